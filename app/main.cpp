@@ -1,0 +1,6 @@
+#include "noyau/journal.hpp"
+
+int main() {
+  zarn::journal::installer();
+  return 0;
+}

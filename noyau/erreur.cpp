@@ -1,0 +1,119 @@
+#include "noyau/erreur.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "noyau/journal.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::string_view MSG_INTROUVABLE = "Cet élément n'existe pas ou plus.";
+constexpr std::string_view MSG_QUOTA =
+    "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans "
+    "Réglages \u203A Mon IA. Tes idées sont gardées.";
+constexpr std::string_view MSG_CLE_AGENT = "L'agent n'est pas branché. Connecte ton IA dans Réglages \u203A Mon IA.";
+constexpr std::string_view MSG_AGENT = "L'agent ne répond pas pour l'instant. Réessaie dans un moment.";
+constexpr std::string_view MSG_INTERNE = "Un problème est survenu. Rien n'a été perdu.";
+constexpr std::string_view MSG_RECENT =
+    "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
+constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
+
+std::string texte_json(std::string_view s) {
+  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+ReponseHttp corps_json(std::uint16_t statut, std::string_view code, std::string_view message) {
+  ReponseHttp r;
+  r.statut = statut;
+  r.entetes.emplace_back("content-type", "application/json");
+  r.corps = "{\"code\":" + texte_json(code) + ",\"message\":" + texte_json(message) + "}";
+  return r;
+}
+
+}  // namespace
+
+std::string_view nom_variante(Erreur::Genre g) {
+  switch (g) {
+    case Erreur::Genre::Introuvable: return "Introuvable";
+    case Erreur::Genre::Refuse: return "Refuse";
+    case Erreur::Genre::QuotaAtteint: return "QuotaAtteint";
+    case Erreur::Genre::CleAgent: return "CleAgent";
+    case Erreur::Genre::Agent: return "Agent";
+    case Erreur::Genre::Base: return "Base";
+    case Erreur::Genre::Migration: return "Migration";
+    case Erreur::Genre::Synchro: return "Synchro";
+    case Erreur::Genre::Interne: return "Interne";
+    case Erreur::Genre::Fichier: return "Fichier";
+  }
+  return "Interne";
+}
+
+MessageErreur message_erreur(const Erreur& e) {
+  using G = Erreur::Genre;
+  switch (e.genre) {
+    case G::Introuvable: return {404, "introuvable", std::string(MSG_INTROUVABLE)};
+    case G::Refuse: return {422, "refuse", e.texte};
+    case G::QuotaAtteint: return {429, "quota_atteint", std::string(MSG_QUOTA)};
+    case G::CleAgent: return {503, "cle_agent", std::string(MSG_CLE_AGENT)};
+    case G::Agent: return {502, "agent_muet", std::string(MSG_AGENT)};
+    case G::Base:
+    case G::Migration:
+    case G::Synchro:
+    case G::Interne: return {500, "interne", std::string(MSG_INTERNE)};
+    case G::Fichier:
+      return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
+  }
+  return {500, "interne", std::string(MSG_INTERNE)};
+}
+
+std::string affichage_erreur(const Erreur& e) {
+  using G = Erreur::Genre;
+  switch (e.genre) {
+    case G::Introuvable: return "introuvable";
+    case G::Refuse: return "demande refusée : " + e.texte;
+    case G::QuotaAtteint: return "le quota de l'agent est atteint";
+    case G::CleAgent: return "la clé de l'agent est absente ou refusée";
+    case G::Agent: return "l'agent ne répond pas : " + e.texte;
+    case G::Base: return "base de données : " + e.texte;
+    case G::Migration: return "migration : " + e.texte;
+    case G::Synchro: return "synchronisation : " + e.texte;
+    case G::Interne: return "interne : " + e.texte;
+    case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
+  }
+  return "interne";
+}
+
+std::string debug_erreur(const Erreur& e) {
+  using G = Erreur::Genre;
+  std::string nom(nom_variante(e.genre));
+  switch (e.genre) {
+    case G::Introuvable:
+    case G::QuotaAtteint:
+    case G::CleAgent: return nom;
+    case G::Base: return nom + "(SqliteFailure(" + std::to_string(e.code_sql) + ", " + texte_json(e.texte) + "))";
+    case G::Fichier: return nom + "(" + texte_json(e.code_fichier) + ")";
+    default: return nom + "(" + texte_json(e.texte) + ")";
+  }
+}
+
+ReponseHttp reponse_erreur(Erreur e) {
+  auto m = message_erreur(e);
+  if (m.statut >= 500 && m.statut <= 599)
+    journal::erreur("zarn_noyau::erreur", "erreur serveur", {{"erreur", affichage_erreur(e)}});
+  return corps_json(m.statut, m.code, m.message);
+}
+
+ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message) {
+  return corps_json(statut, code, message);
+}
+
+ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r) {
+  if (!r) return reponse_erreur(r.error());
+  ReponseHttp rep;
+  rep.entetes.emplace_back("content-type", "application/json");
+  rep.corps = std::to_string(*r);
+  return rep;
+}
+
+}  // namespace zarn

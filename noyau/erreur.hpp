@@ -1,0 +1,77 @@
+#pragma once
+// The one failure type of the core and of every HTTP handler. Technical details stay in the
+// display text and the log; a reply only ever carries the fixed French sentence.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "noyau/reponse.hpp"
+
+namespace zarn {
+
+struct Erreur {
+  enum class Genre : std::uint8_t {
+    Introuvable,
+    Refuse,
+    QuotaAtteint,
+    CleAgent,
+    Agent,
+    Base,
+    Migration,
+    Synchro,
+    Interne,
+    Fichier,
+  };
+
+  Genre genre = Genre::Interne;
+  // Refuse: the sentence for the author. Agent, Synchro, Interne: the technical detail.
+  // Base, Migration: the description of the wrapped error.
+  std::string texte;
+  // Base: SQLite's extended result code (0 when unknown).
+  int code_sql = 0;
+  // Fichier: "zarn_abime" or "zarn_recent" (a constant, never owned).
+  std::string_view code_fichier;
+
+  static Erreur introuvable() { return {Genre::Introuvable, {}, 0, {}}; }
+  static Erreur refuse(std::string phrase) { return {Genre::Refuse, std::move(phrase), 0, {}}; }
+  static Erreur quota_atteint() { return {Genre::QuotaAtteint, {}, 0, {}}; }
+  static Erreur cle_agent() { return {Genre::CleAgent, {}, 0, {}}; }
+  static Erreur agent(std::string detail) { return {Genre::Agent, std::move(detail), 0, {}}; }
+  static Erreur base(std::string description, int code = 0) { return {Genre::Base, std::move(description), code, {}}; }
+  static Erreur migration(std::string description) { return {Genre::Migration, std::move(description), 0, {}}; }
+  static Erreur synchro(std::string detail) { return {Genre::Synchro, std::move(detail), 0, {}}; }
+  static Erreur interne(std::string detail) { return {Genre::Interne, std::move(detail), 0, {}}; }
+  static Erreur fichier(std::string_view code) { return {Genre::Fichier, {}, 0, code}; }
+
+  bool operator==(const Erreur&) const = default;
+};
+
+inline constexpr std::string_view ZARN_ABIME = "zarn_abime";
+inline constexpr std::string_view ZARN_RECENT = "zarn_recent";
+
+template <class T>
+using Resultat = tl::expected<T, Erreur>;
+using Echec = tl::unexpected<Erreur>;
+
+struct MessageErreur {
+  std::uint16_t statut;
+  std::string_view code;
+  std::string message;
+};
+
+MessageErreur message_erreur(const Erreur& e);
+// "demande refusée : …", "base de données : …" and so on.
+std::string affichage_erreur(const Erreur& e);
+// Variant name, then the payload in parentheses, texts quoted and escaped: Refuse("…").
+std::string debug_erreur(const Erreur& e);
+std::string_view nom_variante(Erreur::Genre g);
+
+// The JSON reply of an error; logs "erreur serveur" on target zarn_noyau::erreur for 5xx.
+ReponseHttp reponse_erreur(Erreur e);
+// The same body, for callers that choose their own status, code and message. Never logs.
+ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message);
+ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r);
+
+}  // namespace zarn

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs Zarn headless; it prints the address to open.
+set -euo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$racine/scripts/installer.sh"
+export ZARN_SANS_FENETRE=1
+exec "$racine/build/app/zarn" "$@"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+set -euo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZARN_TESTS_AUSSI=1 "$racine/scripts/installer.sh"
+
+# Tests must never reach a real provider: every provider key is cleared.
+unset ZARN_FOURNISSEUR ZARN_FOURNISSEUR_CLE MISTRAL_API_KEY OPENAI_API_KEY GEMINI_API_KEY GOOGLE_API_KEY \
+      MOONSHOT_API_KEY KIMI_API_KEY ANTHROPIC_API_KEY OPENROUTER_API_KEY
+
+cd "$racine/build"
+ctest --output-on-failure -j"$(nproc)" --timeout 600
+
+for t in "$racine"/scripts/tests.d/*.sh; do
+  [ -e "$t" ] || continue
+  echo "== $(basename "$t")"
+  bash "$t"
+done
