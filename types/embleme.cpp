@@ -46,6 +46,9 @@ bool lire_champ(std::size_t rang, const Json& valeur, Embleme& e) {
 constexpr std::array<std::string_view, 5> CHAMPS{"symbole", "couleur", "cadre", "contour", "image"};
 
 std::optional<Embleme> lire(std::string_view texte) {
+  // Only JSON white space may come first (no byte order mark), then an object or an array.
+  const auto debut = texte.find_first_not_of(" \t\n\r");
+  if (debut == std::string_view::npos || (texte[debut] != '{' && texte[debut] != '[')) return std::nullopt;
   // The strict reader refuses a key given twice and anything after the value.
   auto valeur = json::lire(texte, json::Doublons::Refuser);
   if (!valeur) return std::nullopt;
