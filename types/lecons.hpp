@@ -35,7 +35,8 @@ struct LeconTrouvee {
 
 // The lesson whose key equals the text byte for byte, with its group.
 std::optional<LeconTrouvee> lecon_par_cle(std::string_view cle);
-// The lesson's step number in the guided path (0 to 14): its place walking groups then lessons.
+// The lesson's step number in the guided path (0 to 14): its place walking groups then lessons;
+// NOMBRE_LECONS for a lesson that is not from the table.
 std::size_t position_lecon(const Lecon& lecon);
 
 }  // namespace zarn
