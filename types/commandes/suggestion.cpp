@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <unordered_map>
 
 #include "types/commandes/catalogue.hpp"
 #include "types/commandes/ecrans.hpp"
@@ -11,15 +13,20 @@ namespace zarn {
 
 namespace {
 
-// Search texts and word lists cut once: the catalogue never changes, so neither do these.
+using Ensemble = std::bitset<NOMBRE_COMMANDES>;
+
 struct CommandeDecoupee {
-  std::vector<std::string_view> recherche;
   std::optional<VerbeEtObjet> verbe;
   std::uint8_t ecran;
 };
 
+// Search texts and word lists cut once: the catalogue never changes, so neither do these.
+// The search texts share most of their pieces (verb lists, synonyms), so each distinct piece
+// is tested once per word and carries the set of commands whose search text holds it.
 struct Index {
   std::vector<CommandeDecoupee> commandes;
+  std::vector<std::string_view> pieces_recherche;
+  std::vector<Ensemble> presence;
   std::array<std::vector<std::string_view>, NOMBRE_OBJETS> objets;
   std::array<std::vector<std::string_view>, NOMBRE_VERBES> verbes;
   std::array<std::vector<std::string_view>, NOMBRE_ECRANS> ecrans;
@@ -28,8 +35,19 @@ struct Index {
 const Index& index() {
   static const Index idx = [] {
     Index i;
-    for (const CommandeAgent& c : catalogue_commandes()) {
-      i.commandes.push_back({pieces(c.recherche), verbe_et_objet(c.action), static_cast<std::uint8_t>(c.ecran)});
+    std::unordered_map<std::string_view, std::size_t> rang;
+    const auto catalogue = catalogue_commandes();
+    for (std::size_t pos = 0; pos < catalogue.size() && pos < NOMBRE_COMMANDES; ++pos) {
+      const CommandeAgent& c = catalogue[pos];
+      i.commandes.push_back({verbe_et_objet(c.action), static_cast<std::uint8_t>(c.ecran)});
+      for (std::string_view p : pieces(c.recherche)) {
+        const auto [it, nouveau] = rang.try_emplace(p, i.pieces_recherche.size());
+        if (nouveau) {
+          i.pieces_recherche.push_back(p);
+          i.presence.emplace_back();
+        }
+        i.presence[it->second].set(pos);
+      }
     }
     for (std::size_t k = 0; k < NOMBRE_OBJETS; ++k) i.objets[k] = pieces(OBJETS_AGENT[k].mots);
     for (std::size_t k = 0; k < NOMBRE_VERBES; ++k) i.verbes[k] = pieces(mots_verbe(VERBES[k]));
@@ -85,13 +103,21 @@ std::vector<Candidat> classer_commandes(std::string_view phrase, std::string_vie
   for (std::size_t k = 0; k < NOMBRE_VERBES; ++k) verbe_convient[k] = un_mot_convient(mots, idx.verbes[k]);
   for (std::size_t k = 0; k < NOMBRE_ECRANS; ++k) ecran_convient[k] = un_mot_convient(mots, idx.ecrans[k]);
 
+  // For each word, the commands whose search text it fits.
+  std::vector<Ensemble> par_mot(mots.size());
+  for (std::size_t m = 0; m < mots.size(); ++m) {
+    for (std::size_t p = 0; p < idx.pieces_recherche.size(); ++p) {
+      if (mot_convient(mots[m], idx.pieces_recherche[p])) par_mot[m] |= idx.presence[p];
+    }
+  }
+
   std::vector<Candidat> candidats;
   for (std::size_t pos = 0; pos < idx.commandes.size(); ++pos) {
     const CommandeDecoupee& c = idx.commandes[pos];
     std::uint32_t score = 0;
     if (!mots.empty()) {
-      for (const std::string& m : mots) {
-        if (convient(m, c.recherche)) score += 6;
+      for (const Ensemble& e : par_mot) {
+        if (e.test(pos)) score += 6;
       }
       if (c.verbe) {
         const bool o = objet_convient[c.verbe->objet % NOMBRE_OBJETS];
