@@ -60,10 +60,8 @@ void extras_creation(const ObjetAgent& o, std::vector<ParamCommande>& params) {
   } else if (o.cle == "evenement") {
     params.push_back(param_texte("annee", "année", "year", GenreParam::nombre, true));
   } else if (o.cle == "pouvoir") {
-    params.push_back(
-        param_objet("porteur", OBJETS_AGENT[4], false));
-    params.back().nom_fr = "personnage qui le possède";
-    params.back().nom_en = "character who owns it";
+    params.push_back({"porteur", "personnage qui le possède", "character who owns it",
+                      SorteParam{GenreParam::objet, OBJETS_AGENT[4].index, {}}, false});
   } else if (o.cle == "champ") {
     params.push_back(
         param_choix("sorte", "sorte", "kind", {"texte", "liste", "jauge", "nombre", "choix", "stades", "image"}));

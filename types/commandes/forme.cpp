@@ -107,7 +107,7 @@ std::vector<std::string_view> pieces(std::string_view texte) {
     const int32_t avant = i;
     UChar32 c;
     U8_NEXT(octets, i, taille, c);
-    const bool blanc = c >= 0 && (c == ' ' || (c >= 0x80 || (c >= 9 && c <= 13) ? u_isUWhiteSpace(c) : false));
+    const bool blanc = c < 0 ? false : c < 0x80 ? (c == ' ' || (c >= 9 && c <= 13)) : bool(u_isUWhiteSpace(c));
     if (blanc) {
       if (debut >= 0) resultat.push_back(texte.substr(debut, avant - debut));
       debut = -1;
