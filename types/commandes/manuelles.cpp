@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "types/campagne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -13,8 +15,8 @@ using E = GenreEcran;
 using Params = std::vector<ParamCommande>;
 using Paires = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::uint8_t PERSONNAGE = 4, CHAPITRE = 2, SCENE = 3, IDEE = 6, FICHE_MONDE = 7, SYSTEME = 14,
-                       BRANCHE = 15, POUVOIR = 16;
+constexpr std::uint8_t PERSONNAGE = 4, CHAPITRE = 2, SCENE = 3, IDEE = 6, FICHE_MONDE = 7, SYSTEME = 14, BRANCHE = 15,
+                       POUVOIR = 16;
 
 ParamCommande texte(std::string cle, std::string fr, std::string en, bool requis = true) {
   return {std::move(cle), std::move(fr), std::move(en), SorteParam{GenreParam::texte, 0, {}}, requis};
@@ -189,9 +191,9 @@ void scenes_idees_liens(Ajout& ajout) {
 
 // 2d
 void parcours_monde(Ajout& ajout) {
-  static constexpr std::array<std::string_view, 12> THEMES{"coeur",     "terre",     "climat",   "peuples",
-                                                           "lieux",     "routes",    "pouvoir",  "croyances",
-                                                           "richesses", "pouvoirs",  "histoire", "secrets"};
+  static constexpr std::array<std::string_view, 12> THEMES{"coeur",     "terre",    "climat",   "peuples",
+                                                           "lieux",     "routes",   "pouvoir",  "croyances",
+                                                           "richesses", "pouvoirs", "histoire", "secrets"};
   for (std::string_view t : THEMES) {
     const std::string theme(t);
     for (int n = 1; n <= 2; ++n) {
@@ -268,7 +270,8 @@ void carte_et_pouvoirs(Ajout& ajout) {
     const std::string cle(f.cle), fr(f.fr), en(f.en);
     ajout("pouvoir_modifier_" + cle, E::pouvoir, "Écrire " + fr + " d'un pouvoir", "Set the " + en + " of a power",
           fr + " de Régénération : …", std::string(mots_verbe(VerbeCommande::modifier)) + " " + cle + " pouvoir",
-          {pouvoir(), long_("valeur", fr, en)}, outil("pouvoir_remplir", {{"pouvoir", "fiche"}}, outil_fixe("champ", cle)));
+          {pouvoir(), long_("valeur", fr, en)},
+          outil("pouvoir_remplir", {{"pouvoir", "fiche"}}, outil_fixe("champ", cle)));
   }
 }
 
@@ -344,45 +347,21 @@ void systeme_bible_projet(Ajout& ajout) {
         operation("chercher_partout"), true);
 }
 
-// The campaign's missions in table order: world key, mission key, counting mission or not,
-// and the number of questions of a question mission.
-struct MissionCampagne {
-  std::string_view monde, cle;
-  bool comptage;
-  unsigned nombre;
-};
-constexpr std::array<MissionCampagne, 30> MISSIONS{{
-    {"premisse", "premisse.phrase", false, 3},      {"premisse", "premisse.unique", false, 2},
-    {"premisse", "premisse.conflit", false, 3},     {"premisse", "premisse.changement", false, 2},
-    {"etapes", "etapes.faiblesse", false, 3},       {"etapes", "etapes.desir", false, 2},
-    {"etapes", "etapes.adversaire", false, 3},      {"etapes", "etapes.plan", false, 2},
-    {"etapes", "etapes.combat", false, 2},          {"etapes", "etapes.revelation", false, 2},
-    {"etapes", "etapes.equilibre", false, 2},       {"reseau", "reseau.heros", true, 1},
-    {"reseau", "reseau.roles", false, 3},           {"reseau", "reseau.miroirs", false, 2},
-    {"reseau", "reseau.fiches", true, 3},           {"reseau", "reseau.liens", true, 2},
-    {"moral", "moral.valeur", false, 2},            {"moral", "moral.choix", false, 2},
-    {"moral", "moral.monde", false, 2},             {"moral", "moral.univers", true, 1},
-    {"moral", "moral.symboles", false, 2},          {"intrigue", "intrigue.revelations", false, 3},
-    {"intrigue", "intrigue.decoupage", true, 1},    {"intrigue", "intrigue.chapitres", true, 3},
-    {"intrigue", "intrigue.scenes", true, 5},       {"intrigue", "intrigue.detail", true, 3},
-    {"ecriture", "ecriture.premiere", true, 1},     {"ecriture", "ecriture.trois", true, 3},
-    {"ecriture", "ecriture.relire", false, 3},      {"ecriture", "ecriture.dialogues", false, 2},
-}};
-
 // 2g
 void reponses_campagne(Ajout& ajout) {
-  for (const MissionCampagne& m : MISSIONS) {
-    if (m.comptage) continue;
-    const std::string cle(m.cle);
-    const std::string espacee = remplacer(remplacer(cle, '.', ' '), '_', ' ');
-    for (unsigned n = 1; n <= m.nombre; ++n) {
-      const std::string num = std::to_string(n);
-      ajout("repondre_" + remplacer(cle, '.', '_') + "_" + num, m.monde == "etapes" ? E::histoire : E::atelier,
-            "Répondre à « " + espacee + " », question " + num, "Answer « " + espacee + " », question " + num,
-            "pour " + espacee + " : …", "repond reponse question mission " + espacee + " " + std::string(m.monde),
-            {reponse_auteur()}, ActionRepondre{cle, n - 1});
+  for (const MondeCampagne& monde : MONDES_CAMPAGNE)
+    for (const Mission& m : monde.missions) {
+      if (m.verification) continue;
+      const std::string cle(m.cle);
+      const std::string espacee = remplacer(remplacer(cle, '.', ' '), '_', ' ');
+      for (unsigned n = 1; n <= m.nombre; ++n) {
+        const std::string num = std::to_string(n);
+        ajout("repondre_" + remplacer(cle, '.', '_') + "_" + num, monde.cle == "etapes" ? E::histoire : E::atelier,
+              "Répondre à « " + espacee + " », question " + num, "Answer « " + espacee + " », question " + num,
+              "pour " + espacee + " : …", "repond reponse question mission " + espacee + " " + std::string(monde.cle),
+              {reponse_auteur()}, ActionRepondre{cle, n - 1});
+      }
     }
-  }
 }
 
 // 2h
@@ -427,8 +406,8 @@ void navigation(Ajout& ajout) {
 
 // 2i
 void ouverture_objets(Ajout& ajout) {
-  static constexpr std::array<std::uint8_t, 9> KINDS{PERSONNAGE, SYSTEME, FICHE_MONDE, CHAPITRE, 1, 0,
-                                                     SCENE,      BRANCHE, POUVOIR};
+  static constexpr std::array<std::uint8_t, 9> KINDS{PERSONNAGE, SYSTEME, FICHE_MONDE, CHAPITRE, 1,
+                                                     0,          SCENE,   BRANCHE,     POUVOIR};
   for (std::uint8_t i : KINDS) {
     const ObjetAgent& o = OBJETS_AGENT[i];
     const std::string article(o.article_fr);
