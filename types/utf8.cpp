@@ -37,4 +37,42 @@ std::size_t premier_octet_invalide(std::string_view texte) {
   return std::string_view::npos;
 }
 
+std::u32string decoder(std::string_view texte) {
+  std::u32string sortie;
+  sortie.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const auto c = static_cast<unsigned char>(texte[i]);
+    const std::size_t n = longueur_sequence(texte, i);
+    if (n == 0) {
+      sortie += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(texte[i + k]) & 0x3F);
+    sortie += v;
+    i += n;
+  }
+  return sortie;
+}
+
+void ajouter(std::string& sortie, char32_t c) {
+  if (c < 0x80) {
+    sortie += static_cast<char>(c);
+  } else if (c < 0x800) {
+    sortie += static_cast<char>(0xC0 | (c >> 6));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    sortie += static_cast<char>(0xE0 | (c >> 12));
+    sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    sortie += static_cast<char>(0xF0 | (c >> 18));
+    sortie += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace zarn::utf8
