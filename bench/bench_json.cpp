@@ -10,18 +10,18 @@ namespace {
 
 const std::string& corps_2_mio() {
   static const std::string texte = [] {
-    zarn::json::JsonOrdonne points = zarn::json::JsonOrdonne::array();
-    std::string sortie;
-    for (int i = 0; sortie.size() < 2 * 1024 * 1024; ++i) {
+    const auto point = [](int i) {
       zarn::json::JsonOrdonne p = zarn::json::JsonOrdonne::object();
       p["id"] = i;
       p["nom"] = "Repère n°" + std::to_string(i) + " — « é »";
       p["x"] = i * 0.37;
       p["y"] = 1000.0 - i * 1.25e-3;
       p["visible"] = i % 2 == 0;
-      points.push_back(p);
-      if (i % 1000 == 999) sortie = zarn::json::ecrire(points);
-    }
+      return p;
+    };
+    const auto taille = zarn::json::ecrire(point(50000)).size() + 1;
+    zarn::json::JsonOrdonne points = zarn::json::JsonOrdonne::array();
+    for (std::size_t i = 0; i * taille < 2 * 1024 * 1024; ++i) points.push_back(point(static_cast<int>(i)));
     return zarn::json::ecrire(points);
   }();
   return texte;
