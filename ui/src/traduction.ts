@@ -25,7 +25,7 @@ export const GROUPES: Groupe[] = [groupe_depuis('', principal)];
 
 export type Dictionnaire = Map<string, string>;
 
-export function construire_dictionnaire(groupes: Groupe[], langue: LangueInterface, console_ = console): Dictionnaire {
+export function construire_dictionnaire(groupes: Groupe[], langue: LangueInterface, console_: Pick<Console, 'error'> = console): Dictionnaire {
   const d: Dictionnaire = new Map();
   for (const g of groupes) {
     const texte = g.textes[langue];
@@ -44,12 +44,12 @@ export function construire_dictionnaire(groupes: Groupe[], langue: LangueInterfa
 
 export class Traducteur {
   private cache = new Map<LangueInterface, Dictionnaire>();
-  constructor(private groupes: Groupe[]) {}
+  constructor(private groupes: Groupe[], private console_: Pick<Console, 'error'> = console) {}
 
   dictionnaire(l: LangueInterface): Dictionnaire {
     let d = this.cache.get(l);
     if (!d) {
-      d = construire_dictionnaire(this.groupes, l);
+      d = construire_dictionnaire(this.groupes, l, this.console_);
       this.cache.set(l, d);
     }
     return d;
