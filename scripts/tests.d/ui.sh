@@ -7,5 +7,6 @@ cd "$racine/ui"
 if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund
 fi
+npm run typecheck --silent
 npm test --silent
 ZARN_BINAIRE_DIR="${ZARN_BINAIRE_DIR:-$racine/build}" npm run e2e --silent

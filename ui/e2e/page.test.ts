@@ -122,7 +122,13 @@ describe('settings', () => {
     mkdirSync(ARTEFACTS, { recursive: true });
     for (const theme of ['sombre', 'clair']) {
       await recharger(n, s, { 'zarn-theme': theme });
-      await n.page.evaluate(() => document.fonts.ready);
+      const polices = await n.page.evaluate(async () => {
+        await document.fonts.ready;
+        return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, ''));
+      });
+      // The title and the text fonts came from the program itself.
+      expect(polices).toContain('Dela Gothic One');
+      expect(polices).toContain('Zen Kaku Gothic New');
       await n.page.screenshot({ path: join(ARTEFACTS, `page-${theme}.png`), fullPage: true });
     }
     await recharger(n, s, { 'zarn-theme': null });
