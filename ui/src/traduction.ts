@@ -10,7 +10,7 @@ export interface Groupe {
 
 const principal = import.meta.glob('./langues/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
 
-function groupe_depuis(nom: string, fichiers: Record<string, string>): Groupe {
+export function groupe_depuis(nom: string, fichiers: Record<string, string>): Groupe {
   const textes: Partial<Record<LangueInterface, string>> = {};
   for (const [chemin, texte] of Object.entries(fichiers)) {
     const l = /([a-z]{2})\.json$/.exec(chemin)?.[1] as LangueInterface | undefined;
