@@ -3,11 +3,12 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import { pluginZarn } from './outils/plugin-zarn';
+import { pluginVocabulaire } from './outils/vocabulaire';
 
 const racine = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
-  plugins: [solid(), pluginZarn(racine)],
+  plugins: [solid(), pluginZarn(racine), pluginVocabulaire(racine)],
   build: {
     assetsDir: '',
     assetsInlineLimit: 0,

@@ -3,6 +3,8 @@
 import { createContext, createSignal, useContext, type Accessor, type Setter } from 'solid-js';
 import { choisir_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
 import { CLES, ecrire_cle, lire_reglages, texte_reglage, type Reglages } from './reglages';
+import { creer_routeur, type Routeur } from './routeur';
+import type { Route } from './routes';
 import { jouer_son } from './sons';
 import { traduire } from './traduction';
 
@@ -16,6 +18,9 @@ export interface Zarn {
   fichier_a_ouvrir: Accessor<string | null>;
   set_fichier_a_ouvrir: Setter<string | null>;
   jouer_son: (evenement: number) => void;
+  route: Accessor<Route>;
+  aller: (r: Route) => void;
+  remplacer: (r: Route) => void;
 }
 
 export const ContexteZarn = createContext<Zarn>();
@@ -46,7 +51,7 @@ function stockage(): Storage | null {
   }
 }
 
-export function creer_zarn(hash: string): Zarn {
+export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Zarn {
   const lus = lire_reglages(stockage());
   const reglages = {} as Record<string, unknown>;
   for (const cle of Object.keys(lus) as Array<keyof Reglages>) {
@@ -71,5 +76,8 @@ export function creer_zarn(hash: string): Zarn {
     fichier_a_ouvrir,
     set_fichier_a_ouvrir,
     jouer_son: (e) => jouer_son(e, signaux.son[0](), signaux.volume[0](), signaux.sons_choix[0]()),
+    route: routeur.route,
+    aller: routeur.aller,
+    remplacer: routeur.remplacer,
   };
 }

@@ -2,6 +2,7 @@
 // Dictionaries are JSON texts built into the bundle, parsed on first use, one object per group
 // and language; later groups overwrite earlier ones.
 import { langue_courante, type LangueInterface } from './langue';
+import { groupe_profil } from './profil/choix';
 
 export interface Groupe {
   nom: string; // "" for the main group
@@ -21,7 +22,10 @@ export function groupe_depuis(nom: string, fichiers: Record<string, string>): Gr
 
 // Merge order of the groups. Feature groups live in langues/<groupe>/<langue>.json and are
 // registered here as they arrive.
-export const GROUPES: Groupe[] = [groupe_depuis('', principal)];
+const profil = import.meta.glob('./langues/profil/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
+const fichier = import.meta.glob('./langues/fichier/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
+
+export const GROUPES: Groupe[] = [groupe_depuis('', principal), groupe_profil(profil), groupe_depuis('fichier', fichier)];
 
 export type Dictionnaire = Map<string, string>;
 

@@ -1,0 +1,143 @@
+import { describe, expect, it } from 'vitest';
+import type { LangueInterface } from '../langue';
+import { Client, requete, type ErreurApi } from './client';
+import { evenement_rythme, Flux, type SourceEvenements } from './flux';
+import { entier, liste, objet, texte } from './verif';
+
+interface Appel {
+  adresse: string;
+  init: RequestInit;
+}
+
+// A fetch that records each call and answers what the test gives (or fails like a dead server).
+function faux(reponse: (() => Response) | 'coupe', langue: () => LangueInterface = () => 'fr') {
+  const appels: Appel[] = [];
+  const c = new Client({
+    fetch: async (adresse, init) => {
+      appels.push({ adresse, init });
+      if (reponse === 'coupe') throw new TypeError('Failed to fetch');
+      return reponse();
+    },
+    langue,
+  });
+  return { c, appels };
+}
+
+const rep = (statut: number, corps: string) => () => new Response(corps, { status: statut });
+const article = objet({ id: entier, titre: texte });
+
+const HORS_LIGNE_FR = "Zarn ne répond pas pour l'instant. Rien n'est perdu, réessaie dans un instant.";
+
+describe('error mapping', () => {
+  it.each<[string, (() => Response) | 'coupe', LangueInterface, ErreurApi]>([
+    ['no reply', 'coupe', 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['401 session, in the author\'s language', rep(401, '{"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n\'a pas de session."}'), 'en',
+      { code: 'session', message: 'This page has no session: close it and open Zarn again (window or app).' }],
+    ['401 session in French', rep(401, '{"code":"session","message":"serveur"}'), 'fr',
+      { code: 'session', message: "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)." }],
+    ['403 foreign origin', rep(403, '{"code":"origine_refusee","message":"demande refusée (origine non locale)"}'), 'de',
+      { code: 'origine_refusee', message: 'Diese Anfrage kam nicht von Zarn selbst und wurde abgelehnt.' }],
+    ['422 refuse keeps the server\'s sentence', rep(422, '{"code":"refuse","message":"Le titre est vide."}'), 'en',
+      { code: 'refuse', message: 'Le titre est vide.' }],
+    ['404 introuvable keeps the server\'s sentence', rep(404, '{"code":"introuvable","message":"Cet élément n\'existe pas ou plus."}'), 'it',
+      { code: 'introuvable', message: "Cet élément n'existe pas ou plus." }],
+    ['422 zarn_abime', rep(422, '{"code":"zarn_abime","message":"x"}'), 'es',
+      { code: 'zarn_abime', message: 'Este archivo .zarn está dañado o no es un archivo .zarn. No se ha cambiado nada.' }],
+    ['422 zarn_recent', rep(422, '{"code":"zarn_recent","message":"x"}'), 'fr',
+      { code: 'zarn_recent', message: "Ce fichier vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir." }],
+    ['500 not JSON', rep(500, '<html>Internal Server Error</html>'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['400 plain-text rejection', rep(400, 'Failed to parse the request body as JSON'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['error body without a message', rep(500, '{"code":"interne"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['error body with a number for code', rep(500, '{"code":5,"message":"m"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['2xx followed by another character', rep(200, '{"id":1,"titre":"a"}x'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['2xx of the wrong shape', rep(200, '{"id":"1","titre":"a"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    ['2xx empty', rep(200, ''), 'pt', { code: 'hors_ligne', message: 'O Zarn não está respondendo no momento. Nada se perdeu, tente de novo daqui a pouco.' }],
+  ])('%s', async (_cas, reponse, l, attendu) => {
+    const { c } = faux(reponse, () => l);
+    expect(await c.lire('/x', article)).toEqual({ ok: false, erreur: attendu });
+  });
+
+  it('decodes a 2xx reply followed by white space, ignoring members it does not name', async () => {
+    const { c } = faux(rep(200, ' {"id":3,"titre":"Lune","autre":[1]} \t\r\n'));
+    expect(await c.lire('/x', article)).toEqual({ ok: true, valeur: { id: 3, titre: 'Lune' } });
+  });
+
+  it('refuses a list with one bad element', async () => {
+    const { c } = faux(rep(200, '[{"id":1,"titre":"a"},{"id":2}]'));
+    expect((await c.lire('/x', liste(article))).ok).toBe(false);
+  });
+});
+
+describe('requests', () => {
+  it('carries the language read at the moment of sending', async () => {
+    let l: LangueInterface = 'fr';
+    const { c, appels } = faux(rep(200, '[]'), () => l);
+    await c.lire('/mangas', liste(article));
+    l = 'it';
+    await c.lire('/mangas', liste(article));
+    expect(appels.map((a) => (a.init.headers as Record<string, string>)['x-zarn-langue'])).toEqual(['fr', 'it']);
+    expect(appels[0].adresse).toBe('/api/mangas');
+    expect(appels[0].init.method).toBe('GET');
+    expect(appels[0].init.body).toBeUndefined();
+    expect(appels[0].init.credentials).toBeUndefined();
+  });
+
+  it('sends JSON bodies and raw uploads with their content types', async () => {
+    const { c, appels } = faux(rep(200, '{"id":1,"titre":"a"}'));
+    await c.envoyer('/mangas/nouveau', { titre: 'é' }, article);
+    const fichier = new Blob([new Uint8Array([0x50, 0x4b, 3, 4])]);
+    await c.televerser('/fichier-zarn', fichier, article);
+    await c.envoyer('/dictee/cle', undefined, article, 'DELETE');
+    const entetes = appels.map((a) => a.init.headers as Record<string, string>);
+    expect([appels[0].init.method, entetes[0]['Content-Type'], appels[0].init.body]).toEqual(['POST', 'application/json', '{"titre":"é"}']);
+    expect([appels[1].init.method, entetes[1]['Content-Type'], appels[1].init.body]).toEqual(['POST', 'application/octet-stream', fichier]);
+    expect([appels[2].init.method, entetes[2]['Content-Type'], entetes[2]['x-zarn-langue']]).toEqual(['DELETE', undefined, 'fr']);
+  });
+
+  it('keeps "&" and "#" of a search text intact in the query', () => {
+    const q = requete({ q: 'chat & chien #3', debut: 0, rien: undefined });
+    expect(q).toBe('?q=chat%20%26%20chien%20%233&debut=0');
+    expect(new URLSearchParams(q).get('q')).toBe('chat & chien #3');
+  });
+});
+
+describe('event streams', () => {
+  class Source implements SourceEvenements {
+    static ouvertes: Source[] = [];
+    onmessage: ((e: MessageEvent) => void) | null = null;
+    ferme = false;
+    constructor(public adresse: string) {
+      Source.ouvertes.push(this);
+    }
+    close() {
+      this.ferme = true;
+    }
+    recevoir(data: string) {
+      this.onmessage?.(new MessageEvent('message', { data }));
+    }
+  }
+
+  it('closes the previous source and passes each parsed message on', () => {
+    const f = new Flux((a) => new Source(a));
+    const recus: unknown[] = [];
+    f.ouvrir('/rythme/flux', (v) => recus.push(v));
+    f.ouvrir('/rythme/flux?demander=1', (v) => recus.push(v));
+    const [a, b] = Source.ouvertes;
+    expect([a.adresse, a.ferme, b.adresse, b.ferme]).toEqual(['/api/rythme/flux', true, '/api/rythme/flux?demander=1', false]);
+    b.recevoir('{"t":"bat","f":0.8,"gros":true}');
+    b.recevoir('pas du json');
+    b.recevoir('{"t":"etat","etat":"ecoute"}');
+    expect(recus.map(evenement_rythme)).toEqual([{ t: 'bat', f: 0.8, gros: true }, { t: 'etat', etat: 'ecoute' }]);
+    f.fermer();
+    expect(b.ferme).toBe(true);
+  });
+
+  it.each([
+    [{ t: 'bat' }, { t: 'bat', f: 0.5, gros: false }],
+    [{ t: 'etat' }, null],
+    [{ t: 'autre' }, null],
+    [null, null],
+  ])('reads %j as %j', (v, attendu) => {
+    expect(evenement_rythme(v)).toEqual(attendu);
+  });
+});

@@ -1,0 +1,107 @@
+// The one way screens reach the server: every call goes to "/api" on the page's own origin with
+// the interface language, and comes back as the expected record or an ErreurApi ready to show.
+// The client keeps no state and retries nothing.
+import { langue_courante, type LangueInterface } from '../langue';
+import { traduire, traduire_si } from '../traduction';
+import { ECHEC, objet, texte, type Verif } from './verif';
+
+export interface ErreurApi {
+  code: string;
+  message: string;
+}
+
+export type Reponse<T> = { ok: true; valeur: T } | { ok: false; erreur: ErreurApi };
+
+export interface Environnement {
+  fetch: (adresse: string, init: RequestInit) => Promise<Response>;
+  langue: () => LangueInterface;
+}
+
+const corps_erreur = objet({ code: texte, message: texte });
+
+export function hors_ligne(l: LangueInterface): ErreurApi {
+  return { code: 'hors_ligne', message: traduire('erreur.hors_ligne', undefined, l) };
+}
+
+// JSON.parse already allows only space, tab, line feed and carriage return around the value.
+function json(corps: string): unknown {
+  try {
+    return JSON.parse(corps);
+  } catch {
+    return ECHEC;
+  }
+}
+
+export async function lire_reponse<T>(rep: Response, verif: Verif<T>, l: LangueInterface): Promise<Reponse<T>> {
+  let corps: string;
+  try {
+    corps = await rep.text();
+  } catch {
+    return { ok: false, erreur: hors_ligne(l) };
+  }
+  const v = json(corps);
+  if (rep.ok) {
+    const r = v === ECHEC ? ECHEC : verif(v);
+    return r === ECHEC ? { ok: false, erreur: hors_ligne(l) } : { ok: true, valeur: r };
+  }
+  const e = v === ECHEC ? ECHEC : corps_erreur(v);
+  if (e === ECHEC) return { ok: false, erreur: hors_ligne(l) };
+  // A code the dictionaries know gets the author's language; others keep the server's sentence.
+  const traduit = traduire_si(`erreur.${e.code}`, l);
+  return { ok: false, erreur: { code: e.code, message: traduit ?? e.message } };
+}
+
+export type Requete =
+  | { methode: 'GET' }
+  | { methode: 'POST' | 'DELETE'; json?: unknown }
+  | { methode: 'POST'; brut: Blob };
+
+export class Client {
+  constructor(private env: Environnement) {}
+
+  async appeler<T>(chemin: string, requete: Requete, verif: Verif<T>): Promise<Reponse<T>> {
+    // Read at the moment of sending, so that a language change applies to the next call.
+    const l = this.env.langue();
+    const entetes: Record<string, string> = { 'x-zarn-langue': l };
+    const init: RequestInit = { method: requete.methode, headers: entetes };
+    if ('brut' in requete) {
+      entetes['Content-Type'] = 'application/octet-stream';
+      init.body = requete.brut;
+    } else if ('json' in requete && requete.json !== undefined) {
+      entetes['Content-Type'] = 'application/json';
+      init.body = JSON.stringify(requete.json);
+    }
+    let rep: Response;
+    try {
+      rep = await this.env.fetch('/api' + chemin, init);
+    } catch {
+      return { ok: false, erreur: hors_ligne(l) };
+    }
+    return lire_reponse(rep, verif, l);
+  }
+
+  lire<T>(chemin: string, verif: Verif<T>): Promise<Reponse<T>> {
+    return this.appeler(chemin, { methode: 'GET' }, verif);
+  }
+
+  envoyer<T>(chemin: string, corps: unknown, verif: Verif<T>, methode: 'POST' | 'DELETE' = 'POST'): Promise<Reponse<T>> {
+    return this.appeler(chemin, { methode, json: corps }, verif);
+  }
+
+  televerser<T>(chemin: string, fichier: Blob, verif: Verif<T>): Promise<Reponse<T>> {
+    return this.appeler(chemin, { methode: 'POST', brut: fichier }, verif);
+  }
+}
+
+// Query text is always encoded, so "&" or "#" in a search reaches the server intact.
+export function requete(parametres: Record<string, string | number | undefined>): string {
+  const p = Object.entries(parametres)
+    .filter(([, v]) => v !== undefined)
+    .map(([k, v]) => `${k}=${encodeURIComponent(String(v))}`);
+  return p.length ? '?' + p.join('&') : '';
+}
+
+export const client = new Client({
+  fetch: (adresse, init) => globalThis.fetch(adresse, init),
+  langue: langue_courante,
+});

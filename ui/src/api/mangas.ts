@@ -1,0 +1,44 @@
+// Projects, their profile and project files.
+import type { Id } from '../routes';
+import { client, requete } from './client';
+import { booleen, id, liste, nul_ou, objet, texte, type Type } from './verif';
+
+export const profil_manga = objet({
+  genre: nul_ou(texte),
+  tons: liste(texte),
+  monde: nul_ou(texte),
+  theme: nul_ou(texte),
+  heros: nul_ou(texte),
+  fini: booleen,
+});
+export type ProfilManga = Type<typeof profil_manga>;
+
+export const manga = objet({ id, titre: texte, profil: nul_ou(profil_manga) });
+export type Manga = Type<typeof manga>;
+
+const fiche_profil = objet({ titre: texte, profil: profil_manga });
+export type FicheProfil = Type<typeof fiche_profil>;
+
+const projet_ouvert = objet({ manga_id: id, titre: texte });
+export type ProjetOuvert = Type<typeof projet_ouvert>;
+
+// What the author answers; `fini` is the server's to set.
+export type Reponses = Omit<ProfilManga, 'fini'>;
+
+export const lister_mangas = () => client.lire('/mangas', liste(manga));
+
+export const nouveau_manga = (titre: string, profil: Reponses) => client.envoyer('/mangas/nouveau', { titre, profil }, manga);
+
+export const lire_profil = (m: Id) => client.lire(`/mangas/${m}/profil`, fiche_profil);
+
+export const enregistrer_profil = (m: Id, titre: string, profil: Reponses) =>
+  client.envoyer(`/mangas/${m}/profil`, { titre, profil }, manga);
+
+export const ouvrir_fichier_zarn = (fichier: Blob) => client.televerser('/fichier-zarn', fichier, projet_ouvert);
+
+export const ouvrir_chemin_zarn = (chemin: string) => client.envoyer('/fichier-zarn/chemin', { chemin }, projet_ouvert);
+
+// A plain link: the browser downloads it with the session cookie.
+export const adresse_export = (m: Id) => `/api/mangas/${m}/fichier-zarn`;
+
+export const chercher = (m: Id, q: string) => client.lire(`/mangas/${m}/cherche${requete({ q })}`, (v) => v);
