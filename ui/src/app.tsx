@@ -1,10 +1,36 @@
-import { createEffect, type JSX } from 'solid-js';
-import logo from './logo.svg';
+import { createEffect, createMemo, on, Show, type JSX } from 'solid-js';
+import { Accueil } from './accueil/accueil';
+import { annonce, effacer_annonce } from './annonce';
+import { Bandeau } from './coquille/bandeau';
+import { Barre } from './coquille/barre';
+import { Introuvable } from './coquille/introuvable';
+import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { ContexteZarn, type Zarn } from './contexte';
+import { est_bati, titre_ecran } from './navigation';
+import { Nouvelle } from './nouvelle/nouvelle';
 import { appliquer_attributs } from './page';
+import { EcranProfil } from './profil/ecran_profil';
 import { poser_textes_dictee, regler_musique } from './ponts';
+import { ecrire_route, projet_de, type Route } from './routes';
 
-// The shell: header and the screen area. Screens mount into <main>.
+// The screen of a route; a route whose screen is not built yet is "not found".
+function Ecran(props: { route: Route }): JSX.Element {
+  const r = props.route;
+  if (!est_bati(r)) return <Introuvable />;
+  switch (r.nom) {
+    case 'Accueil':
+      return <Accueil />;
+    case 'Nouvelle':
+      return <Nouvelle />;
+    case 'Profil':
+      return <EcranProfil m={r.m} />;
+    default:
+      return <Introuvable />;
+  }
+}
+
+// The shell: header, project bar inside a project, the screen of the route, page-wide notices and
+// the confirmation of a project file named by the address.
 export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   const z = props.zarn;
   const r = z.reglages;
@@ -18,16 +44,39 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   );
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn', r.musique_piste[0](), r.musique_volume[0]()));
   createEffect(() => poser_textes_dictee(z.langue()));
+
+  const fragment = createMemo(() => ecrire_route(z.route()));
+  const projet = createMemo(() => projet_de(z.route()));
+  createEffect(() => {
+    const cle = titre_ecran(z.route());
+    document.title = z.route().nom === 'Accueil' || !cle ? 'Zarn' : `${z.t(cle)} · Zarn`;
+  });
+  // A notice belongs to the screen it was given on; changing screen clears it.
+  createEffect(on(fragment, () => {
+    z.jouer_son(7);
+    effacer_annonce();
+  }, { defer: true }));
+
   return (
     <ContexteZarn.Provider value={z}>
       <a class="aller-contenu" href="#ecran">{z.t('commun.aller_contenu')}</a>
-      <header class="bandeau">
-        <img class="bandeau-logo" src={logo} alt="" width="40" height="40" />
-        <span class="bandeau-titre">Zarn</span>
-      </header>
+      <Bandeau />
+      <Show when={projet()} keyed>
+        {(m) => <Barre m={m} />}
+      </Show>
       <main id="ecran" class="ecran" tabindex="-1">
-        {props.children ?? <p class="ecran-attente">{z.t('commun.chargement')}</p>}
+        <div class="annonce" role="status" aria-live="polite">
+          <Show when={annonce()}>
+            {(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}
+          </Show>
+        </div>
+        {props.children ?? (
+          <Show when={fragment()} keyed>
+            {(_f) => <Ecran route={z.route()} />}
+          </Show>
+        )}
       </main>
+      <OuvrirZarn />
     </ContexteZarn.Provider>
   );
 }

@@ -30,3 +30,12 @@ export function annoncer_reponse_agent(texte: string): void {
 export function annoncer_cle_dictee(): void {
   window.dispatchEvent(new Event('zarn-dictee-cle'));
 }
+
+// After a text was saved, its draft has served its purpose.
+export function oublier_champ(id: string): void {
+  try {
+    window.zarnBrouillonOublier?.(id);
+  } catch (e) {
+    console.error(e);
+  }
+}

@@ -1,0 +1,143 @@
+import { createResource, createSignal, For, Show } from 'solid-js';
+import { adresse_export, lister_mangas, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
+import { annoncer } from '../annonce';
+import { utiliser_zarn } from '../contexte';
+import { entree_projet } from '../navigation';
+import { mot } from '../profil/choix';
+import { ecrire_route } from '../routes';
+import { dernier_manga, generation, projets_modifies, retenir_dernier } from './projets';
+
+// Home: the author's projects, the last opened first; create one, open a .zarn file, export.
+export function Accueil() {
+  const z = utiliser_zarn();
+  const [liste] = createResource(generation, () => lister_mangas());
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const [ouverture, poser_ouverture] = createSignal(false);
+  let choix_fichier: HTMLInputElement | undefined;
+
+  const projets = () => {
+    const r = liste();
+    return r?.ok ? r.valeur : [];
+  };
+  const dernier = () => projets().find((p) => p.id === dernier_manga());
+  const autres = () => projets().filter((p) => p !== dernier());
+
+  const ouvrir_fichier = async (f: File) => {
+    poser_erreur(null);
+    poser_ouverture(true);
+    const r = await ouvrir_fichier_zarn(f);
+    poser_ouverture(false);
+    if (!r.ok) {
+      poser_erreur(r.erreur.message);
+      z.jouer_son(6);
+      return;
+    }
+    annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
+    z.jouer_son(5);
+    projets_modifies();
+  };
+
+  const nouvelle = () => {
+    z.jouer_son(1);
+    z.aller({ nom: 'Nouvelle' });
+  };
+
+  return (
+    <section class="accueil">
+      <h1>{z.t('accueil.titre')}</h1>
+      <p class="sous-titre">{z.t('accueil.sous_titre')}</p>
+      <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+        <Show when={liste()?.ok === false}>
+          <p class="erreur" role="alert">{(liste() as { erreur: { message: string } }).erreur.message}</p>
+        </Show>
+        <Show when={liste()?.ok && projets().length === 0}>
+          <div class="boite premier-pas">
+            <p>{z.t('accueil.premier')}</p>
+            <button type="button" onClick={nouvelle}>{z.t('accueil.creer')}</button>
+          </div>
+        </Show>
+        <Show when={projets().length > 0}>
+          <p>{z.t('accueil.choisis')}</p>
+          <Show when={dernier()}>
+            {(p) => (
+              <>
+                <h2>{z.t('accueil.dernier')}</h2>
+                <ul class="projets">
+                  <CarteProjet manga={p()} />
+                </ul>
+              </>
+            )}
+          </Show>
+          <Show when={autres().length > 0}>
+            <Show when={dernier()}>
+              <h2>{z.t('accueil.autres')}</h2>
+            </Show>
+            <ul class="projets">
+              <For each={autres()}>{(p) => <CarteProjet manga={p} />}</For>
+            </ul>
+          </Show>
+          <button type="button" class="nouvelle-histoire" onClick={nouvelle}>{z.t('accueil.nouvelle')}</button>
+        </Show>
+      </Show>
+
+      <h2>{z.t('accueil.deja')}</h2>
+      <input
+        ref={choix_fichier}
+        type="file"
+        accept=".zarn"
+        hidden
+        onChange={(e) => {
+          const f = e.currentTarget.files?.[0];
+          e.currentTarget.value = '';
+          if (f) void ouvrir_fichier(f);
+        }}
+      />
+      <button type="button" class="discret" disabled={ouverture()} onClick={() => choix_fichier?.click()}>
+        {z.t('accueil.ouvrir_zarn')}
+      </button>
+      <Show when={ouverture()}>
+        <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
+      </Show>
+      <Show when={erreur()}>
+        <p class="erreur" role="alert">{erreur()}</p>
+      </Show>
+    </section>
+  );
+}
+
+function CarteProjet(props: { manga: Manga }) {
+  const z = utiliser_zarn();
+  const [menu, poser_menu] = createSignal(false);
+  const cible = () => entree_projet(props.manga.id);
+  const resume = () => {
+    const p = props.manga.profil;
+    const mots = p ? [p.genre, p.monde, p.theme].filter((c): c is string => c !== null).map((c) => z.t(mot(c))) : [];
+    return mots.length ? mots.join(' · ') : z.t('accueil.profil_vide');
+  };
+  const id_menu = () => `options-projet-${props.manga.id}`;
+  return (
+    <li class="carte-projet boite">
+      <a class="carte-projet-lien" href={ecrire_route(cible())} onClick={() => retenir_dernier(props.manga.id)}>
+        <span class="carte-projet-titre">{props.manga.titre}</span>
+        <span class="carte-projet-profil">{resume()}</span>
+      </a>
+      <button
+        type="button"
+        class="discret carte-projet-menu"
+        aria-label={z.t('accueil.options', { titre: props.manga.titre })}
+        title={z.t('accueil.options', { titre: props.manga.titre })}
+        aria-expanded={menu()}
+        aria-controls={id_menu()}
+        onClick={() => poser_menu(!menu())}
+      >
+        ⋯
+      </button>
+      <Show when={menu()}>
+        <div class="carte-projet-options" id={id_menu()}>
+          <a class="bouton" href={adresse_export(props.manga.id)} download="">{z.t('accueil.exporter')}</a>
+          <p class="detail">{z.t('accueil.exporter_detail')}</p>
+        </div>
+      </Show>
+    </li>
+  );
+}

@@ -1,0 +1,67 @@
+import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { lister_mangas } from '../api/mangas';
+import { generation } from '../accueil/projets';
+import { utiliser_zarn } from '../contexte';
+import { sections_projet, titre_ecran } from '../navigation';
+import { AUTRES_CLES, ecrire_cle, lire_cle } from '../reglages';
+import { ecrire_route, meme_route, type Id } from '../routes';
+
+function stockage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// The project bar: the project's sections in their order; folded to a rail unless the author
+// unfolded it ("zarn-barre-ouverte").
+export function Barre(props: { m: Id }) {
+  const z = utiliser_zarn();
+  const [ouverte, poser] = createSignal(lire_cle(stockage(), AUTRES_CLES.barre_ouverte) === '1');
+  const [projets] = createResource(() => [props.m, generation()] as const, () => lister_mangas());
+  const titre = () => {
+    const r = projets();
+    return r?.ok ? r.valeur.find((p) => p.id === props.m)?.titre : undefined;
+  };
+  createEffect(() => document.documentElement.setAttribute('data-projet', ouverte() ? 'ouverte' : 'rail'));
+  onCleanup(() => document.documentElement.removeAttribute('data-projet'));
+  const basculer = () => {
+    const v = !ouverte();
+    poser(v);
+    ecrire_cle(stockage(), AUTRES_CLES.barre_ouverte, v ? '1' : null);
+    z.jouer_son(4);
+  };
+  return (
+    <nav class="barre-projet" aria-label={z.t('barre.aria')} data-ouverte={ouverte() ? '' : undefined}>
+      <button
+        type="button"
+        class="discret barre-plier"
+        aria-expanded={ouverte()}
+        aria-label={z.t(ouverte() ? 'barre.replier' : 'barre.deplier')}
+        title={z.t(ouverte() ? 'barre.replier' : 'barre.deplier')}
+        onClick={basculer}
+      >
+        {ouverte() ? '«' : '»'}
+      </button>
+      <Show when={ouverte() && titre()}>
+        <p class="barre-titre">{titre()}</p>
+      </Show>
+      <ul>
+        <For each={sections_projet(props.m)}>
+          {(r) => {
+            const nom = () => z.t(titre_ecran(r) ?? '');
+            return (
+              <li>
+                <a href={ecrire_route(r)} aria-current={meme_route(r, z.route()) ? 'page' : undefined} title={nom()}>
+                  <span class="barre-initiale" aria-hidden="true">{nom().charAt(0)}</span>
+                  <span class="barre-nom">{nom()}</span>
+                </a>
+              </li>
+            );
+          }}
+        </For>
+      </ul>
+    </nav>
+  );
+}

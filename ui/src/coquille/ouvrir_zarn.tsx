@@ -1,0 +1,63 @@
+import { createSignal, Show } from 'solid-js';
+import { ouvrir_chemin_zarn } from '../api/mangas';
+import { annoncer } from '../annonce';
+import { projets_modifies } from '../accueil/projets';
+import { utiliser_zarn } from '../contexte';
+
+// A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
+// so: an address alone must not import files from this machine.
+export function OuvrirZarn() {
+  const z = utiliser_zarn();
+  const [occupe, poser_occupe] = createSignal(false);
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+
+  const finir = () => {
+    z.set_fichier_a_ouvrir(null);
+    poser_erreur(null);
+    if (location.hash.startsWith('#/ouvrir-zarn')) history.replaceState(null, '', '#/');
+  };
+  const ouvrir = async (chemin: string) => {
+    poser_occupe(true);
+    poser_erreur(null);
+    const r = await ouvrir_chemin_zarn(chemin);
+    poser_occupe(false);
+    if (!r.ok) {
+      poser_erreur(r.erreur.message);
+      z.jouer_son(6);
+      return;
+    }
+    finir();
+    projets_modifies();
+    annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
+    z.jouer_son(5);
+  };
+
+  return (
+    <Show when={z.fichier_a_ouvrir()}>
+      {(chemin) => (
+        <div class="voile">
+          <div class="dialogue boite" role="dialog" aria-modal="true" aria-labelledby="ouvrir-zarn-titre">
+            <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
+            <p class="chemin-fichier">{chemin()}</p>
+            <p>{z.t('zarn.confirmer_detail')}</p>
+            <Show when={erreur()}>
+              <p class="erreur" role="alert">{erreur()}</p>
+            </Show>
+            <Show when={occupe()}>
+              <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
+            </Show>
+            <div class="actions">
+              <Show
+                when={erreur() === null}
+                fallback={<button type="button" class="discret" onClick={finir}>{z.t('commun.fermer')}</button>}
+              >
+                <button type="button" class="discret" disabled={occupe()} onClick={finir}>{z.t('commun.annuler')}</button>
+                <button type="button" disabled={occupe()} onClick={() => ouvrir(chemin())}>{z.t('zarn.ouvrir')}</button>
+              </Show>
+            </div>
+          </div>
+        </div>
+      )}
+    </Show>
+  );
+}

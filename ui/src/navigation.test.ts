@@ -1,0 +1,23 @@
+import { describe, expect, it } from 'vitest';
+import { entree_projet, parent, sections_projet } from './navigation';
+import type { Route } from './routes';
+
+describe('navigation', () => {
+  it('links only screens that exist', () => {
+    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire']).toContain(r.nom);
+    expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
+  });
+
+  it.each<[Route, Route | null]>([
+    [{ nom: 'Accueil' }, null],
+    [{ nom: 'Nouvelle' }, { nom: 'Accueil' }],
+    [{ nom: 'Reglages' }, { nom: 'Accueil' }],
+    [{ nom: 'Portrait', m: '4', id: '2' }, entree_projet('4')],
+  ])('%j leads back to %j', (r, attendu) => {
+    expect(parent(r)).toEqual(attendu);
+  });
+
+  it('leads from a project\'s first screen to the list', () => {
+    expect(parent(entree_projet('4'))).toEqual({ nom: 'Accueil' });
+  });
+});

@@ -1,0 +1,136 @@
+import { createResource, createSignal, For, Match, Show, Switch } from 'solid-js';
+import { enregistrer_profil, lire_profil, type FicheProfil } from '../api/mangas';
+import { annoncer } from '../annonce';
+import { projets_modifies } from '../accueil/projets';
+import { utiliser_zarn } from '../contexte';
+import { Parcours } from '../nouvelle/parcours';
+import type { EtatParcours } from '../nouvelle/etat';
+import { oublier_champ } from '../ponts';
+import type { Id } from '../routes';
+import { mot, QUESTIONS } from './choix';
+import { Introuvable } from '../coquille/introuvable';
+
+// The project sheet: its title and main ideas as the server holds them. Every save sends the
+// title with all five answers, since the server replaces the answers as a whole.
+export function EcranProfil(props: { m: Id }) {
+  const z = utiliser_zarn();
+  const [fiche, { mutate }] = createResource(() => props.m, (m) => lire_profil(m));
+  const [titre, poser_titre] = createSignal<string | null>(null);
+  const [edition, poser_edition] = createSignal<EtatParcours | null>(null);
+  const [occupe, poser_occupe] = createSignal(false);
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+
+  const lue = (): FicheProfil | undefined => {
+    const r = fiche();
+    return r?.ok ? r.valeur : undefined;
+  };
+
+  const enregistrer = async (nouveau_titre: string, reponses: EtatParcours['reponses'], succes: string) => {
+    poser_occupe(true);
+    poser_erreur(null);
+    const r = await enregistrer_profil(props.m, nouveau_titre, reponses);
+    poser_occupe(false);
+    if (!r.ok) {
+      poser_erreur(r.erreur.message);
+      z.jouer_son(6);
+      return false;
+    }
+    const p = r.valeur.profil ?? { ...reponses, fini: true };
+    mutate({ ok: true, valeur: { titre: r.valeur.titre, profil: p } });
+    poser_titre(null);
+    oublier_champ('profil-titre');
+    projets_modifies();
+    annoncer(z.t(succes));
+    z.jouer_son(5);
+    return true;
+  };
+
+  const reponses = () => {
+    const f = lue()!;
+    const { genre, tons, monde, theme, heros } = f.profil;
+    return { genre, tons, monde, theme, heros };
+  };
+
+  return (
+    <Switch>
+      <Match when={fiche.loading}>
+        <p class="ecran-attente">{z.t('commun.chargement')}</p>
+      </Match>
+      <Match when={fiche()?.ok === false && (fiche() as { erreur: { code: string } }).erreur.code === 'introuvable'}>
+        <Introuvable />
+      </Match>
+      <Match when={fiche()?.ok === false}>
+        <p class="erreur" role="alert">{(fiche() as { erreur: { message: string } }).erreur.message}</p>
+      </Match>
+      <Match when={edition()}>
+        {(e) => (
+          <div class="profil">
+            <h1>{z.t('profil.modifier')}</h1>
+            <Parcours
+              mode="modifier"
+              etat={e()}
+              changer={poser_edition}
+              occupe={occupe()}
+              erreur={erreur()}
+              finir={async () => {
+                const fin = edition()!;
+                if (await enregistrer(fin.titre, fin.reponses, 'parcours.enregistre')) poser_edition(null);
+              }}
+            />
+          </div>
+        )}
+      </Match>
+      <Match when={lue()}>
+        {(f) => (
+          <div class="profil">
+            <h1>{z.t('ecran.profil')}</h1>
+            <form
+              class="profil-titre"
+              onSubmit={(ev) => {
+                ev.preventDefault();
+                void enregistrer(titre() ?? f().titre, reponses(), 'profil.titre_enregistre');
+              }}
+            >
+              <label class="champ">
+                <span>{z.t('profil.titre_champ')}</span>
+                <input id="profil-titre" type="text" maxlength="200" value={titre() ?? f().titre} onInput={(ev) => poser_titre(ev.currentTarget.value)} />
+              </label>
+              <button type="submit" disabled={occupe()}>{z.t('profil.enregistrer_titre')}</button>
+            </form>
+            <Show when={erreur()}>
+              <p class="erreur" role="alert">{erreur()}</p>
+            </Show>
+            <h2>{z.t('profil.idees')}</h2>
+            <dl class="profil-reponses">
+              <For each={QUESTIONS}>
+                {(q) => {
+                  const valeur = () => {
+                    const p = f().profil;
+                    const choisis = q === 'tons' ? p.tons : p[q] === null ? [] : [p[q] as string];
+                    return choisis.length ? choisis.map((c) => z.t(mot(c))).join(' · ') : z.t('profil.non_choisi');
+                  };
+                  return (
+                    <>
+                      <dt>{z.t(`parcours.q.${q}`)}</dt>
+                      <dd data-question={q}>{valeur()}</dd>
+                    </>
+                  );
+                }}
+              </For>
+            </dl>
+            <button
+              type="button"
+              class="discret"
+              onClick={() => {
+                poser_erreur(null);
+                poser_edition({ page: 0, reponses: reponses(), titre: titre() ?? f().titre });
+              }}
+            >
+              {z.t('profil.modifier')}
+            </button>
+          </div>
+        )}
+      </Match>
+    </Switch>
+  );
+}
