@@ -14,6 +14,9 @@ if(NOT EXISTS ${SOURCE}/node_modules/.package-lock.json OR
   endif()
 endif()
 
+if(VOCABULAIRE)
+  set(ENV{ZARN_VOCABULAIRE} ${VOCABULAIRE})
+endif()
 execute_process(COMMAND ${NPM} run build --silent -- --outDir ${SORTIE} --emptyOutDir
                 WORKING_DIRECTORY ${SOURCE} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

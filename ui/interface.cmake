@@ -5,6 +5,8 @@ option(ZARN_UI "Build the web front end and embed it" ON)
 set(ZARN_UI_SOURCE ${PROJECT_SOURCE_DIR}/ui)
 set(ZARN_UI_SORTIE ${CMAKE_BINARY_DIR}/ui/dist)
 set(ZARN_UI_TABLE ${CMAKE_BINARY_DIR}/ui/statique_table.cpp)
+# The profile choices are read from the vocabulary the types library exports (types/CMakeLists.txt).
+set(ZARN_UI_VOCABULAIRE ${CMAKE_BINARY_DIR}/vocabulaire/vocabulaire.json)
 
 find_program(ZARN_NPM npm)
 find_program(ZARN_NODE node)
@@ -20,8 +22,10 @@ if(ZARN_UI AND ZARN_NPM AND ZARN_NODE)
   add_custom_command(
     OUTPUT ${ZARN_UI_TABLE}
     COMMAND ${CMAKE_COMMAND} -DNPM=${ZARN_NPM} -DNODE=${ZARN_NODE} -DSOURCE=${ZARN_UI_SOURCE}
-            -DSORTIE=${ZARN_UI_SORTIE} -DTABLE=${ZARN_UI_TABLE} -P ${ZARN_UI_SOURCE}/construire.cmake
+            -DSORTIE=${ZARN_UI_SORTIE} -DTABLE=${ZARN_UI_TABLE} -DVOCABULAIRE=${ZARN_UI_VOCABULAIRE}
+            -P ${ZARN_UI_SOURCE}/construire.cmake
     DEPENDS ${zarn_ui_sources} ${ZARN_UI_SOURCE}/index.html ${ZARN_UI_SOURCE}/vite.config.ts
+            ${ZARN_UI_VOCABULAIRE} zarn_vocabulaire_json
             ${ZARN_UI_SOURCE}/package-lock.json ${ZARN_UI_SOURCE}/construire.cmake
     COMMENT "Interface web : npm run build et table des fichiers"
     VERBATIM)

@@ -112,7 +112,7 @@ describe('settings', () => {
     const { s, n } = prets(ctx);
     await recharger(n, s, { 'zarn-theme': 'clair', 'zarn-palette': 'jade', 'zarn-calme': 'oui', 'zarn-taille': 'tres-grande', 'zarn-langue': 'de' });
     expect(await racine(n)).toMatchObject({ lang: 'de', theme: 'clair', palette: 'jade', calme: '', taille: 'tres-grande', teinte: '195' });
-    expect(await n.page.textContent('#ecran')).toContain('Wird geladen');
+    await n.page.getByText('Deine Mangas', { exact: true }).waitFor();
     await recharger(n, s, { 'zarn-theme': 'Clair', 'zarn-palette': null, 'zarn-calme': null, 'zarn-taille': null, 'zarn-langue': null });
     expect(await racine(n)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null });
   });
