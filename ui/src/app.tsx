@@ -52,9 +52,12 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
     document.title = z.route().nom === 'Accueil' || !cle ? 'Zarn' : `${z.t(cle)} · Zarn`;
   });
   // A notice belongs to the screen it was given on; changing screen clears it.
+  let principal: HTMLElement | undefined;
   createEffect(on(fragment, () => {
     z.jouer_son(7);
     effacer_annonce();
+    // Keyboard and screen-reader users land on the new screen, not on the link they used.
+    principal?.focus({ preventScroll: true });
   }, { defer: true }));
 
   return (
@@ -64,7 +67,7 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
       <Show when={projet()} keyed>
         {(m) => <Barre m={m} />}
       </Show>
-      <main id="ecran" class="ecran" tabindex="-1">
+      <main ref={principal} id="ecran" class="ecran" tabindex="-1">
         <div class="annonce" role="status" aria-live="polite">
           <Show when={annonce()}>
             {(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}

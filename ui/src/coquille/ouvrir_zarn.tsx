@@ -52,7 +52,9 @@ export function OuvrirZarn() {
                 fallback={<button type="button" class="discret" onClick={finir}>{z.t('commun.fermer')}</button>}
               >
                 <button type="button" class="discret" disabled={occupe()} onClick={finir}>{z.t('commun.annuler')}</button>
-                <button type="button" disabled={occupe()} onClick={() => ouvrir(chemin())}>{z.t('zarn.ouvrir')}</button>
+                <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
+                  {z.t('zarn.ouvrir')}
+                </button>
               </Show>
             </div>
           </div>

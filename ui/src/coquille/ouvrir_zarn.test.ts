@@ -1,0 +1,64 @@
+import { render } from 'solid-js/web';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { App } from '../app';
+import { creer_zarn } from '../contexte';
+import { oublier_langue } from '../langue';
+
+const attendre = () => new Promise((r) => setTimeout(r, 0));
+
+describe('a project file named by the address', () => {
+  let fin: (() => void) | undefined;
+  afterEach(() => {
+    fin?.();
+    vi.unstubAllGlobals();
+    localStorage.clear();
+    oublier_langue();
+    history.replaceState(null, '', '#/');
+  });
+
+  function demarrer(chemin: string) {
+    localStorage.setItem('zarn-langue', 'fr');
+    const appels: Array<[string, RequestInit]> = [];
+    vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
+      appels.push([adresse, init]);
+      if (adresse === '/api/fichier-zarn/chemin') return new Response('{"manga_id":4,"titre":"Kiri (copie)"}', { status: 200 });
+      return new Response('[]', { status: 200 });
+    });
+    const fragment = '#/ouvrir-zarn?f=' + encodeURIComponent(chemin);
+    history.replaceState(null, '', fragment);
+    const z = creer_zarn(location.hash);
+    const hote = document.createElement('div');
+    document.body.append(hote);
+    fin = render(() => App({ zarn: z }), hote);
+    return { hote, appels: () => appels.filter(([a]) => a.startsWith('/api/fichier-zarn')) };
+  }
+
+  const bouton = (hote: HTMLElement, texte: string) =>
+    [...hote.querySelectorAll('button')].find((b) => b.textContent?.trim() === texte)!;
+
+  it('is sent only after the author confirms', async () => {
+    const { hote, appels } = demarrer('/home/a/<b>Kiri</b> & co.zarn');
+    await attendre();
+    expect(hote.querySelector('[role="dialog"] .chemin-fichier')?.textContent).toBe('/home/a/<b>Kiri</b> & co.zarn');
+    expect(hote.querySelector('[role="dialog"] b')).toBeNull();
+    expect(appels()).toEqual([]);
+    bouton(hote, 'Ouvrir').click();
+    await attendre();
+    expect(appels().map(([a, i]) => [a, i.method, i.body])).toEqual([
+      ['/api/fichier-zarn/chemin', 'POST', JSON.stringify({ chemin: '/home/a/<b>Kiri</b> & co.zarn' })],
+    ]);
+    expect(hote.textContent).toContain("« Kiri (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.");
+    expect(hote.querySelector('[role="dialog"]')).toBeNull();
+    expect(location.hash).toBe('#/');
+  });
+
+  it('is never sent when the author declines', async () => {
+    const { hote, appels } = demarrer('/tmp/x.zarn');
+    await attendre();
+    bouton(hote, 'Annuler').click();
+    await attendre();
+    expect(hote.querySelector('[role="dialog"]')).toBeNull();
+    expect(appels()).toEqual([]);
+    expect(location.hash).toBe('#/');
+  });
+});
