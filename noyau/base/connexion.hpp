@@ -35,8 +35,9 @@ class Connexion : public SQLite::Database {
 
   sqlite3* poignee() const noexcept { return getHandle(); }
 
-  // A prepared statement kept for the life of the connection. It comes back reset with its
-  // bindings cleared; it is reset again when the current avec_base call ends.
+  // A prepared statement kept for the life of the connection, for constant SQL texts of hot
+  // paths (the text is the cache key). It comes back reset with its bindings cleared, so the
+  // same text must not be stepped twice at once; it is reset again when avec_base ends.
   SQLite::Statement& preparer(std::string_view sql);
 
   // Resets every cached statement handed out since the last call (releases read snapshots).
