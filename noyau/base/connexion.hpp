@@ -22,7 +22,9 @@ inline constexpr int DELAI_OCCUPE_MS = 5000;
 
 // SQLite 3.40's FTS5 is not marked innocuous, so the search-index triggers can only be
 // prepared with trusted_schema ON. Our own files run trusted; a file from outside (an
-// imported project, before its schema has been checked) is opened with trusted_schema OFF.
+// imported project, before its schema has been checked) is opened with trusted_schema OFF;
+// such a connection cannot write to tables that feed the search index, so migrate a foreign
+// file only once its schema is known to be ours.
 enum class Confiance { NotreFichier, FichierEtranger };
 
 class Connexion : public SQLite::Database {
