@@ -538,9 +538,14 @@ void ServeurHttp::Impl::arreter() {
       ecouteur.close(ec);
     });
     auto pour_chaque = [this](auto action) {
-      std::lock_guard l(mutex);
-      for (Connexion* c : connexions)
-        if (auto sp = c->weak_from_this().lock()) asio::post(sp->socket.get_executor(), [sp, action] { action(*sp); });
+      // Copied out first: the last reference may drop here, and the destructor takes the mutex.
+      std::vector<std::shared_ptr<Connexion>> vivantes;
+      {
+        std::lock_guard l(mutex);
+        for (Connexion* c : connexions)
+          if (auto sp = c->weak_from_this().lock()) vivantes.push_back(std::move(sp));
+      }
+      for (auto& sp : vivantes) asio::post(sp->socket.get_executor(), [sp, action] { action(*sp); });
     };
     pour_chaque([](Connexion& c) { c.demander_fin(); });
     {
