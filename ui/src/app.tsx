@@ -2,7 +2,7 @@ import { createEffect, createMemo, on, Show, type JSX } from 'solid-js';
 import { Accueil } from './accueil/accueil';
 import { annonce, effacer_annonce } from './annonce';
 import { Bandeau } from './coquille/bandeau';
-import { Barre } from './coquille/barre';
+import { Barre, barre_ouverte } from './coquille/barre';
 import { Introuvable } from './coquille/introuvable';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { ContexteZarn, type Zarn } from './contexte';
@@ -47,6 +47,11 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
 
   const fragment = createMemo(() => ecrire_route(z.route()));
   const projet = createMemo(() => projet_de(z.route()));
+  createEffect(() => {
+    const racine = document.documentElement;
+    if (projet() === undefined) racine.removeAttribute('data-projet');
+    else racine.setAttribute('data-projet', barre_ouverte() ? 'ouverte' : 'rail');
+  });
   createEffect(() => {
     const cle = titre_ecran(z.route());
     document.title = z.route().nom === 'Accueil' || !cle ? 'Zarn' : `${z.t(cle)} · Zarn`;

@@ -1,4 +1,5 @@
 import { readFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 
@@ -14,7 +15,8 @@ import {
 } from "./suggestion";
 
 // The same cases the server's tests run, and the catalogue its build exports.
-const racine = fileURLToPath(new URL("../../../", import.meta.url));
+// Not `new URL(..., import.meta.url)`: Vite rewrites that form into an asset address.
+const racine = resolve(dirname(fileURLToPath(import.meta.url)), "../../..") + "/";
 const binaire = process.env.ZARN_BINAIRE_DIR ?? `${racine}build`;
 
 interface Vecteurs {

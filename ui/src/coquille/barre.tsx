@@ -1,4 +1,4 @@
-import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createResource, createSignal, For, Show } from 'solid-js';
 import { lister_mangas } from '../api/mangas';
 import { generation } from '../accueil/projets';
 import { utiliser_zarn } from '../contexte';
@@ -14,18 +14,19 @@ function stockage(): Storage | null {
   }
 }
 
-// The project bar: the project's sections in their order; folded to a rail unless the author
-// unfolded it ("zarn-barre-ouverte").
+// Folded to a rail unless the author unfolded it ("zarn-barre-ouverte"); the shell puts the state
+// on the root element for the page's margin.
+const [ouverte, poser] = createSignal(lire_cle(stockage(), AUTRES_CLES.barre_ouverte) === '1');
+export const barre_ouverte = ouverte;
+
+// The project bar: the project's sections in their order.
 export function Barre(props: { m: Id }) {
   const z = utiliser_zarn();
-  const [ouverte, poser] = createSignal(lire_cle(stockage(), AUTRES_CLES.barre_ouverte) === '1');
   const [projets] = createResource(() => [props.m, generation()] as const, () => lister_mangas());
   const titre = () => {
     const r = projets();
     return r?.ok ? r.valeur.find((p) => p.id === props.m)?.titre : undefined;
   };
-  createEffect(() => document.documentElement.setAttribute('data-projet', ouverte() ? 'ouverte' : 'rail'));
-  onCleanup(() => document.documentElement.removeAttribute('data-projet'));
   const basculer = () => {
     const v = !ouverte();
     poser(v);
