@@ -1,0 +1,55 @@
+// For the screen tests: a fetch that answers the project routes from memory, and a mounted App.
+import { render } from 'solid-js/web';
+import { vi } from 'vitest';
+import { App } from '../app';
+import { creer_zarn } from '../contexte';
+
+export interface MangaFaux {
+  id: number;
+  titre: string;
+  profil: Record<string, unknown> | null;
+}
+
+export function faux_serveur(mangas: MangaFaux[] = []) {
+  const appels: Array<{ methode: string; adresse: string; corps: unknown; langue: string }> = [];
+  const json = (statut: number, v: unknown) => new Response(JSON.stringify(v), { status: statut });
+  vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
+    const corps = typeof init.body === 'string' ? JSON.parse(init.body) : init.body ?? null;
+    const methode = init.method ?? 'GET';
+    appels.push({ methode, adresse, corps, langue: (init.headers as Record<string, string>)['x-zarn-langue'] });
+    if (adresse === '/api/mangas') return json(200, mangas);
+    if (adresse === '/api/mangas/nouveau') {
+      const c = corps as { titre: string; profil: Record<string, unknown> };
+      const m = { id: mangas.length + 1, titre: c.titre.trim() || 'Mon manga sans titre', profil: { ...c.profil, fini: true } };
+      mangas.push(m);
+      return json(200, m);
+    }
+    if (adresse === '/api/fichier-zarn') return json(422, { code: 'zarn_abime', message: 'fichier abîmé' });
+    const profil = /^\/api\/mangas\/(\d+)\/profil$/.exec(adresse);
+    const m = profil && mangas.find((x) => x.id === Number(profil[1]));
+    if (m && methode === 'GET') return json(200, { titre: m.titre, profil: m.profil ?? { genre: null, tons: [], monde: null, theme: null, heros: null, fini: false } });
+    return json(404, { code: 'introuvable', message: "Cet élément n'existe pas ou plus." });
+  });
+  return { mangas, appels };
+}
+
+// Starts the page at a fragment, as after a (re)load.
+export function monter(fragment: string): { hote: HTMLElement; fin: () => void } {
+  history.replaceState(null, '', fragment);
+  const hote = document.createElement('div');
+  document.body.append(hote);
+  const z = creer_zarn(location.hash);
+  const fin = render(() => App({ zarn: z }), hote);
+  return { hote, fin: () => { fin(); hote.remove(); } };
+}
+
+export const attendre = async (condition: () => boolean) => {
+  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
+  if (!condition()) throw new Error('condition jamais remplie');
+};
+
+export const bouton = (hote: HTMLElement, texte: string) => {
+  const b = [...hote.querySelectorAll('button')].find((x) => x.textContent?.trim() === texte);
+  if (!b) throw new Error(`bouton absent : ${texte}`);
+  return b;
+};
