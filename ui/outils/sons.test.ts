@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The committed interface sounds: the twenty named files, each an Ogg Vorbis stream at 44.1 kHz.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';

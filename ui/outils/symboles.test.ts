@@ -1,3 +1,4 @@
+// @vitest-environment node
 // The icon bank made at build time from the installed icon collection.
 import { join } from 'node:path';
 import { beforeAll, describe, expect, it } from 'vitest';
