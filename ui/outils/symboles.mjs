@@ -186,6 +186,9 @@ function pluriel(fr) {
   return [p, ...reste].join(' ');
 }
 
+// Small words of French phrases ("boule de feu") that nobody searches for.
+const LIAISONS = new Set(['de', 'du', 'des', 'à', 'la', 'le', 'les']);
+
 // French search words of the English words: the table's words, a plural formed from a listed
 // singular, or the English word itself when nothing is known.
 export function mots_francais(mots, table) {
@@ -197,7 +200,7 @@ export function mots_francais(mots, table) {
       const singulier = formes(mot).slice(1).find((f) => table.has(f) && table.get(f));
       fr = singulier ? pluriel(table.get(singulier)) : mot;
     }
-    for (const m of fr.split(' ')) if (m && !r.includes(m)) r.push(m);
+    for (const m of fr.split(' ')) if (m && !LIAISONS.has(m) && !r.includes(m)) r.push(m);
   }
   return r.join(' ');
 }

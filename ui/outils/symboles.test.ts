@@ -133,7 +133,7 @@ describe('categories', () => {
 });
 
 describe('French search words', () => {
-  const table = lire_traductions('# note\nsword épée\ncastle château\nknife couteau\ncrystal cristal\nthe\nball balle boule\n');
+  const table = lire_traductions('# note\nfireball boule de feu\nsword épée\ncastle château\nknife couteau\ncrystal cristal\nthe\nball balle boule\n');
   it.each([
     [['sword'], 'épée'],
     [['swords'], 'épées'],
@@ -143,6 +143,7 @@ describe('French search words', () => {
     [['the', 'sword'], 'épée'],
     [['ball', 'balls'], 'balle boule balles'],
     [['zorblax'], 'zorblax'],
+    [['fireball'], 'boule feu'],
   ])('%j gives "%s"', (mots, attendu) => {
     expect(mots_francais(mots, table)).toBe(attendu);
   });
