@@ -32,44 +32,50 @@ describe('icon bank files', () => {
     expect([...fichiers.keys()].sort()).toEqual(attendus.sort());
   });
 
+  // Faults are gathered and compared once: thousands of separate expectations are slow.
   it('index every icon as a five-element array', () => {
     expect(Object.keys(index)).toEqual(['auteurs', 'icones']);
     expect(index.auteurs.length).toBeGreaterThan(0);
     expect(index.icones.length).toBeGreaterThan(4000);
+    const fautes: string[] = [];
     const vus = new Set<string>();
     for (const ic of index.icones) {
-      expect(ic).toHaveLength(5);
       const [id, auteur, en, fr, cat] = ic;
-      expect(id).toMatch(/^[a-z0-9]+(-[a-z0-9]+)*$/);
-      expect(vus.has(id), id).toBe(false);
+      if (ic.length !== 5) fautes.push(`${id} : ${ic.length} éléments`);
+      if (!/^[a-z0-9]+(-[a-z0-9]+)*$/.test(id)) fautes.push(`${id} : identifiant`);
+      if (vus.has(id)) fautes.push(`${id} : deux fois`);
       vus.add(id);
-      expect(Number.isInteger(auteur) && auteur >= 0 && auteur < index.auteurs.length, id).toBe(true);
+      if (!Number.isInteger(auteur) || auteur < 0 || auteur >= index.auteurs.length) fautes.push(`${id} : auteur ${auteur}`);
       // The words of the name are always searchable, in English at least.
-      for (const m of id.split('-')) expect(en.split(' '), id).toContain(m);
-      expect(fr.trim(), id).not.toBe('');
-      expect(CATEGORIES, id).toContain(cat);
+      const mots = en.split(' ');
+      for (const m of id.split('-')) if (!mots.includes(m)) fautes.push(`${id} : mot anglais ${m}`);
+      if (!fr.trim()) fautes.push(`${id} : pas de mot français`);
+      if (!CATEGORIES.includes(cat)) fautes.push(`${id} : catégorie ${cat}`);
     }
+    expect(fautes).toEqual([]);
     // Every category is used.
     expect(new Set(index.icones.map((i) => i[4]))).toEqual(new Set(CATEGORIES));
   });
 
   it('give each icon its path in the file of its first character, and nothing else', () => {
+    const fautes: string[] = [];
     let total = 0;
     const parLettre = new Map<string, Record<string, string>>();
     for (const c of LETTRES) {
       const chemins: Record<string, string> = JSON.parse(fichiers.get(`chemins-${c}.json`)!);
       parLettre.set(c, chemins);
       for (const [id, d] of Object.entries(chemins)) {
-        expect(c === '0' ? /^[0-9]/.test(id) : id[0] === c, `${id} dans ${c}`).toBe(true);
-        expect(d, id).toMatch(/^[Mm][0-9MmLlHhVvCcSsQqTtAaZz.,\s+-]+$/);
+        if (!(c === '0' ? /^[0-9]/.test(id) : id[0] === c)) fautes.push(`${id} dans ${c}`);
+        if (!/^[Mm][0-9MmLlHhVvCcSsQqTtAaZz.,\s+-]+$/.test(d)) fautes.push(`${id} : chemin ${d.slice(0, 20)}`);
         total++;
       }
     }
-    expect(total).toBe(index.icones.length);
     for (const [id] of index.icones) {
       const c = /^[0-9]/.test(id) ? '0' : id[0];
-      expect(parLettre.get(c)![id], id).toBeTypeOf('string');
+      if (typeof parLettre.get(c)![id] !== 'string') fautes.push(`${id} : sans chemin`);
     }
+    expect(fautes).toEqual([]);
+    expect(total).toBe(index.icones.length);
   });
 
   it('carry the licence and the number of icons of each author', () => {
