@@ -97,8 +97,8 @@ decale pg_e 0.07
 finir pop-goutte pg_a pg_e
 
 # A plucked string.
-ton pp_a 0.16 pluck 1318.5 0.9 fade l 0 0.16 0.15
-ton pp_b 0.12 pluck 2637 0.3 fade l 0 0.12 0.11
+ton pp_a 0.16 pluck 1318.5 0.9 lowpass 6000 fade l 0 0.16 0.15
+ton pp_b 0.12 pluck 2637 0.3 lowpass 6000 fade l 0 0.12 0.11
 finir pop-pince pp_a pp_b
 
 # --- impact: punches for the main buttons ---
@@ -158,9 +158,9 @@ decale rc_5 0.12
 finir reussite-carillon rc_1 rc_2 rc_3 rc_4 rc_5
 
 # A quick major arpeggio.
-ton rb_1 0.3 triangle 1046.5 0.6
-ton rb_2 0.3 triangle 1318.5 0.6
-ton rb_3 0.3 triangle 1568 0.6
+ton rb_1 0.3 triangle 1046.5 0.6 lowpass 5000 fade l 0.002 0.3 0.298
+ton rb_2 0.3 triangle 1318.5 0.6 lowpass 5000 fade l 0.002 0.3 0.298
+ton rb_3 0.3 triangle 1568 0.6 lowpass 5000 fade l 0.002 0.3 0.298
 ton rb_4 0.38 sine 2093 0.7
 decale rb_2 0.06
 decale rb_3 0.12
