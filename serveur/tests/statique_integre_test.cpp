@@ -25,7 +25,7 @@ void verifier(std::string_view chemin, std::string_view type, std::string_view d
   SCOPED_TRACE(std::string(chemin));
   const FichierIntegre* f = chercher_fichier_integre(fichiers_integres(), chemin);
   ASSERT_NE(f, nullptr);
-  const ReponseHttp r = servir_statique("GET", "/" + std::string(chemin));
+  const ReponseHttp r = servir_statique("GET", std::string("/").append(chemin));
   EXPECT_EQ(r.statut, 200);
   ASSERT_NE(r.entete("Content-Type"), nullptr);
   EXPECT_EQ(*r.entete("Content-Type"), type);
@@ -38,7 +38,7 @@ void verifier(std::string_view chemin, std::string_view type, std::string_view d
 
 TEST(TableIntegree, ServitLesSonsEnOgg) {
   if (!interface_construite()) GTEST_SKIP() << "interface non construite";
-  for (const char* nom : sons) verifier(std::string("sons/") + nom + ".ogg", "audio/ogg", "OggS");
+  for (const char* nom : sons) verifier(std::string("sons/").append(nom).append(".ogg"), "audio/ogg", "OggS");
 }
 
 TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {
@@ -46,7 +46,7 @@ TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {
   verifier("symboles/index.json", "application/json", R"({"auteurs":[)");
   verifier("symboles/credits.json", "application/json", R"({"licence":)");
   for (const char c : std::string_view("0abcdefghijklmnopqrstuvwxyz"))
-    verifier(std::string("symboles/chemins-") + c + ".json", "application/json", "{");
+    verifier(std::string("symboles/chemins-").append(1, c).append(".json"), "application/json", "{");
 }
 
 TEST(TableIntegree, UnSonInconnuDonneLaPage) {
