@@ -121,10 +121,9 @@ Resultat<std::filesystem::path> preparer_profil(const std::filesystem::path& don
 }  // namespace
 
 Erreur lancer_fenetre(ParametresFenetre p) {
-  if (!gtk_init_check(nullptr, nullptr)) return Erreur::interne("fenêtre impossible : aucun affichage graphique");
-
   auto profil = preparer_profil(p.donnees);
   if (!profil) return profil.error();
+  if (!gtk_init_check(nullptr, nullptr)) return Erreur::interne("fenêtre impossible : aucun affichage graphique");
 
   auto* etat = new Etat{prefixe_autorise(p.url_serveur), std::move(p.arret), std::move(p.ouvrir_lien)};
 
