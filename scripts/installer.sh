@@ -9,6 +9,7 @@ paquets=(
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libsqlite3-dev libsqlitecpp-dev libsodium-dev libssl-dev libzip-dev zlib1g-dev libicu-dev libexpected-dev
   libsecret-1-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
 )
