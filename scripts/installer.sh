@@ -18,7 +18,7 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   paquets=("${paquets[@]/nodejs}"); paquets=("${paquets[@]/npm}")
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
-  paquets+=(chromium xvfb xdotool imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl)
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl)
 fi
 
 manquants=()

@@ -35,8 +35,8 @@ echec() {
   exit 1
 }
 
-for outil in Xvfb xdotool import identify convert; do
-  command -v "$outil" >/dev/null || echec "$outil manque (paquets xvfb, xdotool, imagemagick)"
+for outil in Xvfb xdotool xprop import identify convert; do
+  command -v "$outil" >/dev/null || echec "$outil manque (paquets xvfb, xdotool, x11-utils, imagemagick)"
 done
 [ -x "$binaire" ] || echec "programme introuvable : $binaire"
 [ -x "$fermer" ] || echec "programme introuvable : $fermer"
@@ -88,6 +88,12 @@ trouver_fenetre() {
   [ -n "$fenetre" ]
 }
 attendre 60 trouver_fenetre || echec "aucune fenêtre « Zarn »"
+
+# Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
+xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820' ||
+  echec "taille de départ : $(xdotool getwindowgeometry "$fenetre" | grep Geometry)"
+xprop -id "$fenetre" WM_NORMAL_HINTS | grep -q 'minimum size: 380 by 560' ||
+  echec "taille minimale : $(xprop -id "$fenetre" WM_NORMAL_HINTS)"
 
 pixels_de() {
   convert "$capture" -format %c histogram:info:- | grep -i "$1" | awk '{s += $1} END {print s + 0}'
