@@ -149,6 +149,7 @@ Erreur lancer_fenetre(ParametresFenetre p) {
       // getUserMedia exists only with this on; the dictation records in the page.
       "enable-media-stream", TRUE,
       nullptr);
+  if (p.peripheriques_factices) webkit_settings_set_enable_mock_capture_devices(reglages, TRUE);
 
   GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages, nullptr));
   if (!vue) {

@@ -27,6 +27,9 @@ struct ParametresFenetre {
   std::function<void()> arret;
   // Hands an outside http(s) address to the default browser.
   std::function<void(const std::string&)> ouvrir_lien;
+  // Tests only: the view gets WebKit's fake microphone and camera, so that the permission rule
+  // can be exercised on a machine without sound or video devices.
+  bool peripheriques_factices = false;
 };
 
 // Builds the window and the view, then runs the GTK loop on the calling (main) thread. On the

@@ -4,6 +4,7 @@
 //   page-restee         the page was still there after trying to leave the local server
 //   ailleurs-contacte   a refused address was reached anyway (must never appear)
 //   liens.txt           addresses handed to the link opener, one a line
+//   permissions.txt     what the page got when it asked for the microphone, then the camera
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,9 +76,23 @@ std::string page(unsigned short port_ailleurs) {
 a{display:flex;align-items:center;justify-content:center;height:100%;color:inherit;text-decoration:none}</style>
 </head><body><a id="lien" href=")" + ailleurs + R"(/lien" target="_blank">Zarn · 漫画 · fenêtre</a>
 <script>
+async function essai(contraintes) {
+  try {
+    const flux = await navigator.mediaDevices.getUserMedia(contraintes);
+    flux.getTracks().forEach((piste) => piste.stop());
+    return 'accorde';
+  } catch (e) {
+    return 'refuse';
+  }
+}
 addEventListener('load', () => {
   location.href = ')" + ailleurs + R"(/navigation';
-  setTimeout(() => fetch('/reste'), 1000);
+  setTimeout(async () => {
+    const micro = await essai({audio: true});
+    const camera = await essai({video: true});
+    await fetch('/permissions?micro=' + micro + '&camera=' + camera);
+    fetch('/reste');
+  }, 1000);
 });
 </script></body></html>)";
 }
@@ -107,6 +122,10 @@ int main() {
         rep.set(http::field::location, "/");
         return rep;
       }
+      if (cible.rfind("/permissions?", 0) == 0) {
+        ecrire(donnees / "permissions.txt", cible.substr(cible.find('?') + 1) + "\n");
+        return reponse(http::status::ok, "text/plain", "ok");
+      }
       if (cible == "/reste") {
         ecrire(donnees / "page-restee", "oui\n");
         return reponse(http::status::ok, "text/plain", "ok");
@@ -130,6 +149,7 @@ int main() {
   p.adresse = url + "#/ouvrir-zarn?f=%2Ftmp%2Fdemo.zarn";
   p.arret = [donnees] { ecrire(donnees / "arret.txt", "arrêt\n"); };
   p.ouvrir_lien = [donnees](const std::string& a) { ecrire(donnees / "liens.txt", a + "\n"); };
+  p.peripheriques_factices = true;
   std::printf("Démo de la fenêtre sur %s\n", url.c_str());
   std::fflush(stdout);
   const zarn::Erreur e = zarn::fenetre::lancer_fenetre(std::move(p));

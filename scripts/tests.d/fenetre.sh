@@ -116,6 +116,10 @@ attendre 90 page_affichee || echec "la page n'apparaît pas dans la fenêtre (vo
 echo "page affichée : $(identify -format '%k couleurs, %wx%h' "$capture") -> $capture"
 
 if [ "$binaire" = "$demo" ]; then
+  # The studio's page gets the microphone without a prompt; the camera keeps the web view's own
+  # handling, which refuses it (the demo's view has fake devices).
+  grep -qx 'micro=accorde&camera=refuse' "$donnees/permissions.txt" ||
+    echec "permissions : $(cat "$donnees/permissions.txt" 2>/dev/null) au lieu de micro=accorde&camera=refuse"
   # A link that opens a new window goes to the link opener, and nothing else reaches the
   # outside address.
   xdotool mousemove --window "$fenetre" 640 410 click 1
