@@ -1,9 +1,10 @@
 // The window shell over a tiny static server on 127.0.0.1, for the window test. Files written
 // in ZARN_DONNEES tell the test what happened:
-//   arret.txt           the shutdown callback ran
+//   arret-<pid>.txt     the shutdown callback ran in that process
 //   page-restee         the page was still there after trying to leave the local server
 //   ailleurs-contacte   a refused address was reached anyway (must never appear)
 //   liens.txt           addresses handed to the link opener, one a line
+//   visites.txt         the page's visit counter, kept in its local storage, one line a start
 //   permissions.txt     what the page got when it asked for the microphone, then the camera
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -86,6 +89,9 @@ async function essai(contraintes) {
   }
 }
 addEventListener('load', () => {
+  const visites = Number(localStorage.getItem('visites') || 0) + 1;
+  localStorage.setItem('visites', String(visites));
+  fetch('/visites?n=' + visites);
   location.href = ')" + ailleurs + R"(/navigation';
   setTimeout(async () => {
     const micro = await essai({audio: true});
@@ -108,7 +114,11 @@ int main() {
 
   boost::asio::io_context contexte;
   const tcp::endpoint boucle(boost::asio::ip::address_v4::loopback(), 0);
-  tcp::acceptor local(contexte, boucle);
+  // ZARN_PORT as zarn reads it, 0 or unset for a free port: a second start on the same port
+  // finds the profile of the first.
+  const char* port_demande = std::getenv("ZARN_PORT");
+  const unsigned short port_local = port_demande ? static_cast<unsigned short>(std::atoi(port_demande)) : 0;
+  tcp::acceptor local(contexte, tcp::endpoint(boucle.address(), port_local));
   tcp::acceptor ailleurs(contexte, boucle);
   const unsigned short port = local.local_endpoint().port();
   const std::string corps = page(ailleurs.local_endpoint().port());
@@ -124,6 +134,10 @@ int main() {
       }
       if (cible.rfind("/permissions?", 0) == 0) {
         ecrire(donnees / "permissions.txt", cible.substr(cible.find('?') + 1) + "\n");
+        return reponse(http::status::ok, "text/plain", "ok");
+      }
+      if (cible.rfind("/visites?n=", 0) == 0) {
+        ecrire(donnees / "visites.txt", cible.substr(cible.find('=') + 1) + "\n");
         return reponse(http::status::ok, "text/plain", "ok");
       }
       if (cible == "/reste") {
@@ -147,7 +161,8 @@ int main() {
   p.url_serveur = url;
   // A fragment with its own "?", as a project file named on the command line gives.
   p.adresse = url + "#/ouvrir-zarn?f=%2Ftmp%2Fdemo.zarn";
-  p.arret = [donnees] { ecrire(donnees / "arret.txt", "arrêt\n"); };
+  // One file per shutdown, as the final backup copy makes one file per close.
+  p.arret = [donnees] { ecrire(donnees / ("arret-" + std::to_string(::getpid()) + ".txt"), "arrêt\n"); };
   p.ouvrir_lien = [donnees](const std::string& a) { ecrire(donnees / "liens.txt", a + "\n"); };
   p.peripheriques_factices = true;
   std::printf("Démo de la fenêtre sur %s\n", url.c_str());

@@ -5,7 +5,7 @@
 #   ZARN_FENETRE_BINAIRE  program to start (default: the shell's demo, build/app/zarn_fenetre_demo;
 #                         build/app/zarn once it serves)
 #   ZARN_FENETRE_PREUVE   files, relative to the data directory, whose number must grow when the
-#                         window closes (default: arret.txt for the demo; for zarn use
+#                         window closes (default: arret-*.txt for the demo; for zarn use
 #                         'sauvegardes/zarn-*.sqlite', the final backup copy)
 #   ZARN_FENETRE_COULEUR  a colour (#RRGGBB) the page must fill a good part of the screen with
 #                         (default: the demo page's colour; empty: only "not blank")
@@ -17,7 +17,7 @@ demo="$build/app/zarn_fenetre_demo"
 binaire="${ZARN_FENETRE_BINAIRE:-$demo}"
 fermer="$build/app/zarn_fermer_fenetre"
 if [ "$binaire" = "$demo" ]; then
-  preuve="${ZARN_FENETRE_PREUVE:-arret.txt}"
+  preuve="${ZARN_FENETRE_PREUVE:-arret-*.txt}"
   couleur="${ZARN_FENETRE_COULEUR-#E8A33D}"
 else
   preuve="${ZARN_FENETRE_PREUVE:-sauvegardes/zarn-*.sqlite}"
@@ -77,23 +77,18 @@ export DISPLAY=":$(tr -d '[:space:]' <"$tmp/affichage")"
 
 # The test switches keep the real program away from the vault and the browser. WebKitGTK 2.50's
 # web process needs no sandbox override as root (its sandbox is off by default in the 4.1 API).
-env -u ZARN_SANS_FENETRE ZARN_DONNEES="$donnees" ZARN_PORT=0 ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
-  NO_AT_BRIDGE=1 "$binaire" >"$journal" 2>&1 &
-pid_app=$!
-
+demarrer() {
+  env -u ZARN_SANS_FENETRE ZARN_DONNEES="$donnees" ZARN_PORT="$1" ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
+    NO_AT_BRIDGE=1 "$binaire" >"$journal" 2>&1 &
+  pid_app=$!
+  attendre 60 trouver_fenetre || echec "aucune fenêtre « Zarn »"
+}
 fenetre=""
 trouver_fenetre() {
   vivant || echec "le programme s'est arrêté avant d'ouvrir sa fenêtre"
   fenetre="$(xdotool search --name '^Zarn$' 2>/dev/null | head -n 1)"
   [ -n "$fenetre" ]
 }
-attendre 60 trouver_fenetre || echec "aucune fenêtre « Zarn »"
-
-# Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
-xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820' ||
-  echec "taille de départ : $(xdotool getwindowgeometry "$fenetre" | grep Geometry)"
-xprop -id "$fenetre" WM_NORMAL_HINTS | grep -q 'minimum size: 380 by 560' ||
-  echec "taille minimale : $(xprop -id "$fenetre" WM_NORMAL_HINTS)"
 
 pixels_de() {
   convert "$capture" -format %c histogram:info:- | grep -i "$1" | awk '{s += $1} END {print s + 0}'
@@ -112,6 +107,31 @@ page_affichee() {
   fi
   return 0
 }
+
+compter() { { compgen -G "$donnees/$preuve" || true; } | wc -l; }
+# Closes the window as a window manager would; the shutdown must leave its trace and the
+# process must end with status 0.
+fermer_et_verifier() {
+  local avant apres statut=0
+  avant="$(compter)"
+  "$fermer" "$fenetre" || echec "la demande de fermeture n'a pas été envoyée"
+  attendre 120 bash -c "! kill -0 $pid_app 2>/dev/null" || echec "le programme ne se termine pas après la fermeture"
+  wait "$pid_app" || statut=$?
+  pid_app=""
+  [ "$statut" -eq 0 ] || echec "statut de sortie $statut au lieu de 0"
+  apres="$(compter)"
+  [ "$apres" -gt "$avant" ] || echec "l'arrêt n'a rien laissé ($preuve : $avant avant, $apres après)"
+  echo "fenêtre fermée : statut 0, $preuve : $avant -> $apres"
+}
+
+demarrer 0
+
+# Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
+xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820' ||
+  echec "taille de départ : $(xdotool getwindowgeometry "$fenetre" | grep Geometry)"
+xprop -id "$fenetre" WM_NORMAL_HINTS | grep -q 'minimum size: 380 by 560' ||
+  echec "taille minimale : $(xprop -id "$fenetre" WM_NORMAL_HINTS)"
+
 attendre 90 page_affichee || echec "la page n'apparaît pas dans la fenêtre (voir $capture)"
 echo "page affichée : $(identify -format '%k couleurs, %wx%h' "$capture") -> $capture"
 
@@ -124,20 +144,20 @@ if [ "$binaire" = "$demo" ]; then
   # outside address.
   xdotool mousemove --window "$fenetre" 640 410 click 1
   attendre 30 grep -q '/lien$' "$donnees/liens.txt" 2>/dev/null || echec "le lien n'a pas été confié à l'ouvreur"
-  [ ! -e "$donnees/ailleurs-contacte" ] || echec "une adresse refusée a été atteinte : $(cat "$donnees/ailleurs-contacte")"
 fi
 
-compter() { { compgen -G "$donnees/$preuve" || true; } | wc -l; }
-avant="$(compter)"
-"$fermer" "$fenetre" || echec "la demande de fermeture n'a pas été envoyée"
-attendre 120 bash -c "! kill -0 $pid_app 2>/dev/null" || echec "le programme ne se termine pas après la fermeture"
-statut=0
-wait "$pid_app" || statut=$?
-pid_app=""
-[ "$statut" -eq 0 ] || echec "statut de sortie $statut au lieu de 0"
-apres="$(compter)"
-[ "$apres" -gt "$avant" ] || echec "l'arrêt n'a rien laissé ($preuve : $avant avant, $apres après)"
+fermer_et_verifier
+
 if [ "$binaire" = "$demo" ]; then
   [ ! -e "$donnees/ailleurs-contacte" ] || echec "une adresse refusée a été atteinte : $(cat "$donnees/ailleurs-contacte")"
+  # The profile outlives the process: started again on the same port (the same origin), the
+  # page finds what it kept in its local storage.
+  port="$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/.*|\1|p' "$journal" | head -n 1)"
+  [ -n "$port" ] || echec "port de la démo introuvable"
+  rm -f "$donnees/page-restee"
+  demarrer "$port"
+  attendre 90 page_affichee || echec "la page n'apparaît pas au second démarrage"
+  [ "$(tr '\n' ' ' <"$donnees/visites.txt")" = "1 2 " ] ||
+    echec "stockage local perdu entre deux démarrages : visites $(tr '\n' ' ' <"$donnees/visites.txt")"
+  fermer_et_verifier
 fi
-echo "fenêtre fermée : statut 0, $preuve : $avant -> $apres"
