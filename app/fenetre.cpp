@@ -106,7 +106,7 @@ gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer d) {
   terminer(*static_cast<Etat*>(d));
 }
 
-// The view's profile holds the session cookie: only the author may read it.
+// The view's profile (cookies, local storage, cached pages of the studio) is the author's alone.
 Resultat<std::filesystem::path> preparer_profil(const std::filesystem::path& donnees) {
   namespace fs = std::filesystem;
   const fs::path dossier = donnees / "fenetre";
@@ -125,8 +125,6 @@ Erreur lancer_fenetre(ParametresFenetre p) {
   if (!profil) return profil.error();
   if (!gtk_init_check(nullptr, nullptr)) return Erreur::interne("fenêtre impossible : aucun affichage graphique");
 
-  auto* etat = new Etat{prefixe_autorise(p.url_serveur), std::move(p.arret), std::move(p.ouvrir_lien)};
-
   GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(fenetre), TITRE);
   gtk_window_set_default_size(GTK_WINDOW(fenetre), LARGEUR, HAUTEUR);
@@ -135,7 +133,7 @@ Erreur lancer_fenetre(ParametresFenetre p) {
   const std::string cache = (*profil / "cache").string();
   WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
       "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  // Cookies are kept in memory unless given a file; the session cookie must survive a restart.
+  // Cookies stay in memory unless given a file; the profile must outlive the process.
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(gestion),
                                                (*profil / "cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -162,6 +160,7 @@ Erreur lancer_fenetre(ParametresFenetre p) {
   gtk_widget_set_size_request(vue, LARGEUR_MIN, HAUTEUR_MIN);
   gtk_container_add(GTK_CONTAINER(fenetre), vue);
 
+  auto* etat = new Etat{prefixe_autorise(p.url_serveur), std::move(p.arret), std::move(p.ouvrir_lien)};
   g_signal_connect(vue, "decide-policy", G_CALLBACK(sur_decision), etat);
   g_signal_connect(vue, "permission-request", G_CALLBACK(sur_permission), etat);
   g_signal_connect(vue, "web-process-terminated", G_CALLBACK(sur_processus_web_arrete), nullptr);
