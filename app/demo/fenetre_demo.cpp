@@ -6,6 +6,7 @@
 //   liens.txt           addresses handed to the link opener, one a line
 //   visites.txt         the page's visit counter, kept in its local storage, one line a start
 //   permissions.txt     what the page got when it asked for the microphone, then the camera
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,7 +145,12 @@ int main() {
         ecrire(donnees / "page-restee", "oui\n");
         return reponse(http::status::ok, "text/plain", "ok");
       }
-      if (cible == "/") return reponse(http::status::ok, "text/html; charset=utf-8", corps);
+      if (cible == "/") {
+        // The first page comes late, so that the test sees the view's background before it.
+        static std::once_flag une_fois;
+        std::call_once(une_fois, [] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+        return reponse(http::status::ok, "text/html; charset=utf-8", corps);
+      }
       return reponse(http::status::not_found, "text/plain", "introuvable");
     });
   }).detach();

@@ -132,6 +132,14 @@ xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820' ||
 xprop -id "$fenetre" WM_NORMAL_HINTS | grep -q 'minimum size: 380 by 560' ||
   echec "taille minimale : $(xprop -id "$fenetre" WM_NORMAL_HINTS)"
 
+if [ "$binaire" = "$demo" ]; then
+  # Before the page paints (the demo sends it late), the view shows its own dark background.
+  fond_visible() {
+    import -window root "$capture" 2>/dev/null && [ "$(pixels_de '#14161F')" -gt 1000000 ]
+  }
+  attendre 10 fond_visible || echec "fond de la vue absent avant la page (voir $capture)"
+fi
+
 attendre 90 page_affichee || echec "la page n'apparaît pas dans la fenêtre (voir $capture)"
 echo "page affichée : $(identify -format '%k couleurs, %wx%h' "$capture") -> $capture"
 
