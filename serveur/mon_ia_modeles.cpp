@@ -131,7 +131,9 @@ CatalogueIa classer_catalogue(const Json& corps) {
     Groupe g;
     for (const auto& e : data) {
       const auto* id = id_texte(e);
-      if (!id || !id->starts_with(prefixe + "/") || !eligible(e, *id) || !sortie_texte_seule(e)) continue;
+      // The router already heads the list; listing it twice would give the picker two equal keys.
+      if (!id || *id == MODELE_LIBRE || !id->starts_with(prefixe + "/") || !eligible(e, *id) || !sortie_texte_seule(e))
+        continue;
       auto n = e.find("name");
       std::string nom = (n != e.end() && n->is_string()) ? n->get<std::string>() : *id;
       g.modeles.push_back({*id, std::move(nom), cle_de_rang(e)});
