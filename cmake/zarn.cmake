@@ -5,6 +5,7 @@ function(zarn_bibliotheque cible)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   list(FILTER sources EXCLUDE REGEX "/fuzz/")
+  list(FILTER sources EXCLUDE REGEX "/outils/")
   if(NOT sources)
     add_library(${cible} INTERFACE)
     target_include_directories(${cible} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -36,5 +37,8 @@ function(zarn_tests cible)
   target_link_libraries(${cible} PRIVATE ${Z_DEPS} zarn_kit_test GTest::gtest GTest::gmock GTest::gtest_main)
   zarn_avertissements(${cible})
   gtest_discover_tests(${cible} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZARN_RACINE_SOURCES=${PROJECT_SOURCE_DIR};ZARN_BINAIRE_DIR=${PROJECT_BINARY_DIR}")
+    # One variable per property: the discovery script splits list values, so a second entry in
+    # ENVIRONMENT would be lost.
+    PROPERTIES ENVIRONMENT "ZARN_RACINE_SOURCES=${PROJECT_SOURCE_DIR}"
+    ENVIRONMENT_MODIFICATION "ZARN_BINAIRE_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()

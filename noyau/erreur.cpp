@@ -1,8 +1,7 @@
 #include "noyau/erreur.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "noyau/journal.hpp"
+#include "types/json.hpp"
 
 namespace zarn {
 
@@ -19,9 +18,7 @@ constexpr std::string_view MSG_RECENT =
     "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
 
-std::string texte_json(std::string_view s) {
-  return nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+std::string texte_json(std::string_view s) { return json::ecrire_texte(s); }
 
 ReponseHttp corps_json(std::uint16_t statut, std::string_view code, std::string_view message) {
   ReponseHttp r;

@@ -2,6 +2,8 @@
 // The one JSON layer: strict reading (duplicate keys refused, or the last one kept where a
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,14 +17,53 @@ using JsonOrdonne = nlohmann::ordered_json;
 
 enum class Doublons { Refuser, GarderDernier };
 
+// Deeper documents are refused: every walk over a value (copy, comparison, writing) recurses.
+inline constexpr std::size_t PROFONDEUR_MAX = 1000;
+
+// Why a text did not read. Record readers that word their own refusals ("duplicate field …")
+// take the kind, the key and the place from here.
+struct ErreurLecture {
+  enum class Genre {
+    Syntaxe,     // not JSON (an empty text included)
+    Utf8,        // bytes that are not valid UTF-8
+    Doublon,     // a key given twice in one object
+    Suite,       // something other than white space after the document
+    Nombre,      // a number beyond the range of a 64-bit float
+    Profondeur,  // nested deeper than PROFONDEUR_MAX
+  };
+  Genre genre = Genre::Syntaxe;
+  std::size_t octet = 0;  // offset of the byte where reading stopped
+  std::string chemin;     // JSON pointer of the innermost open object or array ("" at the top)
+  std::string cle;        // Doublon: the key given twice
+  std::string message;    // in French, names what and where
+};
+
 // The error text says what is wrong and where (byte offset), in French.
 tl::expected<Json, std::string> lire(std::string_view texte, Doublons doublons = Doublons::Refuser);
 tl::expected<JsonOrdonne, std::string> lire_ordonne(std::string_view texte, Doublons doublons = Doublons::Refuser);
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons doublons = Doublons::Refuser);
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte,
+                                                             Doublons doublons = Doublons::Refuser);
 
-// Compact, no spaces, UTF-8 kept as is, numbers in the fixed form.
+// Where some objects keep the last value of a key given twice (a text map inside a record)
+// and the others refuse it: the rule gets the JSON pointer of the object ("" at the top, e.g.
+// "/fiches/2/champs") and is asked only when a duplicate occurs.
+using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
+
+// Compact, no spaces, UTF-8 kept as is, numbers in the fixed form. Only the quotation mark,
+// the backslash and control characters are escaped; bytes that are not UTF-8 become U+FFFD.
+// Writing cannot fail.
 std::string ecrire(const Json& valeur);
 std::string ecrire(const JsonOrdonne& valeur);
-// The fixed number form of one floating value.
+// The fixed number form of one floating value: shortest digits that read back the same;
+// plain notation with at least one decimal when the exponent of the first significant digit
+// is within -5..15 (1000.0, 0.00001, -0.0), else 1e-7 / 2.5e+16; not finite gives null.
 std::string ecrire_nombre(double valeur);
+// The same rule for a 32-bit float (shortest digits that read back as the same float).
+std::string ecrire_nombre_f32(float valeur);
+// A JSON string literal (quotes included) by the writer's escape rule.
+std::string ecrire_texte(std::string_view texte);
 
 }  // namespace zarn::json

@@ -1,0 +1,56 @@
+#include "app/entree.hpp"
+
+#include <cctype>
+
+#include "types/url.hpp"
+
+namespace zarn::entree {
+
+std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_donnees,
+                                      const std::optional<std::string>& appdata) {
+  if (zarn_donnees && !zarn_donnees->empty()) return *zarn_donnees;
+  if (appdata) return std::filesystem::path(*appdata) / "Zarn";
+  return "donnees";
+}
+
+std::uint16_t lire_port(const std::optional<std::string>& valeur) {
+  if (!valeur) return PORT_PAR_DEFAUT;
+  std::string_view v = *valeur;
+  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+  if (v.empty()) return PORT_PAR_DEFAUT;
+  std::uint32_t n = 0;
+  for (char c : v) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return PORT_PAR_DEFAUT;
+    n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    if (n > 65535) return PORT_PAR_DEFAUT;
+  }
+  return static_cast<std::uint16_t>(n);
+}
+
+bool est_fichier_zarn(const std::string& argument) {
+  auto dernier = argument.find_last_of('/');
+  std::string nom = dernier == std::string::npos ? argument : argument.substr(dernier + 1);
+  if (nom == "..") return false;
+  auto point = nom.find_last_of('.');
+  if (point == std::string::npos || point == 0) return false;
+  auto ext = nom.substr(point + 1);
+  if (ext.size() != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (std::tolower(static_cast<unsigned char>(ext[i])) != "zarn"[i]) return false;
+  return true;
+}
+
+std::string fragment_fichier_zarn(const std::vector<std::string>& arguments, const std::filesystem::path& courant) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (!est_fichier_zarn(arguments[i])) continue;
+    std::filesystem::path p(arguments[i]);
+    if (p.is_relative()) p = courant / p;
+    std::string texte = p.lexically_normal().string();
+    return "#/ouvrir-zarn?f=" + encoder_url(texte);
+  }
+  return {};
+}
+
+bool sans_fenetre(const std::optional<std::string>& valeur) { return valeur && *valeur == "1"; }
+
+}  // namespace zarn::entree

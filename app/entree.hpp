@@ -1,0 +1,30 @@
+#pragma once
+// What the program entry decides from its environment and command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::entree {
+
+inline constexpr std::uint16_t PORT_PAR_DEFAUT = 4710;
+
+// ZARN_DONNEES when set and not empty, else APPDATA/Zarn when APPDATA is set (even empty),
+// else "donnees" relative to the working directory.
+std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_donnees,
+                                      const std::optional<std::string>& appdata);
+
+// An optional "+" then digits, at most 65535; anything else gives 4710.
+std::uint16_t lire_port(const std::optional<std::string>& valeur);
+
+// True when the last component's extension is "zarn" without regard to ASCII case.
+bool est_fichier_zarn(const std::string& argument);
+
+// "#/ouvrir-zarn?f=" and the encoded absolute path of the first project file among the
+// arguments after the program path; empty when there is none.
+std::string fragment_fichier_zarn(const std::vector<std::string>& arguments, const std::filesystem::path& courant);
+
+bool sans_fenetre(const std::optional<std::string>& valeur);
+
+}  // namespace zarn::entree

@@ -1,0 +1,63 @@
+#include "app/entree.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace zarn::entree;
+using Opt = std::optional<std::string>;
+
+TEST(Entree, DossierDeDonnees) {
+  struct Cas {
+    Opt zarn_donnees, appdata;
+    std::string attendu;
+  };
+  for (const auto& c : std::vector<Cas>{{"/d", "/a", "/d"},
+                                        {"", "/a", "/a/Zarn"},
+                                        {{}, "", "Zarn"},
+                                        {{}, {}, "donnees"},
+                                        {"", {}, "donnees"}})
+    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.appdata), std::filesystem::path(c.attendu));
+}
+
+TEST(Entree, Port) {
+  struct Cas {
+    Opt valeur;
+    std::uint16_t port;
+  };
+  for (const auto& c : std::vector<Cas>{{{}, 4710},
+                                        {"4711", 4711},
+                                        {"+4711", 4711},
+                                        {" 4711", 4710},
+                                        {"4711 ", 4710},
+                                        {"-1", 4710},
+                                        {"65536", 4710},
+                                        {"65535", 65535},
+                                        {"", 4710},
+                                        {"+", 4710},
+                                        {"0", 0},
+                                        {"99999999999999999999", 4710}})
+    EXPECT_EQ(lire_port(c.valeur), c.port) << c.valeur.value_or("(absente)");
+}
+
+TEST(Entree, FichierDeProjetSurLaLigneDeCommande) {
+  struct Cas {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  std::vector<Cas> cas{
+      {{"zarn"}, ""},
+      {{"zarn", "notes.txt", "/p/a.zarn", "/p/b.zarn"}, "#/ouvrir-zarn?f=%2Fp%2Fa.zarn"},
+      {{"zarn", "/p/.zarn"}, ""},
+      {{"zarn", "/p/.."}, ""},
+      {{"zarn", "projet.Zarn"}, "#/ouvrir-zarn?f=%2Fcourant%2Fprojet.Zarn"},
+      {{"zarn", "mon projet.ZARN"}, "#/ouvrir-zarn?f=%2Fcourant%2Fmon%20projet.ZARN"},
+      {{"zarn", "a.b.zarn"}, "#/ouvrir-zarn?f=%2Fcourant%2Fa.b.zarn"},
+      {{"zarn", "../x/./p.zarn"}, "#/ouvrir-zarn?f=%2Fx%2Fp.zarn"},
+      {{"zarn", "p.zarnx"}, ""},
+  };
+  for (const auto& c : cas) EXPECT_EQ(fragment_fichier_zarn(c.args, "/courant"), c.fragment) << c.args.back();
+}
+
+TEST(Entree, ModeSansFenetre) {
+  EXPECT_TRUE(sans_fenetre("1"));
+  for (Opt v : {Opt{}, Opt{"0"}, Opt{"true"}, Opt{"1 "}, Opt{""}}) EXPECT_FALSE(sans_fenetre(v));
+}

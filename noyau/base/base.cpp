@@ -1,0 +1,96 @@
+#include "noyau/base/base.hpp"
+
+#include <sqlite3.h>
+
+#include "noyau/base/migrations.hpp"
+#include "noyau/journal.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_noyau::base";
+
+// Never leaves the shared connection inside a transaction: the next request would find it.
+void annuler_transaction(Connexion& c) {
+  if (!c.dans_transaction()) return;
+  int rc = sqlite3_exec(c.poignee(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK)
+    journal::erreur(CIBLE, "annulation de la transaction impossible",
+                    {{"detail", sqlite3_errmsg(c.poignee())}, {"code", std::to_string(rc)}});
+}
+
+void consigner(const Erreur& e) {
+  using G = Erreur::Genre;
+  if (e.genre != G::Base && e.genre != G::Interne && e.genre != G::Migration) return;
+  journal::erreur(CIBLE, "échec d'un travail sur la base",
+                  {{"erreur", affichage_erreur(e)}, {"code_sql", std::to_string(e.code_sql)}});
+}
+
+}  // namespace
+
+BasePartagee::BasePartagee(std::unique_ptr<Connexion> c) : etat_(std::make_shared<Etat>()) {
+  etat_->connexion = std::move(c);
+}
+
+Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier) {
+  auto c = ouvrir_connexion(fichier);
+  if (!c) {
+    journal::erreur(CIBLE, "ouverture de la base impossible", {{"erreur", affichage_erreur(c.error())}});
+    return Echec(c.error());
+  }
+  if (auto m = migrer(**c); !m) return Echec(m.error());
+  return BasePartagee(std::move(*c));
+}
+
+Resultat<BasePartagee> ouvrir_base(const std::filesystem::path& donnees) {
+  return ouvrir_base_fichier(donnees / FICHIER_BASE);
+}
+
+namespace detail {
+
+std::optional<Erreur> executer(const BasePartagee& base, Appel& appel) {
+  if (!base.etat_ || !base.etat_->connexion) return Erreur::interne("base non ouverte");
+  auto& etat = *base.etat_;
+  // A closure calling avec_base again on the same thread would wait on itself forever.
+  if (etat.detenteur.load() == std::this_thread::get_id())
+    return Erreur::interne("avec_base appelé alors que le verrou est déjà tenu par ce fil");
+  std::lock_guard verrou(etat.verrou);
+  etat.detenteur.store(std::this_thread::get_id());
+  Connexion& c = *etat.connexion;
+  std::optional<Erreur> echec;
+  try {
+    appel.lancer(c);
+  } catch (const SQLite::Exception& e) {
+    echec = erreur_sql(e);
+  } catch (const std::exception& e) {
+    echec = Erreur::interne(e.what());
+  } catch (...) {
+    echec = Erreur::interne("exception inconnue");
+  }
+  c.liberer_requetes();
+  if (!echec && appel.reussi() && c.dans_transaction())
+    echec = Erreur::interne("transaction laissée ouverte");
+  annuler_transaction(c);
+  etat.detenteur.store(std::thread::id{});
+  if (echec)
+    consigner(*echec);
+  else if (const Erreur* e = appel.erreur_rendue())
+    consigner(*e);
+  return echec;
+}
+
+}  // namespace detail
+
+TransactionEcriture::TransactionEcriture(Connexion& c) : c_(c) { c_.exec("BEGIN IMMEDIATE"); }
+
+TransactionEcriture::~TransactionEcriture() {
+  if (ouverte_ && c_.dans_transaction()) sqlite3_exec(c_.poignee(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void TransactionEcriture::valider() {
+  c_.exec("COMMIT");
+  ouverte_ = false;
+}
+
+}  // namespace zarn

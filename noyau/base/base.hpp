@@ -1,0 +1,106 @@
+#pragma once
+// The one shared connection of the process and the only way to reach it: avec_base locks it,
+// runs the work, and maps every failure to an Erreur without ever leaving the connection in a
+// transaction or the lock unusable.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+
+namespace zarn {
+
+inline constexpr const char* FICHIER_BASE = "zarn.sqlite";
+
+class BasePartagee {
+ public:
+  BasePartagee() = default;
+  explicit BasePartagee(std::unique_ptr<Connexion> c);
+
+  bool valide() const noexcept { return etat_ != nullptr; }
+
+  struct Etat {
+    std::mutex verrou;
+    std::atomic<std::thread::id> detenteur{};
+    std::unique_ptr<Connexion> connexion;
+  };
+  std::shared_ptr<Etat> etat_;
+};
+
+// Joins the data directory and zarn.sqlite, opens it and migrates it to the current version.
+Resultat<BasePartagee> ouvrir_base(const std::filesystem::path& donnees);
+// The same for any database file (temporary project databases).
+Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier);
+
+namespace detail {
+
+template <class R>
+struct Rang {
+  using Valeur = R;
+  static Resultat<R> emballer(R&& r) { return Resultat<R>(std::move(r)); }
+};
+template <class T>
+struct Rang<Resultat<T>> {
+  using Valeur = T;
+  static Resultat<T> emballer(Resultat<T>&& r) { return std::move(r); }
+};
+
+// Non-template part: lock, run, map exceptions, roll back, release statements, log.
+class Appel {
+ public:
+  virtual void lancer(Connexion& c) = 0;
+  virtual const Erreur* erreur_rendue() const = 0;
+  virtual bool reussi() const = 0;
+
+ protected:
+  ~Appel() = default;
+};
+std::optional<Erreur> executer(const BasePartagee& base, Appel& appel);
+
+}  // namespace detail
+
+// Runs travail(Connexion&) under the lock. travail returns Resultat<T>, a plain T, or void.
+template <class F>
+auto avec_base(const BasePartagee& base, F&& travail) {
+  using R = std::invoke_result_t<F&, Connexion&>;
+  if constexpr (std::is_void_v<R>) {
+    return avec_base(base, [&](Connexion& c) -> Resultat<void> {
+      travail(c);
+      return {};
+    });
+  } else {
+    using Valeur = typename detail::Rang<R>::Valeur;
+    struct Appel final : detail::Appel {
+      F& f;
+      std::optional<Resultat<Valeur>> r;
+      explicit Appel(F& f_) : f(f_) {}
+      void lancer(Connexion& c) override { r.emplace(detail::Rang<R>::emballer(f(c))); }
+      const Erreur* erreur_rendue() const override { return r && !r->has_value() ? &r->error() : nullptr; }
+      bool reussi() const override { return r && r->has_value(); }
+    } appel(travail);
+    if (auto e = detail::executer(base, appel)) return Resultat<Valeur>(Echec(std::move(*e)));
+    return std::move(*appel.r);
+  }
+}
+
+// A write transaction (BEGIN IMMEDIATE), rolled back unless validated.
+class TransactionEcriture {
+ public:
+  explicit TransactionEcriture(Connexion& c);
+  ~TransactionEcriture();
+  TransactionEcriture(const TransactionEcriture&) = delete;
+  TransactionEcriture& operator=(const TransactionEcriture&) = delete;
+  void valider();
+
+ private:
+  Connexion& c_;
+  bool ouverte_ = true;
+};
+
+}  // namespace zarn

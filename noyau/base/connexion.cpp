@@ -1,0 +1,130 @@
+#include "noyau/base/connexion.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace zarn {
+
+namespace {
+
+constexpr int DRAPEAUX = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+void verifier(sqlite3* h, int rc) {
+  if (rc != SQLITE_OK) throw SQLite::Exception(h, rc);
+}
+
+// The database holds the author's whole work: keep it (and the WAL/SHM files, which SQLite
+// creates with the main file's mode) readable by the owner only.
+void preparer_fichier(const std::filesystem::path& chemin) {
+  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    // Let SQLite report the failure in its own terms (a folder, missing rights...).
+    return;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  ::close(fd);
+}
+
+// SQLite 3.40 does not mark its JSON functions innocuous, so with trusted_schema OFF the
+// json_valid CHECK constraints of the schema would be refused. The same test, marked innocuous.
+void json_valide(sqlite3_context* ctx, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  if (sqlite3_value_type(args[0]) == SQLITE_BLOB) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  const auto* texte = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  const int n = sqlite3_value_bytes(args[0]);
+  if (!texte) {
+    sqlite3_result_error_nomem(ctx);
+    return;
+  }
+  sqlite3_result_int(ctx, nlohmann::json::accept(texte, texte + n) ? 1 : 0);
+}
+
+}  // namespace
+
+Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
+    : SQLite::Database(chemin.string(), DRAPEAUX, DELAI_OCCUPE_MS) {
+  sqlite3* h = getHandle();
+  sqlite3_extended_result_codes(h, 1);
+  verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
+  const int confiant = confiance == Confiance::NotreFichier ? 1 : 0;
+  verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, confiant, nullptr));
+  verifier(h, sqlite3_create_function_v2(h, "json_valid", 1,
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                         json_valide, nullptr, nullptr, nullptr));
+  exec("PRAGMA recursive_triggers = ON");
+  exec("PRAGMA foreign_keys = ON");
+  // The first statement that reads the file: a non-database fails here.
+  SQLite::Statement mode(*this, "PRAGMA journal_mode = WAL");
+  if (mode.executeStep()) {
+    std::string m = mode.getColumn(0).getString();
+    if (m != "wal") throw SQLite::Exception("journal WAL refusé : " + m);
+  }
+}
+
+Connexion::~Connexion() {
+  en_cours_.clear();
+  cache_.clear();
+}
+
+SQLite::Statement& Connexion::preparer(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end()) {
+    auto st = std::make_unique<SQLite::Statement>(*this, std::string(sql));
+    it = cache_.emplace(std::string(sql), std::move(st)).first;
+  } else {
+    it->second->reset();
+    it->second->clearBindings();
+  }
+  en_cours_.push_back(it->second.get());
+  return *it->second;
+}
+
+void Connexion::liberer_requetes() noexcept {
+  for (auto* st : en_cours_) {
+    try {
+      st->reset();
+      st->clearBindings();
+    } catch (...) {
+      // reset reports the last step's error again; the statement is reset all the same.
+    }
+  }
+  en_cours_.clear();
+}
+
+bool Connexion::dans_transaction() const noexcept { return sqlite3_get_autocommit(getHandle()) == 0; }
+
+Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin, Confiance confiance) {
+  std::error_code ec;
+  auto absolu = std::filesystem::absolute(chemin, ec);
+  if (ec) absolu = chemin;
+  preparer_fichier(absolu);
+  try {
+    return std::make_unique<Connexion>(absolu, confiance);
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  } catch (const std::exception& e) {
+    return Echec(Erreur::base(e.what()));
+  }
+}
+
+Erreur erreur_sql(const SQLite::Exception& e) {
+  int code = e.getExtendedErrorCode();
+  if (code < 0) code = 0;
+  return Erreur::base(e.what(), code);
+}
+
+}  // namespace zarn

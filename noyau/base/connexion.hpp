@@ -1,0 +1,61 @@
+#pragma once
+// One SQLite connection with the settings every connection of the program shares, and a cache
+// of prepared statements for the hot paths.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "noyau/erreur.hpp"
+
+struct sqlite3;
+
+namespace zarn {
+
+inline constexpr int DELAI_OCCUPE_MS = 5000;
+
+// SQLite 3.40's FTS5 is not marked innocuous, so the search-index triggers can only be
+// prepared with trusted_schema ON. Our own files run trusted; a file from outside (an
+// imported project, before its schema has been checked) is opened with trusted_schema OFF.
+enum class Confiance { NotreFichier, FichierEtranger };
+
+class Connexion : public SQLite::Database {
+ public:
+  // Opens with the shared settings; throws SQLite::Exception (use ouvrir_connexion).
+  Connexion(const std::filesystem::path& chemin, Confiance confiance);
+  ~Connexion();
+  Connexion(const Connexion&) = delete;
+  Connexion& operator=(const Connexion&) = delete;
+
+  sqlite3* poignee() const noexcept { return getHandle(); }
+
+  // A prepared statement kept for the life of the connection. It comes back reset with its
+  // bindings cleared; it is reset again when the current avec_base call ends.
+  SQLite::Statement& preparer(std::string_view sql);
+
+  // Resets every cached statement handed out since the last call (releases read snapshots).
+  void liberer_requetes() noexcept;
+
+  bool dans_transaction() const noexcept;
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> cache_;
+  std::vector<SQLite::Statement*> en_cours_;
+};
+
+// Opens (and creates, owner-only) a database file with the program's settings: busy time-out,
+// extended result codes, defensive mode, trusted_schema (see Confiance), recursive triggers,
+// foreign keys, WAL. Runs no migration. The sync code opens its own connections through this.
+Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin,
+                                                      Confiance confiance = Confiance::NotreFichier);
+
+// SQLite::Exception -> Erreur::Base with SQLite's message and extended code.
+Erreur erreur_sql(const SQLite::Exception& e);
+
+}  // namespace zarn

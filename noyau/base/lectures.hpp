@@ -1,0 +1,28 @@
+#pragma once
+// The two lookups nearly every project operation starts with, on the caller's locked connection.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "types/profil.hpp"
+
+namespace zarn {
+
+struct MangaLu {
+  std::int64_t id = 0;
+  std::string titre;
+  std::optional<ProfilManga> profil;
+};
+
+// Introuvable when the project does not exist.
+Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id);
+// Absent unless the profile questionnaire is finished (parcours_fait = 1).
+Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_t manga_id);
+
+// Tones as stored: cut at commas, empty pieces dropped, no trimming.
+std::vector<std::string> decouper_tons(std::string_view tons);
+
+}  // namespace zarn

@@ -1,0 +1,279 @@
+// The shared connection: its settings, avec_base's error mapping and its recovery.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "noyau/base/base.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/tests/base_outils.hpp"
+
+namespace zarn {
+namespace {
+
+using test::entier;
+using test::RepertoireTemporaire;
+using test::texte;
+
+mode_t droits(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 07777;
+  return st.st_mode & 0777;
+}
+
+BasePartagee base_ouverte(const RepertoireTemporaire& rep) {
+  auto b = ouvrir_base(rep.chemin());
+  if (!b) throw std::runtime_error(debug_erreur(b.error()));
+  return *b;
+}
+
+void creer_essai(const BasePartagee& base) {
+  auto r = avec_base(base, [](Connexion& c) { c.exec("CREATE TABLE essai (v INTEGER NOT NULL CHECK (v > 0)) STRICT"); });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+}
+
+std::int64_t lignes_essai(const BasePartagee& base) {
+  auto n = avec_base(base, [](Connexion& c) { return entier(c, "SELECT count(*) FROM essai"); });
+  if (!n) throw std::runtime_error(debug_erreur(n.error()));
+  return *n;
+}
+
+TEST(Base, ReglagesDeLaConnexionPartagee) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  auto r = avec_base(base, [](Connexion& c) {
+    EXPECT_EQ(entier(c, "PRAGMA foreign_keys"), 1);
+    EXPECT_EQ(texte(c, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(entier(c, "PRAGMA recursive_triggers"), 1);
+    EXPECT_EQ(entier(c, "PRAGMA busy_timeout"), DELAI_OCCUPE_MS);
+    EXPECT_EQ(entier(c, "PRAGMA user_version"), VERSION_SCHEMA);
+    int defensif = -1;
+    sqlite3_db_config(c.poignee(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensif);
+    EXPECT_EQ(defensif, 1);
+    // Defensive mode: the schema cannot be written by hand.
+    EXPECT_NE(test::refus(c, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 'manga'"), "");
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+}
+
+TEST(Base, FichiersLisiblesParLeSeulProprietaire) {
+  RepertoireTemporaire rep;
+  const mode_t ancien = ::umask(022);
+  {
+    auto base = base_ouverte(rep);
+    auto r = avec_base(base, [](Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Kaze')"); });
+    ASSERT_TRUE(r);
+    // While the connection lives the WAL and shared-memory files exist.
+    for (const char* nom : {"zarn.sqlite", "zarn.sqlite-wal", "zarn.sqlite-shm"}) {
+      SCOPED_TRACE(nom);
+      EXPECT_EQ(droits(rep.chemin() / nom), 0600u);
+    }
+  }
+  ::umask(ancien);
+}
+
+TEST(Base, FichierTropOuvertEstResserre) {
+  RepertoireTemporaire rep;
+  { auto base = base_ouverte(rep); }
+  ::chmod((rep.chemin() / FICHIER_BASE).c_str(), 0644);
+  auto base = base_ouverte(rep);
+  EXPECT_EQ(droits(rep.chemin() / FICHIER_BASE), 0600u);
+}
+
+TEST(Base, OuvertureImpossible) {
+  struct Cas {
+    const char* nom;
+    void (*preparer)(const std::filesystem::path&);
+  };
+  const Cas cas[] = {
+      {"pas une base", [](const std::filesystem::path& d) {
+         std::ofstream(d / FICHIER_BASE) << "ceci n'est pas une base de données SQLite, vraiment pas du tout.";
+       }},
+      {"un dossier", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / FICHIER_BASE); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    RepertoireTemporaire rep;
+    c.preparer(rep.chemin());
+    auto b = ouvrir_base(rep.chemin());
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().genre, Erreur::Genre::Base);
+  }
+}
+
+TEST(Base, ErreurSqlDevientBaseEtLaConnexionResteUtilisable) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  journal::Capture capture;
+  struct Cas {
+    const char* nom;
+    std::string sql;
+    int code;
+  };
+  const Cas cas[] = {
+      {"syntaxe", "INSERT INTO essai VALEURS (1)", SQLITE_ERROR},
+      {"contrainte CHECK", "INSERT INTO essai (v) VALUES (0)", SQLITE_CONSTRAINT_CHECK},
+      {"type strict", "INSERT INTO essai (v) VALUES ('x')", SQLITE_CONSTRAINT_DATATYPE},
+      {"dans une transaction", "BEGIN IMMEDIATE; INSERT INTO essai (v) VALUES (5); INSERT INTO essai (v) VALUES (-1)",
+       SQLITE_CONSTRAINT_CHECK},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto r = avec_base(base, [&](Connexion& cx) { cx.exec(c.sql); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
+    EXPECT_EQ(r.error().code_sql, c.code);
+    EXPECT_FALSE(r.error().texte.empty());
+    // The next request finds the connection outside any transaction, with nothing half-written.
+    auto hors = avec_base(base, [](Connexion& cx) { return cx.dans_transaction(); });
+    ASSERT_TRUE(hors);
+    EXPECT_FALSE(*hors);
+    EXPECT_EQ(lignes_essai(base), 0);
+  }
+  EXPECT_TRUE(capture.contient("zarn_noyau::base"));
+  auto ok = avec_base(base, [](Connexion& c) { c.exec("INSERT INTO essai (v) VALUES (3)"); });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(lignes_essai(base), 1);
+}
+
+TEST(Base, ExceptionDansUneTransactionOuverte) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  journal::Capture capture;
+  auto r = avec_base(base, [](Connexion& c) -> Resultat<int> {
+    TransactionEcriture tx(c);
+    c.exec("INSERT INTO essai (v) VALUES (1)");
+    // A raw BEGIN (no RAII guard) must not survive the exception either.
+    throw std::runtime_error("panne au milieu");
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Interne);
+  EXPECT_EQ(r.error().texte, "panne au milieu");
+  auto brut = avec_base(base, [](Connexion& c) {
+    c.exec("BEGIN IMMEDIATE; INSERT INTO essai (v) VALUES (2)");
+    throw 42;
+  });
+  ASSERT_FALSE(brut);
+  EXPECT_EQ(brut.error().genre, Erreur::Genre::Interne);
+  EXPECT_TRUE(capture.contient("panne au milieu"));
+  // Never poisoned: later calls run normally.
+  EXPECT_EQ(lignes_essai(base), 0);
+  auto ensuite = avec_base(base, [](Connexion& c) {
+    TransactionEcriture tx(c);
+    c.exec("INSERT INTO essai (v) VALUES (7)");
+    tx.valider();
+    return 7;
+  });
+  ASSERT_TRUE(ensuite);
+  EXPECT_EQ(*ensuite, 7);
+  EXPECT_EQ(lignes_essai(base), 1);
+}
+
+TEST(Base, ResultatsDeLaClosure) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  auto refus = avec_base(base, [](Connexion&) -> Resultat<int> { return Echec(Erreur::refuse("Titre vide.")); });
+  ASSERT_FALSE(refus);
+  EXPECT_EQ(refus.error(), Erreur::refuse("Titre vide."));
+
+  auto texte_lu = avec_base(base, [](Connexion&) { return std::string("ok"); });
+  ASSERT_TRUE(texte_lu);
+  EXPECT_EQ(*texte_lu, "ok");
+
+  // Success with a transaction left open would silently lose the work: reported and undone.
+  auto ouverte = avec_base(base, [](Connexion& c) { c.exec("BEGIN; INSERT INTO essai (v) VALUES (4)"); });
+  ASSERT_FALSE(ouverte);
+  EXPECT_EQ(ouverte.error().genre, Erreur::Genre::Interne);
+  EXPECT_EQ(lignes_essai(base), 0);
+
+  // avec_base inside avec_base on the same thread answers instead of waiting forever.
+  auto imbrique = avec_base(base, [&](Connexion&) { return avec_base(base, [](Connexion&) { return 1; }); });
+  ASSERT_FALSE(imbrique);
+  EXPECT_EQ(imbrique.error().genre, Erreur::Genre::Interne);
+}
+
+TEST(Base, AppelsConcurrentsSerialises) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  std::atomic<int> echecs{0};
+  std::vector<std::thread> fils;
+  for (int f = 0; f < 8; ++f)
+    fils.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        auto r = avec_base(base, [](Connexion& c) {
+          // Read-modify-write: only correct when calls never interleave.
+          auto n = entier(c, "SELECT count(*) FROM essai");
+          auto& st = c.preparer("INSERT INTO essai (v) VALUES (?1)");
+          st.bind(1, n + 1);
+          st.exec();
+        });
+        if (!r) ++echecs;
+      }
+    });
+  for (auto& f : fils) f.join();
+  EXPECT_EQ(echecs.load(), 0);
+  auto distinct = avec_base(base, [](Connexion& c) { return entier(c, "SELECT count(DISTINCT v) FROM essai"); });
+  ASSERT_TRUE(distinct);
+  EXPECT_EQ(*distinct, 400);
+}
+
+TEST(Base, RequetesEnCacheLibereesEnFinDAppel) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  ASSERT_TRUE(avec_base(base, [](Connexion& c) { c.exec("INSERT INTO essai (v) VALUES (1), (2), (3)"); }));
+  // Step once only: the statement would keep its read snapshot if nobody reset it.
+  auto premier = avec_base(base, [](Connexion& c) {
+    auto& st = c.preparer("SELECT v FROM essai ORDER BY v");
+    st.executeStep();
+    return st.getColumn(0).getInt();
+  });
+  ASSERT_TRUE(premier);
+  EXPECT_EQ(*premier, 1);
+  auto autre = test::connexion_ouverte(rep.chemin() / FICHIER_BASE);
+  autre->exec("INSERT INTO essai (v) VALUES (4)");
+  SQLite::Statement point(*autre, "PRAGMA wal_checkpoint(TRUNCATE)");
+  ASSERT_TRUE(point.executeStep());
+  EXPECT_EQ(point.getColumn(0).getInt(), 0) << "un lecteur retient encore le journal";
+  // The same statement comes back reset, bindings cleared.
+  auto encore = avec_base(base, [](Connexion& c) {
+    auto& st = c.preparer("SELECT v FROM essai ORDER BY v");
+    st.executeStep();
+    return st.getColumn(0).getInt();
+  });
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(*encore, 1);
+}
+
+TEST(Base, ConnexionSecondaireMemeFichier) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  auto autre = test::connexion_ouverte(rep.chemin() / FICHIER_BASE);
+  EXPECT_EQ(entier(*autre, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(entier(*autre, "PRAGMA busy_timeout"), DELAI_OCCUPE_MS);
+  EXPECT_EQ(entier(*autre, "PRAGMA recursive_triggers"), 1);
+  // Write transactions take the write lock at BEGIN: a second writer cannot start one.
+  auto r = avec_base(base, [&](Connexion& c) {
+    TransactionEcriture tx(c);
+    sqlite3_busy_timeout(autre->poignee(), 0);
+    EXPECT_EQ(sqlite3_exec(autre->poignee(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    // Readers still read while the shared connection writes (WAL).
+    c.exec("INSERT INTO manga (titre) VALUES ('Kaze')");
+    EXPECT_EQ(entier(*autre, "SELECT count(*) FROM manga"), 0);
+    tx.valider();
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  EXPECT_EQ(entier(*autre, "SELECT count(*) FROM manga"), 1);
+}
+
+}  // namespace
+}  // namespace zarn

@@ -1,0 +1,57 @@
+#pragma once
+// The small configuration files of the data directory, as the start reads them. A missing,
+// unreadable or invalid file (not JSON, wrong type, duplicate key, trailing text) gives the
+// record's defaults, silently.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zarn::config {
+
+struct ReglagesCompte {
+  std::optional<std::string> adresse;
+  std::optional<std::string> email;
+  std::optional<std::int64_t> derniere_synchro;
+};
+
+struct FichierClient {
+  std::optional<std::string> client_id;
+  std::optional<std::string> client_secret;
+  std::optional<std::string> client_id_android;
+};
+
+struct ReglagesGoogle {
+  std::optional<std::string> sub;
+  std::optional<std::string> email;
+  std::optional<std::int64_t> derniere_synchro;
+  bool accueil_vu = false;
+  bool rappel_vu = false;
+};
+
+struct ClientGoogle {
+  std::string id;
+  std::optional<std::string> secret;
+};
+
+ReglagesCompte lire_compte(const std::filesystem::path& fichier);
+FichierClient lire_client_google(const std::filesystem::path& fichier);
+ReglagesGoogle lire_google(const std::filesystem::path& fichier);
+
+// The file's non-empty address wins; otherwise the variable, trimmed, without trailing "/",
+// when adresse_nuage_valide accepts it.
+std::optional<std::string> adresse_nuage(const ReglagesCompte& compte, const std::optional<std::string>& variable);
+
+// First record with an identifier: environment, then file. No client is built in: without
+// either, Google is not configured.
+std::optional<ClientGoogle> choisir_client_google(const FichierClient& environnement, const FichierClient& fichier);
+FichierClient client_google_environnement();
+
+// ZARN_SPOTIFY_CLIENT_ID (trimmed, not blank), else the file: 16 to 64 ASCII letters or digits.
+std::optional<std::string> choisir_client_spotify(const std::optional<std::string>& variable,
+                                                  const std::filesystem::path& fichier);
+
+// Whole file as text; nothing when missing, unreadable or not UTF-8.
+std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier);
+
+}  // namespace zarn::config

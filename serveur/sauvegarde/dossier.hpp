@@ -1,0 +1,30 @@
+#pragma once
+// The backup folder: which entries are backups, pruning to the newest 30, and its state.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "noyau/erreur.hpp"
+#include "noyau/reponse.hpp"
+
+namespace zarn::sauvegarde {
+
+inline constexpr std::size_t SAUVEGARDES_GARDEES = 30;
+
+struct Sauvegardes {
+  std::optional<std::string> derniere;  // "YYYY-MM-DD HH:MM" from the newest name
+  std::uint64_t nombre = 0;
+  std::string dossier;
+};
+
+bool est_nom_de_sauvegarde(const std::string& nom);
+// Full paths of the backups, oldest first; empty when the folder does not exist.
+Resultat<std::vector<std::filesystem::path>> lister_sauvegardes(const std::filesystem::path& dossier);
+Resultat<void> elaguer_sauvegardes(const std::filesystem::path& dossier);
+std::optional<std::string> derniere_depuis_nom(const std::string& nom);
+Resultat<Sauvegardes> etat_sauvegardes(const std::filesystem::path& dossier);
+ReponseHttp json_sauvegardes(const Resultat<Sauvegardes>& r);
+
+}  // namespace zarn::sauvegarde

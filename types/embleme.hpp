@@ -1,0 +1,47 @@
+#pragma once
+// The badge of a power system, a branch of the free-form power tree or a power sheet, stored as
+// JSON text in the `embleme` columns.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "types/enumerations.hpp"
+
+namespace zarn {
+
+enum class CadreEmbleme : std::uint8_t { Rond, Carre, Losange, Bouclier, Hexagone, Aucun };
+template <>
+struct TableCles<CadreEmbleme> {
+  static constexpr std::string_view nom = "cadre_embleme";
+  static constexpr std::array<std::string_view, 6> cles{"rond", "carre", "losange", "bouclier", "hexagone", "aucun"};
+};
+
+enum class ContourEmbleme : std::uint8_t { Plein, Double, Pointille, Aucun };
+template <>
+struct TableCles<ContourEmbleme> {
+  static constexpr std::string_view nom = "contour_embleme";
+  static constexpr std::array<std::string_view, 4> cles{"plein", "double", "pointille", "aucun"};
+};
+
+struct Embleme {
+  std::string symbole;
+  std::string couleur;
+  CadreEmbleme cadre = CadreEmbleme::Rond;
+  ContourEmbleme contour = ContourEmbleme::Plein;
+  std::string image;
+
+  bool operator==(const Embleme&) const = default;
+};
+
+inline constexpr std::size_t SYMBOLE_EMBLEME_MAX = 80;
+inline constexpr std::size_t IMAGE_EMBLEME_MAX = 409'664;
+
+// Object or array form; any fault (a duplicate field included) gives the default emblem.
+Embleme lire_embleme_json(std::string_view texte);
+Embleme nettoyer_embleme(const Embleme& embleme);
+// Compact JSON of the cleaned emblem, or "" when it has neither symbol nor picture.
+std::string ecrire_embleme_nettoye(const Embleme& embleme);
+
+}  // namespace zarn

@@ -1,0 +1,314 @@
+// Strict reader on nlohmann's SAX interface: the values are built here so that a key given
+// twice is seen as it arrives, with its place in the document.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
+
+#include "types/json.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn::json {
+
+namespace {
+
+using Genre = ErreurLecture::Genre;
+
+// An iterator over the text that tells how far the parser has read, so that a duplicate key
+// can be placed: when the key arrives, the parser has just read its closing quote.
+class CurseurCompte {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CurseurCompte(const char* p, const char** lu) : p_(p), lu_(lu) {}
+  reference operator*() const { return *p_; }
+  CurseurCompte& operator++() {
+    ++p_;
+    *lu_ = p_;
+    return *this;
+  }
+  CurseurCompte operator++(int) {
+    auto copie = *this;
+    ++*this;
+    return copie;
+  }
+  bool operator==(const CurseurCompte& autre) const { return p_ == autre.p_; }
+  bool operator!=(const CurseurCompte& autre) const { return p_ != autre.p_; }
+
+ private:
+  const char* p_;
+  const char** lu_;
+};
+
+std::string segment_pointeur(std::string_view cle) {
+  std::string s;
+  s.reserve(cle.size() + 1);
+  s += '/';
+  for (char c : cle) {
+    if (c == '~')
+      s += "~0";
+    else if (c == '/')
+      s += "~1";
+    else
+      s += c;
+  }
+  return s;
+}
+
+std::string dans(const std::string& chemin) { return chemin.empty() ? "à la racine" : "dans " + chemin; }
+
+template <class J>
+class Constructeur {
+ public:
+  using number_integer_t = typename J::number_integer_t;
+  using number_unsigned_t = typename J::number_unsigned_t;
+  using number_float_t = typename J::number_float_t;
+  using string_t = typename J::string_t;
+  using binary_t = typename J::binary_t;
+
+  Constructeur(std::string_view texte, const RegleDoublons& regle, const char** lu)
+      : texte_(texte), regle_(regle), lu_(lu) {}
+
+  bool null() { return placer(J(nullptr)) != nullptr; }
+  bool boolean(bool v) { return placer(J(v)) != nullptr; }
+  bool number_integer(number_integer_t v) { return placer(J(v)) != nullptr; }
+  bool number_unsigned(number_unsigned_t v) { return placer(J(v)) != nullptr; }
+  bool number_float(number_float_t v, const string_t&) { return placer(J(v)) != nullptr; }
+  bool string(string_t& v) { return placer(J(std::move(v))) != nullptr; }
+  bool binary(binary_t& v) { return placer(J::binary(std::move(v))) != nullptr; }
+
+  bool start_object(std::size_t) { return ouvrir(J::value_t::object); }
+  bool start_array(std::size_t) { return ouvrir(J::value_t::array); }
+  bool end_object() {
+    pile_.pop_back();
+    return true;
+  }
+  bool end_array() {
+    pile_.pop_back();
+    return true;
+  }
+
+  bool key(string_t& cle) {
+    Cadre& cadre = pile_.back();
+    bool deja;
+    if constexpr (std::is_same_v<J, JsonOrdonne>)
+      deja = !cadre.cles.insert(cle).second;
+    else
+      deja = cadre.valeur->contains(cle);
+    if (deja && regle_(chemin_ouvert()) == Doublons::Refuser) {
+      erreur_.genre = Genre::Doublon;
+      erreur_.octet = position_lue();
+      erreur_.chemin = chemin_ouvert();
+      erreur_.cle = cle;
+      erreur_.message = "clé « " + cle + " » en double " + dans(erreur_.chemin) + " (octet " +
+                        std::to_string(erreur_.octet) + ")";
+      return false;
+    }
+    cadre.cle = std::move(cle);
+    cadre.doublon = deja;
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& dernier, const nlohmann::detail::exception& ex) {
+    // The position counts the bytes read, the failing one included.
+    erreur_.octet = position > 0 ? position - 1 : 0;
+    erreur_.chemin = chemin_ouvert();
+    if (ex.id == 406) {
+      // The number has been read whole: point at its first byte.
+      erreur_.genre = Genre::Nombre;
+      erreur_.octet = position >= dernier.size() ? position - dernier.size() : 0;
+      erreur_.message = "nombre hors des limites d'un flottant 64 bits à l'octet " + std::to_string(erreur_.octet) +
+                        " : « " + dernier + " »";
+      return false;
+    }
+    const bool fin = erreur_.octet >= texte_.size();
+    const std::string ou = fin ? "à la fin du texte" : "à l'octet " + std::to_string(erreur_.octet);
+    if (racine_faite_ && pile_.empty()) {
+      erreur_.genre = Genre::Suite;
+      erreur_.message = "caractères en trop après le document JSON " + ou;
+    } else if (texte_.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+      erreur_.genre = Genre::Syntaxe;
+      erreur_.message = "document JSON vide";
+    } else {
+      erreur_.genre = Genre::Syntaxe;
+      erreur_.message = "JSON mal formé " + ou;
+      if (!fin) erreur_.message += " près de « " + voisinage(erreur_.octet) + " »";
+      if (!erreur_.chemin.empty()) erreur_.message += " (" + dans(erreur_.chemin) + ")";
+    }
+    return false;
+  }
+
+  bool en_erreur() const { return !erreur_.message.empty(); }
+  ErreurLecture& erreur() { return erreur_; }
+  J& racine() { return racine_; }
+
+ private:
+  struct Cadre {
+    J* valeur;
+    string_t cle;     // object: the key whose value comes next
+    bool doublon = false;
+    std::unordered_set<string_t> cles;  // ordered objects only: their lookup is linear
+  };
+
+  // A few bytes before and after the failing one, cut on character boundaries.
+  std::string voisinage(std::size_t octet) const {
+    const auto suite = [&](std::size_t i) {
+      return i < texte_.size() && (static_cast<unsigned char>(texte_[i]) & 0xC0) == 0x80;
+    };
+    std::size_t debut = octet > 8 ? octet - 8 : 0;
+    while (suite(debut)) ++debut;
+    std::size_t fin = std::min(texte_.size(), octet + 8);
+    while (suite(fin)) ++fin;
+    return std::string(texte_.substr(debut, fin - debut));
+  }
+
+  std::size_t position_lue() const { return static_cast<std::size_t>(*lu_ - texte_.data()); }
+
+  std::string chemin_ouvert() const {
+    std::string chemin;
+    for (std::size_t i = 0; i + 1 < pile_.size(); ++i) {
+      const Cadre& c = pile_[i];
+      if (c.valeur->is_object())
+        chemin += segment_pointeur(c.cle);
+      else {
+        chemin += '/';
+        chemin += std::to_string(c.valeur->size() - 1);
+      }
+    }
+    return chemin;
+  }
+
+  bool ouvrir(typename J::value_t genre) {
+    J* v = placer(J(genre));
+    if (!v) return false;
+    if (pile_.size() >= PROFONDEUR_MAX) {
+      erreur_.genre = Genre::Profondeur;
+      erreur_.octet = position_lue() > 0 ? position_lue() - 1 : 0;
+      erreur_.chemin = chemin_ouvert();
+      erreur_.message = "document JSON trop imbriqué (plus de " + std::to_string(PROFONDEUR_MAX) +
+                        " niveaux) à l'octet " + std::to_string(erreur_.octet);
+      return false;
+    }
+    pile_.push_back(Cadre{v, {}, false, {}});
+    return true;
+  }
+
+  // Puts a value where the document is: the top, the next element of an array, or the value
+  // of the last key read. Pointers stay valid: a parent is not touched while a child is open.
+  J* placer(J&& v) {
+    if (pile_.empty()) {
+      racine_ = std::move(v);
+      racine_faite_ = true;
+      return &racine_;
+    }
+    Cadre& c = pile_.back();
+    if (c.valeur->is_array()) {
+      auto& tableau = c.valeur->template get_ref<typename J::array_t&>();
+      tableau.push_back(std::move(v));
+      return &tableau.back();
+    }
+    auto& objet = c.valeur->template get_ref<typename J::object_t&>();
+    if constexpr (std::is_same_v<J, JsonOrdonne>) {
+      if (c.doublon) {
+        // The last value wins and keeps the place of the first.
+        J& cible = objet.find(c.cle)->second;
+        cible = std::move(v);
+        return &cible;
+      }
+      auto& elements = static_cast<std::vector<typename JsonOrdonne::object_t::value_type>&>(objet);
+      elements.emplace_back(c.cle, std::move(v));
+      return &elements.back().second;
+    } else {
+      J& cible = objet[c.cle];
+      cible = std::move(v);
+      return &cible;
+    }
+  }
+
+  std::string_view texte_;
+  const RegleDoublons& regle_;
+  const char** lu_;
+  std::vector<Cadre> pile_;
+  J racine_;
+  bool racine_faite_ = false;
+  ErreurLecture erreur_;
+};
+
+template <class J>
+tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDoublons& doublons) {
+  if (const auto mauvais = utf8::premier_octet_invalide(texte); mauvais != std::string_view::npos) {
+    ErreurLecture e;
+    e.genre = Genre::Utf8;
+    e.octet = mauvais;
+    e.message = "texte UTF-8 invalide à l'octet " + std::to_string(mauvais);
+    return tl::unexpected(std::move(e));
+  }
+  // The parser takes a NUL byte for the end of the text: what follows would go unseen.
+  if (const auto nul = texte.find('\0'); nul != std::string_view::npos) {
+    auto avant = lire_strict<J>(texte.substr(0, nul), doublons);
+    if (!avant && avant.error().octet < nul) return avant;
+    ErreurLecture e;
+    e.genre = avant ? Genre::Suite : Genre::Syntaxe;
+    e.octet = nul;
+    e.message = avant ? "caractères en trop après le document JSON à l'octet " + std::to_string(nul)
+                      : "JSON mal formé à l'octet " + std::to_string(nul) + " : caractère nul";
+    return tl::unexpected(std::move(e));
+  }
+  // The parser would skip a byte order mark; a document starts with white space or a value.
+  if (texte.substr(0, 3) == "\xEF\xBB\xBF") {
+    ErreurLecture e;
+    e.message = "JSON mal formé à l'octet 0 : marque d'ordre des octets (BOM) refusée";
+    return tl::unexpected(std::move(e));
+  }
+  const char* lu = texte.data();
+  Constructeur<J> constructeur(texte, doublons, &lu);
+  CurseurCompte debut(texte.data(), &lu), fin(texte.data() + texte.size(), &lu);
+  const bool ok = J::sax_parse(debut, fin, &constructeur, nlohmann::json::input_format_t::json, true, false);
+  if (!ok || constructeur.en_erreur()) {
+    if (!constructeur.en_erreur()) constructeur.erreur().message = "JSON mal formé";
+    return tl::unexpected(std::move(constructeur.erreur()));
+  }
+  return std::move(constructeur.racine());
+}
+
+RegleDoublons partout(Doublons doublons) {
+  return [doublons](std::string_view) { return doublons; };
+}
+
+}  // namespace
+
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle) {
+  return lire_strict<Json>(texte, regle);
+}
+
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle) {
+  return lire_strict<JsonOrdonne>(texte, regle);
+}
+
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons doublons) {
+  return lire_strict<Json>(texte, partout(doublons));
+}
+
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, Doublons doublons) {
+  return lire_strict<JsonOrdonne>(texte, partout(doublons));
+}
+
+tl::expected<Json, std::string> lire(std::string_view texte, Doublons doublons) {
+  auto r = lire_strict<Json>(texte, partout(doublons));
+  if (!r) return tl::unexpected(std::move(r.error().message));
+  return std::move(*r);
+}
+
+tl::expected<JsonOrdonne, std::string> lire_ordonne(std::string_view texte, Doublons doublons) {
+  auto r = lire_strict<JsonOrdonne>(texte, partout(doublons));
+  if (!r) return tl::unexpected(std::move(r.error().message));
+  return std::move(*r);
+}
+
+}  // namespace zarn::json

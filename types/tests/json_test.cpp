@@ -1,0 +1,264 @@
+#include "types/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace json = zarn::json;
+using Genre = json::ErreurLecture::Genre;
+
+TEST(JsonEcrireNombre, FormeFixe) {
+  struct Cas {
+    double valeur;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas{
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.5, "0.5"},
+      {1.0, "1.0"},
+      {1000.0, "1000.0"},
+      {-12.25, "-12.25"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {-0.00001, "-0.00001"},
+      {0.000001, "1e-6"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {1e15, "1000000000000000.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e+16"},
+      {2.5e16, "2.5e+16"},
+      {-2.5e16, "-2.5e+16"},
+      {123456789012.5, "123456789012.5"},
+      {1e300, "1e+300"},
+      {1e-300, "1e-300"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.attendu);
+    EXPECT_EQ(json::ecrire_nombre(c.valeur), c.attendu);
+    // The written form reads back to the same value.
+    if (std::isfinite(c.valeur)) {
+      auto relu = json::lire(c.attendu);
+      ASSERT_TRUE(relu) << relu.error();
+      EXPECT_EQ(relu->get<double>(), c.valeur);
+      EXPECT_EQ(std::signbit(relu->get<double>()), std::signbit(c.valeur));
+    }
+  }
+}
+
+TEST(JsonEcrireNombre, Flottant32BitsAuPlusCourt) {
+  struct Cas {
+    float valeur;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas{{1.0f, "1.0"}, {0.3f, "0.3"}, {0.22f, "0.22"}, {1e-7f, "1e-7"},
+                             {std::numeric_limits<float>::quiet_NaN(), "null"}};
+  for (const auto& c : cas) EXPECT_EQ(json::ecrire_nombre_f32(c.valeur), c.attendu);
+}
+
+TEST(JsonEcrire, CompactNombresEtTextes) {
+  struct Cas {
+    std::string entree;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas{
+      {R"({ "b" : 1, "a" : [ true, false, null ] })", R"({"a":[true,false,null],"b":1})"},
+      // Integers stay integers, floats carry their decimal.
+      {"[800, 800.0, -5, 18446744073709551615, -9223372036854775808, 1e2, 1E-7]",
+       "[800,800.0,-5,18446744073709551615,-9223372036854775808,100.0,1e-7]"},
+      {R"(["é漢🙂", "\u00e9", "a\"b\\c", "\t\n\r\b\f", "\u0001\u001f", "\u007f", "\/"])",
+       "[\"é漢🙂\",\"é\",\"a\\\"b\\\\c\",\"\\t\\n\\r\\b\\f\",\"\\u0001\\u001f\",\"\x7f\",\"/\"]"},
+      {"{}", "{}"},
+      {"[]", "[]"},
+      {"\"\"", "\"\""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    auto v = json::lire(c.entree);
+    ASSERT_TRUE(v) << v.error();
+    EXPECT_EQ(json::ecrire(*v), c.attendu);
+  }
+}
+
+TEST(JsonEcrire, OctetsNonUtf8RemplacesSansEchec) {
+  json::Json v = json::Json::object();
+  v["a\xFF"] = std::string("x\xC3(y\xED\xA0\x80");
+  EXPECT_EQ(json::ecrire(v), "{\"a\xEF\xBF\xBD\":\"x\xEF\xBF\xBD(y\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}");
+}
+
+TEST(JsonLireOrdonne, GardeLOrdreDuDocument) {
+  auto v = json::lire_ordonne(R"({"zeta":1,"alpha":{"y":2,"b":3},"mu":[{"k":1,"a":2}]})");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(json::ecrire(*v), R"({"zeta":1,"alpha":{"y":2,"b":3},"mu":[{"k":1,"a":2}]})");
+  auto trie = json::lire(R"({"zeta":1,"alpha":{"y":2,"b":3}})");
+  ASSERT_TRUE(trie);
+  EXPECT_EQ(json::ecrire(*trie), R"({"alpha":{"b":3,"y":2},"zeta":1})");
+}
+
+TEST(JsonLire, Doublons) {
+  struct Cas {
+    std::string texte;
+    json::Doublons doublons;
+    std::string attendu;  // the written value, or empty when refused
+    std::string cle;
+    std::string chemin;
+  };
+  const auto R = json::Doublons::Refuser;
+  const auto G = json::Doublons::GarderDernier;
+  const std::vector<Cas> cas{
+      {R"({"a":1,"a":1})", R, "", "a", ""},
+      {R"({"a":1,"b":{"c":[{"x":1,"x":2}]}})", R, "", "x", "/b/c/0"},
+      {R"({"a/b":{"t~":1,"t~":2}})", R, "", "t~", "/a~1b"},
+      {R"({"a":{"b":1},"a":[]})", R, "", "a", ""},
+      {R"({"a":1,"b":2,"a":3})", G, R"({"a":3,"b":2})", "", ""},
+      {R"({"a":{"x":1},"a":{"y":2}})", G, R"({"a":{"y":2}})", "", ""},
+      // The same key in two different objects is no duplicate.
+      {R"({"a":{"k":1},"b":{"k":2}})", R, R"({"a":{"k":1},"b":{"k":2}})", "", ""},
+      {R"([{"k":1},{"k":2}])", R, R"([{"k":1},{"k":2}])", "", ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.texte);
+    auto v = json::lire_detail(c.texte, c.doublons);
+    auto o = json::lire_ordonne_detail(c.texte, c.doublons);
+    if (c.attendu.empty()) {
+      for (const json::ErreurLecture* e : {v ? nullptr : &v.error(), o ? nullptr : &o.error()}) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->genre, Genre::Doublon);
+        EXPECT_EQ(e->cle, c.cle);
+        EXPECT_EQ(e->chemin, c.chemin);
+        EXPECT_NE(e->message.find("« " + c.cle + " » en double"), std::string::npos) << e->message;
+      }
+      ASSERT_FALSE(json::lire(c.texte, c.doublons));
+    } else {
+      ASSERT_TRUE(v) << v.error().message;
+      ASSERT_TRUE(o) << o.error().message;
+      EXPECT_EQ(json::ecrire(*v), c.attendu);
+    }
+  }
+}
+
+TEST(JsonLire, DoublonGardeLaPlaceDuPremierEnOrdonne) {
+  auto o = json::lire_ordonne(R"({"a":1,"b":2,"a":3})", json::Doublons::GarderDernier);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(json::ecrire(*o), R"({"a":3,"b":2})");
+}
+
+TEST(JsonLire, RegleDeDoublonsParObjet) {
+  // Text maps under "champs" keep the last value; every other object refuses a repeat.
+  const json::RegleDoublons regle = [](std::string_view chemin) {
+    return chemin.ends_with("/champs") ? json::Doublons::GarderDernier : json::Doublons::Refuser;
+  };
+  auto v = json::lire_ordonne_detail(R"({"fiches":[{"nom":"Rin","champs":{"age":"1","age":"2"}}]})", regle);
+  ASSERT_TRUE(v) << v.error().message;
+  EXPECT_EQ(json::ecrire(*v), R"({"fiches":[{"nom":"Rin","champs":{"age":"2"}}]})");
+  auto e = json::lire_detail(R"({"fiches":[{"nom":"Rin","nom":"Kael","champs":{}}]})", regle);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().chemin, "/fiches/0");
+  EXPECT_EQ(e.error().cle, "nom");
+}
+
+TEST(JsonLire, DoublonPlaceParSonOctet) {
+  const std::string texte = R"({"a":1, "a":2})";
+  auto e = json::lire_detail(texte);
+  ASSERT_FALSE(e);
+  // Just after the closing quote of the second key.
+  EXPECT_EQ(e.error().octet, texte.rfind("\"a\"") + 3);
+  EXPECT_EQ(e.error().message, "clé « a » en double à la racine (octet 11)");
+}
+
+TEST(JsonLire, TextesRefuses) {
+  struct Cas {
+    std::string texte;
+    Genre genre;
+    std::size_t octet;
+    std::string message;
+  };
+  const std::vector<Cas> cas{
+      {"{} x", Genre::Suite, 3, "caractères en trop après le document JSON à l'octet 3"},
+      {"[1]]", Genre::Suite, 3, "caractères en trop après le document JSON à l'octet 3"},
+      {"1 2", Genre::Suite, 2, "caractères en trop après le document JSON à l'octet 2"},
+      {std::string("{}\0", 3), Genre::Suite, 2, ""},
+      {std::string("1\0", 2), Genre::Suite, 1, ""},
+      {std::string("[1,\0]", 5), Genre::Syntaxe, 3, "JSON mal formé à l'octet 3 : caractère nul"},
+      {std::string("\"a\0\"", 4), Genre::Syntaxe, 2, ""},
+      {"", Genre::Syntaxe, 0, "document JSON vide"},
+      {" \n\t ", Genre::Syntaxe, 4, "document JSON vide"},
+      {"{\"a\":[1,tru]}", Genre::Syntaxe, 11, "JSON mal formé à l'octet 11 près de « \":[1,tru]} » (dans /a)"},
+      {"[1,2", Genre::Syntaxe, 4, "JSON mal formé à la fin du texte"},
+      {"{'a':1}", Genre::Syntaxe, 1, ""},
+      {"[1,]", Genre::Syntaxe, 3, ""},
+      {"[01]", Genre::Syntaxe, 2, ""},
+      {"/* x */ 1", Genre::Syntaxe, 0, ""},
+      {"\"a\nb\"", Genre::Syntaxe, 2, ""},
+      {"\"\\ud800\"", Genre::Syntaxe, 7, ""},
+      {"\xEF\xBB\xBF{}", Genre::Syntaxe, 0, ""},
+      {"1e400", Genre::Nombre, 0, "nombre hors des limites d'un flottant 64 bits à l'octet 0 : « 1e400 »"},
+      {"[-1e309]", Genre::Nombre, 1, ""},
+      {"\"\xFF\"", Genre::Utf8, 1, "texte UTF-8 invalide à l'octet 1"},
+      {"\"\xC0\xAF\"", Genre::Utf8, 1, ""},             // overlong
+      {"\"\xED\xA0\x80\"", Genre::Utf8, 1, ""},         // surrogate
+      {"\"\xF4\x90\x80\x80\"", Genre::Utf8, 1, ""},     // above U+10FFFF
+      {"{\"a\":\"ok\xE2\x82\"}", Genre::Utf8, 8, ""},  // cut sequence
+      {"{\"\xFE\":1}", Genre::Utf8, 2, ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.texte);
+    auto e = json::lire_detail(c.texte);
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().genre, c.genre) << e.error().message;
+    EXPECT_EQ(e.error().octet, c.octet) << e.error().message;
+    if (!c.message.empty()) {
+      EXPECT_EQ(e.error().message, c.message);
+    }
+    EXPECT_FALSE(e.error().message.empty());
+    EXPECT_FALSE(json::lire_ordonne(c.texte));
+  }
+}
+
+TEST(JsonLire, TextesAcceptes) {
+  const std::vector<std::string> cas{" \t\r\n{\"a\":[1,{\"b\":null}]} \n", "0", "-0.0", "\"\"", "true", "null",
+                                     "\"é\\u00e9\\ud83d\\ude42\"", "1.7976931348623157e308"};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c);
+    auto v = json::lire(c);
+    EXPECT_TRUE(v) << v.error();
+  }
+}
+
+TEST(JsonLire, ProfondeurBornee) {
+  const auto imbrique = [](std::size_t n) { return std::string(n, '[') + std::string(n, ']'); };
+  // A value 200 levels deep reads; one far deeper is refused instead of exhausting the stack.
+  auto v = json::lire("{\"inconnu\":" + imbrique(200) + ",\"a\":1}");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)["a"], 1);
+  EXPECT_TRUE(json::lire(imbrique(json::PROFONDEUR_MAX)));
+  auto e = json::lire_detail(imbrique(json::PROFONDEUR_MAX + 1));
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().genre, Genre::Profondeur);
+  EXPECT_FALSE(json::lire_detail(std::string(2'000'000, '[')));
+}
+
+TEST(JsonLire, EntiersEtFlottantsDistincts) {
+  auto v = json::lire("[3, 3.0, 1e2, -7, 18446744073709551615]");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE((*v)[0].is_number_integer());
+  EXPECT_TRUE((*v)[1].is_number_float());
+  EXPECT_TRUE((*v)[2].is_number_float());
+  EXPECT_TRUE((*v)[3].is_number_integer());
+  EXPECT_TRUE((*v)[4].is_number_unsigned());
+}
+
+TEST(JsonEcrireTexte, Echappement) {
+  EXPECT_EQ(json::ecrire_texte("é\x01\t\"\\"), "\"é\\u0001\\t\\\"\\\\\"");
+}

@@ -1,0 +1,154 @@
+#include "types/texte.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "types/utf8.hpp"
+
+namespace {
+
+struct Cas {
+  std::string entree;
+  std::string attendu;
+};
+
+std::size_t caracteres(const std::string& s) { return zarn::utf8::decoder(s).size(); }
+
+std::string lettres(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+}  // namespace
+
+TEST(Texte, NormaliserRecherche) {
+  const std::vector<Cas> cas{
+      {"Élodie, l'Ombre", "elodie  l ombre"},
+      {"Ångström", "ångstrom"},
+      {"", ""},
+      {"ÀÁÂÄàáâä ÇçÈÉÊËèéêë", "aaaaaaaa cceeeeeeee"},
+      {"ÍÎÏíîï ÑñÓÔÖóôö ÙÚÛÜùúûü", "iiiiii nnoooooo uuuuuuuu"},
+      // Letters outside the table are only lower-cased (first character of the mapping).
+      {"Ã Ì Œ Ò ß", "ã ì œ ò ß"},
+      {"\u0130stanbul", "istanbul"},
+      {"ΣΟΦΙΑ", "σοφια"},
+      {"Kaël-42 ½ ²", "kael 42 ½ ²"},
+      {"a—b🙂c\t", "a b c "},
+      {"漢字カナ", "漢字カナ"},
+      // A byte that is not UTF-8 counts as one character and becomes one space.
+      {"a\xFF" "b", "a b"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    const auto r = zarn::normaliser_recherche(c.entree);
+    EXPECT_EQ(r, c.attendu);
+    EXPECT_EQ(caracteres(r), caracteres(c.entree));
+  }
+}
+
+TEST(Texte, CleDeLibelle) {
+  const std::vector<Cas> cas{
+      {"  Niveau de puissance !  ", "niveau_de_puissance"},
+      {"Âge (années)", "age_annees"},
+      {"!!!", "champ"},
+      {"", "champ"},
+      {" \t\u3000 ", "champ"},
+      {"Æther", "ther"},
+      {"Straße", "strase"},
+      {"Ìle ÒÃÕ", "le_ao"},
+      {"coût-2", "cout_2"},
+      {"_a__b_", "a_b"},
+      {lettres(60), lettres(40)},
+      {lettres(39) + " " + lettres(5), lettres(39) + "_"},
+      {"\xFF" "ok", "ok"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    EXPECT_EQ(zarn::cle_de_libelle(c.entree), c.attendu);
+  }
+}
+
+TEST(Texte, TexteCourt) {
+  struct CasMax {
+    std::string entree;
+    std::size_t max;
+    std::string attendu;
+  };
+  const std::vector<CasMax> cas{
+      {"  Une ligne\n\net  une\tautre \u00A0 ", 160, "Une ligne et une autre"},
+      {"abcdef", 5, "abcde…"},
+      {"abcde", 5, "abcde"},
+      {"ééééé é", 5, "ééééé…"},
+      {" a  b ", 2, "a …"},
+      {"", 10, ""},
+      {" \n ", 10, ""},
+      {"abc", 0, "…"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    EXPECT_EQ(zarn::texte_court(c.entree, c.max), c.attendu);
+  }
+}
+
+TEST(Texte, NomNumerote) {
+  struct CasIndex {
+    std::string nom;
+    std::uint64_t index;
+    std::string attendu;
+  };
+  const std::vector<CasIndex> cas{{"coeur", 0, "coeur.1"},
+                                  {"coeur", 1, "coeur.2"},
+                                  {"", 9, ".10"},
+                                  {"étape", UINT64_MAX, "étape.18446744073709551616"}};
+  for (const auto& c : cas) EXPECT_EQ(zarn::nom_numerote(c.nom, c.index), c.attendu);
+}
+
+TEST(Texte, PlierTexte) {
+  const std::vector<Cas> cas{
+      {"L'Épée du Roi-Soleil", "l epee du roi soleil"},
+      {"   Œuvre   ", "oeuvre"},
+      {"Straße", "strasse"},
+      {"São João", "sao joao"},
+      {"!!! ...", ""},
+      {"", ""},
+      {"Ålesund", "ålesund"},
+      {"ÆTHER ÌÒÕ", "aether ioo"},
+      {"ðøýþÿ āēōūłś µªº", "ðøýþÿ āēōūłś µªº"},
+      {"² ³ ½ 3÷4×5", "² ³ ½ 3 4 5"},
+      {"ΟΔΥΣΣΕΥΣ", "οδυσσευς"},
+      {"a_b\tc\u200Bd", "a b c d"},
+      {"e\u0301", "e"},
+      {"漢字 カナ", "漢字 カナ"},
+      {"\xC3(x", "x"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    EXPECT_EQ(zarn::plier_texte(c.entree), c.attendu);
+  }
+}
+
+TEST(Texte, CouperTexte) {
+  struct CasN {
+    std::string entree;
+    std::size_t n;
+    std::string attendu;
+  };
+  const std::vector<CasN> cas{
+      {"   abc   ", 40, "abc"},
+      {lettres(50), 40, lettres(39) + "…"},
+      {"  " + lettres(40) + "\n", 40, lettres(40)},
+      {std::string(41, 'e').replace(0, 1, "é"), 40, "é" + std::string(38, 'e') + "…"},
+      {lettres(38) + " xyz", 40, lettres(38) + " …"},
+      {"\u3000 \u00A0", 40, ""},
+      {"ab\xFF" "cd", 3, "ab…"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    const auto r = zarn::couper_texte(c.entree, c.n);
+    EXPECT_EQ(r, c.attendu);
+    EXPECT_LE(caracteres(r), c.n);
+  }
+}

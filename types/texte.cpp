@@ -1,0 +1,198 @@
+#include "types/texte.hpp"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/locid.h>
+
+#include "types/utf8.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::string_view POINTS = "\u2026";
+
+bool blanc(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+// Alphabetic, or a number of category Nd, Nl or No.
+bool alphanumerique(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto cat = u_charType(u);
+  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
+}
+
+// Full lower-case mapping of the whole text (one character may become several; a final
+// capital sigma becomes the final small sigma).
+std::u32string minuscules(const std::u32string& texte) {
+  auto u = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(texte.data()),
+                                         static_cast<int32_t>(texte.size()));
+  u.toLower(icu::Locale::getRoot());
+  std::u32string sortie;
+  sortie.reserve(static_cast<std::size_t>(u.length()));
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) sortie += static_cast<char32_t>(u.char32At(i));
+  return sortie;
+}
+
+// The first character of the full lower-case mapping of one character.
+char32_t premiere_minuscule(char32_t c) {
+  UChar source[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
+  UChar dest[8];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
+  if (U_FAILURE(err) || m <= 0) return c;
+  UChar32 premier;
+  int32_t i = 0;
+  U16_NEXT(dest, i, m, premier);
+  return static_cast<char32_t>(premier);
+}
+
+std::u32string sans_blancs_aux_bords(const std::u32string& texte) {
+  std::size_t debut = 0, fin = texte.size();
+  while (debut < fin && blanc(texte[debut])) ++debut;
+  while (fin > debut && blanc(texte[fin - 1])) --fin;
+  return texte.substr(debut, fin - debut);
+}
+
+std::string en_utf8(const std::u32string& texte, std::size_t debut = 0, std::size_t n = std::u32string::npos) {
+  std::string sortie;
+  const std::size_t fin = n == std::u32string::npos ? texte.size() : std::min(texte.size(), debut + n);
+  sortie.reserve(fin - debut);
+  for (std::size_t i = debut; i < fin; ++i) utf8::ajouter(sortie, texte[i]);
+  return sortie;
+}
+
+// The accented letters that normaliser_recherche folds (capital and small).
+char32_t lettre_de_recherche(char32_t c) {
+  switch (c) {
+    case U'À': case U'Á': case U'Â': case U'Ä': case U'à': case U'á': case U'â': case U'ä': return U'a';
+    case U'Ç': case U'ç': return U'c';
+    case U'È': case U'É': case U'Ê': case U'Ë': case U'è': case U'é': case U'ê': case U'ë': return U'e';
+    case U'Í': case U'Î': case U'Ï': case U'í': case U'î': case U'ï': return U'i';
+    case U'Ñ': case U'ñ': return U'n';
+    case U'Ó': case U'Ô': case U'Ö': case U'ó': case U'ô': case U'ö': return U'o';
+    case U'Ù': case U'Ú': case U'Û': case U'Ü': case U'ù': case U'ú': case U'û': case U'ü': return U'u';
+    default: return 0;
+  }
+}
+
+// The small letters that a field key keeps as a plain ASCII letter.
+char lettre_de_cle(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) return static_cast<char>(c);
+  switch (c) {
+    case U'ß': return 's';
+    case U'à': case U'á': case U'â': case U'ã': case U'ä': return 'a';
+    case U'ç': return 'c';
+    case U'è': case U'é': case U'ê': case U'ë': return 'e';
+    case U'í': case U'î': case U'ï': return 'i';
+    case U'ñ': return 'n';
+    case U'ó': case U'ô': case U'õ': case U'ö': return 'o';
+    case U'ù': case U'ú': case U'û': case U'ü': return 'u';
+    default: return 0;
+  }
+}
+
+// The replacements of plier_texte, applied after lower-casing.
+std::string_view remplacement_pliage(char32_t c) {
+  switch (c) {
+    case U'ß': return "ss";
+    case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
+    case U'æ': return "ae";
+    case U'ç': return "c";
+    case U'è': case U'é': case U'ê': case U'ë': return "e";
+    case U'ì': case U'í': case U'î': case U'ï': return "i";
+    case U'ñ': return "n";
+    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return "o";
+    case U'ù': case U'ú': case U'û': case U'ü': return "u";
+    case U'œ': return "oe";
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string normaliser_recherche(std::string_view texte) {
+  std::string sortie;
+  sortie.reserve(texte.size());
+  for (char32_t c : utf8::decoder(texte)) {
+    if (char32_t l = lettre_de_recherche(c))
+      utf8::ajouter(sortie, l);
+    else if (alphanumerique(c))
+      utf8::ajouter(sortie, premiere_minuscule(c));
+    else
+      sortie += ' ';
+  }
+  return sortie;
+}
+
+std::string cle_de_libelle(std::string_view libelle) {
+  std::string cle;
+  for (char32_t c : minuscules(sans_blancs_aux_bords(utf8::decoder(libelle)))) {
+    if (char l = lettre_de_cle(c))
+      cle += l;
+    else if (!cle.empty() && cle.back() != '_')
+      cle += '_';
+  }
+  while (!cle.empty() && cle.back() == '_') cle.pop_back();
+  if (cle.empty()) return "champ";
+  if (cle.size() > 40) cle.resize(40);
+  return cle;
+}
+
+std::string texte_court(std::string_view texte, std::size_t max) {
+  std::u32string joint;
+  bool espace = false;
+  for (char32_t c : utf8::decoder(texte)) {
+    if (blanc(c)) {
+      espace = !joint.empty();
+      continue;
+    }
+    if (espace) joint += U' ';
+    espace = false;
+    joint += c;
+  }
+  if (joint.size() <= max) return en_utf8(joint);
+  return en_utf8(joint, 0, max) + std::string(POINTS);
+}
+
+std::string nom_numerote(std::string_view nom, std::uint64_t index) {
+  std::string sortie(nom);
+  sortie += '.';
+  // index + 1 without overflow at the top of the range.
+  sortie += index == UINT64_MAX ? std::string("18446744073709551616") : std::to_string(index + 1);
+  return sortie;
+}
+
+std::string plier_texte(std::string_view texte) {
+  std::string sortie;
+  sortie.reserve(texte.size());
+  bool espace = false;
+  for (char32_t c : minuscules(utf8::decoder(texte))) {
+    std::string_view r = remplacement_pliage(c);
+    if (r.empty() && !alphanumerique(c)) {
+      espace = !sortie.empty();
+      continue;
+    }
+    if (espace) sortie += ' ';
+    espace = false;
+    if (r.empty())
+      utf8::ajouter(sortie, c);
+    else
+      sortie += r;
+  }
+  return sortie;
+}
+
+std::string couper_texte(std::string_view texte, std::size_t n) {
+  const std::u32string net = sans_blancs_aux_bords(utf8::decoder(texte));
+  if (net.size() <= n) return en_utf8(net);
+  if (n == 0) return {};
+  return en_utf8(net, 0, n - 1) + std::string(POINTS);
+}
+
+}  // namespace zarn

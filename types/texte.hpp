@@ -1,0 +1,32 @@
+#pragma once
+// Shared text helpers: foldings for matching, field keys and cut texts. Lengths count
+// characters (Unicode scalar values), never bytes. Bytes that are not UTF-8 are read as U+FFFD.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// Length-preserving fold for name search: the accented letters of a fixed table become their
+// plain small letter, other letters and digits their first lower-case character, anything
+// else one space. Nothing is trimmed or merged.
+std::string normaliser_recherche(std::string_view texte);
+
+// The stable key of a custom field's label: 1 to 40 ASCII characters, "champ" when nothing
+// is left.
+std::string cle_de_libelle(std::string_view libelle);
+
+// White space collapsed to single spaces; beyond max characters, the first max followed by "…".
+std::string texte_court(std::string_view texte, std::size_t max);
+
+// "coeur", 0 gives "coeur.1".
+std::string nom_numerote(std::string_view nom, std::uint64_t index);
+
+// The shared fold for name matching: lower case, accents removed, œ æ ß expanded, every run
+// of other characters one space, trimmed.
+std::string plier_texte(std::string_view texte);
+
+// Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
+std::string couper_texte(std::string_view texte, std::size_t n);
+
+}  // namespace zarn

@@ -1,0 +1,78 @@
+#include "types/utf8.hpp"
+
+#include <string_view>
+
+namespace zarn::utf8 {
+
+std::size_t longueur_sequence(std::string_view texte, std::size_t i) {
+  const auto octet = [&](std::size_t k) { return static_cast<unsigned char>(texte[k]); };
+  const std::size_t reste = texte.size() - i;
+  const unsigned char c = octet(i);
+  if (c < 0x80) return 1;
+  const auto suite = [&](std::size_t k, unsigned char bas = 0x80, unsigned char haut = 0xBF) {
+    return k < reste && octet(i + k) >= bas && octet(i + k) <= haut;
+  };
+  // The table of well-formed sequences: the second byte's range depends on the first.
+  if (c >= 0xC2 && c <= 0xDF) return suite(1) ? 2 : 0;
+  if (c == 0xE0) return suite(1, 0xA0) && suite(2) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return suite(1) && suite(2) ? 3 : 0;
+  if (c == 0xED) return suite(1, 0x80, 0x9F) && suite(2) ? 3 : 0;
+  if (c == 0xF0) return suite(1, 0x90) && suite(2) && suite(3) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3) return suite(1) && suite(2) && suite(3) ? 4 : 0;
+  if (c == 0xF4) return suite(1, 0x80, 0x8F) && suite(2) && suite(3) ? 4 : 0;
+  return 0;
+}
+
+std::size_t premier_octet_invalide(std::string_view texte) {
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    if (static_cast<unsigned char>(texte[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = longueur_sequence(texte, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+std::u32string decoder(std::string_view texte) {
+  std::u32string sortie;
+  sortie.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const auto c = static_cast<unsigned char>(texte[i]);
+    const std::size_t n = longueur_sequence(texte, i);
+    if (n == 0) {
+      sortie += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(texte[i + k]) & 0x3F);
+    sortie += v;
+    i += n;
+  }
+  return sortie;
+}
+
+void ajouter(std::string& sortie, char32_t c) {
+  if (c < 0x80) {
+    sortie += static_cast<char>(c);
+  } else if (c < 0x800) {
+    sortie += static_cast<char>(0xC0 | (c >> 6));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    sortie += static_cast<char>(0xE0 | (c >> 12));
+    sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    sortie += static_cast<char>(0xF0 | (c >> 18));
+    sortie += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    sortie += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    sortie += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace zarn::utf8
