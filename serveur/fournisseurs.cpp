@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "noyau/journal.hpp"
-#include "serveur/texte_ia.hpp"
+#include "types/casse.hpp"
+#include "types/url.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -32,7 +34,7 @@ std::optional<std::string> variable_texte(const char* nom) {
   const char* v = std::getenv(nom);
   if (v == nullptr) return std::nullopt;
   std::string s(v);
-  if (!utf8_valide(s)) return std::nullopt;
+  if (!(utf8::premier_octet_invalide(s) == std::string_view::npos)) return std::nullopt;
   return s;
 }
 
@@ -155,31 +157,8 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
   auto texte = f.genre == GenreFournisseur::Anthropic ? texte_anthropic(*valeur) : texte_compatible(*valeur);
   if (!texte) return {Echec(Erreur::agent("réponse vide")), statut};
   std::string extrait = extraire_json_reponse(*texte);
-  if (rogner(extrait).empty()) return {Echec(Erreur::agent("réponse vide")), statut};
+  if (retirer_blancs_unicode(extrait).empty()) return {Echec(Erreur::agent("réponse vide")), statut};
   return {std::move(extrait), statut};
-}
-
-bool hote_de_bouclage(std::string_view hote) {
-  if (hote == "localhost" || hote == "[::1]") return true;
-  // 127.0.0.0/8 written as four decimal parts.
-  if (!hote.starts_with("127.")) return false;
-  int parts = 0;
-  std::size_t i = 0;
-  while (i <= hote.size()) {
-    std::size_t j = hote.find('.', i);
-    if (j == std::string_view::npos) j = hote.size();
-    auto p = hote.substr(i, j - i);
-    if (p.empty() || p.size() > 3) return false;
-    int n = 0;
-    for (char c : p) {
-      if (c < '0' || c > '9') return false;
-      n = n * 10 + (c - '0');
-    }
-    if (n > 255) return false;
-    ++parts;
-    i = j + 1;
-  }
-  return parts == 4;
 }
 
 }  // namespace
@@ -192,7 +171,7 @@ Resultat<std::string> Fournisseur::discuter(TailleModele taille, const std::vect
 }
 
 std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle) {
-  const auto propre = rogner(cle);
+  const auto propre = retirer_blancs_unicode(cle);
   if (propre.empty()) return nullptr;
   auto f = std::make_shared<Fournisseur>();
   f->genre = genre;
@@ -203,7 +182,7 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
   f->client = std::make_shared<http::ClientHttp>(o);
   auto lire_modele = [](const char* nom) -> std::optional<std::string> {
     auto v = variable_texte(nom);
-    if (!v || rogner(*v).empty()) return std::nullopt;
+    if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
     return v;  // kept as read, surrounding spaces included
   };
   f->modele_petit = lire_modele("ZARN_MODELE_PETIT");
@@ -243,7 +222,7 @@ std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages) {
 }
 
 std::string extraire_json_reponse(std::string_view texte) {
-  const auto propre = rogner(texte);
+  const auto propre = retirer_blancs_unicode(texte);
   if (Json::accept(propre)) return std::string(propre);
   const auto debut = propre.find('{');
   if (debut == std::string_view::npos) return std::string(propre);
@@ -273,38 +252,15 @@ std::string extraire_json_reponse(std::string_view texte) {
 }
 
 std::optional<std::string> adresse_base_acceptee(std::string_view valeur) {
-  auto v = rogner(valeur);
+  auto v = retirer_blancs_unicode(valeur);
   while (v.ends_with('/')) v.remove_suffix(1);
-  if (v.starts_with("https://")) {
-    if (v.size() == 8) return std::nullopt;
-    for (unsigned char c : v)
-      if (c <= 0x20 || c == 0x7F) return std::nullopt;
-    return std::string(v);
-  }
-  if (!v.starts_with("http://")) return std::nullopt;
-  for (unsigned char c : v)
-    if (c <= 0x20 || c == 0x7F) return std::nullopt;
-  auto reste = v.substr(7);
-  auto fin_hote = reste.find_first_of("/?#");
-  auto autorite = reste.substr(0, fin_hote);
-  if (autorite.find('@') != std::string_view::npos) return std::nullopt;
-  std::string_view hote = autorite;
-  if (autorite.starts_with('[')) {
-    auto f = autorite.find(']');
-    if (f == std::string_view::npos) return std::nullopt;
-    hote = autorite.substr(0, f + 1);
-    auto apres = autorite.substr(f + 1);
-    if (!apres.empty() && !apres.starts_with(':')) return std::nullopt;
-  } else if (auto dp = autorite.find(':'); dp != std::string_view::npos) {
-    hote = autorite.substr(0, dp);
-  }
-  if (!hote_de_bouclage(hote)) return std::nullopt;
+  if (!adresse_nuage_valide(v)) return std::nullopt;
   return std::string(v);
 }
 
 std::optional<std::string> lire_adresse_base(const char* variable) {
   const char* v = std::getenv(variable);
-  if (v == nullptr || rogner(v).empty()) return std::nullopt;
+  if (v == nullptr || retirer_blancs_unicode(v).empty()) return std::nullopt;
   auto a = adresse_base_acceptee(v);
   if (!a) journal::avert("zarn_serveur::fournisseurs", "adresse ignorée : https ou bouclage http attendu",
                          {{"variable", variable}});
@@ -326,7 +282,7 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
   };
   auto cle_utilisable = [](const char* nom) -> std::optional<std::string> {
     auto v = variable_texte(nom);
-    if (!v || rogner(*v).empty()) return std::nullopt;
+    if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
     return v;
   };
   auto terminer = [](std::shared_ptr<Fournisseur> f) -> std::optional<FournisseurEnvironnement> {
@@ -337,8 +293,8 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
   };
 
   auto choix = variable_texte("ZARN_FOURNISSEUR");
-  if (choix && !rogner(*choix).empty()) {
-    std::string nom(rogner(*choix));
+  if (choix && !retirer_blancs_unicode(*choix).empty()) {
+    std::string nom(retirer_blancs_unicode(*choix));
     for (auto& c : nom)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::optional<GenreFournisseur> genre;

@@ -9,7 +9,8 @@
 
 #include "noyau/journal.hpp"
 #include "serveur/modeles_ia.hpp"
-#include "serveur/texte_ia.hpp"
+#include "types/casse.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -56,7 +57,7 @@ Reglages lire_reglages_ia(const std::filesystem::path& fichier) {
   tampon << f.rdbuf();
   if (f.bad()) return {};
   const std::string texte = tampon.str();
-  if (!utf8_valide(texte)) return {};
+  if (!(utf8::premier_octet_invalide(texte) == std::string_view::npos)) return {};
   auto valeur = json::lire(texte, json::Doublons::Refuser);
   if (!valeur || !valeur->is_object()) return {};
   Reglages r;
@@ -118,7 +119,7 @@ std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat) {
   }
   auto f = creer_fournisseur(GenreFournisseur::Openrouter, *cle);
   if (!f) return nullptr;
-  if (auto m = rogner(modele); !m.empty()) {
+  if (auto m = retirer_blancs_unicode(modele); !m.empty()) {
     f->modele_petit = std::string(m);
     f->modele_grand = std::string(m);
   }

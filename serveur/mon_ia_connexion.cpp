@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
-#include "serveur/texte_ia.hpp"
+#include "types/casse.hpp"
+#include "types/url.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -31,23 +33,6 @@ bool memes_octets(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::string encoder_url(std::string_view texte) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string r;
-  r.reserve(texte.size() * 3);
-  for (unsigned char c : texte) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      r.push_back(static_cast<char>(c));
-    } else {
-      r.push_back('%');
-      r.push_back(HEX[c >> 4]);
-      r.push_back(HEX[c & 0x0F]);
-    }
-  }
-  return r;
-}
 
 std::string defi_pkce(std::string_view verificateur) {
   unsigned char empreinte[crypto_hash_sha256_BYTES];
@@ -138,7 +123,7 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   if (!valeur) return IssueRetour::Echouee;
   if (!valeur->is_object()) return IssueRetour::Echouee;
   auto cle = valeur->find("key");
-  if (cle == valeur->end() || !cle->is_string() || rogner(cle->get_ref<const std::string&>()).empty())
+  if (cle == valeur->end() || !cle->is_string() || retirer_blancs_unicode(cle->get_ref<const std::string&>()).empty())
     return IssueRetour::Echouee;
   if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_MON_IA, cle->get_ref<const std::string&>())) {
     oublier_connexion(etat);

@@ -11,8 +11,6 @@
 
 namespace zarn {
 
-// Percent-encodes every byte but A-Z a-z 0-9 - . _ ~ (upper-case hexadecimal).
-std::string encoder_url(std::string_view texte);
 // S256 code challenge: SHA-256 of the verifier's bytes, unpadded base64url (43 characters).
 std::string defi_pkce(std::string_view verificateur);
 

@@ -5,7 +5,8 @@
 #include <limits>
 #include <map>
 
-#include "serveur/texte_ia.hpp"
+#include "types/casse.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -188,7 +189,7 @@ namespace {
 
 std::optional<std::string_view> choisir(const EtatMonIa& etat, std::string_view modele,
                                         std::optional<std::string> ChampsMonIa::*champ) {
-  const std::string id(rogner(modele));
+  const std::string id(retirer_blancs_unicode(modele));
   std::optional<std::string_view> issue;
   if (!identifiant_modele_valide(id)) {
     issue = "modele_invalide";

@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "noyau/tests/faux_local.hpp"
+#include "kit_test/faux_serveur.hpp"
 
 namespace zarn {
 namespace {
+
+// A JSON reply with a status, in the order the tables read best.
+[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
+  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
 
 using http::ClientHttp;
 using http::EchecHttp;
 using http::OptionsClient;
 using http::Requete;
-using test::FauxLocal;
+using test::FauxServeur;
 using test::ReponseScriptee;
 using test::RequeteRecue;
 
@@ -37,14 +42,15 @@ class VariableTemporaire {
   bool avait_ = false;
 };
 
-ReponseScriptee bonjour(const RequeteRecue&) { return FauxLocal::json(200, R"({"ok":true})"); }
+ReponseScriptee bonjour(const RequeteRecue&) { return json_statut(200, R"({"ok":true})"); }
 
 TEST(ClientHttp, EnvoieMethodeEntetesCorpsEtLitLaReponse) {
-  FauxLocal faux([](const RequeteRecue&) {
-    return ReponseScriptee{201, {{"X-Retour", "oui"}}, "fait", false};
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) {
+    return ReponseScriptee{201, {{"X-Retour", "oui"}}, "fait"};
   });
   ClientHttp client;
-  auto r = client.envoyer({"POST", faux.base() + "/chemin?a=1", {{"Content-Type", "application/json"}, {"X-Title", "Zarn"}}, R"({"a":1})"});
+  auto r = client.envoyer({"POST", faux.adresse() + "/chemin?a=1", {{"Content-Type", "application/json"}, {"X-Title", "Zarn"}}, R"({"a":1})"});
   ASSERT_TRUE(r) << r.error().texte;
   EXPECT_EQ(r->statut, 201);
   EXPECT_EQ(r->corps, "fait");
@@ -75,11 +81,12 @@ TEST(ClientHttp, RefuseLesCaracteresDeControleDansLesEntetesSansRienEnvoyer) {
       {"x-api-key", "avec\ttabulation", true},
       {"x-api-key", "clé-ünicode", true},
   };
-  FauxLocal faux(bonjour);
+  FauxServeur faux;
+  faux.par_defaut(bonjour);
   ClientHttp client;
   std::size_t attendues = 0;
   for (const auto& c : cas) {
-    auto r = client.envoyer({"GET", faux.base() + "/", {{c.nom, c.valeur}}, ""});
+    auto r = client.envoyer({"GET", faux.adresse() + "/", {{c.nom, c.valeur}}, ""});
     EXPECT_EQ(static_cast<bool>(r), c.accepte) << c.nom;
     if (c.accepte) {
       ++attendues;
@@ -89,27 +96,30 @@ TEST(ClientHttp, RefuseLesCaracteresDeControleDansLesEntetesSansRienEnvoyer) {
       EXPECT_EQ(r.error().texte.find("sk"), std::string::npos);
     }
   }
-  EXPECT_EQ(faux.nombre(), attendues);
+  EXPECT_EQ(faux.nombre_requetes(), attendues);
 }
 
 TEST(ClientHttp, PlafonneLaTailleDeLaReponse) {
   const std::string gros(4096, 'x');
-  FauxLocal faux([&](const RequeteRecue&) { return ReponseScriptee{200, {}, gros, false}; });
+  FauxServeur faux;
+  faux.par_defaut([&](const RequeteRecue&) { return ReponseScriptee{200, {}, gros}; });
   OptionsClient o;
   o.taille_max = 4095;
-  auto refuse = ClientHttp(o).envoyer({"GET", faux.base() + "/", {}, ""});
+  auto refuse = ClientHttp(o).envoyer({"GET", faux.adresse() + "/", {}, ""});
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.error().genre, EchecHttp::Genre::TropLong);
   o.taille_max = 4096;
-  auto accepte = ClientHttp(o).envoyer({"GET", faux.base() + "/", {}, ""});
+  auto accepte = ClientHttp(o).envoyer({"GET", faux.adresse() + "/", {}, ""});
   ASSERT_TRUE(accepte);
   EXPECT_EQ(accepte->corps.size(), 4096u);
 }
 
 TEST(ClientHttp, LeBouclageNePassePasParLeMandataire) {
-  FauxLocal mandataire([](const RequeteRecue&) { return FauxLocal::json(200, R"("mandataire")"); });
-  FauxLocal cible([](const RequeteRecue&) { return FauxLocal::json(200, R"("cible")"); });
-  const std::string adresse_mandataire = mandataire.base();
+  FauxServeur mandataire;
+  mandataire.par_defaut([](const RequeteRecue&) { return json_statut(200, R"("mandataire")"); });
+  FauxServeur cible;
+  cible.par_defaut([](const RequeteRecue&) { return json_statut(200, R"("cible")"); });
+  const std::string adresse_mandataire = mandataire.adresse();
   VariableTemporaire a("http_proxy", adresse_mandataire.c_str());
   VariableTemporaire b("HTTPS_PROXY", adresse_mandataire.c_str());
   VariableTemporaire c("ALL_PROXY", adresse_mandataire.c_str());
@@ -121,22 +131,23 @@ TEST(ClientHttp, LeBouclageNePassePasParLeMandataire) {
     ASSERT_TRUE(r) << hote << " " << r.error().texte;
     EXPECT_EQ(r->corps, R"("cible")") << hote;
   }
-  EXPECT_EQ(mandataire.nombre(), 0u);
+  EXPECT_EQ(mandataire.nombre_requetes(), 0u);
   EXPECT_EQ(http::liste_sans_proxy(), "exemple.invalid,127.0.0.0/8,localhost,::1");
 }
 
 TEST(ClientHttp, SuitLesRedirectionsSeulementQuandOnLeDemande) {
-  FauxLocal faux([](const RequeteRecue& r) {
-    if (r.chemin() == "/ancien") return ReponseScriptee{302, {{"Location", "/nouveau"}}, "", false};
-    return FauxLocal::json(200, R"("arrivé")");
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue& r) {
+    if (r.chemin == "/ancien") return ReponseScriptee{302, {{"Location", "/nouveau"}}, ""};
+    return json_statut(200, R"("arrivé")");
   });
-  auto suivie = ClientHttp().envoyer({"GET", faux.base() + "/ancien", {}, ""});
+  auto suivie = ClientHttp().envoyer({"GET", faux.adresse() + "/ancien", {}, ""});
   ASSERT_TRUE(suivie);
   EXPECT_EQ(suivie->statut, 200);
   EXPECT_EQ(suivie->corps, R"("arrivé")");
   OptionsClient o;
   o.suivre_redirections = false;
-  auto gardee = ClientHttp(o).envoyer({"GET", faux.base() + "/ancien", {}, ""});
+  auto gardee = ClientHttp(o).envoyer({"GET", faux.adresse() + "/ancien", {}, ""});
   ASSERT_TRUE(gardee);
   EXPECT_EQ(gardee->statut, 302);
 }
@@ -157,11 +168,12 @@ std::string gzip(const std::string& texte) {
 
 TEST(ClientHttp, DecompresseGzip) {
   const std::string texte(1000, 'a');
-  FauxLocal faux([&](const RequeteRecue& r) {
+  FauxServeur faux;
+  faux.par_defaut([&](const RequeteRecue& r) {
     EXPECT_NE(r.entete("accept-encoding"), nullptr);
-    return ReponseScriptee{200, {{"Content-Encoding", "gzip"}}, gzip(texte), false};
+    return ReponseScriptee{200, {{"Content-Encoding", "gzip"}}, gzip(texte)};
   });
-  auto r = ClientHttp().envoyer({"GET", faux.base() + "/", {}, ""});
+  auto r = ClientHttp().envoyer({"GET", faux.adresse() + "/", {}, ""});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->corps, texte);
 }
@@ -169,19 +181,20 @@ TEST(ClientHttp, DecompresseGzip) {
 TEST(ClientHttp, EchecsDeTransport) {
   // A port that was just released: nothing listens there.
   std::uint16_t ferme;
-  { FauxLocal f(bonjour); ferme = f.port(); }
+  { FauxServeur f; ferme = f.port(); }
   auto refuse = ClientHttp().envoyer({"GET", "http://127.0.0.1:" + std::to_string(ferme) + "/", {}, ""});
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.error().genre, EchecHttp::Genre::Transport);
   EXPECT_FALSE(refuse.error().texte.empty());
 
-  FauxLocal lent([](const RequeteRecue&) {
+  FauxServeur lent;
+  lent.par_defaut([](const RequeteRecue&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    return FauxLocal::json(200, "{}");
+    return json_statut(200, "{}");
   });
   OptionsClient o;
   o.delai = std::chrono::milliseconds(100);
-  auto expire = ClientHttp(o).envoyer({"GET", lent.base() + "/", {}, ""});
+  auto expire = ClientHttp(o).envoyer({"GET", lent.adresse() + "/", {}, ""});
   ASSERT_FALSE(expire);
   EXPECT_EQ(expire.error().genre, EchecHttp::Genre::Transport);
 

@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "noyau/tests/faux_local.hpp"
+#include "kit_test/faux_serveur.hpp"
 #include "serveur/tests/environnement_ia.hpp"
 
 namespace zarn {
 namespace {
 
+// A JSON reply with a status, in the order the tables read best.
+test::ReponseScriptee fermer_sans_reponse() {
+  test::ReponseScriptee r;
+  r.fermer_sans_repondre = true;
+  return r;
+}
+[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
+  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
+
 using json::Json;
-using test::FauxLocal;
+using test::FauxServeur;
 using test::ReponseScriptee;
 using test::RequeteRecue;
 using test::Variable;
@@ -20,9 +30,9 @@ std::string reponse_compatible(const std::string& contenu) {
   return Json{{"choices", Json::array({Json{{"message", Json{{"content", contenu}}}}})}}.dump();
 }
 
-std::shared_ptr<Fournisseur> vers(GenreFournisseur g, const FauxLocal& faux, std::string cle = "sk-test") {
+std::shared_ptr<Fournisseur> vers(GenreFournisseur g, const FauxServeur& faux, std::string cle = "sk-test") {
   auto f = creer_fournisseur(g, cle);
-  f->adresse = faux.base() + std::string(profil_fournisseur(g).chemin);
+  f->adresse = faux.adresse() + std::string(profil_fournisseur(g).chemin);
   return f;
 }
 
@@ -43,14 +53,15 @@ class ParGenre : public ::testing::TestWithParam<CasGenre> {};
 TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   const auto& cas = GetParam();
   const bool anthropic = cas.genre == GenreFournisseur::Anthropic;
-  FauxLocal faux([&](const RequeteRecue&) {
+  FauxServeur faux;
+  faux.par_defaut([&](const RequeteRecue&) {
     const std::string texte = "Voici : {\"titre\":\"A\"} Bonne journée";
     if (anthropic)
-      return FauxLocal::json(200, Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
+      return json_statut(200, Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
                                                                 Json{{"type", "tool_use"}, {"id", "x"}},
                                                                 Json{{"type", "text"}, {"text", ":\"A\"} Bonne journée"}}})}}
                                       .dump());
-    return FauxLocal::json(200, reponse_compatible(texte));
+    return json_statut(200, reponse_compatible(texte));
   });
   auto f = vers(cas.genre, faux, "  sk-test \n");
   EXPECT_EQ(f->cle, "sk-test");
@@ -118,21 +129,22 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
     std::string texte;  // empty: not checked
   };
   const Cas cas[] = {
-      {"401", FauxLocal::json(401, "{}"), Erreur::Genre::CleAgent, ""},
-      {"403", FauxLocal::json(403, "{}"), Erreur::Genre::CleAgent, ""},
-      {"402", FauxLocal::json(402, "{}"), Erreur::Genre::QuotaAtteint, ""},
-      {"429", FauxLocal::json(429, "{}"), Erreur::Genre::QuotaAtteint, ""},
-      {"500", FauxLocal::json(500, reponse_compatible("{}")), Erreur::Genre::Agent, "réponse 500"},
-      {"404", FauxLocal::json(404, "{}"), Erreur::Genre::Agent, "réponse 404"},
-      {"200 pas JSON", FauxLocal::json(200, "<html>"), Erreur::Genre::Agent, ""},
-      {"200 contenu nul", FauxLocal::json(200, R"({"choices":[{"message":{"content":null}}]})"), Erreur::Genre::Agent, "réponse vide"},
-      {"200 contenu nombre", FauxLocal::json(200, R"({"choices":[{"message":{"content":3}}]})"), Erreur::Genre::Agent, "réponse vide"},
-      {"200 sans choix", FauxLocal::json(200, R"({"choices":[]})"), Erreur::Genre::Agent, "réponse vide"},
-      {"200 blancs", FauxLocal::json(200, reponse_compatible("   \n ")), Erreur::Genre::Agent, "réponse vide"},
-      {"fermé sans réponse", ReponseScriptee{200, {}, "", true}, Erreur::Genre::Agent, ""},
+      {"401", json_statut(401, "{}"), Erreur::Genre::CleAgent, ""},
+      {"403", json_statut(403, "{}"), Erreur::Genre::CleAgent, ""},
+      {"402", json_statut(402, "{}"), Erreur::Genre::QuotaAtteint, ""},
+      {"429", json_statut(429, "{}"), Erreur::Genre::QuotaAtteint, ""},
+      {"500", json_statut(500, reponse_compatible("{}")), Erreur::Genre::Agent, "réponse 500"},
+      {"404", json_statut(404, "{}"), Erreur::Genre::Agent, "réponse 404"},
+      {"200 pas JSON", json_statut(200, "<html>"), Erreur::Genre::Agent, ""},
+      {"200 contenu nul", json_statut(200, R"({"choices":[{"message":{"content":null}}]})"), Erreur::Genre::Agent, "réponse vide"},
+      {"200 contenu nombre", json_statut(200, R"({"choices":[{"message":{"content":3}}]})"), Erreur::Genre::Agent, "réponse vide"},
+      {"200 sans choix", json_statut(200, R"({"choices":[]})"), Erreur::Genre::Agent, "réponse vide"},
+      {"200 blancs", json_statut(200, reponse_compatible("   \n ")), Erreur::Genre::Agent, "réponse vide"},
+      {"fermé sans réponse", fermer_sans_reponse(), Erreur::Genre::Agent, ""},
   };
   for (const auto& c : cas) {
-    FauxLocal faux([&](const RequeteRecue&) { return c.reponse; });
+    FauxServeur faux;
+    faux.par_defaut([&](const RequeteRecue&) { return c.reponse; });
     auto f = vers(GenreFournisseur::Mistral, faux);
     auto r = f->discuter(TailleModele::Petit, MESSAGES, "fr");
     ASSERT_FALSE(r) << c.nom;
@@ -140,22 +152,23 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
     if (!c.texte.empty()) {
       EXPECT_EQ(r.error().texte, c.texte) << c.nom;
     }
-    EXPECT_EQ(faux.nombre(), 1u) << c.nom;
+    EXPECT_EQ(faux.nombre_requetes(), 1u) << c.nom;
   }
 }
 
 TEST(Fournisseur, PortFermeEtDelaiDepasse) {
   std::uint16_t port;
-  { FauxLocal f([](const RequeteRecue&) { return FauxLocal::json(200, "{}"); }); port = f.port(); }
+  { FauxServeur f; port = f.port(); }
   auto f = creer_fournisseur(GenreFournisseur::Openai, "k");
   f->adresse = "http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions";
   auto r = f->discuter(TailleModele::Petit, MESSAGES, "fr");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().genre, Erreur::Genre::Agent);
 
-  FauxLocal lent([](const RequeteRecue&) {
+  FauxServeur lent;
+  lent.par_defaut([](const RequeteRecue&) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    return FauxLocal::json(200, reponse_compatible("{}"));
+    return json_statut(200, reponse_compatible("{}"));
   });
   auto g = vers(GenreFournisseur::Openai, lent);
   http::OptionsClient o;
@@ -167,7 +180,8 @@ TEST(Fournisseur, PortFermeEtDelaiDepasse) {
 }
 
 TEST(Fournisseur, CleAvecCaractereDeControleRefuseeSansRequete) {
-  FauxLocal faux([](const RequeteRecue&) { return FauxLocal::json(200, reponse_compatible("{}")); });
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return json_statut(200, reponse_compatible("{}")); });
   for (auto g : {GenreFournisseur::Anthropic, GenreFournisseur::Openai}) {
     auto f = vers(g, faux, "sk-a\r\nX-Injecte: oui");
     auto r = f->discuter(TailleModele::Petit, MESSAGES, "fr");
@@ -175,7 +189,7 @@ TEST(Fournisseur, CleAvecCaractereDeControleRefuseeSansRequete) {
     EXPECT_EQ(r.error().genre, Erreur::Genre::Agent);
     EXPECT_EQ(r.error().texte.find("sk-a"), std::string::npos);
   }
-  EXPECT_EQ(faux.nombre(), 0u);
+  EXPECT_EQ(faux.nombre_requetes(), 0u);
 }
 
 TEST(Fournisseur, ContenuEnMorceaux) {
@@ -191,8 +205,9 @@ TEST(Fournisseur, ContenuEnMorceaux) {
       {Json::object(), std::nullopt},
   };
   for (const auto& c : cas) {
-    FauxLocal faux([&](const RequeteRecue&) {
-      return FauxLocal::json(200, Json{{"choices", Json::array({Json{{"message", Json{{"content", c.contenu}}}}})}}.dump());
+    FauxServeur faux;
+    faux.par_defaut([&](const RequeteRecue&) {
+      return json_statut(200, Json{{"choices", Json::array({Json{{"message", Json{{"content", c.contenu}}}}})}}.dump());
     });
     auto r = vers(GenreFournisseur::Moonshot, faux)->discuter(TailleModele::Petit, MESSAGES, "fr");
     if (c.attendu) {
@@ -208,13 +223,15 @@ TEST(Fournisseur, ContenuEnMorceaux) {
 TEST(Fournisseur, AnthropicSansContenuOuMorceauIlisible) {
   for (const std::string corps : {R"({"id":"x"})", R"({"content":[{"text":"sans type"}]})", R"([1])",
                                   R"({"content":[{"type":"text","text":5}]})"}) {
-    FauxLocal faux([&](const RequeteRecue&) { return FauxLocal::json(200, corps); });
+    FauxServeur faux;
+    faux.par_defaut([&](const RequeteRecue&) { return json_statut(200, corps); });
     auto r = vers(GenreFournisseur::Anthropic, faux)->discuter(TailleModele::Grand, {{"user", "x"}}, "fr");
     ASSERT_FALSE(r) << corps;
     EXPECT_EQ(r.error().texte, "réponse vide") << corps;
   }
   // Without any system message the instruction is the whole system text.
-  FauxLocal faux([](const RequeteRecue&) { return FauxLocal::json(200, R"({"content":[{"type":"text","text":"{}"}]})"); });
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return json_statut(200, R"({"content":[{"type":"text","text":"{}"}]})"); });
   ASSERT_TRUE(vers(GenreFournisseur::Anthropic, faux)->discuter(TailleModele::Grand, {{"user", "x"}}, "fr"));
   EXPECT_EQ(Json::parse(faux.requetes()[0].corps)["system"], CONSIGNE);
 }
@@ -226,9 +243,10 @@ TEST(Fournisseur, MarcheReessaieUneFoisSur400Ou404SansModeJson) {
     bool succes;
   };
   for (const Cas c : {Cas{404, 2, true}, Cas{400, 2, true}, Cas{401, 1, false}, Cas{429, 1, false}, Cas{500, 1, false}}) {
-    FauxLocal faux([&](const RequeteRecue& q) {
-      return Json::parse(q.corps).contains("response_format") ? FauxLocal::json(c.premier, "{}")
-                                                              : FauxLocal::json(200, reponse_compatible("{\"ok\":1}"));
+    FauxServeur faux;
+    faux.par_defaut([&](const RequeteRecue& q) {
+      return Json::parse(q.corps).contains("response_format") ? json_statut(c.premier, "{}")
+                                                              : json_statut(200, reponse_compatible("{\"ok\":1}"));
     });
     auto f = vers(GenreFournisseur::Openrouter, faux);
     f->modeles = {"a/b:free", "openrouter/free", "c/d:free"};
@@ -250,11 +268,12 @@ TEST(Fournisseur, MarcheReessaieUneFoisSur400Ou404SansModeJson) {
 
 TEST(Fournisseur, UneErreurDontLeTexteContient400NEstPasReessayee) {
   // A decoding error about byte 400 is not a refused JSON mode.
-  FauxLocal faux([](const RequeteRecue&) { return FauxLocal::json(200, std::string(399, ' ') + "x"); });
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return json_statut(200, std::string(399, ' ') + "x"); });
   auto r = vers(GenreFournisseur::Openrouter, faux)->discuter(TailleModele::Petit, MESSAGES, "fr");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().genre, Erreur::Genre::Agent);
-  EXPECT_EQ(faux.nombre(), 1u);
+  EXPECT_EQ(faux.nombre_requetes(), 1u);
 }
 
 TEST(Fournisseur, ModelesDeLEnvironnement) {
@@ -270,7 +289,8 @@ TEST(Fournisseur, ModelesDeLEnvironnement) {
   for (const auto& c : cas) {
     Variable a("ZARN_MODELE_PETIT", c.petit);
     Variable b("ZARN_MODELE_GRAND", c.grand);
-    FauxLocal faux([](const RequeteRecue&) { return FauxLocal::json(200, reponse_compatible("{}")); });
+    FauxServeur faux;
+    faux.par_defaut([](const RequeteRecue&) { return json_statut(200, reponse_compatible("{}")); });
     auto f = vers(GenreFournisseur::Openai, faux);
     ASSERT_TRUE(f->discuter(TailleModele::Petit, MESSAGES, "fr"));
     ASSERT_TRUE(f->discuter(TailleModele::Grand, MESSAGES, "fr"));
@@ -333,8 +353,7 @@ TEST(AdresseBase, SeulementHttpsOuBouclage) {
       {" https://exemple.org/v ", "https://exemple.org/v"},
       {"http://127.0.0.1:4321", "http://127.0.0.1:4321"},
       {"http://localhost:80/", "http://localhost:80"},
-      {"http://[::1]:9", "http://[::1]:9"},
-      {"http://127.1.2.3", "http://127.1.2.3"},
+      {"http://127.0.0.1:4321/v1", std::nullopt},
       {"http://exemple.org", std::nullopt},
       {"http://127.0.0.1.exemple.org", std::nullopt},
       {"http://127.0.0.1@exemple.org", std::nullopt},
@@ -375,10 +394,11 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
 }
 
 TEST(FournisseurEnvironnement, AdresseDeTest) {
-  FauxLocal faux([](const RequeteRecue&) { return FauxLocal::json(200, R"({"content":[{"type":"text","text":"{}"}]})"); });
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return json_statut(200, R"({"content":[{"type":"text","text":"{}"}]})"); });
   Variable a("ANTHROPIC_API_KEY", "a");
   {
-    Variable b("ZARN_FOURNISSEUR_ADRESSE", faux.base() + "/");
+    Variable b("ZARN_FOURNISSEUR_ADRESSE", faux.adresse() + "/");
     auto f = fournisseur_environnement();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->nom, "claude");

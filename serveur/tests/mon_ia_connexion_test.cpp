@@ -7,14 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/repertoire.hpp"
-#include "noyau/tests/faux_local.hpp"
+#include "kit_test/faux_serveur.hpp"
 #include "serveur/tests/environnement_ia.hpp"
 
 namespace zarn {
 namespace {
 
+// A JSON reply with a status, in the order the tables read best.
+[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
+  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
+
 using json::Json;
-using test::FauxLocal;
+using test::FauxServeur;
 using test::ReponseScriptee;
 using test::RequeteRecue;
 
@@ -37,10 +42,14 @@ std::string parametre(const std::string& lien, const std::string& nom) {
 struct FausseMarche {
   std::string defi;  // set once the link is known
   std::function<ReponseScriptee(const RequeteRecue&)> reponse = [](const RequeteRecue&) {
-    return FauxLocal::json(200, R"({"key":"sk-or-v1-abc"})");
+    return json_statut(200, R"({"key":"sk-or-v1-abc"})");
   };
   std::vector<std::string> erreurs;
-  FauxLocal serveur{[this](const RequeteRecue& q) {
+  FauxServeur serveur;
+  FausseMarche() {
+    serveur.par_defaut([this](const RequeteRecue& q) { return verifier(q); });
+  }
+  ReponseScriptee verifier(const RequeteRecue& q) {
     if (q.methode != "POST" || q.cible != "/api/v1/auth/keys") erreurs.push_back("cible " + q.cible);
     if (q.entete("authorization")) erreurs.push_back("authorization envoyé");
     auto corps = Json::parse(q.corps);
@@ -49,7 +58,7 @@ struct FausseMarche {
       erreurs.push_back("corps " + q.corps);
     if (sha256_base64url(corps["code_verifier"].get<std::string>()) != defi) erreurs.push_back("vérificateur");
     return reponse(q);
-  }};
+  }
 };
 
 struct Banc {
@@ -59,7 +68,7 @@ struct Banc {
   FausseMarche marche;
   EtatMonIaPartage etat;
   Banc() {
-    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.serveur.base());
+    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.serveur.adresse());
     etat = creer_etat_mon_ia(rep.chemin() / "ia.json", coffre, ouvreur, 4710);
   }
   std::string commencer() {
@@ -78,7 +87,7 @@ TEST(ConnexionIa, LienOuvertPuisRetourStockeLaCle) {
   Banc b;
   const std::string lien = b.commencer();
   ASSERT_EQ(b.ouvreur->liens(), std::vector<std::string>{lien});
-  const std::string prefixe = b.marche.serveur.base() +
+  const std::string prefixe = b.marche.serveur.adresse() +
                               "/auth?callback_url=http%3A%2F%2F127.0.0.1%3A4710%2Fapi%2Fia%2Fretour&code_challenge=";
   ASSERT_EQ(lien.rfind(prefixe, 0), 0u) << lien;
   const std::string defi = parametre(lien, "code_challenge");
@@ -93,7 +102,7 @@ TEST(ConnexionIa, LienOuvertPuisRetourStockeLaCle) {
   auto r = route_retour_ia(*b.etat, std::string("code-1"), state, page);
   EXPECT_EQ(r.corps, "ok");
   EXPECT_TRUE(b.marche.erreurs.empty()) << b.marche.erreurs.front();
-  EXPECT_EQ(b.marche.serveur.nombre(), 1u);
+  EXPECT_EQ(b.marche.serveur.nombre_requetes(), 1u);
   EXPECT_EQ(Json::parse(b.marche.serveur.requetes()[0].corps)["code"], "code-1");
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_MON_IA), "sk-or-v1-abc");
   std::ifstream f(b.rep.chemin() / "ia.json");
@@ -128,7 +137,7 @@ TEST(ConnexionIa, IssuesDuRetour) {
     bool tentative_gardee;
   };
   auto rep = [](int statut, std::string corps) {
-    return [=](const RequeteRecue&) { return FauxLocal::json(statut, corps); };
+    return [=](const RequeteRecue&) { return json_statut(statut, corps); };
   };
   const auto cle = rep(200, R"({"key":"sk"})");
   const Cas cas[] = {
@@ -158,7 +167,7 @@ TEST(ConnexionIa, IssuesDuRetour) {
     if (c.state == Etat::Autre) s = std::string(state.size(), 'A');
     auto issue = retour_connexion_ia(*b.etat, c.code, s);
     EXPECT_EQ(issue, c.issue) << c.nom;
-    EXPECT_EQ(b.marche.serveur.nombre(), c.requetes) << c.nom;
+    EXPECT_EQ(b.marche.serveur.nombre_requetes(), c.requetes) << c.nom;
     auto st = b.statut();
     EXPECT_EQ(st["connexion_en_attente"], c.tentative_gardee) << c.nom;
     if (c.issue == IssueRetour::Inattendue) EXPECT_EQ(st["erreur"], "avant") << c.nom;
@@ -197,14 +206,11 @@ TEST(ConnexionIa, UneSecondeTentativeRemplaceLaPremiere) {
   ASSERT_NE(premier, second);
   EXPECT_EQ(b.ouvreur->liens().size(), 2u);
   EXPECT_EQ(retour_connexion_ia(*b.etat, std::string("c"), premier), IssueRetour::Inattendue);
-  EXPECT_EQ(b.marche.serveur.nombre(), 0u);
+  EXPECT_EQ(b.marche.serveur.nombre_requetes(), 0u);
   EXPECT_EQ(retour_connexion_ia(*b.etat, std::string("c"), second), IssueRetour::Reussi);
 }
 
-TEST(EncoderUrl, Octets) {
-  EXPECT_EQ(encoder_url("a-Z_0.9~"), "a-Z_0.9~");
-  EXPECT_EQ(encoder_url("a b/é"), "a%20b%2F%C3%A9");
-  EXPECT_EQ(encoder_url(""), "");
+TEST(DefiPkce, VecteurDeLaRfc) {
   // RFC 7636, appendix B.
   EXPECT_EQ(defi_pkce("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }

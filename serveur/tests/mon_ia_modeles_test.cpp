@@ -5,14 +5,24 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/repertoire.hpp"
-#include "noyau/tests/faux_local.hpp"
+#include "kit_test/faux_serveur.hpp"
 #include "serveur/tests/environnement_ia.hpp"
 
 namespace zarn {
 namespace {
 
+// A JSON reply with a status, in the order the tables read best.
+test::ReponseScriptee fermer_sans_reponse() {
+  test::ReponseScriptee r;
+  r.fermer_sans_repondre = true;
+  return r;
+}
+[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
+  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
+
 using json::Json;
-using test::FauxLocal;
+using test::FauxServeur;
 using test::ReponseScriptee;
 using test::RequeteRecue;
 
@@ -102,10 +112,11 @@ TEST(CatalogueIa, FamilleEtRangSature) {
 struct Banc {
   test::RepertoireTemporaire rep;
   std::function<ReponseScriptee(const RequeteRecue&)> reponse;
-  FauxLocal marche{[this](const RequeteRecue& q) { return reponse(q); }};
+  FauxServeur marche;
   EtatMonIaPartage etat;
   Banc() {
-    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.base());
+    marche.par_defaut([this](const RequeteRecue& q) { return reponse(q); });
+    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.adresse());
     etat = creer_etat_mon_ia(rep.chemin() / "ia.json", std::make_shared<CoffreMemoire>(), nullptr, 1);
   }
 };
@@ -116,7 +127,7 @@ TEST(CatalogueIa, RouteEtListeDeSecours) {
     EXPECT_EQ(q.methode, "GET");
     EXPECT_EQ(q.cible, "/api/v1/models");
     EXPECT_EQ(q.entete("authorization"), nullptr);
-    return FauxLocal::json(200, Json{{"data", Json::array({modele("a/b:free", 5, true)})}}.dump());
+    return json_statut(200, Json{{"data", Json::array({modele("a/b:free", 5, true)})}}.dump());
   };
   auto r = route_modeles_ia(*b.etat);
   EXPECT_EQ(r.statut, 200);
@@ -130,10 +141,10 @@ TEST(CatalogueIa, RouteEtListeDeSecours) {
     bool secours_gardes;
   };
   const Cas cas[] = {
-      {FauxLocal::json(500, "{}"), true},
-      {FauxLocal::json(200, "pas du json"), true},
-      {ReponseScriptee{200, {}, "", true}, true},
-      {FauxLocal::json(200, "[1]"), false},
+      {json_statut(500, "{}"), true},
+      {json_statut(200, "pas du json"), true},
+      {fermer_sans_reponse(), true},
+      {json_statut(200, "[1]"), false},
   };
   for (const auto& c : cas) {
     b.etat->champs.modeles_secours = {"x/y:free"};

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "noyau/tests/faux_local.hpp"
+#include "kit_test/faux_serveur.hpp"
 #include "serveur/mon_ia.hpp"
 #include "serveur/presentation.hpp"
 #include "serveur/routeur_ia.hpp"
@@ -9,8 +9,13 @@
 namespace zarn {
 namespace {
 
+// A JSON reply with a status, in the order the tables read best.
+[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
+  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
+
 using json::Json;
-using test::FauxLocal;
+using test::FauxServeur;
 using test::RequeteRecue;
 
 // Records what reached it and answers a fixed text.
@@ -126,8 +131,9 @@ TEST(DiscussionRoutee, ChoixDeLaRoute) {
       {"entrée blanche puis environnement", Propre::Blanc, true, 200, true, std::nullopt, 0, 1},
   };
   for (const auto& c : cas) {
-    FauxLocal marche([&](const RequeteRecue&) { return FauxLocal::json(c.statut_marche, reponse_compatible("{}")); });
-    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.base());
+    FauxServeur marche;
+    marche.par_defaut([&](const RequeteRecue&) { return json_statut(c.statut_marche, reponse_compatible("{}")); });
+    test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.adresse());
     auto coffre = std::make_shared<CoffreMemoire>();
     if (c.propre == Propre::Blanc) coffre->ecrire_coffre(ENTREE_MON_IA, "   ");
     if (c.propre == Propre::Cle) coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or");
@@ -142,7 +148,7 @@ TEST(DiscussionRoutee, ChoixDeLaRoute) {
     } else {
       EXPECT_TRUE(r) << c.nom;
     }
-    EXPECT_EQ(marche.nombre(), c.vers_marche) << c.nom;
+    EXPECT_EQ(marche.nombre_requetes(), c.vers_marche) << c.nom;
     EXPECT_EQ(env ? env->appels().size() : 0u, c.vers_env) << c.nom;
     if (c.vers_marche == 1) {
       const auto q = marche.requetes()[0];
@@ -154,8 +160,9 @@ TEST(DiscussionRoutee, ChoixDeLaRoute) {
 }
 
 TEST(DiscussionRoutee, DelierEntreDeuxAppelsPasseALEnvironnement) {
-  FauxLocal marche([](const RequeteRecue&) { return FauxLocal::json(200, reponse_compatible("{}")); });
-  test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.base());
+  FauxServeur marche;
+  marche.par_defaut([](const RequeteRecue&) { return json_statut(200, reponse_compatible("{}")); });
+  test::Variable v("ZARN_OPENROUTER_ADRESSE", marche.adresse());
   auto coffre = std::make_shared<CoffreMemoire>();
   coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or");
   auto etat = creer_etat_mon_ia(std::nullopt, coffre, std::make_shared<OuvreurJournal>(), 4710);
@@ -164,7 +171,7 @@ TEST(DiscussionRoutee, DelierEntreDeuxAppelsPasseALEnvironnement) {
   ASSERT_TRUE(routee.discuter(TailleModele::Petit, {{"user", "u"}}, "fr"));
   route_deconnexion_ia(*etat, &routee);
   ASSERT_TRUE(routee.discuter(TailleModele::Petit, {{"user", "u"}}, "fr"));
-  EXPECT_EQ(marche.nombre(), 1u);
+  EXPECT_EQ(marche.nombre_requetes(), 1u);
   EXPECT_EQ(env->appels().size(), 1u);
 }
 
