@@ -44,8 +44,18 @@ bool ecrire_atomique(const std::filesystem::path& chemin, const std::string& con
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(partiel.c_str(), chemin.c_str()) != 0) ok = false;
-  if (!ok) std::remove(partiel.c_str());
-  return ok;
+  if (!ok) {
+    std::remove(partiel.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk too.
+  auto dossier = chemin.parent_path();
+  if (dossier.empty()) dossier = ".";
+  if (const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
 }
 
 }  // namespace

@@ -152,7 +152,12 @@ IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::
 }
 
 ReponseHttp route_connexion_ia(const EtatMonIa& etat, const Discussion* agent) {
-  const auto debut = commencer_connexion_ia(etat);
+  DebutConnexion debut;
+  try {
+    debut = commencer_connexion_ia(etat);
+  } catch (const std::exception&) {
+    debut.erreur = "interne";
+  }
   if (debut.erreur) noter_erreur_mon_ia(etat, *debut.erreur);
   else noter_erreur_mon_ia(etat, std::nullopt);
   return repondre_statut_ia(etat, agent);
