@@ -1,11 +1,8 @@
 #include "serveur/fournisseurs.hpp"
 
-#include <cstdlib>
-
-#include "noyau/journal.hpp"
 #include "types/casse.hpp"
-#include "types/url.hpp"
-#include "types/utf8.hpp"
+#include "noyau/environnement.hpp"
+#include "serveur/config/adresses_services.hpp"
 
 namespace zarn {
 
@@ -29,14 +26,6 @@ struct Issue {
   Resultat<std::string> resultat;
   long statut = 0;
 };
-
-std::optional<std::string> variable_texte(const char* nom) {
-  const char* v = std::getenv(nom);
-  if (v == nullptr) return std::nullopt;
-  std::string s(v);
-  if (!(utf8::premier_octet_invalide(s) == std::string_view::npos)) return std::nullopt;
-  return s;
-}
 
 bool est_objet_de_type_texte(const Json& e) {
   return e.is_object() && e.contains("type") && e["type"].is_string() && e["type"].get_ref<const std::string&>() == "text";
@@ -181,7 +170,7 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
   o.suivre_redirections = false;  // keys travel in headers
   f->client = std::make_shared<http::ClientHttp>(o);
   auto lire_modele = [](const char* nom) -> std::optional<std::string> {
-    auto v = variable_texte(nom);
+    auto v = lire_variable(nom);
     if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
     return v;  // kept as read, surrounding spaces included
   };
@@ -251,22 +240,6 @@ std::string extraire_json_reponse(std::string_view texte) {
   return std::string(propre);
 }
 
-std::optional<std::string> adresse_base_acceptee(std::string_view valeur) {
-  auto v = retirer_blancs_unicode(valeur);
-  while (v.ends_with('/')) v.remove_suffix(1);
-  if (!adresse_nuage_valide(v)) return std::nullopt;
-  return std::string(v);
-}
-
-std::optional<std::string> lire_adresse_base(const char* variable) {
-  const char* v = std::getenv(variable);
-  if (v == nullptr || retirer_blancs_unicode(v).empty()) return std::nullopt;
-  auto a = adresse_base_acceptee(v);
-  if (!a) journal::avert("zarn_serveur::fournisseurs", "adresse ignorée : https ou bouclage http attendu",
-                         {{"variable", variable}});
-  return a;
-}
-
 std::optional<FournisseurEnvironnement> fournisseur_environnement() {
   struct Variables {
     GenreFournisseur genre;
@@ -281,18 +254,18 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
       {GenreFournisseur::Openrouter, {"OPENROUTER_API_KEY"}},
   };
   auto cle_utilisable = [](const char* nom) -> std::optional<std::string> {
-    auto v = variable_texte(nom);
+    auto v = lire_variable(nom);
     if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
     return v;
   };
   auto terminer = [](std::shared_ptr<Fournisseur> f) -> std::optional<FournisseurEnvironnement> {
     if (!f) return std::nullopt;
     const auto& p = profil_fournisseur(f->genre);
-    if (auto base = lire_adresse_base("ZARN_FOURNISSEUR_ADRESSE")) f->adresse = *base + std::string(p.chemin);
+    if (auto base = config::adresse_service("ZARN_FOURNISSEUR_ADRESSE")) f->adresse = *base + std::string(p.chemin);
     return FournisseurEnvironnement{std::move(f), p.nom};
   };
 
-  auto choix = variable_texte("ZARN_FOURNISSEUR");
+  auto choix = lire_variable("ZARN_FOURNISSEUR");
   if (choix && !retirer_blancs_unicode(*choix).empty()) {
     std::string nom(retirer_blancs_unicode(*choix));
     for (auto& c : nom)

@@ -61,12 +61,6 @@ Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele ta
 std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages);
 std::string extraire_json_reponse(std::string_view texte);
 
-// A base address for tests: trimmed, trailing slashes removed, then the cloud address rule
-// ("https://…" without blanks, or plain http to 127.0.0.1 or localhost with an optional port).
-std::optional<std::string> adresse_base_acceptee(std::string_view valeur);
-// Reads a base-address variable; a refused value is ignored with a warning.
-std::optional<std::string> lire_adresse_base(const char* variable);
-
 // The provider named by the environment (ZARN_FOURNISSEUR, ZARN_FOURNISSEUR_CLE, the vendor
 // key variables), pointed at ZARN_FOURNISSEUR_ADRESSE when that is set and accepted.
 struct FournisseurEnvironnement {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "noyau/journal.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/modeles_ia.hpp"
 #include "types/casse.hpp"
 #include "types/utf8.hpp"
@@ -95,7 +96,7 @@ void ecrire_reglages_ia(const EtatMonIa& etat) {
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
                                    OuvreurPartage ouvreur, std::uint16_t port) {
   auto etat = std::make_shared<EtatMonIa>();
-  if (auto base = lire_adresse_base("ZARN_OPENROUTER_ADRESSE")) etat->base = *base;
+  if (auto base = config::adresse_service("ZARN_OPENROUTER_ADRESSE")) etat->base = *base;
   if (fichier) {
     const auto r = lire_reglages_ia(*fichier);
     etat->champs.modele = r.modele;

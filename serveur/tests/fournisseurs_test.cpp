@@ -343,29 +343,6 @@ TEST(ExtraireJsonReponse, Cas) {
   for (const auto& c : cas) EXPECT_EQ(extraire_json_reponse(c.entree), c.sortie) << c.entree;
 }
 
-TEST(AdresseBase, SeulementHttpsOuBouclage) {
-  struct Cas {
-    std::string entree;
-    std::optional<std::string> sortie;
-  };
-  const Cas cas[] = {
-      {"https://exemple.org///", "https://exemple.org"},
-      {" https://exemple.org/v ", "https://exemple.org/v"},
-      {"http://127.0.0.1:4321", "http://127.0.0.1:4321"},
-      {"http://localhost:80/", "http://localhost:80"},
-      {"http://127.0.0.1:4321/v1", std::nullopt},
-      {"http://exemple.org", std::nullopt},
-      {"http://127.0.0.1.exemple.org", std::nullopt},
-      {"http://127.0.0.1@exemple.org", std::nullopt},
-      {"http://1270.0.0.1", std::nullopt},
-      {"https://", std::nullopt},
-      {"https://a b", std::nullopt},
-      {"ftp://127.0.0.1", std::nullopt},
-      {"HTTPS://exemple.org", std::nullopt},
-  };
-  for (const auto& c : cas) EXPECT_EQ(adresse_base_acceptee(c.entree), c.sortie) << c.entree;
-}
-
 TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
   struct Cas {
     std::vector<std::pair<const char*, std::string>> variables;
