@@ -27,12 +27,23 @@ struct Collecte {
   std::string* corps;
   Entetes* entetes;
   std::size_t taille_max;
+  CURL* poignee;
+  bool corps_des_refus;
   bool trop_long = false;
+  bool refus_coupe = false;
 };
 
 std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* opaque) {
   auto* c = static_cast<Collecte*>(opaque);
   const std::size_t total = taille * n;
+  if (!c->corps_des_refus && c->corps->empty()) {
+    long statut = 0;
+    curl_easy_getinfo(c->poignee, CURLINFO_RESPONSE_CODE, &statut);
+    if (statut < 200 || statut > 299) {
+      c->refus_coupe = true;
+      return 0;
+    }
+  }
   if (c->corps->size() + total > c->taille_max) {
     c->trop_long = true;
     return 0;  // makes libcurl stop with a write error
@@ -124,7 +135,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   std::unique_ptr<curl_slist, LibererListe> liste(brute);
 
   Reponse reponse;
-  Collecte collecte{&reponse.corps, &reponse.entetes, options_.taille_max};
+  Collecte collecte{&reponse.corps, &reponse.entetes, options_.taille_max, h, options_.corps_des_refus};
   char tampon_erreur[CURL_ERROR_SIZE] = {0};
   const std::string sans_proxy = liste_sans_proxy();
 
@@ -138,7 +149,8 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes (gzip...)
   curl_easy_setopt(h, CURLOPT_NOPROXY, sans_proxy.c_str());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.delai.count()));
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
+  if (options_.corps_des_refus)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, liste.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, recevoir_corps);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
@@ -153,6 +165,11 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   }
 
   const CURLcode code = curl_easy_perform(h);
+  if (collecte.refus_coupe) {
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
+    reponse.corps.clear();
+    return reponse;
+  }
   if (collecte.trop_long || code == CURLE_FILESIZE_EXCEEDED)
     return tl::unexpected(EchecHttp{G::TropLong, "réponse trop longue"});
   if (code != CURLE_OK) {

@@ -39,6 +39,9 @@ struct OptionsClient {
   // Requests carrying secrets turn this off: a redirect would hand custom headers to
   // whatever host the reply names.
   bool suivre_redirections = true;
+  // Refusals (status outside 200-299) come back with an empty body, which is never read:
+  // callers that map a refusal by its status alone need not download an error page.
+  bool corps_des_refus = true;
 };
 
 // Why a call failed; the text is the client library's own wording (never holds headers).

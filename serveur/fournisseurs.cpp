@@ -130,6 +130,7 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
     http::OptionsClient o;
     o.delai = DELAI_FOURNISSEUR;
     o.suivre_redirections = false;
+    o.corps_des_refus = false;
     return o;
   }());
   const http::ClientHttp& client = f.client ? *f.client : client_defaut;
@@ -168,6 +169,7 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
   http::OptionsClient o;
   o.delai = DELAI_FOURNISSEUR;
   o.suivre_redirections = false;  // keys travel in headers
+  o.corps_des_refus = false;
   f->client = std::make_shared<http::ClientHttp>(o);
   auto lire_modele = [](const char* nom) -> std::optional<std::string> {
     auto v = lire_variable(nom);

@@ -108,6 +108,7 @@ EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier,
   http::OptionsClient o;
   o.delai = DELAI_MON_IA;
   o.suivre_redirections = false;
+  o.corps_des_refus = false;
   etat->client = std::make_shared<http::ClientHttp>(o);
   etat->port = port;
   return etat;

@@ -114,6 +114,23 @@ TEST(ClientHttp, PlafonneLaTailleDeLaReponse) {
   EXPECT_EQ(accepte->corps.size(), 4096u);
 }
 
+TEST(ClientHttp, LeCorpsDUnRefusNEstPasLuQuandOnNeLeVeutPas) {
+  const std::string gros(1 << 20, 'x');
+  FauxServeur faux;
+  faux.par_defaut([&](const RequeteRecue& r) { return json_statut(r.chemin == "/refus" ? 503 : 200, gros); });
+  OptionsClient o;
+  o.taille_max = 1024;
+  o.corps_des_refus = false;
+  auto refus = ClientHttp(o).envoyer({"GET", faux.adresse() + "/refus", {}, ""});
+  ASSERT_TRUE(refus) << refus.error().texte;
+  EXPECT_EQ(refus->statut, 503);
+  EXPECT_TRUE(refus->corps.empty());
+  // A success still counts against the cap.
+  auto succes = ClientHttp(o).envoyer({"GET", faux.adresse() + "/", {}, ""});
+  ASSERT_FALSE(succes);
+  EXPECT_EQ(succes.error().genre, EchecHttp::Genre::TropLong);
+}
+
 TEST(ClientHttp, LeBouclageNePassePasParLeMandataire) {
   FauxServeur mandataire;
   mandataire.par_defaut([](const RequeteRecue&) { return json_statut(200, R"("mandataire")"); });
