@@ -6,7 +6,7 @@
 
 #include <curl/curl.h>
 
-namespace zarn::http {
+namespace zarn::http_client {
 
 namespace {
 
@@ -181,4 +181,4 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   return reponse;
 }
 
-}  // namespace zarn::http
+}  // namespace zarn::http_client

@@ -13,7 +13,7 @@
 
 #include <tl/expected.hpp>
 
-namespace zarn::http {
+namespace zarn::http_client {
 
 using Entetes = std::vector<std::pair<std::string, std::string>>;
 
@@ -66,4 +66,4 @@ bool entete_valide(std::string_view texte);
 // The no-proxy list handed to libcurl: the environment's own list plus every loopback name.
 std::string liste_sans_proxy();
 
-}  // namespace zarn::http
+}  // namespace zarn::http_client

@@ -84,7 +84,7 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
   std::string tampon;
   const std::string& modele = modele_pour(f, taille, tampon);
   const auto& profil = profil_fournisseur(f.genre);
-  http::Requete requete;
+  http_client::Requete requete;
   requete.methode = "POST";
   requete.adresse = f.adresse ? *f.adresse : std::string(profil.adresse_publique) + std::string(profil.chemin);
 
@@ -126,14 +126,14 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
     requete.corps = json::ecrire(corps);
   }
 
-  static const http::ClientHttp client_defaut([] {
-    http::OptionsClient o;
+  static const http_client::ClientHttp client_defaut([] {
+    http_client::OptionsClient o;
     o.delai = DELAI_FOURNISSEUR;
     o.suivre_redirections = false;
     o.corps_des_refus = false;
     return o;
   }());
-  const http::ClientHttp& client = f.client ? *f.client : client_defaut;
+  const http_client::ClientHttp& client = f.client ? *f.client : client_defaut;
   auto reponse = client.envoyer(requete);
   if (!reponse) return {Echec(Erreur::agent(reponse.error().texte)), 0};
   const long statut = reponse->statut;
@@ -166,11 +166,11 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
   auto f = std::make_shared<Fournisseur>();
   f->genre = genre;
   f->cle = std::string(propre);
-  http::OptionsClient o;
+  http_client::OptionsClient o;
   o.delai = DELAI_FOURNISSEUR;
   o.suivre_redirections = false;  // keys travel in headers
   o.corps_des_refus = false;
-  f->client = std::make_shared<http::ClientHttp>(o);
+  f->client = std::make_shared<http_client::ClientHttp>(o);
   auto lire_modele = [](const char* nom) -> std::optional<std::string> {
     auto v = lire_variable(nom);
     if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;

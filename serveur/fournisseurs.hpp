@@ -42,7 +42,7 @@ class Fournisseur final : public Discussion {
   std::optional<std::string> modele_petit;
   std::optional<std::string> modele_grand;
   std::optional<std::string> adresse;  // full endpoint replacing the table's
-  std::shared_ptr<const http::ClientHttp> client;
+  std::shared_ptr<const http_client::ClientHttp> client;
 
   Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
                                  std::string_view langue) const override;

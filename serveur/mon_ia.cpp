@@ -105,11 +105,11 @@ EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier,
   etat->fichier = std::move(fichier);
   etat->coffre = std::move(coffre);
   etat->ouvreur = std::move(ouvreur);
-  http::OptionsClient o;
+  http_client::OptionsClient o;
   o.delai = DELAI_MON_IA;
   o.suivre_redirections = false;
   o.corps_des_refus = false;
-  etat->client = std::make_shared<http::ClientHttp>(o);
+  etat->client = std::make_shared<http_client::ClientHttp>(o);
   etat->port = port;
   return etat;
 }

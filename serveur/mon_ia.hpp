@@ -47,7 +47,7 @@ struct EtatMonIa {
   std::optional<std::filesystem::path> fichier;
   CoffrePartage coffre;
   OuvreurPartage ouvreur;
-  std::shared_ptr<const http::ClientHttp> client;
+  std::shared_ptr<const http_client::ClientHttp> client;
   std::uint16_t port = 0;
   Horloge horloge = [] { return std::chrono::steady_clock::now(); };
   mutable std::mutex verrou;

@@ -102,17 +102,17 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   corps["code"] = *code;
   corps["code_challenge_method"] = "S256";
   corps["code_verifier"] = *verificateur;
-  http::Requete requete{"POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, ""};
+  http_client::Requete requete{"POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, ""};
   try {
     requete.corps = json::ecrire(corps);
   } catch (const std::exception&) {
     return IssueRetour::Echouee;  // a code that is not UTF-8
   }
-  static const http::ClientHttp client_defaut;
-  const http::ClientHttp& client = etat.client ? *etat.client : client_defaut;
+  static const http_client::ClientHttp client_defaut;
+  const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
   auto reponse = client.envoyer(requete);
   if (!reponse) {
-    return reponse.error().genre == http::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
+    return reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
                                                                          : IssueRetour::Echouee;
   }
   if (reponse->statut < 200 || reponse->statut > 299) {

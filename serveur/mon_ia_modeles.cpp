@@ -162,8 +162,8 @@ CatalogueIa classer_catalogue(const Json& corps) {
 }
 
 std::vector<ModeleIa> catalogue_modeles_ia(const EtatMonIa& etat) {
-  static const http::ClientHttp client_defaut;
-  const http::ClientHttp& client = etat.client ? *etat.client : client_defaut;
+  static const http_client::ClientHttp client_defaut;
+  const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
   auto reponse = client.envoyer({"GET", etat.base + "/api/v1/models", {}, ""});
   if (!reponse || reponse->statut < 200 || reponse->statut > 299) return {};
   auto corps = json::lire(reponse->corps, json::Doublons::GarderDernier);

@@ -17,10 +17,10 @@ namespace {
   return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
 }
 
-using http::ClientHttp;
-using http::EchecHttp;
-using http::OptionsClient;
-using http::Requete;
+using http_client::ClientHttp;
+using http_client::EchecHttp;
+using http_client::OptionsClient;
+using http_client::Requete;
 using test::FauxServeur;
 using test::ReponseScriptee;
 using test::RequeteRecue;
@@ -149,7 +149,7 @@ TEST(ClientHttp, LeBouclageNePassePasParLeMandataire) {
     EXPECT_EQ(r->corps, R"("cible")") << hote;
   }
   EXPECT_EQ(mandataire.nombre_requetes(), 0u);
-  EXPECT_EQ(http::liste_sans_proxy(), "exemple.invalid,127.0.0.0/8,localhost,::1");
+  EXPECT_EQ(http_client::liste_sans_proxy(), "exemple.invalid,127.0.0.0/8,localhost,::1");
 }
 
 TEST(ClientHttp, SuitLesRedirectionsSeulementQuandOnLeDemande) {

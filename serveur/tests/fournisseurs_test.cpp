@@ -171,9 +171,9 @@ TEST(Fournisseur, PortFermeEtDelaiDepasse) {
     return json_statut(200, reponse_compatible("{}"));
   });
   auto g = vers(GenreFournisseur::Openai, lent);
-  http::OptionsClient o;
+  http_client::OptionsClient o;
   o.delai = std::chrono::milliseconds(100);
-  g->client = std::make_shared<http::ClientHttp>(o);
+  g->client = std::make_shared<http_client::ClientHttp>(o);
   auto expire = g->discuter(TailleModele::Petit, MESSAGES, "fr");
   ASSERT_FALSE(expire);
   EXPECT_EQ(expire.error().genre, Erreur::Genre::Agent);
