@@ -17,7 +17,8 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   paquets=("${paquets[@]/nodejs}"); paquets=("${paquets[@]/npm}")
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
-  paquets+=(chromium xvfb xdotool imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl)
+  # sox and vorbis-tools remake the interface sounds (ui/outils/sons.sh); the build uses the committed files.
+  paquets+=(chromium xvfb xdotool imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl sox vorbis-tools)
 fi
 
 manquants=()
