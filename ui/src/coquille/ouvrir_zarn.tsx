@@ -36,7 +36,7 @@ export function OuvrirZarn() {
     <Show when={z.fichier_a_ouvrir()}>
       {(chemin) => (
         <div class="voile">
-          <div class="dialogue boite" role="dialog" aria-modal="true" aria-labelledby="ouvrir-zarn-titre">
+          <div class="dialogue boite surgit" role="dialog" aria-modal="true" aria-labelledby="ouvrir-zarn-titre">
             <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
             <p class="chemin-fichier">{chemin()}</p>
             <p>{z.t('zarn.confirmer_detail')}</p>
