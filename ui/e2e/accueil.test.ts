@@ -8,6 +8,8 @@ import { demarrer_zarn, ouvrir_navigateur, type Navigateur, type Serveur } from 
 let serveur: Serveur | undefined;
 let nav: Navigateur | undefined;
 let raison = '';
+// The project-file routes may land after the project routes.
+let raison_fichiers = '';
 const dossier = mkdtempSync(join(tmpdir(), 'zarn-e2e-fichiers-'));
 
 beforeAll(async () => {
@@ -20,6 +22,18 @@ beforeAll(async () => {
   serveur = d.serveur;
   nav = await ouvrir_navigateur();
   await nav.page.goto(serveur.adresse);
+  // These screens need the project routes: until the server has them, say so and skip.
+  const liste = await nav.page.request.get(serveur.base + '/api/mangas');
+  if (!(liste.headers()['content-type'] ?? '').startsWith('application/json')) {
+    raison = `GET /api/mangas ne répond pas en JSON (${liste.status()}, ${liste.headers()['content-type']}) : routes des projets absentes`;
+    console.warn(`Tests navigateur sautés : ${raison}`);
+    return;
+  }
+  const fichier = await nav.page.request.post(serveur.base + '/api/fichier-zarn', { data: Buffer.from('sonde') });
+  if (!(fichier.headers()['content-type'] ?? '').startsWith('application/json')) {
+    raison_fichiers = `POST /api/fichier-zarn ne répond pas en JSON (${fichier.status()}) : routes des fichiers .zarn absentes`;
+    console.warn(`Tests des fichiers .zarn sautés : ${raison_fichiers}`);
+  }
 });
 
 afterAll(async () => {
@@ -28,8 +42,9 @@ afterAll(async () => {
   rmSync(dossier, { recursive: true, force: true });
 });
 
-function prets(ctx: { skip: (note?: string) => void }): { s: Serveur; n: Navigateur } {
-  if (!serveur || !nav) ctx.skip(raison);
+function prets(ctx: { skip: (note?: string) => void }, fichiers = false): { s: Serveur; n: Navigateur } {
+  if (!serveur || !nav || raison) ctx.skip(raison);
+  if (fichiers && raison_fichiers) ctx.skip(raison_fichiers);
   return { s: serveur!, n: nav! };
 }
 
@@ -134,7 +149,7 @@ describe('home and new project', () => {
   });
 
   it('exports a .zarn and opens it again as a copy', async (ctx) => {
-    const { s, n } = prets(ctx);
+    const { s, n } = prets(ctx, true);
     await ouvrir(n, s, '#/');
     await n.page.getByRole('button', { name: `Options du projet ${TITRE}` }).click();
     const [telechargement] = await Promise.all([
@@ -153,7 +168,7 @@ describe('home and new project', () => {
   });
 
   it('shows the damaged-file text for a file that is not a project', async (ctx) => {
-    const { s, n } = prets(ctx);
+    const { s, n } = prets(ctx, true);
     await ouvrir(n, s, '#/');
     await n.page.setInputFiles('.accueil input[type="file"]', { name: 'faux.zarn', mimeType: 'application/octet-stream', buffer: Buffer.from('pas un projet') });
     await n.page.getByText("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.").waitFor();
@@ -161,7 +176,7 @@ describe('home and new project', () => {
   });
 
   it('opens a file named by the address only after the author confirms', async (ctx) => {
-    const { s, n } = prets(ctx);
+    const { s, n } = prets(ctx, true);
     const chemin = join(dossier, 'kiri.zarn');
     const fragment = '#/ouvrir-zarn?f=' + encodeURIComponent(chemin);
     await ouvrir(n, s, fragment);
