@@ -10,7 +10,7 @@ import { dernier_manga, generation, projets_modifies, retenir_dernier } from './
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
 export function Accueil() {
   const z = utiliser_zarn();
-  const [liste] = createResource(generation, () => lister_mangas());
+  const [liste, { refetch }] = createResource(generation, () => lister_mangas());
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [ouverture, poser_ouverture] = createSignal(false);
   let choix_fichier: HTMLInputElement | undefined;
@@ -49,6 +49,7 @@ export function Accueil() {
       <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
         <Show when={liste()?.ok === false}>
           <p class="erreur" role="alert">{(liste() as { erreur: { message: string } }).erreur.message}</p>
+          <button type="button" class="discret" onClick={() => void refetch()}>{z.t('commun.reessayer')}</button>
         </Show>
         <Show when={liste()?.ok && projets().length === 0}>
           <div class="boite premier-pas">
