@@ -86,7 +86,7 @@ demarrer() {
 fenetre=""
 trouver_fenetre() {
   vivant || echec "le programme s'est arrêté avant d'ouvrir sa fenêtre"
-  fenetre="$(xdotool search --name '^Zarn$' 2>/dev/null | head -n 1)"
+  fenetre="$(xdotool search --onlyvisible --name '^Zarn$' 2>/dev/null | head -n 1)"
   [ -n "$fenetre" ]
 }
 
@@ -127,7 +127,9 @@ fermer_et_verifier() {
 demarrer 0
 
 # Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
-xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820' ||
+# The window may be found before GTK has given it its size: poll briefly.
+taille_depart() { xdotool getwindowgeometry "$fenetre" | grep -q 'Geometry: 1280x820'; }
+attendre 10 taille_depart ||
   echec "taille de départ : $(xdotool getwindowgeometry "$fenetre" | grep Geometry)"
 xprop -id "$fenetre" WM_NORMAL_HINTS | grep -q 'minimum size: 380 by 560' ||
   echec "taille minimale : $(xprop -id "$fenetre" WM_NORMAL_HINTS)"
