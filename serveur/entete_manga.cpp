@@ -64,7 +64,7 @@ ReponseHttp refus_forme_json(std::string_view detail) {
   ReponseHttp rep;
   rep.statut = 422;
   rep.entetes.emplace_back("content-type", "text/plain; charset=utf-8");
-  rep.corps = "Corps JSON de forme inattendue : " + std::string(detail);
+  rep.corps = "Failed to deserialize the JSON body into the target type: " + std::string(detail);
   return rep;
 }
 

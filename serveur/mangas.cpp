@@ -13,6 +13,17 @@ namespace {
 constexpr const char* SQL_AJOUT = "INSERT INTO manga (titre) VALUES (?1)";
 constexpr const char* SQL_LISTE = "SELECT id, titre FROM manga ORDER BY id";
 
+// The trimmed title, else one made from the genre key exactly as received.
+std::string titre_nouveau_manga(std::string_view titre, const std::optional<std::string>& genre) {
+  auto propre = retirer_blancs_unicode(titre);
+  if (!propre.empty()) return std::string(propre);
+  if (genre) {
+    if (const auto* choix = choix_par_cle(CHOIX_GENRE, *genre))
+      return "Mon " + std::string(choix->libelle) + " sans titre";
+  }
+  return "Mon manga sans titre";
+}
+
 }  // namespace
 
 Resultat<MangaLu> creer_manga(Connexion& c, std::string_view titre) {
@@ -29,16 +40,6 @@ Resultat<MangaLu> creer_manga(Connexion& c, std::string_view titre) {
     return Echec(erreur_sql(e));
   }
   return m;
-}
-
-std::string titre_nouveau_manga(std::string_view titre, const std::optional<std::string>& genre) {
-  auto propre = retirer_blancs_unicode(titre);
-  if (!propre.empty()) return std::string(propre);
-  if (genre) {
-    if (const auto* choix = choix_par_cle(CHOIX_GENRE, *genre))
-      return "Mon " + std::string(choix->libelle) + " sans titre";
-  }
-  return "Mon manga sans titre";
 }
 
 ReponseHttp lister_mangas(const BasePartagee& base) {

@@ -14,10 +14,6 @@ namespace zarn {
 // if any; Refuse "Le titre est vide." when nothing is left. The result has no profile.
 Resultat<MangaLu> creer_manga(Connexion& c, std::string_view titre);
 
-// The title POST /mangas/nouveau uses: the trimmed title, else one made from the genre key
-// exactly as received.
-std::string titre_nouveau_manga(std::string_view titre, const std::optional<std::string>& genre);
-
 // GET /mangas: every manga in id order.
 ReponseHttp lister_mangas(const BasePartagee& base);
 // POST /mangas: the body is the title as one JSON string.
