@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "serveur/profil.hpp"
 #include "serveur/tests/projets_outils.hpp"
 
 using namespace zarn;
@@ -213,4 +217,40 @@ TEST(Mangas, CreerMangaSansTransactionPropreNiProfil) {
   auto vide = avec_base(b.base, [](Connexion& c) { return creer_manga(c, " "); });
   ASSERT_FALSE(vide);
   EXPECT_EQ(vide.error(), Erreur::refuse("Le titre est vide."));
+}
+
+TEST(Mangas, LaListeSuitLeQuestionnaire) {
+  BaseProjets b;
+  auto cree = corps_json(ajouter_manga(b.base, "Pas encore"));
+  const auto id = cree["id"].get<std::int64_t>();
+  EXPECT_TRUE(corps_json(lister_mangas(b.base))[0]["profil"].is_null());
+  ASSERT_EQ(sauver_profil(b.base, id, lire_json(R"({"profil":{"tons":["leger"]}})")).statut, 200);
+  EXPECT_EQ(lister_mangas(b.base).corps,
+            R"([{"id":)" + std::to_string(id) +
+                R"(,"titre":"Pas encore","profil":{"genre":null,"tons":["leger"],"monde":null,"theme":null,"heros":null,"fini":true}}])");
+}
+
+TEST(Mangas, CreationsConcurrentesToutOuRien) {
+  BaseProjets b;
+  constexpr int FILS = 4;
+  constexpr int PAR_FIL = 25;
+  std::atomic<int> acceptees{0};
+  std::vector<std::thread> fils;
+  for (int f = 0; f < FILS; ++f)
+    fils.emplace_back([&, f] {
+      for (int i = 0; i < PAR_FIL; ++i) {
+        // Every third body carries a refused tone: its manga must not stay.
+        const bool refuse = (f * PAR_FIL + i) % 3 == 0;
+        auto corps = lire_json(refuse ? R"({"titre":"R","profil":{"tons":["rouge"]}})"
+                                      : R"({"titre":"A","profil":{"tons":["epique"]}})");
+        auto r = nouveau_manga(b.base, corps);
+        if (r.statut == 200) ++acceptees;
+        EXPECT_EQ(r.statut, refuse ? 422 : 200);
+      }
+    });
+  for (auto& t : fils) t.join();
+  EXPECT_EQ(b.nombre_mangas(), acceptees.load());
+  EXPECT_EQ(b.nombre_profils(), acceptees.load());
+  EXPECT_EQ(b.entier("SELECT count(*) FROM manga WHERE titre = 'R'"), 0);
+  EXPECT_EQ(corps_json(lister_mangas(b.base)).size(), static_cast<std::size_t>(acceptees.load()));
 }
