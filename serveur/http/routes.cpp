@@ -1,0 +1,13 @@
+#include "serveur/http/routes.hpp"
+
+#include "serveur/sante.hpp"
+
+namespace zarn::http {
+
+Routeur routeur_api(const EtatServeur& etat) {
+  Routeur r;
+  r.ajouter(Methode::Get, "/api/sante", [etat](const Requete&) { return sante(etat); });
+  return r;
+}
+
+}  // namespace zarn::http
