@@ -1,5 +1,6 @@
 #include "serveur/entete_manga.hpp"
 
+#include "serveur/http/requete.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -61,11 +62,7 @@ ReponseHttp repondre_manga(const Resultat<MangaLu>& resultat) {
 }
 
 ReponseHttp refus_forme_json(std::string_view detail) {
-  ReponseHttp rep;
-  rep.statut = 422;
-  rep.entetes.emplace_back("content-type", "text/plain; charset=utf-8");
-  rep.corps = "Failed to deserialize the JSON body into the target type: " + std::string(detail);
-  return rep;
+  return http::refus_texte(422, "Failed to deserialize the JSON body into the target type: " + std::string(detail));
 }
 
 }  // namespace zarn

@@ -3,6 +3,7 @@
 // are shared handles, so copying it per request is cheap, and nothing in it is replaced.
 #include <filesystem>
 
+#include "noyau/base/base.hpp"
 #include "serveur/discussion.hpp"
 
 namespace zarn {
@@ -10,6 +11,7 @@ namespace zarn {
 struct EtatServeur {
   std::filesystem::path donnees;  // the data directory
   DiscussionPartagee agent;       // the chat object; null when no model is set up
+  BasePartagee base{};            // the one database connection, reached through avec_base
 };
 
 }  // namespace zarn
