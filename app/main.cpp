@@ -1,6 +1,40 @@
-#include "noyau/journal.hpp"
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  zarn::journal::installer();
-  return 0;
+#include "app/entree.hpp"
+#include "noyau/environnement.hpp"
+#include "noyau/journal.hpp"
+#include "serveur/lancement/demarrage.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zarn;
+  journal::installer();
+  // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
+  lancement::bloquer_signaux_arret();
+
+  auto donnees = entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("APPDATA"));
+  auto port = entree::lire_port(lire_variable("ZARN_PORT"));
+
+  auto lance = lancement::demarrer_serveur(donnees, port);
+  if (!lance) {
+    std::cerr << "Error: " << lance.error().debug << std::endl;
+    return 1;
+  }
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::error_code ec;
+  auto courant = std::filesystem::current_path(ec);
+  std::string adresse = lance->url + entree::fragment_fichier_zarn(arguments, courant);
+
+  if (entree::sans_fenetre(lire_variable("ZARN_SANS_FENETRE"))) {
+    std::cout << "Ouvre Zarn dans le navigateur : " << adresse << std::endl;
+    lancement::servir_sans_fenetre(*lance);
+    return 0;
+  }
+  std::cerr << "Error: la fenêtre n'est pas disponible dans cette version ; lance Zarn avec ZARN_SANS_FENETRE=1"
+            << std::endl;
+  return 1;
 }

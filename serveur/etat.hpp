@@ -2,6 +2,7 @@
 // The application state handed to every handler. Built once by the server start; its parts
 // are shared handles, so copying it per request is cheap, and nothing in it is replaced.
 #include <filesystem>
+#include <optional>
 
 #include "noyau/base/base.hpp"
 #include "serveur/discussion.hpp"
@@ -9,9 +10,11 @@
 namespace zarn {
 
 struct EtatServeur {
-  std::filesystem::path donnees;  // the data directory
-  DiscussionPartagee agent;       // the chat object; null when no model is set up
-  BasePartagee base{};            // the one database connection, reached through avec_base
+  std::filesystem::path donnees;                           // the data directory
+  std::optional<std::filesystem::path> chemin_base;        // zarn.sqlite
+  BasePartagee base;                                       // the one connection
+  std::optional<std::filesystem::path> dossier_sauvegardes;  // absent: backups not active
+  DiscussionPartagee agent;                                // the chat object; null when none
 };
 
 }  // namespace zarn

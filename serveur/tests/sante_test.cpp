@@ -37,7 +37,7 @@ TEST(Sante, ReponseSelonAgent) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    test::ServeurEssai s(http::routeur_api(EtatServeur{{}, c.agent}));
+    test::ServeurEssai s(http::routeur_api(EtatServeur{.agent = c.agent}));
     auto r = s.envoyer(s.requete("GET", "/api/sante"));
     EXPECT_EQ(r.statut, 200);
     ASSERT_NE(r.entete("content-type"), nullptr);
