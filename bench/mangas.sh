@@ -58,7 +58,8 @@ if r.status != 200 or len(liste) != nombre:
     sys.exit("liste inattendue : %d, %d projets" % (r.status, len(liste)))
 PY
 
-sortie="$(wrk -t2 -c"$connexions" -d"$duree" --latency -H "cookie: zarn_jeton=$jeton" \
+fils=$(( connexions < 2 ? connexions : 2 ))
+sortie="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "cookie: zarn_jeton=$jeton" \
   "http://127.0.0.1:$port/api/mangas")"
 echo "$sortie"
 p99="$(echo "$sortie" | awk '$1 == "99%" { print $2 }')"

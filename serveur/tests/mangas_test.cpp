@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "serveur/entete_manga.hpp"
 #include "serveur/profil.hpp"
 #include "serveur/tests/projets_outils.hpp"
 
@@ -253,4 +254,35 @@ TEST(Mangas, CreationsConcurrentesToutOuRien) {
   EXPECT_EQ(b.nombre_profils(), acceptees.load());
   EXPECT_EQ(b.entier("SELECT count(*) FROM manga WHERE titre = 'R'"), 0);
   EXPECT_EQ(corps_json(lister_mangas(b.base)).size(), static_cast<std::size_t>(acceptees.load()));
+}
+
+TEST(Mangas, LaListeLitChaqueProfilCommeLaLectureDUnManga) {
+  BaseProjets b;
+  struct Ligne {
+    const char* colonnes;  // nullptr: no profile row
+    const char* valeurs;
+  };
+  const std::vector<Ligne> lignes{{nullptr, nullptr},
+                                  {"genre, parcours_fait", "'shonen', 0"},
+                                  {"tons", "NULL"},
+                                  {"tons", "',epique,,sombre,'"},
+                                  {"genre, monde, theme, heros, tons", "'x', 'y', 'z', 'w', ' a , b'"}};
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
+    auto id = b.manga(std::to_string(i));
+    if (!lignes[i].colonnes) continue;
+    b.sql(std::string("INSERT INTO manga_profil (manga_id, ") + lignes[i].colonnes + ") VALUES (" + std::to_string(id) +
+          ", " + lignes[i].valeurs + ")");
+  }
+  auto attendu = avec_base(b.base, [](Connexion& c) -> Resultat<std::string> {
+    std::string s = "[";
+    for (std::int64_t id = 1; id <= 5; ++id) {
+      auto m = lire_manga(c, id);
+      if (!m) return Echec(m.error());
+      if (id > 1) s += ',';
+      ecrire_manga_entete(s, *m);
+    }
+    return s + "]";
+  });
+  ASSERT_TRUE(attendu);
+  EXPECT_EQ(lister_mangas(b.base).corps, *attendu);
 }
