@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -5,9 +6,11 @@
 #include <vector>
 
 #include "app/entree.hpp"
+#include "app/fenetre.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
+#include "serveur/ouvreur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
@@ -34,7 +37,21 @@ int main(int argc, char** argv) {
     lancement::servir_sans_fenetre(*lance);
     return 0;
   }
-  std::cerr << "Error: la fenêtre n'est pas disponible dans cette version ; lance Zarn avec ZARN_SANS_FENETRE=1"
-            << std::endl;
+  // With a window, Ctrl-C and SIGTERM end the process as usual: only the main thread takes them.
+  sigset_t arret;
+  sigemptyset(&arret);
+  sigaddset(&arret, SIGINT);
+  sigaddset(&arret, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &arret, nullptr);
+  auto ouvreur = creer_ouvreur();
+  auto echec = fenetre::lancer_fenetre({.donnees = donnees,
+                                        .adresse = adresse,
+                                        .url_serveur = lance->url,
+                                        .arret = [&lance] { lancement::arreter_serveur(*lance); },
+                                        .ouvrir_lien = [ouvreur](const std::string& a) { ouvreur->ouvrir(a); },
+                                        .peripheriques_factices = false});
+  // Only a window or view that could not be made comes back here: no shutdown copy then.
+  if (lance->serveur) lance->serveur->arreter();
+  std::cerr << "Error: " << debug_erreur(echec) << std::endl;
   return 1;
 }

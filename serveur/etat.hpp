@@ -6,6 +6,7 @@
 
 #include "noyau/base/base.hpp"
 #include "serveur/discussion.hpp"
+#include "serveur/mon_ia.hpp"
 
 namespace zarn {
 
@@ -14,7 +15,9 @@ struct EtatServeur {
   std::optional<std::filesystem::path> chemin_base;        // zarn.sqlite
   BasePartagee base;                                       // the one connection
   std::optional<std::filesystem::path> dossier_sauvegardes;  // absent: backups not active
-  DiscussionPartagee agent;                                // the chat object; null when none
+  EtatMonIaPartage mon_ia;                                 // the author's own model account
+  // The routing chat object; the router hands handlers its assistant wrapper.
+  DiscussionPartagee agent;
 };
 
 }  // namespace zarn

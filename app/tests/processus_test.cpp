@@ -20,6 +20,13 @@ std::map<std::string, std::string> env_sans_fenetre(const fs::path& donnees, con
           {"ZARN_COFFRE", "memoire"}, {"ZARN_OUVREUR", "journal"}};
 }
 
+RequeteTest requete_get(std::string cible, EntetesTest entetes = {}) {
+  RequeteTest r;
+  r.cible = std::move(cible);
+  r.entetes = std::move(entetes);
+  return r;
+}
+
 std::size_t nombre_sauvegardes(const fs::path& donnees) {
   std::size_t n = 0;
   std::error_code ec;
@@ -39,14 +46,14 @@ TEST(Processus, BanniereCookieSanteEtCopieALArret) {
   EXPECT_NE(adresse->port, 0);
   EXPECT_EQ(adresse->jeton.size(), 43u);
 
-  auto redirection = envoyer_http(adresse->port, {.cible = "/?k=" + adresse->jeton});
+  auto redirection = envoyer_http(adresse->port, requete_get("/?k=" + adresse->jeton));
   EXPECT_EQ(redirection.statut, 303);
   ASSERT_NE(redirection.entete("set-cookie"), nullptr);
   EXPECT_EQ(*redirection.entete("cache-control"), "no-store");
-  auto sante = envoyer_http(adresse->port, {.cible = "/api/sante", .entetes = {{"Cookie", "zarn_jeton=" + adresse->jeton}}});
+  auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"Cookie", "zarn_jeton=" + adresse->jeton}}));
   EXPECT_EQ(sante.statut, 200);
   EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
-  EXPECT_EQ(envoyer_http(adresse->port, {.cible = "/api/sante"}).statut, 401);
+  EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante")).statut, 401);
 
   struct stat st {};
   ASSERT_EQ(stat((d.chemin() / "jeton-session").c_str(), &st), 0);

@@ -4,7 +4,12 @@
 #include <system_error>
 
 #include "noyau/journal.hpp"
+#include "serveur/coffre.hpp"
+#include "serveur/fournisseurs.hpp"
 #include "serveur/http/routes.hpp"
+#include "serveur/ouvreur.hpp"
+#include "serveur/presentation.hpp"
+#include "serveur/routeur_ia.hpp"
 #include "serveur/jeton.hpp"
 #include "serveur/statique.hpp"
 
@@ -40,7 +45,9 @@ tl::expected<EtatLance, ErreurDemarrage> rejoindre_instance(const fs::path& donn
   return lance;
 }
 
-http::Routeur routeur_complet(const EtatServeur& etat) {
+// Every handler receives the chat object behind the assistant's presentation.
+http::Routeur routeur_complet(EtatServeur etat) {
+  if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
   auto routeur = http::routeur_api(etat);
   routeur.secours([](const http::Requete& r) {
     const std::string* si_aucune = r.entete("if-none-match");
@@ -69,6 +76,13 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou))
     return rejoindre_instance(donnees, en_cours->port.value_or(port));
 
+  DiscussionPartagee fournisseur;
+  if (auto env = fournisseur_environnement()) {
+    journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
+    fournisseur = env->fournisseur;
+  }
+  auto coffre = creer_coffre();
+
   EtatServeur etat;
   etat.donnees = donnees;
   etat.chemin_base = donnees / FICHIER_BASE;
@@ -77,10 +91,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.base = *base;
   etat.dossier_sauvegardes = donnees / "sauvegardes";
 
-  if (!etat.agent || !etat.agent->disponible())
-    journal::avert(CIBLE,
-                   "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
-
+  // Bound before the services that build return addresses, so that they all name the port
+  // actually bound (an ephemeral one included).
   auto serveur = http::ServeurHttp::lier(port);
   if (!serveur) {
     if (serveur.error() == std::errc::address_in_use) return rejoindre_instance(donnees, port);
@@ -88,6 +100,12 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   }
   auto& srv = *serveur;
   const auto port_lie = srv->port();
+
+  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
+  etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
+  if (!etat.agent->disponible())
+    journal::avert(CIBLE,
+                   "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
   journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
 

@@ -9,6 +9,12 @@ using namespace zarn;
 
 namespace {
 
+EtatServeur etat_avec_agent(DiscussionPartagee agent) {
+  EtatServeur e;
+  e.agent = std::move(agent);
+  return e;
+}
+
 class DiscussionFixe : public Discussion {
  public:
   explicit DiscussionFixe(bool d) : d_(d) {}
@@ -37,7 +43,7 @@ TEST(Sante, ReponseSelonAgent) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    test::ServeurEssai s(http::routeur_api(EtatServeur{.agent = c.agent}));
+    test::ServeurEssai s(http::routeur_api(etat_avec_agent(c.agent)));
     auto r = s.envoyer(s.requete("GET", "/api/sante"));
     EXPECT_EQ(r.statut, 200);
     ASSERT_NE(r.entete("content-type"), nullptr);
