@@ -585,8 +585,12 @@ ServeurHttp::ServeurHttp(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ServeurHttp::~ServeurHttp() {
   if (!impl_->fils.empty()) impl_->arreter();
-  impl_->pool.stop();
+  // Handlers still running finish first; then their completions, queued on the stopped
+  // network side, run once against closed sockets. Nothing then refers from one context to
+  // the other when both are destroyed.
   impl_->pool.join();
+  impl_->ioc.restart();
+  impl_->ioc.poll();
 }
 
 tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> ServeurHttp::lier(std::uint16_t port, OptionsServeur options) {
