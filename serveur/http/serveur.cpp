@@ -478,15 +478,9 @@ asio::awaitable<void> Connexion::boucle() {
     }
 
     const Gestionnaire* g = route.gestionnaire;
-    Methode methode = requete.methode;
-    std::string chemin = journal::actif(journal::Niveau::Debug, CIBLE) ? requete.chemin : std::string();
     ReponseHttp reponse = co_await asio::co_spawn(serveur.pool, executer(g, std::move(requete)), asio::use_awaitable);
     entetes_securite(reponse);
     bool fermer = !garder || arret;
-    // The query may hold the session token: only the path is ever logged.
-    if (!chemin.empty())
-      journal::debug(CIBLE, "requête", {{"methode", std::string(nom_methode(methode))}, {"chemin", chemin},
-                                        {"statut", std::to_string(reponse.statut)}});
     co_await repondre(reponse, est_tete, fermer);
     if (fermer) break;
   }
