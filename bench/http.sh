@@ -3,7 +3,8 @@
 # then against nginx serving a small static file on another loopback port, same settings.
 # Prints both request rates and p99 latencies with their ratios.
 # Usage: bench/http.sh [build-dir] (defaults: 64 connections, 4 wrk threads, 10 s; override
-# with CONNEXIONS, FILS, DUREE; FILS_SERVEUR sets the network threads of both servers).
+# with CONNEXIONS, FILS, DUREE; FILS_SERVEUR sets the network threads of both servers,
+# FILS_BLOQUANTS the size of Zarn's blocking pool, 16 by default as in the product).
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$racine/build}"
@@ -11,6 +12,7 @@ connexions="${CONNEXIONS:-64}"
 fils="${FILS:-4}"
 duree="${DUREE:-10s}"
 fils_serveur="${FILS_SERVEUR:-4}"
+fils_bloquants="${FILS_BLOQUANTS:-16}"
 binaire="$build/bench/bench_serveur_sante"
 [ -x "$binaire" ] || { echo "bench_serveur_sante introuvable : construis d'abord ($binaire)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk manque (apt-get install wrk)" >&2; exit 1; }
@@ -27,7 +29,7 @@ nettoyer() {
 trap nettoyer EXIT
 
 # Zarn
-coproc ZARN { exec "$binaire" 0 "$fils_serveur"; }
+coproc ZARN { exec "$binaire" 0 "$fils_serveur" "$fils_bloquants"; }
 pid_zarn=$ZARN_PID
 read -r port_zarn jeton <&"${ZARN[0]}"
 
@@ -97,10 +99,10 @@ wrk -t2 -c8 -d1s "http://127.0.0.1:$port_nginx/sante" >/dev/null
 read -r debit_zarn p99_zarn < <(mesurer "http://127.0.0.1:$port_zarn/api/sante" "Cookie: zarn_jeton=$jeton")
 read -r debit_nginx p99_nginx < <(mesurer "http://127.0.0.1:$port_nginx/sante")
 
-python3 - "$debit_zarn" "$p99_zarn" "$debit_nginx" "$p99_nginx" "$connexions" "$fils_serveur" <<'PY'
+python3 - "$debit_zarn" "$p99_zarn" "$debit_nginx" "$p99_nginx" "$connexions" "$fils_serveur" "$fils_bloquants" <<'PY'
 import sys
 dz, pz, dn, pn = map(float, sys.argv[1:5])
-print(f"connexions : {sys.argv[5]}, fils serveur : {sys.argv[6]}")
+print(f"connexions : {sys.argv[5]}, fils réseau : {sys.argv[6]}, fils bloquants (zarn) : {sys.argv[7]}")
 print(f"zarn  GET /api/sante : {dz:10.0f} req/s   p99 {pz:7.3f} ms")
 print(f"nginx fichier        : {dn:10.0f} req/s   p99 {pn:7.3f} ms")
 rd, rp = dz / dn, pz / pn
