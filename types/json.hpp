@@ -3,6 +3,7 @@
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ tl::expected<JsonOrdonne, std::string> lire_ordonne(std::string_view texte, Doub
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons doublons = Doublons::Refuser);
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte,
                                                              Doublons doublons = Doublons::Refuser);
+
+// Where some objects keep the last value of a key given twice (a text map inside a record)
+// and the others refuse it: the rule gets the JSON pointer of the object ("" at the top, e.g.
+// "/fiches/2/champs") and is asked only when a duplicate occurs.
+using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
 
 // Compact, no spaces, UTF-8 kept as is, numbers in the fixed form. Only the quotation mark,
 // the backslash and control characters are escaped; bytes that are not UTF-8 become U+FFFD.

@@ -72,8 +72,8 @@ class Constructeur {
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  Constructeur(std::string_view texte, Doublons doublons, const char** lu)
-      : texte_(texte), doublons_(doublons), lu_(lu) {}
+  Constructeur(std::string_view texte, const RegleDoublons& regle, const char** lu)
+      : texte_(texte), regle_(regle), lu_(lu) {}
 
   bool null() { return placer(J(nullptr)) != nullptr; }
   bool boolean(bool v) { return placer(J(v)) != nullptr; }
@@ -101,7 +101,7 @@ class Constructeur {
       deja = !cadre.cles.insert(cle).second;
     else
       deja = cadre.valeur->contains(cle);
-    if (deja && doublons_ == Doublons::Refuser) {
+    if (deja && regle_(chemin_ouvert()) == Doublons::Refuser) {
       erreur_.genre = Genre::Doublon;
       erreur_.octet = position_lue();
       erreur_.chemin = chemin_ouvert();
@@ -232,7 +232,7 @@ class Constructeur {
   }
 
   std::string_view texte_;
-  Doublons doublons_;
+  const RegleDoublons& regle_;
   const char** lu_;
   std::vector<Cadre> pile_;
   J racine_;
@@ -241,7 +241,7 @@ class Constructeur {
 };
 
 template <class J>
-tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, Doublons doublons) {
+tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDoublons& doublons) {
   if (const auto mauvais = utf8::premier_octet_invalide(texte); mauvais != std::string_view::npos) {
     ErreurLecture e;
     e.genre = Genre::Utf8;
@@ -277,24 +277,36 @@ tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, Doublons doub
   return std::move(constructeur.racine());
 }
 
+RegleDoublons partout(Doublons doublons) {
+  return [doublons](std::string_view) { return doublons; };
+}
+
 }  // namespace
 
+tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle) {
+  return lire_strict<Json>(texte, regle);
+}
+
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle) {
+  return lire_strict<JsonOrdonne>(texte, regle);
+}
+
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons doublons) {
-  return lire_strict<Json>(texte, doublons);
+  return lire_strict<Json>(texte, partout(doublons));
 }
 
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, Doublons doublons) {
-  return lire_strict<JsonOrdonne>(texte, doublons);
+  return lire_strict<JsonOrdonne>(texte, partout(doublons));
 }
 
 tl::expected<Json, std::string> lire(std::string_view texte, Doublons doublons) {
-  auto r = lire_strict<Json>(texte, doublons);
+  auto r = lire_strict<Json>(texte, partout(doublons));
   if (!r) return tl::unexpected(std::move(r.error().message));
   return std::move(*r);
 }
 
 tl::expected<JsonOrdonne, std::string> lire_ordonne(std::string_view texte, Doublons doublons) {
-  auto r = lire_strict<JsonOrdonne>(texte, doublons);
+  auto r = lire_strict<JsonOrdonne>(texte, partout(doublons));
   if (!r) return tl::unexpected(std::move(r.error().message));
   return std::move(*r);
 }

@@ -109,6 +109,19 @@ TEST(FauxServeur, ReponsesScripteesEtRequetesEnregistrees) {
   EXPECT_EQ(serveur.nombre_requetes(), 0u);
 }
 
+TEST(FauxServeur, ReponseParDefaut) {
+  FauxServeur serveur;
+  Client client(serveur.port());
+  EXPECT_EQ(client.envoyer(http::verb::delete_, "/rien").statut, 404u);
+  serveur.par_defaut([](const RequeteRecue& r) { return ReponseScriptee::texte("vu " + r.chemin, 418); });
+  auto r = client.envoyer(http::verb::patch, "/autre?x");
+  EXPECT_EQ(r.statut, 418u);
+  EXPECT_EQ(r.corps, "vu /autre");
+  EXPECT_EQ(r.type, "text/plain; charset=utf-8");
+  ASSERT_EQ(serveur.nombre_requetes(), 2u);
+  EXPECT_EQ(serveur.requetes()[0].methode, "DELETE");
+}
+
 TEST(FauxServeur, ReponseLenteNeBloquePasLesAutresConnexions) {
   FauxServeur serveur;
   std::promise<void> liberer;

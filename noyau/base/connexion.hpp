@@ -22,7 +22,9 @@ inline constexpr int DELAI_OCCUPE_MS = 5000;
 
 // SQLite 3.40's FTS5 is not marked innocuous, so the search-index triggers can only be
 // prepared with trusted_schema ON. Our own files run trusted; a file from outside (an
-// imported project, before its schema has been checked) is opened with trusted_schema OFF.
+// imported project, before its schema has been checked) is opened with trusted_schema OFF;
+// such a connection cannot write to tables that feed the search index, so migrate a foreign
+// file only once its schema is known to be ours.
 enum class Confiance { NotreFichier, FichierEtranger };
 
 class Connexion : public SQLite::Database {
@@ -35,8 +37,9 @@ class Connexion : public SQLite::Database {
 
   sqlite3* poignee() const noexcept { return getHandle(); }
 
-  // A prepared statement kept for the life of the connection. It comes back reset with its
-  // bindings cleared; it is reset again when the current avec_base call ends.
+  // A prepared statement kept for the life of the connection, for constant SQL texts of hot
+  // paths (the text is the cache key). It comes back reset with its bindings cleared, so the
+  // same text must not be stepped twice at once; it is reset again when avec_base ends.
   SQLite::Statement& preparer(std::string_view sql);
 
   // Resets every cached statement handed out since the last call (releases read snapshots).

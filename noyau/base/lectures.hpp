@@ -7,19 +7,9 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "types/profil.hpp"
 
 namespace zarn {
-
-struct ProfilManga {
-  std::optional<std::string> genre;
-  std::vector<std::string> tons;
-  std::optional<std::string> monde;
-  std::optional<std::string> theme;
-  std::optional<std::string> heros;
-  bool fini = false;
-
-  bool operator==(const ProfilManga&) const = default;
-};
 
 struct MangaLu {
   std::int64_t id = 0;

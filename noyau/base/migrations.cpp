@@ -39,6 +39,7 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
   auto lue = version_schema(c);
   if (!lue) return Echec(echec_migration("lecture de la version : " + decrire(lue.error())));
   if (*lue == derniere) return {};
+  if (*lue < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(*lue)));
   if (*lue > derniere)
     return Echec(echec_migration("la base est en version " + std::to_string(*lue) +
                                  ", plus récente que ce programme (version " + std::to_string(derniere) + ")"));
@@ -51,6 +52,7 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
     if (!relue) return Echec(echec_migration("lecture de la version : " + decrire(relue.error())));
     depart = *relue;
     if (depart == derniere) return {};
+    if (depart < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(depart)));
     if (depart > derniere)
       return Echec(echec_migration("la base est en version " + std::to_string(depart) +
                                    ", plus récente que ce programme"));

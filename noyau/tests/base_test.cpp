@@ -277,3 +277,28 @@ TEST(Base, ConnexionSecondaireMemeFichier) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+TEST(BaseEtrangere, SchemaSansConfiance) {
+  RepertoireTemporaire rep;
+  const auto fichier = rep.chemin() / "importe.sqlite";
+  { test::base_en_version(fichier, VERSION_SCHEMA)->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')"); }
+  auto c = ouvrir_connexion(fichier, Confiance::FichierEtranger);
+  ASSERT_TRUE(c) << debug_erreur(c.error());
+  EXPECT_EQ(entier(**c, "PRAGMA trusted_schema"), 0);
+  EXPECT_EQ(entier(**c, "SELECT count(*) FROM manga"), 1);
+  // The schema's JSON checks still work without trust...
+  EXPECT_EQ(test::refus(**c, "INSERT INTO carte (id, manga_id, nom, genre_image, image) VALUES (1, 1, 'C', 'image/png', x'00');"
+                             "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', '[[0,0]]')"),
+            "");
+  EXPECT_NE(test::refus(**c, "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', '[[0,0]')"), "");
+  // ...but nothing that reaches the search index through a trigger can run.
+  EXPECT_NE(test::refus(**c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Aki')").find("unsafe"),
+            std::string::npos);
+  EXPECT_EQ(entier(**c, "SELECT count(*) FROM fiche"), 0);
+}
+
+}  // namespace
+}  // namespace zarn

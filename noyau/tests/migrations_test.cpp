@@ -133,6 +133,17 @@ TEST(Migrations, BasePlusRecenteRefuseeSansRienToucher) {
   EXPECT_EQ(empreinte(*c), avant);
 }
 
+TEST(Migrations, VersionNegativeRefusee) {
+  Essai e;
+  auto c = test::connexion_ouverte(e.fichier());
+  c->exec("CREATE TABLE t (x INTEGER) STRICT; PRAGMA user_version = -1");
+  auto r = executer_migrations(*c, petite_liste());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Migration);
+  EXPECT_EQ(entier(*c, "PRAGMA user_version"), -1);
+  EXPECT_EQ(noms(*c, "table"), std::set<std::string>{"t"});
+}
+
 TEST(Migrations, BaseAJourNeLitQueSaVersion) {
   Essai e;
   { auto c = test::base_en_version(e.fichier(), VERSION_SCHEMA); }

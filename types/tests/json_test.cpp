@@ -154,6 +154,20 @@ TEST(JsonLire, DoublonGardeLaPlaceDuPremierEnOrdonne) {
   EXPECT_EQ(json::ecrire(*o), R"({"a":3,"b":2})");
 }
 
+TEST(JsonLire, RegleDeDoublonsParObjet) {
+  // Text maps under "champs" keep the last value; every other object refuses a repeat.
+  const json::RegleDoublons regle = [](std::string_view chemin) {
+    return chemin.ends_with("/champs") ? json::Doublons::GarderDernier : json::Doublons::Refuser;
+  };
+  auto v = json::lire_ordonne_detail(R"({"fiches":[{"nom":"Rin","champs":{"age":"1","age":"2"}}]})", regle);
+  ASSERT_TRUE(v) << v.error().message;
+  EXPECT_EQ(json::ecrire(*v), R"({"fiches":[{"nom":"Rin","champs":{"age":"2"}}]})");
+  auto e = json::lire_detail(R"({"fiches":[{"nom":"Rin","nom":"Kael","champs":{}}]})", regle);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error().chemin, "/fiches/0");
+  EXPECT_EQ(e.error().cle, "nom");
+}
+
 TEST(JsonLire, DoublonPlaceParSonOctet) {
   const std::string texte = R"({"a":1, "a":2})";
   auto e = json::lire_detail(texte);

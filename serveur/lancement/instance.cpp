@@ -1,0 +1,110 @@
+#include "serveur/lancement/instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "noyau/environnement.hpp"
+#include "serveur/config/fichiers.hpp"
+
+namespace zarn::lancement {
+
+namespace fs = std::filesystem;
+
+VerrouInstance::~VerrouInstance() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void VerrouInstance::noter_port(std::uint16_t port) {
+  auto texte = std::to_string(port);
+  if (::ftruncate(fd_, 0) != 0) return;
+  if (::pwrite(fd_, texte.data(), texte.size(), 0) < 0) return;
+}
+
+std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const fs::path& donnees) {
+  auto chemin = donnees / FICHIER_VERROU;
+  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return VerrouInstance(fd);
+  int err = errno;
+  if (err != EWOULDBLOCK) {
+    ::close(fd);
+    return std::string(std::strerror(err));
+  }
+  char tampon[16] = {};
+  auto lu = ::pread(fd, tampon, sizeof tampon - 1, 0);
+  ::close(fd);
+  InstanceEnCours en_cours;
+  if (lu > 0) {
+    std::string_view t(tampon, static_cast<std::size_t>(lu));
+    unsigned long n = 0;
+    bool ok = !t.empty() && t.size() <= 5;
+    for (char c : t) ok = ok && std::isdigit(static_cast<unsigned char>(c)) && (n = n * 10 + (c - '0'), true);
+    if (ok && n > 0 && n <= 65535) en_cours.port = static_cast<std::uint16_t>(n);
+  }
+  return en_cours;
+}
+
+std::optional<std::string> lire_jeton_range(const fs::path& donnees) {
+  auto texte = config::lire_fichier_texte(donnees / FICHIER_JETON);
+  if (!texte) return std::nullopt;
+  std::string jeton(rogner(*texte));
+  if (jeton.empty()) return std::nullopt;
+  bool propre = std::all_of(jeton.begin(), jeton.end(), [](unsigned char c) {
+    return c < 0x80 && (std::isalnum(c) || c == '-' || c == '_');
+  });
+  if (!propre) return std::nullopt;
+  return jeton;
+}
+
+std::optional<std::string> ranger_jeton(const fs::path& donnees, const std::string& jeton) {
+  auto chemin = donnees / FICHIER_JETON;
+  int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  ::fchmod(fd, 0600);
+  auto ecrit = ::write(fd, jeton.data(), jeton.size());
+  int err = errno;
+  ::close(fd);
+  if (ecrit != static_cast<ssize_t>(jeton.size())) return std::string(std::strerror(err));
+  return std::nullopt;
+}
+
+std::string adresse_depart(std::uint16_t port, const std::optional<std::string>& jeton) {
+  auto base = "http://127.0.0.1:" + std::to_string(port) + "/";
+  return jeton ? base + "?k=" + *jeton : base;
+}
+
+bool repond_comme_zarn(std::uint16_t port, const std::string& jeton) {
+  namespace asio = boost::asio;
+  namespace http = boost::beast::http;
+  try {
+    asio::io_context io;
+    boost::beast::tcp_stream flux(io);
+    flux.expires_after(std::chrono::seconds(3));
+    flux.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+    http::request<http::empty_body> req(http::verb::get, "/api/sante", 11);
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    req.set(http::field::cookie, "zarn_jeton=" + jeton);
+    http::write(flux, req);
+    boost::beast::flat_buffer tampon;
+    http::response_parser<http::string_body> rep;
+    rep.body_limit(64 * 1024);
+    http::read(flux, tampon, rep);
+    return rep.get().result_int() == 200;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace zarn::lancement

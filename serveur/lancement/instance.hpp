@@ -1,0 +1,49 @@
+#pragma once
+// One serving instance per data directory. The running instance holds an exclusive lock on
+// `zarn.verrou` and writes its bound port into it, so that a second start finds it before it
+// opens the database, even when the first bound an ephemeral port.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace zarn::lancement {
+
+inline constexpr const char* FICHIER_VERROU = "zarn.verrou";
+inline constexpr const char* FICHIER_JETON = "jeton-session";
+
+class VerrouInstance {
+ public:
+  explicit VerrouInstance(int fd) : fd_(fd) {}
+  ~VerrouInstance();
+  VerrouInstance(VerrouInstance&& autre) noexcept : fd_(autre.fd_) { autre.fd_ = -1; }
+  VerrouInstance& operator=(VerrouInstance&&) = delete;
+  VerrouInstance(const VerrouInstance&) = delete;
+  // Records the bound port for a later second start.
+  void noter_port(std::uint16_t port);
+
+ private:
+  int fd_;
+};
+
+// The running instance: the port it wrote (absent while it has not bound yet).
+struct InstanceEnCours {
+  std::optional<std::uint16_t> port;
+};
+
+// The lock, or the instance that holds it. An error text when the file cannot be opened.
+std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const std::filesystem::path& donnees);
+
+// `jeton-session` trimmed, when it is non-empty base64url text (any length).
+std::optional<std::string> lire_jeton_range(const std::filesystem::path& donnees);
+// Creates or truncates `jeton-session` (owner-only) with the 43 bytes; an error text on failure.
+std::optional<std::string> ranger_jeton(const std::filesystem::path& donnees, const std::string& jeton);
+
+std::string adresse_depart(std::uint16_t port, const std::optional<std::string>& jeton);
+
+// True when 127.0.0.1:<port> answers GET /api/sante with 200 for that token: only then is the
+// stored token handed to whatever holds the port.
+bool repond_comme_zarn(std::uint16_t port, const std::string& jeton);
+
+}  // namespace zarn::lancement

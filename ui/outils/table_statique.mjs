@@ -1,0 +1,67 @@
+// Writes the C++ table of the built interface files: node table_statique.mjs <dossier> <sortie.cpp>
+// The paths are sorted in byte order so that the server can search them by halves.
+import { createHash } from 'node:crypto';
+import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
+
+const [dossier, sortie] = process.argv.slice(2);
+if (!dossier || !sortie) {
+  console.error('usage : node table_statique.mjs <dossier> <sortie.cpp>');
+  process.exit(2);
+}
+
+function parcourir(d) {
+  const r = [];
+  for (const e of readdirSync(d, { withFileTypes: true })) {
+    const p = join(d, e.name);
+    if (e.isDirectory()) r.push(...parcourir(p));
+    else if (e.isFile()) r.push(p);
+  }
+  return r;
+}
+
+const fichiers = existsSync(dossier)
+  ? parcourir(dossier).map((p) => ({ p, chemin: relative(dossier, p).split(sep).join('/') }))
+  : [];
+fichiers.sort((a, b) => Buffer.compare(Buffer.from(a.chemin), Buffer.from(b.chemin)));
+
+function litteral(octets) {
+  const lignes = [];
+  for (let i = 0; i < octets.length; i += 64) {
+    let l = '"';
+    for (const o of octets.subarray(i, i + 64)) l += '\\x' + o.toString(16).padStart(2, '0');
+    lignes.push(l + '"');
+  }
+  return lignes.length ? lignes.join('\n') : '""';
+}
+
+const cpp = [
+  '// Generated at build time from the interface files: do not edit.',
+  '#include "serveur/statique.hpp"',
+  '',
+  'namespace zarn {',
+  'namespace {',
+];
+const entrees = [];
+fichiers.forEach((f, i) => {
+  const octets = readFileSync(f.p);
+  const st = statSync(f.p);
+  const empreinte = [...createHash('sha256').update(octets).digest()].map((o) => '0x' + o.toString(16)).join(',');
+  cpp.push(`const char f${i}[] =\n${litteral(octets)};`);
+  const cree = st.birthtimeMs > 0 ? `std::int64_t{${Math.floor(st.birthtimeMs / 1000)}}` : 'std::nullopt';
+  entrees.push(
+    `  {${JSON.stringify(f.chemin)}, std::string_view(f${i}, ${octets.length}), {${empreinte}}, ` +
+      `std::int64_t{${Math.floor(st.mtimeMs / 1000)}}, ${cree}},`,
+  );
+});
+if (entrees.length) {
+  cpp.push('const FichierIntegre table[] = {', ...entrees, '};');
+  cpp.push('}  // namespace', '', 'std::span<const FichierIntegre> fichiers_integres() { return table; }');
+} else {
+  cpp.push('}  // namespace', '', 'std::span<const FichierIntegre> fichiers_integres() { return {}; }');
+}
+cpp.push('', '}  // namespace zarn', '');
+const texte = cpp.join('\n');
+// Leave the file alone when nothing changed, so the library is not rebuilt for nothing.
+if (!existsSync(sortie) || readFileSync(sortie, 'utf8') !== texte) writeFileSync(sortie, texte);
+console.log(`table_statique : ${fichiers.length} fichiers`);

@@ -1,0 +1,238 @@
+import { JSDOM } from 'jsdom';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { installer } from './brouillons';
+
+type Fen = Window & typeof globalThis;
+type Champ = HTMLInputElement | HTMLTextAreaElement;
+
+let fen: Fen;
+let doc: Document;
+
+// A page whose timers are Vitest's, so that 80, 700 and 1,500 ms can be stepped through.
+function page(corps: string, hash = '#/m/3', lang = 'fr', stockage?: Record<string, string>): void {
+  const dom = new JSDOM(`<!doctype html><html lang="${lang}"><body>${corps}</body></html>`, {
+    url: 'http://127.0.0.1:4710/' + hash,
+  });
+  fen = dom.window as unknown as Fen;
+  fen.setTimeout = globalThis.setTimeout as never;
+  fen.setInterval = globalThis.setInterval as never;
+  for (const [k, v] of Object.entries(stockage ?? {})) fen.localStorage.setItem(k, v);
+  doc = fen.document;
+  installer(fen, { fiable: (e) => (e as Event & { auteur?: boolean }).auteur === true });
+}
+
+const champ = (sel: string) => doc.querySelector(sel) as Champ;
+
+// What the author types: a trusted input event.
+function taper(el: Champ, texte: string): void {
+  el.value = texte;
+  const e = new fen.Event('input', { bubbles: true }) as Event & { auteur?: boolean };
+  e.auteur = true;
+  el.dispatchEvent(e);
+}
+
+// What a script does: an input event that is not trusted.
+function poser(el: Champ, texte: string): void {
+  el.value = texte;
+  el.dispatchEvent(new fen.Event('input', { bubbles: true }));
+}
+
+const stocke = () => Object.fromEntries(Object.keys(fen.localStorage).map((k) => [k, fen.localStorage.getItem(k)]));
+const signe = () => doc.querySelector('.brouillon-signe');
+const micro = () => new Promise((r) => queueMicrotask(() => r(undefined)));
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('field identifier', () => {
+  it.each([
+    ['<textarea data-brouillon="resume" id="r" name="n" aria-label="a"></textarea>', 'resume'],
+    ['<textarea id="r" name="n" aria-label="a"></textarea>', 'r'],
+    ['<input name="n" aria-label="a">', 'n'],
+    ['<input type="email" aria-label="Courriel">', 'Courriel'],
+    ['<input type="checkbox"><textarea></textarea>', 'textarea#1'],
+  ])('%s is kept as %s', (html, id) => {
+    page(html);
+    const el = doc.querySelectorAll('textarea, input')[doc.querySelectorAll('textarea, input').length - 1] as Champ;
+    taper(el, 'bonjour');
+    expect(stocke()).toEqual({ [`zarn-brouillon:#/m/3|${id}`]: 'bonjour' });
+  });
+
+  it('tells two unnamed text areas apart by document order, and shifts them when one is inserted before', () => {
+    page('<textarea></textarea><textarea></textarea>');
+    const [a, b] = Array.from(doc.querySelectorAll('textarea'));
+    taper(a, 'un');
+    taper(b, 'deux');
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|textarea#0': 'un', 'zarn-brouillon:#/m/3|textarea#1': 'deux' });
+    doc.body.prepend(doc.createElement('textarea'));
+    taper(a, 'un bis');
+    expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|textarea#1')).toBe('un bis');
+  });
+});
+
+describe('eligible fields', () => {
+  it.each([
+    '<input type="search" id="x">',
+    '<input type="password" id="x">',
+    '<input type="checkbox" id="x">',
+    '<input type="number" id="x">',
+    '<input id="x" data-sans-brouillon>',
+    '<textarea id="x" readonly></textarea>',
+    '<input id="x" autocomplete="new-password">',
+    '<input id="x" autocomplete="section-a one-time-code">',
+    '<form data-sans-brouillon><textarea id="x"></textarea></form>',
+  ])('%s never stores anything', (html) => {
+    page(html);
+    taper(champ('#x'), 'abandon ability able about above absent absorb abstract absurd abuse access accident');
+    expect(stocke()).toEqual({});
+  });
+
+  it.each(['<input id="x">', '<input id="x" type="">', '<input id="x" type="url">', '<input id="x" type="tel">', '<input id="x" type="TEXT">'])(
+    '%s is kept',
+    (html) => {
+      page(html);
+      taper(champ('#x'), 'a');
+      expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|x')).toBe('a');
+    },
+  );
+});
+
+describe('writing', () => {
+  it('never writes on a synthetic input event', () => {
+    page('<textarea id="t"></textarea>');
+    poser(champ('#t'), 'posé par un script');
+    expect(stocke()).toEqual({});
+  });
+
+  it('deletes the draft when the text returns to its base, is emptied or passes 400,000 characters', () => {
+    page('<textarea id="t">avant</textarea>');
+    const t = champ('#t');
+    const cle = 'zarn-brouillon:#/m/3|t';
+    taper(t, 'avant plus');
+    expect(fen.localStorage.getItem(cle)).toBe('avant plus');
+    taper(t, 'avant');
+    expect(fen.localStorage.getItem(cle)).toBeNull();
+    taper(t, 'x');
+    taper(t, '');
+    expect(fen.localStorage.getItem(cle)).toBeNull();
+    taper(t, 'y'.repeat(400_000));
+    expect(fen.localStorage.getItem(cle)).toHaveLength(400_000);
+    taper(t, 'y'.repeat(400_001));
+    expect(fen.localStorage.getItem(cle)).toBeNull();
+  });
+
+  it('shares a draft between #/m/3?x=1 and #/m/3, and uses "#/" for an empty fragment', () => {
+    page('<input id="titre">', '#/m/3?x=1');
+    taper(champ('#titre'), 'Le titre');
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|titre': 'Le titre' });
+    page('<input id="titre">', '');
+    taper(champ('#titre'), 'Accueil');
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/|titre': 'Accueil' });
+  });
+
+  it('forgets the drafts of a submitted form', () => {
+    page('<form><input id="a"><textarea id="b"></textarea></form><input id="c">');
+    taper(champ('#a'), '1');
+    taper(champ('#b'), '2');
+    taper(champ('#c'), '3');
+    doc.querySelector('form')!.dispatchEvent(new fen.Event('submit', { bubbles: true, cancelable: true }));
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|c': '3' });
+  });
+
+  it('ignores a full or blocked storage', () => {
+    page('<input id="a">');
+    fen.localStorage.setItem = () => {
+      throw new Error('QuotaExceededError');
+    };
+    expect(() => taper(champ('#a'), 'texte')).not.toThrow();
+  });
+});
+
+describe('restoring', () => {
+  it('puts the draft back at 80 ms with a mark in the page language, through a synthetic input', async () => {
+    page('', '#/m/3', 'de', { 'zarn-brouillon:#/m/3|t': 'gardé' });
+    const vus: string[] = [];
+    doc.addEventListener('input', (e) => vus.push((e.target as Champ).value));
+    const t = doc.createElement('textarea');
+    t.id = 't';
+    doc.body.append(t);
+    await micro();
+    vi.advanceTimersByTime(79);
+    expect(t.value).toBe('');
+    vi.advanceTimersByTime(1);
+    expect(t.value).toBe('gardé');
+    expect(vus).toEqual(['gardé']);
+    expect(signe()?.textContent).toBe('Entwurf gespeichert');
+    expect(signe()?.getAttribute('role')).toBe('status');
+    expect(t.nextElementSibling).toBe(signe());
+    // The restore's own input event did not rewrite anything.
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|t': 'gardé' });
+    // The next keystroke removes the mark.
+    taper(t, 'gardé !');
+    expect(signe()).toBeNull();
+  });
+
+  it('replaces a text the application sets before 700 ms, and keeps one set later', async () => {
+    page('<textarea id="t"></textarea>', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|t': 'brouillon' });
+    const t = champ('#t');
+    vi.advanceTimersByTime(100);
+    expect(t.value).toBe('brouillon');
+    t.value = 'texte du serveur';
+    vi.advanceTimersByTime(600);
+    expect(t.value).toBe('brouillon');
+    t.value = 'plus tard';
+    vi.advanceTimersByTime(5000);
+    expect(t.value).toBe('plus tard');
+    expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|t')).toBe('brouillon');
+  });
+
+  it('shows no mark when the draft equals the text already there', () => {
+    page('<input id="t" value="pareil">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|t': 'pareil' });
+    vi.advanceTimersByTime(1000);
+    expect(signe()).toBeNull();
+  });
+
+  it('does not restore over what the author has typed', () => {
+    page('<input id="t">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|t': 'ancien' });
+    taper(champ('#t'), 'n');
+    vi.advanceTimersByTime(1000);
+    expect(champ('#t').value).toBe('n');
+  });
+
+  it('uses the French mark for an unknown language', () => {
+    page('<input id="t">', '#/m/3', 'ja', { 'zarn-brouillon:#/m/3|t': 'x' });
+    vi.advanceTimersByTime(100);
+    expect(signe()?.textContent).toBe('Brouillon gardé');
+  });
+});
+
+describe('timer and window functions', () => {
+  it('every 1,500 ms forgets the draft of a ready, empty field that is not focused', () => {
+    page('<input id="a"><input id="b">');
+    const a = champ('#a');
+    const b = champ('#b');
+    taper(a, 'texte a');
+    taper(b, 'texte b');
+    vi.advanceTimersByTime(1500);
+    // The application empties both fields without an input event; b keeps the focus.
+    a.value = '';
+    b.value = '';
+    b.focus();
+    vi.advanceTimersByTime(1500);
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|b': 'texte b' });
+  });
+
+  it('zarnBrouillon reads the current route, zarnBrouillonOublier forgets here or elsewhere', () => {
+    page('<input id="t">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|t': 'ici', 'zarn-brouillon:#/m/4|t': 'ailleurs' });
+    expect(fen.zarnBrouillon!('t')).toBe('ici');
+    expect(fen.zarnBrouillon!('absent')).toBeNull();
+    vi.advanceTimersByTime(100);
+    expect(signe()).not.toBeNull();
+    fen.zarnBrouillonOublier!('t', '#/m/4?onglet=2');
+    expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|t': 'ici' });
+    expect(signe()).not.toBeNull();
+    fen.zarnBrouillonOublier!('t');
+    expect(stocke()).toEqual({});
+    expect(signe()).toBeNull();
+  });
+});

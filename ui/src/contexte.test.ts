@@ -1,0 +1,73 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { render } from 'solid-js/web';
+import { App } from './app';
+import { creer_zarn, fichier_depuis_adresse } from './contexte';
+import { oublier_langue } from './langue';
+
+describe('fichier_depuis_adresse', () => {
+  it.each([
+    ['#/ouvrir-zarn?f=%2Fhome%2Fa%2Fmon%20manga.zarn', '/home/a/mon manga.zarn'],
+    ['#/ouvrir-zarn?f=', null],
+    ['#/ouvrir-zarn?f=%E0%A4%A', null],
+    ['#/ouvrir-zarn', null],
+    ['#/m/3', null],
+    ['', null],
+  ])('%s gives %s', (hash, attendu) => {
+    expect(fichier_depuis_adresse(hash)).toBe(attendu);
+  });
+});
+
+describe('App', () => {
+  let fin: (() => void) | undefined;
+  afterEach(() => {
+    fin?.();
+    localStorage.clear();
+    oublier_langue();
+    for (const a of ['data-theme', 'data-palette', 'data-taille', 'data-calme']) document.documentElement.removeAttribute(a);
+  });
+
+  it('applies the stored settings to the root element and writes changes back', () => {
+    localStorage.setItem('zarn-theme', 'clair');
+    localStorage.setItem('zarn-palette', 'jade');
+    localStorage.setItem('zarn-calme', 'oui');
+    localStorage.setItem('zarn-taille', 'grande');
+    localStorage.setItem('zarn-langue', 'it');
+    const z = creer_zarn('');
+    const hote = document.createElement('div');
+    document.body.append(hote);
+    fin = render(() => App({ zarn: z }), hote);
+    const racine = document.documentElement;
+    expect(racine.getAttribute('data-theme')).toBe('clair');
+    expect(racine.getAttribute('data-palette')).toBe('jade');
+    expect(racine.getAttribute('data-taille')).toBe('grande');
+    expect(racine.getAttribute('data-calme')).toBe('');
+    expect(hote.textContent).toContain('Caricamento…');
+
+    z.reglages.calme[1](false);
+    z.reglages.taille[1]('normale');
+    z.reglages.palette[1]('ciel');
+    expect(racine.hasAttribute('data-calme')).toBe(false);
+    expect(racine.hasAttribute('data-taille')).toBe(false);
+    expect(racine.getAttribute('data-palette')).toBe('ciel');
+    expect(localStorage.getItem('zarn-calme')).toBe('non');
+    expect(localStorage.getItem('zarn-palette')).toBe('ciel');
+
+    z.choisir_langue('es');
+    expect(hote.textContent).toContain('Cargando…');
+    expect(racine.lang).toBe('es');
+  });
+
+  it('tells the music script about the settings, volume over 100', () => {
+    const appels: unknown[] = [];
+    window.zarnMusique = { regler: (o) => appels.push(o) };
+    localStorage.setItem('zarn-musique', 'oui');
+    localStorage.setItem('zarn-musique-piste', '2');
+    const z = creer_zarn('');
+    const hote = document.createElement('div');
+    fin = render(() => App({ zarn: z }), hote);
+    expect(appels.at(-1)).toEqual({ actif: true, piste: 2, volume: 0.5 });
+    z.reglages.musique_source[1]('lien');
+    expect(appels.at(-1)).toEqual({ actif: false, piste: 2, volume: 0.5 });
+    delete window.zarnMusique;
+  });
+});

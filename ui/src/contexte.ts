@@ -1,0 +1,75 @@
+// Root context: one signal per local setting, the language and the project file asked for by
+// the address. Built once at start and provided to every component.
+import { createContext, createSignal, useContext, type Accessor, type Setter } from 'solid-js';
+import { choisir_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
+import { CLES, ecrire_cle, lire_reglages, texte_reglage, type Reglages } from './reglages';
+import { jouer_son } from './sons';
+import { traduire } from './traduction';
+
+export type Signaux = { [K in keyof Reglages]: [Accessor<Reglages[K]>, Setter<Reglages[K]>] };
+
+export interface Zarn {
+  reglages: Signaux;
+  langue: Accessor<LangueInterface>;
+  choisir_langue: (l: LangueInterface) => void;
+  t: (cle: string, valeurs?: Record<string, string | number>) => string;
+  fichier_a_ouvrir: Accessor<string | null>;
+  set_fichier_a_ouvrir: Setter<string | null>;
+  jouer_son: (evenement: number) => void;
+}
+
+export const ContexteZarn = createContext<Zarn>();
+
+export function utiliser_zarn(): Zarn {
+  const z = useContext(ContexteZarn);
+  if (!z) throw new Error('Zarn expected context of type Zarn to be present');
+  return z;
+}
+
+const PREFIXE_OUVRIR = '#/ouvrir-zarn?f=';
+
+// "#/ouvrir-zarn?f=<path>" names a project file to open; a malformed escape names nothing.
+export function fichier_depuis_adresse(hash: string): string | null {
+  if (!hash.startsWith(PREFIXE_OUVRIR) || hash.length <= PREFIXE_OUVRIR.length) return null;
+  try {
+    return decodeURIComponent(hash.slice(PREFIXE_OUVRIR.length));
+  } catch {
+    return null;
+  }
+}
+
+function stockage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function creer_zarn(hash: string): Zarn {
+  const lus = lire_reglages(stockage());
+  const reglages = {} as Record<string, unknown>;
+  for (const cle of Object.keys(lus) as Array<keyof Reglages>) {
+    const [lire, poser] = createSignal(lus[cle] as never);
+    // The setter also writes the key back.
+    const ecrire = ((v: unknown) => {
+      const r = poser(v as never);
+      ecrire_cle(stockage(), CLES[cle], texte_reglage(cle, r as Reglages[typeof cle]));
+      return r;
+    }) as Setter<never>;
+    reglages[cle] = [lire, ecrire];
+  }
+  const signaux = reglages as Signaux;
+  const [langue, poser_langue] = createSignal(langue_courante());
+  sur_changement_langue(poser_langue);
+  const [fichier_a_ouvrir, set_fichier_a_ouvrir] = createSignal(fichier_depuis_adresse(hash));
+  return {
+    reglages: signaux,
+    langue,
+    choisir_langue,
+    t: (cle, valeurs) => traduire(cle, valeurs, langue()),
+    fichier_a_ouvrir,
+    set_fichier_a_ouvrir,
+    jouer_son: (e) => jouer_son(e, signaux.son[0](), signaux.volume[0](), signaux.sons_choix[0]()),
+  };
+}

@@ -1,0 +1,32 @@
+// Window members shared with the plain scripts (drafts, dictation, generated music).
+import type { LangueInterface } from './langue';
+import { textes_prefixe } from './traduction';
+
+declare global {
+  interface Window {
+    zarnBrouillon?: (id: string) => string | null;
+    zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
+    zarnMusique?: { regler: (o: { actif: boolean; piste: number; volume: number }) => void; etat?: () => unknown };
+    zarnDicteeTextes?: Record<string, string>;
+  }
+}
+
+export function regler_musique(actif: boolean, piste: number, volume: number): void {
+  try {
+    window.zarnMusique?.regler({ actif, piste, volume: volume / 100 });
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+export function poser_textes_dictee(l: LangueInterface): void {
+  window.zarnDicteeTextes = textes_prefixe('dictee', l);
+}
+
+export function annoncer_reponse_agent(texte: string): void {
+  window.dispatchEvent(new CustomEvent('zarn-agent-reponse', { detail: texte }));
+}
+
+export function annoncer_cle_dictee(): void {
+  window.dispatchEvent(new Event('zarn-dictee-cle'));
+}

@@ -1,0 +1,31 @@
+/// <reference types="vitest/config" />
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import solid from 'vite-plugin-solid';
+import { pluginZarn } from './outils/plugin-zarn';
+
+const racine = fileURLToPath(new URL('.', import.meta.url));
+
+export default defineConfig({
+  plugins: [solid(), pluginZarn(racine)],
+  build: {
+    assetsDir: '',
+    assetsInlineLimit: 0,
+    target: 'es2022',
+    modulePreload: { polyfill: false },
+    reportCompressedSize: true,
+    rollupOptions: {
+      output: {
+        // Hashed names may be cached for good; the server relies on the "-<16 hex>." form.
+        hashCharacters: 'hex',
+        entryFileNames: 'zarn-ui-[hash:16].js',
+        chunkFileNames: '[name]-[hash:16].js',
+        assetFileNames: '[name]-[hash:16][extname]',
+      },
+    },
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
+  },
+});
