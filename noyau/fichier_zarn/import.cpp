@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -148,15 +150,36 @@ Schema lire_schema(Connexion& c, const char* base) {
   return s;
 }
 
+bool schema_inclus(const Schema& sien, const Schema& notre) {
+  for (const auto& objet : sien)
+    if (!notre.contains(objet)) return false;
+  return true;
+}
+
+// Our own schema at an older version, made once per version by running the migrations on
+// an empty file.
+Resultat<Schema> schema_de_version(std::int64_t version) {
+  static std::mutex verrou;
+  static std::map<std::int64_t, Schema> faits;
+  std::lock_guard garde(verrou);
+  if (auto it = faits.find(version); it != faits.end()) return it->second;
+  if (version < 0 || version > static_cast<std::int64_t>(liste_migrations().size())) return abime();
+  auto temporaire = chemin_base_temporaire();
+  if (!temporaire) return Echec(temporaire.error());
+  auto c = ouvrir_connexion(temporaire->chemin());
+  if (!c) return Echec(c.error());
+  auto m = executer_migrations(**c, std::span(liste_migrations()).first(static_cast<std::size_t>(version)));
+  if (!m) return Echec(m.error());
+  return faits[version] = lire_schema(**c, "main");
+}
+
 // Checks that make a crafted file unable to reach the author's other projects, on the
-// prepared copy: its schema is part of ours (no view, trigger or altered table of its
+// migrated copy: its schema is part of ours (no view, trigger or altered table of its
 // own), every reference holds inside the file, and no key or reference is 0 or below
 // (shifted by an offset, such a value would land on an existing row).
 bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& plan) {
-  const Schema notre = lire_schema(live, "main");
   const Schema sien = lire_schema(t, "main");
-  for (const auto& objet : sien)
-    if (!notre.contains(objet)) return false;
+  if (!schema_inclus(sien, lire_schema(live, "main"))) return false;
   for (const auto& table : plan) {
     bool presente = false;
     for (const auto& [type, nom, tbl, sql] : sien)
@@ -219,6 +242,19 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
     if (!v) return abime();
     if (*v > version_live) return recent();
     if (*v != manifeste.schema) return abime();
+    // Until its schema is known to be ours at its version, the file runs without trust: its
+    // triggers and views can call nothing unsafe. After that, our own triggers (the search
+    // index) may run during the images' return and the migrations.
+    Schema reference;
+    if (*v == version_live) {
+      reference = lire_schema(live, "main");
+    } else {
+      auto r = schema_de_version(*v);
+      if (!r) return Echec(r.error());
+      reference = std::move(*r);
+    }
+    if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
+    if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
     if (auto r = remettre_images(t, archive, images); !r) return r;
     if (auto m = migrer(t); !m) return abime();
     {

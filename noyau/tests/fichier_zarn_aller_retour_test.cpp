@@ -214,22 +214,24 @@ TEST_F(AllerRetour, CopieAjouteeSeulementQuandLeProjetVitIci) {
 }
 
 TEST_F(AllerRetour, FichierDUneBasePlusAncienneMigreAvantLaCopie) {
-  // A file written at version 27: its image entry names a table of that version; the
-  // database is migrated in the temporary copy, then copied.
-  const auto chemin = dossier.chemin() / "v27.sqlite";
+  // A file written at version 21: its image entry names a table of that version; the
+  // database is migrated in the temporary copy (its idea box becomes ideas, which feeds the
+  // search index), then copied.
+  const auto chemin = dossier.chemin() / "v21.sqlite";
   const auto image = test::png(700, 'v');
   {
-    auto v27 = test::base_en_version(chemin, 27);
-    v27->exec("INSERT INTO manga (id, titre) VALUES (5, 'Ancien')");
-    v27->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (9, 5, 'personnage', 'Kei')");
-    v27->exec("INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
+    auto v21 = test::base_en_version(chemin, 21);
+    v21->exec("INSERT INTO manga (id, titre) VALUES (5, 'Ancien')");
+    v21->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (9, 5, 'personnage', 'Kei')");
+    v21->exec("INSERT INTO boite_idee (manga_id, texte, place, fiche_id) VALUES (5, 'Une lanterne', 'personnage', 9)");
+    v21->exec("INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
               "VALUES (4, 5, 'image/png', 10, 10, 'import', X'')");
-    v27->exec("DELETE FROM synchro_ligne; DELETE FROM synchro_etat");
-    v27->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    v21->exec("DELETE FROM synchro_ligne; DELETE FROM synchro_etat");
+    v21->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
   Manifeste m;
   m.zarn = "0.1.5";
-  m.schema = 27;
+  m.schema = 21;
   m.projet = "local-5";
   m.titre = "Ancien";
   m.contenu = std::string(64, '0');
@@ -245,6 +247,10 @@ TEST_F(AllerRetour, FichierDUneBasePlusAncienneMigreAvantLaCopie) {
   ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
   EXPECT_EQ(r->titre, "Ancien");
   EXPECT_EQ(test::texte(*dest, "SELECT nom FROM fiche WHERE manga_id = " + std::to_string(r->manga_id)), "Kei");
+  EXPECT_EQ(test::texte(*dest, "SELECT i.texte || '/' || f.nom FROM idee i JOIN fiche f ON f.id = i.fiche_id WHERE i.manga_id = " +
+                                   std::to_string(r->manga_id)),
+            "Une lanterne/Kei");
+  EXPECT_EQ(test::entier(*dest, "SELECT count(*) FROM cherche WHERE texte = 'Une lanterne'"), 1);
   SQLite::Statement st(*dest, "SELECT image FROM lore_image WHERE manga_id = ?1");
   st.bind(1, r->manga_id);
   ASSERT_TRUE(st.executeStep());
