@@ -1,5 +1,6 @@
 #include "noyau/fichier_zarn/ecriture.hpp"
 
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -168,6 +169,14 @@ Resultat<std::string> ecrire_zip_projet(const Manifeste& manifeste, std::string_
   std::uint64_t prevu = texte.size() + base.size() + 4096;
   for (const auto& im : images) prevu += im.taille + 2 * im.nom.size() + 128;
   sortie.reserve(prevu);
+  // The archive is as large as the project's images: large pages spare the kernel one fault
+  // per 4 KiB page of it.
+  if (sortie.capacity() >= (8u << 20)) {
+    constexpr std::uintptr_t PAGE = 2u << 20;
+    const auto debut = (reinterpret_cast<std::uintptr_t>(sortie.data()) + PAGE - 1) & ~(PAGE - 1);
+    const auto fin = (reinterpret_cast<std::uintptr_t>(sortie.data()) + sortie.capacity()) & ~(PAGE - 1);
+    if (fin > debut) ::madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_HUGEPAGE);
+  }
 
   Puits puits{&sortie, 0, 0, false, {}};
   zip_error_init(&puits.err);

@@ -41,24 +41,58 @@ struct ImageTrouvee {
   std::string empreinte;
 };
 
+// Reads one blob of main in pieces into a buffer kept across images: a fresh multi-megabyte
+// allocation per image costs more than the hashing.
+template <class F>
+void lire_blob(sqlite3* db, const std::string& table, const std::string& colonne, std::int64_t rowid,
+               std::uint64_t taille, std::vector<char>& tampon, F&& morceau) {
+  sqlite3_blob* blob = nullptr;
+  if (int rc = sqlite3_blob_open(db, "main", table.c_str(), colonne.c_str(), rowid, 0, &blob); rc != SQLITE_OK) {
+    if (blob) sqlite3_blob_close(blob);
+    throw SQLite::Exception(db, rc);
+  }
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> garde(blob, &sqlite3_blob_close);
+  if (static_cast<std::uint64_t>(sqlite3_blob_bytes(blob)) != taille) throw SQLite::Exception("image modifiée pendant l'export");
+  for (std::uint64_t lu = 0; lu < taille;) {
+    const int n = static_cast<int>(std::min<std::uint64_t>(tampon.size(), taille - lu));
+    if (int rc = sqlite3_blob_read(blob, tampon.data(), n, static_cast<int>(lu)); rc != SQLITE_OK)
+      throw SQLite::Exception(db, rc);
+    morceau(tampon.data(), static_cast<std::size_t>(n));
+    lu += static_cast<std::uint64_t>(n);
+  }
+}
+
 // Feeds the content digest with one table as copied, in rowid order, and notes its images.
 // Tables with images are read from main (their copy in kx already holds empty blobs), limited
-// to the rows that were copied: the values are the same, ids included.
-void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::vector<ImageTrouvee>& images) {
+// to the rows that were copied: the values are the same, ids included. Their image values
+// are read piece by piece, once, for both digests.
+void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::vector<ImageTrouvee>& images,
+                     std::vector<char>& tampon) {
   const bool images_ici = a_des_images(t);
-  std::string sql = "SELECT " + liste_colonnes(t.colonnes) + " FROM ";
+  std::size_t indice_cle = 0;
+  std::vector<int> indices_images;
+  std::string liste;
+  std::string en_plus;
+  for (std::size_t i = 0; i < t.colonnes.size(); ++i) {
+    const std::string q = guillemets(t.colonnes[i]);
+    if (images_ici && t.colonnes[i] == *t.cle_primaire) indice_cle = i;
+    if (!liste.empty()) liste += ", ";
+    if (images_ici && colonne_image(t, t.colonnes[i])) {
+      indices_images.push_back(static_cast<int>(i));
+      // typeof and length do not load the value.
+      liste += "NULL";
+      en_plus += ", typeof(" + q + "), length(" + q + ")";
+    } else {
+      liste += q;
+    }
+  }
+  std::string sql = "SELECT " + liste + en_plus + " FROM ";
   if (images_ici)
     sql += "main." + guillemets(t.nom) + " WHERE rowid IN (SELECT rowid FROM kx." + guillemets(t.nom) + ")";
   else
     sql += "kx." + guillemets(t.nom);
   sql += " ORDER BY rowid";
   contenu.ajouter(t.nom);
-  std::size_t indice_cle = 0;
-  std::vector<int> indices_images;
-  for (std::size_t i = 0; i < t.colonnes.size(); ++i) {
-    if (images_ici && t.colonnes[i] == *t.cle_primaire) indice_cle = i;
-    if (images_ici && colonne_image(t, t.colonnes[i])) indices_images.push_back(static_cast<int>(i));
-  }
   std::vector<std::vector<ImageTrouvee>> par_colonne(indices_images.size());
 
   sqlite3_stmt* s = nullptr;
@@ -66,26 +100,56 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
     throw SQLite::Exception(c.poignee(), rc);
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(s, &sqlite3_finalize);
   const int n = static_cast<int>(t.colonnes.size());
+  auto tag = [&](unsigned char v) { contenu.ajouter(&v, 1); };
   for (;;) {
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw SQLite::Exception(c.poignee(), rc);
+    std::size_t k_image = 0;
     for (int i = 0; i < n; ++i) {
-      switch (sqlite3_column_type(s, i)) {
-        case SQLITE_NULL: {
-          const unsigned char tag = 0;
-          contenu.ajouter(&tag, 1);
-          break;
+      if (k_image < indices_images.size() && indices_images[k_image] == i) {
+        const int col_type = n + 2 * static_cast<int>(k_image);
+        const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, col_type));
+        const std::uint64_t len = static_cast<std::uint64_t>(sqlite3_column_int64(s, col_type + 1));
+        const std::size_t k = k_image++;
+        if (type == "null") {
+          tag(0);
+          continue;
         }
-        case SQLITE_INTEGER: {
-          const unsigned char tag = 1;
-          contenu.ajouter(&tag, 1);
+        // A value of an image column that is not a blob (only possible outside STRICT tables).
+        if (type != "blob")
+          throw SQLite::Exception("valeur non binaire dans " + t.nom + "." + t.colonnes[static_cast<std::size_t>(i)]);
+        tag(4);
+        ajouter_le64(contenu, len);
+        if (len == 0) continue;
+        ImageTrouvee im;
+        im.table = t.nom;
+        im.colonne = t.colonnes[static_cast<std::size_t>(i)];
+        im.id = sqlite3_column_int64(s, static_cast<int>(indice_cle));
+        im.taille = len;
+        Sha256 h;
+        std::string debut;
+        lire_blob(c.poignee(), im.table, im.colonne, im.id, len, tampon, [&](const char* d, std::size_t m) {
+          contenu.ajouter(d, m);
+          h.ajouter(d, m);
+          if (debut.size() < 12) debut.append(d, std::min<std::size_t>(m, 12 - debut.size()));
+        });
+        im.nom = std::string(PREFIXE_IMAGES) + im.table + "/" + im.colonne + "/" + std::to_string(im.id) + "." +
+                 std::string(extension_image(debut));
+        im.empreinte = h.hex();
+        par_colonne[k].push_back(std::move(im));
+        continue;
+      }
+      switch (sqlite3_column_type(s, i)) {
+        case SQLITE_NULL:
+          tag(0);
+          break;
+        case SQLITE_INTEGER:
+          tag(1);
           ajouter_le64(contenu, static_cast<std::uint64_t>(sqlite3_column_int64(s, i)));
           break;
-        }
         case SQLITE_FLOAT: {
-          const unsigned char tag = 2;
-          contenu.ajouter(&tag, 1);
+          tag(2);
           const double d = sqlite3_column_double(s, i);
           std::uint64_t bits;
           std::memcpy(&bits, &d, 8);
@@ -93,44 +157,20 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
           break;
         }
         case SQLITE_TEXT: {
-          const unsigned char tag = 3;
           const auto* p = sqlite3_column_text(s, i);
           const auto len = static_cast<std::uint64_t>(sqlite3_column_bytes(s, i));
-          contenu.ajouter(&tag, 1);
+          tag(3);
           ajouter_le64(contenu, len);
           contenu.ajouter(p, len);
           break;
         }
         default: {
-          const unsigned char tag = 4;
           const void* p = sqlite3_column_blob(s, i);
           const auto len = static_cast<std::uint64_t>(sqlite3_column_bytes(s, i));
-          contenu.ajouter(&tag, 1);
+          tag(4);
           ajouter_le64(contenu, len);
           contenu.ajouter(p, len);
-          for (std::size_t k = 0; k < indices_images.size(); ++k) {
-            if (indices_images[k] != i || len == 0) continue;
-            ImageTrouvee im;
-            im.table = t.nom;
-            im.colonne = t.colonnes[static_cast<std::size_t>(i)];
-            im.id = sqlite3_column_int64(s, static_cast<int>(indice_cle));
-            im.taille = len;
-            const std::string_view debut(static_cast<const char*>(p), std::min<std::uint64_t>(len, 12));
-            im.nom = std::string(PREFIXE_IMAGES) + im.table + "/" + im.colonne + "/" + std::to_string(im.id) + "." +
-                     std::string(extension_image(debut));
-            Sha256 h;
-            h.ajouter(p, len);
-            im.empreinte = h.hex();
-            par_colonne[k].push_back(std::move(im));
-          }
         }
-      }
-      // A value of an image column that is not a blob (only possible outside STRICT tables).
-      if (images_ici) {
-        const int type = sqlite3_column_type(s, i);
-        for (int k : indices_images)
-          if (k == i && type != SQLITE_NULL && type != SQLITE_BLOB)
-            throw SQLite::Exception("valeur non binaire dans " + t.nom + "." + t.colonnes[static_cast<std::size_t>(i)]);
       }
     }
   }
@@ -257,7 +297,8 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
       c.exec(
           "DELETE FROM kx.synchro_ligne; DELETE FROM kx.synchro_journal;\n"
           "             DELETE FROM kx.synchro_attente; DELETE FROM kx.synchro_etat;");
-      for (const auto& t : *plan) empreinte_table(c, t, contenu, images);
+      std::vector<char> tampon(1 << 20);
+      for (const auto& t : *plan) empreinte_table(c, t, contenu, images, tampon);
       tx.valider();
     }
     {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -203,15 +204,45 @@ bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& 
   return true;
 }
 
-// Puts the images back into the file's own database, before its migrations.
-Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
+// Images of the columns that the export takes out (a planned table's BLOB column with an
+// INTEGER key) can go straight into the live rows once copied, when the file is at the live
+// version: the same end, without writing every image twice more through the temporary
+// database. Only checked here: the row must exist, as the UPDATE would require.
+bool images_directes(const std::vector<ImageProjet>& images, const std::vector<TableProjet>& plan) {
   for (const auto& im : images) {
-    auto octets = lire_entree_zip(archive, im.entree, im.taille);
-    if (!octets || octets->size() != im.taille) return abime();
+    const TableProjet* t = trouver_table(plan, im.table);
+    if (!t || !t->cle_primaire ||
+        std::find(t->colonnes_blob.begin(), t->colonnes_blob.end(), im.colonne) == t->colonnes_blob.end())
+      return false;
+  }
+  return true;
+}
+
+Resultat<void> verifier_lignes_images(Connexion& t, const std::vector<ImageProjet>& images) {
+  for (const auto& im : images) {
+    SQLite::Statement st(t, "SELECT count(*) FROM " + guillemets(im.table) + " WHERE rowid = ?1");
+    st.bind(1, static_cast<std::int64_t>(im.id));
+    if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
+  }
+  return {};
+}
+
+// Puts the images back into the file's own database, before its migrations.
+// One image entry read again from the archive into a buffer kept across images.
+bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string& tampon) {
+  tampon.clear();
+  auto lu = lire_entree_zip_morceaux(archive, im.entree, im.taille, [&](const char* d, std::size_t n) { tampon.append(d, n); });
+  return lu && *lu == im.taille;
+}
+
+Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
+  std::string octets;
+  for (const auto& im : images) {
+    if (!relire_image(archive, im, octets)) return abime();
     try {
       SQLite::Statement st(t, "UPDATE " + guillemets(im.table) + " SET " + guillemets(im.colonne) +
                                   " = ?1 WHERE rowid = ?2");
-      st.bindNoCopy(1, static_cast<const void*>(octets->data()), static_cast<int>(octets->size()));
+      st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, static_cast<std::int64_t>(im.id));
       if (st.exec() != 1) return abime();
     } catch (const SQLite::Exception&) {
@@ -225,7 +256,7 @@ Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const st
 Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire, std::string_view base,
                               const ArchiveZip& archive, const std::vector<ImageProjet>& images,
                               std::int64_t version_live, const Manifeste& manifeste,
-                              const std::vector<TableProjet>& plan) {
+                              const std::vector<TableProjet>& plan, bool directes) {
   if (auto e = ecrire_fichier_neuf(temporaire.chemin(), base); !e) return e;
   auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
   if (!ouverte) return abime();
@@ -255,7 +286,7 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
     }
     if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
     if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
-    if (auto r = remettre_images(t, archive, images); !r) return r;
+    if (auto r = directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images); !r) return r;
     if (auto m = migrer(t); !m) return abime();
     {
       SQLite::Statement st(t, "SELECT count(*) FROM manga");
@@ -269,7 +300,8 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
 }
 
 // Stage 3, inside the live transaction.
-Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste) {
+Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste,
+                                         const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
   TransactionDifferee tx(c);
   Decalages decalages;
   for (const auto& t : plan)
@@ -280,6 +312,19 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     SQLite::Statement st(c, "INSERT INTO main." + guillemets(t.nom) + " (" + liste_colonnes(t.colonnes) + ") SELECT " +
                                 expressions_copie(t, decalages) + " FROM kx." + guillemets(t.nom) + " ORDER BY rowid");
     st.exec();
+  }
+
+  {
+    std::string octets;
+    for (const auto& im : directes) {
+      // The archive was read and checked whole before; reading it again cannot differ.
+      if (!relire_image(archive, im, octets)) throw SQLite::Exception("image illisible : " + im.entree);
+      SQLite::Statement st(c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) +
+                                  " = ?1 WHERE rowid = ?2");
+      st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
+      st.bind(2, im.id + decalages.at(im.table));
+      if (st.exec() != 1) throw SQLite::Exception("image sans ligne : " + im.entree);
+    }
   }
 
   auto cle_de = [&](std::string_view table) {
@@ -498,7 +543,9 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
   // Stage 2.
   auto temporaire = chemin_base_temporaire();
   if (!temporaire) return Echec(temporaire.error());
-  if (auto p = preparer_copie(c, *temporaire, base, *archive, images, *version_live, *manifeste, *plan); !p)
+  auto version_fichier = manifeste->schema;
+  const bool directes = version_fichier == *version_live && images_directes(images, *plan);
+  if (auto p = preparer_copie(c, *temporaire, base, *archive, images, *version_live, *manifeste, *plan, directes); !p)
     return Echec(p.error());
   std::string().swap(base);
 
@@ -506,7 +553,8 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
   if (auto a = attacher_kx(c, temporaire->chemin()); !a) return Echec(a.error());
   KxAttache attache(c);
   try {
-    return copier_dans_live(c, *plan, std::move(*manifeste));
+    return copier_dans_live(c, *plan, std::move(*manifeste), *archive,
+                            directes ? images : std::vector<ImageProjet>{});
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }
