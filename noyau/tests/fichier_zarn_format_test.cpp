@@ -324,6 +324,26 @@ TEST_F(Export, ProjetSansImagesNiRegistre) {
   EXPECT_EQ(entetes(*z).size(), 2u);
 }
 
+TEST_F(Export, ContenuSuitLEncodageDesValeurs) {
+  // A project of one row: the digest is the table names in plan order, with the manga's
+  // three values (an integer, two texts) after its own.
+  c->exec("INSERT INTO manga (id, titre, cree_le) VALUES (7, 'Été', '2024-01-02T03:04:05Z')");
+  auto plan = copier_tables_projet(*c);
+  ASSERT_TRUE(plan.has_value());
+  auto le64 = [](std::uint64_t v) {
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  Sha256 h;
+  for (const auto& t : *plan) {
+    h.ajouter(t.nom);
+    if (t.nom == "manga")
+      h.ajouter("\x01" + le64(7) + "\x03" + le64(5) + "Été" + "\x03" + le64(20) + "2024-01-02T03:04:05Z");
+  }
+  EXPECT_EQ(lire_manifeste_octets(*exporter_projet(*c, 7))->contenu, h.hex());
+}
+
 TEST_F(Export, ContenuStableEtSensibleAUnOctetDImage) {
   const auto id = test::remplir_projet(*c, "Titre");
   const auto a = *lire_manifeste_octets(*exporter_projet(*c, id));
