@@ -1,6 +1,57 @@
-#include "noyau/journal.hpp"
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-  zarn::journal::installer();
-  return 0;
+#include "app/entree.hpp"
+#include "app/fenetre.hpp"
+#include "noyau/environnement.hpp"
+#include "noyau/journal.hpp"
+#include "serveur/lancement/demarrage.hpp"
+#include "serveur/ouvreur.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zarn;
+  journal::installer();
+  // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
+  lancement::bloquer_signaux_arret();
+
+  auto donnees = entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("APPDATA"));
+  auto port = entree::lire_port(lire_variable("ZARN_PORT"));
+
+  auto lance = lancement::demarrer_serveur(donnees, port);
+  if (!lance) {
+    std::cerr << "Error: " << lance.error().debug << std::endl;
+    return 1;
+  }
+
+  std::vector<std::string> arguments(argv, argv + argc);
+  std::error_code ec;
+  auto courant = std::filesystem::current_path(ec);
+  std::string adresse = lance->url + entree::fragment_fichier_zarn(arguments, courant);
+
+  if (entree::sans_fenetre(lire_variable("ZARN_SANS_FENETRE"))) {
+    std::cout << "Ouvre Zarn dans le navigateur : " << adresse << std::endl;
+    lancement::servir_sans_fenetre(*lance);
+    return 0;
+  }
+  // With a window, Ctrl-C and SIGTERM end the process as usual: only the main thread takes them.
+  sigset_t arret;
+  sigemptyset(&arret);
+  sigaddset(&arret, SIGINT);
+  sigaddset(&arret, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &arret, nullptr);
+  auto ouvreur = creer_ouvreur();
+  auto echec = fenetre::lancer_fenetre({.donnees = donnees,
+                                        .adresse = adresse,
+                                        .url_serveur = lance->url,
+                                        .arret = [&lance] { lancement::arreter_serveur(*lance); },
+                                        .ouvrir_lien = [ouvreur](const std::string& a) { ouvreur->ouvrir(a); },
+                                        .peripheriques_factices = false});
+  // Only a window or view that could not be made comes back here: no shutdown copy then.
+  if (lance->serveur) lance->serveur->arreter();
+  std::cerr << "Error: " << debug_erreur(echec) << std::endl;
+  return 1;
 }

@@ -9,6 +9,7 @@ paquets=(
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libsqlite3-dev libsqlitecpp-dev libsodium-dev libssl-dev libzip-dev zlib1g-dev libicu-dev libexpected-dev
   libsecret-1-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
 )
@@ -17,7 +18,8 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
   paquets=("${paquets[@]/nodejs}"); paquets=("${paquets[@]/npm}")
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
-  paquets+=(chromium xvfb xdotool imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl)
+  # sox and vorbis-tools remake the interface sounds (ui/outils/sons.sh); the build uses the committed files.
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev wrk nginx hyperfine sqlite3 curl sox vorbis-tools)
 fi
 
 manquants=()

@@ -106,13 +106,16 @@ ReglagesGoogle lire_google(const std::filesystem::path& fichier) {
 }
 
 std::optional<std::string> adresse_nuage(const ReglagesCompte& compte, const std::optional<std::string>& variable) {
-  if (compte.adresse && !compte.adresse->empty()) return compte.adresse;
+  // The file's address passes the same check as the variable: a hand-edited file must not send
+  // the account's tokens to a plain-http host.
+  if (compte.adresse && !compte.adresse->empty() && adresse_nuage_valide(*compte.adresse)) return compte.adresse;
   if (variable) {
     std::string v(rogner(*variable));
     while (!v.empty() && v.back() == '/') v.pop_back();
     if (!v.empty() && adresse_nuage_valide(v)) return v;
   }
-  return compte.adresse;
+  if (compte.adresse && compte.adresse->empty()) return compte.adresse;
+  return std::nullopt;
 }
 
 FichierClient client_google_environnement() {

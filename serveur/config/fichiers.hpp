@@ -38,8 +38,8 @@ ReglagesCompte lire_compte(const std::filesystem::path& fichier);
 FichierClient lire_client_google(const std::filesystem::path& fichier);
 ReglagesGoogle lire_google(const std::filesystem::path& fichier);
 
-// The file's non-empty address wins; otherwise the variable, trimmed, without trailing "/",
-// when adresse_nuage_valide accepts it.
+// The file's non-empty address wins when adresse_nuage_valide accepts it; otherwise the
+// variable, trimmed, without trailing "/", when accepted too.
 std::optional<std::string> adresse_nuage(const ReglagesCompte& compte, const std::optional<std::string>& variable);
 
 // First record with an identifier: environment, then file. No client is built in: without

@@ -72,6 +72,8 @@ TEST(Config, AdresseNuage) {
       {{}, "http://127.0.0.1:9000/", "http://127.0.0.1:9000"},
       {"", "   ", ""},
       {{}, {}, {}},
+      {"http://nuage.ex", "https://variable.ex", "https://variable.ex"},
+      {"http://nuage.ex", {}, {}},
   };
   for (const auto& c : cas) {
     ReglagesCompte compte;

@@ -1,10 +1,12 @@
 // Build steps Vite does not do on its own: role-named style sheets, the plain scripts beside the
-// bundle, the fonts under polices/, and an integrity digest on every link and script of the page.
+// bundle, the fonts under polices/, the icon bank under symboles/, and an integrity digest on every
+// link and script of the page. The sounds (public/sons/) are copied as they are by Vite.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { build as esbuild, transform } from 'esbuild';
 import type { Plugin } from 'vite';
+import { dossier_collection, generer_symboles, traductions_par_defaut } from './symboles.mjs';
 
 // Page order of the sheets. A role whose file does not exist yet is left out.
 export const FEUILLES = [
@@ -73,6 +75,9 @@ export function pluginZarn(racine: string): Plugin {
           this.emitFile({ type: 'asset', fileName: `polices/${id}-${poids}-${sous}.woff2`, source });
         }
       }
+      this.addWatchFile(join(racine, 'outils', 'symboles-fr.txt'));
+      const { fichiers } = generer_symboles(dossier_collection(racine), traductions_par_defaut(racine));
+      for (const [nom, texte] of fichiers) this.emitFile({ type: 'asset', fileName: `symboles/${nom}`, source: texte });
     },
     transformIndexHtml: {
       order: 'post',

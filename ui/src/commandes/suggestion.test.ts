@@ -1,5 +1,5 @@
 import { readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 
 import {
@@ -14,8 +14,9 @@ import {
 } from "./suggestion";
 
 // The same cases the server's tests run, and the catalogue its build exports.
-const racine = fileURLToPath(new URL("../../../", import.meta.url));
-const binaire = process.env.ZARN_BINAIRE_DIR ?? `${racine}build`;
+// Vitest runs from ui/, whatever the test environment makes of module URLs.
+const racine = resolve(process.cwd(), "..");
+const binaire = process.env.ZARN_BINAIRE_DIR ?? resolve(racine, "build");
 
 interface Vecteurs {
   normaliser_commande: { texte: string; attendu: string }[];
@@ -30,7 +31,7 @@ interface Vecteurs {
   }[];
 }
 
-const vecteurs: Vecteurs = JSON.parse(readFileSync(`${racine}types/tests/vecteurs_suggestion.json`, "utf8"));
+const vecteurs: Vecteurs = JSON.parse(readFileSync(resolve(racine, "types/tests/vecteurs_suggestion.json"), "utf8"));
 const vocabulaire: VocabulaireCommandes = JSON.parse(
   readFileSync(`${binaire}/vocabulaire/commandes.json`, "utf8"),
 );

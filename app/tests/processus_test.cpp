@@ -1,0 +1,138 @@
+// The real program, started as a process: banner, session cookie, second instance, shutdown
+// copy on SIGINT, refused start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "kit_test/client_http.hpp"
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
+
+using namespace zarn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> env_sans_fenetre(const fs::path& donnees, const std::string& port = "0") {
+  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", port}, {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
+          {"ZARN_COFFRE", "memoire"}, {"ZARN_OUVREUR", "journal"}};
+}
+
+RequeteTest requete_get(std::string cible, EntetesTest entetes = {}) {
+  RequeteTest r;
+  r.cible = std::move(cible);
+  r.entetes = std::move(entetes);
+  return r;
+}
+
+std::size_t nombre_sauvegardes(const fs::path& donnees) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(donnees / "sauvegardes", ec)) n += e.path().extension() == ".sqlite";
+  return n;
+}
+
+}  // namespace
+
+TEST(Processus, BanniereCookieSanteEtCopieALArret) {
+  RepertoireTemporaire d;
+  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  ASSERT_TRUE(ligne) << zarn.sortie() << zarn.erreurs();
+  auto adresse = lire_banniere(*ligne);
+  ASSERT_TRUE(adresse);
+  EXPECT_NE(adresse->port, 0);
+  EXPECT_EQ(adresse->jeton.size(), 43u);
+
+  auto redirection = envoyer_http(adresse->port, requete_get("/?k=" + adresse->jeton));
+  EXPECT_EQ(redirection.statut, 303);
+  ASSERT_NE(redirection.entete("set-cookie"), nullptr);
+  EXPECT_EQ(*redirection.entete("cache-control"), "no-store");
+  auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"Cookie", "zarn_jeton=" + adresse->jeton}}));
+  EXPECT_EQ(sante.statut, 200);
+  EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante")).statut, 401);
+
+  struct stat st {};
+  ASSERT_EQ(stat((d.chemin() / "jeton-session").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::ifstream f(d.chemin() / "jeton-session");
+  std::string stocke((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(stocke, adresse->jeton);
+  ASSERT_EQ(stat(d.chemin().c_str(), &st), 0);
+
+  ASSERT_TRUE(zarn.attendre_ligne("zarn_serveur: Zarn est ouvert"));
+  // Let the start copy land, then the stop must add one more.
+  for (int i = 0; i < 500 && nombre_sauvegardes(d.chemin()) < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto avant = nombre_sauvegardes(d.chemin());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0) << zarn.sortie() << zarn.erreurs();
+  EXPECT_NE(zarn.sortie().find("base copiée à l'arrêt"), std::string::npos) << zarn.sortie();
+  EXPECT_EQ(nombre_sauvegardes(d.chemin()), avant + 1);
+}
+
+TEST(Processus, SecondDemarrageSOuvreSurLePremierSansToucherSaBase) {
+  RepertoireTemporaire d;
+  Processus premier(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+  auto ligne = premier.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  ASSERT_TRUE(ligne) << premier.erreurs();
+  auto adresse = lire_banniere(*ligne);
+  ASSERT_TRUE(adresse);
+
+  // The first instance keeps its open file; a second start that opened the path would now
+  // fail on this garbage.
+  fs::rename(d.chemin() / "zarn.sqlite", d.chemin() / "zarn-en-cours.sqlite");
+  std::ofstream(d.chemin() / "zarn.sqlite") << "ceci n'est pas une base";
+
+  Processus second(binaire_zarn(), {"/tmp/p.zarn"}, env_sans_fenetre(d.chemin(), "4710"));
+  auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
+  EXPECT_EQ(*ligne2, "Ouvre Zarn dans le navigateur : " + adresse->url + "#/ouvrir-zarn?f=%2Ftmp%2Fp.zarn");
+  EXPECT_EQ(second.attendre_fin(), 0);
+  EXPECT_NE(second.sortie().find("Zarn tourne déjà : la fenêtre s'ouvre dessus"), std::string::npos);
+  EXPECT_EQ(second.sortie().find("base"), std::string::npos) << second.sortie();
+
+  std::ifstream f(d.chemin() / "zarn.sqlite");
+  std::string contenu((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_EQ(contenu, "ceci n'est pas une base");
+  premier.signaler(SIGTERM);
+  EXPECT_EQ(premier.attendre_fin(), 0);
+}
+
+TEST(Processus, PortInvalideDonne4710) {
+  RepertoireTemporaire d;
+  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin(), "-1"));
+  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  if (!ligne && zarn.erreurs().find("4710") != std::string::npos)
+    GTEST_SKIP() << "le port 4710 est déjà pris sur cette machine";
+  ASSERT_TRUE(ligne) << zarn.erreurs();
+  EXPECT_EQ(lire_banniere(*ligne)->port, 4710);
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
+}
+
+TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
+  RepertoireTemporaire d;
+  struct Cas {
+    std::string nom;
+    std::function<void(const fs::path&)> preparer;
+  };
+  std::vector<Cas> cas{
+      {"base illisible", [](const fs::path& p) { std::ofstream(p / "zarn.sqlite") << std::string(4096, 'x'); }},
+      {"dossier de données impossible", [](const fs::path& p) { std::ofstream(p / "fichier") << "x"; }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    RepertoireTemporaire dd;
+    c.preparer(dd.chemin());
+    auto donnees = c.nom == "dossier de données impossible" ? dd.chemin() / "fichier" / "sous" : dd.chemin();
+    Processus zarn(binaire_zarn(), {}, env_sans_fenetre(donnees));
+    EXPECT_EQ(zarn.attendre_fin(), 1);
+    EXPECT_EQ(zarn.erreurs().rfind("Error: ", 0), 0u) << zarn.erreurs();
+    EXPECT_EQ(zarn.sortie().find("Ouvre Zarn"), std::string::npos);
+  }
+}

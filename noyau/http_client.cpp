@@ -1,0 +1,184 @@
+#include "noyau/http_client.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+
+namespace zarn::http_client {
+
+namespace {
+
+void initialiser_curl() {
+  static std::once_flag une_fois;
+  std::call_once(une_fois, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+char minuscule(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string en_minuscules(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = minuscule(c);
+  return r;
+}
+
+struct Collecte {
+  std::string* corps;
+  Entetes* entetes;
+  std::size_t taille_max;
+  CURL* poignee;
+  bool corps_des_refus;
+  bool trop_long = false;
+  bool refus_coupe = false;
+};
+
+std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* opaque) {
+  auto* c = static_cast<Collecte*>(opaque);
+  const std::size_t total = taille * n;
+  if (!c->corps_des_refus && c->corps->empty()) {
+    long statut = 0;
+    curl_easy_getinfo(c->poignee, CURLINFO_RESPONSE_CODE, &statut);
+    if (statut < 200 || statut > 299) {
+      c->refus_coupe = true;
+      return 0;
+    }
+  }
+  if (c->corps->size() + total > c->taille_max) {
+    c->trop_long = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  c->corps->append(donnees, total);
+  return total;
+}
+
+std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, void* opaque) {
+  auto* c = static_cast<Collecte*>(opaque);
+  const std::size_t total = taille * n;
+  std::string_view ligne(donnees, total);
+  if (ligne.starts_with("HTTP/")) {
+    c->entetes->clear();  // a new response of a redirect chain or after 100-continue
+    return total;
+  }
+  const auto deux_points = ligne.find(':');
+  if (deux_points == std::string_view::npos) return total;
+  auto nom = ligne.substr(0, deux_points);
+  auto valeur = ligne.substr(deux_points + 1);
+  while (!valeur.empty() && (valeur.front() == ' ' || valeur.front() == '\t')) valeur.remove_prefix(1);
+  while (!valeur.empty() && (valeur.back() == '\r' || valeur.back() == '\n' || valeur.back() == ' ' ||
+                             valeur.back() == '\t'))
+    valeur.remove_suffix(1);
+  c->entetes->emplace_back(en_minuscules(nom), std::string(valeur));
+  return total;
+}
+
+struct LibererListe {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct LibererCurl {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+}  // namespace
+
+const std::string* Reponse::entete(std::string_view nom) const {
+  const auto cle = en_minuscules(nom);
+  for (const auto& [n, v] : entetes)
+    if (n == cle) return &v;
+  return nullptr;
+}
+
+bool entete_valide(std::string_view texte) {
+  for (unsigned char c : texte)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+std::string liste_sans_proxy() {
+  std::string liste;
+  for (const char* nom : {"no_proxy", "NO_PROXY"}) {
+    if (const char* v = std::getenv(nom); v != nullptr && *v != '\0') {
+      liste = v;
+      break;
+    }
+  }
+  if (liste == "*") return liste;
+  if (!liste.empty()) liste += ",";
+  liste += "127.0.0.0/8,localhost,::1";
+  return liste;
+}
+
+ClientHttp::ClientHttp(OptionsClient options) : options_(options) { initialiser_curl(); }
+
+tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) const {
+  using G = EchecHttp::Genre;
+  for (const auto& [nom, valeur] : requete.entetes) {
+    if (nom.empty() || nom.find(':') != std::string::npos || !entete_valide(nom) || !entete_valide(valeur))
+      return tl::unexpected(EchecHttp{G::Requete, "en-tête invalide : caractère de contrôle refusé"});
+  }
+  std::unique_ptr<CURL, LibererCurl> curl(curl_easy_init());
+  if (!curl) return tl::unexpected(EchecHttp{G::Requete, "client HTTP indisponible"});
+  CURL* h = curl.get();
+
+  curl_slist* brute = nullptr;
+  for (const auto& [nom, valeur] : requete.entetes) {
+    const std::string ligne = valeur.empty() ? nom + ";" : nom + ": " + valeur;
+    curl_slist* suite = curl_slist_append(brute, ligne.c_str());
+    if (suite == nullptr) {
+      curl_slist_free_all(brute);
+      return tl::unexpected(EchecHttp{G::Requete, "client HTTP : mémoire insuffisante"});
+    }
+    brute = suite;
+  }
+  // No 100-continue round trip on bodies.
+  brute = curl_slist_append(brute, "Expect:");
+  std::unique_ptr<curl_slist, LibererListe> liste(brute);
+
+  Reponse reponse;
+  Collecte collecte{&reponse.corps, &reponse.entetes, options_.taille_max, h, options_.corps_des_refus};
+  char tampon_erreur[CURL_ERROR_SIZE] = {0};
+  const std::string sans_proxy = liste_sans_proxy();
+
+  curl_easy_setopt(h, CURLOPT_URL, requete.adresse.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, tampon_erreur);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options_.suivre_redirections ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes (gzip...)
+  curl_easy_setopt(h, CURLOPT_NOPROXY, sans_proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.delai.count()));
+  if (options_.corps_des_refus)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, liste.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, recevoir_corps);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, recevoir_entete);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
+  if (requete.methode == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (requete.methode != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, requete.methode.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requete.corps.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  if (collecte.refus_coupe) {
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
+    reponse.corps.clear();
+    return reponse;
+  }
+  if (collecte.trop_long || code == CURLE_FILESIZE_EXCEEDED)
+    return tl::unexpected(EchecHttp{G::TropLong, "réponse trop longue"});
+  if (code != CURLE_OK) {
+    std::string texte = tampon_erreur[0] != '\0' ? std::string(tampon_erreur) : curl_easy_strerror(code);
+    const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;
+    return tl::unexpected(EchecHttp{genre, std::move(texte)});
+  }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
+  return reponse;
+}
+
+}  // namespace zarn::http_client

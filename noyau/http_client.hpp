@@ -1,0 +1,69 @@
+#pragma once
+// The one outgoing HTTP client of the program (libcurl, blocking). Every call runs on the
+// calling thread, which is a blocking-pool thread. The system CA bundle and the standard
+// proxy variables apply, but loopback addresses never go through a proxy. Header values
+// holding control characters are refused before anything is sent, so a key read from the
+// environment or a vault can never split a header.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace zarn::http_client {
+
+using Entetes = std::vector<std::pair<std::string, std::string>>;
+
+struct Requete {
+  std::string methode = "GET";
+  std::string adresse;
+  Entetes entetes;
+  std::string corps;
+};
+
+struct Reponse {
+  long statut = 0;
+  Entetes entetes;  // names lower-cased, in arrival order (last response of a redirect chain)
+  std::string corps;
+  const std::string* entete(std::string_view nom) const;
+};
+
+struct OptionsClient {
+  // Whole request, connection included. Zero means none.
+  std::chrono::milliseconds delai{std::chrono::seconds(120)};
+  // Bodies above this size fail the call rather than fill memory.
+  std::size_t taille_max = 16u * 1024u * 1024u;
+  // Requests carrying secrets turn this off: a redirect would hand custom headers to
+  // whatever host the reply names.
+  bool suivre_redirections = true;
+  // Refusals (status outside 200-299) come back with an empty body, which is never read:
+  // callers that map a refusal by its status alone need not download an error page.
+  bool corps_des_refus = true;
+};
+
+// Why a call failed; the text is the client library's own wording (never holds headers).
+struct EchecHttp {
+  enum class Genre { Requete, Transport, TropLong };
+  Genre genre;
+  std::string texte;
+};
+
+class ClientHttp {
+ public:
+  explicit ClientHttp(OptionsClient options = {});
+  const OptionsClient& options() const { return options_; }
+  tl::expected<Reponse, EchecHttp> envoyer(const Requete& requete) const;
+
+ private:
+  OptionsClient options_;
+};
+
+// True when a header name or value is safe to send: no control character other than tab.
+bool entete_valide(std::string_view texte);
+// The no-proxy list handed to libcurl: the environment's own list plus every loopback name.
+std::string liste_sans_proxy();
+
+}  // namespace zarn::http_client

@@ -1,0 +1,23 @@
+#pragma once
+// The application state handed to every handler. Built once by the server start; its parts
+// are shared handles, so copying it per request is cheap, and nothing in it is replaced.
+#include <filesystem>
+#include <optional>
+
+#include "noyau/base/base.hpp"
+#include "serveur/discussion.hpp"
+#include "serveur/mon_ia.hpp"
+
+namespace zarn {
+
+struct EtatServeur {
+  std::filesystem::path donnees;                           // the data directory
+  std::optional<std::filesystem::path> chemin_base;        // zarn.sqlite
+  BasePartagee base;                                       // the one connection
+  std::optional<std::filesystem::path> dossier_sauvegardes;  // absent: backups not active
+  EtatMonIaPartage mon_ia;                                 // the author's own model account
+  // The routing chat object; the router hands handlers its assistant wrapper.
+  DiscussionPartagee agent;
+};
+
+}  // namespace zarn

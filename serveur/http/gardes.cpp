@@ -1,0 +1,185 @@
+#include "serveur/http/gardes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include "noyau/erreur.hpp"
+
+namespace zarn::http {
+
+namespace {
+
+constexpr std::string_view COOKIE = "zarn_jeton";
+constexpr std::string_view MESSAGE_ORIGINE = "demande refusée (origine non locale)";
+
+// The window loads http://127.0.0.1:<port> directly: it has no custom scheme and no internal
+// host name, so the lists of its own origins and host names are empty here.
+constexpr std::array<std::string_view, 0> ORIGINES_FENETRE{};
+constexpr std::array<std::string_view, 3> HOTES_LOCAUX{"127.0.0.1", "localhost", "[::1]"};
+
+constexpr std::array<std::string_view, 4> RETOURS{"/api/google/retour", "/api/compte/retour", "/api/ia/retour",
+                                                  "/api/musique/spotify/retour"};
+
+const std::string* premier(const Entetes& entetes, std::string_view nom) {
+  for (const auto& [n, v] : entetes)
+    if (boost::iequals(n, nom)) return &v;
+  return nullptr;
+}
+
+std::string_view sans_blancs(std::string_view s) {
+  constexpr std::string_view blancs = " \t";
+  auto debut = s.find_first_not_of(blancs);
+  if (debut == std::string_view::npos) return {};
+  return s.substr(debut, s.find_last_not_of(blancs) - debut + 1);
+}
+
+// Same length and every byte equal, without stopping at the first difference.
+bool egal_temps_constant(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  volatile unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff = diff | static_cast<unsigned char>(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]));
+  return diff == 0;
+}
+
+std::optional<std::string_view> cookie_session(const Entetes& entetes) {
+  for (const auto& [nom, valeur] : entetes) {
+    if (!boost::iequals(nom, "cookie") || !texte_lisible(valeur)) continue;
+    std::string_view reste = valeur;
+    while (true) {
+      auto fin = reste.find(';');
+      std::string_view morceau = sans_blancs(reste.substr(0, fin));
+      auto egal = morceau.find('=');
+      if (egal != std::string_view::npos && morceau.substr(0, egal) == COOKIE) return morceau.substr(egal + 1);
+      if (fin == std::string_view::npos) break;
+      reste.remove_prefix(fin + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> jeton_requete(std::string_view requete) {
+  while (true) {
+    auto fin = requete.find('&');
+    std::string_view paire = requete.substr(0, fin);
+    auto egal = paire.find('=');
+    if (egal != std::string_view::npos && paire.substr(0, egal) == "k") return paire.substr(egal + 1);
+    if (fin == std::string_view::npos) return std::nullopt;
+    requete.remove_prefix(fin + 1);
+  }
+}
+
+}  // namespace
+
+bool texte_lisible(std::string_view v) {
+  return std::all_of(v.begin(), v.end(), [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
+}
+
+bool hote_attendu(std::uint16_t port, std::string_view texte) {
+  auto deux_points = texte.rfind(':');
+  if (deux_points == std::string_view::npos) return false;
+  char chiffres[8];
+  auto [fin, ec] = std::to_chars(std::begin(chiffres), std::end(chiffres), port);
+  if (texte.substr(deux_points + 1) != std::string_view(chiffres, fin - chiffres)) return false;
+  std::string_view hote = texte.substr(0, deux_points);
+  return hote == "127.0.0.1" || hote == "localhost";
+}
+
+bool est_hote_local(std::string_view texte) {
+  auto deux_points = texte.rfind(':');
+  if (deux_points != std::string_view::npos) {
+    std::string_view port = texte.substr(deux_points + 1);
+    if (std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      texte = texte.substr(0, deux_points);
+  }
+  return std::find(HOTES_LOCAUX.begin(), HOTES_LOCAUX.end(), texte) != HOTES_LOCAUX.end();
+}
+
+bool route_retour(std::string_view chemin) {
+  return std::find(RETOURS.begin(), RETOURS.end(), chemin) != RETOURS.end();
+}
+
+std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes) {
+  const std::string* hote = premier(entetes, "host");
+  bool ok = hote && texte_lisible(*hote) && hote_attendu(jeton.port, *hote);
+
+  if (const std::string* origine = premier(entetes, "origin"); origine && texte_lisible(*origine)) {
+    std::string_view o = *origine;
+    if (std::find(ORIGINES_FENETRE.begin(), ORIGINES_FENETRE.end(), o) != ORIGINES_FENETRE.end()) {
+      // the window's own origin: judged by Host alone
+    } else if (o.starts_with("http://")) {
+      ok = ok && hote_attendu(jeton.port, o.substr(7));
+    } else {
+      ok = false;
+    }
+  }
+
+  auto point_interrogation = cible.find('?');
+  std::string_view chemin = cible.substr(0, point_interrogation);
+  bool api = (chemin == "/api" || chemin.starts_with("/api/")) && !route_retour(chemin);
+
+  if (!ok) return json_erreur(403, "origine_refusee", std::string(MESSAGE_ORIGINE));
+
+  if (api) {
+    auto candidat = cookie_session(entetes);
+    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) return std::nullopt;
+    return json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.");
+  }
+
+  if (point_interrogation != std::string_view::npos && !route_retour(chemin)) {
+    auto candidat = jeton_requete(cible.substr(point_interrogation + 1));
+    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) {
+      ReponseHttp r;
+      r.statut = 303;
+      r.entetes.emplace_back("location", "/");
+      r.entetes.emplace_back("set-cookie",
+                             std::string(COOKIE) + "=" + jeton.jeton + "; HttpOnly; SameSite=Strict; Path=/");
+      r.entetes.emplace_back("cache-control", "no-store");
+      return r;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ReponseHttp> garde_origine(Methode methode, const Entetes& entetes) {
+  const std::string* hote = premier(entetes, "host");
+  bool hote_ok = !hote || !texte_lisible(*hote) || est_hote_local(*hote);
+  bool passe = hote_ok;
+  if (methode != Methode::Get && methode != Methode::Head && methode != Methode::Options) {
+    const std::string* origine = premier(entetes, "origin");
+    if (origine && texte_lisible(*origine)) {
+      std::string_view o = *origine;
+      if (auto schema = o.find("://"); schema != std::string_view::npos) o.remove_prefix(schema + 3);
+      while (!o.empty() && o.back() == '/') o.remove_suffix(1);
+      passe = hote_ok && est_hote_local(o);
+    }
+  }
+  if (passe) return std::nullopt;
+  ReponseHttp r;
+  r.statut = 403;
+  r.entetes.emplace_back("content-type", "text/plain; charset=utf-8");
+  r.corps = std::string(MESSAGE_ORIGINE);
+  return r;
+}
+
+std::string langue_requete(const Entetes& entetes) {
+  const std::string* v = premier(entetes, "x-zarn-langue");
+  if (!v || !texte_lisible(*v)) return "fr";
+  return *v;
+}
+
+void entetes_securite(ReponseHttp& reponse) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ENTETES{{
+      {"x-content-type-options", "nosniff"},
+      {"x-frame-options", "DENY"},
+      {"referrer-policy", "no-referrer"},
+      {"content-security-policy", "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'"},
+  }};
+  for (const auto& [nom, valeur] : ENTETES)
+    if (!reponse.entete(nom)) reponse.entetes.emplace_back(std::string(nom), std::string(valeur));
+}
+
+}  // namespace zarn::http

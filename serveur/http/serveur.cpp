@@ -1,0 +1,633 @@
+#include "serveur/http/serveur.hpp"
+
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "noyau/erreur.hpp"
+#include "noyau/journal.hpp"
+#include "serveur/http/gardes.hpp"
+
+namespace zarn::http {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr auto avec_code = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t LIMITE_ENTETES = 64 * 1024;
+constexpr auto DELAI_VIDANGE = std::chrono::seconds(2);
+constexpr std::string_view CIBLE = "zarn_serveur";
+
+bool valeur_sure(std::string_view v) { return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+
+// The head of a reply, written by hand: the handlers' replies are small and this skips the
+// serializer's bookkeeping.
+std::string ecrire_tete(const ReponseHttp& r, std::optional<std::size_t> longueur, bool fermer, bool morcele) {
+  std::string t;
+  t.reserve(256);
+  t += "HTTP/1.1 ";
+  t += std::to_string(r.statut);
+  t += ' ';
+  auto raison = bhttp::obsolete_reason(static_cast<bhttp::status>(r.statut));
+  t.append(raison.data(), raison.size());
+  t += "\r\n";
+  for (const auto& [nom, valeur] : r.entetes) {
+    if (boost::iequals(nom, "content-length") || boost::iequals(nom, "transfer-encoding") ||
+        boost::iequals(nom, "connection"))
+      continue;
+    if (!valeur_sure(nom) || !valeur_sure(valeur) || nom.empty()) {
+      journal::erreur(CIBLE, "en-tête de réponse invalide écarté", {{"nom", nom}});
+      continue;
+    }
+    t += nom;
+    t += ": ";
+    t += valeur;
+    t += "\r\n";
+  }
+  if (longueur) {
+    t += "content-length: ";
+    t += std::to_string(*longueur);
+    t += "\r\n";
+  }
+  if (morcele) t += "transfer-encoding: chunked\r\n";
+  if (fermer) t += "connection: close\r\n";
+  t += "\r\n";
+  return t;
+}
+
+bool sans_corps(std::uint16_t statut) { return (statut >= 100 && statut < 200) || statut == 204 || statut == 304; }
+
+std::string morceau(std::string_view donnees) {
+  char taille[20];
+  int n = std::snprintf(taille, sizeof taille, "%zx\r\n", donnees.size());
+  std::string m(taille, static_cast<std::size_t>(n));
+  m.append(donnees);
+  m += "\r\n";
+  return m;
+}
+
+}  // namespace
+
+std::string formater_evenement(std::string_view evenement, std::string_view donnees) {
+  std::string e;
+  if (!evenement.empty()) {
+    e += "event: ";
+    e += evenement;
+    e += '\n';
+  }
+  while (true) {
+    auto fin = donnees.find('\n');
+    e += "data: ";
+    e += donnees.substr(0, fin);
+    e += '\n';
+    if (fin == std::string_view::npos) break;
+    donnees.remove_prefix(fin + 1);
+  }
+  e += '\n';
+  return e;
+}
+
+// One event stream: the handler's thread queues frames, the connection writes them. It
+// touches no socket or timer itself, so a handler thread may outlive the server safely.
+class EtatFlux final : public EcrivainFlux {
+ public:
+  bool envoyer(std::string_view evenement, std::string_view donnees) override {
+    return pousser(morceau(formater_evenement(evenement, donnees)));
+  }
+  bool commentaire(std::string_view texte) override {
+    std::string c = ": ";
+    c += texte;
+    c += "\n\n";
+    return pousser(morceau(c));
+  }
+  bool ouvert() const override {
+    std::lock_guard l(mutex_);
+    return !fini_;
+  }
+  bool attendre_fin(std::chrono::milliseconds duree) override {
+    std::unique_lock l(mutex_);
+    cv_.wait_for(l, duree, [&] { return fini_; });
+    return !fini_;
+  }
+
+  void terminer() {
+    {
+      std::lock_guard l(mutex_);
+      if (fini_) return;
+      fini_ = true;
+      if (reveil_) reveil_();
+    }
+    cv_.notify_all();
+  }
+  void brancher(std::function<void()> reveil) {
+    std::lock_guard l(mutex_);
+    reveil_ = std::move(reveil);
+  }
+  void debrancher() { brancher(nullptr); }
+
+  // Connection side.
+  void prendre(std::vector<std::string>& sortie, std::uint64_t& jusqua, bool& fini) {
+    std::lock_guard l(mutex_);
+    while (!file_.empty()) {
+      sortie.push_back(std::move(file_.front()));
+      file_.pop_front();
+    }
+    jusqua = pousses_;
+    fini = fini_;
+  }
+  void ecrits(std::uint64_t n) {
+    {
+      std::lock_guard l(mutex_);
+      ecrits_ = n;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  bool pousser(std::string trame) {
+    std::unique_lock l(mutex_);
+    if (fini_) return false;
+    file_.push_back(std::move(trame));
+    std::uint64_t numero = ++pousses_;
+    if (reveil_) reveil_();
+    cv_.wait(l, [&] { return ecrits_ >= numero || fini_; });
+    return ecrits_ >= numero;
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::string> file_;
+  std::uint64_t pousses_ = 0, ecrits_ = 0;
+  bool fini_ = false;
+  std::function<void()> reveil_;
+};
+
+struct Connexion;
+
+struct ServeurHttp::Impl {
+  OptionsServeur options;
+  // Declared before the io_context: connections unregister while it is destroyed.
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::unordered_set<Connexion*> connexions;
+  bool arrete = false;
+  std::once_flag arret_lance;
+  std::atomic<bool> en_arret{false};
+  std::vector<std::weak_ptr<EtatFlux>> flux;
+
+  std::shared_ptr<const Routeur> routeur;
+  JetonPartage jeton;
+  asio::thread_pool pool;
+  asio::io_context ioc;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> garde;
+  asio::strand<asio::io_context::executor_type> brin_ecoute;
+  tcp::acceptor ecouteur;
+  std::vector<std::thread> fils;
+
+  explicit Impl(OptionsServeur o)
+      : options(o),
+        pool(std::max(1u, o.fils_bloquants)),
+        ioc(static_cast<int>(std::max(1u, o.fils_reseau))),
+        brin_ecoute(asio::make_strand(ioc)),
+        ecouteur(brin_ecoute) {}
+
+  asio::awaitable<void> accepter();
+  void arreter();
+};
+
+struct Connexion : std::enable_shared_from_this<Connexion> {
+  enum class Etat { Attente, Occupee, Flux };
+
+  Connexion(tcp::socket s, ServeurHttp::Impl& serveur) : socket(std::move(s)), serveur(serveur) {
+    std::lock_guard l(serveur.mutex);
+    serveur.connexions.insert(this);
+  }
+  ~Connexion() {
+    {
+      std::lock_guard l(serveur.mutex);
+      serveur.connexions.erase(this);
+    }
+    serveur.cv.notify_all();
+  }
+
+  asio::awaitable<void> boucle();
+  asio::awaitable<void> repondre(const ReponseHttp& r, bool tete, bool fermer);
+  asio::awaitable<void> fermer_en_douceur();
+  asio::awaitable<void> diffuser(const GestionnaireFlux& f, Requete requete);
+
+  // On the strand: a stop asks the connection to end after its current answer.
+  void demander_fin() {
+    arret = true;
+    boost::system::error_code ec;
+    if (etat == Etat::Attente) socket.close(ec);
+    if (flux) flux->terminer();
+  }
+  void couper() {
+    boost::system::error_code ec;
+    socket.close(ec);
+    if (flux) flux->terminer();
+  }
+
+  tcp::socket socket;
+  ServeurHttp::Impl& serveur;
+  boost::beast::flat_buffer tampon;
+  asio::steady_timer signal{socket.get_executor()};
+  Etat etat = Etat::Attente;
+  bool arret = false;
+  std::shared_ptr<EtatFlux> flux;
+};
+
+asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool fermer) {
+  bool vide = sans_corps(r.statut);
+  std::string t = ecrire_tete(r, vide ? std::nullopt : std::optional<std::size_t>(r.corps.size()), fermer, false);
+  std::array<asio::const_buffer, 2> tampons{asio::buffer(t), asio::buffer(r.corps)};
+  if (tete || vide) tampons[1] = asio::const_buffer();
+  auto [ec, n] = co_await asio::async_write(socket, tampons, avec_code);
+  (void)n;
+  if (ec) {
+    boost::system::error_code e;
+    socket.close(e);
+  }
+}
+
+// After a refusal that left a body unread: stop sending, read what the client still sends for
+// a moment, so that closing does not reset the connection before it reads the answer.
+asio::awaitable<void> Connexion::fermer_en_douceur() {
+  boost::system::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  asio::steady_timer minuterie(socket.get_executor());
+  minuterie.expires_after(DELAI_VIDANGE);
+  minuterie.async_wait([this, moi = shared_from_this()](boost::system::error_code e) {
+    if (!e) {
+      boost::system::error_code ec2;
+      socket.close(ec2);
+    }
+  });
+  std::vector<char> poubelle(64 * 1024);
+  while (socket.is_open()) {
+    auto [e, n] = co_await socket.async_read_some(asio::buffer(poubelle), avec_code);
+    (void)n;
+    if (e) break;
+  }
+  minuterie.cancel();
+  socket.close(ec);
+}
+
+asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete requete) {
+  etat = Etat::Flux;
+  flux = std::make_shared<EtatFlux>();
+  {
+    std::lock_guard l(serveur.mutex);
+    std::erase_if(serveur.flux, [](const auto& w) { return w.expired(); });
+    serveur.flux.push_back(flux);
+  }
+  signal.expires_at(asio::steady_timer::time_point::max());
+  flux->brancher([faible = weak_from_this()] {
+    if (auto c = faible.lock()) asio::post(c->socket.get_executor(), [c] { c->signal.cancel(); });
+  });
+  if (arret) flux->terminer();
+
+  ReponseHttp r;
+  r.entetes.emplace_back("content-type", "text/event-stream");
+  r.entetes.emplace_back("cache-control", "no-cache");
+  entetes_securite(r);
+  std::string t = ecrire_tete(r, std::nullopt, true, true);
+  auto [ec, n] = co_await asio::async_write(socket, asio::buffer(t), avec_code);
+  (void)n;
+  if (ec) {
+    flux->terminer();
+    co_return;
+  }
+
+  // The handler runs on a thread of its own: it may wait on its source for as long as the
+  // client listens, which would starve the pool.
+  std::thread([routeur = serveur.routeur, &f, requete = std::move(requete), flux = flux]() {
+    try {
+      f(requete, *flux);
+    } catch (const std::exception& e) {
+      journal::erreur(CIBLE, "flux d'événements interrompu", {{"erreur", e.what()}});
+    } catch (...) {
+      journal::erreur(CIBLE, "flux d'événements interrompu");
+    }
+    flux->terminer();
+  }).detach();
+
+  // A stream client sends nothing more: the end of its side means it left.
+  auto lecture = std::make_shared<std::array<char, 512>>();
+  auto lire = std::make_shared<std::function<void()>>();
+  *lire = [moi = shared_from_this(), lecture, lire_faible = std::weak_ptr(lire)]() {
+    moi->socket.async_read_some(asio::buffer(*lecture), [moi, lire_faible](boost::system::error_code e, std::size_t) {
+      if (e) {
+        moi->flux->terminer();
+        return;
+      }
+      if (auto l = lire_faible.lock()) (*l)();
+    });
+  };
+  (*lire)();
+
+  std::vector<std::string> trames;
+  std::uint64_t jusqua = 0;
+  bool fini = false;
+  bool casse = false;
+  while (true) {
+    trames.clear();
+    flux->prendre(trames, jusqua, fini);
+    if (!trames.empty()) {
+      std::vector<asio::const_buffer> tampons;
+      for (const auto& tr : trames) tampons.push_back(asio::buffer(tr));
+      auto [e, m] = co_await asio::async_write(socket, tampons, avec_code);
+      (void)m;
+      if (e) {
+        casse = true;
+        break;
+      }
+      flux->ecrits(jusqua);
+      continue;
+    }
+    if (fini) break;
+    co_await signal.async_wait(avec_code);
+  }
+  flux->terminer();
+  if (!casse) co_await asio::async_write(socket, asio::buffer(std::string_view("0\r\n\r\n")), avec_code);
+  boost::system::error_code e;
+  socket.shutdown(tcp::socket::shutdown_both, e);
+  socket.close(e);
+  *lire = nullptr;
+}
+
+// Free coroutines taking their arguments by value: lambda coroutines with captures are
+// fragile under g++ 12.
+ReponseHttp appeler(const Gestionnaire& g, const Requete& r) {
+  try {
+    return g(r);
+  } catch (const std::exception& e) {
+    return reponse_erreur(Erreur::interne(e.what()));
+  } catch (...) {
+    return reponse_erreur(Erreur::interne("exception inconnue"));
+  }
+}
+
+asio::awaitable<ReponseHttp> executer(const Gestionnaire* g, Requete requete) { co_return appeler(*g, requete); }
+
+asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
+
+asio::awaitable<void> Connexion::boucle() {
+  const Routeur& routeur = *serveur.routeur;
+  const JetonSession& jeton = *serveur.jeton;
+  while (socket.is_open() && !arret) {
+    etat = Etat::Attente;
+    bhttp::request_parser<bhttp::string_body> analyseur;
+    analyseur.header_limit(LIMITE_ENTETES);
+    analyseur.body_limit(boost::none);
+    auto [ec, n] = co_await bhttp::async_read_header(socket, tampon, analyseur, avec_code);
+    (void)n;
+    etat = Etat::Occupee;
+    if (ec) {
+      if (ec != bhttp::error::end_of_stream && ec != asio::error::operation_aborted && ec != asio::error::eof &&
+          ec != asio::error::connection_reset && socket.is_open()) {
+        ReponseHttp r = refus_texte(400, "Bad Request");
+        entetes_securite(r);
+        co_await repondre(r, false, true);
+      }
+      break;
+    }
+
+    auto& tete = analyseur.get();
+    Requete requete;
+    requete.methode = lire_methode(tete.method_string());
+    std::string_view cible = tete.target();
+    auto qm = cible.find('?');
+    requete.chemin = std::string(cible.substr(0, qm));
+    if (qm != std::string_view::npos) requete.requete = std::string(cible.substr(qm + 1));
+    requete.entetes.reserve(16);
+    for (const auto& champ : tete) requete.entetes.emplace_back(champ.name_string(), champ.value());
+    bool garder = tete.keep_alive();
+    bool corps_attendu = !analyseur.is_done();
+    bool est_tete = requete.methode == Methode::Head;
+
+    // Refusals before the body: the guards read only the head.
+    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes);
+    if (!refus) refus = garde_origine(requete.methode, requete.entetes);
+    Routeur::Correspondance route;
+    if (!refus) {
+      route = routeur.trouver(requete.methode, requete.chemin);
+      if (route.issue == Routeur::Issue::MethodeRefusee) {
+        ReponseHttp r;
+        r.statut = 405;
+        r.entetes.emplace_back("allow", route.permises);
+        refus = std::move(r);
+      } else if (!route.gestionnaire && !route.flux) {
+        refus = refus_texte(404, "Not Found");
+      } else if (corps_attendu && analyseur.content_length() && *analyseur.content_length() > route.limite) {
+        refus = refus_texte(413, "Failed to buffer the request body: length limit exceeded");
+      }
+    }
+    if (refus) {
+      entetes_securite(*refus);
+      bool fermer = !garder || corps_attendu || arret;
+      co_await repondre(*refus, est_tete, fermer);
+      if (corps_attendu) co_await fermer_en_douceur();
+      if (fermer) break;
+      continue;
+    }
+
+    if (corps_attendu) {
+      if (auto attente = tete[bhttp::field::expect]; boost::iequals(attente, "100-continue")) {
+        auto [e, m] = co_await asio::async_write(socket, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), avec_code);
+        (void)m;
+        if (e) break;
+      }
+      analyseur.body_limit(route.limite);
+      auto [e, m] = co_await bhttp::async_read(socket, tampon, analyseur, avec_code);
+      (void)m;
+      if (e == bhttp::error::body_limit) {
+        ReponseHttp r = refus_texte(413, "Failed to buffer the request body: length limit exceeded");
+        entetes_securite(r);
+        co_await repondre(r, est_tete, true);
+        co_await fermer_en_douceur();
+        break;
+      }
+      if (e) break;
+      requete.corps = std::move(analyseur.get().body());
+    }
+    requete.langue = langue_requete(requete.entetes);
+    requete.parametres = std::move(route.parametres);
+
+    if (route.flux) {
+      co_await diffuser(*route.flux, std::move(requete));
+      co_return;
+    }
+
+    const Gestionnaire* g = route.gestionnaire;
+    Methode methode = requete.methode;
+    std::string chemin = journal::actif(journal::Niveau::Debug, CIBLE) ? requete.chemin : std::string();
+    ReponseHttp reponse = co_await asio::co_spawn(serveur.pool, executer(g, std::move(requete)), asio::use_awaitable);
+    entetes_securite(reponse);
+    bool fermer = !garder || arret;
+    // The query may hold the session token: only the path is ever logged.
+    if (!chemin.empty())
+      journal::debug(CIBLE, "requête", {{"methode", std::string(nom_methode(methode))}, {"chemin", chemin},
+                                        {"statut", std::to_string(reponse.statut)}});
+    co_await repondre(reponse, est_tete, fermer);
+    if (fermer) break;
+  }
+  boost::system::error_code ec;
+  socket.shutdown(tcp::socket::shutdown_both, ec);
+  socket.close(ec);
+}
+
+asio::awaitable<void> ServeurHttp::Impl::accepter() {
+  asio::steady_timer pause(ioc);
+  while (!en_arret) {
+    auto [ec] = co_await ecouteur.async_wait(tcp::acceptor::wait_read, avec_code);
+    if (en_arret || ec == asio::error::operation_aborted || !ecouteur.is_open()) co_return;
+    if (ec) {
+      journal::erreur(CIBLE, "écoute en échec", {{"erreur", ec.message()}});
+      pause.expires_after(std::chrono::seconds(1));
+      co_await pause.async_wait(avec_code);
+      continue;
+    }
+    // accept4 sets close-on-exec atomically: a program we launch never inherits a socket.
+    int fd = ::accept4(ecouteur.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      int e = errno;
+      if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR || e == ECONNABORTED || e == EPROTO || e == EPERM) continue;
+      journal::erreur(CIBLE, "acceptation en échec", {{"erreur", std::error_code(e, std::system_category()).message()}});
+      pause.expires_after(std::chrono::seconds(1));
+      co_await pause.async_wait(avec_code);
+      continue;
+    }
+    auto brin = asio::make_strand(ioc);
+    tcp::socket socket(brin);
+    boost::system::error_code e;
+    socket.assign(tcp::v4(), fd, e);
+    if (e) {
+      ::close(fd);
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), e);
+    auto c = std::make_shared<Connexion>(std::move(socket), *this);
+    asio::co_spawn(brin, servir_connexion(std::move(c)), asio::detached);
+  }
+}
+
+void ServeurHttp::Impl::arreter() {
+  std::call_once(arret_lance, [this] {
+    en_arret = true;
+    asio::post(brin_ecoute, [this] {
+      boost::system::error_code ec;
+      ecouteur.close(ec);
+    });
+    auto pour_chaque = [this](auto action) {
+      // Copied out first: the last reference may drop here, and the destructor takes the mutex.
+      std::vector<std::shared_ptr<Connexion>> vivantes;
+      {
+        std::lock_guard l(mutex);
+        for (Connexion* c : connexions)
+          if (auto sp = c->weak_from_this().lock()) vivantes.push_back(std::move(sp));
+      }
+      for (auto& sp : vivantes) asio::post(sp->socket.get_executor(), [sp, action] { action(*sp); });
+    };
+    pour_chaque([](Connexion& c) { c.demander_fin(); });
+    {
+      std::unique_lock l(mutex);
+      if (!cv.wait_for(l, options.delai_arret, [&] { return connexions.empty(); })) {
+        l.unlock();
+        journal::avert(CIBLE, "arrêt : connexions coupées après le délai");
+        pour_chaque([](Connexion& c) { c.couper(); });
+        l.lock();
+        cv.wait_for(l, std::chrono::seconds(1), [&] { return connexions.empty(); });
+      }
+    }
+    garde.reset();
+    ioc.stop();
+    // Stream handlers may still run on their threads: cut them off from the network side.
+    std::vector<std::shared_ptr<EtatFlux>> restants;
+    {
+      std::lock_guard l(mutex);
+      for (auto& w : flux)
+        if (auto f = w.lock()) restants.push_back(std::move(f));
+    }
+    for (auto& f : restants) {
+      f->terminer();
+      f->debrancher();
+    }
+    for (auto& f : fils)
+      if (f.joinable() && f.get_id() != std::this_thread::get_id()) f.join();
+    {
+      std::lock_guard l(mutex);
+      arrete = true;
+    }
+    cv.notify_all();
+  });
+}
+
+ServeurHttp::ServeurHttp(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ServeurHttp::~ServeurHttp() {
+  if (!impl_->fils.empty()) impl_->arreter();
+  impl_->pool.stop();
+  impl_->pool.join();
+}
+
+tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> ServeurHttp::lier(std::uint16_t port, OptionsServeur options) {
+  auto impl = std::make_unique<Impl>(options);
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return tl::unexpected(std::error_code(errno, std::system_category()));
+  boost::system::error_code ec;
+  impl->ecouteur.assign(tcp::v4(), fd, ec);
+  if (ec) {
+    ::close(fd);
+    return tl::unexpected(std::error_code(ec));
+  }
+  impl->ecouteur.set_option(tcp::acceptor::reuse_address(true), ec);
+  impl->ecouteur.bind(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
+  if (!ec) impl->ecouteur.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) impl->ecouteur.non_blocking(true, ec);
+  if (ec) return tl::unexpected(std::error_code(ec));
+  return std::unique_ptr<ServeurHttp>(new ServeurHttp(std::move(impl)));
+}
+
+std::uint16_t ServeurHttp::port() const {
+  boost::system::error_code ec;
+  return impl_->ecouteur.local_endpoint(ec).port();
+}
+
+boost::asio::thread_pool& ServeurHttp::pool() { return impl_->pool; }
+
+void ServeurHttp::servir(std::shared_ptr<const Routeur> routeur, JetonPartage jeton) {
+  impl_->routeur = std::move(routeur);
+  impl_->jeton = std::move(jeton);
+  impl_->garde.emplace(impl_->ioc.get_executor());
+  asio::co_spawn(impl_->brin_ecoute, impl_->accepter(), asio::detached);
+  for (unsigned i = 0; i < std::max(1u, impl_->options.fils_reseau); ++i)
+    impl_->fils.emplace_back([this] { impl_->ioc.run(); });
+}
+
+void ServeurHttp::arreter() { impl_->arreter(); }
+
+void ServeurHttp::attendre() {
+  std::unique_lock l(impl_->mutex);
+  impl_->cv.wait(l, [&] { return impl_->arrete; });
+}
+
+}  // namespace zarn::http

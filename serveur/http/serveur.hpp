@@ -1,0 +1,58 @@
+#pragma once
+// The HTTP/1.1 server on 127.0.0.1: one coroutine per connection on the network threads, every
+// handler on the blocking pool, the four layers in front of the router.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include <tl/expected.hpp>
+
+#include "serveur/http/routeur.hpp"
+#include "serveur/jeton.hpp"
+
+namespace boost::asio {
+class thread_pool;
+}
+
+namespace zarn::http {
+
+struct OptionsServeur {
+  unsigned fils_reseau = 4;       // threads reading and writing sockets
+  unsigned fils_bloquants = 32;   // the blocking pool that runs the handlers
+  // How long a stop waits for answers in flight before it closes what is left.
+  std::chrono::milliseconds delai_arret{3000};
+};
+
+class ServeurHttp {
+ public:
+  // Binds 127.0.0.1:<port> (0 for any free port), close-on-exec. The error is the system's,
+  // address-in-use when another instance holds the port.
+  static tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> lier(std::uint16_t port,
+                                                                         OptionsServeur options = {});
+  ~ServeurHttp();
+  ServeurHttp(const ServeurHttp&) = delete;
+  ServeurHttp& operator=(const ServeurHttp&) = delete;
+
+  // The port actually bound.
+  std::uint16_t port() const;
+  // The pool the handlers run on, for blocking work started outside a request.
+  boost::asio::thread_pool& pool();
+
+  // Starts the network threads and the accept loop. Called once.
+  void servir(std::shared_ptr<const Routeur> routeur, JetonPartage jeton);
+  // Closes the listener, ends event streams, lets answers in flight finish and closes idle
+  // connections; whatever is still open after the delay is cut. Returns when the network
+  // threads have ended. Safe to call more than once, from any thread but the server's own.
+  void arreter();
+  // Blocks until a stop has completed.
+  void attendre();
+
+  struct Impl;  // internal; public so that the connection code can name it
+
+ private:
+  explicit ServeurHttp(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zarn::http

@@ -1,0 +1,153 @@
+#include "serveur/lancement/demarrage.hpp"
+
+#include <csignal>
+#include <system_error>
+
+#include "noyau/journal.hpp"
+#include "serveur/coffre.hpp"
+#include "serveur/fournisseurs.hpp"
+#include "serveur/http/routes.hpp"
+#include "serveur/ouvreur.hpp"
+#include "serveur/presentation.hpp"
+#include "serveur/routeur_ia.hpp"
+#include "serveur/jeton.hpp"
+#include "serveur/statique.hpp"
+
+namespace zarn::lancement {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_serveur";
+
+ErreurDemarrage erreur_io(const std::string& quoi, const std::error_code& ec) {
+  return {"Io(" + quoi + ": " + ec.message() + ")"};
+}
+
+// The data directory holds the author's whole work: owner-only.
+tl::expected<void, ErreurDemarrage> creer_donnees(const fs::path& donnees) {
+  std::error_code ec;
+  bool cree = fs::create_directories(donnees, ec);
+  if (ec) return tl::unexpected(erreur_io("dossier de données " + donnees.string(), ec));
+  if (cree) fs::permissions(donnees, fs::perms::owner_all, fs::perm_options::replace, ec);
+  return {};
+}
+
+tl::expected<EtatLance, ErreurDemarrage> rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
+  journal::avert(CIBLE, "Zarn tourne déjà : la fenêtre s'ouvre dessus");
+  auto jeton = lire_jeton_range(donnees);
+  if (!jeton || !repond_comme_zarn(port, *jeton))
+    return tl::unexpected(ErreurDemarrage{"Io(le port " + std::to_string(port) +
+                                          " est tenu par un programme qui ne répond pas comme Zarn)"});
+  EtatLance lance;
+  lance.url = adresse_depart(port, jeton);
+  return lance;
+}
+
+// Every handler receives the chat object behind the assistant's presentation.
+http::Routeur routeur_complet(EtatServeur etat) {
+  if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
+  auto routeur = http::routeur_api(etat);
+  routeur.secours([](const http::Requete& r) {
+    const std::string* si_aucune = r.entete("if-none-match");
+    return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
+  });
+  return routeur;
+}
+
+}  // namespace
+
+void bloquer_signaux_arret() {
+  sigset_t ens;
+  sigemptyset(&ens);
+  sigaddset(&ens, SIGINT);
+  sigaddset(&ens, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &ens, nullptr);
+}
+
+tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnees, std::uint16_t port) {
+  if (auto r = creer_donnees(donnees); !r) return tl::unexpected(r.error());
+
+  // A second start must not touch the database of the running instance.
+  auto verrou = prendre_verrou(donnees);
+  if (auto* texte = std::get_if<std::string>(&verrou))
+    return tl::unexpected(ErreurDemarrage{"Io(verrou " + (donnees / FICHIER_VERROU).string() + ": " + *texte + ")"});
+  if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou))
+    return rejoindre_instance(donnees, en_cours->port.value_or(port));
+
+  DiscussionPartagee fournisseur;
+  if (auto env = fournisseur_environnement()) {
+    journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
+    fournisseur = env->fournisseur;
+  }
+  auto coffre = creer_coffre();
+
+  EtatServeur etat;
+  etat.donnees = donnees;
+  etat.chemin_base = donnees / FICHIER_BASE;
+  auto base = ouvrir_base(donnees);
+  if (!base) return tl::unexpected(ErreurDemarrage{debug_erreur(base.error())});
+  etat.base = *base;
+  etat.dossier_sauvegardes = donnees / "sauvegardes";
+
+  // Bound before the services that build return addresses, so that they all name the port
+  // actually bound (an ephemeral one included).
+  auto serveur = http::ServeurHttp::lier(port);
+  if (!serveur) {
+    if (serveur.error() == std::errc::address_in_use) return rejoindre_instance(donnees, port);
+    return tl::unexpected(erreur_io("écoute sur 127.0.0.1:" + std::to_string(port), serveur.error()));
+  }
+  auto& srv = *serveur;
+  const auto port_lie = srv->port();
+
+  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
+  etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
+  if (!etat.agent->disponible())
+    journal::avert(CIBLE,
+                   "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
+  auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
+  journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
+
+  EtatLance lance;
+  lance.url = adresse_depart(port_lie, jeton->jeton);
+  sauvegarde::CopieBase copie{etat.chemin_base, etat.base, *etat.dossier_sauvegardes};
+  lance.copies = std::make_unique<sauvegarde::TacheCopies>(copie);
+  lance.copie = copie;
+
+  if (auto echec = ranger_jeton(donnees, jeton->jeton))
+    journal::avert("zarn_serveur::jeton", "jeton de session non rangé : " + *echec);
+  std::get<VerrouInstance>(verrou).noter_port(port_lie);
+  lance.verrou.emplace(std::move(std::get<VerrouInstance>(verrou)));
+
+  srv->servir(std::make_shared<const http::Routeur>(routeur_complet(etat)), jeton);
+  lance.serveur = std::move(srv);
+  lance.etat = std::move(etat);
+  return lance;
+}
+
+void arreter_serveur(EtatLance& lance) {
+  if (!lance.copie) return;
+  const auto& copie = *lance.copie;
+  auto r = avec_base(copie.base, [&](Connexion& c) { return sauvegarde::sauvegarder_base(c, copie.dossier); });
+  if (r) journal::info(CIBLE, "base copiée à l'arrêt");
+  else journal::erreur(CIBLE, "copie de l'arrêt impossible", {{"erreur", affichage_erreur(r.error())}});
+}
+
+void servir_sans_fenetre(EtatLance& lance) {
+  if (!lance.serveur) {
+    arreter_serveur(lance);
+    return;
+  }
+  sigset_t ens;
+  sigemptyset(&ens);
+  sigaddset(&ens, SIGINT);
+  sigaddset(&ens, SIGTERM);
+  int signal = 0;
+  sigwait(&ens, &signal);
+  journal::info(CIBLE, "arrêt demandé");
+  lance.serveur->arreter();
+  arreter_serveur(lance);
+}
+
+}  // namespace zarn::lancement

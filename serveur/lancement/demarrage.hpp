@@ -1,0 +1,47 @@
+#pragma once
+// The server start and the end of a serving process: the data directory, the single-instance
+// guard, the database, the state, the token, the listener, the background copies and the
+// HTTP server; then, on stop, the final backup copy.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "serveur/etat.hpp"
+#include "serveur/http/serveur.hpp"
+#include "serveur/lancement/instance.hpp"
+#include "serveur/sauvegarde/copie.hpp"
+
+namespace zarn::lancement {
+
+// What the start hands back to the entry and to the shutdown. Moved, never copied.
+struct EtatLance {
+  std::string url;
+  std::optional<sauvegarde::CopieBase> copie;      // absent for a second instance
+  std::unique_ptr<http::ServeurHttp> serveur;      // absent for a second instance
+  std::unique_ptr<sauvegarde::TacheCopies> copies;
+  std::optional<VerrouInstance> verrou;
+  std::optional<EtatServeur> etat;
+};
+
+// The error's debug form, printed after "Error: " by the entry.
+struct ErreurDemarrage {
+  std::string debug;
+};
+
+tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port);
+
+// Runs once before the process exits: the final backup copy (nothing for a second instance).
+void arreter_serveur(EtatLance& etat);
+
+// Headless: waits for SIGINT or SIGTERM (which the caller has blocked in every thread), stops
+// the server, then runs the shutdown.
+void servir_sans_fenetre(EtatLance& etat);
+
+// Blocks SIGINT and SIGTERM for the calling thread and every thread it creates afterwards.
+void bloquer_signaux_arret();
+
+}  // namespace zarn::lancement

@@ -1,0 +1,172 @@
+#include "serveur/mon_ia_connexion.hpp"
+
+#include <sodium.h>
+
+#include "types/casse.hpp"
+#include "types/url.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn {
+
+namespace {
+
+std::string base64url(const unsigned char* octets, std::size_t n) {
+  std::string sortie(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
+  sodium_bin2base64(sortie.data(), sortie.size(), octets, n, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+  sortie.resize(std::char_traits<char>::length(sortie.c_str()));
+  return sortie;
+}
+
+std::optional<std::string> aleatoire(std::size_t n) {
+  if (sodium_init() < 0) return std::nullopt;
+  std::vector<unsigned char> octets(n);
+  randombytes_buf(octets.data(), n);
+  auto t = base64url(octets.data(), n);
+  sodium_memzero(octets.data(), n);
+  return t;
+}
+
+bool memes_octets(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::string defi_pkce(std::string_view verificateur) {
+  unsigned char empreinte[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(empreinte, reinterpret_cast<const unsigned char*>(verificateur.data()), verificateur.size());
+  return base64url(empreinte, sizeof empreinte);
+}
+
+DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
+  auto verificateur = aleatoire(48);
+  auto state = verificateur ? aleatoire(16) : std::nullopt;
+  if (!verificateur || !state) return {std::nullopt, std::string("interne")};
+  const std::string retour = "http://127.0.0.1:" + std::to_string(etat.port) + "/api/ia/retour";
+  const std::string lien = etat.base + "/auth?callback_url=" + encoder_url(retour) +
+                           "&code_challenge=" + defi_pkce(*verificateur) +
+                           "&code_challenge_method=S256&state=" + *state;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    auto& c = etat.champs;
+    c.verificateur = std::move(*verificateur);
+    c.etat_attendu = std::move(*state);
+    c.lien = lien;
+    c.debut = etat.horloge();
+    c.erreur.reset();
+  }
+  if (etat.ouvreur) etat.ouvreur->ouvrir(lien);
+  return {lien, std::nullopt};
+}
+
+void oublier_connexion(const EtatMonIa& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou);
+  auto& c = etat.champs;
+  c.verificateur.reset();
+  c.etat_attendu.reset();
+  c.debut.reset();
+  c.lien.reset();
+}
+
+std::string_view code_issue_retour(IssueRetour issue) {
+  switch (issue) {
+    case IssueRetour::Reussi: return "";
+    case IssueRetour::Inattendue: return "connexion_inattendue";
+    case IssueRetour::Echouee: return "connexion_echouee";
+    case IssueRetour::HorsLigne: return "hors_ligne";
+    case IssueRetour::Coffre: return "coffre";
+  }
+  return "connexion_echouee";
+}
+
+namespace {
+
+IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string>& code,
+                          const std::optional<std::string>& state) {
+  std::optional<std::string> verificateur;
+  std::optional<std::string> attendu;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    verificateur = etat.champs.verificateur;
+    attendu = etat.champs.etat_attendu;
+  }
+  if (!verificateur || !attendu) return IssueRetour::Inattendue;
+  // The state is what ties this return to the attempt this process started; without it any
+  // page could push a code of its own choosing here.
+  if (!state || !memes_octets(*state, *attendu)) return IssueRetour::Inattendue;
+  if (!code || code->empty() || code->size() > 511) return IssueRetour::Echouee;
+
+  json::JsonOrdonne corps = json::JsonOrdonne::object();
+  corps["code"] = *code;
+  corps["code_challenge_method"] = "S256";
+  corps["code_verifier"] = *verificateur;
+  http_client::Requete requete{"POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, ""};
+  try {
+    requete.corps = json::ecrire(corps);
+  } catch (const std::exception&) {
+    return IssueRetour::Echouee;  // a code that is not UTF-8
+  }
+  static const http_client::ClientHttp client_defaut;
+  const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
+  auto reponse = client.envoyer(requete);
+  if (!reponse) {
+    return reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
+                                                                         : IssueRetour::Echouee;
+  }
+  if (reponse->statut < 200 || reponse->statut > 299) {
+    oublier_connexion(etat);
+    return IssueRetour::Echouee;
+  }
+  auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
+  if (!valeur) return IssueRetour::Echouee;
+  if (!valeur->is_object()) return IssueRetour::Echouee;
+  auto cle = valeur->find("key");
+  if (cle == valeur->end() || !cle->is_string() || retirer_blancs_unicode(cle->get_ref<const std::string&>()).empty())
+    return IssueRetour::Echouee;
+  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_MON_IA, cle->get_ref<const std::string&>())) {
+    oublier_connexion(etat);
+    return IssueRetour::Coffre;
+  }
+  std::lock_guard<std::mutex> g(etat.verrou);
+  auto& c = etat.champs;
+  c.verificateur.reset();
+  c.etat_attendu.reset();
+  c.debut.reset();
+  c.lien.reset();
+  c.erreur.reset();
+  if (!c.modele) c.modele = std::string(MODELE_LIBRE);
+  ecrire_reglages_ia(etat);
+  return IssueRetour::Reussi;
+}
+
+}  // namespace
+
+IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
+                                const std::optional<std::string>& state) {
+  const auto issue = echanger_code(etat, code, state);
+  if (issue == IssueRetour::Reussi) noter_erreur_mon_ia(etat, std::nullopt);
+  else if (issue != IssueRetour::Inattendue) noter_erreur_mon_ia(etat, code_issue_retour(issue));
+  return issue;
+}
+
+ReponseHttp route_connexion_ia(const EtatMonIa& etat, const Discussion* agent) {
+  DebutConnexion debut;
+  try {
+    debut = commencer_connexion_ia(etat);
+  } catch (const std::exception&) {
+    debut.erreur = "interne";
+  }
+  if (debut.erreur) noter_erreur_mon_ia(etat, *debut.erreur);
+  else noter_erreur_mon_ia(etat, std::nullopt);
+  return repondre_statut_ia(etat, agent);
+}
+
+ReponseHttp route_retour_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
+                            const std::optional<std::string>& state, const std::function<ReponseHttp(bool)>& page) {
+  const auto issue = retour_connexion_ia(etat, code, state);
+  return page(issue == IssueRetour::Reussi);
+}
+
+}  // namespace zarn
