@@ -202,4 +202,36 @@ ReponseHttp telecharger_projet(const BasePartagee& base, std::int64_t manga_id) 
   return rep;
 }
 
+namespace {
+
+// The body {"chemin": text}; refusals as the JSON extractor gives them.
+tl::expected<Chemin, ReponseHttp> corps_chemin(const http::Requete& r) {
+  auto j = http::corps_json(r);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  const std::string prefixe = "Failed to deserialize the JSON body into the target type: ";
+  if (!j->is_object()) return tl::unexpected(http::refus_texte(422, prefixe + "expected an object"));
+  auto c = j->find("chemin");
+  if (c == j->end()) return tl::unexpected(http::refus_texte(422, prefixe + "missing field `chemin`"));
+  if (!c->is_string()) return tl::unexpected(http::refus_texte(422, prefixe + "`chemin`: expected a string"));
+  return Chemin{c->get<std::string>()};
+}
+
+}  // namespace
+
+void enregistrer_routes_fichier_zarn(http::Routeur& routeur, const BasePartagee& base) {
+  using http::Methode;
+  routeur.ajouter(Methode::Get, "/api/mangas/{manga_id}/fichier-zarn", [base](const http::Requete& r) {
+    auto id = http::entier_chemin(r, "manga_id");
+    if (!id) return std::move(id.error());
+    return telecharger_projet(base, *id);
+  });
+  routeur.ajouter(Methode::Post, "/api/fichier-zarn",
+                  [base](const http::Requete& r) { return ouvrir_fichier_envoye(base, r.corps); });
+  routeur.ajouter(Methode::Post, "/api/fichier-zarn/chemin", [base](const http::Requete& r) {
+    auto c = corps_chemin(r);
+    if (!c) return std::move(c.error());
+    return ouvrir_fichier_chemin(base, *c);
+  });
+}
+
 }  // namespace zarn

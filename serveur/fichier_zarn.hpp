@@ -9,6 +9,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/reponse.hpp"
+#include "serveur/http/routeur.hpp"
 
 namespace zarn {
 
@@ -16,6 +17,9 @@ namespace zarn {
 struct Chemin {
   std::string chemin;
 };
+
+// The three routes in the API router.
+void enregistrer_routes_fichier_zarn(http::Routeur& routeur, const BasePartagee& base);
 
 // POST /api/fichier-zarn/chemin.
 ReponseHttp ouvrir_fichier_chemin(const BasePartagee& base, const Chemin& corps);

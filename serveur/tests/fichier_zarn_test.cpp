@@ -13,6 +13,8 @@
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
 #include "noyau/journal.hpp"
+#include "serveur/http/routes.hpp"
+#include "serveur/tests/http_test_commun.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -143,6 +145,43 @@ TEST_F(RoutesFichier, BorneDeTaille) {
   EXPECT_EQ(lire_fichier_borne(p, 10).error(), Erreur::fichier(ZARN_ABIME));
   EXPECT_EQ(*lire_fichier_borne(p, 11), "0123456789A");
   EXPECT_EQ(lire_fichier_borne(dossier.chemin().string(), 11).error(), Erreur::introuvable());
+}
+
+TEST_F(RoutesFichier, ParLeServeurHttp) {
+  EtatServeur etat;
+  etat.base = base;
+  test::ServeurEssai s(http::routeur_api(etat));
+
+  auto tele = s.envoyer(s.requete("GET", "/api/mangas/2/fichier-zarn"));
+  ASSERT_EQ(tele.statut, 200) << tele.corps;
+  EXPECT_EQ(*tele.entete("content-type"), "application/x-zarn");
+  EXPECT_EQ(*tele.entete("cache-control"), "no-store");
+  EXPECT_EQ(lire_manifeste_octets(tele.corps)->titre, "L'épée: tome 1");
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/mangas/x/fichier-zarn")).statut, 400);
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/mangas/404/fichier-zarn")).statut, 404);
+
+  // Upload: any content type, the raw bytes.
+  auto envoi = s.envoyer(s.requete("POST", "/api/fichier-zarn", tele.corps, {{"Content-Type", "application/octet-stream"}}));
+  ASSERT_EQ(envoi.statut, 200) << envoi.corps;
+  EXPECT_EQ(envoi.corps, "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\"}");
+
+  const auto chemin = ecrire("projet.zarn", tele.corps);
+  const json::Json demande = {{"chemin", chemin.string()}};
+  auto ouvert = s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", json::ecrire(demande), {{"Content-Type", "application/json"}}));
+  ASSERT_EQ(ouvert.statut, 200) << ouvert.corps;
+  EXPECT_EQ(ouvert.corps, "{\"manga_id\":6,\"titre\":\"L'épée: tome 1 (copie)\"}");
+
+  // Refusals of the extractor stay plain text; the handler's own are JSON.
+  const test::EntetesTest json_type = {{"Content-Type", "application/json"}};
+  EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"autre": 1})", json_type)).statut, 422);
+  EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": 1})", json_type)).statut, 422);
+  EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": "/x.zarn"})")).statut, 415);
+  auto absent = s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": "/nulle/part.zarn"})", json_type));
+  EXPECT_EQ(absent.statut, 404);
+  EXPECT_EQ(*absent.entete("content-type"), "application/json");
+  auto abime = s.envoyer(s.requete("POST", "/api/fichier-zarn", "abc"));
+  EXPECT_EQ(abime.statut, 422);
+  EXPECT_NE(abime.corps.find("\"code\":\"zarn_abime\""), std::string::npos);
 }
 
 }  // namespace
