@@ -47,7 +47,6 @@ Resultat<std::uint64_t> lire_entree_zip_morceaux(const ArchiveZip& a, std::strin
   zip_t* za = a.poignee();
   if (!za) return abime();
   const std::string n(nom);
-  if (n.size() != nom.size()) return abime();
   const zip_int64_t i = zip_name_locate(za, n.c_str(), ZIP_FL_ENC_RAW);
   if (i < 0) return abime();
   zip_stat_t st;
