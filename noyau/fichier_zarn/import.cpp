@@ -227,7 +227,6 @@ Resultat<void> verifier_lignes_images(Connexion& t, const std::vector<ImageProje
   return {};
 }
 
-// Puts the images back into the file's own database, before its migrations.
 // One image entry read again from the archive into a buffer kept across images.
 bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string& tampon) {
   tampon.clear();
@@ -235,6 +234,7 @@ bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string&
   return lu && *lu == im.taille;
 }
 
+// Puts the images back into the file's own database, before its migrations.
 Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
   std::string octets;
   for (const auto& im : images) {
