@@ -130,13 +130,9 @@ Resultat<void> verifier_chemin_zarn(const std::string& chemin) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
     if (ch != EXTENSION_ZARN[i]) return Echec(Erreur::introuvable());
   }
+  // A path that cannot be looked at is not an existing file, as far as this route knows.
   struct stat st {};
-  if (::stat(chemin.c_str(), &st) != 0) {
-    // A file that exists but whose metadata cannot be read is damaged for us; one that is
-    // not there is not found.
-    if (errno == ENOENT || errno == ENOTDIR) return Echec(Erreur::introuvable());
-    return Echec(Erreur::fichier(ZARN_ABIME));
-  }
+  if (::stat(chemin.c_str(), &st) != 0) return Echec(Erreur::introuvable());
   if (!S_ISREG(st.st_mode)) return Echec(Erreur::introuvable());
   if (static_cast<std::uint64_t>(st.st_size) > TAILLE_MAX_FICHIER_ZARN) return Echec(Erreur::fichier(ZARN_ABIME));
   return {};
