@@ -263,6 +263,8 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
   Connexion& t = **ouverte;
   try {
     t.exec("PRAGMA cell_size_check = ON");
+    // References are checked once, whole, after the migrations (foreign_key_check).
+    t.exec("PRAGMA foreign_keys = OFF");
     // A throw-away copy: no need to wait for the disk.
     t.exec("PRAGMA synchronous = OFF");
     {
