@@ -1,5 +1,6 @@
 #include "serveur/http/routes.hpp"
 
+#include "serveur/fichier_zarn.hpp"
 #include "serveur/mon_ia_routes.hpp"
 #include "serveur/page_retour.hpp"
 #include "serveur/sante.hpp"
@@ -21,6 +22,7 @@ Routeur routeur_api(const EtatServeur& etat) {
   r.ajouter(Methode::Post, "/api/sauvegardes", [etat](const Requete&) {
     return sauvegarde::sauvegarder_maintenant(etat.dossier_sauvegardes, etat.base);
   });
+  enregistrer_routes_fichier_zarn(r, etat.base);
   return r;
 }
 
