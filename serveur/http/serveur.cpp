@@ -408,6 +408,10 @@ auto executer(asio::thread_pool& pool, const Gestionnaire* g, const Requete* req
       jeton);
 }
 
+// Handlers that neither block nor lock (the health probe, the built-in files) answer on the
+// network thread: the hop to the pool would cost more than they do.
+ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) { return appeler(*g, requete); }
+
 asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
 
 asio::awaitable<void> Connexion::boucle() {
@@ -498,7 +502,10 @@ asio::awaitable<void> Connexion::boucle() {
     }
 
     const Gestionnaire* g = route.gestionnaire;
-    ReponseHttp reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
+    // No co_await inside a conditional expression: GCC 12 miscompiles that in coroutines.
+    ReponseHttp reponse;
+    if (route.immediat) reponse = executer_ici(g, requete);
+    else reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
     entetes_securite(reponse);
     bool fermer = !garder || arret;
     co_await repondre(reponse, est_tete, fermer);
