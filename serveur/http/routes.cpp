@@ -1,7 +1,9 @@
 #include "serveur/http/routes.hpp"
 
+#include "serveur/fichier_zarn.hpp"
 #include "serveur/mon_ia_routes.hpp"
 #include "serveur/page_retour.hpp"
+#include "serveur/projets_routes.hpp"
 #include "serveur/sante.hpp"
 #include "serveur/sauvegarde/copie.hpp"
 
@@ -9,7 +11,8 @@ namespace zarn::http {
 
 Routeur routeur_api(const EtatServeur& etat) {
   Routeur r;
-  r.ajouter(Methode::Get, "/api/sante", [etat](const Requete&) { return sante(etat); });
+  // The probe reads only in-memory state: it answers on the network thread.
+  r.ajouter_immediat(Methode::Get, "/api/sante", [etat](const Requete&) { return sante(etat); });
   if (etat.mon_ia)
     enregistrer_routes_ia(r, etat.mon_ia, etat.agent, [](const Requete& q, bool succes) {
       return page_retour_connexion(q.entetes, succes);
@@ -20,6 +23,8 @@ Routeur routeur_api(const EtatServeur& etat) {
   r.ajouter(Methode::Post, "/api/sauvegardes", [etat](const Requete&) {
     return sauvegarde::sauvegarder_maintenant(etat.dossier_sauvegardes, etat.base);
   });
+  enregistrer_routes_fichier_zarn(r, etat.base);
+  inscrire_routes_projets(r, etat);
   return r;
 }
 

@@ -11,6 +11,7 @@ struct Routeur::Entree {
   std::size_t limite;
   Gestionnaire gestionnaire;
   GestionnaireFlux flux;
+  bool immediat = false;
 };
 
 struct Routeur::Noeud {
@@ -57,6 +58,22 @@ void Routeur::ajouter(Methode methode, std::string_view chemin, Gestionnaire g) 
   inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, std::move(g), {});
 }
 
+void Routeur::ajouter_immediat(Methode methode, std::string_view chemin, Gestionnaire g) {
+  const LigneRoute* ligne = chercher_route(methode, chemin);
+  inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, std::move(g), {});
+  marquer_immediat(methode, chemin);
+}
+
+void Routeur::marquer_immediat(Methode methode, std::string_view chemin) {
+  Noeud* n = racine_.get();
+  for (std::string_view s : segments(chemin)) {
+    if (est_parametre(s)) n = n->parametre.get();
+    else n = n->fixes.find(s)->second.get();
+  }
+  for (Entree& e : n->entrees)
+    if (e.methode == methode) e.immediat = true;
+}
+
 void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f) {
   const LigneRoute* ligne = chercher_route(methode, chemin);
   inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, {}, std::move(f));
@@ -66,7 +83,10 @@ void Routeur::ajouter_limite(Methode methode, std::string_view chemin, std::size
   inscrire(methode, chemin, limite, std::move(g), {});
 }
 
-void Routeur::secours(Gestionnaire g) { secours_ = std::move(g); }
+void Routeur::secours(Gestionnaire g, bool immediat) {
+  secours_ = std::move(g);
+  secours_immediat_ = immediat;
+}
 
 void Routeur::inscrire(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g,
                        GestionnaireFlux f) {
@@ -100,6 +120,7 @@ void Routeur::inscrire(Methode methode, std::string_view chemin, std::size_t lim
 Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemin) const {
   Correspondance c;
   c.gestionnaire = secours_ ? &secours_ : nullptr;
+  c.immediat = secours_immediat_;
   auto segs = segments(chemin);
   if (segs.empty()) return c;
 
@@ -121,6 +142,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
     c.gestionnaire = e.gestionnaire ? &e.gestionnaire : nullptr;
     c.flux = e.flux ? &e.flux : nullptr;
     c.limite = e.limite;
+    c.immediat = e.immediat;
     for (std::size_t i = 0; i < segs.size(); ++i) {
       if (n->noms[i].empty()) continue;
       auto v = decoder_pourcent(segs[i], false);
@@ -131,6 +153,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
 
   c.issue = Issue::MethodeRefusee;
   c.gestionnaire = nullptr;
+  c.immediat = false;
   for (Methode m : ordre_allow()) {
     bool present = false;
     for (const Entree& e : n->entrees) present = present || e.methode == m || (m == Methode::Head && e.methode == Methode::Get);

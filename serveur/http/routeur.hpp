@@ -26,10 +26,13 @@ class Routeur {
   // which the table test then reports).
   void ajouter(Methode methode, std::string_view chemin, Gestionnaire gestionnaire);
   void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire);
+  // A route of the table whose handler neither blocks nor takes the database lock: it runs on
+  // the network thread, without the hop to the blocking pool.
+  void ajouter_immediat(Methode methode, std::string_view chemin, Gestionnaire gestionnaire);
   // A route with its own limit, outside the table (tests, tools).
   void ajouter_limite(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire gestionnaire);
-  // Takes every method of every path that no route matches.
-  void secours(Gestionnaire gestionnaire);
+  // Takes every method of every path that no route matches; `immediat` as for routes.
+  void secours(Gestionnaire gestionnaire, bool immediat = false);
 
   enum class Issue { Route, MethodeRefusee, Secours };
   struct Correspondance {
@@ -39,6 +42,7 @@ class Routeur {
     std::size_t limite = LIMITE_DEFAUT;
     std::vector<std::pair<std::string, std::string>> parametres;
     std::string permises;  // MethodeRefusee: the Allow value
+    bool immediat = false;  // run on the network thread
   };
   // HEAD finds the GET handler of its path.
   Correspondance trouver(Methode methode, std::string_view chemin) const;
@@ -54,9 +58,11 @@ class Routeur {
  private:
   struct Noeud;
   struct Entree;
+  void marquer_immediat(Methode methode, std::string_view chemin);
   void inscrire(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g, GestionnaireFlux f);
   std::unique_ptr<Noeud> racine_;
   Gestionnaire secours_;
+  bool secours_immediat_ = false;
   std::vector<RouteEnregistree> inscrites_;
 };
 

@@ -196,18 +196,25 @@ struct ServeurHttp::Impl {
   std::shared_ptr<const Routeur> routeur;
   JetonPartage jeton;
   asio::thread_pool pool;
-  asio::io_context ioc;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> garde;
-  asio::strand<asio::io_context::executor_type> brin_ecoute;
+  // One runtime per network thread: a shared one serialises every completion on its lock.
+  // The listener lives on the first; each connection stays on the one it was given.
+  std::vector<std::unique_ptr<asio::io_context>> iocs;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> gardes;
+  std::size_t suivant = 0;
   tcp::acceptor ecouteur;
   std::vector<std::thread> fils;
 
   explicit Impl(OptionsServeur o)
       : options(o),
         pool(std::max(1u, o.fils_bloquants)),
-        ioc(static_cast<int>(std::max(1u, o.fils_reseau))),
-        brin_ecoute(asio::make_strand(ioc)),
-        ecouteur(brin_ecoute) {}
+        iocs(creer_iocs(std::max(1u, o.fils_reseau))),
+        ecouteur(*iocs.front()) {}
+
+  static std::vector<std::unique_ptr<asio::io_context>> creer_iocs(unsigned n) {
+    std::vector<std::unique_ptr<asio::io_context>> v;
+    for (unsigned i = 0; i < n; ++i) v.push_back(std::make_unique<asio::io_context>(1));
+    return v;
+  }
 
   asio::awaitable<void> accepter();
   void arreter();
@@ -386,7 +393,24 @@ ReponseHttp appeler(const Gestionnaire& g, const Requete& r) {
   }
 }
 
-asio::awaitable<ReponseHttp> executer(const Gestionnaire* g, Requete requete) { co_return appeler(*g, requete); }
+// Runs the handler on the pool and resumes the connection on its own runtime. The request
+// stays in the suspended connection frame, so only pointers travel.
+template <class Jeton>
+auto executer(asio::thread_pool& pool, const Gestionnaire* g, const Requete* requete, Jeton&& jeton) {
+  return asio::async_initiate<Jeton, void(ReponseHttp)>(
+      [&pool, g, requete](auto suite) {
+        auto ex = asio::get_associated_executor(suite);
+        asio::post(pool, [g, requete, suite = std::move(suite), ex]() mutable {
+          ReponseHttp r = appeler(*g, *requete);
+          asio::post(ex, [suite = std::move(suite), r = std::move(r)]() mutable { std::move(suite)(std::move(r)); });
+        });
+      },
+      jeton);
+}
+
+// Handlers that neither block nor lock (the health probe, the built-in files) answer on the
+// network thread: the hop to the pool would cost more than they do.
+ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) { return appeler(*g, requete); }
 
 asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
 
@@ -478,15 +502,12 @@ asio::awaitable<void> Connexion::boucle() {
     }
 
     const Gestionnaire* g = route.gestionnaire;
-    Methode methode = requete.methode;
-    std::string chemin = journal::actif(journal::Niveau::Debug, CIBLE) ? requete.chemin : std::string();
-    ReponseHttp reponse = co_await asio::co_spawn(serveur.pool, executer(g, std::move(requete)), asio::use_awaitable);
+    // No co_await inside a conditional expression: GCC 12 miscompiles that in coroutines.
+    ReponseHttp reponse;
+    if (route.immediat) reponse = executer_ici(g, requete);
+    else reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
     entetes_securite(reponse);
     bool fermer = !garder || arret;
-    // The query may hold the session token: only the path is ever logged.
-    if (!chemin.empty())
-      journal::debug(CIBLE, "requête", {{"methode", std::string(nom_methode(methode))}, {"chemin", chemin},
-                                        {"statut", std::to_string(reponse.statut)}});
     co_await repondre(reponse, est_tete, fermer);
     if (fermer) break;
   }
@@ -496,7 +517,7 @@ asio::awaitable<void> Connexion::boucle() {
 }
 
 asio::awaitable<void> ServeurHttp::Impl::accepter() {
-  asio::steady_timer pause(ioc);
+  asio::steady_timer pause(*iocs.front());
   while (!en_arret) {
     auto [ec] = co_await ecouteur.async_wait(tcp::acceptor::wait_read, avec_code);
     if (en_arret || ec == asio::error::operation_aborted || !ecouteur.is_open()) co_return;
@@ -516,8 +537,9 @@ asio::awaitable<void> ServeurHttp::Impl::accepter() {
       co_await pause.async_wait(avec_code);
       continue;
     }
-    auto brin = asio::make_strand(ioc);
-    tcp::socket socket(brin);
+    // A runtime with one thread serialises its connections' handlers by itself.
+    asio::io_context& cible = *iocs[suivant++ % iocs.size()];
+    tcp::socket socket(cible);
     boost::system::error_code e;
     socket.assign(tcp::v4(), fd, e);
     if (e) {
@@ -526,14 +548,14 @@ asio::awaitable<void> ServeurHttp::Impl::accepter() {
     }
     socket.set_option(tcp::no_delay(true), e);
     auto c = std::make_shared<Connexion>(std::move(socket), *this);
-    asio::co_spawn(brin, servir_connexion(std::move(c)), asio::detached);
+    asio::co_spawn(cible, servir_connexion(std::move(c)), asio::detached);
   }
 }
 
 void ServeurHttp::Impl::arreter() {
   std::call_once(arret_lance, [this] {
     en_arret = true;
-    asio::post(brin_ecoute, [this] {
+    asio::post(*iocs.front(), [this] {
       boost::system::error_code ec;
       ecouteur.close(ec);
     });
@@ -558,8 +580,8 @@ void ServeurHttp::Impl::arreter() {
         cv.wait_for(l, std::chrono::seconds(1), [&] { return connexions.empty(); });
       }
     }
-    garde.reset();
-    ioc.stop();
+    gardes.clear();
+    for (auto& c : iocs) c->stop();
     // Stream handlers may still run on their threads: cut them off from the network side.
     std::vector<std::shared_ptr<EtatFlux>> restants;
     {
@@ -585,8 +607,14 @@ ServeurHttp::ServeurHttp(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ServeurHttp::~ServeurHttp() {
   if (!impl_->fils.empty()) impl_->arreter();
-  impl_->pool.stop();
+  // Handlers still running finish first; then their completions, queued on the stopped
+  // network side, run once against closed sockets. Nothing then refers from one context to
+  // the other when both are destroyed.
   impl_->pool.join();
+  for (auto& c : impl_->iocs) {
+    c->restart();
+    c->poll();
+  }
 }
 
 tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> ServeurHttp::lier(std::uint16_t port, OptionsServeur options) {
@@ -617,10 +645,10 @@ boost::asio::thread_pool& ServeurHttp::pool() { return impl_->pool; }
 void ServeurHttp::servir(std::shared_ptr<const Routeur> routeur, JetonPartage jeton) {
   impl_->routeur = std::move(routeur);
   impl_->jeton = std::move(jeton);
-  impl_->garde.emplace(impl_->ioc.get_executor());
-  asio::co_spawn(impl_->brin_ecoute, impl_->accepter(), asio::detached);
+  for (auto& c : impl_->iocs) impl_->gardes.emplace_back(c->get_executor());
+  asio::co_spawn(*impl_->iocs.front(), impl_->accepter(), asio::detached);
   for (unsigned i = 0; i < std::max(1u, impl_->options.fils_reseau); ++i)
-    impl_->fils.emplace_back([this] { impl_->ioc.run(); });
+    impl_->fils.emplace_back([this, i] { impl_->iocs[i]->run(); });
 }
 
 void ServeurHttp::arreter() { impl_->arreter(); }

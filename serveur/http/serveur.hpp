@@ -19,7 +19,9 @@ namespace zarn::http {
 
 struct OptionsServeur {
   unsigned fils_reseau = 4;       // threads reading and writing sockets
-  unsigned fils_bloquants = 32;   // the blocking pool that runs the handlers
+  // The blocking pool that runs the handlers. Larger pools cost throughput (idle threads
+  // contend for the one queue) and nothing here needs more: the database is one connection.
+  unsigned fils_bloquants = 16;
   // How long a stop waits for answers in flight before it closes what is left.
   std::chrono::milliseconds delai_arret{3000};
 };
@@ -30,6 +32,7 @@ class ServeurHttp {
   // address-in-use when another instance holds the port.
   static tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> lier(std::uint16_t port,
                                                                          OptionsServeur options = {});
+  // Stops if needed and waits for the handlers still running.
   ~ServeurHttp();
   ServeurHttp(const ServeurHttp&) = delete;
   ServeurHttp& operator=(const ServeurHttp&) = delete;

@@ -52,7 +52,7 @@ http::Routeur routeur_complet(EtatServeur etat) {
   routeur.secours([](const http::Requete& r) {
     const std::string* si_aucune = r.entete("if-none-match");
     return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
-  });
+  }, /*immediat=*/true);
   return routeur;
 }
 

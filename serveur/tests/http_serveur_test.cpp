@@ -17,6 +17,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/http/gardes.hpp"
 #include "serveur/http/routes.hpp"
+#include "serveur/sante.hpp"
 #include "serveur/tests/http_test_commun.hpp"
 
 using namespace zarn;
@@ -37,8 +38,10 @@ void from_json(const json::Json& j, Fiche& f) {
 ReponseHttp texte(std::string t) { return ReponseHttp{200, {{"content-type", "text/plain"}}, std::move(t)}; }
 
 // The feature routes used here are routes of the table, so they carry the table's limits.
+// A router of its own rather than the process's: the real feature routes would take these paths first.
 Routeur routeur_essai(std::atomic<int>* appels = nullptr) {
-  Routeur r = routeur_api(EtatServeur{});
+  Routeur r;
+  r.ajouter(Methode::Get, "/api/sante", [](const Requete&) { return sante(EtatServeur{}); });
   r.ajouter(Methode::Get, "/api/mangas", [](const Requete&) { return texte("liste"); });
   r.ajouter(Methode::Post, "/api/mangas", [appels](const Requete& q) {
     if (appels) ++*appels;

@@ -1,0 +1,67 @@
+// The project list with 1,000 projects, a third of them with a finished profile: the handler
+// as the route calls it (one lock holding, one profile query per project, the reply written).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "serveur/mangas.hpp"
+
+namespace {
+
+struct Donnees {
+  std::filesystem::path dossier;
+  zarn::BasePartagee base;
+
+  explicit Donnees(int nombre) {
+    std::string modele = (std::filesystem::temp_directory_path() / "zarn-bench-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
+    dossier = modele;
+    auto b = zarn::ouvrir_base(dossier);
+    if (!b) throw std::runtime_error(zarn::debug_erreur(b.error()));
+    base = *b;
+    auto r = zarn::avec_base(base, [&](zarn::Connexion& c) {
+      zarn::TransactionEcriture t(c);
+      SQLite::Statement manga(c, "INSERT INTO manga (titre) VALUES (?1)");
+      SQLite::Statement profil(c,
+                               "INSERT INTO manga_profil (manga_id, genre, tons, monde, theme, heros) "
+                               "VALUES (?1, 'seinen', 'sombre,mysterieux', 'futur', 'verite', 'genie')");
+      for (int i = 0; i < nombre; ++i) {
+        manga.bind(1, "Projet « " + std::to_string(i) + " » — une histoire");
+        manga.exec();
+        manga.reset();
+        if (i % 3 == 0) {
+          profil.bind(1, c.getLastInsertRowid());
+          profil.exec();
+          profil.reset();
+        }
+      }
+      t.valider();
+    });
+    if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
+  }
+  ~Donnees() {
+    base = {};
+    std::error_code ec;
+    std::filesystem::remove_all(dossier, ec);
+  }
+};
+
+void BM_lister_mangas(benchmark::State& etat) {
+  Donnees d(static_cast<int>(etat.range(0)));
+  std::size_t octets = 0;
+  for (auto _ : etat) {
+    auto r = zarn::lister_mangas(d.base);
+    if (r.statut != 200) etat.SkipWithError("statut inattendu");
+    octets = r.corps.size();
+    benchmark::DoNotOptimize(r);
+  }
+  etat.counters["octets_reponse"] = static_cast<double>(octets);
+}
+
+}  // namespace
+
+BENCHMARK(BM_lister_mangas)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

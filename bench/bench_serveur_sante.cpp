@@ -1,0 +1,39 @@
+// A bare server answering GET /api/sante, for load tests (bench/http.sh). Prints
+// "<port> <token>" on its first line (arguments: port, network threads, pool threads), then serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "serveur/http/routes.hpp"
+#include "serveur/http/serveur.hpp"
+#include "serveur/jeton.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zarn;
+  sigset_t signaux;
+  sigemptyset(&signaux);
+  sigaddset(&signaux, SIGINT);
+  sigaddset(&signaux, SIGTERM);
+  // Blocked before any thread starts, so that only sigwait sees them.
+  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+
+  std::uint16_t port = argc > 1 ? static_cast<std::uint16_t>(std::atoi(argv[1])) : 0;
+  http::OptionsServeur options;
+  if (argc > 2) options.fils_reseau = static_cast<unsigned>(std::atoi(argv[2]));
+  if (argc > 3) options.fils_bloquants = static_cast<unsigned>(std::atoi(argv[3]));
+  auto serveur = http::ServeurHttp::lier(port, options);
+  if (!serveur) {
+    std::fprintf(stderr, "Error: %s\n", serveur.error().message().c_str());
+    return 1;
+  }
+  auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), (*serveur)->port()});
+  auto routeur = std::make_shared<http::Routeur>(http::routeur_api(EtatServeur{}));
+  (*serveur)->servir(routeur, jeton);
+  std::printf("%u %s\n", static_cast<unsigned>(jeton->port), jeton->jeton.c_str());
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&signaux, &sig);
+  (*serveur)->arreter();
+  return 0;
+}

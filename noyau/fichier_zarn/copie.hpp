@@ -1,0 +1,91 @@
+#pragma once
+// The machinery shared by export and import: a private temporary project database, its
+// attachment as schema kx, and the plan of the tables that hold one project, parents first.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+
+namespace zarn {
+
+struct TableProjet {
+  std::string nom;
+  std::vector<std::string> colonnes;
+  // (referencing column, parent table), in SQLite's order.
+  std::vector<std::pair<std::string, std::string>> cles_etrangeres;
+  std::vector<std::string> colonnes_blob;
+  // The single INTEGER primary-key column, when there is one.
+  std::optional<std::string> cle_primaire;
+};
+
+// A temporary database path inside a fresh owner-only directory. Dropping it removes the
+// database, its -journal/-wal/-shm companions and the directory.
+class BaseTemporaire {
+ public:
+  BaseTemporaire(std::filesystem::path dossier, std::filesystem::path chemin)
+      : dossier_(std::move(dossier)), chemin_(std::move(chemin)) {}
+  ~BaseTemporaire();
+  BaseTemporaire(const BaseTemporaire&) = delete;
+  BaseTemporaire& operator=(const BaseTemporaire&) = delete;
+  BaseTemporaire(BaseTemporaire&& autre) noexcept;
+  BaseTemporaire& operator=(BaseTemporaire&&) = delete;
+  const std::filesystem::path& chemin() const { return chemin_; }
+
+ private:
+  std::filesystem::path dossier_;
+  std::filesystem::path chemin_;
+};
+
+// "zarn-" + 24 lower-case hex digits + ".sqlite" inside a new mkdtemp directory of the
+// system's temporary folder. The file itself is not created.
+Resultat<BaseTemporaire> chemin_base_temporaire();
+void effacer_base_temporaire(const std::filesystem::path& chemin);
+
+// PRAGMA main.user_version.
+Resultat<std::int64_t> version_schema_main(Connexion& c);
+Resultat<void> attacher_kx(Connexion& c, const std::filesystem::path& chemin);
+void detacher_kx(Connexion& c) noexcept;
+
+// Detaches kx when it goes out of scope.
+class KxAttache {
+ public:
+  explicit KxAttache(Connexion& c) : c_(c) {}
+  ~KxAttache() { detacher_kx(c_); }
+  KxAttache(const KxAttache&) = delete;
+  KxAttache& operator=(const KxAttache&) = delete;
+
+ private:
+  Connexion& c_;
+};
+
+// The plan read from the schema of main (or of `schema`), parents before children.
+Resultat<std::vector<TableProjet>> copier_tables_projet(Connexion& c, const std::string& schema = "main");
+
+// "a", "b" with double quotes; names are not escaped further (they come from our schema).
+std::string liste_colonnes(const std::vector<std::string>& noms);
+std::string guillemets(std::string_view nom);
+// The export's row conditions of one planned table (empty for manga).
+std::vector<std::string> condition_copie(const TableProjet& table, const std::vector<TableProjet>& plan);
+const TableProjet* trouver_table(const std::vector<TableProjet>& plan, std::string_view nom);
+
+// A deferred transaction rolled back unless validated (BEGIN DEFERRED, foreign keys
+// checked at COMMIT).
+class TransactionDifferee {
+ public:
+  explicit TransactionDifferee(Connexion& c);
+  ~TransactionDifferee();
+  TransactionDifferee(const TransactionDifferee&) = delete;
+  TransactionDifferee& operator=(const TransactionDifferee&) = delete;
+  void valider();
+
+ private:
+  Connexion& c_;
+  bool ouverte_ = true;
+};
+
+}  // namespace zarn

@@ -1,0 +1,66 @@
+#pragma once
+// The project file: a ZIP archive holding a manifest, the project's own database and one
+// stored entry per image taken out of that database.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <openssl/evp.h>
+
+namespace zarn {
+
+inline constexpr std::uint32_t FORMAT_FICHIER_ZARN = 1;
+inline constexpr std::string_view VERSION_ZARN = "0.1.6";
+inline constexpr std::string_view EXTENSION_ZARN = "zarn";
+inline constexpr std::string_view TYPE_FICHIER_ZARN = "application/x-zarn";
+inline constexpr std::string_view ENTREE_MANIFESTE = "manifeste.json";
+inline constexpr std::string_view ENTREE_PROJET = "projet.sqlite";
+inline constexpr std::string_view PREFIXE_IMAGES = "images/";
+// The manifest entry, uncompressed.
+inline constexpr std::uint64_t LIMITE_MANIFESTE = 1u << 20;
+// Everything that "fichiers" lists, uncompressed, together.
+inline constexpr std::uint64_t BUDGET_LECTURE = 1ull << 30;
+// A project file opened from a path or received as a request body.
+inline constexpr std::uint64_t TAILLE_MAX_FICHIER_ZARN = 512ull << 20;
+
+struct Manifeste {
+  std::uint32_t format = FORMAT_FICHIER_ZARN;
+  std::string zarn;
+  std::int64_t schema = 0;
+  std::string projet;
+  std::string titre;
+  std::int64_t cree_ms = 0;
+  std::string contenu;
+  // Entry name -> SHA-256 of its bytes; std::map keeps byte order.
+  std::map<std::string, std::string> fichiers;
+
+  bool operator==(const Manifeste&) const = default;
+};
+
+// The manifest text as written into the file: two-space layout, members in the fixed order,
+// no newline after the last brace.
+std::string ecrire_manifeste(const Manifeste& m);
+
+// "png", "jpg", "webp", "svg" or "bin", from the leading bytes.
+std::string_view extension_image(std::string_view octets);
+
+// Incremental SHA-256 (OpenSSL: it uses the CPU's SHA instructions where there are some).
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void ajouter(const void* donnees, std::size_t n);
+  void ajouter(std::string_view s) { ajouter(s.data(), s.size()); }
+  // 64 lower-case hexadecimal digits; the digest cannot be fed afterwards.
+  std::string hex();
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+std::string empreinte_hex(std::string_view octets);
+
+}  // namespace zarn

@@ -1,0 +1,565 @@
+#include "noyau/fichier_zarn/import.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "noyau/base/migrations.hpp"
+#include "noyau/fichier_zarn/copie.hpp"
+#include "noyau/fichier_zarn/lecture.hpp"
+
+namespace zarn {
+
+namespace {
+
+Echec abime() { return Echec(Erreur::fichier(ZARN_ABIME)); }
+Echec recent() { return Echec(Erreur::fichier(ZARN_RECENT)); }
+
+struct ReferenceJson {
+  const char* table;
+  const char* colonne;
+  const char* chemin;
+  const char* cible;
+};
+
+// Ids kept inside JSON documents instead of columns.
+constexpr ReferenceJson REFERENCES_JSON[] = {
+    {"lore_carte", "donnees", "fond", "carte"},
+    {"lore_carte", "donnees", "image", "lore_image"},
+    {"lore_carte", "donnees", "style", "lore_image"},
+    {"lore_carte", "donnees", "zones[].fiche_id", "lore_fiche"},
+    {"lore_carte", "donnees", "reperes[].fiche_id", "lore_fiche"},
+    {"lore_carte", "donnees", "chemins[].fiche_id", "lore_fiche"},
+    {"pouvoir_systeme", "donnees", "lore_id", "lore_fiche"},
+    {"pouvoir_technique", "donnees", "branche_id", "pouvoir_branche"},
+    {"pouvoir_technique", "donnees", "vue_au", "chapitre"},
+    {"pouvoir_technique", "donnees", "decide_au", "chapitre"},
+    {"pouvoir_utilisateur", "donnees", "montees[].chapitre", "chapitre"},
+};
+
+// Ids held in plain columns without a foreign key. They follow their target's shift, and
+// are emptied when they point at no row of this import (never at another project's row).
+struct LienLibre {
+  const char* table;
+  const char* colonne;
+  const char* cible;
+};
+constexpr LienLibre LIENS_LIBRES[] = {{"idee", "scene_id", "scene"}};
+
+bool nom_sql_sur(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_')) return false;
+  return true;
+}
+
+std::vector<std::string> decouper(std::string_view chemin) {
+  std::vector<std::string> segments;
+  std::size_t debut = 0;
+  for (;;) {
+    auto p = chemin.find('.', debut);
+    segments.emplace_back(chemin.substr(debut, p == std::string_view::npos ? std::string_view::npos : p - debut));
+    if (p == std::string_view::npos) break;
+    debut = p + 1;
+  }
+  return segments;
+}
+
+std::optional<std::int64_t> decalage_de(const Decalages& d, std::string_view table) {
+  auto it = d.find(table);
+  if (it == d.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string expressions_copie(const TableProjet& t, const Decalages& decalages) {
+  std::string s;
+  for (const auto& col : t.colonnes) {
+    std::string e;
+    const std::pair<std::string, std::string>* cle = nullptr;
+    for (const auto& ce : t.cles_etrangeres)
+      if (ce.first == col) {
+        cle = &ce;
+        break;
+      }
+    if (cle) {
+      e = expression_decalee(decalages, cle->second, col);
+    } else if (t.cle_primaire && *t.cle_primaire == col) {
+      e = expression_decalee(decalages, t.nom, col);
+    } else if (t.nom == "fait" && col == "source_id") {
+      e = "CASE \"source_genre\"";
+      for (const auto& [table, decalage] : decalages)
+        e += " WHEN '" + table + "' THEN \"source_id\" + " + std::to_string(decalage);
+      e += " ELSE \"source_id\" END";
+    } else if (t.nom == "resume" && col == "idee_max" && decalage_de(decalages, "idee")) {
+      // The newest idea a summary covered: it must keep naming the same idea.
+      e = "CASE WHEN \"idee_max\" > 0 THEN \"idee_max\" + " + std::to_string(*decalage_de(decalages, "idee")) +
+          " ELSE \"idee_max\" END";
+    } else {
+      e = guillemets(col);
+      for (const auto& l : LIENS_LIBRES)
+        if (t.nom == l.table && col == l.colonne) e = expression_decalee(decalages, l.cible, col);
+    }
+    if (!s.empty()) s += ", ";
+    s += e;
+  }
+  return s;
+}
+
+std::int64_t lire_entier(Connexion& c, const std::string& sql) {
+  SQLite::Statement st(c, sql);
+  if (!st.executeStep()) throw SQLite::Exception("aucune ligne : " + sql);
+  return st.getColumn(0).getInt64();
+}
+
+Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::string_view octets) {
+  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return Echec(Erreur::interne(std::strerror(errno)));
+  std::size_t fait = 0;
+  while (fait < octets.size()) {
+    const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return Echec(Erreur::interne(std::strerror(e)));
+    }
+    fait += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) return Echec(Erreur::interne(std::strerror(errno)));
+  return {};
+}
+
+using Schema = std::set<std::tuple<std::string, std::string, std::string, std::string>>;
+
+Schema lire_schema(Connexion& c, const char* base) {
+  Schema s;
+  SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
+  while (st.executeStep())
+    s.emplace(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+              st.getColumn(3).isNull() ? std::string("\x01") : st.getColumn(3).getString());
+  return s;
+}
+
+bool schema_inclus(const Schema& sien, const Schema& notre) {
+  for (const auto& objet : sien)
+    if (!notre.contains(objet)) return false;
+  return true;
+}
+
+// Our own schema at an older version, made once per version by running the migrations on
+// an empty file.
+Resultat<Schema> schema_de_version(std::int64_t version) {
+  static std::mutex verrou;
+  static std::map<std::int64_t, Schema> faits;
+  std::lock_guard garde(verrou);
+  if (auto it = faits.find(version); it != faits.end()) return it->second;
+  if (version < 0 || version > static_cast<std::int64_t>(liste_migrations().size())) return abime();
+  auto temporaire = chemin_base_temporaire();
+  if (!temporaire) return Echec(temporaire.error());
+  auto c = ouvrir_connexion(temporaire->chemin());
+  if (!c) return Echec(c.error());
+  auto m = executer_migrations(**c, std::span(liste_migrations()).first(static_cast<std::size_t>(version)));
+  if (!m) return Echec(m.error());
+  return faits[version] = lire_schema(**c, "main");
+}
+
+// Checks that make a crafted file unable to reach the author's other projects, on the
+// migrated copy: its schema is part of ours (no view, trigger or altered table of its
+// own), every reference holds inside the file, and no key or reference is 0 or below
+// (shifted by an offset, such a value would land on an existing row).
+bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& plan) {
+  const Schema sien = lire_schema(t, "main");
+  if (!schema_inclus(sien, lire_schema(live, "main"))) return false;
+  for (const auto& table : plan) {
+    bool presente = false;
+    for (const auto& [type, nom, tbl, sql] : sien)
+      if (type == "table" && nom == table.nom) presente = true;
+    if (!presente) return false;
+    {
+      SQLite::Statement st(t, "PRAGMA foreign_key_check(" + guillemets(table.nom) + ")");
+      if (st.executeStep()) return false;
+    }
+    std::vector<std::string> ids;
+    if (table.cle_primaire) ids.push_back(*table.cle_primaire);
+    for (const auto& [col, parent] : table.cles_etrangeres) ids.push_back(col);
+    for (const auto& l : LIENS_LIBRES)
+      if (table.nom == l.table) ids.push_back(l.colonne);
+    if (ids.empty()) continue;
+    std::string condition;
+    for (const auto& col : ids) condition += (condition.empty() ? "" : " OR ") + guillemets(col) + " <= 0";
+    SQLite::Statement st(t, "SELECT 1 FROM " + guillemets(table.nom) + " WHERE " + condition + " LIMIT 1");
+    if (st.executeStep()) return false;
+  }
+  return true;
+}
+
+// Images of the columns that the export takes out (a planned table's BLOB column with an
+// INTEGER key) can go straight into the live rows once copied, when the file is at the live
+// version: the same end, without writing every image twice more through the temporary
+// database. Only checked here: the row must exist, as the UPDATE would require.
+bool images_directes(const std::vector<ImageProjet>& images, const std::vector<TableProjet>& plan) {
+  for (const auto& im : images) {
+    const TableProjet* t = trouver_table(plan, im.table);
+    if (!t || !t->cle_primaire ||
+        std::find(t->colonnes_blob.begin(), t->colonnes_blob.end(), im.colonne) == t->colonnes_blob.end())
+      return false;
+  }
+  return true;
+}
+
+Resultat<void> verifier_lignes_images(Connexion& t, const std::vector<ImageProjet>& images) {
+  for (const auto& im : images) {
+    SQLite::Statement st(t, "SELECT count(*) FROM " + guillemets(im.table) + " WHERE rowid = ?1");
+    st.bind(1, static_cast<std::int64_t>(im.id));
+    if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
+  }
+  return {};
+}
+
+// One image entry read again from the archive into a buffer kept across images.
+bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string& tampon) {
+  tampon.clear();
+  auto lu = lire_entree_zip_morceaux(archive, im.entree, im.taille, [&](const char* d, std::size_t n) { tampon.append(d, n); });
+  return lu && *lu == im.taille;
+}
+
+// Puts the images back into the file's own database, before its migrations.
+Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
+  std::string octets;
+  for (const auto& im : images) {
+    if (!relire_image(archive, im, octets)) return abime();
+    try {
+      SQLite::Statement st(t, "UPDATE " + guillemets(im.table) + " SET " + guillemets(im.colonne) +
+                                  " = ?1 WHERE rowid = ?2");
+      st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
+      st.bind(2, static_cast<std::int64_t>(im.id));
+      if (st.exec() != 1) return abime();
+    } catch (const SQLite::Exception&) {
+      return abime();
+    }
+  }
+  return {};
+}
+
+// Stage 2: the file's database in a private temporary file, checked and migrated.
+Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire, std::string_view base,
+                              const ArchiveZip& archive, const std::vector<ImageProjet>& images,
+                              std::int64_t version_live, const Manifeste& manifeste,
+                              const std::vector<TableProjet>& plan, bool directes) {
+  if (auto e = ecrire_fichier_neuf(temporaire.chemin(), base); !e) return e;
+  auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
+  if (!ouverte) return abime();
+  Connexion& t = **ouverte;
+  try {
+    t.exec("PRAGMA cell_size_check = ON");
+    // References are checked once, whole, after the migrations (foreign_key_check).
+    t.exec("PRAGMA foreign_keys = OFF");
+    // A throw-away copy: no need to wait for the disk.
+    t.exec("PRAGMA synchronous = OFF");
+    {
+      SQLite::Statement st(t, "PRAGMA integrity_check");
+      if (!st.executeStep() || st.getColumn(0).getString() != "ok") return abime();
+    }
+    auto v = version_schema_main(t);
+    if (!v) return abime();
+    if (*v > version_live) return recent();
+    if (*v != manifeste.schema) return abime();
+    // Until its schema is known to be ours at its version, the file runs without trust: its
+    // triggers and views can call nothing unsafe. After that, our own triggers (the search
+    // index) may run during the images' return and the migrations.
+    Schema reference;
+    if (*v == version_live) {
+      reference = lire_schema(live, "main");
+    } else {
+      auto r = schema_de_version(*v);
+      if (!r) return Echec(r.error());
+      reference = std::move(*r);
+    }
+    if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
+    if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
+    if (auto r = directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images); !r) return r;
+    if (auto m = migrer(t); !m) return abime();
+    {
+      SQLite::Statement st(t, "SELECT count(*) FROM manga");
+      if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
+    }
+    if (!copie_saine(live, t, plan)) return abime();
+  } catch (const SQLite::Exception&) {
+    return abime();
+  }
+  return {};
+}
+
+// Stage 3, inside the live transaction.
+Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste,
+                                         const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
+  TransactionDifferee tx(c);
+  Decalages decalages;
+  for (const auto& t : plan)
+    if (t.cle_primaire)
+      decalages[t.nom] =
+          lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom));
+  for (const auto& t : plan) {
+    SQLite::Statement st(c, "INSERT INTO main." + guillemets(t.nom) + " (" + liste_colonnes(t.colonnes) + ") SELECT " +
+                                expressions_copie(t, decalages) + " FROM kx." + guillemets(t.nom) + " ORDER BY rowid");
+    st.exec();
+  }
+
+  {
+    std::string octets;
+    for (const auto& im : directes) {
+      // The archive was read and checked whole before; reading it again cannot differ.
+      if (!relire_image(archive, im, octets)) throw SQLite::Exception("image illisible : " + im.entree);
+      SQLite::Statement st(c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) +
+                                  " = ?1 WHERE rowid = ?2");
+      st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
+      st.bind(2, im.id + decalages.at(im.table));
+      if (st.exec() != 1) throw SQLite::Exception("image sans ligne : " + im.entree);
+    }
+  }
+
+  auto cle_de = [&](std::string_view table) {
+    const TableProjet* t = trouver_table(plan, table);
+    return guillemets(t && t->cle_primaire ? *t->cle_primaire : "rowid");
+  };
+  // A row of this import: shifted past the offset and present.
+  auto ligne_importee = [&](std::string_view table, const std::string& valeur) {
+    auto d = decalage_de(decalages, table);
+    if (!d) return std::string("0");
+    const std::string cle = cle_de(table);
+    return "EXISTS (SELECT 1 FROM main." + guillemets(table) + " WHERE " + cle + " = " + valeur + " AND " + cle +
+           " > " + std::to_string(*d) + ")";
+  };
+  for (const auto& l : LIENS_LIBRES) {
+    auto d = decalage_de(decalages, l.table);
+    if (!d) continue;
+    c.exec("UPDATE main." + guillemets(l.table) + " SET " + guillemets(l.colonne) + " = NULL WHERE " + cle_de(l.table) +
+           " > " + std::to_string(*d) + " AND " + guillemets(l.colonne) + " IS NOT NULL AND NOT " +
+           ligne_importee(l.cible, "main." + guillemets(l.table) + "." + guillemets(l.colonne)));
+  }
+  if (auto d = decalage_de(decalages, "fait")) {
+    std::string cas = "CASE \"source_genre\"";
+    for (const auto& [table, decalage] : decalages)
+      cas += " WHEN '" + table + "' THEN " + ligne_importee(table, "main.\"fait\".\"source_id\"");
+    cas += " ELSE 0 END";
+    c.exec("UPDATE main.\"fait\" SET \"source_id\" = NULL WHERE \"id\" > " + std::to_string(*d) +
+           " AND \"source_genre\" IS NOT NULL AND \"source_id\" IS NOT NULL AND NOT (" + cas + ")");
+  }
+
+  for (const auto& ref : REFERENCES_JSON) {
+    auto d_table = decalage_de(decalages, ref.table);
+    auto d_cible = decalage_de(decalages, ref.cible);
+    if (!d_table || !d_cible) continue;
+    const auto segments = decouper(ref.chemin);
+    const std::string cle = cle_de(ref.cible);
+    SQLite::Statement existe(c, "SELECT 1 FROM main." + guillemets(ref.cible) + " WHERE " + cle + " = ?1 AND " + cle +
+                                    " > ?2");
+    auto garder = [&](std::int64_t id) {
+      existe.reset();
+      existe.bind(1, static_cast<std::int64_t>(id));
+      existe.bind(2, static_cast<std::int64_t>(*d_cible));
+      return existe.executeStep();
+    };
+    std::vector<std::pair<std::int64_t, std::string>> lignes;
+    {
+      SQLite::Statement st(c, "SELECT rowid, " + guillemets(ref.colonne) + " FROM main." + guillemets(ref.table) +
+                                  " WHERE rowid > ?1");
+      st.bind(1, static_cast<std::int64_t>(*d_table));
+      while (st.executeStep()) lignes.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
+    }
+    SQLite::Statement maj(c, "UPDATE main." + guillemets(ref.table) + " SET " + guillemets(ref.colonne) +
+                                 " = ?1 WHERE rowid = ?2");
+    for (auto& [rowid, texte] : lignes) {
+      // The last of two equal keys counts, as for every reader of these documents.
+      auto valeur = json::lire(texte, json::Doublons::GarderDernier);
+      if (!valeur) continue;
+      decaler_json(*valeur, segments, *d_cible, garder);
+      maj.reset();
+      maj.bind(1, json::ecrire(*valeur));
+      maj.bind(2, static_cast<std::int64_t>(rowid));
+      maj.exec();
+    }
+  }
+
+  const std::int64_t ancien = lire_entier(c, "SELECT id FROM kx.manga");
+  const std::int64_t nouveau = ancien + decalage_de(decalages, "manga").value_or(0);
+  auto present = projet_deja_present(c, manifeste.projet);
+  if (!present) return Echec(present.error());
+  if (*present) {
+    SQLite::Statement st(c, "UPDATE manga SET titre = titre || ' (copie)' WHERE id = ?1");
+    st.bind(1, static_cast<std::int64_t>(nouveau));
+    st.exec();
+  }
+  std::string titre;
+  {
+    SQLite::Statement st(c, "SELECT titre FROM manga WHERE id = ?1");
+    st.bind(1, static_cast<std::int64_t>(nouveau));
+    if (!st.executeStep()) throw SQLite::Exception("projet importé introuvable");
+    titre = st.getColumn(0).getString();
+  }
+  tx.valider();
+  return ProjetImporte{std::move(titre), std::move(manifeste), nouveau};
+}
+
+}  // namespace
+
+std::optional<ImageProjet> lire_nom_image(std::string_view nom) {
+  if (nom.substr(0, PREFIXE_IMAGES.size()) != PREFIXE_IMAGES) return std::nullopt;
+  std::string_view reste = nom.substr(PREFIXE_IMAGES.size());
+  const auto a = reste.find('/');
+  if (a == std::string_view::npos) return std::nullopt;
+  const auto b = reste.find('/', a + 1);
+  if (b == std::string_view::npos) return std::nullopt;
+  const std::string_view table = reste.substr(0, a);
+  const std::string_view colonne = reste.substr(a + 1, b - a - 1);
+  const std::string_view fichier = reste.substr(b + 1);
+  if (fichier.find('/') != std::string_view::npos) return std::nullopt;
+  if (!nom_sql_sur(table) || !nom_sql_sur(colonne)) return std::nullopt;
+  std::string_view id = fichier.substr(0, fichier.find('.'));
+  bool negatif = false;
+  if (!id.empty() && (id[0] == '+' || id[0] == '-')) {
+    negatif = id[0] == '-';
+    id.remove_prefix(1);
+  }
+  if (id.empty()) return std::nullopt;
+  for (char ch : id)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  // Read with the sign, so that the most negative value stays readable.
+  const std::string signe = (negatif ? "-" : "") + std::string(id);
+  std::int64_t valeur = 0;
+  auto [fin, ec] = std::from_chars(signe.data(), signe.data() + signe.size(), valeur);
+  if (ec != std::errc() || fin != signe.data() + signe.size()) return std::nullopt;
+  ImageProjet im;
+  im.table = std::string(table);
+  im.colonne = std::string(colonne);
+  im.id = valeur;
+  im.entree = std::string(nom);
+  return im;
+}
+
+void decaler_json(json::Json& v, std::span<const std::string> segments, std::int64_t decalage,
+                  const std::function<bool(std::int64_t)>& garder) {
+  if (segments.empty()) {
+    std::int64_t id = 0;
+    if (v.is_number_integer() && !v.is_number_unsigned())
+      id = v.get<std::int64_t>();
+    else if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
+      id = static_cast<std::int64_t>(v.get<std::uint64_t>());
+    else
+      return;
+    std::int64_t nouveau = 0;
+    if (__builtin_add_overflow(id, decalage, &nouveau) || !garder(nouveau)) {
+      v = nullptr;
+      return;
+    }
+    v = nouveau;
+    return;
+  }
+  const std::string& seg = segments.front();
+  if (!v.is_object()) return;
+  if (seg.size() >= 2 && seg.ends_with("[]")) {
+    auto it = v.find(seg.substr(0, seg.size() - 2));
+    if (it == v.end() || !it->is_array()) return;
+    for (auto& element : *it) decaler_json(element, segments.subspan(1), decalage, garder);
+    return;
+  }
+  auto it = v.find(seg);
+  if (it == v.end()) return;
+  decaler_json(*it, segments.subspan(1), decalage, garder);
+}
+
+std::string expression_decalee(const Decalages& decalages, std::string_view cible, std::string_view colonne) {
+  auto d = decalage_de(decalages, cible);
+  if (!d) return guillemets(colonne);
+  return guillemets(colonne) + " + " + std::to_string(*d);
+}
+
+Resultat<bool> projet_deja_present(Connexion& c, std::string_view uuid) {
+  try {
+    SQLite::Statement st(c,
+                         "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1\n"
+                         "AND rowid_local IS NOT NULL");
+    st.bind(1, std::string(uuid));
+    return st.executeStep();
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
+  return importer_projet(c, octets, BUDGET_LECTURE);
+}
+
+Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, std::uint64_t budget) {
+  // Stage 1: the file in memory, checked; nothing written.
+  auto version_live = version_schema_main(c);
+  if (!version_live) return Echec(version_live.error());
+  auto archive = ouvrir_archive(octets);
+  if (!archive) return Echec(archive.error());
+  auto manifeste = lire_manifeste(*archive);
+  if (!manifeste) return Echec(manifeste.error());
+  if (manifeste->schema > *version_live) return recent();
+  if (manifeste->fichiers.empty() || !manifeste->fichiers.contains(std::string(ENTREE_PROJET))) return abime();
+
+  std::uint64_t total = 0;
+  std::string base;
+  std::vector<ImageProjet> images;
+  for (const auto& [nom, empreinte] : manifeste->fichiers) {
+    Sha256 h;
+    std::uint64_t longueur = 0;
+    if (nom == ENTREE_PROJET) {
+      auto lu = lire_entree_zip(*archive, nom, budget - total);
+      if (!lu) return abime();
+      h.ajouter(*lu);
+      longueur = lu->size();
+      base = std::move(*lu);
+    } else {
+      auto im = lire_nom_image(nom);
+      if (!im) return abime();
+      // Images are only hashed here; they are read again, one at a time, when put back.
+      auto lu = lire_entree_zip_morceaux(*archive, nom, budget - total,
+                                         [&](const char* d, std::size_t n) { h.ajouter(d, n); });
+      if (!lu) return abime();
+      longueur = *lu;
+      im->taille = longueur;
+      images.push_back(std::move(*im));
+    }
+    if (h.hex() != empreinte) return abime();
+    total += longueur;
+  }
+
+  auto plan = copier_tables_projet(c);
+  if (!plan) return Echec(plan.error());
+
+  // Stage 2.
+  auto temporaire = chemin_base_temporaire();
+  if (!temporaire) return Echec(temporaire.error());
+  auto version_fichier = manifeste->schema;
+  const bool directes = version_fichier == *version_live && images_directes(images, *plan);
+  if (auto p = preparer_copie(c, *temporaire, base, *archive, images, *version_live, *manifeste, *plan, directes); !p)
+    return Echec(p.error());
+  std::string().swap(base);
+
+  // Stage 3.
+  if (auto a = attacher_kx(c, temporaire->chemin()); !a) return Echec(a.error());
+  KxAttache attache(c);
+  try {
+    return copier_dans_live(c, *plan, std::move(*manifeste), *archive,
+                            directes ? images : std::vector<ImageProjet>{});
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+}  // namespace zarn

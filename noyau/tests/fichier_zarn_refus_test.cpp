@@ -1,0 +1,197 @@
+// Files that must be refused: each gives its code and leaves the live database's bytes and
+// the temporary folder as they were.
+#include <functional>
+
+#include "noyau/fichier_zarn/export.hpp"
+#include "noyau/fichier_zarn/import.hpp"
+#include "noyau/tests/fichier_zarn_outils.hpp"
+
+namespace zarn {
+namespace {
+
+using test::FichierOuvert;
+
+class Refus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = test::base_en_version(fichier_live, VERSION_SCHEMA);
+    test::remplir_projet(*c, "Autre");
+    manga = test::remplir_projet(*c, "Le projet");
+    auto e = exporter_projet(*c, manga);
+    ASSERT_TRUE(e.has_value());
+    bon = *e;
+    c.reset();
+    auto b = ouvrir_base(dossier.chemin());
+    ASSERT_TRUE(b.has_value());
+    live = *b;
+  }
+
+  Resultat<ProjetImporte> importer(const std::string& octets, std::uint64_t budget = BUDGET_LECTURE) {
+    return avec_base(live, [&](Connexion& c) { return importer_projet(c, octets, budget); });
+  }
+
+  test::RepertoireTemporaire dossier;
+  test::TemporairePrive tmp;
+  std::filesystem::path fichier_live = dossier.chemin() / FICHIER_BASE;
+  BasePartagee live;
+  std::int64_t manga = 0;
+  std::string bon;
+};
+
+std::string avec_base_modifiee(const std::string& bon, const std::string& sql) {
+  auto f = test::ouvrir_fichier(bon);
+  f.entrees["projet.sqlite"] = test::modifier_base(f.entrees["projet.sqlite"], sql);
+  return test::refaire_fichier(f);
+}
+
+std::string avec_manifeste(const std::string& bon, const std::function<void(Manifeste&)>& changer) {
+  auto f = test::ouvrir_fichier(bon);
+  changer(f.manifeste);
+  return test::refaire_fichier(f, false);
+}
+
+std::string avec_entree(const std::string& bon, const std::string& nom, const std::string& octets) {
+  auto f = test::ouvrir_fichier(bon);
+  f.entrees[nom] = octets;
+  return test::refaire_fichier(f);
+}
+
+// Sets the declared uncompressed size of every entry named `nom` (local and central headers).
+std::string taille_declaree(std::string z, const std::string& nom, std::uint32_t taille) {
+  for (std::size_t p = 0; (p = z.find(nom, p)) != std::string::npos; p += nom.size()) {
+    std::size_t entete = std::string::npos;
+    if (p >= 30 && z.compare(p - 30, 4, "PK\x03\x04") == 0) entete = p - 30 + 22;
+    if (p >= 46 && z.compare(p - 46, 4, "PK\x01\x02") == 0) entete = p - 46 + 24;
+    if (entete == std::string::npos) continue;
+    for (int i = 0; i < 4; ++i) z[entete + i] = static_cast<char>(taille >> (8 * i));
+  }
+  return z;
+}
+
+TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
+  struct Cas {
+    const char* nom;
+    std::function<std::string()> fichier;
+    std::string_view code;
+    std::uint64_t budget = BUDGET_LECTURE;
+  };
+  const std::string image = "images/lore_image/image/" + std::to_string(manga == 0 ? 0 : 2) + ".png";
+  const Cas cas[] = {
+      {"pas une archive", [] { return std::string("bonjour"); }, ZARN_ABIME},
+      {"archive tronquée", [&] { return bon.substr(0, bon.size() / 2); }, ZARN_ABIME},
+      {"archive sans manifeste", [] { return test::zip_brut({{"projet.sqlite", "x"}}); }, ZARN_ABIME},
+      {"manifeste pas JSON", [] { return test::zip_brut({{"manifeste.json", "{\"format\": 1,"}}); }, ZARN_ABIME},
+      {"format plus récent", [] { return test::zip_brut({{"manifeste.json", "{\"format\": 2}"}}); }, ZARN_RECENT},
+      {"schéma plus récent", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.schema = VERSION_SCHEMA + 1; }); },
+       ZARN_RECENT},
+      {"base plus récente que son manifeste",
+       [&] { return avec_base_modifiee(bon, "PRAGMA user_version = " + std::to_string(VERSION_SCHEMA + 1)); }, ZARN_RECENT},
+      {"base plus ancienne que son manifeste", [&] { return avec_base_modifiee(bon, "PRAGMA user_version = 20"); },
+       ZARN_ABIME},
+      {"aucune entrée listée", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.clear(); }); }, ZARN_ABIME},
+      {"projet.sqlite non listé",
+       [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.erase("projet.sqlite"); }); }, ZARN_ABIME},
+      {"empreinte fausse",
+       [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers["projet.sqlite"][0] ^= 1; }); }, ZARN_ABIME},
+      {"empreinte en majuscules",
+       [&] {
+         return avec_manifeste(bon, [](Manifeste& m) {
+           for (auto& ch : m.fichiers["projet.sqlite"]) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+         });
+       },
+       ZARN_ABIME},
+      {"entrée listée absente",
+       [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers["images/carte/image/40.png"] = std::string(64, '0'); }); },
+       ZARN_ABIME},
+      {"manifeste listé",
+       [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers["manifeste.json"] = std::string(64, '0'); }); },
+       ZARN_ABIME},
+      {"nom d'image avec espace", [&] { return avec_entree(bon, "images/lore image/image/2.png", "x"); }, ZARN_ABIME},
+      {"nom d'image à quatre segments", [&] { return avec_entree(bon, "images/a/b/c/2.png", "x"); }, ZARN_ABIME},
+      {"nom d'image sans id", [&] { return avec_entree(bon, "images/lore_image/image/.png", "x"); }, ZARN_ABIME},
+      {"nom d'image non ASCII", [&] { return avec_entree(bon, "images/lore_imagé/image/2.png", "x"); }, ZARN_ABIME},
+      {"image sans ligne", [&] { return avec_entree(bon, "images/lore_image/image/999.png", "x"); }, ZARN_ABIME},
+      {"image dans le catalogue du schéma", [&] { return avec_entree(bon, "images/sqlite_master/sql/1", "x"); }, ZARN_ABIME},
+      {"base illisible", [&] { return avec_entree(bon, "projet.sqlite", std::string(8192, 'z')); }, ZARN_ABIME},
+      {"deux projets", [&] { return avec_base_modifiee(bon, "INSERT INTO manga (id, titre) VALUES (900, 'Intrus')"); },
+       ZARN_ABIME},
+      {"aucun projet", [&] { return avec_base_modifiee(bon, "PRAGMA foreign_keys = OFF; DELETE FROM manga"); }, ZARN_ABIME},
+      {"référence vers une ligne absente",
+       [&] { return avec_base_modifiee(bon, "UPDATE fiche SET manga_id = 1 WHERE manga_id = 2"); }, ZARN_ABIME},
+      {"clé à zéro",
+       [&] { return avec_base_modifiee(bon, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (0, 2, 'personnage', 'Zéro')"); },
+       ZARN_ABIME},
+      {"référence négative vers une ligne négative",
+       [&] {
+         return avec_base_modifiee(bon,
+                                   "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (-1, 2, 'personnage', 'Moins');"
+                                   "UPDATE idee SET fiche_id = -1");
+       },
+       ZARN_ABIME},
+      {"lien libre négatif", [&] { return avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); }, ZARN_ABIME},
+      {"vue à la place d'une table",
+       [&] { return avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); }, ZARN_ABIME},
+      {"table redéfinie",
+       [&] {
+         return avec_base_modifiee(bon, "DROP TABLE ecriture_jour; CREATE TABLE ecriture_jour (manga_id INTEGER, jour TEXT)");
+       },
+       ZARN_ABIME},
+      {"déclencheur en plus",
+       [&] {
+         return avec_base_modifiee(bon, "CREATE TRIGGER piege AFTER INSERT ON fiche BEGIN DELETE FROM idee; END");
+       },
+       ZARN_ABIME},
+      {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
+      {"bombe : beaucoup de zéros",
+       [&] { return avec_entree(bon, "images/lore_image/image/2.png", std::string(4 << 20, '\0')); }, ZARN_ABIME,
+       1 << 20},
+      {"taille déclarée énorme", [&] { return taille_declaree(bon, "projet.sqlite", 0x7FFFFFF0u); }, ZARN_ABIME},
+      {"taille déclarée trop petite", [&] { return taille_declaree(bon, "projet.sqlite", 100); }, ZARN_ABIME},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string octets = c.fichier();
+    const auto avant = test::empreinte_live(live, fichier_live);
+    auto r = importer(octets, c.budget);
+    EXPECT_FALSE(r.has_value());
+    if (r.has_value()) continue;
+    EXPECT_EQ(r.error().genre, Erreur::Genre::Fichier) << debug_erreur(r.error());
+    EXPECT_EQ(r.error().code_fichier, c.code);
+    EXPECT_EQ(test::empreinte_live(live, fichier_live), avant);
+    EXPECT_TRUE(tmp.vide()) << tmp.reste();
+  }
+  // The unchanged file still opens, and the image of the table really is lore_image 2.
+  auto r = importer(bon);
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  EXPECT_EQ(r->titre, "Le projet (copie)");
+  EXPECT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
+}
+
+TEST_F(Refus, ContrainteCasseeDansLaBaseDuFichier) {
+  // Written past its CHECK constraint: integrity_check sees it.
+  const auto octets = avec_base_modifiee(bon, "PRAGMA ignore_check_constraints = ON; UPDATE manga SET titre = ' '");
+  const auto avant = test::empreinte_live(live, fichier_live);
+  auto r = importer(octets);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().code_fichier, ZARN_ABIME);
+  EXPECT_EQ(test::empreinte_live(live, fichier_live), avant);
+}
+
+TEST_F(Refus, EchecPendantLaCopieAnnuleToutEtDetache) {
+  // A live rule that refuses the copy half-way: a database error, nothing kept, kx gone.
+  ASSERT_TRUE(avec_base(live, [](Connexion& c) {
+                c.exec("CREATE TRIGGER refus AFTER INSERT ON idee BEGIN SELECT RAISE(ABORT, 'non'); END");
+              }).has_value());
+  const auto avant = test::empreinte_live(live, fichier_live);
+  auto r = importer(bon);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
+  EXPECT_EQ(test::empreinte_live(live, fichier_live), avant);
+  EXPECT_TRUE(tmp.vide()) << tmp.reste();
+  auto bases = avec_base(live, [](Connexion& c) { return test::colonne(c, "SELECT name FROM pragma_database_list"); });
+  ASSERT_TRUE(bases.has_value());
+  EXPECT_EQ(*bases, std::vector<std::string>{"main"});
+}
+
+}  // namespace
+}  // namespace zarn
