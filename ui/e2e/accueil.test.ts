@@ -253,7 +253,7 @@ describe('English', () => {
     await n.page.getByRole('button', { name: 'Next', exact: true }).click();
     await n.page.getByText('No tone chosen').waitFor();
     await n.page.evaluate((m) => (location.hash = `#/m/${m}/profil`), premier.id);
-    await n.page.getByText('Project sheet').waitFor();
+    await n.page.getByRole('heading', { name: 'Project sheet' }).waitFor();
     expect(await n.page.textContent('#ecran')).toContain('Main ideas');
     expect(await n.page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Projects');
     await ouvrir(n, s, '#/', { 'zarn-langue': null, 'zarn-nouvelle-brouillon': null });
