@@ -46,6 +46,12 @@ const std::string* RequeteRecue::entete(std::string_view nom) const {
   return nullptr;
 }
 
+ReponseScriptee ReponseScriptee::fermeture() {
+  ReponseScriptee r;
+  r.fermer_sans_repondre = true;
+  return r;
+}
+
 ReponseScriptee ReponseScriptee::json(std::string corps, std::uint16_t statut) {
   ReponseScriptee r;
   r.statut = statut;

@@ -38,8 +38,15 @@ struct ReponseScriptee {
   bool fermer_sans_repondre = false;
 
   static ReponseScriptee json(std::string corps, std::uint16_t statut = 200);
+  // Closes the connection without answering.
+  static ReponseScriptee fermeture();
   static ReponseScriptee texte(std::string corps, std::uint16_t statut = 200);
 };
+
+// A JSON reply with its status first, the order tables of cases read best in.
+inline ReponseScriptee json_statut(int statut, std::string corps) {
+  return ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
+}
 
 using Gestionnaire = std::function<ReponseScriptee(const RequeteRecue&)>;
 

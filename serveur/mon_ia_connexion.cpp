@@ -61,13 +61,19 @@ DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
   return {lien, std::nullopt};
 }
 
-void oublier_connexion(const EtatMonIa& etat) {
-  std::lock_guard<std::mutex> g(etat.verrou);
-  auto& c = etat.champs;
+namespace {
+// The caller holds the state lock.
+void effacer_attente(ChampsMonIa& c) {
   c.verificateur.reset();
   c.etat_attendu.reset();
   c.debut.reset();
   c.lien.reset();
+}
+}  // namespace
+
+void oublier_connexion(const EtatMonIa& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou);
+  effacer_attente(etat.champs);
 }
 
 std::string_view code_issue_retour(IssueRetour issue) {
@@ -131,10 +137,7 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   }
   std::lock_guard<std::mutex> g(etat.verrou);
   auto& c = etat.champs;
-  c.verificateur.reset();
-  c.etat_attendu.reset();
-  c.debut.reset();
-  c.lien.reset();
+  effacer_attente(c);
   c.erreur.reset();
   if (!c.modele) c.modele = std::string(MODELE_LIBRE);
   ecrire_reglages_ia(etat);

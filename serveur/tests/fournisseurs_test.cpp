@@ -8,15 +8,7 @@
 namespace zarn {
 namespace {
 
-// A JSON reply with a status, in the order the tables read best.
-test::ReponseScriptee fermer_sans_reponse() {
-  test::ReponseScriptee r;
-  r.fermer_sans_repondre = true;
-  return r;
-}
-[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
-  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
-}
+using test::json_statut;
 
 using json::Json;
 using test::FauxServeur;
@@ -140,7 +132,7 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
       {"200 contenu nombre", json_statut(200, R"({"choices":[{"message":{"content":3}}]})"), Erreur::Genre::Agent, "réponse vide"},
       {"200 sans choix", json_statut(200, R"({"choices":[]})"), Erreur::Genre::Agent, "réponse vide"},
       {"200 blancs", json_statut(200, reponse_compatible("   \n ")), Erreur::Genre::Agent, "réponse vide"},
-      {"fermé sans réponse", fermer_sans_reponse(), Erreur::Genre::Agent, ""},
+      {"fermé sans réponse", test::ReponseScriptee::fermeture(), Erreur::Genre::Agent, ""},
   };
   for (const auto& c : cas) {
     FauxServeur faux;

@@ -11,15 +11,7 @@
 namespace zarn {
 namespace {
 
-// A JSON reply with a status, in the order the tables read best.
-test::ReponseScriptee fermer_sans_reponse() {
-  test::ReponseScriptee r;
-  r.fermer_sans_repondre = true;
-  return r;
-}
-[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
-  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
-}
+using test::json_statut;
 
 using json::Json;
 using test::FauxServeur;
@@ -143,7 +135,7 @@ TEST(CatalogueIa, RouteEtListeDeSecours) {
   const Cas cas[] = {
       {json_statut(500, "{}"), true},
       {json_statut(200, "pas du json"), true},
-      {fermer_sans_reponse(), true},
+      {test::ReponseScriptee::fermeture(), true},
       {json_statut(200, "[1]"), false},
   };
   for (const auto& c : cas) {

@@ -9,10 +9,7 @@
 namespace zarn {
 namespace {
 
-// A JSON reply with a status, in the order the tables read best.
-[[maybe_unused]] test::ReponseScriptee json_statut(int statut, std::string corps) {
-  return test::ReponseScriptee::json(std::move(corps), static_cast<std::uint16_t>(statut));
-}
+using test::json_statut;
 
 using json::Json;
 using test::FauxServeur;
