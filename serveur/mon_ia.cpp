@@ -1,5 +1,7 @@
 #include "serveur/mon_ia.hpp"
 
+#include "serveur/config/fichiers.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -62,14 +64,9 @@ bool ecrire_atomique(const std::filesystem::path& chemin, const std::string& con
 }  // namespace
 
 Reglages lire_reglages_ia(const std::filesystem::path& fichier) {
-  std::ifstream f(fichier, std::ios::binary);
-  if (!f) return {};
-  std::ostringstream tampon;
-  tampon << f.rdbuf();
-  if (f.bad()) return {};
-  const std::string texte = tampon.str();
-  if (!(utf8::premier_octet_invalide(texte) == std::string_view::npos)) return {};
-  auto valeur = json::lire(texte, json::Doublons::Refuser);
+  auto texte = config::lire_fichier_texte(fichier);
+  if (!texte) return {};
+  auto valeur = json::lire(*texte, json::Doublons::Refuser);
   if (!valeur || !valeur->is_object()) return {};
   Reglages r;
   if (!lire_champ(*valeur, "modele", r.modele) || !lire_champ(*valeur, "modele_image", r.modele_image)) return {};
