@@ -21,11 +21,7 @@ constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est
 std::string texte_json(std::string_view s) { return json::ecrire_texte(s); }
 
 ReponseHttp corps_json(std::uint16_t statut, std::string_view code, std::string_view message) {
-  ReponseHttp r;
-  r.statut = statut;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = "{\"code\":" + texte_json(code) + ",\"message\":" + texte_json(message) + "}";
-  return r;
+  return reponse_json_texte("{\"code\":" + texte_json(code) + ",\"message\":" + texte_json(message) + "}", statut);
 }
 
 }  // namespace
@@ -107,10 +103,7 @@ ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string mess
 
 ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r) {
   if (!r) return reponse_erreur(r.error());
-  ReponseHttp rep;
-  rep.entetes.emplace_back("content-type", "application/json");
-  rep.corps = std::to_string(*r);
-  return rep;
+  return reponse_json_texte(std::to_string(*r));
 }
 
 }  // namespace zarn

@@ -10,6 +10,14 @@ const std::string* ReponseHttp::entete(std::string_view nom) const {
   return nullptr;
 }
 
+ReponseHttp reponse_json_texte(std::string corps, std::uint16_t statut) {
+  ReponseHttp r;
+  r.statut = statut;
+  r.entetes.emplace_back("content-type", "application/json");
+  r.corps = std::move(corps);
+  return r;
+}
+
 void ReponseHttp::poser_entete(std::string nom, std::string valeur) {
   for (auto& [n, v] : entetes)
     if (boost::iequals(n, nom)) {

@@ -18,4 +18,7 @@ struct ReponseHttp {
   void poser_entete(std::string nom, std::string valeur);
 };
 
+// A reply whose body is already JSON text.
+ReponseHttp reponse_json_texte(std::string corps, std::uint16_t statut = 200);
+
 }  // namespace zarn

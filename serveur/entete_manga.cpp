@@ -46,19 +46,12 @@ void ecrire_manga_entete(std::string& sortie, const MangaLu& m) {
   sortie += '}';
 }
 
-ReponseHttp reponse_json(std::string corps) {
-  ReponseHttp rep;
-  rep.entetes.emplace_back("content-type", "application/json");
-  rep.corps = std::move(corps);
-  return rep;
-}
-
 ReponseHttp repondre_manga(const Resultat<MangaLu>& resultat) {
   if (!resultat) return reponse_erreur(resultat.error());
   std::string corps;
   corps.reserve(128);
   ecrire_manga_entete(corps, *resultat);
-  return reponse_json(std::move(corps));
+  return reponse_json_texte(std::move(corps));
 }
 
 ReponseHttp refus_forme_json(std::string_view detail) {

@@ -17,8 +17,6 @@ void ecrire_manga_entete(std::string& sortie, const MangaLu& manga);
 
 // 200 with the header of the manga, or the error reply.
 ReponseHttp repondre_manga(const Resultat<MangaLu>& resultat);
-// 200 application/json with a body already written.
-ReponseHttp reponse_json(std::string corps);
 // The plain-text 422 of a JSON body whose shape does not fit the route, sent before any work.
 ReponseHttp refus_forme_json(std::string_view detail);
 

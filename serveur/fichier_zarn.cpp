@@ -104,10 +104,7 @@ ReponseHttp json_manga_cree(std::string_view titre, std::int64_t manga_id) {
   json::JsonOrdonne o;
   o["manga_id"] = manga_id;
   o["titre"] = std::string(titre);
-  ReponseHttp r;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = json::ecrire(o);
-  return r;
+  return reponse_json_texte(json::ecrire(o));
 }
 
 Resultat<std::pair<std::string, std::int64_t>> ouvrir_octets_projet(Connexion& c, std::string_view octets) {

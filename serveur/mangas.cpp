@@ -86,7 +86,7 @@ ReponseHttp lister_mangas(const BasePartagee& base) {
     return sortie;
   });
   if (!corps) return reponse_erreur(corps.error());
-  return reponse_json(std::move(*corps));
+  return reponse_json_texte(std::move(*corps));
 }
 
 ReponseHttp ajouter_manga(const BasePartagee& base, const json::Json& corps) {

@@ -176,11 +176,7 @@ std::string ecrire_statut_ia(const StatutIa& s) {
 ReponseHttp repondre_statut_ia(const EtatMonIa& etat, const Discussion* agent) {
   StatutIa s = etat_mon_ia(etat);
   s.agent_disponible = agent != nullptr && agent->disponible();
-  ReponseHttp r;
-  r.statut = 200;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = ecrire_statut_ia(s);
-  return r;
+  return reponse_json_texte(ecrire_statut_ia(s));
 }
 
 void noter_erreur_mon_ia(const EtatMonIa& etat, std::optional<std::string_view> code) {

@@ -179,10 +179,7 @@ std::vector<ModeleIa> catalogue_modeles_ia(const EtatMonIa& etat) {
 ReponseHttp route_modeles_ia(const EtatMonIa& etat) {
   json::JsonOrdonne o = json::JsonOrdonne::object();
   ecrire_modeles_json(o, "modeles", catalogue_modeles_ia(etat));
-  ReponseHttp r;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = json::ecrire(o);
-  return r;
+  return reponse_json_texte(json::ecrire(o));
 }
 
 namespace {

@@ -76,7 +76,7 @@ ReponseHttp consulter_profil(const BasePartagee& base, std::int64_t manga_id) {
   corps += ",\"profil\":";
   ecrire_profil(corps, manga->profil.value_or(ProfilManga{}));
   corps += '}';
-  return reponse_json(std::move(corps));
+  return reponse_json_texte(std::move(corps));
 }
 
 ReponseHttp sauver_profil(const BasePartagee& base, std::int64_t manga_id, const json::Json& corps) {

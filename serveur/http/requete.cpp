@@ -109,19 +109,11 @@ tl::expected<json::Json, ReponseHttp> corps_json(const Requete& r) {
 }
 
 ReponseHttp repondre_json(const json::Json& valeur, std::uint16_t statut) {
-  ReponseHttp r;
-  r.statut = statut;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = json::ecrire(valeur);
-  return r;
+  return reponse_json_texte(json::ecrire(valeur), statut);
 }
 
 ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut) {
-  ReponseHttp r;
-  r.statut = statut;
-  r.entetes.emplace_back("content-type", "application/json");
-  r.corps = json::ecrire(valeur);
-  return r;
+  return reponse_json_texte(json::ecrire(valeur), statut);
 }
 
 }  // namespace zarn::http

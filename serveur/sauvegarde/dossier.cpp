@@ -78,10 +78,7 @@ ReponseHttp json_sauvegardes(const Resultat<Sauvegardes>& r) {
   o["derniere"] = r->derniere ? json::JsonOrdonne(*r->derniere) : json::JsonOrdonne(nullptr);
   o["nombre"] = r->nombre;
   o["dossier"] = r->dossier;
-  ReponseHttp rep;
-  rep.entetes.emplace_back("content-type", "application/json");
-  rep.corps = json::ecrire(o);
-  return rep;
+  return reponse_json_texte(json::ecrire(o));
 }
 
 }  // namespace zarn::sauvegarde
