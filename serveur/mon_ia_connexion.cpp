@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "noyau/secret.hpp"
+
 #include "types/casse.hpp"
 #include "types/url.hpp"
 #include "types/utf8.hpp"
@@ -9,28 +11,6 @@
 namespace zarn {
 
 namespace {
-
-std::string base64url(const unsigned char* octets, std::size_t n) {
-  std::string sortie(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-  sodium_bin2base64(sortie.data(), sortie.size(), octets, n, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-  sortie.resize(std::char_traits<char>::length(sortie.c_str()));
-  return sortie;
-}
-
-std::optional<std::string> aleatoire(std::size_t n) {
-  if (sodium_init() < 0) return std::nullopt;
-  std::vector<unsigned char> octets(n);
-  randombytes_buf(octets.data(), n);
-  auto t = base64url(octets.data(), n);
-  sodium_memzero(octets.data(), n);
-  return t;
-}
-
-bool memes_octets(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
 
 }  // namespace
 
@@ -41,8 +21,8 @@ std::string defi_pkce(std::string_view verificateur) {
 }
 
 DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
-  auto verificateur = aleatoire(48);
-  auto state = verificateur ? aleatoire(16) : std::nullopt;
+  auto verificateur = aleatoire_base64url(48);
+  auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
   if (!verificateur || !state) return {std::nullopt, std::string("interne")};
   const std::string retour = "http://127.0.0.1:" + std::to_string(etat.port) + "/api/ia/retour";
   const std::string lien = etat.base + "/auth?callback_url=" + encoder_url(retour) +
@@ -101,7 +81,7 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   if (!verificateur || !attendu) return IssueRetour::Inattendue;
   // The state is what ties this return to the attempt this process started; without it any
   // page could push a code of its own choosing here.
-  if (!state || !memes_octets(*state, *attendu)) return IssueRetour::Inattendue;
+  if (!state || !egal_temps_constant(*state, *attendu)) return IssueRetour::Inattendue;
   if (!code || code->empty() || code->size() > 511) return IssueRetour::Echouee;
 
   json::JsonOrdonne corps = json::JsonOrdonne::object();

@@ -7,6 +7,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "noyau/erreur.hpp"
+#include "noyau/secret.hpp"
 
 namespace zarn::http {
 
@@ -34,15 +35,6 @@ std::string_view sans_blancs(std::string_view s) {
   auto debut = s.find_first_not_of(blancs);
   if (debut == std::string_view::npos) return {};
   return s.substr(debut, s.find_last_not_of(blancs) - debut + 1);
-}
-
-// Same length and every byte equal, without stopping at the first difference.
-bool egal_temps_constant(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  volatile unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff = diff | static_cast<unsigned char>(static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]));
-  return diff == 0;
 }
 
 std::optional<std::string_view> cookie_session(const Entetes& entetes) {

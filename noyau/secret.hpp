@@ -1,0 +1,18 @@
+#pragma once
+// Random tokens and comparisons of secrets, on libsodium.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// Unpadded base64url of the bytes.
+std::string base64url(const unsigned char* octets, std::size_t n);
+// n random bytes from the system's source, as unpadded base64url; nothing when the system
+// has no random source at all.
+std::optional<std::string> aleatoire_base64url(std::size_t n);
+// Same length and every byte equal, without stopping at the first difference.
+bool egal_temps_constant(std::string_view a, std::string_view b);
+
+}  // namespace zarn
