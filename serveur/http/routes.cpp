@@ -11,8 +11,8 @@ namespace zarn::http {
 
 Routeur routeur_api(const EtatServeur& etat) {
   Routeur r;
-  // The probe reads only in-memory state: it answers on the network thread.
-  r.ajouter_immediat(Methode::Get, "/api/sante", [etat](const Requete&) { return sante(etat); });
+  // The probe may read the system vault (the own account's key): it runs on the pool.
+  r.ajouter(Methode::Get, "/api/sante", [etat](const Requete&) { return sante(etat); });
   if (etat.mon_ia)
     enregistrer_routes_ia(r, etat.mon_ia, etat.agent, [](const Requete& q, bool succes) {
       return page_retour_connexion(q.entetes, succes);
