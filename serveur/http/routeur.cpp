@@ -11,7 +11,6 @@ struct Routeur::Entree {
   std::size_t limite;
   Gestionnaire gestionnaire;
   GestionnaireFlux flux;
-  bool immediat = false;
 };
 
 struct Routeur::Noeud {
@@ -56,22 +55,6 @@ Routeur& Routeur::operator=(Routeur&&) noexcept = default;
 void Routeur::ajouter(Methode methode, std::string_view chemin, Gestionnaire g) {
   const LigneRoute* ligne = chercher_route(methode, chemin);
   inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, std::move(g), {});
-}
-
-void Routeur::ajouter_immediat(Methode methode, std::string_view chemin, Gestionnaire g) {
-  const LigneRoute* ligne = chercher_route(methode, chemin);
-  inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, std::move(g), {});
-  marquer_immediat(methode, chemin);
-}
-
-void Routeur::marquer_immediat(Methode methode, std::string_view chemin) {
-  Noeud* n = racine_.get();
-  for (std::string_view s : segments(chemin)) {
-    if (est_parametre(s)) n = n->parametre.get();
-    else n = n->fixes.find(s)->second.get();
-  }
-  for (Entree& e : n->entrees)
-    if (e.methode == methode) e.immediat = true;
 }
 
 void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f) {
@@ -142,7 +125,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
     c.gestionnaire = e.gestionnaire ? &e.gestionnaire : nullptr;
     c.flux = e.flux ? &e.flux : nullptr;
     c.limite = e.limite;
-    c.immediat = e.immediat;
+    c.immediat = false;
     for (std::size_t i = 0; i < segs.size(); ++i) {
       if (n->noms[i].empty()) continue;
       auto v = decoder_pourcent(segs[i], false);

@@ -26,12 +26,10 @@ class Routeur {
   // which the table test then reports).
   void ajouter(Methode methode, std::string_view chemin, Gestionnaire gestionnaire);
   void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire);
-  // A route of the table whose handler neither blocks nor takes the database lock: it runs on
-  // the network thread, without the hop to the blocking pool.
-  void ajouter_immediat(Methode methode, std::string_view chemin, Gestionnaire gestionnaire);
   // A route with its own limit, outside the table (tests, tools).
   void ajouter_limite(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire gestionnaire);
-  // Takes every method of every path that no route matches; `immediat` as for routes.
+  // Takes every method of every path that no route matches. `immediat`: the handler neither
+  // blocks nor takes a lock (the built-in files), so it runs on the network thread.
   void secours(Gestionnaire gestionnaire, bool immediat = false);
 
   enum class Issue { Route, MethodeRefusee, Secours };
@@ -58,7 +56,6 @@ class Routeur {
  private:
   struct Noeud;
   struct Entree;
-  void marquer_immediat(Methode methode, std::string_view chemin);
   void inscrire(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g, GestionnaireFlux f);
   std::unique_ptr<Noeud> racine_;
   Gestionnaire secours_;
