@@ -4,14 +4,14 @@
 #include <system_error>
 
 #include "noyau/journal.hpp"
-#include "serveur/coffre.hpp"
-#include "serveur/fournisseurs.hpp"
-#include "serveur/http/routes.hpp"
-#include "serveur/ouvreur.hpp"
-#include "serveur/presentation.hpp"
-#include "serveur/routeur_ia.hpp"
-#include "serveur/jeton.hpp"
-#include "serveur/statique.hpp"
+#include "serveur/plateforme/coffre.hpp"
+#include "serveur/ia/fournisseurs.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
+#include "serveur/ia/presentation.hpp"
+#include "serveur/ia/routeur.hpp"
+#include "serveur/http/jeton.hpp"
+#include "serveur/interface/statique.hpp"
 
 namespace zarn::lancement {
 
@@ -48,7 +48,7 @@ tl::expected<EtatLance, ErreurDemarrage> rejoindre_instance(const fs::path& donn
 // Every handler receives the chat object behind the assistant's presentation.
 http::Routeur routeur_complet(EtatServeur etat) {
   if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
-  auto routeur = http::routeur_api(etat);
+  auto routeur = routeur_api(etat);
   routeur.secours([](const http::Requete& r) {
     const std::string* si_aucune = r.entete("if-none-match");
     return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
