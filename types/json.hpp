@@ -3,6 +3,7 @@
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,7 +38,10 @@ namespace zarn::json {
 using Json = nlohmann::json;
 using JsonOrdonne = nlohmann::ordered_json;
 
-enum class Doublons { Refuser, GarderDernier };
+// GarderTous: an ordered document keeps every occurrence of a key, in order, so that a record
+// reader can refuse its own keys given twice while skipping the others; an unordered document
+// keeps the last.
+enum class Doublons { Refuser, GarderDernier, GarderTous };
 
 // Deeper documents are refused: every walk over a value (copy, comparison, writing) recurses.
 inline constexpr std::size_t PROFONDEUR_MAX = 1000;
@@ -87,5 +91,58 @@ std::string ecrire_nombre(double valeur);
 std::string ecrire_nombre_f32(float valeur);
 // A JSON string literal (quotes included) by the writer's escape rule.
 std::string ecrire_texte(std::string_view texte);
+
+// True when the text is written as itself between the quotes: valid UTF-8 without quotation
+// mark, backslash or control character.
+bool sans_echappement(std::string_view texte);
+
+// Writing in one pass into a growing buffer, for replies too large to build as a document
+// first. The same escape and number rules as ecrire.
+void ajouter_texte(std::string& sortie, std::string_view texte);
+void ajouter_entier(std::string& sortie, std::int64_t valeur);
+void ajouter_entier(std::string& sortie, std::uint64_t valeur);
+inline void ajouter_entier(std::string& sortie, std::uint32_t valeur) {
+  ajouter_entier(sortie, static_cast<std::uint64_t>(valeur));
+}
+inline void ajouter_entier(std::string& sortie, std::uint8_t valeur) {
+  ajouter_entier(sortie, static_cast<std::uint64_t>(valeur));
+}
+void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id);  // the id or null
+inline void ajouter_booleen(std::string& sortie, bool valeur) { sortie += valeur ? "true" : "false"; }
+
+// An object open in the buffer: cle() writes the separator, the key and the colon, and the
+// caller writes the value right after.
+class ObjetJson {
+ public:
+  explicit ObjetJson(std::string& sortie) : sortie_(sortie) {}
+  std::string& cle(std::string_view nom);
+  std::string& sortie() { return sortie_; }
+
+ private:
+  std::string& sortie_;
+  bool vide_ = true;
+};
+
+// "{", what remplir writes through the ObjetJson, "}".
+template <class F>
+void ecrire_objet(std::string& sortie, F&& remplir) {
+  sortie += '{';
+  ObjetJson objet(sortie);
+  remplir(objet);
+  sortie += '}';
+}
+
+// "[", each element written by ecrire_un(sortie, element), separated by commas, "]".
+template <class Liste, class F>
+void ecrire_tableau(std::string& sortie, const Liste& liste, F&& ecrire_un) {
+  sortie += '[';
+  bool premier = true;
+  for (const auto& element : liste) {
+    if (!premier) sortie += ',';
+    premier = false;
+    ecrire_un(sortie, element);
+  }
+  sortie += ']';
+}
 
 }  // namespace zarn::json

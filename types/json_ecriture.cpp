@@ -1,7 +1,9 @@
 // The one writer: compact JSON, UTF-8 as is, numbers in the fixed form.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "types/json.hpp"
@@ -13,10 +15,33 @@ namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
-void ajouter_texte(std::string& out, std::string_view s) {
+// Eight bytes that are printable ASCII other than the quotation mark and the backslash: they
+// are copied as they are, which keeps long texts (picture data URLs) at memory speed.
+bool mot_simple(std::uint64_t x) {
+  constexpr std::uint64_t UN = 0x0101010101010101ULL;
+  constexpr std::uint64_t HAUT = 0x8080808080808080ULL;
+  const auto nul = [](std::uint64_t v) { return (v - UN) & ~v & HAUT; };
+  const std::uint64_t controle = (x - UN * 0x20) & ~x & HAUT;  // a byte below 0x20
+  return ((x & HAUT) | controle | nul(x ^ (UN * '"')) | nul(x ^ (UN * '\\'))) == 0;
+}
+
+bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+void ajouter_texte_brut(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
+    std::size_t j = i;
+    while (j + 8 <= s.size()) {
+      std::uint64_t mot;
+      std::memcpy(&mot, s.data() + j, 8);
+      if (!mot_simple(mot)) break;
+      j += 8;
+    }
+    while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
+    out.append(s.data() + i, j - i);
+    i = j;
+    if (i == s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const std::size_t n = utf8::longueur_sequence(s, i);
@@ -38,13 +63,9 @@ void ajouter_texte(std::string& out, std::string_view s) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += HEX[c >> 4];
-          out += HEX[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 0xF];
     }
     ++i;
   }
@@ -52,7 +73,7 @@ void ajouter_texte(std::string& out, std::string_view s) {
 }
 
 template <class T>
-void ajouter_entier(std::string& out, T v) {
+void ajouter_nombre_entier(std::string& out, T v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
@@ -102,7 +123,7 @@ void ajouter_flottant(std::string& out, F v) {
     out.append(chiffres, 1);
   }
   out += exposant < 0 ? "e-" : "e+";
-  ajouter_entier(out, std::abs(exposant));
+  ajouter_nombre_entier(out, std::abs(exposant));
 }
 
 template <class J>
@@ -114,7 +135,7 @@ void ajouter_valeur(std::string& out, const J& v) {
       for (const auto& [cle, valeur] : v.template get_ref<const typename J::object_t&>()) {
         if (!premier) out += ',';
         premier = false;
-        ajouter_texte(out, cle);
+        ajouter_texte_brut(out, cle);
         out += ':';
         ajouter_valeur(out, valeur);
       }
@@ -132,10 +153,10 @@ void ajouter_valeur(std::string& out, const J& v) {
       out += ']';
       return;
     }
-    case J::value_t::string: ajouter_texte(out, v.template get_ref<const typename J::string_t&>()); return;
+    case J::value_t::string: ajouter_texte_brut(out, v.template get_ref<const typename J::string_t&>()); return;
     case J::value_t::boolean: out += v.template get<bool>() ? "true" : "false"; return;
-    case J::value_t::number_integer: ajouter_entier(out, v.template get<typename J::number_integer_t>()); return;
-    case J::value_t::number_unsigned: ajouter_entier(out, v.template get<typename J::number_unsigned_t>()); return;
+    case J::value_t::number_integer: ajouter_nombre_entier(out, v.template get<typename J::number_integer_t>()); return;
+    case J::value_t::number_unsigned: ajouter_nombre_entier(out, v.template get<typename J::number_unsigned_t>()); return;
     case J::value_t::number_float: ajouter_flottant(out, v.template get<typename J::number_float_t>()); return;
     case J::value_t::binary: {
       // Never read from text; written as nlohmann writes it, for completeness.
@@ -144,11 +165,11 @@ void ajouter_valeur(std::string& out, const J& v) {
       for (auto octet : v.get_binary()) {
         if (!premier) out += ',';
         premier = false;
-        ajouter_entier(out, static_cast<unsigned>(octet));
+        ajouter_nombre_entier(out, static_cast<unsigned>(octet));
       }
       out += "],\"subtype\":";
       if (v.get_binary().has_subtype())
-        ajouter_entier(out, v.get_binary().subtype());
+        ajouter_nombre_entier(out, v.get_binary().subtype());
       else
         out += "null";
       out += '}';
@@ -188,8 +209,52 @@ std::string ecrire_nombre_f32(float valeur) {
 std::string ecrire_texte(std::string_view texte) {
   std::string out;
   out.reserve(texte.size() + 2);
-  ajouter_texte(out, texte);
+  ajouter_texte_brut(out, texte);
   return out;
+}
+
+bool sans_echappement(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t mot;
+      std::memcpy(&mot, s.data() + i, 8);
+      if (mot_simple(mot)) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8::longueur_sequence(s, i);
+      if (n == 0) return false;
+      i += n;
+    } else if (!octet_simple(c)) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+void ajouter_texte(std::string& sortie, std::string_view texte) { ajouter_texte_brut(sortie, texte); }
+void ajouter_entier(std::string& sortie, std::int64_t valeur) { ajouter_nombre_entier(sortie, valeur); }
+void ajouter_entier(std::string& sortie, std::uint64_t valeur) { ajouter_nombre_entier(sortie, valeur); }
+
+void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id) {
+  if (id)
+    ajouter_nombre_entier(sortie, *id);
+  else
+    sortie += "null";
+}
+
+std::string& ObjetJson::cle(std::string_view nom) {
+  if (!vide_) sortie_ += ',';
+  vide_ = false;
+  ajouter_texte_brut(sortie_, nom);
+  sortie_ += ':';
+  return sortie_;
 }
 
 }  // namespace zarn::json
