@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 namespace zarn {
@@ -29,6 +31,23 @@ std::string_view retirer_blancs_unicode(std::string_view texte) {
     fin = precedent;
   }
   return texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut));
+}
+
+std::u32string minuscules_caractere(char32_t c) {
+  UChar source[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
+  UChar dest[8];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
+  if (U_FAILURE(err) || m <= 0) return std::u32string(1, c);
+  std::u32string sortie;
+  for (int32_t i = 0; i < m;) {
+    UChar32 x;
+    U16_NEXT(dest, i, m, x);
+    sortie += static_cast<char32_t>(x);
+  }
+  return sortie;
 }
 
 std::string minuscules_unicode(std::string_view texte) {

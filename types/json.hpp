@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
@@ -108,6 +109,7 @@ inline void ajouter_entier(std::string& sortie, std::uint8_t valeur) {
   ajouter_entier(sortie, static_cast<std::uint64_t>(valeur));
 }
 void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id);  // the id or null
+void ajouter_ids(std::string& sortie, const std::vector<std::int64_t>& ids);   // an array of integers
 inline void ajouter_booleen(std::string& sortie, bool valeur) { sortie += valeur ? "true" : "false"; }
 
 // An object open in the buffer: cle() writes the separator, the key and the colon, and the

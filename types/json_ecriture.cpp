@@ -249,6 +249,10 @@ void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id) {
     sortie += "null";
 }
 
+void ajouter_ids(std::string& sortie, const std::vector<std::int64_t>& ids) {
+  ecrire_tableau(sortie, ids, [](std::string& out, std::int64_t id) { ajouter_nombre_entier(out, id); });
+}
+
 std::string& ObjetJson::cle(std::string_view nom) {
   if (!vide_) sortie_ += ',';
   vide_ = false;

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/locid.h>
 
+#include "types/casse.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn {
@@ -16,14 +17,6 @@ namespace {
 constexpr std::string_view POINTS = "\u2026";
 
 bool blanc(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-
-// Alphabetic, or a number of category Nd, Nl or No.
-bool alphanumerique(char32_t c) {
-  const auto u = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
-  const auto cat = u_charType(u);
-  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
-}
 
 // Full lower-case mapping of the whole text (one character may become several; a final
 // capital sigma becomes the final small sigma).
@@ -39,17 +32,8 @@ std::u32string minuscules(const std::u32string& texte) {
 
 // The first character of the full lower-case mapping of one character.
 char32_t premiere_minuscule(char32_t c) {
-  UChar source[2];
-  int32_t n = 0;
-  U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
-  UChar dest[8];
-  UErrorCode err = U_ZERO_ERROR;
-  const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
-  if (U_FAILURE(err) || m <= 0) return c;
-  UChar32 premier;
-  int32_t i = 0;
-  U16_NEXT(dest, i, m, premier);
-  return static_cast<char32_t>(premier);
+  const auto m = minuscules_caractere(c);
+  return m.empty() ? c : m.front();
 }
 
 std::u32string sans_blancs_aux_bords(const std::u32string& texte) {
@@ -115,6 +99,23 @@ std::string_view remplacement_pliage(char32_t c) {
 }
 
 }  // namespace
+
+bool alphanumerique(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto cat = u_charType(u);
+  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
+}
+
+std::string borner_texte(std::string_view texte, std::size_t n) {
+  const auto net = retirer_blancs_unicode(texte);
+  std::size_t i = 0;
+  for (std::size_t compte = 0; compte < n && i < net.size(); ++compte) {
+    const std::size_t l = utf8::longueur_sequence(net, i);
+    i += l == 0 ? 1 : l;
+  }
+  return std::string(net.substr(0, i));
+}
 
 std::string normaliser_recherche(std::string_view texte) {
   std::string sortie;

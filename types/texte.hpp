@@ -30,6 +30,13 @@ std::string plier_texte(std::string_view texte);
 // the input. For Unicode white space see retirer_blancs_unicode.
 std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
 
+// Alphabetic in Unicode, or a number of category Nd, Nl or No.
+bool alphanumerique(char32_t c);
+
+// Trimmed of Unicode white space, then cut to its first n characters (no mark, and the cut is
+// not trimmed again): how stored names and texts are bounded.
+std::string borner_texte(std::string_view texte, std::size_t n);
+
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 
