@@ -93,4 +93,18 @@ void TransactionEcriture::valider() {
   ouverte_ = false;
 }
 
+PointSauvegarde::PointSauvegarde(Connexion& c, const char* nom) : c_(c), nom_(nom) { c_.exec("SAVEPOINT " + nom_); }
+
+PointSauvegarde::~PointSauvegarde() {
+  if (!ouvert_) return;
+  // Without the savepoint (an outer rollback already undid it) these fail harmlessly.
+  const std::string annuler = "ROLLBACK TO " + nom_ + "; RELEASE " + nom_;
+  sqlite3_exec(c_.poignee(), annuler.c_str(), nullptr, nullptr, nullptr);
+}
+
+void PointSauvegarde::valider() {
+  c_.exec("RELEASE " + nom_);
+  ouvert_ = false;
+}
+
 }  // namespace zarn

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -101,6 +102,23 @@ class TransactionEcriture {
  private:
   Connexion& c_;
   bool ouverte_ = true;
+};
+
+// A savepoint: nests in the caller's transaction, or stands for one when there is none. Rolled
+// back to and released unless validated, so a failure inside leaves nothing of what it wrote.
+// The name is a constant of the code, never a value from outside.
+class PointSauvegarde {
+ public:
+  PointSauvegarde(Connexion& c, const char* nom);
+  ~PointSauvegarde();
+  PointSauvegarde(const PointSauvegarde&) = delete;
+  PointSauvegarde& operator=(const PointSauvegarde&) = delete;
+  void valider();
+
+ private:
+  Connexion& c_;
+  std::string nom_;
+  bool ouvert_ = true;
 };
 
 }  // namespace zarn
