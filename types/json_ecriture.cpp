@@ -15,14 +15,18 @@ namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
 
-// Eight bytes that are printable ASCII other than the quotation mark and the backslash: they
-// are copied as they are, which keeps long texts (picture data URLs) at memory speed.
-bool mot_simple(std::uint64_t x) {
-  constexpr std::uint64_t UN = 0x0101010101010101ULL;
-  constexpr std::uint64_t HAUT = 0x8080808080808080ULL;
-  const auto nul = [](std::uint64_t v) { return (v - UN) & ~v & HAUT; };
-  const std::uint64_t controle = (x - UN * 0x20) & ~x & HAUT;  // a byte below 0x20
-  return ((x & HAUT) | controle | nul(x ^ (UN * '"')) | nul(x ^ (UN * '\\'))) == 0;
+// Sixteen bytes that are printable ASCII other than the quotation mark and the backslash: they
+// are copied as they are, which keeps long texts (picture data URLs) near memory speed.
+constexpr std::size_t BLOC = 16;
+using Octets = unsigned char __attribute__((vector_size(BLOC)));
+
+bool bloc_simple(const char* p) {
+  Octets v;
+  std::memcpy(&v, p, BLOC);
+  const auto mauvais = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
+  std::uint64_t moities[2];
+  std::memcpy(moities, &mauvais, BLOC);
+  return (moities[0] | moities[1]) == 0;
 }
 
 bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
@@ -32,12 +36,7 @@ void ajouter_texte_brut(std::string& out, std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t j = i;
-    while (j + 8 <= s.size()) {
-      std::uint64_t mot;
-      std::memcpy(&mot, s.data() + j, 8);
-      if (!mot_simple(mot)) break;
-      j += 8;
-    }
+    while (j + BLOC <= s.size() && bloc_simple(s.data() + j)) j += BLOC;
     while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
     out.append(s.data() + i, j - i);
     i = j;
@@ -216,13 +215,9 @@ std::string ecrire_texte(std::string_view texte) {
 bool sans_echappement(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    if (i + 8 <= s.size()) {
-      std::uint64_t mot;
-      std::memcpy(&mot, s.data() + i, 8);
-      if (mot_simple(mot)) {
-        i += 8;
-        continue;
-      }
+    if (i + BLOC <= s.size() && bloc_simple(s.data() + i)) {
+      i += BLOC;
+      continue;
     }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {

@@ -13,6 +13,10 @@ std::size_t longueur_sequence(std::string_view texte, std::size_t i);
 // Offset of the first byte that is not part of a well-formed sequence, or npos.
 std::size_t premier_octet_invalide(std::string_view texte);
 
+// The character that starts at i (U+FFFD for a byte that is not part of a well-formed
+// sequence); i moves past it.
+char32_t suivant(std::string_view texte, std::size_t& i);
+
 // The characters of a text; each byte that is not part of a well-formed sequence gives U+FFFD.
 std::u32string decoder(std::string_view texte);
 

@@ -1,6 +1,8 @@
 #include "serveur/pouvoir/chargement.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <tuple>
 #include <unordered_map>
 
 #include "noyau/base/colonnes.hpp"
@@ -49,11 +51,13 @@ constexpr const char* SQL_NIVEAUX =
     "SELECT n.id, n.systeme_id, n.rang, n.nom FROM pouvoir_niveau n\n"
     "JOIN pouvoir_systeme s ON s.id = n.systeme_id WHERE s.manga_id = ?1\n"
     "ORDER BY n.systeme_id, n.rang";
+// Rubriques and power sheets come in the order (systeme_id, rang, id), sorted here rather than
+// by the statement: no index gives that order, and SQLite's sorter would copy every row, emblem
+// pictures included (tens of megabytes for a large tree), before the first one is read.
 constexpr const char* SQL_RUBRIQUES =
     "SELECT r.id, r.systeme_id, r.parent_id, r.nom, r.regle, r.rang, r.valeurs, r.embleme,\n"
     "r.image IS NOT NULL\nFROM pouvoir_rubrique r\n"
-    "JOIN pouvoir_systeme s ON s.id = r.systeme_id WHERE s.manga_id = ?1\n"
-    "ORDER BY r.systeme_id, r.rang, r.id";
+    "JOIN pouvoir_systeme s ON s.id = r.systeme_id WHERE s.manga_id = ?1";
 constexpr const char* SQL_CHAMPS =
     "SELECT ch.id, ch.systeme_id, ch.cle, ch.nom, ch.sorte, ch.rang, ch.options\n"
     "FROM pouvoir_champ ch\nJOIN pouvoir_systeme s ON s.id = ch.systeme_id WHERE s.manga_id = ?1\n"
@@ -67,7 +71,7 @@ constexpr const char* SQL_FICHES_POUVOIR =
     "SELECT f.id, f.systeme_id, f.rubrique_id, f.nom, f.valeurs,\n"
     "f.image IS NOT NULL, f.rang, f.embleme\n"
     "FROM pouvoir_fiche f JOIN pouvoir_systeme s ON s.id = f.systeme_id\n"
-    "WHERE s.manga_id = ?1 ORDER BY f.systeme_id, f.rang, f.id";
+    "WHERE s.manga_id = ?1";
 
 // Every row of the manga's statement through lire_ligne, in the statement's order; the first row
 // that does not read ends the list with its failure.
@@ -211,6 +215,13 @@ Resultat<ChampFiche> lire_ligne_champ(SQLite::Statement& l) {
   return ch;
 }
 
+template <class T>
+void ranger_par_systeme_et_rang(std::vector<T>& liste) {
+  std::sort(liste.begin(), liste.end(), [](const T& a, const T& b) {
+    return std::tie(a.systeme_id, a.rang, a.id) < std::tie(b.systeme_id, b.rang, b.id);
+  });
+}
+
 using Porteurs = std::unordered_map<std::int64_t, std::vector<std::int64_t>>;
 
 Resultat<FichePouvoir> lire_ligne_fiche_pouvoir(SQLite::Statement& l, const Porteurs& porteurs) {
@@ -263,6 +274,7 @@ Resultat<PropositionPouvoir> lire_proposition_pouvoir(const SQLite::Statement& l
 Resultat<void> charger_arbre_libre(Connexion& c, std::int64_t manga_id, EtatPouvoir& etat) {
   etat.niveaux = TRY(lister(c, SQL_NIVEAUX, manga_id, lire_ligne_niveau));
   etat.rubriques = TRY(lister(c, SQL_RUBRIQUES, manga_id, lire_ligne_rubrique));
+  ranger_par_systeme_et_rang(etat.rubriques);
   etat.champs = TRY(lister(c, SQL_CHAMPS, manga_id, lire_ligne_champ));
   Porteurs porteurs;
   auto& st = c.preparer(SQL_PORTEURS);
@@ -273,6 +285,7 @@ Resultat<void> charger_arbre_libre(Connexion& c, std::int64_t manga_id, EtatPouv
   }
   etat.fiches = TRY(lister(c, SQL_FICHES_POUVOIR, manga_id,
                            [&](SQLite::Statement& l) { return lire_ligne_fiche_pouvoir(l, porteurs); }));
+  ranger_par_systeme_et_rang(etat.fiches);
   return {};
 }
 

@@ -20,7 +20,7 @@ struct NiveauRubrique {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
   std::uint32_t rang = 0;  // 0 is the top level
-  std::string nom;
+  std::string nom{};
 
   bool operator==(const NiveauRubrique&) const = default;
 };
@@ -28,12 +28,12 @@ struct NiveauRubrique {
 struct Rubrique {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
-  std::optional<std::int64_t> parent_id;  // none at the top of the system
-  std::string nom;
-  std::string regle;  // common to everything the rubrique holds
+  std::optional<std::int64_t> parent_id{};  // none at the top of the system
+  std::string nom{};
+  std::string regle{};  // common to everything the rubrique holds
   std::int64_t rang = 0;
-  ValeursPouvoir valeurs;
-  Embleme embleme;
+  ValeursPouvoir valeurs{};
+  Embleme embleme{};
   bool a_image = false;
 
   bool operator==(const Rubrique&) const = default;
@@ -42,11 +42,11 @@ struct Rubrique {
 struct ChampFiche {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
-  std::string cle;  // where sheets keep this field's value in their valeurs
-  std::string nom;
+  std::string cle{};  // where sheets keep this field's value in their valeurs
+  std::string nom{};
   GenreChamp sorte = GenreChamp::Texte;
   std::int64_t rang = 0;
-  std::vector<std::string> options;  // the choices of a field of kind choix
+  std::vector<std::string> options{};  // the choices of a field of kind choix
 
   bool operator==(const ChampFiche&) const = default;
 };
@@ -54,14 +54,14 @@ struct ChampFiche {
 struct FichePouvoir {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
-  std::optional<std::int64_t> rubrique_id;
-  std::string nom;
-  std::optional<std::int64_t> fiche_id;  // the first holder
-  std::vector<std::int64_t> porteurs;    // character sheets, by holder rang then id
-  ValeursPouvoir valeurs;
+  std::optional<std::int64_t> rubrique_id{};
+  std::string nom{};
+  std::optional<std::int64_t> fiche_id{};  // the first holder
+  std::vector<std::int64_t> porteurs{};    // character sheets, by holder rang then id
+  ValeursPouvoir valeurs{};
   bool a_image = false;
   std::int64_t rang = 0;
-  Embleme embleme;
+  Embleme embleme{};
 
   bool operator==(const FichePouvoir&) const = default;
 };

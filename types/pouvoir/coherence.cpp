@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "types/casse.hpp"
 #include "types/texte.hpp"
@@ -22,7 +23,19 @@ constexpr std::array<std::string_view, 40> MOTS_VIDES{
     "and",  "can",  "with",  "tout", "tous",  "toute", "faire",   "fait", "etre",  "avoir",
     "plus", "moins", "elle", "lui",  "ils",   "elles", "cette",   "celui", "quand", "comme"};
 
-bool parmi(std::string_view mot, const auto& liste) { return std::find(liste.begin(), liste.end(), mot) != liste.end(); }
+// The folded words a check skips, looked up once per word.
+bool mot_ecarte(std::string_view mot) {
+  static const std::unordered_set<std::string_view> ECARTES = [] {
+    std::unordered_set<std::string_view> t(MOTS_VIDES.begin(), MOTS_VIDES.end());
+    t.insert(MOTS_NEGATION.begin(), MOTS_NEGATION.end());
+    return t;
+  }();
+  return ECARTES.contains(mot);
+}
+
+bool negation(std::string_view mot) {
+  return std::find(MOTS_NEGATION.begin(), MOTS_NEGATION.end(), mot) != MOTS_NEGATION.end();
+}
 
 char32_t sans_accent(char32_t c) {
   switch (c) {
@@ -53,7 +66,11 @@ std::vector<std::string_view> mots(const std::string& plie) {
 
 bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
 
-std::size_t communs(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+// Stems as numbers given by the check (same number, same stem), sorted: the comparisons of
+// techniques with prohibitions and of rules between them are then integer merges.
+using Racines = std::vector<std::uint32_t>;
+
+std::size_t communs(const Racines& a, const Racines& b) {
   std::size_t n = 0;
   for (auto i = a.begin(), j = b.begin(); i != a.end() && j != b.end();) {
     if (*i < *j)
@@ -72,7 +89,7 @@ std::size_t communs(const std::vector<std::string>& a, const std::vector<std::st
 // A rule with what the checks compare of it, computed once.
 struct RegleLue {
   const Regle* regle;
-  std::vector<std::string> mots;
+  Racines mots;
   bool negative;
 };
 
@@ -96,7 +113,7 @@ class Verification {
       if (t.systeme_id == s.id) techniques.push_back(&t);
     std::vector<RegleLue> regles;
     for (const auto& r : e_.regles)
-      if (r.systeme_id == s.id) regles.push_back({&r, mots_significatifs(r.texte), contient_negation(r.texte)});
+      if (r.systeme_id == s.id) regles.push_back({&r, racines(r.texte), contient_negation(r.texte)});
 
     if (!vide(s.effet) || !techniques.empty()) {
       const auto aucun = [&](auto champ) {
@@ -126,7 +143,7 @@ class Verification {
           alertes_.push_back(alerte::PremiereLoi{s.id, t.id, t.nom});
       }
     }
-    const auto mots_technique = mots_significatifs(t.nom + " " + t.effet);
+    const auto mots_technique = racines(t.nom + " " + t.effet);
     if (mots_technique.empty()) return;
     for (const auto& r : regles) {
       if (r.regle->sorte != SorteRegle::Interdit || r.mots.empty()) continue;
@@ -169,6 +186,13 @@ class Verification {
     }
   }
 
+  Racines racines(std::string_view texte) {
+    Racines r;
+    for (auto& mot : mots_significatifs(texte)) r.push_back(numeros_racines_.try_emplace(std::move(mot), numeros_racines_.size()).first->second);
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+
   void interactions() {
     const auto nom = [&](std::int64_t id) {
       for (const auto& s : e_.systemes)
@@ -197,6 +221,7 @@ class Verification {
   const EtatPouvoir& e_;
   std::unordered_map<std::int64_t, std::uint64_t> numeros_;
   std::unordered_map<std::int64_t, const std::string*> persos_;  // the first character of each id
+  std::unordered_map<std::string, std::uint32_t> numeros_racines_;
   std::vector<Alerte> alertes_;
 };
 
@@ -205,22 +230,23 @@ class Verification {
 std::string plier_texte_alertes(std::string_view texte) {
   std::string sortie;
   sortie.reserve(texte.size());
-  const auto garder = [&](char32_t c) {
-    c = sans_accent(c);
-    if (alphanumerique(c))
-      utf8::ajouter(sortie, c);
-    else
-      sortie += ' ';
-  };
-  for (char32_t c : utf8::decoder(texte)) {
-    if (c < 0x80) {
+  for (std::size_t i = 0; i < texte.size();) {
+    const auto octet = static_cast<unsigned char>(texte[i]);
+    if (octet < 0x80) {
       // ASCII: the common case, without a call into the Unicode tables.
-      const char a = static_cast<char>(c >= U'A' && c <= U'Z' ? c + 32 : c);
-      const bool lettre = (a >= 'a' && a <= 'z') || (a >= '0' && a <= '9');
-      sortie += lettre ? a : ' ';
+      const char a = static_cast<char>(octet >= 'A' && octet <= 'Z' ? octet + 32 : octet);
+      const bool garde = (a >= 'a' && a <= 'z') || (a >= '0' && a <= '9');
+      sortie += garde ? a : ' ';
+      ++i;
       continue;
     }
-    for (char32_t m : minuscules_caractere(c)) garder(m);
+    for (char32_t m : minuscules_caractere(utf8::suivant(texte, i))) {
+      m = sans_accent(m);
+      if (alphanumerique(m))
+        utf8::ajouter(sortie, m);
+      else
+        sortie += ' ';
+    }
   }
   return sortie;
 }
@@ -229,11 +255,14 @@ std::vector<std::string> mots_significatifs(std::string_view texte) {
   const std::string plie = plier_texte_alertes(texte);
   std::vector<std::string> racines;
   for (std::string_view mot : mots(plie)) {
-    const auto lettres = utf8::decoder(mot);
-    if (lettres.size() < 4 || parmi(mot, MOTS_VIDES) || parmi(mot, MOTS_NEGATION)) continue;
-    std::string racine;
-    for (std::size_t i = 0; i < std::min<std::size_t>(5, lettres.size()); ++i) utf8::ajouter(racine, lettres[i]);
-    racines.push_back(std::move(racine));
+    // The first five characters, and whether there are at least four.
+    std::size_t fin = 0, caracteres = 0;
+    while (fin < mot.size() && caracteres < 5) {
+      utf8::suivant(mot, fin);
+      ++caracteres;
+    }
+    if (caracteres < 4 || mot_ecarte(mot)) continue;
+    racines.emplace_back(mot.substr(0, fin));
   }
   std::sort(racines.begin(), racines.end());
   racines.erase(std::unique(racines.begin(), racines.end()), racines.end());
@@ -243,7 +272,7 @@ std::vector<std::string> mots_significatifs(std::string_view texte) {
 bool contient_negation(std::string_view texte) {
   const std::string plie = plier_texte_alertes(texte);
   for (std::string_view mot : mots(plie))
-    if (parmi(mot, MOTS_NEGATION)) return true;
+    if (negation(mot)) return true;
   return false;
 }
 

@@ -128,7 +128,13 @@ void ecrire_valeurs(ObjetJson& objet, std::string_view cle, const ValeursPouvoir
 
 std::string ecrire_corps_pouvoir(const EtatPouvoir& e) {
   std::string sortie;
-  sortie.reserve(128);
+  // Room for the emblem pictures up front: a large tree's body is tens of megabytes, and growing
+  // it step by step would copy it again and again.
+  std::size_t images = 0;
+  for (const auto& s : e.systemes) images += s.embleme.image.size();
+  for (const auto& r : e.rubriques) images += r.embleme.image.size();
+  for (const auto& f : e.fiches) images += f.embleme.image.size();
+  sortie.reserve(images + 4096);
   json::ecrire_objet(sortie, [&](ObjetJson& o) {
     ajouter_vision(o.cle("vision"), e.vision);
     ecrire_liste(o, "systemes", e.systemes, ajouter_systeme);

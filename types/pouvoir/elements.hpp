@@ -25,8 +25,8 @@ struct TableCles<SorteRegle> {
 struct Branche {
   std::int64_t id = 0;  // 0 in a request: a new branch (the same for every element)
   std::int64_t systeme_id = 0;
-  std::string nom;
-  std::string description;
+  std::string nom{};
+  std::string description{};
 
   bool operator==(const Branche&) const = default;
 };
@@ -34,14 +34,14 @@ struct Branche {
 struct Technique {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
-  std::optional<std::int64_t> branche_id;
-  std::string nom;
-  std::string effet;
-  std::string cout;
-  std::string limite;
+  std::optional<std::int64_t> branche_id{};
+  std::string nom{};
+  std::string effet{};
+  std::string cout{};
+  std::string limite{};
   std::uint32_t palier = 0;                 // the tier it requires
-  std::optional<std::int64_t> vue_au;     // the chapter in which the reader first sees it
-  std::optional<std::int64_t> decide_au;  // the chapter in which it wins a fight
+  std::optional<std::int64_t> vue_au{};     // the chapter in which the reader first sees it
+  std::optional<std::int64_t> decide_au{};  // the chapter in which it wins a fight
 
   bool operator==(const Technique&) const = default;
 };
@@ -49,7 +49,7 @@ struct Technique {
 struct Regle {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
-  std::string texte;
+  std::string texte{};
   SorteRegle sorte = SorteRegle::Loi;
 
   bool operator==(const Regle&) const = default;
@@ -57,9 +57,9 @@ struct Regle {
 
 // A rise in power of a user.
 struct Montee {
-  std::optional<std::int64_t> chapitre;
+  std::optional<std::int64_t> chapitre{};
   std::uint32_t palier = 0;
-  std::string raison;
+  std::string raison{};
 
   bool operator==(const Montee&) const = default;
 };
@@ -69,10 +69,10 @@ struct Utilisateur {
   std::int64_t id = 0;
   std::int64_t systeme_id = 0;
   std::int64_t fiche_id = 0;
-  std::optional<std::int64_t> branche_id;
+  std::optional<std::int64_t> branche_id{};
   std::uint32_t palier = 0;  // at the start
-  std::vector<Montee> montees;
-  std::vector<std::int64_t> techniques;
+  std::vector<Montee> montees{};
+  std::vector<std::int64_t> techniques{};
 
   bool operator==(const Utilisateur&) const = default;
 };

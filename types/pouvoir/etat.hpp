@@ -32,17 +32,17 @@ struct Interaction {
   std::int64_t de = 0;
   std::int64_t vers = 0;
   NatureInteraction nature = NatureInteraction::Aucune;
-  std::string note;
+  std::string note{};
 
   bool operator==(const Interaction&) const = default;
 };
 
 struct PropositionPouvoir {
   std::int64_t id = 0;
-  std::optional<std::int64_t> systeme_id;
+  std::optional<std::int64_t> systeme_id{};
   SortePropositionPouvoir sorte = SortePropositionPouvoir::Reformulation;
-  std::string nom;
-  std::string texte;
+  std::string nom{};
+  std::string texte{};
   EtatPropositionPouvoir etat = EtatPropositionPouvoir::Attente;
 
   bool operator==(const PropositionPouvoir&) const = default;
@@ -50,8 +50,8 @@ struct PropositionPouvoir {
 
 struct PersoPouvoir {
   std::int64_t id = 0;  // the character sheet
-  std::string nom;
-  std::string role;  // the heart role, empty when none
+  std::string nom{};
+  std::string role{};  // the heart role, empty when none
 
   bool operator==(const PersoPouvoir&) const = default;
 };
@@ -59,14 +59,14 @@ struct PersoPouvoir {
 struct ChapitrePouvoir {
   std::int64_t id = 0;
   std::uint64_t numero = 0;  // position in story order over the whole manga, from 1
-  std::string titre;
+  std::string titre{};
 
   bool operator==(const ChapitrePouvoir&) const = default;
 };
 
 struct LoreMagie {
   std::int64_t id = 0;
-  std::string nom;
+  std::string nom{};
 
   bool operator==(const LoreMagie&) const = default;
 };
@@ -74,77 +74,77 @@ struct LoreMagie {
 // The consistency warnings, one record per kind, in declaration order.
 namespace alerte {
 struct SansCout {
-  std::int64_t systeme_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::string nom{};
   bool operator==(const SansCout&) const = default;
 };
 struct SansLimite {
-  std::int64_t systeme_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::string nom{};
   bool operator==(const SansLimite&) const = default;
 };
 struct SansContre {
-  std::int64_t systeme_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::string nom{};
   bool operator==(const SansContre&) const = default;
 };
 struct TechniqueGratuite {
-  std::int64_t systeme_id;
-  std::int64_t technique_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::int64_t technique_id{};
+  std::string nom{};
   bool operator==(const TechniqueGratuite&) const = default;
 };
 struct MonteeSansRaison {
-  std::int64_t systeme_id;
-  std::int64_t utilisateur_id;
-  std::string perso;
-  std::uint32_t de;
-  std::uint32_t a;
+  std::int64_t systeme_id{};
+  std::int64_t utilisateur_id{};
+  std::string perso{};
+  std::uint32_t de{};
+  std::uint32_t a{};
   bool operator==(const MonteeSansRaison&) const = default;
 };
 struct AuDessusDuPalier {
-  std::int64_t systeme_id;
-  std::int64_t utilisateur_id;
-  std::string perso;
-  std::string technique;
-  std::uint32_t requis;
-  std::uint32_t atteint;
+  std::int64_t systeme_id{};
+  std::int64_t utilisateur_id{};
+  std::string perso{};
+  std::string technique{};
+  std::uint32_t requis{};
+  std::uint32_t atteint{};
   bool operator==(const AuDessusDuPalier&) const = default;
 };
 struct ContreUnInterdit {
-  std::int64_t systeme_id;
-  std::int64_t technique_id;
-  std::string technique;
-  std::string regle;
+  std::int64_t systeme_id{};
+  std::int64_t technique_id{};
+  std::string technique{};
+  std::string regle{};
   bool operator==(const ContreUnInterdit&) const = default;
 };
 struct ReglesContraires {
-  std::int64_t systeme_id;
-  std::string a;
-  std::string b;
+  std::int64_t systeme_id{};
+  std::string a{};
+  std::string b{};
   bool operator==(const ReglesContraires&) const = default;
 };
 struct InteractionsContraires {
-  std::string a;
-  std::string b;
+  std::string a{};
+  std::string b{};
   bool operator==(const InteractionsContraires&) const = default;
 };
 struct PremiereLoi {
-  std::int64_t systeme_id;
-  std::int64_t technique_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::int64_t technique_id{};
+  std::string nom{};
   bool operator==(const PremiereLoi&) const = default;
 };
 struct DouxQuiDecide {
-  std::int64_t systeme_id;
-  std::int64_t technique_id;
-  std::string nom;
+  std::int64_t systeme_id{};
+  std::int64_t technique_id{};
+  std::string nom{};
   bool operator==(const DouxQuiDecide&) const = default;
 };
 struct TroisiemeLoi {
-  std::int64_t systeme_id;
-  std::string nom;
-  std::uint64_t techniques;
+  std::int64_t systeme_id{};
+  std::string nom{};
+  std::uint64_t techniques{};
   bool operator==(const TroisiemeLoi&) const = default;
 };
 }  // namespace alerte
@@ -161,22 +161,22 @@ inline constexpr std::array<std::string_view, 12> SORTES_ALERTE{
 
 // The default state: the default vision and fifteen empty lists.
 struct EtatPouvoir {
-  Vision vision;
-  std::vector<Systeme> systemes;
-  std::vector<Branche> branches;
-  std::vector<Technique> techniques;
-  std::vector<Utilisateur> utilisateurs;
-  std::vector<Regle> regles;
-  std::vector<Interaction> interactions;
-  std::vector<PropositionPouvoir> propositions;  // those waiting for the author
-  std::vector<Alerte> alertes;
-  std::vector<PersoPouvoir> personnages;
-  std::vector<ChapitrePouvoir> chapitres;  // in story order
-  std::vector<LoreMagie> lore;
-  std::vector<NiveauRubrique> niveaux;
-  std::vector<Rubrique> rubriques;
-  std::vector<ChampFiche> champs;
-  std::vector<FichePouvoir> fiches;
+  Vision vision{};
+  std::vector<Systeme> systemes{};
+  std::vector<Branche> branches{};
+  std::vector<Technique> techniques{};
+  std::vector<Utilisateur> utilisateurs{};
+  std::vector<Regle> regles{};
+  std::vector<Interaction> interactions{};
+  std::vector<PropositionPouvoir> propositions{};  // those waiting for the author
+  std::vector<Alerte> alertes{};
+  std::vector<PersoPouvoir> personnages{};
+  std::vector<ChapitrePouvoir> chapitres{};  // in story order
+  std::vector<LoreMagie> lore{};
+  std::vector<NiveauRubrique> niveaux{};
+  std::vector<Rubrique> rubriques{};
+  std::vector<ChampFiche> champs{};
+  std::vector<FichePouvoir> fiches{};
 
   bool operator==(const EtatPouvoir&) const = default;
 };

@@ -2,7 +2,8 @@
 // A power system of a manga, its tiers, and the author's overall view of the manga's powers:
 // the records and their stored JSON form (the `donnees` of pouvoir_systeme and pouvoir_vision).
 // Stored texts are written compact with the keys in declaration order, and read leniently: a
-// text that does not read as the record gives the default record.
+// text that does not read as the record gives the default record. Every field of the power
+// records has its default, so a record can be built naming only some fields.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,42 +47,42 @@ struct TableCles<RelationPouvoirs> {
 };
 
 struct Palier {
-  std::string nom;
-  std::string condition;  // what it takes to reach the tier
+  std::string nom{};
+  std::string condition{};  // what it takes to reach the tier
 
   bool operator==(const Palier&) const = default;
 };
 
 struct Systeme {
   std::int64_t id = 0;
-  std::string nom;
+  std::string nom{};
   NatureSysteme nature = NatureSysteme::Autre;
   Durete durete = Durete::Melange;
-  std::vector<Acces> acces;  // order kept, repeats allowed
+  std::vector<Acces> acces{};  // order kept, repeats allowed
   std::uint8_t couleur = 0;  // 0 to 5 once loaded from a row
   SchemaSysteme schema = SchemaSysteme::Flux;
-  std::string resume;
-  std::string source;
-  std::string canal;
-  std::string effet;
-  std::string cout;
-  std::string limites;
-  std::string contre;
-  std::string progression;
-  std::string impact;
+  std::string resume{};
+  std::string source{};
+  std::string canal{};
+  std::string effet{};
+  std::string cout{};
+  std::string limites{};
+  std::string contre{};
+  std::string progression{};
+  std::string impact{};
   bool guide_fini = false;
-  std::vector<Palier> paliers;
-  std::optional<std::int64_t> lore_id;
-  Embleme embleme;
+  std::vector<Palier> paliers{};
+  std::optional<std::int64_t> lore_id{};
+  Embleme embleme{};
 
   bool operator==(const Systeme&) const = default;
 };
 
 struct Vision {
   RelationPouvoirs relation = RelationPouvoirs::PasEncore;
-  std::string role;
-  std::string theme;
-  std::string ton;
+  std::string role{};
+  std::string theme{};
+  std::string ton{};
   bool fini = false;
 
   bool operator==(const Vision&) const = default;

@@ -184,15 +184,15 @@ std::vector<Cas> cas_par_regle() {
   // Many techniques and no rule.
   liste.push_back(cas("neuf techniques sans règle", [](EtatPouvoir& e) {
     e.systemes = {systeme_complet(1, "Ki")};
-    for (int i = 0; i < 9; ++i) e.techniques.push_back(technique(10 + i, 1, "T" + std::to_string(i)));
+    for (int i = 0; i < 9; ++i) e.techniques.push_back(technique(10 + i, 1, std::string("T").append(std::to_string(i))));
   }, {}));
   liste.push_back(cas("dix techniques sans règle", [](EtatPouvoir& e) {
     e.systemes = {systeme_complet(1, "Ki")};
-    for (int i = 0; i < 10; ++i) e.techniques.push_back(technique(10 + i, 1, "T" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i) e.techniques.push_back(technique(10 + i, 1, std::string("T").append(std::to_string(i))));
   }, {TroisiemeLoi{1, "Ki", 10}}));
   liste.push_back(cas("une exception suffit", [](EtatPouvoir& e) {
     e.systemes = {systeme_complet(1, "Ki")};
-    for (int i = 0; i < 10; ++i) e.techniques.push_back(technique(10 + i, 1, "T" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i) e.techniques.push_back(technique(10 + i, 1, std::string("T").append(std::to_string(i))));
     e.regles = {regle(20, 1, "Sauf la nuit", SorteRegle::Exception)};
   }, {}));
   // Users: rises without reason, techniques above the tier reached.

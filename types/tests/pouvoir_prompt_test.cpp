@@ -47,13 +47,13 @@ TEST(SectionPouvoir, UnSystemeEtSesElements) {
     Technique t;
     t.id = 100 + i;
     t.systeme_id = 1;
-    t.nom = "T" + std::to_string(i);
+    t.nom = std::string("T").append(std::to_string(i));
     e.techniques.push_back(t);
   }
   e.techniques[0].effet = std::string(150, 'e');
   e.techniques[0].cout = "  ";
   e.techniques[1].cout = std::string(70, 'c');
-  for (int i = 0; i < 30; ++i) e.regles.push_back({200 + i, 1, "R" + std::to_string(i), SorteRegle::Exception});
+  for (int i = 0; i < 30; ++i) e.regles.push_back({200 + i, 1, std::string("R").append(std::to_string(i)), SorteRegle::Exception});
   Utilisateur rin{.id = 1, .systeme_id = 1, .fiche_id = 31, .palier = 3};
   rin.montees = {{std::nullopt, 2, ""}, {std::nullopt, 5, ""}};
   Utilisateur disparu{.id = 2, .systeme_id = 1, .fiche_id = 99, .palier = 0};
@@ -74,7 +74,7 @@ TEST(SectionPouvoir, UnSystemeEtSesElements) {
 TEST(SectionPouvoir, DixPointsAVerifierAuPlus) {
   EtatPouvoir e;
   e.systemes = {systeme(1, "Ki")};
-  for (int i = 0; i < 12; ++i) e.alertes.push_back(alerte::SansCout{1, "S" + std::to_string(i)});
+  for (int i = 0; i < 12; ++i) e.alertes.push_back(alerte::SansCout{1, std::string("S").append(std::to_string(i))});
   const auto lignes = section(e);
   const auto tete = std::find(lignes.begin(), lignes.end(), "Points à vérifier (à signaler doucement, jamais à imposer) :");
   ASSERT_NE(tete, lignes.end());
@@ -131,7 +131,7 @@ TEST(SectionPouvoir, BlocLibreCoupeA1800Caracteres) {
   // Thirty sheets of about 90 characters each: the block passes 1800 characters inside a line.
   std::string accents;
   for (int i = 0; i < 40; ++i) accents += "é";
-  for (int i = 0; i < 30; ++i) e.fiches.push_back({.id = i, .systeme_id = 1, .nom = "P" + std::to_string(i) + accents});
+  for (int i = 0; i < 30; ++i) e.fiches.push_back({.id = i, .systeme_id = 1, .nom = std::string("P").append(std::to_string(i)) + accents});
   const auto lignes = section(e);
   std::size_t caracteres = 0;
   bool vu = false;
@@ -151,7 +151,7 @@ TEST(SectionPouvoir, ProfondeurBorneeA33) {
   e.systemes = {systeme(1, "Ki")};
   e.niveaux = {{1, 1, 0, "N"}};
   for (int i = 0; i < 36; ++i) {
-    Rubrique r{.id = i + 1, .systeme_id = 1, .nom = "R" + std::to_string(i)};
+    Rubrique r{.id = i + 1, .systeme_id = 1, .nom = std::string("R").append(std::to_string(i))};
     if (i > 0) r.parent_id = i;
     e.rubriques.push_back(r);
   }

@@ -81,7 +81,7 @@ TEST(CreerSysteme, DouzeAuPlusEtCouleurSelonLeCompte) {
   const auto autre = b.manga("Autre");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(b.creer("Ailleurs", NatureSysteme::Autre, autre).has_value());
   for (int i = 0; i < 11; ++i) {
-    auto s = b.creer("S" + std::to_string(i));
+    auto s = b.creer(std::string("S").append(std::to_string(i)));
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->couleur, i % 6) << i;
   }
