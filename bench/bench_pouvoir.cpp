@@ -4,11 +4,10 @@
 // under the lock, then write the body.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "bench/base_temporaire.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/reponse.hpp"
@@ -46,25 +45,12 @@ std::string phrase(int graine, int longueur) {
   return s;
 }
 
-struct Donnees {
-  std::filesystem::path dossier;
-  zarn::BasePartagee base;
+struct Donnees : zarn::banc::BaseTemporaire {
   std::int64_t manga = 0;
 
   explicit Donnees(std::size_t image) {
-    std::string modele = (std::filesystem::temp_directory_path() / "zarn-bench-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-    dossier = modele;
-    auto b = zarn::ouvrir_base(dossier);
-    if (!b) throw std::runtime_error(zarn::debug_erreur(b.error()));
-    base = *b;
     auto r = zarn::avec_base(base, [&](zarn::Connexion& c) { remplir(c, image); });
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
-  }
-  ~Donnees() {
-    base = {};
-    std::error_code ec;
-    std::filesystem::remove_all(dossier, ec);
   }
 
   void remplir(zarn::Connexion& c, std::size_t image) {

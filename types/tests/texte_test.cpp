@@ -130,6 +130,25 @@ TEST(Texte, PlierTexte) {
   }
 }
 
+TEST(Texte, BornerTexte) {
+  struct Cas {
+    std::string entree;
+    std::size_t n;
+    std::string attendu;
+  };
+  std::string e130;
+  for (int i = 0; i < 130; ++i) e130 += "é";
+  const std::vector<Cas> cas{
+      {" \t\u00a0Kael\u3000", 120, "Kael"},
+      {std::string(130, 'x'), 120, std::string(120, 'x')},
+      {e130, 120, e130.substr(0, 240)},
+      // The cut comes after the trim and is not trimmed again.
+      {"  " + std::string(119, 'a') + " suite", 120, std::string(119, 'a') + " "},
+      {"\u2003\n", 10, ""},
+  };
+  for (const auto& c : cas) EXPECT_EQ(zarn::borner_texte(c.entree, c.n), c.attendu) << c.entree;
+}
+
 TEST(Texte, CouperTexte) {
   struct CasN {
     std::string entree;
