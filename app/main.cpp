@@ -37,12 +37,7 @@ int main(int argc, char** argv) {
     lancement::servir_sans_fenetre(*lance);
     return 0;
   }
-  // With a window, Ctrl-C and SIGTERM end the process as usual: only the main thread takes them.
-  sigset_t arret;
-  sigemptyset(&arret);
-  sigaddset(&arret, SIGINT);
-  sigaddset(&arret, SIGTERM);
-  pthread_sigmask(SIG_UNBLOCK, &arret, nullptr);
+  // With a window, the window's loop takes Ctrl-C and SIGTERM and runs the shutdown.
   auto ouvreur = creer_ouvreur();
   auto echec = fenetre::lancer_fenetre({.donnees = donnees,
                                         .adresse = adresse,

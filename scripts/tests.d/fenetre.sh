@@ -124,6 +124,21 @@ fermer_et_verifier() {
   echo "fenêtre fermée : statut 0, $preuve : $avant -> $apres"
 }
 
+# SIGTERM (a session logout) or Ctrl-C ends the windowed process like a close request: the
+# shutdown leaves its trace and the status is 0.
+signal_et_verifier() {
+  local avant apres statut=0
+  avant="$(compter)"
+  kill -TERM "$pid_app"
+  attendre 120 bash -c "! kill -0 $pid_app 2>/dev/null" || echec "le programme ne se termine pas après SIGTERM"
+  wait "$pid_app" || statut=$?
+  pid_app=""
+  [ "$statut" -eq 0 ] || echec "statut de sortie $statut au lieu de 0 après SIGTERM"
+  apres="$(compter)"
+  [ "$apres" -gt "$avant" ] || echec "SIGTERM n'a rien laissé ($preuve : $avant avant, $apres après)"
+  echo "SIGTERM : statut 0, $preuve : $avant -> $apres"
+}
+
 demarrer 0
 
 # Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
@@ -170,4 +185,10 @@ if [ "$binaire" = "$demo" ]; then
   [ "$(tr '\n' ' ' <"$donnees/visites.txt")" = "1 2 " ] ||
     echec "stockage local perdu entre deux démarrages : visites $(tr '\n' ' ' <"$donnees/visites.txt")"
   fermer_et_verifier
+fi
+
+if [ "$binaire" != "$demo" ]; then
+  demarrer 0
+  attendre 90 page_affichee || echec "la page n'apparaît pas au démarrage suivi de SIGTERM"
+  signal_et_verifier
 fi

@@ -66,6 +66,10 @@ tl::expected<T, ReponseHttp> corps_json_en(const Requete& r) {
 ReponseHttp repondre_json(const json::Json& valeur, std::uint16_t statut = 200);
 ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut = 200);
 
+// The request target in origin form ("/path?query"): an absolute-form target ("http://host/path")
+// is reduced to its path and query; nothing for any other form.
+std::optional<std::string> cible_origine(std::string_view cible);
+
 // Percent-decoding; nothing when an escape is malformed.
 std::optional<std::string> decoder_pourcent(std::string_view texte, bool plus_espace);
 
