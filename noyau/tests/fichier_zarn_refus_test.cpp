@@ -129,6 +129,25 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
        },
        ZARN_ABIME},
       {"lien libre négatif", [&] { return avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); }, ZARN_ABIME},
+      {"index en plus", [&] { return avec_base_modifiee(bon, "CREATE INDEX piege ON fiche (nom)"); }, ZARN_ABIME},
+      {"index redéfini sur une autre colonne",
+       [&] { return avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; CREATE INDEX etoile_par_chapitre ON etoile (etape)"); },
+       ZARN_ABIME},
+      {"index devenu partiel",
+       [&] {
+         return avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; "
+                                        "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id) WHERE chapitre_id > 5");
+       },
+       ZARN_ABIME},
+      {"table même colonnes mais sans STRICT",
+       [&] {
+         return avec_base_modifiee(bon,
+                                   "DROP TABLE etoile; CREATE TABLE etoile (manga_id INTEGER NOT NULL REFERENCES manga(id) "
+                                   "ON DELETE CASCADE, etape TEXT NOT NULL, chapitre_id INTEGER NOT NULL REFERENCES "
+                                   "chapitre(id) ON DELETE CASCADE, PRIMARY KEY (manga_id, etape));"
+                                   "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id)");
+       },
+       ZARN_ABIME},
       {"vue à la place d'une table",
        [&] { return avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); }, ZARN_ABIME},
       {"table redéfinie",
