@@ -310,6 +310,8 @@ asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool 
 // After a refusal that left a body unread: stop sending, read what the client still sends for
 // a moment, so that closing does not reset the connection before it reads the answer.
 asio::awaitable<void> Connexion::fermer_en_douceur() {
+  // Only draining now: the connection cap may take this slot first.
+  passer(Etat::Attente);
   boost::system::error_code ec;
   socket.shutdown(tcp::socket::shutdown_send, ec);
   asio::steady_timer minuterie(socket.get_executor());
