@@ -10,7 +10,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
-#include "serveur/ouvreur.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;

@@ -1,11 +1,10 @@
-# zarn_bibliotheque(nom dossier deps...): one library per folder; sources are every .cpp below
-# the folder except tests/. Adding a file needs no CMake edit.
+# zarn_bibliotheque(nom DEPS deps...): one library per folder; its sources are every .cpp below
+# the folder except those in a tests/ folder at any depth. Adding a file or a feature folder
+# needs no CMake edit.
 function(zarn_bibliotheque cible)
   cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/tests/")
-  list(FILTER sources EXCLUDE REGEX "/fuzz/")
-  list(FILTER sources EXCLUDE REGEX "/outils/")
   if(NOT sources)
     add_library(${cible} INTERFACE)
     target_include_directories(${cible} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -23,13 +22,15 @@ function(zarn_avertissements cible)
   target_compile_definitions(${cible} PUBLIC BOOST_ASIO_NO_DEPRECATED)
 endfunction()
 
-# zarn_tests(nom deps...): one GoogleTest binary from tests/*.cpp, each case a CTest test.
+# zarn_tests(nom DEPS deps...): one GoogleTest binary from every tests/ folder below the library's
+# folder (serveur/tests/, serveur/projets/tests/...), each case a CTest test.
 function(zarn_tests cible)
   if(NOT ZARN_TESTS)
     return()
   endif()
   cmake_parse_arguments(Z "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources INCLUDE REGEX "/tests/[^/]*\\.cpp$")
   if(NOT sources)
     return()
   endif()

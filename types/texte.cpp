@@ -188,6 +188,12 @@ std::string plier_texte(std::string_view texte) {
   return sortie;
 }
 
+std::string_view rogner(std::string_view t, std::string_view blancs) {
+  const auto debut = t.find_first_not_of(blancs);
+  if (debut == std::string_view::npos) return {};
+  return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
+}
+
 std::string couper_texte(std::string_view texte, std::size_t n) {
   const std::u32string net = sans_blancs_aux_bords(utf8::decoder(texte));
   if (net.size() <= n) return en_utf8(net);

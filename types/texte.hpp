@@ -26,6 +26,10 @@ std::string nom_numerote(std::string_view nom, std::uint64_t index);
 // of other characters one space, trimmed.
 std::string plier_texte(std::string_view texte);
 
+// Without the given ASCII blanks at either end (by default the six of C's isspace); a view into
+// the input. For Unicode white space see retirer_blancs_unicode.
+std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
+
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 

@@ -519,11 +519,11 @@ asio::awaitable<void> Connexion::boucle() {
     for (const auto& champ : tete) requete.entetes.emplace_back(champ.name_string(), champ.value());
 
     // Refusals before the body: the guards read only the head.
-    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes);
+    // The route is found first only for its session rule; its own refusals come after the guards.
+    Routeur::Correspondance route = routeur.trouver(requete.methode, requete.chemin);
+    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes, route.session);
     if (!refus) refus = garde_origine(requete.methode, requete.entetes);
-    Routeur::Correspondance route;
     if (!refus) {
-      route = routeur.trouver(requete.methode, requete.chemin);
       if (route.issue == Routeur::Issue::MethodeRefusee) {
         ReponseHttp r;
         r.statut = 405;

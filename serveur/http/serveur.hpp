@@ -9,7 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "serveur/http/routeur.hpp"
-#include "serveur/jeton.hpp"
+#include "serveur/http/jeton.hpp"
 
 namespace boost::asio {
 class thread_pool;

@@ -5,16 +5,16 @@
 
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/coffre.hpp"
-#include "serveur/fournisseurs.hpp"
-#include "serveur/http/routes.hpp"
-#include "serveur/ouvreur.hpp"
-#include "serveur/presentation.hpp"
-#include "serveur/routeur_ia.hpp"
-#include "serveur/jeton.hpp"
+#include "serveur/plateforme/coffre.hpp"
+#include "serveur/ia/fournisseurs.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
+#include "serveur/ia/presentation.hpp"
+#include "serveur/ia/routeur.hpp"
+#include "serveur/http/jeton.hpp"
+#include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
-#include "serveur/statique.hpp"
 
 namespace zarn::lancement {
 
@@ -43,7 +43,7 @@ EtatLance rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
 // Every handler receives the chat object behind the assistant's presentation.
 http::Routeur routeur_complet(EtatServeur etat) {
   if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
-  auto routeur = http::routeur_api(etat);
+  auto routeur = routeur_api(etat);
   routeur.secours([](const http::Requete& r) {
     const std::string* si_aucune = r.entete("if-none-match");
     return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});

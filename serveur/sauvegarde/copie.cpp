@@ -158,21 +158,9 @@ void TacheCopies::boucle() {
   }
 }
 
-namespace {
-const char* PAS_ACTIVES = "Les sauvegardes ne sont pas actives ici.";
-}
-
-ReponseHttp consulter_sauvegardes(const std::optional<fs::path>& dossier, const BasePartagee& base) {
-  if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-  return json_sauvegardes(avec_base(base, [&](Connexion&) { return etat_sauvegardes(*dossier); }));
-}
-
-ReponseHttp sauvegarder_maintenant(const std::optional<fs::path>& dossier, const BasePartagee& base) {
-  if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-  return json_sauvegardes(avec_base(base, [&](Connexion& c) -> Resultat<Sauvegardes> {
-    if (auto r = sauvegarder_base(c, *dossier); !r) return Echec(r.error());
-    return etat_sauvegardes(*dossier);
-  }));
+Resultat<Sauvegardes> sauvegarder_maintenant(Connexion& c, const fs::path& dossier) {
+  TRY(sauvegarder_base(c, dossier));
+  return etat_sauvegardes(dossier);
 }
 
 }  // namespace zarn::sauvegarde

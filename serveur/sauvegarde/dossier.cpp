@@ -116,13 +116,8 @@ Resultat<Sauvegardes> etat_sauvegardes(const fs::path& dossier) {
   return s;
 }
 
-ReponseHttp json_sauvegardes(const Resultat<Sauvegardes>& r) {
-  if (!r) return reponse_erreur(r.error());
-  json::JsonOrdonne o = json::JsonOrdonne::object();
-  o["derniere"] = r->derniere ? json::JsonOrdonne(*r->derniere) : json::JsonOrdonne(nullptr);
-  o["nombre"] = r->nombre;
-  o["dossier"] = r->dossier;
-  return reponse_json_texte(json::ecrire(o));
+void to_json(json::JsonOrdonne& j, const Sauvegardes& s) {
+  j = {{"derniere", s.derniere}, {"nombre", s.nombre}, {"dossier", s.dossier}};
 }
 
 }  // namespace zarn::sauvegarde

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "noyau/erreur.hpp"
-#include "noyau/reponse.hpp"
+#include "types/json.hpp"
 
 namespace zarn::sauvegarde {
 
@@ -30,6 +30,7 @@ Resultat<void> elaguer_sauvegardes(const std::filesystem::path& dossier);
 void nettoyer_copies_partielles(const std::filesystem::path& dossier);
 std::optional<std::string> derniere_depuis_nom(const std::string& nom);
 Resultat<Sauvegardes> etat_sauvegardes(const std::filesystem::path& dossier);
-ReponseHttp json_sauvegardes(const Resultat<Sauvegardes>& r);
+// {"derniere","nombre","dossier"}
+void to_json(json::JsonOrdonne& j, const Sauvegardes& s);
 
 }  // namespace zarn::sauvegarde
