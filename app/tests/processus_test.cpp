@@ -35,6 +35,12 @@ std::size_t nombre_sauvegardes(const fs::path& donnees) {
   return n;
 }
 
+// The start address once the program serves.
+std::optional<AdresseDepart> adresse_servie(Processus& p) {
+  auto ligne = p.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  return ligne ? lire_banniere(*ligne) : std::nullopt;
+}
+
 }  // namespace
 
 TEST(Processus, BanniereCookieSanteEtCopieALArret) {
@@ -182,10 +188,8 @@ TEST(Processus, FichiersPlantesRendusPrives) {
 TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
   RepertoireTemporaire d;
   Processus premier(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  auto ligne = premier.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << premier.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  auto adresse = adresse_servie(premier);
+  ASSERT_TRUE(adresse) << premier.erreurs();
   const std::string nue = "Ouvre Zarn dans le navigateur : http://127.0.0.1:" + std::to_string(adresse->port) + "/";
   struct Cas {
     std::string nom;

@@ -16,37 +16,8 @@
 namespace zarn {
 namespace {
 
-class Robustesse : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto c = test::base_en_version(fichier_live, VERSION_SCHEMA);
-    manga = test::remplir_projet(*c, "Le projet");
-    auto e = exporter_projet(*c, manga);
-    ASSERT_TRUE(e.has_value());
-    bon = *e;
-    c.reset();
-    auto b = ouvrir_base(dossier.chemin());
-    ASSERT_TRUE(b.has_value());
-    live = *b;
-  }
-
-  Resultat<ProjetImporte> importer(const std::string& octets) {
-    return avec_base(live, [&](Connexion& c) { return importer_projet(c, octets, BUDGET_LECTURE); });
-  }
-
-  test::RepertoireTemporaire dossier;
-  test::TemporairePrive tmp;
-  std::filesystem::path fichier_live = dossier.chemin() / FICHIER_BASE;
-  BasePartagee live;
-  std::int64_t manga = 0;
-  std::string bon;
-};
-
-std::string avec_base_modifiee(const std::string& bon, const std::string& sql) {
-  auto f = test::ouvrir_fichier(bon);
-  f.entrees["projet.sqlite"] = test::modifier_base(f.entrees["projet.sqlite"], sql);
-  return test::refaire_fichier(f);
-}
+// A second project beside the exported one changes nothing here.
+using Robustesse = test::ProjetExporte;
 
 // The file's database is in rollback-journal mode (header bytes 18 and 19 equal 1, 2 for WAL):
 // it opens read-only where no -shm file can be made.
@@ -78,7 +49,7 @@ TEST_F(Robustesse, SchemaDeMemeStructureAccepte) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    auto r = importer(avec_base_modifiee(bon, c.sql));
+    auto r = importer(test::avec_base_modifiee(bon, c.sql));
     ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
   }
 }
