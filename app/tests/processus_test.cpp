@@ -205,7 +205,7 @@ TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
     if (c.contenu) std::ofstream(d.chemin() / "jeton-session") << *c.contenu;
     Processus second(binaire_zarn(), {}, env_sans_fenetre(d.chemin(), "0"));
     auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-    ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
+    ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs() << " statut " << second.attendre_fin().value_or(-1);
     EXPECT_EQ(*ligne2, nue);
     EXPECT_EQ(second.attendre_fin(), 0) << second.erreurs();
   }

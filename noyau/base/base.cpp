@@ -39,7 +39,7 @@ Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier)
     journal::erreur(CIBLE, "ouverture de la base impossible", {{"erreur", affichage_erreur(c.error())}});
     return Echec(c.error());
   }
-  if (auto m = migrer(**c); !m) return Echec(m.error());
+  TRY(migrer(**c));
   return BasePartagee(std::move(*c));
 }
 

@@ -29,39 +29,29 @@ std::vector<std::string> decouper_tons(std::string_view tons) {
 }
 
 Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_t manga_id) {
-  try {
-    auto& st = c.preparer(SQL_PROFIL);
-    st.bind(1, manga_id);
-    if (!st.executeStep()) return std::optional<ProfilManga>{};
-    ProfilManga p;
-    p.genre = texte_ou_rien(st.getColumn(0));
-    p.tons = decouper_tons(st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString());
-    p.monde = texte_ou_rien(st.getColumn(2));
-    p.theme = texte_ou_rien(st.getColumn(3));
-    p.heros = texte_ou_rien(st.getColumn(4));
-    p.fini = true;
-    st.reset();
-    return std::optional<ProfilManga>(std::move(p));
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  auto& st = c.preparer(SQL_PROFIL);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return std::optional<ProfilManga>{};
+  ProfilManga p;
+  p.genre = texte_ou_rien(st.getColumn(0));
+  p.tons = decouper_tons(st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString());
+  p.monde = texte_ou_rien(st.getColumn(2));
+  p.theme = texte_ou_rien(st.getColumn(3));
+  p.heros = texte_ou_rien(st.getColumn(4));
+  p.fini = true;
+  st.reset();
+  return std::optional<ProfilManga>(std::move(p));
 }
 
 Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   MangaLu m;
-  try {
-    auto& st = c.preparer(SQL_MANGA);
-    st.bind(1, manga_id);
-    if (!st.executeStep()) return Echec(Erreur::introuvable());
-    m.id = st.getColumn(0).getInt64();
-    m.titre = st.getColumn(1).getString();
-    st.reset();
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
-  auto profil = lire_profil_manga(c, manga_id);
-  if (!profil) return Echec(profil.error());
-  m.profil = std::move(*profil);
+  auto& st = c.preparer(SQL_MANGA);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  m.id = st.getColumn(0).getInt64();
+  m.titre = st.getColumn(1).getString();
+  st.reset();
+  m.profil = TRY(lire_profil_manga(c, manga_id));
   return m;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The two lookups nearly every project operation starts with, on the caller's locked connection.
+// The two lookups nearly every project operation starts with, on the caller's locked connection
+// (inside avec_base, which maps SQLite's failures).
 #include <cstdint>
 #include <optional>
 #include <string>

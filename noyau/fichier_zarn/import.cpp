@@ -119,9 +119,9 @@ std::string expressions_copie(const TableProjet& t, const Decalages& decalages) 
   return s;
 }
 
-std::int64_t lire_entier(Connexion& c, const std::string& sql) {
+Resultat<std::int64_t> lire_entier(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
-  if (!st.executeStep()) throw SQLite::Exception("aucune ligne : " + sql);
+  if (!st.executeStep()) return Echec(Erreur::interne("aucune ligne : " + sql));
   return st.getColumn(0).getInt64();
 }
 
@@ -260,13 +260,10 @@ Resultat<Schema> schema_de_version(std::int64_t version) {
   std::lock_guard garde(verrou);
   if (auto it = faits.find(version); it != faits.end()) return it->second;
   if (version < 0 || version > static_cast<std::int64_t>(liste_migrations().size())) return abime();
-  auto temporaire = chemin_base_temporaire();
-  if (!temporaire) return Echec(temporaire.error());
-  auto c = ouvrir_connexion(temporaire->chemin());
-  if (!c) return Echec(c.error());
-  auto m = executer_migrations(**c, std::span(liste_migrations()).first(static_cast<std::size_t>(version)));
-  if (!m) return Echec(m.error());
-  return faits[version] = lire_schema(**c, "main");
+  auto temporaire = TRY(chemin_base_temporaire());
+  auto c = TRY(ouvrir_connexion(temporaire.chemin()));
+  TRY(executer_migrations(*c, std::span(liste_migrations()).first(static_cast<std::size_t>(version))));
+  return faits[version] = lire_schema(*c, "main");
 }
 
 // Checks that make a crafted file unable to reach the author's other projects, on the
@@ -350,7 +347,7 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
                               const ArchiveZip& archive, const std::vector<ImageProjet>& images,
                               std::int64_t version_live, const Manifeste& manifeste,
                               const std::vector<TableProjet>& plan, bool directes) {
-  if (auto e = ecrire_fichier_neuf(temporaire.chemin(), base); !e) return e;
+  TRY(ecrire_fichier_neuf(temporaire.chemin(), base));
   auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
   if (!ouverte) return abime();
   Connexion& t = **ouverte;
@@ -375,13 +372,11 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
     if (*v == version_live) {
       reference = lire_schema(live, "main");
     } else {
-      auto r = schema_de_version(*v);
-      if (!r) return Echec(r.error());
-      reference = std::move(*r);
+      reference = TRY(schema_de_version(*v));
     }
     if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
     if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
-    if (auto r = directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images); !r) return r;
+    TRY(directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images));
     if (auto m = migrer(t); !m) return abime();
     {
       SQLite::Statement st(t, "SELECT count(*) FROM manga");
@@ -405,7 +400,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
   for (const auto& t : plan)
     if (t.cle_primaire)
       decalages[t.nom] =
-          lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom));
+          TRY(lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom)));
   for (const auto& t : plan) {
     SQLite::Statement st(c, "INSERT INTO main." + guillemets(t.nom) + " (" + liste_colonnes(t.colonnes) + ") SELECT " +
                                 expressions_copie(t, decalages) + " FROM kx." + guillemets(t.nom) + " ORDER BY rowid");
@@ -416,12 +411,12 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     std::string octets;
     for (const auto& im : directes) {
       // The archive was read and checked whole before; reading it again cannot differ.
-      if (!relire_image(archive, im, octets)) throw SQLite::Exception("image illisible : " + im.entree);
+      if (!relire_image(archive, im, octets)) return Echec(Erreur::interne("image illisible : " + im.entree));
       SQLite::Statement st(c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) +
                                   " = ?1 WHERE rowid = ?2");
       st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, im.id + decalages.at(im.table));
-      if (st.exec() != 1) throw SQLite::Exception("image sans ligne : " + im.entree);
+      if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
     }
   }
 
@@ -488,11 +483,9 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     }
   }
 
-  const std::int64_t ancien = lire_entier(c, "SELECT id FROM kx.manga");
+  const std::int64_t ancien = TRY(lire_entier(c, "SELECT id FROM kx.manga"));
   const std::int64_t nouveau = ancien + decalage_de(decalages, "manga").value_or(0);
-  auto present = projet_deja_present(c, manifeste.projet);
-  if (!present) return Echec(present.error());
-  if (*present) {
+  if (TRY(projet_deja_present(c, manifeste.projet))) {
     SQLite::Statement st(c, "UPDATE manga SET titre = titre || ' (copie)' WHERE id = ?1");
     st.bind(1, static_cast<std::int64_t>(nouveau));
     st.exec();
@@ -501,7 +494,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
   {
     SQLite::Statement st(c, "SELECT titre FROM manga WHERE id = ?1");
     st.bind(1, static_cast<std::int64_t>(nouveau));
-    if (!st.executeStep()) throw SQLite::Exception("projet importé introuvable");
+    if (!st.executeStep()) return Echec(Erreur::interne("projet importé introuvable"));
     titre = st.getColumn(0).getString();
   }
   tx.valider();
@@ -582,15 +575,11 @@ std::string expression_decalee(const Decalages& decalages, std::string_view cibl
 }
 
 Resultat<bool> projet_deja_present(Connexion& c, std::string_view uuid) {
-  try {
-    SQLite::Statement st(c,
-                         "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1\n"
-                         "AND rowid_local IS NOT NULL");
-    st.bind(1, std::string(uuid));
-    return st.executeStep();
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  SQLite::Statement st(c,
+                       "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1\n"
+                       "AND rowid_local IS NOT NULL");
+  st.bind(1, std::string(uuid));
+  return st.executeStep();
 }
 
 Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
@@ -599,23 +588,20 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
 
 Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, std::uint64_t budget) {
   // Stage 1: the file in memory, checked; nothing written.
-  auto version_live = version_schema_main(c);
-  if (!version_live) return Echec(version_live.error());
-  auto archive = ouvrir_archive(octets);
-  if (!archive) return Echec(archive.error());
-  auto manifeste = lire_manifeste(*archive);
-  if (!manifeste) return Echec(manifeste.error());
-  if (manifeste->schema > *version_live) return recent();
-  if (manifeste->fichiers.empty() || !manifeste->fichiers.contains(std::string(ENTREE_PROJET))) return abime();
+  auto version_live = TRY(version_schema_main(c));
+  auto archive = TRY(ouvrir_archive(octets));
+  auto manifeste = TRY(lire_manifeste(archive));
+  if (manifeste.schema > version_live) return recent();
+  if (manifeste.fichiers.empty() || !manifeste.fichiers.contains(std::string(ENTREE_PROJET))) return abime();
 
   std::uint64_t total = 0;
   std::string base;
   std::vector<ImageProjet> images;
-  for (const auto& [nom, empreinte] : manifeste->fichiers) {
+  for (const auto& [nom, empreinte] : manifeste.fichiers) {
     Sha256 h;
     std::uint64_t longueur = 0;
     if (nom == ENTREE_PROJET) {
-      auto lu = lire_entree_zip(*archive, nom, budget - total);
+      auto lu = lire_entree_zip(archive, nom, budget - total);
       if (!lu) return abime();
       h.ajouter(*lu);
       longueur = lu->size();
@@ -624,7 +610,7 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
       auto im = lire_nom_image(nom);
       if (!im) return abime();
       // Images are only hashed here; they are read again, one at a time, when put back.
-      auto lu = lire_entree_zip_morceaux(*archive, nom, budget - total,
+      auto lu = lire_entree_zip_morceaux(archive, nom, budget - total,
                                          [&](const char* d, std::size_t n) { h.ajouter(d, n); });
       if (!lu) return abime();
       longueur = *lu;
@@ -635,27 +621,20 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
     total += longueur;
   }
 
-  auto plan = copier_tables_projet(c);
-  if (!plan) return Echec(plan.error());
+  auto plan = TRY(copier_tables_projet(c));
 
   // Stage 2.
-  auto temporaire = chemin_base_temporaire();
-  if (!temporaire) return Echec(temporaire.error());
-  auto version_fichier = manifeste->schema;
-  const bool directes = version_fichier == *version_live && images_directes(images, *plan);
-  if (auto p = preparer_copie(c, *temporaire, base, *archive, images, *version_live, *manifeste, *plan, directes); !p)
+  auto temporaire = TRY(chemin_base_temporaire());
+  auto version_fichier = manifeste.schema;
+  const bool directes = version_fichier == version_live && images_directes(images, plan);
+  if (auto p = preparer_copie(c, temporaire, base, archive, images, version_live, manifeste, plan, directes); !p)
     return Echec(p.error());
   std::string().swap(base);
 
   // Stage 3.
-  if (auto a = attacher_kx(c, temporaire->chemin()); !a) return Echec(a.error());
+  TRY(attacher_kx(c, temporaire.chemin()));
   KxAttache attache(c);
-  try {
-    return copier_dans_live(c, *plan, std::move(*manifeste), *archive,
-                            directes ? images : std::vector<ImageProjet>{});
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  return copier_dans_live(c, plan, std::move(manifeste), archive, directes ? images : std::vector<ImageProjet>{});
 }
 
 }  // namespace zarn

@@ -59,7 +59,7 @@ bool synchroniser(const fs::path& p, int options) {
 // creation, synced, then renamed: a copy cut short by a crash is never counted, listed or
 // taken for the newest.
 Resultat<void> sauvegarder_base(Connexion& c, const fs::path& dossier) {
-  if (auto r = preparer_dossier(dossier); !r) return r;
+  TRY(preparer_dossier(dossier));
   fs::path chemin, partiel;
   try {
     auto& stamp = c.preparer("SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
@@ -116,13 +116,13 @@ Resultat<std::uint64_t> copier_si_ancienne(Connexion& c, const fs::path& dossier
     }
   }
   if (copier)
-    if (auto r = sauvegarder_base(c, dossier); !r) return Echec(r.error());
+    TRY(sauvegarder_base(c, dossier));
   return total_changements(c);
 }
 
 Resultat<std::uint64_t> copier_si_changee(Connexion& c, const fs::path& dossier, std::uint64_t vus) {
   if (total_changements(c) != vus)
-    if (auto r = sauvegarder_base(c, dossier); !r) return Echec(r.error());
+    TRY(sauvegarder_base(c, dossier));
   return total_changements(c);
 }
 

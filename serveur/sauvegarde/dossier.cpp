@@ -79,13 +79,12 @@ void nettoyer_copies_partielles(const fs::path& dossier) {
 }
 
 Resultat<void> elaguer_sauvegardes(const fs::path& dossier) {
-  auto liste = lister_sauvegardes(dossier);
-  if (!liste) return Echec(liste.error());
-  if (liste->size() <= SAUVEGARDES_GARDEES) return {};
-  std::size_t a_retirer = liste->size() - SAUVEGARDES_GARDEES;
+  auto liste = TRY(lister_sauvegardes(dossier));
+  if (liste.size() <= SAUVEGARDES_GARDEES) return {};
+  std::size_t a_retirer = liste.size() - SAUVEGARDES_GARDEES;
   for (std::size_t i = 0; i < a_retirer; ++i) {
     std::error_code ec;
-    fs::remove((*liste)[i], ec);
+    fs::remove(liste[i], ec);
     if (ec) return Echec(Erreur::interne(ec.message()));
   }
   return {};
@@ -106,11 +105,10 @@ std::optional<std::string> derniere_depuis_nom(const std::string& n) {
 }
 
 Resultat<Sauvegardes> etat_sauvegardes(const fs::path& dossier) {
-  auto liste = lister_sauvegardes(dossier);
-  if (!liste) return Echec(liste.error());
+  auto liste = TRY(lister_sauvegardes(dossier));
   Sauvegardes s;
-  s.nombre = liste->size();
-  if (!liste->empty()) s.derniere = derniere_depuis_nom(liste->back().filename().string());
+  s.nombre = liste.size();
+  if (!liste.empty()) s.derniere = derniere_depuis_nom(liste.back().filename().string());
   s.dossier = dossier.string();
   if (!utf8_valide(s.dossier)) s.dossier = std::string(dossier.u8string().begin(), dossier.u8string().end());
   return s;
