@@ -4,6 +4,7 @@
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
+#include "serveur/scenes/routes.hpp"
 
 namespace zarn {
 
@@ -17,6 +18,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
+    inscrire_routes_scenes,
 };
 
 }  // namespace
