@@ -1,5 +1,6 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/campagne/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
@@ -18,6 +19,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
+    inscrire_routes_campagne,
     inscrire_routes_scenes,
 };
 
