@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/base_temporaire.hpp"
 #include "bench/scenes_longues.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -20,19 +21,11 @@ constexpr int SCENES = 5000;
 // Tokens written; about one in eleven is punctuation, so some 2 million of them are words.
 constexpr std::int64_t MOTS = 2'200'000;
 
-struct Histoire {
-  std::filesystem::path dossier;
-  zarn::BasePartagee base;
+struct Histoire : zarn::bench::BaseTemporaire {
   std::int64_t manga = 0;
   std::size_t octets_texte = 0;
 
   Histoire() {
-    std::string modele = (std::filesystem::temp_directory_path() / "zarn-bench-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-    dossier = modele;
-    auto b = zarn::ouvrir_base(dossier);
-    if (!b) throw std::runtime_error(zarn::debug_erreur(b.error()));
-    base = *b;
     auto r = zarn::avec_base(base, [&](zarn::Connexion& c) {
       c.exec("INSERT INTO manga (titre) VALUES ('Compas')");
       manga = c.getLastInsertRowid();
@@ -40,11 +33,6 @@ struct Histoire {
       octets_texte = static_cast<std::size_t>(c.execAndGet("SELECT sum(length(CAST(texte AS BLOB))) FROM scene").getInt64());
     });
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
-  }
-  ~Histoire() {
-    base = {};
-    std::error_code ec;
-    std::filesystem::remove_all(dossier, ec);
   }
 
   // The registered handler of a GET path, called as the server calls it.

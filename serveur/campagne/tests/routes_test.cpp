@@ -47,15 +47,7 @@ TEST(CampagneHttp, Refus) {
   ServeurScenes e;
   const auto m = std::to_string(e.b.manga("M"));
   const std::string base = "/api/mangas/" + m + "/campagne";
-  struct Cas {
-    const char* nom;
-    const char* methode;
-    std::string cible;
-    std::string corps;
-    int statut;
-    std::string message;
-  };
-  const std::vector<Cas> cas{
+  const std::vector<test::CasRefus> cas{
       {"jour manquant", "GET", base, "", 400, "Failed to deserialize query string: missing field `jour`"},
       {"jour répété", "GET", base + "?jour=2024-05-01&jour=2024-05-02", "", 400, "Failed to deserialize query string"},
       {"jour illisible", "GET", base + "?jour=demain", "", 422, "Le jour doit s'écrire AAAA-MM-JJ."},
@@ -81,15 +73,7 @@ TEST(CampagneHttp, Refus) {
       {"but d'un manga absent", "POST", "/api/mangas/99/campagne/but?jour=2024-05-01", R"({"but":{"genre":"mots","valeur":5}})",
        404, "Cet élément n'existe pas ou plus."},
   };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    auto r = std::string(c.methode) == "GET" ? e.get(c.cible) : e.post(c.cible, c.corps);
-    EXPECT_EQ(r.statut, c.statut) << r.corps;
-    if (type_reponse(r) == "application/json")
-      EXPECT_EQ(lire_json(r.corps).value("message", ""), c.message);
-    else
-      EXPECT_EQ(r.corps.rfind(c.message, 0), 0u) << r.corps;
-  }
+  test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.entier("SELECT (SELECT count(*) FROM campagne_reponse) + (SELECT count(*) FROM campagne_mission) + "
                        "(SELECT count(*) FROM campagne_reglage)"),
             0);

@@ -66,15 +66,7 @@ TEST(ScenesHttp, Refus) {
   const std::string une = base + "/" + std::to_string(s);
   const std::string corps_complet =
       R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"","texte":"","objectif_mots":1})";
-  struct Cas {
-    const char* nom;
-    const char* methode;
-    std::string cible;
-    std::string corps;
-    int statut;
-    std::string message;  // JSON message, or the start of the plain text
-  };
-  const std::vector<Cas> cas{
+  const std::vector<test::CasRefus> cas{
       {"liste d'un manga absent", "GET", "/api/mangas/99/scenes", "", 404, "Cet élément n'existe pas ou plus."},
       {"création sans manga", "POST", "/api/mangas/99/scenes", R"({"titre":"x"})", 404, "Cet élément n'existe pas ou plus."},
       {"titre blanc", "POST", base, R"({"titre":"  "})", 422, "Donne un titre à la scène."},
@@ -102,15 +94,7 @@ TEST(ScenesHttp, Refus) {
       {"sens non entier", "POST", une + "/deplacer/haut", "", 400, "Invalid URL"},
       {"identifiant non entier", "GET", base + "/un", "", 400, "Invalid URL"},
   };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    auto r = std::string(c.methode) == "GET" ? e.get(c.cible) : e.post(c.cible, c.corps);
-    EXPECT_EQ(r.statut, c.statut) << r.corps;
-    if (type_reponse(r) == "application/json")
-      EXPECT_EQ(lire_json(r.corps).value("message", ""), c.message);
-    else
-      EXPECT_EQ(r.corps.rfind(c.message, 0), 0u) << r.corps;
-  }
+  test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.ligne("SELECT titre || '|' || texte FROM scene"), "S|texte gardé");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM scene"), 1);
 }
