@@ -120,7 +120,7 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
   for (auto& [position, ligne] : reponses) lignes.push_back(std::move(ligne));
   ajouter_dans_budget(ctx.texte, lignes, BUDGET_REPONSES, false);
 
-  const auto scenes = TRY(lister_scenes(c, manga_id));
+  const auto scenes = TRY(lister_scenes_sans_texte(c, manga_id));
   lignes.clear();
   for (std::size_t i = 0; i < scenes.size() && i < SCENES_MAX; ++i) {
     const Scene& s = scenes[i];

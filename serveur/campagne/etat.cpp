@@ -175,7 +175,7 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
     st.bind(1, manga_id);
     while (st.executeStep()) etapes.insert(st.getColumn(0).getString());
   }
-  const auto scenes = TRY(lister_scenes(c, manga_id));
+  const auto scenes = TRY(lister_scenes_sans_texte(c, manga_id));
 
   EtatCampagne etat;
   bool ouvert = true;

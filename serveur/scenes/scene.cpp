@@ -46,10 +46,15 @@ Resultat<E> entier_colonne(const SQLite::Statement& st, int i) {
   return static_cast<E>(v);
 }
 
+enum class Texte { Garde, Omis };
+
 // One row of the fifteen columns; the word count straight on the stored bytes.
-Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st) {
+Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte = Texte::Garde) {
   Scene s;
-  s.texte = TRY(texte_colonne(st, 8));
+  const auto col_texte = st.getColumn(8);
+  if (col_texte.getType() != SQLITE_TEXT) return Echec(colonne_hors_type(st, 8));
+  const std::string_view octets(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
+  if (texte == Texte::Garde) s.texte = std::string(octets);
   s.id = TRY(entier_colonne<std::int64_t>(st, 0));
   if (!st.getColumn(1).isNull()) s.chapitre_id = TRY(entier_colonne<std::int64_t>(st, 1));
   s.rang = TRY(entier_colonne<std::int64_t>(st, 2));
@@ -63,20 +68,28 @@ Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st) {
   s.plan = TRY(texte_colonne(st, 13));
   s.retournement = TRY(texte_colonne(st, 14));
   s.charge = TRY(entier_colonne<std::int8_t>(st, 10));
-  const std::uint64_t mots = compter_mots(s.texte);
+  const std::uint64_t mots = compter_mots(octets);
   s.mots = static_cast<std::uint32_t>(std::min<std::uint64_t>(mots, std::numeric_limits<std::uint32_t>::max()));
   s.objectif_mots = TRY(entier_colonne<std::uint32_t>(st, 9));
   return s;
 }
 
-}  // namespace
-
-Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id) {
+Resultat<std::vector<Scene>> lister(Connexion& c, std::int64_t manga_id, Texte texte) {
   auto& st = c.preparer(SQL_LISTE);
   st.bind(1, manga_id);
   std::vector<Scene> scenes;
-  while (st.executeStep()) scenes.push_back(TRY(scene_depuis_ligne(st)));
+  while (st.executeStep()) scenes.push_back(TRY(scene_depuis_ligne(st, texte)));
   return scenes;
+}
+
+}  // namespace
+
+Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id) {
+  return lister(c, manga_id, Texte::Garde);
+}
+
+Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id) {
+  return lister(c, manga_id, Texte::Omis);
 }
 
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id) {

@@ -41,6 +41,9 @@ inline constexpr std::string_view PHRASE_TITRE_SCENE = "Donne un titre √† la sc√
 
 // The manga's scenes in list order; empty for a manga that does not exist.
 Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id);
+// The same list with every `texte` left empty (its words still counted): for readers that need
+// only the counts, so a long story's text is not copied for nothing.
+Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id);
 // Introuvable when the manga has no scene with that id.
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id);
 
