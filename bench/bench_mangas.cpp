@@ -7,23 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/base_temporaire.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/projets/mangas.hpp"
 
 namespace {
 
-struct Donnees {
-  std::filesystem::path dossier;
-  zarn::BasePartagee base;
-
+struct Donnees : zarn::bench::BaseTemporaire {
   explicit Donnees(int nombre) {
-    std::string modele = (std::filesystem::temp_directory_path() / "zarn-bench-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-    dossier = modele;
-    auto b = zarn::ouvrir_base(dossier);
-    if (!b) throw std::runtime_error(zarn::debug_erreur(b.error()));
-    base = *b;
     auto r = zarn::avec_base(base, [&](zarn::Connexion& c) {
       zarn::TransactionEcriture t(c);
       SQLite::Statement manga(c, "INSERT INTO manga (titre) VALUES (?1)");
@@ -43,11 +35,6 @@ struct Donnees {
       t.valider();
     });
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
-  }
-  ~Donnees() {
-    base = {};
-    std::error_code ec;
-    std::filesystem::remove_all(dossier, ec);
   }
 };
 

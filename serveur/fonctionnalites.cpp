@@ -1,9 +1,11 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/campagne/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
+#include "serveur/scenes/routes.hpp"
 
 namespace zarn {
 
@@ -17,6 +19,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
+    inscrire_routes_campagne,
+    inscrire_routes_scenes,
 };
 
 }  // namespace

@@ -87,5 +87,7 @@ std::string ecrire_nombre(double valeur);
 std::string ecrire_nombre_f32(float valeur);
 // A JSON string literal (quotes included) by the writer's escape rule.
 std::string ecrire_texte(std::string_view texte);
+// The same literal appended to `sortie`, for replies written in one pass.
+void ajouter_texte(std::string& sortie, std::string_view texte);
 
 }  // namespace zarn::json

@@ -17,15 +17,6 @@ constexpr std::string_view POINTS = "\u2026";
 
 bool blanc(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
-// Alphabetic, or a number of category Nd, Nl or No.
-bool alphanumerique(char32_t c) {
-  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
-  const auto u = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
-  const auto cat = u_charType(u);
-  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
-}
-
 // Full lower-case mapping of the whole text (one character may become several; a final
 // capital sigma becomes the final small sigma).
 std::u32string minuscules(const std::u32string& texte) {
@@ -249,6 +240,23 @@ std::string_view rogner(std::string_view t, std::string_view blancs) {
   const auto debut = t.find_first_not_of(blancs);
   if (debut == std::string_view::npos) return {};
   return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
+}
+
+bool alphanumerique(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto cat = u_charType(u);
+  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
+}
+
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t compte = 0; compte < n && i < texte.size(); ++compte) {
+    const std::size_t l = utf8::longueur_sequence(texte, i);
+    i += l == 0 ? 1 : l;
+  }
+  return texte.substr(0, i);
 }
 
 std::string couper_texte(std::string_view texte, std::size_t n) {

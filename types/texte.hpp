@@ -36,6 +36,13 @@ std::string plier_mots_cles(std::string_view texte);
 // the input. For Unicode white space see retirer_blancs_unicode.
 std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
 
+// Unicode Alphabetic, or a number of category Nd, Nl or No: a letter or digit of a word.
+bool alphanumerique(char32_t c);
+
+// The first n characters, not trimmed, without an ellipsis; a view into the input. A byte that
+// is not UTF-8 counts as one character.
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
+
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 

@@ -93,4 +93,21 @@ void TransactionEcriture::valider() {
   ouverte_ = false;
 }
 
+PointDeReprise::PointDeReprise(Connexion& c) : c_(c), imbrique_(c.dans_transaction()) {
+  c_.exec(imbrique_ ? "SAVEPOINT reprise" : "BEGIN IMMEDIATE");
+}
+
+PointDeReprise::~PointDeReprise() {
+  if (!ouvert_ || !c_.dans_transaction()) return;
+  if (imbrique_)
+    sqlite3_exec(c_.poignee(), "ROLLBACK TO reprise; RELEASE reprise", nullptr, nullptr, nullptr);
+  else
+    sqlite3_exec(c_.poignee(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void PointDeReprise::valider() {
+  c_.exec(imbrique_ ? "RELEASE reprise" : "COMMIT");
+  ouvert_ = false;
+}
+
 }  // namespace zarn

@@ -103,4 +103,21 @@ class TransactionEcriture {
   bool ouverte_ = true;
 };
 
+// A write that must nest in a caller's transaction when there is one: a SAVEPOINT inside a
+// transaction, BEGIN IMMEDIATE outside. Undone unless validated; undoing rolls back only the
+// writes made since it began, and leaves the caller's transaction open.
+class PointDeReprise {
+ public:
+  explicit PointDeReprise(Connexion& c);
+  ~PointDeReprise();
+  PointDeReprise(const PointDeReprise&) = delete;
+  PointDeReprise& operator=(const PointDeReprise&) = delete;
+  void valider();
+
+ private:
+  Connexion& c_;
+  bool imbrique_;
+  bool ouvert_ = true;
+};
+
 }  // namespace zarn

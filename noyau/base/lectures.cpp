@@ -8,6 +8,9 @@ constexpr const char* SQL_MANGA = "SELECT id, titre FROM manga WHERE id = ?1";
 constexpr const char* SQL_PROFIL =
     "SELECT genre, tons, monde, theme, heros FROM manga_profil\n"
     "         WHERE manga_id = ?1 AND parcours_fait = 1";
+constexpr const char* SQL_CHAPITRE_DU_MANGA =
+    "SELECT ch.id FROM chapitre ch JOIN arc a ON a.id = ch.arc_id\n"
+    "WHERE ch.id = ?1 AND a.manga_id = ?2";
 
 std::optional<std::string> texte_ou_rien(const SQLite::Column& col) {
   if (col.isNull()) return std::nullopt;
@@ -53,6 +56,21 @@ Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   st.reset();
   m.profil = TRY(lire_profil_manga(c, manga_id));
   return m;
+}
+
+Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> chapitre_id) {
+  if (!chapitre_id) return {};
+  try {
+    auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);
+    st.bind(1, *chapitre_id);
+    st.bind(2, manga_id);
+    const bool trouve = st.executeStep();
+    st.reset();
+    if (!trouve) return Echec(Erreur::introuvable());
+    return {};
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
 }
 
 }  // namespace zarn

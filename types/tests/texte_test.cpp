@@ -181,3 +181,11 @@ TEST(Texte, CouperTexte) {
     EXPECT_LE(caracteres(r), c.n);
   }
 }
+
+TEST(PremiersCaracteres, CoupeParCaracteres) {
+  const std::tuple<std::string, std::size_t, std::string> cas[] = {
+      {"abc", 5, "abc"}, {"abc", 2, "ab"}, {"été", 2, "ét"}, {" a ", 2, " a"},
+      {"🙂🙂", 1, "🙂"}, {"a\xff" "b", 2, "a\xff"}, {"abc", 0, ""},
+  };
+  for (const auto& [texte, n, attendu] : cas) EXPECT_EQ(zarn::premiers_caracteres(texte, n), attendu) << texte;
+}
