@@ -1,5 +1,6 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
@@ -17,6 +18,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
+    inscrire_routes_carte,
 };
 
 }  // namespace
