@@ -78,23 +78,28 @@ tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon
   options.suivre_redirections = false;
   options.corps_des_refus = false;
   const http_client::ClientHttp client(options);
-  http_client::Requete requete{"POST", mon_ia.base + "/api/v1/chat/completions",
-                               {{"Authorization", "Bearer " + cle}, {"Content-Type", "application/json"}},
-                               std::move(corps)};
-  auto reponse = client.envoyer(requete);
+  // The request (some 53 MiB) is released as soon as it is sent.
+  auto reponse = [&] {
+    http_client::Requete requete{"POST", mon_ia.base + "/api/v1/chat/completions",
+                                 {{"Authorization", "Bearer " + cle}, {"Content-Type", "application/json"}},
+                                 std::move(corps)};
+    return client.envoyer(requete);
+  }();
   if (!reponse) {
     using G = http_client::EchecHttp::Genre;
     return tl::unexpected<std::string_view>(reponse.error().genre == G::TropLong ? "serveur" : "hors_ligne");
   }
   if (reponse->statut == 402 || reponse->statut == 429) return tl::unexpected<std::string_view>("quota");
   if (reponse->statut < 200 || reponse->statut > 299) return tl::unexpected<std::string_view>("serveur");
-  auto j = json::lire(reponse->corps, json::Doublons::GarderDernier);
-  if (!j) return tl::unexpected<std::string_view>("serveur");
-  reponse->corps.clear();
-  reponse->corps.shrink_to_fit();
-  const auto pointeur = json::Json::json_pointer("/choices/0/message/images/0/image_url/url");
-  if (!j->contains(pointeur) || !j->at(pointeur).is_string()) return tl::unexpected<std::string_view>("sans_image");
-  const auto& url = j->at(pointeur).get_ref<const std::string&>();
+  std::string url;
+  {
+    auto j = json::lire(reponse->corps, json::Doublons::GarderDernier);
+    if (!j) return tl::unexpected<std::string_view>("serveur");
+    reponse->corps = std::string();
+    const auto pointeur = json::Json::json_pointer("/choices/0/message/images/0/image_url/url");
+    if (!j->contains(pointeur) || !j->at(pointeur).is_string()) return tl::unexpected<std::string_view>("sans_image");
+    url = std::move(j->at(pointeur).get_ref<std::string&>());
+  }
   const auto marque = url.find(";base64,");
   if (marque == std::string::npos) return tl::unexpected<std::string_view>("sans_image");
   auto image = decoder_base64(retirer_blancs_unicode(std::string_view(url).substr(marque + 8)));
