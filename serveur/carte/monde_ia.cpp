@@ -1,25 +1,8 @@
 #include "serveur/carte/monde_ia.hpp"
 
 #include "types/casse.hpp"
-#include "types/profil.hpp"
 
 namespace zarn::carte {
-
-std::string texte_profil_carte(const MangaLu& manga) {
-  std::string s = "Manga : " + manga.titre;
-  if (!manga.profil) return s;
-  const auto& p = *manga.profil;
-  std::vector<std::string> lignes;
-  ligne_choix_profil(lignes, QUESTION_GENRE, CHOIX_GENRE, p.genre);
-  ligne_choix_profil(lignes, QUESTION_MONDE, CHOIX_MONDE, p.monde);
-  ligne_choix_profil(lignes, QUESTION_THEME, CHOIX_THEME, p.theme);
-  ligne_choix_profil(lignes, QUESTION_HEROS, CHOIX_HEROS, p.heros);
-  std::string tons;
-  for (auto&& t : tons_lisibles(p.tons)) tons += (tons.empty() ? "" : ", ") + std::string(t);
-  if (!tons.empty()) lignes.push_back("Ton : " + tons);
-  for (const auto& l : lignes) s += "\n" + l;
-  return s;
-}
 
 Resultat<std::vector<std::string>> section_monde_carte(Connexion& c, std::int64_t manga_id, std::size_t budget) {
   auto& st = c.preparer(

@@ -1,17 +1,13 @@
 #pragma once
-// The manga context that the map-style prompt carries: the profile text and the world lines.
-// Small stand-ins until the agent memory provides texte_profil_manga and section_univers; the
-// directions call only these two, so the swap is one place.
+// The world lines that the map-style prompt carries: a small stand-in until the universe gives
+// section_univers; the directions call only this, so the swap is one place.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "noyau/base/lectures.hpp"
+#include "noyau/base/connexion.hpp"
 
 namespace zarn::carte {
-
-// "Manga : <title>", then one line per answered profile question and the tones.
-std::string texte_profil_carte(const MangaLu& manga);
 
 // "## L'univers (lore de l'auteur, à respecter)" then one line per lore sheet, within `budget`
 // characters; empty for a manga without a world.
