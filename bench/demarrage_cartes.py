@@ -2,33 +2,18 @@
 """Start-up time to the first 200 on /api/sante with no old map waiting, and with old maps of the
 first map editor waiting for the takeover (each run finds them waiting again).
 Usage: bench/demarrage_cartes.py [build/app/zarn] [runs] [old maps]"""
-import http.client, os, re, signal, sqlite3, statistics, struct, subprocess, sys, tempfile, time
+import os, signal, sqlite3, statistics, struct, sys, tempfile
+
+from demarrage import environnement, lancer as lancer_programme
 
 binaire = sys.argv[1] if len(sys.argv) > 1 else "build/app/zarn"
 essais = int(sys.argv[2]) if len(sys.argv) > 2 else 10
 anciennes = int(sys.argv[3]) if len(sys.argv) > 3 else 10
 donnees = tempfile.mkdtemp(prefix="zarn-bench-reprise-")
-env = {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
-       "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
-       "ZARN_JOURNAL": "warn"}
-motif = re.compile(rb"http://127\.0\.0\.1:(\d+)/\?k=([A-Za-z0-9_-]+)")
+env = environnement(donnees)
 
 def lancer():
-    debut = time.perf_counter()
-    p = subprocess.Popen([binaire], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    while not (m := motif.search(p.stdout.readline())):
-        if p.poll() is not None:
-            raise SystemExit("pas de bannière")
-    port, jeton = int(m.group(1)), m.group(2).decode()
-    while True:
-        try:
-            c = http.client.HTTPConnection("127.0.0.1", port, timeout=2)
-            c.request("GET", "/api/sante", headers={"Cookie": "zarn_jeton=" + jeton})
-            if c.getresponse().status == 200:
-                break
-        except OSError:
-            pass
-    duree = time.perf_counter() - debut
+    p, duree = lancer_programme(binaire, env)
     p.send_signal(signal.SIGINT); p.wait()
     return duree * 1000
 
