@@ -28,7 +28,7 @@ function(zarn_avertissements cible)
   # GCC 12 at -O3 reports std::string copies it inlined from libstdc++ as out-of-bounds accesses
   # (its known false positives on basic_string), more often once headers are precompiled.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${cible} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+    target_compile_options(${cible} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
   endif()
   target_compile_definitions(${cible} PUBLIC BOOST_ASIO_NO_DEPRECATED)
 endfunction()
