@@ -113,8 +113,7 @@ Lu<std::vector<T>> liste(const Json& v, const Lieu& l, F&& lire) {
   return r;
 }
 
-// The fields of one record object: each key of the object is handed to `champ`, which reads
-// it and answers whether it knew it. Required fields are checked afterwards by the caller.
+// A member of a record object, or null; keys the record does not name are never looked at.
 const Json* membre(const Json& objet, std::string_view cle) {
   auto it = objet.find(cle);
   return it == objet.end() ? nullptr : &*it;

@@ -49,6 +49,7 @@ void to_json(json::JsonOrdonne& j, const EtatStylesIa& e);
 // the catalogue is asked.
 EtatStylesIa choisir_modele_image(const EtatMonIa& mon_ia, const ReglagesStylesIa& reglages = {});
 
+// The redraw route's body limit: a 40 MiB picture and one KiB more.
 inline constexpr std::size_t LIMITE_DESSIN = 40u * 1024u * 1024u + 1024u;
 
 // The redraw of a map picture (PNG or JPEG bytes) in the given style, stored as an `ia` copy
