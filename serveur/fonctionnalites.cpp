@@ -1,6 +1,7 @@
 #include "serveur/fonctionnalites.hpp"
 
 #include "serveur/campagne/routes.hpp"
+#include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
@@ -21,6 +22,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_fichier_zarn,
     inscrire_routes_campagne,
     inscrire_routes_scenes,
+    inscrire_routes_carte,
 };
 
 }  // namespace

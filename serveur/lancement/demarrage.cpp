@@ -5,6 +5,7 @@
 
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
+#include "serveur/carte/reprise.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -103,6 +104,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   }
   auto& srv = *serveur;
   const auto port_lie = srv->port();
+  // Only the instance that will serve writes to the database, before any request can.
+  carte::reprendre_anciennes_cartes(etat.base);
 
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
