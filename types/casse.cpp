@@ -1,5 +1,7 @@
 #include "types/casse.hpp"
 
+#include "types/texte.hpp"
+
 #include "types/utf8.hpp"
 
 #include <cstdint>
@@ -31,15 +33,6 @@ std::string_view retirer_blancs_unicode(std::string_view texte) {
     fin = precedent;
   }
   return texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut));
-}
-
-std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t compte = 0; i < texte.size() && compte < n; ++compte) {
-    const auto longueur = utf8::longueur_sequence(texte, i);
-    i += longueur == 0 ? 1 : longueur;
-  }
-  return texte.substr(0, i);
 }
 
 std::string nettoyer_champ(std::string_view texte, std::size_t n) {

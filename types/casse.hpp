@@ -9,8 +9,6 @@ namespace zarn {
 
 // The text without Unicode White_Space at either end; a view into the input.
 std::string_view retirer_blancs_unicode(std::string_view texte);
-// The first n characters (Unicode scalar values) of a UTF-8 text; a shorter text unchanged.
-std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 // A text field as stored: trimmed of Unicode white space, then cut to its first n characters
 // (no mark added, no second trim).
 std::string nettoyer_champ(std::string_view texte, std::size_t n);

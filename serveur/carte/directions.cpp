@@ -5,6 +5,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::carte {
 

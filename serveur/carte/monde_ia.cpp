@@ -1,6 +1,7 @@
 #include "serveur/carte/monde_ia.hpp"
 
 #include "types/casse.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::carte {
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "types/casse.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::carte {
 
