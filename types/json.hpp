@@ -3,6 +3,7 @@
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,6 +74,10 @@ tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view te
 using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
+
+// The value as a signed 64-bit integer: a JSON integer within that range, nothing for any other
+// value (a fraction or an exponent, a text, null, an integer beyond the range).
+std::optional<std::int64_t> entier_signe(const Json& valeur);
 
 // Compact, no spaces, UTF-8 kept as is, numbers in the fixed form. Only the quotation mark,
 // the backslash and control characters are escaped; bytes that are not UTF-8 become U+FFFD.

@@ -194,6 +194,12 @@ std::string_view rogner(std::string_view t, std::string_view blancs) {
   return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
 }
 
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < texte.size() && n > 0; --n) i += std::max<std::size_t>(1, utf8::longueur_sequence(texte, i));
+  return texte.substr(0, i);
+}
+
 std::string couper_texte(std::string_view texte, std::size_t n) {
   const std::u32string net = sans_blancs_aux_bords(utf8::decoder(texte));
   if (net.size() <= n) return en_utf8(net);

@@ -30,6 +30,10 @@ std::string plier_texte(std::string_view texte);
 // the input. For Unicode white space see retirer_blancs_unicode.
 std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
 
+// The first n characters of the text as they stand (no trimming, no mark of the cut); a view
+// into the input. A byte that is not UTF-8 counts as one character.
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
+
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 
