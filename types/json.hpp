@@ -90,6 +90,9 @@ std::string ecrire(const JsonOrdonne& valeur);
 std::string ecrire_nombre(double valeur);
 // The same rule for a 32-bit float (shortest digits that read back as the same float).
 std::string ecrire_nombre_f32(float valeur);
+// Appends a JSON string literal (quotes included) by the writer's escape rule, for replies written
+// in one pass.
+void ajouter_texte(std::string& sortie, std::string_view texte);
 // A JSON string literal (quotes included) by the writer's escape rule.
 std::string ecrire_texte(std::string_view texte);
 

@@ -9,8 +9,6 @@
 
 namespace zarn::json {
 
-namespace {
-
 constexpr char HEX[] = "0123456789abcdef";
 
 void ajouter_texte(std::string& out, std::string_view s) {
@@ -50,6 +48,9 @@ void ajouter_texte(std::string& out, std::string_view s) {
   }
   out += '"';
 }
+
+namespace {
+
 
 template <class T>
 void ajouter_entier(std::string& out, T v) {

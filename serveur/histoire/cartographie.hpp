@@ -13,7 +13,7 @@
 #include "serveur/histoire/fiches.hpp"
 #include "serveur/histoire/ordre.hpp"
 #include "serveur/histoire/relations.hpp"
-#include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -31,9 +31,9 @@ struct Cartographie {
 };
 
 // {"fiche","idees","accroche","etapes"}
-void to_json(json::JsonOrdonne& j, const PersonnageCarte& p);
+void ecrire_json(std::string& s, const PersonnageCarte& p);
 // {"personnages","relations","chronologie"}
-void to_json(json::JsonOrdonne& j, const Cartographie& carte);
+void ecrire_json(std::string& s, const Cartographie& carte);
 
 // The position 1 to 15 of a guided-path step key, none for any other text.
 std::optional<unsigned> rang_etape_parcours(std::string_view cle);

@@ -59,17 +59,25 @@ Resultat<Idee> lire_idee(SQLite::Statement& ligne) {
   return i;
 }
 
-void to_json(json::JsonOrdonne& j, GenreFiche g) { j = std::string(cle(g)); }
-void to_json(json::JsonOrdonne& j, StatutIdee s) { j = std::string(cle(s)); }
-void to_json(json::JsonOrdonne& j, Origine o) { j = std::string(cle(o)); }
-
-void to_json(json::JsonOrdonne& j, const Fiche& f) {
-  j = {{"id", f.id}, {"manga_id", f.manga_id}, {"genre", f.genre}, {"nom", f.nom}, {"statut", f.statut}};
+void ecrire_json(std::string& s, const Fiche& f) {
+  ecrire_champ(s, "{\"id\":", f.id);
+  ecrire_champ(s, ",\"manga_id\":", f.manga_id);
+  ecrire_champ(s, ",\"genre\":", cle(f.genre));
+  ecrire_champ(s, ",\"nom\":", f.nom);
+  ecrire_champ(s, ",\"statut\":", cle(f.statut));
+  s += '}';
 }
 
-void to_json(json::JsonOrdonne& j, const Idee& i) {
-  j = {{"id", i.id},           {"manga_id", i.manga_id}, {"texte", i.texte},         {"origine", i.origine},
-       {"statut", i.statut},   {"cree_le", i.cree_le},   {"seance_id", i.seance_id}, {"fiche_id", i.fiche_id}};
+void ecrire_json(std::string& s, const Idee& i) {
+  ecrire_champ(s, "{\"id\":", i.id);
+  ecrire_champ(s, ",\"manga_id\":", i.manga_id);
+  ecrire_champ(s, ",\"texte\":", i.texte);
+  ecrire_champ(s, ",\"origine\":", cle(i.origine));
+  ecrire_champ(s, ",\"statut\":", cle(i.statut));
+  ecrire_champ(s, ",\"cree_le\":", i.cree_le);
+  ecrire_champ(s, ",\"seance_id\":", i.seance_id);
+  ecrire_champ(s, ",\"fiche_id\":", i.fiche_id);
+  s += '}';
 }
 
 Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id) {

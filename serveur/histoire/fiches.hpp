@@ -11,7 +11,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "types/enumerations.hpp"
-#include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -73,13 +73,10 @@ struct Idee {
 Resultat<Fiche> lire_fiche(SQLite::Statement& ligne);
 Resultat<Idee> lire_idee(SQLite::Statement& ligne);
 
-void to_json(json::JsonOrdonne& j, GenreFiche g);
-void to_json(json::JsonOrdonne& j, StatutIdee s);
-void to_json(json::JsonOrdonne& j, Origine o);
 // {"id","manga_id","genre","nom","statut"}
-void to_json(json::JsonOrdonne& j, const Fiche& f);
+void ecrire_json(std::string& s, const Fiche& f);
 // {"id","manga_id","texte","origine","statut","cree_le","seance_id","fiche_id"}
-void to_json(json::JsonOrdonne& j, const Idee& i);
+void ecrire_json(std::string& s, const Idee& i);
 
 // By genre, then name, both in byte order; empty for an id that is no manga.
 Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id);

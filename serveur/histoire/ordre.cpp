@@ -20,8 +20,7 @@ constexpr const char* SQL_CHAPITRES =
     "SELECT ch.id, ch.arc_id, ch.rang, ch.titre, ch.resume, ch.marque FROM chapitre ch JOIN arc a ON a.id = ch.arc_id "
     "WHERE a.manga_id = ?1 ORDER BY ch.rang, ch.id";
 constexpr const char* SQL_POSITION =
-    "SELECT COALESCE(p.rang, a.rang), p.id IS NOT NULL, COALESCE(p.id, 0), a.rang, a.id, ch.rang, ch.id "
-    "FROM chapitre ch JOIN arc a ON a.id = ch.arc_id LEFT JOIN partie p ON p.id = a.partie_id "
+    "SELECT " POSITION_CHAPITRE " FROM chapitre ch JOIN arc a ON a.id = ch.arc_id LEFT JOIN partie p ON p.id = a.partie_id "
     "WHERE ch.id = ?1 AND a.manga_id = ?2";
 constexpr const char* SQL_ARC_DU_MANGA = "SELECT 1 FROM arc WHERE id = ?1 AND manga_id = ?2";
 
@@ -40,18 +39,28 @@ const ArcLu* arc_par_id(const std::vector<ArcLu>& arcs, std::int64_t arc_id) {
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const ChapitreLu& ch) {
-  j = {{"id", ch.id},
-       {"arc_id", ch.arc_id},
-       {"rang", ch.rang},
-       {"titre", ch.titre},
-       {"resume", ch.resume},
-       {"marque", ch.marque ? json::JsonOrdonne(std::string(cle(*ch.marque))) : json::JsonOrdonne()}};
+void ecrire_json(std::string& s, const ChapitreLu& ch) {
+  ecrire_champ(s, "{\"id\":", ch.id);
+  ecrire_champ(s, ",\"arc_id\":", ch.arc_id);
+  ecrire_champ(s, ",\"rang\":", ch.rang);
+  ecrire_champ(s, ",\"titre\":", ch.titre);
+  ecrire_champ(s, ",\"resume\":", ch.resume);
+  s += ",\"marque\":";
+  if (ch.marque)
+    ecrire_json(s, cle(*ch.marque));
+  else
+    s += "null";
+  s += '}';
 }
 
-void to_json(json::JsonOrdonne& j, const ArcLu& a) {
-  j = {{"id", a.id},         {"rang", a.rang},           {"titre", a.titre},
-       {"chapitres", a.chapitres}, {"partie_id", a.partie_id}, {"resume", a.resume}};
+void ecrire_json(std::string& s, const ArcLu& a) {
+  ecrire_champ(s, "{\"id\":", a.id);
+  ecrire_champ(s, ",\"rang\":", a.rang);
+  ecrire_champ(s, ",\"titre\":", a.titre);
+  ecrire_champ(s, ",\"chapitres\":", a.chapitres);
+  ecrire_champ(s, ",\"partie_id\":", a.partie_id);
+  ecrire_champ(s, ",\"resume\":", a.resume);
+  s += '}';
 }
 
 Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {
@@ -109,9 +118,13 @@ Resultat<std::optional<PositionChapitre>> position_chapitre(Connexion& c, std::i
   st.bind(1, chapitre_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return std::optional<PositionChapitre>();
-  return PositionChapitre{st.getColumn(0).getInt64(), st.getColumn(1).getInt() != 0, st.getColumn(2).getInt64(),
-                          st.getColumn(3).getInt64(), st.getColumn(4).getInt64(), st.getColumn(5).getInt64(),
-                          st.getColumn(6).getInt64()};
+  return lire_position(st, 0);
+}
+
+PositionChapitre lire_position(SQLite::Statement& st, int k) {
+  return {st.getColumn(k).getInt64(),     st.getColumn(k + 1).getInt() != 0, st.getColumn(k + 2).getInt64(),
+          st.getColumn(k + 3).getInt64(), st.getColumn(k + 4).getInt64(),    st.getColumn(k + 5).getInt64(),
+          st.getColumn(k + 6).getInt64()};
 }
 
 Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, std::int64_t arc_id) {

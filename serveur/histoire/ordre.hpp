@@ -13,7 +13,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/histoire/place.hpp"
 #include "types/enumerations.hpp"
-#include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -21,6 +21,8 @@ namespace zarn {
 // partie p ON p.id = a.partie_id) in story order; chapters add ch.rang, ch.id after it. A macro
 // so that the statements that use it stay constant texts.
 #define ORDRE_ARCS "COALESCE(p.rang, a.rang), p.id IS NOT NULL, COALESCE(p.id, 0), a.rang, a.id"
+// The seven columns of a chapter's story position (alias ch), in PositionChapitre's order.
+#define POSITION_CHAPITRE ORDRE_ARCS ", ch.rang, ch.id"
 
 struct ChapitreLu {
   std::int64_t id = 0;
@@ -41,9 +43,9 @@ struct ArcLu {
 };
 
 // {"id","arc_id","rang","titre","resume","marque"}
-void to_json(json::JsonOrdonne& j, const ChapitreLu& ch);
-// {"id","rang","titre","chapitres","partie_id","resume"}
-void to_json(json::JsonOrdonne& j, const ArcLu& a);
+void ecrire_json(std::string& s, const ChapitreLu& ch);
+// {"id","rang","titre","chapitres","partie_id","resume"}: the arc list of the story views.
+void ecrire_json(std::string& s, const ArcLu& a);
 
 // A chapter's story position; positions compare field by field in the story order.
 struct PositionChapitre {
@@ -57,6 +59,8 @@ struct PositionChapitre {
   auto operator<=>(const PositionChapitre&) const = default;
 };
 inline bool est_avant(const PositionChapitre& a, const PositionChapitre& b) { return a < b; }
+// The position read from seven columns of a row, from `premiere` on (selected as POSITION_CHAPITRE).
+PositionChapitre lire_position(SQLite::Statement& ligne, int premiere);
 
 // One more than the highest top-level rang (parts and part-less arcs), 1 when there is none.
 Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id);

@@ -24,15 +24,28 @@ constexpr const char* SQL_CARTES =
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const EtapePersonnage& e) {
-  j = {{"cle", e.cle}, {"rang", e.rang}, {"titre", e.titre}, {"textes", e.textes}};
+void ecrire_json(std::string& s, const EtapePersonnage& e) {
+  ecrire_champ(s, "{\"cle\":", e.cle);
+  ecrire_champ(s, ",\"rang\":", e.rang);
+  ecrire_champ(s, ",\"titre\":", e.titre);
+  ecrire_champ(s, ",\"textes\":", e.textes);
+  s += '}';
 }
 
-void to_json(json::JsonOrdonne& j, const LienPersonnage& l) { j = {{"relation", l.relation}, {"autre", l.autre}}; }
+void ecrire_json(std::string& s, const LienPersonnage& l) {
+  ecrire_champ(s, "{\"relation\":", l.relation);
+  ecrire_champ(s, ",\"autre\":", l.autre);
+  s += '}';
+}
 
-void to_json(json::JsonOrdonne& j, const VuePersonnage& v) {
-  j = {{"fiche", v.fiche}, {"idees", v.idees}, {"idees_total", v.idees_total},
-       {"etapes", v.etapes}, {"liens", v.liens}, {"lieux", v.lieux}};
+void ecrire_json(std::string& s, const VuePersonnage& v) {
+  ecrire_champ(s, "{\"fiche\":", v.fiche);
+  ecrire_champ(s, ",\"idees\":", v.idees);
+  ecrire_champ(s, ",\"idees_total\":", v.idees_total);
+  ecrire_champ(s, ",\"etapes\":", v.etapes);
+  ecrire_champ(s, ",\"liens\":", v.liens);
+  ecrire_champ(s, ",\"lieux\":", v.lieux);
+  s += '}';
 }
 
 Resultat<std::uint64_t> compter_idees_fiche(Connexion& c, std::int64_t fiche_id) {

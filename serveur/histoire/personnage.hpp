@@ -10,7 +10,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/histoire/fiches.hpp"
 #include "serveur/histoire/relations.hpp"
-#include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -38,11 +38,11 @@ struct VuePersonnage {
 };
 
 // {"cle","rang","titre","textes"}
-void to_json(json::JsonOrdonne& j, const EtapePersonnage& e);
+void ecrire_json(std::string& s, const EtapePersonnage& e);
 // {"relation","autre"}
-void to_json(json::JsonOrdonne& j, const LienPersonnage& l);
+void ecrire_json(std::string& s, const LienPersonnage& l);
 // {"fiche","idees","idees_total","etapes","liens","lieux"}
-void to_json(json::JsonOrdonne& j, const VuePersonnage& v);
+void ecrire_json(std::string& s, const VuePersonnage& v);
 
 // Introuvable for a sheet that is not a character of this manga.
 Resultat<VuePersonnage> charger_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);

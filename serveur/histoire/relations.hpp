@@ -10,8 +10,9 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/histoire/ordre.hpp"
 #include "types/enumerations.hpp"
-#include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -54,9 +55,9 @@ struct NouvelEtat {
 };
 
 // {"id","chapitre_id","nature","detail","ton","rompue"}
-void to_json(json::JsonOrdonne& j, const EtatRelation& e);
+void ecrire_json(std::string& s, const EtatRelation& e);
 // {"id","de","vers","nature","detail","ton","debut","etats"}
-void to_json(json::JsonOrdonne& j, const Relation& r);
+void ecrire_json(std::string& s, const Relation& r);
 
 // The colour a free word names: the folded text must be a colour or one of its synonyms whole.
 Ton ton_depuis_nature(std::optional<std::string_view> nature);
@@ -87,7 +88,11 @@ Resultat<void> retirer_relation(Connexion& c, std::int64_t manga_id, std::int64_
 Resultat<void> retirer_etat_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id,
                                      std::int64_t etat_id);
 
-// Every link of the manga in id order with its states, in two queries.
+// Every link of the manga in id order with its states in the story order of their chapters, in
+// two queries: the chapters' order is taken from the manga's arcs, already read.
+Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id,
+                                                 const std::vector<ArcLu>& arcs);
+// The same, reading the arcs first.
 Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id);
 
 }  // namespace zarn

@@ -61,9 +61,11 @@ std::pair<std::size_t, std::size_t> requetes(int n) {
 }  // namespace
 
 TEST(CartographieHistoire, NombreFixeDeRequetes) {
-  // The manga and its profile, counts and hooks, steps, sheets, links and states, arcs and chapters.
-  EXPECT_EQ(requetes(2), (std::pair<std::size_t, std::size_t>{9, 8}));
-  EXPECT_EQ(requetes(25), (std::pair<std::size_t, std::size_t>{9, 8}));
+  // Map: the manga and its profile, counts and hooks, steps, sheets, arcs and chapters, links and
+  // states. Card: the sheet, the sheets, arcs and chapters, links and states, count, page, steps,
+  // maps.
+  EXPECT_EQ(requetes(2), (std::pair<std::size_t, std::size_t>{9, 10}));
+  EXPECT_EQ(requetes(25), (std::pair<std::size_t, std::size_t>{9, 10}));
 }
 
 TEST(CartographieHistoire, ContenuDesPersonnages) {

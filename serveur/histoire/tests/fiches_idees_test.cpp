@@ -19,7 +19,8 @@ TEST(FichesHistoire, ListeAjoutEtLecturesBornees) {
   auto idee = b.idee(autre, "texte d'ailleurs");
   b.faire([&](Connexion& c) {
     std::string noms;
-    for (const auto& f : lister_fiches(c, m).value()) noms += f.nom + ",";
+    const auto fiches = lister_fiches(c, m).value();
+    for (const auto& f : fiches) noms += f.nom + ",";
     EXPECT_EQ(noms, "Alice,Zed,Zoé,zoé,Abbaye,");
     EXPECT_TRUE(lister_fiches(c, 999).value().empty());
     EXPECT_EQ(charger_fiche(c, m, etrangere).error(), Erreur::introuvable());

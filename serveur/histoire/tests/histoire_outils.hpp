@@ -97,10 +97,10 @@ struct BaseHistoire : BaseProjets {
   }
 };
 
-// The JSON text of a record through its mapping, as a reply writes it.
+// The JSON text of a record, as a reply writes it.
 template <class T>
 std::string en_json(const T& valeur) {
-  return json::ecrire(json::JsonOrdonne(valeur));
+  return texte_json(valeur);
 }
 
 inline Erreur refus(std::string phrase) { return Erreur::refuse(std::move(phrase)); }

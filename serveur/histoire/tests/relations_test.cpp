@@ -165,9 +165,11 @@ TEST(RelationsHistoire, EtatsEnOrdreDeLHistoireEnDeuxRequetes) {
   l.b.lien(l.autre_manga, l.etranger, l.b.fiche(l.autre_manga, "B"));
   l.b.sql("UPDATE relation SET ton = 'amour' WHERE id = " + std::to_string(second));
   l.b.faire([&](Connexion& c) {
+    auto arcs = lister_arcs_et_chapitres(c, l.m).value();
     test::CompteurRequetes n(c);
-    auto liens = lister_relations(c, l.m);
+    auto liens = lister_relations(c, l.m, arcs);
     EXPECT_EQ(n.nombre(), 2u);
+    EXPECT_EQ(lister_relations(c, l.m).value().size(), 2u);
     ASSERT_TRUE(liens);
     ASSERT_EQ(liens->size(), 2u);
     std::vector<std::int64_t> chapitres;
