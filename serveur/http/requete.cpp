@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/url/parse.hpp>
 
 #include "types/texte.hpp"
 #include "types/url.hpp"
@@ -19,6 +20,22 @@ bool type_json(std::string_view type) {
 }
 
 }  // namespace
+
+std::optional<std::string> cible_origine(std::string_view cible) {
+  if (!cible.empty() && cible.front() == '/') return std::string(cible);
+  auto url = boost::urls::parse_absolute_uri(cible);
+  if (!url || !url->has_authority()) return std::nullopt;
+  if (url->scheme_id() != boost::urls::scheme::http && url->scheme_id() != boost::urls::scheme::https)
+    return std::nullopt;
+  std::string_view chemin = url->encoded_path();
+  if (!chemin.empty() && chemin.front() != '/') return std::nullopt;
+  std::string resultat = chemin.empty() ? std::string(1, '/') : std::string(chemin);
+  if (url->has_query()) {
+    resultat += '?';
+    resultat += url->encoded_query();
+  }
+  return resultat;
+}
 
 const std::string* Requete::parametre(std::string_view nom) const {
   for (const auto& [n, v] : parametres)

@@ -85,4 +85,8 @@ Extrait<T> corps_json_en(const Requete& r) {
   }
 }
 
+// The request target in origin form ("/path?query"): an absolute-form target ("http://host/path")
+// is reduced to its path and query; nothing for any other form.
+std::optional<std::string> cible_origine(std::string_view cible);
+
 }  // namespace zarn::http
