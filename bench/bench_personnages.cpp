@@ -96,7 +96,7 @@ void BM_deplacer_chapitre(benchmark::State& etat) {
   std::uint64_t index = 99;
   for (auto _ : etat) {
     auto r = avec_base(h.base, [&](Connexion& c) {
-      return deplacer_element(c, h.h.manga_id, {{Niveau::Chapitre, chapitre}, std::nullopt, index});
+      return deplacer_element(c, h.h.manga_id, {{NiveauPlace::Chapitre, chapitre}, std::nullopt, index});
     });
     if (!r) etat.SkipWithError(debug_erreur(r.error()).c_str());
     index = index == 0 ? 99 : 0;

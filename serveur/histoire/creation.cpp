@@ -68,7 +68,7 @@ Resultat<std::int64_t> ajouter_arc(Connexion& c, std::int64_t manga_id, std::opt
   TRY(lire_manga(c, manga_id));
   const auto propre = TRY(titre_valide(titre, CET_ARC));
   if (partie_id) {
-    TRY(verifier_niveau(c, manga_id, {Niveau::Partie, *partie_id}));
+    TRY(verifier_niveau(c, manga_id, {NiveauPlace::Partie, *partie_id}));
     return inserer(c, SQL_AJOUT_ARC_PARTIE, manga_id, *partie_id, &propre);
   }
   return inserer_arc_en_haut(c, manga_id, propre);
@@ -77,7 +77,7 @@ Resultat<std::int64_t> ajouter_arc(Connexion& c, std::int64_t manga_id, std::opt
 Resultat<std::int64_t> ajouter_chapitre_au_bout(Connexion& c, std::int64_t manga_id, const ChapitreAuBout& demande) {
   TRY(lire_manga(c, manga_id));
   const auto propre = TRY(titre_valide(demande.titre, CE_CHAPITRE));
-  if (demande.arc_id) TRY(verifier_niveau(c, manga_id, {Niveau::Arc, *demande.arc_id}));
+  if (demande.arc_id) TRY(verifier_niveau(c, manga_id, {NiveauPlace::Arc, *demande.arc_id}));
   // The arc made for a manga without arcs and its first chapter stand or fall together.
   TransactionEcriture transaction(c);
   std::int64_t arc_id = 0;

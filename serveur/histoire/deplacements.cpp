@@ -63,7 +63,7 @@ void renumeroter_haut(Connexion& c, const std::vector<Place>& haut) {
   auto& parties = c.preparer(SQL_RANG_PARTIE);
   auto& arcs = c.preparer(SQL_RANG_ARC_HAUT);
   for (std::size_t k = 0; k < haut.size(); ++k) {
-    auto& st = haut[k].niveau == Niveau::Partie ? parties : arcs;
+    auto& st = haut[k].niveau == NiveauPlace::Partie ? parties : arcs;
     st.bind(1, static_cast<std::int64_t>(k + 1));
     st.bind(2, haut[k].id);
     st.exec();
@@ -83,7 +83,7 @@ Resultat<void> deplacer_chapitre(Connexion& c, const Deplacement& d) {
   source_st.reset();
   std::int64_t cible = source;
   if (d.dans) {
-    if (d.dans->niveau != Niveau::Arc) return Echec(Erreur::refuse(CHAPITRE_DANS_ARC));
+    if (d.dans->niveau != NiveauPlace::Arc) return Echec(Erreur::refuse(CHAPITRE_DANS_ARC));
     cible = d.dans->id;
   }
   auto liste = lister_ids(c, SQL_CHAPITRES_ARC, cible);
@@ -102,7 +102,7 @@ Resultat<void> deplacer_arc(Connexion& c, std::int64_t manga_id, const Deplaceme
     if (ancienne) renumeroter_partie(c, *ancienne);
     return {};
   }
-  if (d.dans->niveau != Niveau::Partie) return Echec(Erreur::refuse(ARC_DANS_PARTIE));
+  if (d.dans->niveau != NiveauPlace::Partie) return Echec(Erreur::refuse(ARC_DANS_PARTIE));
   const std::int64_t partie = d.dans->id;
   auto liste = lister_ids(c, SQL_ARCS_PARTIE, partie);
   placer_dans_liste(liste, d.quoi.id, d.index);
@@ -136,25 +136,25 @@ Resultat<void> deplacer_element(Connexion& c, std::int64_t manga_id, const Depla
   if (d.dans) TRY(verifier_niveau(c, manga_id, *d.dans));
   TransactionEcriture transaction(c);
   switch (d.quoi.niveau) {
-    case Niveau::Chapitre: TRY(deplacer_chapitre(c, d)); break;
-    case Niveau::Arc: TRY(deplacer_arc(c, manga_id, d)); break;
-    case Niveau::Partie: TRY(deplacer_partie(c, manga_id, d)); break;
+    case NiveauPlace::Chapitre: TRY(deplacer_chapitre(c, d)); break;
+    case NiveauPlace::Arc: TRY(deplacer_arc(c, manga_id, d)); break;
+    case NiveauPlace::Partie: TRY(deplacer_partie(c, manga_id, d)); break;
   }
   transaction.valider();
   return {};
 }
 
 Resultat<void> retirer_partie(Connexion& c, std::int64_t manga_id, std::int64_t partie_id) {
-  TRY(verifier_niveau(c, manga_id, {Niveau::Partie, partie_id}));
+  TRY(verifier_niveau(c, manga_id, {NiveauPlace::Partie, partie_id}));
   TransactionEcriture transaction(c);
   const auto arcs = lister_ids(c, SQL_ARCS_PARTIE, partie_id);
   std::vector<Place> haut;
   for (const Place& p : TRY(lister_haut(c, manga_id))) {
-    if (p.niveau != Niveau::Partie || p.id != partie_id) {
+    if (p.niveau != NiveauPlace::Partie || p.id != partie_id) {
       haut.push_back(p);
       continue;
     }
-    for (std::int64_t a : arcs) haut.push_back({Niveau::Arc, a});
+    for (std::int64_t a : arcs) haut.push_back({NiveauPlace::Arc, a});
   }
   renumeroter_haut(c, haut);
   executer_sur(c, SQL_RETIRE_PARTIE, partie_id);
@@ -165,7 +165,7 @@ Resultat<void> retirer_partie(Connexion& c, std::int64_t manga_id, std::int64_t 
 Resultat<void> retirer_arc(Connexion& c, std::int64_t manga_id, std::int64_t arc_id) {
   if (!TRY(verifier_element_structure(c, manga_id, arc_id))) return Echec(Erreur::introuvable());
   TransactionEcriture transaction(c);
-  TRY(remonter_idees_placees(c, Niveau::Arc, arc_id));
+  TRY(remonter_idees_placees(c, NiveauPlace::Arc, arc_id));
   executer_sur(c, SQL_RETIRE_ARC, arc_id);
   transaction.valider();
   return {};
@@ -174,7 +174,7 @@ Resultat<void> retirer_arc(Connexion& c, std::int64_t manga_id, std::int64_t arc
 Resultat<void> retirer_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id) {
   if (!TRY(position_chapitre(c, manga_id, chapitre_id))) return Echec(Erreur::introuvable());
   TransactionEcriture transaction(c);
-  TRY(remonter_idees_placees(c, Niveau::Chapitre, chapitre_id));
+  TRY(remonter_idees_placees(c, NiveauPlace::Chapitre, chapitre_id));
   executer_sur(c, SQL_RETIRE_CHAPITRE, chapitre_id);
   transaction.valider();
   return {};
@@ -183,19 +183,19 @@ Resultat<void> retirer_chapitre(Connexion& c, std::int64_t manga_id, std::int64_
 Resultat<void> retirer_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
   TRY(verifier_niveau(c, manga_id, place));
   switch (place.niveau) {
-    case Niveau::Partie: return retirer_partie(c, manga_id, place.id);
-    case Niveau::Arc: return retirer_arc(c, manga_id, place.id);
-    case Niveau::Chapitre: return retirer_chapitre(c, manga_id, place.id);
+    case NiveauPlace::Partie: return retirer_partie(c, manga_id, place.id);
+    case NiveauPlace::Arc: return retirer_arc(c, manga_id, place.id);
+    case NiveauPlace::Chapitre: return retirer_chapitre(c, manga_id, place.id);
   }
   return {};
 }
 
-Resultat<void> remonter_idees_placees(Connexion& c, Niveau niveau, std::int64_t id) {
-  if (niveau == Niveau::Chapitre) {
+Resultat<void> remonter_idees_placees(Connexion& c, NiveauPlace niveau, std::int64_t id) {
+  if (niveau == NiveauPlace::Chapitre) {
     executer_sur(c, SQL_REMONTE_CHAPITRE, id);
     return {};
   }
-  if (niveau != Niveau::Arc) return {};
+  if (niveau != NiveauPlace::Arc) return {};
   const auto partie = partie_de_arc(c, id);
   if (!partie) return {};
   auto& st = c.preparer(SQL_REMONTE_ARC);

@@ -45,6 +45,6 @@ Resultat<void> retirer_niveau(Connexion& c, std::int64_t manga_id, const Place& 
 
 // Lifts the ideas placed on an arc (and its chapters) or a chapter one level up; nothing for a
 // part. Runs inside the caller's transaction.
-Resultat<void> remonter_idees_placees(Connexion& c, Niveau niveau, std::int64_t id);
+Resultat<void> remonter_idees_placees(Connexion& c, NiveauPlace niveau, std::int64_t id);
 
 }  // namespace zarn

@@ -30,13 +30,6 @@ struct TableCles<StatutIdee> {
   static constexpr std::array<std::string_view, 6> cles{"carnet", "propose", "brouillon", "canon", "reserve", "ecarte"};
 };
 
-enum class Origine : std::uint8_t { Auteur, Agent };
-template <>
-struct TableCles<Origine> {
-  static constexpr std::string_view nom = "origine";
-  static constexpr std::array<std::string_view, 2> cles{"auteur", "agent"};
-};
-
 // Exact readers: the whole text, byte for byte.
 inline std::optional<GenreFiche> genre_depuis_texte(std::string_view t) { return valeur_de_cle<GenreFiche>(t); }
 inline std::optional<StatutIdee> lire_statut(std::string_view t) { return valeur_de_cle<StatutIdee>(t); }

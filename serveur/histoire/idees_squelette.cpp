@@ -29,7 +29,7 @@ constexpr const char* SQL_PLACE = "SELECT partie_id, arc_id, chapitre_id FROM id
 
 Resultat<void> marquer_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id,
                                 std::optional<EtatChapitre> marque) {
-  TRY(verifier_niveau(c, manga_id, {Niveau::Chapitre, chapitre_id}));
+  TRY(verifier_niveau(c, manga_id, {NiveauPlace::Chapitre, chapitre_id}));
   auto& st = c.preparer(SQL_MARQUE);
   if (marque)
     st.bind(1, std::string(cle(*marque)));
@@ -46,7 +46,7 @@ Resultat<void> poser_etoile(Connexion& c, std::int64_t manga_id, std::string_vie
   if (std::ranges::find(ETAPES_ETOILES, etape) == ETAPES_ETOILES.end())
     return Echec(Erreur::refuse("Cette étoile n'existe pas."));
   if (chapitre_id) {
-    TRY(verifier_niveau(c, manga_id, {Niveau::Chapitre, *chapitre_id}));
+    TRY(verifier_niveau(c, manga_id, {NiveauPlace::Chapitre, *chapitre_id}));
     auto& st = c.preparer(SQL_POSE_ETOILE);
     st.bind(1, manga_id);
     st.bind(2, std::string(etape));
@@ -106,7 +106,7 @@ Resultat<std::optional<Place>> lire_place_idee(Connexion& c, std::int64_t manga_
   auto& st = c.preparer(SQL_PLACE);
   st.bind(1, idee_id);
   if (!st.executeStep()) return std::optional<Place>();
-  for (Niveau n : {Niveau::Partie, Niveau::Arc, Niveau::Chapitre}) {
+  for (NiveauPlace n : {NiveauPlace::Partie, NiveauPlace::Arc, NiveauPlace::Chapitre}) {
     const auto col = st.getColumn(static_cast<int>(n));
     if (!col.isNull()) return std::optional<Place>(Place{n, col.getInt64()});
   }

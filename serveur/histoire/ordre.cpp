@@ -76,7 +76,7 @@ Resultat<std::vector<Place>> lister_haut(Connexion& c, std::int64_t manga_id) {
   std::vector<Place> haut;
   while (st.executeStep()) {
     const bool partie = st.getColumn(0).getString() == "p";
-    haut.push_back({partie ? Niveau::Partie : Niveau::Arc, st.getColumn(1).getInt64()});
+    haut.push_back({partie ? NiveauPlace::Partie : NiveauPlace::Arc, st.getColumn(1).getInt64()});
   }
   return haut;
 }
@@ -134,26 +134,26 @@ Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, s
   return st.executeStep();
 }
 
-std::optional<Place> arc_du_niveau(const std::vector<ArcLu>& arcs, Niveau niveau, std::int64_t id) {
+std::optional<Place> arc_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id) {
   switch (niveau) {
-    case Niveau::Partie: return std::nullopt;
-    case Niveau::Arc: return Place{Niveau::Arc, id};
-    case Niveau::Chapitre:
-      if (const ArcLu* a = arc_du_chapitre(arcs, id)) return Place{Niveau::Arc, a->id};
+    case NiveauPlace::Partie: return std::nullopt;
+    case NiveauPlace::Arc: return Place{NiveauPlace::Arc, id};
+    case NiveauPlace::Chapitre:
+      if (const ArcLu* a = arc_du_chapitre(arcs, id)) return Place{NiveauPlace::Arc, a->id};
       return std::nullopt;
   }
   return std::nullopt;
 }
 
-std::optional<Place> partie_du_niveau(const std::vector<ArcLu>& arcs, Niveau niveau, std::int64_t id) {
+std::optional<Place> partie_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id) {
   const ArcLu* a = nullptr;
   switch (niveau) {
-    case Niveau::Partie: return Place{Niveau::Partie, id};
-    case Niveau::Arc: a = arc_par_id(arcs, id); break;
-    case Niveau::Chapitre: a = arc_du_chapitre(arcs, id); break;
+    case NiveauPlace::Partie: return Place{NiveauPlace::Partie, id};
+    case NiveauPlace::Arc: a = arc_par_id(arcs, id); break;
+    case NiveauPlace::Chapitre: a = arc_du_chapitre(arcs, id); break;
   }
   if (a == nullptr || !a->partie_id) return std::nullopt;
-  return Place{Niveau::Partie, *a->partie_id};
+  return Place{NiveauPlace::Partie, *a->partie_id};
 }
 
 }  // namespace zarn

@@ -76,7 +76,7 @@ Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, s
 
 // Lookups in arcs already loaded: the arc of a level (an arc is its own arc, unchecked; a
 // chapter's arc when the chapter is there) and the part of a level (a part is its own, unchecked).
-std::optional<Place> arc_du_niveau(const std::vector<ArcLu>& arcs, Niveau niveau, std::int64_t id);
-std::optional<Place> partie_du_niveau(const std::vector<ArcLu>& arcs, Niveau niveau, std::int64_t id);
+std::optional<Place> arc_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id);
+std::optional<Place> partie_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id);
 
 }  // namespace zarn

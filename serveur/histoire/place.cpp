@@ -9,11 +9,11 @@ constexpr const char* SQL_ARC = "SELECT 1 FROM arc WHERE id = ?1 AND manga_id = 
 constexpr const char* SQL_CHAPITRE =
     "SELECT 1 FROM chapitre ch JOIN arc a ON a.id = ch.arc_id WHERE ch.id = ?1 AND a.manga_id = ?2";
 
-const char* requete(Niveau n) {
+const char* requete(NiveauPlace n) {
   switch (n) {
-    case Niveau::Partie: return SQL_PARTIE;
-    case Niveau::Arc: return SQL_ARC;
-    case Niveau::Chapitre: return SQL_CHAPITRE;
+    case NiveauPlace::Partie: return SQL_PARTIE;
+    case NiveauPlace::Arc: return SQL_ARC;
+    case NiveauPlace::Chapitre: return SQL_CHAPITRE;
   }
   return SQL_CHAPITRE;
 }

@@ -31,7 +31,7 @@ struct Squelette {
   }
 
   Place place(const std::string& nom) const {
-    const Niveau n = nom[0] == 'P' ? Niveau::Partie : nom[0] == 'A' ? Niveau::Arc : Niveau::Chapitre;
+    const NiveauPlace n = nom[0] == 'P' ? NiveauPlace::Partie : nom[0] == 'A' ? NiveauPlace::Arc : NiveauPlace::Chapitre;
     return {n, id.at(nom)};
   }
 
@@ -108,7 +108,7 @@ TEST(DeplacementsHistoire, RefusSansRienChanger) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     Squelette s;
-    const Place etrangere{Niveau::Partie, s.b.partie(s.b.manga("Autre"), 1, "Z")};
+    const Place etrangere{NiveauPlace::Partie, s.b.partie(s.b.manga("Autre"), 1, "Z")};
     const std::string avant = s.etat();
     Deplacement d{c.quoi == "autre" ? etrangere : s.place(c.quoi), std::nullopt, 0};
     if (c.dans == "autre")
@@ -225,7 +225,7 @@ TEST(DeplacementsHistoire, RetraitsHorsDuManga) {
     EXPECT_EQ(retirer_arc(c, s.m, arc).error(), Erreur::introuvable());
     EXPECT_EQ(retirer_chapitre(c, s.m, ch).error(), Erreur::introuvable());
     EXPECT_EQ(retirer_partie(c, s.m, partie).error(), Erreur::introuvable());
-    EXPECT_EQ(retirer_niveau(c, s.m, {Niveau::Chapitre, 999}).error(), Erreur::introuvable());
+    EXPECT_EQ(retirer_niveau(c, s.m, {NiveauPlace::Chapitre, 999}).error(), Erreur::introuvable());
   });
   EXPECT_EQ(s.b.entier("SELECT count(*) FROM chapitre"), 7);
 }

@@ -98,13 +98,13 @@ TEST(IdeesSquelette, EtoilesMarquesEtPlaces) {
   auto gardee = b.idee(m, "gardée", "reserve");
   b.placer(propose, "arc_id", arc);
   b.faire([&](Connexion& c) {
-    EXPECT_EQ(placer_idee(c, m, propose, Place{Niveau::Chapitre, a}).error(),
+    EXPECT_EQ(placer_idee(c, m, propose, Place{NiveauPlace::Chapitre, a}).error(),
               Erreur::refuse("Garde d'abord cette idée avant de la ranger dans l'histoire."));
     EXPECT_EQ(placer_idee(c, m, propose, std::nullopt).value(), std::nullopt);
     EXPECT_EQ(lire_place_idee(c, m, gardee).value(), std::nullopt);
-    EXPECT_EQ(placer_idee(c, m, gardee, Place{Niveau::Arc, arc}).value(), (Place{Niveau::Arc, arc}));
-    EXPECT_EQ(placer_idee(c, m, gardee, Place{Niveau::Chapitre, a}).value(), (Place{Niveau::Chapitre, a}));
-    EXPECT_EQ(placer_idee(c, m, gardee, Place{Niveau::Chapitre, etranger}).error(), Erreur::introuvable());
+    EXPECT_EQ(placer_idee(c, m, gardee, Place{NiveauPlace::Arc, arc}).value(), (Place{NiveauPlace::Arc, arc}));
+    EXPECT_EQ(placer_idee(c, m, gardee, Place{NiveauPlace::Chapitre, a}).value(), (Place{NiveauPlace::Chapitre, a}));
+    EXPECT_EQ(placer_idee(c, m, gardee, Place{NiveauPlace::Chapitre, etranger}).error(), Erreur::introuvable());
     EXPECT_EQ(lire_place_idee(c, b.manga("Tiers"), gardee).error(), Erreur::introuvable());
   });
   EXPECT_EQ(b.ligne("SELECT count(*) FROM idee_place"), "1");
@@ -119,18 +119,18 @@ TEST(IdeesSquelette, NoterUneIdeeIci) {
   auto univers = b.fiche(m, "Ville", "univers");
   b.faire([&](Connexion& c) {
     // The text is checked before the sheet is looked at.
-    EXPECT_EQ(noter_idee_ici(c, m, {Niveau::Arc, arc}, "  ", fiche_ailleurs).error(),
+    EXPECT_EQ(noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "  ", fiche_ailleurs).error(),
               Erreur::refuse("Écris ton idée d'abord."));
-    EXPECT_EQ(noter_idee_ici(c, m, {Niveau::Arc, arc}, "x", fiche_ailleurs).error(), Erreur::introuvable());
-    EXPECT_EQ(noter_idee_ici(c, m, {Niveau::Arc, 999}, "x", std::nullopt).error(), Erreur::introuvable());
-    auto id = noter_idee_ici(c, m, {Niveau::Arc, arc}, "  Un duel  ", univers).value();
-    EXPECT_EQ(lire_place_idee(c, m, id).value(), (Place{Niveau::Arc, arc}));
+    EXPECT_EQ(noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "x", fiche_ailleurs).error(), Erreur::introuvable());
+    EXPECT_EQ(noter_idee_ici(c, m, {NiveauPlace::Arc, 999}, "x", std::nullopt).error(), Erreur::introuvable());
+    auto id = noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "  Un duel  ", univers).value();
+    EXPECT_EQ(lire_place_idee(c, m, id).value(), (Place{NiveauPlace::Arc, arc}));
   });
   EXPECT_EQ(b.ligne("SELECT texte, origine, statut, fiche_id FROM idee"),
             "Un duel|auteur|brouillon|" + std::to_string(univers));
   // A placement that fails takes the new idea with it.
   b.sql("CREATE TRIGGER casse BEFORE INSERT ON idee_place BEGIN SELECT RAISE(ABORT, 'casse'); END");
-  auto r = b.faire([&](Connexion& c) { return noter_idee_ici(c, m, {Niveau::Arc, arc}, "seconde", std::nullopt); });
+  auto r = b.faire([&](Connexion& c) { return noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "seconde", std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(b.entier("SELECT count(*) FROM idee"), 1);
   EXPECT_EQ(message_erreur_base(r.error()), "Un problème est survenu. Rien n'a été perdu.");

@@ -134,21 +134,21 @@ TEST(OrdreHistoire, RechercheDansLesArcsCharges) {
   std::vector<ArcLu> arcs(2);
   arcs[0].id = 10;
   arcs[0].partie_id = 4;
-  arcs[0].chapitres.push_back({.id = 100, .arc_id = 10});
+  arcs[0].chapitres.emplace_back().id = 100;
   arcs[1].id = 11;
-  arcs[1].chapitres.push_back({.id = 110, .arc_id = 11});
+  arcs[1].chapitres.emplace_back().id = 110;
   struct Cas {
-    Niveau niveau;
+    NiveauPlace niveau;
     std::int64_t id;
     std::optional<Place> arc, partie;
   };
   const std::vector<Cas> cas{
-      {Niveau::Partie, 77, std::nullopt, Place{Niveau::Partie, 77}},  // unchecked
-      {Niveau::Arc, 99, Place{Niveau::Arc, 99}, std::nullopt},        // not in the map: no part
-      {Niveau::Arc, 10, Place{Niveau::Arc, 10}, Place{Niveau::Partie, 4}},
-      {Niveau::Chapitre, 100, Place{Niveau::Arc, 10}, Place{Niveau::Partie, 4}},
-      {Niveau::Chapitre, 110, Place{Niveau::Arc, 11}, std::nullopt},
-      {Niveau::Chapitre, 5, std::nullopt, std::nullopt},
+      {NiveauPlace::Partie, 77, std::nullopt, Place{NiveauPlace::Partie, 77}},  // unchecked
+      {NiveauPlace::Arc, 99, Place{NiveauPlace::Arc, 99}, std::nullopt},        // not in the map: no part
+      {NiveauPlace::Arc, 10, Place{NiveauPlace::Arc, 10}, Place{NiveauPlace::Partie, 4}},
+      {NiveauPlace::Chapitre, 100, Place{NiveauPlace::Arc, 10}, Place{NiveauPlace::Partie, 4}},
+      {NiveauPlace::Chapitre, 110, Place{NiveauPlace::Arc, 11}, std::nullopt},
+      {NiveauPlace::Chapitre, 5, std::nullopt, std::nullopt},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(cle(c.niveau)) + " " + std::to_string(c.id));
