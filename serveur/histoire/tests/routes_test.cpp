@@ -21,7 +21,7 @@ EtatServeur etat_sur(const BaseHistoire& b) {
   return etat;
 }
 
-// Manga 1: part 1 holds arc 1 (chapters 1, 2); arc 2 is top-level (chapter 3). Rin (1) and Kai (2)
+// Manga 1: the first part holds arc 1 (chapters 1, 2); arc 2 is top-level (chapter 3). Rin (1) and Kai (2)
 // are characters, Ville (3) a universe sheet; Rin has one kept idea answering a path step, a link
 // to Kai born at chapter 1 that changes at chapter 2, and a pin on the map "Île". Manga 2 has its
 // own arc 3, chapter 4, character 4 and link 2.
