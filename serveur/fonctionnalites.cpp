@@ -3,6 +3,7 @@
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
+#include "serveur/histoire/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
@@ -17,6 +18,7 @@ namespace {
 using Inscription = void (*)(http::Routeur&, const EtatServeur&);
 constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_projets,
+    inscrire_routes_histoire,
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,

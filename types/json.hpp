@@ -3,6 +3,7 @@
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
 
+// The value as a signed 64-bit integer: a JSON integer within that range, nothing for any other
+// value (a fraction or an exponent, a text, null, an integer beyond the range).
+std::optional<std::int64_t> entier_signe(const Json& valeur);
+
 // Compact, no spaces, UTF-8 kept as is, numbers in the fixed form. Only the quotation mark,
 // the backslash and control characters are escaped; bytes that are not UTF-8 become U+FFFD.
 // Writing cannot fail.
@@ -85,6 +90,9 @@ std::string ecrire(const JsonOrdonne& valeur);
 std::string ecrire_nombre(double valeur);
 // The same rule for a 32-bit float (shortest digits that read back as the same float).
 std::string ecrire_nombre_f32(float valeur);
+// Appends a JSON string literal (quotes included) by the writer's escape rule, for replies written
+// in one pass.
+void ajouter_texte(std::string& sortie, std::string_view texte);
 // A JSON string literal (quotes included) by the writer's escape rule.
 std::string ecrire_texte(std::string_view texte);
 // The same literal appended to `sortie`, for replies written in one pass.

@@ -9,12 +9,13 @@
 
 namespace zarn::json {
 
-namespace {
-
 constexpr char HEX[] = "0123456789abcdef";
 
 // Bytes that go out unchanged: printable ASCII but the quotation mark and the backslash.
 constexpr bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+namespace {
+
 
 template <class T>
 void ajouter_entier(std::string& out, T v) {
