@@ -1,6 +1,5 @@
 #pragma once
-// A migrated database in a private temporary folder, removed with the object: the fixture of the
-// benchmarks that work on the real tables.
+// A migrated database in a fresh temporary folder, removed with the object.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -8,7 +7,7 @@
 
 #include "noyau/base/base.hpp"
 
-namespace zarn::banc {
+namespace zarn::bench {
 
 struct BaseTemporaire {
   std::filesystem::path dossier;
@@ -31,4 +30,4 @@ struct BaseTemporaire {
   BaseTemporaire& operator=(const BaseTemporaire&) = delete;
 };
 
-}  // namespace zarn::banc
+}  // namespace zarn::bench

@@ -14,8 +14,7 @@
 
 namespace {
 
-struct Donnees : zarn::banc::BaseTemporaire {
-
+struct Donnees : zarn::bench::BaseTemporaire {
   explicit Donnees(int nombre) {
     auto r = zarn::avec_base(base, [&](zarn::Connexion& c) {
       zarn::TransactionEcriture t(c);

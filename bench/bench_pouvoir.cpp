@@ -45,7 +45,7 @@ std::string phrase(int graine, int longueur) {
   return s;
 }
 
-struct Donnees : zarn::banc::BaseTemporaire {
+struct Donnees : zarn::bench::BaseTemporaire {
   std::int64_t manga = 0;
 
   explicit Donnees(std::size_t image) {

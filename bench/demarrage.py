@@ -3,15 +3,15 @@
 resident memory. Usage: bench/demarrage.py [build/app/zarn] [runs]"""
 import http.client, os, re, signal, statistics, subprocess, sys, tempfile, time
 
-binaire = sys.argv[1] if len(sys.argv) > 1 else "build/app/zarn"
-essais = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-donnees = tempfile.mkdtemp(prefix="zarn-bench-")
-env = {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
-       "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
-       "ZARN_JOURNAL": "warn"}
 motif = re.compile(rb"Ouvre Zarn dans le navigateur : http://127\.0\.0\.1:(\d+)/\?k=([A-Za-z0-9_-]+)")
 
-def lancer():
+def environnement(donnees):
+    return {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
+            "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
+            "ZARN_JOURNAL": "warn"}
+
+def lancer(binaire, env):
+    """Starts the program; returns it and the time until /api/sante first answered 200."""
     debut = time.perf_counter()
     p = subprocess.Popen([binaire], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     ligne = b""
@@ -39,15 +39,22 @@ def rss_ko(pid):
             if l.startswith("VmRSS:"):
                 return int(l.split()[1])
 
-p, _ = lancer()  # creates and migrates the database once
-p.send_signal(signal.SIGINT); p.wait()
-durees, memoires = [], []
-for _ in range(essais):
-    p, d = lancer()
-    durees.append(d * 1000)
-    time.sleep(1.0)
-    memoires.append(rss_ko(p.pid) / 1024)
+def principal():
+    binaire = sys.argv[1] if len(sys.argv) > 1 else "build/app/zarn"
+    essais = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    env = environnement(tempfile.mkdtemp(prefix="zarn-bench-"))
+    p, _ = lancer(binaire, env)  # creates and migrates the database once
     p.send_signal(signal.SIGINT); p.wait()
-print(f"démarrage jusqu'au premier 200 : médiane {statistics.median(durees):.1f} ms "
-      f"(min {min(durees):.1f}, max {max(durees):.1f}, {essais} essais)")
-print(f"mémoire résidente au repos : médiane {statistics.median(memoires):.1f} Mo")
+    durees, memoires = [], []
+    for _ in range(essais):
+        p, d = lancer(binaire, env)
+        durees.append(d * 1000)
+        time.sleep(1.0)
+        memoires.append(rss_ko(p.pid) / 1024)
+        p.send_signal(signal.SIGINT); p.wait()
+    print(f"démarrage jusqu'au premier 200 : médiane {statistics.median(durees):.1f} ms "
+          f"(min {min(durees):.1f}, max {max(durees):.1f}, {essais} essais)")
+    print(f"mémoire résidente au repos : médiane {statistics.median(memoires):.1f} Mo")
+
+if __name__ == "__main__":
+    principal()

@@ -48,7 +48,11 @@ Processus::Processus(const std::filesystem::path& programme, const std::vector<s
     close(erreurs[0]);
     throw std::runtime_error("posix_spawn a échoué");
   }
-  lecteur_sortie_ = std::thread([this, fd = sortie[0]] { lire(fd, sortie_); });
+  lecteur_sortie_ = std::thread([this, fd = sortie[0]] {
+    lire(fd, sortie_);
+    std::lock_guard l(verrou_);
+    sortie_close_ = true;
+  });
   lecteur_erreurs_ = std::thread([this, fd = erreurs[0]] { lire(fd, erreurs_); });
 }
 
@@ -75,6 +79,7 @@ void Processus::lire(int fd, std::string& cible) {
 std::optional<std::string> Processus::attendre_ligne(const std::string& texte, std::chrono::milliseconds delai) {
   auto fin = std::chrono::steady_clock::now() + delai;
   while (std::chrono::steady_clock::now() < fin) {
+    bool tout_lu = false;
     {
       std::lock_guard l(verrou_);
       auto pos = sortie_.find(texte);
@@ -84,8 +89,10 @@ std::optional<std::string> Processus::attendre_ligne(const std::string& texte, s
         auto bout = sortie_.find('\n', pos);
         if (bout != std::string::npos) return sortie_.substr(debut, bout - debut);
       }
+      tout_lu = sortie_close_;
     }
-    if (statut_) return std::nullopt;
+    // An ended process may still have output in the pipe: conclude only once all of it is read.
+    if (statut_ && tout_lu) return std::nullopt;
     int st;
     if (waitpid(pid_, &st, WNOHANG) == pid_) statut_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -43,6 +43,7 @@ class Processus {
   std::optional<int> statut_;
   mutable std::mutex verrou_;
   std::string sortie_, erreurs_;
+  bool sortie_close_ = false;  // the reader of standard output met its end
   std::thread lecteur_sortie_, lecteur_erreurs_;
 };
 

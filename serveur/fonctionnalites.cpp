@@ -1,9 +1,13 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/campagne/routes.hpp"
+#include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
+#include "serveur/histoire/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
+#include "serveur/scenes/routes.hpp"
 
 namespace zarn {
 
@@ -14,9 +18,13 @@ namespace {
 using Inscription = void (*)(http::Routeur&, const EtatServeur&);
 constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_projets,
+    inscrire_routes_histoire,
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
+    inscrire_routes_campagne,
+    inscrire_routes_scenes,
+    inscrire_routes_carte,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The two Unicode steps that lenient readers of the vocabulary share: trimming white space in the
 // Unicode sense, and full lower-casing (root locale, so È becomes è and İ becomes i + U+0307).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,12 @@ namespace zarn {
 
 // The text without Unicode White_Space at either end; a view into the input.
 std::string_view retirer_blancs_unicode(std::string_view texte);
-// The full lower case of one character alone (no context): one to three characters.
-std::u32string minuscules_caractere(char32_t c);
+// The full lower-case mapping of one character by itself (no context rule): one to three
+// characters written into `sortie`, their number returned.
+std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);
+// A text field as stored: trimmed of Unicode white space, then cut to its first n characters
+// (no mark added, no second trim).
+std::string nettoyer_champ(std::string_view texte, std::size_t n);
 // Full Unicode lower-casing of UTF-8 text; invalid bytes become U+FFFD.
 std::string minuscules_unicode(std::string_view texte);
 

@@ -79,6 +79,10 @@ using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
 
+// The value as a signed 64-bit integer: a JSON integer within that range, nothing for any other
+// value (a fraction or an exponent, a text, null, an integer beyond the range).
+std::optional<std::int64_t> entier_signe(const Json& valeur);
+
 // Compact, no spaces, UTF-8 kept as is, numbers in the fixed form. Only the quotation mark,
 // the backslash and control characters are escaped; bytes that are not UTF-8 become U+FFFD.
 // Writing cannot fail.
@@ -98,7 +102,7 @@ std::string ecrire_texte(std::string_view texte);
 bool sans_echappement(std::string_view texte);
 
 // Writing in one pass into a growing buffer, for replies too large to build as a document
-// first. The same escape and number rules as ecrire.
+// first. The same escape and number rules as ecrire; ajouter_texte appends ecrire_texte's literal.
 void ajouter_texte(std::string& sortie, std::string_view texte);
 void ajouter_entier(std::string& sortie, std::int64_t valeur);
 void ajouter_entier(std::string& sortie, std::uint64_t valeur);

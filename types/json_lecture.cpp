@@ -313,4 +313,14 @@ tl::expected<JsonOrdonne, std::string> lire_ordonne(std::string_view texte, Doub
   return std::move(*r);
 }
 
+std::optional<std::int64_t> entier_signe(const Json& valeur) {
+  if (valeur.is_number_unsigned()) {
+    const auto n = valeur.get<std::uint64_t>();
+    if (n > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<std::int64_t>(n);
+  }
+  if (valeur.is_number_integer()) return valeur.get<std::int64_t>();
+  return std::nullopt;
+}
+
 }  // namespace zarn::json

@@ -32,8 +32,9 @@ std::u32string minuscules(const std::u32string& texte) {
 
 // The first character of the full lower-case mapping of one character.
 char32_t premiere_minuscule(char32_t c) {
-  const auto m = minuscules_caractere(c);
-  return m.empty() ? c : m.front();
+  char32_t m[3];
+  minuscules_caractere(c, m);
+  return m[0];
 }
 
 std::u32string sans_blancs_aux_bords(const std::u32string& texte) {
@@ -98,24 +99,25 @@ std::string_view remplacement_pliage(char32_t c) {
   }
 }
 
-}  // namespace
-
-bool alphanumerique(char32_t c) {
-  const auto u = static_cast<UChar32>(c);
-  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
-  const auto cat = u_charType(u);
-  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
-}
-
-std::string borner_texte(std::string_view texte, std::size_t n) {
-  const auto net = retirer_blancs_unicode(texte);
-  std::size_t i = 0;
-  for (std::size_t compte = 0; compte < n && i < net.size(); ++compte) {
-    const std::size_t l = utf8::longueur_sequence(net, i);
-    i += l == 0 ? 1 : l;
+// The replacements of plier_mots_cles, applied after lower-casing; an empty view for the
+// characters that are copied or become a space.
+std::string_view remplacement_mots_cles(char32_t c) {
+  switch (c) {
+    case U'-': case U'_': return "-";
+    case U'`': case U'\u2018': case U'\u2019': return "'";
+    case U'à': case U'á': case U'â': case U'ä': return "a";
+    case U'æ': return "ae";
+    case U'ç': return "c";
+    case U'è': case U'é': case U'ê': case U'ë': return "e";
+    case U'í': case U'î': case U'ï': return "i";
+    case U'ó': case U'ô': case U'ö': case U'ō': return "o";
+    case U'ù': case U'ú': case U'û': case U'ü': case U'ū': return "u";
+    case U'œ': return "oe";
+    default: return {};
   }
-  return std::string(net.substr(0, i));
 }
+
+}  // namespace
 
 std::string normaliser_recherche(std::string_view texte) {
   std::string sortie;
@@ -189,10 +191,47 @@ std::string plier_texte(std::string_view texte) {
   return sortie;
 }
 
+std::string plier_mots_cles(std::string_view texte) {
+  std::string sortie;
+  sortie.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    char32_t minuscules[3];
+    const std::size_t n = minuscules_caractere(utf8::suivant(texte, i), minuscules);
+    for (std::size_t k = 0; k < n; ++k) {
+      const char32_t c = minuscules[k];
+      if (std::string_view r = remplacement_mots_cles(c); !r.empty())
+        sortie += r;
+      else if (c == U'\'' || alphanumerique(c))
+        utf8::ajouter(sortie, c);
+      else
+        sortie += ' ';
+    }
+  }
+  return sortie;
+}
+
 std::string_view rogner(std::string_view t, std::string_view blancs) {
   const auto debut = t.find_first_not_of(blancs);
   if (debut == std::string_view::npos) return {};
   return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
+}
+
+bool alphanumerique(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+  const auto u = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+  const auto cat = u_charType(u);
+  return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
+}
+
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t compte = 0; compte < n && i < texte.size(); ++compte) {
+    const std::size_t l = utf8::longueur_sequence(texte, i);
+    i += l == 0 ? 1 : l;
+  }
+  return texte.substr(0, i);
 }
 
 std::string couper_texte(std::string_view texte, std::size_t n) {

@@ -26,16 +26,22 @@ std::string nom_numerote(std::string_view nom, std::uint64_t index);
 // of other characters one space, trimmed.
 std::string plier_texte(std::string_view texte);
 
+// The fold for keyword matching: each character lower-cased by itself (a final capital sigma
+// gives the ordinary small sigma), a shorter table of accents removed, "-" "_" as "-", the
+// apostrophe-like marks as "'", anything else not alphanumeric one space. Nothing is trimmed
+// or merged, so words stay where they were.
+std::string plier_mots_cles(std::string_view texte);
+
 // Without the given ASCII blanks at either end (by default the six of C's isspace); a view into
 // the input. For Unicode white space see retirer_blancs_unicode.
 std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
 
-// Alphabetic in Unicode, or a number of category Nd, Nl or No.
+// Unicode Alphabetic, or a number of category Nd, Nl or No: a letter or digit of a word.
 bool alphanumerique(char32_t c);
 
-// Trimmed of Unicode white space, then cut to its first n characters (no mark, and the cut is
-// not trimmed again): how stored names and texts are bounded.
-std::string borner_texte(std::string_view texte, std::size_t n);
+// The first n characters, not trimmed, without an ellipsis; a view into the input. A byte that
+// is not UTF-8 counts as one character.
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);

@@ -60,10 +60,17 @@ char32_t suivant(std::string_view texte, std::size_t& i) {
   return v;
 }
 
+std::size_t nombre_caracteres(std::string_view texte) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < texte.size(); ++n) suivant(texte, i);
+  return n;
+}
+
 std::u32string decoder(std::string_view texte) {
   std::u32string sortie;
   sortie.reserve(texte.size());
-  for (std::size_t i = 0; i < texte.size();) sortie += suivant(texte, i);
+  std::size_t i = 0;
+  while (i < texte.size()) sortie += suivant(texte, i);
   return sortie;
 }
 

@@ -39,7 +39,7 @@ Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier)
     journal::erreur(CIBLE, "ouverture de la base impossible", {{"erreur", affichage_erreur(c.error())}});
     return Echec(c.error());
   }
-  if (auto m = migrer(**c); !m) return Echec(m.error());
+  TRY(migrer(**c));
   return BasePartagee(std::move(*c));
 }
 
@@ -93,17 +93,20 @@ void TransactionEcriture::valider() {
   ouverte_ = false;
 }
 
-PointSauvegarde::PointSauvegarde(Connexion& c, const char* nom) : c_(c), nom_(nom) { c_.exec("SAVEPOINT " + nom_); }
-
-PointSauvegarde::~PointSauvegarde() {
-  if (!ouvert_) return;
-  // Without the savepoint (an outer rollback already undid it) these fail harmlessly.
-  const std::string annuler = "ROLLBACK TO " + nom_ + "; RELEASE " + nom_;
-  sqlite3_exec(c_.poignee(), annuler.c_str(), nullptr, nullptr, nullptr);
+PointDeReprise::PointDeReprise(Connexion& c) : c_(c), imbrique_(c.dans_transaction()) {
+  c_.exec(imbrique_ ? "SAVEPOINT reprise" : "BEGIN IMMEDIATE");
 }
 
-void PointSauvegarde::valider() {
-  c_.exec("RELEASE " + nom_);
+PointDeReprise::~PointDeReprise() {
+  if (!ouvert_ || !c_.dans_transaction()) return;
+  if (imbrique_)
+    sqlite3_exec(c_.poignee(), "ROLLBACK TO reprise; RELEASE reprise", nullptr, nullptr, nullptr);
+  else
+    sqlite3_exec(c_.poignee(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void PointDeReprise::valider() {
+  c_.exec(imbrique_ ? "RELEASE reprise" : "COMMIT");
   ouvert_ = false;
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -104,20 +103,20 @@ class TransactionEcriture {
   bool ouverte_ = true;
 };
 
-// A savepoint: nests in the caller's transaction, or stands for one when there is none. Rolled
-// back to and released unless validated, so a failure inside leaves nothing of what it wrote.
-// The name is a constant of the code, never a value from outside.
-class PointSauvegarde {
+// A write that must nest in a caller's transaction when there is one: a SAVEPOINT inside a
+// transaction, BEGIN IMMEDIATE outside. Undone unless validated; undoing rolls back only the
+// writes made since it began, and leaves the caller's transaction open.
+class PointDeReprise {
  public:
-  PointSauvegarde(Connexion& c, const char* nom);
-  ~PointSauvegarde();
-  PointSauvegarde(const PointSauvegarde&) = delete;
-  PointSauvegarde& operator=(const PointSauvegarde&) = delete;
+  explicit PointDeReprise(Connexion& c);
+  ~PointDeReprise();
+  PointDeReprise(const PointDeReprise&) = delete;
+  PointDeReprise& operator=(const PointDeReprise&) = delete;
   void valider();
 
  private:
   Connexion& c_;
-  std::string nom_;
+  bool imbrique_;
   bool ouvert_ = true;
 };
 

@@ -129,6 +129,10 @@ std::string octets_colonne(const SQLite::Column& colonne) {
   return std::string(octets, static_cast<std::size_t>(n));
 }
 
+Erreur erreur_sqlite(sqlite3* db, int code) {
+  return Erreur::base(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), db ? sqlite3_extended_errcode(db) : code);
+}
+
 Erreur erreur_sql(const SQLite::Exception& e) {
   int code = e.getExtendedErrorCode();
   if (code < 0) code = 0;

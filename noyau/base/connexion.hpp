@@ -71,6 +71,9 @@ void lier(SQLite::Statement& st, int rang, const std::optional<T>& valeur) {
 // A BLOB (or text) column's bytes; empty for NULL.
 std::string octets_colonne(const SQLite::Column& colonne);
 
+// A failure code of SQLite's C API on that connection -> Erreur::Base with its message.
+Erreur erreur_sqlite(sqlite3* db, int code);
+
 // SQLite::Exception -> Erreur::Base with SQLite's message and extended code.
 Erreur erreur_sql(const SQLite::Exception& e);
 

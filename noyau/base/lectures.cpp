@@ -8,6 +8,9 @@ constexpr const char* SQL_MANGA = "SELECT id, titre FROM manga WHERE id = ?1";
 constexpr const char* SQL_PROFIL =
     "SELECT genre, tons, monde, theme, heros FROM manga_profil\n"
     "         WHERE manga_id = ?1 AND parcours_fait = 1";
+constexpr const char* SQL_CHAPITRE_DU_MANGA =
+    "SELECT ch.id FROM chapitre ch JOIN arc a ON a.id = ch.arc_id\n"
+    "WHERE ch.id = ?1 AND a.manga_id = ?2";
 
 std::optional<std::string> texte_ou_rien(const SQLite::Column& col) {
   if (col.isNull()) return std::nullopt;
@@ -29,40 +32,45 @@ std::vector<std::string> decouper_tons(std::string_view tons) {
 }
 
 Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_t manga_id) {
-  try {
-    auto& st = c.preparer(SQL_PROFIL);
-    st.bind(1, manga_id);
-    if (!st.executeStep()) return std::optional<ProfilManga>{};
-    ProfilManga p;
-    p.genre = texte_ou_rien(st.getColumn(0));
-    p.tons = decouper_tons(st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString());
-    p.monde = texte_ou_rien(st.getColumn(2));
-    p.theme = texte_ou_rien(st.getColumn(3));
-    p.heros = texte_ou_rien(st.getColumn(4));
-    p.fini = true;
-    st.reset();
-    return std::optional<ProfilManga>(std::move(p));
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  auto& st = c.preparer(SQL_PROFIL);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return std::optional<ProfilManga>{};
+  ProfilManga p;
+  p.genre = texte_ou_rien(st.getColumn(0));
+  p.tons = decouper_tons(st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString());
+  p.monde = texte_ou_rien(st.getColumn(2));
+  p.theme = texte_ou_rien(st.getColumn(3));
+  p.heros = texte_ou_rien(st.getColumn(4));
+  p.fini = true;
+  st.reset();
+  return std::optional<ProfilManga>(std::move(p));
 }
 
 Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   MangaLu m;
+  auto& st = c.preparer(SQL_MANGA);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  m.id = st.getColumn(0).getInt64();
+  m.titre = st.getColumn(1).getString();
+  st.reset();
+  m.profil = TRY(lire_profil_manga(c, manga_id));
+  return m;
+}
+
+Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> chapitre_id) {
+  if (!chapitre_id) return {};
   try {
-    auto& st = c.preparer(SQL_MANGA);
-    st.bind(1, manga_id);
-    if (!st.executeStep()) return Echec(Erreur::introuvable());
-    m.id = st.getColumn(0).getInt64();
-    m.titre = st.getColumn(1).getString();
+    auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);
+    st.bind(1, *chapitre_id);
+    st.bind(2, manga_id);
+    const bool trouve = st.executeStep();
     st.reset();
+    if (!trouve) return Echec(Erreur::introuvable());
+    return {};
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }
-  auto profil = lire_profil_manga(c, manga_id);
-  if (!profil) return Echec(profil.error());
-  m.profil = std::move(*profil);
-  return m;
 }
 
 }  // namespace zarn

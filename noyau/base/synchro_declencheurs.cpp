@@ -60,13 +60,8 @@ std::string lot(std::string_view table) {
 }  // namespace
 
 Resultat<void> installer_declencheurs(Connexion& c, std::span<const std::string_view> tables) {
-  for (auto t : tables) {
-    try {
-      c.exec(lot(t));
-    } catch (const SQLite::Exception& e) {
-      return Echec(erreur_sql(e));
-    }
-  }
+  // Runs inside the migration runner, which maps SQLite's failures.
+  for (auto t : tables) c.exec(lot(t));
   return {};
 }
 

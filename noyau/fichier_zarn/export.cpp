@@ -44,30 +44,32 @@ struct ImageTrouvee {
 // Reads one blob of main in pieces into a buffer kept across images: a fresh multi-megabyte
 // allocation per image costs more than the hashing.
 template <class F>
-void lire_blob(sqlite3* db, const std::string& table, const std::string& colonne, std::int64_t rowid,
-               std::uint64_t taille, std::vector<char>& tampon, F&& morceau) {
+Resultat<void> lire_blob(sqlite3* db, const std::string& table, const std::string& colonne, std::int64_t rowid,
+                         std::uint64_t taille, std::vector<char>& tampon, F&& morceau) {
   sqlite3_blob* blob = nullptr;
   if (int rc = sqlite3_blob_open(db, "main", table.c_str(), colonne.c_str(), rowid, 0, &blob); rc != SQLITE_OK) {
     if (blob) sqlite3_blob_close(blob);
-    throw SQLite::Exception(db, rc);
+    return Echec(erreur_sqlite(db, rc));
   }
   std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> garde(blob, &sqlite3_blob_close);
-  if (static_cast<std::uint64_t>(sqlite3_blob_bytes(blob)) != taille) throw SQLite::Exception("image modifiée pendant l'export");
+  if (static_cast<std::uint64_t>(sqlite3_blob_bytes(blob)) != taille)
+    return Echec(Erreur::interne("image modifiée pendant l'export"));
   for (std::uint64_t lu = 0; lu < taille;) {
     const int n = static_cast<int>(std::min<std::uint64_t>(tampon.size(), taille - lu));
     if (int rc = sqlite3_blob_read(blob, tampon.data(), n, static_cast<int>(lu)); rc != SQLITE_OK)
-      throw SQLite::Exception(db, rc);
+      return Echec(erreur_sqlite(db, rc));
     morceau(tampon.data(), static_cast<std::size_t>(n));
     lu += static_cast<std::uint64_t>(n);
   }
+  return {};
 }
 
 // Feeds the content digest with one table as copied, in rowid order, and notes its images.
 // Tables with images are read from main (their copy in kx already holds empty blobs), limited
 // to the rows that were copied: the values are the same, ids included. Their image values
 // are read piece by piece, once, for both digests.
-void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::vector<ImageTrouvee>& images,
-                     std::vector<char>& tampon) {
+Resultat<void> empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::vector<ImageTrouvee>& images,
+                               std::vector<char>& tampon) {
   const bool images_ici = a_des_images(t);
   std::size_t indice_cle = 0;
   std::vector<int> indices_images;
@@ -97,14 +99,14 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
 
   sqlite3_stmt* s = nullptr;
   if (int rc = sqlite3_prepare_v2(c.poignee(), sql.c_str(), -1, &s, nullptr); rc != SQLITE_OK)
-    throw SQLite::Exception(c.poignee(), rc);
+    return Echec(erreur_sqlite(c.poignee(), rc));
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> garde(s, &sqlite3_finalize);
   const int n = static_cast<int>(t.colonnes.size());
   auto tag = [&](unsigned char v) { contenu.ajouter(&v, 1); };
   for (;;) {
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) throw SQLite::Exception(c.poignee(), rc);
+    if (rc != SQLITE_ROW) return Echec(erreur_sqlite(c.poignee(), rc));
     std::size_t k_image = 0;
     for (int i = 0; i < n; ++i) {
       if (k_image < indices_images.size() && indices_images[k_image] == i) {
@@ -118,7 +120,8 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
         }
         // A value of an image column that is not a blob (only possible outside STRICT tables).
         if (type != "blob")
-          throw SQLite::Exception("valeur non binaire dans " + t.nom + "." + t.colonnes[static_cast<std::size_t>(i)]);
+          return Echec(
+              Erreur::interne("valeur non binaire dans " + t.nom + "." + t.colonnes[static_cast<std::size_t>(i)]));
         tag(4);
         ajouter_le64(contenu, len);
         if (len == 0) continue;
@@ -129,11 +132,11 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
         im.taille = len;
         Sha256 h;
         std::string debut;
-        lire_blob(c.poignee(), im.table, im.colonne, im.id, len, tampon, [&](const char* d, std::size_t m) {
+        TRY(lire_blob(c.poignee(), im.table, im.colonne, im.id, len, tampon, [&](const char* d, std::size_t m) {
           contenu.ajouter(d, m);
           h.ajouter(d, m);
           if (debut.size() < 12) debut.append(d, std::min<std::size_t>(m, 12 - debut.size()));
-        });
+        }));
         im.nom = std::string(PREFIXE_IMAGES) + im.table + "/" + im.colonne + "/" + std::to_string(im.id) + "." +
                  std::string(extension_image(debut));
         im.empreinte = h.hex();
@@ -178,6 +181,7 @@ void empreinte_table(Connexion& c, const TableProjet& t, Sha256& contenu, std::v
   // the key.
   for (auto& v : par_colonne)
     for (auto& im : v) images.push_back(std::move(im));
+  return {};
 }
 
 std::string copie_export(const TableProjet& t, const std::vector<TableProjet>& plan) {
@@ -264,33 +268,27 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
       if (!st.executeStep()) return Echec(Erreur::introuvable());
       titre = st.getColumn(0).getString();
     }
-    auto projet = uuid_manga(c, manga_id);
-    if (!projet) return Echec(projet.error());
-    auto version = version_schema_main(c);
-    if (!version) return Echec(version.error());
+    auto projet = TRY(uuid_manga(c, manga_id));
+    auto version = TRY(version_schema_main(c));
 
-    auto temporaire = chemin_base_temporaire();
-    if (!temporaire) return Echec(temporaire.error());
-    const auto& chemin = temporaire->chemin();
+    auto temporaire = TRY(chemin_base_temporaire());
+    const auto& chemin = temporaire.chemin();
     {
-      auto t = ouvrir_connexion(chemin);
-      if (!t) return Echec(t.error());
-      if (auto m = migrer(**t); !m) return Echec(m.error());
-      auto v = version_schema_main(**t);
-      if (!v) return Echec(v.error());
-      if (*v != *version) return Echec(Erreur::interne("schéma de la base pas à jour"));
+      auto t = TRY(ouvrir_connexion(chemin));
+      TRY(migrer(*t));
+      auto v = TRY(version_schema_main(*t));
+      if (v != version) return Echec(Erreur::interne("schéma de la base pas à jour"));
     }
 
     Sha256 contenu;
     std::vector<ImageTrouvee> images;
     {
-      if (auto a = attacher_kx(c, chemin); !a) return Echec(a.error());
+      TRY(attacher_kx(c, chemin));
       KxAttache attache(c);
-      auto plan = copier_tables_projet(c);
-      if (!plan) return Echec(plan.error());
+      auto plan = TRY(copier_tables_projet(c));
       TransactionDifferee tx(c);
-      for (const auto& t : *plan) {
-        SQLite::Statement st(c, copie_export(t, *plan));
+      for (const auto& t : plan) {
+        SQLite::Statement st(c, copie_export(t, plan));
         if (t.nom == "manga") st.bind(1, static_cast<std::int64_t>(manga_id));
         st.exec();
       }
@@ -298,26 +296,26 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
           "DELETE FROM kx.synchro_ligne; DELETE FROM kx.synchro_journal;\n"
           "             DELETE FROM kx.synchro_attente; DELETE FROM kx.synchro_etat;");
       std::vector<char> tampon(1 << 20);
-      for (const auto& t : *plan) empreinte_table(c, t, contenu, images, tampon);
+      for (const auto& t : plan) TRY(empreinte_table(c, t, contenu, images, tampon));
       tx.valider();
     }
     {
-      auto t = ouvrir_connexion(chemin);
-      if (!t) return Echec(t.error());
-      (*t)->exec("VACUUM");
+      auto t = TRY(ouvrir_connexion(chemin));
+      // A rollback journal: a file in WAL mode cannot be read where its -shm cannot be made.
+      (t)->exec("PRAGMA journal_mode = DELETE");
+      (t)->exec("VACUUM");
     }
-    auto base = lire_fichier(chemin);
-    if (!base) return Echec(base.error());
+    auto base = TRY(lire_fichier(chemin));
 
     Manifeste m;
     m.format = FORMAT_FICHIER_ZARN;
     m.zarn = std::string(VERSION_ZARN);
-    m.schema = *version;
-    m.projet = std::move(*projet);
+    m.schema = version;
+    m.projet = std::move(projet);
     m.titre = std::move(titre);
     m.cree_ms = maintenant_ms();
     m.contenu = contenu.hex();
-    m.fichiers[std::string(ENTREE_PROJET)] = empreinte_hex(*base);
+    m.fichiers[std::string(ENTREE_PROJET)] = empreinte_hex(base);
     for (const auto& im : images) m.fichiers[im.nom] = im.empreinte;
 
     std::vector<std::unique_ptr<LecteurBlob>> lecteurs;
@@ -327,7 +325,7 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
       LecteurBlob* l = lecteurs.back().get();
       sorties.push_back({im.nom, im.taille, [l](std::uint64_t d, char* t, std::size_t n) { return l->lire(d, t, n); }});
     }
-    return ecrire_zip_projet(m, *base, sorties);
+    return ecrire_zip_projet(m, base, sorties);
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }

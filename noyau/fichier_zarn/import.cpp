@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -15,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/migrations.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -116,9 +119,9 @@ std::string expressions_copie(const TableProjet& t, const Decalages& decalages) 
   return s;
 }
 
-std::int64_t lire_entier(Connexion& c, const std::string& sql) {
+Resultat<std::int64_t> lire_entier(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
-  if (!st.executeStep()) throw SQLite::Exception("aucune ligne : " + sql);
+  if (!st.executeStep()) return Echec(Erreur::interne("aucune ligne : " + sql));
   return st.getColumn(0).getInt64();
 }
 
@@ -140,20 +143,112 @@ Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::str
   return {};
 }
 
-using Schema = std::set<std::tuple<std::string, std::string, std::string, std::string>>;
+// One object of a schema as it is compared. Tables and indexes by their structure, so that
+// the same schema written with other spacing still matches; triggers, views and virtual tables
+// by their text with white space folded; SQLite's statistics tables not at all (PRAGMA
+// optimize may add them on either side).
+struct ObjetSchema {
+  std::string type;
+  std::string table;
+  std::string description;
+  bool operator==(const ObjetSchema&) const = default;
+};
+using Schema = std::map<std::string, ObjetSchema>;  // by name
 
-Schema lire_schema(Connexion& c, const char* base) {
-  Schema s;
-  SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
-  while (st.executeStep())
-    s.emplace(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-              st.getColumn(3).isNull() ? std::string("\x01") : st.getColumn(3).getString());
+std::string identifiant(std::string_view nom) {
+  std::string s = "\"";
+  for (char c : nom) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return s + '"';
+}
+
+// Every row of a pragma, columns from `premiere` on, as one text.
+std::string lignes(Connexion& c, const std::string& requete, int premiere = 0) {
+  SQLite::Statement st(c, requete);
+  std::string s;
+  while (st.executeStep()) {
+    for (int i = premiere; i < st.getColumnCount(); ++i) {
+      auto col = st.getColumn(i);
+      s += col.isNull() ? std::string("\x01") : col.getString();
+      s += '\x1f';
+    }
+    s += '\x1e';
+  }
   return s;
 }
 
+// Runs of white space outside quoted text and names become one space.
+std::string plier_blancs(std::string_view sql) {
+  std::string s;
+  char guillemet = 0;
+  bool blanc = false;
+  for (char c : sql) {
+    if (guillemet) {
+      s += c;
+      if (c == guillemet) guillemet = 0;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      blanc = true;
+      continue;
+    }
+    if (blanc && !s.empty()) s += ' ';
+    blanc = false;
+    if (c == '\'' || c == '"' || c == '`') guillemet = c;
+    else if (c == '[') guillemet = ']';
+    s += c;
+  }
+  return s;
+}
+
+bool virtuelle(std::string_view sql) {
+  std::string debut;
+  for (char c : plier_blancs(sql).substr(0, 14)) debut += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return debut == "CREATE VIRTUAL";
+}
+
+Schema lire_schema(Connexion& c, const char* base) {
+  std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> objets;
+  {
+    SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
+    while (st.executeStep())
+      objets.emplace_back(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+                          st.getColumn(3).isNull() ? std::nullopt : std::optional(st.getColumn(3).getString()));
+  }
+  const std::string prefixe = std::string("PRAGMA ") + base + ".";
+  Schema s;
+  for (const auto& [type, nom, table, sql] : objets) {
+    if (nom.starts_with("sqlite_stat")) continue;
+    std::string d;
+    if (type == "table" && !(sql && virtuelle(*sql))) {
+      // table_list without its schema column: type, columns, WITHOUT ROWID, STRICT.
+      d = lignes(c, prefixe + "table_list(" + identifiant(nom) + ")", 2) + "|" +
+          lignes(c, prefixe + "table_xinfo(" + identifiant(nom) + ")") + "|" +
+          lignes(c, prefixe + "foreign_key_list(" + identifiant(nom) + ")");
+    } else if (type == "index") {
+      bool partiel = false;
+      SQLite::Statement st(c, prefixe + "index_list(" + identifiant(table) + ")");
+      while (st.executeStep())
+        if (st.getColumn("name").getString() == nom) {
+          d = st.getColumn("unique").getString() + "," + st.getColumn("origin").getString();
+          partiel = st.getColumn("partial").getInt() != 0;
+        }
+      d += "|" + lignes(c, prefixe + "index_xinfo(" + identifiant(nom) + ")");
+      // A partial index's condition shows only in its text.
+      if (partiel && sql) d += "|" + plier_blancs(*sql);
+    } else {
+      d = sql ? plier_blancs(*sql) : std::string("\x01");
+    }
+    s.emplace(nom, ObjetSchema{type, table, std::move(d)});
+  }
+  return s;
+}
+
+// Every object of the file's schema is one of ours, the same.
 bool schema_inclus(const Schema& sien, const Schema& notre) {
-  for (const auto& objet : sien)
-    if (!notre.contains(objet)) return false;
+  for (const auto& [nom, objet] : sien) {
+    auto it = notre.find(nom);
+    if (it == notre.end() || !(it->second == objet)) return false;
+  }
   return true;
 }
 
@@ -165,13 +260,10 @@ Resultat<Schema> schema_de_version(std::int64_t version) {
   std::lock_guard garde(verrou);
   if (auto it = faits.find(version); it != faits.end()) return it->second;
   if (version < 0 || version > static_cast<std::int64_t>(liste_migrations().size())) return abime();
-  auto temporaire = chemin_base_temporaire();
-  if (!temporaire) return Echec(temporaire.error());
-  auto c = ouvrir_connexion(temporaire->chemin());
-  if (!c) return Echec(c.error());
-  auto m = executer_migrations(**c, std::span(liste_migrations()).first(static_cast<std::size_t>(version)));
-  if (!m) return Echec(m.error());
-  return faits[version] = lire_schema(**c, "main");
+  auto temporaire = TRY(chemin_base_temporaire());
+  auto c = TRY(ouvrir_connexion(temporaire.chemin()));
+  TRY(executer_migrations(*c, std::span(liste_migrations()).first(static_cast<std::size_t>(version))));
+  return faits[version] = lire_schema(*c, "main");
 }
 
 // Checks that make a crafted file unable to reach the author's other projects, on the
@@ -182,10 +274,8 @@ bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& 
   const Schema sien = lire_schema(t, "main");
   if (!schema_inclus(sien, lire_schema(live, "main"))) return false;
   for (const auto& table : plan) {
-    bool presente = false;
-    for (const auto& [type, nom, tbl, sql] : sien)
-      if (type == "table" && nom == table.nom) presente = true;
-    if (!presente) return false;
+    auto objet = sien.find(table.nom);
+    if (objet == sien.end() || objet->second.type != "table") return false;
     {
       SQLite::Statement st(t, "PRAGMA foreign_key_check(" + guillemets(table.nom) + ")");
       if (st.executeStep()) return false;
@@ -257,7 +347,7 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
                               const ArchiveZip& archive, const std::vector<ImageProjet>& images,
                               std::int64_t version_live, const Manifeste& manifeste,
                               const std::vector<TableProjet>& plan, bool directes) {
-  if (auto e = ecrire_fichier_neuf(temporaire.chemin(), base); !e) return e;
+  TRY(ecrire_fichier_neuf(temporaire.chemin(), base));
   auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
   if (!ouverte) return abime();
   Connexion& t = **ouverte;
@@ -282,13 +372,11 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
     if (*v == version_live) {
       reference = lire_schema(live, "main");
     } else {
-      auto r = schema_de_version(*v);
-      if (!r) return Echec(r.error());
-      reference = std::move(*r);
+      reference = TRY(schema_de_version(*v));
     }
     if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
     if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
-    if (auto r = directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images); !r) return r;
+    TRY(directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images));
     if (auto m = migrer(t); !m) return abime();
     {
       SQLite::Statement st(t, "SELECT count(*) FROM manga");
@@ -304,12 +392,15 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
 // Stage 3, inside the live transaction.
 Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste,
                                          const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
-  TransactionDifferee tx(c);
+  // IMMEDIATE: the import reads the live keys, then writes; a read lock upgraded later would
+  // fail at once when another connection writes, instead of waiting the busy time-out.
+  TransactionEcriture tx(c);
+  c.exec("PRAGMA defer_foreign_keys = ON");
   Decalages decalages;
   for (const auto& t : plan)
     if (t.cle_primaire)
       decalages[t.nom] =
-          lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom));
+          TRY(lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom)));
   for (const auto& t : plan) {
     SQLite::Statement st(c, "INSERT INTO main." + guillemets(t.nom) + " (" + liste_colonnes(t.colonnes) + ") SELECT " +
                                 expressions_copie(t, decalages) + " FROM kx." + guillemets(t.nom) + " ORDER BY rowid");
@@ -320,12 +411,12 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     std::string octets;
     for (const auto& im : directes) {
       // The archive was read and checked whole before; reading it again cannot differ.
-      if (!relire_image(archive, im, octets)) throw SQLite::Exception("image illisible : " + im.entree);
+      if (!relire_image(archive, im, octets)) return Echec(Erreur::interne("image illisible : " + im.entree));
       SQLite::Statement st(c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) +
                                   " = ?1 WHERE rowid = ?2");
       st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, im.id + decalages.at(im.table));
-      if (st.exec() != 1) throw SQLite::Exception("image sans ligne : " + im.entree);
+      if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
     }
   }
 
@@ -392,11 +483,9 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     }
   }
 
-  const std::int64_t ancien = lire_entier(c, "SELECT id FROM kx.manga");
+  const std::int64_t ancien = TRY(lire_entier(c, "SELECT id FROM kx.manga"));
   const std::int64_t nouveau = ancien + decalage_de(decalages, "manga").value_or(0);
-  auto present = projet_deja_present(c, manifeste.projet);
-  if (!present) return Echec(present.error());
-  if (*present) {
+  if (TRY(projet_deja_present(c, manifeste.projet))) {
     SQLite::Statement st(c, "UPDATE manga SET titre = titre || ' (copie)' WHERE id = ?1");
     st.bind(1, static_cast<std::int64_t>(nouveau));
     st.exec();
@@ -405,7 +494,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
   {
     SQLite::Statement st(c, "SELECT titre FROM manga WHERE id = ?1");
     st.bind(1, static_cast<std::int64_t>(nouveau));
-    if (!st.executeStep()) throw SQLite::Exception("projet importé introuvable");
+    if (!st.executeStep()) return Echec(Erreur::interne("projet importé introuvable"));
     titre = st.getColumn(0).getString();
   }
   tx.valider();
@@ -486,15 +575,11 @@ std::string expression_decalee(const Decalages& decalages, std::string_view cibl
 }
 
 Resultat<bool> projet_deja_present(Connexion& c, std::string_view uuid) {
-  try {
-    SQLite::Statement st(c,
-                         "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1\n"
-                         "AND rowid_local IS NOT NULL");
-    st.bind(1, std::string(uuid));
-    return st.executeStep();
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  SQLite::Statement st(c,
+                       "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1\n"
+                       "AND rowid_local IS NOT NULL");
+  st.bind(1, std::string(uuid));
+  return st.executeStep();
 }
 
 Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
@@ -503,23 +588,20 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
 
 Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, std::uint64_t budget) {
   // Stage 1: the file in memory, checked; nothing written.
-  auto version_live = version_schema_main(c);
-  if (!version_live) return Echec(version_live.error());
-  auto archive = ouvrir_archive(octets);
-  if (!archive) return Echec(archive.error());
-  auto manifeste = lire_manifeste(*archive);
-  if (!manifeste) return Echec(manifeste.error());
-  if (manifeste->schema > *version_live) return recent();
-  if (manifeste->fichiers.empty() || !manifeste->fichiers.contains(std::string(ENTREE_PROJET))) return abime();
+  auto version_live = TRY(version_schema_main(c));
+  auto archive = TRY(ouvrir_archive(octets));
+  auto manifeste = TRY(lire_manifeste(archive));
+  if (manifeste.schema > version_live) return recent();
+  if (manifeste.fichiers.empty() || !manifeste.fichiers.contains(std::string(ENTREE_PROJET))) return abime();
 
   std::uint64_t total = 0;
   std::string base;
   std::vector<ImageProjet> images;
-  for (const auto& [nom, empreinte] : manifeste->fichiers) {
+  for (const auto& [nom, empreinte] : manifeste.fichiers) {
     Sha256 h;
     std::uint64_t longueur = 0;
     if (nom == ENTREE_PROJET) {
-      auto lu = lire_entree_zip(*archive, nom, budget - total);
+      auto lu = lire_entree_zip(archive, nom, budget - total);
       if (!lu) return abime();
       h.ajouter(*lu);
       longueur = lu->size();
@@ -528,7 +610,7 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
       auto im = lire_nom_image(nom);
       if (!im) return abime();
       // Images are only hashed here; they are read again, one at a time, when put back.
-      auto lu = lire_entree_zip_morceaux(*archive, nom, budget - total,
+      auto lu = lire_entree_zip_morceaux(archive, nom, budget - total,
                                          [&](const char* d, std::size_t n) { h.ajouter(d, n); });
       if (!lu) return abime();
       longueur = *lu;
@@ -539,27 +621,20 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
     total += longueur;
   }
 
-  auto plan = copier_tables_projet(c);
-  if (!plan) return Echec(plan.error());
+  auto plan = TRY(copier_tables_projet(c));
 
   // Stage 2.
-  auto temporaire = chemin_base_temporaire();
-  if (!temporaire) return Echec(temporaire.error());
-  auto version_fichier = manifeste->schema;
-  const bool directes = version_fichier == *version_live && images_directes(images, *plan);
-  if (auto p = preparer_copie(c, *temporaire, base, *archive, images, *version_live, *manifeste, *plan, directes); !p)
+  auto temporaire = TRY(chemin_base_temporaire());
+  auto version_fichier = manifeste.schema;
+  const bool directes = version_fichier == version_live && images_directes(images, plan);
+  if (auto p = preparer_copie(c, temporaire, base, archive, images, version_live, manifeste, plan, directes); !p)
     return Echec(p.error());
   std::string().swap(base);
 
   // Stage 3.
-  if (auto a = attacher_kx(c, temporaire->chemin()); !a) return Echec(a.error());
+  TRY(attacher_kx(c, temporaire.chemin()));
   KxAttache attache(c);
-  try {
-    return copier_dans_live(c, *plan, std::move(*manifeste), *archive,
-                            directes ? images : std::vector<ImageProjet>{});
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  return copier_dans_live(c, plan, std::move(manifeste), archive, directes ? images : std::vector<ImageProjet>{});
 }
 
 }  // namespace zarn

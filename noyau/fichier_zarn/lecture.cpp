@@ -140,15 +140,13 @@ Resultat<Manifeste> lire_manifeste_texte(std::string_view texte) {
 }
 
 Resultat<Manifeste> lire_manifeste(const ArchiveZip& a) {
-  auto octets = lire_entree_zip(a, ENTREE_MANIFESTE, LIMITE_MANIFESTE);
-  if (!octets) return Echec(octets.error());
-  return lire_manifeste_texte(*octets);
+  auto octets = TRY(lire_entree_zip(a, ENTREE_MANIFESTE, LIMITE_MANIFESTE));
+  return lire_manifeste_texte(octets);
 }
 
 Resultat<Manifeste> lire_manifeste_octets(std::string_view octets) {
-  auto a = ouvrir_archive(octets);
-  if (!a) return Echec(a.error());
-  return lire_manifeste(*a);
+  auto a = TRY(ouvrir_archive(octets));
+  return lire_manifeste(a);
 }
 
 }  // namespace zarn

@@ -176,6 +176,34 @@ TEST(Base, ExceptionDansUneTransactionOuverte) {
   EXPECT_EQ(lignes_essai(base), 1);
 }
 
+TEST(Base, PointDeRepriseSeulOuImbrique) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  auto r = avec_base(base, [](Connexion& c) {
+    {
+      PointDeReprise seul(c);  // outside a transaction: its own, committed
+      EXPECT_TRUE(c.dans_transaction());
+      c.exec("INSERT INTO essai (v) VALUES (1)");
+      seul.valider();
+    }
+    EXPECT_FALSE(c.dans_transaction());
+    { PointDeReprise abandonne(c); c.exec("INSERT INTO essai (v) VALUES (2)"); }
+    EXPECT_FALSE(c.dans_transaction());
+    TransactionEcriture tx(c);
+    c.exec("INSERT INTO essai (v) VALUES (3)");
+    { PointDeReprise annule(c); c.exec("INSERT INTO essai (v) VALUES (4)"); }
+    { PointDeReprise garde(c); c.exec("INSERT INTO essai (v) VALUES (5)"); garde.valider(); }
+    EXPECT_TRUE(c.dans_transaction());  // the caller's transaction stays open
+    tx.valider();
+  });
+  ASSERT_TRUE(r);
+  auto valeurs = avec_base(base, [](Connexion& c) {
+    return c.execAndGet("SELECT group_concat(v, ',') FROM (SELECT v FROM essai ORDER BY v)").getString();
+  });
+  EXPECT_EQ(*valeurs, "1,3,5");
+}
+
 TEST(Base, ResultatsDeLaClosure) {
   RepertoireTemporaire rep;
   auto base = base_ouverte(rep);

@@ -80,6 +80,22 @@ TEST_F(Lectures, ErreurDeLaBase) {
   EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
 }
 
+TEST_F(Lectures, ChapitreDuManga) {
+  ASSERT_TRUE(avec_base(base, [](Connexion& c) {
+    c.exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (10, 1, 1, 'A'), (20, 2, 1, 'B');"
+           "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (100, 10, 1, 'Un'), (200, 20, 1, 'Deux');");
+  }));
+  const std::pair<std::optional<std::int64_t>, bool> cas[] = {
+      {std::nullopt, true}, {100, true}, {200, false}, {999, false}};
+  for (const auto& [chapitre, passe] : cas) {
+    auto r = avec_base(base, [&](Connexion& c) { return verifier_chapitre_du_manga(c, 1, chapitre); });
+    EXPECT_EQ(r.has_value(), passe) << chapitre.value_or(-1);
+    if (!passe) {
+      EXPECT_EQ(r.error().genre, Erreur::Genre::Introuvable);
+    }
+  }
+}
+
 TEST(Tons, Decoupage) {
   EXPECT_EQ(decouper_tons(""), V{});
   EXPECT_EQ(decouper_tons("epique"), V{"epique"});

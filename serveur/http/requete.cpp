@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/url/parse.hpp>
 
 #include "types/texte.hpp"
 #include "types/url.hpp"
@@ -19,6 +20,22 @@ bool type_json(std::string_view type) {
 }
 
 }  // namespace
+
+std::optional<std::string> cible_origine(std::string_view cible) {
+  if (!cible.empty() && cible.front() == '/') return std::string(cible);
+  auto url = boost::urls::parse_absolute_uri(cible);
+  if (!url || !url->has_authority()) return std::nullopt;
+  if (url->scheme_id() != boost::urls::scheme::http && url->scheme_id() != boost::urls::scheme::https)
+    return std::nullopt;
+  std::string_view chemin = url->encoded_path();
+  if (!chemin.empty() && chemin.front() != '/') return std::nullopt;
+  std::string resultat = chemin.empty() ? std::string(1, '/') : std::string(chemin);
+  if (url->has_query()) {
+    resultat += '?';
+    resultat += url->encoded_query();
+  }
+  return resultat;
+}
 
 const std::string* Requete::parametre(std::string_view nom) const {
   for (const auto& [n, v] : parametres)
@@ -44,18 +61,23 @@ ReponseHttp refus_forme(std::string_view detail) {
   return refus_texte(422, "Failed to deserialize the JSON body into the target type: " + std::string(detail));
 }
 
+std::optional<std::int64_t> entier_decimal(std::string_view texte) {
+  std::int64_t n = 0;
+  const char* debut = texte.data();
+  const char* fin = texte.data() + texte.size();
+  if (debut != fin && *debut == '+') ++debut;
+  auto [p, ec] = std::from_chars(debut, fin, n);
+  if (debut == fin || ec != std::errc{} || p != fin) return std::nullopt;
+  return n;
+}
+
 Extrait<std::int64_t> entier_chemin(const Requete& r, std::string_view nom) {
   const std::string* v = r.parametre(nom);
   // A handler asking for a name its route does not have is a programming error.
   if (!v) return tl::unexpected(refus_texte(500, "No path parameter named `" + std::string(nom) + "`"));
-  std::int64_t n = 0;
-  const char* debut = v->data();
-  const char* fin = v->data() + v->size();
-  if (debut != fin && *debut == '+') ++debut;
-  auto [p, ec] = std::from_chars(debut, fin, n);
-  if (debut == fin || ec != std::errc{} || p != fin)
-    return tl::unexpected(refus_texte(400, "Invalid URL: Cannot parse `" + *v + "` to a `i64`"));
-  return n;
+  auto n = entier_decimal(*v);
+  if (!n) return tl::unexpected(refus_texte(400, "Invalid URL: Cannot parse `" + *v + "` to a `i64`"));
+  return *n;
 }
 
 Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::string_view nom) {
@@ -70,6 +92,23 @@ Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::stri
     trouve = std::move(v);
   }
   return trouve;
+}
+
+Extrait<std::string> parametre_requis(const Requete& r, std::string_view nom) {
+  auto v = parametre_unique(r, nom);
+  if (!v) return tl::unexpected(std::move(v.error()));
+  if (!*v) return tl::unexpected(refus_texte(400, "Failed to deserialize query string: missing field `" + std::string(nom) + "`"));
+  return std::move(**v);
+}
+
+Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom) {
+  auto v = parametre_requis(r, nom);
+  if (!v) return tl::unexpected(std::move(v.error()));
+  auto n = entier_decimal(*v);
+  if (!n)
+    return tl::unexpected(
+        refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": invalid digit found in string"));
+  return *n;
 }
 
 Extrait<json::Json> corps_json(const Requete& r) {

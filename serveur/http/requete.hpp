@@ -53,8 +53,16 @@ ReponseHttp refus_forme(std::string_view detail);
 // A path segment as a signed 64-bit integer; 400 when it does not convert.
 Extrait<std::int64_t> entier_chemin(const Requete& r, std::string_view nom);
 
+// A signed 64-bit decimal integer, an optional leading "+" allowed.
+std::optional<std::int64_t> entier_decimal(std::string_view texte);
+
 // One optional query parameter; 400 when it is repeated or an escape is malformed.
 Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::string_view nom);
+
+// One required query parameter; 400 also when it is missing.
+Extrait<std::string> parametre_requis(const Requete& r, std::string_view nom);
+// One required query parameter read by entier_decimal; 400 when it does not convert.
+Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom);
 
 // The body as JSON: 415 without a JSON content type, 400 when the text is not JSON (or holds a
 // duplicate key).
@@ -84,5 +92,9 @@ Extrait<T> corps_json_en(const Requete& r) {
     return tl::unexpected(refus_forme(e.what()));
   }
 }
+
+// The request target in origin form ("/path?query"): an absolute-form target ("http://host/path")
+// is reduced to its path and query; nothing for any other form.
+std::optional<std::string> cible_origine(std::string_view cible);
 
 }  // namespace zarn::http

@@ -34,7 +34,10 @@ std::string en_minuscules(std::string_view s) {
 }
 
 std::string etiquette(const FichierIntegre& f) {
-  return "\"" + en_hexa(f.empreinte.data(), f.empreinte.size()) + "\"";
+  std::string r = en_hexa(f.empreinte.data(), f.empreinte.size());
+  r.insert(r.begin(), '"');
+  r.push_back('"');
+  return r;
 }
 
 // If-None-Match holds "*" or a comma-separated list of tags, possibly weak (W/"...").

@@ -4,7 +4,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "types/texte.hpp"
+#include "types/casse.hpp"
 
 namespace zarn {
 
@@ -58,7 +58,7 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, NouveauSysteme& d) {
 Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const NouveauSysteme& demande) {
   TRY(lire_manga(c, manga_id));
   Systeme s;
-  s.nom = borner_texte(demande.nom, NOM_MAX);
+  s.nom = nettoyer_champ(demande.nom, NOM_MAX);
   if (s.nom.empty()) return Echec(Erreur::refuse("Donne un nom à ton système."));
   auto& compte = c.preparer(SQL_COMPTE);
   compte.bind(1, manga_id);
@@ -71,7 +71,7 @@ Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const Nouve
   s.couleur = static_cast<std::uint8_t>(nombre % 6);
 
   // A system without its starting fields would show sheets with no field at all.
-  PointSauvegarde point(c, "creer_systeme");
+  PointDeReprise point(c);
   auto& ajout = c.preparer(SQL_AJOUT);
   ajout.bind(1, manga_id);
   ajout.bind(2, s.nom);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "serveur/pouvoir/chargement.hpp"
-#include "types/texte.hpp"
+#include "types/casse.hpp"
 
 namespace zarn {
 
@@ -62,21 +62,21 @@ bool branche_connue(const EtatPouvoir& e, const std::optional<std::int64_t>& id,
 Resultat<void> nettoyer(const EtatPouvoir& e, Branche& b) {
   if (b.id == 0 && compter(e.branches, b.systeme_id) >= BRANCHES_MAX)
     return Echec(Erreur::refuse(std::to_string(BRANCHES_MAX) + " branches au plus : regroupe-les en familles."));
-  b.nom = borner_texte(b.nom, NOM_MAX);
+  b.nom = nettoyer_champ(b.nom, NOM_MAX);
   if (b.nom.empty()) return Echec(nom_manquant("ta branche"));
-  b.description = borner_texte(b.description, TEXTE_MAX);
+  b.description = nettoyer_champ(b.description, TEXTE_MAX);
   return {};
 }
 
 Resultat<void> nettoyer(const EtatPouvoir& e, Technique& t) {
   if (t.id == 0 && compter(e.techniques, t.systeme_id) >= TECHNIQUES_MAX)
     return Echec(Erreur::refuse("Ce système a déjà beaucoup de techniques : creuse celles qui existent."));
-  t.nom = borner_texte(t.nom, NOM_MAX);
+  t.nom = nettoyer_champ(t.nom, NOM_MAX);
   if (t.nom.empty()) return Echec(nom_manquant("ta technique"));
   garder_si(t.branche_id, branche_connue(e, t.branche_id, t.systeme_id));
-  t.effet = borner_texte(t.effet, TEXTE_MAX);
-  t.cout = borner_texte(t.cout, TEXTE_MAX);
-  t.limite = borner_texte(t.limite, TEXTE_MAX);
+  t.effet = nettoyer_champ(t.effet, TEXTE_MAX);
+  t.cout = nettoyer_champ(t.cout, TEXTE_MAX);
+  t.limite = nettoyer_champ(t.limite, TEXTE_MAX);
   t.palier = std::min(t.palier, PALIER_MAX);
   garder_si(t.vue_au, chapitre_connu(e, t.vue_au));
   garder_si(t.decide_au, chapitre_connu(e, t.decide_au));
@@ -92,7 +92,7 @@ Resultat<void> nettoyer(const EtatPouvoir& e, Utilisateur& u) {
   if (u.montees.size() > MONTEES_MAX) u.montees.resize(MONTEES_MAX);
   for (auto& m : u.montees) {
     garder_si(m.chapitre, chapitre_connu(e, m.chapitre));
-    m.raison = borner_texte(m.raison, TEXTE_MAX);
+    m.raison = nettoyer_champ(m.raison, TEXTE_MAX);
     m.palier = std::min(m.palier, PALIER_MAX);
   }
   std::erase_if(u.techniques, [&](std::int64_t id) { return !du_systeme(e.techniques, id, u.systeme_id); });
@@ -100,7 +100,7 @@ Resultat<void> nettoyer(const EtatPouvoir& e, Utilisateur& u) {
 }
 
 Resultat<void> nettoyer(const EtatPouvoir&, Regle& r) {
-  r.texte = borner_texte(r.texte, TEXTE_MAX);
+  r.texte = nettoyer_champ(r.texte, TEXTE_MAX);
   if (r.texte.empty()) return Echec(Erreur::refuse("Écris ta règle en quelques mots."));
   return {};
 }

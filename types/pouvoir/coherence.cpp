@@ -240,8 +240,10 @@ std::string plier_texte_alertes(std::string_view texte) {
       ++i;
       continue;
     }
-    for (char32_t m : minuscules_caractere(utf8::suivant(texte, i))) {
-      m = sans_accent(m);
+    char32_t minuscules[3];
+    const std::size_t n = minuscules_caractere(utf8::suivant(texte, i), minuscules);
+    for (std::size_t k = 0; k < n; ++k) {
+      const char32_t m = sans_accent(minuscules[k]);
       if (alphanumerique(m))
         utf8::ajouter(sortie, m);
       else

@@ -52,8 +52,6 @@ std::string_view libelle(const std::array<std::string_view, N>& libelles, E vale
 
 bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
 
-std::size_t nombre_caracteres(std::string_view texte) { return utf8::decoder(texte).size(); }
-
 std::string joindre(const std::vector<std::string>& morceaux, std::string_view separateur) {
   std::string s;
   for (std::size_t i = 0; i < morceaux.size(); ++i) {
@@ -186,7 +184,7 @@ class BlocLibre {
     for (const auto& [cle_valeur, etiquette] : DETAILS) {
       auto v = f.valeurs.find(std::string(cle_valeur));
       if (v != f.valeurs.end() && !vide(v->second))
-        texte_ += " ; " + std::string(etiquette) + " : " + borner_texte(v->second, 160);
+        texte_ += " ; " + std::string(etiquette) + " : " + nettoyer_champ(v->second, 160);
     }
     texte_ += '\n';
   }
@@ -244,14 +242,8 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
                      std::any_of(e.fiches.begin(), e.fiches.end(), [&](const FichePouvoir& f) { return f.systeme_id == s.id; });
   if (!libre) return;
   std::string bloc = BlocLibre(e, s).ecrire();
-  if (bloc.size() > 31) {
-    const auto caracteres = utf8::decoder(bloc);
-    if (caracteres.size() > BLOC_MAX) {
-      std::string coupe;
-      for (std::size_t i = 0; i + 1 < BLOC_MAX; ++i) utf8::ajouter(coupe, caracteres[i]);
-      bloc = coupe + "…";
-    }
-  }
+  if (bloc.size() > 31 && utf8::nombre_caracteres(bloc) > BLOC_MAX)
+    bloc = std::string(premiers_caracteres(bloc, BLOC_MAX - 1)) + "…";
   for (auto ligne : lignes(bloc)) sortie.emplace_back(ligne);
 }
 
@@ -260,12 +252,10 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
 std::string ligne_courte(std::string_view texte, std::size_t n) {
   std::string s(retirer_blancs_unicode(texte));
   std::replace(s.begin(), s.end(), '\n', ' ');
-  if (s.size() <= 31) return s;
-  const auto caracteres = utf8::decoder(s);
-  if (caracteres.size() <= n) return s;
-  std::string debut;
-  for (std::size_t i = 0; i + 1 < n; ++i) utf8::ajouter(debut, caracteres[i]);
-  return std::string(retirer_blancs_unicode(debut)) + "…";
+  if (s.size() <= 31 || utf8::nombre_caracteres(s) <= n) return s;
+  if (n == 0) return {};
+  // The end of the cut is trimmed; a blank start was trimmed already.
+  return std::string(retirer_blancs_unicode(premiers_caracteres(s, n - 1))) + "…";
 }
 
 std::optional<std::string_view> texte_champ_systeme(const Systeme& s, std::string_view cle_champ) {
@@ -314,7 +304,7 @@ std::vector<std::string> section_systemes_pouvoir(const EtatPouvoir& e, std::siz
   }
   std::size_t total = 0;
   for (std::size_t i = 0; i < lignes_section.size(); ++i) {
-    total += nombre_caracteres(lignes_section[i]) + 1;
+    total += utf8::nombre_caracteres(lignes_section[i]) + 1;
     if (total > budget) {
       lignes_section.resize(i);
       lignes_section.emplace_back(COUPE);

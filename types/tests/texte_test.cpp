@@ -130,23 +130,33 @@ TEST(Texte, PlierTexte) {
   }
 }
 
-TEST(Texte, BornerTexte) {
-  struct Cas {
-    std::string entree;
-    std::size_t n;
-    std::string attendu;
-  };
-  std::string e130;
-  for (int i = 0; i < 130; ++i) e130 += "é";
+TEST(Texte, PlierMotsCles) {
   const std::vector<Cas> cas{
-      {" \t\u00a0Kael\u3000", 120, "Kael"},
-      {std::string(130, 'x'), 120, std::string(120, 'x')},
-      {e130, 120, e130.substr(0, 240)},
-      // The cut comes after the trim and is not trimmed again.
-      {"  " + std::string(119, 'a') + " suite", 120, std::string(119, 'a') + " "},
-      {"\u2003\n", 10, ""},
+      // Inner spaces stay, and the "!" leaves its own space at the end.
+      {"C\u2019est  BON!", "c'est  bon "},
+      {"jo_ha-kyū", "jo-ha-kyu"},
+      {"Ñandú", "ñandu"},
+      {"São", "são"},
+      {"`a\u2018b\u2019c'", "'a'b'c'"},
+      {"ÀÁÂÄ ÈÉÊË ÍÎÏ ÓÔÖŌ ÙÚÛÜŪ Ç Æ Œuvre cœur", "aaaa eeee iii oooo uuuuu c ae oeuvre coeur"},
+      // Letters this folding leaves alone, where plier_texte would replace them.
+      {"ãìòõñ åøł", "ãìòõñ åøł"},
+      {"Straße \u1E9E", "straße ß"},
+      // Each character lower-cased by itself: no final sigma.
+      {"ΟΔΥΣΣΕΥΣ", "οδυσσευσ"},
+      // İ lower-cases to i and a combining dot, which is no letter.
+      {"\u0130zmir", "i zmir"},
+      {"e\u0301t\u00E9", "e te"},
+      {"a\tb\nc.d", "a b c d"},
+      {"x½² 3×4", "x½² 3 4"},
+      {"漢字カナ", "漢字カナ"},
+      {"a\xFF" "b", "a b"},
+      {"", ""},
   };
-  for (const auto& c : cas) EXPECT_EQ(zarn::borner_texte(c.entree, c.n), c.attendu) << c.entree;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    EXPECT_EQ(zarn::plier_mots_cles(c.entree), c.attendu);
+  }
 }
 
 TEST(Texte, CouperTexte) {
@@ -170,4 +180,12 @@ TEST(Texte, CouperTexte) {
     EXPECT_EQ(r, c.attendu);
     EXPECT_LE(caracteres(r), c.n);
   }
+}
+
+TEST(PremiersCaracteres, CoupeParCaracteres) {
+  const std::tuple<std::string, std::size_t, std::string> cas[] = {
+      {"abc", 5, "abc"}, {"abc", 2, "ab"}, {"été", 2, "ét"}, {" a ", 2, " a"},
+      {"🙂🙂", 1, "🙂"}, {"a\xff" "b", 2, "a\xff"}, {"abc", 0, ""},
+  };
+  for (const auto& [texte, n, attendu] : cas) EXPECT_EQ(zarn::premiers_caracteres(texte, n), attendu) << texte;
 }

@@ -79,7 +79,7 @@ Routeur routeur_essai(std::atomic<int>* appels = nullptr) {
     return texte(v ? *v : "(rien)");
   });
   r.secours([](const Requete& q) { return texte("secours " + std::string(nom_methode(q.methode)) + " " + q.chemin); });
-  return std::move(r);
+  return r;
 }
 
 void verifier_entetes_securite(const test::ReponseTest& r) {

@@ -1,0 +1,239 @@
+#include "bench/histoire_longue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "noyau/base/base.hpp"
+
+namespace zarn::banc {
+
+namespace {
+
+// Status of the i-th idea by its last digit: 10 % notebook, 10 % proposed, 40 % draft, 20 % canon,
+// 10 % reserve, 10 % discarded.
+constexpr std::array<std::string_view, 10> STATUTS{"carnet",    "propose", "brouillon", "brouillon", "brouillon",
+                                                   "brouillon", "canon",   "canon",     "reserve",   "ecarte"};
+constexpr std::array<std::string_view, 6> TONS{"allie", "rival", "amour", "famille", "mentor", "neutre"};
+constexpr std::array<std::string_view, 15> ETAPES{
+    "heros.faiblesse", "heros.besoin",        "heros.desir",        "autres.adversaire", "autres.allie",
+    "autres.faux_allie", "monde.regles",      "monde.pouvoirs",     "monde.prix",        "histoire.plan",
+    "histoire.bataille", "histoire.revelation", "histoire.equilibre", "decoupage.arcs",  "decoupage.rythme"};
+constexpr std::array<std::string_view, 7> ETOILES{"etapes.faiblesse", "etapes.desir",      "etapes.adversaire",
+                                                   "etapes.plan",      "etapes.combat",     "etapes.revelation",
+                                                   "etapes.equilibre"};
+
+std::string_view statut_idee(int i) { return STATUTS[static_cast<std::size_t>(i % 10)]; }
+
+bool garde(std::string_view statut) { return statut == "brouillon" || statut == "canon"; }
+bool placable(std::string_view statut) { return statut != "propose" && statut != "ecarte"; }
+
+// The share of n that falls to slot i of k slots, spread evenly.
+int part_de(int n, int i, int k) { return k == 0 ? 0 : n * (i + 1) / k - n * i / k; }
+
+std::int64_t inserer(Connexion& c, SQLite::Statement& st) {
+  st.exec();
+  st.reset();
+  return c.getLastInsertRowid();
+}
+
+}  // namespace
+
+Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p) {
+  HistoireLongue h;
+  TransactionEcriture transaction(c);
+
+  SQLite::Statement manga(c, "INSERT INTO manga (titre) VALUES ('Histoire longue')");
+  h.manga_id = inserer(c, manga);
+
+  // The top level: before each part, its share of the top-level arcs; the part's own arcs follow
+  // it. Arcs and chapters are collected in story order.
+  SQLite::Statement partie(c, "INSERT INTO partie (manga_id, rang, titre, resume) VALUES (?1, ?2, ?3, ?4)");
+  SQLite::Statement arc(c, "INSERT INTO arc (manga_id, rang, titre, partie_id) VALUES (?1, ?2, ?3, ?4)");
+  const int arcs_haut = p.parties == 0 ? p.arcs : p.arcs / 5;
+  const int arcs_en_partie = p.arcs - arcs_haut;
+  std::int64_t rang_haut = 0;
+  auto ajouter_arc = [&](std::int64_t rang, std::optional<std::int64_t> partie_id) {
+    arc.bind(1, h.manga_id);
+    arc.bind(2, rang);
+    arc.bind(3, "Arc " + std::to_string(h.arcs.size() + 1));
+    lier(arc, 4, partie_id);
+    h.arcs.push_back(inserer(c, arc));
+  };
+  const int tours = p.parties == 0 ? 1 : p.parties;
+  for (int i = 0; i < tours; ++i) {
+    for (int a = 0; a < part_de(arcs_haut, i, tours); ++a) ajouter_arc(++rang_haut, std::nullopt);
+    if (p.parties == 0) break;
+    partie.bind(1, h.manga_id);
+    partie.bind(2, ++rang_haut);
+    partie.bind(3, "Partie " + std::to_string(i + 1));
+    partie.bind(4, i % 2 == 0 ? "Ce que la partie raconte." : "");
+    h.parties.push_back(inserer(c, partie));
+    for (int a = 0; a < part_de(arcs_en_partie, i, p.parties); ++a) ajouter_arc(a + 1, h.parties.back());
+  }
+
+  SQLite::Statement chapitre(c, "INSERT INTO chapitre (arc_id, rang, titre, resume, marque) VALUES (?1, ?2, ?3, ?4, ?5)");
+  const int nombre_arcs = static_cast<int>(h.arcs.size());
+  for (int j = 0; j < nombre_arcs; ++j) {
+    for (int k = 0; k < part_de(p.chapitres, j, nombre_arcs); ++k) {
+      const auto n = h.chapitres.size() + 1;
+      chapitre.bind(1, h.arcs[static_cast<std::size_t>(j)]);
+      chapitre.bind(2, k + 1);
+      chapitre.bind(3, "Chapitre " + std::to_string(n));
+      chapitre.bind(4, n % 3 == 0 ? "Il s'y passe quelque chose de décisif pour la suite." : "");
+      if (n % 17 == 0)
+        chapitre.bind(5, "fini");
+      else
+        chapitre.bind(5);
+      h.chapitres.push_back(inserer(c, chapitre));
+    }
+  }
+
+  SQLite::Statement fiche(c, "INSERT INTO fiche (manga_id, genre, nom, statut) VALUES (?1, ?2, ?3, ?4)");
+  for (int i = 0; i < p.fiches; ++i) {
+    const bool univers = i % 5 == 4;
+    fiche.bind(1, h.manga_id);
+    fiche.bind(2, univers ? "univers" : "personnage");
+    fiche.bind(3, (univers ? "Lieu " : "Personnage ") + std::to_string(i + 1));
+    fiche.bind(4, i % 7 == 0 ? "canon" : "brouillon");
+    h.fiches.push_back(inserer(c, fiche));
+    if (!univers) h.personnages.push_back(h.fiches.back());
+  }
+
+  // Ideas, then their places and path answers, chosen by index so the fixture stays the same.
+  SQLite::Statement idee(c,
+                         "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (?1, ?2, ?3, ?4, ?5)");
+  std::vector<std::string_view> statuts;
+  statuts.reserve(static_cast<std::size_t>(p.idees));
+  for (int i = 0; i < p.idees; ++i) {
+    auto statut = statut_idee(i);
+    statuts.push_back(statut);
+    idee.bind(1, h.manga_id);
+    idee.bind(2, "Idée " + std::to_string(i + 1) + " : une scène, un regard, un secret qui pèse sur la suite.");
+    idee.bind(3, placable(statut) ? "auteur" : "agent");
+    idee.bind(4, std::string(statut));
+    if (i % 5 != 0 && !h.fiches.empty())
+      idee.bind(5, h.fiches[static_cast<std::size_t>(i) % h.fiches.size()]);
+    else
+      idee.bind(5);
+    h.idees.push_back(inserer(c, idee));
+  }
+
+  SQLite::Statement place(c,
+                          "INSERT INTO idee_place (idee_id, partie_id, arc_id, chapitre_id) VALUES (?1, ?2, ?3, ?4)");
+  int places = 0;
+  for (std::size_t i = 0, eligibles = 0; i < h.idees.size() && places < p.placements; ++i) {
+    if (!placable(statuts[i]) || eligibles++ % 4 != 0) continue;
+    const auto j = static_cast<std::size_t>(places);
+    place.bind(1, h.idees[i]);
+    place.bind(2);
+    place.bind(3);
+    place.bind(4);
+    if (j % 10 == 9 && !h.parties.empty())
+      place.bind(2, h.parties[j % h.parties.size()]);
+    else if (j % 10 >= 7 && !h.arcs.empty())
+      place.bind(3, h.arcs[(j * 31) % h.arcs.size()]);
+    else if (!h.chapitres.empty())
+      place.bind(4, h.chapitres[(j * 7919) % h.chapitres.size()]);
+    else
+      continue;
+    place.exec();
+    place.reset();
+    ++places;
+  }
+
+  // Links born at the start or in the first half of the story, each changing on later chapters.
+  SQLite::Statement lien(c,
+                         "INSERT INTO relation (manga_id, de, vers, nature, detail, ton, debut) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  SQLite::Statement etat(c,
+                         "INSERT INTO relation_etat (relation_id, chapitre_id, nature, detail, ton, rompue) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const std::size_t np = h.personnages.size();
+  const std::size_t nc = h.chapitres.size();
+  for (int i = 0; np >= 2 && i < p.liens; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    const std::size_t de = u % np;
+    const std::size_t vers = (de + 1 + (u * 7 + u / np) % (np - 1)) % np;  // never de
+    std::optional<std::size_t> debut;
+    if (i % 3 != 0 && nc > 0) debut = (u * 13) % (nc / 2 + 1);
+    lien.bind(1, h.manga_id);
+    lien.bind(2, h.personnages[de]);
+    lien.bind(3, h.personnages[vers]);
+    lien.bind(4, i % 2 == 0 ? "frère d'armes" : "rival d'école");
+    lien.bind(5, "Ils se sont connus avant le début de l'histoire.");
+    lien.bind(6, std::string(TONS[u % TONS.size()]));
+    if (debut)
+      lien.bind(7, h.chapitres[*debut]);
+    else
+      lien.bind(7);
+    h.liens.push_back(inserer(c, lien));
+    const std::size_t depart = debut ? *debut + 1 : 0;
+    if (depart >= nc || p.etats_par_lien <= 0) continue;
+    const std::size_t pas = std::max<std::size_t>(1, (nc - depart) / static_cast<std::size_t>(p.etats_par_lien));
+    for (int k = 0; k < p.etats_par_lien; ++k) {
+      const std::size_t idx = depart + static_cast<std::size_t>(k) * pas + (u % pas);
+      if (idx >= nc) break;
+      const bool rompue = k == p.etats_par_lien - 1 && i % 4 == 0;
+      etat.bind(1, h.liens.back());
+      etat.bind(2, h.chapitres[idx]);
+      etat.bind(3, rompue ? "" : "ils s'éloignent");
+      etat.bind(4, "Un malentendu les sépare.");
+      etat.bind(5, std::string(TONS[(u + static_cast<std::size_t>(k) + 1) % TONS.size()]));
+      etat.bind(6, rompue ? 1 : 0);
+      etat.exec();
+      etat.reset();
+    }
+  }
+
+  SQLite::Statement reponse(c, "INSERT INTO histoire_reponse (manga_id, idee_id, etape, question) VALUES (?1, ?2, ?3, ?4)");
+  for (std::size_t i = 0, faites = 0; i < h.idees.size() && faites < static_cast<std::size_t>(p.reponses); ++i) {
+    if (!garde(statuts[i]) || i % 5 == 0) continue;
+    reponse.bind(1, h.manga_id);
+    reponse.bind(2, h.idees[i]);
+    reponse.bind(3, std::string(ETAPES[(faites * 4) % ETAPES.size()]));
+    reponse.bind(4, static_cast<int>(faites % 3));
+    reponse.exec();
+    reponse.reset();
+    ++faites;
+  }
+
+  SQLite::Statement carte(c,
+                          "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, ?2, 'image/png', x'89504E47')");
+  SQLite::Statement epingle(c, "INSERT INTO epingle (carte_id, x, y, fiche_id) VALUES (?1, 0.5, 0.5, ?2)");
+  std::vector<std::int64_t> cartes;
+  for (int i = 0; i < p.cartes; ++i) {
+    carte.bind(1, h.manga_id);
+    carte.bind(2, "Carte " + std::to_string(i + 1));
+    cartes.push_back(inserer(c, carte));
+  }
+  for (int i = 0; !cartes.empty() && np > 0 && i < p.epingles; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    epingle.bind(1, cartes[u % cartes.size()]);
+    epingle.bind(2, h.personnages[(u * 3) % np]);
+    epingle.exec();
+    epingle.reset();
+  }
+
+  if (nc > 0) {
+    SQLite::Statement curseur(c, "INSERT INTO curseur (manga_id, chapitre_id) VALUES (?1, ?2)");
+    curseur.bind(1, h.manga_id);
+    curseur.bind(2, h.chapitres[nc / 20]);
+    curseur.exec();
+    SQLite::Statement etoile(c, "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (?1, ?2, ?3)");
+    for (std::size_t k = 0; k < ETOILES.size(); ++k) {
+      etoile.bind(1, h.manga_id);
+      etoile.bind(2, std::string(ETOILES[k]));
+      etoile.bind(3, h.chapitres[(k * nc) / ETOILES.size()]);
+      etoile.exec();
+      etoile.reset();
+    }
+  }
+
+  transaction.valider();
+  return h;
+}
+
+}  // namespace zarn::banc

@@ -1,0 +1,36 @@
+#pragma once
+// A long story in one manga, for the benchmarks of every screen that reads the skeleton, the
+// sheets, the ideas and the links. Deterministic: the same parameters give the same rows and ids
+// in a fresh database. Later fixtures (scenes, facts, power systems, lore) add to the same manga.
+#include <cstdint>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+
+namespace zarn::banc {
+
+struct ParametresHistoire {
+  int parties = 10;
+  int arcs = 100;             // one in five stays at the top level, the others share the parts
+  int chapitres = 2000;       // spread evenly over the arcs
+  int fiches = 500;           // four in five are characters, the rest universe sheets
+  int idees = 50000;          // mixed statuses, most of them filed under a sheet
+  int placements = 10000;     // on chapters, arcs and parts; never a proposed or discarded idea
+  int liens = 1000;           // between two character sheets
+  int etats_par_lien = 5;     // on distinct chapters, from the link's birth on
+  int reponses = 2000;        // guided-path answers of kept, filed ideas
+  int cartes = 5;             // world maps, with pins on some characters
+  int epingles = 200;
+};
+
+// Ids of what was written, in creation order.
+struct HistoireLongue {
+  std::int64_t manga_id = 0;
+  std::vector<std::int64_t> parties, arcs, chapitres, fiches, personnages, idees, liens;
+};
+
+// Fills the manga "Histoire longue" in one write transaction on the caller's connection.
+Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p = {});
+
+}  // namespace zarn::banc

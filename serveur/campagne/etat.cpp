@@ -1,0 +1,245 @@
+#include "serveur/campagne/etat.hpp"
+
+#include <limits>
+#include <map>
+
+#include <sqlite3.h>
+
+#include "noyau/base/lectures.hpp"
+#include "serveur/scenes/texte.hpp"
+#include "types/casse.hpp"
+#include "types/jour.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* SQL_REPONSES = "SELECT mission, question, texte FROM campagne_reponse WHERE manga_id = ?1";
+constexpr const char* SQL_MARQUES = "SELECT mission, etat FROM campagne_mission WHERE manga_id = ?1";
+constexpr const char* SQL_ETAPES = "SELECT DISTINCT etape FROM histoire_reponse WHERE manga_id = ?1";
+constexpr const char* SQL_BUT = "SELECT but_genre, but_valeur FROM campagne_reglage WHERE manga_id = ?1";
+constexpr const char* SQL_MOTS_DU_JOUR = "SELECT mots FROM ecriture_jour WHERE manga_id = ?1 AND jour = ?2";
+constexpr const char* SQL_MISSIONS_DU_JOUR =
+    "SELECT COUNT(*) FROM campagne_mission WHERE manga_id = ?1 AND jour = ?2 AND etat = 'faite'";
+constexpr const char* SQL_JOURS_MOTS = "SELECT jour FROM ecriture_jour WHERE manga_id = ?1 AND mots >= ?2";
+constexpr const char* SQL_JOURS_MISSIONS =
+    "SELECT jour FROM campagne_mission WHERE manga_id = ?1 AND etat = 'faite'\n"
+    "GROUP BY jour HAVING COUNT(*) >= ?2";
+
+constexpr const char* SQL_PERSONNAGES = "SELECT COUNT(*) FROM fiche WHERE manga_id = ?1 AND genre = 'personnage'";
+constexpr const char* SQL_RELATIONS = "SELECT COUNT(*) FROM relation WHERE manga_id = ?1";
+constexpr const char* SQL_UNIVERS =
+    "SELECT (SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1)\n"
+    "+ (SELECT COUNT(*) FROM fiche WHERE manga_id = ?1 AND genre = 'univers')";
+constexpr const char* SQL_DECOUPAGE =
+    "SELECT (SELECT COUNT(*) FROM partie WHERE manga_id = ?1)\n"
+    "+ (SELECT COUNT(*) FROM arc WHERE manga_id = ?1)";
+constexpr const char* SQL_CHAPITRES =
+    "SELECT COUNT(*) FROM chapitre ch JOIN arc a ON a.id = ch.arc_id WHERE a.manga_id = ?1";
+
+constexpr std::int64_t ECART_PARDON = 7;
+
+// A stored integer that must fit 32 bits, else the fallback.
+std::uint32_t u32_ou(const SQLite::Column& col, std::uint32_t repli) {
+  const std::int64_t v = col.getInt64();
+  return v < 0 || v > std::numeric_limits<std::uint32_t>::max() ? repli : static_cast<std::uint32_t>(v);
+}
+
+bool non_blanc(std::string_view texte) { return !retirer_blancs_unicode(texte).empty(); }
+
+// The goal days: rows whose day reads, others skipped.
+std::set<std::int64_t> lire_jours_atteints(SQLite::Statement& st) {
+  std::set<std::int64_t> jours;
+  while (st.executeStep()) {
+    const auto col = st.getColumn(0);
+    if (col.getType() != SQLITE_TEXT) continue;
+    if (auto d = jour_depuis_date(col.getString())) jours.insert(*d);
+  }
+  return jours;
+}
+
+}  // namespace
+
+Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64_t manga_id) {
+  auto& st = c.preparer(sql);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::base("compte sans ligne", SQLITE_DONE));
+  const std::int64_t n = st.getColumn(0).getInt64();
+  st.reset();
+  return n < 0 ? 0 : static_cast<std::uint64_t>(n);
+}
+
+Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, const std::vector<Scene>& scenes,
+                                               VerificationMission mesure) {
+  using V = VerificationMission;
+  std::uint64_t n = 0;
+  switch (mesure) {
+    case V::Personnages: return compter_lignes(c, SQL_PERSONNAGES, manga_id);
+    case V::Relations: return compter_lignes(c, SQL_RELATIONS, manga_id);
+    case V::FichesUnivers: return compter_lignes(c, SQL_UNIVERS, manga_id);
+    case V::PartiesArcs: return compter_lignes(c, SQL_DECOUPAGE, manga_id);
+    case V::Chapitres: return compter_lignes(c, SQL_CHAPITRES, manga_id);
+    case V::Scenes: return scenes.size();
+    case V::ScenesDetaillees:
+      for (const auto& s : scenes) n += non_blanc(s.but) && non_blanc(s.conflit) && non_blanc(s.changement);
+      return n;
+    case V::ScenesEcrites:
+      for (const auto& s : scenes) n += s.mots != 0 && s.mots >= s.objectif_mots;
+      return n;
+  }
+  return n;
+}
+
+Serie calculer_serie(const std::set<std::int64_t>& atteints, std::int64_t aujourdhui) {
+  Serie s;
+  s.serie = atteints.contains(aujourdhui) ? 1 : 0;
+  const std::int64_t premier = atteints.empty() ? aujourdhui : *atteints.begin();
+  std::optional<std::int64_t> pardonne;
+  bool repos = false;
+  for (std::int64_t d = aujourdhui - 1; d >= premier; --d) {
+    if (atteints.contains(d)) {
+      ++s.serie;
+      continue;
+    }
+    if (pardonne && *pardonne - d < ECART_PARDON) break;
+    pardonne = d;
+    if (aujourdhui - d < ECART_PARDON) repos = true;
+  }
+  s.repos_pris = repos && s.serie > 0;
+  return s;
+}
+
+Resultat<Jour> calculer_jour_campagne(Connexion& c, std::int64_t manga_id, std::string_view jour) {
+  const std::string cle = cle_jour(jour);
+  Jour j;
+  {
+    auto& st = c.preparer(SQL_BUT);
+    st.bind(1, manga_id);
+    if (st.executeStep()) {
+      j.but.genre = st.getColumn(0).getString() == "missions" ? GenreBut::Missions : GenreBut::Mots;
+      j.but.valeur = u32_ou(st.getColumn(1), 1);
+    }
+    st.reset();
+  }
+  {
+    auto& st = c.preparer(SQL_MOTS_DU_JOUR);
+    st.bind(1, manga_id);
+    st.bind(2, cle);
+    if (st.executeStep()) j.mots = u32_ou(st.getColumn(0), 0);
+    st.reset();
+  }
+  {
+    auto& st = c.preparer(SQL_MISSIONS_DU_JOUR);
+    st.bind(1, manga_id);
+    st.bind(2, cle);
+    if (st.executeStep()) j.missions = u32_ou(st.getColumn(0), 0);
+    st.reset();
+  }
+  auto& st = c.preparer(j.but.genre == GenreBut::Mots ? SQL_JOURS_MOTS : SQL_JOURS_MISSIONS);
+  st.bind(1, manga_id);
+  st.bind(2, static_cast<std::int64_t>(j.but.valeur));
+  const auto atteints = lire_jours_atteints(st);
+  st.reset();
+
+  const auto aujourdhui = jour_depuis_date(jour);
+  if (!aujourdhui) return Echec(Erreur::refuse(std::string(PHRASE_JOUR)));
+  j.atteint = atteints.contains(*aujourdhui);
+  const Serie serie = calculer_serie(atteints, *aujourdhui);
+  j.serie = serie.serie;
+  j.repos_pris = serie.repos_pris;
+  return j;
+}
+
+Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id, std::string_view jour) {
+  TRY(lire_manga(c, manga_id));
+  if (!jour_depuis_date(jour)) return Echec(Erreur::refuse(std::string(PHRASE_JOUR)));
+
+  std::map<std::string, std::map<std::int64_t, std::string>, std::less<>> reponses;
+  {
+    auto& st = c.preparer(SQL_REPONSES);
+    st.bind(1, manga_id);
+    while (st.executeStep())
+      reponses[st.getColumn(0).getString()][st.getColumn(1).getInt64()] = st.getColumn(2).getString();
+  }
+  std::map<std::string, EtatDeMission, std::less<>> marques;
+  {
+    auto& st = c.preparer(SQL_MARQUES);
+    st.bind(1, manga_id);
+    while (st.executeStep())
+      marques[st.getColumn(0).getString()] =
+          st.getColumn(1).getString() == "faite" ? EtatDeMission::Faite : EtatDeMission::Passee;
+  }
+  std::set<std::string, std::less<>> etapes;
+  {
+    auto& st = c.preparer(SQL_ETAPES);
+    st.bind(1, manga_id);
+    while (st.executeStep()) etapes.insert(st.getColumn(0).getString());
+  }
+  const auto scenes = TRY(lister_scenes_sans_texte(c, manga_id));
+
+  EtatCampagne etat;
+  bool ouvert = true;
+  for (const auto& monde : MONDES_CAMPAGNE) {
+    EtatMonde em;
+    em.numero = monde.numero;
+    em.ouvert = ouvert;
+    em.total = monde.missions.size();
+    for (const auto& mission : monde.missions) {
+      EtatMission m;
+      m.cle = mission.cle;
+      const auto marque = marques.find(mission.cle);
+      const bool ancien = mission.lecon && etapes.contains(*mission.lecon);
+      bool fini = true;
+      if (!mission.verification) {
+        const auto r = reponses.find(mission.cle);
+        for (unsigned q = 0; q < mission.nombre; ++q) {
+          std::string texte;
+          if (r != reponses.end())
+            if (auto t = r->second.find(q); t != r->second.end()) texte = t->second;
+          fini = fini && non_blanc(texte);
+          m.reponses.push_back(std::move(texte));
+        }
+      } else {
+        const std::uint64_t n = TRY(compter_contenu_projet(c, manga_id, scenes, *mission.verification));
+        fini = n >= mission.nombre;
+        m.compte = std::pair<std::uint64_t, std::uint64_t>(std::min<std::uint64_t>(n, mission.nombre), mission.nombre);
+      }
+      const bool marquee_faite = marque != marques.end() && marque->second == EtatDeMission::Faite;
+      if (fini || ancien || marquee_faite)
+        m.etat = EtatDeMission::Faite;
+      else if (marque != marques.end())
+        m.etat = EtatDeMission::Passee;
+      m.par_l_ancien = ancien && !fini;
+      em.faites += m.etat != EtatDeMission::AFaire;
+      if (ouvert && !etat.prochaine && m.etat == EtatDeMission::AFaire) etat.prochaine = std::string(m.cle);
+      em.missions.push_back(std::move(m));
+    }
+    ouvert = ouvert && 3 * em.faites >= 2 * em.total;
+    etat.mondes.push_back(std::move(em));
+  }
+  etat.jour = TRY(calculer_jour_campagne(c, manga_id, jour));
+  return etat;
+}
+
+void to_json(json::JsonOrdonne& j, const But& b) { j = {{"genre", cle(b.genre)}, {"valeur", b.valeur}}; }
+
+void to_json(json::JsonOrdonne& j, const EtatMission& m) {
+  json::JsonOrdonne compte = nullptr;
+  if (m.compte) compte = json::JsonOrdonne::array({m.compte->first, m.compte->second});
+  j = {{"cle", m.cle}, {"etat", cle(m.etat)}, {"reponses", m.reponses}, {"compte", compte}, {"par_l_ancien", m.par_l_ancien}};
+}
+
+void to_json(json::JsonOrdonne& j, const EtatMonde& m) {
+  j = {{"numero", m.numero}, {"ouvert", m.ouvert}, {"faites", m.faites}, {"total", m.total}, {"missions", m.missions}};
+}
+
+void to_json(json::JsonOrdonne& j, const Jour& jour) {
+  j = {{"but", jour.but},         {"mots", jour.mots},   {"missions", jour.missions},
+       {"atteint", jour.atteint}, {"serie", jour.serie}, {"repos_pris", jour.repos_pris}};
+}
+
+void to_json(json::JsonOrdonne& j, const EtatCampagne& e) {
+  j = {{"mondes", e.mondes}, {"prochaine", e.prochaine}, {"jour", e.jour}};
+}
+
+}  // namespace zarn

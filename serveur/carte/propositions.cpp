@@ -1,0 +1,30 @@
+#include "serveur/carte/propositions.hpp"
+
+#include "serveur/carte/stockage.hpp"
+
+namespace zarn::carte {
+
+Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Proposition proposition) {
+  auto carte = TRY(charger_carte_monde(c, manga_id));
+  if (carte.propositions.size() >= PROPOSITIONS_MAX)
+    carte.propositions.erase(carte.propositions.begin(),
+                             carte.propositions.begin() + static_cast<std::ptrdiff_t>(carte.propositions.size() -
+                                                                                     PROPOSITIONS_MAX + 1));
+  carte.propositions.push_back(std::move(proposition));
+  return enregistrer_carte_monde(c, manga_id, std::move(carte));
+}
+
+Resultat<CarteMonde> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
+                                               std::string_view decision) {
+  auto carte = TRY(charger_carte_monde(c, manga_id));
+  if (rang >= carte.propositions.size()) return Echec(Erreur::introuvable());
+  auto proposition = std::move(carte.propositions[rang]);
+  carte.propositions.erase(carte.propositions.begin() + static_cast<std::ptrdiff_t>(rang));
+  if (decision == "oui") {
+    if (auto* r = std::get_if<PropositionRepere>(&proposition)) carte.reperes.push_back(std::move(r->repere));
+    if (auto* e = std::get_if<PropositionEtiquette>(&proposition)) carte.etiquettes.push_back(std::move(e->etiquette));
+  }
+  return enregistrer_carte_monde(c, manga_id, std::move(carte));
+}
+
+}  // namespace zarn::carte

@@ -1,0 +1,43 @@
+#pragma once
+// The world map in lore_carte: the load (a missing or unreadable map is the empty map), the one
+// checked and cleaning save, and the plain write used where the server itself changes the map.
+// Every operation runs on the caller's locked connection.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "serveur/carte/document.hpp"
+
+namespace zarn::carte {
+
+inline constexpr std::string_view REFUS_CADRE = "Cette carte est trop grande ou sort du cadre.";
+
+Resultat<CarteMonde> charger_carte_monde(Connexion& c, std::int64_t manga_id);
+
+// As stored: nothing when the manga has no row, the reader's refusal when its text does not
+// read. For the writers that must not replace a broken map with an empty one.
+struct CarteStockee {
+  bool presente = false;
+  tl::expected<CarteMonde, RefusCarte> carte = CarteMonde{};
+};
+Resultat<CarteStockee> lire_carte_stockee(Connexion& c, std::int64_t manga_id);
+
+// Checks (size, counts, frame), cleans (references, texts, hidden layers), writes and reads
+// back. Refuses with REFUS_CADRE whatever check failed; writes nothing then. Runs in no
+// transaction of its own.
+Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id, CarteMonde carte);
+
+// Writes without the save's checks (one upsert). A value that is not a finite number would be
+// written as null and make the stored map unreadable: refused as an internal fault.
+Resultat<void> ecrire_carte_monde(Connexion& c, std::int64_t manga_id, const CarteMonde& carte);
+
+// The lore sheets of a manga as the map uses them: id and name, ordered by kind, then name
+// without regard to case, then id.
+struct FicheLoreCarte {
+  std::int64_t id = 0;
+  std::string nom;
+};
+Resultat<std::vector<FicheLoreCarte>> fiches_lore_de_carte(Connexion& c, std::int64_t manga_id);
+
+}  // namespace zarn::carte

@@ -1,0 +1,127 @@
+#include "serveur/scenes/json.hpp"
+
+#include <charconv>
+
+#include "types/json_champs.hpp"
+
+namespace zarn {
+
+namespace {
+
+template <class E>
+void ajouter_entier(std::string& sortie, E valeur) {
+  char tampon[24];
+  const auto r = std::to_chars(tampon, tampon + sizeof tampon, valeur);
+  sortie.append(tampon, r.ptr);
+}
+
+void cle(std::string& sortie, std::string_view nom) {
+  sortie += '"';
+  sortie += nom;
+  sortie += "\":";
+}
+
+void champ_texte(std::string& sortie, std::string_view nom, const std::string& valeur) {
+  sortie += ',';
+  cle(sortie, nom);
+  json::ajouter_texte(sortie, valeur);
+}
+
+template <class E>
+void champ_entier(std::string& sortie, std::string_view nom, E valeur) {
+  sortie += ',';
+  cle(sortie, nom);
+  ajouter_entier(sortie, valeur);
+}
+
+}  // namespace
+
+void ecrire_scene_json(const Scene& s, std::string& sortie) {
+  sortie += '{';
+  cle(sortie, "id");
+  ajouter_entier(sortie, s.id);
+  sortie += ',';
+  cle(sortie, "chapitre_id");
+  if (s.chapitre_id)
+    ajouter_entier(sortie, *s.chapitre_id);
+  else
+    sortie += "null";
+  champ_entier(sortie, "rang", s.rang);
+  champ_texte(sortie, "titre", s.titre);
+  champ_texte(sortie, "but", s.but);
+  champ_texte(sortie, "conflit", s.conflit);
+  champ_texte(sortie, "changement", s.changement);
+  champ_texte(sortie, "parcours", s.parcours);
+  champ_texte(sortie, "opposant", s.opposant);
+  champ_texte(sortie, "plan", s.plan);
+  champ_texte(sortie, "retournement", s.retournement);
+  champ_texte(sortie, "trame", s.trame);
+  champ_entier(sortie, "charge", static_cast<int>(s.charge));
+  champ_texte(sortie, "texte", s.texte);
+  champ_entier(sortie, "objectif_mots", s.objectif_mots);
+  champ_entier(sortie, "mots", s.mots);
+  sortie += '}';
+}
+
+ReponseHttp repondre_scene(const Resultat<Scene>& r) {
+  if (!r) return reponse_erreur(r.error());
+  std::string corps;
+  corps.reserve(512 + r->texte.size());
+  ecrire_scene_json(*r, corps);
+  return reponse_json_texte(std::move(corps));
+}
+
+ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
+  if (!r) return reponse_erreur(r.error());
+  std::size_t taille = 2;
+  for (const auto& s : *r) taille += 512 + s.texte.size();
+  std::string corps;
+  corps.reserve(taille);
+  corps += '[';
+  for (std::size_t i = 0; i < r->size(); ++i) {
+    if (i > 0) corps += ',';
+    ecrire_scene_json((*r)[i], corps);
+  }
+  corps += ']';
+  return reponse_json_texte(std::move(corps));
+}
+
+tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps) {
+  json::Champs c(corps);
+  NouvelleScene n;
+  n.chapitre_id = c.entier_optionnel<std::int64_t>("chapitre_id");
+  n.titre = c.texte("titre");
+  return c.fin(std::move(n));
+}
+
+tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps) {
+  json::Champs c(corps);
+  Scene s;
+  s.id = c.entier<std::int64_t>("id");
+  s.chapitre_id = c.entier_optionnel<std::int64_t>("chapitre_id");
+  s.rang = c.entier<std::int64_t>("rang");
+  s.titre = c.texte("titre");
+  s.but = c.texte("but");
+  s.conflit = c.texte("conflit");
+  s.changement = c.texte("changement");
+  s.parcours = c.texte_ou("parcours");
+  s.opposant = c.texte_ou("opposant");
+  s.plan = c.texte_ou("plan");
+  s.retournement = c.texte_ou("retournement");
+  s.trame = c.texte("trame");
+  s.charge = c.entier_ou<std::int8_t>("charge", 0);
+  s.texte = c.texte("texte");
+  s.objectif_mots = c.entier<std::uint32_t>("objectif_mots");
+  s.mots = c.entier_ou<std::uint32_t>("mots", 0);
+  return c.fin(std::move(s));
+}
+
+tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& corps) {
+  json::Champs c(corps);
+  TexteScene t;
+  t.texte = c.texte("texte");
+  t.jour = c.texte("jour");
+  return c.fin(std::move(t));
+}
+
+}  // namespace zarn

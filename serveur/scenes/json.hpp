@@ -1,0 +1,32 @@
+#pragma once
+// The JSON forms of scenes: the reply objects, written in one pass because the list carries every
+// scene's whole text, and the readers of the creation, change and text bodies.
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "serveur/http/reponse.hpp"
+#include "serveur/scenes/scene.hpp"
+#include "serveur/scenes/texte.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+// {"id","chapitre_id","rang","titre","but","conflit","changement","parcours","opposant","plan",
+//  "retournement","trame","charge","texte","objectif_mots","mots"}; chapitre_id null when none.
+void ecrire_scene_json(const Scene& scene, std::string& sortie);
+
+ReponseHttp repondre_scene(const Resultat<Scene>& r);
+// A JSON array in list order ([] when empty).
+ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r);
+
+// {"titre", "chapitre_id"?}: the title required, the chapter absent or null for none.
+tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps);
+// The whole record, as the change route reads it: id, rang, titre, but, conflit, changement,
+// trame, texte and objectif_mots required; the other keys take their defaults when absent.
+tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps);
+// {"texte","jour"}, both required.
+tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& corps);
+
+}  // namespace zarn

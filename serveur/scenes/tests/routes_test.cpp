@@ -1,0 +1,103 @@
+// The scene routes through the real server on a real database.
+#include <gtest/gtest.h>
+
+#include "serveur/scenes/tests/scenes_outils.hpp"
+
+namespace zarn {
+namespace {
+
+using test::lire_json;
+using test::ServeurScenes;
+using test::type_reponse;
+
+TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
+  ServeurScenes e;
+  const auto m = std::to_string(e.b.manga("M"));
+  const std::string base = "/api/mangas/" + m + "/scenes";
+
+  auto vide = e.get(base);
+  EXPECT_EQ(vide.statut, 200);
+  EXPECT_EQ(type_reponse(vide), "application/json");
+  EXPECT_EQ(vide.corps, "[]");
+
+  auto creee = e.post(base, R"({"titre":" L'arrivée \"au\" port ","chapitre_id":null,"autre":1})");
+  EXPECT_EQ(creee.statut, 200);
+  EXPECT_EQ(creee.corps,
+            R"({"id":1,"chapitre_id":null,"rang":1,"titre":"L'arrivée \"au\" port","but":"","conflit":"",)"
+            R"("changement":"","parcours":"","opposant":"","plan":"","retournement":"","trame":"","charge":0,)"
+            R"("texte":"","objectif_mots":500,"mots":0})");
+  ASSERT_EQ(e.post(base, R"({"titre":"Deux"})").statut, 200);
+
+  auto changee = e.post(base + "/1", R"({"id":77,"rang":3,"titre":"Un","but":"b","conflit":"c","changement":"d",)"
+                                     R"("trame":"t","texte":"jamais écrit","objectif_mots":250000,"charge":-9,)"
+                                     R"("plan":"p\n2","mots":12})");
+  EXPECT_EQ(changee.statut, 200) << changee.corps;
+  EXPECT_EQ(changee.corps,
+            R"({"id":1,"chapitre_id":null,"rang":3,"titre":"Un","but":"b","conflit":"c","changement":"d",)"
+            R"("parcours":"","opposant":"","plan":"p\n2","retournement":"","trame":"t","charge":-1,"texte":"",)"
+            R"("objectif_mots":100000,"mots":0})");
+
+  auto ecrite = e.post(base + "/1/texte", R"({"texte":"Il pleut sur l’été.\tFin","jour":"2024-01-05"})");
+  EXPECT_EQ(ecrite.statut, 200);
+  EXPECT_EQ(lire_json(ecrite.corps)["texte"], "Il pleut sur l’été.\tFin");
+  EXPECT_EQ(lire_json(ecrite.corps)["mots"], 5);
+  EXPECT_EQ(lire_json(e.get(base + "/1").corps)["mots"], 5);
+
+  auto deplacee = e.post(base + "/1/deplacer/-4");
+  EXPECT_EQ(deplacee.statut, 200);
+  auto liste = lire_json(deplacee.corps);
+  ASSERT_EQ(liste.size(), 2u);
+  EXPECT_EQ(liste[0]["titre"], "Un");
+  EXPECT_EQ(liste[0]["rang"], 1);
+  EXPECT_EQ(liste[1]["rang"], 2);
+  EXPECT_EQ(e.get(base).corps, deplacee.corps);
+
+  auto retiree = e.post(base + "/1/retirer");
+  EXPECT_EQ(retiree.statut, 200);
+  EXPECT_EQ(lire_json(retiree.corps).size(), 1u);
+  EXPECT_EQ(e.get(base + "/1").statut, 404);
+}
+
+TEST(ScenesHttp, Refus) {
+  ServeurScenes e;
+  const auto m = e.b.manga("M");
+  const auto s = e.b.scene(m, "S", 1, "texte gardé");
+  const std::string base = "/api/mangas/" + std::to_string(m) + "/scenes";
+  const std::string une = base + "/" + std::to_string(s);
+  const std::string corps_complet =
+      R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"","texte":"","objectif_mots":1})";
+  const std::vector<test::CasRefus> cas{
+      {"liste d'un manga absent", "GET", "/api/mangas/99/scenes", "", 404, "Cet élément n'existe pas ou plus."},
+      {"création sans manga", "POST", "/api/mangas/99/scenes", R"({"titre":"x"})", 404, "Cet élément n'existe pas ou plus."},
+      {"titre blanc", "POST", base, R"({"titre":"  "})", 422, "Donne un titre à la scène."},
+      {"chapitre inconnu", "POST", base, R"({"titre":"x","chapitre_id":5})", 404, "Cet élément n'existe pas ou plus."},
+      {"titre manquant", "POST", base, R"({"chapitre_id":null})", 422, "Failed to deserialize the JSON body"},
+      {"titre nul", "POST", base, R"({"titre":null})", 422, "Failed to deserialize the JSON body"},
+      {"scène d'un autre manga", "GET", "/api/mangas/" + std::to_string(m + 1) + "/scenes/" + std::to_string(s), "", 404,
+       "Cet élément n'existe pas ou plus."},
+      {"changement sans texte", "POST", une,
+       R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"","objectif_mots":1})", 422,
+       "Failed to deserialize the JSON body"},
+      {"objectif négatif", "POST", une, R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"",)"
+                                        R"("texte":"","objectif_mots":-1})", 422, "Failed to deserialize the JSON body"},
+      {"charge hors de 8 bits", "POST", une, corps_complet.substr(0, corps_complet.size() - 1) + R"(,"charge":128})", 422,
+       "Failed to deserialize the JSON body"},
+      {"rang fractionnaire", "POST", une, R"({"id":1,"rang":1.5,"titre":"T","but":"","conflit":"","changement":"",)"
+                                          R"("trame":"","texte":"","objectif_mots":1})", 422, "Failed to deserialize the JSON body"},
+      {"titre blanc au changement", "POST", une, R"({"id":1,"rang":1,"titre":" ","but":"","conflit":"","changement":"",)"
+                                                 R"("trame":"","texte":"","objectif_mots":1})", 422, "Donne un titre à la scène."},
+      {"jour illisible avant la scène", "POST", base + "/999/texte", R"({"texte":"a","jour":"hier"})", 422,
+       "Le jour doit s'écrire AAAA-MM-JJ."},
+      {"texte sans jour", "POST", une + "/texte", R"({"texte":"a"})", 422, "Failed to deserialize the JSON body"},
+      {"retrait d'une scène absente", "POST", base + "/999/retirer", "", 404, "Cet élément n'existe pas ou plus."},
+      {"déplacement d'une scène absente", "POST", base + "/999/deplacer/1", "", 404, "Cet élément n'existe pas ou plus."},
+      {"sens non entier", "POST", une + "/deplacer/haut", "", 400, "Invalid URL"},
+      {"identifiant non entier", "GET", base + "/un", "", 400, "Invalid URL"},
+  };
+  test::verifier_refus(e, cas);
+  EXPECT_EQ(e.b.ligne("SELECT titre || '|' || texte FROM scene"), "S|texte gardé");
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM scene"), 1);
+}
+
+}  // namespace
+}  // namespace zarn

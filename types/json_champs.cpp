@@ -1,0 +1,59 @@
+#include "types/json_champs.hpp"
+
+namespace zarn::json {
+
+namespace {
+const Json VIDE = Json::object();
+}
+
+Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
+  if (!valeur.is_object()) refuser("objet JSON attendu");
+}
+
+void Champs::refuser(std::string raison) {
+  if (!refus_) refus_ = std::move(raison);
+}
+
+void Champs::refuser_entier(std::string_view cle, const std::string& min, const std::string& max) {
+  refuser("« " + std::string(cle) + " » doit être un entier de " + min + " à " + max);
+}
+
+const Json* Champs::valeur(std::string_view cle, bool requis) {
+  const auto it = objet_.find(cle);
+  if (it == objet_.end()) {
+    if (requis) refuser("champ « " + std::string(cle) + " » manquant");
+    return nullptr;
+  }
+  return &*it;
+}
+
+std::string Champs::texte(std::string_view cle) {
+  const Json* v = valeur(cle, true);
+  if (!v) return {};
+  if (!v->is_string()) {
+    refuser("« " + std::string(cle) + " » doit être un texte");
+    return {};
+  }
+  return v->get<std::string>();
+}
+
+std::string Champs::texte_ou(std::string_view cle, std::string defaut) {
+  const Json* v = valeur(cle, false);
+  if (!v) return defaut;
+  if (!v->is_string()) {
+    refuser("« " + std::string(cle) + " » doit être un texte");
+    return defaut;
+  }
+  return v->get<std::string>();
+}
+
+const Json* Champs::objet(std::string_view cle) {
+  const Json* v = valeur(cle, true);
+  if (v && !v->is_object()) {
+    refuser("« " + std::string(cle) + " » doit être un objet");
+    return nullptr;
+  }
+  return v;
+}
+
+}  // namespace zarn::json

@@ -1,0 +1,97 @@
+#pragma once
+// Reading a request record field by field, as the body readers of the routes need it: required
+// and optional keys, texts that must be texts, integers that must fit their field's type (a
+// fraction is never an integer), keyed values that must be one of their keys. Keys the record
+// does not have are ignored. The first refusal is kept, worded in French, and the record is
+// given only when every field read.
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "types/enumerations.hpp"
+#include "types/json.hpp"
+
+namespace zarn::json {
+
+class Champs {
+ public:
+  explicit Champs(const Json& valeur);
+
+  // Required text.
+  std::string texte(std::string_view cle);
+  // Text, the default when the key is absent (null is refused: it is not a text).
+  std::string texte_ou(std::string_view cle, std::string defaut = {});
+
+  // Required integer within the range of E.
+  template <std::integral E>
+  E entier(std::string_view cle) {
+    return entier_de<E>(cle, valeur(cle, true)).value_or(E{});
+  }
+  // Integer, the default when the key is absent.
+  template <std::integral E>
+  E entier_ou(std::string_view cle, E defaut) {
+    const Json* v = valeur(cle, false);
+    return v ? entier_de<E>(cle, v).value_or(defaut) : defaut;
+  }
+  // Integer, nothing when the key is absent or null.
+  template <std::integral E>
+  std::optional<E> entier_optionnel(std::string_view cle) {
+    const Json* v = valeur(cle, false);
+    if (!v || v->is_null()) return std::nullopt;
+    return entier_de<E>(cle, v);
+  }
+
+  // Required keyed value, written as one of its keys exactly.
+  template <EnumerationCles E>
+  E cle_de(std::string_view nom) {
+    const Json* v = valeur(nom, true);
+    if (!v) return E{};
+    if (v->is_string())
+      if (auto e = valeur_de_cle<E>(v->get_ref<const std::string&>())) return *e;
+    refuser("« " + std::string(nom) + " » n'est pas une valeur connue");
+    return E{};
+  }
+
+  // Required object, handed to a reader of its own; its refusal becomes this record's.
+  const Json* objet(std::string_view cle);
+
+  // The record when every field read, else the first refusal.
+  template <class T>
+  tl::expected<T, std::string> fin(T&& record) {
+    if (refus_) return tl::unexpected(std::move(*refus_));
+    return std::forward<T>(record);
+  }
+  void refuser(std::string raison);
+
+ private:
+  const Json* valeur(std::string_view cle, bool requis);
+  // Signed and unsigned bounds of E, as 64-bit values.
+  template <std::integral E>
+  std::optional<E> entier_de(std::string_view cle, const Json* v) {
+    if (!v) return std::nullopt;
+    if (v->is_number_unsigned()) {
+      const auto u = v->get<std::uint64_t>();
+      if (u <= static_cast<std::uint64_t>(std::numeric_limits<E>::max())) return static_cast<E>(u);
+    } else if (v->is_number_integer()) {
+      const auto s = v->get<std::int64_t>();
+      if constexpr (std::is_signed_v<E>) {
+        if (s >= std::numeric_limits<E>::min() && s <= std::numeric_limits<E>::max()) return static_cast<E>(s);
+      } else {
+        if (s >= 0 && static_cast<std::uint64_t>(s) <= std::numeric_limits<E>::max()) return static_cast<E>(s);
+      }
+    }
+    refuser_entier(cle, std::to_string(std::numeric_limits<E>::min()), std::to_string(std::numeric_limits<E>::max()));
+    return std::nullopt;
+  }
+  void refuser_entier(std::string_view cle, const std::string& min, const std::string& max);
+
+  const Json& objet_;
+  std::optional<std::string> refus_;
+};
+
+}  // namespace zarn::json
