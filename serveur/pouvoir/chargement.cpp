@@ -7,6 +7,8 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "serveur/histoire/fiches.hpp"
+#include "serveur/histoire/ordre.hpp"
 #include "types/pouvoir/coherence.hpp"
 
 namespace zarn {
@@ -17,7 +19,6 @@ constexpr const char* SQL_INTERACTIONS =
     "SELECT i.id, i.de, i.vers, i.nature, i.note FROM pouvoir_interaction i\n"
     "JOIN pouvoir_systeme s ON s.id = i.de WHERE s.manga_id = ?1 ORDER BY i.id";
 constexpr const char* SQL_ROLES = "SELECT fiche_id, role FROM fiche_coeur WHERE manga_id = ?1 AND trim(role) <> ''";
-constexpr const char* SQL_FICHES = "SELECT id, manga_id, genre, nom, statut FROM fiche WHERE manga_id = ?1 ORDER BY genre, nom";
 constexpr const char* SQL_VISION = "SELECT donnees FROM pouvoir_vision WHERE manga_id = ?1";
 constexpr const char* SQL_SYSTEMES = "SELECT id, nom, donnees FROM pouvoir_systeme WHERE manga_id = ?1 ORDER BY id";
 constexpr const char* SQL_BRANCHES =
@@ -35,15 +36,6 @@ constexpr const char* SQL_UTILISATEURS =
 constexpr const char* SQL_PROPOSITIONS =
     "SELECT id, systeme_id, sorte, nom, texte, etat FROM pouvoir_proposition\n"
     "WHERE manga_id = ?1 AND etat = 'attente' ORDER BY id";
-// The story order of arcs: the place of the arc's top-level element, a part-less arc before a
-// part at the same place, the part, the arc's place in its part.
-constexpr const char* SQL_ARCS =
-    "SELECT a.id, a.rang, a.titre, a.partie_id, a.resume FROM arc a\n"
-    "LEFT JOIN partie p ON p.id = a.partie_id WHERE a.manga_id = ?1\n"
-    "ORDER BY COALESCE(p.rang, a.rang), p.id IS NOT NULL, COALESCE(p.id, 0), a.rang, a.id";
-constexpr const char* SQL_CHAPITRES =
-    "SELECT ch.id, ch.arc_id, ch.rang, ch.titre, ch.resume, ch.marque FROM chapitre ch\n"
-    "JOIN arc a ON a.id = ch.arc_id\nWHERE a.manga_id = ?1 ORDER BY ch.rang, ch.id";
 constexpr const char* SQL_LORE =
     "SELECT id, nom FROM lore_fiche WHERE manga_id = ?1 AND genre = 'magie'\nORDER BY nom COLLATE NOCASE, id";
 
@@ -117,65 +109,30 @@ Resultat<LoreMagie> lire_ligne_id_nom(SQLite::Statement& l) {
   return paire;
 }
 
-// The manga's character sheets (by genre, then name bytes) with their heart roles.
+// The manga's character sheets in the order of the sheet list (genre, then name bytes), each
+// with its heart role.
 Resultat<std::vector<PersoPouvoir>> lister_persos_pouvoir(Connexion& c, std::int64_t manga_id) {
   std::unordered_map<std::int64_t, std::string> roles;
-  auto& st_roles = c.preparer(SQL_ROLES);
-  st_roles.bind(1, manga_id);
-  while (st_roles.executeStep()) {
-    const auto fiche = TRY(entier_colonne(st_roles.getColumn(0)));
-    roles[fiche] = TRY(texte_colonne(st_roles.getColumn(1)));
-  }
-  std::vector<PersoPouvoir> persos;
-  auto& st = c.preparer(SQL_FICHES);
+  auto& st = c.preparer(SQL_ROLES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    const auto id = TRY(entier_colonne(st.getColumn(0)));
-    TRY(entier_colonne(st.getColumn(1)));
-    const auto genre = TRY(vue_texte_colonne(st.getColumn(2)));
-    auto nom = TRY(texte_colonne(st.getColumn(3)));
-    TRY(vue_texte_colonne(st.getColumn(4)));
-    if (genre != "personnage") continue;
-    const auto role = roles.find(id);
-    persos.push_back({id, std::move(nom), role == roles.end() ? std::string() : role->second});
+    const auto fiche = TRY(entier_colonne(st.getColumn(0)));
+    roles[fiche] = TRY(texte_colonne(st.getColumn(1)));
+  }
+  std::vector<PersoPouvoir> persos;
+  for (auto& f : TRY(lister_fiches(c, manga_id))) {
+    if (f.genre != GenreFiche::Personnage) continue;
+    const auto role = roles.find(f.id);
+    persos.push_back({f.id, std::move(f.nom), role == roles.end() ? std::string() : role->second});
   }
   return persos;
 }
 
 // The chapters in story order, numbered from 1 across arcs.
 Resultat<std::vector<ChapitrePouvoir>> lister_chapitres_pouvoir(Connexion& c, std::int64_t manga_id) {
-  std::vector<std::int64_t> arcs;
-  auto& st_arcs = c.preparer(SQL_ARCS);
-  st_arcs.bind(1, manga_id);
-  while (st_arcs.executeStep()) {
-    arcs.push_back(TRY(entier_colonne(st_arcs.getColumn(0))));
-    TRY(entier_colonne(st_arcs.getColumn(1)));
-    TRY(vue_texte_colonne(st_arcs.getColumn(2)));
-    TRY(entier_ou_nul_colonne(st_arcs.getColumn(3)));
-    TRY(vue_texte_colonne(st_arcs.getColumn(4)));
-  }
-  std::unordered_map<std::int64_t, std::vector<ChapitrePouvoir>> par_arc;
-  auto& st = c.preparer(SQL_CHAPITRES);
-  st.bind(1, manga_id);
-  while (st.executeStep()) {
-    ChapitrePouvoir ch;
-    ch.id = TRY(entier_colonne(st.getColumn(0)));
-    const auto arc = TRY(entier_colonne(st.getColumn(1)));
-    TRY(entier_colonne(st.getColumn(2)));
-    ch.titre = TRY(texte_colonne(st.getColumn(3)));
-    TRY(vue_texte_colonne(st.getColumn(4)));
-    TRY(texte_ou_nul_colonne(st.getColumn(5)));
-    par_arc[arc].push_back(std::move(ch));
-  }
   std::vector<ChapitrePouvoir> chapitres;
-  for (auto arc : arcs) {
-    auto trouve = par_arc.find(arc);
-    if (trouve == par_arc.end()) continue;
-    for (auto& ch : trouve->second) {
-      ch.numero = chapitres.size() + 1;
-      chapitres.push_back(std::move(ch));
-    }
-  }
+  for (auto& arc : TRY(lister_arcs_et_chapitres(c, manga_id)))
+    for (auto& ch : arc.chapitres) chapitres.push_back({ch.id, chapitres.size() + 1, std::move(ch.titre)});
   return chapitres;
 }
 

@@ -172,8 +172,8 @@ TEST(ChargerEtatPouvoir, TexteNonUtf8EchoueEnEntier) {
       "UPDATE pouvoir_technique SET donnees = CAST(X'C328' AS TEXT) WHERE id = 22",
       "UPDATE pouvoir_rubrique SET embleme = CAST(X'FF' AS TEXT) WHERE id = 121",
       "UPDATE pouvoir_fiche SET valeurs = CAST(X'EDA080' AS TEXT) WHERE id = 142",
-      "UPDATE chapitre SET titre = CAST(X'41FF' AS TEXT) WHERE id = 53",
-      "UPDATE fiche SET nom = CAST(X'41C0AF' AS TEXT) WHERE id = 33",
+      "UPDATE fiche_coeur SET role = CAST(X'41C0AF' AS TEXT) WHERE fiche_id = 31",
+      "UPDATE lore_fiche SET nom = CAST(X'41FF' AS TEXT) WHERE id = 61",
       "UPDATE pouvoir_interaction SET note = CAST(X'F8' AS TEXT) WHERE id = 93",
   };
   for (const auto& modification : cas) {
