@@ -4,6 +4,7 @@
 
 #include "types/casse.hpp"
 #include "types/json.hpp"
+#include "types/json_direct.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn {
@@ -100,14 +101,13 @@ Embleme lire_embleme_json(std::string_view texte) {
   return json::lire_texte_en<Embleme>(texte).value_or(Embleme{});
 }
 
-void ajouter_embleme(std::string& sortie, const Embleme& e) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_texte(o.cle("symbole"), e.symbole);
-    json::ajouter_texte(o.cle("couleur"), e.couleur);
-    json::ajouter_texte(o.cle("cadre"), cle(e.cadre));
-    json::ajouter_texte(o.cle("contour"), cle(e.contour));
-    json::ajouter_texte(o.cle("image"), e.image);
-  });
+void ecrire_json(std::string& s, const Embleme& e) {
+  ecrire_champ(s, "{\"symbole\":", e.symbole);
+  ecrire_champ(s, ",\"couleur\":", e.couleur);
+  ecrire_champ(s, ",\"cadre\":", e.cadre);
+  ecrire_champ(s, ",\"contour\":", e.contour);
+  ecrire_champ(s, ",\"image\":", e.image);
+  s += '}';
 }
 
 Embleme nettoyer_embleme(const Embleme& e) {
@@ -117,9 +117,7 @@ Embleme nettoyer_embleme(const Embleme& e) {
 std::string ecrire_embleme_nettoye(const Embleme& embleme) {
   auto e = nettoyer_embleme(embleme);
   if (e.symbole.empty() && e.image.empty()) return {};
-  std::string sortie;
-  ajouter_embleme(sortie, e);
-  return sortie;
+  return texte_json(e);
 }
 
 }  // namespace zarn

@@ -45,8 +45,8 @@ Embleme lire_embleme_json(std::string_view texte);
 // the outline must be keys.
 json::Lu lire_valeur(const json::JsonOrdonne& valeur, Embleme& embleme);
 tl::expected<Embleme, std::string> lire_embleme(const json::JsonOrdonne& valeur);
-// Appends the emblem object, keys in declaration order, texts as they are.
-void ajouter_embleme(std::string& sortie, const Embleme& embleme);
+// The emblem object, keys in declaration order, texts as they are.
+void ecrire_json(std::string& s, const Embleme& embleme);
 Embleme nettoyer_embleme(const Embleme& embleme);
 // Compact JSON of the cleaned emblem, or "" when it has neither symbol nor picture.
 std::string ecrire_embleme_nettoye(const Embleme& embleme);

@@ -101,54 +101,7 @@ std::string ecrire_texte(std::string_view texte);
 // mark, backslash or control character.
 bool sans_echappement(std::string_view texte);
 
-// Writing in one pass into a growing buffer, for replies too large to build as a document
-// first. The same escape and number rules as ecrire; ajouter_texte appends ecrire_texte's literal.
+// Appends ecrire_texte's literal, for replies written in one pass (types/json_direct.hpp).
 void ajouter_texte(std::string& sortie, std::string_view texte);
-void ajouter_entier(std::string& sortie, std::int64_t valeur);
-void ajouter_entier(std::string& sortie, std::uint64_t valeur);
-inline void ajouter_entier(std::string& sortie, std::uint32_t valeur) {
-  ajouter_entier(sortie, static_cast<std::uint64_t>(valeur));
-}
-inline void ajouter_entier(std::string& sortie, std::uint8_t valeur) {
-  ajouter_entier(sortie, static_cast<std::uint64_t>(valeur));
-}
-void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id);  // the id or null
-void ajouter_ids(std::string& sortie, const std::vector<std::int64_t>& ids);   // an array of integers
-inline void ajouter_booleen(std::string& sortie, bool valeur) { sortie += valeur ? "true" : "false"; }
-
-// An object open in the buffer: cle() writes the separator, the key and the colon, and the
-// caller writes the value right after.
-class ObjetJson {
- public:
-  explicit ObjetJson(std::string& sortie) : sortie_(sortie) {}
-  std::string& cle(std::string_view nom);
-  std::string& sortie() { return sortie_; }
-
- private:
-  std::string& sortie_;
-  bool vide_ = true;
-};
-
-// "{", what remplir writes through the ObjetJson, "}".
-template <class F>
-void ecrire_objet(std::string& sortie, F&& remplir) {
-  sortie += '{';
-  ObjetJson objet(sortie);
-  remplir(objet);
-  sortie += '}';
-}
-
-// "[", each element written by ecrire_un(sortie, element), separated by commas, "]".
-template <class Liste, class F>
-void ecrire_tableau(std::string& sortie, const Liste& liste, F&& ecrire_un) {
-  sortie += '[';
-  bool premier = true;
-  for (const auto& element : liste) {
-    if (!premier) sortie += ',';
-    premier = false;
-    ecrire_un(sortie, element);
-  }
-  sortie += ']';
-}
 
 }  // namespace zarn::json

@@ -11,12 +11,15 @@
 
 namespace zarn::json {
 
-namespace {
-
 constexpr char HEX[] = "0123456789abcdef";
 
-// Sixteen bytes that are printable ASCII other than the quotation mark and the backslash: they
-// are copied as they are, which keeps long texts (picture data URLs) near memory speed.
+// Bytes that go out unchanged: printable ASCII but the quotation mark and the backslash.
+constexpr bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+namespace {
+
+// Sixteen such bytes, checked at once: long texts (picture data URLs) are copied near memory
+// speed.
 constexpr std::size_t BLOC = 16;
 using Octets = unsigned char __attribute__((vector_size(BLOC)));
 
@@ -29,50 +32,8 @@ bool bloc_simple(const char* p) {
   return (moities[0] | moities[1]) == 0;
 }
 
-bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
-
-void ajouter_texte_brut(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t j = i;
-    while (j + BLOC <= s.size() && bloc_simple(s.data() + j)) j += BLOC;
-    while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
-    out.append(s.data() + i, j - i);
-    i = j;
-    if (i == s.size()) break;
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      const std::size_t n = utf8::longueur_sequence(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        out += "\\u00";
-        out += HEX[c >> 4];
-        out += HEX[c & 0xF];
-    }
-    ++i;
-  }
-  out += '"';
-}
-
 template <class T>
-void ajouter_nombre_entier(std::string& out, T v) {
+void ajouter_entier(std::string& out, T v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
@@ -122,7 +83,7 @@ void ajouter_flottant(std::string& out, F v) {
     out.append(chiffres, 1);
   }
   out += exposant < 0 ? "e-" : "e+";
-  ajouter_nombre_entier(out, std::abs(exposant));
+  ajouter_entier(out, std::abs(exposant));
 }
 
 template <class J>
@@ -134,7 +95,7 @@ void ajouter_valeur(std::string& out, const J& v) {
       for (const auto& [cle, valeur] : v.template get_ref<const typename J::object_t&>()) {
         if (!premier) out += ',';
         premier = false;
-        ajouter_texte_brut(out, cle);
+        ajouter_texte(out, cle);
         out += ':';
         ajouter_valeur(out, valeur);
       }
@@ -152,10 +113,10 @@ void ajouter_valeur(std::string& out, const J& v) {
       out += ']';
       return;
     }
-    case J::value_t::string: ajouter_texte_brut(out, v.template get_ref<const typename J::string_t&>()); return;
+    case J::value_t::string: ajouter_texte(out, v.template get_ref<const typename J::string_t&>()); return;
     case J::value_t::boolean: out += v.template get<bool>() ? "true" : "false"; return;
-    case J::value_t::number_integer: ajouter_nombre_entier(out, v.template get<typename J::number_integer_t>()); return;
-    case J::value_t::number_unsigned: ajouter_nombre_entier(out, v.template get<typename J::number_unsigned_t>()); return;
+    case J::value_t::number_integer: ajouter_entier(out, v.template get<typename J::number_integer_t>()); return;
+    case J::value_t::number_unsigned: ajouter_entier(out, v.template get<typename J::number_unsigned_t>()); return;
     case J::value_t::number_float: ajouter_flottant(out, v.template get<typename J::number_float_t>()); return;
     case J::value_t::binary: {
       // Never read from text; written as nlohmann writes it, for completeness.
@@ -164,11 +125,11 @@ void ajouter_valeur(std::string& out, const J& v) {
       for (auto octet : v.get_binary()) {
         if (!premier) out += ',';
         premier = false;
-        ajouter_nombre_entier(out, static_cast<unsigned>(octet));
+        ajouter_entier(out, static_cast<unsigned>(octet));
       }
       out += "],\"subtype\":";
       if (v.get_binary().has_subtype())
-        ajouter_nombre_entier(out, v.get_binary().subtype());
+        ajouter_entier(out, v.get_binary().subtype());
       else
         out += "null";
       out += '}';
@@ -180,6 +141,68 @@ void ajouter_valeur(std::string& out, const J& v) {
 }
 
 }  // namespace
+
+void ajouter_texte(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Runs of plain bytes are copied whole: long scene texts are mostly such runs.
+    std::size_t j = i;
+    while (j + BLOC <= s.size() && bloc_simple(s.data() + j)) j += BLOC;
+    while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
+    out.append(s.data() + i, j - i);
+    i = j;
+    if (i == s.size()) break;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8::longueur_sequence(s, i);
+      if (n == 0) {
+        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += HEX[c >> 4];
+        out += HEX[c & 0xF];
+    }
+    ++i;
+  }
+  out += '"';
+}
+
+bool sans_echappement(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + BLOC <= s.size() && bloc_simple(s.data() + i)) {
+      i += BLOC;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8::longueur_sequence(s, i);
+      if (n == 0) return false;
+      i += n;
+    } else if (!octet_simple(c)) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
 
 std::string ecrire(const Json& valeur) {
   std::string out;
@@ -208,52 +231,8 @@ std::string ecrire_nombre_f32(float valeur) {
 std::string ecrire_texte(std::string_view texte) {
   std::string out;
   out.reserve(texte.size() + 2);
-  ajouter_texte_brut(out, texte);
+  ajouter_texte(out, texte);
   return out;
-}
-
-bool sans_echappement(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + BLOC <= s.size() && bloc_simple(s.data() + i)) {
-      i += BLOC;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      const std::size_t n = utf8::longueur_sequence(s, i);
-      if (n == 0) return false;
-      i += n;
-    } else if (!octet_simple(c)) {
-      return false;
-    } else {
-      ++i;
-    }
-  }
-  return true;
-}
-
-void ajouter_texte(std::string& sortie, std::string_view texte) { ajouter_texte_brut(sortie, texte); }
-void ajouter_entier(std::string& sortie, std::int64_t valeur) { ajouter_nombre_entier(sortie, valeur); }
-void ajouter_entier(std::string& sortie, std::uint64_t valeur) { ajouter_nombre_entier(sortie, valeur); }
-
-void ajouter_id(std::string& sortie, const std::optional<std::int64_t>& id) {
-  if (id)
-    ajouter_nombre_entier(sortie, *id);
-  else
-    sortie += "null";
-}
-
-void ajouter_ids(std::string& sortie, const std::vector<std::int64_t>& ids) {
-  ecrire_tableau(sortie, ids, [](std::string& out, std::int64_t id) { ajouter_nombre_entier(out, id); });
-}
-
-std::string& ObjetJson::cle(std::string_view nom) {
-  if (!vide_) sortie_ += ',';
-  vide_ = false;
-  ajouter_texte_brut(sortie_, nom);
-  sortie_ += ':';
-  return sortie_;
 }
 
 }  // namespace zarn::json

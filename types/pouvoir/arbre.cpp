@@ -2,6 +2,7 @@
 
 #include "types/casse.hpp"
 #include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -31,61 +32,65 @@ std::vector<std::string> lire_options_champ(std::string_view texte) {
   return options;
 }
 
-void ajouter_valeurs(std::string& sortie, const ValeursPouvoir& valeurs) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    for (const auto& [cle, valeur] : valeurs) json::ajouter_texte(o.cle(cle), valeur);
-  });
+void ecrire_json(std::string& s, const ValeursPouvoir& valeurs) {
+  s += '{';
+  bool premier = true;
+  for (const auto& [cle, valeur] : valeurs) {
+    if (!premier) s += ',';
+    premier = false;
+    json::ajouter_texte(s, cle);
+    s += ':';
+    json::ajouter_texte(s, valeur);
+  }
+  s += '}';
 }
 
-void ajouter_niveau(std::string& sortie, const NiveauRubrique& n) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), n.id);
-    json::ajouter_entier(o.cle("systeme_id"), n.systeme_id);
-    json::ajouter_entier(o.cle("rang"), n.rang);
-    json::ajouter_texte(o.cle("nom"), n.nom);
-  });
+void ecrire_json(std::string& s, const NiveauRubrique& n) {
+  ecrire_champ(s, "{\"id\":", n.id);
+  ecrire_champ(s, ",\"systeme_id\":", n.systeme_id);
+  ecrire_champ(s, ",\"rang\":", n.rang);
+  ecrire_champ(s, ",\"nom\":", n.nom);
+  s += '}';
 }
 
-void ajouter_rubrique(std::string& sortie, const Rubrique& r) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), r.id);
-    json::ajouter_entier(o.cle("systeme_id"), r.systeme_id);
-    json::ajouter_id(o.cle("parent_id"), r.parent_id);
-    json::ajouter_texte(o.cle("nom"), r.nom);
-    json::ajouter_texte(o.cle("regle"), r.regle);
-    json::ajouter_entier(o.cle("rang"), r.rang);
-    ajouter_valeurs(o.cle("valeurs"), r.valeurs);
-    ajouter_embleme(o.cle("embleme"), r.embleme);
-    json::ajouter_booleen(o.cle("a_image"), r.a_image);
-  });
+void ecrire_json(std::string& s, const Rubrique& r) {
+  ecrire_champ(s, "{\"id\":", r.id);
+  ecrire_champ(s, ",\"systeme_id\":", r.systeme_id);
+  ecrire_champ(s, ",\"parent_id\":", r.parent_id);
+  ecrire_champ(s, ",\"nom\":", r.nom);
+  ecrire_champ(s, ",\"regle\":", r.regle);
+  ecrire_champ(s, ",\"rang\":", r.rang);
+  s += ",\"valeurs\":";  // a std::map: named here, argument lookup would not find its writer
+  ecrire_json(s, r.valeurs);
+  ecrire_champ(s, ",\"embleme\":", r.embleme);
+  ecrire_champ(s, ",\"a_image\":", r.a_image);
+  s += '}';
 }
 
-void ajouter_champ_fiche(std::string& sortie, const ChampFiche& c) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), c.id);
-    json::ajouter_entier(o.cle("systeme_id"), c.systeme_id);
-    json::ajouter_texte(o.cle("cle"), c.cle);
-    json::ajouter_texte(o.cle("nom"), c.nom);
-    json::ajouter_texte(o.cle("sorte"), cle(c.sorte));
-    json::ajouter_entier(o.cle("rang"), c.rang);
-    json::ecrire_tableau(o.cle("options"), c.options,
-                         [](std::string& out, const std::string& t) { json::ajouter_texte(out, t); });
-  });
+void ecrire_json(std::string& s, const ChampFiche& c) {
+  ecrire_champ(s, "{\"id\":", c.id);
+  ecrire_champ(s, ",\"systeme_id\":", c.systeme_id);
+  ecrire_champ(s, ",\"cle\":", c.cle);
+  ecrire_champ(s, ",\"nom\":", c.nom);
+  ecrire_champ(s, ",\"sorte\":", c.sorte);
+  ecrire_champ(s, ",\"rang\":", c.rang);
+  ecrire_champ(s, ",\"options\":", c.options);
+  s += '}';
 }
 
-void ajouter_fiche_pouvoir(std::string& sortie, const FichePouvoir& f) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), f.id);
-    json::ajouter_entier(o.cle("systeme_id"), f.systeme_id);
-    json::ajouter_id(o.cle("rubrique_id"), f.rubrique_id);
-    json::ajouter_texte(o.cle("nom"), f.nom);
-    json::ajouter_id(o.cle("fiche_id"), f.fiche_id);
-    json::ajouter_ids(o.cle("porteurs"), f.porteurs);
-    ajouter_valeurs(o.cle("valeurs"), f.valeurs);
-    json::ajouter_booleen(o.cle("a_image"), f.a_image);
-    json::ajouter_entier(o.cle("rang"), f.rang);
-    ajouter_embleme(o.cle("embleme"), f.embleme);
-  });
+void ecrire_json(std::string& s, const FichePouvoir& f) {
+  ecrire_champ(s, "{\"id\":", f.id);
+  ecrire_champ(s, ",\"systeme_id\":", f.systeme_id);
+  ecrire_champ(s, ",\"rubrique_id\":", f.rubrique_id);
+  ecrire_champ(s, ",\"nom\":", f.nom);
+  ecrire_champ(s, ",\"fiche_id\":", f.fiche_id);
+  ecrire_champ(s, ",\"porteurs\":", f.porteurs);
+  s += ",\"valeurs\":";
+  ecrire_json(s, f.valeurs);
+  ecrire_champ(s, ",\"a_image\":", f.a_image);
+  ecrire_champ(s, ",\"rang\":", f.rang);
+  ecrire_champ(s, ",\"embleme\":", f.embleme);
+  s += '}';
 }
 
 }  // namespace zarn

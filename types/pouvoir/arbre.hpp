@@ -72,11 +72,12 @@ ValeursPouvoir lire_valeurs_pouvoir(std::string_view texte);
 // The choices of a field: one per line, trimmed, blank lines dropped.
 std::vector<std::string> lire_options_champ(std::string_view texte);
 
-// Writers of the power-state body.
-void ajouter_valeurs(std::string& sortie, const ValeursPouvoir& valeurs);
-void ajouter_niveau(std::string& sortie, const NiveauRubrique& n);
-void ajouter_rubrique(std::string& sortie, const Rubrique& r);
-void ajouter_champ_fiche(std::string& sortie, const ChampFiche& c);
-void ajouter_fiche_pouvoir(std::string& sortie, const FichePouvoir& f);
+// Writers of the power-state body. The values are an object of texts in byte order of their
+// keys (the world document writes its own maps with it too).
+void ecrire_json(std::string& s, const ValeursPouvoir& valeurs);
+void ecrire_json(std::string& s, const NiveauRubrique& n);
+void ecrire_json(std::string& s, const Rubrique& r);
+void ecrire_json(std::string& s, const ChampFiche& c);
+void ecrire_json(std::string& s, const FichePouvoir& f);
 
 }  // namespace zarn

@@ -1,23 +1,26 @@
 #pragma once
 // The JSON body that every power route answers: one object of 16 keys, written in one pass from
 // the loaded records into one buffer (a state can carry hundreds of emblem pictures, so no
-// intermediate document), every record whole and every list in the order it was loaded.
+// intermediate document), every record whole and every list in the order it was loaded. Each
+// record has its ecrire_json (types/json_direct.hpp): a route that answers one system, the power
+// agent's proposals or a world document's values writes them with the same functions.
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "types/json.hpp"
 #include "types/pouvoir/etat.hpp"
 
 namespace zarn {
 
 std::string ecrire_corps_pouvoir(const EtatPouvoir& etat);
 
-// The key "propositions" and the list (the power agent's reply embeds it too).
-void ecrire_propositions(json::ObjetJson& objet, const std::vector<PropositionPouvoir>& propositions);
-// A key and a text map (the world document writes its own keys with it).
-void ecrire_valeurs(json::ObjetJson& objet, std::string_view cle, const ValeursPouvoir& valeurs);
-// One warning: "sorte" first, then the kind's own keys.
-void ajouter_alerte(std::string& sortie, const Alerte& alerte);
+void ecrire_json(std::string& s, const Interaction& i);
+void ecrire_json(std::string& s, const PropositionPouvoir& p);
+void ecrire_json(std::string& s, const PersoPouvoir& p);
+void ecrire_json(std::string& s, const ChapitrePouvoir& c);
+void ecrire_json(std::string& s, const LoreMagie& l);
+namespace alerte {
+// One warning: "sorte" first, then the kind's own keys. Beside the kinds, where argument lookup
+// finds it for a list of warnings.
+void ecrire_json(std::string& s, const Alerte& alerte);
+}  // namespace alerte
 
 }  // namespace zarn

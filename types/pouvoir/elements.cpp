@@ -1,5 +1,7 @@
 #include "types/pouvoir/elements.hpp"
 
+#include "types/json_direct.hpp"
+
 namespace zarn {
 
 namespace {
@@ -145,74 +147,63 @@ Utilisateur utilisateur_depuis_ligne(std::int64_t id, std::int64_t systeme_id, s
   return u;
 }
 
-void ajouter_branche(std::string& sortie, const Branche& b) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), b.id);
-    json::ajouter_entier(o.cle("systeme_id"), b.systeme_id);
-    json::ajouter_texte(o.cle("nom"), b.nom);
-    json::ajouter_texte(o.cle("description"), b.description);
-  });
+void ecrire_json(std::string& s, const Branche& b) {
+  ecrire_champ(s, "{\"id\":", b.id);
+  ecrire_champ(s, ",\"systeme_id\":", b.systeme_id);
+  ecrire_champ(s, ",\"nom\":", b.nom);
+  ecrire_champ(s, ",\"description\":", b.description);
+  s += '}';
 }
 
-void ajouter_technique(std::string& sortie, const Technique& t) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), t.id);
-    json::ajouter_entier(o.cle("systeme_id"), t.systeme_id);
-    json::ajouter_id(o.cle("branche_id"), t.branche_id);
-    json::ajouter_texte(o.cle("nom"), t.nom);
-    json::ajouter_texte(o.cle("effet"), t.effet);
-    json::ajouter_texte(o.cle("cout"), t.cout);
-    json::ajouter_texte(o.cle("limite"), t.limite);
-    json::ajouter_entier(o.cle("palier"), t.palier);
-    json::ajouter_id(o.cle("vue_au"), t.vue_au);
-    json::ajouter_id(o.cle("decide_au"), t.decide_au);
-  });
+void ecrire_json(std::string& s, const Technique& t) {
+  ecrire_champ(s, "{\"id\":", t.id);
+  ecrire_champ(s, ",\"systeme_id\":", t.systeme_id);
+  ecrire_champ(s, ",\"branche_id\":", t.branche_id);
+  ecrire_champ(s, ",\"nom\":", t.nom);
+  ecrire_champ(s, ",\"effet\":", t.effet);
+  ecrire_champ(s, ",\"cout\":", t.cout);
+  ecrire_champ(s, ",\"limite\":", t.limite);
+  ecrire_champ(s, ",\"palier\":", t.palier);
+  ecrire_champ(s, ",\"vue_au\":", t.vue_au);
+  ecrire_champ(s, ",\"decide_au\":", t.decide_au);
+  s += '}';
 }
 
-void ajouter_regle(std::string& sortie, const Regle& r) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), r.id);
-    json::ajouter_entier(o.cle("systeme_id"), r.systeme_id);
-    json::ajouter_texte(o.cle("texte"), r.texte);
-    json::ajouter_texte(o.cle("sorte"), cle(r.sorte));
-  });
+void ecrire_json(std::string& s, const Regle& r) {
+  ecrire_champ(s, "{\"id\":", r.id);
+  ecrire_champ(s, ",\"systeme_id\":", r.systeme_id);
+  ecrire_champ(s, ",\"texte\":", r.texte);
+  ecrire_champ(s, ",\"sorte\":", r.sorte);
+  s += '}';
 }
 
-void ajouter_utilisateur(std::string& sortie, const Utilisateur& u) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), u.id);
-    json::ajouter_entier(o.cle("systeme_id"), u.systeme_id);
-    json::ajouter_entier(o.cle("fiche_id"), u.fiche_id);
-    json::ajouter_id(o.cle("branche_id"), u.branche_id);
-    json::ajouter_entier(o.cle("palier"), u.palier);
-    json::ecrire_tableau(o.cle("montees"), u.montees, [](std::string& out, const Montee& m) {
-      json::ecrire_objet(out, [&](json::ObjetJson& mo) {
-        json::ajouter_id(mo.cle("chapitre"), m.chapitre);
-        json::ajouter_entier(mo.cle("palier"), m.palier);
-        json::ajouter_texte(mo.cle("raison"), m.raison);
-      });
-    });
-    json::ajouter_ids(o.cle("techniques"), u.techniques);
-  });
+void ecrire_json(std::string& s, const Montee& m) {
+  ecrire_champ(s, "{\"chapitre\":", m.chapitre);
+  ecrire_champ(s, ",\"palier\":", m.palier);
+  ecrire_champ(s, ",\"raison\":", m.raison);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const Utilisateur& u) {
+  ecrire_champ(s, "{\"id\":", u.id);
+  ecrire_champ(s, ",\"systeme_id\":", u.systeme_id);
+  ecrire_champ(s, ",\"fiche_id\":", u.fiche_id);
+  ecrire_champ(s, ",\"branche_id\":", u.branche_id);
+  ecrire_champ(s, ",\"palier\":", u.palier);
+  ecrire_champ(s, ",\"montees\":", u.montees);
+  ecrire_champ(s, ",\"techniques\":", u.techniques);
+  s += '}';
 }
 
 std::string donnees_element(const Element& element) {
-  std::string sortie;
-  std::visit(
-      [&](auto e) {
+  return std::visit(
+      [](auto e) {
         e.id = 0;
         e.systeme_id = 0;
-        using T = decltype(e);
-        if constexpr (std::is_same_v<T, Branche>) ajouter_branche(sortie, e);
-        if constexpr (std::is_same_v<T, Technique>) ajouter_technique(sortie, e);
-        if constexpr (std::is_same_v<T, Regle>) ajouter_regle(sortie, e);
-        if constexpr (std::is_same_v<T, Utilisateur>) {
-          e.fiche_id = 0;
-          ajouter_utilisateur(sortie, e);
-        }
+        if constexpr (std::is_same_v<decltype(e), Utilisateur>) e.fiche_id = 0;
+        return texte_json(e);
       },
       element);
-  return sortie;
 }
 
 }  // namespace zarn

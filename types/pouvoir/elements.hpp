@@ -96,10 +96,11 @@ Utilisateur utilisateur_depuis_ligne(std::int64_t id, std::int64_t systeme_id, s
                                      std::string_view donnees);
 
 // The element's object with its ids as they are (the power-state body).
-void ajouter_branche(std::string& sortie, const Branche& b);
-void ajouter_technique(std::string& sortie, const Technique& t);
-void ajouter_regle(std::string& sortie, const Regle& r);
-void ajouter_utilisateur(std::string& sortie, const Utilisateur& u);
+void ecrire_json(std::string& s, const Branche& b);
+void ecrire_json(std::string& s, const Technique& t);
+void ecrire_json(std::string& s, const Regle& r);
+void ecrire_json(std::string& s, const Montee& m);
+void ecrire_json(std::string& s, const Utilisateur& u);
 // The stored `donnees`: the same object with id, systeme_id (and a user's fiche_id) at 0.
 std::string donnees_element(const Element& element);
 

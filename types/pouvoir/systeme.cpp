@@ -1,5 +1,7 @@
 #include "types/pouvoir/systeme.hpp"
 
+#include "types/json_direct.hpp"
+
 namespace zarn {
 
 namespace {
@@ -83,51 +85,48 @@ Systeme systeme_depuis_ligne(std::int64_t id, std::string_view nom, std::string_
 
 Vision vision_depuis_texte(std::string_view donnees) { return json::lire_texte_en<Vision>(donnees).value_or(Vision{}); }
 
-void ajouter_systeme(std::string& sortie, const Systeme& s) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("id"), s.id);
-    json::ajouter_texte(o.cle("nom"), s.nom);
-    json::ajouter_texte(o.cle("nature"), cle(s.nature));
-    json::ajouter_texte(o.cle("durete"), cle(s.durete));
-    json::ecrire_tableau(o.cle("acces"), s.acces, [](std::string& out, Acces a) { json::ajouter_texte(out, cle(a)); });
-    json::ajouter_entier(o.cle("couleur"), s.couleur);
-    json::ajouter_texte(o.cle("schema"), cle(s.schema));
-    const auto prose = textes(s);
-    for (std::size_t i = 0; i < prose.size(); ++i) json::ajouter_texte(o.cle(CHAMPS_SYSTEME[7 + i]), *prose[i]);
-    json::ajouter_booleen(o.cle("guide_fini"), s.guide_fini);
-    json::ecrire_tableau(o.cle("paliers"), s.paliers, [](std::string& out, const Palier& p) {
-      json::ecrire_objet(out, [&](json::ObjetJson& po) {
-        json::ajouter_texte(po.cle("nom"), p.nom);
-        json::ajouter_texte(po.cle("condition"), p.condition);
-      });
-    });
-    json::ajouter_id(o.cle("lore_id"), s.lore_id);
-    ajouter_embleme(o.cle("embleme"), s.embleme);
-  });
+void ecrire_json(std::string& s, const Palier& p) {
+  ecrire_champ(s, "{\"nom\":", p.nom);
+  ecrire_champ(s, ",\"condition\":", p.condition);
+  s += '}';
 }
 
-std::string ecrire_systeme_json(const Systeme& systeme) {
-  std::string sortie;
-  sortie.reserve(128);
-  ajouter_systeme(sortie, systeme);
-  return sortie;
+void ecrire_json(std::string& s, const Systeme& sys) {
+  ecrire_champ(s, "{\"id\":", sys.id);
+  ecrire_champ(s, ",\"nom\":", sys.nom);
+  ecrire_champ(s, ",\"nature\":", sys.nature);
+  ecrire_champ(s, ",\"durete\":", sys.durete);
+  ecrire_champ(s, ",\"acces\":", sys.acces);
+  ecrire_champ(s, ",\"couleur\":", sys.couleur);
+  ecrire_champ(s, ",\"schema\":", sys.schema);
+  ecrire_champ(s, ",\"resume\":", sys.resume);
+  ecrire_champ(s, ",\"source\":", sys.source);
+  ecrire_champ(s, ",\"canal\":", sys.canal);
+  ecrire_champ(s, ",\"effet\":", sys.effet);
+  ecrire_champ(s, ",\"cout\":", sys.cout);
+  ecrire_champ(s, ",\"limites\":", sys.limites);
+  ecrire_champ(s, ",\"contre\":", sys.contre);
+  ecrire_champ(s, ",\"progression\":", sys.progression);
+  ecrire_champ(s, ",\"impact\":", sys.impact);
+  ecrire_champ(s, ",\"guide_fini\":", sys.guide_fini);
+  ecrire_champ(s, ",\"paliers\":", sys.paliers);
+  ecrire_champ(s, ",\"lore_id\":", sys.lore_id);
+  ecrire_champ(s, ",\"embleme\":", sys.embleme);
+  s += '}';
 }
 
-void ajouter_vision(std::string& sortie, const Vision& v) {
-  json::ecrire_objet(sortie, [&](json::ObjetJson& o) {
-    json::ajouter_texte(o.cle("relation"), cle(v.relation));
-    json::ajouter_texte(o.cle("role"), v.role);
-    json::ajouter_texte(o.cle("theme"), v.theme);
-    json::ajouter_texte(o.cle("ton"), v.ton);
-    json::ajouter_booleen(o.cle("fini"), v.fini);
-  });
+std::string ecrire_systeme_json(const Systeme& systeme) { return texte_json(systeme); }
+
+void ecrire_json(std::string& s, const Vision& v) {
+  ecrire_champ(s, "{\"relation\":", v.relation);
+  ecrire_champ(s, ",\"role\":", v.role);
+  ecrire_champ(s, ",\"theme\":", v.theme);
+  ecrire_champ(s, ",\"ton\":", v.ton);
+  ecrire_champ(s, ",\"fini\":", v.fini);
+  s += '}';
 }
 
-std::string ecrire_vision_json(const Vision& vision) {
-  std::string sortie;
-  ajouter_vision(sortie, vision);
-  return sortie;
-}
+std::string ecrire_vision_json(const Vision& vision) { return texte_json(vision); }
 
 NatureSysteme lire_nature(std::string_view texte) {
   return valeur_de_cle<NatureSysteme>(texte).value_or(NatureSysteme::Autre);

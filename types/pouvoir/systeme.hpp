@@ -102,9 +102,10 @@ Vision vision_depuis_texte(std::string_view donnees);
 
 // The stored text, which is also the system's object in the power-state body.
 std::string ecrire_systeme_json(const Systeme& systeme);
-void ajouter_systeme(std::string& sortie, const Systeme& systeme);
+void ecrire_json(std::string& s, const Systeme& systeme);
+void ecrire_json(std::string& s, const Palier& palier);
 std::string ecrire_vision_json(const Vision& vision);
-void ajouter_vision(std::string& sortie, const Vision& vision);
+void ecrire_json(std::string& s, const Vision& vision);
 
 // A nature from a text: a key, else autre.
 NatureSysteme lire_nature(std::string_view texte);

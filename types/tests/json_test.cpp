@@ -298,14 +298,3 @@ TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
     }
   }
 }
-
-TEST(JsonEcrire, ObjetEnUnePasse) {
-  std::string s;
-  json::ecrire_objet(s, [](json::ObjetJson& o) {
-    json::ajouter_entier(o.cle("n"), std::int64_t{-3});
-    json::ajouter_id(o.cle("sans"), std::nullopt);
-    json::ajouter_ids(o.cle("ids"), {1, 2});
-    json::ajouter_booleen(o.cle("b\""), true);
-  });
-  EXPECT_EQ(s, R"({"n":-3,"sans":null,"ids":[1,2],"b\"":true})");
-}

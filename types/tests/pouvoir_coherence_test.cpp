@@ -14,7 +14,7 @@ namespace alerte {
 // A warning as the power-state body writes it.
 void PrintTo(const Alerte& a, std::ostream* os) {
   std::string s;
-  ajouter_alerte(s, a);
+  ecrire_json(s, a);
   *os << s;
 }
 }  // namespace alerte

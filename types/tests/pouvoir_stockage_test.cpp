@@ -266,7 +266,7 @@ TEST(ValeursPouvoir, ObjetDeTextesSeulement) {
   for (const auto& c : cas) EXPECT_EQ(lire_valeurs_pouvoir(c.texte), c.attendu) << c.texte;
   // Byte order of keys: capitals, then the underscore, then small letters, then accented ones.
   std::string ecrit;
-  ajouter_valeurs(ecrit, lire_valeurs_pouvoir(cas[6].texte));
+  ecrire_json(ecrit, lire_valeurs_pouvoir(cas[6].texte));
   EXPECT_EQ(ecrit, R"({"Zèle":"z","_origine":"branche","zèle":"y","élan":"é"})");
 }
 
