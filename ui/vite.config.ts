@@ -3,12 +3,13 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import { pluginZarn } from './outils/plugin-zarn';
+import { pluginLangues } from './outils/langues';
 import { pluginVocabulaire } from './outils/vocabulaire';
 
 const racine = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
-  plugins: [solid(), pluginZarn(racine), pluginVocabulaire(racine)],
+  plugins: [solid(), pluginZarn(racine), pluginVocabulaire(racine), pluginLangues(racine)],
   build: {
     assetsDir: '',
     assetsInlineLimit: 0,
@@ -27,6 +28,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    setupFiles: ['src/preparation_tests.ts'],
     include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
   },
 });

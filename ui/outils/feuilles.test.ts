@@ -92,7 +92,12 @@ describe('style sheets', () => {
       }
     });
 
-    it.runIf(role !== 'jetons')('takes its colours from the tokens', () => {
+  });
+
+  // The token sheet is where colours are written; every other sheet only names them.
+  describe.each(presentes.filter((p) => p !== 'polices' && p !== 'jetons'))('%s', (role) => {
+    const r = lire(role);
+    it('takes its colours from the tokens', () => {
       const litteral = /#[0-9a-f]{3,8}\b|\b(?:rgba?|hsla?|oklch|oklab|lab|lch|color)\(|\b(?:white|black|red|green|blue|yellow|gray|grey|orange|purple|pink)\b/i;
       for (const regle of r) {
         for (const [prop, val] of regle.decls) {

@@ -1,16 +1,16 @@
-import { createResource, createSignal, For, Show } from 'solid-js';
-import { adresse_export, lister_mangas, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
+import { createSignal, For, Show } from 'solid-js';
+import { adresse_export, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { entree_projet } from '../navigation';
 import { mot } from '../profil/choix';
+import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_route } from '../routes';
-import { dernier_manga, generation, projets_modifies, retenir_dernier } from './projets';
 
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
-export function Accueil() {
+export default function Accueil() {
   const z = utiliser_zarn();
-  const [liste, { refetch }] = createResource(generation, () => lister_mangas());
+  const { liste, modifiee } = utiliser_projets();
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [ouverture, poser_ouverture] = createSignal(false);
   let choix_fichier: HTMLInputElement | undefined;
@@ -34,7 +34,7 @@ export function Accueil() {
     }
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
     z.jouer_son(5);
-    projets_modifies();
+    modifiee();
   };
 
   const nouvelle = () => {
@@ -49,7 +49,7 @@ export function Accueil() {
       <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
         <Show when={liste()?.ok === false}>
           <p class="erreur" role="alert">{(liste() as { erreur: { message: string } }).erreur.message}</p>
-          <button type="button" class="discret" onClick={() => void refetch()}>{z.t('commun.reessayer')}</button>
+          <button type="button" class="discret" onClick={modifiee}>{z.t('commun.reessayer')}</button>
         </Show>
         <Show when={liste()?.ok && projets().length === 0}>
           <div class="boite premier-pas">

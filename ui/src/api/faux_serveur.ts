@@ -2,7 +2,8 @@
 import { render } from 'solid-js/web';
 import { vi } from 'vitest';
 import { App } from '../app';
-import { creer_zarn } from '../contexte';
+import { creer_zarn, type Zarn } from '../contexte';
+import { charger_langue } from '../traduction';
 
 export interface MangaFaux {
   id: number;
@@ -33,18 +34,27 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
   return { mangas, appels };
 }
 
-// Starts the page at a fragment, as after a (re)load.
-export function monter(fragment: string): { hote: HTMLElement; fin: () => void } {
+// Starts the page at a fragment, as after a (re)load: the dictionaries first, then the shell.
+export async function monter(fragment: string): Promise<{ hote: HTMLElement; z: Zarn; fin: () => void }> {
   history.replaceState(null, '', fragment);
+  const z = creer_zarn(location.hash);
+  await charger_langue(z.langue());
   const hote = document.createElement('div');
   document.body.append(hote);
-  const z = creer_zarn(location.hash);
   const fin = render(() => App({ zarn: z }), hote);
-  return { hote, fin: () => { fin(); hote.remove(); } };
+  return {
+    hote,
+    z,
+    fin: () => {
+      fin();
+      hote.remove();
+    },
+  };
 }
 
+// Polls a condition that some pending promise will make true (a screen module, a reply).
 export const attendre = async (condition: () => boolean) => {
-  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
+  for (let i = 0; i < 400 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
   if (!condition()) throw new Error('condition jamais remplie');
 };
 

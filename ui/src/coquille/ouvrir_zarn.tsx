@@ -1,13 +1,14 @@
 import { createSignal, Show } from 'solid-js';
 import { ouvrir_chemin_zarn } from '../api/mangas';
 import { annoncer } from '../annonce';
-import { projets_modifies } from '../accueil/projets';
 import { utiliser_zarn } from '../contexte';
+import { utiliser_projets } from '../projets';
 
 // A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
 // so: an address alone must not import files from this machine.
 export function OuvrirZarn() {
   const z = utiliser_zarn();
+  const projets = utiliser_projets();
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
 
@@ -27,7 +28,7 @@ export function OuvrirZarn() {
       return;
     }
     finir();
-    projets_modifies();
+    projets.modifiee();
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
     z.jouer_son(5);
   };

@@ -1,20 +1,22 @@
 import { createResource, createSignal, For, Match, Show, Switch } from 'solid-js';
 import { enregistrer_profil, lire_profil, type FicheProfil } from '../api/mangas';
 import { annoncer } from '../annonce';
-import { projets_modifies } from '../accueil/projets';
 import { utiliser_zarn } from '../contexte';
+import type { RouteDe } from '../ecrans';
 import { Parcours } from '../nouvelle/parcours';
 import type { EtatParcours } from '../nouvelle/etat';
 import { oublier_champ } from '../ponts';
-import type { Id } from '../routes';
+import { utiliser_projets } from '../projets';
 import { mot, QUESTIONS } from './choix';
 import { Introuvable } from '../coquille/introuvable';
 
 // The project sheet: its title and main ideas as the server holds them. Every save sends the
 // title with all five answers, since the server replaces the answers as a whole.
-export function EcranProfil(props: { m: Id }) {
+export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
   const z = utiliser_zarn();
-  const [fiche, { mutate }] = createResource(() => props.m, (m) => lire_profil(m));
+  const projets = utiliser_projets();
+  const m = () => props.route.m;
+  const [fiche, { mutate }] = createResource(m, (id) => lire_profil(id));
   const [titre, poser_titre] = createSignal<string | null>(null);
   const [edition, poser_edition] = createSignal<EtatParcours | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
@@ -28,7 +30,7 @@ export function EcranProfil(props: { m: Id }) {
   const enregistrer = async (nouveau_titre: string, reponses: EtatParcours['reponses'], succes: string) => {
     poser_occupe(true);
     poser_erreur(null);
-    const r = await enregistrer_profil(props.m, nouveau_titre, reponses);
+    const r = await enregistrer_profil(m(), nouveau_titre, reponses);
     poser_occupe(false);
     if (!r.ok) {
       poser_erreur(r.erreur.message);
@@ -39,7 +41,7 @@ export function EcranProfil(props: { m: Id }) {
     mutate({ ok: true, valeur: { titre: r.valeur.titre, profil: p } });
     poser_titre(null);
     oublier_champ('profil-titre');
-    projets_modifies();
+    projets.modifiee();
     annoncer(z.t(succes));
     z.jouer_son(5);
     return true;
