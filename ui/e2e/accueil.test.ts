@@ -116,7 +116,10 @@ describe('project files', () => {
     await ouvrir(page, zarn, '#/');
     await page.getByRole('button', { name: `Options du projet ${TITRE}` }).click();
     await capturer(page, 'accueil', 'menu-projet');
-    const [telechargement] = await Promise.all([page.waitForEvent('download'), page.getByRole('link', { name: 'Exporter en .zarn' }).click()]);
+    const [telechargement] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('link', { name: 'Exporter en .zarn' }).click(),
+    ]);
     expect(telechargement.suggestedFilename()).toBe(`${TITRE}.zarn`);
     const chemin = join(dossier, 'export.zarn');
     await telechargement.saveAs(chemin);
@@ -130,7 +133,11 @@ describe('project files', () => {
 
   test('shows the damaged-file text for a file that is not a project', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/');
-    await page.setInputFiles('.accueil input[type="file"]', { name: 'faux.zarn', mimeType: 'application/octet-stream', buffer: Buffer.from('pas un projet') });
+    await page.setInputFiles('.accueil input[type="file"]', {
+      name: 'faux.zarn',
+      mimeType: 'application/octet-stream',
+      buffer: Buffer.from('pas un projet'),
+    });
     await page.getByText("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.").waitFor();
     expect(await mangas(page, zarn)).toHaveLength(0);
   });

@@ -121,7 +121,11 @@ export const GRAND = { width: 1280, height: 820 };
 export const TELEPHONE = { width: 390, height: 844 };
 
 // A fresh context, French first so that the page's language is known, holding the session.
-export async function ouvrir_contexte(navigateur: Browser, s: Serveur, locale = 'fr-FR'): Promise<{ contexte: BrowserContext; page: Page }> {
+export async function ouvrir_contexte(
+  navigateur: Browser,
+  s: Serveur,
+  locale = 'fr-FR',
+): Promise<{ contexte: BrowserContext; page: Page }> {
   const contexte = await navigateur.newContext({ locale, viewport: GRAND, acceptDownloads: true });
   const page = await contexte.newPage();
   await page.goto(s.adresse);

@@ -49,7 +49,11 @@ describe('page', () => {
       const rep = await page.request.get(r.url);
       expect(rep.status(), r.url).toBe(200);
       expect(rep.headers()['cache-control'], r.url).toBe('public, max-age=31536000, immutable');
-      const attendu = 'sha384-' + createHash('sha384').update(await rep.body()).digest('base64');
+      const attendu =
+        'sha384-' +
+        createHash('sha384')
+          .update(await rep.body())
+          .digest('base64');
       expect(r.integrite, r.url).toBe(attendu);
     }
   });
@@ -76,10 +80,29 @@ describe('page', () => {
 
 describe('local settings', () => {
   test('change the page after a reload', async ({ page, zarn }) => {
-    await ouvrir(page, zarn, '#/', { 'zarn-theme': 'clair', 'zarn-palette': 'jade', 'zarn-calme': 'oui', 'zarn-taille': 'tres-grande', 'zarn-langue': 'de' });
-    expect(await racine(page)).toMatchObject({ lang: 'de', theme: 'clair', palette: 'jade', calme: '', taille: 'tres-grande', teinte: '195' });
+    await ouvrir(page, zarn, '#/', {
+      'zarn-theme': 'clair',
+      'zarn-palette': 'jade',
+      'zarn-calme': 'oui',
+      'zarn-taille': 'tres-grande',
+      'zarn-langue': 'de',
+    });
+    expect(await racine(page)).toMatchObject({
+      lang: 'de',
+      theme: 'clair',
+      palette: 'jade',
+      calme: '',
+      taille: 'tres-grande',
+      teinte: '195',
+    });
     await page.getByText('Deine Mangas', { exact: true }).waitFor();
-    await ouvrir(page, zarn, '#/', { 'zarn-theme': 'Clair', 'zarn-palette': null, 'zarn-calme': null, 'zarn-taille': null, 'zarn-langue': null });
+    await ouvrir(page, zarn, '#/', {
+      'zarn-theme': 'Clair',
+      'zarn-palette': null,
+      'zarn-calme': null,
+      'zarn-taille': null,
+      'zarn-langue': null,
+    });
     expect(await racine(page)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null });
   });
 

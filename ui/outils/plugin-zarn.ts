@@ -10,10 +10,35 @@ import { dossier_collection, generer_symboles, traductions_par_defaut } from './
 
 // Page order of the sheets. A role whose file does not exist yet is left out.
 export const FEUILLES = [
-  'polices', 'jetons', 'zarn', 'animations', 'effets-ui', 'composants', 'personnages', 'aide',
-  'cartes', 'longues', 'nouvelle', 'monde', 'memoire', 'reglages', 'dictee', 'univers', 'pouvoir',
-  'pouvoir-libre', 'pouvoirs', 'chasse', 'importer', 'campagne', 'atelier', 'reseau', 'compte-auto',
-  'accueil', 'musique', 'mobile', 'finitions',
+  'polices',
+  'jetons',
+  'zarn',
+  'animations',
+  'effets-ui',
+  'composants',
+  'personnages',
+  'aide',
+  'cartes',
+  'longues',
+  'nouvelle',
+  'monde',
+  'memoire',
+  'reglages',
+  'dictee',
+  'univers',
+  'pouvoir',
+  'pouvoir-libre',
+  'pouvoirs',
+  'chasse',
+  'importer',
+  'campagne',
+  'atelier',
+  'reseau',
+  'compte-auto',
+  'accueil',
+  'musique',
+  'mobile',
+  'finitions',
 ];
 
 // Classic scripts, in page order; they run before the application module.
@@ -62,7 +87,11 @@ export function pluginZarn(racine: string): Plugin {
             resolveDir: join(racine, 'scripts'),
             loader: 'ts',
           },
-          bundle: true, format: 'iife', minify: true, write: false, target: 'es2020',
+          bundle: true,
+          format: 'iife',
+          minify: true,
+          write: false,
+          target: 'es2020',
         });
         const code = r.outputFiles[0].text;
         const fichier = `${nom}-${empreinte16(code)}.js`;

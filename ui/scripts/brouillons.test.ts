@@ -87,14 +87,17 @@ describe('eligible fields', () => {
     expect(stocke()).toEqual({});
   });
 
-  it.each(['<input id="x">', '<input id="x" type="">', '<input id="x" type="url">', '<input id="x" type="tel">', '<input id="x" type="TEXT">'])(
-    '%s is kept',
-    (html) => {
-      page(html);
-      taper(champ('#x'), 'a');
-      expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|x')).toBe('a');
-    },
-  );
+  it.each([
+    '<input id="x">',
+    '<input id="x" type="">',
+    '<input id="x" type="url">',
+    '<input id="x" type="tel">',
+    '<input id="x" type="TEXT">',
+  ])('%s is kept', (html) => {
+    page(html);
+    taper(champ('#x'), 'a');
+    expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|x')).toBe('a');
+  });
 });
 
 describe('writing', () => {

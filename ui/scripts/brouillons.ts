@@ -70,8 +70,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   };
   const route = (): string => couper(fen.location.hash || '#/');
 
-  const est_champ = (n: unknown): n is Champ =>
-    n instanceof fen.HTMLTextAreaElement || n instanceof fen.HTMLInputElement;
+  const est_champ = (n: unknown): n is Champ => n instanceof fen.HTMLTextAreaElement || n instanceof fen.HTMLInputElement;
 
   const eligible = (el: Element | null): el is Champ => {
     if (!est_champ(el)) return false;

@@ -67,34 +67,40 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   });
   // A notice belongs to the screen it was given on; changing screen clears it.
   let principal: HTMLElement | undefined;
-  createEffect(on(fragment, () => {
-    z.jouer_son(7);
-    effacer_annonce();
-    // Keyboard and screen-reader users land on the new screen, not on the link they used.
-    principal?.focus({ preventScroll: true });
-  }, { defer: true }));
+  createEffect(
+    on(
+      fragment,
+      () => {
+        z.jouer_son(7);
+        effacer_annonce();
+        // Keyboard and screen-reader users land on the new screen, not on the link they used.
+        principal?.focus({ preventScroll: true });
+      },
+      { defer: true },
+    ),
+  );
 
   return (
     <ContexteZarn.Provider value={z}>
       <ContexteProjets.Provider value={projets}>
-      <a class="aller-contenu" href="#ecran">{z.t('commun.aller_contenu')}</a>
-      <Bandeau />
-      <Show when={projet()} keyed>
-        {(m) => <Barre m={m} />}
-      </Show>
-      <main ref={principal} id="ecran" class="ecran" tabindex="-1">
-        <div class="annonce" role="status" aria-live="polite">
-          <Show when={annonce()}>
-            {(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}
-          </Show>
-        </div>
-        {props.children ?? (
-          <Show when={fragment()} keyed>
-            {(_f) => <Ecran route={z.route()} />}
-          </Show>
-        )}
-      </main>
-      <OuvrirZarn />
+        <a class="aller-contenu" href="#ecran">
+          {z.t('commun.aller_contenu')}
+        </a>
+        <Bandeau />
+        <Show when={projet()} keyed>
+          {(m) => <Barre m={m} />}
+        </Show>
+        <main ref={principal} id="ecran" class="ecran" tabindex="-1">
+          <div class="annonce" role="status" aria-live="polite">
+            <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
+          </div>
+          {props.children ?? (
+            <Show when={fragment()} keyed>
+              {(_f) => <Ecran route={z.route()} />}
+            </Show>
+          )}
+        </main>
+        <OuvrirZarn />
       </ContexteProjets.Provider>
     </ContexteZarn.Provider>
   );

@@ -25,7 +25,11 @@ describe('lire_reglages', () => {
   it('gives every default with nothing stored, and when storage throws', () => {
     expect(lire_reglages(stockage({}))).toEqual(DEFAUTS);
     expect(lire_reglages(null)).toEqual(DEFAUTS);
-    const bloque = { getItem: () => { throw new Error('SecurityError'); } };
+    const bloque = {
+      getItem: () => {
+        throw new Error('SecurityError');
+      },
+    };
     expect(lire_reglages(bloque)).toEqual(DEFAUTS);
   });
 

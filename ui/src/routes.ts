@@ -10,9 +10,19 @@ export type OutilAtelier = (typeof OUTILS_ATELIER)[number];
 
 export type Focus = 'partie' | 'arc' | 'chapitre';
 
-export const SECTIONS_REGLAGES = ['compte', 'apparence', 'langue', 'sons', 'dictee', 'ia', 'clavier', 'maj', 'confidentialite', 'apropos'] as const;
+export const SECTIONS_REGLAGES = [
+  'compte',
+  'apparence',
+  'langue',
+  'sons',
+  'dictee',
+  'ia',
+  'clavier',
+  'maj',
+  'confidentialite',
+  'apropos',
+] as const;
 export type SectionReglages = (typeof SECTIONS_REGLAGES)[number];
-
 
 export type Route =
   | { nom: 'Accueil' }

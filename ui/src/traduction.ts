@@ -29,7 +29,11 @@ export async function groupes_langue(l: LangueInterface): Promise<GroupeTexte[]>
 
 export type Dictionnaire = Map<string, string>;
 
-export function construire_dictionnaire(groupes: GroupeTexte[], langue: LangueInterface, console_: Pick<Console, 'error'> = console): Dictionnaire {
+export function construire_dictionnaire(
+  groupes: GroupeTexte[],
+  langue: LangueInterface,
+  console_: Pick<Console, 'error'> = console,
+): Dictionnaire {
   const d: Dictionnaire = new Map();
   for (const g of groupes) {
     const dossier = g.nom ? `langues/${g.nom}` : 'langues';

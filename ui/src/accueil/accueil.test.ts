@@ -48,7 +48,9 @@ describe('home', () => {
     Object.defineProperty(choix, 'files', { value: [new File(['x'], 'faux.zarn')], configurable: true });
     choix.dispatchEvent(new Event('change'));
     await attendre(() => page.hote.querySelector('[role="alert"]') !== null);
-    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.");
+    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe(
+      "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.",
+    );
     expect(serveur.appels.find((a) => a.adresse === '/api/fichier-zarn')?.corps).toBeInstanceOf(File);
   });
 });

@@ -48,13 +48,19 @@ export default function Accueil() {
       <p class="sous-titre">{z.t('accueil.sous_titre')}</p>
       <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
         <Show when={liste()?.ok === false}>
-          <p class="erreur" role="alert">{(liste() as { erreur: { message: string } }).erreur.message}</p>
-          <button type="button" class="discret" onClick={modifiee}>{z.t('commun.reessayer')}</button>
+          <p class="erreur" role="alert">
+            {(liste() as { erreur: { message: string } }).erreur.message}
+          </p>
+          <button type="button" class="discret" onClick={modifiee}>
+            {z.t('commun.reessayer')}
+          </button>
         </Show>
         <Show when={liste()?.ok && projets().length === 0}>
           <div class="boite premier-pas">
             <p>{z.t('accueil.premier')}</p>
-            <button type="button" onClick={nouvelle}>{z.t('accueil.creer')}</button>
+            <button type="button" onClick={nouvelle}>
+              {z.t('accueil.creer')}
+            </button>
           </div>
         </Show>
         <Show when={projets().length > 0}>
@@ -77,7 +83,9 @@ export default function Accueil() {
               <For each={autres()}>{(p) => <CarteProjet manga={p} />}</For>
             </ul>
           </Show>
-          <button type="button" class="nouvelle-histoire" onClick={nouvelle}>{z.t('accueil.nouvelle')}</button>
+          <button type="button" class="nouvelle-histoire" onClick={nouvelle}>
+            {z.t('accueil.nouvelle')}
+          </button>
         </Show>
       </Show>
 
@@ -97,10 +105,14 @@ export default function Accueil() {
         {z.t('accueil.ouvrir_zarn')}
       </button>
       <Show when={ouverture()}>
-        <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
+        <p class="ecran-attente" role="status">
+          {z.t('zarn.ouverture')}
+        </p>
       </Show>
       <Show when={erreur()}>
-        <p class="erreur" role="alert">{erreur()}</p>
+        <p class="erreur" role="alert">
+          {erreur()}
+        </p>
       </Show>
     </section>
   );
@@ -135,7 +147,9 @@ function CarteProjet(props: { manga: Manga }) {
       </button>
       <Show when={menu()}>
         <div class="carte-projet-options" id={id_menu()}>
-          <a class="bouton" href={adresse_export(props.manga.id)} download="">{z.t('accueil.exporter')}</a>
+          <a class="bouton" href={adresse_export(props.manga.id)} download="">
+            {z.t('accueil.exporter')}
+          </a>
           <p class="detail">{z.t('accueil.exporter_detail')}</p>
         </div>
       </Show>

@@ -15,7 +15,7 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
   const appels: Array<{ methode: string; adresse: string; corps: unknown; langue: string }> = [];
   const json = (statut: number, v: unknown) => new Response(JSON.stringify(v), { status: statut });
   vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
-    const corps = typeof init.body === 'string' ? JSON.parse(init.body) : init.body ?? null;
+    const corps = typeof init.body === 'string' ? JSON.parse(init.body) : (init.body ?? null);
     const methode = init.method ?? 'GET';
     appels.push({ methode, adresse, corps, langue: (init.headers as Record<string, string>)['x-zarn-langue'] });
     if (adresse === '/api/mangas') return json(200, mangas);
@@ -28,7 +28,11 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
     if (adresse === '/api/fichier-zarn') return json(422, { code: 'zarn_abime', message: 'fichier abîmé' });
     const profil = /^\/api\/mangas\/(\d+)\/profil$/.exec(adresse);
     const m = profil && mangas.find((x) => x.id === Number(profil[1]));
-    if (m && methode === 'GET') return json(200, { titre: m.titre, profil: m.profil ?? { genre: null, tons: [], monde: null, theme: null, heros: null, fini: false } });
+    if (m && methode === 'GET')
+      return json(200, {
+        titre: m.titre,
+        profil: m.profil ?? { genre: null, tons: [], monde: null, theme: null, heros: null, fini: false },
+      });
     return json(404, { code: 'introuvable', message: "Cet élément n'existe pas ou plus." });
   });
   return { mangas, appels };

@@ -43,7 +43,9 @@ export function Barre(props: { m: Id }) {
             return (
               <li>
                 <a href={ecrire_route(r)} aria-current={meme_route(r, z.route()) ? 'page' : undefined} title={nom()}>
-                  <span class="barre-initiale" aria-hidden="true">{nom().charAt(0)}</span>
+                  <span class="barre-initiale" aria-hidden="true">
+                    {nom().charAt(0)}
+                  </span>
                   <span class="barre-nom">{nom()}</span>
                 </a>
               </li>

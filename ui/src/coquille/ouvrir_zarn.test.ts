@@ -28,8 +28,7 @@ describe('a project file named by the address', () => {
     return { hote, appels: () => appels.filter(([a]) => a.startsWith('/api/fichier-zarn')) };
   }
 
-  const bouton = (hote: HTMLElement, texte: string) =>
-    [...hote.querySelectorAll('button')].find((b) => b.textContent?.trim() === texte)!;
+  const bouton = (hote: HTMLElement, texte: string) => [...hote.querySelectorAll('button')].find((b) => b.textContent?.trim() === texte)!;
 
   it('is sent only after the author confirms', async () => {
     const { hote, appels } = await demarrer('/home/a/<b>Kiri</b> & co.zarn');

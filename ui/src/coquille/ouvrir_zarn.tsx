@@ -42,17 +42,27 @@ export function OuvrirZarn() {
             <p class="chemin-fichier">{chemin()}</p>
             <p>{z.t('zarn.confirmer_detail')}</p>
             <Show when={erreur()}>
-              <p class="erreur" role="alert">{erreur()}</p>
+              <p class="erreur" role="alert">
+                {erreur()}
+              </p>
             </Show>
             <Show when={occupe()}>
-              <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
+              <p class="ecran-attente" role="status">
+                {z.t('zarn.ouverture')}
+              </p>
             </Show>
             <div class="actions">
               <Show
                 when={erreur() === null}
-                fallback={<button type="button" class="discret" onClick={finir}>{z.t('commun.fermer')}</button>}
+                fallback={
+                  <button type="button" class="discret" onClick={finir}>
+                    {z.t('commun.fermer')}
+                  </button>
+                }
               >
-                <button type="button" class="discret" disabled={occupe()} onClick={finir}>{z.t('commun.annuler')}</button>
+                <button type="button" class="discret" disabled={occupe()} onClick={finir}>
+                  {z.t('commun.annuler')}
+                </button>
                 <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
                   {z.t('zarn.ouvrir')}
                 </button>

@@ -43,7 +43,10 @@ export function oublier_brouillon(s: Stock = stockage_local()): void {
 
 // Three title ideas from the chosen heart of the story, turning with "D'autres idées".
 export function idees_titres(toutes: string, tour: number, nombre = 3): string[] {
-  const liste = toutes.split('|').map((s) => s.trim()).filter((s) => s !== '');
+  const liste = toutes
+    .split('|')
+    .map((s) => s.trim())
+    .filter((s) => s !== '');
   if (liste.length === 0) return [];
   const r: string[] = [];
   for (let i = 0; i < Math.min(nombre, liste.length); i++) r.push(liste[(tour * nombre + i) % liste.length]);

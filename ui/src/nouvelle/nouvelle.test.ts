@@ -70,7 +70,9 @@ describe('new-project path', () => {
     for (let i = 0; i < 6; i++) bouton(page.hote, 'Weiter').click();
     bouton(page.hote, "Los geht's").click();
     await attendre(() => page.hote.querySelector('[role="alert"]') !== null);
-    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe('Zarn antwortet gerade nicht. Nichts ist verloren, versuch es gleich noch einmal.');
+    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe(
+      'Zarn antwortet gerade nicht. Nichts ist verloren, versuch es gleich noch einmal.',
+    );
     expect(JSON.parse(localStorage.getItem('zarn-nouvelle-brouillon')!).reponses.genre).toBe('kodomo');
     expect(location.hash).toBe('#/nouvelle');
   });

@@ -33,7 +33,8 @@ export const REPONSES_VIDES: Reponses = { genre: null, tons: [], monde: null, th
 // old or edited by hand.
 export function reponses_sures(v: unknown): Reponses {
   const o = typeof v === 'object' && v !== null ? (v as Record<string, unknown>) : {};
-  const un = (champ: Exclude<Champ, 'tons'>) => (typeof o[champ] === 'string' && cles(champ).includes(o[champ] as string) ? (o[champ] as string) : null);
+  const un = (champ: Exclude<Champ, 'tons'>) =>
+    typeof o[champ] === 'string' && cles(champ).includes(o[champ] as string) ? (o[champ] as string) : null;
   const tons = Array.isArray(o.tons) ? o.tons.filter((t): t is string => typeof t === 'string' && cles('tons').includes(t)) : [];
   return { genre: un('genre'), tons: [...new Set(tons)].slice(0, TONS_MAX), monde: un('monde'), theme: un('theme'), heros: un('heros') };
 }

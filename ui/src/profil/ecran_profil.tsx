@@ -62,7 +62,9 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
         <Introuvable />
       </Match>
       <Match when={fiche()?.ok === false}>
-        <p class="erreur" role="alert">{(fiche() as { erreur: { message: string } }).erreur.message}</p>
+        <p class="erreur" role="alert">
+          {(fiche() as { erreur: { message: string } }).erreur.message}
+        </p>
       </Match>
       <Match when={edition()}>
         {(e) => (
@@ -95,12 +97,22 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
             >
               <label class="champ">
                 <span>{z.t('profil.titre_champ')}</span>
-                <input id="profil-titre" type="text" maxlength="200" value={titre() ?? f().titre} onInput={(ev) => poser_titre(ev.currentTarget.value)} />
+                <input
+                  id="profil-titre"
+                  type="text"
+                  maxlength="200"
+                  value={titre() ?? f().titre}
+                  onInput={(ev) => poser_titre(ev.currentTarget.value)}
+                />
               </label>
-              <button type="submit" disabled={occupe()}>{z.t('profil.enregistrer_titre')}</button>
+              <button type="submit" disabled={occupe()}>
+                {z.t('profil.enregistrer_titre')}
+              </button>
             </form>
             <Show when={erreur()}>
-              <p class="erreur" role="alert">{erreur()}</p>
+              <p class="erreur" role="alert">
+                {erreur()}
+              </p>
             </Show>
             <h2>{z.t('profil.idees')}</h2>
             <dl class="profil-reponses">
