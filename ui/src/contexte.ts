@@ -2,7 +2,7 @@
 // the address. Built once at start and provided to every component.
 import { createContext, createSignal, useContext, type Accessor, type Setter } from 'solid-js';
 import { choisir_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
-import { CLES, ecrire_cle, lire_reglages, stockage_local, texte_reglage, type Reglages } from './reglages';
+import { CLES, ecrire_cle, lire_reglages, stockage_local, texte_reglage, type Reglages } from './reglages/locaux';
 import { creer_routeur, type Routeur } from './routeur';
 import type { Route } from './routes';
 import { jouer_son } from './sons';

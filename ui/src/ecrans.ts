@@ -19,6 +19,7 @@ export const ECRANS: Registre = {
   Accueil: { titre: 'ecran.accueil', module: () => import('./accueil/accueil') },
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
+  Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {

@@ -1,5 +1,5 @@
 // Interface language: the stored choice, else the browser's preferences, else English.
-import { ecrire_cle, lire_cle, stockage_local } from './reglages';
+import { ecrire_cle, lire_cle, stockage_local } from './reglages/locaux';
 
 export const LANGUES = ['fr', 'en', 'es', 'pt', 'de', 'it'] as const;
 export type LangueInterface = (typeof LANGUES)[number];

@@ -4,7 +4,7 @@
 import { createContext, createResource, createSignal, useContext, type Resource } from 'solid-js';
 import type { Reponse } from './api/client';
 import { lister_mangas, type Manga } from './api/mangas';
-import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from './reglages';
+import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from './reglages/locaux';
 import { lire_i64, type Id } from './routes';
 
 export interface ListeProjets {

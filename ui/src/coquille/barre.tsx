@@ -2,7 +2,7 @@ import { createSignal, For, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { sections_projet, titre_ecran } from '../navigation';
 import { utiliser_projets } from '../projets';
-import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages';
+import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages/locaux';
 import { ecrire_route, meme_route, type Id } from '../routes';
 
 // Folded to a rail unless the author unfolded it ("zarn-barre-ouverte"); the shell puts the state

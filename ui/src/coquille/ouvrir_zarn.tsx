@@ -2,6 +2,7 @@ import { createSignal, Show } from 'solid-js';
 import { ouvrir_chemin_zarn } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
+import { Dialogue } from './dialogue';
 import { utiliser_projets } from '../projets';
 
 // A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
@@ -36,40 +37,38 @@ export function OuvrirZarn() {
   return (
     <Show when={z.fichier_a_ouvrir()}>
       {(chemin) => (
-        <div class="voile">
-          <div class="dialogue boite surgit" role="dialog" aria-modal="true" aria-labelledby="ouvrir-zarn-titre">
-            <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
-            <p class="chemin-fichier">{chemin()}</p>
-            <p>{z.t('zarn.confirmer_detail')}</p>
-            <Show when={erreur()}>
-              <p class="erreur" role="alert">
-                {erreur()}
-              </p>
-            </Show>
-            <Show when={occupe()}>
-              <p class="ecran-attente" role="status">
-                {z.t('zarn.ouverture')}
-              </p>
-            </Show>
-            <div class="actions">
-              <Show
-                when={erreur() === null}
-                fallback={
-                  <button type="button" class="discret" onClick={finir}>
-                    {z.t('commun.fermer')}
-                  </button>
-                }
-              >
-                <button type="button" class="discret" disabled={occupe()} onClick={finir}>
-                  {z.t('commun.annuler')}
+        <Dialogue titre="ouvrir-zarn-titre" fermer={() => !occupe() && finir()}>
+          <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
+          <p class="chemin-fichier">{chemin()}</p>
+          <p>{z.t('zarn.confirmer_detail')}</p>
+          <Show when={erreur()}>
+            <p class="erreur" role="alert">
+              {erreur()}
+            </p>
+          </Show>
+          <Show when={occupe()}>
+            <p class="ecran-attente" role="status">
+              {z.t('zarn.ouverture')}
+            </p>
+          </Show>
+          <div class="actions">
+            <Show
+              when={erreur() === null}
+              fallback={
+                <button type="button" class="discret" onClick={finir}>
+                  {z.t('commun.fermer')}
                 </button>
-                <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
-                  {z.t('zarn.ouvrir')}
-                </button>
-              </Show>
-            </div>
+              }
+            >
+              <button type="button" class="discret" disabled={occupe()} onClick={finir}>
+                {z.t('commun.annuler')}
+              </button>
+              <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
+                {z.t('zarn.ouvrir')}
+              </button>
+            </Show>
           </div>
-        </div>
+        </Dialogue>
       )}
     </Show>
   );

@@ -2,7 +2,7 @@
 // loses nothing.
 import type { Reponses } from '../api/mangas';
 import { REPONSES_VIDES, reponses_sures } from '../profil/choix';
-import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages';
+import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages/locaux';
 
 export interface EtatParcours {
   page: number;

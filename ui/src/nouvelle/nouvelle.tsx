@@ -3,7 +3,7 @@ import { nouveau_manga } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { entree_projet } from '../navigation';
-import { oublier_champ } from '../ponts';
+import { oublier_brouillons, oublier_champ } from '../ponts';
 import { retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_brouillon, lire_brouillon, oublier_brouillon, type EtatParcours } from './etat';
 import { Parcours } from './parcours';
@@ -15,6 +15,8 @@ export default function Nouvelle() {
   const [etat, poser] = createSignal<EtatParcours>(lire_brouillon());
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+
+  let racine: HTMLDivElement | undefined;
 
   const changer = (e: EtatParcours) => {
     poser(e);
@@ -36,6 +38,7 @@ export default function Nouvelle() {
       return;
     }
     oublier_brouillon();
+    oublier_brouillons(racine);
     oublier_champ('parcours-titre');
     retenir_dernier(r.valeur.id);
     projets.modifiee();
@@ -46,7 +49,7 @@ export default function Nouvelle() {
   };
 
   return (
-    <div class="nouvelle">
+    <div class="nouvelle" ref={racine}>
       <h1>{z.t('accueil.nouvelle')}</h1>
       <Parcours mode="nouvelle" etat={etat()} changer={changer} finir={finir} occupe={occupe()} erreur={erreur()} />
     </div>

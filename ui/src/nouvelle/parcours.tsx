@@ -12,6 +12,8 @@ export function Parcours(props: {
   etat: EtatParcours;
   changer: (e: EtatParcours) => void;
   finir: () => void;
+  // Editing only: leave the path without saving.
+  annuler?: () => void;
   occupe: boolean;
   erreur: string | null;
 }) {
@@ -136,6 +138,13 @@ export function Parcours(props: {
         </p>
       </Show>
       <div class="actions">
+        <Show when={props.annuler}>
+          {(annuler) => (
+            <button type="button" class="discret" disabled={props.occupe} onClick={() => annuler()()}>
+              {z.t('commun.annuler')}
+            </button>
+          )}
+        </Show>
         <Show when={page() > 0}>
           <button type="button" class="discret" disabled={props.occupe} onClick={() => aller_page(page() - 1)}>
             {z.t('parcours.precedent')}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lire_autres_reglages, lire_reglages, type Reglages } from './reglages';
+import { lire_autres_reglages, lire_reglages, type Reglages } from './locaux';
 
 function stockage(valeurs: Record<string, string>) {
   return { getItem: (k: string) => (k in valeurs ? valeurs[k] : null) };
