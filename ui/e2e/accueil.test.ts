@@ -210,6 +210,109 @@ describe('project sheet', () => {
   });
 });
 
+describe('drafts and saves on the project sheet', () => {
+  const sheet = async (page: Page) => {
+    await page.locator('#profil-titre').waitFor();
+  };
+  const au_titre = async (page: Page) => {
+    for (let i = 0; i < 5; i++) await suivant(page);
+    await page.locator('#parcours-titre').waitFor();
+  };
+
+  test('a title draft never undoes a later rename, and "Annuler" leaves the path without keeping anything', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+
+    // The path's title field is typed in, then saved with the main ideas.
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    await page.click('[data-cle="josei"]');
+    await au_titre(page);
+    await page.locator('#parcours-titre').press('End');
+    await page.locator('#parcours-titre').pressSequentially(' bis');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Idées principales enregistrées.').waitFor();
+
+    // A rename from the sheet, then the path again, changing only the hero.
+    await page.fill('#profil-titre', 'Kiri 2');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByText('Titre enregistré.').waitFor();
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    for (let i = 0; i < 4; i++) await suivant(page);
+    await page.click('[data-cle="anti"]');
+    await suivant(page);
+    // No draft of the path's title is left for the drafts script to put back over the new title.
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('parcours-titre')))).toEqual([]);
+    expect(await page.inputValue('#parcours-titre')).toBe('Kiri 2');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Idées principales enregistrées.').waitFor();
+    expect((await mangas(page, zarn))[0]).toMatchObject({ titre: 'Kiri 2', profil: { genre: 'josei', heros: 'anti' } });
+
+    // Leaving the path with "Annuler" keeps neither the answers nor the typed title.
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    await page.click('[data-cle="kodomo"]');
+    await au_titre(page);
+    await page.locator('#parcours-titre').press('End');
+    await page.locator('#parcours-titre').pressSequentially(' perdu');
+    await capturer(page, 'accueil', 'modifier-titre');
+    await page.getByRole('button', { name: 'Annuler' }).click();
+    await sheet(page);
+    expect(await page.textContent('dd[data-question="genre"]')).toBe('Josei');
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:')))).toEqual([]);
+    expect((await mangas(page, zarn))[0].titre).toBe('Kiri 2');
+  });
+
+  test('a blank or unchanged title is never announced as saved', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+    const envois: string[] = [];
+    page.on('request', (q) => q.method() === 'POST' && envois.push(q.url()));
+
+    await page.fill('#profil-titre', '   ');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Le titre ne peut pas être vide : écris-en un.' }).waitFor();
+    await page.fill('#profil-titre', ' Kiri ');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByText("Rien n'a changé : il n'y avait rien à enregistrer.").waitFor();
+    expect(await page.getByText('Titre enregistré.').count()).toBe(0);
+    expect(envois).toEqual([]);
+    expect((await mangas(page, zarn))[0].titre).toBe('Kiri');
+  });
+
+  test('a long title without spaces wraps instead of widening the page', async ({ page, zarn }) => {
+    const long = 'Ж'.repeat(42) + 'Kiri'.repeat(10) + 'ZZ';
+    expect(long).toHaveLength(84);
+    const m = await creer_projet(page, zarn, long);
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`, { 'zarn-barre-ouverte': '1', 'zarn-dernier-manga': String(m.id) });
+    await sheet(page);
+    // capturer fails when the page scrolls sideways.
+    await capturer(page, 'accueil', 'titre-long-profil');
+    await ouvrir(page, zarn, '#/');
+    await page.locator('.carte-projet-titre').waitFor();
+    await page.getByRole('button', { name: `Options du projet ${long}` }).click();
+    await capturer(page, 'accueil', 'titre-long-accueil');
+  });
+
+  test('the draft mark sits beside its field instead of stretching across the page', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+    await page.locator('#profil-titre').press('End');
+    await page.locator('#profil-titre').pressSequentially(' non enregistré');
+    await page.reload();
+    const signe = page.locator('.brouillon-signe');
+    await signe.waitFor();
+    expect(await page.inputValue('#profil-titre')).toBe('Kiri non enregistré');
+    const [largeur_signe, largeur_champ] = await Promise.all([
+      signe.evaluate((e) => e.getBoundingClientRect().width),
+      page.locator('#profil-titre').evaluate((e) => e.getBoundingClientRect().width),
+    ]);
+    expect(largeur_signe).toBeLessThan(largeur_champ / 2);
+    await capturer(page, 'accueil', 'brouillon-garde');
+  });
+});
+
 describe('English', () => {
   test('shows these screens in English', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, TITRE);
