@@ -9,6 +9,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { test as base, expect } from 'vitest';
+import { CHROMIUM, DRAPEAUX } from '../outils/chromium.mjs';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
@@ -18,16 +19,6 @@ export const ARTEFACTS = join(BUILD, 'artefacts', 'ui');
 
 const BANNIERE = 'Ouvre Zarn dans le navigateur : ';
 const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 8000);
-const CHROMIUM = process.env.ZARN_CHROMIUM ?? '/usr/bin/chromium';
-const DRAPEAUX = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
 // Provider keys never reach a test.
 const CLES_FOURNISSEURS = [
   'ZARN_FOURNISSEUR',
@@ -200,5 +191,19 @@ export const test = base.extend<Fixtures>({
     await utiliser(contexte.pages()[0]);
   },
 });
+
+// The root element's attributes that the settings drive, as the page has them now.
+export const attributs_racine = (page: Page) =>
+  page.evaluate(() => {
+    const r = document.documentElement;
+    return {
+      lang: r.lang,
+      theme: r.getAttribute('data-theme'),
+      palette: r.getAttribute('data-palette'),
+      calme: r.getAttribute('data-calme'),
+      taille: r.getAttribute('data-taille'),
+      teinte: getComputedStyle(r).getPropertyValue('--h').trim(),
+    };
+  });
 
 export { expect };

@@ -3,20 +3,7 @@
 import { createHash } from 'node:crypto';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, expect, ouvrir, test } from './harnais';
-
-const racine = (page: Page) =>
-  page.evaluate(() => {
-    const r = document.documentElement;
-    return {
-      lang: r.lang,
-      theme: r.getAttribute('data-theme'),
-      palette: r.getAttribute('data-palette'),
-      calme: r.getAttribute('data-calme'),
-      taille: r.getAttribute('data-taille'),
-      teinte: getComputedStyle(r).getPropertyValue('--h').trim(),
-    };
-  });
+import { capturer, expect, ouvrir, test, attributs_racine } from './harnais';
 
 describe('page', () => {
   test('is served with its root attributes and starts the application', async ({ page, zarn }) => {
@@ -27,7 +14,14 @@ describe('page', () => {
     expect(await brut.text()).toContain('<html lang="fr" data-theme="sombre" data-palette="ambre">');
 
     await ouvrir(page, zarn, '#/');
-    expect(await racine(page)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null, teinte: '265' });
+    expect(await attributs_racine(page)).toMatchObject({
+      lang: 'fr',
+      theme: 'sombre',
+      palette: 'ambre',
+      calme: null,
+      taille: null,
+      teinte: '265',
+    });
     expect(await page.title()).toBe('Zarn');
     // Any unknown address gives the page too.
     const ailleurs = await page.request.get(zarn.base + '/nimporte/ou');
@@ -87,7 +81,7 @@ describe('local settings', () => {
       'zarn-taille': 'tres-grande',
       'zarn-langue': 'de',
     });
-    expect(await racine(page)).toMatchObject({
+    expect(await attributs_racine(page)).toMatchObject({
       lang: 'de',
       theme: 'clair',
       palette: 'jade',
@@ -103,7 +97,7 @@ describe('local settings', () => {
       'zarn-taille': null,
       'zarn-langue': null,
     });
-    expect(await racine(page)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null });
+    expect(await attributs_racine(page)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null });
   });
 
   test('draw the home screen with the program fonts in each theme', async ({ page, zarn }) => {

@@ -8,6 +8,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
 
 const adresse = process.argv[2];
 const nombre = Number(process.argv[3] ?? 5);
@@ -15,15 +16,6 @@ if (!adresse) {
   console.error('usage : node outils/premier_ecran.mjs <adresse> [chargements]');
   process.exit(2);
 }
-const DRAPEAUX = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-  '--no-first-run',
-];
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
 
 const UNE_LIGNE = '<!doctype html><html lang="fr"><title>t</title><main id="ecran"><h1>Projets</h1></main></html>';
@@ -38,7 +30,7 @@ async function charger(cible) {
   // A fresh profile each time: nothing cached.
   const profil = mkdtempSync(join(tmpdir(), 'zarn-mesure-'));
   const ctx = await chromium.launchPersistentContext(profil, {
-    executablePath: process.env.ZARN_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     headless: true,
     args: DRAPEAUX,
     locale: 'fr-FR',

@@ -135,7 +135,10 @@ describe('writing', () => {
 
   it.each([
     ['a submitted form', (racine: Element) => racine.dispatchEvent(new fen.Event('submit', { bubbles: true, cancelable: true }))],
-    ['a part of the page saved by the application', (racine: Element) => racine.dispatchEvent(new fen.Event(EVENEMENT_ENREGISTRE, { bubbles: true }))],
+    [
+      'a part of the page saved by the application',
+      (racine: Element) => racine.dispatchEvent(new fen.Event(EVENEMENT_ENREGISTRE, { bubbles: true })),
+    ],
   ])('forgets the drafts and marks of %s, and only there', async (_cas, envoyer) => {
     page('<form><input id="a"><textarea id="b"></textarea></form><input id="c">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|a': 'ancien' });
     vi.advanceTimersByTime(80);

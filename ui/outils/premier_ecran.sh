@@ -3,7 +3,7 @@
 # ui/outils/premier_ecran.mjs (median of fresh-profile loads against a one-line page, same run).
 # Settings: ZARN_BINAIRE (default build/app/zarn), CHARGEMENTS (5).
 set -euo pipefail
-racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 zarn="${ZARN_BINAIRE:-$racine/build/app/zarn}"
 [ -x "$zarn" ] || { echo "zarn introuvable : $zarn (construire d'abord)" >&2; exit 1; }
 
