@@ -7,9 +7,13 @@
 namespace zarn::entree {
 
 std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_donnees,
-                                      const std::optional<std::string>& appdata) {
+                                      const std::optional<std::string>& xdg_data_home,
+                                      const std::optional<std::string>& home) {
+  namespace fs = std::filesystem;
   if (zarn_donnees && !zarn_donnees->empty()) return *zarn_donnees;
-  if (appdata) return std::filesystem::path(*appdata) / "Zarn";
+  if (xdg_data_home && fs::path(*xdg_data_home).is_absolute())
+    return (fs::path(*xdg_data_home) / "zarn").lexically_normal();
+  if (home && fs::path(*home).is_absolute()) return fs::path(*home) / ".local" / "share" / "zarn";
   return "donnees";
 }
 

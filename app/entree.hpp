@@ -10,10 +10,12 @@ namespace zarn::entree {
 
 inline constexpr std::uint16_t PORT_PAR_DEFAUT = 4710;
 
-// ZARN_DONNEES when set and not empty, else APPDATA/Zarn when APPDATA is set (even empty),
-// else "donnees" relative to the working directory.
+// ZARN_DONNEES when set and not empty; else the user's data folder as Linux desktops name it:
+// $XDG_DATA_HOME/zarn when that is an absolute path, else $HOME/.local/share/zarn; "donnees"
+// in the working directory only when neither is known.
 std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_donnees,
-                                      const std::optional<std::string>& appdata);
+                                      const std::optional<std::string>& xdg_data_home,
+                                      const std::optional<std::string>& home);
 
 // An optional "+" then digits, at most 65535; anything else gives 4710.
 std::uint16_t lire_port(const std::optional<std::string>& valeur);

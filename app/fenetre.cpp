@@ -1,16 +1,11 @@
 #include "app/fenetre.hpp"
 
-#include <unistd.h>
+#include <dlfcn.h>
 
-#include <cstdio>
-#include <exception>
-#include <system_error>
-#include <utility>
+#include <array>
+#include <filesystem>
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
-#include "app/navigation.hpp"
+#include "app/vue/appel.hpp"
 #include "noyau/journal.hpp"
 
 namespace zarn::fenetre {
@@ -19,159 +14,55 @@ namespace {
 
 constexpr const char* CIBLE = "zarn_app::fenetre";
 
-// Lives until the process ends: the signal handlers point at it.
-struct Etat {
-  std::string prefixe;
-  std::function<void()> arret;
-  std::function<void(const std::string&)> ouvrir_lien;
-};
-
-const char* adresse_demandee(WebKitPolicyDecision* decision) {
-  auto* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  return uri ? uri : "";
-}
-
-gboolean sur_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer d) {
-  auto* etat = static_cast<Etat*>(d);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    if (navigation_permise(adresse_demandee(decision), etat->prefixe))
-      webkit_policy_decision_use(decision);
-    else
-      webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    std::string adresse = adresse_demandee(decision);
-    webkit_policy_decision_ignore(decision);
-    if (decider_nouvelle_fenetre(adresse, etat->prefixe) == NouvelleFenetre::OuvrirNavigateur && etat->ouvrir_lien)
-      etat->ouvrir_lien(adresse);
-    return TRUE;
-  }
-  // Responses (what to show, what to download) keep the library's handling.
-  return FALSE;
-}
-
-GenrePermission genre_de(WebKitPermissionRequest* demande) {
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(demande)) {
-    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(demande);
-    if (webkit_user_media_permission_is_for_display_device(media)) return GenrePermission::Ecran;
-    const bool son = webkit_user_media_permission_is_for_audio_device(media);
-    const bool image = webkit_user_media_permission_is_for_video_device(media);
-    if (son && image) return GenrePermission::MicrophoneEtCamera;
-    if (son) return GenrePermission::Microphone;
-    if (image) return GenrePermission::Camera;
-    return GenrePermission::Autre;
-  }
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(demande)) return GenrePermission::Localisation;
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(demande)) return GenrePermission::Notifications;
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(demande)) return GenrePermission::PressePapiers;
-  return GenrePermission::Autre;
-}
-
-gboolean sur_permission(WebKitWebView* vue, WebKitPermissionRequest* demande, gpointer d) {
-  auto* etat = static_cast<Etat*>(d);
-  const char* page = webkit_web_view_get_uri(vue);
-  if (decider_permission(genre_de(demande), page ? page : "", etat->prefixe) == ReponsePermission::Autoriser) {
-    webkit_permission_request_allow(demande);
-    return TRUE;
-  }
-  // Unhandled: the web view's own rule applies.
-  return FALSE;
-}
-
-void sur_processus_web_arrete(WebKitWebView*, WebKitWebProcessTerminationReason raison, gpointer) {
-  journal::avert(CIBLE, "processus de la vue web arrêté",
-                 {{"raison", raison == WEBKIT_WEB_PROCESS_CRASHED ? "plantage" : "autre"}});
-}
-
-// The window stays on screen, frozen, while the shutdown runs; then the process ends without
-// running destructors, since the server's threads are still live.
-[[noreturn]] void terminer(Etat& etat) {
-  if (auto arret = std::exchange(etat.arret, nullptr)) {
-    try {
-      arret();
-    } catch (const std::exception& e) {
-      journal::erreur(CIBLE, "arrêt interrompu", {{"erreur", e.what()}});
-    } catch (...) {
-      journal::erreur(CIBLE, "arrêt interrompu", {{"erreur", "exception inconnue"}});
-    }
-  }
-  std::fflush(nullptr);
-  _exit(0);
-}
-
-gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer d) {
-  terminer(*static_cast<Etat*>(d));
-}
-
-// The view's profile (cookies, local storage, cached pages of the studio) is the author's alone.
-Resultat<std::filesystem::path> preparer_profil(const std::filesystem::path& donnees) {
-  namespace fs = std::filesystem;
-  const fs::path dossier = donnees / "fenetre";
+// Beside the program: the build and an installed copy keep both in one folder.
+std::filesystem::path chemin_module() {
   std::error_code ec;
-  fs::create_directories(dossier, ec);
-  if (!ec) fs::permissions(dossier, fs::perms::owner_all, fs::perm_options::replace, ec);
-  if (!ec && ::access(dossier.c_str(), R_OK | W_OK | X_OK) != 0) ec = std::error_code(errno, std::generic_category());
-  if (ec) return Echec(Erreur::interne("dossier de la vue web inutilisable : " + dossier.string() + " : " + ec.message()));
-  return dossier;
+  auto programme = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return NOM_MODULE;
+  return programme.parent_path() / NOM_MODULE;
+}
+
+void journal_module(void*, int niveau, const char* message, const char* champ, const char* valeur) {
+  const auto n = niveau == ZARN_NIVEAU_ERREUR ? journal::Niveau::Error : journal::Niveau::Warn;
+  if (champ && valeur) journal::ecrire(n, CIBLE, message, {{champ, valeur}});
+  else journal::ecrire(n, CIBLE, message);
+}
+
+void arret_module(void* contexte) {
+  auto& p = *static_cast<ParametresFenetre*>(contexte);
+  if (auto arret = std::exchange(p.arret, nullptr)) arret();
+}
+
+void lien_module(void* contexte, const char* adresse) {
+  auto& p = *static_cast<ParametresFenetre*>(contexte);
+  if (p.ouvrir_lien) p.ouvrir_lien(adresse);
 }
 
 }  // namespace
 
 Erreur lancer_fenetre(ParametresFenetre p) {
-  auto profil = preparer_profil(p.donnees);
-  if (!profil) return profil.error();
-  if (!gtk_init_check(nullptr, nullptr)) return Erreur::interne("fenêtre impossible : aucun affichage graphique");
+  const auto chemin = chemin_module();
+  // RTLD_LOCAL: the toolkit's symbols stay inside the module.
+  void* module = ::dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) return Erreur::interne(std::string("module de fenêtre introuvable : ") + ::dlerror());
+  auto lancer = reinterpret_cast<ZarnLancerFenetre>(::dlsym(module, ZARN_SYMBOLE_FENETRE));
+  if (!lancer) return Erreur::interne("module de fenêtre invalide : " + chemin.string());
 
-  GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(fenetre), TITRE);
-  gtk_window_set_default_size(GTK_WINDOW(fenetre), LARGEUR, HAUTEUR);
-
-  const std::string base = profil->string();
-  const std::string cache = (*profil / "cache").string();
-  WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
-      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  // Cookies stay in memory unless given a file; the profile must outlive the process.
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(gestion),
-                                               (*profil / "cookies.sqlite").c_str(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(gestion);
-
-  WebKitSettings* reglages = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE,
-      "media-playback-requires-user-gesture", FALSE,
-      "javascript-can-access-clipboard", FALSE,
-      // getUserMedia exists only with this on; the dictation records in the page.
-      "enable-media-stream", TRUE,
-      nullptr);
-  if (p.peripheriques_factices) webkit_settings_set_enable_mock_capture_devices(reglages, TRUE);
-
-  GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages, nullptr));
-  if (!vue) {
-    gtk_widget_destroy(fenetre);
-    return Erreur::interne("vue web impossible");
-  }
-  const GdkRGBA fond{20 / 255.0, 22 / 255.0, 31 / 255.0, 1.0};
-  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(vue), &fond);
-  // The window's minimum inner size is the view's request.
-  gtk_widget_set_size_request(vue, LARGEUR_MIN, HAUTEUR_MIN);
-  gtk_container_add(GTK_CONTAINER(fenetre), vue);
-
-  auto* etat = new Etat{prefixe_autorise(p.url_serveur), std::move(p.arret), std::move(p.ouvrir_lien)};
-  g_signal_connect(vue, "decide-policy", G_CALLBACK(sur_decision), etat);
-  g_signal_connect(vue, "permission-request", G_CALLBACK(sur_permission), etat);
-  g_signal_connect(vue, "web-process-terminated", G_CALLBACK(sur_processus_web_arrete), nullptr);
-  g_signal_connect(fenetre, "delete-event", G_CALLBACK(sur_fermeture), etat);
-
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), p.adresse.c_str());
-  gtk_widget_show_all(fenetre);
-  gtk_widget_grab_focus(vue);
-  gtk_main();
-  // Nothing quits the loop but the close request, which ends the process; kept for safety.
-  terminer(*etat);
+  const std::string donnees = p.donnees.string();
+  ZarnAppelFenetre appel{.version = ZARN_FENETRE_VERSION,
+                         .donnees = donnees.c_str(),
+                         .adresse = p.adresse.c_str(),
+                         .url_serveur = p.url_serveur.c_str(),
+                         .peripheriques_factices = p.peripheriques_factices ? 1 : 0,
+                         .contexte = &p,
+                         .arret = p.arret ? arret_module : nullptr,
+                         .ouvrir_lien = lien_module,
+                         .journal = journal_module};
+  std::array<char, 512> erreur{};
+  lancer(&appel, erreur.data(), erreur.size());
+  // Only a window that could not be made comes back; the module stays loaded (GTK cannot be
+  // unloaded once initialised).
+  return Erreur::interne(erreur.data());
 }
 
 }  // namespace zarn::fenetre

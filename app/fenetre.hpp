@@ -8,11 +8,8 @@
 
 namespace zarn::fenetre {
 
-inline constexpr const char* TITRE = "Zarn";
-inline constexpr int LARGEUR = 1280;
-inline constexpr int HAUTEUR = 820;
-inline constexpr int LARGEUR_MIN = 380;
-inline constexpr int HAUTEUR_MIN = 560;
+// The shared object that holds the window, beside the program.
+inline constexpr const char* NOM_MODULE = "zarn_fenetre.so";
 
 struct ParametresFenetre {
   // The data directory; the view keeps its profile (cookies, storage, cache) in "fenetre" inside.
@@ -32,9 +29,11 @@ struct ParametresFenetre {
   bool peripheriques_factices = false;
 };
 
-// Builds the window and the view, then runs the GTK loop on the calling (main) thread. On the
-// close request it runs `arret`, flushes the log and ends the process with status 0 without
-// running any destructor. Returns only when the window or the view cannot be made.
+// Loads the window module, builds the window and the view, then runs the GTK loop on the
+// calling (main) thread. On the close request, SIGINT or SIGTERM it runs `arret`, flushes the log
+// and ends the process with status 0 without running any destructor. SIGINT and SIGTERM must be
+// blocked in every other thread. Returns only when the module, the window or the view cannot be
+// made.
 Erreur lancer_fenetre(ParametresFenetre parametres);
 
 }  // namespace zarn::fenetre

@@ -10,7 +10,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
-#include "serveur/ouvreur.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
   lancement::bloquer_signaux_arret();
 
-  auto donnees = entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("APPDATA"));
+  auto donnees = entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"),
+                                         lire_variable("HOME"));
   auto port = entree::lire_port(lire_variable("ZARN_PORT"));
 
   auto lance = lancement::demarrer_serveur(donnees, port);
@@ -37,12 +38,7 @@ int main(int argc, char** argv) {
     lancement::servir_sans_fenetre(*lance);
     return 0;
   }
-  // With a window, Ctrl-C and SIGTERM end the process as usual: only the main thread takes them.
-  sigset_t arret;
-  sigemptyset(&arret);
-  sigaddset(&arret, SIGINT);
-  sigaddset(&arret, SIGTERM);
-  pthread_sigmask(SIG_UNBLOCK, &arret, nullptr);
+  // With a window, the window's loop takes Ctrl-C and SIGTERM and runs the shutdown.
   auto ouvreur = creer_ouvreur();
   auto echec = fenetre::lancer_fenetre({.donnees = donnees,
                                         .adresse = adresse,

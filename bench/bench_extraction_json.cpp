@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "serveur/fournisseurs.hpp"
+#include "serveur/ia/fournisseurs.hpp"
 
 namespace {
 

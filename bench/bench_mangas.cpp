@@ -1,5 +1,5 @@
-// The project list with 1,000 projects, a third of them with a finished profile: the handler
-// as the route calls it (one lock holding, one profile query per project, the reply written).
+// The project list with 1,000 projects, a third of them with a finished profile: what the route
+// does (one lock holding, one statement, the reply written through the records' JSON mapping).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,7 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "serveur/mangas.hpp"
+#include "noyau/base/base.hpp"
+#include "serveur/http/reponse.hpp"
+#include "serveur/projets/mangas.hpp"
 
 namespace {
 
@@ -53,7 +55,7 @@ void BM_lister_mangas(benchmark::State& etat) {
   Donnees d(static_cast<int>(etat.range(0)));
   std::size_t octets = 0;
   for (auto _ : etat) {
-    auto r = zarn::lister_mangas(d.base);
+    auto r = zarn::repondre(zarn::avec_base(d.base, zarn::lister_mangas));
     if (r.statut != 200) etat.SkipWithError("statut inattendu");
     octets = r.corps.size();
     benchmark::DoNotOptimize(r);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "serveur/http/routes.hpp"
+#include "serveur/fonctionnalites.hpp"
 #include "serveur/http/serveur.hpp"
-#include "serveur/jeton.hpp"
+#include "serveur/http/jeton.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), (*serveur)->port()});
-  auto routeur = std::make_shared<http::Routeur>(http::routeur_api(EtatServeur{}));
+  auto routeur = std::make_shared<http::Routeur>(routeur_api(EtatServeur{}));
   (*serveur)->servir(routeur, jeton);
   std::printf("%u %s\n", static_cast<unsigned>(jeton->port), jeton->jeton.c_str());
   std::fflush(stdout);

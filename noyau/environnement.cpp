@@ -16,11 +16,4 @@ std::optional<std::string> lire_variable(const char* nom) {
   return s;
 }
 
-std::string_view rogner(std::string_view t) {
-  auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
-  while (!t.empty() && blanc(t.back())) t.remove_suffix(1);
-  return t;
-}
-
 }  // namespace zarn

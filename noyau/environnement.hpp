@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "types/texte.hpp"
+
 namespace zarn {
 
 std::optional<std::string> lire_variable(const char* nom);
 bool utf8_valide(std::string_view texte);
-// ASCII white space at both ends removed.
-std::string_view rogner(std::string_view texte);
 
 }  // namespace zarn

@@ -1,6 +1,5 @@
 #include "noyau/erreur.hpp"
 
-#include "noyau/journal.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -19,10 +18,6 @@ constexpr std::string_view MSG_RECENT =
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
 
 std::string texte_json(std::string_view s) { return json::ecrire_texte(s); }
-
-ReponseHttp corps_json(std::uint16_t statut, std::string_view code, std::string_view message) {
-  return reponse_json_texte("{\"code\":" + texte_json(code) + ",\"message\":" + texte_json(message) + "}", statut);
-}
 
 }  // namespace
 
@@ -88,22 +83,6 @@ std::string debug_erreur(const Erreur& e) {
     case G::Fichier: return nom + "(" + texte_json(e.code_fichier) + ")";
     default: return nom + "(" + texte_json(e.texte) + ")";
   }
-}
-
-ReponseHttp reponse_erreur(Erreur e) {
-  auto m = message_erreur(e);
-  if (m.statut >= 500 && m.statut <= 599)
-    journal::erreur("zarn_noyau::erreur", "erreur serveur", {{"erreur", affichage_erreur(e)}});
-  return corps_json(m.statut, m.code, m.message);
-}
-
-ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message) {
-  return corps_json(statut, code, message);
-}
-
-ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r) {
-  if (!r) return reponse_erreur(r.error());
-  return reponse_json_texte(std::to_string(*r));
 }
 
 }  // namespace zarn

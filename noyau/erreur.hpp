@@ -1,13 +1,16 @@
 #pragma once
-// The one failure type of the core and of every HTTP handler. Technical details stay in the
-// display text and the log; a reply only ever carries the fixed French sentence.
+// The one failure type of the program. Errors are values: every operation that can fail returns
+// Resultat<T> (tl::expected<T, Erreur>) and callers pass failures on with TRY. Nothing throws
+// across a module boundary; SQLiteCpp's exceptions are turned into Erreur::Base where the
+// connection is reached (avec_base). Technical details stay in the display text and the log; a
+// reply only ever carries the fixed French sentence (serveur/http/reponse.hpp maps it).
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
 
-#include "noyau/reponse.hpp"
+#include "types/essai.hpp"
 
 namespace zarn {
 
@@ -67,11 +70,5 @@ std::string affichage_erreur(const Erreur& e);
 // Variant name, then the payload in parentheses, texts quoted and escaped: Refuse("…").
 std::string debug_erreur(const Erreur& e);
 std::string_view nom_variante(Erreur::Genre g);
-
-// The JSON reply of an error; logs "erreur serveur" on target zarn_noyau::erreur for 5xx.
-ReponseHttp reponse_erreur(Erreur e);
-// The same body, for callers that choose their own status, code and message. Never logs.
-ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message);
-ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r);
 
 }  // namespace zarn

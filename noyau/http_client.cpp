@@ -1,4 +1,5 @@
 #include "noyau/http_client.hpp"
+#include "types/texte.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -64,10 +65,7 @@ std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, vo
   if (deux_points == std::string_view::npos) return total;
   auto nom = ligne.substr(0, deux_points);
   auto valeur = ligne.substr(deux_points + 1);
-  while (!valeur.empty() && (valeur.front() == ' ' || valeur.front() == '\t')) valeur.remove_prefix(1);
-  while (!valeur.empty() && (valeur.back() == '\r' || valeur.back() == '\n' || valeur.back() == ' ' ||
-                             valeur.back() == '\t'))
-    valeur.remove_suffix(1);
+  valeur = rogner(valeur, " \t\r\n");
   c->entetes->emplace_back(en_minuscules(nom), std::string(valeur));
   return total;
 }

@@ -1,4 +1,5 @@
 #include "noyau/journal.hpp"
+#include "types/texte.hpp"
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -89,8 +90,7 @@ LectureFiltre lire_filtre(std::string_view directives) {
     auto fin = directives.find(',', debut);
     if (fin == std::string_view::npos) fin = directives.size();
     auto d = directives.substr(debut, fin - debut);
-    while (!d.empty() && d.front() == ' ') d.remove_prefix(1);
-    while (!d.empty() && d.back() == ' ') d.remove_suffix(1);
+    d = rogner(d, " ");
     if (!d.empty()) {
       auto egal = d.find('=');
       if (egal == std::string_view::npos) {

@@ -1,12 +1,13 @@
 #pragma once
-// The application state handed to every handler. Built once by the server start; its parts
-// are shared handles, so copying it per request is cheap, and nothing in it is replaced.
+// The application state handed to every feature when it registers its routes. Built once by the
+// server start; its parts are shared handles, so handlers copy what they need, and nothing in it
+// is replaced after start.
 #include <filesystem>
 #include <optional>
 
 #include "noyau/base/base.hpp"
-#include "serveur/discussion.hpp"
-#include "serveur/mon_ia.hpp"
+#include "serveur/ia/discussion.hpp"
+#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
 

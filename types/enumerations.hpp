@@ -48,6 +48,30 @@ struct TableCles<ClasseFait> {
   static constexpr std::array<std::string_view, 5> cles{"personnages", "monde", "pouvoirs", "chronologie", "regles"};
 };
 
+// Who wrote an item: the author or the agent.
+enum class Origine : std::uint8_t { Auteur, Agent };
+template <>
+struct TableCles<Origine> {
+  static constexpr std::string_view nom = "origine";
+  static constexpr std::array<std::string_view, 2> cles{"auteur", "agent"};
+};
+
+// A bible entry is a fact, or a contradiction the review found.
+enum class GenreFait : std::uint8_t { Fait, Contradiction };
+template <>
+struct TableCles<GenreFait> {
+  static constexpr std::string_view nom = "genre_fait";
+  static constexpr std::array<std::string_view, 2> cles{"fait", "contradiction"};
+};
+
+// Where a bible entry stands: proposed, established, or set aside.
+enum class StatutFait : std::uint8_t { Propose, Canon, Ecarte };
+template <>
+struct TableCles<StatutFait> {
+  static constexpr std::string_view nom = "statut_fait";
+  static constexpr std::array<std::string_view, 3> cles{"propose", "canon", "ecarte"};
+};
+
 // The kind of an entity that the manuscript import finds.
 enum class GenreEntite : std::uint8_t { Personnage, Lieu, Objet, Faction, Terme, Pouvoir };
 template <>

@@ -4,11 +4,33 @@
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
+
+// Records map their optional fields as the value or null.
+namespace nlohmann {
+template <class T>
+struct adl_serializer<std::optional<T>> {
+  template <class J>
+  static void to_json(J& j, const std::optional<T>& o) {
+    if (o)
+      j = *o;
+    else
+      j = nullptr;
+  }
+  template <class J>
+  static void from_json(const J& j, std::optional<T>& o) {
+    if (j.is_null())
+      o.reset();
+    else
+      o = j.template get<T>();
+  }
+};
+}  // namespace nlohmann
 
 namespace zarn::json {
 

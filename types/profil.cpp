@@ -57,17 +57,8 @@ tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
   return p;
 }
 
-json::JsonOrdonne profil_en_json(const ProfilManga& p) {
-  auto texte = [](const std::optional<std::string>& t) { return t ? json::JsonOrdonne(*t) : json::JsonOrdonne(nullptr); };
-  json::JsonOrdonne sortie = json::JsonOrdonne::object();
-  sortie["genre"] = texte(p.genre);
-  sortie["tons"] = json::JsonOrdonne::array();
-  for (const auto& ton : p.tons) sortie["tons"].push_back(ton);
-  sortie["monde"] = texte(p.monde);
-  sortie["theme"] = texte(p.theme);
-  sortie["heros"] = texte(p.heros);
-  sortie["fini"] = p.fini;
-  return sortie;
+void to_json(json::JsonOrdonne& j, const ProfilManga& p) {
+  j = {{"genre", p.genre}, {"tons", p.tons}, {"monde", p.monde}, {"theme", p.theme}, {"heros", p.heros}, {"fini", p.fini}};
 }
 
 std::optional<std::string> valider_profil(ProfilManga& p) {

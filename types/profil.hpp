@@ -85,8 +85,8 @@ struct ProfilManga {
 
 // Every key may be missing; null stands for an absent text; other keys are ignored.
 tl::expected<ProfilManga, std::string> profil_depuis_json(const json::Json& valeur);
-// The six keys, always, in field order.
-json::JsonOrdonne profil_en_json(const ProfilManga& profil);
+// The six keys, always, in field order; absent texts as null.
+void to_json(json::JsonOrdonne& j, const ProfilManga& profil);
 
 // Cleans the profile in place, then checks it: nothing when acceptable, else the refusal sentence.
 std::optional<std::string> valider_profil(ProfilManga& profil);

@@ -19,6 +19,7 @@ bool blanc(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCH
 
 // Alphabetic, or a number of category Nd, Nl or No.
 bool alphanumerique(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
   const auto u = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
   const auto cat = u_charType(u);
@@ -37,19 +38,37 @@ std::u32string minuscules(const std::u32string& texte) {
   return sortie;
 }
 
-// The first character of the full lower-case mapping of one character.
-char32_t premiere_minuscule(char32_t c) {
+// The full lower-case mapping of one character by itself (no context rule): one to three
+// characters written into `sortie`, their number returned.
+std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]) {
+  if (c < 0x80) {
+    sortie[0] = c >= U'A' && c <= U'Z' ? c + 32 : c;
+    return 1;
+  }
   UChar source[2];
   int32_t n = 0;
   U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
   UChar dest[8];
   UErrorCode err = U_ZERO_ERROR;
   const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
-  if (U_FAILURE(err) || m <= 0) return c;
-  UChar32 premier;
-  int32_t i = 0;
-  U16_NEXT(dest, i, m, premier);
-  return static_cast<char32_t>(premier);
+  if (U_FAILURE(err) || m <= 0) {
+    sortie[0] = c;
+    return 1;
+  }
+  std::size_t k = 0;
+  for (int32_t i = 0; i < m && k < 3;) {
+    UChar32 x;
+    U16_NEXT(dest, i, m, x);
+    sortie[k++] = static_cast<char32_t>(x);
+  }
+  return k;
+}
+
+// The first character of the full lower-case mapping of one character.
+char32_t premiere_minuscule(char32_t c) {
+  char32_t m[3];
+  minuscules_caractere(c, m);
+  return m[0];
 }
 
 std::u32string sans_blancs_aux_bords(const std::u32string& texte) {
@@ -109,6 +128,24 @@ std::string_view remplacement_pliage(char32_t c) {
     case U'ñ': return "n";
     case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return "o";
     case U'ù': case U'ú': case U'û': case U'ü': return "u";
+    case U'œ': return "oe";
+    default: return {};
+  }
+}
+
+// The replacements of plier_mots_cles, applied after lower-casing; an empty view for the
+// characters that are copied or become a space.
+std::string_view remplacement_mots_cles(char32_t c) {
+  switch (c) {
+    case U'-': case U'_': return "-";
+    case U'`': case U'\u2018': case U'\u2019': return "'";
+    case U'à': case U'á': case U'â': case U'ä': return "a";
+    case U'æ': return "ae";
+    case U'ç': return "c";
+    case U'è': case U'é': case U'ê': case U'ë': return "e";
+    case U'í': case U'î': case U'ï': return "i";
+    case U'ó': case U'ô': case U'ö': case U'ō': return "o";
+    case U'ù': case U'ú': case U'û': case U'ü': case U'ū': return "u";
     case U'œ': return "oe";
     default: return {};
   }
@@ -186,6 +223,32 @@ std::string plier_texte(std::string_view texte) {
       sortie += r;
   }
   return sortie;
+}
+
+std::string plier_mots_cles(std::string_view texte) {
+  std::string sortie;
+  sortie.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    char32_t minuscules[3];
+    const std::size_t n = minuscules_caractere(utf8::suivant(texte, i), minuscules);
+    for (std::size_t k = 0; k < n; ++k) {
+      const char32_t c = minuscules[k];
+      if (std::string_view r = remplacement_mots_cles(c); !r.empty())
+        sortie += r;
+      else if (c == U'\'' || alphanumerique(c))
+        utf8::ajouter(sortie, c);
+      else
+        sortie += ' ';
+    }
+  }
+  return sortie;
+}
+
+std::string_view rogner(std::string_view t, std::string_view blancs) {
+  const auto debut = t.find_first_not_of(blancs);
+  if (debut == std::string_view::npos) return {};
+  return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
 }
 
 std::string couper_texte(std::string_view texte, std::size_t n) {

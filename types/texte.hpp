@@ -26,6 +26,16 @@ std::string nom_numerote(std::string_view nom, std::uint64_t index);
 // of other characters one space, trimmed.
 std::string plier_texte(std::string_view texte);
 
+// The fold for keyword matching: each character lower-cased by itself (a final capital sigma
+// gives the ordinary small sigma), a shorter table of accents removed, "-" "_" as "-", the
+// apostrophe-like marks as "'", anything else not alphanumeric one space. Nothing is trimmed
+// or merged, so words stay where they were.
+std::string plier_mots_cles(std::string_view texte);
+
+// Without the given ASCII blanks at either end (by default the six of C's isspace); a view into
+// the input. For Unicode white space see retirer_blancs_unicode.
+std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n\r\f\v");
+
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 

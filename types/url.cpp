@@ -3,22 +3,39 @@
 #include <algorithm>
 #include <cctype>
 
+#include <boost/url/encode.hpp>
+#include <boost/url/pct_string_view.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+
 namespace zarn {
 
 std::string encoder_url(std::string_view texte) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(texte.size());
-  for (unsigned char c : texte) {
-    if (std::isalnum(c) && c < 0x80) out += static_cast<char>(c);
-    else if (c == '-' || c == '.' || c == '_' || c == '~') out += static_cast<char>(c);
-    else {
-      out += '%';
-      out += HEX[c >> 4];
-      out += HEX[c & 0x0F];
-    }
+  return boost::urls::encode(texte, boost::urls::unreserved_chars);
+}
+
+std::optional<std::string> decoder_pourcent(std::string_view texte, bool plus_espace) {
+  auto valide = boost::urls::make_pct_string_view(texte);
+  if (!valide) return std::nullopt;
+  boost::urls::encoding_opts options;
+  options.space_as_plus = plus_espace;
+  return valide->decode(options);
+}
+
+std::optional<ParametresRequete> lire_requete(std::string_view requete) {
+  ParametresRequete paires;
+  while (!requete.empty()) {
+    const auto fin = requete.find('&');
+    const auto paire = requete.substr(0, fin);
+    requete = fin == std::string_view::npos ? std::string_view{} : requete.substr(fin + 1);
+    if (paire.empty()) continue;
+    const auto egal = paire.find('=');
+    auto nom = decoder_pourcent(paire.substr(0, egal), true);
+    auto valeur = egal == std::string_view::npos ? std::optional<std::string>(std::string{})
+                                                 : decoder_pourcent(paire.substr(egal + 1), true);
+    if (!nom || !valeur) return std::nullopt;
+    paires.emplace_back(std::move(*nom), std::move(*valeur));
   }
-  return out;
+  return paires;
 }
 
 namespace {

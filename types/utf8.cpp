@@ -37,23 +37,30 @@ std::size_t premier_octet_invalide(std::string_view texte) {
   return std::string_view::npos;
 }
 
+char32_t suivant(std::string_view texte, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(texte[i]);
+  const std::size_t n = longueur_sequence(texte, i);
+  if (n == 0) {
+    ++i;
+    return U'\uFFFD';
+  }
+  char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(texte[i + k]) & 0x3F);
+  i += n;
+  return v;
+}
+
+std::size_t nombre_caracteres(std::string_view texte) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < texte.size(); ++n) suivant(texte, i);
+  return n;
+}
+
 std::u32string decoder(std::string_view texte) {
   std::u32string sortie;
   sortie.reserve(texte.size());
   std::size_t i = 0;
-  while (i < texte.size()) {
-    const auto c = static_cast<unsigned char>(texte[i]);
-    const std::size_t n = longueur_sequence(texte, i);
-    if (n == 0) {
-      sortie += U'\uFFFD';
-      ++i;
-      continue;
-    }
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(texte[i + k]) & 0x3F);
-    sortie += v;
-    i += n;
-  }
+  while (i < texte.size()) sortie += suivant(texte, i);
   return sortie;
 }
 

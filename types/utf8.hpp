@@ -13,6 +13,13 @@ std::size_t longueur_sequence(std::string_view texte, std::size_t i);
 // Offset of the first byte that is not part of a well-formed sequence, or npos.
 std::size_t premier_octet_invalide(std::string_view texte);
 
+// The character that starts at position i, and i moved past it; a byte that is not part of a
+// well-formed sequence gives U+FFFD and moves i by one. i must be inside the text.
+char32_t suivant(std::string_view texte, std::size_t& i);
+
+// The number of characters, counted as `suivant` reads them.
+std::size_t nombre_caracteres(std::string_view texte);
+
 // The characters of a text; each byte that is not part of a well-formed sequence gives U+FFFD.
 std::u32string decoder(std::string_view texte);
 

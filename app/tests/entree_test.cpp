@@ -7,15 +7,22 @@ using Opt = std::optional<std::string>;
 
 TEST(Entree, DossierDeDonnees) {
   struct Cas {
-    Opt zarn_donnees, appdata;
+    Opt zarn_donnees, xdg, home;
     std::string attendu;
   };
-  for (const auto& c : std::vector<Cas>{{"/d", "/a", "/d"},
-                                        {"", "/a", "/a/Zarn"},
-                                        {{}, "", "Zarn"},
-                                        {{}, {}, "donnees"},
-                                        {"", {}, "donnees"}})
-    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.appdata), std::filesystem::path(c.attendu));
+  for (const auto& c : std::vector<Cas>{{"/d", "/x", "/h", "/d"},
+                                        {"", "/x", "/h", "/x/zarn"},
+                                        {{}, "/x/", "/h", "/x/zarn"},
+                                        // XDG: a relative or empty value is ignored.
+                                        {{}, "rel", "/h", "/h/.local/share/zarn"},
+                                        {{}, "", "/h", "/h/.local/share/zarn"},
+                                        {{}, {}, "/h", "/h/.local/share/zarn"},
+                                        {{}, {}, "", "donnees"},
+                                        {{}, {}, "rel", "donnees"},
+                                        {{}, {}, {}, "donnees"},
+                                        {"rel", {}, {}, "rel"}})
+    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.xdg, c.home), std::filesystem::path(c.attendu))
+        << c.attendu;
 }
 
 TEST(Entree, Port) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/processus.hpp"
@@ -32,6 +33,12 @@ std::size_t nombre_sauvegardes(const fs::path& donnees) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(donnees / "sauvegardes", ec)) n += e.path().extension() == ".sqlite";
   return n;
+}
+
+// The start address once the program serves.
+std::optional<AdresseDepart> adresse_servie(Processus& p) {
+  auto ligne = p.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  return ligne ? lire_banniere(*ligne) : std::nullopt;
 }
 
 }  // namespace
@@ -120,10 +127,20 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
   struct Cas {
     std::string nom;
     std::function<void(const fs::path&)> preparer;
+    std::string attendu;  // in the error line
   };
+  RepertoireTemporaire ailleurs;
   std::vector<Cas> cas{
-      {"base illisible", [](const fs::path& p) { std::ofstream(p / "zarn.sqlite") << std::string(4096, 'x'); }},
-      {"dossier de données impossible", [](const fs::path& p) { std::ofstream(p / "fichier") << "x"; }},
+      {"base illisible", [](const fs::path& p) { std::ofstream(p / "zarn.sqlite") << std::string(4096, 'x'); }, ""},
+      {"dossier de données impossible", [](const fs::path& p) { std::ofstream(p / "fichier") << "x"; }, ""},
+      {"dossier modifiable par le groupe", [](const fs::path& p) { fs::permissions(p, fs::perms::group_write, fs::perm_options::add); },
+       "modifiable par le groupe ou les autres"},
+      {"dossier modifiable par tous", [](const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_options::replace); },
+       "droits 777"},
+      {"jeton vers un lien symbolique", [&](const fs::path& p) { fs::create_symlink(ailleurs.chemin() / "jeton", p / "jeton-session"); },
+       "jeton-session : lien symbolique refusé"},
+      {"sauvegardes vers un lien symbolique", [&](const fs::path& p) { fs::create_directory_symlink(ailleurs.chemin(), p / "sauvegardes"); },
+       "sauvegardes : lien symbolique refusé"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -133,6 +150,79 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
     Processus zarn(binaire_zarn(), {}, env_sans_fenetre(donnees));
     EXPECT_EQ(zarn.attendre_fin(), 1);
     EXPECT_EQ(zarn.erreurs().rfind("Error: ", 0), 0u) << zarn.erreurs();
+    EXPECT_NE(zarn.erreurs().find(c.attendu), std::string::npos) << zarn.erreurs();
     EXPECT_EQ(zarn.sortie().find("Ouvre Zarn"), std::string::npos);
   }
+  EXPECT_TRUE(fs::is_empty(ailleurs.chemin())) << "rien n'est écrit à travers un lien";
+}
+
+// Files planted readable by others (the database and its companions, the token) are made
+// owner-only before anything is read or written.
+TEST(Processus, FichiersPlantesRendusPrives) {
+  RepertoireTemporaire d;
+  {
+    Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+    ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+    zarn.signaler(SIGINT);
+    ASSERT_EQ(zarn.attendre_fin(), 0);
+  }
+  const std::vector<std::string> noms{"zarn.sqlite", "zarn.sqlite-wal", "zarn.sqlite-shm", "jeton-session"};
+  for (const auto& n : noms) {
+    std::ofstream(d.chemin() / n, std::ios::app);
+    fs::permissions(d.chemin() / n, static_cast<fs::perms>(0666), fs::perm_options::replace);
+  }
+  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+  ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+  for (const auto& n : noms) {
+    std::error_code ec;
+    auto droits = fs::status(d.chemin() / n, ec).permissions();
+    if (ec) continue;  // the log files may be gone after a checkpoint
+    EXPECT_EQ(droits & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << n;
+  }
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
+}
+
+// A second start whose token file is missing or holds no token opens the running instance at
+// its bare address, and ends with status 0: the instance lock proves that Zarn holds the port.
+TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
+  RepertoireTemporaire d;
+  Processus premier(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+  auto adresse = adresse_servie(premier);
+  ASSERT_TRUE(adresse) << premier.erreurs();
+  const std::string nue = "Ouvre Zarn dans le navigateur : http://127.0.0.1:" + std::to_string(adresse->port) + "/";
+  struct Cas {
+    std::string nom;
+    std::optional<std::string> contenu;  // nothing: no file
+  };
+  const std::vector<Cas> cas{{"fichier absent", std::nullopt},
+                             {"caractère hors base64url", adresse->jeton.substr(0, 42) + "="},
+                             {"vide", ""},
+                             {"jeton périmé", std::string(43, 'A')}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    fs::remove(d.chemin() / "jeton-session");
+    if (c.contenu) std::ofstream(d.chemin() / "jeton-session") << *c.contenu;
+    Processus second(binaire_zarn(), {}, env_sans_fenetre(d.chemin(), "0"));
+    auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+    ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
+    EXPECT_EQ(*ligne2, nue);
+    EXPECT_EQ(second.attendre_fin(), 0) << second.erreurs();
+  }
+  premier.signaler(SIGTERM);
+  EXPECT_EQ(premier.attendre_fin(), 0);
+}
+
+// A headless start maps none of the window's libraries.
+TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
+  RepertoireTemporaire d;
+  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
+  ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+  std::ifstream f("/proc/" + std::to_string(zarn.pid()) + "/maps");
+  std::string cartes((std::istreambuf_iterator<char>(f)), {});
+  ASSERT_FALSE(cartes.empty());
+  for (const char* nom : {"libgtk", "libwebkit", "libgdk", "zarn_fenetre.so", "libgstreamer"})
+    EXPECT_EQ(cartes.find(nom), std::string::npos) << nom;
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
 }

@@ -121,6 +121,14 @@ Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::pat
   }
 }
 
+std::string octets_colonne(const SQLite::Column& colonne) {
+  // Pointer first, then size, as SQLite asks.
+  const auto* octets = static_cast<const char*>(colonne.getBlob());
+  const auto n = colonne.getBytes();
+  if (octets == nullptr || n <= 0) return {};
+  return std::string(octets, static_cast<std::size_t>(n));
+}
+
 Erreur erreur_sql(const SQLite::Exception& e) {
   int code = e.getExtendedErrorCode();
   if (code < 0) code = 0;

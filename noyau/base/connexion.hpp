@@ -3,6 +3,7 @@
 // of prepared statements for the hot paths.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,6 +58,18 @@ class Connexion : public SQLite::Database {
 // foreign keys, WAL. Runs no migration. The sync code opens its own connections through this.
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin,
                                                       Confiance confiance = Confiance::NotreFichier);
+
+// Binds the value, or NULL when there is none.
+template <class T>
+void lier(SQLite::Statement& st, int rang, const std::optional<T>& valeur) {
+  if (valeur)
+    st.bind(rang, *valeur);
+  else
+    st.bind(rang);
+}
+
+// A BLOB (or text) column's bytes; empty for NULL.
+std::string octets_colonne(const SQLite::Column& colonne);
 
 // SQLite::Exception -> Erreur::Base with SQLite's message and extended code.
 Erreur erreur_sql(const SQLite::Exception& e);

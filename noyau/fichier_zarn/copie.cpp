@@ -1,9 +1,14 @@
 #include "noyau/fichier_zarn/copie.hpp"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -25,17 +30,26 @@ bool commence_par(std::string_view s, std::string_view p) { return s.substr(0, p
 
 }  // namespace
 
+constexpr const char* FICHIER_VERROU = "verrou";
+constexpr std::string_view PREFIXE_TEMPORAIRE = "zarn-";
+constexpr std::size_t LONGUEUR_TEMPORAIRE = 11;  // "zarn-" and mkdtemp's six characters
+// A directory without its lock file is a leftover only once this old: the lock is created
+// right after the directory.
+constexpr auto AGE_SANS_VERROU = std::chrono::hours(1);
+
 BaseTemporaire::~BaseTemporaire() {
   if (chemin_.empty()) return;
   effacer_base_temporaire(chemin_);
   std::error_code ec;
   std::filesystem::remove_all(dossier_, ec);
+  if (verrou_ >= 0) ::close(verrou_);
 }
 
 BaseTemporaire::BaseTemporaire(BaseTemporaire&& autre) noexcept
-    : dossier_(std::move(autre.dossier_)), chemin_(std::move(autre.chemin_)) {
+    : dossier_(std::move(autre.dossier_)), chemin_(std::move(autre.chemin_)), verrou_(autre.verrou_) {
   autre.dossier_.clear();
   autre.chemin_.clear();
+  autre.verrou_ = -1;
 }
 
 Resultat<BaseTemporaire> chemin_base_temporaire() {
@@ -52,7 +66,40 @@ Resultat<BaseTemporaire> chemin_base_temporaire() {
   char hex[2 * sizeof alea + 1];
   sodium_bin2hex(hex, sizeof hex, alea, sizeof alea);
   std::filesystem::path dossier(modele);
-  return BaseTemporaire(dossier, dossier / ("zarn-" + std::string(hex) + ".sqlite"));
+  int verrou = ::open((dossier / FICHIER_VERROU).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (verrou < 0 || ::flock(verrou, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    if (verrou >= 0) ::close(verrou);
+    std::error_code ec;
+    std::filesystem::remove_all(dossier, ec);
+    return Echec(Erreur::interne(std::string("dossier temporaire impossible : ") + std::strerror(e)));
+  }
+  return BaseTemporaire(dossier, dossier / ("zarn-" + std::string(hex) + ".sqlite"), verrou);
+}
+
+void nettoyer_bases_temporaires() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  auto racine = fs::temp_directory_path(ec);
+  if (ec) return;
+  const uid_t moi = ::geteuid();
+  for (fs::directory_iterator it(racine, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nom = it->path().filename().string();
+    if (nom.size() != LONGUEUR_TEMPORAIRE || !nom.starts_with(PREFIXE_TEMPORAIRE)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != moi) continue;
+    int verrou = ::open((it->path() / FICHIER_VERROU).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    bool abandonne;
+    if (verrou >= 0) {
+      abandonne = ::flock(verrou, LOCK_EX | LOCK_NB) == 0;
+    } else {
+      const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+      abandonne = errno == ENOENT && age > AGE_SANS_VERROU;
+    }
+    std::error_code e;
+    if (abandonne) fs::remove_all(it->path(), e);
+    if (verrou >= 0) ::close(verrou);
+  }
 }
 
 void effacer_base_temporaire(const std::filesystem::path& chemin) {

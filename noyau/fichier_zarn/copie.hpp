@@ -24,11 +24,12 @@ struct TableProjet {
 };
 
 // A temporary database path inside a fresh owner-only directory. Dropping it removes the
-// database, its -journal/-wal/-shm companions and the directory.
+// database, its -journal/-wal/-shm companions and the directory. While it lives, a lock held on
+// the directory's `verrou` file tells a later start that the directory is in use.
 class BaseTemporaire {
  public:
-  BaseTemporaire(std::filesystem::path dossier, std::filesystem::path chemin)
-      : dossier_(std::move(dossier)), chemin_(std::move(chemin)) {}
+  BaseTemporaire(std::filesystem::path dossier, std::filesystem::path chemin, int verrou)
+      : dossier_(std::move(dossier)), chemin_(std::move(chemin)), verrou_(verrou) {}
   ~BaseTemporaire();
   BaseTemporaire(const BaseTemporaire&) = delete;
   BaseTemporaire& operator=(const BaseTemporaire&) = delete;
@@ -39,12 +40,16 @@ class BaseTemporaire {
  private:
   std::filesystem::path dossier_;
   std::filesystem::path chemin_;
+  int verrou_ = -1;
 };
 
 // "zarn-" + 24 lower-case hex digits + ".sqlite" inside a new mkdtemp directory of the
 // system's temporary folder. The file itself is not created.
 Resultat<BaseTemporaire> chemin_base_temporaire();
 void effacer_base_temporaire(const std::filesystem::path& chemin);
+// Removes the temporary directories of this user that no live export or import holds: what a
+// process killed part-way left behind.
+void nettoyer_bases_temporaires();
 
 // PRAGMA main.user_version.
 Resultat<std::int64_t> version_schema_main(Connexion& c);
@@ -74,7 +79,8 @@ std::vector<std::string> condition_copie(const TableProjet& table, const std::ve
 const TableProjet* trouver_table(const std::vector<TableProjet>& plan, std::string_view nom);
 
 // A deferred transaction rolled back unless validated (BEGIN DEFERRED, foreign keys
-// checked at COMMIT).
+// checked at COMMIT). For the export, which writes only into kx: the live database's write
+// lock is never taken. Writes into the live database begin IMMEDIATE (TransactionEcriture).
 class TransactionDifferee {
  public:
   explicit TransactionDifferee(Connexion& c);

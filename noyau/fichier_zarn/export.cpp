@@ -304,6 +304,8 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
     {
       auto t = ouvrir_connexion(chemin);
       if (!t) return Echec(t.error());
+      // A rollback journal: a file in WAL mode cannot be read where its -shm cannot be made.
+      (*t)->exec("PRAGMA journal_mode = DELETE");
       (*t)->exec("VACUUM");
     }
     auto base = lire_fichier(chemin);

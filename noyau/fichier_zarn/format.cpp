@@ -40,34 +40,4 @@ std::string_view extension_image(std::string_view o) {
   return "bin";
 }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-  if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(ctx_); }
-
-void Sha256::ajouter(const void* donnees, std::size_t n) {
-  if (n > 0) EVP_DigestUpdate(ctx_, donnees, n);
-}
-
-std::string Sha256::hex() {
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  EVP_DigestFinal_ex(ctx_, d, &n);
-  static constexpr char CHIFFRES[] = "0123456789abcdef";
-  std::string s;
-  s.reserve(2 * n);
-  for (unsigned int i = 0; i < n; ++i) {
-    s += CHIFFRES[d[i] >> 4];
-    s += CHIFFRES[d[i] & 0xF];
-  }
-  return s;
-}
-
-std::string empreinte_hex(std::string_view octets) {
-  Sha256 h;
-  h.ajouter(octets);
-  return h.hex();
-}
-
 }  // namespace zarn

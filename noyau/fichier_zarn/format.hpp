@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <openssl/evp.h>
+#include "noyau/empreinte.hpp"
 
 namespace zarn {
 
@@ -45,22 +45,5 @@ std::string ecrire_manifeste(const Manifeste& m);
 // "png", "jpg", "webp", "svg" or "bin", from the leading bytes.
 std::string_view extension_image(std::string_view octets);
 
-// Incremental SHA-256 (OpenSSL: it uses the CPU's SHA instructions where there are some).
-class Sha256 {
- public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void ajouter(const void* donnees, std::size_t n);
-  void ajouter(std::string_view s) { ajouter(s.data(), s.size()); }
-  // 64 lower-case hexadecimal digits; the digest cannot be fed afterwards.
-  std::string hex();
-
- private:
-  EVP_MD_CTX* ctx_;
-};
-
-std::string empreinte_hex(std::string_view octets);
 
 }  // namespace zarn

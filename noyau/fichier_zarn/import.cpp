@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <algorithm>
 #include <limits>
@@ -15,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/migrations.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -140,20 +143,112 @@ Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::str
   return {};
 }
 
-using Schema = std::set<std::tuple<std::string, std::string, std::string, std::string>>;
+// One object of a schema as it is compared. Tables and indexes by their structure, so that
+// the same schema written with other spacing still matches; triggers, views and virtual tables
+// by their text with white space folded; SQLite's statistics tables not at all (PRAGMA
+// optimize may add them on either side).
+struct ObjetSchema {
+  std::string type;
+  std::string table;
+  std::string description;
+  bool operator==(const ObjetSchema&) const = default;
+};
+using Schema = std::map<std::string, ObjetSchema>;  // by name
 
-Schema lire_schema(Connexion& c, const char* base) {
-  Schema s;
-  SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
-  while (st.executeStep())
-    s.emplace(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-              st.getColumn(3).isNull() ? std::string("\x01") : st.getColumn(3).getString());
+std::string identifiant(std::string_view nom) {
+  std::string s = "\"";
+  for (char c : nom) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return s + '"';
+}
+
+// Every row of a pragma, columns from `premiere` on, as one text.
+std::string lignes(Connexion& c, const std::string& requete, int premiere = 0) {
+  SQLite::Statement st(c, requete);
+  std::string s;
+  while (st.executeStep()) {
+    for (int i = premiere; i < st.getColumnCount(); ++i) {
+      auto col = st.getColumn(i);
+      s += col.isNull() ? std::string("\x01") : col.getString();
+      s += '\x1f';
+    }
+    s += '\x1e';
+  }
   return s;
 }
 
+// Runs of white space outside quoted text and names become one space.
+std::string plier_blancs(std::string_view sql) {
+  std::string s;
+  char guillemet = 0;
+  bool blanc = false;
+  for (char c : sql) {
+    if (guillemet) {
+      s += c;
+      if (c == guillemet) guillemet = 0;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      blanc = true;
+      continue;
+    }
+    if (blanc && !s.empty()) s += ' ';
+    blanc = false;
+    if (c == '\'' || c == '"' || c == '`') guillemet = c;
+    else if (c == '[') guillemet = ']';
+    s += c;
+  }
+  return s;
+}
+
+bool virtuelle(std::string_view sql) {
+  std::string debut;
+  for (char c : plier_blancs(sql).substr(0, 14)) debut += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return debut == "CREATE VIRTUAL";
+}
+
+Schema lire_schema(Connexion& c, const char* base) {
+  std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> objets;
+  {
+    SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
+    while (st.executeStep())
+      objets.emplace_back(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+                          st.getColumn(3).isNull() ? std::nullopt : std::optional(st.getColumn(3).getString()));
+  }
+  const std::string prefixe = std::string("PRAGMA ") + base + ".";
+  Schema s;
+  for (const auto& [type, nom, table, sql] : objets) {
+    if (nom.starts_with("sqlite_stat")) continue;
+    std::string d;
+    if (type == "table" && !(sql && virtuelle(*sql))) {
+      // table_list without its schema column: type, columns, WITHOUT ROWID, STRICT.
+      d = lignes(c, prefixe + "table_list(" + identifiant(nom) + ")", 2) + "|" +
+          lignes(c, prefixe + "table_xinfo(" + identifiant(nom) + ")") + "|" +
+          lignes(c, prefixe + "foreign_key_list(" + identifiant(nom) + ")");
+    } else if (type == "index") {
+      bool partiel = false;
+      SQLite::Statement st(c, prefixe + "index_list(" + identifiant(table) + ")");
+      while (st.executeStep())
+        if (st.getColumn("name").getString() == nom) {
+          d = st.getColumn("unique").getString() + "," + st.getColumn("origin").getString();
+          partiel = st.getColumn("partial").getInt() != 0;
+        }
+      d += "|" + lignes(c, prefixe + "index_xinfo(" + identifiant(nom) + ")");
+      // A partial index's condition shows only in its text.
+      if (partiel && sql) d += "|" + plier_blancs(*sql);
+    } else {
+      d = sql ? plier_blancs(*sql) : std::string("\x01");
+    }
+    s.emplace(nom, ObjetSchema{type, table, std::move(d)});
+  }
+  return s;
+}
+
+// Every object of the file's schema is one of ours, the same.
 bool schema_inclus(const Schema& sien, const Schema& notre) {
-  for (const auto& objet : sien)
-    if (!notre.contains(objet)) return false;
+  for (const auto& [nom, objet] : sien) {
+    auto it = notre.find(nom);
+    if (it == notre.end() || !(it->second == objet)) return false;
+  }
   return true;
 }
 
@@ -182,10 +277,8 @@ bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& 
   const Schema sien = lire_schema(t, "main");
   if (!schema_inclus(sien, lire_schema(live, "main"))) return false;
   for (const auto& table : plan) {
-    bool presente = false;
-    for (const auto& [type, nom, tbl, sql] : sien)
-      if (type == "table" && nom == table.nom) presente = true;
-    if (!presente) return false;
+    auto objet = sien.find(table.nom);
+    if (objet == sien.end() || objet->second.type != "table") return false;
     {
       SQLite::Statement st(t, "PRAGMA foreign_key_check(" + guillemets(table.nom) + ")");
       if (st.executeStep()) return false;
@@ -304,7 +397,10 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
 // Stage 3, inside the live transaction.
 Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste,
                                          const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
-  TransactionDifferee tx(c);
+  // IMMEDIATE: the import reads the live keys, then writes; a read lock upgraded later would
+  // fail at once when another connection writes, instead of waiting the busy time-out.
+  TransactionEcriture tx(c);
+  c.exec("PRAGMA defer_foreign_keys = ON");
   Decalages decalages;
   for (const auto& t : plan)
     if (t.cle_primaire)

@@ -12,7 +12,9 @@
 #include "kit_test/repertoire.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/ecriture.hpp"
+#include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/format.hpp"
+#include "noyau/fichier_zarn/import.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
 #include "noyau/tests/base_outils.hpp"
 
@@ -202,5 +204,40 @@ class TemporairePrive {
   RepertoireTemporaire dossier_;
   std::string ancien_;
 };
+
+// A live database holding two projects, one of them exported into `bon`.
+class ProjetExporte : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = base_en_version(fichier_live, VERSION_SCHEMA);
+    remplir_projet(*c, "Autre");
+    manga = remplir_projet(*c, "Le projet");
+    auto e = exporter_projet(*c, manga);
+    ASSERT_TRUE(e.has_value());
+    bon = *e;
+    c.reset();
+    auto b = ouvrir_base(dossier.chemin());
+    ASSERT_TRUE(b.has_value());
+    live = *b;
+  }
+
+  Resultat<ProjetImporte> importer(const std::string& octets, std::uint64_t budget = BUDGET_LECTURE) {
+    return avec_base(live, [&](Connexion& c) { return importer_projet(c, octets, budget); });
+  }
+
+  RepertoireTemporaire dossier;
+  TemporairePrive tmp;
+  std::filesystem::path fichier_live = dossier.chemin() / FICHIER_BASE;
+  BasePartagee live;
+  std::int64_t manga = 0;
+  std::string bon;
+};
+
+// The file with its database changed by `sql`.
+inline std::string avec_base_modifiee(const std::string& bon, const std::string& sql) {
+  auto f = ouvrir_fichier(bon);
+  f.entrees["projet.sqlite"] = modifier_base(f.entrees["projet.sqlite"], sql);
+  return refaire_fichier(f);
+}
 
 }  // namespace zarn::test

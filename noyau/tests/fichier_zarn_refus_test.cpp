@@ -11,38 +11,7 @@ namespace {
 
 using test::FichierOuvert;
 
-class Refus : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto c = test::base_en_version(fichier_live, VERSION_SCHEMA);
-    test::remplir_projet(*c, "Autre");
-    manga = test::remplir_projet(*c, "Le projet");
-    auto e = exporter_projet(*c, manga);
-    ASSERT_TRUE(e.has_value());
-    bon = *e;
-    c.reset();
-    auto b = ouvrir_base(dossier.chemin());
-    ASSERT_TRUE(b.has_value());
-    live = *b;
-  }
-
-  Resultat<ProjetImporte> importer(const std::string& octets, std::uint64_t budget = BUDGET_LECTURE) {
-    return avec_base(live, [&](Connexion& c) { return importer_projet(c, octets, budget); });
-  }
-
-  test::RepertoireTemporaire dossier;
-  test::TemporairePrive tmp;
-  std::filesystem::path fichier_live = dossier.chemin() / FICHIER_BASE;
-  BasePartagee live;
-  std::int64_t manga = 0;
-  std::string bon;
-};
-
-std::string avec_base_modifiee(const std::string& bon, const std::string& sql) {
-  auto f = test::ouvrir_fichier(bon);
-  f.entrees["projet.sqlite"] = test::modifier_base(f.entrees["projet.sqlite"], sql);
-  return test::refaire_fichier(f);
-}
+using Refus = test::ProjetExporte;
 
 std::string avec_manifeste(const std::string& bon, const std::function<void(Manifeste&)>& changer) {
   auto f = test::ouvrir_fichier(bon);
@@ -85,8 +54,8 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
       {"schéma plus récent", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.schema = VERSION_SCHEMA + 1; }); },
        ZARN_RECENT},
       {"base plus récente que son manifeste",
-       [&] { return avec_base_modifiee(bon, "PRAGMA user_version = " + std::to_string(VERSION_SCHEMA + 1)); }, ZARN_RECENT},
-      {"base plus ancienne que son manifeste", [&] { return avec_base_modifiee(bon, "PRAGMA user_version = 20"); },
+       [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = " + std::to_string(VERSION_SCHEMA + 1)); }, ZARN_RECENT},
+      {"base plus ancienne que son manifeste", [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = 20"); },
        ZARN_ABIME},
       {"aucune entrée listée", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.clear(); }); }, ZARN_ABIME},
       {"projet.sqlite non listé",
@@ -113,32 +82,51 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
       {"image sans ligne", [&] { return avec_entree(bon, "images/lore_image/image/999.png", "x"); }, ZARN_ABIME},
       {"image dans le catalogue du schéma", [&] { return avec_entree(bon, "images/sqlite_master/sql/1", "x"); }, ZARN_ABIME},
       {"base illisible", [&] { return avec_entree(bon, "projet.sqlite", std::string(8192, 'z')); }, ZARN_ABIME},
-      {"deux projets", [&] { return avec_base_modifiee(bon, "INSERT INTO manga (id, titre) VALUES (900, 'Intrus')"); },
+      {"deux projets", [&] { return test::avec_base_modifiee(bon, "INSERT INTO manga (id, titre) VALUES (900, 'Intrus')"); },
        ZARN_ABIME},
-      {"aucun projet", [&] { return avec_base_modifiee(bon, "PRAGMA foreign_keys = OFF; DELETE FROM manga"); }, ZARN_ABIME},
+      {"aucun projet", [&] { return test::avec_base_modifiee(bon, "PRAGMA foreign_keys = OFF; DELETE FROM manga"); }, ZARN_ABIME},
       {"référence vers une ligne absente",
-       [&] { return avec_base_modifiee(bon, "UPDATE fiche SET manga_id = 1 WHERE manga_id = 2"); }, ZARN_ABIME},
+       [&] { return test::avec_base_modifiee(bon, "UPDATE fiche SET manga_id = 1 WHERE manga_id = 2"); }, ZARN_ABIME},
       {"clé à zéro",
-       [&] { return avec_base_modifiee(bon, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (0, 2, 'personnage', 'Zéro')"); },
+       [&] { return test::avec_base_modifiee(bon, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (0, 2, 'personnage', 'Zéro')"); },
        ZARN_ABIME},
       {"référence négative vers une ligne négative",
        [&] {
-         return avec_base_modifiee(bon,
+         return test::avec_base_modifiee(bon,
                                    "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (-1, 2, 'personnage', 'Moins');"
                                    "UPDATE idee SET fiche_id = -1");
        },
        ZARN_ABIME},
-      {"lien libre négatif", [&] { return avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); }, ZARN_ABIME},
+      {"lien libre négatif", [&] { return test::avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); }, ZARN_ABIME},
+      {"index en plus", [&] { return test::avec_base_modifiee(bon, "CREATE INDEX piege ON fiche (nom)"); }, ZARN_ABIME},
+      {"index redéfini sur une autre colonne",
+       [&] { return test::avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; CREATE INDEX etoile_par_chapitre ON etoile (etape)"); },
+       ZARN_ABIME},
+      {"index devenu partiel",
+       [&] {
+         return test::avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; "
+                                        "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id) WHERE chapitre_id > 5");
+       },
+       ZARN_ABIME},
+      {"table même colonnes mais sans STRICT",
+       [&] {
+         return test::avec_base_modifiee(bon,
+                                   "DROP TABLE etoile; CREATE TABLE etoile (manga_id INTEGER NOT NULL REFERENCES manga(id) "
+                                   "ON DELETE CASCADE, etape TEXT NOT NULL, chapitre_id INTEGER NOT NULL REFERENCES "
+                                   "chapitre(id) ON DELETE CASCADE, PRIMARY KEY (manga_id, etape));"
+                                   "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id)");
+       },
+       ZARN_ABIME},
       {"vue à la place d'une table",
-       [&] { return avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); }, ZARN_ABIME},
+       [&] { return test::avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); }, ZARN_ABIME},
       {"table redéfinie",
        [&] {
-         return avec_base_modifiee(bon, "DROP TABLE ecriture_jour; CREATE TABLE ecriture_jour (manga_id INTEGER, jour TEXT)");
+         return test::avec_base_modifiee(bon, "DROP TABLE ecriture_jour; CREATE TABLE ecriture_jour (manga_id INTEGER, jour TEXT)");
        },
        ZARN_ABIME},
       {"déclencheur en plus",
        [&] {
-         return avec_base_modifiee(bon, "CREATE TRIGGER piege AFTER INSERT ON fiche BEGIN DELETE FROM idee; END");
+         return test::avec_base_modifiee(bon, "CREATE TRIGGER piege AFTER INSERT ON fiche BEGIN DELETE FROM idee; END");
        },
        ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
@@ -169,7 +157,7 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
 
 TEST_F(Refus, ContrainteCasseeDansLaBaseDuFichier) {
   // Written past its CHECK constraint: integrity_check sees it.
-  const auto octets = avec_base_modifiee(bon, "PRAGMA ignore_check_constraints = ON; UPDATE manga SET titre = ' '");
+  const auto octets = test::avec_base_modifiee(bon, "PRAGMA ignore_check_constraints = ON; UPDATE manga SET titre = ' '");
   const auto avant = test::empreinte_live(live, fichier_live);
   auto r = importer(octets);
   ASSERT_FALSE(r.has_value());

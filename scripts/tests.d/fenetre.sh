@@ -109,20 +109,24 @@ page_affichee() {
 }
 
 compter() { { compgen -G "$donnees/$preuve" || true; } | wc -l; }
-# Closes the window as a window manager would; the shutdown must leave its trace and the
-# process must end with status 0.
-fermer_et_verifier() {
-  local avant apres statut=0
+# Ends the program with "$@" (a close request as a window manager sends it, or a signal): the
+# shutdown must leave its trace and the process must end with status 0.
+terminer_et_verifier() {
+  local quoi="$1" avant apres statut=0
+  shift
   avant="$(compter)"
-  "$fermer" "$fenetre" || echec "la demande de fermeture n'a pas été envoyée"
-  attendre 120 bash -c "! kill -0 $pid_app 2>/dev/null" || echec "le programme ne se termine pas après la fermeture"
+  "$@" || echec "$quoi : rien n'a été envoyé"
+  attendre 120 bash -c "! kill -0 $pid_app 2>/dev/null" || echec "le programme ne se termine pas après $quoi"
   wait "$pid_app" || statut=$?
   pid_app=""
-  [ "$statut" -eq 0 ] || echec "statut de sortie $statut au lieu de 0"
+  [ "$statut" -eq 0 ] || echec "statut de sortie $statut au lieu de 0 après $quoi"
   apres="$(compter)"
-  [ "$apres" -gt "$avant" ] || echec "l'arrêt n'a rien laissé ($preuve : $avant avant, $apres après)"
-  echo "fenêtre fermée : statut 0, $preuve : $avant -> $apres"
+  [ "$apres" -gt "$avant" ] || echec "$quoi n'a rien laissé ($preuve : $avant avant, $apres après)"
+  echo "$quoi : statut 0, $preuve : $avant -> $apres"
 }
+fermer_et_verifier() { terminer_et_verifier "fermeture de la fenêtre" "$fermer" "$fenetre"; }
+# SIGTERM (a session logout) ends the windowed process like a close request.
+signal_et_verifier() { terminer_et_verifier "SIGTERM" kill -TERM "$pid_app"; }
 
 demarrer 0
 
@@ -170,4 +174,10 @@ if [ "$binaire" = "$demo" ]; then
   [ "$(tr '\n' ' ' <"$donnees/visites.txt")" = "1 2 " ] ||
     echec "stockage local perdu entre deux démarrages : visites $(tr '\n' ' ' <"$donnees/visites.txt")"
   fermer_et_verifier
+fi
+
+if [ "$binaire" != "$demo" ]; then
+  demarrer 0
+  attendre 90 page_affichee || echec "la page n'apparaît pas au démarrage suivi de SIGTERM"
+  signal_et_verifier
 fi

@@ -9,9 +9,11 @@ duree="${ZARN_FUZZ_DUREE:-30}"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$racine" \
-  "$racine/noyau/fuzz/fuzz_fichier_zarn.cpp" \
+  "$racine/fuzz/fuzz_fichier_zarn.cpp" \
   "$racine/noyau/fichier_zarn/lecture.cpp" \
   "$racine/noyau/fichier_zarn/format.cpp" \
+  "$racine/noyau/empreinte.cpp" \
+  "$racine/types/hexa.cpp" \
   "$racine/types/json_lecture.cpp" \
   "$racine/types/json_ecriture.cpp" \
   "$racine/types/utf8.cpp" \
@@ -23,4 +25,4 @@ travail="$(mktemp -d)"
 trap 'rm -rf "$travail"' EXIT
 cd "$sortie"
 "$sortie/fuzz_fichier_zarn" -max_total_time="$duree" -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$sortie/" "$travail" "$racine/noyau/fuzz/corpus"
+  -artifact_prefix="$sortie/" "$travail" "$racine/fuzz/corpus"

@@ -8,6 +8,7 @@
 
 #include "noyau/erreur.hpp"
 #include "noyau/secret.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::http {
 
@@ -21,29 +22,13 @@ constexpr std::string_view MESSAGE_ORIGINE = "demande refusée (origine non loca
 constexpr std::array<std::string_view, 0> ORIGINES_FENETRE{};
 constexpr std::array<std::string_view, 3> HOTES_LOCAUX{"127.0.0.1", "localhost", "[::1]"};
 
-constexpr std::array<std::string_view, 4> RETOURS{"/api/google/retour", "/api/compte/retour", "/api/ia/retour",
-                                                  "/api/musique/spotify/retour"};
-
-const std::string* premier(const Entetes& entetes, std::string_view nom) {
-  for (const auto& [n, v] : entetes)
-    if (boost::iequals(n, nom)) return &v;
-  return nullptr;
-}
-
-std::string_view sans_blancs(std::string_view s) {
-  constexpr std::string_view blancs = " \t";
-  auto debut = s.find_first_not_of(blancs);
-  if (debut == std::string_view::npos) return {};
-  return s.substr(debut, s.find_last_not_of(blancs) - debut + 1);
-}
-
 std::optional<std::string_view> cookie_session(const Entetes& entetes) {
   for (const auto& [nom, valeur] : entetes) {
-    if (!boost::iequals(nom, "cookie") || !texte_lisible(valeur)) continue;
+    if (!meme_nom_entete(nom, "cookie") || !texte_lisible(valeur)) continue;
     std::string_view reste = valeur;
     while (true) {
       auto fin = reste.find(';');
-      std::string_view morceau = sans_blancs(reste.substr(0, fin));
+      std::string_view morceau = rogner(reste.substr(0, fin), " \t");
       auto egal = morceau.find('=');
       if (egal != std::string_view::npos && morceau.substr(0, egal) == COOKIE) return morceau.substr(egal + 1);
       if (fin == std::string_view::npos) break;
@@ -90,15 +75,12 @@ bool est_hote_local(std::string_view texte) {
   return std::find(HOTES_LOCAUX.begin(), HOTES_LOCAUX.end(), texte) != HOTES_LOCAUX.end();
 }
 
-bool route_retour(std::string_view chemin) {
-  return std::find(RETOURS.begin(), RETOURS.end(), chemin) != RETOURS.end();
-}
-
-std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes) {
-  const std::string* hote = premier(entetes, "host");
+std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes,
+                                          bool session) {
+  const std::string* hote = chercher_entete(entetes, "host");
   bool ok = hote && texte_lisible(*hote) && hote_attendu(jeton.port, *hote);
 
-  if (const std::string* origine = premier(entetes, "origin"); origine && texte_lisible(*origine)) {
+  if (const std::string* origine = chercher_entete(entetes, "origin"); origine && texte_lisible(*origine)) {
     std::string_view o = *origine;
     if (std::find(ORIGINES_FENETRE.begin(), ORIGINES_FENETRE.end(), o) != ORIGINES_FENETRE.end()) {
       // the window's own origin: judged by Host alone
@@ -111,7 +93,7 @@ std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string
 
   auto point_interrogation = cible.find('?');
   std::string_view chemin = cible.substr(0, point_interrogation);
-  bool api = (chemin == "/api" || chemin.starts_with("/api/")) && !route_retour(chemin);
+  bool api = (chemin == "/api" || chemin.starts_with("/api/")) && session;
 
   if (!ok) return json_erreur(403, "origine_refusee", std::string(MESSAGE_ORIGINE));
 
@@ -121,7 +103,7 @@ std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string
     return json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.");
   }
 
-  if (point_interrogation != std::string_view::npos && !route_retour(chemin)) {
+  if (point_interrogation != std::string_view::npos && session) {
     auto candidat = jeton_requete(cible.substr(point_interrogation + 1));
     if (candidat && egal_temps_constant(*candidat, jeton.jeton)) {
       ReponseHttp r;
@@ -137,11 +119,11 @@ std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string
 }
 
 std::optional<ReponseHttp> garde_origine(Methode methode, const Entetes& entetes) {
-  const std::string* hote = premier(entetes, "host");
+  const std::string* hote = chercher_entete(entetes, "host");
   bool hote_ok = !hote || !texte_lisible(*hote) || est_hote_local(*hote);
   bool passe = hote_ok;
   if (methode != Methode::Get && methode != Methode::Head && methode != Methode::Options) {
-    const std::string* origine = premier(entetes, "origin");
+    const std::string* origine = chercher_entete(entetes, "origin");
     if (origine && texte_lisible(*origine)) {
       std::string_view o = *origine;
       if (auto schema = o.find("://"); schema != std::string_view::npos) o.remove_prefix(schema + 3);
@@ -158,7 +140,7 @@ std::optional<ReponseHttp> garde_origine(Methode methode, const Entetes& entetes
 }
 
 std::string langue_requete(const Entetes& entetes) {
-  const std::string* v = premier(entetes, "x-zarn-langue");
+  const std::string* v = chercher_entete(entetes, "x-zarn-langue");
   if (!v || !texte_lisible(*v)) return "fr";
   return *v;
 }

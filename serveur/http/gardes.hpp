@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "noyau/reponse.hpp"
+#include "serveur/http/reponse.hpp"
 #include "serveur/http/methode.hpp"
-#include "serveur/jeton.hpp"
+#include "types/entetes.hpp"
+#include "serveur/http/jeton.hpp"
 
 namespace zarn::http {
 
-using Entetes = std::vector<std::pair<std::string, std::string>>;
+using zarn::Entetes;
 
 // Printable ASCII (space to tilde) and tabs only.
 bool texte_lisible(std::string_view valeur);
@@ -25,12 +26,11 @@ bool hote_attendu(std::uint16_t port, std::string_view texte);
 // 127.0.0.1, localhost or [::1], with an optional ":<digits>" after it.
 bool est_hote_local(std::string_view texte);
 
-// The four routes that end a sign-in in a browser tab, reached without the cookie.
-bool route_retour(std::string_view chemin);
-
 // Session guard: 403 for a foreign Host or Origin, 401 for an API request without the token,
-// 303 with the cookie for the start address; nothing when the request passes.
-std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes);
+// 303 with the cookie for the start address; nothing when the request passes. `session`: the
+// matched route's rule (false for the routes that end a sign-in in a browser tab).
+std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes,
+                                          bool session = true);
 
 // Local-origin guard: 403 in plain text; nothing when the request passes.
 std::optional<ReponseHttp> garde_origine(Methode methode, const Entetes& entetes);

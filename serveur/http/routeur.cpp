@@ -3,12 +3,13 @@
 #include <map>
 
 #include "noyau/journal.hpp"
+#include "types/url.hpp"
 
 namespace zarn::http {
 
 struct Routeur::Entree {
   Methode methode;
-  std::size_t limite;
+  Regles regles;
   Gestionnaire gestionnaire;
   GestionnaireFlux flux;
 };
@@ -52,18 +53,12 @@ Routeur::~Routeur() = default;
 Routeur::Routeur(Routeur&&) noexcept = default;
 Routeur& Routeur::operator=(Routeur&&) noexcept = default;
 
-void Routeur::ajouter(Methode methode, std::string_view chemin, Gestionnaire g) {
-  const LigneRoute* ligne = chercher_route(methode, chemin);
-  inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, std::move(g), {});
+void Routeur::ajouter(Methode methode, std::string_view chemin, Gestionnaire g, Regles regles) {
+  inscrire(methode, chemin, regles, std::move(g), {});
 }
 
-void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f) {
-  const LigneRoute* ligne = chercher_route(methode, chemin);
-  inscrire(methode, chemin, ligne ? ligne->limite : LIMITE_DEFAUT, {}, std::move(f));
-}
-
-void Routeur::ajouter_limite(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g) {
-  inscrire(methode, chemin, limite, std::move(g), {});
+void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f, Regles regles) {
+  inscrire(methode, chemin, regles, {}, std::move(f));
 }
 
 void Routeur::secours(Gestionnaire g, bool immediat) {
@@ -71,9 +66,9 @@ void Routeur::secours(Gestionnaire g, bool immediat) {
   secours_immediat_ = immediat;
 }
 
-void Routeur::inscrire(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g,
+void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g,
                        GestionnaireFlux f) {
-  inscrites_.push_back({methode, std::string(chemin), limite, static_cast<bool>(f)});
+  inscrites_.push_back({methode, std::string(chemin), regles.limite, regles.session, static_cast<bool>(f)});
   Noeud* n = racine_.get();
   std::vector<std::string> noms;
   for (std::string_view s : segments(chemin)) {
@@ -97,7 +92,7 @@ void Routeur::inscrire(Methode methode, std::string_view chemin, std::size_t lim
     }
   n->route = true;
   n->noms = std::move(noms);
-  n->entrees.push_back({methode, limite, std::move(g), std::move(f)});
+  n->entrees.push_back({methode, regles, std::move(g), std::move(f)});
 }
 
 Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemin) const {
@@ -124,7 +119,8 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
     c.issue = Issue::Route;
     c.gestionnaire = e.gestionnaire ? &e.gestionnaire : nullptr;
     c.flux = e.flux ? &e.flux : nullptr;
-    c.limite = e.limite;
+    c.limite = e.regles.limite;
+    c.session = e.regles.session;
     c.immediat = false;
     for (std::size_t i = 0; i < segs.size(); ++i) {
       if (n->noms[i].empty()) continue;

@@ -11,9 +11,16 @@
 
 #include "serveur/http/flux.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/http/table_routes.hpp"
 
 namespace zarn::http {
+
+inline constexpr std::size_t LIMITE_DEFAUT = 2 * 1024 * 1024;
+
+// What a route declares beside its method and path.
+struct Regles {
+  std::size_t limite = LIMITE_DEFAUT;  // body limit in bytes (413 beyond)
+  bool session = true;                 // false: reached without the session cookie (sign-in returns)
+};
 
 class Routeur {
  public:
@@ -22,12 +29,16 @@ class Routeur {
   Routeur(Routeur&&) noexcept;
   Routeur& operator=(Routeur&&) noexcept;
 
-  // A route of the table; the body limit comes from the table (2 MiB for a path it lacks,
-  // which the table test then reports).
-  void ajouter(Methode methode, std::string_view chemin, Gestionnaire gestionnaire);
-  void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire);
-  // A route with its own limit, outside the table (tests, tools).
-  void ajouter_limite(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire gestionnaire);
+  // Parameters in braces: "/api/mangas/{manga_id}". A path registered twice under one method
+  // keeps the first handler (and logs).
+  void ajouter(Methode methode, std::string_view chemin, Gestionnaire gestionnaire, Regles regles = {});
+  void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire, Regles regles = {});
+  void get(std::string_view chemin, Gestionnaire g, Regles regles = {}) {
+    ajouter(Methode::Get, chemin, std::move(g), regles);
+  }
+  void post(std::string_view chemin, Gestionnaire g, Regles regles = {}) {
+    ajouter(Methode::Post, chemin, std::move(g), regles);
+  }
   // Takes every method of every path that no route matches. `immediat`: the handler neither
   // blocks nor takes a lock (the built-in files), so it runs on the network thread.
   void secours(Gestionnaire gestionnaire, bool immediat = false);
@@ -38,6 +49,7 @@ class Routeur {
     const Gestionnaire* gestionnaire = nullptr;  // Route (plain) or Secours
     const GestionnaireFlux* flux = nullptr;      // Route (event stream)
     std::size_t limite = LIMITE_DEFAUT;
+    bool session = true;  // the session guard applies (always, but for a route that says not)
     std::vector<std::pair<std::string, std::string>> parametres;
     std::string permises;  // MethodeRefusee: the Allow value
     bool immediat = false;  // run on the network thread
@@ -49,6 +61,7 @@ class Routeur {
     Methode methode;
     std::string chemin;
     std::size_t limite;
+    bool session;
     bool flux;
   };
   std::vector<RouteEnregistree> routes() const;
@@ -56,7 +69,7 @@ class Routeur {
  private:
   struct Noeud;
   struct Entree;
-  void inscrire(Methode methode, std::string_view chemin, std::size_t limite, Gestionnaire g, GestionnaireFlux f);
+  void inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f);
   std::unique_ptr<Noeud> racine_;
   Gestionnaire secours_;
   bool secours_immediat_ = false;

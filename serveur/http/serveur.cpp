@@ -33,6 +33,9 @@ namespace {
 
 constexpr auto avec_code = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t LIMITE_ENTETES = 64 * 1024;
+// The read buffer never grows past the head limit and a little room: chunk-size lines with
+// their extensions and trailers must fit in it too.
+constexpr std::size_t LIMITE_TAMPON = LIMITE_ENTETES + 8 * 1024;
 constexpr auto DELAI_VIDANGE = std::chrono::seconds(2);
 constexpr std::string_view CIBLE = "zarn_serveur";
 
@@ -217,10 +220,14 @@ struct ServeurHttp::Impl {
   }
 
   asio::awaitable<void> accepter();
+  // Below the cap, or room made by closing the connection that has waited longest for a
+  // request; false when every connection is busy.
+  bool faire_place();
   void arreter();
 };
 
 struct Connexion : std::enable_shared_from_this<Connexion> {
+  // Attente: waiting for a request or reading its head (a stop or the cap may close it then).
   enum class Etat { Attente, Occupee, Flux };
 
   Connexion(tcp::socket s, ServeurHttp::Impl& serveur) : socket(std::move(s)), serveur(serveur) {
@@ -250,14 +257,36 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
   void couper() {
     boost::system::error_code ec;
     socket.close(ec);
+    echeance.cancel();
     if (flux) flux->terminer();
   }
 
+  void passer(Etat e) {
+    etat = e;
+    depuis = std::chrono::steady_clock::now().time_since_epoch().count();
+  }
+  // The socket is closed when the delay runs out: whatever read or write waits then ends.
+  void armer(std::chrono::steady_clock::duration delai) {
+    echeance.expires_after(delai);
+    echeance.async_wait([faible = weak_from_this()](boost::system::error_code e) {
+      if (e) return;
+      if (auto c = faible.lock()) {
+        boost::system::error_code ec;
+        c->socket.close(ec);
+      }
+    });
+  }
+  void desarmer() { echeance.cancel(); }
+
   tcp::socket socket;
   ServeurHttp::Impl& serveur;
-  boost::beast::flat_buffer tampon;
+  boost::beast::flat_buffer tampon{LIMITE_TAMPON};
   asio::steady_timer signal{socket.get_executor()};
-  Etat etat = Etat::Attente;
+  asio::steady_timer echeance{socket.get_executor()};
+  // Read by the accept loop, under the server's mutex, to choose whom to close.
+  std::atomic<Etat> etat{Etat::Attente};
+  std::atomic<std::chrono::steady_clock::rep> depuis{std::chrono::steady_clock::now().time_since_epoch().count()};
+  bool evincee = false;  // guarded by the server's mutex
   bool arret = false;
   std::shared_ptr<EtatFlux> flux;
 };
@@ -267,7 +296,10 @@ asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool 
   std::string t = ecrire_tete(r, vide ? std::nullopt : std::optional<std::size_t>(r.corps.size()), fermer, false);
   std::array<asio::const_buffer, 2> tampons{asio::buffer(t), asio::buffer(r.corps)};
   if (tete || vide) tampons[1] = asio::const_buffer();
+  // A client that never reads its answer must not hold the connection forever.
+  armer(serveur.options.delai_lecture);
   auto [ec, n] = co_await asio::async_write(socket, tampons, avec_code);
+  desarmer();
   (void)n;
   if (ec) {
     boost::system::error_code e;
@@ -278,6 +310,8 @@ asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool 
 // After a refusal that left a body unread: stop sending, read what the client still sends for
 // a moment, so that closing does not reset the connection before it reads the answer.
 asio::awaitable<void> Connexion::fermer_en_douceur() {
+  // Only draining now: the connection cap may take this slot first.
+  passer(Etat::Attente);
   boost::system::error_code ec;
   socket.shutdown(tcp::socket::shutdown_send, ec);
   asio::steady_timer minuterie(socket.get_executor());
@@ -299,7 +333,7 @@ asio::awaitable<void> Connexion::fermer_en_douceur() {
 }
 
 asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete requete) {
-  etat = Etat::Flux;
+  passer(Etat::Flux);
   flux = std::make_shared<EtatFlux>();
   {
     std::lock_guard l(serveur.mutex);
@@ -414,23 +448,50 @@ ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) { return
 
 asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
 
+bool fin_de_connexion(const boost::system::error_code& ec) {
+  return ec == bhttp::error::end_of_stream || ec == bhttp::error::partial_message || ec == asio::error::eof ||
+         ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+         ec == asio::error::bad_descriptor || ec == asio::error::broken_pipe;
+}
+
+// A head too large for the limit or the read buffer.
+bool tete_trop_grande(const boost::system::error_code& ec) {
+  return ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow;
+}
+
+// Whether the handler takes a body: the built-in files and reading routes never do, so their
+// bodies are never buffered.
+bool lit_un_corps(const Routeur::Correspondance& route, Methode methode) {
+  return route.issue == Routeur::Issue::Route && !route.flux && methode != Methode::Get && methode != Methode::Head;
+}
+
 asio::awaitable<void> Connexion::boucle() {
   const Routeur& routeur = *serveur.routeur;
   const JetonSession& jeton = *serveur.jeton;
+  const auto& options = serveur.options;
   while (socket.is_open() && !arret) {
-    etat = Etat::Attente;
+    passer(Etat::Attente);
+    if (tampon.size() == 0) {
+      armer(options.delai_inactif);
+      auto [attente] = co_await socket.async_wait(tcp::socket::wait_read, avec_code);
+      if (attente || !socket.is_open() || arret) break;
+      passer(Etat::Attente);
+    }
     bhttp::request_parser<bhttp::string_body> analyseur;
     analyseur.header_limit(LIMITE_ENTETES);
     analyseur.body_limit(boost::none);
+    armer(options.delai_lecture);
     auto [ec, n] = co_await bhttp::async_read_header(socket, tampon, analyseur, avec_code);
+    desarmer();
     (void)n;
-    etat = Etat::Occupee;
+    passer(Etat::Occupee);
     if (ec) {
-      if (ec != bhttp::error::end_of_stream && ec != asio::error::operation_aborted && ec != asio::error::eof &&
-          ec != asio::error::connection_reset && socket.is_open()) {
-        ReponseHttp r = refus_texte(400, "Bad Request");
+      if (!fin_de_connexion(ec) && socket.is_open()) {
+        ReponseHttp r = tete_trop_grande(ec) ? refus_texte(431, "Request Header Fields Too Large")
+                                             : refus_texte(400, "Bad Request");
         entetes_securite(r);
         co_await repondre(r, false, true);
+        co_await fermer_en_douceur();
       }
       break;
     }
@@ -438,22 +499,31 @@ asio::awaitable<void> Connexion::boucle() {
     auto& tete = analyseur.get();
     Requete requete;
     requete.methode = lire_methode(tete.method_string());
-    std::string_view cible = tete.target();
+    // An absolute-form target (as sent to a proxy) is taken for its path and query.
+    std::optional<std::string> cible_reduite = cible_origine(tete.target());
+    bool garder = tete.keep_alive();
+    bool corps_attendu = !analyseur.is_done();
+    bool est_tete = requete.methode == Methode::Head;
+    if (!cible_reduite) {
+      ReponseHttp r = refus_texte(400, "Bad Request");
+      entetes_securite(r);
+      co_await repondre(r, est_tete, true);
+      if (corps_attendu) co_await fermer_en_douceur();
+      break;
+    }
+    std::string_view cible = *cible_reduite;
     auto qm = cible.find('?');
     requete.chemin = std::string(cible.substr(0, qm));
     if (qm != std::string_view::npos) requete.requete = std::string(cible.substr(qm + 1));
     requete.entetes.reserve(16);
     for (const auto& champ : tete) requete.entetes.emplace_back(champ.name_string(), champ.value());
-    bool garder = tete.keep_alive();
-    bool corps_attendu = !analyseur.is_done();
-    bool est_tete = requete.methode == Methode::Head;
 
     // Refusals before the body: the guards read only the head.
-    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes);
+    // The route is found first only for its session rule; its own refusals come after the guards.
+    Routeur::Correspondance route = routeur.trouver(requete.methode, requete.chemin);
+    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes, route.session);
     if (!refus) refus = garde_origine(requete.methode, requete.entetes);
-    Routeur::Correspondance route;
     if (!refus) {
-      route = routeur.trouver(requete.methode, requete.chemin);
       if (route.issue == Routeur::Issue::MethodeRefusee) {
         ReponseHttp r;
         r.statut = 405;
@@ -461,7 +531,8 @@ asio::awaitable<void> Connexion::boucle() {
         refus = std::move(r);
       } else if (!route.gestionnaire && !route.flux) {
         refus = refus_texte(404, "Not Found");
-      } else if (corps_attendu && analyseur.content_length() && *analyseur.content_length() > route.limite) {
+      } else if (corps_attendu && lit_un_corps(route, requete.methode) && analyseur.content_length() &&
+                 *analyseur.content_length() > route.limite) {
         refus = refus_texte(413, "Failed to buffer the request body: length limit exceeded");
       }
     }
@@ -474,14 +545,20 @@ asio::awaitable<void> Connexion::boucle() {
       continue;
     }
 
-    if (corps_attendu) {
+    // A body the handler does not read is left unread: the answer goes out, then the
+    // connection closes after a short drain.
+    const bool corps_ignore = corps_attendu && !lit_un_corps(route, requete.methode);
+    if (corps_attendu && !corps_ignore) {
       if (auto attente = tete[bhttp::field::expect]; boost::iequals(attente, "100-continue")) {
         auto [e, m] = co_await asio::async_write(socket, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), avec_code);
         (void)m;
         if (e) break;
       }
       analyseur.body_limit(route.limite);
+      const std::uint64_t annonce = analyseur.content_length().value_or(route.limite);
+      armer(options.delai_lecture + std::chrono::seconds(annonce >> 20));
       auto [e, m] = co_await bhttp::async_read(socket, tampon, analyseur, avec_code);
+      desarmer();
       (void)m;
       if (e == bhttp::error::body_limit) {
         ReponseHttp r = refus_texte(413, "Failed to buffer the request body: length limit exceeded");
@@ -490,7 +567,16 @@ asio::awaitable<void> Connexion::boucle() {
         co_await fermer_en_douceur();
         break;
       }
-      if (e) break;
+      if (e) {
+        // Bad chunk framing, or chunk extensions or trailers beyond the buffer.
+        if (!fin_de_connexion(e) && socket.is_open()) {
+          ReponseHttp r = refus_texte(400, "Bad Request");
+          entetes_securite(r);
+          co_await repondre(r, est_tete, true);
+          co_await fermer_en_douceur();
+        }
+        break;
+      }
       requete.corps = std::move(analyseur.get().body());
     }
     requete.langue = langue_requete(requete.entetes);
@@ -507,10 +593,12 @@ asio::awaitable<void> Connexion::boucle() {
     if (route.immediat) reponse = executer_ici(g, requete);
     else reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
     entetes_securite(reponse);
-    bool fermer = !garder || arret;
+    bool fermer = !garder || arret || corps_ignore;
     co_await repondre(reponse, est_tete, fermer);
+    if (corps_ignore) co_await fermer_en_douceur();
     if (fermer) break;
   }
+  desarmer();
   boost::system::error_code ec;
   socket.shutdown(tcp::socket::shutdown_both, ec);
   socket.close(ec);
@@ -547,9 +635,35 @@ asio::awaitable<void> ServeurHttp::Impl::accepter() {
       continue;
     }
     socket.set_option(tcp::no_delay(true), e);
+    if (!faire_place()) {
+      socket.close(e);
+      continue;
+    }
     auto c = std::make_shared<Connexion>(std::move(socket), *this);
     asio::co_spawn(cible, servir_connexion(std::move(c)), asio::detached);
   }
+}
+
+bool ServeurHttp::Impl::faire_place() {
+  std::shared_ptr<Connexion> choisie;
+  {
+    std::lock_guard l(mutex);
+    std::size_t ouvertes = 0;
+    Connexion* plus_ancienne = nullptr;
+    for (Connexion* c : connexions) {
+      if (c->evincee) continue;
+      ++ouvertes;
+      if (c->etat == Connexion::Etat::Attente && (!plus_ancienne || c->depuis < plus_ancienne->depuis))
+        plus_ancienne = c;
+    }
+    if (ouvertes < options.connexions_max) return true;
+    if (!plus_ancienne) return false;
+    choisie = plus_ancienne->weak_from_this().lock();
+    if (!choisie) return true;  // already on its way out
+    choisie->evincee = true;
+  }
+  asio::post(choisie->socket.get_executor(), [choisie] { choisie->couper(); });
+  return true;
 }
 
 void ServeurHttp::Impl::arreter() {

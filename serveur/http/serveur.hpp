@@ -9,7 +9,7 @@
 #include <tl/expected.hpp>
 
 #include "serveur/http/routeur.hpp"
-#include "serveur/jeton.hpp"
+#include "serveur/http/jeton.hpp"
 
 namespace boost::asio {
 class thread_pool;
@@ -24,6 +24,15 @@ struct OptionsServeur {
   unsigned fils_bloquants = 16;
   // How long a stop waits for answers in flight before it closes what is left.
   std::chrono::milliseconds delai_arret{3000};
+  // A request's head must be whole within this delay of its first byte; its body within this
+  // delay plus a second per MiB it may hold; a reply must be taken within it too.
+  std::chrono::milliseconds delai_lecture{30000};
+  // A connection waiting for its next request (or its first) is closed after this.
+  std::chrono::milliseconds delai_inactif{30000};
+  // Past this many open connections, the one that has waited longest for a request is closed
+  // to make room; when every one is busy, the newcomer is refused. Well under the process's
+  // descriptor limit, so that the database and the backups always find one.
+  std::size_t connexions_max = 256;
 };
 
 class ServeurHttp {

@@ -3,15 +3,18 @@
 #include <csignal>
 #include <system_error>
 
+#include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/coffre.hpp"
-#include "serveur/fournisseurs.hpp"
-#include "serveur/http/routes.hpp"
-#include "serveur/ouvreur.hpp"
-#include "serveur/presentation.hpp"
-#include "serveur/routeur_ia.hpp"
-#include "serveur/jeton.hpp"
-#include "serveur/statique.hpp"
+#include "serveur/plateforme/coffre.hpp"
+#include "serveur/ia/fournisseurs.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
+#include "serveur/ia/presentation.hpp"
+#include "serveur/ia/routeur.hpp"
+#include "serveur/http/jeton.hpp"
+#include "serveur/interface/statique.hpp"
+#include "serveur/lancement/donnees.hpp"
+#include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::lancement {
 
@@ -25,21 +28,13 @@ ErreurDemarrage erreur_io(const std::string& quoi, const std::error_code& ec) {
   return {"Io(" + quoi + ": " + ec.message() + ")"};
 }
 
-// The data directory holds the author's whole work: owner-only.
-tl::expected<void, ErreurDemarrage> creer_donnees(const fs::path& donnees) {
-  std::error_code ec;
-  bool cree = fs::create_directories(donnees, ec);
-  if (ec) return tl::unexpected(erreur_io("dossier de données " + donnees.string(), ec));
-  if (cree) fs::permissions(donnees, fs::perms::owner_all, fs::perm_options::replace, ec);
-  return {};
-}
-
-tl::expected<EtatLance, ErreurDemarrage> rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
+// The instance lock proves that Zarn holds the port it recorded: the window opens there, with
+// the stored token when the instance accepts it, else at the bare address (its page then asks
+// for the session).
+EtatLance rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
   journal::avert(CIBLE, "Zarn tourne déjà : la fenêtre s'ouvre dessus");
   auto jeton = lire_jeton_range(donnees);
-  if (!jeton || !repond_comme_zarn(port, *jeton))
-    return tl::unexpected(ErreurDemarrage{"Io(le port " + std::to_string(port) +
-                                          " est tenu par un programme qui ne répond pas comme Zarn)"});
+  if (jeton && !repond_comme_zarn(port, *jeton)) jeton.reset();
   EtatLance lance;
   lance.url = adresse_depart(port, jeton);
   return lance;
@@ -48,7 +43,7 @@ tl::expected<EtatLance, ErreurDemarrage> rejoindre_instance(const fs::path& donn
 // Every handler receives the chat object behind the assistant's presentation.
 http::Routeur routeur_complet(EtatServeur etat) {
   if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
-  auto routeur = http::routeur_api(etat);
+  auto routeur = routeur_api(etat);
   routeur.secours([](const http::Requete& r) {
     const std::string* si_aucune = r.entete("if-none-match");
     return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
@@ -67,14 +62,20 @@ void bloquer_signaux_arret() {
 }
 
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnees, std::uint16_t port) {
-  if (auto r = creer_donnees(donnees); !r) return tl::unexpected(r.error());
+  if (auto refus = securiser_donnees(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
 
   // A second start must not touch the database of the running instance.
   auto verrou = prendre_verrou(donnees);
   if (auto* texte = std::get_if<std::string>(&verrou))
     return tl::unexpected(ErreurDemarrage{"Io(verrou " + (donnees / FICHIER_VERROU).string() + ": " + *texte + ")"});
-  if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou))
-    return rejoindre_instance(donnees, en_cours->port.value_or(port));
+  if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou)) {
+    if (!en_cours->port)
+      return tl::unexpected(ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
+    return rejoindre_instance(donnees, *en_cours->port);
+  }
+  // Only the lock holder gets here: what a crash left half-written is nobody's now.
+  sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
+  nettoyer_bases_temporaires();
 
   DiscussionPartagee fournisseur;
   if (auto env = fournisseur_environnement()) {
@@ -95,7 +96,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // actually bound (an ephemeral one included).
   auto serveur = http::ServeurHttp::lier(port);
   if (!serveur) {
-    if (serveur.error() == std::errc::address_in_use) return rejoindre_instance(donnees, port);
+    // The lock is ours, so another program holds the port: nothing to open there.
+    if (serveur.error() == std::errc::address_in_use)
+      return tl::unexpected(ErreurDemarrage{"Io(le port " + std::to_string(port) + " est tenu par un autre programme)"});
     return tl::unexpected(erreur_io("écoute sur 127.0.0.1:" + std::to_string(port), serveur.error()));
   }
   auto& srv = *serveur;

@@ -34,7 +34,7 @@ void VerrouInstance::noter_port(std::uint16_t port) {
 
 std::variant<VerrouInstance, InstanceEnCours, std::string> prendre_verrou(const fs::path& donnees) {
   auto chemin = donnees / FICHIER_VERROU;
-  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::string(std::strerror(errno));
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return VerrouInstance(fd);
   int err = errno;
@@ -70,14 +70,17 @@ std::optional<std::string> lire_jeton_range(const fs::path& donnees) {
 
 std::optional<std::string> ranger_jeton(const fs::path& donnees, const std::string& jeton) {
   auto chemin = donnees / FICHIER_JETON;
-  int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Never through a link, never a file of someone else's, never readable by others.
+  int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::string(std::strerror(errno));
-  ::fchmod(fd, 0600);
-  auto ecrit = ::write(fd, jeton.data(), jeton.size());
-  int err = errno;
+  struct stat st {};
+  std::optional<std::string> echec;
+  if (::fstat(fd, &st) != 0) echec = std::strerror(errno);
+  else if (st.st_uid != ::geteuid()) echec = "le fichier appartient à un autre utilisateur";
+  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) echec = std::strerror(errno);
+  else if (::write(fd, jeton.data(), jeton.size()) != static_cast<ssize_t>(jeton.size())) echec = std::strerror(errno);
   ::close(fd);
-  if (ecrit != static_cast<ssize_t>(jeton.size())) return std::string(std::strerror(err));
-  return std::nullopt;
+  return echec;
 }
 
 std::string adresse_depart(std::uint16_t port, const std::optional<std::string>& jeton) {

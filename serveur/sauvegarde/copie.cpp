@@ -1,6 +1,13 @@
 #include "serveur/sauvegarde/copie.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
@@ -18,30 +25,78 @@ std::uint64_t total_changements(Connexion& c) {
   return static_cast<std::uint64_t>(sqlite3_total_changes64(c.poignee()));
 }
 
-// Backups may hold the author's whole work: owner-only, like the live database.
-void restreindre(const fs::path& p) {
+Erreur erreur_systeme(const std::string& quoi) { return Erreur::interne(quoi + " : " + std::strerror(errno)); }
+
+// The folder, created owner-only; an existing one must be a real folder of this user's.
+Resultat<void> preparer_dossier(const fs::path& dossier) {
   std::error_code ec;
-  fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+  if (dossier.has_parent_path()) fs::create_directories(dossier.parent_path(), ec);
+  if (ec) return Echec(Erreur::interne(ec.message()));
+  if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST) return Echec(erreur_systeme(dossier.string()));
+  int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Echec(erreur_systeme(dossier.string()));
+  struct stat st {};
+  Resultat<void> r;
+  if (::fstat(fd, &st) != 0) r = Echec(erreur_systeme(dossier.string()));
+  else if (st.st_uid != ::geteuid()) r = Echec(Erreur::interne(dossier.string() + " appartient à un autre utilisateur"));
+  else if ((st.st_mode & 077) && ::fchmod(fd, 0700) != 0) r = Echec(erreur_systeme(dossier.string()));
+  ::close(fd);
+  return r;
+}
+
+// Syncs a file or a folder through a fresh descriptor.
+bool synchroniser(const fs::path& p, int options) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | options);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace
 
+// The copy is written under a name no listing takes for a backup, owner-only from its
+// creation, synced, then renamed: a copy cut short by a crash is never counted, listed or
+// taken for the newest.
 Resultat<void> sauvegarder_base(Connexion& c, const fs::path& dossier) {
-  std::error_code ec;
-  fs::create_directories(dossier, ec);
-  if (ec) return Echec(Erreur::interne(ec.message()));
-  fs::permissions(dossier, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (auto r = preparer_dossier(dossier); !r) return r;
+  fs::path chemin, partiel;
   try {
     auto& stamp = c.preparer("SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
     if (!stamp.executeStep()) return Echec(Erreur::base("horodatage vide"));
     std::string nom = "zarn-" + stamp.getColumn(0).getString() + ".sqlite";
     stamp.reset();
-    auto chemin = (dossier / nom).string();
-    if (!utf8_valide(chemin)) return Echec(Erreur::interne("chemin de sauvegarde illisible"));
+    chemin = dossier / nom;
+    partiel = dossier / (nom + std::string(SUFFIXE_PARTIEL));
+    if (!utf8_valide(chemin.string())) return Echec(Erreur::interne("chemin de sauvegarde illisible"));
+    // The name taken already: the same failure as VACUUM INTO onto an existing file.
+    if (fs::symlink_status(chemin).type() != fs::file_type::not_found)
+      return Echec(Erreur::base("la sauvegarde " + nom + " existe déjà"));
+    // VACUUM INTO writes into an empty file it finds, keeping its rights.
+    int fd = ::open(partiel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Echec(erreur_systeme(partiel.string()));
+    ::close(fd);
     SQLite::Statement vacuum(c, "VACUUM INTO ?1");
-    vacuum.bind(1, chemin);
+    vacuum.bind(1, partiel.string());
     vacuum.exec();
-    restreindre(chemin);
+  } catch (const SQLite::Exception& e) {
+    if (!partiel.empty()) ::unlink(partiel.c_str());
+    return Echec(erreur_sql(e));
+  }
+  if (!synchroniser(partiel, 0)) {
+    auto e = erreur_systeme(partiel.string());
+    ::unlink(partiel.c_str());
+    return Echec(e);
+  }
+  // Never over an existing name, even one that appeared meanwhile.
+  if (::renameat2(AT_FDCWD, partiel.c_str(), AT_FDCWD, chemin.c_str(), RENAME_NOREPLACE) != 0) {
+    auto e = errno == EEXIST ? Erreur::base("la sauvegarde " + chemin.filename().string() + " existe déjà")
+                             : erreur_systeme(chemin.string());
+    ::unlink(partiel.c_str());
+    return Echec(e);
+  }
+  synchroniser(dossier, O_DIRECTORY);
+  try {
     SQLite::Statement point(c, "PRAGMA wal_checkpoint(TRUNCATE)");
     point.executeStep();
   } catch (const SQLite::Exception& e) {
@@ -103,21 +158,9 @@ void TacheCopies::boucle() {
   }
 }
 
-namespace {
-const char* PAS_ACTIVES = "Les sauvegardes ne sont pas actives ici.";
-}
-
-ReponseHttp consulter_sauvegardes(const std::optional<fs::path>& dossier, const BasePartagee& base) {
-  if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-  return json_sauvegardes(avec_base(base, [&](Connexion&) { return etat_sauvegardes(*dossier); }));
-}
-
-ReponseHttp sauvegarder_maintenant(const std::optional<fs::path>& dossier, const BasePartagee& base) {
-  if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-  return json_sauvegardes(avec_base(base, [&](Connexion& c) -> Resultat<Sauvegardes> {
-    if (auto r = sauvegarder_base(c, *dossier); !r) return Echec(r.error());
-    return etat_sauvegardes(*dossier);
-  }));
+Resultat<Sauvegardes> sauvegarder_maintenant(Connexion& c, const fs::path& dossier) {
+  TRY(sauvegarder_base(c, dossier));
+  return etat_sauvegardes(dossier);
 }
 
 }  // namespace zarn::sauvegarde

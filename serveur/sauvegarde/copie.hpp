@@ -12,7 +12,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/erreur.hpp"
-#include "noyau/reponse.hpp"
+#include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::sauvegarde {
 
@@ -49,8 +49,7 @@ class TacheCopies {
   std::thread fil_;
 };
 
-// GET and POST /sauvegardes.
-ReponseHttp consulter_sauvegardes(const std::optional<std::filesystem::path>& dossier, const BasePartagee& base);
-ReponseHttp sauvegarder_maintenant(const std::optional<std::filesystem::path>& dossier, const BasePartagee& base);
+// A copy on request, then the folder's state.
+Resultat<Sauvegardes> sauvegarder_maintenant(Connexion& c, const std::filesystem::path& dossier);
 
 }  // namespace zarn::sauvegarde

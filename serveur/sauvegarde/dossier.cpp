@@ -1,7 +1,14 @@
 #include "serveur/sauvegarde/dossier.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "noyau/environnement.hpp"
 #include "types/json.hpp"
@@ -17,21 +24,58 @@ bool est_nom_de_sauvegarde(const std::string& nom) {
          nom.compare(nom.size() - SUFFIXE.size(), SUFFIXE.size(), SUFFIXE) == 0;
 }
 
+namespace {
+
+using Dossier = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// The folder itself, never through a link.
+tl::expected<Dossier, int> ouvrir_dossier(const fs::path& dossier) {
+  int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(errno);
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    int e = errno;
+    ::close(fd);
+    return tl::unexpected(e);
+  }
+  return Dossier(d, ::closedir);
+}
+
+}  // namespace
+
 Resultat<std::vector<fs::path>> lister_sauvegardes(const fs::path& dossier) {
-  std::error_code ec;
-  fs::directory_iterator it(dossier, ec);
-  if (ec) {
-    if (ec == std::errc::no_such_file_or_directory) return std::vector<fs::path>{};
-    return Echec(Erreur::interne(ec.message()));
+  auto d = ouvrir_dossier(dossier);
+  if (!d) {
+    if (d.error() == ENOENT) return std::vector<fs::path>{};
+    return Echec(Erreur::interne(std::strerror(d.error())));
   }
   std::vector<fs::path> chemins;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (est_nom_de_sauvegarde(it->path().filename().string())) chemins.push_back(it->path());
+  // An entry that cannot be read is skipped; a listing that fails keeps what it read.
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d->get());
+    if (!e) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (est_nom_de_sauvegarde(e->d_name)) chemins.push_back(dossier / e->d_name);
   }
   std::stable_sort(chemins.begin(), chemins.end(),
                    [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
   return chemins;
+}
+
+void nettoyer_copies_partielles(const fs::path& dossier) {
+  auto d = ouvrir_dossier(dossier);
+  if (!d) return;
+  std::vector<std::string> partielles;
+  while (dirent* e = ::readdir(d->get())) {
+    std::string_view nom = e->d_name;
+    // The copy and the journal SQLite may keep beside it.
+    if (nom.starts_with("zarn-") && nom.find(std::string(".sqlite") + std::string(SUFFIXE_PARTIEL)) != nom.npos)
+      partielles.emplace_back(nom);
+  }
+  for (const auto& nom : partielles) ::unlinkat(::dirfd(d->get()), nom.c_str(), 0);
 }
 
 Resultat<void> elaguer_sauvegardes(const fs::path& dossier) {
@@ -72,13 +116,8 @@ Resultat<Sauvegardes> etat_sauvegardes(const fs::path& dossier) {
   return s;
 }
 
-ReponseHttp json_sauvegardes(const Resultat<Sauvegardes>& r) {
-  if (!r) return reponse_erreur(r.error());
-  json::JsonOrdonne o = json::JsonOrdonne::object();
-  o["derniere"] = r->derniere ? json::JsonOrdonne(*r->derniere) : json::JsonOrdonne(nullptr);
-  o["nombre"] = r->nombre;
-  o["dossier"] = r->dossier;
-  return reponse_json_texte(json::ecrire(o));
+void to_json(json::JsonOrdonne& j, const Sauvegardes& s) {
+  j = {{"derniere", s.derniere}, {"nombre", s.nombre}, {"dossier", s.dossier}};
 }
 
 }  // namespace zarn::sauvegarde

@@ -98,12 +98,12 @@ TEST(ProfilJson, FormesRefusees) {
 }
 
 TEST(ProfilJson, EcritureDesSixClesDansLOrdre) {
-  EXPECT_EQ(json::ecrire(profil_en_json(ProfilManga{})),
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(ProfilManga{})),
             R"({"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":false})");
   const auto p = profil("shojo", {"leger", "emouvant"}, "historique", "amitie", "groupe", true);
-  EXPECT_EQ(json::ecrire(profil_en_json(p)),
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(p)),
             R"({"genre":"shojo","tons":["leger","emouvant"],"monde":"historique","theme":"amitie","heros":"groupe","fini":true})");
-  auto relu = json::lire(json::ecrire(profil_en_json(p)));
+  auto relu = json::lire(json::ecrire(json::JsonOrdonne(p)));
   ASSERT_TRUE(relu.has_value());
   EXPECT_EQ(profil_depuis_json(*relu), p);
 }

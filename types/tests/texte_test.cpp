@@ -130,6 +130,35 @@ TEST(Texte, PlierTexte) {
   }
 }
 
+TEST(Texte, PlierMotsCles) {
+  const std::vector<Cas> cas{
+      // Inner spaces stay, and the "!" leaves its own space at the end.
+      {"C\u2019est  BON!", "c'est  bon "},
+      {"jo_ha-kyū", "jo-ha-kyu"},
+      {"Ñandú", "ñandu"},
+      {"São", "são"},
+      {"`a\u2018b\u2019c'", "'a'b'c'"},
+      {"ÀÁÂÄ ÈÉÊË ÍÎÏ ÓÔÖŌ ÙÚÛÜŪ Ç Æ Œuvre cœur", "aaaa eeee iii oooo uuuuu c ae oeuvre coeur"},
+      // Letters this folding leaves alone, where plier_texte would replace them.
+      {"ãìòõñ åøł", "ãìòõñ åøł"},
+      {"Straße \u1E9E", "straße ß"},
+      // Each character lower-cased by itself: no final sigma.
+      {"ΟΔΥΣΣΕΥΣ", "οδυσσευσ"},
+      // İ lower-cases to i and a combining dot, which is no letter.
+      {"\u0130zmir", "i zmir"},
+      {"e\u0301t\u00E9", "e te"},
+      {"a\tb\nc.d", "a b c d"},
+      {"x½² 3×4", "x½² 3 4"},
+      {"漢字カナ", "漢字カナ"},
+      {"a\xFF" "b", "a b"},
+      {"", ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.entree);
+    EXPECT_EQ(zarn::plier_mots_cles(c.entree), c.attendu);
+  }
+}
+
 TEST(Texte, CouperTexte) {
   struct CasN {
     std::string entree;

@@ -35,7 +35,7 @@ function litteral(octets) {
 
 const cpp = [
   '// Generated at build time from the interface files: do not edit.',
-  '#include "serveur/statique.hpp"',
+  '#include "serveur/interface/statique.hpp"',
   '',
   'namespace zarn {',
   'namespace {',

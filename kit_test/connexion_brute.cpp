@@ -1,0 +1,89 @@
+#include "kit_test/connexion_brute.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace zarn::test {
+
+ConnexionBrute::ConnexionBrute(std::uint16_t port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = htons(port);
+  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) != 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+ConnexionBrute::~ConnexionBrute() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ConnexionBrute::ConnexionBrute(ConnexionBrute&& autre) noexcept : fd_(autre.fd_), fin_vue_(autre.fin_vue_) {
+  autre.fd_ = -1;
+}
+
+bool ConnexionBrute::envoyer(std::string_view octets) {
+  while (!octets.empty()) {
+    ssize_t n = ::send(fd_, octets.data(), octets.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    octets.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string ConnexionBrute::lire_jusqua_fermeture(std::chrono::milliseconds garde) {
+  std::string recu;
+  const auto fin = std::chrono::steady_clock::now() + garde;
+  char tampon[16 * 1024];
+  while (fd_ >= 0 && !fin_vue_) {
+    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) break;
+    pollfd p{fd_, POLLIN, 0};
+    int r = ::poll(&p, 1, static_cast<int>(reste.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    ssize_t n = ::recv(fd_, tampon, sizeof tampon, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fin_vue_ = true;
+      break;
+    }
+    recu.append(tampon, static_cast<std::size_t>(n));
+  }
+  return recu;
+}
+
+void ConnexionBrute::couper() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool ConnexionBrute::fermee_par_le_serveur(std::chrono::milliseconds garde) {
+  lire_jusqua_fermeture(garde);
+  return fin_vue_;
+}
+
+std::string echanger_brut(std::uint16_t port, const std::string& octets, std::chrono::milliseconds garde) {
+  ConnexionBrute c(port);
+  if (!c.ouverte()) return {};
+  std::thread envoi([&] { c.envoyer(octets); });
+  std::string recu = c.lire_jusqua_fermeture(garde);
+  // A send still blocked (the guard ran out) fails once both sides are shut.
+  c.couper();
+  envoi.join();
+  return recu;
+}
+
+}  // namespace zarn::test

@@ -1,0 +1,155 @@
+#include "serveur/fichier_zarn/fichier_zarn.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "noyau/base/lectures.hpp"
+#include "noyau/fichier_zarn/export.hpp"
+#include "noyau/fichier_zarn/format.hpp"
+#include "noyau/fichier_zarn/import.hpp"
+#include "noyau/fichier_zarn/lecture.hpp"
+#include "noyau/journal.hpp"
+#include "types/json.hpp"
+#include "types/url.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_serveur::fichier_zarn";
+
+bool est_espace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+}  // namespace
+
+bool caractere_interdit(char32_t c) {
+  switch (c) {
+    case U'<':
+    case U'>':
+    case U':':
+    case U'"':
+    case U'/':
+    case U'\\':
+    case U'|':
+    case U'?':
+    case U'*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string nom_fichier_telechargement(std::string_view titre) {
+  std::u32string t = utf8::decoder(titre);
+  for (auto& c : t)
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || caractere_interdit(c)) c = U' ';
+  std::u32string s;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    while (i < t.size() && est_espace(t[i])) ++i;
+    std::size_t j = i;
+    while (j < t.size() && !est_espace(t[j])) ++j;
+    if (j > i) {
+      if (!s.empty()) s += U' ';
+      s.append(t, i, j - i);
+    }
+    i = j;
+  }
+  std::size_t debut = 0, fin = s.size();
+  while (debut < fin && s[debut] == U'.') ++debut;
+  while (fin > debut && s[fin - 1] == U'.') --fin;
+  while (debut < fin && est_espace(s[debut])) ++debut;
+  while (fin > debut && est_espace(s[fin - 1])) --fin;
+  s = s.substr(debut, std::min<std::size_t>(fin - debut, 80));
+  std::string nom;
+  for (char32_t c : s) utf8::ajouter(nom, c);
+  if (nom.empty()) nom = "projet";
+  return nom + "." + std::string(EXTENSION_ZARN);
+}
+
+std::string disposition_telechargement(std::string_view nom) {
+  std::string ascii;
+  for (char32_t c : utf8::decoder(nom)) {
+    const bool garde = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') || c == U' ' ||
+                       c == U'.' || c == U'-' || c == U'_';
+    ascii += garde ? static_cast<char>(c) : '_';
+  }
+  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoder_url(nom);
+}
+
+Resultat<void> verifier_chemin_zarn(const std::string& chemin) {
+  const std::filesystem::path p(chemin);
+  const std::string nom = p.filename().string();
+  if (nom.empty() || nom == "..") return Echec(Erreur::introuvable());
+  const auto point = nom.rfind('.');
+  if (point == std::string::npos || point == 0) return Echec(Erreur::introuvable());
+  const std::string ext = nom.substr(point + 1);
+  if (ext.size() != EXTENSION_ZARN.size()) return Echec(Erreur::introuvable());
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    char ch = ext[i];
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (ch != EXTENSION_ZARN[i]) return Echec(Erreur::introuvable());
+  }
+  // A path that cannot be looked at is not an existing file, as far as this route knows.
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return Echec(Erreur::introuvable());
+  if (!S_ISREG(st.st_mode)) return Echec(Erreur::introuvable());
+  if (static_cast<std::uint64_t>(st.st_size) > TAILLE_MAX_FICHIER_ZARN) return Echec(Erreur::fichier(ZARN_ABIME));
+  return {};
+}
+
+Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_t limite) {
+  // Non-blocking open: a path swapped for a pipe since the check must not hang the request.
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return Echec(Erreur::introuvable());
+  struct Fermer {
+    int fd;
+    ~Fermer() { ::close(fd); }
+  } fermer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Echec(Erreur::introuvable());
+  std::string octets;
+  octets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limite) + 1));
+  char tampon[1 << 16];
+  while (octets.size() <= limite) {
+    const std::size_t demande = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, limite + 1 - octets.size()));
+    const ssize_t n = ::read(fd, tampon, demande);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Echec(Erreur::introuvable());
+    }
+    if (n == 0) break;
+    octets.append(tampon, static_cast<std::size_t>(n));
+  }
+  // The file grew past the bound since it was checked.
+  if (octets.size() > limite) return Echec(Erreur::fichier(ZARN_ABIME));
+  return octets;
+}
+
+Resultat<ProjetOuvert> ouvrir_octets_projet(Connexion& c, std::string_view octets) {
+  auto r = TRY(importer_projet(c, octets));
+  journal::info(CIBLE, "fichier .zarn ouvert : projet n° " + std::to_string(r.manga_id));
+  return ProjetOuvert{r.manga_id, std::move(r.titre)};
+}
+
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(Connexion& c, const std::string& chemin) {
+  auto octets = TRY(lire_fichier_borne(chemin, TAILLE_MAX_FICHIER_ZARN));
+  return ouvrir_octets_projet(c, octets);
+}
+
+Resultat<ProjetExporte> exporter_projet_nomme(Connexion& c, std::int64_t manga_id) {
+  TRY(lire_manga(c, manga_id));
+  auto octets = TRY(exporter_projet(c, manga_id));
+  auto manifeste = TRY(lire_manifeste_octets(octets));
+  return ProjetExporte{nom_fichier_telechargement(manifeste.titre), std::move(octets)};
+}
+
+void to_json(json::JsonOrdonne& j, const ProjetOuvert& p) { j = {{"manga_id", p.manga_id}, {"titre", p.titre}}; }
+
+}  // namespace zarn

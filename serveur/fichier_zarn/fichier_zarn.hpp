@@ -1,0 +1,44 @@
+#pragma once
+// Project files between the author and the database: open a file named by its path, open an
+// uploaded file, export one manga under a file name made from its title.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "noyau/base/connexion.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+// A project made from a file: {"manga_id","titre"}.
+struct ProjetOuvert {
+  std::int64_t manga_id = 0;
+  std::string titre;
+};
+void to_json(json::JsonOrdonne& j, const ProjetOuvert& p);
+
+// Imports the bytes on the locked connection and logs the success.
+Resultat<ProjetOuvert> ouvrir_octets_projet(Connexion& c, std::string_view octets);
+// The same for a file on disk, read through one descriptor (see lire_fichier_borne); the caller
+// has passed verifier_chemin_zarn.
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(Connexion& c, const std::string& chemin);
+
+struct ProjetExporte {
+  std::string nom_fichier;  // "<title>.zarn", made safe for every file system
+  std::string octets;
+};
+Resultat<ProjetExporte> exporter_projet_nomme(Connexion& c, std::int64_t manga_id);
+
+bool caractere_interdit(char32_t c);
+std::string nom_fichier_telechargement(std::string_view titre);
+// attachment; filename="<ASCII form>"; filename*=UTF-8''<encoded form>
+std::string disposition_telechargement(std::string_view nom_fichier);
+
+// The path checks of the open-by-path route, before any database work: Introuvable or the
+// zarn_abime refusal, or nothing when the file may be read.
+Resultat<void> verifier_chemin_zarn(const std::string& chemin);
+// The whole file through one descriptor, never more than `limite` + 1 bytes; a larger file
+// gives zarn_abime, a file that cannot be read Introuvable.
+Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_t limite);
+
+}  // namespace zarn

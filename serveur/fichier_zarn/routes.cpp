@@ -1,0 +1,35 @@
+#include "serveur/fichier_zarn/routes.hpp"
+
+#include "noyau/fichier_zarn/format.hpp"
+#include "serveur/fichier_zarn/fichier_zarn.hpp"
+#include "serveur/http/requete.hpp"
+
+namespace zarn {
+
+using http::Requete;
+
+void inscrire_routes_fichier_zarn(http::Routeur& r, const EtatServeur& etat) {
+  const BasePartagee base = etat.base;
+  r.get("/api/mangas/{manga_id}/fichier-zarn", [base](const Requete& q) -> ReponseHttp {
+    auto id = TRY(http::entier_chemin(q, "manga_id"));
+    auto projet = TRY(avec_base(base, [&](Connexion& c) { return exporter_projet_nomme(c, id); }));
+    return ReponseHttp(200,
+                       {{"content-type", std::string(TYPE_FICHIER_ZARN)},
+                        {"content-disposition", disposition_telechargement(projet.nom_fichier)},
+                        {"cache-control", "no-store"}},
+                       std::move(projet.octets));
+  });
+  r.post(
+      "/api/fichier-zarn",
+      [base](const Requete& q) {
+        return repondre(avec_base(base, [&](Connexion& c) { return ouvrir_octets_projet(c, q.corps); }));
+      },
+      {.limite = TAILLE_MAX_FICHIER_ZARN});
+  r.post("/api/fichier-zarn/chemin", [base](const Requete& q) -> ReponseHttp {
+    auto chemin = TRY(http::corps_champ_texte(q, "chemin"));
+    TRY(verifier_chemin_zarn(chemin));
+    return repondre(avec_base(base, [&](Connexion& c) { return ouvrir_fichier_chemin(c, chemin); }));
+  });
+}
+
+}  // namespace zarn

@@ -1,0 +1,30 @@
+#include "serveur/fonctionnalites.hpp"
+
+#include "serveur/fichier_zarn/routes.hpp"
+#include "serveur/mon_ia/routes.hpp"
+#include "serveur/projets/routes.hpp"
+#include "serveur/sauvegarde/routes.hpp"
+
+namespace zarn {
+
+namespace {
+
+// One line per feature. Each declares its routes (method, path, body limit, session rule) in its
+// own routes file; the order here is the order of registration.
+using Inscription = void (*)(http::Routeur&, const EtatServeur&);
+constexpr Inscription FONCTIONNALITES[] = {
+    inscrire_routes_projets,
+    inscrire_routes_mon_ia,
+    inscrire_routes_sauvegarde,
+    inscrire_routes_fichier_zarn,
+};
+
+}  // namespace
+
+http::Routeur routeur_api(const EtatServeur& etat) {
+  http::Routeur r;
+  for (Inscription inscrire : FONCTIONNALITES) inscrire(r, etat);
+  return r;
+}
+
+}  // namespace zarn

@@ -1,0 +1,54 @@
+#include "serveur/http/reponse.hpp"
+
+#include "noyau/journal.hpp"
+#include "types/entetes.hpp"
+
+namespace zarn {
+
+const std::string* ReponseHttp::entete(std::string_view nom) const { return chercher_entete(entetes, nom); }
+
+void ReponseHttp::poser_entete(std::string nom, std::string valeur) {
+  if (auto* v = const_cast<std::string*>(chercher_entete(entetes, nom))) {
+    *v = std::move(valeur);
+    return;
+  }
+  entetes.emplace_back(std::move(nom), std::move(valeur));
+}
+
+ReponseHttp reponse_json_texte(std::string corps, std::uint16_t statut) {
+  return ReponseHttp(statut, {{"content-type", "application/json"}}, std::move(corps));
+}
+
+ReponseHttp repondre_json(const json::Json& valeur, std::uint16_t statut) {
+  return reponse_json_texte(json::ecrire(valeur), statut);
+}
+
+ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut) {
+  return reponse_json_texte(json::ecrire(valeur), statut);
+}
+
+ReponseHttp reponse_octets(std::string type, std::string octets) {
+  for (unsigned char o : type)
+    if ((o < 0x20 && o != '\t') || o == 0x7f)
+      return ReponseHttp(500, {{"content-type", "text/plain; charset=utf-8"}}, "failed to parse header value");
+  return ReponseHttp(200, {{"content-type", std::move(type)}}, std::move(octets));
+}
+
+ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message) {
+  json::JsonOrdonne corps = {{"code", std::move(code)}, {"message", std::move(message)}};
+  return repondre_json(corps, statut);
+}
+
+ReponseHttp reponse_erreur(Erreur e) {
+  auto m = message_erreur(e);
+  if (m.statut >= 500 && m.statut <= 599)
+    journal::erreur("zarn_noyau::erreur", "erreur serveur", {{"erreur", affichage_erreur(e)}});
+  return json_erreur(m.statut, std::string(m.code), std::move(m.message));
+}
+
+ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r) {
+  if (!r) return reponse_erreur(r.error());
+  return reponse_json_texte(std::to_string(*r));
+}
+
+}  // namespace zarn

@@ -1,0 +1,62 @@
+#pragma once
+// A finished HTTP reply, independent of the server library, so that handlers and error
+// conversions can be tested without a socket; and the one mapping from Erreur to a reply.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "noyau/erreur.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+struct ReponseHttp;
+// The JSON reply of an error: its status, code and French sentence. Logs "erreur serveur" on
+// target zarn_noyau::erreur for 5xx.
+ReponseHttp reponse_erreur(Erreur e);
+
+struct ReponseHttp {
+  std::uint16_t statut = 200;
+  std::vector<std::pair<std::string, std::string>> entetes;
+  std::string corps;
+
+  ReponseHttp() = default;
+  ReponseHttp(std::uint16_t s, std::vector<std::pair<std::string, std::string>> e, std::string c)
+      : statut(s), entetes(std::move(e)), corps(std::move(c)) {}
+  // What TRY returns from a handler: an extraction refusal as it is, an Erreur as its reply.
+  ReponseHttp(tl::unexpected<ReponseHttp> refus) : ReponseHttp(std::move(refus.value())) {}
+  ReponseHttp(tl::unexpected<Erreur> e) : ReponseHttp(reponse_erreur(std::move(e.value()))) {}
+
+  // First value of a header, compared without regard to ASCII case; null when absent.
+  const std::string* entete(std::string_view nom) const;
+  void poser_entete(std::string nom, std::string valeur);
+};
+
+// A reply whose body is already JSON text.
+ReponseHttp reponse_json_texte(std::string corps, std::uint16_t statut = 200);
+// A reply whose body is the value written by the one JSON writer.
+ReponseHttp repondre_json(const json::Json& valeur, std::uint16_t statut = 200);
+ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut = 200);
+
+// Stored bytes under their stored media type. A type holding a control character would split
+// the reply's head: 500 in plain text, as the HTTP layer refuses such a header.
+ReponseHttp reponse_octets(std::string type, std::string octets);
+
+// The same body as reponse_erreur, for callers that choose their own status, code and message.
+// Never logs.
+ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message);
+
+// A domain result as a reply: the value through its JSON mapping (to_json), or the error.
+template <class T>
+ReponseHttp repondre(const Resultat<T>& r, std::uint16_t statut = 200) {
+  if (!r) return reponse_erreur(r.error());
+  if constexpr (std::is_same_v<T, std::string>)
+    return reponse_json_texte(*r, statut);  // already written JSON text
+  else
+    return repondre_json(json::JsonOrdonne(*r), statut);
+}
+ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r);
+
+}  // namespace zarn

@@ -1,0 +1,102 @@
+#include "serveur/http/flux.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+
+using namespace zarn;
+using namespace zarn::http;
+
+namespace {
+
+// A stream that sends two events, then one more each time the test asks, until it ends.
+struct Source {
+  std::atomic<int> a_envoyer{0};
+  std::atomic<bool> termine{false};
+  std::promise<void> fin;
+  bool envoi_apres_fin = true;
+};
+
+Routeur routeur_flux(Source& src) {
+  Routeur r = routeur_api(EtatServeur{});
+  r.ajouter_flux(Methode::Get, "/api/rythme/flux", [&src](const Requete& q, EcrivainFlux& e) {
+    e.envoyer("battement", "{\"n\":1}");
+    e.envoyer("", "ligne un\nligne deux");
+    e.commentaire("veille");
+    int envoyes = 0;
+    while (e.attendre_fin(std::chrono::milliseconds(10))) {
+      while (envoyes < src.a_envoyer) e.envoyer("langue", q.langue + std::to_string(++envoyes));
+    }
+    src.envoi_apres_fin = e.envoyer("tard", "x");
+    src.termine = true;
+    src.fin.set_value();
+  });
+  return r;
+}
+
+}  // namespace
+
+TEST(Flux, FormatDesEvenements) {
+  EXPECT_EQ(formater_evenement("a", "b"), "event: a\ndata: b\n\n");
+  EXPECT_EQ(formater_evenement("", "x\ny"), "data: x\ndata: y\n\n");
+  EXPECT_EQ(formater_evenement("", ""), "data: \n\n");
+}
+
+TEST(Flux, RecoitLesEvenementsEtFinitALArret) {
+  Source src;
+  test::ServeurEssai s(routeur_flux(src));
+  test::FluxTest flux(s.port(), s.requete("GET", "/api/rythme/flux", "", {{"x-zarn-langue", "es"}}));
+  ASSERT_EQ(flux.statut(), 200);
+  bool type_flux = false;
+  for (const auto& [n, v] : flux.entetes()) type_flux = type_flux || (n == "content-type" && v == "text/event-stream");
+  EXPECT_TRUE(type_flux);
+  int securite = 0;
+  for (const auto& [n, v] : flux.entetes()) securite += n == "x-frame-options" || n == "content-security-policy";
+  EXPECT_EQ(securite, 2);
+
+  EXPECT_EQ(flux.prochain(), "event: battement\ndata: {\"n\":1}");
+  EXPECT_EQ(flux.prochain(), "data: ligne un\ndata: ligne deux");
+  EXPECT_EQ(flux.prochain(), ": veille");
+  src.a_envoyer = 2;
+  EXPECT_EQ(flux.prochain(), "event: langue\ndata: es1");
+  EXPECT_EQ(flux.prochain(), "event: langue\ndata: es2");
+
+  // A plain request still works beside the open stream.
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/sante")).statut, 200);
+
+  auto arret = std::async(std::launch::async, [&] { s.serveur().arreter(); });
+  EXPECT_EQ(flux.prochain(), std::nullopt);
+  arret.get();
+  ASSERT_EQ(src.fin.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(src.envoi_apres_fin);
+}
+
+TEST(Flux, LeClientQuiPartFinitLeFlux) {
+  Source src;
+  test::ServeurEssai s(routeur_flux(src));
+  {
+    test::FluxTest flux(s.port(), s.requete("GET", "/api/rythme/flux"));
+    ASSERT_EQ(flux.prochain(), "event: battement\ndata: {\"n\":1}");
+    flux.fermer();
+  }
+  ASSERT_EQ(src.fin.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(src.envoi_apres_fin);
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/sante")).statut, 200);
+}
+
+TEST(Flux, GardesAvantLeFlux) {
+  Source src;
+  test::ServeurEssai s(routeur_flux(src));
+  test::RequeteTest r;
+  r.cible = "/api/rythme/flux";
+  auto rep = s.envoyer(r);
+  EXPECT_EQ(rep.statut, 401);
+  rep = s.envoyer(s.requete("POST", "/api/rythme/flux"));
+  EXPECT_EQ(rep.statut, 405);
+  EXPECT_FALSE(src.termine);
+}

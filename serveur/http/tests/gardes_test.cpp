@@ -1,0 +1,232 @@
+#include "serveur/http/gardes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "serveur/http/tests/table_routes.hpp"
+
+#include "noyau/journal.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+
+using namespace zarn;
+using namespace zarn::http;
+using zarn::test::EntetesTest;
+using zarn::test::RequeteTest;
+
+namespace {
+
+const std::string CORPS_401 =
+    R"({"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n'a pas de session."})";
+const std::string CORPS_403 = R"j({"code":"origine_refusee","message":"demande refusée (origine non locale)"})j";
+
+// The process's routes, plus the sign-in returns of features not built here, declared without
+// the session as theirs will be; those and the fallback echo what they received.
+Routeur routeur_essai() {
+  Routeur r = routeur_api(EtatServeur{});
+  auto echo = [](const Requete& q) {
+    return ReponseHttp{200, {{"content-type", "text/plain"}}, "secours " + std::string(nom_methode(q.methode)) + " " + q.chemin};
+  };
+  for (const LigneRoute& l : table_routes())
+    if (!l.session && r.trouver(l.methode, l.chemin).issue != Routeur::Issue::Route)
+      r.ajouter(l.methode, l.chemin, echo, {.session = false});
+  r.secours(echo);
+  return r;
+}
+
+struct CasGarde {
+  std::string nom;
+  std::string cible;
+  EntetesTest entetes;  // Host is added (127.0.0.1:<port>) unless given or hote_auto is false
+  bool hote_auto;
+  int statut;
+  std::string corps;  // empty: not checked
+};
+
+}  // namespace
+
+TEST(Gardes, HoteAttendu) {
+  struct Cas {
+    std::string_view texte;
+    bool attendu;
+  };
+  const std::vector<Cas> cas{
+      {"127.0.0.1:4710", true}, {"localhost:4710", true},  {"127.0.0.1", false},      {"[::1]:4710", false},
+      {"LOCALHOST:4710", false}, {"127.0.0.1:04710", false}, {"127.0.0.1:+4710", false}, {"127.0.0.1:4711", false},
+      {"127.0.0.1:", false},     {"x127.0.0.1:4710", false}, {"localhost:4710:4710", false}, {"", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(hote_attendu(4710, c.texte), c.attendu) << c.texte;
+}
+
+TEST(Gardes, EstHoteLocal) {
+  struct Cas {
+    std::string_view texte;
+    bool attendu;
+  };
+  const std::vector<Cas> cas{
+      {"localhost", true},       {"localhost:4710", true}, {"localhost:", true},    {"[::1]", true},
+      {"[::1]:4710", true},      {"127.0.0.1", true},      {"127.0.0.1:80", true},  {"LOCALHOST", false},
+      {"localhost:47a0", false}, {"127.0.0.2", false},     {"0.0.0.0", false},      {"", false},
+      {"::1", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(est_hote_local(c.texte), c.attendu) << c.texte;
+}
+
+TEST(Gardes, GardeOrigine) {
+  struct Cas {
+    std::string nom;
+    Methode methode;
+    Entetes entetes;
+    bool passe;
+  };
+  const std::vector<Cas> cas{
+      {"POST sans Origin, hôte local", Methode::Post, {{"Host", "localhost:1"}}, true},
+      {"POST Origin locale avec port et barre finale", Methode::Post,
+       {{"Host", "localhost:1"}, {"Origin", "http://localhost:4710/"}}, true},
+      {"POST Origin null", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "null"}}, false},
+      {"POST Origin étrangère", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "http://exemple.fr"}}, false},
+      {"POST Origin illisible ignorée", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "http://\xC3\xA9"}}, true},
+      {"GET Origin étrangère ignorée", Methode::Get, {{"Host", "localhost:1"}, {"Origin", "http://exemple.fr"}}, true},
+      {"OPTIONS Origin étrangère ignorée", Methode::Options, {{"Host", "127.0.0.1"}, {"Origin", "null"}}, true},
+      {"sans Host", Methode::Get, {}, true},
+      {"Host étranger", Methode::Get, {{"Host", "exemple.fr"}}, false},
+      {"Host illisible", Methode::Get, {{"Host", "\xC3\xA9"}}, true},
+      {"POST Host étranger", Methode::Post, {{"Host", "exemple.fr"}, {"Origin", "http://localhost"}}, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto r = garde_origine(c.methode, c.entetes);
+    EXPECT_EQ(!r.has_value(), c.passe);
+    if (r) {
+      EXPECT_EQ(r->statut, 403);
+      EXPECT_EQ(r->corps, "demande refusée (origine non locale)");
+      ASSERT_NE(r->entete("content-type"), nullptr);
+      EXPECT_EQ(*r->entete("content-type"), "text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST(Gardes, SurSocketReelle) {
+  test::ServeurEssai s(routeur_essai());
+  const std::string p = std::to_string(s.port());
+  const std::string k = s.jeton();
+  const std::string c = s.cookie();
+  const std::string autre_port = std::to_string(s.port() == 65535 ? 1 : s.port() + 1);
+  const std::string sante = R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})";
+
+  const std::vector<CasGarde> cas{
+      // Host
+      {"Host 127.0.0.1 et port", "/api/sante", {{"Cookie", c}}, true, 200, sante},
+      {"Host localhost et port", "/api/sante", {{"Host", "localhost:" + p}, {"Cookie", c}}, true, 200, sante},
+      {"Host sans port", "/", {{"Host", "127.0.0.1"}}, true, 403, CORPS_403},
+      {"Host [::1]", "/", {{"Host", "[::1]:" + p}}, true, 403, CORPS_403},
+      {"Host en majuscules", "/", {{"Host", "LOCALHOST:" + p}}, true, 403, CORPS_403},
+      {"Host autre port", "/", {{"Host", "127.0.0.1:" + autre_port}}, true, 403, CORPS_403},
+      {"Host avec zéro en tête", "/", {{"Host", "127.0.0.1:0" + p}}, true, 403, CORPS_403},
+      {"sans Host", "/", {}, false, 403, CORPS_403},
+      {"sans Host même avec le cookie", "/api/sante", {{"Cookie", c}}, false, 403, CORPS_403},
+      // Origin
+      {"Origin http locale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p}, {"Cookie", c}}, true, 200, sante},
+      {"Origin localhost", "/api/sante", {{"Origin", "http://localhost:" + p}, {"Cookie", c}}, true, 200, sante},
+      {"Origin avec barre finale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p + "/"}, {"Cookie", c}}, true, 403, CORPS_403},
+      {"Origin https", "/api/sante", {{"Origin", "https://127.0.0.1:" + p}, {"Cookie", c}}, true, 403, CORPS_403},
+      {"Origin null", "/api/sante", {{"Origin", "null"}, {"Cookie", c}}, true, 403, CORPS_403},
+      {"Origin vide", "/", {{"Origin", ""}}, true, 403, CORPS_403},
+      {"Origin étrangère, même sur un GET", "/", {{"Origin", "http://exemple.fr"}}, true, 403, CORPS_403},
+      {"Origin autre port", "/", {{"Origin", "http://127.0.0.1:" + autre_port}}, true, 403, CORPS_403},
+      {"Origin illisible ignorée", "/api/sante", {{"Origin", "http://\xC3\xA9"}, {"Cookie", c}}, true, 200, sante},
+      // Session cookie
+      {"API sans cookie", "/api/sante", {}, true, 401, CORPS_401},
+      {"API cookie faux", "/api/sante", {{"Cookie", "zarn_jeton=faux"}}, true, 401, CORPS_401},
+      {"API jeton dans k seulement", "/api?k=" + k, {}, true, 401, CORPS_401},
+      {"API jeton dans k, chemin de route", "/api/sante?k=" + k, {}, true, 401, CORPS_401},
+      {"cookie après un autre", "/api/sante", {{"Cookie", "a=1; zarn_jeton=" + k}}, true, 200, sante},
+      {"premier zarn_jeton faux décide", "/api/sante", {{"Cookie", "zarn_jeton=faux; zarn_jeton=" + k}}, true, 401, CORPS_401},
+      {"second en-tête Cookie", "/api/sante", {{"Cookie", "a=1"}, {"Cookie", c}}, true, 200, sante},
+      {"premier en-tête Cookie faux décide", "/api/sante", {{"Cookie", "zarn_jeton=x"}, {"Cookie", c}}, true, 401, CORPS_401},
+      {"Cookie illisible sauté", "/api/sante", {{"Cookie", "zarn_jeton=\xC3\xA9"}, {"Cookie", c}}, true, 200, sante},
+      {"espace après le égal", "/api/sante", {{"Cookie", "zarn_jeton= " + k}}, true, 401, CORPS_401},
+      {"blancs autour du morceau", "/api/sante", {{"Cookie", "a=1 ;  zarn_jeton=" + k + "  "}}, true, 200, sante},
+      {"jeton trop court", "/api/sante", {{"Cookie", "zarn_jeton=" + k.substr(1)}}, true, 401, CORPS_401},
+      {"jeton trop long", "/api/sante", {{"Cookie", c + "x"}}, true, 401, CORPS_401},
+      {"nom de cookie en majuscules", "/api/sante", {{"Cookie", "ZARN_JETON=" + k}}, true, 401, CORPS_401},
+      {"chemin d'API inconnu sans cookie", "/api/inconnu", {}, true, 401, CORPS_401},
+      {"chemin d'API inconnu avec cookie", "/api/inconnu", {{"Cookie", c}}, true, 200, "secours GET /api/inconnu"},
+      // Sign-in returns and non-API paths
+      {"retour sans cookie", "/api/compte/retour?code=1", {}, true, 200, "secours GET /api/compte/retour"},
+      {"retour Google sans cookie", "/api/google/retour", {}, true, 200, "secours GET /api/google/retour"},
+      {"retour avec barre finale", "/api/compte/retour/", {}, true, 401, CORPS_401},
+      {"/apix n'est pas l'API", "/apix", {}, true, 200, "secours GET /apix"},
+      {"/API n'est pas l'API", "/API/mangas", {}, true, 200, "secours GET /API/mangas"},
+      {"k faux", "/?k=faux", {}, true, 200, "secours GET /"},
+      {"k vide", "/?k=", {}, true, 200, "secours GET /"},
+      {"bon k en second", "/?k=faux&k=" + k, {}, true, 200, "secours GET /"},
+      {"k sans égal puis bon k", "/?k&k=" + k, {}, true, 303, ""},
+      {"bon k après un autre paramètre", "/?a=1&k=" + k, {}, true, 303, ""},
+      {"bon k sur une autre page", "/index.html?k=" + k, {}, true, 303, ""},
+      {"k encodé n'est pas décodé", "/?k=" + k + "%00", {}, true, 200, "secours GET /"},
+  };
+  for (const auto& ca : cas) {
+    SCOPED_TRACE(ca.nom);
+    RequeteTest r;
+    r.cible = ca.cible;
+    r.entetes = ca.entetes;
+    r.hote_auto = ca.hote_auto;
+    auto rep = s.envoyer(r);
+    EXPECT_EQ(rep.statut, ca.statut) << rep.erreur << rep.corps;
+    if (!ca.corps.empty()) {
+      EXPECT_EQ(rep.corps, ca.corps);
+    }
+    if (ca.statut == 401 || ca.statut == 403) {
+      ASSERT_NE(rep.entete("content-type"), nullptr);
+      EXPECT_EQ(*rep.entete("content-type"), "application/json");
+      EXPECT_EQ(rep.entete("cache-control"), nullptr);
+      EXPECT_EQ(rep.entete("set-cookie"), nullptr);
+    }
+    if (ca.statut == 200) {
+      EXPECT_EQ(rep.entete("set-cookie"), nullptr);
+    }
+  }
+}
+
+TEST(Gardes, AdresseDeDepartPoseLeCookie) {
+  test::ServeurEssai s(routeur_essai());
+  test::ClientHttp client(s.port());
+  RequeteTest depart;
+  depart.cible = "/?k=" + s.jeton();
+  auto r = client.envoyer(depart);
+  EXPECT_EQ(r.statut, 303);
+  ASSERT_NE(r.entete("location"), nullptr);
+  EXPECT_EQ(*r.entete("location"), "/");
+  ASSERT_EQ(r.nombre("set-cookie"), 1u);
+  EXPECT_EQ(*r.entete("set-cookie"), "zarn_jeton=" + s.jeton() + "; HttpOnly; SameSite=Strict; Path=/");
+  ASSERT_NE(r.entete("cache-control"), nullptr);
+  EXPECT_EQ(*r.entete("cache-control"), "no-store");
+  EXPECT_EQ(r.corps, "");
+
+  // The cookie as a browser sends it back.
+  std::string cookie = r.entete("set-cookie")->substr(0, r.entete("set-cookie")->find(';'));
+  RequeteTest suite;
+  suite.entetes = {{"Cookie", cookie}};
+  auto page = client.envoyer(suite);
+  EXPECT_EQ(page.statut, 200);
+  EXPECT_EQ(page.corps, "secours GET /");
+  suite.cible = "/api/sante";
+  EXPECT_EQ(client.envoyer(suite).statut, 200);
+}
+
+// The start address carries the token: no log line may ever show it.
+TEST(Gardes, JetonJamaisJournalise) {
+  journal::Capture capture;
+  {
+    test::ServeurEssai s(routeur_essai());
+    for (std::string cible : {"/?k=" + s.jeton(), "/api/sante?k=" + s.jeton(), "/x?k=" + s.jeton(), "/api/inconnu?k=" + s.jeton()}) {
+      RequeteTest r;
+      r.cible = cible;
+      r.entetes = {{"Cookie", s.cookie()}};
+      EXPECT_NE(s.envoyer(r).statut, 0);
+    }
+    for (const auto& e : capture.evenements()) {
+      EXPECT_EQ(journal::formater(e).find(s.jeton()), std::string::npos) << journal::formater(e);
+    }
+  }
+}

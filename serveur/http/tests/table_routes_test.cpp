@@ -1,0 +1,90 @@
+#include "serveur/http/tests/table_routes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "serveur/fonctionnalites.hpp"
+
+using namespace zarn;
+using namespace zarn::http;
+
+TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
+  std::set<std::string_view> chemins;
+  std::set<std::pair<std::string_view, Methode>> paires;
+  std::map<Methode, int> par_methode;
+  for (const LigneRoute& l : table_routes()) {
+    chemins.insert(l.chemin);
+    EXPECT_TRUE(paires.insert({l.chemin, l.methode}).second) << "en double : " << l.chemin;
+    ++par_methode[l.methode];
+    EXPECT_TRUE(l.chemin.starts_with("/api/")) << l.chemin;
+    EXPECT_FALSE(l.chemin.ends_with("/")) << l.chemin;
+  }
+  EXPECT_EQ(chemins.size(), 206u);
+  EXPECT_EQ(table_routes().size(), 220u);
+  EXPECT_EQ(par_methode[Methode::Get], 59);
+  EXPECT_EQ(par_methode[Methode::Post], 160);
+  EXPECT_EQ(par_methode[Methode::Delete], 1);
+}
+
+TEST(TableRoutes, LimitesParticulieres) {
+  struct Cas {
+    Methode m;
+    std::string_view chemin;
+    std::size_t limite;
+  };
+  const std::vector<Cas> cas{
+      {Methode::Post, "/api/mangas/{manga_id}/univers/images", 41'944'064},
+      {Methode::Post, "/api/mangas/{manga_id}/univers/images/{id}/styles", 41'944'064},
+      {Methode::Post, "/api/mangas/{manga_id}/univers/styles/ia/dessiner", 41'944'064},
+      {Methode::Post, "/api/import/{id}/fichier", 62'915'584},
+      {Methode::Post, "/api/fichier-zarn", 536'870'912},
+      {Methode::Post, "/api/dictee", 26'214'400},
+      {Methode::Get, "/api/dictee/etat", 26'214'400},
+      {Methode::Post, "/api/dictee/cle", 26'214'400},
+      {Methode::Delete, "/api/dictee/cle", 26'214'400},
+      {Methode::Post, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 8'389'632},
+      {Methode::Get, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 2'097'152},
+      {Methode::Post, "/api/dictee/natif/mesure", 2'097'152},
+      {Methode::Get, "/api/sante", 2'097'152},
+  };
+  for (const auto& c : cas) {
+    const LigneRoute* l = chercher_route(c.m, c.chemin);
+    ASSERT_NE(l, nullptr) << c.chemin;
+    EXPECT_EQ(l->limite, c.limite) << c.chemin;
+  }
+  std::size_t speciales = 0;
+  for (const LigneRoute& l : table_routes()) speciales += l.limite != LIMITE_DEFAUT;
+  EXPECT_EQ(speciales, 10u);
+}
+
+TEST(TableRoutes, RetoursEtFlux) {
+  std::set<std::string_view> sans_session, flux;
+  for (const LigneRoute& l : table_routes()) {
+    if (!l.session) sans_session.insert(l.chemin);
+    if (l.flux) flux.insert(l.chemin);
+  }
+  EXPECT_EQ(sans_session, (std::set<std::string_view>{"/api/compte/retour", "/api/google/retour", "/api/ia/retour",
+                                                      "/api/musique/spotify/retour"}));
+  EXPECT_EQ(flux, (std::set<std::string_view>{"/api/dictee/natif/flux", "/api/rythme/flux"}));
+}
+
+// Every route the process registers is a route of the table, under its method, limit and session
+// rule.
+TEST(TableRoutes, RoutesEnregistreesConformes) {
+  Routeur r = routeur_api(EtatServeur{});
+  auto routes = r.routes();
+  EXPECT_FALSE(routes.empty());
+  std::set<std::pair<std::string, Methode>> vues;
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.chemin);
+    EXPECT_TRUE(vues.insert({route.chemin, route.methode}).second) << "enregistrée deux fois";
+    const LigneRoute* l = chercher_route(route.methode, route.chemin);
+    ASSERT_NE(l, nullptr) << "absente de la table : " << nom_methode(route.methode) << " " << route.chemin;
+    EXPECT_EQ(route.limite, l->limite);
+    EXPECT_EQ(route.session, l->session);
+    EXPECT_EQ(route.flux, l->flux);
+  }
+}

@@ -1,0 +1,302 @@
+#include "serveur/ia/fournisseurs.hpp"
+
+#include "types/casse.hpp"
+#include "noyau/environnement.hpp"
+#include "serveur/config/adresses_services.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr ProfilFournisseur PROFILS[] = {
+    {"https://api.mistral.ai", "/v1/chat/completions", "mistral-small-latest", "mistral-large-latest", "mistral"},
+    {"https://api.openai.com", "/v1/chat/completions", "gpt-5-mini", "gpt-5", "openai"},
+    {"https://generativelanguage.googleapis.com", "/v1beta/openai/chat/completions", "gemini-2.5-flash",
+     "gemini-2.5-pro", "gemini"},
+    {"https://api.moonshot.ai", "/v1/chat/completions", "kimi-k2-turbo-preview", "kimi-k2-0905-preview", "kimi"},
+    {"https://api.anthropic.com", "/v1/messages", "claude-haiku-5-5", "claude-sonnet-5-5", "claude"},
+    {"https://openrouter.ai", "/api/v1/chat/completions", "openrouter/free", "openrouter/free", "openrouter"},
+};
+
+using json::Json;
+using json::JsonOrdonne;
+
+// A reply and, for HTTP refusals, the status that caused it.
+struct Issue {
+  Resultat<std::string> resultat;
+  long statut = 0;
+};
+
+bool est_objet_de_type_texte(const Json& e) {
+  return e.is_object() && e.contains("type") && e["type"].is_string() && e["type"].get_ref<const std::string&>() == "text";
+}
+
+// Reply text of an OpenAI-style answer; nothing when there is no usable content.
+std::optional<std::string> texte_compatible(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  auto c = v.find("choices");
+  if (c == v.end() || !c->is_array() || c->empty()) return std::nullopt;
+  const Json& premier = (*c)[0];
+  if (!premier.is_object()) return std::nullopt;
+  auto m = premier.find("message");
+  if (m == premier.end() || !m->is_object()) return std::nullopt;
+  auto contenu = m->find("content");
+  if (contenu == m->end()) return std::nullopt;
+  if (contenu->is_string()) return contenu->get<std::string>();
+  if (contenu->is_array()) {
+    std::string t;
+    for (const auto& e : *contenu)
+      if (est_objet_de_type_texte(e) && e.contains("text") && e["text"].is_string())
+        t += e["text"].get_ref<const std::string&>();
+    return t;
+  }
+  return std::nullopt;
+}
+
+// Reply text of an Anthropic answer: the text parts concatenated; nothing when `content`
+// does not read as a list of parts.
+std::optional<std::string> texte_anthropic(const Json& v) {
+  if (!v.is_object()) return std::nullopt;
+  auto c = v.find("content");
+  if (c == v.end() || !c->is_array()) return std::nullopt;
+  std::string t;
+  for (const auto& e : *c) {
+    if (!e.is_object()) return std::nullopt;
+    auto type = e.find("type");
+    if (type == e.end() || !type->is_string()) return std::nullopt;
+    auto texte = e.find("text");
+    if (texte != e.end() && !texte->is_null() && !texte->is_string()) return std::nullopt;
+    if (type->get_ref<const std::string&>() == "text" && texte != e.end() && texte->is_string())
+      t += texte->get_ref<const std::string&>();
+  }
+  return t;
+}
+
+const std::string& modele_pour(const Fournisseur& f, TailleModele taille, std::string& tampon) {
+  const auto& choisi = taille == TailleModele::Grand ? f.modele_grand : f.modele_petit;
+  if (choisi) return *choisi;
+  const auto& p = profil_fournisseur(f.genre);
+  tampon = std::string(taille == TailleModele::Grand ? p.modele_grand : p.modele_petit);
+  return tampon;
+}
+
+Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<MessageIa>& messages, bool json_natif) {
+  std::string tampon;
+  const std::string& modele = modele_pour(f, taille, tampon);
+  const auto& profil = profil_fournisseur(f.genre);
+  http_client::Requete requete;
+  requete.methode = "POST";
+  requete.adresse = f.adresse ? *f.adresse : std::string(profil.adresse_publique) + std::string(profil.chemin);
+
+  if (f.genre == GenreFournisseur::Anthropic) {
+    requete.entetes = {{"x-api-key", f.cle}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}};
+    std::string systeme;
+    JsonOrdonne autres = JsonOrdonne::array();
+    for (const auto& m : messages) {
+      if (m.role == "system") {
+        systeme += m.content;
+        systeme += "\n\n";
+      } else {
+        autres.push_back(ecrire_message_ia(m));
+      }
+    }
+    systeme += CONSIGNE_JSON;
+    JsonOrdonne corps = JsonOrdonne::object();
+    corps["model"] = modele;
+    corps["max_tokens"] = 4096;
+    corps["system"] = systeme;
+    corps["messages"] = std::move(autres);
+    requete.corps = json::ecrire(corps);
+  } else {
+    requete.entetes = {{"authorization", "Bearer " + f.cle}, {"X-Title", "Zarn"}, {"content-type", "application/json"}};
+    const bool consigne = f.genre == GenreFournisseur::Gemini || f.genre == GenreFournisseur::Openrouter;
+    JsonOrdonne corps = JsonOrdonne::object();
+    corps["model"] = modele;
+    corps["messages"] = messages_relais(consigne ? exiger_json(messages) : messages);
+    const bool format = f.genre == GenreFournisseur::Mistral || f.genre == GenreFournisseur::Openai ||
+                        f.genre == GenreFournisseur::Moonshot || (f.genre == GenreFournisseur::Openrouter && json_natif);
+    if (format) corps["response_format"] = JsonOrdonne{{"type", "json_object"}};
+    if (f.genre == GenreFournisseur::Openrouter && json_natif && !f.modeles.empty()) {
+      JsonOrdonne liste = JsonOrdonne::array();
+      liste.push_back(modele);
+      for (const auto& m : f.modeles)
+        if (m != modele) liste.push_back(m);
+      corps["models"] = std::move(liste);
+    }
+    requete.corps = json::ecrire(corps);
+  }
+
+  static const http_client::ClientHttp client_defaut([] {
+    http_client::OptionsClient o;
+    o.delai = DELAI_FOURNISSEUR;
+    o.suivre_redirections = false;
+    o.corps_des_refus = false;
+    return o;
+  }());
+  const http_client::ClientHttp& client = f.client ? *f.client : client_defaut;
+  auto reponse = client.envoyer(requete);
+  if (!reponse) return {Echec(Erreur::agent(reponse.error().texte)), 0};
+  const long statut = reponse->statut;
+  if (statut < 200 || statut > 299) {
+    if (statut == 401 || statut == 403) return {Echec(Erreur::cle_agent()), statut};
+    if (statut == 402 || statut == 429) return {Echec(Erreur::quota_atteint()), statut};
+    return {Echec(Erreur::agent("réponse " + std::to_string(statut))), statut};
+  }
+  auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
+  if (!valeur) return {Echec(Erreur::agent(valeur.error())), statut};
+  auto texte = f.genre == GenreFournisseur::Anthropic ? texte_anthropic(*valeur) : texte_compatible(*valeur);
+  if (!texte) return {Echec(Erreur::agent("réponse vide")), statut};
+  std::string extrait = extraire_json_reponse(*texte);
+  if (retirer_blancs_unicode(extrait).empty()) return {Echec(Erreur::agent("réponse vide")), statut};
+  return {std::move(extrait), statut};
+}
+
+}  // namespace
+
+const ProfilFournisseur& profil_fournisseur(GenreFournisseur g) { return PROFILS[static_cast<std::size_t>(g)]; }
+
+Resultat<std::string> Fournisseur::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
+                                            std::string_view) const {
+  return discuter_fournisseur(*this, taille, messages);
+}
+
+std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle) {
+  const auto propre = retirer_blancs_unicode(cle);
+  if (propre.empty()) return nullptr;
+  auto f = std::make_shared<Fournisseur>();
+  f->genre = genre;
+  f->cle = std::string(propre);
+  http_client::OptionsClient o;
+  o.delai = DELAI_FOURNISSEUR;
+  o.suivre_redirections = false;  // keys travel in headers
+  o.corps_des_refus = false;
+  f->client = std::make_shared<http_client::ClientHttp>(o);
+  auto lire_modele = [](const char* nom) -> std::optional<std::string> {
+    auto v = lire_variable(nom);
+    if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
+    return v;  // kept as read, surrounding spaces included
+  };
+  f->modele_petit = lire_modele("ZARN_MODELE_PETIT");
+  f->modele_grand = lire_modele("ZARN_MODELE_GRAND");
+  return f;
+}
+
+Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele taille,
+                                          const std::vector<MessageIa>& messages, bool json_natif) {
+  return echanger(f, taille, messages, json_natif).resultat;
+}
+
+Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
+                                           const std::vector<MessageIa>& messages) {
+  auto premier = echanger(f, taille, messages, true);
+  // Retried on the status itself, so a transport error whose text merely holds "400"
+  // (a port number, a delay) is not taken for a refused JSON mode.
+  if (f.genre == GenreFournisseur::Openrouter && !premier.resultat &&
+      premier.resultat.error().genre == Erreur::Genre::Agent && (premier.statut == 400 || premier.statut == 404))
+    return echanger(f, taille, messages, false).resultat;
+  return premier.resultat;
+}
+
+std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages) {
+  std::vector<MessageIa> copie = messages;
+  for (auto& m : copie) {
+    if (m.role != "system") continue;
+    if (m.content.find(CONSIGNE_JSON) == std::string::npos) {
+      m.content += "\n\n";
+      m.content += CONSIGNE_JSON;
+      m.content += "\n";
+    }
+    return copie;
+  }
+  copie.insert(copie.begin(), MessageIa{"system", std::string(CONSIGNE_JSON)});
+  return copie;
+}
+
+std::string extraire_json_reponse(std::string_view texte) {
+  const auto propre = retirer_blancs_unicode(texte);
+  if (Json::accept(propre)) return std::string(propre);
+  const auto debut = propre.find('{');
+  if (debut == std::string_view::npos) return std::string(propre);
+  // A span from this "{" to some "}" parses only when it is exactly the object opened there,
+  // so the one candidate is the brace that closes it. Finding it in one pass gives the same
+  // answer as trying every "}" from the last one backwards, without the quadratic cost.
+  int profondeur = 0;
+  bool chaine = false;
+  bool echappe = false;
+  for (std::size_t i = debut; i < propre.size(); ++i) {
+    const char c = propre[i];
+    if (chaine) {
+      if (echappe) echappe = false;
+      else if (c == '\\') echappe = true;
+      else if (c == '"') chaine = false;
+      continue;
+    }
+    if (c == '"') chaine = true;
+    else if (c == '{') ++profondeur;
+    else if (c == '}' && --profondeur == 0) {
+      const auto span = propre.substr(debut, i - debut + 1);
+      if (Json::accept(span)) return std::string(span);
+      break;
+    }
+  }
+  return std::string(propre);
+}
+
+std::optional<FournisseurEnvironnement> fournisseur_environnement() {
+  struct Variables {
+    GenreFournisseur genre;
+    std::vector<const char*> noms;
+  };
+  static const Variables VARIABLES[] = {
+      {GenreFournisseur::Mistral, {"MISTRAL_API_KEY"}},
+      {GenreFournisseur::Openai, {"OPENAI_API_KEY"}},
+      {GenreFournisseur::Gemini, {"GEMINI_API_KEY", "GOOGLE_API_KEY"}},
+      {GenreFournisseur::Moonshot, {"MOONSHOT_API_KEY", "KIMI_API_KEY"}},
+      {GenreFournisseur::Anthropic, {"ANTHROPIC_API_KEY"}},
+      {GenreFournisseur::Openrouter, {"OPENROUTER_API_KEY"}},
+  };
+  auto cle_utilisable = [](const char* nom) -> std::optional<std::string> {
+    auto v = lire_variable(nom);
+    if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
+    return v;
+  };
+  auto terminer = [](std::shared_ptr<Fournisseur> f) -> std::optional<FournisseurEnvironnement> {
+    if (!f) return std::nullopt;
+    const auto& p = profil_fournisseur(f->genre);
+    if (auto base = config::adresse_service("ZARN_FOURNISSEUR_ADRESSE")) f->adresse = *base + std::string(p.chemin);
+    return FournisseurEnvironnement{std::move(f), p.nom};
+  };
+
+  auto choix = lire_variable("ZARN_FOURNISSEUR");
+  if (choix && !retirer_blancs_unicode(*choix).empty()) {
+    std::string nom(retirer_blancs_unicode(*choix));
+    for (auto& c : nom)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::optional<GenreFournisseur> genre;
+    if (nom == "mistral") genre = GenreFournisseur::Mistral;
+    else if (nom == "openai" || nom == "chatgpt" || nom == "gpt") genre = GenreFournisseur::Openai;
+    else if (nom == "gemini" || nom == "google") genre = GenreFournisseur::Gemini;
+    else if (nom == "moonshot" || nom == "kimi") genre = GenreFournisseur::Moonshot;
+    else if (nom == "anthropic" || nom == "claude") genre = GenreFournisseur::Anthropic;
+    else if (nom == "openrouter") genre = GenreFournisseur::Openrouter;
+    if (!genre) return std::nullopt;
+    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(*genre, *cle));
+    for (const auto& v : VARIABLES) {
+      if (v.genre != *genre) continue;
+      for (const char* n : v.noms)
+        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(*genre, *cle));
+    }
+    return std::nullopt;
+  }
+  for (const auto& v : VARIABLES) {
+    for (const char* n : v.noms) {
+      auto cle = cle_utilisable(n);
+      if (!cle) continue;
+      if (auto f = terminer(creer_fournisseur(v.genre, *cle))) return f;
+      break;  // this kind yields nothing: go on with the next kind
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace zarn

@@ -1,0 +1,72 @@
+#pragma once
+// One vendor's chat API reached with a key: the six kinds, the request each expects, the
+// reply extraction and the mapping of statuses to errors.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noyau/http_client.hpp"
+#include "serveur/ia/discussion.hpp"
+
+namespace zarn {
+
+enum class GenreFournisseur : std::uint8_t { Mistral = 0, Openai = 1, Gemini = 2, Moonshot = 3, Anthropic = 4, Openrouter = 5 };
+
+inline constexpr GenreFournisseur TOUS_LES_FOURNISSEURS[] = {
+    GenreFournisseur::Mistral,  GenreFournisseur::Openai,    GenreFournisseur::Gemini,
+    GenreFournisseur::Moonshot, GenreFournisseur::Anthropic, GenreFournisseur::Openrouter};
+
+struct ProfilFournisseur {
+  std::string_view adresse_publique;  // scheme and host, no trailing slash
+  std::string_view chemin;
+  std::string_view modele_petit;
+  std::string_view modele_grand;
+  std::string_view nom;  // display name in the log
+};
+const ProfilFournisseur& profil_fournisseur(GenreFournisseur g);
+
+inline constexpr std::string_view CONSIGNE_JSON =
+    "Réponds uniquement par un objet JSON valide, sans texte autour ni balises de code.";
+
+inline constexpr std::chrono::seconds DELAI_FOURNISSEUR{120};
+
+class Fournisseur final : public Discussion {
+ public:
+  GenreFournisseur genre = GenreFournisseur::Mistral;
+  std::string cle;                    // trimmed
+  std::vector<std::string> modeles;   // marketplace fall-backs
+  std::optional<std::string> modele_petit;
+  std::optional<std::string> modele_grand;
+  std::optional<std::string> adresse;  // full endpoint replacing the table's
+  std::shared_ptr<const http_client::ClientHttp> client;
+
+  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
+                                 std::string_view langue) const override;
+  bool disponible() const override { return true; }
+};
+
+// Nothing for a key that is blank once trimmed.
+std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle);
+
+Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele taille,
+                                          const std::vector<MessageIa>& messages, bool json_natif);
+// One exchange, plus one retry without the JSON mode when the marketplace answers 400 or 404.
+Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
+                                           const std::vector<MessageIa>& messages);
+
+std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages);
+std::string extraire_json_reponse(std::string_view texte);
+
+// The provider named by the environment (ZARN_FOURNISSEUR, ZARN_FOURNISSEUR_CLE, the vendor
+// key variables), pointed at ZARN_FOURNISSEUR_ADRESSE when that is set and accepted.
+struct FournisseurEnvironnement {
+  std::shared_ptr<Fournisseur> fournisseur;
+  std::string_view nom;
+};
+std::optional<FournisseurEnvironnement> fournisseur_environnement();
+
+}  // namespace zarn

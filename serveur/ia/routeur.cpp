@@ -1,0 +1,20 @@
+#include "serveur/ia/routeur.hpp"
+
+namespace zarn {
+
+Resultat<std::string> DiscussionRoutee::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
+                                                 std::string_view langue) const {
+  if (mon_ia_) {
+    // Built for this call and released with it.
+    if (auto propre = fournisseur_mon_ia(*mon_ia_)) return propre->discuter(taille, messages, langue);
+  }
+  if (environnement_) return environnement_->discuter(taille, messages, langue);
+  return Echec(Erreur::cle_agent());
+}
+
+bool DiscussionRoutee::disponible() const {
+  if (mon_ia_ && mon_ia_->coffre && mon_ia_->coffre->lire_coffre(ENTREE_MON_IA)) return true;
+  return environnement_ != nullptr;
+}
+
+}  // namespace zarn

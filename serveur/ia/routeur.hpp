@@ -1,0 +1,24 @@
+#pragma once
+// The chat object of the server: for every call, the author's own marketplace account when
+// linked, else the provider named in the environment; no fall-back once a route is chosen.
+#include <memory>
+
+#include "serveur/ia/discussion.hpp"
+#include "serveur/mon_ia/etat.hpp"
+
+namespace zarn {
+
+class DiscussionRoutee final : public Discussion {
+ public:
+  DiscussionRoutee(std::shared_ptr<const EtatMonIa> mon_ia, DiscussionPartagee environnement)
+      : mon_ia_(std::move(mon_ia)), environnement_(std::move(environnement)) {}
+  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
+                                 std::string_view langue) const override;
+  bool disponible() const override;
+
+ private:
+  std::shared_ptr<const EtatMonIa> mon_ia_;
+  DiscussionPartagee environnement_;
+};
+
+}  // namespace zarn

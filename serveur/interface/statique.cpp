@@ -1,0 +1,145 @@
+#include "serveur/interface/statique.hpp"
+
+#include "types/hexa.hpp"
+#include "types/texte.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zarn {
+
+namespace {
+
+// Byte order: unsigned comparison, a prefix sorts first.
+int comparer_octets(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::string_view dernier_composant(std::string_view nom) {
+  const auto barre = nom.find_last_of('/');
+  return barre == std::string_view::npos ? nom : nom.substr(barre + 1);
+}
+
+std::string en_minuscules(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::string etiquette(const FichierIntegre& f) {
+  std::string r = en_hexa(f.empreinte.data(), f.empreinte.size());
+  r.insert(r.begin(), '"');
+  r.push_back('"');
+  return r;
+}
+
+// If-None-Match holds "*" or a comma-separated list of tags, possibly weak (W/"...").
+bool etiquette_correspond(std::string_view si_aucune, std::string_view tag) {
+  while (!si_aucune.empty()) {
+    const auto virgule = si_aucune.find(',');
+    std::string_view morceau = si_aucune.substr(0, virgule);
+    si_aucune = virgule == std::string_view::npos ? std::string_view{} : si_aucune.substr(virgule + 1);
+    morceau = rogner(morceau, " \t");
+    if (morceau.starts_with("W/")) morceau.remove_prefix(2);
+    if (morceau == "*" || morceau == tag) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table,
+                                               std::string_view chemin) {
+  std::string p(chemin);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  const auto it = std::lower_bound(table.begin(), table.end(), p,
+      [](const FichierIntegre& f, const std::string& cle) { return comparer_octets(f.chemin, cle) < 0; });
+  if (it == table.end() || comparer_octets(it->chemin, p) != 0) return nullptr;
+  return &*it;
+}
+
+std::string type_contenu(std::string_view nom) {
+  const std::string_view dernier = dernier_composant(nom);
+  const auto point = dernier.find_last_of('.');
+  // No dot, or a name whose only dot is its first character (".x", ".."): no extension.
+  if (point == std::string_view::npos || point == 0 || dernier == "..") return "application/octet-stream";
+  const std::string ext = en_minuscules(dernier.substr(point + 1));
+  static constexpr std::pair<std::string_view, std::string_view> types[] = {
+      {"css", "text/css"},          {"gif", "image/gif"},       {"htm", "text/html"},
+      {"html", "text/html"},        {"ico", "image/x-icon"},    {"jpeg", "image/jpeg"},
+      {"jpg", "image/jpeg"},        {"js", "text/javascript"},  {"json", "application/json"},
+      {"map", "application/json"},  {"mjs", "text/javascript"}, {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},         {"otf", "font/otf"},        {"png", "image/png"},
+      {"svg", "image/svg+xml"},     {"ttf", "font/ttf"},        {"txt", "text/plain"},
+      {"wasm", "application/wasm"}, {"wav", "audio/wav"},       {"webp", "image/webp"},
+      {"woff", "font/woff"},        {"woff2", "font/woff2"},
+  };
+  for (const auto& [e, t] : types)
+    if (e == ext) return std::string(t);
+  return "application/octet-stream";
+}
+
+bool porte_empreinte(std::string_view nom) {
+  // Build names end in "-" + 16 lower-case hex digits before the extension.
+  const std::string_view dernier = dernier_composant(nom);
+  const auto point = dernier.find_last_of('.');
+  if (point == std::string_view::npos || point < 17) return false;
+  if (dernier[point - 17] != '-') return false;
+  for (std::size_t i = point - 16; i < point; ++i) {
+    const char c = dernier[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+ReponseHttp reponse_fichier(const FichierIntegre& fichier) {
+  ReponseHttp r;
+  r.statut = 200;
+  r.poser_entete("Content-Type", type_contenu(fichier.chemin));
+  const bool sans_cache = fichier.chemin == "index.html" || fichier.chemin.ends_with("sw.js") ||
+                          !porte_empreinte(fichier.chemin);
+  if (sans_cache) {
+    // Unhashed names are revalidated on every load so that an upgrade never leaves stale files.
+    r.poser_entete("Cache-Control", "no-cache");
+    r.poser_entete("ETag", etiquette(fichier));
+  } else {
+    r.poser_entete("Cache-Control", "public, max-age=31536000, immutable");
+  }
+  r.corps.assign(fichier.octets.data(), fichier.octets.size());
+  return r;
+}
+
+ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view /*methode*/,
+                            std::string_view adresse, std::string_view si_aucune) {
+  std::string_view chemin = adresse.substr(0, adresse.find('?'));
+  while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+
+  const FichierIntegre* f = chemin.empty() ? nullptr : chercher_fichier_integre(table, chemin);
+  if (!f) f = chercher_fichier_integre(table, "index.html");
+  if (!f) {
+    ReponseHttp r;
+    r.statut = 404;
+    r.poser_entete("Content-Type", "text/plain; charset=utf-8");
+    r.corps = "Interface absente : construis d'abord l'interface (npm run build dans ui/, ou cmake --build).";
+    return r;
+  }
+  ReponseHttp r = reponse_fichier(*f);
+  if (const auto* tag = r.entete("ETag"); tag && !si_aucune.empty() && etiquette_correspond(si_aucune, *tag)) {
+    r.statut = 304;
+    r.corps.clear();
+  }
+  return r;
+}
+
+ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune) {
+  return servir_statique(fichiers_integres(), methode, adresse, si_aucune);
+}
+
+}  // namespace zarn

@@ -1,0 +1,16 @@
+#pragma once
+// The data directory holds the author's whole work and the live session token: it is trusted
+// only when this user alone can change it.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zarn::lancement {
+
+// Creates the directory owner-only (parents as usual), or checks an existing one: it must
+// belong to this user and be writable by nobody else. Each of its entries must belong to this
+// user and not be a symbolic link; one that others may read is made owner-only. The text of
+// the refusal otherwise.
+std::optional<std::string> securiser_donnees(const std::filesystem::path& donnees);
+
+}  // namespace zarn::lancement

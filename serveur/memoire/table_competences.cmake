@@ -1,0 +1,30 @@
+# cmake -P step: writes TABLE, the C++ table of the Markdown files of DOSSIER, sorted by name.
+# The bytes are written as escapes, so the documents need no quoting of their own.
+file(GLOB fichiers ${DOSSIER}/*.md)
+list(SORT fichiers)
+
+set(cpp "// Generated at build time from serveur/memoire/competences: do not edit.\n")
+string(APPEND cpp "#include \"serveur/memoire/skills.hpp\"\n\nnamespace zarn {\nnamespace {\n")
+set(entrees "")
+set(i 0)
+foreach(fichier ${fichiers})
+  get_filename_component(nom ${fichier} NAME_WE)
+  file(READ ${fichier} octets HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" octets "${octets}")
+  string(APPEND cpp "const char d${i}[] = \"${octets}\";\n")
+  string(APPEND entrees "    {\"${nom}\", {d${i}, sizeof d${i} - 1}},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND cpp "}  // namespace\n\n")
+if(i EQUAL 0)
+  string(APPEND cpp "std::span<const DocumentIntegre> documents_integres() { return {}; }\n")
+else()
+  string(APPEND cpp "constexpr DocumentIntegre TABLE[] = {\n${entrees}};\n\n")
+  string(APPEND cpp "std::span<const DocumentIntegre> documents_integres() { return TABLE; }\n")
+endif()
+string(APPEND cpp "}  // namespace zarn\n")
+
+# Rewritten only when it changes, so an unchanged table is not compiled again.
+file(WRITE ${TABLE}.tmp "${cpp}")
+file(COPY_FILE ${TABLE}.tmp ${TABLE} ONLY_IF_DIFFERENT)
+file(REMOVE ${TABLE}.tmp)

@@ -1,0 +1,134 @@
+#include "serveur/mon_ia/connexion.hpp"
+
+
+#include "noyau/empreinte.hpp"
+#include "noyau/secret.hpp"
+
+#include "types/casse.hpp"
+#include "types/url.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn {
+
+std::string defi_pkce(std::string_view verificateur) {
+  const auto empreinte = sha256(verificateur);
+  return base64url(empreinte.data(), empreinte.size());
+}
+
+DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
+  auto verificateur = aleatoire_base64url(48);
+  auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
+  if (!verificateur || !state) return {std::nullopt, std::string("interne")};
+  const std::string retour = "http://127.0.0.1:" + std::to_string(etat.port) + "/api/ia/retour";
+  const std::string lien = etat.base + "/auth?callback_url=" + encoder_url(retour) +
+                           "&code_challenge=" + defi_pkce(*verificateur) +
+                           "&code_challenge_method=S256&state=" + *state;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    auto& c = etat.champs;
+    c.verificateur = std::move(*verificateur);
+    c.etat_attendu = std::move(*state);
+    c.lien = lien;
+    c.debut = etat.horloge();
+    c.erreur.reset();
+  }
+  if (etat.ouvreur) etat.ouvreur->ouvrir(lien);
+  return {lien, std::nullopt};
+}
+
+namespace {
+// The caller holds the state lock.
+void effacer_attente(ChampsMonIa& c) {
+  c.verificateur.reset();
+  c.etat_attendu.reset();
+  c.debut.reset();
+  c.lien.reset();
+}
+}  // namespace
+
+void oublier_connexion(const EtatMonIa& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou);
+  effacer_attente(etat.champs);
+}
+
+std::string_view code_issue_retour(IssueRetour issue) {
+  switch (issue) {
+    case IssueRetour::Reussi: return "";
+    case IssueRetour::Inattendue: return "connexion_inattendue";
+    case IssueRetour::Echouee: return "connexion_echouee";
+    case IssueRetour::HorsLigne: return "hors_ligne";
+    case IssueRetour::Coffre: return "coffre";
+  }
+  return "connexion_echouee";
+}
+
+namespace {
+
+IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string>& code,
+                          const std::optional<std::string>& state) {
+  std::optional<std::string> verificateur;
+  std::optional<std::string> attendu;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    verificateur = etat.champs.verificateur;
+    attendu = etat.champs.etat_attendu;
+  }
+  if (!verificateur || !attendu) return IssueRetour::Inattendue;
+  // The state is what ties this return to the attempt this process started; without it any
+  // page could push a code of its own choosing here.
+  if (!state || !egal_temps_constant(*state, *attendu)) return IssueRetour::Inattendue;
+  if (!code || code->empty() || code->size() > 511) return IssueRetour::Echouee;
+
+  json::JsonOrdonne corps = json::JsonOrdonne::object();
+  corps["code"] = *code;
+  corps["code_challenge_method"] = "S256";
+  corps["code_verifier"] = *verificateur;
+  http_client::Requete requete{
+      "POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, json::ecrire(corps)};
+  static const http_client::ClientHttp client_defaut;
+  const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
+  auto reponse = client.envoyer(requete);
+  if (!reponse) {
+    return reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
+                                                                         : IssueRetour::Echouee;
+  }
+  if (reponse->statut < 200 || reponse->statut > 299) {
+    oublier_connexion(etat);
+    return IssueRetour::Echouee;
+  }
+  auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
+  if (!valeur) return IssueRetour::Echouee;
+  if (!valeur->is_object()) return IssueRetour::Echouee;
+  auto cle = valeur->find("key");
+  if (cle == valeur->end() || !cle->is_string() || retirer_blancs_unicode(cle->get_ref<const std::string&>()).empty())
+    return IssueRetour::Echouee;
+  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_MON_IA, cle->get_ref<const std::string&>())) {
+    oublier_connexion(etat);
+    return IssueRetour::Coffre;
+  }
+  std::lock_guard<std::mutex> g(etat.verrou);
+  auto& c = etat.champs;
+  effacer_attente(c);
+  c.erreur.reset();
+  if (!c.modele) c.modele = std::string(MODELE_LIBRE);
+  ecrire_reglages_ia(etat);
+  return IssueRetour::Reussi;
+}
+
+}  // namespace
+
+IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
+                                const std::optional<std::string>& state) {
+  const auto issue = echanger_code(etat, code, state);
+  if (issue == IssueRetour::Reussi) noter_erreur_mon_ia(etat, std::nullopt);
+  else if (issue != IssueRetour::Inattendue) noter_erreur_mon_ia(etat, code_issue_retour(issue));
+  return issue;
+}
+
+void demander_connexion_ia(const EtatMonIa& etat) {
+  const DebutConnexion debut = commencer_connexion_ia(etat);
+  if (debut.erreur) noter_erreur_mon_ia(etat, *debut.erreur);
+  else noter_erreur_mon_ia(etat, std::nullopt);
+}
+
+}  // namespace zarn

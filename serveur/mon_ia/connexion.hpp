@@ -1,0 +1,37 @@
+#pragma once
+// Linking the marketplace account: PKCE sign-in in the browser, return to the local server,
+// key exchange, key stored in the vault.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "serveur/http/reponse.hpp"
+#include "serveur/mon_ia/etat.hpp"
+
+namespace zarn {
+
+// S256 code challenge: SHA-256 of the verifier's bytes, unpadded base64url (43 characters).
+std::string defi_pkce(std::string_view verificateur);
+
+// Prepares an attempt and opens the sign-in link; the link, or the error code "interne".
+struct DebutConnexion {
+  std::optional<std::string> lien;
+  std::optional<std::string> erreur;
+};
+DebutConnexion commencer_connexion_ia(const EtatMonIa& etat);
+// Clears the attempt, keeps `erreur`.
+void oublier_connexion(const EtatMonIa& etat);
+
+enum class IssueRetour { Reussi, Inattendue, Echouee, HorsLigne, Coffre };
+std::string_view code_issue_retour(IssueRetour issue);
+
+// The return of the sign-in: everything but the page. A return without `state`, or with a
+// `state` other than the attempt's, is refused without any request.
+IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
+                                const std::optional<std::string>& state);
+
+// Starts an attempt and notes its outcome code in the account's `erreur` (cleared on success).
+void demander_connexion_ia(const EtatMonIa& etat);
+
+}  // namespace zarn

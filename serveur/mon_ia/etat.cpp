@@ -1,0 +1,182 @@
+#include "serveur/mon_ia/etat.hpp"
+
+#include "serveur/config/fichiers.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "noyau/journal.hpp"
+#include "serveur/config/adresses_services.hpp"
+#include "serveur/ia/modeles.hpp"
+#include "types/casse.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn {
+
+namespace {
+
+// Texts or nulls only; anything else makes the whole file invalid.
+bool lire_champ(const json::Json& o, const char* cle, std::optional<std::string>& sortie) {
+  auto it = o.find(cle);
+  if (it == o.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  sortie = it->get<std::string>();
+  return true;
+}
+
+bool ecrire_atomique(const std::filesystem::path& chemin, const std::string& contenu) {
+  std::filesystem::path partiel = chemin;
+  partiel += ".part";
+  const int fd = ::open(partiel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t ecrit = 0;
+  bool ok = true;
+  while (ecrit < contenu.size()) {
+    const auto n = ::write(fd, contenu.data() + ecrit, contenu.size() - ecrit);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    ecrit += static_cast<std::size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(partiel.c_str(), chemin.c_str()) != 0) ok = false;
+  if (!ok) {
+    std::remove(partiel.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk too.
+  auto dossier = chemin.parent_path();
+  if (dossier.empty()) dossier = ".";
+  if (const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+Reglages lire_reglages_ia(const std::filesystem::path& fichier) {
+  auto texte = config::lire_fichier_texte(fichier);
+  if (!texte) return {};
+  auto valeur = json::lire(*texte, json::Doublons::Refuser);
+  if (!valeur || !valeur->is_object()) return {};
+  Reglages r;
+  if (!lire_champ(*valeur, "modele", r.modele) || !lire_champ(*valeur, "modele_image", r.modele_image)) return {};
+  return r;
+}
+
+void ecrire_reglages_ia(const EtatMonIa& etat) {
+  if (!etat.fichier) return;
+  const json::JsonOrdonne o = {{"modele", etat.champs.modele}, {"modele_image", etat.champs.modele_image}};
+  // Bytes that are not UTF-8 are replaced rather than thrown on.
+  const std::string texte = o.dump(2, ' ', false, json::JsonOrdonne::error_handler_t::replace);
+  // The change stays in memory either way; the warning tells why it will not survive a restart.
+  if (!ecrire_atomique(*etat.fichier, texte))
+    journal::avert("zarn_serveur::mon_ia", "ia.json non écrit", {{"fichier", etat.fichier->string()}});
+}
+
+EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
+                                   OuvreurPartage ouvreur, std::uint16_t port) {
+  auto etat = std::make_shared<EtatMonIa>();
+  if (auto base = config::adresse_service("ZARN_OPENROUTER_ADRESSE")) etat->base = *base;
+  if (fichier) {
+    const auto r = lire_reglages_ia(*fichier);
+    etat->champs.modele = r.modele;
+    etat->champs.modele_image = r.modele_image;
+  }
+  etat->fichier = std::move(fichier);
+  etat->coffre = std::move(coffre);
+  etat->ouvreur = std::move(ouvreur);
+  http_client::OptionsClient o;
+  o.delai = DELAI_MON_IA;
+  o.suivre_redirections = false;
+  o.corps_des_refus = false;
+  etat->client = std::make_shared<http_client::ClientHttp>(o);
+  etat->port = port;
+  return etat;
+}
+
+std::string modele_a_utiliser(const std::optional<std::string>& modele) {
+  if (modele && identifiant_gratuit(*modele)) return *modele;
+  return std::string(MODELE_LIBRE);
+}
+
+std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat) {
+  const auto cle = etat.coffre ? etat.coffre->lire_coffre(ENTREE_MON_IA) : std::nullopt;
+  if (!cle) return nullptr;
+  std::string modele;
+  std::vector<std::string> secours;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    modele = modele_a_utiliser(etat.champs.modele);
+    secours = etat.champs.modeles_secours;
+  }
+  auto f = creer_fournisseur(GenreFournisseur::Openrouter, *cle);
+  if (!f) return nullptr;
+  if (auto m = retirer_blancs_unicode(modele); !m.empty()) {
+    f->modele_petit = std::string(m);
+    f->modele_grand = std::string(m);
+  }
+  if (etat.base != BASE_OPENROUTER) f->adresse = etat.base + "/api/v1/chat/completions";
+  f->modeles = std::move(secours);
+  return f;
+}
+
+StatutIa etat_mon_ia(const EtatMonIa& etat, const Discussion* agent) {
+  StatutIa s;
+  s.agent_disponible = agent != nullptr && agent->disponible();
+  s.connecte = etat.coffre && etat.coffre->lire_coffre(ENTREE_MON_IA).has_value();
+  std::lock_guard<std::mutex> g(etat.verrou);
+  auto& c = etat.champs;
+  if (c.debut && etat.horloge() - *c.debut > DUREE_TENTATIVE) {
+    c.verificateur.reset();
+    c.etat_attendu.reset();
+    c.lien.reset();
+    c.debut.reset();
+  }
+  if (s.connecte) {
+    s.fournisseur = "openrouter";
+    s.modele = modele_a_utiliser(c.modele);
+  }
+  s.connexion_en_attente = c.verificateur.has_value();
+  s.lien_connexion = c.lien;
+  s.erreur = c.erreur;
+  return s;
+}
+
+void to_json(json::JsonOrdonne& j, const StatutIa& s) {
+  j = {{"connecte", s.connecte},
+       {"fournisseur", s.fournisseur},
+       {"modele", s.modele},
+       {"connexion_en_attente", s.connexion_en_attente},
+       {"lien_connexion", s.lien_connexion},
+       {"erreur", s.erreur},
+       {"agent_disponible", s.agent_disponible}};
+}
+
+void noter_erreur_mon_ia(const EtatMonIa& etat, std::optional<std::string_view> code) {
+  std::lock_guard<std::mutex> g(etat.verrou);
+  if (code) etat.champs.erreur = std::string(*code);
+  else etat.champs.erreur.reset();
+}
+
+void deconnecter_mon_ia(const EtatMonIa& etat) {
+  if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_MON_IA);
+  {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    etat.champs.modele.reset();
+    etat.champs.modele_image.reset();
+    etat.champs.erreur.reset();
+    ecrire_reglages_ia(etat);
+  }
+}
+
+}  // namespace zarn

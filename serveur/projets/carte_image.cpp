@@ -1,0 +1,22 @@
+#include "serveur/projets/carte_image.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* SQL_IMAGE = "SELECT genre_image, image FROM carte WHERE id = ?1 AND manga_id = ?2";
+
+}  // namespace
+
+Resultat<ImageCarte> lire_image_carte(Connexion& c, std::int64_t manga_id, std::int64_t carte_id) {
+  auto& st = c.preparer(SQL_IMAGE);
+  st.bind(1, carte_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  ImageCarte i;
+  i.type = st.getColumn(0).getString();
+  i.octets = octets_colonne(st.getColumn(1));
+  return i;
+}
+
+}  // namespace zarn

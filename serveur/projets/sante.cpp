@@ -1,0 +1,18 @@
+#include "serveur/projets/sante.hpp"
+
+namespace zarn {
+
+void to_json(json::JsonOrdonne& j, const Sante& s) {
+  // Keys in name order.
+  j = {{"agent_disponible", s.agent_disponible}, {"dictee_disponible", s.dictee_disponible}, {"ok", true}};
+}
+
+Sante sante(const EtatServeur& etat) {
+  Sante s;
+  s.agent_disponible = etat.agent && etat.agent->disponible();
+  // No cloud-transcription engine exists yet.
+  s.dictee_disponible = false;
+  return s;
+}
+
+}  // namespace zarn

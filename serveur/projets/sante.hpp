@@ -1,0 +1,17 @@
+#pragma once
+// GET /api/sante: the server answers, and says whether the agent and cloud dictation can work.
+#include "serveur/etat.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+struct Sante {
+  bool agent_disponible = false;
+  bool dictee_disponible = false;
+};
+void to_json(json::JsonOrdonne& j, const Sante& s);
+
+// May read the system vault (the own account's key): never on a network thread.
+Sante sante(const EtatServeur& etat);
+
+}  // namespace zarn

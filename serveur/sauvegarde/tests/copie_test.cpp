@@ -1,0 +1,150 @@
+#include "serveur/sauvegarde/copie.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "kit_test/repertoire.hpp"
+#include "noyau/journal.hpp"
+#include "serveur/sauvegarde/dossier.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+
+using namespace zarn;
+using namespace zarn::sauvegarde;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+  test::RepertoireTemporaire donnees;
+  BasePartagee base;
+  fs::path dossier;
+  Fixture() {
+    auto b = ouvrir_base(donnees.chemin());
+    if (!b) throw std::runtime_error(debug_erreur(b.error()));
+    base = *b;
+    dossier = donnees.chemin() / "sauvegardes";
+  }
+  std::size_t nombre() const { return lister_sauvegardes(dossier)->size(); }
+  void ecrire_un_manga() {
+    ASSERT_TRUE(avec_base(base, [](Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Essai')"); }));
+  }
+};
+
+}  // namespace
+
+TEST(SauvegardeCopie, CopieCompleteLisibleParLeSeulProprietaire) {
+  Fixture f;
+  f.ecrire_un_manga();
+  auto r = avec_base(f.base, [&](Connexion& c) { return sauvegarder_base(c, f.dossier); });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  auto liste = lister_sauvegardes(f.dossier);
+  ASSERT_EQ(liste->size(), 1u);
+  struct stat st {};
+  ASSERT_EQ(stat(liste->front().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto copie = ouvrir_connexion(liste->front());
+  ASSERT_TRUE(copie);
+  EXPECT_EQ((*copie)->execAndGet("SELECT count(*) FROM manga").getInt(), 1);
+  EXPECT_EQ((*copie)->execAndGet("PRAGMA user_version").getInt(), 28);
+}
+
+TEST(SauvegardeCopie, CopieDuDemarrageSelonLAgeDeLaDerniere) {
+  Fixture f;
+  struct Cas {
+    std::optional<std::chrono::seconds> age;  // absent: no backup yet
+    bool copie;
+  };
+  for (const auto& c : std::vector<Cas>{{std::nullopt, true},
+                                        {std::chrono::seconds(3599), false},
+                                        {std::chrono::seconds(3700), true},
+                                        {std::chrono::seconds(-600), false}}) {
+    fs::remove_all(f.dossier);
+    if (c.age) {
+      fs::create_directories(f.dossier);
+      auto p = f.dossier / "zarn-20200101-000000.000.sqlite";
+      std::ofstream(p) << "x";
+      fs::last_write_time(p, fs::file_time_type::clock::now() - *c.age);
+    }
+    auto avant = f.nombre();
+    auto r = avec_base(f.base, [&](Connexion& cx) { return copier_si_ancienne(cx, f.dossier); });
+    ASSERT_TRUE(r);
+    EXPECT_EQ(f.nombre(), avant + (c.copie ? 1 : 0)) << (c.age ? c.age->count() : -1);
+  }
+}
+
+TEST(SauvegardeCopie, CopieDeFondSeulementApresUnChangement) {
+  Fixture f;
+  auto vus = avec_base(f.base, [&](Connexion& c) { return copier_si_ancienne(c, f.dossier); });
+  ASSERT_TRUE(vus);
+  EXPECT_EQ(f.nombre(), 1u);
+  auto encore = avec_base(f.base, [&](Connexion& c) { return copier_si_changee(c, f.dossier, *vus); });
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(f.nombre(), 1u);
+  f.ecrire_un_manga();
+  auto apres = avec_base(f.base, [&](Connexion& c) { return copier_si_changee(c, f.dossier, *encore); });
+  ASSERT_TRUE(apres);
+  EXPECT_EQ(f.nombre(), 2u);
+  EXPECT_NE(*apres, *encore);
+}
+
+TEST(SauvegardeCopie, TacheDeFondCopieAuDemarrageEtApresUnChangement) {
+  Fixture f;
+  {
+    TacheCopies tache({f.donnees.chemin() / "zarn.sqlite", f.base, f.dossier}, std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && f.nombre() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(f.nombre(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(f.nombre(), 1u);  // nothing changed: no copy
+    f.ecrire_un_manga();
+    for (int i = 0; i < 200 && f.nombre() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(f.nombre(), 2u);
+  }
+}
+
+TEST(SauvegardeCopie, EchecDuDemarrageJournalise) {
+  Fixture f;
+  std::ofstream(f.dossier) << "un fichier à la place du dossier";
+  journal::Capture capture;
+  {
+    TacheCopies tache({std::nullopt, f.base, f.dossier}, std::chrono::hours(1));
+    for (int i = 0; i < 200 && !capture.contient("copie du démarrage impossible"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(capture.contient("copie du démarrage impossible"));
+}
+
+TEST(SauvegardeCopie, Routes) {
+  Fixture f;
+  // A server over the same database, with backups active in `dossier` or not.
+  auto serveur = [&](std::optional<fs::path> dossier) {
+    EtatServeur etat;
+    etat.base = f.base;
+    etat.dossier_sauvegardes = std::move(dossier);
+    return std::make_unique<test::ServeurEssai>(routeur_api(etat));
+  };
+  {
+    auto s = serveur(std::nullopt);
+    auto refus = s->envoyer(s->requete("GET", "/api/sauvegardes"));
+    EXPECT_EQ(refus.statut, 422);
+    EXPECT_EQ(refus.corps, R"({"code":"refuse","message":"Les sauvegardes ne sont pas actives ici."})");
+    EXPECT_EQ(s->envoyer(s->requete("POST", "/api/sauvegardes")).statut, 422);
+  }
+  {
+    auto s = serveur(f.dossier);
+    auto vide = s->envoyer(s->requete("GET", "/api/sauvegardes"));
+    EXPECT_EQ(vide.statut, 200);
+    EXPECT_NE(vide.corps.find(R"("derniere":null,"nombre":0)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(f.dossier));
+
+    auto faite = s->envoyer(s->requete("POST", "/api/sauvegardes"));
+    EXPECT_EQ(faite.statut, 200);
+    EXPECT_NE(faite.corps.find(R"("nombre":1)"), std::string::npos);
+    EXPECT_EQ(faite.corps.find(R"("derniere":null)"), std::string::npos);
+  }
+  std::ofstream(f.donnees.chemin() / "bloque") << "x";
+  auto s = serveur(f.donnees.chemin() / "bloque" / "sous");
+  EXPECT_EQ(s->envoyer(s->requete("POST", "/api/sauvegardes")).statut, 500);
+}
