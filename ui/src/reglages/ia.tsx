@@ -52,6 +52,8 @@ export function SectionIa() {
     z.jouer_son(r.ok && r.valeur.erreur === null ? 1 : 6);
   };
 
+  // Only a web address is offered as a link, whatever the reply holds.
+  const lien_sur = (l: string | null) => (l && /^https?:\/\//i.test(l) ? l : undefined);
   const message_erreur = (code: string) => traduire_si(`ia.erreur.${code}`, z.langue()) ?? z.t('rg.ia.erreur_autre', { code });
   const famille = (f: string) => traduire_si(`ia.famille.${f}`, z.langue()) ?? f;
   const familles = () => {
@@ -103,7 +105,7 @@ export function SectionIa() {
                         <p class="ecran-attente" role="status">
                           {z.t('rg.ia.attente')}
                         </p>
-                        <Show when={e().lien_connexion}>
+                        <Show when={lien_sur(e().lien_connexion)}>
                           {(l) => (
                             <a class="bouton discret" href={l()} target="_blank" rel="noopener noreferrer">
                               {z.t('rg.ia.ouvrir_page')}
