@@ -37,6 +37,8 @@ export interface Serveur {
   adresse: string; // start address, with its session parameter
   base: string; // scheme, host and port
   arreter: () => Promise<void>;
+  // The program's last lines and, once it has ended, how: for the report of a failed test.
+  etat: () => string;
 }
 
 function binaire(): string {
@@ -100,7 +102,12 @@ export async function demarrer_zarn(env_en_plus: Record<string, string> = {}): P
         (fin ? ` ; dernières lignes :\n${fin}` : ''),
     );
   }
-  return { adresse, base: new URL(adresse).origin, arreter };
+  const etat = () => {
+    const fin =
+      proc.exitCode !== null || proc.signalCode !== null ? `zarn terminé (${proc.exitCode ?? proc.signalCode})` : 'zarn en marche';
+    return [fin, ...sortie.join('\n').trim().split('\n').slice(-20)].join('\n');
+  };
+  return { adresse, base: new URL(adresse).origin, arreter, etat };
 }
 
 export async function lancer_chromium(): Promise<Browser> {
@@ -170,9 +177,9 @@ export const test = base.extend<Fixtures>({
     },
     { scope: 'file' },
   ],
-  // eslint-disable-next-line no-empty-pattern
-  zarn: async ({}, utiliser) => {
+  zarn: async ({ onTestFailed }, utiliser) => {
     const s = await demarrer_zarn();
+    onTestFailed(() => console.error(s.etat()));
     try {
       await utiliser(s);
     } finally {
