@@ -62,13 +62,17 @@ describe('page', () => {
     }
   });
 
-  test('loads only the current language and French', async ({ page, zarn }) => {
+  test('loads only the current language beside French, which comes with the application', async ({ page, zarn }) => {
     const demandes: string[] = [];
     page.on('request', (q) => demandes.push(new URL(q.url()).pathname));
     await ouvrir(page, zarn, '#/', { 'zarn-langue': 'de' });
     await page.getByText('Deine Mangas', { exact: true }).waitFor();
-    const langues = demandes.filter((d) => /^\/(fr|en|es|pt|de|it)-[0-9a-f]{16}\.js$/.test(d)).map((d) => d.slice(1, 3));
-    expect(langues.sort()).toEqual(['de', 'fr']);
+    const langues = () => demandes.filter((d) => /^\/(fr|en|es|pt|de|it)-[0-9a-f]{16}\.js$/.test(d)).map((d) => d.slice(1, 3));
+    expect(langues()).toEqual(['de']);
+    demandes.length = 0;
+    await ouvrir(page, zarn, '#/', { 'zarn-langue': 'fr' });
+    await page.getByText('Tes mangas', { exact: true }).waitFor();
+    expect(langues()).toEqual([]);
   });
 });
 

@@ -42,10 +42,6 @@ export const FEUILLES = [
   'finitions',
 ];
 
-// Modules that the first screen of most starts needs, fetched beside the application module
-// instead of after it: the French dictionary (every language falls back to it) and the home screen.
-export const PRECHARGES = ['\0virtual:zarn-langue/fr', 'src/accueil/accueil.tsx'];
-
 // Classic scripts, in page order; deferred, they still run before the application module, which
 // comes after them, without holding the parser.
 export const SCRIPTS = ['brouillons', 'dictee', 'musique'];
@@ -145,21 +141,9 @@ export function pluginZarn(racine: string): Plugin {
         const modules: Record<string, string> = {};
         for (const [nom, e] of Object.entries(bundle)) if (e.type === 'chunk' && !e.isEntry) modules['/' + nom] = integrite(e.code);
         const carte = `<script type="importmap">${JSON.stringify({ integrity: modules })}</script>`;
-        const precharges = new Set<string>();
-        const ajouter = (nom: string) => {
-          const e = bundle[nom];
-          // The entry is on the page already.
-          if (precharges.has(nom) || !e || e.type !== 'chunk' || e.isEntry) return;
-          precharges.add(nom);
-          e.imports.forEach(ajouter);
-        };
-        for (const [nom, e] of Object.entries(bundle))
-          if (e.type === 'chunk' && PRECHARGES.some((p) => e.facadeModuleId?.endsWith(p))) ajouter(nom);
-        if (precharges.size < PRECHARGES.length) throw new Error('page : module à précharger absent');
-        const liens = [...precharges].map((n) => `<link rel="modulepreload" href="/${n}" integrity="${modules['/' + n]}">`);
         const debut = html.indexOf('<script type="module"');
         if (debut < 0) throw new Error('page : module de l’application absent');
-        html = html.slice(0, debut) + [carte, ...liens].join('\n    ') + '\n    ' + html.slice(debut);
+        html = html.slice(0, debut) + carte + '\n    ' + html.slice(debut);
         page.source = html;
       },
     },

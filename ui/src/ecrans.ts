@@ -2,6 +2,7 @@
 // first shown. A route without an entry shows "not found" and is linked from nowhere. The module's
 // default export is the screen component; it receives its route.
 import type { Component } from 'solid-js';
+import * as accueil from './accueil/accueil';
 import type { NomRoute, Route } from './routes';
 
 // The route of one screen (several screens share one variant of the union).
@@ -16,7 +17,8 @@ export interface Ecran<N extends NomRoute = NomRoute> {
 type Registre = { [N in NomRoute]?: Ecran<N> };
 
 export const ECRANS: Registre = {
-  Accueil: { titre: 'ecran.accueil', module: () => import('./accueil/accueil') },
+  // The first screen of nearly every start comes with the application: no module to wait for.
+  Accueil: { titre: 'ecran.accueil', module: async () => accueil },
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },

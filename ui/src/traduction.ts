@@ -1,9 +1,10 @@
 // Translation lookup: the current language, then French, then the key itself.
-// Each language's dictionary is its own module, loaded on demand (the current language and French
-// before the first screen, another one when the author chooses it); its groups are JSON texts
+// French comes with the application; every other language's dictionary is its own module, loaded
+// on demand (the current one before the first screen, another when the author chooses it); its groups are JSON texts
 // parsed once, one object per group, a later group overwriting an earlier one.
 import { langue_courante, type LangueInterface } from './langue';
 import { textes_francais } from './profil/choix';
+import francais from 'virtual:zarn-langue/fr';
 
 export interface GroupeTexte {
   nom: string; // "" for the main group, else the feature folder
@@ -12,8 +13,9 @@ export interface GroupeTexte {
 
 type Chargeur = (l: LangueInterface) => Promise<GroupeTexte[]>;
 
+// French is always needed (every language falls back to it): it comes with the application.
 const MODULES: Record<LangueInterface, () => Promise<{ default: GroupeTexte[] }>> = {
-  fr: () => import('virtual:zarn-langue/fr'),
+  fr: () => Promise.resolve({ default: francais }),
   en: () => import('virtual:zarn-langue/en'),
   es: () => import('virtual:zarn-langue/es'),
   pt: () => import('virtual:zarn-langue/pt'),
