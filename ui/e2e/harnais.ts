@@ -154,7 +154,7 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
     // The page must not scroll sideways at any size.
     const debord = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     expect(debord, `${nom} à ${taille.width} px déborde de ${debord} px`).toBeLessThanOrEqual(0);
-    await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true });
+    await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
   }
   await page.setViewportSize(GRAND);
 }
