@@ -1,14 +1,18 @@
 /// <reference types="vitest/config" />
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import { pluginZarn } from './outils/plugin-zarn';
+import { pluginLangues } from './outils/langues';
+import { version_zarn } from './outils/version';
 import { pluginVocabulaire } from './outils/vocabulaire';
 
 const racine = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
-  plugins: [solid(), pluginZarn(racine), pluginVocabulaire(racine)],
+  define: { __ZARN_VERSION__: JSON.stringify(version_zarn(join(racine, '..'))) },
+  plugins: [solid(), pluginZarn(racine), pluginVocabulaire(racine), pluginLangues(racine)],
   build: {
     assetsDir: '',
     assetsInlineLimit: 0,
@@ -27,6 +31,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    setupFiles: ['src/preparation_tests.ts'],
     include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
   },
 });

@@ -1,65 +1,13 @@
 // Home, new project, project files and the project sheet, against the real zarn.
-import { mkdtempSync, rmSync, statSync } from 'node:fs';
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { demarrer_zarn, ouvrir_navigateur, type Navigateur, type Serveur } from './harnais';
+import type { Page } from 'playwright-core';
+import { afterAll, describe } from 'vitest';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 
-let serveur: Serveur | undefined;
-let nav: Navigateur | undefined;
-let raison = '';
-// The project-file routes may land after the project routes.
-let raison_fichiers = '';
 const dossier = mkdtempSync(join(tmpdir(), 'zarn-e2e-fichiers-'));
-
-beforeAll(async () => {
-  const d = await demarrer_zarn();
-  if ('raison' in d) {
-    raison = d.raison;
-    console.warn(`Tests navigateur sautés : ${raison}`);
-    return;
-  }
-  serveur = d.serveur;
-  nav = await ouvrir_navigateur();
-  await nav.page.goto(serveur.adresse);
-  // These screens need the project routes: until the server has them, say so and skip.
-  const liste = await nav.page.request.get(serveur.base + '/api/mangas');
-  if (!(liste.headers()['content-type'] ?? '').startsWith('application/json')) {
-    raison = `GET /api/mangas ne répond pas en JSON (${liste.status()}, ${liste.headers()['content-type']}) : routes des projets absentes`;
-    console.warn(`Tests navigateur sautés : ${raison}`);
-    return;
-  }
-  const fichier = await nav.page.request.post(serveur.base + '/api/fichier-zarn', { data: Buffer.from('sonde') });
-  if (!(fichier.headers()['content-type'] ?? '').startsWith('application/json')) {
-    raison_fichiers = `POST /api/fichier-zarn ne répond pas en JSON (${fichier.status()}) : routes des fichiers .zarn absentes`;
-    console.warn(`Tests des fichiers .zarn sautés : ${raison_fichiers}`);
-  }
-});
-
-afterAll(async () => {
-  await nav?.fermer();
-  await serveur?.arreter();
-  rmSync(dossier, { recursive: true, force: true });
-});
-
-function prets(ctx: { skip: (note?: string) => void }, fichiers = false): { s: Serveur; n: Navigateur } {
-  if (!serveur || !nav || raison) ctx.skip(raison);
-  if (fichiers && raison_fichiers) ctx.skip(raison_fichiers);
-  return { s: serveur!, n: nav! };
-}
-
-// A fresh start of the page at an address, with the given local settings.
-async function ouvrir(n: Navigateur, s: Serveur, fragment: string, reglages: Record<string, string | null> = {}) {
-  await n.page.goto(s.base + '/' + fragment);
-  await n.page.evaluate((r) => {
-    for (const [k, v] of Object.entries(r)) {
-      if (v === null) localStorage.removeItem(k);
-      else localStorage.setItem(k, v);
-    }
-  }, reglages);
-  await n.page.reload();
-  await n.page.waitForSelector('header.bandeau');
-}
+afterAll(() => rmSync(dossier, { recursive: true, force: true }));
 
 interface MangaLu {
   id: number;
@@ -67,195 +15,318 @@ interface MangaLu {
   profil: { genre: string | null; tons: string[]; monde: string | null; theme: string | null; heros: string | null } | null;
 }
 
-async function mangas(n: Navigateur, s: Serveur): Promise<MangaLu[]> {
-  const r = await n.page.request.get(s.base + '/api/mangas');
+async function mangas(page: Page, s: Serveur): Promise<MangaLu[]> {
+  const r = await page.request.get(s.base + '/api/mangas');
   expect(r.status()).toBe(200);
   return (await r.json()) as MangaLu[];
 }
 
+const PROFIL = { genre: 'seinen', tons: ['sombre', 'mysterieux'], monde: 'fantasy', theme: 'amitie', heros: 'groupe' };
+
+async function creer_projet(page: Page, s: Serveur, titre: string, profil: object = PROFIL): Promise<MangaLu> {
+  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
+  expect(r.status()).toBe(200);
+  return (await r.json()) as MangaLu;
+}
+
 const TITRE = 'Les Ombres de Kiri';
-const pressee = (n: Navigateur, cle: string) => n.page.getAttribute(`[data-cle="${cle}"]`, 'aria-pressed');
-const suivant = (n: Navigateur) => n.page.getByRole('button', { name: 'Suivant', exact: true }).click();
+const pressee = (page: Page, cle: string) => page.getAttribute(`[data-cle="${cle}"]`, 'aria-pressed');
+const suivant = (page: Page) => page.getByRole('button', { name: 'Suivant', exact: true }).click();
 
 describe('home and new project', () => {
-  it('goes from an empty home through the questions to the created project, a reload keeping the answers', async (ctx) => {
-    const { s, n } = prets(ctx);
-    await ouvrir(n, s, '#/', { 'zarn-langue': 'fr', 'zarn-nouvelle-brouillon': null, 'zarn-dernier-manga': null });
-    await n.page.getByText('Ton co-scénariste pour écrire ton manga.').waitFor();
-    await n.page.getByRole('button', { name: 'Créer une histoire' }).click();
-    await n.page.getByText('Question 1 sur 5').waitFor();
-    expect(n.page.url()).toMatch(/#\/nouvelle$/);
+  test('goes from an empty home through the questions to the created project, a reload keeping the answers', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/');
+    await page.getByText('Ton co-scénariste pour écrire ton manga.').waitFor();
+    await capturer(page, 'accueil', 'accueil-vide');
+    await page.getByRole('button', { name: 'Créer une histoire' }).click();
+    await page.getByText('Question 1 sur 5').waitFor();
+    expect(page.url()).toMatch(/#\/nouvelle$/);
 
-    await n.page.click('[data-cle="seinen"]');
-    await suivant(n);
-    await n.page.getByText('Aucun ton choisi').waitFor();
-    for (const ton of ['sombre', 'leger', 'epique']) await n.page.click(`[data-cle="${ton}"]`);
+    await page.click('[data-cle="seinen"]');
+    await capturer(page, 'accueil', 'nouvelle-question');
+    await suivant(page);
+    await page.getByText('Aucun ton choisi').waitFor();
+    for (const ton of ['sombre', 'leger', 'epique']) await page.click(`[data-cle="${ton}"]`);
     // A third tone is not taken; touching a chosen one removes it.
-    expect(await n.page.textContent('.compte-tons')).toBe('2 tons choisis');
-    expect([await pressee(n, 'sombre'), await pressee(n, 'leger'), await pressee(n, 'epique')]).toEqual(['true', 'true', 'false']);
-    await n.page.click('[data-cle="leger"]');
-    expect(await n.page.textContent('.compte-tons')).toBe('1 ton choisi');
-    await n.page.click('[data-cle="mysterieux"]');
-    await suivant(n);
-    await n.page.click('[data-cle="fantasy"]');
+    expect(await page.textContent('.compte-tons')).toBe('2 tons choisis');
+    expect([await pressee(page, 'sombre'), await pressee(page, 'leger'), await pressee(page, 'epique')]).toEqual(['true', 'true', 'false']);
+    await page.click('[data-cle="leger"]');
+    expect(await page.textContent('.compte-tons')).toBe('1 ton choisi');
+    await page.click('[data-cle="mysterieux"]');
+    await suivant(page);
+    await page.click('[data-cle="fantasy"]');
 
     // Closing the page in the middle loses nothing.
-    await n.page.reload();
-    await n.page.getByText('Question 3 sur 5').waitFor();
-    expect(await pressee(n, 'fantasy')).toBe('true');
-    await n.page.getByRole('button', { name: '← Question précédente' }).click();
-    expect([await pressee(n, 'sombre'), await pressee(n, 'mysterieux')]).toEqual(['true', 'true']);
-    await suivant(n);
-    await suivant(n);
-    await n.page.click('[data-cle="amitie"]');
-    await suivant(n);
-    await n.page.click('[data-cle="groupe"]');
-    await suivant(n);
-    await n.page.getByText('Un titre ?').waitFor();
-    await n.page.fill('#parcours-titre', TITRE);
-    await suivant(n);
-    expect(await n.page.textContent('.couverture-titre')).toBe(TITRE);
-    await n.page.getByRole('button', { name: "C'est parti" }).click();
+    await page.reload();
+    await page.getByText('Question 3 sur 5').waitFor();
+    expect(await pressee(page, 'fantasy')).toBe('true');
+    await page.getByRole('button', { name: '← Question précédente' }).click();
+    expect([await pressee(page, 'sombre'), await pressee(page, 'mysterieux')]).toEqual(['true', 'true']);
+    await suivant(page);
+    await suivant(page);
+    await page.click('[data-cle="amitie"]');
+    await suivant(page);
+    await page.click('[data-cle="groupe"]');
+    await suivant(page);
+    await page.getByText('Un titre ?').waitFor();
+    await page.fill('#parcours-titre', TITRE);
+    await capturer(page, 'accueil', 'nouvelle-titre');
+    await suivant(page);
+    expect(await page.textContent('.couverture-titre')).toBe(TITRE);
+    await capturer(page, 'accueil', 'nouvelle-couverture');
+    await page.getByRole('button', { name: "C'est parti" }).click();
 
-    await n.page.getByText('Ton manga est créé. À toi de jouer.').waitFor();
-    const liste = await mangas(n, s);
+    await page.getByText('Ton manga est créé. À toi de jouer.').waitFor();
+    const liste = await mangas(page, zarn);
     expect(liste).toHaveLength(1);
-    expect(liste[0]).toMatchObject({
-      titre: TITRE,
-      profil: { genre: 'seinen', tons: ['sombre', 'mysterieux'], monde: 'fantasy', theme: 'amitie', heros: 'groupe' },
-    });
-    expect(n.page.url()).toContain(`#/m/${liste[0].id}`);
-    expect(await n.page.evaluate(() => localStorage.getItem('zarn-nouvelle-brouillon'))).toBeNull();
-    expect(await n.page.evaluate(() => localStorage.getItem('zarn-dernier-manga'))).toBe(String(liste[0].id));
+    expect(liste[0]).toMatchObject({ titre: TITRE, profil: PROFIL });
+    expect(page.url()).toContain(`#/m/${liste[0].id}`);
+    expect(await page.evaluate(() => localStorage.getItem('zarn-nouvelle-brouillon'))).toBeNull();
+    expect(await page.evaluate(() => localStorage.getItem('zarn-dernier-manga'))).toBe(String(liste[0].id));
+    await capturer(page, 'accueil', 'profil-cree');
   });
 
-  it('moves back and forward between screens', async (ctx) => {
-    const { n } = prets(ctx);
-    const projet = n.page.url();
-    // The finished path was replaced in the history: back leads home.
-    await n.page.goBack();
-    await n.page.getByText('Ouvert en dernier').waitFor();
-    expect(await n.page.textContent('.projets')).toContain(TITRE);
-    await n.page.goForward();
-    await n.page.locator('#profil-titre').waitFor();
-    expect(n.page.url()).toBe(projet);
-    await n.page.getByRole('button', { name: '← Retour' }).click();
-    await n.page.getByText('Tes mangas').waitFor();
-    await n.page.goBack();
-    await n.page.locator('#profil-titre').waitFor();
+  test('moves back and forward between screens', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, TITRE);
+    await ouvrir(page, zarn, '#/', { 'zarn-dernier-manga': String(m.id) });
+    await page.getByText('Ouvert en dernier').waitFor();
+    await capturer(page, 'accueil', 'accueil-projets');
+    await page.locator('.carte-projet-lien', { hasText: TITRE }).click();
+    await page.locator('#profil-titre').waitFor();
+    const projet = page.url();
+    await page.goBack();
+    await page.getByText('Ouvert en dernier').waitFor();
+    await page.goForward();
+    await page.locator('#profil-titre').waitFor();
+    expect(page.url()).toBe(projet);
+    await page.getByRole('button', { name: '← Retour' }).click();
+    await page.getByText('Tes mangas').waitFor();
+    await page.goBack();
+    await page.locator('#profil-titre').waitFor();
     // An address whose screen does not exist shows the not-found screen.
-    await n.page.evaluate(() => (location.hash = '#/m/1/histoire/etoiles'));
-    await n.page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.evaluate(() => (location.hash = '#/m/1/histoire/etoiles'));
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await capturer(page, 'accueil', 'introuvable');
   });
+});
 
-  it('exports a .zarn and opens it again as a copy', async (ctx) => {
-    const { s, n } = prets(ctx, true);
-    await ouvrir(n, s, '#/');
-    await n.page.getByRole('button', { name: `Options du projet ${TITRE}` }).click();
+describe('project files', () => {
+  test('exports a .zarn and opens it again as a copy', async ({ page, zarn }) => {
+    await creer_projet(page, zarn, TITRE);
+    await ouvrir(page, zarn, '#/');
+    await page.getByRole('button', { name: `Options du projet ${TITRE}` }).click();
+    await capturer(page, 'accueil', 'menu-projet');
     const [telechargement] = await Promise.all([
-      n.page.waitForEvent('download'),
-      n.page.getByRole('link', { name: 'Exporter en .zarn' }).click(),
+      page.waitForEvent('download'),
+      page.getByRole('link', { name: 'Exporter en .zarn' }).click(),
     ]);
     expect(telechargement.suggestedFilename()).toBe(`${TITRE}.zarn`);
-    const chemin = join(dossier, 'kiri.zarn');
+    const chemin = join(dossier, 'export.zarn');
     await telechargement.saveAs(chemin);
     expect(statSync(chemin).size).toBeGreaterThan(0);
 
-    await n.page.setInputFiles('.accueil input[type="file"]', chemin);
-    await n.page.getByText(`« ${TITRE} (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.`).waitFor();
-    await n.page.locator('.carte-projet-titre', { hasText: `${TITRE} (copie)` }).waitFor();
-    expect((await mangas(n, s)).map((m) => m.titre)).toEqual([TITRE, `${TITRE} (copie)`]);
+    await page.setInputFiles('.accueil input[type="file"]', chemin);
+    await page.getByText(`« ${TITRE} (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.`).waitFor();
+    await page.locator('.carte-projet-titre', { hasText: `${TITRE} (copie)` }).waitFor();
+    expect((await mangas(page, zarn)).map((m) => m.titre)).toEqual([TITRE, `${TITRE} (copie)`]);
   });
 
-  it('shows the damaged-file text for a file that is not a project', async (ctx) => {
-    const { s, n } = prets(ctx, true);
-    await ouvrir(n, s, '#/');
-    await n.page.setInputFiles('.accueil input[type="file"]', { name: 'faux.zarn', mimeType: 'application/octet-stream', buffer: Buffer.from('pas un projet') });
-    await n.page.getByText("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.").waitFor();
-    expect(await mangas(n, s)).toHaveLength(2);
+  test('shows the damaged-file text for a file that is not a project', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/');
+    await page.setInputFiles('.accueil input[type="file"]', {
+      name: 'faux.zarn',
+      mimeType: 'application/octet-stream',
+      buffer: Buffer.from('pas un projet'),
+    });
+    await page.getByText("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.").waitFor();
+    expect(await mangas(page, zarn)).toHaveLength(0);
   });
 
-  it('opens a file named by the address only after the author confirms', async (ctx) => {
-    const { s, n } = prets(ctx, true);
-    const chemin = join(dossier, 'kiri.zarn');
+  test('opens a file named by the address only after the author confirms', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, TITRE);
+    const fichier = await page.request.get(`${zarn.base}/api/mangas/${m.id}/fichier-zarn`);
+    expect(fichier.status()).toBe(200);
+    const chemin = join(dossier, 'adresse.zarn');
+    writeFileSync(chemin, await fichier.body());
     const fragment = '#/ouvrir-zarn?f=' + encodeURIComponent(chemin);
-    await ouvrir(n, s, fragment);
-    await n.page.getByRole('dialog').getByText(chemin).waitFor();
-    expect(await mangas(n, s)).toHaveLength(2);
-    await n.page.getByRole('button', { name: 'Annuler' }).click();
-    expect(await n.page.getByRole('dialog').count()).toBe(0);
-    expect(n.page.url()).not.toContain('ouvrir-zarn');
-    expect(await mangas(n, s)).toHaveLength(2);
 
-    await ouvrir(n, s, fragment);
-    await n.page.getByRole('dialog').getByRole('button', { name: 'Ouvrir' }).click();
-    await n.page.getByText(`« ${TITRE} (copie) » est ouvert`).waitFor();
-    expect(await mangas(n, s)).toHaveLength(3);
+    await ouvrir(page, zarn, fragment);
+    await page.getByRole('dialog').getByText(chemin).waitFor();
+    await capturer(page, 'accueil', 'dialogue-zarn');
+    expect(await mangas(page, zarn)).toHaveLength(1);
+    await page.getByRole('button', { name: 'Annuler' }).click();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(page.url()).not.toContain('ouvrir-zarn');
+    expect(await mangas(page, zarn)).toHaveLength(1);
+
+    await ouvrir(page, zarn, fragment);
+    await page.getByRole('dialog').getByRole('button', { name: 'Ouvrir' }).click();
+    await page.getByText(`« ${TITRE} (copie) » est ouvert`).waitFor();
+    expect(await mangas(page, zarn)).toHaveLength(2);
   });
 });
 
 describe('project sheet', () => {
-  it('saves the title and the main ideas, and shows the sentence of a refused answer', async (ctx) => {
-    const { s, n } = prets(ctx);
-    const [premier] = await mangas(n, s);
-    await ouvrir(n, s, `#/m/${premier.id}/profil`);
-    await n.page.locator('#profil-titre').waitFor();
-    expect(await n.page.inputValue('#profil-titre')).toBe(TITRE);
-    await n.page.fill('#profil-titre', '  Kiri  ');
-    await n.page.getByRole('button', { name: 'Enregistrer le titre' }).click();
-    await n.page.getByText('Titre enregistré.').waitFor();
-    await n.page.reload();
-    await n.page.locator('#profil-titre').waitFor();
-    expect(await n.page.inputValue('#profil-titre')).toBe('Kiri');
-    expect(await n.page.textContent('dd[data-question="genre"]')).toBe('Seinen');
+  test('saves the title and the main ideas, and shows the sentence of a refused answer', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, TITRE);
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await page.locator('#profil-titre').waitFor();
+    expect(await page.inputValue('#profil-titre')).toBe(TITRE);
+    await page.fill('#profil-titre', '  Kiri  ');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByText('Titre enregistré.').waitFor();
+    await page.reload();
+    await page.locator('#profil-titre').waitFor();
+    expect(await page.inputValue('#profil-titre')).toBe('Kiri');
+    expect(await page.textContent('dd[data-question="genre"]')).toBe('Seinen');
+    await capturer(page, 'accueil', 'profil');
 
-    await n.page.getByRole('button', { name: 'Modifier les idées principales' }).click();
-    await n.page.click('[data-cle="josei"]');
-    for (let i = 0; i < 5; i++) await suivant(n);
-    await n.page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
-    await n.page.getByText('Idées principales enregistrées.').waitFor();
-    expect(await n.page.textContent('dd[data-question="genre"]')).toBe('Josei');
-    expect((await mangas(n, s))[0].profil).toMatchObject({ genre: 'josei', tons: ['sombre', 'mysterieux'], heros: 'groupe' });
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    await page.click('[data-cle="josei"]');
+    for (let i = 0; i < 5; i++) await suivant(page);
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Idées principales enregistrées.').waitFor();
+    expect(await page.textContent('dd[data-question="genre"]')).toBe('Josei');
+    expect((await mangas(page, zarn))[0].profil).toMatchObject({ genre: 'josei', tons: ['sombre', 'mysterieux'], heros: 'groupe' });
 
     // The server's own refusal, for an answer its tables do not know, reaches the screen as it is.
-    const direct = await n.page.request.post(`${s.base}/api/mangas/${premier.id}/profil`, {
-      data: { titre: '', profil: { genre: 'inconnu' } },
-    });
+    const direct = await page.request.post(`${zarn.base}/api/mangas/${m.id}/profil`, { data: { titre: '', profil: { genre: 'inconnu' } } });
     expect(direct.status()).toBe(422);
     const refus = (await direct.json()) as { code: string; message: string };
     expect(refus.code).toBe('refuse');
-    await n.page.route('**/api/mangas/*/profil', async (route) => {
+    await page.route('**/api/mangas/*/profil', async (route) => {
       if (route.request().method() !== 'POST') return route.continue();
       const corps = JSON.parse(route.request().postData() ?? '{}');
       corps.profil.genre = 'inconnu';
       await route.continue({ postData: JSON.stringify(corps) });
     });
-    await n.page.fill('#profil-titre', 'Kiri 2');
-    await n.page.getByRole('button', { name: 'Enregistrer le titre' }).click();
-    await n.page.getByRole('alert').filter({ hasText: refus.message }).waitFor();
-    await n.page.unroute('**/api/mangas/*/profil');
+    await page.fill('#profil-titre', 'Kiri 2');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByRole('alert').filter({ hasText: refus.message }).waitFor();
+    await page.unroute('**/api/mangas/*/profil');
     // What the author typed stays; nothing was saved.
-    expect(await n.page.inputValue('#profil-titre')).toBe('Kiri 2');
-    expect((await mangas(n, s))[0].titre).toBe('Kiri');
+    expect(await page.inputValue('#profil-titre')).toBe('Kiri 2');
+    expect((await mangas(page, zarn))[0].titre).toBe('Kiri');
+  });
+});
+
+describe('drafts and saves on the project sheet', () => {
+  const sheet = async (page: Page) => {
+    await page.locator('#profil-titre').waitFor();
+  };
+  const au_titre = async (page: Page) => {
+    for (let i = 0; i < 5; i++) await suivant(page);
+    await page.locator('#parcours-titre').waitFor();
+  };
+
+  test('a title draft never undoes a later rename, and "Annuler" leaves the path without keeping anything', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+
+    // The path's title field is typed in, then saved with the main ideas.
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    await page.click('[data-cle="josei"]');
+    await au_titre(page);
+    await page.locator('#parcours-titre').press('End');
+    await page.locator('#parcours-titre').pressSequentially(' bis');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Idées principales enregistrées.').waitFor();
+
+    // A rename from the sheet, then the path again, changing only the hero.
+    await page.fill('#profil-titre', 'Kiri 2');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByText('Titre enregistré.').waitFor();
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    for (let i = 0; i < 4; i++) await suivant(page);
+    await page.click('[data-cle="anti"]');
+    await suivant(page);
+    // No draft of the path's title is left for the drafts script to put back over the new title.
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('parcours-titre')))).toEqual([]);
+    expect(await page.inputValue('#parcours-titre')).toBe('Kiri 2');
+    await page.getByRole('button', { name: 'Enregistrer', exact: true }).click();
+    await page.getByText('Idées principales enregistrées.').waitFor();
+    expect((await mangas(page, zarn))[0]).toMatchObject({ titre: 'Kiri 2', profil: { genre: 'josei', heros: 'anti' } });
+
+    // Leaving the path with "Annuler" keeps neither the answers nor the typed title.
+    await page.getByRole('button', { name: 'Modifier les idées principales' }).click();
+    await page.click('[data-cle="kodomo"]');
+    await au_titre(page);
+    await page.locator('#parcours-titre').press('End');
+    await page.locator('#parcours-titre').pressSequentially(' perdu');
+    await capturer(page, 'accueil', 'modifier-titre');
+    await page.getByRole('button', { name: 'Annuler' }).click();
+    await sheet(page);
+    expect(await page.textContent('dd[data-question="genre"]')).toBe('Josei');
+    expect(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:')))).toEqual([]);
+    expect((await mangas(page, zarn))[0].titre).toBe('Kiri 2');
+  });
+
+  test('a blank or unchanged title is never announced as saved', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+    const envois: string[] = [];
+    page.on('request', (q) => q.method() === 'POST' && envois.push(q.url()));
+
+    await page.fill('#profil-titre', '   ');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Le titre ne peut pas être vide : écris-en un.' }).waitFor();
+    await page.fill('#profil-titre', ' Kiri ');
+    await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
+    await page.getByText("Rien n'a changé : il n'y avait rien à enregistrer.").waitFor();
+    expect(await page.getByText('Titre enregistré.').count()).toBe(0);
+    expect(envois).toEqual([]);
+    expect((await mangas(page, zarn))[0].titre).toBe('Kiri');
+  });
+
+  test('a long title without spaces wraps instead of widening the page', async ({ page, zarn }) => {
+    const long = 'Ж'.repeat(42) + 'Kiri'.repeat(10) + 'ZZ';
+    expect(long).toHaveLength(84);
+    const m = await creer_projet(page, zarn, long);
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`, { 'zarn-barre-ouverte': '1', 'zarn-dernier-manga': String(m.id) });
+    await sheet(page);
+    // capturer fails when the page scrolls sideways.
+    await capturer(page, 'accueil', 'titre-long-profil');
+    await ouvrir(page, zarn, '#/');
+    await page.locator('.carte-projet-titre').waitFor();
+    await page.getByRole('button', { name: `Options du projet ${long}` }).click();
+    await capturer(page, 'accueil', 'titre-long-accueil');
+  });
+
+  test('the draft mark sits beside its field instead of stretching across the page', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m.id}/profil`);
+    await sheet(page);
+    await page.locator('#profil-titre').press('End');
+    await page.locator('#profil-titre').pressSequentially(' non enregistré');
+    await page.reload();
+    const signe = page.locator('.brouillon-signe');
+    await signe.waitFor();
+    expect(await page.inputValue('#profil-titre')).toBe('Kiri non enregistré');
+    const [largeur_signe, largeur_champ] = await Promise.all([
+      signe.evaluate((e) => e.getBoundingClientRect().width),
+      page.locator('#profil-titre').evaluate((e) => e.getBoundingClientRect().width),
+    ]);
+    expect(largeur_signe).toBeLessThan(largeur_champ / 2);
+    await capturer(page, 'accueil', 'brouillon-garde');
   });
 });
 
 describe('English', () => {
-  it('shows these screens in English', async (ctx) => {
-    const { s, n } = prets(ctx);
-    const [premier] = await mangas(n, s);
-    await ouvrir(n, s, '#/', { 'zarn-langue': 'en' });
-    await n.page.getByText('Your manga', { exact: true }).waitFor();
-    expect(await n.page.textContent('#ecran')).toContain('Open a .zarn file');
-    await n.page.getByRole('button', { name: 'New story' }).click();
-    await n.page.getByText('Who is it for?').waitFor();
-    expect(await n.page.textContent('[data-cle="seinen"]')).toContain('For adults, darker, more nuanced');
-    await n.page.getByRole('button', { name: 'Next', exact: true }).click();
-    await n.page.getByText('No tone chosen').waitFor();
-    await n.page.evaluate((m) => (location.hash = `#/m/${m}/profil`), premier.id);
-    await n.page.getByRole('heading', { name: 'Project sheet' }).waitFor();
-    expect(await n.page.textContent('#ecran')).toContain('Main ideas');
-    expect(await n.page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Projects');
-    await ouvrir(n, s, '#/', { 'zarn-langue': null, 'zarn-nouvelle-brouillon': null });
+  test('shows these screens in English', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, TITRE);
+    await ouvrir(page, zarn, '#/', { 'zarn-langue': 'en' });
+    await page.getByText('Your manga', { exact: true }).waitFor();
+    expect(await page.textContent('#ecran')).toContain('Open a .zarn file');
+    await page.getByRole('button', { name: 'New story' }).click();
+    await page.getByText('Who is it for?').waitFor();
+    expect(await page.textContent('[data-cle="seinen"]')).toContain('For adults, darker, more nuanced');
+    await page.getByRole('button', { name: 'Next', exact: true }).click();
+    await page.getByText('No tone chosen').waitFor();
+    await page.evaluate((id) => (location.hash = `#/m/${id}/profil`), m.id);
+    await page.getByRole('heading', { name: 'Project sheet' }).waitFor();
+    expect(await page.textContent('#ecran')).toContain('Main ideas');
+    expect(await page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Projects');
   });
 });

@@ -1,46 +1,54 @@
-// Starts the real zarn headless on a free port with a fresh data folder, reads its address from
-// the banner, and drives Debian's Chromium against it.
+// Browser tests against the real zarn: each test gets its own zarn, started headless on a free
+// port with a fresh data folder, and its own fresh browser context in Debian's Chromium. A test
+// that cannot start either fails with the reason; nothing is skipped.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { test as base, expect } from 'vitest';
+import { CHROMIUM, DRAPEAUX } from '../outils/chromium.mjs';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
+const BUILD = process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build');
 // Screenshots and other artefacts of the browser tests.
-export const ARTEFACTS = join(process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build'), 'ui-e2e');
+export const ARTEFACTS = join(BUILD, 'artefacts', 'ui');
 
 const BANNIERE = 'Ouvre Zarn dans le navigateur : ';
 const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 8000);
-const CHROMIUM = process.env.ZARN_CHROMIUM ?? '/usr/bin/chromium';
-const DRAPEAUX = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run',
-];
 // Provider keys never reach a test.
 const CLES_FOURNISSEURS = [
-  'ZARN_FOURNISSEUR', 'ZARN_FOURNISSEUR_CLE', 'MISTRAL_API_KEY', 'OPENAI_API_KEY', 'GEMINI_API_KEY',
-  'GOOGLE_API_KEY', 'MOONSHOT_API_KEY', 'KIMI_API_KEY', 'ANTHROPIC_API_KEY', 'OPENROUTER_API_KEY',
+  'ZARN_FOURNISSEUR',
+  'ZARN_FOURNISSEUR_CLE',
+  'MISTRAL_API_KEY',
+  'OPENAI_API_KEY',
+  'GEMINI_API_KEY',
+  'GOOGLE_API_KEY',
+  'MOONSHOT_API_KEY',
+  'KIMI_API_KEY',
+  'ANTHROPIC_API_KEY',
+  'OPENROUTER_API_KEY',
 ];
 
 export interface Serveur {
   adresse: string; // start address, with its session parameter
   base: string; // scheme, host and port
   arreter: () => Promise<void>;
+  // The program's last lines and, once it has ended, how: for the report of a failed test.
+  etat: () => string;
 }
-
-export type Demarrage = { serveur: Serveur } | { raison: string };
 
 function binaire(): string {
-  return process.env.ZARN_BINAIRE ?? join(process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build'), 'app', 'zarn');
+  return process.env.ZARN_BINAIRE ?? join(BUILD, 'app', 'zarn');
 }
 
-export async function demarrer_zarn(): Promise<Demarrage> {
+// Extra environment for zarn (fake service addresses, for example).
+export async function demarrer_zarn(env_en_plus: Record<string, string> = {}): Promise<Serveur> {
   const chemin = binaire();
-  if (!existsSync(chemin)) return { raison: `binaire introuvable : ${chemin} (construis d'abord avec cmake)` };
+  if (!existsSync(chemin)) throw new Error(`binaire introuvable : ${chemin} (construis d'abord la cible zarn avec cmake)`);
   const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-'));
   const env: NodeJS.ProcessEnv = { ...process.env };
   for (const k of CLES_FOURNISSEURS) delete env[k];
@@ -50,6 +58,7 @@ export async function demarrer_zarn(): Promise<Demarrage> {
     ZARN_DONNEES: donnees,
     ZARN_COFFRE: 'memoire',
     ZARN_OUVREUR: 'journal',
+    ...env_en_plus,
   });
   const proc: ChildProcess = spawn(chemin, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const sortie: string[] = [];
@@ -59,6 +68,7 @@ export async function demarrer_zarn(): Promise<Demarrage> {
     if (proc.exitCode === null && proc.signalCode === null) {
       const fini = new Promise((r) => proc.once('exit', r));
       proc.kill('SIGTERM');
+      // A zarn that ignores SIGTERM must not hold the suite.
       const t = setTimeout(() => proc.kill('SIGKILL'), 5000);
       await fini;
       clearTimeout(t);
@@ -86,38 +96,121 @@ export async function demarrer_zarn(): Promise<Demarrage> {
     const code = proc.exitCode;
     await arreter();
     const fin = sortie.join('\n').trim().split('\n').slice(-5).join('\n');
-    return {
-      raison:
-        `zarn n'a pas affiché « ${BANNIERE.trim()} » en ${ATTENTE_BANNIERE_MS} ms` +
-        (code !== null ? ` (sorti avec le code ${code})` : '') + (fin ? ` ; dernières lignes :\n${fin}` : ''),
-    };
+    throw new Error(
+      `zarn n'a pas affiché « ${BANNIERE.trim()} » en ${ATTENTE_BANNIERE_MS} ms` +
+        (code !== null ? ` (sorti avec le code ${code})` : '') +
+        (fin ? ` ; dernières lignes :\n${fin}` : ''),
+    );
   }
-  return { serveur: { adresse, base: new URL(adresse).origin, arreter } };
+  const etat = () => {
+    const fin =
+      proc.exitCode !== null || proc.signalCode !== null ? `zarn terminé (${proc.exitCode ?? proc.signalCode})` : 'zarn en marche';
+    return [fin, ...sortie.join('\n').trim().split('\n').slice(-20)].join('\n');
+  };
+  return { adresse, base: new URL(adresse).origin, arreter, etat };
 }
 
-export interface Navigateur {
+export async function lancer_chromium(): Promise<Browser> {
+  if (!existsSync(CHROMIUM)) throw new Error(`Chromium introuvable : ${CHROMIUM} (apt-get install chromium)`);
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
+}
+
+export const GRAND = { width: 1280, height: 820 };
+export const TELEPHONE = { width: 390, height: 844 };
+
+// A fresh context, French first so that the page's language is known, holding the session.
+export async function ouvrir_contexte(
+  navigateur: Browser,
+  s: Serveur,
+  locale = 'fr-FR',
+): Promise<{ contexte: BrowserContext; page: Page }> {
+  const contexte = await navigateur.newContext({ locale, viewport: GRAND, acceptDownloads: true });
+  const page = await contexte.newPage();
+  await page.goto(s.adresse);
+  await page.locator('header.bandeau').waitFor();
+  return { contexte, page };
+}
+
+// The page started afresh at a fragment with the given local settings (null removes one).
+export async function ouvrir(page: Page, s: Serveur, fragment: string, reglages: Record<string, string | null> = {}) {
+  await page.goto(s.base + '/' + fragment);
+  await page.evaluate((r) => {
+    for (const [k, v] of Object.entries(r)) {
+      if (v === null) localStorage.removeItem(k);
+      else localStorage.setItem(k, v);
+    }
+  }, reglages);
+  await page.reload();
+  await page.locator('header.bandeau').waitFor();
+}
+
+// Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under
+// build/artefacts/ui/<file>/<nom>-<size>.png; the page is left at the desktop size.
+export async function capturer(page: Page, fichier: string, nom: string): Promise<void> {
+  const dossier = join(ARTEFACTS, fichier);
+  mkdirSync(dossier, { recursive: true });
+  for (const taille of [GRAND, TELEPHONE]) {
+    await page.setViewportSize(taille);
+    // The page must not scroll sideways at any size.
+    const debord = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    expect(debord, `${nom} à ${taille.width} px déborde de ${debord} px`).toBeLessThanOrEqual(0);
+    await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
+  }
+  await page.setViewportSize(GRAND);
+}
+
+interface Fixtures {
+  navigateur: Browser;
+  zarn: Serveur;
   contexte: BrowserContext;
   page: Page;
-  fermer: () => Promise<void>;
 }
 
-// A fresh profile each time, French first so that the page's language is known.
-export async function ouvrir_navigateur(locale = 'fr-FR'): Promise<Navigateur> {
-  const profil = mkdtempSync(join(tmpdir(), 'zarn-chromium-'));
-  const contexte = await chromium.launchPersistentContext(profil, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: DRAPEAUX,
-    locale,
-    viewport: { width: 1100, height: 720 },
-  });
-  const page = contexte.pages()[0] ?? (await contexte.newPage());
-  return {
-    contexte,
-    page,
-    fermer: async () => {
-      await contexte.close();
-      rmSync(profil, { recursive: true, force: true });
+// One browser per file; one zarn and one context per test.
+export const test = base.extend<Fixtures>({
+  navigateur: [
+    // eslint-disable-next-line no-empty-pattern
+    async ({}, utiliser) => {
+      const n = await lancer_chromium();
+      await utiliser(n);
+      await n.close();
     },
-  };
-}
+    { scope: 'file' },
+  ],
+  zarn: async ({ onTestFailed }, utiliser) => {
+    const s = await demarrer_zarn();
+    onTestFailed(() => console.error(s.etat()));
+    try {
+      await utiliser(s);
+    } finally {
+      await s.arreter();
+    }
+  },
+  contexte: async ({ navigateur, zarn }, utiliser) => {
+    const { contexte } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      await utiliser(contexte);
+    } finally {
+      await contexte.close();
+    }
+  },
+  page: async ({ contexte }, utiliser) => {
+    await utiliser(contexte.pages()[0]);
+  },
+});
+
+// The root element's attributes that the settings drive, as the page has them now.
+export const attributs_racine = (page: Page) =>
+  page.evaluate(() => {
+    const r = document.documentElement;
+    return {
+      lang: r.lang,
+      theme: r.getAttribute('data-theme'),
+      palette: r.getAttribute('data-palette'),
+      calme: r.getAttribute('data-calme'),
+      taille: r.getAttribute('data-taille'),
+      teinte: getComputedStyle(r).getPropertyValue('--h').trim(),
+    };
+  });
+
+export { expect };

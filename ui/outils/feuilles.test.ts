@@ -6,7 +6,9 @@ import { describe, expect, it } from 'vitest';
 import { FEUILLES } from './plugin-zarn';
 
 const dossier = join(__dirname, '..', 'styles');
-const presentes = readdirSync(dossier).filter((f) => f.endsWith('.css')).map((f) => f.slice(0, -4));
+const presentes = readdirSync(dossier)
+  .filter((f) => f.endsWith('.css'))
+  .map((f) => f.slice(0, -4));
 
 interface Regle {
   selecteur: string; // with the enclosing at-rules, as "@keyframes x > from"
@@ -91,9 +93,14 @@ describe('style sheets', () => {
         }
       }
     });
+  });
 
-    it.runIf(role !== 'jetons')('takes its colours from the tokens', () => {
-      const litteral = /#[0-9a-f]{3,8}\b|\b(?:rgba?|hsla?|oklch|oklab|lab|lch|color)\(|\b(?:white|black|red|green|blue|yellow|gray|grey|orange|purple|pink)\b/i;
+  // The token sheet is where colours are written; every other sheet only names them.
+  describe.each(presentes.filter((p) => p !== 'polices' && p !== 'jetons'))('%s', (role) => {
+    const r = lire(role);
+    it('takes its colours from the tokens', () => {
+      const litteral =
+        /#[0-9a-f]{3,8}\b|\b(?:rgba?|hsla?|oklch|oklab|lab|lch|color)\(|\b(?:white|black|red|green|blue|yellow|gray|grey|orange|purple|pink)\b/i;
       for (const regle of r) {
         for (const [prop, val] of regle.decls) {
           // Masks use colours only for their alpha.
@@ -122,8 +129,12 @@ describe('style sheets', () => {
   it('are all cut by calm mode and by the reduced-motion preference', () => {
     // The last sheet of the page turns every animation and transition off, whatever their source.
     const fin = readFileSync(join(dossier, 'finitions.css'), 'utf8').replace(/\s+/g, ' ');
-    expect(fin).toContain(':root[data-calme] *, :root[data-calme] *::before, :root[data-calme] *::after { animation: none !important; transition: none !important;');
-    expect(fin).toMatch(/@media \(prefers-reduced-motion: reduce\) \{ \*, \*::before, \*::after \{ animation: none !important; transition: none !important;/);
+    expect(fin).toContain(
+      ':root[data-calme] *, :root[data-calme] *::before, :root[data-calme] *::after { animation: none !important; transition: none !important;',
+    );
+    expect(fin).toMatch(
+      /@media \(prefers-reduced-motion: reduce\) \{ \*, \*::before, \*::after \{ animation: none !important; transition: none !important;/,
+    );
     expect(FEUILLES.at(-1)).toBe('finitions');
   });
 });

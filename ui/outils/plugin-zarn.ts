@@ -1,6 +1,7 @@
-// Build steps Vite does not do on its own: role-named style sheets, the plain scripts beside the
-// bundle, the fonts under polices/, the icon bank under symboles/, and an integrity digest on every
-// link and script of the page. The sounds (public/sons/) are copied as they are by Vite.
+// Build steps Vite does not do on its own: the role-named style sheets joined in page order into
+// one sheet (one request blocks the first paint, not one per role), the plain scripts beside the
+// bundle, the fonts under polices/, the icon bank under symboles/, an integrity digest on every
+// link and script of the page, and one in the import map for every module loaded later. The sounds (public/sons/) are copied as they are by Vite.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -8,15 +9,41 @@ import { build as esbuild, transform } from 'esbuild';
 import type { Plugin } from 'vite';
 import { dossier_collection, generer_symboles, traductions_par_defaut } from './symboles.mjs';
 
-// Page order of the sheets. A role whose file does not exist yet is left out.
+// Order of the sheets in the joined sheet. A role whose file does not exist yet is left out.
 export const FEUILLES = [
-  'polices', 'jetons', 'zarn', 'animations', 'effets-ui', 'composants', 'personnages', 'aide',
-  'cartes', 'longues', 'nouvelle', 'monde', 'memoire', 'reglages', 'dictee', 'univers', 'pouvoir',
-  'pouvoir-libre', 'pouvoirs', 'chasse', 'importer', 'campagne', 'atelier', 'reseau', 'compte-auto',
-  'accueil', 'musique', 'mobile', 'finitions',
+  'polices',
+  'jetons',
+  'zarn',
+  'animations',
+  'effets-ui',
+  'composants',
+  'personnages',
+  'aide',
+  'cartes',
+  'longues',
+  'nouvelle',
+  'monde',
+  'memoire',
+  'reglages',
+  'dictee',
+  'univers',
+  'pouvoir',
+  'pouvoir-libre',
+  'pouvoirs',
+  'chasse',
+  'importer',
+  'campagne',
+  'atelier',
+  'reseau',
+  'compte-auto',
+  'accueil',
+  'musique',
+  'mobile',
+  'finitions',
 ];
 
-// Classic scripts, in page order; they run before the application module.
+// Classic scripts, in page order; deferred, they still run before the application module, which
+// comes after them, without holding the parser.
 export const SCRIPTS = ['brouillons', 'dictee', 'musique'];
 
 const POLICES: Array<[string, string, number]> = [
@@ -35,23 +62,25 @@ export function integrite(octets: string | Uint8Array): string {
 }
 
 export function pluginZarn(racine: string): Plugin {
-  const feuilles: string[] = [];
+  let feuille = '';
   const scripts: string[] = [];
   return {
     name: 'zarn',
     apply: 'build',
     async buildStart() {
-      feuilles.length = 0;
       scripts.length = 0;
+      const parties: string[] = [];
       for (const role of FEUILLES) {
         const chemin = join(racine, 'styles', role + '.css');
         if (!existsSync(chemin)) continue;
         this.addWatchFile(chemin);
-        const { code } = await transform(readFileSync(chemin, 'utf8'), { loader: 'css', minify: true });
-        const nom = `${role}-${empreinte16(code)}.css`;
-        this.emitFile({ type: 'asset', fileName: nom, source: code });
-        feuilles.push(nom);
+        // Each sheet on its own, so that a fault in one reads with its role's name.
+        const { code } = await transform(readFileSync(chemin, 'utf8'), { loader: 'css', minify: true, sourcefile: role + '.css' });
+        parties.push(code);
       }
+      const code = parties.join('');
+      feuille = `styles-${empreinte16(code)}.css`;
+      this.emitFile({ type: 'asset', fileName: feuille, source: code });
       for (const nom of SCRIPTS) {
         const chemin = join(racine, 'scripts', nom + '.ts');
         if (!existsSync(chemin)) continue;
@@ -62,7 +91,11 @@ export function pluginZarn(racine: string): Plugin {
             resolveDir: join(racine, 'scripts'),
             loader: 'ts',
           },
-          bundle: true, format: 'iife', minify: true, write: false, target: 'es2020',
+          bundle: true,
+          format: 'iife',
+          minify: true,
+          write: false,
+          target: 'es2020',
         });
         const code = r.outputFiles[0].text;
         const fichier = `${nom}-${empreinte16(code)}.js`;
@@ -82,9 +115,9 @@ export function pluginZarn(racine: string): Plugin {
     transformIndexHtml: {
       order: 'post',
       handler(html) {
-        const liens = feuilles.map((f) => `<link rel="stylesheet" href="/${f}">`).join('\n    ');
-        const classiques = scripts.map((s) => `<script src="/${s}"></script>`).join('\n    ');
-        return html.replace('<!-- zarn:feuilles -->', liens).replace('<!-- zarn:scripts -->', classiques);
+        const lien = `<link rel="stylesheet" href="/${feuille}">`;
+        const classiques = scripts.map((s) => `<script defer src="/${s}"></script>`).join('\n    ');
+        return html.replace('<!-- zarn:feuilles -->', lien).replace('<!-- zarn:scripts -->', classiques);
       },
     },
     generateBundle: {
@@ -104,6 +137,13 @@ export function pluginZarn(racine: string): Plugin {
           if (o === undefined) throw new Error(`page : fichier inconnu ${chemin}`);
           return `<${balise}${avant} ${attr}="/${chemin}" integrity="${integrite(o)}"${apres}>`;
         });
+        // Modules the page imports later (screens, dictionaries) are checked through the import map.
+        const modules: Record<string, string> = {};
+        for (const [nom, e] of Object.entries(bundle)) if (e.type === 'chunk' && !e.isEntry) modules['/' + nom] = integrite(e.code);
+        const carte = `<script type="importmap">${JSON.stringify({ integrity: modules })}</script>`;
+        const debut = html.indexOf('<script type="module"');
+        if (debut < 0) throw new Error('page : module de l’application absent');
+        html = html.slice(0, debut) + carte + '\n    ' + html.slice(debut);
         page.source = html;
       },
     },

@@ -1,44 +1,77 @@
 // Time from navigation to the first rendered screen (its heading in #ecran) and to the first
-// contentful paint, median of several cold loads in Debian's Chromium.
+// contentful paint, median of several fresh-profile loads in Debian's Chromium, against a
+// one-line page served from 127.0.0.1 in the same run (loads interleaved, so both see the same
+// machine load).
 // node outils/premier_ecran.mjs <adresse de départ avec sa session> [chargements]
 import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
 
 const adresse = process.argv[2];
-const nombre = Number(process.argv[3] ?? 10);
+const nombre = Number(process.argv[3] ?? 5);
 if (!adresse) {
   console.error('usage : node outils/premier_ecran.mjs <adresse> [chargements]');
   process.exit(2);
 }
-const DRAPEAUX = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
-const ecran = [];
-const peinture = [];
-for (let i = 0; i < nombre; i++) {
+
+const UNE_LIGNE = '<!doctype html><html lang="fr"><title>t</title><main id="ecran"><h1>Projets</h1></main></html>';
+const temoin = createServer((_q, r) => {
+  r.writeHead(200, { 'content-type': 'text/html', 'cache-control': 'no-cache' });
+  r.end(UNE_LIGNE);
+});
+await new Promise((ok) => temoin.listen(0, '127.0.0.1', ok));
+const adresse_temoin = `http://127.0.0.1:${temoin.address().port}/`;
+
+async function charger(cible) {
   // A fresh profile each time: nothing cached.
   const profil = mkdtempSync(join(tmpdir(), 'zarn-mesure-'));
-  const ctx = await chromium.launchPersistentContext(profil, { executablePath: process.env.ZARN_CHROMIUM ?? '/usr/bin/chromium', headless: true, args: DRAPEAUX, locale: 'fr-FR' });
-  const page = ctx.pages()[0] ?? (await ctx.newPage());
-  await page.goto(adresse, { waitUntil: 'commit' });
-  await page.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
-  const maintenant = await page.evaluate(() => performance.now());
-  const fcp = await page.evaluate(
-    () =>
-      new Promise((ok) => {
-        new PerformanceObserver((l) => {
-          const e = l.getEntries().find((x) => x.name === 'first-contentful-paint');
-          if (e) ok(e.startTime);
-        }).observe({ type: 'paint', buffered: true });
-        setTimeout(() => ok(NaN), 2000);
-      }),
-  );
-  const t = { ecran: maintenant, fcp };
-  ecran.push(t.ecran);
-  peinture.push(t.fcp);
-  await ctx.close();
-  rmSync(profil, { recursive: true, force: true });
+  const ctx = await chromium.launchPersistentContext(profil, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: DRAPEAUX,
+    locale: 'fr-FR',
+  });
+  try {
+    const page = ctx.pages()[0] ?? (await ctx.newPage());
+    await page.goto(cible, { waitUntil: 'commit' });
+    await page.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
+    const ecran = await page.evaluate(() => performance.now());
+    const fcp = await page.evaluate(
+      () =>
+        new Promise((ok) => {
+          new PerformanceObserver((l) => {
+            const e = l.getEntries().find((x) => x.name === 'first-contentful-paint');
+            if (e) ok(e.startTime);
+          }).observe({ type: 'paint', buffered: true });
+          setTimeout(() => ok(NaN), 2000);
+        }),
+    );
+    return { ecran, fcp };
+  } finally {
+    await ctx.close();
+    rmSync(profil, { recursive: true, force: true });
+  }
 }
-console.log(`premier écran : médiane ${mediane(ecran).toFixed(0)} ms (${nombre} chargements à froid)`);
-console.log(`première peinture : médiane ${mediane(peinture).toFixed(0)} ms`);
+
+const zarn = { ecran: [], fcp: [] };
+const ligne = { ecran: [], fcp: [] };
+for (let i = 0; i < nombre; i++) {
+  for (const [cible, t] of [
+    [adresse, zarn],
+    [adresse_temoin, ligne],
+  ]) {
+    const m = await charger(cible);
+    t.ecran.push(m.ecran);
+    t.fcp.push(m.fcp);
+  }
+}
+temoin.close();
+const z = mediane(zarn.ecran);
+const l = mediane(ligne.ecran);
+console.log(`premier écran : médiane ${z.toFixed(0)} ms (${nombre} chargements à froid)`);
+console.log(`première peinture : médiane ${mediane(zarn.fcp).toFixed(0)} ms`);
+console.log(`page d'une ligne : médiane ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)}`);

@@ -10,8 +10,19 @@ import { fileURLToPath } from 'node:url';
 export const COLLECTION = '@iconify-json/game-icons';
 
 export const CATEGORIES = [
-  'autres', 'armes', 'corps', 'objets', 'elements', 'symboles', 'creatures', 'magie', 'nature',
-  'lieux', 'personnes', 'machines', 'nourriture',
+  'autres',
+  'armes',
+  'corps',
+  'objets',
+  'elements',
+  'symboles',
+  'creatures',
+  'magie',
+  'nature',
+  'lieux',
+  'personnes',
+  'machines',
+  'nourriture',
 ];
 
 export const LETTRES = ['0', ...'abcdefghijklmnopqrstuvwxyz'];
@@ -121,12 +132,14 @@ const MOTS = {
 };
 
 // Words too general to decide alone.
-const FAIBLES = new Set(`head face hand eye eyes heart wing wings tail claw claws paw fangs horn body
+const FAIBLES = new Set(
+  `head face hand eye eyes heart wing wings tail claw claws paw fangs horn body
   skull mask ball crystal light lights power star stars circle square cross stone wood rock shell
   water fire flame ice earth sun moon drop bubble energy rune sign wheel gear key ring crown gate
   door chain bones bone blood house tower wall world cloud smoke spark tree leaf egg fish chicken
   orange mouse crane cannon bottle trunk camera microscope telescope knot palm mail arrows old bat
-  club pick staff stick tent pool skeleton slime blob reaper tick fly seal bulb`.split(/\s+/));
+  club pick staff stick tent pool skeleton slime blob reaper tick fly seal bulb`.split(/\s+/),
+);
 
 const CATEGORIE_DU_MOT = new Map();
 // Earlier categories of MOTS win when one word is listed twice.
@@ -197,7 +210,9 @@ export function mots_francais(mots, table) {
     let fr;
     if (table.has(mot)) fr = table.get(mot);
     else {
-      const singulier = formes(mot).slice(1).find((f) => table.has(f) && table.get(f));
+      const singulier = formes(mot)
+        .slice(1)
+        .find((f) => table.has(f) && table.get(f));
       fr = singulier ? pluriel(table.get(singulier)) : mot;
     }
     for (const m of fr.split(' ')) if (m && !LIAISONS.has(m) && !r.includes(m)) r.push(m);
@@ -247,7 +262,13 @@ export function fusionner_chemins(corps) {
     chemins.push(attrs.d);
   }
   // Closing tags only besides the paths.
-  if (corps.replace(/<[a-zA-Z][^>]*>/g, '').replace(/<\/path>/g, '').trim() !== '') return null;
+  if (
+    corps
+      .replace(/<[a-zA-Z][^>]*>/g, '')
+      .replace(/<\/path>/g, '')
+      .trim() !== ''
+  )
+    return null;
   const parties = [chemins[0].trim()];
   for (const d of chemins.slice(1)) {
     const a = debut_absolu(d);
@@ -262,7 +283,13 @@ export function lettre(id) {
 }
 
 function identifiant_auteur(nom) {
-  return nom.toLowerCase().normalize('NFD').replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '') || 'inconnu';
+  return (
+    nom
+      .toLowerCase()
+      .normalize('NFD')
+      .replace(/[^a-z0-9]+/g, '-')
+      .replace(/^-|-$/g, '') || 'inconnu'
+  );
 }
 
 // collection: the installed package folder. traductions: the French word table's text.
@@ -338,6 +365,11 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   mkdirSync(sortie, { recursive: true });
   for (const [nom, texte] of r.fichiers) writeFileSync(join(sortie, nom), texte);
   console.log(`symboles : ${JSON.parse(r.fichiers.get('index.json')).icones.length} icônes, ${r.fichiers.size} fichiers`);
-  console.log(Object.entries(r.compte).sort((a, b) => b[1] - a[1]).map(([c, n]) => `${c} ${n}`).join(', '));
+  console.log(
+    Object.entries(r.compte)
+      .sort((a, b) => b[1] - a[1])
+      .map(([c, n]) => `${c} ${n}`)
+      .join(', '),
+  );
   if (r.ecartees.length) console.log(`écartées : ${r.ecartees.join(' ')}`);
 }

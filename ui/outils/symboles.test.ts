@@ -139,7 +139,9 @@ describe('categories', () => {
 });
 
 describe('French search words', () => {
-  const table = lire_traductions('# note\nfireball boule de feu\nsword épée\ncastle château\nknife couteau\ncrystal cristal\nthe\nball balle boule\n');
+  const table = lire_traductions(
+    '# note\nfireball boule de feu\nsword épée\ncastle château\nknife couteau\ncrystal cristal\nthe\nball balle boule\n',
+  );
   it.each([
     [['sword'], 'épée'],
     [['swords'], 'épées'],
@@ -155,7 +157,9 @@ describe('French search words', () => {
   });
 
   it('come from a table with one line per English word', () => {
-    const lignes = traductions_par_defaut(ui).split('\n').filter((l) => l.trim() && !l.startsWith('#'));
+    const lignes = traductions_par_defaut(ui)
+      .split('\n')
+      .filter((l) => l.trim() && !l.startsWith('#'));
     const mots = lignes.map((l) => l.split(/\s+/)[0]);
     expect(new Set(mots).size).toBe(mots.length);
     for (const m of mots) expect(m).toMatch(/^[a-z0-9]+$/);

@@ -20,9 +20,7 @@ function parcourir(d) {
   return r;
 }
 
-const fichiers = existsSync(dossier)
-  ? parcourir(dossier).map((p) => ({ p, chemin: relative(dossier, p).split(sep).join('/') }))
-  : [];
+const fichiers = existsSync(dossier) ? parcourir(dossier).map((p) => ({ p, chemin: relative(dossier, p).split(sep).join('/') })) : [];
 fichiers.sort((a, b) => Buffer.compare(Buffer.from(a.chemin), Buffer.from(b.chemin)));
 
 function litteral(octets) {

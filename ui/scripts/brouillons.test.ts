@@ -1,6 +1,6 @@
 import { JSDOM } from 'jsdom';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installer } from './brouillons';
+import { EVENEMENT_ENREGISTRE, installer } from './brouillons';
 
 type Fen = Window & typeof globalThis;
 type Champ = HTMLInputElement | HTMLTextAreaElement;
@@ -11,7 +11,7 @@ let doc: Document;
 // A page whose timers are Vitest's, so that 80, 700 and 1,500 ms can be stepped through.
 function page(corps: string, hash = '#/m/3', lang = 'fr', stockage?: Record<string, string>): void {
   const dom = new JSDOM(`<!doctype html><html lang="${lang}"><body>${corps}</body></html>`, {
-    url: 'http://127.0.0.1:4710/' + hash,
+    url: 'http://127.0.0.1/' + hash,
   });
   fen = dom.window as unknown as Fen;
   fen.setTimeout = globalThis.setTimeout as never;
@@ -87,14 +87,17 @@ describe('eligible fields', () => {
     expect(stocke()).toEqual({});
   });
 
-  it.each(['<input id="x">', '<input id="x" type="">', '<input id="x" type="url">', '<input id="x" type="tel">', '<input id="x" type="TEXT">'])(
-    '%s is kept',
-    (html) => {
-      page(html);
-      taper(champ('#x'), 'a');
-      expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|x')).toBe('a');
-    },
-  );
+  it.each([
+    '<input id="x">',
+    '<input id="x" type="">',
+    '<input id="x" type="url">',
+    '<input id="x" type="tel">',
+    '<input id="x" type="TEXT">',
+  ])('%s is kept', (html) => {
+    page(html);
+    taper(champ('#x'), 'a');
+    expect(fen.localStorage.getItem('zarn-brouillon:#/m/3|x')).toBe('a');
+  });
 });
 
 describe('writing', () => {
@@ -130,13 +133,21 @@ describe('writing', () => {
     expect(stocke()).toEqual({ 'zarn-brouillon:#/|titre': 'Accueil' });
   });
 
-  it('forgets the drafts of a submitted form', () => {
-    page('<form><input id="a"><textarea id="b"></textarea></form><input id="c">');
-    taper(champ('#a'), '1');
+  it.each([
+    ['a submitted form', (racine: Element) => racine.dispatchEvent(new fen.Event('submit', { bubbles: true, cancelable: true }))],
+    [
+      'a part of the page saved by the application',
+      (racine: Element) => racine.dispatchEvent(new fen.Event(EVENEMENT_ENREGISTRE, { bubbles: true })),
+    ],
+  ])('forgets the drafts and marks of %s, and only there', async (_cas, envoyer) => {
+    page('<form><input id="a"><textarea id="b"></textarea></form><input id="c">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|a': 'ancien' });
+    vi.advanceTimersByTime(80);
+    expect(signe()).not.toBeNull();
     taper(champ('#b'), '2');
     taper(champ('#c'), '3');
-    doc.querySelector('form')!.dispatchEvent(new fen.Event('submit', { bubbles: true, cancelable: true }));
+    envoyer(doc.querySelector('form')!);
     expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|c': '3' });
+    expect(signe()).toBeNull();
   });
 
   it('ignores a full or blocked storage', () => {

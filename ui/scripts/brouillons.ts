@@ -3,6 +3,8 @@
 // application, without its help. Secret fields (passwords, keys, recovery phrases) are never kept.
 
 const PREFIXE = 'zarn-brouillon:';
+// Raised by the application on an element once the texts of its fields are saved.
+export const EVENEMENT_ENREGISTRE = 'zarn-enregistre';
 const LIMITE = 400_000;
 const TEXTES: Record<string, string> = {
   fr: 'Brouillon gardé',
@@ -70,8 +72,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   };
   const route = (): string => couper(fen.location.hash || '#/');
 
-  const est_champ = (n: unknown): n is Champ =>
-    n instanceof fen.HTMLTextAreaElement || n instanceof fen.HTMLInputElement;
+  const est_champ = (n: unknown): n is Champ => n instanceof fen.HTMLTextAreaElement || n instanceof fen.HTMLInputElement;
 
   const eligible = (el: Element | null): el is Champ => {
     if (!est_champ(el)) return false;
@@ -170,19 +171,17 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
     true,
   );
 
-  doc.addEventListener(
-    'submit',
-    (e) => {
-      const f = e.target;
-      if (!(f instanceof fen.HTMLFormElement)) return;
-      f.querySelectorAll('textarea, input').forEach((c) => {
-        if (!eligible(c)) return;
-        effacer(cle(c));
-        retirer_signe(memoires.get(c));
-      });
-    },
-    true,
-  );
+  // A sent form, or a part of the page whose text the application saved, keeps no draft.
+  const oublier_dans = (racine: EventTarget | null): void => {
+    if (!(racine instanceof fen.Element)) return;
+    racine.querySelectorAll('textarea, input').forEach((c) => {
+      if (!eligible(c)) return;
+      effacer(cle(c));
+      retirer_signe(memoires.get(c));
+    });
+  };
+  doc.addEventListener('submit', (e) => oublier_dans(e.target instanceof fen.HTMLFormElement ? e.target : null), true);
+  doc.addEventListener(EVENEMENT_ENREGISTRE, (e) => oublier_dans(e.target), true);
 
   fen.setInterval(() => {
     for (const el of suivis) {

@@ -1,32 +1,40 @@
-import { createEffect, createMemo, on, Show, type JSX } from 'solid-js';
-import { Accueil } from './accueil/accueil';
+import { createEffect, createMemo, lazy, on, Show, Suspense, type Component, type JSX } from 'solid-js';
+import { Dynamic } from 'solid-js/web';
 import { annonce, effacer_annonce } from './annonce';
 import { Bandeau } from './coquille/bandeau';
 import { Barre, barre_ouverte } from './coquille/barre';
 import { Introuvable } from './coquille/introuvable';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { ContexteZarn, type Zarn } from './contexte';
-import { est_bati, titre_ecran } from './navigation';
-import { Nouvelle } from './nouvelle/nouvelle';
+import { ecran_de } from './ecrans';
+import { titre_ecran } from './navigation';
 import { appliquer_attributs } from './page';
-import { EcranProfil } from './profil/ecran_profil';
 import { poser_textes_dictee, regler_musique } from './ponts';
-import { ecrire_route, projet_de, type Route } from './routes';
+import { ContexteProjets, creer_liste_projets } from './projets';
+import { ecrire_route, projet_de, type NomRoute, type Route } from './routes';
+
+// One lazy component per screen of the registry, made on first use.
+const composants = new Map<NomRoute, Component<{ route: Route }>>();
+function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
+  const e = ecran_de(nom);
+  if (!e) return undefined;
+  let c = composants.get(nom);
+  if (!c) {
+    c = lazy(e.module as () => Promise<{ default: Component<{ route: Route }> }>);
+    composants.set(nom, c);
+  }
+  return c;
+}
 
 // The screen of a route; a route whose screen is not built yet is "not found".
 function Ecran(props: { route: Route }): JSX.Element {
-  const r = props.route;
-  if (!est_bati(r)) return <Introuvable />;
-  switch (r.nom) {
-    case 'Accueil':
-      return <Accueil />;
-    case 'Nouvelle':
-      return <Nouvelle />;
-    case 'Profil':
-      return <EcranProfil m={r.m} />;
-    default:
-      return <Introuvable />;
-  }
+  const c = composant(props.route.nom);
+  if (!c) return <Introuvable />;
+  return (
+    <Suspense>
+      <Dynamic component={c} route={props.route} />
+    </Suspense>
+  );
 }
 
 // The shell: header, project bar inside a project, the screen of the route, page-wide notices and
@@ -34,6 +42,7 @@ function Ecran(props: { route: Route }): JSX.Element {
 export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   const z = props.zarn;
   const r = z.reglages;
+  const projets = creer_liste_projets();
   createEffect(() =>
     appliquer_attributs(document.documentElement, {
       theme: r.theme[0](),
@@ -58,33 +67,41 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   });
   // A notice belongs to the screen it was given on; changing screen clears it.
   let principal: HTMLElement | undefined;
-  createEffect(on(fragment, () => {
-    z.jouer_son(7);
-    effacer_annonce();
-    // Keyboard and screen-reader users land on the new screen, not on the link they used.
-    principal?.focus({ preventScroll: true });
-  }, { defer: true }));
+  createEffect(
+    on(
+      fragment,
+      () => {
+        z.jouer_son(7);
+        effacer_annonce();
+        // Keyboard and screen-reader users land on the new screen, not on the link they used.
+        principal?.focus({ preventScroll: true });
+      },
+      { defer: true },
+    ),
+  );
 
   return (
     <ContexteZarn.Provider value={z}>
-      <a class="aller-contenu" href="#ecran">{z.t('commun.aller_contenu')}</a>
-      <Bandeau />
-      <Show when={projet()} keyed>
-        {(m) => <Barre m={m} />}
-      </Show>
-      <main ref={principal} id="ecran" class="ecran" tabindex="-1">
-        <div class="annonce" role="status" aria-live="polite">
-          <Show when={annonce()}>
-            {(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}
-          </Show>
-        </div>
-        {props.children ?? (
-          <Show when={fragment()} keyed>
-            {(_f) => <Ecran route={z.route()} />}
-          </Show>
-        )}
-      </main>
-      <OuvrirZarn />
+      <ContexteProjets.Provider value={projets}>
+        <a class="aller-contenu" href="#ecran">
+          {z.t('commun.aller_contenu')}
+        </a>
+        <Bandeau />
+        <Show when={projet()} keyed>
+          {(m) => <Barre m={m} />}
+        </Show>
+        <main ref={principal} id="ecran" class="ecran" tabindex="-1">
+          <div class="annonce" role="status" aria-live="polite">
+            <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
+          </div>
+          {props.children ?? (
+            <Show when={fragment()} keyed>
+              {(_f) => <Ecran route={z.route()} />}
+            </Show>
+          )}
+        </main>
+        <OuvrirZarn />
+      </ContexteProjets.Provider>
     </ContexteZarn.Provider>
   );
 }

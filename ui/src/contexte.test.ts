@@ -1,7 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { render } from 'solid-js/web';
-import { App } from './app';
-import { creer_zarn, fichier_depuis_adresse } from './contexte';
+import { monter } from './api/faux_serveur';
+import { fichier_depuis_adresse } from './contexte';
 import { oublier_langue } from './langue';
 
 describe('fichier_depuis_adresse', () => {
@@ -26,22 +25,20 @@ describe('App', () => {
     for (const a of ['data-theme', 'data-palette', 'data-taille', 'data-calme']) document.documentElement.removeAttribute(a);
   });
 
-  it('applies the stored settings to the root element and writes changes back', () => {
+  it('applies the stored settings to the root element and writes changes back', async () => {
     localStorage.setItem('zarn-theme', 'clair');
     localStorage.setItem('zarn-palette', 'jade');
     localStorage.setItem('zarn-calme', 'oui');
     localStorage.setItem('zarn-taille', 'grande');
     localStorage.setItem('zarn-langue', 'it');
-    const z = creer_zarn('');
-    const hote = document.createElement('div');
-    document.body.append(hote);
-    fin = render(() => App({ zarn: z }), hote);
+    const { z, hote, fin: f } = await monter('');
+    fin = f;
     const racine = document.documentElement;
     expect(racine.getAttribute('data-theme')).toBe('clair');
     expect(racine.getAttribute('data-palette')).toBe('jade');
     expect(racine.getAttribute('data-taille')).toBe('grande');
     expect(racine.getAttribute('data-calme')).toBe('');
-    expect(hote.textContent).toContain('Caricamento…');
+    expect(hote.textContent).toContain('Vai al contenuto');
 
     z.reglages.calme[1](false);
     z.reglages.taille[1]('normale');
@@ -52,19 +49,18 @@ describe('App', () => {
     expect(localStorage.getItem('zarn-calme')).toBe('non');
     expect(localStorage.getItem('zarn-palette')).toBe('ciel');
 
-    z.choisir_langue('es');
-    expect(hote.textContent).toContain('Cargando…');
+    await z.choisir_langue('es');
+    expect(hote.textContent).toContain('Ir al contenido');
     expect(racine.lang).toBe('es');
   });
 
-  it('tells the music script about the settings, volume over 100', () => {
+  it('tells the music script about the settings, volume over 100', async () => {
     const appels: unknown[] = [];
     window.zarnMusique = { regler: (o) => appels.push(o) };
     localStorage.setItem('zarn-musique', 'oui');
     localStorage.setItem('zarn-musique-piste', '2');
-    const z = creer_zarn('');
-    const hote = document.createElement('div');
-    fin = render(() => App({ zarn: z }), hote);
+    const { z, fin: f } = await monter('');
+    fin = f;
     expect(appels.at(-1)).toEqual({ actif: true, piste: 2, volume: 0.5 });
     z.reglages.musique_source[1]('lien');
     expect(appels.at(-1)).toEqual({ actif: false, piste: 2, volume: 0.5 });

@@ -2,18 +2,19 @@
 // the address. Built once at start and provided to every component.
 import { createContext, createSignal, useContext, type Accessor, type Setter } from 'solid-js';
 import { choisir_langue, langue_courante, sur_changement_langue, type LangueInterface } from './langue';
-import { CLES, ecrire_cle, lire_reglages, texte_reglage, type Reglages } from './reglages';
+import { CLES, ecrire_cle, lire_reglages, stockage_local, texte_reglage, type Reglages } from './reglages/locaux';
 import { creer_routeur, type Routeur } from './routeur';
 import type { Route } from './routes';
 import { jouer_son } from './sons';
-import { traduire } from './traduction';
+import { charger_langue, traduire } from './traduction';
 
 export type Signaux = { [K in keyof Reglages]: [Accessor<Reglages[K]>, Setter<Reglages[K]>] };
 
 export interface Zarn {
   reglages: Signaux;
   langue: Accessor<LangueInterface>;
-  choisir_langue: (l: LangueInterface) => void;
+  // Loads the language's dictionary, then switches every text to it.
+  choisir_langue: (l: LangueInterface) => Promise<void>;
   t: (cle: string, valeurs?: Record<string, string | number>) => string;
   fichier_a_ouvrir: Accessor<string | null>;
   set_fichier_a_ouvrir: Setter<string | null>;
@@ -43,23 +44,15 @@ export function fichier_depuis_adresse(hash: string): string | null {
   }
 }
 
-function stockage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Zarn {
-  const lus = lire_reglages(stockage());
+  const lus = lire_reglages(stockage_local());
   const reglages = {} as Record<string, unknown>;
   for (const cle of Object.keys(lus) as Array<keyof Reglages>) {
     const [lire, poser] = createSignal(lus[cle] as never);
     // The setter also writes the key back.
     const ecrire = ((v: unknown) => {
       const r = poser(v as never);
-      ecrire_cle(stockage(), CLES[cle], texte_reglage(cle, r as Reglages[typeof cle]));
+      ecrire_cle(stockage_local(), CLES[cle], texte_reglage(cle, r as Reglages[typeof cle]));
       return r;
     }) as Setter<never>;
     reglages[cle] = [lire, ecrire];
@@ -71,7 +64,10 @@ export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Za
   return {
     reglages: signaux,
     langue,
-    choisir_langue,
+    choisir_langue: async (l) => {
+      await charger_langue(l);
+      choisir_langue(l);
+    },
     t: (cle, valeurs) => traduire(cle, valeurs, langue()),
     fichier_a_ouvrir,
     set_fichier_a_ouvrir,

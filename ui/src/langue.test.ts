@@ -5,8 +5,18 @@ const stocke = (v?: string) => ({ getItem: (k: string) => (k === 'zarn-langue' &
 
 describe('langue_depuis', () => {
   it.each([
-    ['fr', 'fr'], ['en-US', 'en'], ['EN', 'en'], ['De-ch', 'de'], ['pt_BR', 'pt'], ['it', 'it'], ['es-419', 'es'],
-    ['ja', null], ['e', null], ['', null], ['zh-Hant', null], ['fra', 'fr'],
+    ['fr', 'fr'],
+    ['en-US', 'en'],
+    ['EN', 'en'],
+    ['De-ch', 'de'],
+    ['pt_BR', 'pt'],
+    ['it', 'it'],
+    ['es-419', 'es'],
+    ['ja', null],
+    ['e', null],
+    ['', null],
+    ['zh-Hant', null],
+    ['fra', 'fr'],
   ])('%s gives %s', (texte, attendu) => {
     expect(langue_depuis(texte)).toBe(attendu);
   });
@@ -26,7 +36,11 @@ describe('detecter_langue', () => {
   });
 
   it('falls back to the browser when storage throws', () => {
-    const bloque = { getItem: () => { throw new Error('bloqué'); } };
+    const bloque = {
+      getItem: () => {
+        throw new Error('bloqué');
+      },
+    };
     expect(detecter_langue(bloque, { languages: ['es'] })).toBe('es');
   });
 });

@@ -1,5 +1,5 @@
 // Interface language: the stored choice, else the browser's preferences, else English.
-import { ecrire_cle, lire_cle } from './reglages';
+import { ecrire_cle, lire_cle, stockage_local } from './reglages/locaux';
 
 export const LANGUES = ['fr', 'en', 'es', 'pt', 'de', 'it'] as const;
 export type LangueInterface = (typeof LANGUES)[number];
@@ -32,25 +32,17 @@ export function detecter_langue(stockage: Pick<Storage, 'getItem'> | null | unde
 let courante: LangueInterface | null = null;
 const abonnes = new Set<(l: LangueInterface) => void>();
 
-function stockage_page(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 // Determined once, on first use.
 export function langue_courante(): LangueInterface {
   if (courante === null) {
-    courante = detecter_langue(stockage_page(), globalThis.navigator);
+    courante = detecter_langue(stockage_local(), globalThis.navigator);
     if (globalThis.document) document.documentElement.lang = courante;
   }
   return courante;
 }
 
 export function choisir_langue(l: LangueInterface): void {
-  ecrire_cle(stockage_page(), 'zarn-langue', l);
+  ecrire_cle(stockage_local(), 'zarn-langue', l);
   courante = l;
   if (globalThis.document) document.documentElement.lang = l;
   for (const f of abonnes) f(l);

@@ -1,9 +1,14 @@
 import { render } from 'solid-js/web';
 import { App } from './app';
 import { creer_zarn } from './contexte';
+import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
+import { charger_langue } from './traduction';
 
-// The hash is read before anything routes on it; then the settings, then the page.
+// The hash is read before anything routes on it; then the settings. The first screen's module
+// and the dictionaries load side by side, and the page is drawn once the texts are there.
 const zarn = creer_zarn(location.hash);
-langue_courante();
-render(() => <App zarn={zarn} />, document.body);
+void ecran_de(zarn.route().nom)?.module();
+charger_langue(langue_courante())
+  .catch((e: unknown) => console.error(e))
+  .finally(() => render(() => <App zarn={zarn} />, document.body));

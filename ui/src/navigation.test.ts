@@ -17,7 +17,7 @@ describe('navigation', () => {
     expect(parent(r)).toEqual(attendu);
   });
 
-  it('leads from a project\'s first screen to the list', () => {
+  it("leads from a project's first screen to the list", () => {
     expect(parent(entree_projet('4'))).toEqual({ nom: 'Accueil' });
   });
 });

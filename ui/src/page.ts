@@ -1,5 +1,5 @@
 // Root attributes that the style sheets react to.
-import type { Reglages } from './reglages';
+import type { Reglages } from './reglages/locaux';
 
 export function appliquer_attributs(racine: HTMLElement, r: Pick<Reglages, 'theme' | 'palette' | 'taille' | 'calme'>): void {
   racine.setAttribute('data-theme', r.theme);

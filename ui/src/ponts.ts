@@ -31,7 +31,13 @@ export function annoncer_cle_dictee(): void {
   window.dispatchEvent(new Event('zarn-dictee-cle'));
 }
 
-// After a text was saved, its draft has served its purpose.
+// Once the texts of the fields inside an element are saved, their drafts have served their
+// purpose (the drafts script forgets them, as for a sent form).
+export function oublier_brouillons(racine: Element | undefined): void {
+  racine?.dispatchEvent(new Event('zarn-enregistre', { bubbles: true }));
+}
+
+// After a text was saved, its draft has served its purpose, also when its field is not shown.
 export function oublier_champ(id: string): void {
   try {
     window.zarnBrouillonOublier?.(id);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ecrire_route, lire_i64, lire_route, lire_section, OUTILS_ATELIER, type Route } from './routes';
+import { ecrire_route, lire_i64, lire_route, OUTILS_ATELIER, SECTIONS_REGLAGES, type Route } from './routes';
 
 // One route of every variant, with ids at the edges of their ranges.
 const TOUTES: Route[] = [
@@ -8,6 +8,7 @@ const TOUTES: Route[] = [
   { nom: 'Importer' },
   { nom: 'Importer', m: '7' },
   { nom: 'Reglages' },
+  ...SECTIONS_REGLAGES.map((section): Route => ({ nom: 'Reglages', section })),
   { nom: 'SavoirFaire' },
   { nom: 'Manga', m: '-1' },
   { nom: 'Manga', m: '9223372036854775807' },
@@ -84,12 +85,14 @@ describe('lire_route', () => {
     ['#/m/-9223372036854775809', { nom: 'Accueil' }],
     ['#/m/7/inconnu', { nom: 'Accueil' }],
     ['#/m/7//personnages/', { nom: 'Personnages', m: '7' }],
-    ['#/reglages/apparence', { nom: 'Reglages' }],
+    ['#/reglages/apparence', { nom: 'Reglages', section: 'apparence' }],
+    ['#/reglages/inconnue', { nom: 'Reglages' }],
     ['#/reglages/agent', { nom: 'SavoirFaire' }],
     ['#/reglages/agent/plus', { nom: 'SavoirFaire' }],
     ['#/savoir-faire', { nom: 'SavoirFaire' }],
     ['#/importer', { nom: 'Importer' }],
-    ['#/sons', { nom: 'Accueil' }],
+    // The older address of the sounds section.
+    ['#/sons', { nom: 'Reglages', section: 'sons' }],
     ['#/ouvrir-zarn?f=%2Ftmp%2Fa.zarn', { nom: 'Accueil' }],
     ['#/m/7/fiche', M('7')],
     ['#/m/7/fiche/x', M('7')],
@@ -128,24 +131,31 @@ describe('lire_route', () => {
 
 describe('lire_i64', () => {
   it.each([
-    ['0', '0'], ['+0', '0'], ['-0', '0'], ['0042', '42'], ['+', null], ['-', null], ['', null], ['--1', null],
-    ['1e3', null], ['٣', null], ['9223372036854775807', '9223372036854775807'],
+    ['0', '0'],
+    ['+0', '0'],
+    ['-0', '0'],
+    ['0042', '42'],
+    ['+', null],
+    ['-', null],
+    ['', null],
+    ['--1', null],
+    ['1e3', null],
+    ['٣', null],
+    ['9223372036854775807', '9223372036854775807'],
   ])('%s gives %s', (texte, attendu) => {
     expect(lire_i64(texte)).toBe(attendu);
   });
 });
 
-describe('lire_section', () => {
-  it.each([
-    ['#/reglages/compte', 'compte'],
-    ['#/reglages/apropos/plus', 'apropos'],
-    ['#/reglages//sons', 'sons'],
-    ['#/sons', 'sons'],
-    ['#/reglages', null],
-    ['#/reglages/agent', null],
-    ['#/reglages/Sons', null],
-    ['#/m/7/sons', null],
-  ])('%s gives %s', (fragment, attendu) => {
-    expect(lire_section(fragment)).toBe(attendu);
+describe('settings sections', () => {
+  it.each<[string, Route]>([
+    ['#/reglages/compte', { nom: 'Reglages', section: 'compte' }],
+    ['#/reglages/apropos/plus', { nom: 'Reglages', section: 'apropos' }],
+    ['#/reglages//sons', { nom: 'Reglages', section: 'sons' }],
+    ['#/reglages', { nom: 'Reglages' }],
+    ['#/reglages/Sons', { nom: 'Reglages' }],
+    ['#/m/7/sons', { nom: 'Accueil' }],
+  ])('%s gives %j', (fragment, attendu) => {
+    expect(lire_route(fragment)).toEqual(attendu);
   });
 });

@@ -10,11 +10,25 @@ export type OutilAtelier = (typeof OUTILS_ATELIER)[number];
 
 export type Focus = 'partie' | 'arc' | 'chapitre';
 
+export const SECTIONS_REGLAGES = [
+  'compte',
+  'apparence',
+  'langue',
+  'sons',
+  'dictee',
+  'ia',
+  'clavier',
+  'maj',
+  'confidentialite',
+  'apropos',
+] as const;
+export type SectionReglages = (typeof SECTIONS_REGLAGES)[number];
+
 export type Route =
   | { nom: 'Accueil' }
   | { nom: 'Nouvelle' }
   | { nom: 'Importer'; m?: Id }
-  | { nom: 'Reglages' }
+  | { nom: 'Reglages'; section?: SectionReglages }
   | { nom: 'SavoirFaire' }
   | { nom: 'Manga' | 'Profil' | 'Idees' | 'IdeesRangees' | 'Seance' | 'Recap' | 'Reserve'; m: Id }
   | { nom: 'Personnages' | 'Bible' | 'Discussions' | 'Histoire' | 'Etoiles' | 'Plan' | 'Scenes'; m: Id }
@@ -46,171 +60,141 @@ export function lire_u32(piece: string | undefined): number | null {
   return n > U32_MAX ? null : Number(n);
 }
 
-export function lire_route(fragment: string): Route {
-  const p = fragment.replace(/^#+/, '').split('/').filter((x) => x !== '');
-  if (p.length === 0) return { nom: 'Accueil' };
-  switch (p[0]) {
-    case 'nouvelle':
-      return { nom: 'Nouvelle' };
-    case 'importer':
-      return { nom: 'Importer' };
-    case 'reglages':
-      return p[1] === 'agent' ? { nom: 'SavoirFaire' } : { nom: 'Reglages' };
-    case 'savoir-faire':
-      return { nom: 'SavoirFaire' };
-    case 'm':
-      break;
-    default:
-      return { nom: 'Accueil' };
-  }
-  const m = lire_i64(p[1]);
-  if (m === null) return { nom: 'Accueil' };
-  if (p.length === 2) return { nom: 'Manga', m };
-  const [, , trois, quatre, cinq] = p;
-  const id4 = lire_i64(quatre);
-  switch (trois) {
-    case 'profil':
-      return { nom: 'Profil', m };
-    case 'bible':
-      return { nom: 'Bible', m };
-    case 'discussions':
-      return { nom: 'Discussions', m };
-    case 'importer':
-      return { nom: 'Importer', m };
-    case 'fiche':
-      return id4 === null ? { nom: 'Manga', m } : { nom: 'Fiche', m, id: id4 };
-    case 'idees':
-      switch (quatre) {
-        case 'reserve':
-          return { nom: 'Reserve', m };
-        case 'rangees':
-          return { nom: 'IdeesRangees', m };
-        case 'rafale':
-        case 'seance':
-          return { nom: 'Seance', m };
-        case 'recap':
-          return { nom: 'Recap', m };
-        default:
-          return { nom: 'Idees', m };
-      }
-    case 'seance':
-      return { nom: 'Seance', m };
-    case 'recap':
-      return { nom: 'Recap', m };
-    case 'reserve':
-      return { nom: 'Reserve', m };
-    case 'cartes':
-      return { nom: 'Carte', m };
-    case 'personnages':
-      return id4 === null ? { nom: 'Personnages', m } : { nom: 'Portrait', m, id: id4 };
-    case 'histoire':
-      return route_histoire(m, quatre, cinq);
-    case 'atelier':
-      return (OUTILS_ATELIER as readonly string[]).includes(quatre ?? '')
-        ? { nom: 'AtelierOutil', m, outil: quatre as OutilAtelier }
-        : { nom: 'Atelier', m };
-    case 'univers':
-      switch (quatre) {
-        case 'carte':
-          return cinq === 'styles' ? { nom: 'StylesCarte', m } : { nom: 'Carte', m };
-        case 'chronologie':
-          return { nom: 'Chronologie', m };
-        case 'etape':
-          return { nom: 'EtapeMonde', m, etape: lire_u32(cinq) ?? 1 };
-        default:
-          return id4 === null ? { nom: 'Univers', m } : { nom: 'FicheLore', m, id: id4 };
-      }
-    case 'pouvoir':
-      if (quatre === 'vision') return { nom: 'Vision', m };
-      if (id4 === null) return { nom: 'Pouvoir', m };
-      return cinq === 'guide' ? { nom: 'SystemeGuide', m, id: id4 } : { nom: 'Systeme', m, id: id4 };
-    default:
-      return { nom: 'Accueil' };
-  }
-}
+// Every screen's address, in one table that both reads and writes it: ":name" pieces are the
+// route's parameters, the others are matched exactly. Writing fills the pattern; reading matches it
+// back, so the two stay inverse by construction. A fragment may carry more pieces than its pattern
+// (later pieces are ignored); the longest pattern that matches wins.
+type Parametre = 'm' | 'id' | 'monde' | 'mission' | 'etape' | 'outil' | 'focus' | 'section';
 
-function route_histoire(m: Id, quatre: string | undefined, cinq: string | undefined): Route {
-  switch (quatre) {
-    case 'etoiles':
-      return { nom: 'Etoiles', m };
-    case 'plan':
-      return { nom: 'Plan', m };
-    case 'scenes':
-      return { nom: 'Scenes', m };
-    case 'scene': {
-      const id = lire_i64(cinq);
-      return id === null ? { nom: 'Scenes', m } : { nom: 'Scene', m, id };
-    }
-    case 'monde': {
-      const n = lire_u32(cinq);
-      return n !== null && n >= 1 && n <= 6 ? { nom: 'MondeCampagne', m, monde: n } : { nom: 'Histoire', m };
-    }
-    case 'mission': {
-      const n = lire_u32(cinq);
-      return n === null ? { nom: 'Histoire', m } : { nom: 'Mission', m, mission: n };
-    }
-    case 'partie':
-    case 'arc':
-    case 'chapitre': {
-      const id = lire_i64(cinq);
-      return id === null ? { nom: 'Histoire', m } : { nom: 'HistoireFocus', m, focus: quatre, id };
-    }
-    default: {
-      const id = lire_i64(quatre);
-      return id === null ? { nom: 'Histoire', m } : { nom: 'Niveau', m, id };
-    }
-  }
-}
-
-// Third piece of the fragment of each project screen.
-const SUITES: Partial<Record<NomRoute, string>> = {
-  Manga: '', Profil: '/profil', Idees: '/idees', IdeesRangees: '/idees/rangees', Seance: '/idees/rafale',
-  Recap: '/idees/recap', Reserve: '/idees/reserve', Personnages: '/personnages', Bible: '/bible',
-  Discussions: '/discussions', Histoire: '/histoire', Etoiles: '/histoire/etoiles', Plan: '/histoire/plan',
-  Scenes: '/histoire/scenes', Atelier: '/atelier', Univers: '/univers', Carte: '/univers/carte',
-  StylesCarte: '/univers/carte/styles', Chronologie: '/univers/chronologie', Pouvoir: '/pouvoir',
-  Vision: '/pouvoir/vision',
+const LECTEURS: Record<Parametre, (piece: string) => string | number | null> = {
+  m: (p) => lire_i64(p),
+  id: (p) => lire_i64(p),
+  monde: (p) => {
+    const n = lire_u32(p);
+    return n !== null && n >= 1 && n <= 6 ? n : null;
+  },
+  mission: (p) => lire_u32(p),
+  etape: (p) => lire_u32(p),
+  outil: (p) => ((OUTILS_ATELIER as readonly string[]).includes(p) ? p : null),
+  focus: (p) => (p === 'partie' || p === 'arc' || p === 'chapitre' ? p : null),
+  section: (p) => ((SECTIONS_REGLAGES as readonly string[]).includes(p) ? p : null),
 };
 
-export function ecrire_route(r: Route): string {
-  switch (r.nom) {
-    case 'Accueil':
-      return '#/';
-    case 'Nouvelle':
-      return '#/nouvelle';
-    case 'Importer':
-      return r.m === undefined ? '#/importer' : `#/m/${r.m}/importer`;
-    case 'Reglages':
-      return '#/reglages';
-    case 'SavoirFaire':
-      return '#/reglages/agent';
-    case 'Fiche':
-      return `#/m/${r.m}/fiche/${r.id}`;
-    case 'Portrait':
-      return `#/m/${r.m}/personnages/${r.id}`;
-    case 'Scene':
-      return `#/m/${r.m}/histoire/scene/${r.id}`;
-    case 'FicheLore':
-      return `#/m/${r.m}/univers/${r.id}`;
-    case 'Systeme':
-      return `#/m/${r.m}/pouvoir/${r.id}`;
-    case 'SystemeGuide':
-      return `#/m/${r.m}/pouvoir/${r.id}/guide`;
-    case 'Niveau':
-      return `#/m/${r.m}/histoire/${r.id}`;
-    case 'HistoireFocus':
-      return `#/m/${r.m}/histoire/${r.focus}/${r.id}`;
-    case 'MondeCampagne':
-      return `#/m/${r.m}/histoire/monde/${r.monde}`;
-    case 'Mission':
-      return `#/m/${r.m}/histoire/mission/${r.mission}`;
-    case 'AtelierOutil':
-      return `#/m/${r.m}/atelier/${r.outil}`;
-    case 'EtapeMonde':
-      return `#/m/${r.m}/univers/etape/${r.etape}`;
-    default:
-      return `#/m/${r.m}${SUITES[r.nom]}`;
+interface Motif {
+  nom: NomRoute;
+  pieces: string[];
+  // Only the whole fragment matches (no later pieces).
+  exact?: boolean;
+  // Values given when reading, for older or shorter addresses.
+  defauts?: Record<string, string | number>;
+}
+
+const motif = (nom: NomRoute, chemin: string, options: Omit<Motif, 'nom' | 'pieces'> = {}): Motif => ({
+  nom,
+  pieces: chemin.split('/').filter((x) => x !== ''),
+  ...options,
+});
+
+// The canonical address of every route, the one that is written.
+const MOTIFS: Motif[] = [
+  motif('Accueil', '', { exact: true }),
+  motif('Nouvelle', 'nouvelle'),
+  motif('Importer', 'importer'),
+  motif('Importer', 'm/:m/importer'),
+  motif('Reglages', 'reglages'),
+  motif('Reglages', 'reglages/:section'),
+  motif('SavoirFaire', 'reglages/agent'),
+  motif('Manga', 'm/:m', { exact: true }),
+  motif('Profil', 'm/:m/profil'),
+  motif('Idees', 'm/:m/idees'),
+  motif('IdeesRangees', 'm/:m/idees/rangees'),
+  motif('Seance', 'm/:m/idees/rafale'),
+  motif('Recap', 'm/:m/idees/recap'),
+  motif('Reserve', 'm/:m/idees/reserve'),
+  motif('Fiche', 'm/:m/fiche/:id'),
+  motif('Personnages', 'm/:m/personnages'),
+  motif('Portrait', 'm/:m/personnages/:id'),
+  motif('Bible', 'm/:m/bible'),
+  motif('Discussions', 'm/:m/discussions'),
+  motif('Histoire', 'm/:m/histoire'),
+  motif('HistoireFocus', 'm/:m/histoire/:focus/:id'),
+  motif('Etoiles', 'm/:m/histoire/etoiles'),
+  motif('Plan', 'm/:m/histoire/plan'),
+  motif('Niveau', 'm/:m/histoire/:id'),
+  motif('MondeCampagne', 'm/:m/histoire/monde/:monde'),
+  motif('Mission', 'm/:m/histoire/mission/:mission'),
+  motif('Scenes', 'm/:m/histoire/scenes'),
+  motif('Scene', 'm/:m/histoire/scene/:id'),
+  motif('Atelier', 'm/:m/atelier'),
+  motif('AtelierOutil', 'm/:m/atelier/:outil'),
+  motif('Univers', 'm/:m/univers'),
+  motif('FicheLore', 'm/:m/univers/:id'),
+  motif('Carte', 'm/:m/univers/carte'),
+  motif('StylesCarte', 'm/:m/univers/carte/styles'),
+  motif('EtapeMonde', 'm/:m/univers/etape/:etape'),
+  motif('Chronologie', 'm/:m/univers/chronologie'),
+  motif('Pouvoir', 'm/:m/pouvoir'),
+  motif('Vision', 'm/:m/pouvoir/vision'),
+  motif('Systeme', 'm/:m/pouvoir/:id'),
+  motif('SystemeGuide', 'm/:m/pouvoir/:id/guide'),
+];
+
+// Other addresses that read as a route but are never written.
+const ALIAS: Motif[] = [
+  motif('SavoirFaire', 'savoir-faire'),
+  motif('Reglages', 'sons', { defauts: { section: 'sons' } }),
+  motif('Seance', 'm/:m/idees/seance'),
+  motif('Seance', 'm/:m/seance'),
+  motif('Recap', 'm/:m/recap'),
+  motif('Reserve', 'm/:m/reserve'),
+  motif('Carte', 'm/:m/cartes'),
+  motif('Manga', 'm/:m/fiche'),
+  motif('Scenes', 'm/:m/histoire/scene'),
+  motif('EtapeMonde', 'm/:m/univers/etape', { defauts: { etape: 1 } }),
+];
+
+function correspondance(mo: Motif, p: string[]): Record<string, string | number> | null {
+  if (p.length < mo.pieces.length || (mo.exact && p.length !== mo.pieces.length)) return null;
+  const valeurs: Record<string, string | number> = { ...mo.defauts };
+  for (let i = 0; i < mo.pieces.length; i++) {
+    const attendu = mo.pieces[i];
+    if (attendu.startsWith(':')) {
+      const v = LECTEURS[attendu.slice(1) as Parametre](p[i]);
+      if (v === null) return null;
+      valeurs[attendu.slice(1)] = v;
+    } else if (attendu !== p[i]) return null;
   }
+  return valeurs;
+}
+
+export function lire_route(fragment: string): Route {
+  const p = fragment
+    .replace(/^#+/, '')
+    .split('/')
+    .filter((x) => x !== '');
+  let meilleur: Route = { nom: 'Accueil' };
+  let longueur = -1;
+  // Canonical patterns first: on equal length they win over an alias.
+  for (const mo of [...MOTIFS, ...ALIAS]) {
+    if (mo.pieces.length <= longueur) continue;
+    const v = correspondance(mo, p);
+    if (v === null) continue;
+    meilleur = { nom: mo.nom, ...v } as Route;
+    longueur = mo.pieces.length;
+  }
+  return meilleur;
+}
+
+const parametres = (mo: Motif) => mo.pieces.filter((x) => x.startsWith(':')).map((x) => x.slice(1));
+
+export function ecrire_route(r: Route): string {
+  const cles = Object.entries(r)
+    .filter(([k, v]) => k !== 'nom' && v !== undefined)
+    .map(([k]) => k);
+  const mo = MOTIFS.find((x) => x.nom === r.nom && parametres(x).length === cles.length && cles.every((k) => parametres(x).includes(k)));
+  if (!mo) throw new Error(`route sans adresse : ${JSON.stringify(r)}`);
+  const valeurs = r as unknown as Record<string, string | number>;
+  return '#/' + mo.pieces.map((x) => (x.startsWith(':') ? String(valeurs[x.slice(1)]) : x)).join('/');
 }
 
 export function meme_route(a: Route, b: Route): boolean {
@@ -220,15 +204,4 @@ export function meme_route(a: Route, b: Route): boolean {
 // The project a screen belongs to, if any.
 export function projet_de(r: Route): Id | undefined {
   return 'm' in r ? r.m : undefined;
-}
-
-export const SECTIONS_REGLAGES = ['compte', 'apparence', 'langue', 'sons', 'dictee', 'ia', 'clavier', 'maj', 'confidentialite', 'apropos'] as const;
-export type SectionReglages = (typeof SECTIONS_REGLAGES)[number];
-
-// Read by the settings screen alone; "#/sons" is an older address of the sounds section.
-export function lire_section(fragment: string): SectionReglages | null {
-  const p = fragment.replace(/^#+/, '').split('/').filter((x) => x !== '');
-  if (p.length === 1 && p[0] === 'sons') return 'sons';
-  if (p[0] !== 'reglages') return null;
-  return (SECTIONS_REGLAGES as readonly string[]).includes(p[1] ?? '') ? (p[1] as SectionReglages) : null;
 }

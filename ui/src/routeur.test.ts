@@ -37,13 +37,15 @@ describe('routeur', () => {
   });
 
   it('writes a new entry, but leaves a fragment that already reads as the route', () => {
-    const f = fenetre('#/reglages/sons');
+    // The older address of the sounds section stays as the author typed it.
+    const f = fenetre('#/sons');
     const r = creer_routeur(f);
+    r.aller({ nom: 'Reglages', section: 'sons' });
+    expect(f.entrees).toEqual(['#/sons']);
     r.aller({ nom: 'Reglages' });
-    expect(f.entrees).toEqual(['#/reglages/sons']);
     r.aller({ nom: 'Manga', m: '3' });
     r.aller({ nom: 'Profil', m: '3' });
-    expect(f.entrees).toEqual(['#/reglages/sons', '#/m/3', '#/m/3/profil']);
+    expect(f.entrees).toEqual(['#/sons', '#/reglages', '#/m/3', '#/m/3/profil']);
   });
 
   it('replaces the entry when asked', () => {

@@ -1,6 +1,6 @@
 // Keeps the route signal and the address fragment in step: a "hashchange" sets the route, and
 // going to a route writes its fragment (a new history entry) unless the fragment already reads as
-// that route, so that "#/reglages/<section>" and "#/sons" stay as the author typed them.
+// that route, so that an older address such as "#/sons" stays as the author typed it.
 import { createSignal, type Accessor } from 'solid-js';
 import { ecrire_route, lire_route, meme_route, type Route } from './routes';
 

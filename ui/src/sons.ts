@@ -15,19 +15,58 @@ export interface Geste {
 const c = (cle: string, fichier: string | null, niveau: number): Choix => ({ cle, fichier, niveau });
 
 export const GESTES: Geste[] = [
-  { nom: 'bascule', niveau: 0.5, evenement: 4, choix: [c('clic_net', 'bascule-net', 1.05), c('clic_verre', 'bascule-verre', 0.98), c('goutte', 'bascule-goutte', 1.15)] },
-  { nom: 'tick', niveau: 0.45, evenement: 0, choix: [c('tick_sec', 'tick-sec', 1.0), c('clic_souris', 'tick-souris', 1.58), c('interrupteur', 'tick-interrupteur', 1.51)] },
-  { nom: 'impact', niveau: 0.65, evenement: 1, choix: [c('poing_lourd', 'impact-poing-lourd', 0.84), c('poing_sec', 'impact-poing-sec', 0.95), c('crochet', 'impact-crochet', 0.83)] },
-  { nom: 'reussite', niveau: 0.5, evenement: 5, choix: [c('carillon', 'reussite-carillon', 0.58), c('brillant', 'reussite-brillant', 0.85), c('eclat', 'reussite-eclat', 0.89)] },
-  { nom: 'erreur', niveau: 0.4, evenement: 6, choix: [c('sourde', 'erreur-sourde', 0.79), c('douce', 'erreur-douce', 1.68), c('descente', 'erreur-descente', 0.66)] },
+  {
+    nom: 'bascule',
+    niveau: 0.5,
+    evenement: 4,
+    choix: [c('clic_net', 'bascule-net', 1.05), c('clic_verre', 'bascule-verre', 0.98), c('goutte', 'bascule-goutte', 1.15)],
+  },
+  {
+    nom: 'tick',
+    niveau: 0.45,
+    evenement: 0,
+    choix: [c('tick_sec', 'tick-sec', 1.0), c('clic_souris', 'tick-souris', 1.58), c('interrupteur', 'tick-interrupteur', 1.51)],
+  },
+  {
+    nom: 'impact',
+    niveau: 0.65,
+    evenement: 1,
+    choix: [c('poing_lourd', 'impact-poing-lourd', 0.84), c('poing_sec', 'impact-poing-sec', 0.95), c('crochet', 'impact-crochet', 0.83)],
+  },
+  {
+    nom: 'reussite',
+    niveau: 0.5,
+    evenement: 5,
+    choix: [c('carillon', 'reussite-carillon', 0.58), c('brillant', 'reussite-brillant', 0.85), c('eclat', 'reussite-eclat', 0.89)],
+  },
+  {
+    nom: 'erreur',
+    niveau: 0.4,
+    evenement: 6,
+    choix: [c('sourde', 'erreur-sourde', 0.79), c('douce', 'erreur-douce', 1.68), c('descente', 'erreur-descente', 0.66)],
+  },
   { nom: 'page', niveau: 0.3, evenement: 7, choix: [c('page_feuille', null, 1), c('page_encre', null, 1), c('page_souffle', null, 1)] },
-  { nom: 'pop', niveau: 0.5, evenement: 8, choix: [c('bulle', 'pop-bulle', 1.01), c('goutte', 'pop-goutte', 1.06), c('pince', 'pop-pince', 1.5)] },
+  {
+    nom: 'pop',
+    niveau: 0.5,
+    evenement: 8,
+    choix: [c('bulle', 'pop-bulle', 1.01), c('goutte', 'pop-goutte', 1.06), c('pince', 'pop-pince', 1.5)],
+  },
   { nom: 'idee', niveau: 0.4, evenement: 2, choix: [c('montee', 'idee-monte', 0.51), c('ronde', 'idee-ronde', 0.79)] },
-  { nom: 'saut', niveau: 0.45, evenement: 9, choix: [c('goutte', 'pop-goutte', 1.06), c('ronde', 'idee-ronde', 0.79), c('bulle', 'pop-bulle', 1.01)] },
+  {
+    nom: 'saut',
+    niveau: 0.45,
+    evenement: 9,
+    choix: [c('goutte', 'pop-goutte', 1.06), c('ronde', 'idee-ronde', 0.79), c('bulle', 'pop-bulle', 1.01)],
+  },
 ];
 
 // Band-pass centre, width and length of the three synthesised page sounds.
-const PAGES: Array<[number, number, number]> = [[2400, 0.9, 0.16], [900, 1.4, 0.22], [5200, 0.6, 0.3]];
+const PAGES: Array<[number, number, number]> = [
+  [2400, 0.9, 0.16],
+  [900, 1.4, 0.22],
+  [5200, 0.6, 0.3],
+];
 
 interface Moteur {
   ctx: AudioContext;

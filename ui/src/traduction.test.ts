@@ -1,35 +1,55 @@
+// @vitest-environment node
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
-import { LANGUES } from './langue';
-import { construire_dictionnaire, GROUPES, remplir, Traducteur, traduire_nombre, type Groupe } from './traduction';
+import { fichiers_langue, groupes_fonctions } from '../outils/langues';
+import { LANGUES, type LangueInterface } from './langue';
+import { textes_francais } from './profil/choix';
+import { construire_dictionnaire, groupes_langue, remplir, Traducteur, traduire_nombre, type GroupeTexte } from './traduction';
 
-const groupe = (nom: string, textes: Groupe['textes']): Groupe => ({ nom, textes });
+const textes: Record<string, GroupeTexte[]> = {
+  fr: [
+    { nom: '', texte: JSON.stringify({ 'a.b': 'FR ab', 'seul.fr': 'seulement en français', ecrase: 'principal' }) },
+    { nom: 'atelier', texte: JSON.stringify({ ecrase: 'atelier' }) },
+  ],
+  de: [
+    { nom: '', texte: JSON.stringify({ 'a.b': 'DE ab' }) },
+    { nom: 'atelier', texte: '{pas du json' },
+  ],
+};
 
 describe('Traducteur', () => {
-  const principal = groupe('', {
-    fr: JSON.stringify({ 'a.b': 'FR ab', 'seul.fr': 'seulement en français', 'ecrase': 'principal' }),
-    de: JSON.stringify({ 'a.b': 'DE ab' }),
-  });
-  const suite = groupe('atelier', { fr: JSON.stringify({ ecrase: 'atelier' }), de: '{pas du json' });
-  const t = new Traducteur([principal, suite], { error: () => {} });
+  const chargeur = vi.fn(async (l: LangueInterface) => textes[l] ?? []);
+  const t = new Traducteur(chargeur, { error: () => {} });
 
-  it.each([
-    ['a.b', 'de', 'DE ab'],
-    ['seul.fr', 'de', 'seulement en français'],
-    ['nulle.part', 'de', 'nulle.part'],
-    ['ecrase', 'fr', 'atelier'],
-    ['ecrase', 'en', 'atelier'],
-  ] as const)('%s in %s gives %s', (cle, l, attendu) => {
-    expect(t.traduire(cle, l)).toBe(attendu);
-  });
-
-  it('gives nothing for traduire_si when neither the language nor French has the key', () => {
+  it('reads a language only once it is loaded, then falls back to French and to the key', async () => {
+    expect(t.traduire('a.b', 'de')).toBe('a.b');
+    await Promise.all([t.charger('de'), t.charger('de'), t.charger('fr')]);
+    expect(chargeur).toHaveBeenCalledTimes(2);
+    expect([t.traduire('a.b', 'de'), t.traduire('seul.fr', 'de'), t.traduire('nulle.part', 'de')]).toEqual([
+      'DE ab',
+      'seulement en français',
+      'nulle.part',
+    ]);
+    // A later group overwrites an earlier one; a language never loaded reads as French.
+    expect([t.traduire('ecrase', 'fr'), t.traduire('ecrase', 'en')]).toEqual(['atelier', 'atelier']);
     expect(t.traduire_si('nulle.part', 'it')).toBeUndefined();
-    expect(t.traduire_si('seul.fr', 'it')).toBe('seulement en français');
+  });
+
+  it('may try a failed load again', async () => {
+    let essais = 0;
+    const u = new Traducteur(async () => {
+      if (essais++ === 0) throw new Error('réseau');
+      return textes.fr;
+    });
+    await expect(u.charger('fr')).rejects.toThrow('réseau');
+    await u.charger('fr');
+    expect(u.traduire('a.b', 'fr')).toBe('FR ab');
   });
 
   it('skips a group that does not parse and reports it with its folder', () => {
     const erreur = vi.fn();
-    const d = construire_dictionnaire([principal, suite], 'de', { error: erreur });
+    const d = construire_dictionnaire(textes.de, 'de', { error: erreur });
     expect(d.get('a.b')).toBe('DE ab');
     expect(erreur).toHaveBeenCalledTimes(1);
     expect(erreur.mock.calls[0][0]).toMatch(/^langues\/atelier\/de\.json illisible : /);
@@ -48,28 +68,47 @@ describe('remplir', () => {
   });
 });
 
-// Every text of the interface exists in every language, with the same placeholders.
+// Every text of the interface exists in every language, with the same placeholders; a key lives
+// in one group only, so the order of the groups never decides a text.
 describe('dictionaries', () => {
-  for (const g of GROUPES) {
-    const nom = g.nom || '(principal)';
-    const cles = (l: (typeof LANGUES)[number]) => JSON.parse(g.textes[l] ?? 'null') as Record<string, string>;
-    it(`${nom}: every language has exactly the French keys`, () => {
-      const fr = cles('fr');
-      expect(Object.keys(fr).length).toBeGreaterThan(0);
-      for (const l of LANGUES) {
-        expect(g.textes[l], `${nom}/${l}.json`).toBeDefined();
-        expect(Object.keys(cles(l)).sort(), `${nom}/${l}.json`).toEqual(Object.keys(fr).sort());
+  const dossier = join(__dirname, 'langues');
+  const lire = (chemin: string) => JSON.parse(readFileSync(chemin, 'utf8')) as Record<string, string>;
+  const groupe = (nom: string, l: LangueInterface): Record<string, string> | undefined => {
+    if (nom === 'profil' && l === 'fr') return textes_francais();
+    const f = fichiers_langue(dossier, l).find((x) => x.nom === nom);
+    return f && lire(f.chemin);
+  };
+  const noms = ['', ...groupes_fonctions(dossier)];
+
+  it.each(noms.map((n) => [n || '(principal)', n]))('%s: every language has exactly the French keys and placeholders', (_, nom) => {
+    const fr = groupe(nom, 'fr')!;
+    expect(Object.keys(fr).length).toBeGreaterThan(0);
+    const marques = (s: string) => (s.match(/\{[a-z_]+\}/g) ?? []).sort();
+    for (const l of LANGUES) {
+      const d = groupe(nom, l);
+      expect(d, `${nom}/${l}.json`).toBeDefined();
+      expect(Object.keys(d!).sort(), `${nom}/${l}.json`).toEqual(Object.keys(fr).sort());
+      for (const [k, v] of Object.entries(d!)) {
+        expect(v.trim(), `${l}:${k}`).not.toBe('');
+        expect(marques(v), `${l}:${k}`).toEqual(marques(fr[k]));
       }
-    });
-    it(`${nom}: texts are non-empty and keep their placeholders`, () => {
-      const fr = cles('fr');
-      const marques = (s: string) => (s.match(/\{[a-z_]+\}/g) ?? []).sort();
-      for (const l of LANGUES) {
-        for (const [k, v] of Object.entries(cles(l))) {
-          expect(v.trim(), `${l}:${k}`).not.toBe('');
-          expect(marques(v), `${l}:${k}`).toEqual(marques(fr[k]));
-        }
+    }
+  });
+
+  it('gives each key to one group only', () => {
+    const vus = new Map<string, string>();
+    for (const nom of noms)
+      for (const k of Object.keys(groupe(nom, 'fr')!)) {
+        expect(vus.get(k), `${k} dans ${nom || '(principal)'}`).toBeUndefined();
+        vus.set(k, nom);
       }
-    });
-  }
+  });
+
+  it('loads each language as its own module, French with the vocabulary words', async () => {
+    const fr = await groupes_langue('fr');
+    const de = await groupes_langue('de');
+    expect(fr.map((g) => g.nom)).toEqual([...noms.filter((n) => n !== 'profil'), 'profil']);
+    expect(de.map((g) => g.nom)).toEqual(noms);
+    expect(construire_dictionnaire(de, 'de').get('accueil.titre')).toBe('Deine Mangas');
+  });
 });

@@ -1,42 +1,46 @@
 // Translation lookup: the current language, then French, then the key itself.
-// Dictionaries are JSON texts built into the bundle, parsed on first use, one object per group
-// and language; later groups overwrite earlier ones.
+// French comes with the application; every other language's dictionary is its own module, loaded
+// on demand (the current one before the first screen, another when the author chooses it); its groups are JSON texts
+// parsed once, one object per group, a later group overwriting an earlier one.
 import { langue_courante, type LangueInterface } from './langue';
-import { groupe_profil } from './profil/choix';
+import { textes_francais } from './profil/choix';
+import francais from 'virtual:zarn-langue/fr';
 
-export interface Groupe {
-  nom: string; // "" for the main group
-  textes: Partial<Record<LangueInterface, string>>;
+export interface GroupeTexte {
+  nom: string; // "" for the main group, else the feature folder
+  texte: string;
 }
 
-const principal = import.meta.glob('./langues/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
+type Chargeur = (l: LangueInterface) => Promise<GroupeTexte[]>;
 
-export function groupe_depuis(nom: string, fichiers: Record<string, string>): Groupe {
-  const textes: Partial<Record<LangueInterface, string>> = {};
-  for (const [chemin, texte] of Object.entries(fichiers)) {
-    const l = /([a-z]{2})\.json$/.exec(chemin)?.[1] as LangueInterface | undefined;
-    if (l) textes[l] = texte;
-  }
-  return { nom, textes };
+// French is always needed (every language falls back to it): it comes with the application.
+const MODULES: Record<LangueInterface, () => Promise<{ default: GroupeTexte[] }>> = {
+  fr: () => Promise.resolve({ default: francais }),
+  en: () => import('virtual:zarn-langue/en'),
+  es: () => import('virtual:zarn-langue/es'),
+  pt: () => import('virtual:zarn-langue/pt'),
+  de: () => import('virtual:zarn-langue/de'),
+  it: () => import('virtual:zarn-langue/it'),
+};
+
+// The French profile choices are the vocabulary tables' own words; other languages have files.
+export async function groupes_langue(l: LangueInterface): Promise<GroupeTexte[]> {
+  const groupes = (await MODULES[l]()).default;
+  return l === 'fr' ? [...groupes, { nom: 'profil', texte: JSON.stringify(textes_francais()) }] : groupes;
 }
-
-// Merge order of the groups. Feature groups live in langues/<groupe>/<langue>.json and are
-// registered here as they arrive.
-const profil = import.meta.glob('./langues/profil/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
-const fichier = import.meta.glob('./langues/fichier/*.json', { query: '?raw', import: 'default', eager: true }) as Record<string, string>;
-
-export const GROUPES: Groupe[] = [groupe_depuis('', principal), groupe_profil(profil), groupe_depuis('fichier', fichier)];
 
 export type Dictionnaire = Map<string, string>;
 
-export function construire_dictionnaire(groupes: Groupe[], langue: LangueInterface, console_: Pick<Console, 'error'> = console): Dictionnaire {
+export function construire_dictionnaire(
+  groupes: GroupeTexte[],
+  langue: LangueInterface,
+  console_: Pick<Console, 'error'> = console,
+): Dictionnaire {
   const d: Dictionnaire = new Map();
   for (const g of groupes) {
-    const texte = g.textes[langue];
-    if (texte === undefined) continue;
     const dossier = g.nom ? `langues/${g.nom}` : 'langues';
     try {
-      const objet = JSON.parse(texte) as unknown;
+      const objet = JSON.parse(g.texte) as unknown;
       if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error('objet attendu');
       for (const [cle, valeur] of Object.entries(objet)) if (typeof valeur === 'string') d.set(cle, valeur);
     } catch (e) {
@@ -46,17 +50,32 @@ export function construire_dictionnaire(groupes: Groupe[], langue: LangueInterfa
   return d;
 }
 
-export class Traducteur {
-  private cache = new Map<LangueInterface, Dictionnaire>();
-  constructor(private groupes: Groupe[], private console_: Pick<Console, 'error'> = console) {}
+const VIDE: Dictionnaire = new Map();
 
-  dictionnaire(l: LangueInterface): Dictionnaire {
-    let d = this.cache.get(l);
-    if (!d) {
-      d = construire_dictionnaire(this.groupes, l, this.console_);
-      this.cache.set(l, d);
+export class Traducteur {
+  private prets = new Map<LangueInterface, Dictionnaire>();
+  private en_cours = new Map<LangueInterface, Promise<void>>();
+  constructor(
+    private chargeur: Chargeur,
+    private console_: Pick<Console, 'error'> = console,
+  ) {}
+
+  // Loads a language once; a failed load may be tried again.
+  charger(l: LangueInterface): Promise<void> {
+    if (this.prets.has(l)) return Promise.resolve();
+    let p = this.en_cours.get(l);
+    if (!p) {
+      p = this.chargeur(l)
+        .then((g) => void this.prets.set(l, construire_dictionnaire(g, l, this.console_)))
+        .finally(() => this.en_cours.delete(l));
+      this.en_cours.set(l, p);
     }
-    return d;
+    return p;
+  }
+
+  // A language not loaded yet reads as empty: its texts fall back to French, then to the key.
+  dictionnaire(l: LangueInterface): Dictionnaire {
+    return this.prets.get(l) ?? VIDE;
   }
 
   traduire_si(cle: string, l: LangueInterface): string | undefined {
@@ -68,7 +87,12 @@ export class Traducteur {
   }
 }
 
-const traducteur = new Traducteur(GROUPES);
+const traducteur = new Traducteur(groupes_langue);
+
+// What a page needs before its first text: the language and French, its fallback.
+export function charger_langue(l: LangueInterface): Promise<void> {
+  return Promise.all([traducteur.charger(l), traducteur.charger('fr')]).then(() => undefined);
+}
 
 export function traduire(cle: string, valeurs?: Record<string, string | number>, l: LangueInterface = langue_courante()): string {
   return remplir(traducteur.traduire(cle, l), valeurs);
@@ -93,8 +117,7 @@ export function remplir(texte: string, valeurs?: Record<string, string | number>
 // Every key of a prefix in the given language, for the plain scripts' bridges.
 export function textes_prefixe(prefixe: string, l: LangueInterface = langue_courante()): Record<string, string> {
   const r: Record<string, string> = {};
-  for (const cle of traducteur.dictionnaire('fr').keys())
-    if (cle.startsWith(prefixe + '.')) r[cle] = traducteur.traduire(cle, l);
+  for (const cle of traducteur.dictionnaire('fr').keys()) if (cle.startsWith(prefixe + '.')) r[cle] = traducteur.traduire(cle, l);
   for (const [cle, v] of traducteur.dictionnaire(l)) if (cle.startsWith(prefixe + '.')) r[cle] = v;
   return r;
 }

@@ -18,7 +18,7 @@ describe('home', () => {
       { id: 1, titre: 'Primo', profil: null },
       { id: 2, titre: '<b>Secondo</b>', profil: { genre: 'josei', tons: [], monde: 'futur', theme: null, heros: null, fini: true } },
     ]);
-    const page = monter('#/');
+    const page = await monter('#/');
     fin = page.fin;
     await attendre(() => page.hote.querySelector('.carte-projet') !== null);
     const titres = [...page.hote.querySelectorAll('.carte-projet-titre')].map((e) => e.textContent);
@@ -41,14 +41,16 @@ describe('home', () => {
   it('shows the first-run card without projects, and the damaged-file text for a bad .zarn', async () => {
     localStorage.setItem('zarn-langue', 'fr');
     const serveur = faux_serveur();
-    const page = monter('#/');
+    const page = await monter('#/');
     fin = page.fin;
     await attendre(() => page.hote.textContent!.includes('Ton co-scénariste pour écrire ton manga.'));
     const choix = page.hote.querySelector<HTMLInputElement>('input[type="file"]')!;
     Object.defineProperty(choix, 'files', { value: [new File(['x'], 'faux.zarn')], configurable: true });
     choix.dispatchEvent(new Event('change'));
     await attendre(() => page.hote.querySelector('[role="alert"]') !== null);
-    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.");
+    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe(
+      "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.",
+    );
     expect(serveur.appels.find((a) => a.adresse === '/api/fichier-zarn')?.corps).toBeInstanceOf(File);
   });
 });

@@ -1,16 +1,17 @@
-import { createResource, createSignal, For, Show } from 'solid-js';
-import { adresse_export, lister_mangas, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
+import { createSignal, For, Show, Suspense } from 'solid-js';
+import { adresse_export, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { entree_projet } from '../navigation';
 import { mot } from '../profil/choix';
-import { ecrire_route } from '../routes';
-import { dernier_manga, generation, projets_modifies, retenir_dernier } from './projets';
+import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
+import { ecrire_route, type Id } from '../routes';
+import { fermer_menu_au_dehors } from '../coquille/clavier';
 
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
-export function Accueil() {
+export default function Accueil() {
   const z = utiliser_zarn();
-  const [liste, { refetch }] = createResource(generation, () => lister_mangas());
+  const { liste, modifiee } = utiliser_projets();
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [ouverture, poser_ouverture] = createSignal(false);
   let choix_fichier: HTMLInputElement | undefined;
@@ -34,7 +35,7 @@ export function Accueil() {
     }
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
     z.jouer_son(5);
-    projets_modifies();
+    modifiee();
   };
 
   const nouvelle = () => {
@@ -46,40 +47,51 @@ export function Accueil() {
     <section class="accueil">
       <h1>{z.t('accueil.titre')}</h1>
       <p class="sous-titre">{z.t('accueil.sous_titre')}</p>
-      <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
-        <Show when={liste()?.ok === false}>
-          <p class="erreur" role="alert">{(liste() as { erreur: { message: string } }).erreur.message}</p>
-          <button type="button" class="discret" onClick={() => void refetch()}>{z.t('commun.reessayer')}</button>
-        </Show>
-        <Show when={liste()?.ok && projets().length === 0}>
-          <div class="boite premier-pas">
-            <p>{z.t('accueil.premier')}</p>
-            <button type="button" onClick={nouvelle}>{z.t('accueil.creer')}</button>
-          </div>
-        </Show>
-        <Show when={projets().length > 0}>
-          <p>{z.t('accueil.choisis')}</p>
-          <Show when={dernier()}>
-            {(p) => (
-              <>
-                <h2>{z.t('accueil.dernier')}</h2>
-                <ul class="projets">
-                  <CarteProjet manga={p()} />
-                </ul>
-              </>
-            )}
+      {/* The heading shows at once; only the list waits for the server. */}
+      <Suspense fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+        <Show when={!liste.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+          <Show when={liste()?.ok === false}>
+            <p class="erreur" role="alert">
+              {(liste() as { erreur: { message: string } }).erreur.message}
+            </p>
+            <button type="button" class="discret" onClick={modifiee}>
+              {z.t('commun.reessayer')}
+            </button>
           </Show>
-          <Show when={autres().length > 0}>
+          <Show when={liste()?.ok && projets().length === 0}>
+            <div class="boite premier-pas">
+              <p>{z.t('accueil.premier')}</p>
+              <button type="button" onClick={nouvelle}>
+                {z.t('accueil.creer')}
+              </button>
+            </div>
+          </Show>
+          <Show when={projets().length > 0}>
+            <p>{z.t('accueil.choisis')}</p>
             <Show when={dernier()}>
-              <h2>{z.t('accueil.autres')}</h2>
+              {(p) => (
+                <>
+                  <h2>{z.t('accueil.dernier')}</h2>
+                  <ul class="projets">
+                    <CarteProjet manga={p()} />
+                  </ul>
+                </>
+              )}
             </Show>
-            <ul class="projets">
-              <For each={autres()}>{(p) => <CarteProjet manga={p} />}</For>
-            </ul>
+            <Show when={autres().length > 0}>
+              <Show when={dernier()}>
+                <h2>{z.t('accueil.autres')}</h2>
+              </Show>
+              <ul class="projets">
+                <For each={autres()}>{(p) => <CarteProjet manga={p} />}</For>
+              </ul>
+            </Show>
+            <button type="button" class="nouvelle-histoire" onClick={nouvelle}>
+              {z.t('accueil.nouvelle')}
+            </button>
           </Show>
-          <button type="button" class="nouvelle-histoire" onClick={nouvelle}>{z.t('accueil.nouvelle')}</button>
         </Show>
-      </Show>
+      </Suspense>
 
       <h2>{z.t('accueil.deja')}</h2>
       <input
@@ -97,10 +109,14 @@ export function Accueil() {
         {z.t('accueil.ouvrir_zarn')}
       </button>
       <Show when={ouverture()}>
-        <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
+        <p class="ecran-attente" role="status">
+          {z.t('zarn.ouverture')}
+        </p>
       </Show>
       <Show when={erreur()}>
-        <p class="erreur" role="alert">{erreur()}</p>
+        <p class="erreur" role="alert">
+          {erreur()}
+        </p>
       </Show>
     </section>
   );
@@ -116,8 +132,10 @@ function CarteProjet(props: { manga: Manga }) {
     return mots.length ? mots.join(' · ') : z.t('accueil.profil_vide');
   };
   const id_menu = () => `options-projet-${props.manga.id}`;
+  let carte: HTMLLIElement | undefined;
+  let bouton: HTMLButtonElement | undefined;
   return (
-    <li class="carte-projet boite">
+    <li class="carte-projet boite" ref={carte}>
       <a class="carte-projet-lien" href={ecrire_route(cible())} onClick={() => retenir_dernier(props.manga.id)}>
         <span class="carte-projet-titre">{props.manga.titre}</span>
         <span class="carte-projet-profil">{resume()}</span>
@@ -129,16 +147,43 @@ function CarteProjet(props: { manga: Manga }) {
         title={z.t('accueil.options', { titre: props.manga.titre })}
         aria-expanded={menu()}
         aria-controls={id_menu()}
+        ref={bouton}
         onClick={() => poser_menu(!menu())}
       >
         ⋯
       </button>
       <Show when={menu()}>
-        <div class="carte-projet-options" id={id_menu()}>
-          <a class="bouton" href={adresse_export(props.manga.id)} download="">{z.t('accueil.exporter')}</a>
-          <p class="detail">{z.t('accueil.exporter_detail')}</p>
-        </div>
+        <OptionsProjet id={id_menu()} m={props.manga.id} zone={() => carte} bouton={() => bouton} fermer={() => poser_menu(false)} />
       </Show>
     </li>
+  );
+}
+
+// The open menu of a project card: closes on Escape, on a click outside the card, and once the
+// export has started.
+function OptionsProjet(props: {
+  id: string;
+  m: Id;
+  zone: () => HTMLElement | undefined;
+  bouton: () => HTMLElement | undefined;
+  fermer: () => void;
+}) {
+  const z = utiliser_zarn();
+  fermer_menu_au_dehors(props.zone, props.bouton, props.fermer);
+  return (
+    <div class="carte-projet-options" id={props.id}>
+      <a
+        class="bouton"
+        href={adresse_export(props.m)}
+        download=""
+        onClick={() => {
+          // After the browser has taken the link: a link removed during its click goes nowhere.
+          setTimeout(props.fermer);
+        }}
+      >
+        {z.t('accueil.exporter')}
+      </a>
+      <p class="detail">{z.t('accueil.exporter_detail')}</p>
+    </div>
   );
 }

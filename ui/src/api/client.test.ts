@@ -31,27 +31,65 @@ const HORS_LIGNE_FR = "Zarn ne répond pas pour l'instant. Rien n'est perdu, ré
 describe('error mapping', () => {
   it.each<[string, (() => Response) | 'coupe', LangueInterface, ErreurApi]>([
     ['no reply', 'coupe', 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
-    ['401 session, in the author\'s language', rep(401, '{"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n\'a pas de session."}'), 'en',
-      { code: 'session', message: 'This page has no session: close it and open Zarn again (window or app).' }],
-    ['401 session in French', rep(401, '{"code":"session","message":"serveur"}'), 'fr',
-      { code: 'session', message: "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)." }],
-    ['403 foreign origin', rep(403, '{"code":"origine_refusee","message":"demande refusée (origine non locale)"}'), 'de',
-      { code: 'origine_refusee', message: 'Diese Anfrage kam nicht von Zarn selbst und wurde abgelehnt.' }],
-    ['422 refuse keeps the server\'s sentence', rep(422, '{"code":"refuse","message":"Le titre est vide."}'), 'en',
-      { code: 'refuse', message: 'Le titre est vide.' }],
-    ['404 introuvable keeps the server\'s sentence', rep(404, '{"code":"introuvable","message":"Cet élément n\'existe pas ou plus."}'), 'it',
-      { code: 'introuvable', message: "Cet élément n'existe pas ou plus." }],
-    ['422 zarn_abime', rep(422, '{"code":"zarn_abime","message":"x"}'), 'es',
-      { code: 'zarn_abime', message: 'Este archivo .zarn está dañado o no es un archivo .zarn. No se ha cambiado nada.' }],
-    ['422 zarn_recent', rep(422, '{"code":"zarn_recent","message":"x"}'), 'fr',
-      { code: 'zarn_recent', message: "Ce fichier vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir." }],
+    [
+      "401 session, in the author's language",
+      rep(401, '{"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n\'a pas de session."}'),
+      'en',
+      { code: 'session', message: 'This page has no session: close it and open Zarn again (window or app).' },
+    ],
+    [
+      '401 session in French',
+      rep(401, '{"code":"session","message":"serveur"}'),
+      'fr',
+      { code: 'session', message: "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)." },
+    ],
+    [
+      '403 foreign origin',
+      rep(403, '{"code":"origine_refusee","message":"demande refusée (origine non locale)"}'),
+      'de',
+      { code: 'origine_refusee', message: 'Diese Anfrage kam nicht von Zarn selbst und wurde abgelehnt.' },
+    ],
+    [
+      "422 refuse keeps the server's sentence",
+      rep(422, '{"code":"refuse","message":"Le titre est vide."}'),
+      'en',
+      { code: 'refuse', message: 'Le titre est vide.' },
+    ],
+    [
+      "404 introuvable keeps the server's sentence",
+      rep(404, '{"code":"introuvable","message":"Cet élément n\'existe pas ou plus."}'),
+      'it',
+      { code: 'introuvable', message: "Cet élément n'existe pas ou plus." },
+    ],
+    [
+      '422 zarn_abime',
+      rep(422, '{"code":"zarn_abime","message":"x"}'),
+      'es',
+      { code: 'zarn_abime', message: 'Este archivo .zarn está dañado o no es un archivo .zarn. No se ha cambiado nada.' },
+    ],
+    [
+      '422 zarn_recent',
+      rep(422, '{"code":"zarn_recent","message":"x"}'),
+      'fr',
+      { code: 'zarn_recent', message: "Ce fichier vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir." },
+    ],
     ['500 not JSON', rep(500, '<html>Internal Server Error</html>'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
-    ['400 plain-text rejection', rep(400, 'Failed to parse the request body as JSON'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
+    [
+      '400 plain-text rejection',
+      rep(400, 'Failed to parse the request body as JSON'),
+      'fr',
+      { code: 'hors_ligne', message: HORS_LIGNE_FR },
+    ],
     ['error body without a message', rep(500, '{"code":"interne"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     ['error body with a number for code', rep(500, '{"code":5,"message":"m"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     ['2xx followed by another character', rep(200, '{"id":1,"titre":"a"}x'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     ['2xx of the wrong shape', rep(200, '{"id":"1","titre":"a"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
-    ['2xx empty', rep(200, ''), 'pt', { code: 'hors_ligne', message: 'O Zarn não está respondendo no momento. Nada se perdeu, tente de novo daqui a pouco.' }],
+    [
+      '2xx empty',
+      rep(200, ''),
+      'pt',
+      { code: 'hors_ligne', message: 'O Zarn não está respondendo no momento. Nada se perdeu, tente de novo daqui a pouco.' },
+    ],
   ])('%s', async (_cas, reponse, l, attendu) => {
     const { c } = faux(reponse, () => l);
     expect(await c.lire('/x', article)).toEqual({ ok: false, erreur: attendu });
@@ -127,7 +165,10 @@ describe('event streams', () => {
     b.recevoir('{"t":"bat","f":0.8,"gros":true}');
     b.recevoir('pas du json');
     b.recevoir('{"t":"etat","etat":"ecoute"}');
-    expect(recus.map(evenement_rythme)).toEqual([{ t: 'bat', f: 0.8, gros: true }, { t: 'etat', etat: 'ecoute' }]);
+    expect(recus.map(evenement_rythme)).toEqual([
+      { t: 'bat', f: 0.8, gros: true },
+      { t: 'etat', etat: 'ecoute' },
+    ]);
     f.fermer();
     expect(b.ferme).toBe(true);
   });

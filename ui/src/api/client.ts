@@ -51,10 +51,7 @@ export async function lire_reponse<T>(rep: Response, verif: Verif<T>, l: LangueI
   return { ok: false, erreur: { code: e.code, message: traduit ?? e.message } };
 }
 
-export type Requete =
-  | { methode: 'GET' }
-  | { methode: 'POST' | 'DELETE'; json?: unknown }
-  | { methode: 'POST'; brut: Blob };
+export type Requete = { methode: 'GET' } | { methode: 'POST' | 'DELETE'; json?: unknown } | { methode: 'POST'; brut: Blob };
 
 export class Client {
   constructor(private env: Environnement) {}

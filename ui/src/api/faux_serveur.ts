@@ -2,7 +2,8 @@
 import { render } from 'solid-js/web';
 import { vi } from 'vitest';
 import { App } from '../app';
-import { creer_zarn } from '../contexte';
+import { creer_zarn, type Zarn } from '../contexte';
+import { charger_langue } from '../traduction';
 
 export interface MangaFaux {
   id: number;
@@ -14,7 +15,7 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
   const appels: Array<{ methode: string; adresse: string; corps: unknown; langue: string }> = [];
   const json = (statut: number, v: unknown) => new Response(JSON.stringify(v), { status: statut });
   vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
-    const corps = typeof init.body === 'string' ? JSON.parse(init.body) : init.body ?? null;
+    const corps = typeof init.body === 'string' ? JSON.parse(init.body) : (init.body ?? null);
     const methode = init.method ?? 'GET';
     appels.push({ methode, adresse, corps, langue: (init.headers as Record<string, string>)['x-zarn-langue'] });
     if (adresse === '/api/mangas') return json(200, mangas);
@@ -27,24 +28,37 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
     if (adresse === '/api/fichier-zarn') return json(422, { code: 'zarn_abime', message: 'fichier abîmé' });
     const profil = /^\/api\/mangas\/(\d+)\/profil$/.exec(adresse);
     const m = profil && mangas.find((x) => x.id === Number(profil[1]));
-    if (m && methode === 'GET') return json(200, { titre: m.titre, profil: m.profil ?? { genre: null, tons: [], monde: null, theme: null, heros: null, fini: false } });
+    if (m && methode === 'GET')
+      return json(200, {
+        titre: m.titre,
+        profil: m.profil ?? { genre: null, tons: [], monde: null, theme: null, heros: null, fini: false },
+      });
     return json(404, { code: 'introuvable', message: "Cet élément n'existe pas ou plus." });
   });
   return { mangas, appels };
 }
 
-// Starts the page at a fragment, as after a (re)load.
-export function monter(fragment: string): { hote: HTMLElement; fin: () => void } {
+// Starts the page at a fragment, as after a (re)load: the dictionaries first, then the shell.
+export async function monter(fragment: string): Promise<{ hote: HTMLElement; z: Zarn; fin: () => void }> {
   history.replaceState(null, '', fragment);
+  const z = creer_zarn(location.hash);
+  await charger_langue(z.langue());
   const hote = document.createElement('div');
   document.body.append(hote);
-  const z = creer_zarn(location.hash);
   const fin = render(() => App({ zarn: z }), hote);
-  return { hote, fin: () => { fin(); hote.remove(); } };
+  return {
+    hote,
+    z,
+    fin: () => {
+      fin();
+      hote.remove();
+    },
+  };
 }
 
+// Polls a condition that some pending promise will make true (a screen module, a reply).
 export const attendre = async (condition: () => boolean) => {
-  for (let i = 0; i < 100 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
+  for (let i = 0; i < 400 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
   if (!condition()) throw new Error('condition jamais remplie');
 };
 

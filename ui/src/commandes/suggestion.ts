@@ -29,9 +29,7 @@ export interface ObjetAgent {
 }
 
 export type SorteParam =
-  | { genre: "texte" | "texte_long" | "nombre" }
-  | { genre: "objet"; objet: number }
-  | { genre: "choix"; choix: string[] };
+  { genre: 'texte' | 'texte_long' | 'nombre' } | { genre: 'objet'; objet: number } | { genre: 'choix'; choix: string[] };
 
 export interface ParamCommande {
   cle: string;
@@ -41,24 +39,16 @@ export interface ParamCommande {
   requis: boolean;
 }
 
-export type VerbeCommande =
-  | "creer"
-  | "renommer"
-  | "modifier"
-  | "supprimer"
-  | "lister"
-  | "chercher"
-  | "dupliquer"
-  | "deplacer";
+export type VerbeCommande = 'creer' | 'renommer' | 'modifier' | 'supprimer' | 'lister' | 'chercher' | 'dupliquer' | 'deplacer';
 
 export type ActionCommande =
-  | { genre: Exclude<VerbeCommande, "modifier">; objet: number }
-  | { genre: "modifier"; champ: string; objet: number }
-  | { genre: "aller"; route: string }
-  | { genre: "repondre"; mission: string; question: number }
-  | { genre: "reglage"; reglage: string; valeur: string }
-  | { genre: "operation"; operation: string }
-  | { genre: "outil"; outil: string; renommes: [string, string][]; fixes: [string, string][] };
+  | { genre: Exclude<VerbeCommande, 'modifier'>; objet: number }
+  | { genre: 'modifier'; champ: string; objet: number }
+  | { genre: 'aller'; route: string }
+  | { genre: 'repondre'; mission: string; question: number }
+  | { genre: 'reglage'; reglage: string; valeur: string }
+  | { genre: 'operation'; operation: string }
+  | { genre: 'outil'; outil: string; renommes: [string, string][]; fixes: [string, string][] };
 
 export interface CommandeAgent {
   nom: string;
@@ -103,26 +93,29 @@ function octets(texte: string): number {
 
 function replier(c: string): string {
   const p = c.codePointAt(0)!;
-  if (p >= 0xe0 && p <= 0xe4) return "a";
-  if (p === 0xe7) return "c";
-  if (p >= 0xe8 && p <= 0xeb) return "e";
-  if (p >= 0xec && p <= 0xef) return "i";
-  if (p === 0xf1) return "n";
-  if ((p >= 0xf2 && p <= 0xf6) || p === 0x153) return "o";
-  if (p >= 0xf9 && p <= 0xfc) return "u";
-  if (c === "-") return c;
+  if (p >= 0xe0 && p <= 0xe4) return 'a';
+  if (p === 0xe7) return 'c';
+  if (p >= 0xe8 && p <= 0xeb) return 'e';
+  if (p >= 0xec && p <= 0xef) return 'i';
+  if (p === 0xf1) return 'n';
+  if ((p >= 0xf2 && p <= 0xf6) || p === 0x153) return 'o';
+  if (p >= 0xf9 && p <= 0xfc) return 'u';
+  if (c === '-') return c;
   if (ALPHABETIQUE.test(c) || NUMERIQUE.test(c)) return c;
-  return " ";
+  return ' ';
 }
 
 /** Lower case, common accents dropped, only letters, digits and hyphens, single spaces. */
 export function normaliserCommande(texte: string): string {
-  let sortie = "";
+  let sortie = '';
   for (const c of texte) {
     // Each character lowered alone, as the server does (no final-sigma context).
     for (const m of c.toLowerCase()) sortie += replier(m);
   }
-  return sortie.split(" ").filter((p) => p.length > 0).join(" ");
+  return sortie
+    .split(' ')
+    .filter((p) => p.length > 0)
+    .join(' ');
 }
 
 /** The pieces of a text split at runs of Unicode white space. */
@@ -142,30 +135,30 @@ export function contientMot(mot: string, texte: string): boolean {
 }
 
 const ECRANS_ROUTE = new Map<string, number>([
-  ["profil", 0],
-  ["seance", 1],
-  ["reserve", 1],
-  ["idees", 1],
-  ["recap", 1],
-  ["histoire", 2],
-  ["atelier", 3],
-  ["personnages", 4],
-  ["fiche", 5],
-  ["univers", 5],
-  ["pouvoir", 6],
-  ["bible", 7],
+  ['profil', 0],
+  ['seance', 1],
+  ['reserve', 1],
+  ['idees', 1],
+  ['recap', 1],
+  ['histoire', 2],
+  ['atelier', 3],
+  ['personnages', 4],
+  ['fiche', 5],
+  ['univers', 5],
+  ['pouvoir', 6],
+  ['bible', 7],
 ]);
 
 /** The screen (0 to 7) named by the fourth "/" piece of a route, or null. */
 export function ecranDepuisRoute(route: string): number | null {
-  const morceaux = route.replace(/^#+/, "").split("/");
+  const morceaux = route.replace(/^#+/, '').split('/');
   if (morceaux.length < 4) return null;
   return ECRANS_ROUTE.get(morceaux[3]) ?? null;
 }
 
 function motsSansVides(vides: Set<string>, phrase: string): string[] {
   return normaliserCommande(phrase)
-    .split(" ")
+    .split(' ')
     .filter((p) => octets(p) >= 2 && !vides.has(p));
 }
 
@@ -229,14 +222,14 @@ export function objetDePhrase(vocabulaire: VocabulaireCommandes, mots: string[])
 
 function verbeEtObjet(action: ActionCommande): { verbe: VerbeCommande; objet: number } | null {
   switch (action.genre) {
-    case "creer":
-    case "renommer":
-    case "modifier":
-    case "supprimer":
-    case "lister":
-    case "chercher":
-    case "dupliquer":
-    case "deplacer":
+    case 'creer':
+    case 'renommer':
+    case 'modifier':
+    case 'supprimer':
+    case 'lister':
+    case 'chercher':
+    case 'dupliquer':
+    case 'deplacer':
       return { verbe: action.genre, objet: action.objet };
     default:
       return null;
@@ -291,12 +284,7 @@ export function classerCommandes(vocabulaire: VocabulaireCommandes, phrase: stri
 }
 
 /** The best commands for a sentence typed on the screen of `route`, at most `limite`. */
-export function suggererCommandes(
-  vocabulaire: VocabulaireCommandes,
-  phrase: string,
-  route: string,
-  limite: number,
-): CommandeAgent[] {
+export function suggererCommandes(vocabulaire: VocabulaireCommandes, phrase: string, route: string, limite: number): CommandeAgent[] {
   return classerCommandes(vocabulaire, phrase, route)
     .slice(0, Math.max(0, limite))
     .map((c) => c.commande);

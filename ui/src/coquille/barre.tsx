@@ -1,36 +1,24 @@
-import { createResource, createSignal, For, Show } from 'solid-js';
-import { lister_mangas } from '../api/mangas';
-import { generation } from '../accueil/projets';
+import { createSignal, For, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { sections_projet, titre_ecran } from '../navigation';
-import { AUTRES_CLES, ecrire_cle, lire_cle } from '../reglages';
+import { utiliser_projets } from '../projets';
+import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages/locaux';
 import { ecrire_route, meme_route, type Id } from '../routes';
-
-function stockage(): Storage | null {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
 
 // Folded to a rail unless the author unfolded it ("zarn-barre-ouverte"); the shell puts the state
 // on the root element for the page's margin.
-const [ouverte, poser] = createSignal(lire_cle(stockage(), AUTRES_CLES.barre_ouverte) === '1');
+const [ouverte, poser] = createSignal(lire_cle(stockage_local(), AUTRES_CLES.barre_ouverte) === '1');
 export const barre_ouverte = ouverte;
 
 // The project bar: the project's sections in their order.
 export function Barre(props: { m: Id }) {
   const z = utiliser_zarn();
-  const [projets] = createResource(() => [props.m, generation()] as const, () => lister_mangas());
-  const titre = () => {
-    const r = projets();
-    return r?.ok ? r.valeur.find((p) => p.id === props.m)?.titre : undefined;
-  };
+  const projets = utiliser_projets();
+  const titre = () => projets.titre(props.m);
   const basculer = () => {
     const v = !ouverte();
     poser(v);
-    ecrire_cle(stockage(), AUTRES_CLES.barre_ouverte, v ? '1' : null);
+    ecrire_cle(stockage_local(), AUTRES_CLES.barre_ouverte, v ? '1' : null);
     z.jouer_son(4);
   };
   return (
@@ -55,7 +43,9 @@ export function Barre(props: { m: Id }) {
             return (
               <li>
                 <a href={ecrire_route(r)} aria-current={meme_route(r, z.route()) ? 'page' : undefined} title={nom()}>
-                  <span class="barre-initiale" aria-hidden="true">{nom().charAt(0)}</span>
+                  <span class="barre-initiale" aria-hidden="true">
+                    {nom().charAt(0)}
+                  </span>
                   <span class="barre-nom">{nom()}</span>
                 </a>
               </li>

@@ -6,7 +6,9 @@ export function Introuvable() {
   return (
     <div class="introuvable">
       <p>{z.t('ecran.introuvable')}</p>
-      <a class="bouton" href="#/">{z.t('ecran.vers_projets')}</a>
+      <a class="bouton" href="#/">
+        {z.t('ecran.vers_projets')}
+      </a>
     </div>
   );
 }

@@ -1,7 +1,5 @@
-import { render } from 'solid-js/web';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { App } from '../app';
-import { creer_zarn } from '../contexte';
+import { monter } from '../api/faux_serveur';
 import { oublier_langue } from '../langue';
 
 const attendre = () => new Promise((r) => setTimeout(r, 0));
@@ -16,7 +14,7 @@ describe('a project file named by the address', () => {
     history.replaceState(null, '', '#/');
   });
 
-  function demarrer(chemin: string) {
+  async function demarrer(chemin: string) {
     localStorage.setItem('zarn-langue', 'fr');
     const appels: Array<[string, RequestInit]> = [];
     vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
@@ -24,20 +22,16 @@ describe('a project file named by the address', () => {
       if (adresse === '/api/fichier-zarn/chemin') return new Response('{"manga_id":4,"titre":"Kiri (copie)"}', { status: 200 });
       return new Response('[]', { status: 200 });
     });
-    const fragment = '#/ouvrir-zarn?f=' + encodeURIComponent(chemin);
-    history.replaceState(null, '', fragment);
-    const z = creer_zarn(location.hash);
-    const hote = document.createElement('div');
-    document.body.append(hote);
-    fin = render(() => App({ zarn: z }), hote);
+    const page = await monter('#/ouvrir-zarn?f=' + encodeURIComponent(chemin));
+    fin = page.fin;
+    const hote = page.hote;
     return { hote, appels: () => appels.filter(([a]) => a.startsWith('/api/fichier-zarn')) };
   }
 
-  const bouton = (hote: HTMLElement, texte: string) =>
-    [...hote.querySelectorAll('button')].find((b) => b.textContent?.trim() === texte)!;
+  const bouton = (hote: HTMLElement, texte: string) => [...hote.querySelectorAll('button')].find((b) => b.textContent?.trim() === texte)!;
 
   it('is sent only after the author confirms', async () => {
-    const { hote, appels } = demarrer('/home/a/<b>Kiri</b> & co.zarn');
+    const { hote, appels } = await demarrer('/home/a/<b>Kiri</b> & co.zarn');
     await attendre();
     expect(hote.querySelector('[role="dialog"] .chemin-fichier')?.textContent).toBe('/home/a/<b>Kiri</b> & co.zarn');
     expect(hote.querySelector('[role="dialog"] b')).toBeNull();
@@ -53,7 +47,7 @@ describe('a project file named by the address', () => {
   });
 
   it('is never sent when the author declines', async () => {
-    const { hote, appels } = demarrer('/tmp/x.zarn');
+    const { hote, appels } = await demarrer('/tmp/x.zarn');
     await attendre();
     bouton(hote, 'Annuler').click();
     await attendre();

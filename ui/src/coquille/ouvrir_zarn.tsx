@@ -1,13 +1,15 @@
 import { createSignal, Show } from 'solid-js';
 import { ouvrir_chemin_zarn } from '../api/mangas';
 import { annoncer } from '../annonce';
-import { projets_modifies } from '../accueil/projets';
 import { utiliser_zarn } from '../contexte';
+import { Dialogue } from './dialogue';
+import { utiliser_projets } from '../projets';
 
 // A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
 // so: an address alone must not import files from this machine.
 export function OuvrirZarn() {
   const z = utiliser_zarn();
+  const projets = utiliser_projets();
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
 
@@ -27,7 +29,7 @@ export function OuvrirZarn() {
       return;
     }
     finir();
-    projets_modifies();
+    projets.modifiee();
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
     z.jouer_son(5);
   };
@@ -35,30 +37,38 @@ export function OuvrirZarn() {
   return (
     <Show when={z.fichier_a_ouvrir()}>
       {(chemin) => (
-        <div class="voile">
-          <div class="dialogue boite surgit" role="dialog" aria-modal="true" aria-labelledby="ouvrir-zarn-titre">
-            <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
-            <p class="chemin-fichier">{chemin()}</p>
-            <p>{z.t('zarn.confirmer_detail')}</p>
-            <Show when={erreur()}>
-              <p class="erreur" role="alert">{erreur()}</p>
-            </Show>
-            <Show when={occupe()}>
-              <p class="ecran-attente" role="status">{z.t('zarn.ouverture')}</p>
-            </Show>
-            <div class="actions">
-              <Show
-                when={erreur() === null}
-                fallback={<button type="button" class="discret" onClick={finir}>{z.t('commun.fermer')}</button>}
-              >
-                <button type="button" class="discret" disabled={occupe()} onClick={finir}>{z.t('commun.annuler')}</button>
-                <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
-                  {z.t('zarn.ouvrir')}
+        <Dialogue titre="ouvrir-zarn-titre" fermer={() => !occupe() && finir()}>
+          <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
+          <p class="chemin-fichier">{chemin()}</p>
+          <p>{z.t('zarn.confirmer_detail')}</p>
+          <Show when={erreur()}>
+            <p class="erreur" role="alert">
+              {erreur()}
+            </p>
+          </Show>
+          <Show when={occupe()}>
+            <p class="ecran-attente" role="status">
+              {z.t('zarn.ouverture')}
+            </p>
+          </Show>
+          <div class="actions">
+            <Show
+              when={erreur() === null}
+              fallback={
+                <button type="button" class="discret" onClick={finir}>
+                  {z.t('commun.fermer')}
                 </button>
-              </Show>
-            </div>
+              }
+            >
+              <button type="button" class="discret" disabled={occupe()} onClick={finir}>
+                {z.t('commun.annuler')}
+              </button>
+              <button type="button" ref={(b) => queueMicrotask(() => b.focus())} disabled={occupe()} onClick={() => ouvrir(chemin())}>
+                {z.t('zarn.ouvrir')}
+              </button>
+            </Show>
           </div>
-        </div>
+        </Dialogue>
       )}
     </Show>
   );

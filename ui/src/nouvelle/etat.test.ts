@@ -30,15 +30,20 @@ describe('profile choices', () => {
   });
 
   it('keeps only known answers from a stored draft', () => {
-    expect(reponses_sures({ genre: 'seinen', tons: ['sombre', 'x', 'sombre', 'leger', 'epique'], monde: 'Fantasy', theme: 3, heros: 'anti' }))
-      .toEqual({ genre: 'seinen', tons: ['sombre', 'leger'], monde: null, theme: null, heros: 'anti' });
+    expect(
+      reponses_sures({ genre: 'seinen', tons: ['sombre', 'x', 'sombre', 'leger', 'epique'], monde: 'Fantasy', theme: 3, heros: 'anti' }),
+    ).toEqual({ genre: 'seinen', tons: ['sombre', 'leger'], monde: null, theme: null, heros: 'anti' });
   });
 });
 
 describe('draft of the new-project path', () => {
   it('survives a round trip and is forgotten on creation', () => {
     const s = stock();
-    const e = { page: PAGE_TITRE, reponses: { genre: 'josei', tons: ['emouvant'], monde: null, theme: 'amour', heros: null }, titre: 'Deux lunes' };
+    const e = {
+      page: PAGE_TITRE,
+      reponses: { genre: 'josei', tons: ['emouvant'], monde: null, theme: 'amour', heros: null },
+      titre: 'Deux lunes',
+    };
     ecrire_brouillon(e, s);
     expect(lire_brouillon(s)).toEqual(e);
     oublier_brouillon(s);

@@ -2,7 +2,7 @@
 // loses nothing.
 import type { Reponses } from '../api/mangas';
 import { REPONSES_VIDES, reponses_sures } from '../profil/choix';
-import { AUTRES_CLES, ecrire_cle, lire_cle } from '../reglages';
+import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages/locaux';
 
 export interface EtatParcours {
   page: number;
@@ -18,16 +18,8 @@ export const ETAT_VIDE: EtatParcours = { page: 0, reponses: REPONSES_VIDES, titr
 
 type Stock = Pick<Storage, 'getItem' | 'setItem' | 'removeItem'> | null;
 
-function stockage(): Stock {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-}
-
 // A draft that does not read keeps what it can: the answers the tables know, a page in range.
-export function lire_brouillon(s: Stock = stockage()): EtatParcours {
+export function lire_brouillon(s: Stock = stockage_local()): EtatParcours {
   const texte = lire_cle(s, AUTRES_CLES.nouvelle_brouillon);
   if (texte === null) return ETAT_VIDE;
   let v: unknown;
@@ -41,17 +33,20 @@ export function lire_brouillon(s: Stock = stockage()): EtatParcours {
   return { page, reponses: reponses_sures(o.reponses), titre: typeof o.titre === 'string' ? o.titre : '' };
 }
 
-export function ecrire_brouillon(e: EtatParcours, s: Stock = stockage()): void {
+export function ecrire_brouillon(e: EtatParcours, s: Stock = stockage_local()): void {
   ecrire_cle(s, AUTRES_CLES.nouvelle_brouillon, JSON.stringify(e));
 }
 
-export function oublier_brouillon(s: Stock = stockage()): void {
+export function oublier_brouillon(s: Stock = stockage_local()): void {
   ecrire_cle(s, AUTRES_CLES.nouvelle_brouillon, null);
 }
 
 // Three title ideas from the chosen heart of the story, turning with "D'autres idées".
 export function idees_titres(toutes: string, tour: number, nombre = 3): string[] {
-  const liste = toutes.split('|').map((s) => s.trim()).filter((s) => s !== '');
+  const liste = toutes
+    .split('|')
+    .map((s) => s.trim())
+    .filter((s) => s !== '');
   if (liste.length === 0) return [];
   const r: string[] = [];
   for (let i = 0; i < Math.min(nombre, liste.length); i++) r.push(liste[(tour * nombre + i) % liste.length]);

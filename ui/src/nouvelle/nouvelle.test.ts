@@ -16,8 +16,9 @@ describe('new-project path', () => {
   it('keeps at most two tones, survives a reload and creates the project in one call', async () => {
     localStorage.setItem('zarn-langue', 'fr');
     const serveur = faux_serveur();
-    let page = monter('#/nouvelle');
+    let page = await monter('#/nouvelle');
     fin = page.fin;
+    await attendre(() => page.hote.querySelector('[data-cle]') !== null);
     carte(page.hote, 'shojo').click();
     bouton(page.hote, 'Suivant').click();
     for (const t of ['leger', 'emouvant', 'sombre']) carte(page.hote, t).click();
@@ -29,8 +30,9 @@ describe('new-project path', () => {
 
     // A closed window: the page starts again from the stored draft.
     fin();
-    page = monter('#/nouvelle');
+    page = await monter('#/nouvelle');
     fin = page.fin;
+    await attendre(() => page.hote.querySelector('[data-cle]') !== null);
     expect(page.hote.textContent).toContain('Question 3 sur 5');
     bouton(page.hote, '← Question précédente').click();
     expect(carte(page.hote, 'emouvant').getAttribute('aria-pressed')).toBe('true');
@@ -61,13 +63,16 @@ describe('new-project path', () => {
   it('keeps the answers and shows the error when the creation fails', async () => {
     localStorage.setItem('zarn-langue', 'de');
     vi.stubGlobal('fetch', async () => new Response('<html>502</html>', { status: 502 }));
-    const page = monter('#/nouvelle');
+    const page = await monter('#/nouvelle');
     fin = page.fin;
+    await attendre(() => page.hote.querySelector('[data-cle]') !== null);
     carte(page.hote, 'kodomo').click();
     for (let i = 0; i < 6; i++) bouton(page.hote, 'Weiter').click();
     bouton(page.hote, "Los geht's").click();
     await attendre(() => page.hote.querySelector('[role="alert"]') !== null);
-    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe('Zarn antwortet gerade nicht. Nichts ist verloren, versuch es gleich noch einmal.');
+    expect(page.hote.querySelector('[role="alert"]')?.textContent).toBe(
+      'Zarn antwortet gerade nicht. Nichts ist verloren, versuch es gleich noch einmal.',
+    );
     expect(JSON.parse(localStorage.getItem('zarn-nouvelle-brouillon')!).reponses.genre).toBe('kodomo');
     expect(location.hash).toBe('#/nouvelle');
   });

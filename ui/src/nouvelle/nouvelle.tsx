@@ -1,19 +1,22 @@
 import { createSignal } from 'solid-js';
 import { nouveau_manga } from '../api/mangas';
 import { annoncer } from '../annonce';
-import { projets_modifies, retenir_dernier } from '../accueil/projets';
 import { utiliser_zarn } from '../contexte';
 import { entree_projet } from '../navigation';
-import { oublier_champ } from '../ponts';
+import { oublier_brouillons, oublier_champ } from '../ponts';
+import { retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_brouillon, lire_brouillon, oublier_brouillon, type EtatParcours } from './etat';
 import { Parcours } from './parcours';
 
 // New project: the answers are kept as a draft at every touch, and sent in one creation.
-export function Nouvelle() {
+export default function Nouvelle() {
   const z = utiliser_zarn();
+  const projets = utiliser_projets();
   const [etat, poser] = createSignal<EtatParcours>(lire_brouillon());
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+
+  let racine: HTMLDivElement | undefined;
 
   const changer = (e: EtatParcours) => {
     poser(e);
@@ -35,9 +38,10 @@ export function Nouvelle() {
       return;
     }
     oublier_brouillon();
+    oublier_brouillons(racine);
     oublier_champ('parcours-titre');
     retenir_dernier(r.valeur.id);
-    projets_modifies();
+    projets.modifiee();
     // Going back must not return to a finished path.
     z.remplacer(entree_projet(r.valeur.id));
     annoncer(z.t('parcours.cree'));
@@ -45,7 +49,7 @@ export function Nouvelle() {
   };
 
   return (
-    <div class="nouvelle">
+    <div class="nouvelle" ref={racine}>
       <h1>{z.t('accueil.nouvelle')}</h1>
       <Parcours mode="nouvelle" etat={etat()} changer={changer} finir={finir} occupe={occupe()} erreur={erreur()} />
     </div>

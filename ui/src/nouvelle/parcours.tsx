@@ -12,6 +12,8 @@ export function Parcours(props: {
   etat: EtatParcours;
   changer: (e: EtatParcours) => void;
   finir: () => void;
+  // Editing only: leave the path without saving.
+  annuler?: () => void;
   occupe: boolean;
   erreur: string | null;
 }) {
@@ -38,7 +40,9 @@ export function Parcours(props: {
             <h2>{z.t(`parcours.q.${c()}`)}</h2>
             <Show when={c() === 'tons'}>
               <p class="aide">{z.t('parcours.tons_aide')}</p>
-              <p class="compte-tons" aria-live="polite">{traduire_nombre('parcours.tons.n', r().tons.length, {}, z.langue())}</p>
+              <p class="compte-tons" aria-live="polite">
+                {traduire_nombre('parcours.tons.n', r().tons.length, {}, z.langue())}
+              </p>
             </Show>
             <ul class="choix-cartes">
               <For each={cles(c())}>
@@ -91,21 +95,33 @@ export function Parcours(props: {
         <p class="aide">{z.t('parcours.titre_aide')}</p>
         <label class="champ">
           <span>{z.t('parcours.titre_champ')}</span>
-          <input id="parcours-titre" type="text" maxlength="200" value={props.etat.titre} onInput={(e) => modifier({ titre: e.currentTarget.value })} />
+          <input
+            id="parcours-titre"
+            type="text"
+            maxlength="200"
+            value={props.etat.titre}
+            onInput={(e) => modifier({ titre: e.currentTarget.value })}
+          />
         </label>
         <h3>{z.t('parcours.idees_titres')}</h3>
         <ul class="idees-titres">
           <For each={idees_titres(z.t(`parcours.idees.${r().theme ?? 'libre'}`), tour())}>
             {(idee) => (
               <li>
-                <button type="button" class="discret" onClick={() => modifier({ titre: idee })}>{idee}</button>
+                <button type="button" class="discret" onClick={() => modifier({ titre: idee })}>
+                  {idee}
+                </button>
               </li>
             )}
           </For>
         </ul>
-        <button type="button" class="discret" onClick={() => poser_tour(tour() + 1)}>{z.t('parcours.autres_idees')}</button>
+        <button type="button" class="discret" onClick={() => poser_tour(tour() + 1)}>
+          {z.t('parcours.autres_idees')}
+        </button>
         <Show when={props.mode === 'nouvelle'}>
-          <button type="button" class="discret" onClick={() => modifier({ titre: '', page: PAGE_COUVERTURE })}>{z.t('parcours.plus_tard')}</button>
+          <button type="button" class="discret" onClick={() => modifier({ titre: '', page: PAGE_COUVERTURE })}>
+            {z.t('parcours.plus_tard')}
+          </button>
         </Show>
       </Show>
 
@@ -117,25 +133,48 @@ export function Parcours(props: {
       </Show>
 
       <Show when={props.erreur}>
-        <p class="erreur" role="alert">{props.erreur}</p>
+        <p class="erreur" role="alert">
+          {props.erreur}
+        </p>
       </Show>
       <div class="actions">
+        <Show when={props.annuler}>
+          {(annuler) => (
+            <button type="button" class="discret" disabled={props.occupe} onClick={() => annuler()()}>
+              {z.t('commun.annuler')}
+            </button>
+          )}
+        </Show>
         <Show when={page() > 0}>
-          <button type="button" class="discret" disabled={props.occupe} onClick={() => aller_page(page() - 1)}>{z.t('parcours.precedent')}</button>
+          <button type="button" class="discret" disabled={props.occupe} onClick={() => aller_page(page() - 1)}>
+            {z.t('parcours.precedent')}
+          </button>
         </Show>
         <Show
           when={page() < derniere()}
           fallback={
-            <button type="button" class="principal" disabled={props.occupe} onClick={() => { z.jouer_son(1); props.finir(); }}>
+            <button
+              type="button"
+              class="principal"
+              disabled={props.occupe}
+              onClick={() => {
+                z.jouer_son(1);
+                props.finir();
+              }}
+            >
               {z.t(props.mode === 'nouvelle' ? 'parcours.cest_parti' : 'parcours.enregistrer')}
             </button>
           }
         >
-          <button type="button" onClick={() => aller_page(page() + 1)}>{z.t('parcours.suivant')}</button>
+          <button type="button" onClick={() => aller_page(page() + 1)}>
+            {z.t('parcours.suivant')}
+          </button>
         </Show>
       </div>
       <Show when={props.occupe && props.mode === 'nouvelle'}>
-        <p class="ecran-attente" role="status">{z.t('parcours.creation')}</p>
+        <p class="ecran-attente" role="status">
+          {z.t('parcours.creation')}
+        </p>
       </Show>
     </section>
   );
@@ -149,7 +188,11 @@ export function Couverture(props: { etat: EtatParcours }) {
     <figure class="couverture" data-monde={r().monde ?? 'aucun'} data-genre={r().genre ?? 'aucun'} aria-label={z.t('parcours.couverture')}>
       <span class="couverture-manga">{z.t('parcours.couv_manga')}</span>
       <span class="couverture-titre">{props.etat.titre.trim() || z.t('parcours.couv_sans_titre')}</span>
-      <span class="couverture-tons">{r().tons.map((t) => z.t(mot(t))).join(' · ')}</span>
+      <span class="couverture-tons">
+        {r()
+          .tons.map((t) => z.t(mot(t)))
+          .join(' · ')}
+      </span>
       <span class="couverture-tome">{z.t('parcours.couv_tome')}</span>
     </figure>
   );

@@ -1,7 +1,6 @@
 // The questionnaire's choices, straight from the vocabulary the server's build exports. The
 // French words are the tables' own; the other languages translate them in langues/profil/.
 import vocabulaire from 'virtual:zarn-profil';
-import type { Groupe } from '../traduction';
 import type { Reponses } from '../api/mangas';
 
 export type Champ = 'genre' | 'tons' | 'monde' | 'theme' | 'heros';
@@ -28,23 +27,14 @@ export function textes_francais(): Record<string, string> {
   return r;
 }
 
-// French from the tables, the other languages from their files.
-export function groupe_profil(fichiers: Record<string, string>): Groupe {
-  const textes: Groupe['textes'] = { fr: JSON.stringify(textes_francais()) };
-  for (const [chemin, texte] of Object.entries(fichiers)) {
-    const l = /([a-z]{2})\.json$/.exec(chemin)?.[1] as keyof Groupe['textes'] | undefined;
-    if (l && l !== 'fr') textes[l] = texte;
-  }
-  return { nom: 'profil', textes };
-}
-
 export const REPONSES_VIDES: Reponses = { genre: null, tons: [], monde: null, theme: null, heros: null };
 
 // Keeps only the answers the tables know, at most TONS_MAX distinct tones: a stored draft may be
 // old or edited by hand.
 export function reponses_sures(v: unknown): Reponses {
   const o = typeof v === 'object' && v !== null ? (v as Record<string, unknown>) : {};
-  const un = (champ: Exclude<Champ, 'tons'>) => (typeof o[champ] === 'string' && cles(champ).includes(o[champ] as string) ? (o[champ] as string) : null);
+  const un = (champ: Exclude<Champ, 'tons'>) =>
+    typeof o[champ] === 'string' && cles(champ).includes(o[champ] as string) ? (o[champ] as string) : null;
   const tons = Array.isArray(o.tons) ? o.tons.filter((t): t is string => typeof t === 'string' && cles('tons').includes(t)) : [];
   return { genre: un('genre'), tons: [...new Set(tons)].slice(0, TONS_MAX), monde: un('monde'), theme: un('theme'), heros: un('heros') };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lire_autres_reglages, lire_reglages, type Reglages } from './reglages';
+import { lire_autres_reglages, lire_reglages, type Reglages } from './locaux';
 
 function stockage(valeurs: Record<string, string>) {
   return { getItem: (k: string) => (k in valeurs ? valeurs[k] : null) };
@@ -25,7 +25,11 @@ describe('lire_reglages', () => {
   it('gives every default with nothing stored, and when storage throws', () => {
     expect(lire_reglages(stockage({}))).toEqual(DEFAUTS);
     expect(lire_reglages(null)).toEqual(DEFAUTS);
-    const bloque = { getItem: () => { throw new Error('SecurityError'); } };
+    const bloque = {
+      getItem: () => {
+        throw new Error('SecurityError');
+      },
+    };
     expect(lire_reglages(bloque)).toEqual(DEFAUTS);
   });
 

@@ -45,6 +45,15 @@ export const CHOIX_PAR_GESTE = [3, 3, 3, 3, 3, 3, 3, 2, 3];
 
 export type Stockage = Pick<Storage, 'getItem'>;
 
+// The page's local storage, or null where it is blocked.
+export function stockage_local(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
 export function lire_cle(stockage: Stockage | null | undefined, cle: string): string | null {
   try {
     return stockage ? stockage.getItem(cle) : null;

@@ -1,0 +1,172 @@
+// The settings screen against the real zarn: local settings that outlive a reload, the search,
+// backups, and the model-account section.
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { describe } from 'vitest';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, attributs_racine } from './harnais';
+
+// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the model list.
+async function faux_marche(): Promise<{ adresse: string; fermer: () => Promise<void> }> {
+  const modeles = [
+    {
+      id: 'google/gemma-3-27b-it:free',
+      name: 'Gemma 3 27B',
+      created: 1700000000,
+      pricing: { prompt: '0', completion: '0' },
+      supported_parameters: ['tools', 'response_format'],
+      architecture: { output_modalities: ['text'] },
+    },
+    {
+      id: 'mistralai/mistral-small:free',
+      name: 'Mistral Small',
+      created: 1690000000,
+      pricing: { prompt: '0', completion: '0' },
+      supported_parameters: ['tools'],
+      architecture: { output_modalities: ['text'] },
+    },
+  ];
+  const serveur: Server = createServer((q, r) => {
+    const json = (v: unknown) => {
+      r.writeHead(200, { 'content-type': 'application/json' });
+      r.end(JSON.stringify(v));
+    };
+    if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
+    if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: modeles });
+    r.writeHead(404);
+    r.end();
+  });
+  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
+  return {
+    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
+    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
+  };
+}
+
+describe('settings', () => {
+  test('opens from the header and keeps language, theme and text size after a reload', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/');
+    await page.getByRole('link', { name: 'Réglages' }).click();
+    await page.getByRole('heading', { name: 'Réglages', level: 1 }).waitFor();
+    await capturer(page, 'reglages', 'reglages');
+
+    await page.getByRole('link', { name: /^Apparence/ }).click();
+    expect(page.url()).toMatch(/#\/reglages\/apparence$/);
+    await page.getByRole('radio', { name: 'Clair' }).check();
+    await page.getByRole('radio', { name: 'Très grande' }).check();
+    await page.getByRole('radio', { name: 'Jade' }).check();
+    expect(await attributs_racine(page)).toMatchObject({ theme: 'clair', taille: 'tres-grande', palette: 'jade' });
+    await capturer(page, 'reglages', 'apparence-clair');
+
+    await page.getByRole('navigation', { name: 'Sections des réglages' }).getByRole('link', { name: 'Langue' }).click();
+    await page.getByRole('radio', { name: 'Deutsch' }).check();
+    await page.getByRole('heading', { name: 'Einstellungen', level: 1 }).waitFor();
+    expect(await page.getByRole('link', { name: 'Einstellungen', exact: true }).getAttribute('aria-current')).toBe('page');
+    await capturer(page, 'reglages', 'langue-allemand');
+
+    await page.reload();
+    await page.getByRole('heading', { name: 'Wähle deine Sprache' }).or(page.getByText('Wähle deine Sprache')).first().waitFor();
+    expect(await attributs_racine(page)).toMatchObject({ lang: 'de', theme: 'clair', taille: 'tres-grande', palette: 'jade' });
+    expect(await page.getByRole('radio', { name: 'Deutsch' }).isChecked()).toBe(true);
+    await page.getByRole('link', { name: 'Darstellung' }).click();
+    expect(await page.getByRole('radio', { name: 'Hell' }).isChecked()).toBe(true);
+    expect(await page.getByRole('radio', { name: 'Sehr groß' }).isChecked()).toBe(true);
+  });
+
+  test('gives a browser in another language English, and lets the author choose', async ({ navigateur, zarn }) => {
+    const contexte = await navigateur.newContext({ locale: 'ja-JP' });
+    try {
+      const page = await contexte.newPage();
+      await page.goto(zarn.adresse);
+      await page.getByRole('heading', { name: 'Your manga' }).waitFor();
+      await page.getByRole('link', { name: 'Settings' }).click();
+      await page.getByRole('link', { name: /^Language/ }).click();
+      await page.getByRole('radio', { name: 'Italiano' }).check();
+      await page.getByRole('heading', { name: 'Impostazioni', level: 1 }).waitFor();
+    } finally {
+      await contexte.close();
+    }
+  });
+
+  test('finds a setting by its help text, and says when nothing matches', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/reglages');
+    const champ = page.getByRole('searchbox', { name: 'Chercher un réglage' });
+    await champ.fill('PLEIN JOUR');
+    const resultats = page.locator('.reglages-resultats li');
+    await expect.poll(() => resultats.count()).toBe(1);
+    expect(await resultats.first().textContent()).toContain('Apparence › Thème');
+    await capturer(page, 'reglages', 'recherche');
+    await resultats.first().getByRole('link', { name: 'Ouvrir' }).click();
+    expect(page.url()).toMatch(/#\/reglages\/apparence$/);
+    await champ.fill('licorne');
+    await page.getByText('Aucun réglage ne parle de « licorne ».').waitFor();
+  });
+
+  test('shows the backups and makes one on request', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/reglages/compte');
+    const etat = page.locator('.sauvegardes');
+    await etat.waitFor();
+    const avant = await page.request.get(zarn.base + '/api/sauvegardes');
+    const { nombre } = (await avant.json()) as { nombre: number };
+    await page.getByRole('button', { name: 'Sauvegarder maintenant' }).click();
+    await page.getByText('Sauvegarde faite.').waitFor();
+    expect(await etat.textContent()).toContain(nombre + 1 === 1 ? '1 copie gardée' : `${nombre + 1} copies gardées`);
+    expect(await etat.textContent()).toMatch(/Dernière sauvegarde : \d/);
+    await capturer(page, 'reglages', 'sauvegardes');
+  });
+
+  test('shows that no agent is connected and offers to link the model account', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/reglages/ia');
+    await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
+    await page.getByRole('button', { name: 'Se connecter avec OpenRouter' }).click();
+    await page.getByText('Connexion en cours dans ton navigateur…').waitFor();
+    const lien = await page.getByRole('link', { name: 'Ouvrir la page à la main' }).getAttribute('href');
+    expect(lien).toMatch(/^https:\/\/openrouter\.ai\/auth\?/);
+    await capturer(page, 'reglages', 'ia-attente');
+  });
+
+  test('lists the other sections, at both sizes', async ({ page, zarn }) => {
+    for (const s of ['sons', 'clavier', 'confidentialite', 'apropos']) {
+      await ouvrir(page, zarn, `#/reglages/${s}`);
+      await page.locator('.reglages-section h2').waitFor();
+      await capturer(page, 'reglages', s);
+    }
+    expect(await page.textContent('.apropos-version')).toMatch(/^Zarn, version \d+\.\d+\.\d+$/);
+    // The older address of the sounds section still leads there.
+    await ouvrir(page, zarn, '#/sons');
+    await page.getByRole('heading', { name: 'Choisir les sons' }).waitFor();
+    expect(page.url()).toMatch(/#\/sons$/);
+  });
+
+  test('links the model account through the browser, lists and chooses a model, then unlinks', async ({ navigateur }) => {
+    const marche = await faux_marche();
+    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: marche.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      await ouvrir(page, zarn, '#/reglages/ia');
+      await page.getByRole('button', { name: 'Se connecter avec OpenRouter' }).click();
+      const lien = await page.getByRole('link', { name: 'Ouvrir la page à la main' }).getAttribute('href');
+      expect(lien?.startsWith(marche.adresse + '/auth?')).toBe(true);
+      // The marketplace sends the browser back with a code and the state it was given.
+      const state = new URL(lien!).searchParams.get('state');
+      const retour = await page.request.get(`${zarn.base}/api/ia/retour?code=essai&state=${state}`);
+      expect(retour.status()).toBe(200);
+      // The section asks again by itself while the sign-in waits.
+      await page.getByText('Connecté à OpenRouter — modèle : openrouter/free').waitFor();
+      await page.getByText('Automatique · gratuit').waitFor();
+      await page.getByRole('radio', { name: /Mistral Small/ }).check();
+      await page.getByText('Connecté à OpenRouter — modèle : mistralai/mistral-small:free').waitFor();
+      expect(((await (await page.request.get(zarn.base + '/api/ia')).json()) as { modele: string }).modele).toBe(
+        'mistralai/mistral-small:free',
+      );
+      await page.getByText('Il passe par ton compte OpenRouter.').waitFor();
+      await capturer(page, 'reglages', 'ia-connecte');
+      await page.getByRole('button', { name: 'Se déconnecter' }).click();
+      await page.getByRole('button', { name: 'Se connecter avec OpenRouter' }).waitFor();
+      await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await marche.fermer();
+    }
+  });
+});

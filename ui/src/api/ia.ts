@@ -1,0 +1,28 @@
+// The author's own model account (link through the browser, models, unlink) and the health probe
+// that says whether an agent is available at all.
+import { client } from './client';
+import { booleen, liste, nul_ou, objet, texte, type Type } from './verif';
+
+const etat_ia = objet({
+  connecte: booleen,
+  fournisseur: nul_ou(texte),
+  modele: nul_ou(texte),
+  connexion_en_attente: booleen,
+  lien_connexion: nul_ou(texte),
+  erreur: nul_ou(texte),
+  agent_disponible: booleen,
+});
+export type EtatIa = Type<typeof etat_ia>;
+
+const modele_ia = objet({ id: texte, nom: texte, famille: texte, conseille: booleen, outils: booleen });
+export type ModeleIa = Type<typeof modele_ia>;
+
+const sante = objet({ ok: booleen, agent_disponible: booleen });
+export type Sante = Type<typeof sante>;
+
+export const lire_etat_ia = () => client.lire('/ia', etat_ia);
+export const connecter_ia = () => client.envoyer('/ia/connexion', undefined, etat_ia);
+export const deconnecter_ia = () => client.envoyer('/ia/deconnexion', undefined, etat_ia);
+export const choisir_modele_ia = (modele: string) => client.envoyer('/ia/modele', { modele }, etat_ia);
+export const lister_modeles_ia = () => client.lire('/ia/modeles', objet({ modeles: liste(modele_ia) }));
+export const lire_sante = () => client.lire('/sante', sante);

@@ -1,0 +1,29 @@
+// The screens that exist: one entry each, its title key and its module, loaded when the screen is
+// first shown. A route without an entry shows "not found" and is linked from nowhere. The module's
+// default export is the screen component; it receives its route.
+import type { Component } from 'solid-js';
+import * as accueil from './accueil/accueil';
+import type { NomRoute, Route } from './routes';
+
+// The route of one screen (several screens share one variant of the union).
+type Distribue<R, N> = R extends { nom: infer K } ? (N extends K ? Omit<R, 'nom'> & { nom: N } : never) : never;
+export type RouteDe<N extends NomRoute> = Distribue<Route, N>;
+
+export interface Ecran<N extends NomRoute = NomRoute> {
+  titre: string;
+  module: () => Promise<{ default: Component<{ route: RouteDe<N> }> }>;
+}
+
+type Registre = { [N in NomRoute]?: Ecran<N> };
+
+export const ECRANS: Registre = {
+  // The first screen of nearly every start comes with the application: no module to wait for.
+  Accueil: { titre: 'ecran.accueil', module: async () => accueil },
+  Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
+  Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
+  Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
+};
+
+export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {
+  return ECRANS[nom] as Ecran<N> | undefined;
+}

@@ -1,0 +1,176 @@
+import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import {
+  choisir_modele_ia,
+  connecter_ia,
+  deconnecter_ia,
+  lire_etat_ia,
+  lire_sante,
+  lister_modeles_ia,
+  type EtatIa,
+  type ModeleIa,
+} from '../api/ia';
+import type { Reponse } from '../api/client';
+import { utiliser_zarn } from '../contexte';
+import { traduire_si } from '../traduction';
+
+// While the author signs in through the browser, the state is asked again at this interval.
+const INTERVALLE_ATTENTE_MS = 2000;
+
+// The author's own model account, and which provider answers when the agent is used.
+export function SectionIa() {
+  const z = utiliser_zarn();
+  const [etat, { mutate, refetch }] = createResource(() => lire_etat_ia());
+  const [sante] = createResource(() => lire_sante());
+  const [occupe, poser_occupe] = createSignal(false);
+  const [erreur_envoi, poser_erreur_envoi] = createSignal<string | null>(null);
+  const lu = (): EtatIa | undefined => {
+    const r = etat.latest;
+    return r?.ok ? r.valeur : undefined;
+  };
+  const connecte = () => lu()?.connecte === true;
+  const [modeles] = createResource(connecte, (oui) => (oui ? lister_modeles_ia() : Promise.resolve(null)));
+
+  // Asks again while a browser sign-in waits; leaving the screen stops asking.
+  let minuterie: ReturnType<typeof setTimeout> | undefined;
+  const suivre = () => {
+    clearTimeout(minuterie);
+    if (lu()?.connexion_en_attente) minuterie = setTimeout(() => void refetch(), INTERVALLE_ATTENTE_MS);
+  };
+  createEffect(() => {
+    void etat.latest;
+    suivre();
+  });
+  onCleanup(() => clearTimeout(minuterie));
+
+  const envoyer = async (action: () => Promise<Reponse<EtatIa>>) => {
+    poser_occupe(true);
+    poser_erreur_envoi(null);
+    const r = await action();
+    poser_occupe(false);
+    if (r.ok) mutate(r);
+    else poser_erreur_envoi(r.erreur.message);
+    z.jouer_son(r.ok && r.valeur.erreur === null ? 1 : 6);
+  };
+
+  // Only a web address is offered as a link, whatever the reply holds.
+  const lien_sur = (l: string | null) => (l && /^https?:\/\//i.test(l) ? l : undefined);
+  const message_erreur = (code: string) => traduire_si(`ia.erreur.${code}`, z.langue()) ?? z.t('rg.ia.erreur_autre', { code });
+  const famille = (f: string) => traduire_si(`ia.famille.${f}`, z.langue()) ?? f;
+  const familles = () => {
+    const m = modeles.latest;
+    const liste: ModeleIa[] = m?.ok ? m.valeur.modeles : [];
+    const groupes = new Map<string, ModeleIa[]>();
+    for (const x of liste) groupes.set(x.famille, [...(groupes.get(x.famille) ?? []), x]);
+    return [...groupes.entries()];
+  };
+  const agent = () => {
+    const s = sante.latest;
+    return lu()?.agent_disponible ?? (s?.ok ? s.valeur.agent_disponible : false);
+  };
+
+  return (
+    <>
+      <section class="reglage" aria-labelledby="ia-mon-ia">
+        <h3 id="ia-mon-ia">{z.t('rg.ia.mon_ia')}</h3>
+        <p class="aide">{z.t('rg.ia.aide')}</p>
+        <Show
+          when={etat.state === 'ready' || etat.state === 'refreshing'}
+          fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}
+        >
+          <Show when={etat.latest?.ok === false}>
+            <p class="erreur" role="alert">
+              {(etat.latest as { erreur: { message: string } }).erreur.message}
+            </p>
+          </Show>
+          <Show when={lu()}>
+            {(e) => (
+              <>
+                <Show when={e().erreur}>
+                  {(code) => (
+                    <p class="erreur" role="alert">
+                      {message_erreur(code())}
+                    </p>
+                  )}
+                </Show>
+                <Show when={erreur_envoi()}>
+                  <p class="erreur" role="alert">
+                    {erreur_envoi()}
+                  </p>
+                </Show>
+                <Show
+                  when={e().connecte}
+                  fallback={
+                    <>
+                      <Show when={e().connexion_en_attente}>
+                        <p class="ecran-attente" role="status">
+                          {z.t('rg.ia.attente')}
+                        </p>
+                        <Show when={lien_sur(e().lien_connexion)}>
+                          {(l) => (
+                            <a class="bouton discret" href={l()} target="_blank" rel="noopener noreferrer">
+                              {z.t('rg.ia.ouvrir_page')}
+                            </a>
+                          )}
+                        </Show>
+                      </Show>
+                      <button type="button" disabled={occupe()} onClick={() => void envoyer(connecter_ia)}>
+                        {z.t('rg.ia.connecter')}
+                      </button>
+                    </>
+                  }
+                >
+                  <p class="ia-connecte">{z.t('rg.ia.connecte', { modele: e().modele ?? '' })}</p>
+                  <Show when={!modeles.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+                    <Show when={familles().length > 0} fallback={<p class="avis">{z.t('rg.ia.modeles_vides')}</p>}>
+                      <fieldset class="ia-modeles">
+                        <legend>{z.t('rg.ia.modele')}</legend>
+                        <For each={familles()}>
+                          {([f, liste]) => (
+                            <div class="ia-famille">
+                              <p class="ia-famille-nom">{famille(f)}</p>
+                              <For each={liste}>
+                                {(m) => (
+                                  <label class="pastille">
+                                    <input
+                                      type="radio"
+                                      name="modele-ia"
+                                      value={m.id}
+                                      checked={m.id === e().modele}
+                                      disabled={occupe()}
+                                      onChange={() => void envoyer(() => choisir_modele_ia(m.id))}
+                                    />
+                                    <span>{m.nom}</span>
+                                    <Show when={m.conseille}>
+                                      <span class="etiquette">{z.t('rg.ia.conseille')}</span>
+                                    </Show>
+                                  </label>
+                                )}
+                              </For>
+                            </div>
+                          )}
+                        </For>
+                      </fieldset>
+                    </Show>
+                  </Show>
+                  <button type="button" class="discret" disabled={occupe()} onClick={() => void envoyer(deconnecter_ia)}>
+                    {z.t('rg.ia.deconnecter')}
+                  </button>
+                </Show>
+              </>
+            )}
+          </Show>
+        </Show>
+      </section>
+      <section class="reglage" aria-labelledby="ia-agent">
+        <h3 id="ia-agent">{z.t('rg.ia.agent')}</h3>
+        <p class="aide">{z.t('rg.ia.agent.aide')}</p>
+        <p class="ia-agent" data-branche={agent() ? 'oui' : 'non'}>
+          {z.t(agent() ? 'rg.ia.agent_oui' : 'rg.ia.agent_non')}
+        </p>
+        <Show when={agent()}>
+          <p>{z.t(connecte() ? 'rg.ia.fournisseur.openrouter' : 'rg.ia.fournisseur.machine')}</p>
+        </Show>
+      </section>
+    </>
+  );
+}

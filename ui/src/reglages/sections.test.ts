@@ -1,0 +1,41 @@
+import { describe, expect, it } from 'vitest';
+import { traduire_si } from '../traduction';
+import { date_sauvegarde } from './sauvegardes';
+import { chercher, ENTREES, SECTIONS_BATIES, titre_section } from './sections';
+
+const fr = (cle: string) => traduire_si(cle, 'fr') ?? cle;
+
+describe('settings search', () => {
+  it('reads section titles, entry titles and help texts, whatever the case', () => {
+    const sections = (q: string) => chercher(q, fr).map((e) => `${e.section}:${e.titre}`);
+    expect(sections('PLEIN JOUR')).toEqual(['apparence:rg.theme']);
+    expect(sections('confidentialité')).toEqual([
+      'confidentialite:rg.conf.chez_toi',
+      'confidentialite:rg.conf.coffre',
+      'confidentialite:rg.conf.en_ligne',
+      'confidentialite:rg.conf.pistage',
+    ]);
+    expect(sections('   ')).toEqual([]);
+    expect(sections('licorne')).toEqual([]);
+  });
+
+  it('has a text in every language for every section and entry it lists', () => {
+    for (const l of ['fr', 'en', 'es', 'pt', 'de', 'it'] as const) {
+      for (const s of SECTIONS_BATIES) expect(traduire_si(titre_section(s), l), `${l} ${s}`).toBeDefined();
+      for (const e of ENTREES) {
+        expect(traduire_si(e.titre, l), `${l} ${e.titre}`).toBeDefined();
+        expect(traduire_si(e.aide, l), `${l} ${e.aide}`).toBeDefined();
+      }
+    }
+  });
+});
+
+describe('date_sauvegarde', () => {
+  it.each([
+    ['2026-03-04 09:05', 'fr', '4 mars 2026 à 09:05'],
+    ['2026-03-04 09:05', 'en', 'March 4, 2026 at 9:05 AM'],
+    ['pas une date', 'fr', 'pas une date'],
+  ])('%s in %s reads %s', (texte, l, attendu) => {
+    expect(date_sauvegarde(texte, l)).toBe(attendu);
+  });
+});

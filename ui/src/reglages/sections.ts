@@ -1,0 +1,44 @@
+// The settings sections that exist, in their order, and the entries the settings search looks
+// through: each entry is a title and a help text of one section.
+import type { SectionReglages } from '../routes';
+
+export const SECTIONS_BATIES: SectionReglages[] = ['compte', 'apparence', 'langue', 'sons', 'ia', 'clavier', 'confidentialite', 'apropos'];
+
+export interface Entree {
+  section: SectionReglages;
+  titre: string; // key
+  aide: string; // key
+}
+
+const e = (section: SectionReglages, titre: string, aide = `${titre}.aide`): Entree => ({ section, titre, aide });
+
+export const ENTREES: Entree[] = [
+  e('compte', 'rg.sauvegardes'),
+  e('compte', 'rg.fichiers'),
+  e('apparence', 'rg.theme'),
+  e('apparence', 'rg.couleur'),
+  e('apparence', 'rg.taille'),
+  e('apparence', 'rg.calme'),
+  e('langue', 'rg.langue.choisis', 'rg.langue.aide'),
+  e('sons', 'rg.son'),
+  e('sons', 'rg.volume'),
+  e('sons', 'rg.sons.choisir'),
+  e('ia', 'rg.ia.mon_ia', 'rg.ia.aide'),
+  e('ia', 'rg.ia.agent'),
+  e('clavier', 'rg.clavier.echap'),
+  e('clavier', 'rg.clavier.tab'),
+  e('confidentialite', 'rg.conf.chez_toi'),
+  e('confidentialite', 'rg.conf.coffre'),
+  e('confidentialite', 'rg.conf.en_ligne'),
+  e('confidentialite', 'rg.conf.pistage'),
+  e('apropos', 'rg.apropos.version', 'rg.apropos.licences'),
+];
+
+export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;
+
+// Section title, entry title and help text joined and lower-cased must contain the lower-cased query.
+export function chercher(q: string, t: (cle: string) => string): Entree[] {
+  const cherche = q.trim().toLowerCase();
+  if (cherche === '') return [];
+  return ENTREES.filter((x) => [t(titre_section(x.section)), t(x.titre), t(x.aide)].join(' ').toLowerCase().includes(cherche));
+}

@@ -1,0 +1,58 @@
+import { For } from 'solid-js';
+import { utiliser_zarn } from '../contexte';
+
+// The program's version, read at build time from the one place the C++ code keeps it.
+declare const __ZARN_VERSION__: string;
+
+// Sections made of fixed texts: keys that work everywhere, privacy, version and licences.
+export function SectionClavier() {
+  const z = utiliser_zarn();
+  return (
+    <table class="raccourcis">
+      <thead>
+        <tr>
+          <th scope="col">{z.t('rg.clavier.touche')}</th>
+          <th scope="col">{z.t('rg.clavier.action')}</th>
+        </tr>
+      </thead>
+      <tbody>
+        <For each={['rg.clavier.echap', 'rg.clavier.tab']}>
+          {(cle) => (
+            <tr>
+              <th scope="row">
+                <kbd>{z.t(cle)}</kbd>
+              </th>
+              <td>{z.t(`${cle}.aide`)}</td>
+            </tr>
+          )}
+        </For>
+      </tbody>
+    </table>
+  );
+}
+
+export function SectionConfidentialite() {
+  const z = utiliser_zarn();
+  return (
+    <ul class="engagements">
+      <For each={['chez_toi', 'coffre', 'en_ligne', 'pistage']}>
+        {(x) => (
+          <li class="boite">
+            <p class="engagement-titre">{z.t(`rg.conf.${x}`)}</p>
+            <p class="aide">{z.t(`rg.conf.${x}.aide`)}</p>
+          </li>
+        )}
+      </For>
+    </ul>
+  );
+}
+
+export function SectionApropos() {
+  const z = utiliser_zarn();
+  return (
+    <>
+      <p class="apropos-version">{z.t('rg.apropos.version', { version: __ZARN_VERSION__ })}</p>
+      <p class="aide">{z.t('rg.apropos.licences')}</p>
+    </>
+  );
+}
