@@ -1,5 +1,6 @@
 #pragma once
-// Reading a record from a JSON value as our stored forms and request bodies give it:
+// Reading a record from a JSON value as our stored forms give it (the JSON texts of the power
+// tables, and the power records that request bodies carry in the same form):
 // - an object whose keys may come in any order: a key the record does not have is skipped with
 //   its value, a key of the record given twice is refused, a required key missing is refused;
 // - or an array of the values in field order: trailing fields that have a default may be left
@@ -9,7 +10,8 @@
 //
 // Read the text with json::lire_ordonne(texte, Doublons::GarderTous) so that a repeated key
 // reaches the record reader. Refusals are worded like the request extractors' ("missing field
-// `nom`"). A record type plugs in by a function found by argument-dependent lookup:
+// `nom`"). Other request bodies, read by key only, use json::Champs (types/json_champs.hpp).
+// A record type plugs in by a function found by argument-dependent lookup:
 //   json::Lu lire_valeur(const json::JsonOrdonne& valeur, MonRecord& record);
 #include <concepts>
 #include <cstdint>

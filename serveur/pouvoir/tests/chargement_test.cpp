@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/compteur_requetes.hpp"
 #include "serveur/pouvoir/reponse.hpp"
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
 #include "types/pouvoir/prompt.hpp"
@@ -184,6 +185,28 @@ TEST(ChargerEtatPouvoir, TexteNonUtf8EchoueEnEntier) {
     ASSERT_FALSE(etat.has_value()) << modification;
     EXPECT_EQ(etat.error().genre, Erreur::Genre::Base) << modification;
   }
+}
+
+TEST(ChargerEtatPouvoir, NombreDeRequetesFixe) {
+  BasePouvoir b;
+  b.sql(PROJET_COMPLET);
+  b.sql("INSERT INTO manga (id, titre) VALUES (4, 'Nu')");
+  const auto compter = [&](std::int64_t manga, auto&& charger) {
+    return b.sous_verrou([&](Connexion& c) {
+      CompteurRequetes compteur(c);
+      EXPECT_TRUE(charger(c, manga));
+      return compteur.nombre();
+    });
+  };
+  const auto etat = [](Connexion& c, std::int64_t m) { return charger_etat_pouvoir(c, m).has_value(); };
+  const auto arbre = [](Connexion& c, std::int64_t m) {
+    EtatPouvoir e;
+    return charger_arbre_libre(c, m, e).has_value();
+  };
+  // The same statements for a manga without power data as for one with every kind.
+  EXPECT_EQ(compter(1, etat), compter(4, etat));
+  EXPECT_EQ(compter(1, arbre), 5u);
+  EXPECT_EQ(compter(4, arbre), 5u);
 }
 
 TEST(ChargerArbreLibre, RemplaceLesQuatreListesSeulement) {
