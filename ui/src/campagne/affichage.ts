@@ -1,6 +1,8 @@
 // What the campaign screens compute from the state before showing it.
 import type { Campagne, Jour } from '../api/campagne';
+import type { LangueInterface } from '../langue';
 import { ecrire_cle, lire_cle, entier_non_signe, type Stockage } from '../reglages/locaux';
+import { traduire, traduire_nombre } from '../traduction';
 
 // Whole per cent of a progress bar; an empty world draws an empty bar.
 export function pourcentage(fait: number, total: number): number {
@@ -15,10 +17,16 @@ export function pourcentage_but(jour: Jour): number {
 
 export const fait_du_jour = (jour: Jour) => (jour.but.genre === 'missions' ? jour.missions : jour.mots);
 
-// The streak line: its key and values.
-export function texte_serie(serie: number): { cle: string; valeurs?: Record<string, number> } {
-  if (serie <= 0) return { cle: 'cp.serie.zero' };
-  return { cle: serie === 1 ? 'cp.serie.un' : 'cp.serie.plusieurs', valeurs: { n: serie } };
+// The lines under the goal: reached or not, the streak, the weekly rest day.
+export function lignes_jour(jour: Jour, l?: LangueInterface): string[] {
+  const lignes = jour.atteint ? [traduire('cp.but.atteint', undefined, l)] : [];
+  lignes.push(traduire_nombre('cp.serie', jour.serie, {}, l));
+  lignes.push(traduire(jour.repos_pris ? 'cp.repos.pris' : 'cp.repos.libre', undefined, l));
+  return lignes;
+}
+
+export function compte_but(jour: Jour, l?: LangueInterface): string {
+  return traduire(`cp.but.${jour.but.genre}`, { fait: fait_du_jour(jour), but: jour.but.valeur }, l);
 }
 
 export const cle_ouverts = (m: string) => `zarn-cp-ouverts-${m}`;
