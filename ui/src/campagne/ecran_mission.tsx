@@ -71,7 +71,6 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
             if (!prendre(r)) return 'refuse';
             oublier_brouillons(zone);
             poser_tapes(({ [i]: _, ...reste }) => reste);
-            annoncer(z.t('cp.garde'));
             return 'garde';
           };
 
@@ -190,7 +189,9 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
                         )}
                       </For>
                       <Show when={garde()}>
-                        <p class="cp-garde">{z.t('cp.garde')}</p>
+                        <p class="cp-garde" role="status">
+                          {z.t('cp.garde')}
+                        </p>
                       </Show>
                       <div class="actions">
                         <Show when={index() > 0}>
