@@ -4,6 +4,7 @@ import type { Reponse } from '../api/client';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
+import { GroupeRadio } from '../reglages/groupe_radio';
 import { compte_but, fait_du_jour, lignes_jour, pourcentage_but } from './affichage';
 import { Barre } from './composants';
 import { jour_local } from './jour';
@@ -83,19 +84,14 @@ function FormulaireBut(props: { m: string; jour: Jour; prendre: (r: Reponse<Camp
           void garder();
         }}
       >
-        <fieldset class="reglage">
-          <legend>{z.t('cp.but.compte_en')}</legend>
-          <div class="reglage-choix">
-            <For each={GENRES}>
-              {(g) => (
-                <label class="pastille">
-                  <input type="radio" name="cp-but-genre" value={g} checked={g === genre()} onChange={() => poser_genre(g)} />
-                  <span>{z.t(`cp.but.genre.${g}`)}</span>
-                </label>
-              )}
-            </For>
-          </div>
-        </fieldset>
+        <GroupeRadio
+          nom="cp-but-genre"
+          legende={z.t('cp.but.compte_en')}
+          valeurs={GENRES}
+          libelle={(g) => z.t(`cp.but.genre.${g}`)}
+          choisie={genre()}
+          choisir={poser_genre}
+        />
         <label class="champ">
           <span>{z.t('cp.but.combien')}</span>
           <input
