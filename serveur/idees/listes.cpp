@@ -11,12 +11,9 @@ namespace {
 
 const char* sql_de(IdeesOu condition) {
   switch (condition) {
-    case IdeesOu::CarnetDeSeance:
-      return IDEES_OU("statut = 'carnet' AND seance_id = ?1");
-    case IdeesOu::ReserveDuManga:
-      return IDEES_OU("statut = 'reserve' AND manga_id = ?1");
-    case IdeesOu::RangeesDeFiche:
-      return IDEES_OU("statut IN " STATUTS_GARDES " AND fiche_id = ?1");
+    case IdeesOu::CarnetDeSeance: return IDEES_OU("statut = 'carnet' AND seance_id = ?1");
+    case IdeesOu::ReserveDuManga: return IDEES_OU("statut = 'reserve' AND manga_id = ?1");
+    case IdeesOu::RangeesDeFiche: return IDEES_OU("statut IN " STATUTS_GARDES " AND fiche_id = ?1");
   }
   return IDEES_OU("0");
 }

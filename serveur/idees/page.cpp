@@ -25,25 +25,37 @@ struct Requetes {
 #define CHERCHE " AND texte LIKE ?2 ESCAPE '\\'"
 #define COMPTE(condition) "SELECT COUNT(*) FROM idee WHERE " condition
 #define PAGE(condition) "SELECT " COLONNES_IDEE " FROM idee WHERE " condition " ORDER BY id DESC LIMIT ?3 OFFSET ?4"
-#define REQUETES(condition) {COMPTE(condition), PAGE(condition), COMPTE(condition CHERCHE), PAGE(condition CHERCHE)}
+// The kept ideas as two ranges of one status each, merged in id order from their index: a far
+// page is reached by stepping, not by sorting the whole list first.
+#define PAGE_GARDEES(condition)                                    \
+  "SELECT " COLONNES_IDEE " FROM idee WHERE " condition            \
+  " AND statut = 'brouillon'"                                      \
+  " UNION ALL SELECT " COLONNES_IDEE " FROM idee WHERE " condition \
+  " AND statut = 'canon'"                                          \
+  " ORDER BY id DESC LIMIT ?3 OFFSET ?4"
+#define GARDEES " AND statut IN " STATUTS_GARDES
 
-constexpr Requetes RESERVE = REQUETES("manga_id = ?1 AND statut = 'reserve'");
-constexpr Requetes DE_FICHE = REQUETES("fiche_id = ?1 AND statut IN " STATUTS_GARDES);
-constexpr Requetes RANGEES = REQUETES("manga_id = ?1 AND fiche_id IS NOT NULL AND statut IN " STATUTS_GARDES);
+constexpr Requetes RESERVE = {
+    COMPTE("manga_id = ?1 AND statut = 'reserve'"), PAGE("manga_id = ?1 AND statut = 'reserve'"),
+    COMPTE("manga_id = ?1 AND statut = 'reserve'" CHERCHE), PAGE("manga_id = ?1 AND statut = 'reserve'" CHERCHE)};
+constexpr Requetes DE_FICHE = {COMPTE("fiche_id = ?1" GARDEES), PAGE_GARDEES("fiche_id = ?1"),
+                               COMPTE("fiche_id = ?1" GARDEES CHERCHE), PAGE_GARDEES("fiche_id = ?1" CHERCHE)};
+constexpr Requetes RANGEES = {COMPTE("manga_id = ?1 AND fiche_id IS NOT NULL" GARDEES),
+                              PAGE_GARDEES("manga_id = ?1 AND fiche_id IS NOT NULL"),
+                              COMPTE("manga_id = ?1 AND fiche_id IS NOT NULL" GARDEES CHERCHE),
+                              PAGE_GARDEES("manga_id = ?1 AND fiche_id IS NOT NULL" CHERCHE)};
 
-#undef REQUETES
+#undef GARDEES
+#undef PAGE_GARDEES
 #undef PAGE
 #undef COMPTE
 #undef CHERCHE
 
 const Requetes& requetes_de(ListeIdees::Genre genre) {
   switch (genre) {
-    case ListeIdees::Genre::Reserve:
-      return RESERVE;
-    case ListeIdees::Genre::DeFiche:
-      return DE_FICHE;
-    case ListeIdees::Genre::Rangees:
-      break;
+    case ListeIdees::Genre::Reserve: return RESERVE;
+    case ListeIdees::Genre::DeFiche: return DE_FICHE;
+    case ListeIdees::Genre::Rangees: break;
   }
   return RANGEES;
 }
@@ -88,23 +100,29 @@ Resultat<PageIdees> page_idees(Connexion& c, std::int64_t manga_id, const ListeI
   const bool cherchee = !texte.empty();
   const std::string motif = cherchee ? motif_like(texte) : std::string();
   // Past the signed range no list reaches anyway: the database takes only signed offsets.
-  const auto decalage = static_cast<std::int64_t>(std::min<std::uint64_t>(debut, std::numeric_limits<std::int64_t>::max()));
+  const auto decalage =
+      static_cast<std::int64_t>(std::min<std::uint64_t>(debut, std::numeric_limits<std::int64_t>::max()));
   const auto taille = static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, NOMBRE_MAX));
 
   PageIdees page;
   page.debut = debut;
-  auto& compte = c.preparer(cherchee ? sql.compte_cherche : sql.compte);
-  compte.bind(1, valeur);
-  if (cherchee) compte.bind(2, motif);
-  compte.executeStep();
-  page.total = static_cast<std::uint64_t>(compte.getColumn(0).getInt64());
-
   auto& lignes = c.preparer(cherchee ? sql.page_cherche : sql.page);
   lignes.bind(1, valeur);
   if (cherchee) lignes.bind(2, motif);
   lignes.bind(3, taille);
   lignes.bind(4, decalage);
   page.idees = TRY(collecter_idees(lignes));
+  // A page that is not full and not past the end closes the list: its end is the total, and a
+  // rare search is read once instead of twice.
+  if (page.idees.size() < static_cast<std::size_t>(taille) && (!page.idees.empty() || debut == 0)) {
+    page.total = debut + page.idees.size();
+    return page;
+  }
+  auto& compte = c.preparer(cherchee ? sql.compte_cherche : sql.compte);
+  compte.bind(1, valeur);
+  if (cherchee) compte.bind(2, motif);
+  compte.executeStep();
+  page.total = static_cast<std::uint64_t>(compte.getColumn(0).getInt64());
   return page;
 }
 

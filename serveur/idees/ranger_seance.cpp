@@ -53,26 +53,20 @@ Resultat<void> verifier_couverture(const std::vector<Idee>& carnet, const std::v
 // The sheet a decision files its idea in; none for the reserve and the discarded.
 Resultat<std::optional<std::int64_t>> fiche_de(Connexion& c, std::int64_t manga_id, const Rangement& r) {
   switch (r.vers) {
-    case Vers::Fiche:
-      return std::optional<std::int64_t>(TRY(charger_fiche(c, manga_id, r.fiche_id)).id);
-    case Vers::NouvelleFiche:
-      return std::optional<std::int64_t>(TRY(fiche_par_nom(c, manga_id, r.genre, r.nom)).id);
+    case Vers::Fiche: return std::optional<std::int64_t>(TRY(charger_fiche(c, manga_id, r.fiche_id)).id);
+    case Vers::NouvelleFiche: return std::optional<std::int64_t>(TRY(fiche_par_nom(c, manga_id, r.genre, r.nom)).id);
     case Vers::Reserve:
-    case Vers::Ecarter:
-      break;
+    case Vers::Ecarter: break;
   }
   return std::optional<std::int64_t>();
 }
 
 StatutIdee statut_de(Vers vers) {
   switch (vers) {
-    case Vers::Reserve:
-      return StatutIdee::Reserve;
-    case Vers::Ecarter:
-      return StatutIdee::Ecarte;
+    case Vers::Reserve: return StatutIdee::Reserve;
+    case Vers::Ecarter: return StatutIdee::Ecarte;
     case Vers::Fiche:
-    case Vers::NouvelleFiche:
-      break;
+    case Vers::NouvelleFiche: break;
   }
   return StatutIdee::Brouillon;
 }

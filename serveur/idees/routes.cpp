@@ -30,7 +30,8 @@ void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
   r.post("/api/mangas/{manga_id}/fiches", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fiche = TRY(http::corps_lu(q, lire_nouvelle_fiche));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return ajouter_fiche(c, manga, fiche.genre, fiche.nom); }));
+    return repondre_direct(
+        avec_base(base, [&](Connexion& c) { return ajouter_fiche(c, manga, fiche.genre, fiche.nom); }));
   });
   r.get("/api/mangas/{manga_id}/fiches/{fiche_id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));

@@ -9,7 +9,8 @@ namespace zarn {
 
 namespace {
 
-constexpr const char* SQL_OUVERTE = "SELECT id, manga_id, jour, etat FROM seance WHERE manga_id = ?1 AND etat = 'ouverte'";
+constexpr const char* SQL_OUVERTE =
+    "SELECT id, manga_id, jour, etat FROM seance WHERE manga_id = ?1 AND etat = 'ouverte'";
 constexpr const char* SQL_NOUVELLE = "INSERT INTO seance (manga_id) VALUES (?1)";
 constexpr const char* SQL_IDEE_AUTEUR =
     "INSERT INTO idee (manga_id, seance_id, texte, origine, statut, valide_par_auteur)\n"
@@ -84,7 +85,8 @@ Resultat<SeanceEtCarnet> ouvrir_seance(Connexion& c, std::int64_t manga_id) {
   return r;
 }
 
-Resultat<Idee> ajouter_idee_carnet(Connexion& c, std::int64_t manga_id, std::int64_t seance_id, std::string_view texte) {
+Resultat<Idee> ajouter_idee_carnet(Connexion& c, std::int64_t manga_id, std::int64_t seance_id,
+                                   std::string_view texte) {
   return noter(c, SQL_IDEE_AUTEUR, "L'idée est vide.", manga_id, seance_id, texte);
 }
 

@@ -45,8 +45,7 @@ tl::expected<GenreFiche, std::string> lire_genre_fiche(const json::Json& valeur)
 }
 
 Lu lire_rangement(const json::Json& valeur) {
-  if (!valeur.is_object() && !valeur.is_array())
-    return tl::unexpected(std::string("le rangement doit être un objet"));
+  if (!valeur.is_object() && !valeur.is_array()) return tl::unexpected(std::string("le rangement doit être un objet"));
   const json::Json objet = valeur.is_array() ? TRY(depuis_tableau(valeur)) : valeur;
   json::Champs champs(objet);
   Rangement r;

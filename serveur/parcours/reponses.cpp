@@ -25,13 +25,10 @@ constexpr const char* SQL_IDEE_REPONSE =
 // The sheet that receives a typed answer.
 Resultat<Fiche> fiche_receveuse(Connexion& c, std::int64_t manga_id, const Rangement& r) {
   switch (r.vers) {
-    case Vers::Fiche:
-      return charger_fiche(c, manga_id, r.fiche_id);
-    case Vers::NouvelleFiche:
-      return fiche_par_nom(c, manga_id, r.genre, r.nom);
+    case Vers::Fiche: return charger_fiche(c, manga_id, r.fiche_id);
+    case Vers::NouvelleFiche: return fiche_par_nom(c, manga_id, r.genre, r.nom);
     case Vers::Reserve:
-    case Vers::Ecarter:
-      break;
+    case Vers::Ecarter: break;
   }
   return Echec(Erreur::refuse("Choisis une fiche pour ranger ta réponse."));
 }

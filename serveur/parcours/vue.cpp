@@ -18,12 +18,14 @@ constexpr const char* SQL_REPONSES =
     "FROM histoire_reponse r "
     "JOIN idee i ON i.id = r.idee_id "
     "LEFT JOIN fiche f ON f.id = i.fiche_id "
-    "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES " "
+    "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES
+    " "
     "ORDER BY r.id";
-constexpr const char* SQL_RANGEES =
-    "SELECT " COLONNES_IDEE " FROM idee "
-    "WHERE manga_id = ?1 AND fiche_id IS NOT NULL AND statut IN " STATUTS_GARDES " "
-    "ORDER BY id DESC LIMIT ?2";
+constexpr const char* SQL_RANGEES = "SELECT " COLONNES_IDEE
+                                    " FROM idee "
+                                    "WHERE manga_id = ?1 AND fiche_id IS NOT NULL AND statut IN " STATUTS_GARDES
+                                    " "
+                                    "ORDER BY id DESC LIMIT ?2";
 
 // The answers by step, in path order, grouped in one pass.
 Resultat<std::array<std::vector<ReponseParcours>, NOMBRE_LECONS>> lire_reponses(Connexion& c, std::int64_t manga_id) {

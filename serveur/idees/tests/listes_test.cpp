@@ -72,23 +72,12 @@ TEST(LireListe, Textes) {
     std::optional<std::int64_t> fiche;  // DeFiche and its id
     bool lue;
   } cas[] = {
-      {"reserve", {}, true},
-      {"rangees", {}, true},
-      {"fiche:7", 7, true},
-      {"fiche:+7", 7, true},
-      {"fiche:-7", -7, true},
-      {"fiche:9223372036854775807", 9223372036854775807, true},
-      {"Reserve", {}, false},
-      {"reserve ", {}, false},
-      {"fiche:", {}, false},
-      {"fiche:abc", {}, false},
-      {"fiche: 7", {}, false},
-      {"fiche:7 ", {}, false},
-      {"fiche:+-7", {}, false},
-      {"fiche:++7", {}, false},
-      {"fiche:9223372036854775808", {}, false},
-      {"Fiche:7", {}, false},
-      {"", {}, false},
+      {"reserve", {}, true},    {"rangees", {}, true},    {"fiche:7", 7, true},
+      {"fiche:+7", 7, true},    {"fiche:-7", -7, true},   {"fiche:9223372036854775807", 9223372036854775807, true},
+      {"Reserve", {}, false},   {"reserve ", {}, false},  {"fiche:", {}, false},
+      {"fiche:abc", {}, false}, {"fiche: 7", {}, false},  {"fiche:7 ", {}, false},
+      {"fiche:+-7", {}, false}, {"fiche:++7", {}, false}, {"fiche:9223372036854775808", {}, false},
+      {"Fiche:7", {}, false},   {"", {}, false},
   };
   for (const auto& c : cas) {
     const auto l = lire_liste(c.texte);
@@ -108,8 +97,8 @@ struct LongueReserve : BaseIdees {
   std::int64_t premier = 0;
   LongueReserve() {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
-        "INSERT INTO idee (manga_id, texte, origine, statut) SELECT " + std::to_string(m) +
-        ", 'idée ' || i, 'auteur', 'reserve' FROM n");
+        "INSERT INTO idee (manga_id, texte, origine, statut) SELECT " +
+        std::to_string(m) + ", 'idée ' || i, 'auteur', 'reserve' FROM n");
     premier = entier("SELECT min(id) FROM idee");
   }
   PageIdees page(std::uint64_t debut, std::uint64_t nombre, std::string_view cherche = {}) const {
@@ -154,8 +143,8 @@ TEST(PageIdeesTest, BornesEtOrdre) {
 TEST(PageIdeesTest, RechercheLitterale) {
   BaseIdees b;
   const auto m = b.manga("Cherche");
-  for (const char* texte : {"50% de chances", "500 pas", "a_b", "axb", R"(un \ seul)", "un seul", "Le grand ABC",
-                            "ÉTÉ chaud", "été doux"})
+  for (const char* texte :
+       {"50% de chances", "500 pas", "a_b", "axb", R"(un \ seul)", "un seul", "Le grand ABC", "ÉTÉ chaud", "été doux"})
     b.idee(m, texte, "reserve");
   const struct {
     const char* cherche;
@@ -165,7 +154,7 @@ TEST(PageIdeesTest, RechercheLitterale) {
       {"a_b", "a_b"},
       {"\\", R"(un \ seul)"},
       {"abc", "Le grand ABC"},  // ASCII letters regardless of case
-      {"été", "été doux"},     // other letters only themselves
+      {"été", "été doux"},      // other letters only themselves
       {"  seul\t", R"(un seul|un \ seul)"},
       {"   ", ""},  // blank: no search
       {"%", "50% de chances"},
@@ -203,7 +192,9 @@ TEST(PageIdeesTest, ListesEtTotal) {
   EXPECT_EQ(BaseIdees::valeur(page({G::Rangees, 0}, 1, "u")).total, 3u);  // "un", "deux", "huit"
   EXPECT_EQ(BaseIdees::valeur(page({G::Rangees, 0}, 1, "ui")).total, 1u);
   EXPECT_EQ(page({G::DeFiche, b.loin}).error(), Erreur::introuvable());
-  EXPECT_EQ(b.faire([&](Connexion& c) { return page_idees(c, 999, {G::Reserve, 0}, "", 0, 50); }).error(),
+  EXPECT_EQ(b.faire([&](Connexion& c) {
+               return page_idees(c, 999, {G::Reserve, 0}, "", 0, 50);
+             }).error(),
             Erreur::introuvable());
 }
 

@@ -44,9 +44,10 @@ struct Carnet : BaseIdees {
 
   // Everything a filing may change.
   std::string etat() const {
-    return ligne("SELECT (SELECT group_concat(id || ':' || statut || ':' || ifnull(fiche_id, '-'), ' ') FROM idee), "
-                 "(SELECT group_concat(id || ':' || etat || ':' || ifnull(fermee_le, '-'), ' ') FROM seance), "
-                 "(SELECT group_concat(nom, ' ') FROM fiche), (SELECT count(*) FROM idee_place)");
+    return ligne(
+        "SELECT (SELECT group_concat(id || ':' || statut || ':' || ifnull(fiche_id, '-'), ' ') FROM idee), "
+        "(SELECT group_concat(id || ':' || etat || ':' || ifnull(fermee_le, '-'), ' ') FROM seance), "
+        "(SELECT group_concat(nom, ' ') FROM fiche), (SELECT count(*) FROM idee_place)");
   }
 
   Resultat<std::uint64_t> ranger(std::int64_t manga, std::int64_t seance, const std::string& corps,
@@ -85,33 +86,52 @@ TEST(Rangement, ToutOuRien) {
     bool autre_seance = false;
   } cas[] = {
       {"deux décisions pour une idée",
-       [](const C& k) { return liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.a, RESERVE), C::d(k.c, RESERVE)}); },
+       [](const C& k) {
+         return liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.a, RESERVE), C::d(k.c, RESERVE)});
+       },
        [](const C&) { return Erreur::refuse("Une idée a reçu deux décisions."); }},
       {"une idée sans décision",
-       [](const C& k) { return liste({C::d(k.c, RESERVE), C::d(k.a, RESERVE)}); },
+       [](const C& k) {
+         return liste({C::d(k.c, RESERVE), C::d(k.a, RESERVE)});
+       },
        [](const C& k) { return Erreur::refuse("L'idée " + std::to_string(k.b) + " n'a pas encore de décision."); }},
       {"aucune décision", [](const C&) { return std::string("[]"); },
        [](const C& k) { return Erreur::refuse("L'idée " + std::to_string(k.a) + " n'a pas encore de décision."); }},
       {"une idée d'une autre séance",
-       [](const C& k) { return liste({C::d(k.a, ECARTER), C::d(k.b, RESERVE), C::d(k.c, RESERVE), C::d(k.x, ECARTER)}); },
-       [](const C& k) { return Erreur::refuse("L'idée " + std::to_string(k.x) + " n'est pas dans le carnet de cette séance."); }},
+       [](const C& k) {
+         return liste({C::d(k.a, ECARTER), C::d(k.b, RESERVE), C::d(k.c, RESERVE), C::d(k.x, ECARTER)});
+       },
+       [](const C& k) {
+         return Erreur::refuse("L'idée " + std::to_string(k.x) + " n'est pas dans le carnet de cette séance.");
+       }},
       {"une idée déjà rangée",
-       [](const C& k) { return liste({C::d(k.r, RESERVE), C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE)}); },
-       [](const C& k) { return Erreur::refuse("L'idée " + std::to_string(k.r) + " n'est pas dans le carnet de cette séance."); }},
+       [](const C& k) {
+         return liste({C::d(k.r, RESERVE), C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE)});
+       },
+       [](const C& k) {
+         return Erreur::refuse("L'idée " + std::to_string(k.r) + " n'est pas dans le carnet de cette séance.");
+       }},
       {"une idée qui n'existe pas",
-       [](const C& k) { return liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE), C::d(999, RESERVE)}); },
+       [](const C& k) {
+         return liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE), C::d(999, RESERVE)});
+       },
        [](const C&) { return Erreur::refuse("L'idée 999 n'est pas dans le carnet de cette séance."); }},
       {"la fiche d'un autre manga",
-       [](const C& k) { return liste({C::d(k.a, ECARTER), C::d(k.b, C::fiche_(k.etranger)), C::d(k.c, RESERVE)}); },
+       [](const C& k) {
+         return liste({C::d(k.a, ECARTER), C::d(k.b, C::fiche_(k.etranger)), C::d(k.c, RESERVE)});
+       },
        [](const C&) { return Erreur::introuvable(); }},
       {"une nouvelle fiche puis un refus",
-       [](const C& k) { return liste({C::d(k.a, C::nouvelle("Kai")), C::d(k.b, C::nouvelle("kai")), C::d(k.c, C::fiche_(999))}); },
+       [](const C& k) {
+         return liste({C::d(k.a, C::nouvelle("Kai")), C::d(k.b, C::nouvelle("kai")), C::d(k.c, C::fiche_(999))});
+       },
        [](const C&) { return Erreur::introuvable(); }},
       {"une nouvelle fiche sans nom",
-       [](const C& k) { return liste({C::d(k.a, C::nouvelle("Kai")), C::d(k.b, C::nouvelle(" ")), C::d(k.c, RESERVE)}); },
+       [](const C& k) {
+         return liste({C::d(k.a, C::nouvelle("Kai")), C::d(k.b, C::nouvelle(" ")), C::d(k.c, RESERVE)});
+       },
        [](const C&) { return Erreur::refuse("Le nom de la fiche est vide."); }},
-      {"la séance d'un autre manga",
-       [](const C& k) { return liste({C::d(k.x, RESERVE)}); },
+      {"la séance d'un autre manga", [](const C& k) { return liste({C::d(k.x, RESERVE)}); },
        [](const C&) { return Erreur::refuse("Cette séance n'est pas ouverte pour ce manga."); }, true},
   };
   for (const auto& cas_ : cas) {
@@ -150,8 +170,10 @@ TEST(Rangement, ChaqueChoixEtLaFermeture) {
   EXPECT_EQ(statut(e), "brouillon|" + std::to_string(kai) + "|" + s);
   // Only the discarded idea leaves the story map.
   EXPECT_EQ(k.ligne("SELECT group_concat(idee_id) FROM idee_place"), std::to_string(k.b) + "," + std::to_string(k.c));
-  EXPECT_EQ(k.ligne("SELECT etat, fermee_le GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*Z' FROM seance WHERE id = " + s),
-            "fermee|1");
+  EXPECT_EQ(
+      k.ligne("SELECT etat, fermee_le GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T*Z' FROM seance WHERE id = " +
+              s),
+      "fermee|1");
   // The other manga's session is untouched; the next opening is a new, empty session.
   EXPECT_EQ(k.ligne("SELECT etat FROM seance WHERE id = " + std::to_string(k.s_autre)), "ouverte");
   auto nouvelle = BaseIdees::valeur(k.faire([&](Connexion& c) { return ouvrir_seance(c, k.m); }));
@@ -192,7 +214,8 @@ TEST(Rangement, CopieApresLeCommit) {
     const auto fichier = dossier.chemin() / "fichier";
     std::ofstream(fichier) << "pas un dossier";
     journal::Capture capture;
-    auto n = k.ranger(k.m, k.s, liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE)}), fichier / "copies");
+    auto n =
+        k.ranger(k.m, k.s, liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE)}), fichier / "copies");
     ASSERT_TRUE(n.has_value()) << debug_erreur(n.error());
     EXPECT_EQ(*n, 3u);
     EXPECT_EQ(k.ligne("SELECT etat FROM seance WHERE id = " + std::to_string(k.s)), "fermee");
@@ -219,9 +242,10 @@ TEST(LireDecisions, Formes) {
   EXPECT_EQ((*lues)[0].rangement.vers, Vers::Reserve);
   EXPECT_EQ((*lues)[1].idee_id, 4);
   EXPECT_EQ((*lues)[1].rangement.fiche_id, 2);
-  for (const char* corps : {R"({"idee_id":3,"rangement":{"vers":"reserve"}})", R"([{"idee_id":3}])",
-                            R"([{"rangement":{"vers":"reserve"}}])", R"([{"idee_id":"3","rangement":{"vers":"reserve"}}])",
-                            R"([{"idee_id":3,"rangement":{"vers":"Reserve"}}])", R"([[3,{"vers":"reserve"},1]])", R"([7])"})
+  for (const char* corps :
+       {R"({"idee_id":3,"rangement":{"vers":"reserve"}})", R"([{"idee_id":3}])",
+        R"([{"rangement":{"vers":"reserve"}}])", R"([{"idee_id":"3","rangement":{"vers":"reserve"}}])",
+        R"([{"idee_id":3,"rangement":{"vers":"Reserve"}}])", R"([[3,{"vers":"reserve"},1]])", R"([7])"})
     EXPECT_FALSE(lire_decisions(lire_json(corps)).has_value()) << corps;
 }
 

@@ -33,9 +33,8 @@ constexpr const char* PORT = R"({"id":2,"manga_id":1,"genre":"univers","nom":"Po
 constexpr const char* IDEE_1 =
     R"({"id":1,"manga_id":1,"texte":"Elle a peur de la mer.","origine":"auteur","statut":"brouillon",)"
     R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":1})";
-constexpr const char* IDEE_2 =
-    R"({"id":2,"manga_id":1,"texte":"Une île.","origine":"auteur","statut":"reserve",)"
-    R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":null})";
+constexpr const char* IDEE_2 = R"({"id":2,"manga_id":1,"texte":"Une île.","origine":"auteur","statut":"reserve",)"
+                               R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":null})";
 
 TEST(RoutesIdees, Listes) {
   Essai e;
@@ -59,7 +58,8 @@ TEST(RoutesIdees, Listes) {
     EXPECT_EQ(test::type_contenu(r), "application/json") << c.cible;
     EXPECT_EQ(r.corps, c.corps) << c.cible;
   }
-  for (const char* cible : {"/api/mangas/9/fiches", "/api/mangas/1/fiches/3", "/api/mangas/9/fiches/1", "/api/mangas/1/fiches/99"})
+  for (const char* cible :
+       {"/api/mangas/9/fiches", "/api/mangas/1/fiches/3", "/api/mangas/9/fiches/1", "/api/mangas/1/fiches/99"})
     attendre_erreur(e.get(cible), 404, "introuvable", "Cet élément n'existe pas ou plus.");
   attendre_refus_texte(e.get("/api/mangas/un/idees"), 400);
   attendre_refus_texte(e.get("/api/mangas/1/fiches/x"), 400);
@@ -124,8 +124,8 @@ TEST(RoutesIdees, SeanceFermeeOuEtrangere) {
   e.post("/api/mangas/1/seance");  // session 2, manga 1
   ASSERT_EQ(e.post("/api/mangas/1/seance/2/rangement", "[]").corps, "0");
   for (const char* route : {"idees", "pistes"})
-    for (const char* base : {"/api/mangas/1/seance/2/", "/api/mangas/1/seance/1/", "/api/mangas/9/seance/1/",
-                             "/api/mangas/1/seance/99/"})
+    for (const char* base :
+         {"/api/mangas/1/seance/2/", "/api/mangas/1/seance/1/", "/api/mangas/9/seance/1/", "/api/mangas/1/seance/99/"})
       attendre_erreur(e.post(std::string(base) + route, R"({"texte":"x"})"), 422, "refuse",
                       "Cette séance n'est pas ouverte pour ce manga.");
   attendre_erreur(e.post("/api/mangas/1/seance/2/rangement", "[]"), 422, "refuse",
@@ -141,13 +141,13 @@ TEST(RoutesIdees, Rangement) {
   e.post("/api/mangas/1/seance/1/idees", R"({"texte":"a"})");  // idea 3
   e.post("/api/mangas/1/seance/1/idees", R"({"texte":"b"})");  // idea 4
   // The front end's former one-object-per-idea form is refused whole.
-  attendre_refus_texte(e.post("/api/mangas/1/seance/1/rangement", R"({"idee_id":3,"rangement":{"vers":"reserve"}})"), 422);
+  attendre_refus_texte(e.post("/api/mangas/1/seance/1/rangement", R"({"idee_id":3,"rangement":{"vers":"reserve"}})"),
+                       422);
   attendre_refus_texte(e.post("/api/mangas/1/seance/1/rangement", R"([{"idee_id":3,"rangement":"reserve"}])"), 422);
   attendre_erreur(e.post("/api/mangas/1/seance/1/rangement", R"([{"idee_id":3,"rangement":{"vers":"reserve"}}])"), 422,
                   "refuse", "L'idée 4 n'a pas encore de décision.");
-  attendre_erreur(e.post("/api/mangas/1/seance/1/rangement",
-                         R"([[3,["fiche",3]],[4,{"vers":"reserve"}]])"),
-                  404, "introuvable", "Cet élément n'existe pas ou plus.");
+  attendre_erreur(e.post("/api/mangas/1/seance/1/rangement", R"([[3,["fiche",3]],[4,{"vers":"reserve"}]])"), 404,
+                  "introuvable", "Cet élément n'existe pas ou plus.");
   EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "sauvegardes"));
 
   auto r = e.post("/api/mangas/1/seance/1/rangement",
@@ -172,7 +172,8 @@ TEST(RoutesIdees, PageDIdees) {
     auto j = test::corps_json(r);
     std::string s;
     for (const auto& i : j["idees"]) s += (s.empty() ? "" : "|") + i["texte"].get<std::string>();
-    return s + " (" + std::to_string(j["debut"].get<std::uint64_t>()) + "/" + std::to_string(j["total"].get<std::uint64_t>()) + ")";
+    return s + " (" + std::to_string(j["debut"].get<std::uint64_t>()) + "/" +
+           std::to_string(j["total"].get<std::uint64_t>()) + ")";
   };
   EXPECT_EQ(e.get("/api/mangas/1/idees/page?liste=fiche:1").corps,
             std::string(R"({"idees":[)") + IDEE_1 + R"(],"debut":0,"total":1})");
@@ -186,10 +187,10 @@ TEST(RoutesIdees, PageDIdees) {
       {"liste=reserve&nombre=0", "ab (0/5)"},
       {"liste=reserve&debut=5", " (5/5)"},
       {"liste=reserve&debut=18446744073709551615", " (18446744073709551615/5)"},
-      {"liste=reserve&cherche=a+b", "a b (0/1)"},      // "+" is a space
-      {"liste=reserve&cherche=a%2Bb", "a+b (0/1)"},    // an encoded "+" is itself
+      {"liste=reserve&cherche=a+b", "a b (0/1)"},    // "+" is a space
+      {"liste=reserve&cherche=a%2Bb", "a+b (0/1)"},  // an encoded "+" is itself
       {"liste=reserve&cherche=50%25", "50% sûr (0/1)"},
-      {"liste=reserve&cherche=S%C3%9BR", " (0/0)"},    // only ASCII letters ignore case
+      {"liste=reserve&cherche=S%C3%9BR", " (0/0)"},  // only ASCII letters ignore case
       {"liste=reserve&cherche=S%C3%BBR", "50% sûr (0/1)"},
       {"liste=reserve&cherche=+++", "ab|50% sûr|a+b|a b|Une île. (0/5)"},
       {"liste=rangees", "Elle a peur de la mer. (0/1)"},
@@ -222,8 +223,10 @@ TEST(RoutesIdees, PageDIdees) {
   for (const char* liste : {"Reserve", "fiche:", "fiche:abc", "fiche:%201"})
     attendre_erreur(e.get(std::string("/api/mangas/9/idees/page?liste=") + liste), 422, "refuse",
                     "Cette liste n'existe pas.");
-  attendre_erreur(e.get("/api/mangas/9/idees/page?liste=reserve"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
-  attendre_erreur(e.get("/api/mangas/1/idees/page?liste=fiche:3"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
+  attendre_erreur(e.get("/api/mangas/9/idees/page?liste=reserve"), 404, "introuvable",
+                  "Cet élément n'existe pas ou plus.");
+  attendre_erreur(e.get("/api/mangas/1/idees/page?liste=fiche:3"), 404, "introuvable",
+                  "Cet élément n'existe pas ou plus.");
   attendre_refus_texte(e.get("/api/mangas/x/idees/page?liste=reserve"), 400);
 }
 

@@ -105,7 +105,8 @@ TEST(Seance, RefusDesNotes) {
       {999, s, "x", PAS_OUVERTE, PAS_OUVERTE},
   };
   for (const auto& c : cas) {
-    EXPECT_EQ(b.faire([&](Connexion& cx) { return ajouter_idee_carnet(cx, c.manga, c.seance, c.texte); }).error(), c.idee);
+    EXPECT_EQ(b.faire([&](Connexion& cx) { return ajouter_idee_carnet(cx, c.manga, c.seance, c.texte); }).error(),
+              c.idee);
     EXPECT_EQ(b.faire([&](Connexion& cx) { return garder_piste(cx, c.manga, c.seance, c.texte); }).error(), c.piste);
   }
   EXPECT_EQ(b.entier("SELECT count(*) FROM idee"), 0);

@@ -40,15 +40,18 @@ struct Parcours : BaseIdees {
   std::int64_t rin = fiche(m, "Rin");
   std::int64_t ailleurs = fiche(autre, "Ailleurs");
 
-  VueParcours vue() const { return valeur(faire([&](Connexion& c) { return charger_parcours(c, m); })); }
+  VueParcours vue() const {
+    return valeur(faire([&](Connexion& c) { return charger_parcours(c, m); }));
+  }
   std::int64_t rangee(const std::string& texte = "rangée") const { return idee(m, texte, "brouillon", rin); }
   // What a write may change.
   std::string etat() const {
-    return ligne("SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), "
-                 "(SELECT group_concat(idee_id || ':' || etape || ':' || ifnull(question, '-'), ' ') FROM histoire_reponse)");
+    return ligne(
+        "SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), "
+        "(SELECT group_concat(idee_id || ':' || etape || ':' || ifnull(question, '-'), ' ') FROM histoire_reponse)");
   }
-  Resultat<VueParcours> repondre(const std::string& etape, std::optional<std::uint64_t> question, const std::string& texte,
-                                 Rangement rangement, std::int64_t manga = 0) const {
+  Resultat<VueParcours> repondre(const std::string& etape, std::optional<std::uint64_t> question,
+                                 const std::string& texte, Rangement rangement, std::int64_t manga = 0) const {
     return faire([&](Connexion& c) {
       return repondre_etape(c, manga ? manga : m, NouvelleReponse{etape, question, texte, rangement});
     });
@@ -62,7 +65,9 @@ struct Parcours : BaseIdees {
 };
 
 Rangement dans_fiche(std::int64_t id) { return Rangement{Vers::Fiche, id, {}, {}}; }
-Rangement nouvelle_fiche(const std::string& nom) { return Rangement{Vers::NouvelleFiche, 0, GenreFiche::Personnage, nom}; }
+Rangement nouvelle_fiche(const std::string& nom) {
+  return Rangement{Vers::NouvelleFiche, 0, GenreFiche::Personnage, nom};
+}
 
 TEST(VueParcoursTest, OuverturesEtJauges) {
   const struct {
@@ -75,8 +80,16 @@ TEST(VueParcoursTest, OuverturesEtJauges) {
       {"sans réponse", {}, "Vvv vvv vvv vvvv vv", "o.-.-.-.-.", 0},
       {"une réponse", {"heros.faiblesse"}, "CVv vvv vvv vvvv vv", "o.-.-.-.-.", 0},
       {"deux idées sur une étape", {"heros.faiblesse", "heros.faiblesse"}, "SVv vvv vvv vvvv vv", "o.-.-.-.-.", 0},
-      {"trois idées", {"heros.faiblesse", "heros.faiblesse", "heros.faiblesse"}, "SVv vvv vvv vvvv vv", "o.-.-.-.-.", 0},
-      {"le chapitre 1 fait", {"heros.faiblesse", "heros.besoin", "heros.desir"}, "CCC Vvv vvv vvvv vv", "ofo.-.-.-.", 1},
+      {"trois idées",
+       {"heros.faiblesse", "heros.faiblesse", "heros.faiblesse"},
+       "SVv vvv vvv vvvv vv",
+       "o.-.-.-.-.",
+       0},
+      {"le chapitre 1 fait",
+       {"heros.faiblesse", "heros.besoin", "heros.desir"},
+       "CCC Vvv vvv vvvv vv",
+       "ofo.-.-.-.",
+       1},
       {"seulement le besoin", {"heros.besoin"}, "VCV vvv vvv vvvv vv", "o.-.-.-.-.", 0},
       {"le désir ouvre le chapitre 2", {"heros.desir"}, "VvC Vvv vvv vvvv vv", "o.o.-.-.-.", 0},
       {"hors d'ordre", {"monde.prix", "decoupage.rythme"}, "Vvv vvv vvC Vvvv vC", "o.-.-.o.-.", 0},
@@ -101,7 +114,8 @@ TEST(VueParcoursTest, ReponsesMontrees) {
   b.reponse(b.m, partagee, "heros.faiblesse");
   b.reponse(b.m, partagee, "heros.besoin");
   b.reponse(b.m, en_reserve, "heros.besoin");
-  b.sql("UPDATE histoire_reponse SET question = 2 WHERE idee_id = " + std::to_string(partagee) + " AND etape = 'heros.besoin'");
+  b.sql("UPDATE histoire_reponse SET question = 2 WHERE idee_id = " + std::to_string(partagee) +
+        " AND etape = 'heros.besoin'");
   b.sql("UPDATE idee SET fiche_id = NULL WHERE id = " + std::to_string(sans_fiche));
   b.sql("UPDATE idee SET statut = 'reserve', fiche_id = NULL WHERE id = " + std::to_string(en_reserve));
   b.reponse(b.autre, b.idee(b.autre, "ailleurs", "brouillon", b.ailleurs), "heros.desir");
@@ -185,7 +199,8 @@ TEST(Rattachements, Refus) {
        Erreur::refuse("Cette idée n'est pas rangée dans une fiche de ce manga.")},
       {"idée d'un autre manga", b.idee(b.autre, "ailleurs", "brouillon", b.ailleurs), "heros.faiblesse",
        Erreur::refuse("Cette idée n'est pas rangée dans une fiche de ce manga.")},
-      {"idée inconnue", 999, "heros.faiblesse", Erreur::refuse("Cette idée n'est pas rangée dans une fiche de ce manga.")},
+      {"idée inconnue", 999, "heros.faiblesse",
+       Erreur::refuse("Cette idée n'est pas rangée dans une fiche de ce manga.")},
   };
   const auto avant = b.etat();
   for (const auto& c : cas) {
@@ -193,9 +208,13 @@ TEST(Rattachements, Refus) {
     EXPECT_EQ(b.etat(), avant) << c.nom;
   }
   // A wrong key is told even for a project that does not exist.
-  EXPECT_EQ(b.faire([&](Connexion& c) { return rattacher(c, 999, Rattachement{rangee, "x"}); }).error(),
+  EXPECT_EQ(b.faire([&](Connexion& c) {
+               return rattacher(c, 999, Rattachement{rangee, "x"});
+             }).error(),
             Erreur::refuse("Cette étape n'existe pas."));
-  EXPECT_EQ(b.faire([&](Connexion& c) { return rattacher(c, 999, Rattachement{rangee, "heros.besoin"}); }).error(),
+  EXPECT_EQ(b.faire([&](Connexion& c) {
+               return rattacher(c, 999, Rattachement{rangee, "heros.besoin"});
+             }).error(),
             Erreur::introuvable());
 }
 

@@ -28,7 +28,8 @@ TEST(LireRangement, FormesAcceptees) {
       {R"({"vers":"ecarter","fiche_id":"peu importe"})", R"({"vers":"ecarter"})"},
       {R"(["ecarter"])", R"({"vers":"ecarter"})"},
       {R"(["fiche",7])", R"({"vers":"fiche","fiche_id":7})"},
-      {R"(["nouvelle_fiche",{"univers":null},"Ville"])", R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Ville"})"},
+      {R"(["nouvelle_fiche",{"univers":null},"Ville"])",
+       R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Ville"})"},
   };
   for (const auto& c : cas) {
     auto r = lire_rangement(lire_json(c.corps));
@@ -39,11 +40,11 @@ TEST(LireRangement, FormesAcceptees) {
 
 TEST(LireRangement, FormesRefusees) {
   for (const char* corps : {
-           R"({"vers":"Reserve"})",                                    // tags are exact
-           R"({"vers":"fiche"})",                                      // fiche_id missing
-           R"({"vers":"fiche","fiche_id":"7"})",                       // a text is no id
-           R"({"vers":"fiche","fiche_id":7.5})",                       // nor a fraction
-           R"({"vers":"fiche","fiche_id":9223372036854775808})",       // beyond the signed range
+           R"({"vers":"Reserve"})",                                     // tags are exact
+           R"({"vers":"fiche"})",                                       // fiche_id missing
+           R"({"vers":"fiche","fiche_id":"7"})",                        // a text is no id
+           R"({"vers":"fiche","fiche_id":7.5})",                        // nor a fraction
+           R"({"vers":"fiche","fiche_id":9223372036854775808})",        // beyond the signed range
            R"({"vers":"nouvelle_fiche","genre":"lieu","nom":"Port"})",  // unknown genre
            R"({"vers":"nouvelle_fiche","genre":"Univers","nom":"Port"})",
            R"({"vers":"nouvelle_fiche","genre":{"univers":1},"nom":"Port"})",

@@ -70,10 +70,11 @@ TEST(RoutesParcours, AttacherPuisDetacher) {
   auto vue = test::corps_json(r);
   EXPECT_EQ(Essai::etape(vue, 0, 0), "commencee ouverte");
   EXPECT_EQ(Essai::etape(vue, 0, 1), "vide ouverte");
-  EXPECT_NE(r.corps.find(
-                R"("reponses":[{"idee":{"id":1,"manga_id":1,"texte":"Elle a peur de la mer.","origine":"auteur","statut":"brouillon",)"
-            R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":1},"question":null,"fiche":"Rin"}])"),
-            std::string::npos)
+  EXPECT_NE(
+      r.corps.find(
+          R"("reponses":[{"idee":{"id":1,"manga_id":1,"texte":"Elle a peur de la mer.","origine":"auteur","statut":"brouillon",)"
+          R"("cree_le":"2024-05-01T10:00:00Z","seance_id":null,"fiche_id":1},"question":null,"fiche":"Rin"}])"),
+      std::string::npos)
       << r.corps;
   // Again: the same view; the positional body.
   EXPECT_EQ(e.post("/api/mangas/1/histoire/rattachements", R"([1,"heros.faiblesse"])").corps, r.corps);
@@ -90,8 +91,8 @@ TEST(RoutesParcours, AttacherPuisDetacher) {
                   "Cette étape n'existe pas.");
   attendre_erreur(e.post("/api/mangas/9/histoire/rattachements", R"({"idee_id":1,"etape":"heros.faiblesse"})"), 404,
                   "introuvable", "Cet élément n'existe pas ou plus.");
-  attendre_erreur(e.post("/api/mangas/1/histoire/rattachements", R"({"idee_id":1,"etape":"heros.desir"})"), 422, "refuse",
-                  "Cette étape n'est pas encore ouverte. Commence par celle d'avant.");
+  attendre_erreur(e.post("/api/mangas/1/histoire/rattachements", R"({"idee_id":1,"etape":"heros.desir"})"), 422,
+                  "refuse", "Cette étape n'est pas encore ouverte. Commence par celle d'avant.");
   attendre_erreur(e.post("/api/mangas/1/histoire/rattachements", R"({"idee_id":7,"etape":"heros.faiblesse"})"), 422,
                   "refuse", "Cette idée n'est pas rangée dans une fiche de ce manga.");
   for (const char* corps : {R"({"idee_id":"1","etape":"heros.faiblesse"})", R"({"etape":"heros.faiblesse"})",
@@ -104,8 +105,9 @@ TEST(RoutesParcours, AttacherPuisDetacher) {
 
 TEST(RoutesParcours, ReponseTapee) {
   Essai e;
-  auto r = e.post("/api/mangas/1/histoire/reponses",
-                  R"({"etape":"heros.faiblesse","question":0,"texte":" Le noir. ","rangement":{"vers":"fiche","fiche_id":1}})");
+  auto r = e.post(
+      "/api/mangas/1/histoire/reponses",
+      R"({"etape":"heros.faiblesse","question":0,"texte":" Le noir. ","rangement":{"vers":"fiche","fiche_id":1}})");
   ASSERT_EQ(r.statut, 200) << r.corps;
   auto vue = test::corps_json(r);
   EXPECT_EQ(Essai::etape(vue, 0, 0), "commencee ouverte");
@@ -124,7 +126,8 @@ TEST(RoutesParcours, ReponseTapee) {
   EXPECT_TRUE(vue["chapitres"][0]["etapes"][0]["reponses"][1]["question"].is_null());
   EXPECT_EQ(vue["fiches"].size(), 2u);
 
-  const auto avant = e.b.ligne("SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), (SELECT count(*) FROM histoire_reponse)");
+  const auto avant = e.b.ligne(
+      "SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), (SELECT count(*) FROM histoire_reponse)");
   const struct {
     const char* corps;
     int statut;
@@ -137,8 +140,8 @@ TEST(RoutesParcours, ReponseTapee) {
        "Choisis une fiche pour ranger ta réponse."},
       {R"({"etape":"heros.besoin","texte":"x","rangement":{"vers":"fiche","fiche_id":2}})", 404,
        "Cet élément n'existe pas ou plus."},
-      {R"({"etape":"heros.besoin","texte":"x","rangement":{"vers":"nouvelle_fiche","genre":"personnage","nom":" "}})", 422,
-       "Le nom de la fiche est vide."},
+      {R"({"etape":"heros.besoin","texte":"x","rangement":{"vers":"nouvelle_fiche","genre":"personnage","nom":" "}})",
+       422, "Le nom de la fiche est vide."},
       {R"({"etape":"autres.allie","texte":"x","rangement":{"vers":"fiche","fiche_id":1}})", 422,
        "Cette étape n'est pas encore ouverte. Commence par celle d'avant."},
   };
@@ -151,8 +154,10 @@ TEST(RoutesParcours, ReponseTapee) {
                             R"({"etape":"heros.besoin","texte":"x","rangement":{"vers":"Fiche","fiche_id":1}})",
                             R"({"question":0,"texte":"x","rangement":{"vers":"reserve"}})"})
     attendre_refus_texte(e.post("/api/mangas/1/histoire/reponses", corps), 422);
-  EXPECT_EQ(e.b.ligne("SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), (SELECT count(*) FROM histoire_reponse)"),
-            avant);
+  EXPECT_EQ(
+      e.b.ligne(
+          "SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), (SELECT count(*) FROM histoire_reponse)"),
+      avant);
 }
 
 }  // namespace
