@@ -18,11 +18,7 @@ tl::expected<NouvelleFiche, std::string> lire_nouvelle_fiche(const json::Json& c
   json::Champs champs(objet);
   NouvelleFiche f;
   f.nom = champs.texte("nom");
-  if (const json::Json* genre = champs.requis("genre")) {
-    auto lu = lire_genre_fiche(*genre);
-    if (!lu) champs.refuser(lu.error());
-    f.genre = lu.value_or(GenreFiche::Personnage);
-  }
+  f.genre = genre_membre(champs, "genre");
   return champs.fin(std::move(f));
 }
 

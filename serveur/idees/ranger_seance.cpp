@@ -25,13 +25,7 @@ tl::expected<Decision, std::string> lire_decision(const json::Json& valeur) {
   json::Champs champs(objet);
   Decision d;
   d.idee_id = champs.entier<std::int64_t>("idee_id");
-  if (const json::Json* r = champs.requis("rangement")) {
-    auto rangement = lire_rangement(*r);
-    if (rangement)
-      d.rangement = std::move(*rangement);
-    else
-      champs.refuser("« rangement » : " + rangement.error());
-  }
+  d.rangement = rangement_membre(champs, "rangement");
   return champs.fin(std::move(d));
 }
 

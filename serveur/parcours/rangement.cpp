@@ -52,14 +52,26 @@ Lu lire_rangement(const json::Json& valeur) {
   r.vers = champs.cle_de<Vers>("vers");
   if (r.vers == Vers::Fiche) r.fiche_id = champs.entier<std::int64_t>("fiche_id");
   if (r.vers == Vers::NouvelleFiche) {
-    if (const json::Json* genre = champs.requis("genre")) {
-      auto lu = lire_genre_fiche(*genre);
-      if (!lu) champs.refuser(lu.error());
-      r.genre = lu.value_or(GenreFiche::Personnage);
-    }
+    r.genre = genre_membre(champs, "genre");
     r.nom = champs.texte("nom");
   }
   return champs.fin(std::move(r));
+}
+
+Rangement rangement_membre(json::Champs& champs, std::string_view cle) {
+  const json::Json* valeur = champs.requis(cle);
+  if (!valeur) return {};
+  auto lu = lire_rangement(*valeur);
+  if (!lu) champs.refuser("« " + std::string(cle) + " » : " + lu.error());
+  return lu.value_or(Rangement{});
+}
+
+GenreFiche genre_membre(json::Champs& champs, std::string_view cle) {
+  const json::Json* valeur = champs.requis(cle);
+  if (!valeur) return {};
+  auto lu = lire_genre_fiche(*valeur);
+  if (!lu) champs.refuser(lu.error());
+  return lu.value_or(GenreFiche::Personnage);
 }
 
 void ecrire_json(std::string& s, const Rangement& r) {

@@ -13,6 +13,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/histoire/fiches.hpp"
 #include "types/json.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn {
 
@@ -37,6 +38,9 @@ struct Rangement {
 tl::expected<Rangement, std::string> lire_rangement(const json::Json& valeur);
 // "personnage" or "univers", or the one-member object {"personnage": null} / {"univers": null}.
 tl::expected<GenreFiche, std::string> lire_genre_fiche(const json::Json& valeur);
+// A record's required member read by those two readers; a refusal becomes the record's.
+Rangement rangement_membre(json::Champs& champs, std::string_view cle);
+GenreFiche genre_membre(json::Champs& champs, std::string_view cle);
 // The object form, members in declaration order.
 void ecrire_json(std::string& s, const Rangement& r);
 

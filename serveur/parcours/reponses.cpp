@@ -51,13 +51,7 @@ tl::expected<NouvelleReponse, std::string> lire_nouvelle_reponse(const json::Jso
   r.etape = champs.texte("etape");
   r.question = champs.entier_optionnel<std::uint64_t>("question");
   r.texte = champs.texte("texte");
-  if (const json::Json* rangement = champs.requis("rangement")) {
-    auto lu = lire_rangement(*rangement);
-    if (lu)
-      r.rangement = std::move(*lu);
-    else
-      champs.refuser("« rangement » : " + lu.error());
-  }
+  r.rangement = rangement_membre(champs, "rangement");
   return champs.fin(std::move(r));
 }
 
