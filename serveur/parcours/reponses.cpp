@@ -44,10 +44,10 @@ tl::expected<Rattachement, std::string> lire_rattachement(const json::Json& corp
   return champs.fin(std::move(r));
 }
 
-tl::expected<NouvelleReponse, std::string> lire_nouvelle_reponse(const json::Json& corps) {
+tl::expected<NouvelleReponseParcours, std::string> lire_nouvelle_reponse_parcours(const json::Json& corps) {
   const auto objet = TRY(json::objet_ou_positions(corps, {"etape", "question", "texte", "rangement"}));
   json::Champs champs(objet);
-  NouvelleReponse r;
+  NouvelleReponseParcours r;
   r.etape = champs.texte("etape");
   r.question = champs.entier_optionnel<std::uint64_t>("question");
   r.texte = champs.texte("texte");
@@ -105,7 +105,7 @@ Resultat<VueParcours> detacher(Connexion& c, std::int64_t manga_id, const Rattac
   return vue;
 }
 
-Resultat<VueParcours> repondre_etape(Connexion& c, std::int64_t manga_id, const NouvelleReponse& r) {
+Resultat<VueParcours> repondre_etape(Connexion& c, std::int64_t manga_id, const NouvelleReponseParcours& r) {
   if (retirer_blancs_unicode(r.texte).empty()) return Echec(Erreur::refuse("Ta réponse est vide."));
   TransactionEcriture transaction(c);
   const auto lecon = TRY(verifier_etape_ouverte(c, manga_id, r.etape));

@@ -26,14 +26,15 @@ struct Rattachement {
 };
 tl::expected<Rattachement, std::string> lire_rattachement(const json::Json& corps);
 
-// The body of a typed answer; "question" may be absent or null.
-struct NouvelleReponse {
+// The body of a typed answer ("question" may be absent or null); the campaign has its own
+// NouvelleReponse.
+struct NouvelleReponseParcours {
   std::string etape;
   std::optional<std::uint64_t> question;
   std::string texte;
   Rangement rangement;
 };
-tl::expected<NouvelleReponse, std::string> lire_nouvelle_reponse(const json::Json& corps);
+tl::expected<NouvelleReponseParcours, std::string> lire_nouvelle_reponse_parcours(const json::Json& corps);
 
 // The step's lesson when the key is a step ("Cette étape n'existe pas.", before any read) and
 // the step is open in the project's path.
@@ -47,6 +48,6 @@ Resultat<VueParcours> rattacher(Connexion& c, std::int64_t manga_id, const Ratta
 // Introuvable when there was no such link; neither the step nor its openness is checked.
 Resultat<VueParcours> detacher(Connexion& c, std::int64_t manga_id, const Rattachement& r);
 // Checks in this order: blank text, step, question index, filing choice (a sheet only).
-Resultat<VueParcours> repondre_etape(Connexion& c, std::int64_t manga_id, const NouvelleReponse& r);
+Resultat<VueParcours> repondre_etape(Connexion& c, std::int64_t manga_id, const NouvelleReponseParcours& r);
 
 }  // namespace zarn

@@ -17,7 +17,7 @@ void inscrire_routes_parcours(http::Routeur& r, const EtatServeur& etat) {
   });
   r.post("/api/mangas/{manga_id}/histoire/reponses", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto reponse = TRY(http::corps_lu(q, lire_nouvelle_reponse));
+    auto reponse = TRY(http::corps_lu(q, lire_nouvelle_reponse_parcours));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return repondre_etape(c, manga, reponse); }));
   });
   r.post("/api/mangas/{manga_id}/histoire/rattachements", [base](const Requete& q) -> ReponseHttp {

@@ -53,7 +53,7 @@ struct Parcours : BaseIdees {
   Resultat<VueParcours> repondre(const std::string& etape, std::optional<std::uint64_t> question,
                                  const std::string& texte, Rangement rangement, std::int64_t manga = 0) const {
     return faire([&](Connexion& c) {
-      return repondre_etape(c, manga ? manga : m, NouvelleReponse{etape, question, texte, rangement});
+      return repondre_etape(c, manga ? manga : m, NouvelleReponseParcours{etape, question, texte, rangement});
     });
   }
   Resultat<VueParcours> attacher(std::int64_t idee, const std::string& etape) const {
