@@ -62,6 +62,7 @@ TEST(RoutesIdees, Listes) {
        {"/api/mangas/9/fiches", "/api/mangas/1/fiches/3", "/api/mangas/9/fiches/1", "/api/mangas/1/fiches/99"})
     attendre_erreur(e.get(cible), 404, "introuvable", "Cet élément n'existe pas ou plus.");
   attendre_refus_texte(e.get("/api/mangas/un/idees"), 400);
+  attendre_refus_texte(e.get("/api/mangas/+-1/idees"), 400);  // one sign at most
   attendre_refus_texte(e.get("/api/mangas/1/fiches/x"), 400);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/compteur_requetes.hpp"
 #include "serveur/idees/tests/idees_outils.hpp"
 #include "serveur/parcours/reponses.hpp"
 
@@ -149,6 +150,23 @@ TEST(VueParcoursTest, TrenteRangeesLesPlusRecentes) {
   Parcours vide;
   EXPECT_TRUE(vide.vue().rangees.empty());
   EXPECT_EQ(vide.faire([&](Connexion& c) { return charger_parcours(c, 999); }).error(), Erreur::introuvable());
+}
+
+// The same statements whatever the number of answers and sheets: no query per step or answer.
+TEST(VueParcoursTest, NombreFixeDeRequetes) {
+  Parcours b;
+  const auto compter = [&] {
+    return BaseIdees::valeur(b.faire([&](Connexion& c) {
+      test::CompteurRequetes n(c);
+      BaseIdees::valeur(charger_parcours(c, b.m));
+      return n.nombre();
+    }));
+  };
+  const auto vide = compter();
+  for (const char* etape : {"heros.faiblesse", "heros.besoin", "monde.prix", "decoupage.rythme"})
+    for (int i = 0; i < 3; ++i) b.reponse(b.m, b.rangee(), etape);
+  b.fiche(b.m, "Kai");
+  EXPECT_EQ(compter(), vide);
 }
 
 TEST(Rattachements, AttacherRattacherDetacher) {
