@@ -60,9 +60,35 @@ bool mot_cle_correspond(std::string_view mot, std::string_view cle) {
   return mot.starts_with(cle);
 }
 
-// The first keyword of the list that the word matches.
-bool correspond_a_un(std::string_view mot, std::span<const std::string_view> cles) {
-  return std::any_of(cles.begin(), cles.end(), [&](std::string_view c) { return mot_cle_correspond(mot, c); });
+// A keyword table split by first byte: a word is only compared with the keywords that begin
+// like it (a keyword is never empty).
+class TableMots {
+ public:
+  explicit TableMots(std::span<const std::string_view> cles) {
+    for (auto c : cles) par_initiale_[static_cast<unsigned char>(c.front())].push_back(c);
+  }
+  bool correspond(std::string_view mot) const {
+    if (mot.empty()) return false;
+    const auto& cles = par_initiale_[static_cast<unsigned char>(mot.front())];
+    return std::any_of(cles.begin(), cles.end(), [&](std::string_view c) { return mot_cle_correspond(mot, c); });
+  }
+
+ private:
+  std::array<std::vector<std::string_view>, 256> par_initiale_;
+};
+
+struct TablesMots {
+  TableMots symbole{MOTS_SYMBOLE};
+  std::vector<TableMots> etapes;
+  TableMots monde{MOTS_MONDE};
+  TablesMots() {
+    for (const auto& e : MOTS_ETAPES) etapes.emplace_back(e.mots);
+  }
+};
+
+const TablesMots& tables_mots() {
+  static const TablesMots tables;
+  return tables;
 }
 
 char32_t replier_caractere(char32_t c) {
@@ -217,6 +243,10 @@ std::string replier_accents(std::string_view texte) {
       utf8::ajouter(sortie, c);
       continue;
     }
+    if (c <= 0xFF) {  // Latin-1 capitals: their lower case is 0x20 further, as the full mapping says
+      utf8::ajouter(sortie, replier_caractere(c <= 0xDE && c != 0xD7 ? c + 0x20 : c));
+      continue;
+    }
     char32_t minuscules[3];
     const std::size_t n = minuscules_caractere(c, minuscules);
     for (std::size_t k = 0; k < n; ++k) utf8::ajouter(sortie, replier_caractere(minuscules[k]));
@@ -302,14 +332,15 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
     return PropositionRangement{PlaceAtelier::vers_id(VersPlace::Scene, s.first), s.second, false};
   }
 
+  const TablesMots& t = tables_mots();
   for (const auto& mot : mots)
-    if (correspond_a_un(mot, MOTS_SYMBOLE)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), mot, false};
-  for (const auto& etape : MOTS_ETAPES)
+    if (t.symbole.correspond(mot)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), mot, false};
+  for (std::size_t e = 0; e < t.etapes.size(); ++e)
     for (const auto& mot : mots)
-      if (correspond_a_un(mot, etape.mots))
-        return PropositionRangement{PlaceAtelier::vers_etape(std::string(etape.cle)), mot, false};
+      if (t.etapes[e].correspond(mot))
+        return PropositionRangement{PlaceAtelier::vers_etape(std::string(MOTS_ETAPES[e].cle)), mot, false};
   for (const auto& mot : mots)
-    if (correspond_a_un(mot, MOTS_MONDE)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Monde), mot, false};
+    if (t.monde.correspond(mot)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Monde), mot, false};
   return std::nullopt;
 }
 
