@@ -8,11 +8,10 @@
 
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
+#include "bench/routes_banc.hpp"
 #include "bench/scenes_longues.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/atelier/etat.hpp"
-#include "serveur/fonctionnalites.hpp"
-#include "serveur/http/requete.hpp"
 
 namespace {
 
@@ -41,16 +40,7 @@ struct Atelier : zarn::bench::BaseTemporaire {
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
   }
 
-  zarn::ReponseHttp get(const std::string& chemin) const {
-    zarn::EtatServeur etat;
-    etat.base = base;
-    static const zarn::http::Routeur routeur = zarn::routeur_api(etat);
-    auto trouve = routeur.trouver(zarn::http::Methode::Get, chemin);
-    zarn::http::Requete q;
-    q.chemin = chemin;
-    q.parametres = trouve.parametres;
-    return (*trouve.gestionnaire)(q);
-  }
+  zarn::bench::RoutesBanc routes{base};
 };
 
 Atelier& atelier() {
@@ -63,7 +53,7 @@ void BM_get_atelier(benchmark::State& etat) {
   const std::string chemin = "/api/mangas/" + std::to_string(a.manga) + "/atelier";
   std::size_t octets = 0, suggestions = 0;
   for (auto _ : etat) {
-    auto r = a.get(chemin);
+    auto r = a.routes.get(chemin);
     if (r.statut != 200) etat.SkipWithError(r.corps.c_str());
     octets = r.corps.size();
   }
@@ -94,7 +84,7 @@ void BM_get_atelier_tovik(benchmark::State& etat) {
   auto& a = atelier();
   const std::string chemin = "/api/mangas/" + std::to_string(a.manga) + "/atelier/tovik";
   for (auto _ : etat) {
-    auto r = a.get(chemin);
+    auto r = a.routes.get(chemin);
     if (r.statut != 200) etat.SkipWithError(r.corps.c_str());
     benchmark::DoNotOptimize(r.corps.data());
   }
