@@ -32,11 +32,6 @@ constexpr const char* SQL_REPONSES_GENRE =
     "SELECT genre, question, texte FROM atelier_reponse_genre WHERE manga_id = ?1\n"
     "ORDER BY genre, question";
 
-std::optional<std::int64_t> entier_ou_rien(const SQLite::Column& col) {
-  if (col.isNull()) return std::nullopt;
-  return col.getInt64();
-}
-
 Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::int64_t manga_id) {
   std::vector<IdNom> liste;
   auto& st = c.preparer(sql);
@@ -52,9 +47,7 @@ ReglageLu lire_reglage(Connexion& c, std::int64_t manga_id) {
   if (!st.executeStep()) return r;
   r.genre = st.getColumn(0).getString();
   if (r.genre.empty()) {
-    const auto public_ = st.getColumn(2);
-    const std::optional<std::string> texte = public_.isNull() ? std::nullopt : std::optional(public_.getString());
-    if (auto g = genre_atelier_du_public(texte)) r.genre = *g;
+    if (auto g = genre_atelier_du_public(texte_ou_nul(st.getColumn(2)))) r.genre = *g;
   }
   const std::string format = st.getColumn(1).getString();
   r.format = format == "scenario" ? FormatAtelier::Scenario : format == "roman" ? FormatAtelier::Roman : FormatAtelier::Manga;
@@ -101,10 +94,9 @@ std::vector<IdeeBoite> lire_boite(Connexion& c, std::int64_t manga_id) {
     i.id = st.getColumn(0).getInt64();
     i.texte = st.getColumn(1).getString();
     i.cree_le = st.getColumn(2).getString();
-    const auto genre = st.getColumn(8);
-    const std::optional<std::string> genre_fiche = genre.isNull() ? std::nullopt : std::optional(genre.getString());
-    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_rien(st.getColumn(5)),
-                                entier_ou_rien(st.getColumn(6)), genre_fiche, st.getColumn(7).getString());
+    const std::optional<std::string> genre_fiche = texte_ou_nul(st.getColumn(8));
+    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_nul(st.getColumn(5)),
+                                entier_ou_nul(st.getColumn(6)), genre_fiche, st.getColumn(7).getString());
     boite.push_back(std::move(i));
   }
   return boite;

@@ -3,6 +3,7 @@
 #include "serveur/atelier/boite.hpp"
 #include "serveur/atelier/coach.hpp"
 #include "serveur/atelier/ecritures.hpp"
+#include "serveur/atelier/route_corps.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -19,16 +20,6 @@ http::Gestionnaire route_idee(const BasePartagee& base, Operation operation) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto idee = TRY(http::entier_chemin(q, "id"));
     return repondre(avec_base(base, [&](Connexion& c) { return operation(c, manga, idee); }));
-  };
-}
-
-// A save route with a body read by its reader.
-template <class Lecteur, class Operation>
-http::Gestionnaire route_corps(const BasePartagee& base, Lecteur lire, Operation operation) {
-  return [base, lire, operation](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto corps = TRY(http::corps_lu(q, lire));
-    return repondre(avec_base(base, [&](Connexion& c) { return operation(c, manga, corps); }));
   };
 }
 

@@ -27,11 +27,6 @@ constexpr const char* SQL_ECHANGES =
     "         WHERE manga_id = ?1 ORDER BY rang, id";
 constexpr const char* SQL_FICHES_LORE = "SELECT id, nom FROM lore_fiche WHERE manga_id = ?1 ORDER BY nom COLLATE NOCASE";
 
-std::optional<std::int64_t> entier_ou_rien(const SQLite::Column& col) {
-  if (col.isNull()) return std::nullopt;
-  return col.getInt64();
-}
-
 // A statement of the connection's cache, bound to the manga.
 SQLite::Statement& requete_du_manga(Connexion& c, const char* sql, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
@@ -54,7 +49,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     auto& st = requete_du_manga(c, SQL_LIEUX, manga_id);
     while (st.executeStep())
       e.lieux.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                         st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_rien(st.getColumn(5)),
+                         st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_nul(st.getColumn(5)),
                          st.getColumn(6).getString()});
   }
   {
@@ -78,7 +73,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
       r.id = st.getColumn(0).getInt64();
       r.texte = st.getColumn(1).getString();
       r.genre = st.getColumn(2).getString() == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
-      r.chapitre_id = entier_ou_rien(st.getColumn(3));
+      r.chapitre_id = entier_ou_nul(st.getColumn(3));
       r.force = static_cast<std::int8_t>(st.getColumn(4).getInt());
       e.revelations.push_back(std::move(r));
     }
@@ -103,7 +98,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   {
     auto& st = requete_du_manga(c, SQL_ECHANGES, manga_id);
     while (st.executeStep())
-      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), entier_ou_rien(st.getColumn(2)),
+      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), entier_ou_nul(st.getColumn(2)),
                             st.getColumn(3).getString(), st.getColumn(4).getString(), st.getColumn(5).getString(),
                             st.getColumn(6).getString()});
   }

@@ -1,5 +1,6 @@
 #include "serveur/atelier_tovik/routes.hpp"
 
+#include "serveur/atelier/route_corps.hpp"
 #include "serveur/atelier_tovik/ecritures.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
@@ -7,20 +8,6 @@
 namespace zarn {
 
 using http::Requete;
-
-namespace {
-
-// A save route: the manga from the path, the body by its reader, then the save and the reload.
-template <class Lecteur, class Enregistrer>
-http::Gestionnaire route_enregistrer(const BasePartagee& base, Lecteur lire, Enregistrer enregistrer) {
-  return [base, lire, enregistrer](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto corps = TRY(http::corps_lu(q, lire));
-    return repondre(avec_base(base, [&](Connexion& c) { return enregistrer(c, manga, corps); }));
-  };
-}
-
-}  // namespace
 
 void inscrire_routes_atelier_tovik(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
@@ -30,12 +17,12 @@ void inscrire_routes_atelier_tovik(http::Routeur& r, const EtatServeur& etat) {
     return repondre(avec_base(base, [&](Connexion& c) { return charger_atelier_tovik(c, manga); }));
   });
 
-  r.post("/api/mangas/{manga_id}/atelier/tovik/lieu", route_enregistrer(base, lieu_depuis_json, enregistrer_lieu));
-  r.post("/api/mangas/{manga_id}/atelier/tovik/symbole", route_enregistrer(base, symbole_depuis_json, enregistrer_symbole));
+  r.post("/api/mangas/{manga_id}/atelier/tovik/lieu", route_corps(base, lieu_depuis_json, enregistrer_lieu));
+  r.post("/api/mangas/{manga_id}/atelier/tovik/symbole", route_corps(base, symbole_depuis_json, enregistrer_symbole));
   r.post("/api/mangas/{manga_id}/atelier/tovik/revelation",
-         route_enregistrer(base, revelation_depuis_json, enregistrer_revelation));
-  r.post("/api/mangas/{manga_id}/atelier/tovik/voix", route_enregistrer(base, voix_depuis_json, enregistrer_voix));
-  r.post("/api/mangas/{manga_id}/atelier/tovik/echange", route_enregistrer(base, echange_depuis_json, enregistrer_echange));
+         route_corps(base, revelation_depuis_json, enregistrer_revelation));
+  r.post("/api/mangas/{manga_id}/atelier/tovik/voix", route_corps(base, voix_depuis_json, enregistrer_voix));
+  r.post("/api/mangas/{manga_id}/atelier/tovik/echange", route_corps(base, echange_depuis_json, enregistrer_echange));
 
   r.post("/api/mangas/{manga_id}/atelier/tovik/{genre}/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));

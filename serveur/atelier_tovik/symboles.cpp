@@ -14,8 +14,8 @@ constexpr const char* SQL_CHANGER = "UPDATE atelier_symbole SET nom = ?3, debut 
 constexpr const char* SQL_AJOUTER =
     "INSERT INTO atelier_symbole (manga_id, rang, nom, debut, fin) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* SQL_EFFACER_APPARITIONS = "DELETE FROM atelier_apparition WHERE symbole_id = ?1";
-// An upsert, not INSERT OR REPLACE: a scene given twice updates its row in place, where a
-// replace would delete and insert it again under a new sync identity.
+// An upsert: a scene given twice updates its row in place, where replacing the row would delete
+// it and insert it again under a new sync identity.
 constexpr const char* SQL_APPARITION =
     "INSERT INTO atelier_apparition (symbole_id, scene_id, sens) VALUES (?1, ?2, ?3)\n"
     "ON CONFLICT (symbole_id, scene_id) DO UPDATE SET sens = excluded.sens";
