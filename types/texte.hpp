@@ -39,10 +39,6 @@ std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n
 // Unicode Alphabetic, or a number of category Nd, Nl or No: a letter or digit of a word.
 bool alphanumerique(char32_t c);
 
-// The full lower-case mapping of one character by itself (no context rule): one to three
-// characters written into `sortie`, their number returned.
-std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);
-
 // The first n characters, not trimmed, without an ellipsis; a view into the input. A byte that
 // is not UTF-8 counts as one character.
 std::string_view premiers_caracteres(std::string_view texte, std::size_t n);

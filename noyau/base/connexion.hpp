@@ -68,16 +68,6 @@ void lier(SQLite::Statement& st, int rang, const std::optional<T>& valeur) {
     st.bind(rang);
 }
 
-// The reverse of lier: a column's value, or nothing for NULL.
-inline std::optional<std::int64_t> entier_ou_nul(const SQLite::Column& colonne) {
-  if (colonne.isNull()) return std::nullopt;
-  return colonne.getInt64();
-}
-inline std::optional<std::string> texte_ou_nul(const SQLite::Column& colonne) {
-  if (colonne.isNull()) return std::nullopt;
-  return colonne.getString();
-}
-
 // A BLOB (or text) column's bytes; empty for NULL.
 std::string octets_colonne(const SQLite::Column& colonne);
 

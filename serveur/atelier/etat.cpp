@@ -1,5 +1,6 @@
 #include "serveur/atelier/etat.hpp"
 
+#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
 
 namespace zarn {
@@ -40,14 +41,14 @@ Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::i
   return liste;
 }
 
-ReglageLu lire_reglage(Connexion& c, std::int64_t manga_id) {
+Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
   ReglageLu r;
   auto& st = c.preparer(SQL_REGLAGE);
   st.bind(1, manga_id);
   if (!st.executeStep()) return r;
   r.genre = st.getColumn(0).getString();
   if (r.genre.empty()) {
-    if (auto g = genre_atelier_du_public(texte_ou_nul(st.getColumn(2)))) r.genre = *g;
+    if (auto g = genre_atelier_du_public(TRY(texte_ou_nul_colonne(st.getColumn(2))))) r.genre = *g;
   }
   const std::string format = st.getColumn(1).getString();
   r.format = format == "scenario" ? FormatAtelier::Scenario : format == "roman" ? FormatAtelier::Roman : FormatAtelier::Manga;
@@ -85,7 +86,7 @@ Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) 
   return coeurs;
 }
 
-std::vector<IdeeBoite> lire_boite(Connexion& c, std::int64_t manga_id) {
+Resultat<std::vector<IdeeBoite>> lire_boite(Connexion& c, std::int64_t manga_id) {
   std::vector<IdeeBoite> boite;
   auto& st = c.preparer(SQL_BOITE);
   st.bind(1, manga_id);
@@ -94,9 +95,10 @@ std::vector<IdeeBoite> lire_boite(Connexion& c, std::int64_t manga_id) {
     i.id = st.getColumn(0).getInt64();
     i.texte = st.getColumn(1).getString();
     i.cree_le = st.getColumn(2).getString();
-    const std::optional<std::string> genre_fiche = texte_ou_nul(st.getColumn(8));
-    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_nul(st.getColumn(5)),
-                                entier_ou_nul(st.getColumn(6)), genre_fiche, st.getColumn(7).getString());
+    const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
+    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
+                                TRY(entier_ou_nul_colonne(st.getColumn(5))), TRY(entier_ou_nul_colonne(st.getColumn(6))),
+                                genre_fiche, st.getColumn(7).getString());
     boite.push_back(std::move(i));
   }
   return boite;
@@ -160,11 +162,11 @@ Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t ma
 Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
   TRY(lire_manga(c, manga_id));
   EtatAtelier e;
-  e.reglage = lire_reglage(c, manga_id);
+  e.reglage = TRY(lire_reglage(c, manga_id));
   e.coeurs = TRY(lire_coeurs(c, manga_id));
   const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
   const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
-  e.boite = lire_boite(c, manga_id);
+  e.boite = TRY(lire_boite(c, manga_id));
   // Names and titles are folded once for the whole box.
   const ClasseurRangement classeur(personnages, scenes);
   for (IdeeBoite& i : e.boite)

@@ -1,5 +1,6 @@
 #include "serveur/atelier_tovik/etat.hpp"
 
+#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/atelier_tovik/tables.hpp"
 
@@ -49,7 +50,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     auto& st = requete_du_manga(c, SQL_LIEUX, manga_id);
     while (st.executeStep())
       e.lieux.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                         st.getColumn(3).getString(), st.getColumn(4).getString(), entier_ou_nul(st.getColumn(5)),
+                         st.getColumn(3).getString(), st.getColumn(4).getString(), TRY(entier_ou_nul_colonne(st.getColumn(5))),
                          st.getColumn(6).getString()});
   }
   {
@@ -73,7 +74,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
       r.id = st.getColumn(0).getInt64();
       r.texte = st.getColumn(1).getString();
       r.genre = st.getColumn(2).getString() == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
-      r.chapitre_id = entier_ou_nul(st.getColumn(3));
+      r.chapitre_id = TRY(entier_ou_nul_colonne(st.getColumn(3)));
       r.force = static_cast<std::int8_t>(st.getColumn(4).getInt());
       e.revelations.push_back(std::move(r));
     }
@@ -98,7 +99,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   {
     auto& st = requete_du_manga(c, SQL_ECHANGES, manga_id);
     while (st.executeStep())
-      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), entier_ou_nul(st.getColumn(2)),
+      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), TRY(entier_ou_nul_colonne(st.getColumn(2))),
                             st.getColumn(3).getString(), st.getColumn(4).getString(), st.getColumn(5).getString(),
                             st.getColumn(6).getString()});
   }
