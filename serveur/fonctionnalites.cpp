@@ -1,5 +1,7 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/atelier/routes.hpp"
+#include "serveur/atelier_tovik/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
@@ -29,6 +31,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_carte,
     inscrire_routes_idees,
     inscrire_routes_parcours,
+    inscrire_routes_atelier,
+    inscrire_routes_atelier_tovik,
 };
 
 }  // namespace
