@@ -3,6 +3,7 @@
 // fixed ids, and the call of one memory operation on the locked connection.
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "noyau/base/base.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
@@ -39,7 +40,7 @@ struct BaseMemoire : BaseProjets {
   auto valeur(F&& f) const {
     auto r = lire(std::forward<F>(f));
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
-    return std::move(*r);
+    if constexpr (!std::is_void_v<typename decltype(r)::value_type>) return std::move(*r);
   }
 };
 
