@@ -6,8 +6,21 @@ namespace {
 const Json VIDE = Json::object();
 }
 
-Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
+Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? &valeur : &VIDE) {
   if (!valeur.is_object()) refuser("objet JSON attendu");
+}
+
+Champs::Champs(const Json& valeur, std::initializer_list<std::string_view> ordre) : Champs(valeur) {
+  if (!valeur.is_array()) return;
+  refus_.reset();
+  if (valeur.size() > ordre.size()) {
+    refuser("au plus " + std::to_string(ordre.size()) + " valeurs attendues");
+    return;
+  }
+  depuis_tableau_ = Json::object();
+  auto cle = ordre.begin();
+  for (const auto& v : valeur) depuis_tableau_[std::string(*cle++)] = v;
+  objet_ = &depuis_tableau_;
 }
 
 void Champs::refuser(std::string raison) {
@@ -19,8 +32,8 @@ void Champs::refuser_entier(std::string_view cle, const std::string& min, const 
 }
 
 const Json* Champs::valeur(std::string_view cle, bool requis) {
-  const auto it = objet_.find(cle);
-  if (it == objet_.end()) {
+  const auto it = objet_->find(cle);
+  if (it == objet_->end()) {
     if (requis) refuser("champ « " + std::string(cle) + " » manquant");
     return nullptr;
   }

@@ -5,6 +5,7 @@
 // does not have are ignored. The first refusal is kept, worded in French, and the record is
 // given only when every field read.
 #include <concepts>
+#include <initializer_list>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,6 +22,11 @@ namespace zarn::json {
 class Champs {
  public:
   explicit Champs(const Json& valeur);
+  // A record that may also come as an array of its values in declaration order (`ordre`); the
+  // array may leave off the last values, never hold more.
+  Champs(const Json& valeur, std::initializer_list<std::string_view> ordre);
+  Champs(const Champs&) = delete;
+  Champs& operator=(const Champs&) = delete;
 
   // Required text.
   std::string texte(std::string_view cle);
@@ -90,7 +96,8 @@ class Champs {
   }
   void refuser_entier(std::string_view cle, const std::string& min, const std::string& max);
 
-  const Json& objet_;
+  Json depuis_tableau_;  // the array form, keyed
+  const Json* objet_;
   std::optional<std::string> refus_;
 };
 
