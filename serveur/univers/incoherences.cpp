@@ -274,16 +274,14 @@ class Verification {
   }
 
   // An era ends the year before its `fin`, so eras that meet on one year do not overlap.
+  // "later start <= fin - 1" is compared as "later start < fin": no year is ever subtracted.
   void eres_chevauchees() {
-    auto fin = [](const EreLore& e) {
-      if (!e.fin) return AN_MAX;
-      return *e.fin == AN_MIN ? AN_MIN : *e.fin - 1;
-    };
+    auto avant_la_fin = [](std::int64_t annee, const EreLore& e) { return !e.fin || annee < *e.fin; };
     for (std::size_t i = 0; i < u_.eres.size(); ++i)
       for (std::size_t j = i + 1; j < u_.eres.size(); ++j) {
         const auto &a = u_.eres[i], &b = u_.eres[j];
-        if (std::max(a.debut, b.debut) <= std::min(fin(a), fin(b)))
-          sortie_.push_back(EresChevauchees{{a.nom, b.nom}});
+        const auto debut = std::max(a.debut, b.debut);
+        if (avant_la_fin(debut, a) && avant_la_fin(debut, b)) sortie_.push_back(EresChevauchees{{a.nom, b.nom}});
       }
   }
 
