@@ -1,11 +1,13 @@
 #include "serveur/univers/incoherences.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "serveur/univers/texte_lore.hpp"
+#include "types/texte.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::univers {
@@ -39,9 +41,18 @@ using Paires = std::unordered_set<Paire, HachePaire>;
 
 class Verification {
  public:
-  Verification(const Univers& u, std::string_view histoire) : u_(u) {
+  Verification(const Univers& u, std::string_view histoire) : u_(u), histoire_pliee_(normaliser_recherche(histoire)) {
     for (std::size_t i = 0; i < u.fiches.size(); ++i) index_fiches_.emplace(u.fiches[i].id, i);
-    mots_histoire_ = mots_normalises(histoire);
+    // The words of mots_normalises, as views into the folded text and numbered once: a long
+    // story has hundreds of thousands of them.
+    const std::string_view t = histoire_pliee_;
+    for (std::size_t i = t.find_first_not_of(' '); i != std::string_view::npos; i = t.find_first_not_of(' ', i)) {
+      auto fin = t.find(' ', i);
+      if (fin == std::string_view::npos) fin = t.size();
+      const auto mot = t.substr(i, fin - i);
+      ids_histoire_.push_back(ids_.try_emplace(mot, static_cast<std::uint32_t>(ids_.size())).first->second);
+      i = fin;
+    }
   }
 
   std::vector<Incoherence> tout() {
@@ -79,8 +90,8 @@ class Verification {
     }
   }
 
-  // Three consecutive story words, by the ids of their distinct texts: a needle " a b c " is
-  // found in the joined story exactly when its three words follow each other there.
+  // A needle " a b c " is found in the joined story exactly when its three words follow each
+  // other there: the story is walked once, by the ids of its distinct words.
   struct Triplet {
     std::uint32_t a, b, c;
     bool operator==(const Triplet&) const = default;
@@ -92,72 +103,101 @@ class Verification {
   };
 
   void secrets() {
-    std::unordered_map<std::string_view, std::uint32_t> ids;
-    std::unordered_set<Triplet, HacheTriplet> triplets;
-    bool construits = false;
-    for (const auto& f : u_.fiches) {
-      std::vector<std::string> gardes;
-      for (auto& m : mots_normalises(f.secret))
-        if (utf8::nombre_caracteres(m) >= 3) gardes.push_back(std::move(m));
-      if (gardes.size() < 3) continue;
-      if (!construits) {  // only for a world with a secret long enough
-        for (const auto& m : mots_histoire_) ids.emplace(m, static_cast<std::uint32_t>(ids.size()));
-        for (std::size_t i = 0; i + 2 < mots_histoire_.size(); ++i)
-          triplets.insert({ids[mots_histoire_[i]], ids[mots_histoire_[i + 1]], ids[mots_histoire_[i + 2]]});
-        construits = true;
+    std::unordered_map<Triplet, std::vector<std::size_t>, HacheTriplet> aiguilles;  // to the sheets
+    std::vector<bool> premier(ids_.size());
+    for (std::size_t k = 0; k < u_.fiches.size(); ++k) {
+      std::vector<std::optional<std::uint32_t>> gardes;  // none: a word the story never writes
+      for (const auto& m : mots_normalises(u_.fiches[k].secret)) {
+        if (utf8::nombre_caracteres(m) < 3) continue;
+        const auto it = ids_.find(m);
+        gardes.push_back(it == ids_.end() ? std::nullopt : std::optional(it->second));
       }
-      auto id_de = [&](std::string_view mot) -> std::optional<std::uint32_t> {
-        const auto it = ids.find(mot);
-        return it == ids.end() ? std::nullopt : std::optional(it->second);
-      };
       for (std::size_t i = 0; i + 2 < gardes.size(); ++i) {
-        const auto a = id_de(gardes[i]), b = id_de(gardes[i + 1]), c = id_de(gardes[i + 2]);
-        if (a && b && c && triplets.contains({*a, *b, *c})) {
-          sortie_.push_back(SecretDevoile{f.id, f.nom});
-          break;
-        }
+        if (!gardes[i] || !gardes[i + 1] || !gardes[i + 2]) continue;
+        aiguilles[{*gardes[i], *gardes[i + 1], *gardes[i + 2]}].push_back(k);
+        premier[*gardes[i]] = true;
       }
     }
+    if (aiguilles.empty()) return;
+    std::vector<bool> devoile(u_.fiches.size());
+    const auto& mots = ids_histoire_;
+    for (std::size_t i = 0; i + 2 < mots.size(); ++i) {
+      if (!premier[mots[i]]) continue;
+      const auto it = aiguilles.find({mots[i], mots[i + 1], mots[i + 2]});
+      if (it == aiguilles.end()) continue;
+      for (const auto k : it->second) devoile[k] = true;
+    }
+    for (std::size_t k = 0; k < u_.fiches.size(); ++k)
+      if (devoile[k]) sortie_.push_back(SecretDevoile{u_.fiches[k].id, u_.fiches[k].nom});
   }
 
+  // Story words are grouped by first character and length, so a name word is compared only with
+  // words that could be within its tolerance, and each comparison stops once it exceeds it.
   void noms_proches() {
-    if (mots_histoire_.empty()) return;
-    const std::unordered_set<std::string_view> histoire(mots_histoire_.begin(), mots_histoire_.end());
-    // Distinct story words by their first character, with their length in characters.
+    if (ids_.empty() || u_.fiches.empty()) return;
+    std::vector<std::vector<std::string>> noms_fiches;
+    std::unordered_set<std::string_view> mots_des_noms;
+    for (const auto& f : u_.fiches) noms_fiches.push_back(mots_normalises(f.nom));
+    for (const auto& mots : noms_fiches) mots_des_noms.insert(mots.begin(), mots.end());
+
+    const auto& histoire = ids_;  // the distinct story words
+    // A character of one word missing from the other costs at least one edit: comparing the sets
+    // of characters (folded to 64 bits, which only weakens the bound) rejects most words at once.
+    auto signature = [](std::u32string_view caracteres) {
+      std::uint64_t s = 0;
+      for (const char32_t c : caracteres) s |= std::uint64_t{1} << (c % 64);
+      return s;
+    };
     struct Mot {
       std::string_view texte;
-      std::size_t longueur;
+      std::u32string caracteres;
+      std::uint64_t signature;
     };
-    std::unordered_map<char32_t, std::vector<Mot>> par_initiale;
-    for (const auto m : histoire) {
+    std::unordered_map<std::uint64_t, std::vector<Mot>> groupes;  // by (first character, length)
+    auto groupe = [](char32_t initiale, std::size_t longueur) { return (std::uint64_t{initiale} << 32) | longueur; };
+    auto tolerance_de = [](std::size_t longueur) -> std::size_t { return longueur < 7 ? 1 : 2; };
+    // Only the groups that some name word will look at.
+    for (const auto& mots : noms_fiches)
+      for (const auto& mot : mots) {
+        const auto longueur = utf8::nombre_caracteres(mot);
+        if (longueur < 4 || histoire.contains(mot)) continue;
+        std::size_t i = 0;
+        const auto initiale = utf8::suivant(mot, i);
+        for (auto l = longueur - tolerance_de(longueur); l <= longueur + tolerance_de(longueur); ++l)
+          groupes.try_emplace(groupe(initiale, l));
+      }
+    if (groupes.empty()) return;
+    for (const auto& [m, id] : histoire) {
       std::size_t i = 0;
-      const char32_t initiale = utf8::suivant(m, i);
-      par_initiale[initiale].push_back({m, utf8::nombre_caracteres(m)});
+      const auto g = groupes.find(groupe(utf8::suivant(m, i), utf8::nombre_caracteres(m)));
+      if (g == groupes.end()) continue;
+      auto caracteres = utf8::decoder(m);
+      const auto sig = signature(caracteres);
+      g->second.push_back({m, std::move(caracteres), sig});
     }
-    std::vector<std::vector<std::string>> noms_fiches;
-    std::unordered_set<std::string> mots_des_noms;
-    for (const auto& f : u_.fiches) {
-      noms_fiches.push_back(mots_normalises(f.nom));
-      mots_des_noms.insert(noms_fiches.back().begin(), noms_fiches.back().end());
-    }
+
     for (std::size_t k = 0; k < u_.fiches.size(); ++k) {
       const auto& f = u_.fiches[k];
       std::unordered_set<std::string_view> signales;
       for (const auto& mot : noms_fiches[k]) {
-        const auto longueur = utf8::nombre_caracteres(mot);
+        const auto caracteres = utf8::decoder(mot);
+        const auto longueur = caracteres.size();
         if (longueur < 4 || histoire.contains(mot)) continue;
-        const std::size_t tolerance = longueur < 7 ? 1 : 2;
-        std::size_t i = 0;
-        const auto groupe = par_initiale.find(utf8::suivant(mot, i));
-        if (groupe == par_initiale.end()) continue;
+        const std::size_t tolerance = tolerance_de(longueur);
+        const auto sig = signature(caracteres);
+        auto loin = [&](std::uint64_t autre) {
+          return static_cast<std::size_t>(std::max(std::popcount(sig & ~autre), std::popcount(autre & ~sig))) > tolerance;
+        };
         std::vector<std::string_view> candidats;
-        for (const auto& m : groupe->second) {
-          const auto ecart = m.longueur > longueur ? m.longueur - longueur : longueur - m.longueur;
-          if (ecart <= tolerance && distance_edition(mot, m.texte) <= tolerance) candidats.push_back(m.texte);
+        for (auto l = longueur - tolerance; l <= longueur + tolerance; ++l) {
+          const auto g = groupes.find(groupe(caracteres[0], l));
+          if (g == groupes.end()) continue;
+          for (const auto& m : g->second)
+            if (!loin(m.signature) && distance_bornee(caracteres, m.caracteres, tolerance) <= tolerance) candidats.push_back(m.texte);
         }
         std::sort(candidats.begin(), candidats.end());
         for (const auto c : candidats) {
-          if (mots_des_noms.contains(std::string(c)) || !signales.insert(c).second) continue;
+          if (mots_des_noms.contains(c) || !signales.insert(c).second) continue;
           sortie_.push_back(NomProche{f.id, f.nom, std::string(c)});
         }
       }
@@ -370,7 +410,9 @@ class Verification {
 
   const Univers& u_;
   std::unordered_map<std::int64_t, std::size_t> index_fiches_;  // the first sheet of each id
-  std::vector<std::string> mots_histoire_;
+  std::string histoire_pliee_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;  // each distinct story word, numbered
+  std::vector<std::uint32_t> ids_histoire_;                 // the story, word by word
   std::vector<Incoherence> sortie_;
 };
 

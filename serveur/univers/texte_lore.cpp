@@ -1,6 +1,7 @@
 #include "serveur/univers/texte_lore.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
 
@@ -34,20 +35,33 @@ std::string cle_normalisee(std::string_view texte) {
   return cle;
 }
 
-std::size_t distance_edition(std::string_view texte_a, std::string_view texte_b) {
-  const std::u32string a = utf8::decoder(texte_a), b = utf8::decoder(texte_b);
+std::size_t distance_edition(std::string_view a, std::string_view b) {
+  return distance_bornee(utf8::decoder(a), utf8::decoder(b), std::numeric_limits<std::size_t>::max() - 1);
+}
+
+std::size_t distance_bornee(std::u32string_view a, std::u32string_view b, std::size_t borne) {
   const std::size_t m = a.size(), n = b.size();
-  // Three rows are enough: the swap looks two rows back.
-  std::vector<std::size_t> avant(n + 1), precedente(n + 1), courante(n + 1);
+  if ((m > n ? m - n : n - m) > borne) return borne + 1;
+  // Three rows are enough: the swap looks two rows back. Words fit on the stack.
+  std::array<std::size_t, 3 * 48> pile;
+  std::vector<std::size_t> tas(n < 48 ? 0 : 3 * (n + 1));
+  std::size_t* avant = n < 48 ? pile.data() : tas.data();
+  std::size_t *precedente = avant + n + 1, *courante = precedente + n + 1;
   for (std::size_t j = 0; j <= n; ++j) precedente[j] = j;
+  std::size_t min_precedente = 0;
   for (std::size_t i = 1; i <= m; ++i) {
     courante[0] = i;
+    std::size_t min_courante = i;
     for (std::size_t j = 1; j <= n; ++j) {
       const std::size_t cout = a[i - 1] == b[j - 1] ? 0 : 1;
       std::size_t d = std::min({precedente[j] + 1, courante[j - 1] + 1, precedente[j - 1] + cout});
       if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d = std::min(d, avant[j - 2] + 1);
       courante[j] = d;
+      min_courante = std::min(min_courante, d);
     }
+    // Every later cell builds on one of these two rows, never lower.
+    if (min_courante > borne && min_precedente > borne) return borne + 1;
+    min_precedente = min_courante;
     std::swap(avant, precedente);
     std::swap(precedente, courante);
   }

@@ -17,6 +17,9 @@ std::string cle_normalisee(std::string_view texte);
 
 // Optimal string alignment distance over characters (no character edited twice).
 std::size_t distance_edition(std::string_view a, std::string_view b);
+// The same on decoded characters, stopping as soon as it must exceed `borne`: then some value
+// above `borne`.
+std::size_t distance_bornee(std::u32string_view a, std::u32string_view b, std::size_t borne);
 
 // The first run of ASCII digits, negative after "-" or U+2212; none when there is no digit or
 // the run does not fit 64 bits.
