@@ -8,7 +8,7 @@
 #include "serveur/carte/propositions.hpp"
 #include "serveur/carte/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
 
 namespace zarn::univers {

@@ -2,7 +2,7 @@
 
 #include "noyau/base/lectures.hpp"
 #include "serveur/univers/chargement.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 
@@ -28,11 +28,7 @@ Resultat<std::string> valider_ere(const NouvelleEre& ere) {
 Resultat<Univers> creer_ere(Connexion& c, std::int64_t manga_id, const NouvelleEre& ere) {
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(valider_ere(ere));
-  auto& compte = c.preparer("SELECT COUNT(*) FROM lore_ere WHERE manga_id = ?1");
-  compte.bind(1, manga_id);
-  compte.executeStep();
-  const auto couleur = compte.getColumn(0).getInt64() % 8;
-  compte.reset();
+  const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_ere WHERE manga_id = ?1", manga_id);
   auto& st = c.preparer(
       "INSERT INTO lore_ere (manga_id, nom, debut, fin, couleur, resume) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   st.bind(1, manga_id);
@@ -60,11 +56,7 @@ Resultat<Univers> changer_ere(Connexion& c, std::int64_t manga_id, std::int64_t 
 }
 
 Resultat<Univers> retirer_ere(Connexion& c, std::int64_t manga_id, std::int64_t ere_id) {
-  auto& st = c.preparer("DELETE FROM lore_ere WHERE id = ?1 AND manga_id = ?2");
-  st.bind(1, ere_id);
-  st.bind(2, manga_id);
-  if (st.exec() == 0) return Echec(Erreur::introuvable());
-  return charger_univers(c, manga_id);
+  return retirer_puis_charger(c, "DELETE FROM lore_ere WHERE id = ?1 AND manga_id = ?2", ere_id, manga_id);
 }
 
 }  // namespace zarn::univers

@@ -3,7 +3,7 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/fiche.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 
@@ -70,11 +70,8 @@ Resultat<Univers> changer_evenement_lore(Connexion& c, std::int64_t manga_id, st
 }
 
 Resultat<Univers> retirer_evenement_lore(Connexion& c, std::int64_t manga_id, std::int64_t evenement_id) {
-  auto& st = c.preparer("DELETE FROM lore_evenement WHERE id = ?1 AND manga_id = ?2");
-  st.bind(1, evenement_id);
-  st.bind(2, manga_id);
-  if (st.exec() == 0) return Echec(Erreur::introuvable());
-  return charger_univers(c, manga_id);
+  return retirer_puis_charger(c, "DELETE FROM lore_evenement WHERE id = ?1 AND manga_id = ?2", evenement_id,
+                              manga_id);
 }
 
 }  // namespace zarn::univers

@@ -5,7 +5,7 @@
 #include "serveur/carte/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/fiche.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "serveur/univers/questionnaire.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
@@ -69,11 +69,7 @@ Resultat<std::string> nom_de_fiche_lore(std::string_view nom) {
 Resultat<FicheLore> creer_fiche_lore(Connexion& c, std::int64_t manga_id, const NouvelleFicheLore& nouvelle) {
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(nom_de_fiche_lore(nouvelle.nom));
-  auto& compte = c.preparer("SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1");
-  compte.bind(1, manga_id);
-  compte.executeStep();
-  const auto couleur = compte.getColumn(0).getInt64() % 8;
-  compte.reset();
+  const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1", manga_id);
   auto& st = c.preparer(
       "INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, '{}', ?4)");
   st.bind(1, manga_id);

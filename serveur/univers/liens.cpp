@@ -2,7 +2,7 @@
 
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/fiche.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "types/json_champs.hpp"
 
 namespace zarn::univers {
@@ -37,12 +37,9 @@ Resultat<Univers> lier_fiches_lore(Connexion& c, std::int64_t manga_id, const No
 }
 
 Resultat<Univers> retirer_lien_lore(Connexion& c, std::int64_t manga_id, std::int64_t lien_id) {
-  auto& st = c.preparer(
-      "DELETE FROM lore_lien WHERE id = ?1 AND de IN (SELECT id FROM lore_fiche WHERE manga_id = ?2)");
-  st.bind(1, lien_id);
-  st.bind(2, manga_id);
-  if (st.exec() == 0) return Echec(Erreur::introuvable());
-  return charger_univers(c, manga_id);
+  return retirer_puis_charger(
+      c, "DELETE FROM lore_lien WHERE id = ?1 AND de IN (SELECT id FROM lore_fiche WHERE manga_id = ?2)", lien_id,
+      manga_id);
 }
 
 }  // namespace zarn::univers

@@ -3,7 +3,7 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/document.hpp"
-#include "serveur/univers/lecture_corps.hpp"
+#include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 
