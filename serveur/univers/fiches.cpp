@@ -105,7 +105,8 @@ Resultat<FicheLore> changer_fiche_lore(Connexion& c, std::int64_t manga_id, std:
 Resultat<Univers> retirer_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   TRY(genre_de_fiche_lore(c, manga_id, fiche_id));
   {
-    TransactionEcriture t(c);
+    // The agent's tools may call this inside a transaction of their own.
+    PointDeReprise t(c);
     auto& st = c.preparer("DELETE FROM lore_fiche WHERE id = ?1");
     st.bind(1, fiche_id);
     st.exec();

@@ -39,7 +39,8 @@ Resultat<FicheLore> creer_fiche_lore(Connexion& c, std::int64_t manga_id, const 
 Resultat<FicheLore> changer_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id,
                                        const ChangementLore& changement);
 // Deletes the sheet (its links go with it, its events and workshop places lose it) and clears
-// the map's pointers to it, in one transaction; answers the world.
+// the map's pointers to it, all or nothing (a savepoint inside a caller's transaction); answers
+// the world.
 Resultat<Univers> retirer_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);
 
 // The place sheet of that name (SQLite's trim and ASCII lower-casing, the lowest id first),

@@ -65,8 +65,9 @@ TEST(Eres, CouleursEtAnnees) {
       {"tableau", b.chemin("/eres"), Json::array({"Tableau", 3, nullptr, "r"}), 200, nullptr},
   };
   for (const auto& c : cas) EXPECT_EQ(b.post(c.chemin, c.corps).statut, c.statut) << c.nom;
-  for (const auto& c : cas)
+  for (const auto& c : cas) {
     if (c.message) attendre_erreur(b.post(c.chemin, c.corps), 422, "refuse", c.message);
+  }
   EXPECT_EQ(b.post(b.chemin("/eres/" + std::to_string(neuve) + "/retirer"), Json::object()).statut, 200);
   EXPECT_EQ(b.post(b.chemin("/eres/" + std::to_string(neuve) + "/retirer"), Json::object()).statut, 404);
 }
@@ -260,6 +261,19 @@ TEST(Fiches, RetraitAnnuleSiLaCarteNePeutEtreEcrite) {
   EXPECT_EQ(b.post(b.chemin("/fiches/" + std::to_string(port) + "/retirer"), Json::object()).statut, 500);
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_fiche"), 2);
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_lien"), 1);
+}
+
+TEST(Fiches, RetraitImbriqueDansLaTransactionDeLAppelant) {
+  BaseUnivers b;
+  const auto port = b.lore("Port");
+  auto r = b.faire([&](Connexion& c) -> Resultat<void> {
+    TransactionEcriture appelant(c);
+    TRY(retirer_fiche_lore(c, b.m, port));
+    EXPECT_EQ(c.execAndGet("SELECT count(*) FROM lore_fiche").getInt(), 0);
+    return {};  // the caller gives up: its whole transaction goes, the removal with it
+  });
+  ASSERT_TRUE(r);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_fiche"), 1);
 }
 
 TEST(Fiches, CarteIlliseJamaisEcraseeParLeServeur) {

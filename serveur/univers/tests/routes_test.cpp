@@ -91,7 +91,9 @@ TEST(UniversHttp, RefusDuTransport) {
   for (const auto& c : cas) {
     const auto r = e.envoyer(c.methode, c.cible, c.corps, c.type);
     EXPECT_EQ(r.statut, c.statut) << c.nom << " : " << r.corps;
-    if (r.statut != 413) EXPECT_TRUE(type_de(r).starts_with("text/plain")) << c.nom << " : " << type_de(r);
+    if (r.statut != 413) {
+      EXPECT_TRUE(type_de(r).starts_with("text/plain")) << c.nom << " : " << type_de(r);
+    }
   }
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_ere") + e.b.entier("SELECT count(*) FROM lore_evenement") +
                 e.b.entier("SELECT count(*) FROM lore_lien"),
@@ -235,7 +237,9 @@ TEST(UniversHttp, ImportDImages) {
   for (const auto& c : cas) {
     const auto r = e.importer(c.requete, c.octets);
     EXPECT_EQ(r.statut, c.statut) << c.requete << " : " << r.corps;
-    if (c.message) EXPECT_EQ(message(r), c.message) << c.requete;
+    if (c.message) {
+      EXPECT_EQ(message(r), c.message) << c.requete;
+    }
   }
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 0);
 
