@@ -2,6 +2,8 @@
 // store, what they refuse, and the world they answer.
 #include <gtest/gtest.h>
 
+#include "noyau/journal.hpp"
+#include "serveur/univers/carte_monde.hpp"
 #include "serveur/univers/fiches.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
 
@@ -281,11 +283,21 @@ TEST(Fiches, CarteIlliseJamaisEcraseeParLeServeur) {
   const auto port = b.lore("Port");
   const std::string illisible = R"({"largeur":"large"})";
   b.carte_stockee(illisible);
+  journal::Capture journal;
   ASSERT_EQ(b.post(b.chemin("/fiches/" + std::to_string(port) + "/retirer"), Json::object()).statut, 200);
   EXPECT_EQ(b.carte_texte(), illisible);
+  EXPECT_TRUE(journal.contient("carte du monde illisible laissée telle quelle"));
   EXPECT_EQ(b.post(b.chemin("/style"), {{"image", nullptr}}).statut, 200);
   EXPECT_EQ(b.carte_texte(), illisible);
   EXPECT_EQ(b.post(b.chemin("/carte/propositions/0/oui"), Json::object()).statut, 404);
+  EXPECT_EQ(b.carte_texte(), illisible);
+  // An imported picture is kept, but the map does not take it.
+  b.faire([&](Connexion& c) {
+    return importer_image_lore(c, b.m, {"", 100, 100, "", ""}, std::string("\x89PNG\r\n\x1A\n", 8));
+  });
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), 1);
+  EXPECT_EQ(b.carte_texte(), illisible);
+  b.faire([&](Connexion& c) { return retirer_image_lore(c, b.m, 1); });
   EXPECT_EQ(b.carte_texte(), illisible);
   // Only the author's own save replaces it.
   ASSERT_EQ(b.post(b.chemin("/carte"), Json::object()).statut, 200);
