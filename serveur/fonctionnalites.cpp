@@ -12,6 +12,7 @@
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
+#include "serveur/univers/routes.hpp"
 
 namespace zarn {
 
@@ -28,6 +29,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_fichier_zarn,
     inscrire_routes_campagne,
     inscrire_routes_scenes,
+    inscrire_routes_univers,
     inscrire_routes_carte,
     inscrire_routes_idees,
     inscrire_routes_parcours,
