@@ -59,6 +59,9 @@ class Champs {
 
   // Required object, handed to a reader of its own; its refusal becomes this record's.
   const Json* objet(std::string_view cle);
+  // Any value, null when the key is absent: for fields whose absence, null and value each mean
+  // something the record's own reader decides.
+  const Json* facultatif(std::string_view cle) { return valeur(cle, false); }
 
   // The record when every field read, else the first refusal.
   template <class T>
