@@ -15,8 +15,10 @@ namespace zarn {
 namespace {
 
 // One grouped count per level; the column is chosen by the level, never by a caller's text.
+// CROSS JOIN keeps SQLite on the placements' partial index, looking each placed idea up by id:
+// left to itself it walks every idea of the manga (fifty thousand in a long story) instead.
 #define COMPTE_IDEES(colonne)                                                                  \
-  "SELECT ip." colonne ", COUNT(*) FROM idee_place ip JOIN idee i ON i.id = ip.idee_id "       \
+  "SELECT ip." colonne ", COUNT(*) FROM idee_place ip CROSS JOIN idee i ON i.id = ip.idee_id " \
   "WHERE i.manga_id = ?1 AND ip." colonne " IS NOT NULL AND i.statut NOT IN ('propose', 'ecarte') " \
   "GROUP BY ip." colonne " ORDER BY ip." colonne
 constexpr const char* SQL_COMPTE_PARTIES = COMPTE_IDEES("partie_id");

@@ -19,11 +19,12 @@ namespace {
 #define CHAPITRES_DE_ARC "SELECT id FROM chapitre WHERE arc_id = ?2"
 
 // The newest ideas placed on or under the element (?3 of them), then put back in id order: a
-// page that keeps the oldest would never show an idea written once it is full.
+// page that keeps the oldest would never show an idea written once it is full. CROSS JOIN starts
+// from the placements' indexes rather than from every idea of the manga.
 #define IDEES_NIVEAU(portee)                                                                          \
   "SELECT * FROM (SELECT i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, "     \
   "i.fiche_id, f.nom, ip.partie_id, ip.arc_id, ip.chapitre_id FROM idee_place ip "                     \
-  "JOIN idee i ON i.id = ip.idee_id LEFT JOIN fiche f ON f.id = i.fiche_id "                           \
+  "CROSS JOIN idee i ON i.id = ip.idee_id LEFT JOIN fiche f ON f.id = i.fiche_id "                     \
   "WHERE i.manga_id = ?1 AND i.statut NOT IN ('propose', 'ecarte') AND (" portee ") "                  \
   "ORDER BY i.id DESC LIMIT ?3) ORDER BY id"
 constexpr const char* SQL_IDEES_PARTIE = IDEES_NIVEAU(
@@ -33,12 +34,15 @@ constexpr const char* SQL_IDEES_CHAPITRE = IDEES_NIVEAU("ip.chapitre_id = ?2");
 #undef IDEES_NIVEAU
 
 // Births (break flag NULL), then the states: de, vers, nature, ton, chapter, flag, de id, vers id.
+// Both halves start from the chapters (the unary plus keeps SQLite off the manga's index, and
+// CROSS JOIN starts from the states): from the manga's links, a part of a long story probes
+// every link against every chapter.
 #define LIENS_NIVEAU(chapitres)                                                                     \
   "SELECT fd.nom, fv.nom, r.nature, r.ton, r.debut, NULL, r.de, r.vers FROM relation r "             \
   "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                                   \
-  "WHERE r.manga_id = ?1 AND r.debut IN (" chapitres ") "                                            \
+  "WHERE +r.manga_id = ?1 AND r.debut IN (" chapitres ") "                                           \
   "UNION ALL SELECT fd.nom, fv.nom, e.nature, e.ton, e.chapitre_id, e.rompue, r.de, r.vers "         \
-  "FROM relation_etat e JOIN relation r ON r.id = e.relation_id "                                   \
+  "FROM relation_etat e CROSS JOIN relation r ON r.id = e.relation_id "                             \
   "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                                   \
   "WHERE r.manga_id = ?1 AND e.chapitre_id IN (" chapitres ")"
 constexpr const char* SQL_LIENS_PARTIE = LIENS_NIVEAU(CHAPITRES_DE_PARTIE);
