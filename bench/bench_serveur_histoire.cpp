@@ -2,23 +2,18 @@
 // Prints "<port> <token> <manga id> <chapter id>" on its first line (the chapter is the first of
 // the middle arc, for a move loop), then serves until SIGINT or SIGTERM. Arguments: network
 // threads, pool threads.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "bench/attente_signal.hpp"
 #include "bench/histoire_routee.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  sigset_t signaux;
-  sigemptyset(&signaux);
-  sigaddset(&signaux, SIGINT);
-  sigaddset(&signaux, SIGTERM);
-  // Blocked before any thread starts, so that only sigwait sees them.
-  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+  const bench::AttenteSignal attente;
 
   http::OptionsServeur options;
   if (argc > 1) options.fils_reseau = static_cast<unsigned>(std::atoi(argv[1]));
@@ -34,8 +29,7 @@ int main(int argc, char** argv) {
   std::printf("%u %s %lld %lld\n", static_cast<unsigned>(jeton->port), jeton->jeton.c_str(),
               static_cast<long long>(histoire->h.manga_id), static_cast<long long>(histoire->h.chapitres[1000]));
   std::fflush(stdout);
-  int sig = 0;
-  sigwait(&signaux, &sig);
+  attente.attendre();
   (*serveur)->arreter();
   return 0;
 }

@@ -46,16 +46,7 @@ code="$(curl -s -o /dev/null -w '%{http_code}' -H "$cookie" "$base/monde")"
 [ "$code" = 200 ] || { echo "GET monde répond $code" >&2; exit 1; }
 
 resume() {  # wrk output -> "rate p99_ms"
-  python3 - "$1" <<'PY'
-import re, sys
-t = sys.argv[1]
-rate = float(re.search(r'Requests/sec:\s+([\d.]+)', t).group(1))
-m = re.search(r'^\s*99%\s+([\d.]+)(us|ms|s)\s*$', t, re.M)
-v = float(m.group(1)) * {'us': 0.001, 'ms': 1.0, 's': 1000.0}[m.group(2)]
-errs = re.search(r'Non-2xx or 3xx responses:\s+(\d+)', t)
-if errs: sys.stderr.write("réponses en erreur : %s\n" % errs.group(1))
-print(rate, v)
-PY
+  python3 "$racine/bench/wrk_resume.py" <<<"$1"
 }
 
 wrk -t1 -c1 -d1s -H "$cookie" "$base/monde" >/dev/null

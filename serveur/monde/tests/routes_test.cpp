@@ -10,29 +10,25 @@
 
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/http/tests/refus.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/monde/monde.hpp"
 #include "serveur/monde/niveau.hpp"
 
 using namespace zarn;
 using test::BaseHistoire;
-using test::EntetesTest;
+using test::FORME;
+using test::INTROUVABLE;
 using test::lire_json;
 
 namespace {
-
-EtatServeur etat_sur(const BaseHistoire& b) {
-  EtatServeur etat;
-  etat.base = b.base;
-  return etat;
-}
 
 // Manga 1: part 1 "Avant" holds arc 1 "Départ" (chapters 1 "Le port", 2 "La tempête"); arc 2
 // "Retour" is top-level (chapter 3 "L'île"). Rin (sheet 1) has idea 1 (draft); idea 2 is
 // proposed. Manga 2 has part 2, arc 3, chapter 4, sheet 2 and idea 3.
 struct Essai {
   BaseHistoire b;
-  test::ServeurEssai s{routeur_api(etat_sur(b))};
+  test::ServeurEssai s{routeur_api(b.etat_serveur())};
 
   Essai() {
     const auto m = b.manga("Essai");
@@ -266,18 +262,8 @@ TEST(MondeHttp, PlaceDUneIdee) {
 }
 
 TEST(MondeHttp, Refus) {
-  struct Cas {
-    const char* nom;
-    const char* methode;
-    const char* cible;
-    const char* corps;  // nullptr: no body and no content type
-    int statut;
-    const char* message;  // JSON message, or the start of the plain text
-  };
-  constexpr const char* INTROUVABLE = "Cet élément n'existe pas ou plus.";
-  constexpr const char* FORME = "Failed to deserialize the JSON body into the target type";
   constexpr const char* ETOILE = "Cette étoile n'existe pas.";
-  const std::vector<Cas> cas{
+  const std::vector<test::CasRefus> cas{
       // The map.
       {"carte d'un manga inconnu", "GET", "/api/mangas/9/monde", nullptr, 404, INTROUVABLE},
       {"partie sans titre", "POST", "/api/mangas/1/monde/parties", R"({"titre":" \t"})", 422,
@@ -373,21 +359,7 @@ TEST(MondeHttp, Refus) {
   e.post("/api/mangas/1/idees/1/place", R"({"place":{"niveau":"chapitre","id":1}})");
   e.post("/api/mangas/1/monde/curseur", R"({"chapitre_id":2})");
   const std::string avant = etat();
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    EntetesTest entetes;
-    if (c.corps != nullptr && *c.corps) entetes.emplace_back("Content-Type", "application/json");
-    auto r = e.s.envoyer(e.s.requete(c.methode, c.cible, c.corps ? c.corps : "", entetes));
-    EXPECT_EQ(r.statut, c.statut) << r.corps;
-    if (type_de(r) == "application/json") {
-      auto j = lire_json(r.corps);
-      EXPECT_EQ(j.value("code", ""), c.statut == 404 ? "introuvable" : "refuse");
-      EXPECT_EQ(j.value("message", ""), c.message);
-    } else {
-      EXPECT_EQ(type_de(r), "text/plain; charset=utf-8");
-      EXPECT_EQ(r.corps.rfind(c.message, 0), 0u) << r.corps;
-    }
-  }
+  test::verifier_refus(e.s, cas);
   // Nothing of it was written.
   EXPECT_EQ(etat(), avant);
 }
