@@ -27,7 +27,7 @@ void ecrire_json(std::string& s, N n) {
   s.append(tampon, fin);
 }
 
-// A keyed value is written as its key.
+// A value of a keyed enumeration: its key.
 template <EnumerationCles E>
 void ecrire_json(std::string& s, E valeur) {
   json::ajouter_texte(s, cle(valeur));

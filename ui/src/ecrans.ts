@@ -22,6 +22,9 @@ export const ECRANS: Registre = {
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
+  Histoire: { titre: 'ecran.histoire', module: () => import('./campagne/ecran_histoire') },
+  MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
+  Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {
