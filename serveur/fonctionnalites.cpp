@@ -4,8 +4,10 @@
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/histoire/routes.hpp"
+#include "serveur/idees/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
+#include "serveur/parcours/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
@@ -27,6 +29,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_campagne,
     inscrire_routes_scenes,
     inscrire_routes_carte,
+    inscrire_routes_idees,
+    inscrire_routes_parcours,
 };
 
 }  // namespace

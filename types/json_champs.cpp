@@ -6,6 +6,17 @@ namespace {
 const Json VIDE = Json::object();
 }
 
+tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::initializer_list<std::string_view> noms) {
+  if (!valeur.is_array()) return valeur;
+  if (valeur.size() > noms.size())
+    return tl::unexpected("au plus " + std::to_string(noms.size()) + " valeurs attendues, " +
+                          std::to_string(valeur.size()) + " reçues");
+  Json objet = Json::object();
+  auto nom = noms.begin();
+  for (const auto& v : valeur) objet[std::string(*nom++)] = v;
+  return objet;
+}
+
 Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
   if (!valeur.is_object()) refuser("objet JSON attendu");
 }

@@ -6,6 +6,7 @@
 // given only when every field read.
 #include <concepts>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@
 #include "types/json.hpp"
 
 namespace zarn::json {
+
+// A record may also come as the array of its values in declaration order: that array as the
+// object of those names (values missing at the end are absent members); any other value as it
+// is. More values than names are refused.
+tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::initializer_list<std::string_view> noms);
 
 class Champs {
  public:
@@ -59,6 +65,8 @@ class Champs {
 
   // Required object, handed to a reader of its own; its refusal becomes this record's.
   const Json* objet(std::string_view cle);
+  // Required value of any kind, for a reader of its own; nothing when missing (refused).
+  const Json* requis(std::string_view cle) { return valeur(cle, true); }
   // Any value, null when the key is absent: for fields whose absence, null and value each mean
   // something the record's own reader decides.
   const Json* facultatif(std::string_view cle) { return valeur(cle, false); }

@@ -14,8 +14,8 @@ using http::Requete;
 namespace {
 
 // The write and the reload of the map under one hold of the lock, so that no other write falls
-// between them. The views of this screen are written in one pass: a long story's map is a
-// megabyte.
+// between them. The views of this screen are written in one pass (repondre_direct): a long
+// story's map is a megabyte.
 template <class Ecriture>
 ReponseHttp carte_apres(const BasePartagee& base, std::int64_t manga, Ecriture&& ecrire) {
   return repondre_direct(avec_base(base, [&](Connexion& c) -> Resultat<Cartographie> {

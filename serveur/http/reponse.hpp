@@ -60,8 +60,8 @@ ReponseHttp repondre(const Resultat<T>& r, std::uint16_t statut = 200) {
 }
 ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r);
 
-// A view written in one pass (its ecrire_json, types/json_direct.hpp), or the error: for views
-// too large to build as a JSON value first. Call it once the lock is released.
+// A view written in one pass through its ecrire_json (types/json_direct.hpp), or the error; the
+// text is written after the lock is released.
 template <class T>
 ReponseHttp repondre_direct(const Resultat<T>& r) {
   if (!r) return reponse_erreur(r.error());

@@ -1,5 +1,6 @@
 #include "serveur/http/requete.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -65,7 +66,10 @@ std::optional<std::int64_t> entier_decimal(std::string_view texte) {
   std::int64_t n = 0;
   const char* debut = texte.data();
   const char* fin = texte.data() + texte.size();
-  if (debut != fin && *debut == '+') ++debut;
+  if (debut != fin && *debut == '+') {
+    ++debut;
+    if (debut != fin && *debut == '-') return std::nullopt;  // one sign at most
+  }
   auto [p, ec] = std::from_chars(debut, fin, n);
   if (debut == fin || ec != std::errc{} || p != fin) return std::nullopt;
   return n;
@@ -109,6 +113,28 @@ Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom) {
     return tl::unexpected(
         refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": invalid digit found in string"));
   return *n;
+}
+
+Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, std::uint64_t defaut) {
+  auto v = parametre_unique(r, nom);
+  if (!v) return tl::unexpected(std::move(v.error()));
+  if (!*v) return defaut;
+  const std::string& texte = **v;
+  const char* debut = texte.data();
+  const char* fin = texte.data() + texte.size();
+  if (debut != fin && *debut == '+') ++debut;
+  const char* raison = nullptr;
+  std::uint64_t n = 0;
+  if (debut == fin) {
+    raison = "cannot parse integer from empty string";
+  } else if (!std::all_of(debut, fin, [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    raison = "invalid digit found in string";
+  } else if (std::from_chars(debut, fin, n).ec != std::errc{}) {
+    raison = "number too large to fit in target type";
+  }
+  if (raison)
+    return tl::unexpected(refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": " + raison));
+  return n;
 }
 
 Extrait<json::Json> corps_json(const Requete& r) {

@@ -64,6 +64,10 @@ Extrait<std::string> parametre_requis(const Requete& r, std::string_view nom);
 // One required query parameter read by entier_decimal; 400 when it does not convert.
 Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom);
 
+// One optional query parameter as an unsigned 64-bit decimal integer (digits only, an optional
+// leading "+"), the default when absent; 400 when it is repeated or does not convert.
+Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, std::uint64_t defaut);
+
 // The body as JSON: 415 without a JSON content type, 400 when the text is not JSON (or holds a
 // duplicate key).
 Extrait<json::Json> corps_json(const Requete& r);

@@ -98,7 +98,9 @@ struct BaseProjets {
   }
 };
 
-inline json::Json corps_json(const ReponseHttp& r) {
+// The body of a reply, from a handler (ReponseHttp) or through a socket (ReponseTest).
+template <class Reponse>
+json::Json corps_json(const Reponse& r) {
   auto j = json::lire(r.corps);
   if (!j) throw std::runtime_error("réponse non JSON : " + r.corps);
   return *j;
@@ -110,13 +112,15 @@ inline json::Json lire_json(std::string_view texte) {
   return *j;
 }
 
-inline std::string type_contenu(const ReponseHttp& r) {
+template <class Reponse>
+std::string type_contenu(const Reponse& r) {
   const auto* t = r.entete("content-type");
   return t ? *t : std::string();
 }
 
 // The JSON error reply of a refusal, as the author sees it.
-inline void attendre_erreur(const ReponseHttp& r, int statut, const std::string& code, const std::string& message) {
+template <class Reponse>
+void attendre_erreur(const Reponse& r, int statut, const std::string& code, const std::string& message) {
   EXPECT_EQ(r.statut, statut) << r.corps;
   EXPECT_EQ(type_contenu(r), "application/json");
   auto j = corps_json(r);
