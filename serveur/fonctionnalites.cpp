@@ -8,6 +8,7 @@
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
+#include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
@@ -24,6 +25,7 @@ using Inscription = void (*)(http::Routeur&, const EtatServeur&);
 constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_projets,
     inscrire_routes_histoire,
+    inscrire_routes_monde,
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
