@@ -11,6 +11,7 @@
 #include "serveur/memoire/requetes_contexte.hpp"
 #include "serveur/memoire/situation.hpp"
 #include "serveur/memoire/texte_borne.hpp"
+#include "serveur/memoire/univers.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
 #include "types/pouvoir/prompt.hpp"
@@ -134,6 +135,8 @@ Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const 
   TRY(sections_essentiel_et_arcs(c, manga_id, borne, arcs, resumes, part(budget, PLAFOND_ESSENTIEL)));
   ligne_autres_noms(borne, fiches, idees_par_fiche, fiches_montrees);
   if (fiches.empty()) ajouter_ligne_bornee(borne, "Fiches : aucune pour l'instant.");
+
+  for (const auto& ligne : TRY(section_univers(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
 
   for (const auto& ligne : TRY(lignes_pouvoirs(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
   return std::move(borne.texte);
