@@ -236,6 +236,26 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
   return h;
 }
 
+Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre) {
+  static constexpr std::string_view CLASSES[] = {"personnages", "monde", "pouvoirs", "chronologie", "regles"};
+  TransactionEcriture transaction(c);
+  SQLite::Statement fait(c,
+                         "INSERT INTO fait (manga_id, classe, texte, origine, statut, source) "
+                         "VALUES (?1, ?2, ?3, 'auteur', ?4, ?5)");
+  for (int i = 0; i < nombre; ++i) {
+    std::string texte = "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
+    if (i % 1000 == 500) texte += " La lame d'obsidienne en est la preuve.";
+    fait.bind(1, manga_id);
+    fait.bind(2, std::string(CLASSES[static_cast<std::size_t>(i) % 5]));
+    fait.bind(3, texte);
+    fait.bind(4, i % 10 == 9 ? "propose" : "canon");
+    fait.bind(5, i % 3 == 0 ? "chapitre " + std::to_string(i % 2000 + 1) : std::string());
+    inserer(c, fait);
+  }
+  transaction.valider();
+  return {};
+}
+
 Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre) {
   static constexpr std::string_view MOTS[] = {
       "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",

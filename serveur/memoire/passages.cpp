@@ -30,7 +30,8 @@ const std::array<std::string_view, 130> MOTS_VIDES{
 
 namespace {
 
-// The focused search binds the cited sheets as one JSON array, so its text stays constant.
+// The focused search binds the cited sheets as one JSON array, so its text stays constant. The
+// rowid test comes before the project's: it drops most matches without reading their row.
 constexpr const char* SQL_CHERCHE =
     "SELECT rowid, titre, texte,\n"
     "                snippet(cherche, -1, char(2), char(3), '…', 16),\n"
@@ -41,12 +42,12 @@ constexpr const char* SQL_CHERCHE_FICHES =
     "SELECT rowid, titre, texte,\n"
     "                    snippet(cherche, -1, char(2), char(3), '…', 16),\n"
     "                    bm25(cherche, 4.0, 1.0) AS rang\n"
-    "             FROM cherche WHERE cherche MATCH ?1 AND manga_id = ?2 AND +rowid IN (\n"
+    "             FROM cherche WHERE cherche MATCH ?1 AND +rowid IN (\n"
     "                 SELECT id * 16 + 1 FROM idee WHERE fiche_id IN (SELECT value FROM json_each(?3))\n"
     "                 UNION ALL SELECT id * 16 + 3 FROM relation\n"
     "                   WHERE de IN (SELECT value FROM json_each(?3)) OR vers IN (SELECT value FROM json_each(?3))\n"
     "                 UNION ALL SELECT id * 16 + 5 FROM resume WHERE fiche_id IN (SELECT value FROM json_each(?3)))\n"
-    "             ORDER BY rang LIMIT 15";
+    "             AND manga_id = ?2 ORDER BY rang LIMIT 15";
 constexpr const char* SQL_CURSEUR = "SELECT chapitre_id FROM curseur WHERE manga_id = ?1";
 
 constexpr std::int64_t LIMITE_GLOBALE = 40;
