@@ -36,8 +36,6 @@ constexpr std::size_t PLAFOND_ESSENTIEL = 90;
 
 std::size_t part(std::size_t budget, std::size_t pourcent) { return budget * pourcent / 100; }
 
-std::size_t reste(const TexteBorne& borne) { return borne.limite > borne.utilises ? borne.limite - borne.utilises : 0; }
-
 // Each line of the text through ajouter_ligne_bornee; a refused line does not stop the next.
 void offrir_lignes(TexteBorne& borne, std::string_view texte) {
   while (!texte.empty()) {

@@ -31,8 +31,6 @@ struct GroupeNoms {
 constexpr std::array<GroupeNoms, 2> GROUPES_NOMS{{{GenreFiche::Personnage, "Autres personnages"},
                                                   {GenreFiche::Univers, "Autres fiches d'univers"}}};
 
-std::size_t reste(const TexteBorne& borne) { return borne.limite > borne.utilises ? borne.limite - borne.utilises : 0; }
-
 }  // namespace
 
 Resultat<std::vector<MotAuteur>> essentiel_auteur(Connexion& c, std::int64_t manga_id) {
