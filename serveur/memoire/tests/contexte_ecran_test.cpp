@@ -196,7 +196,7 @@ TEST(ContexteEcran, JamaisAuDelaDuBudget) {
            "INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES (1, 'personnages', 'Rin a peur "
            "de la lame numéro " + std::to_string(i) + "', 'auteur', 'canon');";
   b.sql(sql);
-  const Regard regard{Place{NiveauPlace::Chapitre, 1}, {1, 2, 3}, "lame"};
+  const Regard regard{Place{NiveauPlace::Chapitre, 1}, {1, 3}, "lame"};  // Kai is a close character
   for (std::size_t budget : {0u, 1u, 2u, 10u, 40u, 41u, 100u, 250u, 500u, 999u, 1000u, 2000u, 4000u, 6000u, 12000u}) {
     SCOPED_TRACE(budget);
     const auto texte = contexte(b, regard, budget);
@@ -204,6 +204,14 @@ TEST(ContexteEcran, JamaisAuDelaDuBudget) {
     EXPECT_TRUE(texte.empty() || texte.ends_with('\n'));
     EXPECT_LE(caracteres(section(texte, "## Passages")), budget * 30 / 100);
     EXPECT_LE(caracteres(section(texte, "## La Bible")), budget * 12 / 100);
+    // Ceilings compare the running total: where a section ends against its share of B.
+    const auto fin_de = [&](std::string_view titre) {
+      const auto s = section(texte, titre);
+      return s.empty() ? 0 : caracteres(texte.substr(0, texte.find(s) + s.size()));
+    };
+    EXPECT_LE(fin_de("## Les personnages proches"), budget * 75 / 100);
+    EXPECT_LE(fin_de("## Les arcs"), budget * 90 / 100);
+    if (budget == 12000u) EXPECT_GT(fin_de("## Les personnages proches"), 0u);
   }
   // The outline stops at its first refused line, and the empty line after it still comes.
   const auto texte = contexte(b, Regard{Place{NiveauPlace::Chapitre, 2}, {}, ""}, 1200);
