@@ -211,7 +211,9 @@ TEST(ContexteEcran, JamaisAuDelaDuBudget) {
     };
     EXPECT_LE(fin_de("## Les personnages proches"), budget * 75 / 100);
     EXPECT_LE(fin_de("## Les arcs"), budget * 90 / 100);
-    if (budget == 12000u) EXPECT_GT(fin_de("## Les personnages proches"), 0u);
+    if (budget == 12000u) {
+      EXPECT_GT(fin_de("## Les personnages proches"), 0u);
+    }
   }
   // The outline stops at its first refused line, and the empty line after it still comes.
   const auto texte = contexte(b, Regard{Place{NiveauPlace::Chapitre, 2}, {}, ""}, 1200);
