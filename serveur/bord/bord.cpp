@@ -22,10 +22,18 @@ constexpr const char* SQL_DERNIERE =
     "SELECT id, jour FROM seance WHERE manga_id = ?1 AND etat = 'fermee'\n"
     "ORDER BY id DESC LIMIT 1";
 constexpr const char* SQL_IDEES_SEANCE = "SELECT texte FROM idee WHERE seance_id = ?1 ORDER BY id";
+// The kept ideas as three ranges of one status each, merged from their index in id order: the
+// five newest are reached without sorting every idea of the project.
+#define RECENTS_DE(statut) "SELECT id, texte, fiche_id FROM idee WHERE manga_id = ?1 AND statut = '" statut "'"
 constexpr const char* SQL_RECENTS =
-    "SELECT i.texte, f.nom, f.id FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id\n"
-    "WHERE i.manga_id = ?1 AND i.statut IN ('brouillon', 'canon', 'reserve')\n"
-    "ORDER BY i.id DESC LIMIT 5";
+    "SELECT i.texte, f.nom, f.id FROM (" RECENTS_DE("brouillon") " UNION ALL " RECENTS_DE("canon") " UNION ALL " RECENTS_DE(
+        "reserve") " ORDER BY id DESC LIMIT 5) i\n"
+                   "LEFT JOIN fiche f ON f.id = i.fiche_id ORDER BY i.id DESC";
+#undef RECENTS_DE
+// The reserve is counted, and only its newest texts are read: it may hold thousands of ideas.
+constexpr const char* SQL_RESERVE = "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut = 'reserve'";
+constexpr const char* SQL_TEXTES_RESERVE =
+    "SELECT texte FROM idee WHERE manga_id = ?1 AND statut = 'reserve' ORDER BY id DESC LIMIT ?2";
 
 constexpr std::size_t LIGNES_DERNIERE = 3;
 constexpr std::size_t TEXTES_RESERVE = 3;
@@ -82,6 +90,15 @@ Resultat<std::vector<Recent>> idees_recentes(Connexion& c, std::int64_t manga_id
     if (const auto id = st.getColumn(2); !id.isNull()) r.fiche_id = id.getInt64();
   }
   return recents;
+}
+
+Resultat<std::vector<std::string>> textes_reserve(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_TEXTES_RESERVE);
+  st.bind(1, manga_id);
+  st.bind(2, static_cast<std::int64_t>(TEXTES_RESERVE));
+  std::vector<std::string> textes;
+  while (st.executeStep()) textes.push_back(st.getColumn(0).getString());
+  return textes;
 }
 
 }  // namespace
@@ -184,14 +201,14 @@ Resultat<TableauDeBord> charger_bord(Connexion& c, std::int64_t manga_id) {
   const auto ouverte = TRY(lire_seance_ouverte(c, manga_id));
   SituationBord situation;
   if (ouverte) situation.carnet = TRY(idees_ou(c, IdeesOu::CarnetDeSeance, ouverte->id)).size();
-  const auto reserve = TRY(idees_ou(c, IdeesOu::ReserveDuManga, manga_id));
+  situation.reserve = TRY(compter_lignes(c, SQL_RESERVE, manga_id));
 
   TableauDeBord t;
   t.chiffres.idees = TRY(compter_lignes(c, SQL_IDEES, manga_id));
   t.chiffres.fiches = TRY(compter_lignes(c, SQL_FICHES, manga_id));
   t.chiffres.seances = TRY(compter_lignes(c, SQL_SEANCES, manga_id));
   situation.idees = t.chiffres.idees;
-  situation.reserve = t.idees_en_reserve = reserve.size();
+  t.idees_en_reserve = situation.reserve;
 
   const auto etapes = etapes_du_bord(parcours.chapitres);
   t.points = points_importants(parcours.chapitres);
@@ -200,8 +217,7 @@ Resultat<TableauDeBord> charger_bord(Connexion& c, std::int64_t manga_id) {
   t.derniere = TRY(derniere_seance(c, manga_id));
   t.prochaine = prochaine_etape(situation, parcours.chapitres, etapes);
   t.recents = TRY(idees_recentes(c, manga_id));
-  for (auto i = reserve.rbegin(); i != reserve.rend() && t.reserve.size() < TEXTES_RESERVE; ++i)
-    t.reserve.push_back(i->texte);
+  t.reserve = TRY(textes_reserve(c, manga_id));
   return t;
 }
 

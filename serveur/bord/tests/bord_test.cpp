@@ -101,10 +101,15 @@ TEST(Bord, PointsRecentsEtReserve) {
   for (const auto& q : t.questions) ouvertes.push_back(q.rang);
   EXPECT_EQ(ouvertes, (std::vector<std::uint64_t>{2, 4, 14}));
 
-  // Kept ideas with a sheet show it, newest first.
+  // Kept ideas with a sheet show it; the statuses mix, newest first.
   b.idee(m, "Filée", "brouillon", kenji);
-  const auto recent = bord_de(b, m).recents.front();
-  EXPECT_EQ(texte_json(recent), R"({"texte":"Filée","fiche":"Kenji","fiche_id":)" + std::to_string(kenji) + "}");
+  b.idee(m, "Reprise", "carnet");
+  b.idee(m, "Établie", "canon");
+  const auto recents = bord_de(b, m).recents;
+  EXPECT_EQ(texte_json(recents[1]), R"({"texte":"Filée","fiche":"Kenji","fiche_id":)" + std::to_string(kenji) + "}");
+  std::vector<std::string> textes;
+  for (const auto& r : recents) textes.push_back(r.texte);
+  EXPECT_EQ(textes, (std::vector<std::string>{"Établie", "Filée", "Réserve 5", "Réserve 4", "Réserve 3"}));
 }
 
 // The statements do not grow with the project: only an open session and a last closed one add
