@@ -331,6 +331,7 @@ describe('English', () => {
     await page.evaluate((id) => (location.hash = `#/m/${id}/profil`), m.id);
     await page.getByRole('heading', { name: 'Project sheet' }).waitFor();
     expect(await page.textContent('#ecran')).toContain('Main ideas');
-    expect(await page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Projects');
+    // The project sheet leads back to the project's dashboard.
+    expect(await page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Dashboard');
   });
 });

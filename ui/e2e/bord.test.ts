@@ -6,7 +6,8 @@ import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 
 async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
-  const r = data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
+  const r =
+    data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
   expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
   return (await r.json()) as T;
 }
@@ -68,7 +69,9 @@ describe('dashboard', () => {
     await capturer(page, 'bord', 'seance-ouverte');
 
     // Filed to the reserve, the session closes: the path's first step comes next.
-    expect(await api(page, zarn, `/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee.id, rangement: { vers: 'reserve' } }])).toBe(1);
+    expect(await api(page, zarn, `/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee.id, rangement: { vers: 'reserve' } }])).toBe(
+      1,
+    );
     await page.reload();
     await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
     expect(await prochaine(page).textContent()).toContain("Qu'est-ce qui ne va pas chez ton héros au début ?");

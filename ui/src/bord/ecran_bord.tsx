@@ -1,4 +1,4 @@
-import { createResource, createSignal, For, Match, Show, Switch } from 'solid-js';
+import { createResource, createSignal, For, Show } from 'solid-js';
 import {
   demander_conseil,
   lire_apercu,
@@ -10,7 +10,7 @@ import {
 } from '../api/bord';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
-import { Introuvable } from '../coquille/introuvable';
+import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { ecrire_route, type Id, type Route } from '../routes';
@@ -49,37 +49,11 @@ export default function EcranBord(props: { route: RouteDe<'Manga'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
   const [lu, { refetch }] = createResource(m, lire);
-  const erreur = () => {
-    const r = lu();
-    return r && !r.ok ? r.erreur : undefined;
-  };
-  const valeur = () => {
-    const r = lu();
-    return r?.ok ? r.valeur : undefined;
-  };
   return (
     <section class="bord">
-      <Switch>
-        <Match when={valeur()}>{(v) => <Bord m={m()} bord={v().bord} apercu={v().apercu} />}</Match>
-        <Match when={erreur()?.code === 'introuvable'}>
-          <Introuvable />
-        </Match>
-        <Match when={erreur()}>
-          {(e) => (
-            <div>
-              <p class="erreur" role="alert">
-                {e().message}
-              </p>
-              <button type="button" class="discret" onClick={() => void refetch()}>
-                {z.t('commun.reessayer')}
-              </button>
-            </div>
-          )}
-        </Match>
-        <Match when={true}>
-          <p class="ecran-attente">{z.t('commun.chargement')}</p>
-        </Match>
-      </Switch>
+      <AvecLecture lu={lu} recharger={() => void refetch()}>
+        {(v) => <Bord m={m()} bord={v().bord} apercu={v().apercu} />}
+      </AvecLecture>
     </section>
   );
 }
