@@ -41,4 +41,8 @@ Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre);
 // character, scene or keyword, so the classifier goes through every table for them.
 Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre);
 
+// Work sessions: `fermees` filed ones of `idees_par_seance` ideas each (kept, in reserve or
+// discarded, as filing leaves them), then one open session whose notebook holds `carnet` ideas.
+Resultat<void> ajouter_seances(Connexion& c, std::int64_t manga_id, int fermees, int idees_par_seance, int carnet);
+
 }  // namespace zarn::banc
