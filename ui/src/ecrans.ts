@@ -21,6 +21,8 @@ export const ECRANS: Registre = {
   Accueil: { titre: 'ecran.accueil', module: async () => accueil },
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
+  Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },
+  Portrait: { titre: 'ecran.portrait', module: () => import('./personnages/ecran_portrait') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
 };
 

@@ -1,0 +1,79 @@
+import { For } from 'solid-js';
+import { TONS, type Ton } from '../api/personnages';
+import { utiliser_zarn } from '../contexte';
+import type { Id } from '../routes';
+import type { ChapitreFrise } from './chronologie';
+
+// The six tones as radio buttons, each with its colour.
+export function ChoixTon(props: { nom: string; legende: string; choisi: Ton; choisir: (t: Ton) => void }) {
+  const z = utiliser_zarn();
+  return (
+    <fieldset class="choix-ton">
+      <legend>{props.legende}</legend>
+      <div class="choix-ton-liste">
+        <For each={TONS}>
+          {(t) => (
+            <label class="pastille-ton" data-ton={t}>
+              <input type="radio" name={props.nom} value={t} checked={props.choisi === t} onChange={() => props.choisir(t)} />
+              <span class="pastille-ton-couleur" aria-hidden="true" />
+              <span>{z.t(`perso.ton.${t}`)}</span>
+            </label>
+          )}
+        </For>
+      </div>
+    </fieldset>
+  );
+}
+
+// A chapter of the story, or none: `aucun` names the empty choice ("Depuis le début", "Choisis…").
+export function ChoixChapitre(props: {
+  id: string;
+  libelle: string;
+  chapitres: ChapitreFrise[];
+  choisi: Id | null;
+  aucun: string;
+  choisir: (c: Id | null) => void;
+}) {
+  const z = utiliser_zarn();
+  return (
+    <label class="champ">
+      <span>{props.libelle}</span>
+      <select id={props.id} value={props.choisi ?? ''} onChange={(e) => props.choisir(e.currentTarget.value || null)}>
+        <option value="">{props.aucun}</option>
+        <For each={props.chapitres}>
+          {(c) => (
+            <option value={c.id} selected={c.id === props.choisi}>
+              {z.t('perso.frise.chapitre', { numero: c.numero, titre: c.titre })}
+            </option>
+          )}
+        </For>
+      </select>
+    </label>
+  );
+}
+
+// The tone legend: touching a tone hides or shows its links.
+export function LegendeTons(props: { caches: ReadonlySet<Ton>; basculer: (t: Ton) => void }) {
+  const z = utiliser_zarn();
+  return (
+    <div class="legende-tons" role="group" aria-label={z.t('perso.reseau.legende')}>
+      <For each={TONS}>
+        {(t) => (
+          <button
+            type="button"
+            class="ton-legende discret"
+            data-ton={t}
+            aria-pressed={!props.caches.has(t)}
+            onClick={() => {
+              z.jouer_son(4);
+              props.basculer(t);
+            }}
+          >
+            <span class="pastille-ton-couleur" aria-hidden="true" />
+            {z.t(`perso.ton.${t}`)}
+          </button>
+        )}
+      </For>
+    </div>
+  );
+}

@@ -1,0 +1,117 @@
+import { createSignal, For, Show } from 'solid-js';
+import { relier, type CartePersonnage, type Ton } from '../api/personnages';
+import { utiliser_zarn } from '../contexte';
+import { oublier_brouillons } from '../ponts';
+import type { Id } from '../routes';
+import { ChoixChapitre, ChoixTon } from './champs';
+import type { ChapitreFrise } from './chronologie';
+import type { Ecrire } from './ecran_personnages';
+import { refus_relier } from './formulaires';
+
+// "Relier deux personnages": two characters, a tone, the link in a few words, and where it is born.
+export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres: ChapitreFrise[]; ecrire: Ecrire }) {
+  const z = utiliser_zarn();
+  const [de, poser_de] = createSignal<Id | null>(null);
+  const [vers, poser_vers] = createSignal<Id | null>(null);
+  const [ton, poser_ton] = createSignal<Ton>('neutre');
+  const [nature, poser_nature] = createSignal('');
+  const [debut, poser_debut] = createSignal<Id | null>(null);
+  const [detail, poser_detail] = createSignal('');
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const [occupe, poser_occupe] = createSignal(false);
+  let formulaire: HTMLFormElement | undefined;
+
+  const nom = (id: Id | null) => props.personnages.find((p) => p.fiche.id === id)?.fiche.nom ?? '';
+
+  const envoyer = async () => {
+    const refus = refus_relier({ de: de(), vers: vers(), nature: nature() });
+    if (refus) {
+      poser_erreur(z.t(refus));
+      z.jouer_son(6);
+      return;
+    }
+    poser_erreur(null);
+    poser_occupe(true);
+    const lien = { de: de()!, vers: vers()!, nature: nature().trim(), detail: detail().trim(), ton: ton(), debut: debut() };
+    const fait = z.t('perso.relier.fait', { de: nom(lien.de), vers: nom(lien.vers) });
+    const e = await props.ecrire(() => relier(props.m, lien), fait);
+    poser_occupe(false);
+    if (e) {
+      poser_erreur(e.message);
+      return;
+    }
+    oublier_brouillons(formulaire);
+    poser_de(null);
+    poser_vers(null);
+    poser_nature('');
+    poser_detail('');
+    poser_debut(null);
+    poser_ton('neutre');
+  };
+
+  const choix_perso = (id: string, libelle: string, valeur: () => Id | null, poser: (v: Id | null) => void) => (
+    <label class="champ">
+      <span>{libelle}</span>
+      <select id={id} value={valeur() ?? ''} onChange={(e) => poser(e.currentTarget.value || null)}>
+        <option value="">{z.t('perso.relier.choisir')}</option>
+        <For each={props.personnages}>
+          {(p) => (
+            <option value={p.fiche.id} selected={p.fiche.id === valeur()}>
+              {p.fiche.nom}
+            </option>
+          )}
+        </For>
+      </select>
+    </label>
+  );
+
+  return (
+    <form
+      ref={formulaire}
+      class="boite relier"
+      aria-labelledby="relier-titre"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void envoyer();
+      }}
+    >
+      <h2 id="relier-titre">{z.t('perso.relier.titre')}</h2>
+      <div class="relier-deux">
+        {choix_perso('relier-de', z.t('perso.relier.premier'), de, poser_de)}
+        {choix_perso('relier-vers', z.t('perso.relier.second'), vers, poser_vers)}
+      </div>
+      <ChoixTon nom="relier-ton" legende={z.t('perso.relier.ton')} choisi={ton()} choisir={poser_ton} />
+      <label class="champ">
+        <span>{z.t('perso.relier.nature')}</span>
+        <input
+          id="relier-nature"
+          type="text"
+          maxlength="200"
+          placeholder={z.t('perso.relier.exemple')}
+          value={nature()}
+          onInput={(e) => poser_nature(e.currentTarget.value)}
+        />
+      </label>
+      <ChoixChapitre
+        id="relier-debut"
+        libelle={z.t('perso.relier.debut')}
+        chapitres={props.chapitres}
+        choisi={debut()}
+        aucun={z.t('perso.relier.depuis_debut')}
+        choisir={poser_debut}
+      />
+      <label class="champ">
+        <span>{z.t('perso.relier.detail')}</span>
+        <textarea id="relier-detail" rows="2" value={detail()} onInput={(e) => poser_detail(e.currentTarget.value)} />
+      </label>
+      <Show when={erreur()}>
+        <p class="erreur" role="alert">
+          {erreur()}
+        </p>
+      </Show>
+      <button type="submit" class="pressable" disabled={occupe()}>
+        {z.t('perso.relier.envoyer')}
+      </button>
+    </form>
+  );
+}
