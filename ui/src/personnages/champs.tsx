@@ -36,8 +36,8 @@ export function ChoixChapitre(props: {
 }) {
   const z = utiliser_zarn();
   return (
-    <label class="champ">
-      <span>{props.libelle}</span>
+    <div class="champ">
+      <label for={props.id}>{props.libelle}</label>
       <select id={props.id} value={props.choisi ?? ''} onChange={(e) => props.choisir(e.currentTarget.value || null)}>
         <option value="">{props.aucun}</option>
         <For each={props.chapitres}>
@@ -48,7 +48,7 @@ export function ChoixChapitre(props: {
           )}
         </For>
       </select>
-    </label>
+    </div>
   );
 }
 

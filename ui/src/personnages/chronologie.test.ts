@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { Arc, Relation } from '../api/personnages';
-import { chapitres_en_ordre, index_chapitres, lien_a_la_fin, lien_au_chapitre, lire_numero_chapitre, position_suivante, type Position } from './chronologie';
+import {
+  chapitres_en_ordre,
+  index_chapitres,
+  lien_a_la_fin,
+  lien_au_chapitre,
+  lire_numero_chapitre,
+  position_suivante,
+  type Position,
+} from './chronologie';
 
 // Two arcs: chapters 1 to 4, then 5 to 10 (ids "c1" to "c10").
 const ARCS: Arc[] = [
@@ -89,6 +97,11 @@ describe('"Aller au chapitre n°"', () => {
   });
 
   it('plays chapter after chapter, then stops at the end', () => {
-    expect([position_suivante(0, 3), position_suivante(1, 3), position_suivante(2, 3), position_suivante(null, 3)]).toEqual([1, 2, null, undefined]);
+    expect([position_suivante(0, 3), position_suivante(1, 3), position_suivante(2, 3), position_suivante(null, 3)]).toEqual([
+      1,
+      2,
+      null,
+      undefined,
+    ]);
   });
 });

@@ -15,7 +15,8 @@ export type Position = number | null;
 
 export function chapitres_en_ordre(arcs: readonly Arc[]): ChapitreFrise[] {
   const r: ChapitreFrise[] = [];
-  for (const a of arcs) for (const c of a.chapitres) r.push({ id: c.id, titre: c.titre, arc_id: a.id, arc_titre: a.titre, numero: r.length + 1 });
+  for (const a of arcs)
+    for (const c of a.chapitres) r.push({ id: c.id, titre: c.titre, arc_id: a.id, arc_titre: a.titre, numero: r.length + 1 });
   return r;
 }
 

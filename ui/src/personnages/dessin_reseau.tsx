@@ -336,7 +336,12 @@ export function DessinReseau(props: {
     if (pointeurs.size === 2) {
       const [a, b] = [...pointeurs.values()];
       if (geste?.sorte === 'noeud') d = tenir(d, geste.i, null);
-      geste = { sorte: 'pince', ecart0: Math.hypot(a.x - b.x, a.y - b.y) || 1, vue0: vue, milieu: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 } };
+      geste = {
+        sorte: 'pince',
+        ecart0: Math.hypot(a.x - b.x, a.y - b.y) || 1,
+        vue0: vue,
+        milieu: { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 },
+      };
       return;
     }
     const i = noeud_touche(d, vers_monde(vue, p), 4 / vue.echelle);

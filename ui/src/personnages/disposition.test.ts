@@ -33,15 +33,37 @@ describe('the layout step', () => {
   it('separates overlapping nodes, then settles and stays still', () => {
     // Two on the same spot, a third half over them; large enough that repulsion alone leaves
     // them overlapping.
-    const { d, pas } = jusqu_a_pose(placer([[0, 0], [0, 0], [10, 5]], [], undefined, 125));
+    const { d, pas } = jusqu_a_pose(
+      placer(
+        [
+          [0, 0],
+          [0, 0],
+          [10, 5],
+        ],
+        [],
+        undefined,
+        125,
+      ),
+    );
     expect(pas).toBeLessThan(2000);
-    for (const [a, b] of [[0, 1], [0, 2], [1, 2]]) expect(distance(d, a, b)).toBeGreaterThan(125 + 125 + REGLES.marge_collision - 1);
+    for (const [a, b] of [
+      [0, 1],
+      [0, 2],
+      [1, 2],
+    ])
+      expect(distance(d, a, b)).toBeGreaterThan(125 + 125 + REGLES.marge_collision - 1);
     const apres = pas_disposition(d, ORIGINE);
     for (let i = 0; i < 3; i++) expect(Math.hypot(apres.x[i] - d.x[i], apres.y[i] - d.y[i])).toBeLessThan(0.05);
   });
 
   it('does not change the layout it is given', () => {
-    const d = placer([[0, 0], [30, 0]], [[0, 1]]);
+    const d = placer(
+      [
+        [0, 0],
+        [30, 0],
+      ],
+      [[0, 1]],
+    );
     const avant = [...d.x, ...d.y, d.force];
     pas_disposition(d, ORIGINE);
     expect([...d.x, ...d.y, d.force]).toEqual(avant);
@@ -51,22 +73,63 @@ describe('the layout step', () => {
     // Three cells apart, only the pull to the centre moves the first node; one cell apart, the
     // second one pushes it away as well.
     const centre = { x: 450, y: 10 };
-    const loin = pas_disposition(placer([[10, 10], [10 + 3 * REGLES.cellule, 10]]), centre);
+    const loin = pas_disposition(
+      placer([
+        [10, 10],
+        [10 + 3 * REGLES.cellule, 10],
+      ]),
+      centre,
+    );
     expect(loin.x[0]).toBeCloseTo(10 + 440 * REGLES.centrage, 10);
-    const pres = pas_disposition(placer([[10, 10], [10 + REGLES.cellule, 10]]), centre);
+    const pres = pas_disposition(
+      placer([
+        [10, 10],
+        [10 + REGLES.cellule, 10],
+      ]),
+      centre,
+    );
     expect(pres.x[0]).toBeLessThan(10 + 440 * REGLES.centrage);
   });
 
   it('caps the speed of a node at 14 pixels a step', () => {
-    const d = pas_disposition(placer([[0, 0], [1, 0]]), ORIGINE);
+    const d = pas_disposition(
+      placer([
+        [0, 0],
+        [1, 0],
+      ]),
+      ORIGINE,
+    );
     expect(Math.abs(d.x[0])).toBeLessThanOrEqual(REGLES.vitesse_max + 1e-9);
     expect(Math.abs(d.x[1] - 1)).toBeLessThanOrEqual(REGLES.vitesse_max + 1e-9);
   });
 
   it('pulls linked nodes together, closer still within a group', () => {
-    const seuls = jusqu_a_pose(placer([[-400, 0], [400, 0]])).d;
-    const lies = jusqu_a_pose(placer([[-400, 0], [400, 0]], [[0, 1]], [-1, -1])).d;
-    const groupe = jusqu_a_pose(placer([[-400, 0], [400, 0]], [[0, 1]], [0, 0])).d;
+    const seuls = jusqu_a_pose(
+      placer([
+        [-400, 0],
+        [400, 0],
+      ]),
+    ).d;
+    const lies = jusqu_a_pose(
+      placer(
+        [
+          [-400, 0],
+          [400, 0],
+        ],
+        [[0, 1]],
+        [-1, -1],
+      ),
+    ).d;
+    const groupe = jusqu_a_pose(
+      placer(
+        [
+          [-400, 0],
+          [400, 0],
+        ],
+        [[0, 1]],
+        [0, 0],
+      ),
+    ).d;
     expect(distance(lies, 0, 1)).toBeLessThan(distance(seuls, 0, 1));
     expect(distance(groupe, 0, 1)).toBeLessThan(distance(lies, 0, 1));
     // The spring's rest length (radii plus 120, or 90) with the remaining push of repulsion.
@@ -76,7 +139,10 @@ describe('the layout step', () => {
   });
 
   it('leaves a held node where it is held, and fades its strength towards the target', () => {
-    const d = placer([[0, 0], [5, 0]]);
+    const d = placer([
+      [0, 0],
+      [5, 0],
+    ]);
     d.fixe[0] = 1;
     const apres = pas_disposition(d, { x: 300, y: 300 });
     expect([apres.x[0], apres.y[0]]).toEqual([0, 0]);
@@ -94,7 +160,11 @@ describe('the layout step', () => {
       const b = Math.floor(hasard() * n);
       if (a !== b) liens.push([a, b]);
     }
-    const d0 = disposition_initiale(Array.from({ length: n }, () => 18), liens, ORIGINE);
+    const d0 = disposition_initiale(
+      Array.from({ length: n }, () => 18),
+      liens,
+      ORIGINE,
+    );
     const { d, pas } = jusqu_a_pose(d0, 3000);
     expect(posee(d)).toBe(true);
     expect(pas).toBeLessThan(3000);

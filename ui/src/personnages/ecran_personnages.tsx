@@ -67,10 +67,7 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
         </Match>
         <Match when={carto()?.ok === false && (carto() as { erreur: ErreurApi }).erreur}>
           {(e) => (
-            <Show
-              when={e().code !== 'introuvable'}
-              fallback={<Introuvable />}
-            >
+            <Show when={e().code !== 'introuvable'} fallback={<Introuvable />}>
               <p class="erreur" role="alert">
                 {e().message}
               </p>

@@ -152,11 +152,7 @@ function ContenuPortrait(props: { m: Id; p: Portrait }) {
               </For>
             </ul>
           </Show>
-          <a
-            class="bouton discret"
-            href={ecrire_route({ nom: 'Personnages', m: props.m })}
-            onClick={() => etat.onglet[1]('reseau')}
-          >
+          <a class="bouton discret" href={ecrire_route({ nom: 'Personnages', m: props.m })} onClick={() => etat.onglet[1]('reseau')}>
             {z.t('perso.portrait.tout_reseau')}
           </a>
         </section>

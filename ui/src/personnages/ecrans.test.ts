@@ -10,11 +10,31 @@ const RELATION = { id: 7, de: 3, vers: 4, nature: 'rivaux', detail: '', ton: 'ri
 const CARTOGRAPHIE = {
   personnages: [carte(3, 'Aiko'), carte(4, 'Bren')],
   relations: [RELATION],
-  chronologie: [{ id: 1, rang: 1, titre: 'L’examen', partie_id: null, resume: '', chapitres: [1, 2].map((n) => ({ id: n, arc_id: 1, rang: n, titre: `Ch ${n}`, resume: '', marque: null })) }],
+  chronologie: [
+    {
+      id: 1,
+      rang: 1,
+      titre: 'L’examen',
+      partie_id: null,
+      resume: '',
+      chapitres: [1, 2].map((n) => ({ id: n, arc_id: 1, rang: n, titre: `Ch ${n}`, resume: '', marque: null })),
+    },
+  ],
 };
 const PORTRAIT = {
   fiche: fiche(3, 'Aiko'),
-  idees: [{ id: 1, manga_id: 1, texte: 'Elle ment <i>toujours</i>.', origine: 'auteur', statut: 'brouillon', cree_le: '', seance_id: null, fiche_id: 3 }],
+  idees: [
+    {
+      id: 1,
+      manga_id: 1,
+      texte: 'Elle ment <i>toujours</i>.',
+      origine: 'auteur',
+      statut: 'brouillon',
+      cree_le: '',
+      seance_id: null,
+      fiche_id: 3,
+    },
+  ],
   idees_total: 1,
   etapes: [],
   liens: [{ relation: RELATION, autre: fiche(4, 'Bren') }],
@@ -78,14 +98,14 @@ describe('characters screens', () => {
     });
     const page = await monter('#/m/1/personnages/3');
     fin = page.fin;
-    await attendre(() => texte(page.hote).includes('Demande à l\'agent de le résumer'));
+    await attendre(() => texte(page.hote).includes("Demande à l'agent de le résumer"));
     // The author's text is text, never markup.
     expect(page.hote.querySelector('.portrait-idees i')).toBeNull();
     expect(texte(page.hote)).toContain('Elle ment <i>toujours</i>.');
 
     const demander = bouton(page.hote, "Demande à l'agent de le résumer");
     demander.click();
-    await attendre(() => texte(page.hote).includes('L\'agent relit sa fiche…'));
+    await attendre(() => texte(page.hote).includes("L'agent relit sa fiche…"));
     expect(demander.disabled).toBe(true);
     rendre({ statut: 200, corps: { texte: '<b>Aiko</b> cache sa peur.', proposes: 0 } });
     await attendre(() => texte(page.hote).includes('Agent · son résumé'));
@@ -161,7 +181,14 @@ describe('characters screens', () => {
     saisir(form.querySelector<HTMLSelectElement>('#relier-debut')!, '2');
     relier.click();
     await attendre(() => refus() === "Ce chapitre n'existe pas dans ce manga.");
-    expect(appels.find((a) => a.methode === 'POST')?.corps).toEqual({ de: 3, vers: 4, nature: 'alliés', detail: '', ton: 'neutre', debut: 2 });
+    expect(appels.find((a) => a.methode === 'POST')?.corps).toEqual({
+      de: 3,
+      vers: 4,
+      nature: 'alliés',
+      detail: '',
+      ton: 'neutre',
+      debut: 2,
+    });
     expect(form.querySelector<HTMLInputElement>('#relier-nature')!.value).toBe(' alliés ');
     expect(form.querySelector<HTMLSelectElement>('#relier-de')!.value).toBe('3');
   });
@@ -185,5 +212,8 @@ describe('characters screens', () => {
     bouton(aller, 'Aller').click();
     await attendre(() => position() === 'L’examen, chapitre n° 2 sur 2');
     expect(page.hote.querySelector('#frise-refus')?.textContent).toBe('');
+    saisir(aller.querySelector('input')!, '1');
+    bouton(aller, 'Aller').click();
+    await attendre(() => position() === 'L’examen, chapitre n° 1 sur 2');
   });
 });

@@ -1,5 +1,13 @@
 import { createSignal, For, Match, Show, Switch } from 'solid-js';
-import { lire_lien_agent, modifier_relation, poser_etat, retirer_etat, retirer_relation, type Relation, type Ton } from '../api/personnages';
+import {
+  lire_lien_agent,
+  modifier_relation,
+  poser_etat,
+  retirer_etat,
+  retirer_relation,
+  type Relation,
+  type Ton,
+} from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import type { Id } from '../routes';
@@ -87,7 +95,13 @@ export function FicheLien(props: {
                     type="button"
                     class="discret"
                     disabled={occupe()}
-                    onClick={() => void envoyer(() => retirer_etat(props.m, r().id, e.id), z.t('perso.changement.retire'), () => {})}
+                    onClick={() =>
+                      void envoyer(
+                        () => retirer_etat(props.m, r().id, e.id),
+                        z.t('perso.changement.retire'),
+                        () => {},
+                      )
+                    }
                   >
                     {z.t('perso.lien.retirer_changement')}
                   </button>

@@ -25,7 +25,7 @@ describe('refusals of the forms, in their order', () => {
   });
 
   it('refuses blank titles of arcs and chapters', () => {
-    expect(fr(refus_titre_arc(' '))).toBe('Donne un titre à l\'arc : « L\'examen », « Le siège »…');
+    expect(fr(refus_titre_arc(' '))).toBe("Donne un titre à l'arc : « L'examen », « Le siège »…");
     expect(fr(refus_titre_chapitre(''))).toBe('Donne un titre au chapitre.');
     expect([refus_titre_arc('Le siège'), refus_titre_chapitre('x')]).toEqual([null, null]);
   });

@@ -63,6 +63,11 @@ export function Frise(props: { arcs: Arc[]; chapitres: ChapitreFrise[]; position
     choisir(n - 1);
   };
 
+  const texte_position = () => {
+    const c = courant();
+    return c ? z.t('perso.frise.position', { arc: c.arc_titre, n: c.numero, total: total() }) : z.t('perso.frise.fin');
+  };
+
   const basculer_arc = (a: Arc) => {
     const s = new Set(replies());
     if (s.has(a.id)) s.delete(a.id);
@@ -170,9 +175,7 @@ export function Frise(props: { arcs: Arc[]; chapitres: ChapitreFrise[]; position
           </ol>
         </div>
         <p class="frise-position" aria-live="polite">
-          <Show when={courant()} fallback={z.t('perso.frise.fin')}>
-            {(c) => z.t('perso.frise.position', { arc: c().arc_titre, n: c().numero, total: total() })}
-          </Show>
+          {texte_position()}
         </p>
       </Show>
     </section>

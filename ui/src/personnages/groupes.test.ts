@@ -24,7 +24,13 @@ describe('groups and main characters', () => {
 
   it('breaks ties by the earlier character, and leaves out groups of one', () => {
     // A chain 0-1-2: 1 leads; a pair 3-4 of equal links: 3 leads.
-    expect([...groupes(5, [[0, 1], [1, 2], [3, 4]])]).toEqual([1, 1, 1, 3, 3]);
+    expect([
+      ...groupes(5, [
+        [0, 1],
+        [1, 2],
+        [3, 4],
+      ]),
+    ]).toEqual([1, 1, 1, 3, 3]);
     expect(liste_groupes(Int32Array.from([-1, 1, -1]))).toEqual([]);
   });
 

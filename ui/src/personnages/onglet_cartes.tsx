@@ -6,7 +6,18 @@ import { est_bati } from '../navigation';
 import { oublier_brouillons } from '../ponts';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
-import { ETAPES_PARCOURS, etapes_presentes, filtre_actif, filtrer_cartes, FILTRES_LIENS, nombre_liens, SANS_FILTRE, TRANCHE, TRIS, type Filtres } from './cartes';
+import {
+  ETAPES_PARCOURS,
+  etapes_presentes,
+  filtre_actif,
+  filtrer_cartes,
+  FILTRES_LIENS,
+  nombre_liens,
+  SANS_FILTRE,
+  TRANCHE,
+  TRIS,
+  type Filtres,
+} from './cartes';
 import { refus_nom_fiche } from './formulaires';
 
 // The cards: one per character, found by name, sorted and filtered, shown a slice at a time.
@@ -33,25 +44,29 @@ export function OngletCartes(props: { m: Id; carto: Cartographie; recharger: () 
             <span>{z.t('perso.chercher')}</span>
             <input type="search" value={filtres().recherche} onInput={(e) => changer({ recherche: e.currentTarget.value })} />
           </label>
-          <label class="champ">
-            <span>{z.t('perso.trier')}</span>
-            <select value={filtres().tri} onChange={(e) => changer({ tri: e.currentTarget.value as Filtres['tri'] })}>
+          <div class="champ">
+            <label for="cartes-tri">{z.t('perso.trier')}</label>
+            <select id="cartes-tri" value={filtres().tri} onChange={(e) => changer({ tri: e.currentTarget.value as Filtres['tri'] })}>
               <For each={TRIS}>{(t) => <option value={t}>{z.t(`perso.tri.${t}`)}</option>}</For>
             </select>
-          </label>
-          <label class="champ">
-            <span>{z.t('perso.filtre_liens')}</span>
-            <select value={filtres().liens} onChange={(e) => changer({ liens: e.currentTarget.value as Filtres['liens'] })}>
+          </div>
+          <div class="champ">
+            <label for="cartes-liens">{z.t('perso.filtre_liens')}</label>
+            <select
+              id="cartes-liens"
+              value={filtres().liens}
+              onChange={(e) => changer({ liens: e.currentTarget.value as Filtres['liens'] })}
+            >
               <For each={FILTRES_LIENS}>{(l) => <option value={l}>{z.t(`perso.liens.${l}`)}</option>}</For>
             </select>
-          </label>
-          <label class="champ">
-            <span>{z.t('perso.filtre_etape')}</span>
-            <select value={filtres().etape ?? ''} onChange={(e) => changer({ etape: e.currentTarget.value || null })}>
+          </div>
+          <div class="champ">
+            <label for="cartes-etape">{z.t('perso.filtre_etape')}</label>
+            <select id="cartes-etape" value={filtres().etape ?? ''} onChange={(e) => changer({ etape: e.currentTarget.value || null })}>
               <option value="">{z.t('perso.etapes_toutes')}</option>
               <For each={etapes()}>{(e) => <option value={e}>{z.t(`perso.etape.${e}`)}</option>}</For>
             </select>
-          </label>
+          </div>
         </div>
         <p class="cartes-compte" role="status">
           {filtre_actif(filtres())
@@ -74,7 +89,9 @@ export function OngletCartes(props: { m: Id; carto: Cartographie; recharger: () 
           }
         >
           <ul class="cartes-perso">
-            <For each={cartes().slice(0, montrees())}>{(c) => <CartePerso m={props.m} carte={c} liens={liens().get(c.fiche.id) ?? 0} />}</For>
+            <For each={cartes().slice(0, montrees())}>
+              {(c) => <CartePerso m={props.m} carte={c} liens={liens().get(c.fiche.id) ?? 0} />}
+            </For>
           </ul>
           <Show when={cartes().length > TRANCHE}>
             <p class="aide">{z.t('perso.tranche', { n: Math.min(montrees(), cartes().length), total: cartes().length })}</p>

@@ -2,6 +2,7 @@ import { createMemo, createSignal, For, Show } from 'solid-js';
 import type { Cartographie } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import { ecrire_route, type Id } from '../routes';
+import { traduire_nombre } from '../traduction';
 import { nom_correspond } from './cartes';
 import { LegendeTons } from './champs';
 import { chapitres_en_ordre, index_chapitres, liens_au_chapitre, type Position } from './chronologie';
@@ -53,7 +54,12 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
     return r;
   });
   const degre = createMemo(() => degres(persos().length, paires()));
-  const princ = createMemo(() => principaux(degre(), persos().map((p) => p.idees)));
+  const princ = createMemo(() =>
+    principaux(
+      degre(),
+      persos().map((p) => p.idees),
+    ),
+  );
   const montres = createMemo(() => persos().flatMap((_, i) => (!principaux_seuls() || princ().has(i) ? [i] : [])));
   const local = createMemo(() => new Map(montres().map((i, k) => [i, k])));
   const noeuds = createMemo(() =>
@@ -115,11 +121,16 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
         <div class="reseau-outils">
           <label class="champ reseau-chercher">
             <span>{z.t('perso.reseau.chercher')}</span>
-            <input type="search" value={recherche()} onInput={(e) => trouver(e.currentTarget.value)} aria-describedby="reseau-introuvable" />
+            <input
+              type="search"
+              value={recherche()}
+              onInput={(e) => trouver(e.currentTarget.value)}
+              aria-describedby="reseau-introuvable"
+            />
           </label>
-          <label class="champ">
-            <span>{z.t('perso.reseau.arc')}</span>
-            <select value={arc_montre()} onChange={(e) => choisir_arc(e.currentTarget.value)}>
+          <div class="champ">
+            <label for="reseau-arc">{z.t('perso.reseau.arc')}</label>
+            <select id="reseau-arc" value={arc_montre()} onChange={(e) => choisir_arc(e.currentTarget.value)}>
               <option value="">{z.t('perso.reseau.arcs_tous')}</option>
               <For each={props.carto.chronologie}>
                 {(a) => (
@@ -129,10 +140,11 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
                 )}
               </For>
             </select>
-          </label>
-          <label class="champ">
-            <span>{z.t('perso.reseau.chapitre')}</span>
+          </div>
+          <div class="champ">
+            <label for="reseau-chapitre">{z.t('perso.reseau.chapitre')}</label>
             <select
+              id="reseau-chapitre"
               value={position() === null ? '' : chapitres()[position()!].id}
               onChange={(e) => poser_position(e.currentTarget.value === '' ? null : (ordre().get(e.currentTarget.value) ?? null))}
             >
@@ -145,7 +157,7 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
                 )}
               </For>
             </select>
-          </label>
+          </div>
         </div>
         <p id="reseau-introuvable" class="aide" aria-live="polite">
           {introuvable() ? z.t('perso.reseau.introuvable') : ''}
@@ -163,7 +175,12 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
         <LegendeTons caches={tons_caches()} basculer={(t) => poser_tons_caches(basculer_ton(tons_caches(), t))} />
         <div class="reseau-ligne">
           <p class="reseau-compte" aria-live="polite">
-            {z.t('perso.reseau.compte', { liens: liens_vus().length, persos: touches().size, total: persos().length })}
+            {traduire_nombre(
+              'perso.reseau.compte',
+              liens_vus().length,
+              { liens: liens_vus().length, persos: touches().size, total: persos().length },
+              z.langue(),
+            )}
           </p>
           <div class="actions reseau-zoom">
             <button type="button" class="discret" onClick={() => commandes?.zoomer(1.25)}>
@@ -225,7 +242,12 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
                   <For each={liens_du_choisi()}>
                     {(l) => {
                       const autre = () => noeuds()[l.a === index_choisi() ? l.b : l.a].nom;
-                      const lien = () => liens_au_chapitre(props.carto.relations.filter((r) => r.id === l.relation), ordre(), position())[0];
+                      const lien = () =>
+                        liens_au_chapitre(
+                          props.carto.relations.filter((r) => r.id === l.relation),
+                          ordre(),
+                          position(),
+                        )[0];
                       return (
                         <li data-ton={l.ton}>
                           <button type="button" class="discret" onClick={() => poser_lien_ouvert(l.relation)}>

@@ -50,8 +50,8 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
   };
 
   const choix_perso = (id: string, libelle: string, valeur: () => Id | null, poser: (v: Id | null) => void) => (
-    <label class="champ">
-      <span>{libelle}</span>
+    <div class="champ">
+      <label for={id}>{libelle}</label>
       <select id={id} value={valeur() ?? ''} onChange={(e) => poser(e.currentTarget.value || null)}>
         <option value="">{z.t('perso.relier.choisir')}</option>
         <For each={props.personnages}>
@@ -62,7 +62,7 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
           )}
         </For>
       </select>
-    </label>
+    </div>
   );
 
   return (

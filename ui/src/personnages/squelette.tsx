@@ -54,7 +54,7 @@ export function Squelette(props: { m: Id; arcs: Arc[]; chapitres: ChapitreFrise[
                       <button
                         type="button"
                         class="discret"
-                        aria-label={`${z.t('perso.chapitre.retirer')} · ${z.t('perso.chapitre.titre', { n: numero(c.id) })}`}
+                        aria-label={z.t('perso.chapitre.retirer_aria', { n: numero(c.id) })}
                         onClick={() => void props.ecrire(() => retirer_chapitre(props.m, c.id), z.t('perso.enregistre'))}
                       >
                         {z.t('perso.chapitre.retirer')}
