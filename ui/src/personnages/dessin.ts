@@ -16,7 +16,8 @@ export function zoomer(v: Vue, facteur: number, autour: Point): Vue {
   return { echelle, tx: autour.x - m.x * echelle, ty: autour.y - m.y * echelle };
 }
 
-// The view that shows every node with a margin, never closer than life size.
+// The view that shows every node with a margin; a small network is shown a little larger than
+// life, never more.
 export function cadrer(d: Disposition, largeur: number, hauteur: number, marge = 24): Vue {
   const n = d.x.length;
   if (n === 0) return { echelle: 1, tx: largeur / 2, ty: hauteur / 2 };
@@ -31,7 +32,7 @@ export function cadrer(d: Disposition, largeur: number, hauteur: number, marge =
     y0 = Math.min(y0, d.y[i] - d.r[i]);
     y1 = Math.max(y1, d.y[i] + d.r[i] + 22);
   }
-  const echelle = Math.min(1, Math.max(ECHELLE_MIN, Math.min((largeur - 2 * marge) / (x1 - x0), (hauteur - 2 * marge) / (y1 - y0))));
+  const echelle = Math.min(1.5, Math.max(ECHELLE_MIN, Math.min((largeur - 2 * marge) / (x1 - x0), (hauteur - 2 * marge) / (y1 - y0))));
   return { echelle, tx: largeur / 2 - ((x0 + x1) / 2) * echelle, ty: hauteur / 2 - ((y0 + y1) / 2) * echelle };
 }
 

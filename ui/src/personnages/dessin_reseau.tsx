@@ -28,8 +28,9 @@ export interface Commandes {
 
 const TAILLE_GROUPE = ['--region-0', '--region-1', '--region-2', '--region-3'];
 // A dash pattern per tone, so that tones differ by more than their colour.
-const TRAITS: Record<Ton, number[]> = { allie: [], rival: [9, 5], amour: [], famille: [2, 0], mentor: [14, 4, 3, 4], neutre: [3, 5] };
+const TRAITS: Record<Ton, number[]> = { allie: [], rival: [9, 5], amour: [], famille: [], mentor: [14, 4, 3, 4], neutre: [3, 5] };
 const DEPLACEMENT_CLIC = 5;
+const AVANCE_MS = 8;
 
 interface Couleurs {
   tons: Record<Ton, string>;
@@ -150,8 +151,10 @@ export function DessinReseau(props: {
     d = nouvelle;
     reconstruire.ids = n.map((x) => x.id);
     if (!cadree && largeur > 0) {
-      // First time: run the layout ahead so that the first frame is already readable.
-      for (let k = 0; k < 60; k++) d = pas_disposition(d, centre);
+      // First time: run the layout ahead so that the first frame is already readable, within a
+      // few milliseconds so that a large cast does not hold the opening of the tab.
+      const fin = performance.now() + AVANCE_MS;
+      for (let k = 0; k < 60 && performance.now() < fin; k++) d = pas_disposition(d, centre);
       vue = cadrer(d, largeur, hauteur);
       cadree = true;
     }
@@ -192,8 +195,11 @@ export function DessinReseau(props: {
 
     if (props.montrer_groupes) dessiner_groupes(ctx, c);
 
+    // Links are drawn one device pixel wide: a thin line is what a canvas without a graphics
+    // card draws fast enough for a thousand of them; only the few that stand out are wider.
     const choisi = props.selection;
-    ctx.lineCap = 'round';
+    const fin = Math.max(1, Math.round(dpr)) / (vue.echelle * dpr);
+    ctx.lineWidth = fin;
     for (const t of TONS) {
       ctx.beginPath();
       for (const l of props.liens) {
@@ -202,19 +208,18 @@ export function DessinReseau(props: {
         ctx.lineTo(d.x[l.b], d.y[l.b]);
       }
       ctx.strokeStyle = c.tons[t];
-      ctx.lineWidth = 2.5 / Math.sqrt(vue.echelle);
-      ctx.setLineDash(TRAITS[t]);
+      ctx.setLineDash(TRAITS[t].map((x) => x / vue.echelle));
       ctx.stroke();
     }
-    // The links of the chosen character and the hovered link stand out.
     ctx.setLineDash([]);
+    ctx.lineCap = 'round';
+    ctx.lineWidth = 4 / vue.echelle;
     props.liens.forEach((l, k) => {
       if (k !== survol && l.a !== choisi && l.b !== choisi) return;
       ctx.beginPath();
       ctx.moveTo(d.x[l.a], d.y[l.a]);
       ctx.lineTo(d.x[l.b], d.y[l.b]);
       ctx.strokeStyle = c.tons[l.ton];
-      ctx.lineWidth = 5 / Math.sqrt(vue.echelle);
       ctx.stroke();
     });
 
@@ -223,22 +228,24 @@ export function DessinReseau(props: {
     ctx.font = `700 ${taille}px ${c.police}`;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'top';
+    // A node is two filled discs (its rim, then its face): filling is cheap, a wide stroke is not.
+    const bord = 2.5;
     props.noeuds.forEach((n, i) => {
       ctx.globalAlpha = props.attenues.has(i) ? 0.4 : 1;
-      ctx.beginPath();
-      ctx.arc(d.x[i], d.y[i], d.r[i], 0, Math.PI * 2);
-      ctx.fillStyle = n.principal ? c.vive : c.surface;
-      ctx.fill();
-      ctx.lineWidth = 2.5;
-      ctx.strokeStyle = n.principal ? c.encre : c.vive;
-      ctx.stroke();
       if (i === choisi) {
         ctx.beginPath();
-        ctx.arc(d.x[i], d.y[i], d.r[i] + 6, 0, Math.PI * 2);
-        ctx.lineWidth = 4;
-        ctx.strokeStyle = c.repere;
-        ctx.stroke();
+        ctx.arc(d.x[i], d.y[i], d.r[i] + 7, 0, Math.PI * 2);
+        ctx.fillStyle = c.repere;
+        ctx.fill();
       }
+      ctx.beginPath();
+      ctx.arc(d.x[i], d.y[i], d.r[i], 0, Math.PI * 2);
+      ctx.fillStyle = n.principal ? c.encre : c.vive;
+      ctx.fill();
+      ctx.beginPath();
+      ctx.arc(d.x[i], d.y[i], d.r[i] - bord, 0, Math.PI * 2);
+      ctx.fillStyle = n.principal ? c.vive : c.surface;
+      ctx.fill();
       if (noms || n.principal || i === choisi) {
         ctx.fillStyle = c.encre;
         ctx.fillText(n.nom.length > 22 ? n.nom.slice(0, 21) + '…' : n.nom, d.x[i], d.y[i] + d.r[i] + 4);
@@ -300,6 +307,8 @@ export function DessinReseau(props: {
     props.commandes(commandes);
     const taille = () => {
       const dpr = window.devicePixelRatio || 1;
+      // What was in the middle stays in the middle when the drawing changes size.
+      if (largeur > 0) vue = { ...vue, tx: vue.tx + (hote.clientWidth - largeur) / 2, ty: vue.ty + (hote.clientHeight - hauteur) / 2 };
       largeur = hote.clientWidth;
       hauteur = hote.clientHeight;
       toile.width = Math.round(largeur * dpr);
