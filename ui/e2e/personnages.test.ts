@@ -169,6 +169,10 @@ describe('characters', () => {
     await page.locator('.case-rompue input').check();
     await fiche.getByRole('button', { name: 'Ajouter ce changement' }).click();
     await fiche.locator('.fiche-lien-etats li').nth(1).getByText('Rupture :').waitFor();
+    await fiche.getByRole('button', { name: 'Modifier' }).click();
+    await page.fill('#lien-detail', 'Depuis l’incendie du village.');
+    await fiche.getByRole('button', { name: 'Enregistrer le lien' }).click();
+    await fiche.getByText('Depuis l’incendie du village.').waitFor();
     await capturer(page, 'personnages', 'fiche-lien');
     await fiche.getByRole('button', { name: 'Fermer' }).click();
 
@@ -191,6 +195,12 @@ describe('characters', () => {
     await page.getByText('L’examen, chapitre n° 3 sur 3').waitFor();
     await page.getByText("L'état des liens à la fin.").waitFor();
     await page.getByRole('button', { name: 'Lecture' }).waitFor();
+
+    // The three characters gather around the most linked one.
+    await page.getByLabel('Montrer les groupes').check();
+    await page.getByRole('button', { name: 'Autour de Bren' }).waitFor();
+    await pose(page);
+    await capturer(page, 'personnages', 'groupes');
 
     // At chapter 2 both links are allies; hiding the tone hides both.
     await page.getByRole('button', { name: 'Chapitre 2 · La première épreuve' }).click();

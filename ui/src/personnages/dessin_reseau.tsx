@@ -307,6 +307,8 @@ export function DessinReseau(props: {
     props.commandes(commandes);
     const taille = () => {
       const dpr = window.devicePixelRatio || 1;
+      // A hidden drawing has no size: it keeps the one it had.
+      if (hote.clientWidth === 0 || hote.clientHeight === 0) return;
       // What was in the middle stays in the middle when the drawing changes size.
       if (largeur > 0) vue = { ...vue, tx: vue.tx + (hote.clientWidth - largeur) / 2, ty: vue.ty + (hote.clientHeight - hauteur) / 2 };
       largeur = hote.clientWidth;
