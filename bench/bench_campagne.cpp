@@ -9,10 +9,9 @@
 #include <string>
 
 #include "bench/base_temporaire.hpp"
+#include "bench/routes_banc.hpp"
 #include "bench/scenes_longues.hpp"
 #include "noyau/base/base.hpp"
-#include "serveur/fonctionnalites.hpp"
-#include "serveur/http/requete.hpp"
 #include "types/mots.hpp"
 
 namespace {
@@ -35,18 +34,7 @@ struct Histoire : zarn::bench::BaseTemporaire {
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
   }
 
-  // The registered handler of a GET path, called as the server calls it.
-  zarn::ReponseHttp get(const std::string& chemin, const std::string& requete = {}) const {
-    zarn::EtatServeur etat;
-    etat.base = base;
-    static const zarn::http::Routeur routeur = zarn::routeur_api(etat);
-    auto trouve = routeur.trouver(zarn::http::Methode::Get, chemin);
-    zarn::http::Requete q;
-    q.chemin = chemin;
-    q.requete = requete;
-    q.parametres = trouve.parametres;
-    return (*trouve.gestionnaire)(q);
-  }
+  zarn::bench::RoutesBanc routes{base};
 };
 
 Histoire& histoire() {
@@ -58,7 +46,7 @@ void BM_get_campagne(benchmark::State& etat) {
   auto& h = histoire();
   const std::string chemin = "/api/mangas/" + std::to_string(h.manga) + "/campagne";
   for (auto _ : etat) {
-    auto r = h.get(chemin, "jour=2024-12-30");
+    auto r = h.routes.get(chemin, "jour=2024-12-30");
     if (r.statut != 200) etat.SkipWithError(r.corps.c_str());
     benchmark::DoNotOptimize(r.corps.data());
   }
@@ -70,7 +58,7 @@ void BM_get_scenes(benchmark::State& etat) {
   const std::string chemin = "/api/mangas/" + std::to_string(h.manga) + "/scenes";
   std::size_t octets = 0;
   for (auto _ : etat) {
-    auto r = h.get(chemin);
+    auto r = h.routes.get(chemin);
     if (r.statut != 200) etat.SkipWithError(r.corps.c_str());
     octets = r.corps.size();
   }

@@ -236,4 +236,33 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
   return h;
 }
 
+Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre) {
+  static constexpr std::string_view MOTS[] = {
+      "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",
+      "encore", "la",     "nuit",   "tombe",     "sur",    "les",    "toits",   "Rin",    "court", "vers",
+      "l'aube", "grise",  "un",     "marchand",  "ment",   "à",      "l’homme", "au",     "sabre", "brisé",
+      "pluie",  "sous",   "pont",   "silence",   "cri",    "lanterne", "rouge", "chemin", "perdu", "Été"};
+  static constexpr std::string_view INDICES[] = {"talisman", "peur", "rival", "piège", "duel", "secret", "ville"};
+  constexpr std::size_t N = sizeof(MOTS) / sizeof(MOTS[0]);
+  TransactionEcriture transaction(c);
+  SQLite::Statement idee(c,
+                         "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) "
+                         "VALUES (?1, ?2, 'auteur', 'carnet', 1)");
+  std::uint32_t graine = 2024;
+  for (int i = 0; i < nombre; ++i) {
+    std::string texte;
+    for (int m = 0; m < 14; ++m) {
+      graine = graine * 1103515245u + 12345u;
+      if (m) texte += ' ';
+      texte += MOTS[(graine >> 16) % N];
+    }
+    if (i % 5 == 0) texte += " " + std::string(INDICES[static_cast<std::size_t>(i / 5) % 7]);
+    idee.bind(1, manga_id);
+    idee.bind(2, texte);
+    inserer(c, idee);
+  }
+  transaction.valider();
+  return {};
+}
+
 }  // namespace zarn::banc

@@ -33,4 +33,8 @@ struct HistoireLongue {
 // Fills the manga "Histoire longue" in one write transaction on the caller's connection.
 Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p = {});
 
+// Raw ideas still to file in the workshop's box (statut carnet), of varied words: most match no
+// character, scene or keyword, so the classifier goes through every table for them.
+Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre);
+
 }  // namespace zarn::banc

@@ -1,15 +1,16 @@
 #include "types/casse.hpp"
 
-#include "types/texte.hpp"
-
-#include "types/utf8.hpp"
-
 #include <cstdint>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/locid.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+#include "types/texte.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -33,6 +34,30 @@ std::string_view retirer_blancs_unicode(std::string_view texte) {
     fin = precedent;
   }
   return texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut));
+}
+
+std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]) {
+  if (c < 0x80) {
+    sortie[0] = c >= U'A' && c <= U'Z' ? c + 32 : c;
+    return 1;
+  }
+  UChar source[2];
+  int32_t n = 0;
+  U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
+  UChar dest[8];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
+  if (U_FAILURE(err) || m <= 0) {
+    sortie[0] = c;
+    return 1;
+  }
+  std::size_t k = 0;
+  for (int32_t i = 0; i < m && k < 3;) {
+    UChar32 x;
+    U16_NEXT(dest, i, m, x);
+    sortie[k++] = static_cast<char32_t>(x);
+  }
+  return k;
 }
 
 std::string nettoyer_champ(std::string_view texte, std::size_t n) {

@@ -9,6 +9,9 @@ namespace zarn {
 
 // The text without Unicode White_Space at either end; a view into the input.
 std::string_view retirer_blancs_unicode(std::string_view texte);
+// The full lower-case mapping of one character by itself (no context rule): one to three
+// characters written into `sortie`, their number returned.
+std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);
 // A text field as stored: trimmed of Unicode white space, then cut to its first n characters
 // (no mark added, no second trim).
 std::string nettoyer_champ(std::string_view texte, std::size_t n);

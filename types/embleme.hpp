@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "types/enregistrement.hpp"
 #include "types/enumerations.hpp"
 
 namespace zarn {
@@ -38,8 +39,14 @@ struct Embleme {
 inline constexpr std::size_t SYMBOLE_EMBLEME_MAX = 80;
 inline constexpr std::size_t IMAGE_EMBLEME_MAX = 409'664;
 
-// Object or array form; any fault (a duplicate field included) gives the default emblem.
+// Object or array form; any fault (a field given twice included) gives the default emblem.
 Embleme lire_embleme_json(std::string_view texte);
+// One JSON value as an emblem (inside a system's record, an agent's argument); the frame and
+// the outline must be keys.
+json::Lu lire_valeur(const json::JsonOrdonne& valeur, Embleme& embleme);
+tl::expected<Embleme, std::string> lire_embleme(const json::JsonOrdonne& valeur);
+// The emblem object, keys in declaration order, texts as they are.
+void ecrire_json(std::string& s, const Embleme& embleme);
 Embleme nettoyer_embleme(const Embleme& embleme);
 // Compact JSON of the cleaned emblem, or "" when it has neither symbol nor picture.
 std::string ecrire_embleme_nettoye(const Embleme& embleme);

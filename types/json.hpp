@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
@@ -38,7 +39,10 @@ namespace zarn::json {
 using Json = nlohmann::json;
 using JsonOrdonne = nlohmann::ordered_json;
 
-enum class Doublons { Refuser, GarderDernier };
+// GarderTous: an ordered document keeps every occurrence of a key, in order, so that a record
+// reader can refuse its own keys given twice while skipping the others; an unordered document
+// keeps the last.
+enum class Doublons { Refuser, GarderDernier, GarderTous };
 
 // Deeper documents are refused: every walk over a value (copy, comparison, writing) recurses.
 inline constexpr std::size_t PROFONDEUR_MAX = 1000;
@@ -90,12 +94,14 @@ std::string ecrire(const JsonOrdonne& valeur);
 std::string ecrire_nombre(double valeur);
 // The same rule for a 32-bit float (shortest digits that read back as the same float).
 std::string ecrire_nombre_f32(float valeur);
-// Appends a JSON string literal (quotes included) by the writer's escape rule, for replies written
-// in one pass.
-void ajouter_texte(std::string& sortie, std::string_view texte);
 // A JSON string literal (quotes included) by the writer's escape rule.
 std::string ecrire_texte(std::string_view texte);
-// The same literal appended to `sortie`, for replies written in one pass.
+
+// True when the text is written as itself between the quotes: valid UTF-8 without quotation
+// mark, backslash or control character.
+bool sans_echappement(std::string_view texte);
+
+// Appends ecrire_texte's literal, for replies written in one pass (types/json_direct.hpp).
 void ajouter_texte(std::string& sortie, std::string_view texte);
 
 }  // namespace zarn::json

@@ -6,8 +6,41 @@ namespace {
 const Json VIDE = Json::object();
 }
 
+tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::initializer_list<std::string_view> noms) {
+  if (!valeur.is_array()) return valeur;
+  if (valeur.size() > noms.size())
+    return tl::unexpected("au plus " + std::to_string(noms.size()) + " valeurs attendues, " +
+                          std::to_string(valeur.size()) + " reçues");
+  Json objet = Json::object();
+  auto nom = noms.begin();
+  for (const auto& v : valeur) objet[std::string(*nom++)] = v;
+  return objet;
+}
+
 Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
   if (!valeur.is_object()) refuser("objet JSON attendu");
+}
+
+namespace {
+
+// The values of an array under their fields' names; nothing when there are too many.
+std::optional<Json> par_champs(const Json& liste, std::initializer_list<std::string_view> ordre) {
+  if (liste.size() > ordre.size()) return std::nullopt;
+  Json objet = Json::object();
+  auto nom = ordre.begin();
+  for (const auto& v : liste) objet[std::string(*nom++)] = v;
+  return objet;
+}
+
+}  // namespace
+
+Champs::Champs(const Json& valeur, std::initializer_list<std::string_view> ordre)
+    : depuis_liste_(valeur.is_array() ? par_champs(valeur, ordre).value_or(Json()) : Json()),
+      objet_(valeur.is_array() ? (depuis_liste_.is_object() ? depuis_liste_ : VIDE) : valeur.is_object() ? valeur : VIDE) {
+  if (valeur.is_array() && !depuis_liste_.is_object())
+    refuser("liste de " + std::to_string(valeur.size()) + " valeurs pour " + std::to_string(ordre.size()) + " champs");
+  else if (!valeur.is_array() && !valeur.is_object())
+    refuser("objet JSON attendu");
 }
 
 void Champs::refuser(std::string raison) {

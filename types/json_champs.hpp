@@ -5,7 +5,9 @@
 // does not have are ignored. The first refusal is kept, worded in French, and the record is
 // given only when every field read.
 #include <concepts>
+#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -18,9 +20,18 @@
 
 namespace zarn::json {
 
+// A record may also come as the array of its values in declaration order: that array as the
+// object of those names (values missing at the end are absent members); any other value as it
+// is. More values than names are refused.
+tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::initializer_list<std::string_view> noms);
+
 class Champs {
  public:
   explicit Champs(const Json& valeur);
+  // A record that may also come as a JSON array of its values in field order (`ordre` names the
+  // fields); values missing at the end count as absent keys, and more values than fields are
+  // refused.
+  Champs(const Json& valeur, std::initializer_list<std::string_view> ordre);
 
   // Required text.
   std::string texte(std::string_view cle);
@@ -57,8 +68,23 @@ class Champs {
     return E{};
   }
 
+  // Keyed value, the default when the key is absent (null is refused).
+  template <EnumerationCles E>
+  E cle_de_ou(std::string_view nom, E defaut) {
+    if (!valeur(nom, false)) return defaut;
+    return cle_de<E>(nom);
+  }
+
+  // The value as given, for a field read by a reader of its own; null when the key is absent.
+  const Json* brut(std::string_view cle) { return valeur(cle, false); }
+
   // Required object, handed to a reader of its own; its refusal becomes this record's.
   const Json* objet(std::string_view cle);
+  // Required value of any kind, for a reader of its own; nothing when missing (refused).
+  const Json* requis(std::string_view cle) { return valeur(cle, true); }
+  // Any value, null when the key is absent: for fields whose absence, null and value each mean
+  // something the record's own reader decides.
+  const Json* facultatif(std::string_view cle) { return valeur(cle, false); }
 
   // The record when every field read, else the first refusal.
   template <class T>
@@ -90,6 +116,7 @@ class Champs {
   }
   void refuser_entier(std::string_view cle, const std::string& min, const std::string& max);
 
+  Json depuis_liste_;  // the array form, keyed by field
   const Json& objet_;
   std::optional<std::string> refus_;
 };

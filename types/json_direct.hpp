@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "types/enumerations.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -24,6 +25,12 @@ void ecrire_json(std::string& s, N n) {
   char tampon[24];
   const auto fin = std::to_chars(tampon, tampon + sizeof tampon, n).ptr;
   s.append(tampon, fin);
+}
+
+// A value of a keyed enumeration: its key.
+template <EnumerationCles E>
+void ecrire_json(std::string& s, E valeur) {
+  json::ajouter_texte(s, cle(valeur));
 }
 
 template <class T>

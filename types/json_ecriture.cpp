@@ -1,7 +1,9 @@
 // The one writer: compact JSON, UTF-8 as is, numbers in the fixed form.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "types/json.hpp"
@@ -16,6 +18,19 @@ constexpr bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c
 
 namespace {
 
+// Sixteen such bytes, checked at once: long texts (picture data URLs) are copied near memory
+// speed.
+constexpr std::size_t BLOC = 16;
+using Octets = unsigned char __attribute__((vector_size(BLOC)));
+
+bool bloc_simple(const char* p) {
+  Octets v;
+  std::memcpy(&v, p, BLOC);
+  const auto mauvais = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
+  std::uint64_t moities[2];
+  std::memcpy(moities, &mauvais, BLOC);
+  return (moities[0] | moities[1]) == 0;
+}
 
 template <class T>
 void ajouter_entier(std::string& out, T v) {
@@ -133,6 +148,7 @@ void ajouter_texte(std::string& out, std::string_view s) {
   while (i < s.size()) {
     // Runs of plain bytes are copied whole: long scene texts are mostly such runs.
     std::size_t j = i;
+    while (j + BLOC <= s.size() && bloc_simple(s.data() + j)) j += BLOC;
     while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
     out.append(s.data() + i, j - i);
     i = j;
@@ -165,6 +181,27 @@ void ajouter_texte(std::string& out, std::string_view s) {
     ++i;
   }
   out += '"';
+}
+
+bool sans_echappement(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + BLOC <= s.size() && bloc_simple(s.data() + i)) {
+      i += BLOC;
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8::longueur_sequence(s, i);
+      if (n == 0) return false;
+      i += n;
+    } else if (!octet_simple(c)) {
+      return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
 }
 
 std::string ecrire(const Json& valeur) {

@@ -101,7 +101,8 @@ class Constructeur {
       deja = !cadre.cles.insert(cle).second;
     else
       deja = cadre.valeur->contains(cle);
-    if (deja && regle_(chemin_ouvert()) == Doublons::Refuser) {
+    const Doublons choix = deja ? regle_(chemin_ouvert()) : Doublons::Refuser;
+    if (deja && choix == Doublons::Refuser) {
       erreur_.genre = Genre::Doublon;
       erreur_.octet = position_lue();
       erreur_.chemin = chemin_ouvert();
@@ -111,7 +112,8 @@ class Constructeur {
       return false;
     }
     cadre.cle = std::move(cle);
-    cadre.doublon = deja;
+    // GarderTous appends the value as one more member of an ordered object.
+    cadre.doublon = deja && choix == Doublons::GarderDernier;
     return true;
   }
 
@@ -152,7 +154,7 @@ class Constructeur {
   struct Cadre {
     J* valeur;
     string_t cle;     // object: the key whose value comes next
-    bool doublon = false;
+    bool doublon = false;  // the value replaces the one already under that key
     std::unordered_set<string_t> cles;  // ordered objects only: their lookup is linear
   };
 

@@ -131,4 +131,10 @@ std::size_t position_lecon(const Lecon& cherchee) {
   return position;
 }
 
+std::vector<bool> etapes_ouvertes(const std::vector<bool>& faites) {
+  std::vector<bool> ouvertes(faites.size(), false);
+  for (std::size_t i = 0; i < faites.size(); ++i) ouvertes[i] = i == 0 || faites[i] || faites[i - 1];
+  return ouvertes;
+}
+
 }  // namespace zarn

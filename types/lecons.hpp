@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace zarn {
 
@@ -38,5 +39,9 @@ std::optional<LeconTrouvee> lecon_par_cle(std::string_view cle);
 // The lesson's step number in the guided path (0 to 14): its place walking groups then lessons;
 // NOMBRE_LECONS for a lesson that is not from the table.
 std::size_t position_lecon(const Lecon& lecon);
+
+// The open rule of the guided path over the steps' done flags in path order: the first step is
+// open, and a later one when it is done or the step just before it is (across chapters).
+std::vector<bool> etapes_ouvertes(const std::vector<bool>& faites);
 
 }  // namespace zarn

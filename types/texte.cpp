@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/locid.h>
 
+#include "types/casse.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn {
@@ -27,32 +28,6 @@ std::u32string minuscules(const std::u32string& texte) {
   sortie.reserve(static_cast<std::size_t>(u.length()));
   for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) sortie += static_cast<char32_t>(u.char32At(i));
   return sortie;
-}
-
-// The full lower-case mapping of one character by itself (no context rule): one to three
-// characters written into `sortie`, their number returned.
-std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]) {
-  if (c < 0x80) {
-    sortie[0] = c >= U'A' && c <= U'Z' ? c + 32 : c;
-    return 1;
-  }
-  UChar source[2];
-  int32_t n = 0;
-  U16_APPEND_UNSAFE(source, n, static_cast<UChar32>(c));
-  UChar dest[8];
-  UErrorCode err = U_ZERO_ERROR;
-  const int32_t m = u_strToLower(dest, 8, source, n, "", &err);
-  if (U_FAILURE(err) || m <= 0) {
-    sortie[0] = c;
-    return 1;
-  }
-  std::size_t k = 0;
-  for (int32_t i = 0; i < m && k < 3;) {
-    UChar32 x;
-    U16_NEXT(dest, i, m, x);
-    sortie[k++] = static_cast<char32_t>(x);
-  }
-  return k;
 }
 
 // The first character of the full lower-case mapping of one character.
@@ -147,7 +122,15 @@ std::string_view remplacement_mots_cles(char32_t c) {
 std::string normaliser_recherche(std::string_view texte) {
   std::string sortie;
   sortie.reserve(texte.size());
-  for (char32_t c : utf8::decoder(texte)) {
+  for (std::size_t i = 0; i < texte.size();) {
+    // ASCII by itself: the checker folds whole stories through here.
+    if (const auto o = static_cast<unsigned char>(texte[i]); o < 0x80) {
+      const bool garde = (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9');
+      sortie += (o >= 'A' && o <= 'Z') ? static_cast<char>(o + 32) : garde ? static_cast<char>(o) : ' ';
+      ++i;
+      continue;
+    }
+    const char32_t c = utf8::suivant(texte, i);
     if (char32_t l = lettre_de_recherche(c))
       utf8::ajouter(sortie, l);
     else if (alphanumerique(c))

@@ -1,5 +1,7 @@
 #include "types/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zarn::utf8 {
@@ -26,6 +28,14 @@ std::size_t longueur_sequence(std::string_view texte, std::size_t i) {
 std::size_t premier_octet_invalide(std::string_view texte) {
   std::size_t i = 0;
   while (i < texte.size()) {
+    // Eight ASCII bytes at a time: long texts are mostly ASCII.
+    while (i + 8 <= texte.size()) {
+      std::uint64_t mot;
+      std::memcpy(&mot, texte.data() + i, 8);
+      if ((mot & 0x8080808080808080ULL) != 0) break;
+      i += 8;
+    }
+    if (i == texte.size()) break;
     if (static_cast<unsigned char>(texte[i]) < 0x80) {
       ++i;
       continue;

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "serveur/campagne/atelier_coach.hpp"
+#include "serveur/atelier_tovik/etat.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/scenes/scene.hpp"
 #include "types/campagne.hpp"
@@ -130,15 +130,15 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
   }
   ajouter_dans_budget(ctx.texte, lignes, BUDGET_SCENES, true);
 
-  const AtelierCoach atelier = TRY(lire_atelier_coach(c, manga_id));
+  const EtatTovik atelier = TRY(charger_atelier_tovik(c, manga_id));
   lignes.clear();
   for (const auto& l : atelier.lieux)
     lignes.push_back("- lieu « " + l.nom + " » (" + l.role + ") : reflet=" + l.reflet + " ; change=" + l.changement);
   for (const auto& s : atelier.symboles)
     lignes.push_back("- symbole « " + s.nom + " » : début=" + s.debut + " ; fin=" + s.fin + " ; " +
-                     std::to_string(s.apparitions) + " scène(s)");
+                     std::to_string(s.apparitions.size()) + " scène(s)");
   for (const auto& r : atelier.revelations)
-    lignes.push_back("- révélation : " + r.texte + " (force " + std::to_string(r.force) + ")");
+    lignes.push_back("- révélation : " + r.texte + " (force " + std::to_string(static_cast<int>(r.force)) + ")");
   for (const auto& v : atelier.voix)
     if (!blanc(v.maniere) || !blanc(v.mots) || !blanc(v.tics) || !blanc(v.jamais))
       lignes.push_back("- voix de " + v.nom + " : manière=" + v.maniere + " ; ne dit jamais=" + v.jamais);

@@ -13,19 +13,12 @@ using http::Requete;
 
 namespace {
 
-// The views of this screen are written in one pass (types/json_direct.hpp): a long story's map
-// is a megabyte. The JSON text is written after the lock is released.
-template <class Vue>
-ReponseHttp repondre_vue(const Resultat<Vue>& vue) {
-  if (!vue) return reponse_erreur(vue.error());
-  return reponse_json_texte(texte_json(*vue));
-}
-
 // The write and the reload of the map under one hold of the lock, so that no other write falls
-// between them.
+// between them. The views of this screen are written in one pass (repondre_direct): a long
+// story's map is a megabyte.
 template <class Ecriture>
 ReponseHttp carte_apres(const BasePartagee& base, std::int64_t manga, Ecriture&& ecrire) {
-  return repondre_vue(avec_base(base, [&](Connexion& c) -> Resultat<Cartographie> {
+  return repondre_direct(avec_base(base, [&](Connexion& c) -> Resultat<Cartographie> {
     TRY(ecrire(c));
     return charger_cartographie(c, manga);
   }));
@@ -34,12 +27,12 @@ ReponseHttp carte_apres(const BasePartagee& base, std::int64_t manga, Ecriture&&
 void inscrire_lectures(http::Routeur& r, const BasePartagee& base) {
   r.get("/api/mangas/{manga_id}/personnages", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_vue(avec_base(base, [&](Connexion& c) { return charger_cartographie(c, manga); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return charger_cartographie(c, manga); }));
   });
   r.get("/api/mangas/{manga_id}/personnages/{fiche_id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
-    return repondre_vue(avec_base(base, [&](Connexion& c) { return charger_personnage(c, manga, fiche); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return charger_personnage(c, manga, fiche); }));
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "noyau/erreur.hpp"
 #include "types/json.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -58,5 +59,13 @@ ReponseHttp repondre(const Resultat<T>& r, std::uint16_t statut = 200) {
     return repondre_json(json::JsonOrdonne(*r), statut);
 }
 ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r);
+
+// A view written in one pass through its ecrire_json (types/json_direct.hpp), or the error; the
+// text is written after the lock is released.
+template <class T>
+ReponseHttp repondre_direct(const Resultat<T>& r) {
+  if (!r) return reponse_erreur(r.error());
+  return reponse_json_texte(texte_json(*r));
+}
 
 }  // namespace zarn

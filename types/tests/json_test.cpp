@@ -154,6 +154,18 @@ TEST(JsonLire, DoublonGardeLaPlaceDuPremierEnOrdonne) {
   EXPECT_EQ(json::ecrire(*o), R"({"a":3,"b":2})");
 }
 
+TEST(JsonLire, GarderTousLaissePasserChaqueOccurrence) {
+  // An ordered document keeps every member in order, for a record reader to judge; an unordered
+  // one can hold a key once and keeps the last.
+  const std::string texte = R"({"a":1,"b":{"c":2,"c":3},"a":4})";
+  auto o = json::lire_ordonne(texte, json::Doublons::GarderTous);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(json::ecrire(*o), R"({"a":1,"b":{"c":2,"c":3},"a":4})");
+  auto v = json::lire(texte, json::Doublons::GarderTous);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(json::ecrire(*v), R"({"a":4,"b":{"c":3}})");
+}
+
 TEST(JsonLire, RegleDeDoublonsParObjet) {
   // Text maps under "champs" keep the last value; every other object refuses a repeat.
   const json::RegleDoublons regle = [](std::string_view chemin) {
@@ -261,4 +273,28 @@ TEST(JsonLire, EntiersEtFlottantsDistincts) {
 
 TEST(JsonEcrireTexte, Echappement) {
   EXPECT_EQ(json::ecrire_texte("é\x01\t\"\\"), "\"é\\u0001\\t\\\"\\\\\"");
+}
+
+TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
+  // Plain runs are copied by blocks: a character to escape or a multi-byte one must be seen
+  // wherever it falls, across the blocks and in the tail.
+  struct Special {
+    std::string texte;
+    std::string ecrit;
+    bool sans_echappement;
+  };
+  const Special speciaux[] = {{"\"", "\\\"", false}, {"\\", "\\\\", false}, {"\n", "\\n", false},
+                              {"\x1f", "\\u001f", false}, {"\x7f", "\x7f", true},  {"é", "é", true},
+                              {"\xff", "\xEF\xBF\xBD", false}};
+  for (std::size_t longueur : {0u, 7u, 15u, 16u, 17u, 40u}) {
+    for (std::size_t place = 0; place <= longueur; place += 3) {
+      for (const auto& s : speciaux) {
+        const std::string texte = std::string(place, 'a') + s.texte + std::string(longueur - place, 'b');
+        std::string attendu(1, '"');
+        attendu.append(place, 'a').append(s.ecrit).append(longueur - place, 'b').push_back('"');
+        EXPECT_EQ(json::ecrire_texte(texte), attendu) << longueur << " " << place;
+        EXPECT_EQ(json::sans_echappement(texte), s.sans_echappement) << longueur << " " << place;
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,33 @@ TEST(GroupesLecons, TypographieDesTextes) {
         EXPECT_TRUE(q.ends_with(" ?")) << q;
       }
     }
+  }
+}
+
+// The open rule: "x" a done step, "." one without answers; "o" open, "-" closed.
+TEST(EtapesOuvertes, RegleDOuverture) {
+  const struct {
+    std::string faites;
+    std::string ouvertes;
+  } cas[] = {
+      {"", ""},
+      {".", "o"},
+      {"x", "o"},
+      {"...............", "o--------------"},
+      {"x..............", "oo-------------"},
+      {"xxx............", "oooo-----------"},  // the last step of chapter 1 opens chapter 2
+      {".x.............", "ooo------------"},  // a step with answers is open, and opens the next
+      {"...x...........", "o--oo----------"},
+      {"x.x.x.x.x.x.x.x", "ooooooooooooooo"},
+      {"..............x", "o-------------o"},
+      {"xxxxxxxxxxxxxxx", "ooooooooooooooo"},
+  };
+  for (const auto& c : cas) {
+    std::vector<bool> faites;
+    for (char f : c.faites) faites.push_back(f == 'x');
+    std::string ouvertes;
+    for (bool o : etapes_ouvertes(faites)) ouvertes += o ? 'o' : '-';
+    EXPECT_EQ(ouvertes, c.ouvertes) << c.faites;
   }
 }
 

@@ -1,11 +1,16 @@
-// The profile choice tables come from the vocabulary the server's build exports
-// (vocabulaire/vocabulaire.json), so that the C++ tables stay their one source. Only the profile
-// part is put into the bundle, as the module "virtual:zarn-profil".
+// The profile choice tables and the campaign catalogue come from the vocabulary the server's build
+// exports (vocabulaire/vocabulaire.json), so that the C++ tables stay their one source. Only the
+// parts the interface reads are put into the bundle, each as its own module: "virtual:zarn-profil"
+// and "virtual:zarn-campagne".
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
-const MODULE = 'virtual:zarn-profil';
+// Module name and the vocabulary key it exports.
+const MODULES: Record<string, string> = {
+  'virtual:zarn-profil': 'profil',
+  'virtual:zarn-campagne': 'campagne',
+};
 
 export function chemin_vocabulaire(racine: string): string {
   if (process.env.ZARN_VOCABULAIRE) return process.env.ZARN_VOCABULAIRE;
@@ -17,18 +22,19 @@ export function pluginVocabulaire(racine: string): Plugin {
   return {
     name: 'zarn-vocabulaire',
     resolveId(id) {
-      return id === MODULE ? '\0' + MODULE : undefined;
+      return id in MODULES ? '\0' + id : undefined;
     },
     load(id) {
-      if (id !== '\0' + MODULE) return undefined;
+      if (!id.startsWith('\0') || !(id.slice(1) in MODULES)) return undefined;
+      const cle = MODULES[id.slice(1)];
       const chemin = chemin_vocabulaire(racine);
       if (!existsSync(chemin)) {
         this.error(`vocabulaire introuvable : ${chemin} (construis d'abord zarn_vocabulaire_json avec cmake, ou donne ZARN_VOCABULAIRE)`);
       }
       this.addWatchFile(chemin);
-      const profil = (JSON.parse(readFileSync(chemin, 'utf8')) as { profil?: unknown }).profil;
-      if (typeof profil !== 'object' || profil === null) this.error(`vocabulaire sans « profil » : ${chemin}`);
-      return `export default ${JSON.stringify(profil)};`;
+      const partie = (JSON.parse(readFileSync(chemin, 'utf8')) as Record<string, unknown>)[cle];
+      if (typeof partie !== 'object' || partie === null) this.error(`vocabulaire sans « ${cle} » : ${chemin}`);
+      return `export default ${JSON.stringify(partie)};`;
     },
   };
 }

@@ -24,6 +24,9 @@ export const ECRANS: Registre = {
   Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },
   Portrait: { titre: 'ecran.portrait', module: () => import('./personnages/ecran_portrait') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
+  Histoire: { titre: 'ecran.histoire', module: () => import('./campagne/ecran_histoire') },
+  MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
+  Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {

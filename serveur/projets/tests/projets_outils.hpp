@@ -55,11 +55,17 @@ struct BaseProjets {
     return *r;
   }
 
+  // The state a server of these tests is built on: this data directory and this database.
+  EtatServeur etat_serveur() const {
+    EtatServeur e;
+    e.donnees = donnees.chemin();
+    e.base = base;
+    return e;
+  }
+
   // The handler registered for that method and path, given a JSON body or none.
   ReponseHttp appeler(http::Methode methode, std::string chemin, const std::optional<json::Json>& corps = {}) const {
-    EtatServeur etat;
-    etat.base = base;
-    const http::Routeur routeur = routeur_api(etat);
+    const http::Routeur routeur = routeur_api(etat_serveur());
     auto trouve = routeur.trouver(methode, chemin);
     if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;
@@ -92,7 +98,9 @@ struct BaseProjets {
   }
 };
 
-inline json::Json corps_json(const ReponseHttp& r) {
+// The body of a reply, from a handler (ReponseHttp) or through a socket (ReponseTest).
+template <class Reponse>
+json::Json corps_json(const Reponse& r) {
   auto j = json::lire(r.corps);
   if (!j) throw std::runtime_error("réponse non JSON : " + r.corps);
   return *j;
@@ -104,13 +112,15 @@ inline json::Json lire_json(std::string_view texte) {
   return *j;
 }
 
-inline std::string type_contenu(const ReponseHttp& r) {
+template <class Reponse>
+std::string type_contenu(const Reponse& r) {
   const auto* t = r.entete("content-type");
   return t ? *t : std::string();
 }
 
 // The JSON error reply of a refusal, as the author sees it.
-inline void attendre_erreur(const ReponseHttp& r, int statut, const std::string& code, const std::string& message) {
+template <class Reponse>
+void attendre_erreur(const Reponse& r, int statut, const std::string& code, const std::string& message) {
   EXPECT_EQ(r.statut, statut) << r.corps;
   EXPECT_EQ(type_contenu(r), "application/json");
   auto j = corps_json(r);

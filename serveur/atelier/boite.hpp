@@ -1,0 +1,34 @@
+#pragma once
+// The idea box: throwing a raw idea in, filing it at a place of the workshop (or back into the
+// box), sending it to the reserve, deleting it. Its ideas are rows of the project's idea table.
+// Each operation answers the workshop reloaded after its change.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "noyau/base/connexion.hpp"
+#include "serveur/atelier/etat.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+inline constexpr std::string_view PHRASE_IDEE_VIDE = "L'idée est vide.";
+
+// {"texte"} or [texte].
+tl::expected<std::string, std::string> nouvelle_idee_depuis_json(const json::Json& corps);
+// {"place"} or [place]; an absent or null place sends the idea back into the box.
+tl::expected<std::optional<PlaceAtelier>, std::string> rangement_depuis_json(const json::Json& corps);
+
+Resultat<EtatAtelier> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte);
+Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+                                        const std::optional<PlaceAtelier>& place);
+Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+
+// The text of an idea of the project that the box may act on: in the box, filed or in the
+// reserve (an agent's proposal, waiting or turned down, is not). Introuvable otherwise.
+Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+
+}  // namespace zarn

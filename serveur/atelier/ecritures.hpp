@@ -1,0 +1,53 @@
+#pragma once
+// The workshop's settings, the answers to the genre questions and the characters' hearts. Each
+// save answers the workshop reloaded after its change.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "noyau/base/connexion.hpp"
+#include "serveur/atelier/etat.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+inline constexpr std::string_view PHRASE_GENRE_INCONNU = "Genre inconnu.";
+inline constexpr std::string_view PHRASE_ROLE_INCONNU = "Rôle inconnu.";
+
+struct ReglageAtelier {
+  std::string genre;  // a story genre, a public (shonen, seinen, shojo) or empty
+  FormatAtelier format = FormatAtelier::Manga;
+};
+
+struct ReponseGenre {
+  std::string genre;
+  std::uint64_t question = 0;  // 0 to 2
+  std::string texte;           // empty once trimmed: the answer is cleared
+};
+
+// The whole heart of one character; absent texts are empty. `fiche_id` and `nom` are read and
+// not used: the sheet is the path's, its name its own.
+struct Coeur {
+  std::int64_t fiche_id = 0;
+  std::string nom;
+  std::string role;
+  std::string desir, besoin_psy, besoin_moral, faiblesse, blessure, changement;
+};
+
+tl::expected<ReglageAtelier, std::string> reglage_atelier_depuis_json(const json::Json& corps);
+tl::expected<ReponseGenre, std::string> reponse_genre_depuis_json(const json::Json& corps);
+tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps);
+
+// Stores the story genre (or the public) and the format in the project's profile row, which
+// it creates with the questionnaire still to do.
+Resultat<EtatAtelier> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);
+// Saves or clears one answer; an unknown genre or a question past the third is Introuvable.
+Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse);
+// Saves the heart of one character sheet. The hero's desire, need, weakness and change go to
+// their campaign answers on the day `jour` (AAAA-MM-JJ); all of it in one transaction.
+Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& coeur,
+                                        std::string_view jour);
+
+}  // namespace zarn

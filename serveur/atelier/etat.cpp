@@ -1,0 +1,217 @@
+#include "serveur/atelier/etat.hpp"
+
+#include "noyau/base/colonnes.hpp"
+#include "noyau/base/lectures.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* SQL_REGLAGE = "SELECT genre_recit, format, genre FROM manga_profil WHERE manga_id = ?1";
+constexpr const char* SQL_COEURS =
+    "SELECT f.id, f.nom, COALESCE(k.role, ''), COALESCE(k.desir, ''), COALESCE(k.besoin_psy, ''),\n"
+    "       COALESCE(k.besoin_moral, ''), COALESCE(k.faiblesse, ''), COALESCE(k.blessure, ''),\n"
+    "       COALESCE(k.changement, '')\n"
+    "FROM fiche f LEFT JOIN fiche_coeur k ON k.fiche_id = f.id\n"
+    "WHERE f.manga_id = ?1 AND f.genre = 'personnage'\n"
+    "ORDER BY (COALESCE(k.role, '') = 'heros') DESC, f.id";
+constexpr const char* SQL_CASE =
+    "SELECT texte FROM campagne_reponse WHERE manga_id = ?1 AND mission = ?2 AND question = ?3";
+constexpr const char* SQL_PERSONNAGES =
+    "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'personnage' ORDER BY id";
+constexpr const char* SQL_SCENES = "SELECT id, titre FROM scene WHERE manga_id = ?1 ORDER BY rang, id";
+constexpr const char* SQL_BOITE =
+    "SELECT i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, s.id, i.statut, f.genre\n"
+    "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id\n"
+    "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id\n"
+    "WHERE i.manga_id = ?1\n"
+    "AND (i.statut = 'carnet'\n"
+    "OR (i.statut IN ('brouillon', 'canon') AND (i.place != '' OR i.fiche_id IS NOT NULL)))\n"
+    "ORDER BY i.id DESC";
+constexpr const char* SQL_FICHES_UNIVERS = "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'univers' ORDER BY nom";
+constexpr const char* SQL_REPONSES_GENRE =
+    "SELECT genre, question, texte FROM atelier_reponse_genre WHERE manga_id = ?1\n"
+    "ORDER BY genre, question";
+
+Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::int64_t manga_id) {
+  std::vector<IdNom> liste;
+  auto& st = c.preparer(sql);
+  st.bind(1, manga_id);
+  while (st.executeStep()) liste.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
+  return liste;
+}
+
+Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
+  ReglageLu r;
+  auto& st = c.preparer(SQL_REGLAGE);
+  st.bind(1, manga_id);
+  if (!st.executeStep()) return r;
+  r.genre = st.getColumn(0).getString();
+  if (r.genre.empty()) {
+    if (auto g = genre_atelier_du_public(TRY(texte_ou_nul_colonne(st.getColumn(2))))) r.genre = *g;
+  }
+  const std::string format = st.getColumn(1).getString();
+  r.format = format == "scenario" ? FormatAtelier::Scenario : format == "roman" ? FormatAtelier::Roman : FormatAtelier::Manga;
+  st.reset();
+  return r;
+}
+
+Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) {
+  std::vector<CoeurLu> coeurs;
+  {
+    auto& st = c.preparer(SQL_COEURS);
+    st.bind(1, manga_id);
+    while (st.executeStep()) {
+      CoeurLu k;
+      k.fiche_id = st.getColumn(0).getInt64();
+      k.nom = st.getColumn(1).getString();
+      k.role = st.getColumn(2).getString();
+      k.desir = st.getColumn(3).getString();
+      k.besoin_psy = st.getColumn(4).getString();
+      k.besoin_moral = st.getColumn(5).getString();
+      k.faiblesse = st.getColumn(6).getString();
+      k.blessure = st.getColumn(7).getString();
+      k.changement = st.getColumn(8).getString();
+      coeurs.push_back(std::move(k));
+    }
+  }
+  // The hero's desire, need, weakness and change live in campaign answers, shown even empty.
+  for (CoeurLu& k : coeurs) {
+    if (k.role != "heros") continue;
+    k.desir = TRY(texte_case_campagne(c, manga_id, "etapes.desir", 0));
+    k.besoin_psy = TRY(texte_case_campagne(c, manga_id, "etapes.faiblesse", 1));
+    k.faiblesse = TRY(texte_case_campagne(c, manga_id, "etapes.faiblesse", 0));
+    k.changement = TRY(texte_case_campagne(c, manga_id, "premisse.changement", 0));
+  }
+  return coeurs;
+}
+
+Resultat<std::vector<IdeeBoite>> lire_boite(Connexion& c, std::int64_t manga_id) {
+  std::vector<IdeeBoite> boite;
+  auto& st = c.preparer(SQL_BOITE);
+  st.bind(1, manga_id);
+  while (st.executeStep()) {
+    IdeeBoite i;
+    i.id = st.getColumn(0).getInt64();
+    i.texte = st.getColumn(1).getString();
+    i.cree_le = st.getColumn(2).getString();
+    const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
+    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
+                                TRY(entier_ou_nul_colonne(st.getColumn(5))), TRY(entier_ou_nul_colonne(st.getColumn(6))),
+                                genre_fiche, st.getColumn(7).getString());
+    boite.push_back(std::move(i));
+  }
+  return boite;
+}
+
+}  // namespace
+
+std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_) {
+  if (!public_) return std::nullopt;
+  if (*public_ == "shonen" || *public_ == "kodomo") return "shonen";
+  if (*public_ == "seinen") return "seinen";
+  if (*public_ == "shojo" || *public_ == "josei") return "shojo";
+  return std::nullopt;
+}
+
+Resultat<std::string> texte_case_campagne(Connexion& c, std::int64_t manga_id, std::string_view mission,
+                                          std::int64_t question) {
+  auto& st = c.preparer(SQL_CASE);
+  st.bind(1, manga_id);
+  st.bind(2, std::string(mission));
+  st.bind(3, question);
+  std::string texte = st.executeStep() ? st.getColumn(0).getString() : std::string();
+  st.reset();
+  return texte;
+}
+
+std::optional<PlaceAtelier> lire_place_boite(std::string_view place, std::string_view etape,
+                                             std::optional<std::int64_t> fiche_id,
+                                             std::optional<std::int64_t> scene_jointe,
+                                             std::optional<std::string_view> genre_fiche, std::string_view statut) {
+  if (statut == "carnet") return std::nullopt;
+  const auto sur_fiche = [&](VersPlace v) -> std::optional<PlaceAtelier> {
+    if (!fiche_id) return std::nullopt;
+    return PlaceAtelier::vers_id(v, *fiche_id);
+  };
+  // An idea filed onto a sheet elsewhere in the program shows as filed on that sheet.
+  const auto repli = [&]() -> std::optional<PlaceAtelier> {
+    if (!fiche_id || !genre_fiche) return std::nullopt;
+    return PlaceAtelier::vers_id(*genre_fiche == "personnage" ? VersPlace::Personnage : VersPlace::Fiche, *fiche_id);
+  };
+  if (place == "personnage") return sur_fiche(VersPlace::Personnage);
+  if (place == "symbole") return PlaceAtelier::sans_cible(VersPlace::Symbole);
+  if (place == "etape") return etape.empty() ? repli() : PlaceAtelier::vers_etape(std::string(etape));
+  if (place == "scene") {
+    if (!scene_jointe) return std::nullopt;
+    return PlaceAtelier::vers_id(VersPlace::Scene, *scene_jointe);
+  }
+  if (place == "monde") return PlaceAtelier::sans_cible(VersPlace::Monde);
+  if (place == "fiche") return sur_fiche(VersPlace::Fiche);
+  return repli();
+}
+
+Resultat<std::vector<IdNom>> lister_personnages_atelier(Connexion& c, std::int64_t manga_id) {
+  return lister_id_nom(c, SQL_PERSONNAGES, manga_id);
+}
+
+Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t manga_id) {
+  return lister_id_nom(c, SQL_SCENES, manga_id);
+}
+
+Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
+  TRY(lire_manga(c, manga_id));
+  EtatAtelier e;
+  e.reglage = TRY(lire_reglage(c, manga_id));
+  e.coeurs = TRY(lire_coeurs(c, manga_id));
+  const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
+  const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
+  e.boite = TRY(lire_boite(c, manga_id));
+  // Names and titles are folded once for the whole box.
+  const ClasseurRangement classeur(personnages, scenes);
+  for (IdeeBoite& i : e.boite)
+    if (!i.rangee) i.proposition = classeur.proposer(i.texte);
+  e.fiches = TRY(lister_id_nom(c, SQL_FICHES_UNIVERS, manga_id));
+  {
+    auto& st = c.preparer(SQL_REPONSES_GENRE);
+    st.bind(1, manga_id);
+    while (st.executeStep())
+      e.reponses_genre.push_back(
+          {st.getColumn(0).getString(), std::max<std::int64_t>(0, st.getColumn(1).getInt64()), st.getColumn(2).getString()});
+  }
+  return e;
+}
+
+void to_json(json::JsonOrdonne& j, const EtatAtelier& e) {
+  json::JsonOrdonne coeurs = json::JsonOrdonne::array();
+  for (const CoeurLu& k : e.coeurs)
+    coeurs.push_back({{"fiche_id", k.fiche_id},
+                      {"nom", k.nom},
+                      {"role", k.role},
+                      {"desir", k.desir},
+                      {"besoin_psy", k.besoin_psy},
+                      {"besoin_moral", k.besoin_moral},
+                      {"faiblesse", k.faiblesse},
+                      {"blessure", k.blessure},
+                      {"changement", k.changement}});
+  json::JsonOrdonne boite = json::JsonOrdonne::array();
+  for (const IdeeBoite& i : e.boite)
+    boite.push_back({{"id", i.id},
+                     {"texte", i.texte},
+                     {"cree_le", i.cree_le},
+                     {"rangee", i.rangee},
+                     {"proposition", i.proposition}});
+  json::JsonOrdonne fiches = json::JsonOrdonne::array();
+  for (const auto& [id, nom] : e.fiches) fiches.push_back(json::JsonOrdonne::array({id, nom}));
+  json::JsonOrdonne reponses = json::JsonOrdonne::array();
+  for (const auto& r : e.reponses_genre) reponses.push_back(json::JsonOrdonne::array({r.genre, r.question, r.texte}));
+  j = json::JsonOrdonne::object();
+  j["reglage"] = {{"genre", e.reglage.genre}, {"format", std::string(cle(e.reglage.format))}};
+  j["genre_suggere"] = nullptr;
+  j["coeurs"] = std::move(coeurs);
+  j["boite"] = std::move(boite);
+  j["fiches"] = std::move(fiches);
+  j["reponses_genre"] = std::move(reponses);
+}
+
+}  // namespace zarn

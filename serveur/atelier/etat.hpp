@@ -1,0 +1,84 @@
+#pragma once
+// The writing workshop's page: the story genre and format, the characters' hearts (the hero's
+// four campaign fields read from their cells), the idea box with a filing suggestion for each
+// idea still to file, the lore sheets and the genre answers. Every workshop write answers it,
+// loaded again on the same locked connection.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "types/atelier.hpp"
+#include "types/enumerations.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+enum class FormatAtelier : std::uint8_t { Manga, Roman, Scenario };
+template <>
+struct TableCles<FormatAtelier> {
+  static constexpr std::string_view nom = "format";
+  static constexpr std::array<std::string_view, 3> cles{"manga", "roman", "scenario"};
+};
+
+struct ReglageLu {
+  std::string genre;  // the story genre, or the one the public gives, or empty
+  FormatAtelier format = FormatAtelier::Manga;
+};
+
+struct CoeurLu {
+  std::int64_t fiche_id = 0;
+  std::string nom;
+  std::string role;
+  std::string desir, besoin_psy, besoin_moral, faiblesse, blessure, changement;
+};
+
+struct IdeeBoite {
+  std::int64_t id = 0;
+  std::string texte;
+  std::string cree_le;
+  std::optional<PlaceAtelier> rangee;
+  std::optional<PropositionRangement> proposition;  // only for an idea not filed
+};
+
+struct ReponseGenreLue {
+  std::string genre;
+  std::int64_t question = 0;
+  std::string texte;
+};
+
+struct EtatAtelier {
+  ReglageLu reglage;
+  std::vector<CoeurLu> coeurs;     // the hero first, then by sheet id
+  std::vector<IdeeBoite> boite;    // newest first
+  std::vector<IdNom> fiches;       // lore sheets of the universe, by name
+  std::vector<ReponseGenreLue> reponses_genre;
+};
+
+// Keys in reply order; "genre_suggere" always null; fiches and reponses_genre as arrays.
+void to_json(json::JsonOrdonne& j, const EtatAtelier& e);
+
+Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
+
+// shonen and kodomo give shonen, seinen gives seinen, shojo and josei give shojo.
+std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_);
+
+// A campaign answer as stored; empty when there is none.
+Resultat<std::string> texte_case_campagne(Connexion& c, std::int64_t manga_id, std::string_view mission,
+                                          std::int64_t question);
+
+// One box row read back as its filing. `scene_jointe`: the idea's scene when it is one of the
+// project's; `genre_fiche`: the genre of the idea's sheet when that sheet exists.
+std::optional<PlaceAtelier> lire_place_boite(std::string_view place, std::string_view etape,
+                                             std::optional<std::int64_t> fiche_id,
+                                             std::optional<std::int64_t> scene_jointe,
+                                             std::optional<std::string_view> genre_fiche, std::string_view statut);
+
+// The project's character sheets (by id) and scenes (by rang, then id), as the classifiers and
+// the coach take them.
+Resultat<std::vector<IdNom>> lister_personnages_atelier(Connexion& c, std::int64_t manga_id);
+Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t manga_id);
+
+}  // namespace zarn

@@ -1,0 +1,68 @@
+#include "serveur/atelier/routes.hpp"
+
+#include "serveur/atelier/boite.hpp"
+#include "serveur/atelier/coach.hpp"
+#include "serveur/atelier/ecritures.hpp"
+#include "serveur/atelier/route_corps.hpp"
+#include "serveur/http/reponse.hpp"
+#include "serveur/http/requete.hpp"
+
+namespace zarn {
+
+using http::Requete;
+
+namespace {
+
+// A box route on one idea, with no body: the path, then the operation and the reload.
+template <class Operation>
+http::Gestionnaire route_idee(const BasePartagee& base, Operation operation) {
+  return [base, operation](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto idee = TRY(http::entier_chemin(q, "id"));
+    return repondre(avec_base(base, [&](Connexion& c) { return operation(c, manga, idee); }));
+  };
+}
+
+}  // namespace
+
+void inscrire_routes_atelier(http::Routeur& r, const EtatServeur& etat) {
+  const BasePartagee base = etat.base;
+
+  r.get("/api/mangas/{manga_id}/atelier", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre(avec_base(base, [&](Connexion& c) { return charger_atelier(c, manga); }));
+  });
+
+  r.post("/api/mangas/{manga_id}/atelier/reglage", route_corps(base, reglage_atelier_depuis_json, regler_atelier));
+  r.post("/api/mangas/{manga_id}/atelier/genre", route_corps(base, reponse_genre_depuis_json, repondre_genre));
+
+  // Path, then the required day, then the body: `jour` is asked for even when no cell is written.
+  r.post("/api/mangas/{manga_id}/atelier/coeurs/{fiche}", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto fiche = TRY(http::entier_chemin(q, "fiche"));
+    auto jour = TRY(http::parametre_requis(q, "jour"));
+    auto coeur = TRY(http::corps_lu(q, coeur_depuis_json));
+    return repondre(avec_base(base, [&](Connexion& c) { return enregistrer_coeur(c, manga, fiche, coeur, jour); }));
+  });
+
+  r.post("/api/mangas/{manga_id}/atelier/boite", route_corps(base, nouvelle_idee_depuis_json, jeter_idee));
+  r.post("/api/mangas/{manga_id}/atelier/boite/{id}/ranger", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto idee = TRY(http::entier_chemin(q, "id"));
+    auto place = TRY(http::corps_lu(q, rangement_depuis_json));
+    return repondre(avec_base(base, [&](Connexion& c) { return ranger_idee_boite(c, manga, idee, place); }));
+  });
+  r.post("/api/mangas/{manga_id}/atelier/boite/{id}/retirer", route_idee(base, retirer_idee_boite));
+  r.post("/api/mangas/{manga_id}/atelier/boite/{id}/reserve", route_idee(base, reserver_idee_boite));
+
+  // Only the author's own account answers: no provider from the environment, no relay.
+  const EtatMonIaPartage mon_ia = etat.mon_ia;
+  r.post("/api/mangas/{manga_id}/atelier/boite/{id}/coach", [base, mon_ia](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto idee = TRY(http::entier_chemin(q, "id"));
+    const DiscussionPartagee compte = mon_ia ? fournisseur_mon_ia(*mon_ia) : nullptr;
+    return repondre(coacher_idee(base, compte, manga, idee));
+  });
+}
+
+}  // namespace zarn

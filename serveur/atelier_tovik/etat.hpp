@@ -1,0 +1,109 @@
+#pragma once
+// The structure workshop's page: places of the drama, symbols with their appearances,
+// revelations, one voice per character, dialogue exchanges and the lore sheets. Every write of
+// the structure workshop answers it, loaded again on the same locked connection; the campaign's
+// coach reads it too.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "types/atelier.hpp"
+#include "types/enumerations.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+struct LieuDrame {
+  std::int64_t id = 0;
+  std::string nom;
+  std::string role;  // "", depart, faiblesse, liberte, arene or retour
+  std::string reflet;
+  std::string changement;
+  std::optional<std::int64_t> lore_id;
+  std::string lore_nom;  // empty without a sheet
+};
+
+struct Apparition {
+  std::int64_t scene_id = 0;
+  std::string sens;
+};
+
+struct Symbole {
+  std::int64_t id = 0;
+  std::string nom;
+  std::string debut;
+  std::string fin;
+  std::vector<Apparition> apparitions;  // in the story order of their scenes
+};
+
+enum class GenreRevelation : std::uint8_t { Revelation, Retournement };
+template <>
+struct TableCles<GenreRevelation> {
+  static constexpr std::string_view nom = "genre";
+  static constexpr std::array<std::string_view, 2> cles{"revelation", "retournement"};
+};
+
+struct Revelation {
+  std::int64_t id = 0;
+  std::string texte;
+  GenreRevelation genre = GenreRevelation::Revelation;
+  std::optional<std::int64_t> chapitre_id;
+  std::int8_t force = 0;  // stored between 1 and 3
+};
+
+struct Voix {
+  std::int64_t fiche_id = 0;
+  std::string nom;  // the sheet's own name
+  std::string maniere, mots, tics, jamais;
+};
+
+// Not the agent's help exchange: the subtext of a dialogue exchange.
+struct Echange {
+  std::int64_t id = 0;
+  std::string titre;
+  std::optional<std::int64_t> scene_id;
+  std::string dit, veut, cache, entend;
+};
+
+struct EtatTovik {
+  std::vector<LieuDrame> lieux;
+  std::vector<Symbole> symboles;
+  std::vector<Revelation> revelations;
+  std::vector<Voix> voix;  // one per character sheet, by sheet id
+  std::vector<Echange> echanges;
+  std::vector<IdNom> fiches_lore;  // every lore sheet, by name ignoring ASCII case
+};
+
+void to_json(json::JsonOrdonne& j, const LieuDrame& l);
+void to_json(json::JsonOrdonne& j, const Apparition& a);
+void to_json(json::JsonOrdonne& j, const Symbole& s);
+void to_json(json::JsonOrdonne& j, const Revelation& r);
+void to_json(json::JsonOrdonne& j, const Voix& v);
+void to_json(json::JsonOrdonne& j, const Echange& e);
+// Six lists in that order; fiches_lore as [id, name] arrays.
+void to_json(json::JsonOrdonne& j, const EtatTovik& e);
+
+Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id);
+
+// The tables the structure workshop names in its SQL. Their names are constants of the code;
+// nothing from a request ever becomes part of an SQL text.
+enum class TableAtelier : std::uint8_t { Lieu, Symbole, Revelation, Echange, Scene, LoreFiche };
+
+// The kinds of item that removal and moving take, by their path word ("lieu", "symbole",
+// "revelation", "echange", exactly); any other word, "voix" included, names none.
+std::optional<TableAtelier> table_element_tovik(std::string_view genre);
+
+// Succeeds when the table holds that id in that manga: Introuvable otherwise, so an item of
+// another manga reads as a missing one.
+Resultat<void> verifier_element_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id, std::int64_t id);
+
+// The rang a new item of one of the four ordered lists takes: one more than the highest.
+Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id);
+
+// Every row of a stepping statement as (column 0, column 1).
+std::vector<IdNom> lignes_id_nom(SQLite::Statement& st);
+
+}  // namespace zarn

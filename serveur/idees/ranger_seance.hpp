@@ -1,0 +1,35 @@
+#pragma once
+// Filing ends a work session: one decision per notebook idea, applied all at once with the
+// session's close in one write transaction, then a backup copy of the database. All or nothing:
+// a refused filing leaves the session open and the notebook as it was.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "serveur/parcours/rangement.hpp"
+#include "types/json.hpp"
+
+namespace zarn {
+
+struct Decision {
+  std::int64_t idee_id = 0;
+  Rangement rangement;
+};
+
+// The body: an array of {"idee_id", "rangement"} (or [idee_id, rangement]), in the order they
+// are applied.
+tl::expected<std::vector<Decision>, std::string> lire_decisions(const json::Json& corps);
+
+// The number of decisions applied. The copy goes to `sauvegardes` after the commit; its failure
+// is only logged. No folder: no copy.
+Resultat<std::uint64_t> ranger_seance(Connexion& c, std::int64_t manga_id, std::int64_t seance_id,
+                                      const std::vector<Decision>& decisions,
+                                      const std::optional<std::filesystem::path>& sauvegardes);
+
+}  // namespace zarn

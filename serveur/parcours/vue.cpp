@@ -1,0 +1,134 @@
+#include "serveur/parcours/vue.hpp"
+
+#include <algorithm>
+
+#include "serveur/idees/listes.hpp"
+#include "serveur/projets/json.hpp"
+#include "types/json_direct.hpp"
+#include "types/lecons.hpp"
+
+namespace zarn {
+
+namespace {
+
+// An answer counts only while its idea is kept.
+constexpr const char* SQL_REPONSES =
+    "SELECT r.etape, r.question, f.nom AS fiche_nom, "
+    "i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, i.fiche_id "
+    "FROM histoire_reponse r "
+    "JOIN idee i ON i.id = r.idee_id "
+    "LEFT JOIN fiche f ON f.id = i.fiche_id "
+    "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES
+    " "
+    "ORDER BY r.id";
+constexpr const char* SQL_RANGEES = "SELECT " COLONNES_IDEE
+                                    " FROM idee "
+                                    "WHERE manga_id = ?1 AND fiche_id IS NOT NULL AND statut IN " STATUTS_GARDES
+                                    " "
+                                    "ORDER BY id DESC LIMIT ?2";
+
+// The answers by step, in path order, grouped in one pass.
+Resultat<std::array<std::vector<ReponseParcours>, NOMBRE_LECONS>> lire_reponses(Connexion& c, std::int64_t manga_id) {
+  std::array<std::vector<ReponseParcours>, NOMBRE_LECONS> par_etape;
+  auto& st = c.preparer(SQL_REPONSES);
+  st.bind(1, manga_id);
+  while (st.executeStep()) {
+    const auto lecon = lecon_par_cle(st.getColumn("etape").getString());
+    ReponseParcours r;
+    r.idee = TRY(lire_idee(st));
+    if (const auto q = st.getColumn("question"); !q.isNull() && q.getInt64() >= 0)
+      r.question = static_cast<std::uint64_t>(q.getInt64());
+    if (const auto f = st.getColumn("fiche_nom"); !f.isNull()) r.fiche = f.getString();
+    // Keys that are no step of the path are dropped.
+    if (lecon) par_etape[position_lecon(lecon->lecon)].push_back(std::move(r));
+  }
+  return par_etape;
+}
+
+}  // namespace
+
+void ecrire_json(std::string& s, const ReponseParcours& r) {
+  ecrire_champ(s, "{\"idee\":", r.idee);
+  ecrire_champ(s, ",\"question\":", r.question);
+  ecrire_champ(s, ",\"fiche\":", r.fiche);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const EtapeParcours& e) {
+  ecrire_champ(s, "{\"cle\":", e.cle);
+  s += ',';
+  ecrire_jauge(s, e.jauge);
+  ecrire_champ(s, ",\"ouverte\":", e.ouverte);
+  ecrire_champ(s, ",\"reponses\":", e.reponses);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const ChapitreParcours& ch) {
+  ecrire_champ(s, "{\"numero\":", ch.numero);
+  ecrire_champ(s, ",\"ouvert\":", ch.ouvert);
+  ecrire_champ(s, ",\"fait\":", ch.fait);
+  ecrire_champ(s, ",\"etapes\":", ch.etapes);
+  s += '}';
+}
+
+Jauge jauge_de(std::size_t reponses) {
+  if (reponses == 0) return Jauge::Vide;
+  return reponses == 1 ? Jauge::Commencee : Jauge::Solide;
+}
+
+void ecrire_jauge(std::string& s, Jauge jauge) { ecrire_champ(s, "\"jauge\":", cle(jauge)); }
+
+void ecrire_json(std::string& s, const VueParcours& vue) {
+  ecrire_champ(s, "{\"manga\":", vue.manga);
+  ecrire_champ(s, ",\"chapitres\":", vue.chapitres);
+  ecrire_champ(s, ",\"faits\":", vue.faits);
+  ecrire_champ(s, ",\"fiches\":", vue.fiches);
+  ecrire_champ(s, ",\"rangees\":", vue.rangees);
+  s += '}';
+}
+
+Resultat<VueParcours> charger_parcours(Connexion& c, std::int64_t manga_id) {
+  VueParcours vue;
+  vue.manga = TRY(lire_manga(c, manga_id));
+  auto par_etape = TRY(lire_reponses(c, manga_id));
+
+  std::vector<bool> faites;
+  faites.reserve(NOMBRE_LECONS);
+  for (const auto& r : par_etape) faites.push_back(!r.empty());
+  const auto ouvertes = etapes_ouvertes(faites);
+
+  std::size_t position = 0;
+  for (const auto& groupe : GROUPES_LECONS) {
+    ChapitreParcours& ch = vue.chapitres.emplace_back();
+    ch.numero = groupe.numero;
+    ch.fait = true;
+    for (const auto& lecon : groupe.lecons) {
+      EtapeParcours& e = ch.etapes.emplace_back();
+      e.cle = lecon.cle;
+      e.reponses = std::move(par_etape[position]);
+      e.jauge = jauge_de(e.reponses.size());
+      e.ouverte = ouvertes[position];
+      ch.fait = ch.fait && faites[position];
+      ++position;
+    }
+    ch.ouvert = !ch.etapes.empty() && ch.etapes.front().ouverte;
+    if (ch.fait) ++vue.faits;
+  }
+
+  vue.fiches = TRY(lister_fiches(c, manga_id));
+  auto& rangees = c.preparer(SQL_RANGEES);
+  rangees.bind(1, manga_id);
+  rangees.bind(2, RANGEES_OFFERTES);
+  vue.rangees = TRY(collecter_idees(rangees));
+  std::reverse(vue.rangees.begin(), vue.rangees.end());
+  return vue;
+}
+
+const EtapeParcours* etape_de(const VueParcours& vue, std::string_view cle) {
+  for (const auto& ch : vue.chapitres)
+    for (const auto& e : ch.etapes)
+      if (e.cle == cle) return &e;
+  return nullptr;
+}
+
+}  // namespace zarn
