@@ -1,75 +1,34 @@
 // The characters screens against the real zarn: cards, the network with its chapter strip, link
 // sheets with their changes, arcs and chapters, and the portrait.
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test as base, type Serveur } from './harnais';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 
-// No route creates a sheet yet: the characters are written into the data folder's database by
-// the sqlite3 program, beside the running zarn (the database is in write-ahead mode). So this
-// file starts its zarn on a data folder it knows, and the context and page on that zarn.
-const test = base.extend<{ donnees: string; zarn: Serveur; contexte: BrowserContext; page: Page }>({
-  // eslint-disable-next-line no-empty-pattern
-  donnees: async ({}, utiliser) => {
-    const d = mkdtempSync(join(tmpdir(), 'zarn-e2e-personnages-'));
-    await utiliser(d);
-    rmSync(d, { recursive: true, force: true });
-  },
-  zarn: async ({ donnees, onTestFailed }, utiliser) => {
-    const s = await demarrer_zarn({ ZARN_DONNEES: donnees });
-    onTestFailed(() => console.error(s.etat()));
-    try {
-      await utiliser(s);
-    } finally {
-      await s.arreter();
-    }
-  },
-  contexte: async ({ navigateur, zarn }, utiliser) => {
-    const { contexte } = await ouvrir_contexte(navigateur, zarn);
-    try {
-      await utiliser(contexte);
-    } finally {
-      await contexte.close();
-    }
-  },
-  page: async ({ contexte }, utiliser) => {
-    await utiliser(contexte.pages()[0]);
-  },
-});
-
-const sql = (t: string) => `'${t.replace(/'/g, "''")}'`;
-
-function ecrire_base(donnees: string, requetes: string) {
-  execFileSync('sqlite3', [join(donnees, 'zarn.sqlite')], { input: `.timeout 5000\n${requetes}\n` });
+async function envoyer(page: Page, s: Serveur, chemin: string, corps: unknown): Promise<unknown> {
+  const r = await page.request.post(s.base + '/api' + chemin, {
+    data: JSON.stringify(corps),
+    headers: { 'content-type': 'application/json' },
+  });
+  expect(r.status(), chemin).toBe(200);
+  return r.json();
 }
 
-// Character sheets with their kept ideas, in one statement each.
-function semer(donnees: string, manga: number, personnages: Array<{ nom: string; idees?: string[]; agent?: string }>) {
-  const lignes = personnages.flatMap(({ nom, idees = [], agent }) => [
-    `INSERT INTO fiche (manga_id, genre, nom) VALUES (${manga}, 'personnage', ${sql(nom)});`,
-    ...idees.map(
-      (i) =>
-        `INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (${manga}, ${sql(i)}, 'auteur', 'brouillon', (SELECT MAX(id) FROM fiche));`,
-    ),
-    ...(agent
-      ? [
-          `INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur, fiche_id) VALUES (${manga}, ${sql(agent)}, 'agent', 'brouillon', 1, (SELECT MAX(id) FROM fiche));`,
-        ]
-      : []),
-  ]);
-  ecrire_base(donnees, `BEGIN;\n${lignes.join('\n')}\nCOMMIT;`);
+// Character sheets, each with the ideas it answers on the guided path's first step (filed at once
+// in the sheet, as kept ideas).
+async function semer(page: Page, s: Serveur, manga: number, personnages: Array<{ nom: string; idees?: string[] }>) {
+  for (const { nom, idees = [] } of personnages) {
+    const f = (await envoyer(page, s, `/mangas/${manga}/fiches`, { nom, genre: 'personnage' })) as { id: number };
+    for (const texte of idees)
+      await envoyer(page, s, `/mangas/${manga}/histoire/reponses`, {
+        etape: 'heros.faiblesse',
+        texte,
+        rangement: { vers: 'fiche', fiche_id: f.id },
+      });
+  }
 }
 
 async function creer_manga(page: Page, s: Serveur, titre: string): Promise<number> {
-  const r = await page.request.post(s.base + '/api/mangas', {
-    data: JSON.stringify(titre),
-    headers: { 'content-type': 'application/json' },
-  });
-  expect(r.status()).toBe(200);
-  return ((await r.json()) as { id: number }).id;
+  return ((await envoyer(page, s, '/mangas', titre)) as { id: number }).id;
 }
 
 const compte = (page: Page) => page.locator('.reseau-compte').textContent();
@@ -80,19 +39,25 @@ async function choisir_ton(page: Page, zone: string, ton: string) {
 }
 
 describe('characters', () => {
-  test('links two characters, changes and breaks the link, plays the strip, hides a tone and opens a portrait', async ({
-    page,
-    zarn,
-    donnees,
-  }) => {
+  test('links two characters, changes and breaks the link, plays the strip, hides a tone and opens a portrait', async ({ page, zarn }) => {
     const m = await creer_manga(page, zarn, 'Les Ombres de Kiri');
-    semer(donnees, m, [
+    await semer(page, zarn, m, [
       { nom: 'Aiko', idees: ['Aiko cache une cicatrice.', 'Elle a peur du feu depuis l’incendie.'] },
-      { nom: 'Bren', idees: ['Bren parle trop vite quand il ment.'], agent: 'Et s’il travaillait pour le clan adverse ?' },
-      { nom: 'Chihiro' },
+      { nom: 'Bren', idees: ['Bren parle trop vite quand il ment.'] },
     ]);
     await ouvrir(page, zarn, `#/m/${m}/personnages`);
+    await page.getByText('2 personnages. Regarde-les en cartes, ou vois qui est lié à qui.').waitFor();
+    // The third one is born from the screen.
+    await page.getByRole('button', { name: 'Créer sa fiche' }).click();
+    await page.getByText('Donne un nom à ton personnage.').waitFor();
+    await page.getByLabel('Son nom').fill('Chihiro');
+    await page.getByRole('button', { name: 'Créer sa fiche' }).click();
+    await page.getByText('Chihiro a sa fiche.').waitFor();
     await page.getByText('3 personnages. Regarde-les en cartes, ou vois qui est lié à qui.').waitFor();
+    expect(await page.getByLabel('Son nom').inputValue()).toBe('');
+    await page.getByLabel("Étape de l'histoire").selectOption({ label: 'Sa faiblesse' });
+    await page.getByText('2 personnage(s) sur 3.').waitFor();
+    await page.getByRole('button', { name: 'Tout afficher' }).click();
     await capturer(page, 'personnages', 'cartes');
     await page.getByRole('button', { name: 'Retourner la carte de Aiko' }).click();
     await page.getByRole('link', { name: 'Voir son portrait' }).waitFor();
@@ -216,8 +181,8 @@ describe('characters', () => {
     await page.keyboard.press('Enter');
     await page.getByRole('heading', { name: 'Bren', level: 1 }).waitFor();
     expect(page.url()).toMatch(new RegExp(`#/m/${m}/personnages/\\d+$`));
-    await page.getByText('Bren parle trop vite quand il ment.').waitFor();
-    await page.getByText("Piste de l'agent, gardée par toi").waitFor();
+    await page.locator('.portrait-idees').getByText('Bren parle trop vite quand il ment.').waitFor();
+    await page.locator('.portrait-etapes').getByRole('heading', { name: 'Sa faiblesse' }).waitFor();
     // The hidden tone stays hidden in the small network: the only link left at the end is an ally.
     expect(await page.locator('.petit-reseau line').count()).toBe(0);
     await page.getByRole('button', { name: 'Alliés', exact: true }).click();
@@ -227,9 +192,9 @@ describe('characters', () => {
     await page.getByRole('tab', { name: 'Réseau', selected: true }).waitFor();
   });
 
-  test('finds, sorts and filters the cards, a slice at a time', async ({ page, zarn, donnees }) => {
+  test('finds, sorts and filters the cards, a slice at a time', async ({ page, zarn }) => {
     const m = await creer_manga(page, zarn, 'Kiri');
-    semer(donnees, m, [
+    await semer(page, zarn, m, [
       ...Array.from({ length: 28 }, (_, i) => ({ nom: `Ninja ${String(i + 1).padStart(2, '0')}` })),
       { nom: 'Éloïse', idees: ['Une.', 'Deux.', 'Trois.'] },
       { nom: 'Zora', idees: ['Une.'] },
@@ -253,7 +218,7 @@ describe('characters', () => {
 
     // One character only: the network has nothing to link.
     const seul = await creer_manga(page, zarn, 'Seul');
-    semer(donnees, seul, [{ nom: 'Aiko' }]);
+    await semer(page, zarn, seul, [{ nom: 'Aiko' }]);
     await ouvrir(page, zarn, `#/m/${seul}/personnages`);
     await page.getByRole('tab', { name: 'Réseau' }).click();
     await page.getByText('Il faut deux personnages pour faire un lien.').waitFor();

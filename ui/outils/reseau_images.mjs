@@ -3,18 +3,15 @@
 // first 250 ms after the click also carry the one-time building and first paint of the tab; they
 // are reported apart from the frames of the settling itself, whose worst one says whether the
 // drawing ever fell under 30 frames a second. Run through reseau_images.sh, which starts zarn and
-// gives its address and data directory.
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
+// gives its address.
 import { chromium } from 'playwright-core';
 import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
 
 const adresse = process.env.ZARN_ADRESSE;
-const donnees = process.env.ZARN_DONNEES;
 const personnages = Number(process.env.PERSONNAGES ?? 300);
 const liens = Number(process.env.LIENS ?? 1000);
 const essais = Number(process.env.ESSAIS ?? 3);
-if (!adresse || !donnees) {
+if (!adresse) {
   console.error('usage : bash outils/reseau_images.sh');
   process.exit(2);
 }
@@ -24,29 +21,27 @@ const TONS = ['allie', 'rival', 'amour', 'famille', 'mentor', 'neutre'];
 const quantile = (t, q) => [...t].sort((a, b) => a - b)[Math.min(t.length - 1, Math.floor(t.length * q))];
 const ms = (x) => `${x.toFixed(1)} ms`;
 
-// The same story every run: a fixed pseudo-random draw of the links, most of them around a few
-// main characters as in a real cast.
-function histoire(manga) {
+// The same story every run, written through the routes: a fixed pseudo-random draw of the links,
+// most of them around a few main characters as in a real cast.
+async function histoire(requete, base, manga) {
+  const envoyer = async (chemin, corps) => {
+    const r = await requete.post(`${base}/api/mangas/${manga}${chemin}`, { data: corps });
+    if (!r.ok()) throw new Error(`${chemin} : ${r.status()} ${await r.text()}`);
+    return r.json();
+  };
+  const ids = [];
+  for (let i = 1; i <= personnages; i++)
+    ids.push((await envoyer('/fiches', { nom: `Personnage ${String(i).padStart(3, '0')}`, genre: 'personnage' })).id);
   let graine = 12345;
   const hasard = () => (graine = (graine * 48271) % 2147483647) / 2147483647;
-  const lignes = ['BEGIN;'];
-  for (let i = 1; i <= personnages; i++) {
-    lignes.push(`INSERT INTO fiche (manga_id, genre, nom) VALUES (${manga}, 'personnage', 'Personnage ${String(i).padStart(3, '0')}');`);
-  }
-  lignes.push(`CREATE TEMP TABLE f AS SELECT id, row_number() OVER (ORDER BY id) - 1 AS n FROM fiche WHERE manga_id = ${manga};`);
   const vus = new Set();
   while (vus.size < liens) {
     const a = Math.floor(hasard() ** 2 * personnages);
     const b = Math.floor(hasard() * personnages);
     if (a === b || vus.has(`${a}-${b}`) || vus.has(`${b}-${a}`)) continue;
     vus.add(`${a}-${b}`);
-    const ton = TONS[vus.size % TONS.length];
-    lignes.push(
-      `INSERT INTO relation (manga_id, de, vers, nature, ton) VALUES (${manga}, (SELECT id FROM f WHERE n = ${a}), (SELECT id FROM f WHERE n = ${b}), 'lien ${vus.size}', '${ton}');`,
-    );
+    await envoyer('/relations', { de: ids[a], vers: ids[b], nature: `lien ${vus.size}`, ton: TONS[vus.size % TONS.length] });
   }
-  lignes.push('COMMIT;');
-  return lignes.join('\n');
 }
 
 const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
@@ -60,7 +55,9 @@ try {
     headers: { 'content-type': 'application/json' },
   });
   const manga = (await r.json()).id;
-  execFileSync('sqlite3', [join(donnees, 'zarn.sqlite')], { input: `.timeout 5000\n${histoire(manga)}\n` });
+  const debut_histoire = Date.now();
+  await histoire(page.request, base, manga);
+  console.log(`histoire écrite par les routes en ${((Date.now() - debut_histoire) / 1000).toFixed(0)} s`);
 
   for (let e = 1; e <= essais; e++) {
     await page.goto(`${base}/#/m/${manga}/personnages`);

@@ -37,6 +37,7 @@ interface Couleurs {
   regions: string[];
   encre: string;
   encre2: string;
+  fond: string;
   surface: string;
   vive: string;
   repere: string;
@@ -57,6 +58,7 @@ function lire_couleurs(hote: HTMLElement): Couleurs {
     regions: TAILLE_GROUPE.map(couleur),
     encre: couleur('--encre'),
     encre2: couleur('--encre-2'),
+    fond: couleur('--creux'),
     surface: couleur('--surface'),
     vive: couleur('--vive'),
     repere: couleur('--repere'),
@@ -185,12 +187,14 @@ export function DessinReseau(props: {
   };
 
   const dessiner = () => {
-    const ctx = toile?.getContext('2d');
+    // An opaque canvas: the page has nothing to blend under it, each frame.
+    const ctx = toile?.getContext('2d', { alpha: false });
     if (!ctx || largeur === 0) return;
     const c = couleurs_a_jour();
     const dpr = window.devicePixelRatio || 1;
     ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-    ctx.clearRect(0, 0, largeur, hauteur);
+    ctx.fillStyle = c.fond;
+    ctx.fillRect(0, 0, largeur, hauteur);
     ctx.setTransform(dpr * vue.echelle, 0, 0, dpr * vue.echelle, dpr * vue.tx, dpr * vue.ty);
 
     if (props.montrer_groupes) dessiner_groupes(ctx, c);
@@ -265,7 +269,7 @@ export function DessinReseau(props: {
     let k = 0;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'bottom';
-    ctx.font = `700 14px ${c.police}`;
+    ctx.font = `700 ${Math.round(14 / Math.min(1, vue.echelle))}px ${c.police}`;
     for (const [centre_g, m] of membres) {
       if (m.length < 2) continue;
       let sx = 0;

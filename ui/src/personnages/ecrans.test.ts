@@ -21,21 +21,20 @@ const CARTOGRAPHIE = {
     },
   ],
 };
+const idee = (id: number, texte: string, origine: string) => ({
+  id,
+  manga_id: 1,
+  texte,
+  origine,
+  statut: 'brouillon',
+  cree_le: '',
+  seance_id: null,
+  fiche_id: 3,
+});
 const PORTRAIT = {
   fiche: fiche(3, 'Aiko'),
-  idees: [
-    {
-      id: 1,
-      manga_id: 1,
-      texte: 'Elle ment <i>toujours</i>.',
-      origine: 'auteur',
-      statut: 'brouillon',
-      cree_le: '',
-      seance_id: null,
-      fiche_id: 3,
-    },
-  ],
-  idees_total: 1,
+  idees: [idee(1, 'Elle ment <i>toujours</i>.', 'auteur'), idee(2, 'Et si elle trahissait Bren ?', 'agent')],
+  idees_total: 40,
   etapes: [],
   liens: [{ relation: RELATION, autre: fiche(4, 'Bren') }],
   lieux: [],
@@ -102,6 +101,10 @@ describe('characters screens', () => {
     // The author's text is text, never markup.
     expect(page.hote.querySelector('.portrait-idees i')).toBeNull();
     expect(texte(page.hote)).toContain('Elle ment <i>toujours</i>.');
+    // Kept agent leads say so; the count says how many more there are.
+    expect(page.hote.querySelector('[data-origine="agent"] .portrait-piste')?.textContent).toBe("Piste de l'agent, gardée par toi");
+    expect(page.hote.querySelector('[data-origine="auteur"] .portrait-piste')).toBeNull();
+    expect(texte(page.hote)).toContain('Ses 2 dernières idées, sur 40.');
 
     const demander = bouton(page.hote, "Demande à l'agent de le résumer");
     demander.click();
