@@ -12,7 +12,10 @@ describe('navigation', () => {
     [{ nom: 'Accueil' }, null],
     [{ nom: 'Nouvelle' }, { nom: 'Accueil' }],
     [{ nom: 'Reglages' }, { nom: 'Accueil' }],
-    [{ nom: 'Portrait', m: '4', id: '2' }, { nom: 'Personnages', m: '4' }],
+    [
+      { nom: 'Portrait', m: '4', id: '2' },
+      { nom: 'Personnages', m: '4' },
+    ],
     [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
