@@ -1,4 +1,4 @@
-import { For } from 'solid-js';
+import { For, Show } from 'solid-js';
 import { TONS, type Ton } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
@@ -75,5 +75,65 @@ export function LegendeTons(props: { caches: ReadonlySet<Ton>; basculer: (t: Ton
         )}
       </For>
     </div>
+  );
+}
+
+// A refusal, from the page or the server, read out as soon as it shows.
+export function Refus(props: { message: string | null }) {
+  return (
+    <Show when={props.message}>
+      {(m) => (
+        <p class="erreur" role="alert">
+          {m()}
+        </p>
+      )}
+    </Show>
+  );
+}
+
+// A labelled text field, one line or several.
+export function ChampTexte(props: {
+  id: string;
+  libelle: string;
+  valeur: string;
+  changer: (v: string) => void;
+  lignes?: number;
+  exemple?: string;
+  max?: number;
+}) {
+  return (
+    <label class="champ">
+      <span>{props.libelle}</span>
+      {props.lignes ? (
+        <textarea id={props.id} rows={props.lignes} value={props.valeur} onInput={(e) => props.changer(e.currentTarget.value)} />
+      ) : (
+        <input
+          id={props.id}
+          type="text"
+          maxlength={props.max ?? 200}
+          placeholder={props.exemple}
+          value={props.valeur}
+          onInput={(e) => props.changer(e.currentTarget.value)}
+        />
+      )}
+    </label>
+  );
+}
+
+// The end of a form: its refusal, then send and cancel.
+export function PiedFormulaire(props: { erreur: string | null; occupe: boolean; envoyer: string; annuler: () => void }) {
+  const z = utiliser_zarn();
+  return (
+    <>
+      <Refus message={props.erreur} />
+      <div class="actions">
+        <button type="submit" disabled={props.occupe}>
+          {props.envoyer}
+        </button>
+        <button type="button" class="discret" onClick={props.annuler}>
+          {z.t('commun.annuler')}
+        </button>
+      </div>
+    </>
   );
 }

@@ -3,10 +3,10 @@ import type { ErreurApi, Reponse } from '../api/client';
 import { lire_cartographie, type Cartographie } from '../api/personnages';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
-import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../ecrans';
 import { traduire_nombre } from '../traduction';
 import { etat_projet, type Onglet } from './etat_local';
+import { ErreurLecture } from './erreur_lecture';
 import { mode_personnages } from './mode';
 import { OngletCartes } from './onglet_cartes';
 import { OngletReseau } from './onglet_reseau';
@@ -66,16 +66,7 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
           <p class="ecran-attente">{z.t('commun.chargement')}</p>
         </Match>
         <Match when={carto()?.ok === false && (carto() as { erreur: ErreurApi }).erreur}>
-          {(e) => (
-            <Show when={e().code !== 'introuvable'} fallback={<Introuvable />}>
-              <p class="erreur" role="alert">
-                {e().message}
-              </p>
-              <button type="button" class="discret" onClick={() => void refetch()}>
-                {z.t('commun.reessayer')}
-              </button>
-            </Show>
-          )}
+          {(e) => <ErreurLecture erreur={e()} reessayer={() => void refetch()} />}
         </Match>
         <Match when={lue()}>
           {(c) => (

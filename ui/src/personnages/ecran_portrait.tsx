@@ -2,7 +2,6 @@ import { createResource, For, Match, Show, Switch } from 'solid-js';
 import type { ErreurApi } from '../api/client';
 import { lire_portrait, resumer_personnage, type Portrait } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
-import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { ecrire_route, type Id } from '../routes';
@@ -11,6 +10,7 @@ import { LegendeTons } from './champs';
 import { lien_a_la_fin } from './chronologie';
 import { basculer_ton, etat_projet } from './etat_local';
 import { LectureAgent } from './lecture_agent';
+import { ErreurLecture } from './erreur_lecture';
 import { mode_personnages } from './mode';
 import { PetitReseau } from './petit_reseau';
 
@@ -36,16 +36,7 @@ export default function EcranPortrait(props: { route: RouteDe<'Portrait'> }) {
           <p class="ecran-attente">{z.t('commun.chargement')}</p>
         </Match>
         <Match when={portrait()?.ok === false && (portrait() as { erreur: ErreurApi }).erreur}>
-          {(e) => (
-            <Show when={e().code !== 'introuvable'} fallback={<Introuvable />}>
-              <p class="erreur" role="alert">
-                {e().message}
-              </p>
-              <button type="button" class="discret" onClick={() => void refetch()}>
-                {z.t('commun.reessayer')}
-              </button>
-            </Show>
-          )}
+          {(e) => <ErreurLecture erreur={e()} reessayer={() => void refetch()} />}
         </Match>
         <Match when={lu()}>{(p) => <ContenuPortrait m={m()} p={p()} />}</Match>
       </Switch>

@@ -11,9 +11,10 @@ import {
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import type { Id } from '../routes';
-import { ChoixChapitre, ChoixTon } from './champs';
+import { ChampTexte, ChoixChapitre, ChoixTon, PiedFormulaire, Refus } from './champs';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
+import { etat_envoi } from './envoi';
 import { refus_changement, refus_relier } from './formulaires';
 import { LectureAgent } from './lecture_agent';
 
@@ -31,8 +32,7 @@ export function FicheLien(props: {
 }) {
   const z = utiliser_zarn();
   const [mode, poser_mode] = createSignal<Mode>('lecture');
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const [occupe, poser_occupe] = createSignal(false);
+  const envoi = etat_envoi();
   const r = () => props.relation;
   const nom = (id: Id) => props.noms.get(id) ?? '';
   const chapitre = (id: Id | null) => props.chapitres.find((c) => c.id === id);
@@ -43,17 +43,34 @@ export function FicheLien(props: {
   const titre = () => z.t('perso.lien.titre', { de: nom(r().de), vers: nom(r().vers) });
 
   const changer_mode = (m: Mode) => {
-    poser_erreur(null);
+    envoi.effacer();
     poser_mode(m);
   };
 
-  // One write; on success the sheet goes back to reading.
-  const envoyer = async (appel: Parameters<Ecrire>[0], succes: string, apres: () => void = () => changer_mode('lecture')) => {
-    poser_occupe(true);
-    const e = await props.ecrire(appel, succes);
-    poser_occupe(false);
-    if (e) poser_erreur(e.message);
-    else apres();
+  // One write, after the page's own refusal if any; on success the sheet goes back to reading.
+  const envoyer = async (
+    appel: Parameters<Ecrire>[0],
+    succes: string,
+    apres: () => void = () => changer_mode('lecture'),
+    refus: string | null = null,
+  ) => {
+    if (await envoi.envoyer(refus, () => props.ecrire(appel, succes))) apres();
+  };
+  // What the two forms of the sheet share.
+  const formulaire = {
+    get relation() {
+      return r();
+    },
+    get chapitres() {
+      return props.chapitres;
+    },
+    get occupe() {
+      return envoi.occupe();
+    },
+    get erreur() {
+      return envoi.erreur();
+    },
+    annuler: () => changer_mode('lecture'),
   };
 
   return (
@@ -94,7 +111,7 @@ export function FicheLien(props: {
                   <button
                     type="button"
                     class="discret"
-                    disabled={occupe()}
+                    disabled={envoi.occupe()}
                     onClick={() =>
                       void envoyer(
                         () => retirer_etat(props.m, r().id, e.id),
@@ -114,16 +131,10 @@ export function FicheLien(props: {
         <Switch>
           <Match when={mode() === 'modifier'}>
             <Modifier
-              relation={r()}
-              chapitres={props.chapitres}
-              occupe={occupe()}
-              erreur={erreur()}
-              refuser={(k) => {
-                poser_erreur(z.t(k));
-                z.jouer_son(6);
-              }}
-              envoyer={(n) => void envoyer(() => modifier_relation(props.m, r().id, n), z.t('perso.lien.enregistre'))}
-              annuler={() => changer_mode('lecture')}
+              {...formulaire}
+              envoyer={(n, refus) =>
+                void envoyer(() => modifier_relation(props.m, r().id, n), z.t('perso.lien.enregistre'), undefined, refus)
+              }
             />
           </Match>
           <Match when={mode() === 'changement'}>
@@ -139,32 +150,20 @@ export function FicheLien(props: {
               }
             >
               <Changement
-                relation={r()}
-                chapitres={props.chapitres}
-                occupe={occupe()}
-                erreur={erreur()}
-                refuser={(k) => {
-                  poser_erreur(z.t(k));
-                  z.jouer_son(6);
-                }}
-                envoyer={(e) => void envoyer(() => poser_etat(props.m, r().id, e), z.t('perso.changement.ajoute'))}
-                annuler={() => changer_mode('lecture')}
+                {...formulaire}
+                envoyer={(e, refus) => void envoyer(() => poser_etat(props.m, r().id, e), z.t('perso.changement.ajoute'), undefined, refus)}
               />
             </Show>
           </Match>
           <Match when={mode() === 'retirer'}>
             <div class="boite confirmer" role="group" aria-labelledby="retirer-lien-question">
               <p id="retirer-lien-question">{z.t('perso.lien.retirer_question')}</p>
-              <Show when={erreur()}>
-                <p class="erreur" role="alert">
-                  {erreur()}
-                </p>
-              </Show>
+              <Refus message={envoi.erreur()} />
               <div class="actions">
                 <button
                   type="button"
                   class="danger"
-                  disabled={occupe()}
+                  disabled={envoi.occupe()}
                   onClick={() => void envoyer(() => retirer_relation(props.m, r().id), z.t('perso.lien.retire'), props.fermer)}
                 >
                   {z.t('perso.lien.retirer_oui')}
@@ -176,11 +175,7 @@ export function FicheLien(props: {
             </div>
           </Match>
           <Match when={mode() === 'lecture'}>
-            <Show when={erreur()}>
-              <p class="erreur" role="alert">
-                {erreur()}
-              </p>
-            </Show>
+            <Refus message={envoi.erreur()} />
             <div class="actions">
               <button type="button" onClick={() => changer_mode('modifier')}>
                 {z.t('perso.lien.modifier')}
@@ -216,8 +211,8 @@ interface Formulaire<T> {
   chapitres: ChapitreFrise[];
   occupe: boolean;
   erreur: string | null;
-  refuser: (cle: string) => void;
-  envoyer: (corps: T) => void;
+  // The body as the form has it, and the page's refusal of it (null when it may go).
+  envoyer: (corps: T, refus: string | null) => void;
   annuler: () => void;
 }
 
@@ -233,26 +228,22 @@ function Modifier(props: Formulaire<{ de: Id; vers: Id; nature: string; detail: 
       onSubmit={(e) => {
         e.preventDefault();
         const refus = refus_relier({ de: props.relation.de, vers: props.relation.vers, nature: nature() });
-        if (refus) return props.refuser(refus);
-        props.envoyer({
-          de: props.relation.de,
-          vers: props.relation.vers,
-          nature: nature().trim(),
-          detail: detail().trim(),
-          ton: ton(),
-          debut: debut(),
-        });
+        props.envoyer(
+          {
+            de: props.relation.de,
+            vers: props.relation.vers,
+            nature: nature().trim(),
+            detail: detail().trim(),
+            ton: ton(),
+            debut: debut(),
+          },
+          refus,
+        );
       }}
     >
-      <label class="champ">
-        <span>{z.t('perso.relier.nature')}</span>
-        <input id="lien-nature" type="text" maxlength="200" value={nature()} onInput={(e) => poser_nature(e.currentTarget.value)} />
-      </label>
+      <ChampTexte id="lien-nature" libelle={z.t('perso.relier.nature')} valeur={nature()} changer={poser_nature} />
       <ChoixTon nom="lien-ton" legende={z.t('perso.relier.ton')} choisi={ton()} choisir={poser_ton} />
-      <label class="champ">
-        <span>{z.t('perso.lien.detail_champ')}</span>
-        <textarea id="lien-detail" rows="3" value={detail()} onInput={(e) => poser_detail(e.currentTarget.value)} />
-      </label>
+      <ChampTexte id="lien-detail" libelle={z.t('perso.lien.detail_champ')} valeur={detail()} changer={poser_detail} lignes={3} />
       <ChoixChapitre
         id="lien-debut"
         libelle={z.t('perso.lien.debut_champ')}
@@ -261,19 +252,7 @@ function Modifier(props: Formulaire<{ de: Id; vers: Id; nature: string; detail: 
         aucun={z.t('perso.relier.depuis_debut')}
         choisir={poser_debut}
       />
-      <Show when={props.erreur}>
-        <p class="erreur" role="alert">
-          {props.erreur}
-        </p>
-      </Show>
-      <div class="actions">
-        <button type="submit" disabled={props.occupe}>
-          {z.t('perso.lien.enregistrer')}
-        </button>
-        <button type="button" class="discret" onClick={props.annuler}>
-          {z.t('commun.annuler')}
-        </button>
-      </div>
+      <PiedFormulaire erreur={props.erreur} occupe={props.occupe} envoyer={z.t('perso.lien.enregistrer')} annuler={props.annuler} />
     </form>
   );
 }
@@ -292,8 +271,7 @@ function Changement(props: Formulaire<{ chapitre_id: Id; nature: string; detail:
       onSubmit={(e) => {
         e.preventDefault();
         const refus = refus_changement({ chapitre_id: chapitre(), nature: nature(), rompue: rompue() });
-        if (refus) return props.refuser(refus);
-        props.envoyer({ chapitre_id: chapitre()!, nature: nature().trim(), detail: detail().trim(), ton: ton(), rompue: rompue() });
+        props.envoyer({ chapitre_id: chapitre()!, nature: nature().trim(), detail: detail().trim(), ton: ton(), rompue: rompue() }, refus);
       }}
     >
       <h3 id="changement-titre">{z.t('perso.changement.titre')}</h3>
@@ -306,31 +284,13 @@ function Changement(props: Formulaire<{ chapitre_id: Id; nature: string; detail:
         choisir={poser_chapitre}
       />
       <ChoixTon nom="changement-ton" legende={z.t('perso.changement.ton')} choisi={ton()} choisir={poser_ton} />
-      <label class="champ">
-        <span>{z.t('perso.changement.nature')}</span>
-        <input id="changement-nature" type="text" maxlength="200" value={nature()} onInput={(e) => poser_nature(e.currentTarget.value)} />
-      </label>
-      <label class="champ">
-        <span>{z.t('perso.changement.detail')}</span>
-        <textarea id="changement-detail" rows="2" value={detail()} onInput={(e) => poser_detail(e.currentTarget.value)} />
-      </label>
+      <ChampTexte id="changement-nature" libelle={z.t('perso.changement.nature')} valeur={nature()} changer={poser_nature} />
+      <ChampTexte id="changement-detail" libelle={z.t('perso.changement.detail')} valeur={detail()} changer={poser_detail} lignes={2} />
       <label class="case-rompue">
         <input type="checkbox" checked={rompue()} onChange={(e) => poser_rompue(e.currentTarget.checked)} />
         <span>{z.t('perso.changement.rompue')}</span>
       </label>
-      <Show when={props.erreur}>
-        <p class="erreur" role="alert">
-          {props.erreur}
-        </p>
-      </Show>
-      <div class="actions">
-        <button type="submit" disabled={props.occupe}>
-          {z.t('perso.changement.ajouter')}
-        </button>
-        <button type="button" class="discret" onClick={props.annuler}>
-          {z.t('commun.annuler')}
-        </button>
-      </div>
+      <PiedFormulaire erreur={props.erreur} occupe={props.occupe} envoyer={z.t('perso.changement.ajouter')} annuler={props.annuler} />
     </form>
   );
 }

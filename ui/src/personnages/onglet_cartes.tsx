@@ -18,6 +18,8 @@ import {
   TRIS,
   type Filtres,
 } from './cartes';
+import { ChampTexte, Refus } from './champs';
+import { etat_envoi } from './envoi';
 import { refus_nom_fiche } from './formulaires';
 
 // The cards: one per character, found by name, sorted and filtered, shown a slice at a time.
@@ -169,28 +171,20 @@ function CartePerso(props: { m: Id; carte: CartePersonnage; liens: number }) {
 function NouvelleFiche(props: { m: Id; cree: () => void }) {
   const z = utiliser_zarn();
   const [nom, poser_nom] = createSignal('');
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const [occupe, poser_occupe] = createSignal(false);
+  const envoi = etat_envoi();
   let formulaire: HTMLFormElement | undefined;
   const creer = async () => {
-    const refus = refus_nom_fiche(nom());
-    if (refus) {
-      poser_erreur(z.t(refus));
-      z.jouer_son(6);
-      return;
-    }
-    poser_erreur(null);
-    poser_occupe(true);
-    const r = await creer_fiche(props.m, nom().trim());
-    poser_occupe(false);
-    if (!r.ok) {
-      poser_erreur(r.erreur.message);
-      z.jouer_son(6);
-      return;
-    }
+    let cree = '';
+    const pris = await envoi.envoyer(refus_nom_fiche(nom()), async () => {
+      const r = await creer_fiche(props.m, nom().trim());
+      if (!r.ok) z.jouer_son(6);
+      else cree = r.valeur.nom;
+      return r.ok ? null : r.erreur;
+    });
+    if (!pris) return;
     oublier_brouillons(formulaire);
     poser_nom('');
-    annoncer(z.t('perso.fiche.creee', { nom: r.valeur.nom }));
+    annoncer(z.t('perso.fiche.creee', { nom: cree }));
     z.jouer_son(5);
     props.cree();
   };
@@ -204,16 +198,9 @@ function NouvelleFiche(props: { m: Id; cree: () => void }) {
       }}
     >
       <h2>{z.t('perso.fiche.titre')}</h2>
-      <label class="champ">
-        <span>{z.t('perso.fiche.nom')}</span>
-        <input id="perso-nouvelle-fiche" type="text" maxlength="160" value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
-      </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
-      <button type="submit" disabled={occupe()}>
+      <ChampTexte id="perso-nouvelle-fiche" libelle={z.t('perso.fiche.nom')} valeur={nom()} changer={poser_nom} max={160} />
+      <Refus message={envoi.erreur()} />
+      <button type="submit" disabled={envoi.occupe()}>
         {z.t('perso.fiche.creer')}
       </button>
     </form>

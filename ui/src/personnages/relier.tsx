@@ -1,11 +1,12 @@
-import { createSignal, For, Show } from 'solid-js';
+import { createSignal, For } from 'solid-js';
 import { relier, type CartePersonnage, type Ton } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { ChoixChapitre, ChoixTon } from './champs';
+import { ChampTexte, ChoixChapitre, ChoixTon, Refus } from './champs';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
+import { etat_envoi } from './envoi';
 import { refus_relier } from './formulaires';
 
 // "Relier deux personnages": two characters, a tone, the link in a few words, and where it is born.
@@ -17,29 +18,16 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
   const [nature, poser_nature] = createSignal('');
   const [debut, poser_debut] = createSignal<Id | null>(null);
   const [detail, poser_detail] = createSignal('');
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const [occupe, poser_occupe] = createSignal(false);
+  const envoi = etat_envoi();
   let formulaire: HTMLFormElement | undefined;
 
   const nom = (id: Id | null) => props.personnages.find((p) => p.fiche.id === id)?.fiche.nom ?? '';
 
   const envoyer = async () => {
-    const refus = refus_relier({ de: de(), vers: vers(), nature: nature() });
-    if (refus) {
-      poser_erreur(z.t(refus));
-      z.jouer_son(6);
-      return;
-    }
-    poser_erreur(null);
-    poser_occupe(true);
     const lien = { de: de()!, vers: vers()!, nature: nature().trim(), detail: detail().trim(), ton: ton(), debut: debut() };
-    const fait = z.t('perso.relier.fait', { de: nom(lien.de), vers: nom(lien.vers) });
-    const e = await props.ecrire(() => relier(props.m, lien), fait);
-    poser_occupe(false);
-    if (e) {
-      poser_erreur(e.message);
-      return;
-    }
+    const fait = () => z.t('perso.relier.fait', { de: nom(lien.de), vers: nom(lien.vers) });
+    const refus = refus_relier({ de: de(), vers: vers(), nature: nature() });
+    if (!(await envoi.envoyer(refus, () => props.ecrire(() => relier(props.m, lien), fait())))) return;
     oublier_brouillons(formulaire);
     poser_de(null);
     poser_vers(null);
@@ -81,17 +69,13 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
         {choix_perso('relier-vers', z.t('perso.relier.second'), vers, poser_vers)}
       </div>
       <ChoixTon nom="relier-ton" legende={z.t('perso.relier.ton')} choisi={ton()} choisir={poser_ton} />
-      <label class="champ">
-        <span>{z.t('perso.relier.nature')}</span>
-        <input
-          id="relier-nature"
-          type="text"
-          maxlength="200"
-          placeholder={z.t('perso.relier.exemple')}
-          value={nature()}
-          onInput={(e) => poser_nature(e.currentTarget.value)}
-        />
-      </label>
+      <ChampTexte
+        id="relier-nature"
+        libelle={z.t('perso.relier.nature')}
+        exemple={z.t('perso.relier.exemple')}
+        valeur={nature()}
+        changer={poser_nature}
+      />
       <ChoixChapitre
         id="relier-debut"
         libelle={z.t('perso.relier.debut')}
@@ -100,16 +84,9 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
         aucun={z.t('perso.relier.depuis_debut')}
         choisir={poser_debut}
       />
-      <label class="champ">
-        <span>{z.t('perso.relier.detail')}</span>
-        <textarea id="relier-detail" rows="2" value={detail()} onInput={(e) => poser_detail(e.currentTarget.value)} />
-      </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
-      <button type="submit" class="pressable" disabled={occupe()}>
+      <ChampTexte id="relier-detail" libelle={z.t('perso.relier.detail')} valeur={detail()} changer={poser_detail} lignes={2} />
+      <Refus message={envoi.erreur()} />
+      <button type="submit" class="pressable" disabled={envoi.occupe()}>
         {z.t('perso.relier.envoyer')}
       </button>
     </form>

@@ -1,4 +1,5 @@
 import { createSignal, For, Show } from 'solid-js';
+import type { ErreurApi } from '../api/client';
 import { creer_arc, creer_chapitre, retirer_arc, retirer_chapitre, retitrer_arc, retitrer_chapitre, type Arc } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
@@ -6,6 +7,8 @@ import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
+import { ChampTexte, Refus } from './champs';
+import { etat_envoi } from './envoi';
 import { refus_titre_arc, refus_titre_chapitre } from './formulaires';
 
 // The arcs and chapters under the network: what the chronology strip walks through.
@@ -81,14 +84,12 @@ export function Squelette(props: { m: Id; arcs: Arc[]; chapitres: ChapitreFrise[
   );
 }
 
-type Envoi = (titre: string) => Promise<{ message: string } | null>;
+type Envoi = (titre: string) => Promise<ErreurApi | null>;
 
 // A title and its button: refused empty on the page, emptied once the server took it.
 function Ajout(props: { id: string; libelle: string; bouton: string; refus: (t: string) => string | null; envoyer: Envoi }) {
-  const z = utiliser_zarn();
   const [titre, poser_titre] = createSignal('');
-  const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const [occupe, poser_occupe] = createSignal(false);
+  const envoi = etat_envoi();
   let formulaire: HTMLFormElement | undefined;
   return (
     <form
@@ -96,34 +97,16 @@ function Ajout(props: { id: string; libelle: string; bouton: string; refus: (t: 
       class="squelette-ajout"
       onSubmit={async (e) => {
         e.preventDefault();
-        const refus = props.refus(titre());
-        if (refus) {
-          poser_erreur(z.t(refus));
-          z.jouer_son(6);
-          return;
-        }
-        poser_occupe(true);
-        const r = await props.envoyer(titre().trim());
-        poser_occupe(false);
-        poser_erreur(r?.message ?? null);
-        if (!r) {
-          oublier_brouillons(formulaire);
-          poser_titre('');
-        }
+        if (!(await envoi.envoyer(props.refus(titre()), () => props.envoyer(titre().trim())))) return;
+        oublier_brouillons(formulaire);
+        poser_titre('');
       }}
     >
-      <label class="champ">
-        <span>{props.libelle}</span>
-        <input id={props.id} type="text" maxlength="160" value={titre()} onInput={(e) => poser_titre(e.currentTarget.value)} />
-      </label>
-      <button type="submit" class="discret" disabled={occupe()}>
+      <ChampTexte id={props.id} libelle={props.libelle} valeur={titre()} changer={poser_titre} max={160} />
+      <button type="submit" class="discret" disabled={envoi.occupe()}>
         {props.bouton}
       </button>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={envoi.erreur()} />
     </form>
   );
 }
@@ -169,11 +152,7 @@ function Titre(props: { id: string; libelle: string; titre: string; refus: (t: s
           }}
         />
       </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
     </div>
   );
 }
@@ -184,11 +163,7 @@ function RetirerArc(props: { m: Id; arc: Arc; ecrire: Ecrire; fermer: () => void
   return (
     <Dialogue titre="retirer-arc-question" fermer={props.fermer}>
       <p id="retirer-arc-question">{z.t('perso.arc.retirer_question', { titre: props.arc.titre })}</p>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <div class="actions">
         <button
           type="button"
