@@ -1,6 +1,7 @@
 import { createSignal, For, onCleanup, Show } from 'solid-js';
 import type { Arc } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
+import { traduire_nombre } from '../traduction';
 import { lire_numero_chapitre, position_suivante, type ChapitreFrise, type Position } from './chronologie';
 
 const LARGEURS = ['serree', 'normale', 'large'] as const;
@@ -78,8 +79,8 @@ export function Frise(props: { arcs: Arc[]; chapitres: ChapitreFrise[]; position
   const ouvert = (a: Arc) => a.id === arc_courant() || !replies().has(a.id);
   const etat_arc = (a: Arc) => {
     const nb = a.chapitres.length;
-    if (a.id === arc_courant()) return z.t('perso.frise.courant', { nb });
-    return z.t(replies().has(a.id) ? 'perso.frise.deplier' : 'perso.frise.replier', { nb });
+    const etat = a.id === arc_courant() ? 'courant' : replies().has(a.id) ? 'deplier' : 'replier';
+    return traduire_nombre(`perso.frise.${etat}`, nb, { nb }, z.langue());
   };
 
   return (
