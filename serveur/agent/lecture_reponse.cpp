@@ -80,40 +80,38 @@ std::optional<json::Json> lire_json_lache(std::string_view texte) {
 }
 
 // For each "{", the "}" that closes it when the text is walked from that brace outside any
-// string, or AUCUN. Computed from the right so that a walk jumps over a nested brace's block, or
-// stops at a nested brace that never closes, and over each string in one step: every position
-// is walked a bounded number of times.
+// string, or AUCUN. suite[k] is where a walk that stands outside a string at k, one brace deep,
+// ends: two walks in the same place and state go on alike, so every position is computed once,
+// from the right.
 std::vector<std::size_t> accolades_fermantes(std::string_view s) {
   const std::size_t n = s.size();
   // fin_chaine[k]: the quote that ends a string whose content starts at k.
   std::vector<std::size_t> fin_chaine(n + 2, AUCUN);
-  // suivant[k]: the first "{", "}" or quote at k or after.
-  std::vector<std::size_t> suivant(n + 1, AUCUN);
   for (std::size_t k = n; k-- > 0;) {
     if (s[k] == '"')
       fin_chaine[k] = k;
     else if (s[k] == '\\')
-      fin_chaine[k] = k + 2 <= n ? fin_chaine[k + 2] : AUCUN;
+      fin_chaine[k] = fin_chaine[k + 2];
     else
       fin_chaine[k] = fin_chaine[k + 1];
-    suivant[k] = (s[k] == '{' || s[k] == '}' || s[k] == '"') ? k : suivant[k + 1];
   }
-  std::vector<std::size_t> fermante(n, AUCUN);
-  for (std::size_t q = n; q-- > 0;) {
-    if (s[q] != '{') continue;
-    std::size_t i = q + 1;
-    while (i < n) {
-      const std::size_t j = suivant[i];
-      if (j == AUCUN) break;
-      if (s[j] == '}') {
-        fermante[q] = j;
-        break;
-      }
-      const std::size_t fin = s[j] == '"' ? fin_chaine[j + 1] : fermante[j];
-      if (fin == AUCUN) break;
-      i = fin + 1;
+  std::vector<std::size_t> suite(n + 1, AUCUN);
+  for (std::size_t k = n; k-- > 0;) {
+    if (s[k] == '}') {
+      suite[k] = k;
+    } else if (s[k] == '"') {
+      const std::size_t fin = fin_chaine[k + 1];
+      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
+    } else if (s[k] == '{') {
+      const std::size_t fin = suite[k + 1];
+      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
+    } else {
+      suite[k] = suite[k + 1];
     }
   }
+  std::vector<std::size_t> fermante(n, AUCUN);
+  for (std::size_t q = 0; q < n; ++q)
+    if (s[q] == '{') fermante[q] = suite[q + 1];
   return fermante;
 }
 
