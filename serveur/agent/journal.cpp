@@ -111,6 +111,7 @@ struct Rejeu {
 // top level only writes and reads of project tables in main.
 int autoriser(void* donnees, int code, const char* a3, const char*, const char* base, const char* declencheur) {
   auto* rejeu = static_cast<Rejeu*>(donnees);
+
   if (declencheur) return SQLITE_OK;
   const bool principale = base && std::string_view(base) == "main";
   switch (code) {
@@ -127,24 +128,52 @@ int autoriser(void* donnees, int code, const char* a3, const char*, const char* 
   }
 }
 
+// The first compilation, which only opens what the statement's triggers use, may read and call
+// functions anywhere, but nothing that takes effect while compiling (a pragma, an attachment,
+// a transaction or a schema change).
+int autoriser_ouverture(void*, int code, const char* a3, const char* a4, const char*, const char*) {
+  switch (code) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_PRAGMA:
+      return a3 && std::string_view(a3) == "data_version" && !a4 ? SQLITE_OK : SQLITE_DENY;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
 void noter_changement(void* donnees, int operation, const char*, const char* table, sqlite3_int64) {
   static_cast<Rejeu*>(donnees)->changements.push_back({operation, table ? table : ""});
 }
 
-// Authorizer and update hook for the time of one statement, removed on every way out (nothing
-// else on the connection sets either).
-class Surveillance {
+// The authorizer while the stored text is compiled, removed on every way out (nothing else on the
+// connection sets one). It judges the statement and the trigger programs compiled into it; what a
+// virtual table prepares for itself while the statement runs is the schema's, not the text's.
+class Autorisation {
  public:
-  Surveillance(sqlite3* db, Rejeu& rejeu) : db_(db) {
-    sqlite3_set_authorizer(db_, autoriser, &rejeu);
-    sqlite3_update_hook(db_, noter_changement, &rejeu);
-  }
-  ~Surveillance() {
-    sqlite3_set_authorizer(db_, nullptr, nullptr);
-    sqlite3_update_hook(db_, nullptr, nullptr);
-  }
-  Surveillance(const Surveillance&) = delete;
-  Surveillance& operator=(const Surveillance&) = delete;
+  Autorisation(sqlite3* db, Rejeu& rejeu) : db_(db) { sqlite3_set_authorizer(db_, autoriser, &rejeu); }
+  explicit Autorisation(sqlite3* db) : db_(db) { sqlite3_set_authorizer(db_, autoriser_ouverture, nullptr); }
+  ~Autorisation() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+  Autorisation(const Autorisation&) = delete;
+  Autorisation& operator=(const Autorisation&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
+// The update hook while the statement runs: every row it changes, cascades included.
+class Observation {
+ public:
+  Observation(sqlite3* db, Rejeu& rejeu) : db_(db) { sqlite3_update_hook(db_, noter_changement, &rejeu); }
+  ~Observation() { sqlite3_update_hook(db_, nullptr, nullptr); }
+  Observation(const Observation&) = delete;
+  Observation& operator=(const Observation&) = delete;
 
  private:
   sqlite3* db_;
@@ -159,19 +188,33 @@ Erreur refus_rejeu(std::string raison) { return Erreur::base("annulation refusé
 
 Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vector<std::string>& tables) {
   sqlite3* db = c.poignee();
+  const int taille = static_cast<int>(inverse.size());
+  // A first compilation without the authorizer lets the connection open what the statement's
+  // triggers use (the search index reads its own tables then); nothing runs.
+  {
+    Autorisation ouverture(db);
+    Instruction essai;
+    const int rc = sqlite3_prepare_v3(db, inverse.data(), taille, 0, &essai.st, nullptr);
+    if (rc != SQLITE_OK) return Echec(erreur_sqlite(db, rc));
+  }
   Rejeu rejeu;
   rejeu.tables = &tables;
-  Surveillance surveillance(db, rejeu);
   Instruction instruction;
   const char* reste = nullptr;
-  const int rc = sqlite3_prepare_v3(db, inverse.data(), static_cast<int>(inverse.size()), 0, &instruction.st, &reste);
-  if (rc != SQLITE_OK) return Echec(erreur_sqlite(db, rc));
+  {
+    Autorisation autorisation(db, rejeu);
+    const int rc = sqlite3_prepare_v3(db, inverse.data(), taille, 0, &instruction.st, &reste);
+    if (rc != SQLITE_OK) return Echec(erreur_sqlite(db, rc));
+  }
   if (!instruction.st) return Echec(refus_rejeu("instruction vide"));
   const std::string_view suite(reste, static_cast<std::size_t>(inverse.data() + inverse.size() - reste));
   if (suite.find_first_not_of(" \t\r\n") != std::string_view::npos) return Echec(refus_rejeu("une seule instruction attendue"));
   if (!rejeu.genre) return Echec(refus_rejeu("écriture attendue"));
-  const int pas = sqlite3_step(instruction.st);
-  if (pas != SQLITE_DONE) return Echec(erreur_sqlite(db, pas));
+  {
+    Observation observation(db, rejeu);
+    const int pas = sqlite3_step(instruction.st);
+    if (pas != SQLITE_DONE) return Echec(erreur_sqlite(db, pas));
+  }
   const auto lignes = sqlite3_changes64(db);
   // The row is no longer as the action left it.
   if (*rejeu.genre != SQLITE_INSERT && lignes == 0) return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
