@@ -14,7 +14,8 @@ namespace zarn::test {
 
 // Tools by name (catalogue commands go to the same table by their name):
 // - creer_chapitre {arc, titre}: a chapter; renommer {id, titre}: renames it;
-// - retirer {cible}: deletes a chapter, by its resolved target or by its exact title;
+// - retirer and supprimer_chapitre {cible}: delete a chapter, by its resolved target or by its
+//   exact title;
 // - creer_fiche {nom}: a character sheet;
 // - inserer_puis_refuser: writes a chapter, renames it, then refuses;
 // - sql_faux: a statement that fails; exception: throws outside SQLite;
@@ -67,7 +68,7 @@ class OutilsEssai final : public agent::OutilsAgent {
       st.exec();
       return fait(arg({"titre"}));
     }
-    if (nom == "retirer") {
+    if (nom == "retirer" || nom == "supprimer_chapitre") {
       std::int64_t id = 0;
       if (const auto it = action.find(std::string(agent::CLE_CIBLE)); it != action.end()) {
         id = it->at("id").get<std::int64_t>();
