@@ -227,7 +227,9 @@ Resultat<void> noter_issue(Connexion& c, std::int64_t action_id, const ResultatA
   st.bind(6, action_id);
   st.exec();
   if (r.etat == EtatAction::info) {
-    auto& plus = c.preparer("INSERT OR REPLACE INTO agent_action_plus (action_id, genre) VALUES (?1, 'info')");
+    auto& plus = c.preparer(
+        "INSERT INTO agent_action_plus (action_id, genre) VALUES (?1, 'info')\n"
+        "         ON CONFLICT (action_id) DO UPDATE SET genre = excluded.genre, donnees = excluded.donnees");
     plus.bind(1, action_id);
     plus.exec();
   }

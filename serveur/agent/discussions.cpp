@@ -25,7 +25,10 @@ Resultat<std::int64_t> garder_discussion(Connexion& c, std::int64_t manga_id, st
 
 Resultat<void> garder_choix(Connexion& c, std::int64_t discussion_id, const std::vector<ChoixAgent>& choix) {
   if (choix.empty()) return {};
-  auto& st = c.preparer("INSERT OR REPLACE INTO agent_choix (discussion_id, choix, pris) VALUES (?1, ?2, -1)");
+  // An upsert, like every writer of the program: a list written again has nothing taken.
+  auto& st = c.preparer(
+      "INSERT INTO agent_choix (discussion_id, choix, pris) VALUES (?1, ?2, -1)\n"
+      "         ON CONFLICT (discussion_id) DO UPDATE SET choix = excluded.choix, pris = -1");
   st.bind(1, discussion_id);
   st.bind(2, ecrire_choix(choix));
   st.exec();
