@@ -34,12 +34,7 @@ Resultat<VueFil> prendre_choix(Connexion& c, std::int64_t manga_id, std::int64_t
   const LotActions lot = TRY(executer_actions(c, manga_id, choix.actions, EndroitAction{}, 0, contexte));
   const std::string reponse = TRY(bilan_actions(c, lot.ids));
   const std::int64_t nouvelle = TRY(garder_discussion(c, manga_id, "aide", ecran, "👉 " + choix.libelle, reponse));
-  for (std::int64_t id : lot.ids) {
-    auto& st = c.preparer("UPDATE agent_action SET discussion_id = ?1 WHERE id = ?2");
-    st.bind(1, nouvelle);
-    st.bind(2, id);
-    st.exec();
-  }
+  TRY(rattacher_actions(c, nouvelle, lot.ids));
   TRY(garder_choix(c, nouvelle, lot.choix));
   VueFil vue = TRY(lire_fil(c, manga_id));
   vue.aller = lot.aller;

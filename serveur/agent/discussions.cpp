@@ -23,6 +23,16 @@ Resultat<std::int64_t> garder_discussion(Connexion& c, std::int64_t manga_id, st
   return c.getLastInsertRowid();
 }
 
+Resultat<void> rattacher_actions(Connexion& c, std::int64_t discussion_id, const std::vector<std::int64_t>& ids) {
+  for (std::int64_t id : ids) {
+    auto& st = c.preparer("UPDATE agent_action SET discussion_id = ?1 WHERE id = ?2");
+    st.bind(1, discussion_id);
+    st.bind(2, id);
+    st.exec();
+  }
+  return {};
+}
+
 Resultat<void> garder_choix(Connexion& c, std::int64_t discussion_id, const std::vector<ChoixAgent>& choix) {
   if (choix.empty()) return {};
   // An upsert, like every writer of the program: a list written again has nothing taken.

@@ -17,6 +17,9 @@ namespace zarn::agent {
 Resultat<std::int64_t> garder_discussion(Connexion& c, std::int64_t manga_id, std::string_view genre,
                                          std::string_view ecran, std::string_view demande, std::string_view reponse);
 
+// Links the action rows to the exchange they belong to.
+Resultat<void> rattacher_actions(Connexion& c, std::int64_t discussion_id, const std::vector<std::int64_t>& ids);
+
 // Writes nothing for an empty list; a replaced row forgets the choice taken before.
 Resultat<void> garder_choix(Connexion& c, std::int64_t discussion_id, const std::vector<ChoixAgent>& choix);
 

@@ -30,12 +30,7 @@ Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::
     st.bind(2, discussion);
     st.exec();
   }
-  for (std::int64_t id : lot.ids) {
-    auto& st = c.preparer("UPDATE agent_action SET discussion_id = ?1 WHERE id = ?2");
-    st.bind(1, discussion);
-    st.bind(2, id);
-    st.exec();
-  }
+  TRY(rattacher_actions(c, discussion, lot.ids));
   std::vector<ChoixAgent> offerts = lot.choix;
   offerts.insert(offerts.end(), choix.begin(), choix.end());
   TRY(garder_choix(c, discussion, offerts));

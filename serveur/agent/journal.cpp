@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/sql_texte.hpp"
 
 namespace zarn::agent {
 
@@ -20,24 +21,6 @@ constexpr const char* SQL_TABLES =
     "                                'agent_action_plus')\n"
     "             ORDER BY name";
 
-std::string identifiant(std::string_view nom) {
-  std::string s = "\"";
-  for (char ch : nom) {
-    if (ch == '"') s += '"';
-    s += ch;
-  }
-  return s + "\"";
-}
-
-std::string litteral(std::string_view texte) {
-  std::string s = "'";
-  for (char ch : texte) {
-    if (ch == '\'') s += '\'';
-    s += ch;
-  }
-  return s + "'";
-}
-
 // `'<avant>' || quote(<ligne>."c1") || '<entre>' || quote(<ligne>."c2") ...`: the SQL expression
 // that writes each column's value as a literal, each preceded by the text that `morceau` gives.
 template <class Morceau>
@@ -45,14 +28,14 @@ std::string valeurs(const std::vector<std::string>& colonnes, std::string_view l
   std::string s;
   for (std::size_t i = 0; i < colonnes.size(); ++i) {
     if (i > 0) s += " || ";
-    s += litteral(morceau(i, identifiant(colonnes[i])));
-    s += " || quote(" + std::string(ligne) + "." + identifiant(colonnes[i]) + ")";
+    s += litteral_sql(morceau(i, identifiant_sql(colonnes[i])));
+    s += " || quote(" + std::string(ligne) + "." + identifiant_sql(colonnes[i]) + ")";
   }
   return s;
 }
 
 std::string declencheurs(const std::string& table, const std::vector<std::string>& colonnes) {
-  const std::string t = identifiant(table);
+  const std::string t = identifiant_sql(table);
   const std::string quand = " WHEN EXISTS (SELECT 1 FROM temp.zarn_journal) BEGIN INSERT INTO agent_annule (action_id, inverse) SELECT action_id, ";
   const std::string fin = " FROM temp.zarn_journal; END;\n";
   // The row as this change left it: a reversal applies only to a row still in that state.
@@ -60,18 +43,18 @@ std::string declencheurs(const std::string& table, const std::vector<std::string
   const std::string affectations =
       valeurs(colonnes, "OLD", [](std::size_t i, const std::string& c) { return (i > 0 ? ", " : "") + c + " = "; });
   std::string liste;
-  for (std::size_t i = 0; i < colonnes.size(); ++i) liste += (i > 0 ? ", " : "") + identifiant(colonnes[i]);
+  for (std::size_t i = 0; i < colonnes.size(); ++i) liste += (i > 0 ? ", " : "") + identifiant_sql(colonnes[i]);
   const std::string valeurs_old = valeurs(colonnes, "OLD", [](std::size_t i, const std::string&) { return std::string(i > 0 ? ", " : ""); });
 
-  auto nom = [&](std::string_view suffixe) { return identifiant("zarn_j_" + table + std::string(suffixe)); };
+  auto nom = [&](std::string_view suffixe) { return identifiant_sql("zarn_j_" + table + std::string(suffixe)); };
   std::string s;
-  s += "CREATE TEMP TRIGGER " + nom("_i") + " AFTER INSERT ON main." + t + quand + litteral("DELETE FROM " + t + " WHERE rowid = ") +
+  s += "CREATE TEMP TRIGGER " + nom("_i") + " AFTER INSERT ON main." + t + quand + litteral_sql("DELETE FROM " + t + " WHERE rowid = ") +
        " || NEW.rowid" + (colonnes.empty() ? "" : " || " + garde_new) + fin;
   if (!colonnes.empty())
-    s += "CREATE TEMP TRIGGER " + nom("_u") + " AFTER UPDATE ON main." + t + quand + litteral("UPDATE " + t + " SET ") +
-         " || " + affectations + " || " + litteral(" WHERE rowid = ") + " || NEW.rowid || " + garde_new + fin;
+    s += "CREATE TEMP TRIGGER " + nom("_u") + " AFTER UPDATE ON main." + t + quand + litteral_sql("UPDATE " + t + " SET ") +
+         " || " + affectations + " || " + litteral_sql(" WHERE rowid = ") + " || NEW.rowid || " + garde_new + fin;
   s += "CREATE TEMP TRIGGER " + nom("_d") + " AFTER DELETE ON main." + t + quand +
-       litteral("INSERT INTO " + t + " (rowid" + (colonnes.empty() ? "" : ", " + liste) + ") VALUES (") + " || OLD.rowid" +
+       litteral_sql("INSERT INTO " + t + " (rowid" + (colonnes.empty() ? "" : ", " + liste) + ") VALUES (") + " || OLD.rowid" +
        (colonnes.empty() ? "" : " || ', ' || " + valeurs_old) + " || ')'" + fin;
   return s;
 }
