@@ -21,17 +21,6 @@ bool type_json(std::string_view type) {
   return boost::istarts_with(type, "application/") && boost::iends_with(type, "+json");
 }
 
-// Decimal digits after an optional "+", within 64 bits: nothing; otherwise why not.
-const char* lire_naturel(std::string_view texte, std::uint64_t& n) {
-  const char* debut = texte.data();
-  const char* fin = texte.data() + texte.size();
-  if (debut != fin && *debut == '+') ++debut;
-  if (debut == fin) return "cannot parse integer from empty string";
-  if (!std::all_of(debut, fin, [](char ch) { return ch >= '0' && ch <= '9'; })) return "invalid digit found in string";
-  if (std::from_chars(debut, fin, n).ec != std::errc{}) return "number too large to fit in target type";
-  return nullptr;
-}
-
 }  // namespace
 
 std::optional<std::string> cible_origine(std::string_view cible) {
@@ -157,20 +146,24 @@ Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom) {
   return *n;
 }
 
-Extrait<std::uint64_t> naturel_chemin(const Requete& r, std::string_view nom) {
-  const std::string* v = r.parametre(nom);
-  if (!v) return tl::unexpected(refus_texte(500, "No path parameter named `" + std::string(nom) + "`"));
-  std::uint64_t n = 0;
-  if (lire_naturel(*v, n)) return tl::unexpected(refus_texte(400, "Invalid URL: Cannot parse `" + *v + "` to a `u64`"));
-  return n;
-}
-
 Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, std::uint64_t defaut) {
   auto v = parametre_unique(r, nom);
   if (!v) return tl::unexpected(std::move(v.error()));
   if (!*v) return defaut;
+  const std::string& texte = **v;
+  const char* debut = texte.data();
+  const char* fin = texte.data() + texte.size();
+  if (debut != fin && *debut == '+') ++debut;
+  const char* raison = nullptr;
   std::uint64_t n = 0;
-  if (const char* raison = lire_naturel(**v, n))
+  if (debut == fin) {
+    raison = "cannot parse integer from empty string";
+  } else if (!std::all_of(debut, fin, [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    raison = "invalid digit found in string";
+  } else if (std::from_chars(debut, fin, n).ec != std::errc{}) {
+    raison = "number too large to fit in target type";
+  }
+  if (raison)
     return tl::unexpected(refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": " + raison));
   return n;
 }

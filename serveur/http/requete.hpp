@@ -52,8 +52,6 @@ ReponseHttp refus_forme(std::string_view detail);
 
 // A path segment as a signed 64-bit integer; 400 when it does not convert.
 Extrait<std::int64_t> entier_chemin(const Requete& r, std::string_view nom);
-// A path segment as an unsigned 64-bit integer (digits, an optional leading "+"); 400 otherwise.
-Extrait<std::uint64_t> naturel_chemin(const Requete& r, std::string_view nom);
 
 // A path segment as an unsigned 64-bit integer; 400 when it does not convert.
 Extrait<std::uint64_t> naturel_chemin(const Requete& r, std::string_view nom);
