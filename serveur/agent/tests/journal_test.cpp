@@ -176,6 +176,20 @@ TEST(JournalAgent, ChangementsDepuisLAction) {
   }
 }
 
+// A removal that detached the author's scenes gives them back their chapter when undone.
+TEST(JournalAgent, AnnulerUnRetraitEnCascade) {
+  BaseAgent b;
+  b.sql("INSERT INTO scene (manga_id, chapitre_id, rang, titre) VALUES (1, 1, 0, 'Sur le quai')");
+  b.sql("INSERT INTO curseur (manga_id, chapitre_id) VALUES (1, 1)");
+  const auto ids = lancer(b, {action(R"({"outil":"retirer","cible":"Le port"})")});
+  EXPECT_EQ(b.ligne("SELECT coalesce(chapitre_id, 'nul') FROM scene"), "nul");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM curseur"), 0);
+  ASSERT_TRUE(annuler(b, ids));
+  EXPECT_EQ(chapitres(b), "1:1:1:Le port");
+  EXPECT_EQ(b.ligne("SELECT chapitre_id FROM scene"), "1");
+  EXPECT_EQ(b.ligne("SELECT chapitre_id FROM curseur"), "1");
+}
+
 // Two actions on one row, undone newest first, give the row back as it was before both.
 TEST(JournalAgent, DeuxActionsSurUneLigne) {
   BaseAgent b;
