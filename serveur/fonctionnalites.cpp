@@ -1,5 +1,6 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/agent/routes.hpp"
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
 #include "serveur/bord/routes.hpp"
@@ -39,6 +40,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
     inscrire_routes_bord,
+    inscrire_routes_agent,
 };
 
 }  // namespace
