@@ -9,6 +9,8 @@
 #include "serveur/idees/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/parcours/routes.hpp"
+#include "serveur/pouvoir/routes.hpp"
+#include "serveur/pouvoir_libre/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
@@ -33,6 +35,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_parcours,
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
+    inscrire_routes_pouvoir,
+    inscrire_routes_pouvoir_libre,
 };
 
 }  // namespace

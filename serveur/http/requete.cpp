@@ -146,6 +146,15 @@ Extrait<json::Json> corps_json(const Requete& r) {
   return std::move(*j);
 }
 
+Extrait<json::JsonOrdonne> corps_json_enregistrement(const Requete& r) {
+  const std::string* type = r.entete("content-type");
+  if (!type || !type_json(*type))
+    return tl::unexpected(refus_texte(415, "Expected request with `Content-Type: application/json`"));
+  auto j = json::lire_ordonne(r.corps, json::Doublons::GarderTous);
+  if (!j) return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error()));
+  return std::move(*j);
+}
+
 Extrait<std::string> corps_champ_texte(const Requete& r, std::string_view nom) {
   return corps_lu(r, [nom](const json::Json& j) -> tl::expected<std::string, std::string> {
     if (!j.is_object()) return tl::unexpected(std::string("expected an object"));

@@ -72,6 +72,21 @@ Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, s
 // duplicate key).
 Extrait<json::Json> corps_json(const Requete& r);
 
+// The body as JSON whose objects keep every occurrence of a key, in order, for the record readers
+// of types/enregistrement.hpp: 415 without a JSON content type, 400 when the text is not JSON.
+Extrait<json::JsonOrdonne> corps_json_enregistrement(const Requete& r);
+
+// The body read as one record by its lire_valeur (types/enregistrement.hpp): a key of the record
+// given twice, a missing key or a value of the wrong type is a wrong shape (422).
+template <class T>
+Extrait<T> corps_enregistrement(const Requete& r) {
+  auto j = corps_json_enregistrement(r);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  T valeur{};
+  if (auto lu = lire_valeur(*j, valeur); !lu) return tl::unexpected(refus_forme(lu.error()));
+  return valeur;
+}
+
 // The body read by a record reader that gives the reason (in French) of a wrong shape: 422.
 template <class Lecteur>
 auto corps_lu(const Requete& r, Lecteur&& lire) -> Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
