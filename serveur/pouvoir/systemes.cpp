@@ -26,7 +26,7 @@ Resultat<EtatPouvoir> retirer_systeme(Connexion& c, std::int64_t manga_id, std::
 Resultat<Systeme> nettoyer_systeme(const Systeme& s, std::int64_t systeme_id) {
   Systeme propre;
   propre.id = systeme_id;
-  propre.nom = TRY(nom_requis(s.nom, "ton système"));
+  propre.nom = TRY(nom_requis_pouvoir(s.nom, "ton système"));
   propre.nature = s.nature;
   propre.durete = s.durete;
   propre.schema = s.schema;

@@ -79,7 +79,7 @@ Resultat<void> verifier_fiche_du_manga(Connexion& c, std::int64_t manga_id, std:
   return {};
 }
 
-Resultat<std::string> nom_requis(std::string_view texte, std::string_view libelle) {
+Resultat<std::string> nom_requis_pouvoir(std::string_view texte, std::string_view libelle) {
   auto nom = nettoyer_champ(texte, NOM_POUVOIR_MAX);
   if (nom.empty()) return Echec(Erreur::refuse("Donne un nom à " + std::string(libelle) + "."));
   return nom;

@@ -27,7 +27,7 @@ Resultat<std::int64_t> systeme_de(Connexion& c, std::int64_t manga_id, TableArbr
 // Introuvable unless the id is a sheet (of any kind) of the manga.
 Resultat<void> verifier_fiche_du_manga(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);
 // Trimmed and cut to 120 characters; "Donne un nom à {libelle}." when nothing is left.
-Resultat<std::string> nom_requis(std::string_view texte, std::string_view libelle);
+Resultat<std::string> nom_requis_pouvoir(std::string_view texte, std::string_view libelle);
 std::int64_t compter_par_systeme(Connexion& c, TableArbre table, std::int64_t systeme_id);
 // 0 for the first row, else the system's largest rang plus one (siblings may have gaps).
 std::int64_t rang_suivant(Connexion& c, TableArbre table, std::int64_t systeme_id);

@@ -72,7 +72,7 @@ std::string normaliser_options(const std::vector<std::string>& options) {
 
 Resultat<std::string> ajouter_champ(Connexion& c, std::int64_t systeme_id, std::string_view nom_donne,
                                     GenreChamp sorte) {
-  const auto nom = TRY(nom_requis(nom_donne, "ton champ"));
+  const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ton champ"));
   if (compter_par_systeme(c, TableArbre::Champ, systeme_id) >= static_cast<std::int64_t>(CHAMPS_MAX))
     return Echec(Erreur::refuse(std::to_string(CHAMPS_MAX) + " champs au plus."));
   const auto base = cle_de_libelle(nom);
@@ -115,7 +115,7 @@ Resultat<void> changer_champ_libre(Connexion& c, std::int64_t manga_id, const op
   TRY(systeme_de(c, manga_id, TableArbre::Champ, op.id));
   if (op.options) poser_texte(c, SQL_OPTIONS, normaliser_options(*op.options), op.id);
   // The key stays: the values sheets hold under it stay attached.
-  if (op.nom) poser_texte(c, SQL_NOM, TRY(nom_requis(*op.nom, "ton champ")), op.id);
+  if (op.nom) poser_texte(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ton champ")), op.id);
   if (op.sorte) poser_texte(c, SQL_SORTE, std::string(cle(*op.sorte)), op.id);
   return {};
 }

@@ -109,7 +109,7 @@ Resultat<void> rubrique_du_systeme(Connexion& c, std::int64_t manga_id, std::int
 
 Resultat<std::int64_t> creer_pouvoir(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> rubrique_id,
                                       std::string_view nom_donne, std::optional<std::int64_t> porteur) {
-  const auto nom = TRY(nom_requis(nom_donne, "ce pouvoir"));
+  const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ce pouvoir"));
   if (compter_par_systeme(c, TableArbre::Fiche, systeme_id) >= static_cast<std::int64_t>(FICHES_POUVOIR_MAX))
     return Echec(Erreur::refuse(std::to_string(FICHES_POUVOIR_MAX) + " fiches au plus."));
   const auto rang = rang_suivant(c, TableArbre::Fiche, systeme_id);
@@ -254,7 +254,7 @@ Resultat<void> creer_fiche_libre(Connexion& c, std::int64_t manga_id, const op_l
 
 Resultat<void> changer_fiche_libre(Connexion& c, std::int64_t manga_id, const op_libre::ChangerFiche& op) {
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Fiche, op.id));
-  if (op.nom) executer(c, SQL_NOM, TRY(nom_requis(*op.nom, "ce pouvoir")), op.id);
+  if (op.nom) executer(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ce pouvoir")), op.id);
   if (op.sans_rubrique) {
     executer(c, SQL_RUBRIQUE, std::nullopt, op.id);
   } else if (op.rubrique_id) {

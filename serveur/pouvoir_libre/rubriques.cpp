@@ -68,7 +68,7 @@ Resultat<void> remplacer_niveaux(Connexion& c, std::int64_t systeme_id, const st
 
 Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> parent_id,
                                       std::string_view nom_donne, std::string_view regle) {
-  const auto nom = TRY(nom_requis(nom_donne, "ta rubrique"));
+  const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ta rubrique"));
   if (compter_par_systeme(c, TableArbre::Rubrique, systeme_id) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " rubriques au plus : regroupe-les."));
   if (parent_id) {
@@ -90,7 +90,7 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
 
 Resultat<void> changer_rubrique(Connexion& c, std::int64_t rubrique_id, const std::optional<std::string>& nom,
                                 const std::optional<std::string>& regle) {
-  if (nom) executer(c, SQL_NOM_RUBRIQUE, TRY(nom_requis(*nom, "ta rubrique")), rubrique_id);
+  if (nom) executer(c, SQL_NOM_RUBRIQUE, TRY(nom_requis_pouvoir(*nom, "ta rubrique")), rubrique_id);
   if (regle) executer(c, SQL_REGLE_RUBRIQUE, nettoyer_champ(*regle, REGLE_RUBRIQUE_MAX), rubrique_id);
   return {};
 }
