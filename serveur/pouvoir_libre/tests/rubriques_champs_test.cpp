@@ -13,6 +13,12 @@ namespace {
 
 using namespace op_libre;
 
+Embleme avec_symbole(std::string symbole) {
+  Embleme e;
+  e.symbole = std::move(symbole);
+  return e;
+}
+
 void attendre(const Resultat<void>& r, const Erreur& e) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), e);
@@ -68,12 +74,12 @@ TEST(Rubriques, CreationChangementEtLimites) {
   const auto avant = b.tout();
   ASSERT_TRUE(b.appliquer(ChangerRubrique{121}).has_value());
   EXPECT_EQ(b.tout(), avant);
-  ASSERT_TRUE(b.appliquer(ChangerRubrique{121, " Feu ", "", Embleme{.symbole = "flamme"}}).has_value());
+  ASSERT_TRUE(b.appliquer(ChangerRubrique{121, " Feu ", "", avec_symbole("flamme")}).has_value());
   EXPECT_EQ(b.ligne("SELECT nom, regle, embleme FROM pouvoir_rubrique WHERE id = 121"),
             R"(Feu||{"symbole":"flamme","couleur":"","cadre":"rond","contour":"plein","image":""})");
   // A blank name refuses the whole edit: the emblem given with it is not stored either.
   const auto apres = b.tout();
-  attendre(b.appliquer(ChangerRubrique{121, " ", "nouvelle", Embleme{.symbole = "autre"}}), Erreur::refuse("Donne un nom à ta rubrique."));
+  attendre(b.appliquer(ChangerRubrique{121, " ", "nouvelle", avec_symbole("autre")}), Erreur::refuse("Donne un nom à ta rubrique."));
   EXPECT_EQ(b.tout(), apres);
   attendre(b.appliquer(ChangerRubrique{121, "x"}, 2), Erreur::introuvable());
 }
