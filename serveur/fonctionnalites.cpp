@@ -8,12 +8,14 @@
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
+#include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
 #include "serveur/pouvoir/routes.hpp"
 #include "serveur/pouvoir_libre/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
+#include "serveur/univers/routes.hpp"
 
 namespace zarn {
 
@@ -25,11 +27,13 @@ using Inscription = void (*)(http::Routeur&, const EtatServeur&);
 constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_projets,
     inscrire_routes_histoire,
+    inscrire_routes_monde,
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
     inscrire_routes_campagne,
     inscrire_routes_scenes,
+    inscrire_routes_univers,
     inscrire_routes_carte,
     inscrire_routes_idees,
     inscrire_routes_parcours,
