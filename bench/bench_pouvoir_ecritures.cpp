@@ -26,21 +26,12 @@ struct Donnees : bench::BaseTemporaire {
   http::Routeur routeur;
 
   explicit Donnees(std::size_t image) {
-    banc::ParametresHistoire histoire;
-    histoire.parties = 2;
-    histoire.arcs = 10;
-    histoire.chapitres = 50;
-    histoire.fiches = 125;
-    histoire.idees = histoire.placements = histoire.liens = histoire.reponses = 0;
-    histoire.cartes = histoire.epingles = 0;
     bench::ParametresPouvoirs pouvoirs;
     pouvoirs.arbre = 700;
     pouvoirs.rubriques = 200;
     pouvoirs.image = image;
     auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
-      const auto h = TRY(banc::remplir_histoire_longue(c, histoire));
-      bench::ajouter_pouvoirs_longs(c, h, pouvoirs);
-      manga = h.manga_id;
+      manga = TRY(bench::remplir_ecran_pouvoir(c, pouvoirs));
       systeme = c.execAndGet("SELECT min(id) FROM pouvoir_systeme").getInt64();
       fiche = c.execAndGet("SELECT min(id) FROM pouvoir_fiche WHERE systeme_id = " + std::to_string(systeme)).getInt64();
       rubrique = c.execAndGet("SELECT min(id) FROM pouvoir_rubrique WHERE systeme_id = " + std::to_string(systeme)).getInt64();

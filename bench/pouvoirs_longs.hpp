@@ -137,4 +137,19 @@ inline void ajouter_pouvoirs_longs(Connexion& c, const banc::HistoireLongue& h, 
   t.valider();
 }
 
+// The large power screen: a story of 50 chapters and 125 sheets (100 characters) holding the
+// power data of `p`. Gives the manga.
+inline Resultat<std::int64_t> remplir_ecran_pouvoir(Connexion& c, const ParametresPouvoirs& p) {
+  banc::ParametresHistoire histoire;
+  histoire.parties = 2;
+  histoire.arcs = 10;
+  histoire.chapitres = 50;
+  histoire.fiches = 125;
+  histoire.idees = histoire.placements = histoire.liens = histoire.reponses = 0;
+  histoire.cartes = histoire.epingles = 0;
+  const auto h = TRY(banc::remplir_histoire_longue(c, histoire));
+  ajouter_pouvoirs_longs(c, h, p);
+  return h.manga_id;
+}
+
 }  // namespace zarn::bench

@@ -30,10 +30,7 @@ constexpr const char* SQL_TECHNIQUE_DONNEES = "UPDATE pouvoir_technique SET donn
 constexpr const char* SQL_UTILISATEUR_DONNEES = "UPDATE pouvoir_utilisateur SET donnees = ?1 WHERE id = ?2";
 
 void reecrire(Connexion& c, const char* sql, std::int64_t id, const Element& element) {
-  auto& st = c.preparer(sql);
-  st.bind(1, donnees_element(element));
-  st.bind(2, id);
-  st.exec();
+  executer_avec(c, sql, donnees_element(element), id);
 }
 
 // The rows that name the removed branch or technique, rewritten without it.

@@ -39,15 +39,6 @@ constexpr std::array<SqlTable, 3> SQL_TABLES{{
 
 const SqlTable& sql_de(TableArbre table) { return SQL_TABLES[static_cast<std::size_t>(table)]; }
 
-bool existe(Connexion& c, const char* sql, std::int64_t a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  st.bind(1, a);
-  st.bind(2, b);
-  const bool trouve = st.executeStep();
-  st.reset();
-  return trouve;
-}
-
 std::int64_t un_entier(Connexion& c, const char* sql, std::int64_t systeme_id) {
   auto& st = c.preparer(sql);
   st.bind(1, systeme_id);
@@ -60,7 +51,7 @@ std::int64_t un_entier(Connexion& c, const char* sql, std::int64_t systeme_id) {
 }  // namespace
 
 Resultat<void> verifier_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id) {
-  if (!existe(c, SQL_SYSTEME, systeme_id, manga_id)) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, SQL_SYSTEME, systeme_id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 
@@ -75,7 +66,7 @@ Resultat<std::int64_t> systeme_de(Connexion& c, std::int64_t manga_id, TableArbr
 }
 
 Resultat<void> verifier_fiche_du_manga(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
-  if (!existe(c, SQL_FICHE, fiche_id, manga_id)) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, SQL_FICHE, fiche_id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 

@@ -28,29 +28,9 @@ constexpr const char* SQL_BRANCHE_EXISTE =
 constexpr const char* SQL_CHAMP_EXISTE =
     "SELECT 1 FROM pouvoir_champ WHERE systeme_id = ?1 AND lower(trim(nom)) = lower(trim(?2))";
 
-bool existe(Connexion& c, const char* sql, std::int64_t systeme_id, const std::string& texte) {
-  auto& st = c.preparer(sql);
-  st.bind(1, systeme_id);
-  st.bind(2, texte);
-  const bool trouve = st.executeStep();
-  st.reset();
-  return trouve;
-}
-
-void poser_texte(Connexion& c, const char* sql, const std::string& texte, std::int64_t id) {
-  auto& st = c.preparer(sql);
-  st.bind(1, texte);
-  st.bind(2, id);
-  st.exec();
-}
-
 void poser_options(Connexion& c, std::int64_t systeme_id, const std::string& cle_champ,
                    const std::vector<std::string>& options) {
-  auto& st = c.preparer(SQL_OPTIONS_PAR_CLE);
-  st.bind(1, normaliser_options(options));
-  st.bind(2, systeme_id);
-  st.bind(3, cle_champ);
-  st.exec();
+  executer_avec(c, SQL_OPTIONS_PAR_CLE, normaliser_options(options), systeme_id, cle_champ);
 }
 
 bool blanc(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
@@ -77,7 +57,7 @@ Resultat<std::string> ajouter_champ(Connexion& c, std::int64_t systeme_id, std::
     return Echec(Erreur::refuse(std::to_string(CHAMPS_MAX) + " champs au plus."));
   const auto base = cle_de_libelle(nom);
   auto cle_champ = base;
-  for (std::uint64_t n = 2; existe(c, SQL_CLE_PRISE, systeme_id, cle_champ); ++n)
+  for (std::uint64_t n = 2; ligne_existe(c, SQL_CLE_PRISE, systeme_id, cle_champ); ++n)
     cle_champ = base + "_" + std::to_string(n);
   const auto rang = rang_suivant(c, TableArbre::Champ, systeme_id);
   auto& st = c.preparer(SQL_AJOUTER);
@@ -93,11 +73,11 @@ Resultat<std::string> ajouter_champ(Connexion& c, std::int64_t systeme_id, std::
 Resultat<void> appliquer_modele(Connexion& c, std::int64_t systeme_id, const op_libre::Modele& modele) {
   if (!modele.niveaux.empty()) TRY(remplacer_niveaux(c, systeme_id, modele.niveaux));
   for (const auto& [nom, regle] : modele.branches) {
-    if (existe(c, SQL_BRANCHE_EXISTE, systeme_id, nom) || blanc(nom)) continue;
+    if (ligne_existe(c, SQL_BRANCHE_EXISTE, systeme_id, nom) || blanc(nom)) continue;
     TRY(creer_rubrique(c, systeme_id, std::nullopt, nom, regle));
   }
   for (const auto& champ : modele.champs) {
-    if (existe(c, SQL_CHAMP_EXISTE, systeme_id, champ.nom) || blanc(champ.nom)) continue;
+    if (ligne_existe(c, SQL_CHAMP_EXISTE, systeme_id, champ.nom) || blanc(champ.nom)) continue;
     const auto cle_champ = TRY(ajouter_champ(c, systeme_id, champ.nom, champ.sorte));
     poser_options(c, systeme_id, cle_champ, champ.options);
   }
@@ -113,10 +93,10 @@ Resultat<void> ajouter_champ_libre(Connexion& c, std::int64_t manga_id, const op
 
 Resultat<void> changer_champ_libre(Connexion& c, std::int64_t manga_id, const op_libre::ChangerChamp& op) {
   TRY(systeme_de(c, manga_id, TableArbre::Champ, op.id));
-  if (op.options) poser_texte(c, SQL_OPTIONS, normaliser_options(*op.options), op.id);
+  if (op.options) executer_avec(c, SQL_OPTIONS, normaliser_options(*op.options), op.id);
   // The key stays: the values sheets hold under it stay attached.
-  if (op.nom) poser_texte(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ton champ")), op.id);
-  if (op.sorte) poser_texte(c, SQL_SORTE, std::string(cle(*op.sorte)), op.id);
+  if (op.nom) executer_avec(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ton champ")), op.id);
+  if (op.sorte) executer_avec(c, SQL_SORTE, std::string(cle(*op.sorte)), op.id);
   return {};
 }
 

@@ -31,8 +31,6 @@ constexpr const char* SQL_AUTRES =
 constexpr const char* SQL_RETIRER = "DELETE FROM pouvoir_fiche WHERE id = ?1";
 
 constexpr const char* SQL_LIRE_RUBRIQUE = "SELECT regle, parent_id, valeurs FROM pouvoir_rubrique WHERE id = ?1";
-constexpr const char* SQL_REMONTER_RUBRIQUES = "UPDATE pouvoir_rubrique SET parent_id = ?1 WHERE parent_id = ?2";
-constexpr const char* SQL_REMONTER_FICHES = "UPDATE pouvoir_fiche SET rubrique_id = ?1 WHERE rubrique_id = ?2";
 // The picture is copied from row to row without passing through memory.
 constexpr const char* SQL_RUBRIQUE_EN_FICHE =
     "INSERT INTO pouvoir_fiche (systeme_id, rubrique_id, nom, valeurs, image, image_type, rang, embleme)\n"
@@ -50,20 +48,6 @@ std::string valeurs_json(const ValeursPouvoir& valeurs) {
 }
 
 Erreur rubrique_hors_systeme() { return Erreur::refuse("Cette rubrique n'est pas dans ce système."); }
-
-void executer(Connexion& c, const char* sql, const std::optional<std::int64_t>& a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  lier(st, 1, a);
-  st.bind(2, b);
-  st.exec();
-}
-
-void executer(Connexion& c, const char* sql, const std::string& a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  st.bind(1, a);
-  st.bind(2, b);
-  st.exec();
-}
 
 Resultat<std::vector<std::int64_t>> lire_porteurs(Connexion& c, std::int64_t pouvoir_id) {
   std::vector<std::int64_t> porteurs;
@@ -150,7 +134,7 @@ Resultat<void> poser_porteurs(Connexion& c, std::int64_t manga_id, std::int64_t 
     st.bind(3, static_cast<std::int64_t>(i));
     st.exec();
   }
-  executer(c, SQL_PREMIER_PORTEUR,
+  executer_avec(c, SQL_PREMIER_PORTEUR,
            gardes.empty() ? std::nullopt : std::optional<std::int64_t>(gardes.front()), pouvoir_id);
   return {};
 }
@@ -168,7 +152,7 @@ Resultat<void> changer_valeurs(Connexion& c, std::int64_t pouvoir_id, const Vale
     else
       stockees[nettoyer_champ(cle_donnee, CLE_VALEUR_MAX)] = std::move(texte);
   }
-  executer(c, SQL_VALEURS, valeurs_json(stockees), pouvoir_id);
+  executer_avec(c, SQL_VALEURS, valeurs_json(stockees), pouvoir_id);
   return {};
 }
 
@@ -195,8 +179,7 @@ Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, 
     else if (effet->second.find(r) == std::string::npos)
       valeurs["_regle"] = regle;
   }
-  executer(c, SQL_REMONTER_RUBRIQUES, parent, rubrique_id);
-  executer(c, SQL_REMONTER_FICHES, parent, rubrique_id);
+  remonter_contenu(c, rubrique_id, parent);
   const auto rang = rang_suivant(c, TableArbre::Fiche, systeme_id);
   auto& inserer = c.preparer(SQL_RUBRIQUE_EN_FICHE);
   inserer.bind(1, rubrique_id);
@@ -254,12 +237,12 @@ Resultat<void> creer_fiche_libre(Connexion& c, std::int64_t manga_id, const op_l
 
 Resultat<void> changer_fiche_libre(Connexion& c, std::int64_t manga_id, const op_libre::ChangerFiche& op) {
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Fiche, op.id));
-  if (op.nom) executer(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ce pouvoir")), op.id);
+  if (op.nom) executer_avec(c, SQL_NOM, TRY(nom_requis_pouvoir(*op.nom, "ce pouvoir")), op.id);
   if (op.sans_rubrique) {
-    executer(c, SQL_RUBRIQUE, std::nullopt, op.id);
+    executer_avec(c, SQL_RUBRIQUE, std::optional<std::int64_t>(), op.id);
   } else if (op.rubrique_id) {
     TRY(rubrique_du_systeme(c, manga_id, *op.rubrique_id, systeme_id, rubrique_hors_systeme()));
-    executer(c, SQL_RUBRIQUE, op.rubrique_id, op.id);
+    executer_avec(c, SQL_RUBRIQUE, op.rubrique_id, op.id);
   }
   if (op.porteurs) {
     TRY(poser_porteurs(c, manga_id, op.id, *op.porteurs));
@@ -272,7 +255,7 @@ Resultat<void> changer_fiche_libre(Connexion& c, std::int64_t manga_id, const op
     porteurs.insert(porteurs.begin(), *op.fiche_id);
     TRY(poser_porteurs(c, manga_id, op.id, porteurs));
   }
-  if (op.embleme) executer(c, SQL_EMBLEME, ecrire_embleme_nettoye(*op.embleme), op.id);
+  if (op.embleme) executer_avec(c, SQL_EMBLEME, ecrire_embleme_nettoye(*op.embleme), op.id);
   if (!op.valeurs.empty()) TRY(changer_valeurs(c, op.id, op.valeurs));
   return {};
 }
@@ -288,7 +271,7 @@ Resultat<void> deplacer_fiche_libre(Connexion& c, std::int64_t manga_id, const o
   lier(st, 2, op.rubrique_id);
   st.bind(3, op.id);
   while (st.executeStep()) autres.push_back(TRY(entier_colonne(st.getColumn(0))));
-  executer(c, SQL_RUBRIQUE, op.rubrique_id, op.id);
+  executer_avec(c, SQL_RUBRIQUE, op.rubrique_id, op.id);
   ranger_a_la_position(c, TableArbre::Fiche, std::move(autres), op.id, op.position);
   return {};
 }

@@ -30,20 +30,6 @@ constexpr const char* SQL_RETIRER_RUBRIQUE = "DELETE FROM pouvoir_rubrique WHERE
 
 Erreur hors_systeme() { return Erreur::refuse("Cette rubrique n'est pas dans ce système."); }
 
-void executer(Connexion& c, const char* sql, const std::optional<std::int64_t>& a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  lier(st, 1, a);
-  st.bind(2, b);
-  st.exec();
-}
-
-void executer(Connexion& c, const char* sql, const std::string& a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  st.bind(1, a);
-  st.bind(2, b);
-  st.exec();
-}
-
 }  // namespace
 
 Resultat<void> remplacer_niveaux(Connexion& c, std::int64_t systeme_id, const std::vector<std::string>& noms) {
@@ -90,8 +76,8 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
 
 Resultat<void> changer_rubrique(Connexion& c, std::int64_t rubrique_id, const std::optional<std::string>& nom,
                                 const std::optional<std::string>& regle) {
-  if (nom) executer(c, SQL_NOM_RUBRIQUE, TRY(nom_requis_pouvoir(*nom, "ta rubrique")), rubrique_id);
-  if (regle) executer(c, SQL_REGLE_RUBRIQUE, nettoyer_champ(*regle, REGLE_RUBRIQUE_MAX), rubrique_id);
+  if (nom) executer_avec(c, SQL_NOM_RUBRIQUE, TRY(nom_requis_pouvoir(*nom, "ta rubrique")), rubrique_id);
+  if (regle) executer_avec(c, SQL_REGLE_RUBRIQUE, nettoyer_champ(*regle, REGLE_RUBRIQUE_MAX), rubrique_id);
   return {};
 }
 
@@ -121,7 +107,7 @@ Resultat<void> deplacer_rubrique(Connexion& c, std::int64_t manga_id, std::int64
   std::vector<std::int64_t> freres;
   for (const auto& [id, parent] : rubriques)
     if (parent == parent_id && id != rubrique_id) freres.push_back(id);
-  executer(c, SQL_PARENT_RUBRIQUE, parent_id, rubrique_id);
+  executer_avec(c, SQL_PARENT_RUBRIQUE, parent_id, rubrique_id);
   ranger_a_la_position(c, TableArbre::Rubrique, std::move(freres), rubrique_id, position);
   return {};
 }
@@ -133,17 +119,21 @@ Resultat<void> retirer_rubrique(Connexion& c, std::int64_t manga_id, std::int64_
   st.executeStep();
   const auto parent = TRY(entier_ou_nul_colonne(st.getColumn(0)));
   st.reset();
-  executer(c, SQL_REMONTER_RUBRIQUES, parent, rubrique_id);
-  executer(c, SQL_REMONTER_FICHES, parent, rubrique_id);
+  remonter_contenu(c, rubrique_id, parent);
   auto& retirer = c.preparer(SQL_RETIRER_RUBRIQUE);
   retirer.bind(1, rubrique_id);
   retirer.exec();
   return {};
 }
 
+void remonter_contenu(Connexion& c, std::int64_t rubrique_id, std::optional<std::int64_t> parent_id) {
+  executer_avec(c, SQL_REMONTER_RUBRIQUES, parent_id, rubrique_id);
+  executer_avec(c, SQL_REMONTER_FICHES, parent_id, rubrique_id);
+}
+
 Resultat<void> changer_rubrique_libre(Connexion& c, std::int64_t manga_id, const op_libre::ChangerRubrique& op) {
   TRY(systeme_de(c, manga_id, TableArbre::Rubrique, op.id));
-  if (op.embleme) executer(c, SQL_EMBLEME_RUBRIQUE, ecrire_embleme_nettoye(*op.embleme), op.id);
+  if (op.embleme) executer_avec(c, SQL_EMBLEME_RUBRIQUE, ecrire_embleme_nettoye(*op.embleme), op.id);
   return changer_rubrique(c, op.id, op.nom, op.regle);
 }
 

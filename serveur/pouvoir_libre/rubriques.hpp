@@ -33,6 +33,9 @@ Resultat<void> deplacer_rubrique(Connexion& c, std::int64_t manga_id, std::int64
 // Its children and its sheets move up to its parent (or the top); nothing is lost.
 Resultat<void> retirer_rubrique(Connexion& c, std::int64_t manga_id, std::int64_t rubrique_id);
 
+// The rubrique's child rubriques and sheets moved to `parent_id` (none: the top).
+void remonter_contenu(Connexion& c, std::int64_t rubrique_id, std::optional<std::int64_t> parent_id);
+
 // The changer_rubrique edit: owner, emblem, then name and rule.
 Resultat<void> changer_rubrique_libre(Connexion& c, std::int64_t manga_id, const op_libre::ChangerRubrique& op);
 
