@@ -44,9 +44,7 @@ const couple =
 
 // Where an idea is filed: a step key, a sheet or scene id, or nothing for the symbols and the world.
 export type Place =
-  | { vers: 'etape'; cible: string }
-  | { vers: 'personnage' | 'scene' | 'fiche'; cible: Id }
-  | { vers: 'symbole' | 'monde' };
+  { vers: 'etape'; cible: string } | { vers: 'personnage' | 'scene' | 'fiche'; cible: Id } | { vers: 'symbole' | 'monde' };
 
 export const place: Verif<Place> = (v) => {
   if (typeof v !== 'object' || v === null || Array.isArray(v)) return ECHEC;
@@ -158,8 +156,7 @@ const base = (m: Id) => `/mangas/${m}/atelier`;
 const n = (x: Id | null) => (x === null ? null : Number(x));
 
 export const lire_atelier = (m: Id) => client.lire(base(m), atelier);
-export const regler_atelier = (m: Id, format: Format, genre: string) =>
-  client.envoyer(`${base(m)}/reglage`, { format, genre }, atelier);
+export const regler_atelier = (m: Id, format: Format, genre: string) => client.envoyer(`${base(m)}/reglage`, { format, genre }, atelier);
 export const repondre_genre = (m: Id, genre: string, question: number, t: string) =>
   client.envoyer(`${base(m)}/genre`, { genre, question, texte: t }, atelier);
 export const enregistrer_coeur = (m: Id, k: Coeur, jour: string) =>
@@ -184,8 +181,7 @@ export const enregistrer_symbole = (m: Id, s: Symbole) =>
   );
 export const enregistrer_revelation = (m: Id, r: Revelation) =>
   client.envoyer(`${base(m)}/tovik/revelation`, { ...r, id: Number(r.id), chapitre_id: n(r.chapitre_id) }, tovik);
-export const enregistrer_voix = (m: Id, v: Voix) =>
-  client.envoyer(`${base(m)}/tovik/voix`, { ...v, fiche_id: Number(v.fiche_id) }, tovik);
+export const enregistrer_voix = (m: Id, v: Voix) => client.envoyer(`${base(m)}/tovik/voix`, { ...v, fiche_id: Number(v.fiche_id) }, tovik);
 export const enregistrer_echange = (m: Id, e: Echange) =>
   client.envoyer(`${base(m)}/tovik/echange`, { ...e, id: Number(e.id), scene_id: n(e.scene_id) }, tovik);
 export const deplacer_tovik = (m: Id, g: GenreTovik, x: Id, sens: -1 | 1) =>

@@ -18,7 +18,7 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { Refus } from './composants';
+import { ParId, Refus } from './composants';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
 
 // The throw form, on the hub and in the "+ Idée" dialog.
@@ -97,13 +97,17 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
       <Jeter m={props.m} prendre={props.prendre} />
       <h3>{z.t('at.boite.attente', { n: en_attente().length })}</h3>
       <ul class="at-idees">
-        <For each={en_attente()}>{(i) => <IdeeEnAttente m={props.m} idee={i} lieux={props.lieux} prendre={props.prendre} />}</For>
+        <ParId each={en_attente()} id={(i) => i.id}>
+          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+        </ParId>
       </ul>
       <Show when={rangees().length > 0}>
         <details class="at-rangees">
           <summary>{z.t('at.boite.rangees', { n: rangees().length })}</summary>
           <ul class="at-idees">
-            <For each={rangees()}>{(i) => <IdeeRangee m={props.m} idee={i} lieux={props.lieux} prendre={props.prendre} />}</For>
+            <ParId each={rangees()} id={(i) => i.id}>
+              {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+            </ParId>
           </ul>
         </details>
       </Show>
@@ -134,8 +138,7 @@ function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (
     poser_occupe(true);
     const r = await coacher_idee(props.m, props.idee.id);
     poser_occupe(false);
-    if (!r.ok)
-      poser_coach({ genre: 'refus', texte: r.erreur.code === 'cle_agent' ? z.t('at.boite.sans_coach') : r.erreur.message });
+    if (!r.ok) poser_coach({ genre: 'refus', texte: r.erreur.code === 'cle_agent' ? z.t('at.boite.sans_coach') : r.erreur.message });
     else poser_coach(r.valeur ? { genre: 'place', proposition: r.valeur } : { genre: 'rien' });
   };
   const proposee = () => {
@@ -154,10 +157,7 @@ function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (
           </button>
         }
       >
-        <Show
-          when={proposee()}
-          fallback={<p class="aide">{z.t('at.boite.sans_place')}</p>}
-        >
+        <Show when={proposee()} fallback={<p class="aide">{z.t('at.boite.sans_place')}</p>}>
           {(p) => (
             <p class="at-proposition">
               {z.t(p().par_l_ia ? 'at.boite.coach_propose' : 'at.boite.propose', { place: libelle_place(p().place, props.lieux, z.t) })}

@@ -1,17 +1,13 @@
 // Pieces shared by the workshop and scene screens: load states, a text box saved when it loses
 // the focus, the order buttons of a list item, and a refusal line.
-import { createEffect, createSignal, createUniqueId, Match, on, Show, Switch, type JSX } from 'solid-js';
+import { createEffect, createMemo, createSignal, createUniqueId, For, Match, on, Show, Switch, type JSX } from 'solid-js';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { Introuvable } from '../coquille/introuvable';
 
 // The screen once every page it needs is read; the first refusal shows with a retry, a gone
 // project or element shows "not found".
-export function AvecPages(props: {
-  lus: Array<() => Reponse<unknown> | undefined>;
-  recharger: () => void;
-  children: JSX.Element;
-}) {
+export function AvecPages(props: { lus: Array<() => Reponse<unknown> | undefined>; recharger: () => void; children: JSX.Element }) {
   const z = utiliser_zarn();
   const erreur = () => {
     for (const l of props.lus) {
@@ -128,15 +124,43 @@ export function BoutonsOrdre(props: {
   const z = utiliser_zarn();
   return (
     <div class="actions at-ordre">
-      <button type="button" class="discret" disabled={props.premier} aria-label={z.t('at.monter_nom', { nom: props.nom })} onClick={() => props.deplacer(-1)}>
+      <button
+        type="button"
+        class="discret"
+        disabled={props.premier}
+        aria-label={z.t('at.monter_nom', { nom: props.nom })}
+        onClick={() => props.deplacer(-1)}
+      >
         {z.t('at.monter')}
       </button>
-      <button type="button" class="discret" disabled={props.dernier} aria-label={z.t('at.descendre_nom', { nom: props.nom })} onClick={() => props.deplacer(1)}>
+      <button
+        type="button"
+        class="discret"
+        disabled={props.dernier}
+        aria-label={z.t('at.descendre_nom', { nom: props.nom })}
+        onClick={() => props.deplacer(1)}
+      >
         {z.t('at.descendre')}
       </button>
       <button type="button" class="discret" aria-label={z.t('at.retirer_nom', { nom: props.nom })} onClick={() => props.retirer()}>
         {z.t('at.retirer')}
       </button>
     </div>
+  );
+}
+
+// A list whose items keep their component (focus, open panels, messages) when the page is
+// replaced by a write's reply: items are matched by id, not by object. Each child reads its item
+// through an accessor, which keeps the last value while a removed item is being dropped.
+export function ParId<T>(props: { each: readonly T[]; id: (x: T) => string; children: (x: () => T, i: () => number) => JSX.Element }) {
+  const ids = createMemo(() => props.each.map(props.id));
+  const par_id = createMemo(() => new Map(props.each.map((x) => [props.id(x), x] as const)));
+  return (
+    <For each={ids()}>
+      {(id, i) => {
+        let dernier = par_id().get(id)!;
+        return props.children(() => (dernier = par_id().get(id) ?? dernier), i);
+      }}
+    </For>
   );
 }

@@ -5,7 +5,7 @@ import { enregistrer_echange, enregistrer_voix, type Echange, type Tovik, type V
 import type { Scene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
-import { ChampGarde, Refus } from './composants';
+import { ChampGarde, ParId, Refus } from './composants';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
 
 const CHAMPS_VOIX = ['maniere', 'mots', 'tics', 'jamais'] as const;
@@ -19,28 +19,36 @@ export function Dialogue(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre:
         <h2 id="at-voix">{z.t('at.voix')}</h2>
         <Show when={props.tovik.voix.length > 0} fallback={<p class="aide">{z.t('at.heros.aucun')}</p>}>
           <ul class="at-liste">
-            <For each={props.tovik.voix}>{(v) => <CarteVoix m={props.m} voix={v} prendre={props.prendre} />}</For>
+            <ParId each={props.tovik.voix} id={(v) => v.fiche_id}>
+              {(v) => <CarteVoix m={props.m} voix={v()} prendre={props.prendre} />}
+            </ParId>
           </ul>
         </Show>
       </section>
       <section class="at-echanges" aria-labelledby="at-echanges">
         <h2 id="at-echanges">{z.t('at.echanges')}</h2>
         <ul class="at-liste">
-          <For each={props.tovik.echanges}>
+          <ParId each={props.tovik.echanges} id={(e) => e.id}>
             {(e, i) => (
-              <CarteTovik m={props.m} genre="echange" id={e.id} nom={e.titre} index={i()} total={props.tovik.echanges.length} prendre={props.prendre}>
-                {(garder) => <CarteEchange m={props.m} echange={e} scenes={props.scenes} garder={garder} />}
+              <CarteTovik
+                m={props.m}
+                genre="echange"
+                id={e().id}
+                nom={e().titre}
+                index={i()}
+                total={props.tovik.echanges.length}
+                prendre={props.prendre}
+              >
+                {(garder) => <CarteEchange m={props.m} echange={e()} scenes={props.scenes} garder={garder} />}
               </CarteTovik>
             )}
-          </For>
+          </ParId>
         </ul>
         <Ajouter
           libelle={z.t('at.echange.nouveau')}
           placeholder={z.t('at.echange.exemple')}
           ajouter={async (titre) =>
-            props.prendre(
-              await enregistrer_echange(props.m, { id: '0', titre, scene_id: null, dit: '', veut: '', cache: '', entend: '' }),
-            )
+            props.prendre(await enregistrer_echange(props.m, { id: '0', titre, scene_id: null, dit: '', veut: '', cache: '', entend: '' }))
           }
         />
       </section>

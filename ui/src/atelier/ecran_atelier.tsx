@@ -118,7 +118,7 @@ function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Awaited<ReturnTy
             )}
           </For>
         </div>
-        <p class="aide">{t('at.format.parle')}</p>
+        <p class="aide">{t(`at.format.parle.${format()}`)}</p>
       </fieldset>
       <div class="champ">
         {/* The next step "genre" brings the focus here. */}

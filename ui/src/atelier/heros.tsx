@@ -7,7 +7,7 @@ import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import { est_bati } from '../navigation';
 import type { Id } from '../routes';
-import { ChampGarde, Refus } from './composants';
+import { ChampGarde, ParId, Refus } from './composants';
 import type { QuestionGuide } from './guide';
 import { CASES_COEUR, cases_coeur, heros } from './progres';
 
@@ -52,26 +52,23 @@ export function FicheHeros(props: { m: Id; atelier: Atelier; prendre: Prendre })
         }
       >
         <ul class="at-personnages">
-          <For each={props.atelier.coeurs}>
-            {(k) => (
+          <ParId each={props.atelier.coeurs} id={(k) => k.fiche_id}>
+            {(coeur) => (
               <li>
-                <span class="at-personnage-nom">{k.nom}</span>
-                <Show
-                  when={k.role !== 'heros'}
-                  fallback={<span class="at-badge">{z.t('at.role.heros')}</span>}
-                >
+                <span class="at-personnage-nom">{coeur().nom}</span>
+                <Show when={coeur().role !== 'heros'} fallback={<span class="at-badge">{z.t('at.role.heros')}</span>}>
                   <button
                     type="button"
                     class="discret"
-                    aria-label={z.t('at.heros.choisir_nom', { nom: k.nom })}
-                    onClick={async () => poser_refus(await garder(props.m, k, props.prendre)({ role: 'heros' }))}
+                    aria-label={z.t('at.heros.choisir_nom', { nom: coeur().nom })}
+                    onClick={async () => poser_refus(await garder(props.m, coeur(), props.prendre)({ role: 'heros' }))}
                   >
                     {z.t('at.heros.choisir')}
                   </button>
                 </Show>
               </li>
             )}
-          </For>
+          </ParId>
         </ul>
         <Refus texte={refus()} />
         <Show when={h()}>
@@ -95,7 +92,9 @@ export function FicheHeros(props: { m: Id; atelier: Atelier; prendre: Prendre })
         </Show>
         <Show when={autres().length > 0}>
           <h3>{z.t('at.roles')}</h3>
-          <For each={autres()}>{(k) => <Role m={props.m} coeur={k} prendre={props.prendre} />}</For>
+          <ParId each={autres()} id={(k) => k.fiche_id}>
+            {(k) => <Role m={props.m} coeur={k()} prendre={props.prendre} />}
+          </ParId>
         </Show>
       </Show>
     </section>
@@ -109,7 +108,10 @@ function Role(props: { m: Id; coeur: Coeur; prendre: Prendre }) {
   return (
     <div class="champ at-role">
       <label for={id}>{props.coeur.nom}</label>
-      <select id={id} onChange={async (e) => poser_refus(await garder(props.m, props.coeur, props.prendre)({ role: e.currentTarget.value }))}>
+      <select
+        id={id}
+        onChange={async (e) => poser_refus(await garder(props.m, props.coeur, props.prendre)({ role: e.currentTarget.value }))}
+      >
         <For each={ROLES}>
           {(r) => (
             <option value={r} selected={r === props.coeur.role}>

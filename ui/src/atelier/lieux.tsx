@@ -4,7 +4,7 @@ import { createUniqueId, For, Show } from 'solid-js';
 import { enregistrer_lieu, type Lieu, type Tovik } from '../api/atelier';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
-import { ChampGarde } from './composants';
+import { ChampGarde, ParId } from './composants';
 import type { QuestionGuide } from './guide';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
 import { ROLES_LIEU } from './progres';
@@ -60,7 +60,9 @@ export function Lieux(props: { m: Id; tovik: Tovik; prendre: PrendreTovik }) {
             </Show>
           )}
         </For>
-        <For each={autres()}>{(l) => <CarteLieu m={props.m} lieu={l} tovik={props.tovik} index={index(l)} prendre={props.prendre} />}</For>
+        <ParId each={autres()} id={(l) => l.id}>
+          {(l) => <CarteLieu m={props.m} lieu={l()} tovik={props.tovik} index={index(l())} prendre={props.prendre} />}
+        </ParId>
       </ul>
     </section>
   );
@@ -70,7 +72,15 @@ function CarteLieu(props: { m: Id; lieu: Lieu; tovik: Tovik; index: number; pren
   const z = utiliser_zarn();
   const id = createUniqueId();
   return (
-    <CarteTovik m={props.m} genre="lieu" id={props.lieu.id} nom={props.lieu.nom} index={props.index} total={props.tovik.lieux.length} prendre={props.prendre}>
+    <CarteTovik
+      m={props.m}
+      genre="lieu"
+      id={props.lieu.id}
+      nom={props.lieu.nom}
+      index={props.index}
+      total={props.tovik.lieux.length}
+      prendre={props.prendre}
+    >
       {(garder) => {
         const changer = (c: Partial<Lieu>) => garder(enregistrer_lieu(props.m, { ...props.lieu, ...c }));
         return (

@@ -16,11 +16,21 @@ export function libelle_place(p: Place, l: Lieux, t: T): string {
     case 'etape':
       return t('at.place.etape', { nom: ETAPES.includes(p.cible) ? t(cle_titre(p.cible)) : p.cible });
     case 'personnage':
-      return t('at.place.fiche', { nom: nom_de(l.atelier.coeurs.map((k) => [k.fiche_id, k.nom] as const), p.cible) });
+      return t('at.place.fiche', {
+        nom: nom_de(
+          l.atelier.coeurs.map((k) => [k.fiche_id, k.nom] as const),
+          p.cible,
+        ),
+      });
     case 'fiche':
       return t('at.place.fiche', { nom: nom_de(l.atelier.fiches, p.cible) });
     case 'scene':
-      return t('at.place.scene', { titre: nom_de(l.scenes.map((s) => [s.id, s.titre] as const), p.cible) });
+      return t('at.place.scene', {
+        titre: nom_de(
+          l.scenes.map((s) => [s.id, s.titre] as const),
+          p.cible,
+        ),
+      });
     case 'monde':
       return t('at.place.monde');
     case 'symbole':

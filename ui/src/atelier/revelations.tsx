@@ -5,7 +5,7 @@ import { enregistrer_revelation, type Revelation, type Tovik } from '../api/atel
 import type { Chapitre } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
-import { ChampGarde } from './composants';
+import { ChampGarde, ParId } from './composants';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
@@ -24,20 +24,26 @@ export function Revelations(props: { m: Id; tovik: Tovik; chapitres: Chapitre[];
       <h2 id="at-revelations">{z.t('at.revelations')}</h2>
       <Courbe chapitres={props.chapitres} revelations={props.tovik.revelations} t={props.t} />
       <ul class="at-liste">
-        <For each={props.tovik.revelations}>
+        <ParId each={props.tovik.revelations} id={(r) => r.id}>
           {(r, i) => (
-            <CarteTovik m={props.m} genre="revelation" id={r.id} nom={r.texte} index={i()} total={props.tovik.revelations.length} prendre={props.prendre}>
-              {(garder) => <CarteRevelation m={props.m} revelation={r} chapitres={props.chapitres} garder={garder} t={props.t} />}
+            <CarteTovik
+              m={props.m}
+              genre="revelation"
+              id={r().id}
+              nom={r().texte}
+              index={i()}
+              total={props.tovik.revelations.length}
+              prendre={props.prendre}
+            >
+              {(garder) => <CarteRevelation m={props.m} revelation={r()} chapitres={props.chapitres} garder={garder} t={props.t} />}
             </CarteTovik>
           )}
-        </For>
+        </ParId>
       </ul>
       <Ajouter
         libelle={z.t('at.revelation.nouvelle')}
         ajouter={async (texte) =>
-          props.prendre(
-            await enregistrer_revelation(props.m, { id: '0', texte, genre: 'revelation', chapitre_id: null, force: 2 }),
-          )
+          props.prendre(await enregistrer_revelation(props.m, { id: '0', texte, genre: 'revelation', chapitre_id: null, force: 2 }))
         }
       />
     </section>
@@ -120,7 +126,12 @@ function Courbe(props: { chapitres: Chapitre[]; revelations: Revelation[]; t: T 
     <figure class="at-courbe">
       <svg viewBox={`0 0 ${L} ${H}`} role="img" aria-label={props.t('at.revelation.courbe', { n: props.chapitres.length })}>
         <line class="at-axe" x1="0" y1={H - 8} x2={L} y2={H - 8} />
-        <polyline class="at-trace" points={points().map((p) => p.join(',')).join(' ')} />
+        <polyline
+          class="at-trace"
+          points={points()
+            .map((p) => p.join(','))
+            .join(' ')}
+        />
         <For each={points()}>{([x, y]) => <circle class="at-point" cx={x} cy={y} r="5" />}</For>
       </svg>
       <figcaption class="aide">{props.t('at.revelation.courbe', { n: props.chapitres.length })}</figcaption>

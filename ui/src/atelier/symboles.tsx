@@ -1,11 +1,11 @@
 // Symbols: a name, what it means at the start and at the end, and the scenes where it comes back,
 // each with what it says there. The symbol and its whole list of appearances are saved together.
-import { createUniqueId, For, Show } from 'solid-js';
+import { createUniqueId, For, Index, Show } from 'solid-js';
 import { enregistrer_symbole, type Apparition, type Symbole, type Tovik } from '../api/atelier';
 import type { Scene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
-import { ChampGarde } from './composants';
+import { ChampGarde, ParId } from './composants';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
 
 export function Symboles(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre: PrendreTovik }) {
@@ -14,13 +14,21 @@ export function Symboles(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre:
     <section class="at-symboles" aria-labelledby="at-symboles">
       <h2 id="at-symboles">{z.t('at.symboles')}</h2>
       <ul class="at-liste">
-        <For each={props.tovik.symboles}>
+        <ParId each={props.tovik.symboles} id={(s) => s.id}>
           {(s, i) => (
-            <CarteTovik m={props.m} genre="symbole" id={s.id} nom={s.nom} index={i()} total={props.tovik.symboles.length} prendre={props.prendre}>
-              {(garder) => <CarteSymbole m={props.m} symbole={s} scenes={props.scenes} garder={garder} />}
+            <CarteTovik
+              m={props.m}
+              genre="symbole"
+              id={s().id}
+              nom={s().nom}
+              index={i()}
+              total={props.tovik.symboles.length}
+              prendre={props.prendre}
+            >
+              {(garder) => <CarteSymbole m={props.m} symbole={s()} scenes={props.scenes} garder={garder} />}
             </CarteTovik>
           )}
-        </For>
+        </ParId>
       </ul>
       <Ajouter
         libelle={z.t('at.symbole.nouveau')}
@@ -58,27 +66,30 @@ function CarteSymbole(props: {
       <ChampGarde libelle={z.t('at.symbole.fin')} valeur={props.symbole.fin} lignes={2} garder={(fin) => changer({ fin })} />
       <h4>{z.t('at.symbole.apparitions')}</h4>
       <ul class="at-apparitions">
-        <For each={apparitions()}>
+        <Index each={apparitions()}>
           {(a, i) => (
             <li>
               <ChampGarde
-                libelle={z.t('at.symbole.sens', { titre: titre(a) })}
-                valeur={a.sens}
-                garder={(sens) => avec(apparitions().map((x, j) => (j === i() ? { ...x, sens } : x)))}
+                libelle={z.t('at.symbole.sens', { titre: titre(a()) })}
+                valeur={a().sens}
+                garder={(sens) => avec(apparitions().map((x, j) => (j === i ? { ...x, sens } : x)))}
               />
               <button
                 type="button"
                 class="discret"
-                aria-label={z.t('at.retirer_nom', { nom: titre(a) })}
-                onClick={() => void avec(apparitions().filter((_, j) => j !== i()))}
+                aria-label={z.t('at.retirer_nom', { nom: titre(a()) })}
+                onClick={() => void avec(apparitions().filter((_, j) => j !== i))}
               >
                 {z.t('at.retirer')}
               </button>
             </li>
           )}
-        </For>
+        </Index>
       </ul>
-      <Show when={libres().length > 0} fallback={<p class="aide">{z.t(props.scenes.length ? 'at.symbole.partout' : 'at.symbole.sans_scene')}</p>}>
+      <Show
+        when={libres().length > 0}
+        fallback={<p class="aide">{z.t(props.scenes.length ? 'at.symbole.partout' : 'at.symbole.sans_scene')}</p>}
+      >
         <div class="at-ligne">
           <label for={id}>{z.t('at.symbole.revient')}</label>
           <select ref={choix} id={id}>

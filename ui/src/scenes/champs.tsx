@@ -77,4 +77,3 @@ export const changer = (c: Contexte, s: Scene, poser_refus: (r: string | null) =
   poser_refus(r);
   return r;
 };
-

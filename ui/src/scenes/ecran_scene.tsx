@@ -104,7 +104,9 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
       </div>
       <h1>{props.scene.titre}</h1>
       <div class="sc-compteurs">
-        <span class="sc-mots">{z.t('sc.mots', { n: nombre(compte().mots, z.langue()), objectif: nombre(compte().objectif, z.langue()) })}</span>
+        <span class="sc-mots">
+          {z.t('sc.mots', { n: nombre(compte().mots, z.langue()), objectif: nombre(compte().objectif, z.langue()) })}
+        </span>
         <Show when={props.mots_du_jour() !== undefined}>
           <span class="sc-jour">{z.t('sc.ecriture.jour', { n: nombre((props.mots_du_jour() ?? 0) + gagnes(), z.langue()) })}</span>
         </Show>
@@ -150,7 +152,13 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
               )}
             </For>
             <dt>{z.t('sc.trame')}</dt>
-            <dd>{props.scene.trame === '' ? z.t('sc.pas_encore') : ETAPES.includes(props.scene.trame) ? z.t(cle_titre(props.scene.trame)) : props.scene.trame}</dd>
+            <dd>
+              {props.scene.trame === ''
+                ? z.t('sc.pas_encore')
+                : ETAPES.includes(props.scene.trame)
+                  ? z.t(cle_titre(props.scene.trame))
+                  : props.scene.trame}
+            </dd>
           </dl>
         </details>
         <Minuteur />

@@ -34,7 +34,15 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
           void refetch();
         }}
       >
-        <ListeScenes m={m()} page={scenes} chapitres={(() => { const c = chapitres(); return c?.ok ? c.valeur : []; })()} t={t} />
+        <ListeScenes
+          m={m()}
+          page={scenes}
+          chapitres={(() => {
+            const c = chapitres();
+            return c?.ok ? c.valeur : [];
+          })()}
+          t={t}
+        />
       </AvecPages>
     </section>
   );

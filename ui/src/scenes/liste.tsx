@@ -6,7 +6,7 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { ChampGarde, Refus } from '../atelier/composants';
+import { ChampGarde, ParId, Refus } from '../atelier/composants';
 import { changer, liste_de, prendre_scene, SelectChapitre, SelectTrame, type Contexte } from './champs';
 import { mouvement_depuis_depot } from './depot';
 import { compte_mots, nombre } from './mots';
@@ -43,18 +43,18 @@ export function ListeScenes(props: Contexte) {
       <Refus texte={refus()} />
       <Show when={liste_de(props).length > 0} fallback={<p class="aide">{z.t('sc.aucune')}</p>}>
         <ol class="sc-liste">
-          <For each={liste_de(props)}>
+          <ParId each={liste_de(props)} id={(s) => s.id}>
             {(s, i) => (
               <CarteScene
                 ctx={props}
-                scene={s}
+                scene={s()}
                 index={i()}
                 total={liste_de(props).length}
-                glisser={() => poser_glisse(s.id)}
-                deposer={(apres) => void deposer(s.id, apres)}
+                glisser={() => poser_glisse(s().id)}
+                deposer={(apres) => void deposer(s().id, apres)}
               />
             )}
-          </For>
+          </ParId>
         </ol>
         <Verifications scenes={liste_de(props)} />
         <Rythme ctx={props} />
@@ -167,7 +167,13 @@ function CarteScene(props: {
         <button type="button" class="discret" aria-expanded={ouverte()} aria-controls={id_plan} onClick={() => poser_ouverte(!ouverte())}>
           {z.t('sc.construire')}
         </button>
-        <button type="button" class="discret" disabled={props.index === 0} aria-label={z.t('at.monter_nom', { nom: props.scene.titre })} onClick={() => void bouger(-1)}>
+        <button
+          type="button"
+          class="discret"
+          disabled={props.index === 0}
+          aria-label={z.t('at.monter_nom', { nom: props.scene.titre })}
+          onClick={() => void bouger(-1)}
+        >
           {z.t('at.monter')}
         </button>
         <button
@@ -179,7 +185,12 @@ function CarteScene(props: {
         >
           {z.t('at.descendre')}
         </button>
-        <button type="button" class="discret" aria-label={z.t('at.retirer_nom', { nom: props.scene.titre })} onClick={() => poser_retrait(true)}>
+        <button
+          type="button"
+          class="discret"
+          aria-label={z.t('at.retirer_nom', { nom: props.scene.titre })}
+          onClick={() => poser_retrait(true)}
+        >
           {z.t('at.retirer')}
         </button>
       </div>

@@ -34,7 +34,12 @@ describe('rhythm', () => {
   it('lists the steps that no scene serves, in step order', () => {
     const etapes = ['etapes.faiblesse', 'etapes.desir', 'etapes.plan'];
     expect(etapes_sans_scene(etapes, [{ trame: 'etapes.plan' }, { trame: '' }])).toEqual(['etapes.faiblesse', 'etapes.desir']);
-    expect(etapes_sans_scene(etapes, etapes.map((trame) => ({ trame })))).toEqual([]);
+    expect(
+      etapes_sans_scene(
+        etapes,
+        etapes.map((trame) => ({ trame })),
+      ),
+    ).toEqual([]);
   });
 
   it('counts filled plan boxes, blank ones not counted', () => {

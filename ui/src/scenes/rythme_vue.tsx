@@ -4,7 +4,7 @@ import { createSignal, createUniqueId, For, Show } from 'solid-js';
 import type { Scene } from '../api/scenes';
 import { cle_titre } from '../campagne/catalogue';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../atelier/composants';
+import { ParId, Refus } from '../atelier/composants';
 import { ETAPES } from '../atelier/progres';
 import { changer, SelectTrame, type Contexte } from './champs';
 import { alerte_rythme, courbe_charges, etapes_sans_scene } from './rythme';
@@ -39,7 +39,9 @@ export function Rythme(props: { ctx: Contexte }) {
           </tr>
         </thead>
         <tbody>
-          <For each={scenes()}>{(s) => <Etiquettes ctx={props.ctx} scene={s} />}</For>
+          <ParId each={scenes()} id={(s) => s.id}>
+            {(s) => <Etiquettes ctx={props.ctx} scene={s()} />}
+          </ParId>
         </tbody>
       </table>
     </section>
@@ -97,7 +99,12 @@ function Courbe(props: { charges: number[]; titres: string[] }) {
     <figure class="at-courbe">
       <svg viewBox={`0 0 ${L} ${H}`} role="img" aria-label={z.t('sc.rythme.courbe')}>
         <line class="at-axe" x1="0" y1={H / 2} x2={L} y2={H / 2} />
-        <polyline class="at-trace" points={points().map((p) => p.join(',')).join(' ')} />
+        <polyline
+          class="at-trace"
+          points={points()
+            .map((p) => p.join(','))
+            .join(' ')}
+        />
         <For each={points()}>
           {([x, y], i) => (
             <circle class="at-point" cx={x} cy={y} r="5">

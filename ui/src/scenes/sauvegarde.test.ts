@@ -28,7 +28,9 @@ describe('autosave', () => {
     let texte = garde;
     const s = serveur();
     const gardes: string[] = [];
-    const a = createRoot(() => autosauvegarde({ delai: 1000, garde, lire: () => texte, envoyer: s.envoyer, gardee: (t) => gardes.push(t) }));
+    const a = createRoot(() =>
+      autosauvegarde({ delai: 1000, garde, lire: () => texte, envoyer: s.envoyer, gardee: (t) => gardes.push(t) }),
+    );
     const taper = (t: string) => {
       texte = t;
       a.changer();
