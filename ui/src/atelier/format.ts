@@ -1,5 +1,5 @@
 // The words of the work's format: texts that speak of chapters and pages take them through the
-// placeholders {chapitre}, {chapitres}, {planche} and {planches} ({Chapitre}... capitalised).
+// placeholders {chapitre}, {chapitres}, {planche} and {planches} ({chapitre_maj}... capitalised).
 import type { Format } from '../api/atelier';
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
@@ -12,7 +12,7 @@ export function mots_format(format: Format, t: T): Record<string, string> {
   for (const m of MOTS) {
     const mot = t(`at.f.${format}.${m}`);
     r[m] = mot;
-    r[majuscule(m)] = majuscule(mot);
+    r[`${m}_maj`] = majuscule(mot);
   }
   return r;
 }
