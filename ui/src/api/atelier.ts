@@ -2,7 +2,7 @@
 // its workshop (`Atelier` or `Tovik`), which replaces the one shown.
 import type { Id } from '../routes';
 import { client, requete } from './client';
-import { booleen, ECHEC, entier, id, liste, nul_ou, objet, texte, type Type, type Verif } from './verif';
+import { booleen, ECHEC, entier, id, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
 
 export const FORMATS = ['manga', 'roman', 'scenario'] as const;
 export type Format = (typeof FORMATS)[number];
@@ -26,11 +26,6 @@ export const GENRES = [
 
 export const VERS = ['etape', 'personnage', 'symbole', 'scene', 'monde', 'fiche'] as const;
 export type Vers = (typeof VERS)[number];
-
-export const parmi =
-  <T extends string>(valeurs: readonly T[]): Verif<T> =>
-  (v) =>
-    typeof v === 'string' && (valeurs as readonly string[]).includes(v) ? (v as T) : ECHEC;
 
 // A pair or a triple sent as a JSON array.
 const couple =

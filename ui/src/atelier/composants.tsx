@@ -1,46 +1,7 @@
 // Pieces shared by the workshop and scene screens: load states, a text box saved when it loses
 // the focus, the order buttons of a list item, and a refusal line.
-import { createEffect, createMemo, createSignal, createUniqueId, For, Match, on, Show, Switch, type JSX } from 'solid-js';
-import type { Reponse } from '../api/client';
+import { createEffect, createMemo, createSignal, createUniqueId, For, on, Show, type JSX } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
-import { Introuvable } from '../coquille/introuvable';
-
-// The screen once every page it needs is read; the first refusal shows with a retry, a gone
-// project or element shows "not found".
-export function AvecPages(props: { lus: Array<() => Reponse<unknown> | undefined>; recharger: () => void; children: JSX.Element }) {
-  const z = utiliser_zarn();
-  const erreur = () => {
-    for (const l of props.lus) {
-      const r = l();
-      if (r && !r.ok) return r.erreur;
-    }
-    return undefined;
-  };
-  const prets = () => props.lus.every((l) => l()?.ok === true);
-  return (
-    <Switch>
-      <Match when={erreur()?.code === 'introuvable'}>
-        <Introuvable />
-      </Match>
-      <Match when={erreur()}>
-        {(e) => (
-          <div>
-            <p class="erreur" role="alert">
-              {e().message}
-            </p>
-            <button type="button" class="discret" onClick={() => props.recharger()}>
-              {z.t('commun.reessayer')}
-            </button>
-          </div>
-        )}
-      </Match>
-      <Match when={prets()}>{props.children}</Match>
-      <Match when={true}>
-        <p class="ecran-attente">{z.t('commun.chargement')}</p>
-      </Match>
-    </Switch>
-  );
-}
 
 // The server's sentence after a refused write; the fields keep their text.
 export function Refus(props: { texte: string | null }) {

@@ -8,9 +8,10 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { OUTILS_ATELIER, type Id } from '../routes';
 import { Boite, BoutonIdee } from './boite';
-import { AvecPages, ChampGarde, Refus } from './composants';
+import { AvecPages } from '../coquille/avec_pages';
+import { ChampGarde, Refus } from './composants';
 import { avec_format } from './format';
-import { charger_page } from './page';
+import { charger_page } from '../page_serveur';
 import { prochaine_etape, progres_outil, type Donnees } from './progres';
 
 export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
@@ -81,9 +82,9 @@ function Prochaine(props: { m: Id; d: Donnees }) {
     else document.getElementById(c.ici)?.focus();
   };
   return (
-    <section class="boite at-prochaine" aria-labelledby="at-prochaine">
+    <section class="boite cp-prochaine at-prochaine" aria-labelledby="at-prochaine">
       <h2 id="at-prochaine">{z.t('at.prochaine')}</h2>
-      <p class="at-prochaine-quoi">{t(`at.pn.${p().genre}.quoi`)}</p>
+      <p class="cp-prochaine-titre">{t(`at.pn.${p().genre}.quoi`)}</p>
       <p class="aide">{z.t('at.pourquoi', { raison: t(`at.pn.${p().genre}.raison`) })}</p>
       <Show when={p().cible}>
         <button type="button" class="pressable" onClick={aller}>

@@ -12,14 +12,14 @@ import type { RouteDe } from '../ecrans';
 import type { Id, OutilAtelier } from '../routes';
 import { ListeScenes } from '../scenes/liste';
 import { BoutonIdee } from './boite';
-import { AvecPages } from './composants';
+import { AvecPages } from '../coquille/avec_pages';
 import { Dialogue } from './dialogue';
 import { avec_format } from './format';
 import { Guide, type QuestionGuide } from './guide';
 import { FicheHeros, questions_heros } from './heros';
 import { Lieux, questions_lieux } from './lieux';
 import { questions_missions, QuestionsMissions } from './missions';
-import { charger_page } from './page';
+import { charger_page } from '../page_serveur';
 import { Revelations } from './revelations';
 import { Symboles } from './symboles';
 

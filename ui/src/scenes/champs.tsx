@@ -3,7 +3,7 @@
 import { For } from 'solid-js';
 import type { Reponse } from '../api/client';
 import { changer_scene, type Chapitre, type Scene } from '../api/scenes';
-import type { PageServeur } from '../atelier/page';
+import type { PageServeur } from '../page_serveur';
 import { ETAPES } from '../atelier/progres';
 import { cle_titre } from '../campagne/catalogue';
 import { utiliser_zarn } from '../contexte';

@@ -9,7 +9,7 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
-import { AvecPages } from '../atelier/composants';
+import { AvecPages } from '../coquille/avec_pages';
 import { ETAPES } from '../atelier/progres';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';

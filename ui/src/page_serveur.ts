@@ -1,8 +1,8 @@
-// One server page of a screen (a workshop, its structure lists, the scenes): read when the screen
+// One server page of a screen (the campaign, a workshop, the scenes): read when the screen
 // opens, replaced whole by every write's reply, so that everything drawn from it changes together.
 import { createResource, type Resource } from 'solid-js';
-import type { Reponse } from '../api/client';
-import type { Id } from '../routes';
+import type { Reponse } from './api/client';
+import type { Id } from './routes';
 
 export interface PageServeur<T> {
   lu: Resource<Reponse<T>>;
