@@ -187,4 +187,31 @@ describe('workshop', () => {
       ]);
     await capturer(page, 'atelier', 'symbole');
   });
+
+  test('opens a tool for the mission under way and shares its answers with the guided path', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
+    await page.getByRole('button', { name: 'Passer la mission' }).click();
+    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/atelier/premisse`);
+    const mission = page.getByRole('complementary', { name: "Mission en cours : Ce qu'elle a d'unique" });
+    await mission.waitFor();
+    await capturer(page, 'atelier', 'mission-en-cours');
+
+    const section = page.locator('.at-mission').filter({ has: page.getByRole('heading', { name: "Ce qu'elle a d'unique" }) });
+    const reponse = section.getByRole('textbox').first();
+    await reponse.fill('Une forge qui chante');
+    await reponse.blur();
+    await section.getByText('Gardé.').waitFor();
+    const j = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    const c = await api(page, zarn).get<{ mondes: Array<{ missions: Array<{ cle: string; reponses: string[] }> }> }>(
+      `/mangas/${m}/campagne?jour=${j}`,
+    );
+    expect(c.mondes[0].missions.find((x) => x.cle === 'premisse.unique')?.reponses[0]).toBe('Une forge qui chante');
+    await mission.getByRole('link', { name: 'Revenir à la mission' }).click();
+    await page.getByRole('heading', { name: "Ce qu'elle a d'unique", level: 1 }).waitFor();
+    expect(await page.getByRole('textbox', { name: 'Ta réponse' }).inputValue()).toBe('Une forge qui chante');
+  });
 });

@@ -16,6 +16,10 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
   const scenes = charger_page(m, lire_scenes);
   const atelier = charger_page(m, lire_atelier);
   const [chapitres, { refetch }] = createResource(m, lire_chapitres);
+  const liste_chapitres = () => {
+    const c = chapitres();
+    return c?.ok ? c.valeur : [];
+  };
   const t = avec_format(z.t, () => atelier.valeur()?.reglage.format ?? 'manga');
   return (
     <section class="atelier">
@@ -34,15 +38,7 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
           void refetch();
         }}
       >
-        <ListeScenes
-          m={m()}
-          page={scenes}
-          chapitres={(() => {
-            const c = chapitres();
-            return c?.ok ? c.valeur : [];
-          })()}
-          t={t}
-        />
+        <ListeScenes m={m()} page={scenes} chapitres={liste_chapitres()} t={t} />
       </AvecPages>
     </section>
   );
