@@ -5,78 +5,29 @@
 // calls them, without the socket. Goal: each under 10 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
-#include "bench/histoire_longue.hpp"
-#include "noyau/base/base.hpp"
-#include "serveur/fonctionnalites.hpp"
+#include "bench/histoire_routee.hpp"
 #include "serveur/histoire/deplacements.hpp"
 
-namespace fs = std::filesystem;
 using namespace zarn;
 
 namespace {
 
-struct Histoire {
-  fs::path dossier;
-  BasePartagee base;
-  banc::HistoireLongue h;
-  http::Routeur routeur;
-
-  Histoire() {
-    std::string modele = (fs::temp_directory_path() / "zarn-bench-XXXXXX").string();
-    if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("dossier temporaire impossible");
-    dossier = modele;
-    auto b = ouvrir_base(dossier);
-    if (!b) throw std::runtime_error(debug_erreur(b.error()));
-    base = *b;
-    auto r = avec_base(base, [](Connexion& c) { return banc::remplir_histoire_longue(c); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-    h = std::move(*r);
-    if (std::getenv("ESSAI_CACHE")) avec_base(base, [](Connexion& c) { c.exec(std::getenv("ESSAI_CACHE")); });
-    EtatServeur etat;
-    etat.base = base;
-    routeur = routeur_api(etat);
-  }
-  ~Histoire() {
-    base = {};
-    std::error_code ec;
-    fs::remove_all(dossier, ec);
-  }
-
-  ReponseHttp appeler(http::Methode methode, std::string chemin, std::string corps = {}) const {
-    auto trouve = routeur.trouver(methode, chemin);
-    http::Requete q;
-    q.methode = methode;
-    q.chemin = std::move(chemin);
-    q.parametres = std::move(trouve.parametres);
-    if (!corps.empty()) {
-      q.entetes.emplace_back("content-type", "application/json");
-      q.corps = std::move(corps);
-    }
-    return (*trouve.gestionnaire)(q);
-  }
-  std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(h.manga_id) + suite; }
-};
+using Histoire = bench::HistoireRoutee;
 
 const Histoire& histoire() {
   static const Histoire h;
   return h;
 }
 
-void verifier(benchmark::State& etat, const ReponseHttp& r, std::size_t& octets) {
-  if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
-  octets = r.corps.size();
-}
+using bench::verifier_reponse;
 
 void BM_get_personnages(benchmark::State& etat) {
   const auto& h = histoire();
   const auto chemin = h.chemin("/personnages");
   std::size_t octets = 0;
-  for (auto _ : etat) verifier(etat, h.appeler(http::Methode::Get, chemin), octets);
+  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
   etat.counters["octets_reponse"] = static_cast<double>(octets);
 }
 
@@ -84,7 +35,7 @@ void BM_get_personnage(benchmark::State& etat) {
   const auto& h = histoire();
   const auto chemin = h.chemin("/personnages/" + std::to_string(h.h.personnages[1]));
   std::size_t octets = 0;
-  for (auto _ : etat) verifier(etat, h.appeler(http::Methode::Get, chemin), octets);
+  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
   etat.counters["octets_reponse"] = static_cast<double>(octets);
 }
 
@@ -111,7 +62,7 @@ void BM_post_chapitre_vers_autre_arc(benchmark::State& etat) {
       R"({"arc_id":)" + std::to_string(h.h.arcs[10]) + R"(,"titre":"Chapitre déplacé"})",
       R"({"arc_id":)" + std::to_string(h.h.arcs[50]) + R"(,"titre":"Chapitre déplacé"})"};
   std::size_t octets = 0, tour = 0;
-  for (auto _ : etat) verifier(etat, h.appeler(http::Methode::Post, chemin, corps[tour++ % 2]), octets);
+  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Post, chemin, corps[tour++ % 2]), octets);
   etat.counters["octets_reponse"] = static_cast<double>(octets);
 }
 

@@ -1,22 +1,17 @@
 // A bare server answering GET /api/sante, for load tests (bench/http.sh). Prints
 // "<port> <token>" on its first line (arguments: port, network threads, pool threads), then serves until SIGINT or SIGTERM.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/attente_signal.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/http/jeton.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  sigset_t signaux;
-  sigemptyset(&signaux);
-  sigaddset(&signaux, SIGINT);
-  sigaddset(&signaux, SIGTERM);
-  // Blocked before any thread starts, so that only sigwait sees them.
-  pthread_sigmask(SIG_BLOCK, &signaux, nullptr);
+  const bench::AttenteSignal attente;
 
   std::uint16_t port = argc > 1 ? static_cast<std::uint16_t>(std::atoi(argv[1])) : 0;
   http::OptionsServeur options;
@@ -32,8 +27,7 @@ int main(int argc, char** argv) {
   (*serveur)->servir(routeur, jeton);
   std::printf("%u %s\n", static_cast<unsigned>(jeton->port), jeton->jeton.c_str());
   std::fflush(stdout);
-  int sig = 0;
-  sigwait(&signaux, &sig);
+  attente.attendre();
   (*serveur)->arreter();
   return 0;
 }

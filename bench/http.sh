@@ -81,16 +81,7 @@ mesurer() {  # url [header] -> "rate p99_ms"
     sortie="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency "$1")"
   fi
   echo "$sortie" >> "$tmp/wrk.log"
-  python3 - "$sortie" <<'PY'
-import re, sys
-t = sys.argv[1]
-rate = float(re.search(r'Requests/sec:\s+([\d.]+)', t).group(1))
-m = re.search(r'^\s*99%\s+([\d.]+)(us|ms|s)\s*$', t, re.M)
-v = float(m.group(1)) * {'us': 0.001, 'ms': 1.0, 's': 1000.0}[m.group(2)]
-errs = re.search(r'Non-2xx or 3xx responses:\s+(\d+)', t)
-if errs: sys.stderr.write("réponses en erreur : %s\n" % errs.group(1))
-print(rate, v)
-PY
+  python3 "$racine/bench/wrk_resume.py" <<<"$sortie"
 }
 
 # Warm both, then measure.

@@ -2,16 +2,19 @@
 
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
+#include "serveur/bord/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
+#include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
+#include "serveur/univers/routes.hpp"
 
 namespace zarn {
 
@@ -23,16 +26,19 @@ using Inscription = void (*)(http::Routeur&, const EtatServeur&);
 constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_projets,
     inscrire_routes_histoire,
+    inscrire_routes_monde,
     inscrire_routes_mon_ia,
     inscrire_routes_sauvegarde,
     inscrire_routes_fichier_zarn,
     inscrire_routes_campagne,
     inscrire_routes_scenes,
+    inscrire_routes_univers,
     inscrire_routes_carte,
     inscrire_routes_idees,
     inscrire_routes_parcours,
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
+    inscrire_routes_bord,
 };
 
 }  // namespace

@@ -82,6 +82,9 @@ class Champs {
   const Json* objet(std::string_view cle);
   // Required value of any kind, for a reader of its own; nothing when missing (refused).
   const Json* requis(std::string_view cle) { return valeur(cle, true); }
+  // Any value, null when the key is absent: for fields whose absence, null and value each mean
+  // something the record's own reader decides.
+  const Json* facultatif(std::string_view cle) { return valeur(cle, false); }
 
   // The record when every field read, else the first refusal.
   template <class T>

@@ -122,7 +122,15 @@ std::string_view remplacement_mots_cles(char32_t c) {
 std::string normaliser_recherche(std::string_view texte) {
   std::string sortie;
   sortie.reserve(texte.size());
-  for (char32_t c : utf8::decoder(texte)) {
+  for (std::size_t i = 0; i < texte.size();) {
+    // ASCII by itself: the checker folds whole stories through here.
+    if (const auto o = static_cast<unsigned char>(texte[i]); o < 0x80) {
+      const bool garde = (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9');
+      sortie += (o >= 'A' && o <= 'Z') ? static_cast<char>(o + 32) : garde ? static_cast<char>(o) : ' ';
+      ++i;
+      continue;
+    }
+    const char32_t c = utf8::suivant(texte, i);
     if (char32_t l = lettre_de_recherche(c))
       utf8::ajouter(sortie, l);
     else if (alphanumerique(c))

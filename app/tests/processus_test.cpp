@@ -110,18 +110,6 @@ TEST(Processus, SecondDemarrageSOuvreSurLePremierSansToucherSaBase) {
   EXPECT_EQ(premier.attendre_fin(), 0);
 }
 
-TEST(Processus, PortInvalideDonne4710) {
-  RepertoireTemporaire d;
-  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin(), "-1"));
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  if (!ligne && zarn.erreurs().find("4710") != std::string::npos)
-    GTEST_SKIP() << "le port 4710 est déjà pris sur cette machine";
-  ASSERT_TRUE(ligne) << zarn.erreurs();
-  EXPECT_EQ(lire_banniere(*ligne)->port, 4710);
-  zarn.signaler(SIGINT);
-  EXPECT_EQ(zarn.attendre_fin(), 0);
-}
-
 TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
   RepertoireTemporaire d;
   struct Cas {

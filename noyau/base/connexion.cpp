@@ -67,6 +67,9 @@ Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
                                          json_valide, nullptr, nullptr, nullptr));
   exec("PRAGMA recursive_triggers = ON");
   exec("PRAGMA foreign_keys = ON");
+  // Up to 64 MiB of pages kept (taken only as pages are read): a long story's views read most of
+  // its ideas and links, and the default 2 MiB made every such view go back to the file.
+  exec("PRAGMA cache_size = -65536");
   // The first statement that reads the file: a non-database fails here.
   SQLite::Statement mode(*this, "PRAGMA journal_mode = WAL");
   if (mode.executeStep()) {

@@ -116,7 +116,7 @@ TEST_F(Synchro, RemplacerEnterreLAncienneIdentiteEtUpsertLaGarde) {
 // The rule for every writer: no REPLACE in the product's SQL.
 TEST(SynchroRegle, AucunRemplacementDansLeCode) {
   const char* racine = std::getenv("ZARN_RACINE_SOURCES");
-  if (!racine) GTEST_SKIP() << "ZARN_RACINE_SOURCES absent";
+  ASSERT_TRUE(racine) << "ZARN_RACINE_SOURCES absent (lancer par CTest)";
   const std::regex interdit(R"(\bINSERT\s+OR\s+REPLACE\b|\bREPLACE\s+INTO\b)", std::regex::icase);
   std::vector<std::string> fautifs;
   for (const char* dossier : {"types", "noyau", "import", "serveur", "app"}) {

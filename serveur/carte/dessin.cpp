@@ -2,7 +2,7 @@
 // asking for an image, and the picture that comes back is kept as an `ia` copy.
 #include <sodium.h>
 
-#include "noyau/base/lectures.hpp"
+#include "serveur/univers/chargement.hpp"
 #include "serveur/carte/styles_ia.hpp"
 #include "types/casse.hpp"
 
@@ -24,9 +24,10 @@ struct Source {
   double largeur, hauteur;
 };
 
+// A source picture of the manga's world, as the universe screen lists it.
 Resultat<Source> source_de(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  TRY(lire_manga(c, manga_id));
-  for (const auto& i : TRY(lire_images_lore(c, manga_id)))
+  const auto monde = TRY(univers::charger_univers(c, manga_id));
+  for (const auto& i : monde.images)
     if (i.id == image_id && !i.parent_id) return Source{i.id, i.largeur, i.hauteur};
   return Echec(Erreur::introuvable());
 }

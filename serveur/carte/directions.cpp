@@ -1,7 +1,7 @@
 #include "serveur/carte/directions.hpp"
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/carte/monde_ia.hpp"
+#include "serveur/memoire/univers.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
@@ -87,7 +87,7 @@ Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Di
   };
   auto contexte = TRY(avec_base(base, [&](Connexion& c) -> Resultat<Contexte> {
     const auto manga = TRY(lire_manga(c, manga_id));
-    return Contexte{texte_profil_manga(manga), TRY(section_monde_carte(c, manga_id, BUDGET_MONDE))};
+    return Contexte{texte_profil_manga(manga), TRY(section_univers(c, manga_id, BUDGET_MONDE))};
   }));
   const std::vector<MessageIa> messages{{"system", consigne_directions(contexte.profil, contexte.monde)},
                                         {"user", "Propose-moi des styles pour ma carte."}};

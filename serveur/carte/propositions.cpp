@@ -16,8 +16,10 @@ Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Pr
 
 Resultat<CarteMonde> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
                                                std::string_view decision) {
-  auto carte = TRY(charger_carte_monde(c, manga_id));
-  if (rang >= carte.propositions.size()) return Echec(Erreur::introuvable());
+  // A stored map that does not read has no proposal to decide, and stays as it is.
+  auto lue = TRY(carte_a_modifier(c, manga_id));
+  if (!lue || rang >= lue->propositions.size()) return Echec(Erreur::introuvable());
+  auto carte = std::move(*lue);
   auto proposition = std::move(carte.propositions[rang]);
   carte.propositions.erase(carte.propositions.begin() + static_cast<std::ptrdiff_t>(rang));
   if (decision == "oui") {

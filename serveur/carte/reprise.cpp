@@ -7,6 +7,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/carte/images.hpp"
 #include "serveur/carte/stockage.hpp"
+#include "serveur/univers/fiche.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
@@ -142,7 +143,7 @@ Resultat<Issue> reprendre_manga(Connexion& c, std::int64_t manga_id, const std::
   }
 
   std::vector<std::pair<std::string, std::int64_t>> cles_fiches;
-  for (const auto& f : TRY(fiches_lore_de_carte(c, manga_id))) cles_fiches.emplace_back(cle_de_nom(f.nom), f.id);
+  for (const auto& f : TRY(univers::lister_fiches_lore(c, manga_id))) cles_fiches.emplace_back(cle_de_nom(f.nom), f.id);
 
   bool fusion = false;
   for (const auto& a : anciennes) {

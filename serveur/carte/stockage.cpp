@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/carte/images.hpp"
 #include "types/casse.hpp"
 
@@ -171,12 +172,12 @@ Resultat<void> ecrire_carte_monde(Connexion& c, std::int64_t manga_id, const Car
   return {};
 }
 
-Resultat<std::vector<FicheLoreCarte>> fiches_lore_de_carte(Connexion& c, std::int64_t manga_id) {
-  auto& st = c.preparer("SELECT id, nom FROM lore_fiche WHERE manga_id = ?1 ORDER BY genre, nom COLLATE NOCASE, id");
-  st.bind(1, manga_id);
-  std::vector<FicheLoreCarte> fiches;
-  while (st.executeStep()) fiches.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString()});
-  return fiches;
+Resultat<std::optional<CarteMonde>> carte_a_modifier(Connexion& c, std::int64_t manga_id) {
+  auto stockee = TRY(lire_carte_stockee(c, manga_id));
+  if (stockee.carte) return std::optional<CarteMonde>(std::move(*stockee.carte));
+  journal::avert("zarn_serveur", "carte du monde illisible laissée telle quelle",
+                 {{"manga", std::to_string(manga_id)}, {"raison", stockee.carte.error().message}});
+  return std::optional<CarteMonde>();
 }
 
 Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id, CarteMonde carte) {
@@ -186,7 +187,9 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
     return Echec(Erreur::refuse(std::string(REFUS_CADRE)));
   TRY(nettoyer_references(c, manga_id, carte));
   std::unordered_set<std::int64_t> fiches;
-  for (const auto& f : TRY(fiches_lore_de_carte(c, manga_id))) fiches.insert(f.id);
+  auto& ids = c.preparer("SELECT id FROM lore_fiche WHERE manga_id = ?1");
+  ids.bind(1, manga_id);
+  while (ids.executeStep()) fiches.insert(ids.getColumn(0).getInt64());
   nettoyer_textes(carte, fiches);
   TRY(ecrire_carte_monde(c, manga_id, carte));
   return charger_carte_monde(c, manga_id);

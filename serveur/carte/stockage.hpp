@@ -3,6 +3,7 @@
 // checked and cleaning save, and the plain write used where the server itself changes the map.
 // Every operation runs on the caller's locked connection.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct CarteStockee {
 };
 Resultat<CarteStockee> lire_carte_stockee(Connexion& c, std::int64_t manga_id);
 
+// The map a change made by the server itself starts from: the stored map, or the empty map when
+// there is none; nothing when the stored text does not read (logged at WARN). Such a map is
+// left as it is: only the author's own save may replace it.
+Resultat<std::optional<CarteMonde>> carte_a_modifier(Connexion& c, std::int64_t manga_id);
+
 // Checks (size, counts, frame), cleans (references, texts, hidden layers), writes and reads
 // back. Refuses with REFUS_CADRE whatever check failed; writes nothing then. Runs in no
 // transaction of its own.
@@ -31,13 +37,5 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
 // Writes without the save's checks (one upsert). A value that is not a finite number would be
 // written as null and make the stored map unreadable: refused as an internal fault.
 Resultat<void> ecrire_carte_monde(Connexion& c, std::int64_t manga_id, const CarteMonde& carte);
-
-// The lore sheets of a manga as the map uses them: id and name, ordered by kind, then name
-// without regard to case, then id.
-struct FicheLoreCarte {
-  std::int64_t id = 0;
-  std::string nom;
-};
-Resultat<std::vector<FicheLoreCarte>> fiches_lore_de_carte(Connexion& c, std::int64_t manga_id);
 
 }  // namespace zarn::carte

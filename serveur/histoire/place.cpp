@@ -22,6 +22,12 @@ const char* requete(NiveauPlace n) {
 
 void to_json(json::JsonOrdonne& j, const Place& p) { j = {{"niveau", std::string(cle(p.niveau))}, {"id", p.id}}; }
 
+void ecrire_json(std::string& s, const Place& p) {
+  ecrire_champ(s, "{\"niveau\":", p.niveau);
+  ecrire_champ(s, ",\"id\":", p.id);
+  s += '}';
+}
+
 Resultat<void> verifier_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
   auto& st = c.preparer(requete(place.niveau));
   st.bind(1, place.id);

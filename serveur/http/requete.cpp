@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/url/parse.hpp>
@@ -84,6 +85,36 @@ Extrait<std::int64_t> entier_chemin(const Requete& r, std::string_view nom) {
   return *n;
 }
 
+Extrait<std::uint64_t> naturel_chemin(const Requete& r, std::string_view nom) {
+  const std::string* v = r.parametre(nom);
+  if (!v) return tl::unexpected(refus_texte(500, "No path parameter named `" + std::string(nom) + "`"));
+  std::uint64_t n = 0;
+  const char* debut = v->data();
+  const char* fin = v->data() + v->size();
+  if (debut != fin && *debut == '+') ++debut;
+  const auto [p, ec] = std::from_chars(debut, fin, n);
+  if (debut == fin || ec != std::errc{} || p != fin)
+    return tl::unexpected(refus_texte(400, "Invalid URL: Cannot parse `" + *v + "` to a `u64`"));
+  return n;
+}
+
+std::optional<double> reel_decimal(std::string_view texte) {
+  if (texte.starts_with('+')) texte.remove_prefix(1);
+  if (texte.empty() || texte.front() == '+') return std::nullopt;
+  double v = 0;
+  const auto [fin, ec] = std::from_chars(texte.data(), texte.data() + texte.size(), v);
+  if (fin != texte.data() + texte.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    const bool negatif = texte.front() == '-';
+    const auto e = texte.find_first_of("eE");
+    const bool petit = e != std::string_view::npos && texte.substr(e + 1).starts_with('-');
+    const double v_abs = petit ? 0.0 : std::numeric_limits<double>::infinity();
+    return negatif ? -v_abs : v_abs;
+  }
+  if (ec != std::errc{}) return std::nullopt;
+  return v;
+}
+
 Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::string_view nom) {
   auto paires = lire_requete(r.requete);
   if (!paires) return tl::unexpected(refus_texte(400, "Failed to deserialize query string: invalid escape"));
@@ -137,13 +168,26 @@ Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, s
   return n;
 }
 
-Extrait<json::Json> corps_json(const Requete& r) {
+Extrait<std::string_view> corps_texte_json(const Requete& r) {
   const std::string* type = r.entete("content-type");
   if (!type || !type_json(*type))
     return tl::unexpected(refus_texte(415, "Expected request with `Content-Type: application/json`"));
+  return std::string_view(r.corps);
+}
+
+Extrait<json::Json> corps_json(const Requete& r) {
+  if (auto t = corps_texte_json(r); !t) return tl::unexpected(std::move(t.error()));
   auto j = json::lire(r.corps);
   if (!j) return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error()));
   return std::move(*j);
+}
+
+Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regle) {
+  if (auto t = corps_texte_json(r); !t) return tl::unexpected(std::move(t.error()));
+  auto j = json::lire_detail(r.corps, regle);
+  if (j) return std::move(*j);
+  if (j.error().genre == json::ErreurLecture::Genre::Doublon) return tl::unexpected(refus_forme(j.error().message));
+  return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error().message));
 }
 
 Extrait<std::string> corps_champ_texte(const Requete& r, std::string_view nom) {

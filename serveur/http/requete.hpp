@@ -53,8 +53,15 @@ ReponseHttp refus_forme(std::string_view detail);
 // A path segment as a signed 64-bit integer; 400 when it does not convert.
 Extrait<std::int64_t> entier_chemin(const Requete& r, std::string_view nom);
 
+// A path segment as an unsigned 64-bit integer; 400 when it does not convert.
+Extrait<std::uint64_t> naturel_chemin(const Requete& r, std::string_view nom);
+
 // A signed 64-bit decimal integer, an optional leading "+" allowed.
 std::optional<std::int64_t> entier_decimal(std::string_view texte);
+
+// A decimal number, an optional leading "+" allowed; the words inf, infinity and nan read as
+// such, and a number beyond the range of a double reads as infinite (or zero when too small).
+std::optional<double> reel_decimal(std::string_view texte);
 
 // One optional query parameter; 400 when it is repeated or an escape is malformed.
 Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::string_view nom);
@@ -68,9 +75,16 @@ Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom);
 // leading "+"), the default when absent; 400 when it is repeated or does not convert.
 Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, std::uint64_t defaut);
 
+// The body's text once its content type says JSON (415 otherwise), for readers of their own.
+Extrait<std::string_view> corps_texte_json(const Requete& r);
+
 // The body as JSON: 415 without a JSON content type, 400 when the text is not JSON (or holds a
 // duplicate key).
 Extrait<json::Json> corps_json(const Requete& r);
+
+// The same, where a key given twice makes a wrong shape of the record (422) rather than broken
+// JSON; `regle` names the objects (text maps) that keep the last value instead.
+Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regle);
 
 // The body read by a record reader that gives the reason (in French) of a wrong shape: 422.
 template <class Lecteur>

@@ -79,8 +79,7 @@ Jauge jauge_de(std::size_t reponses) {
 void ecrire_jauge(std::string& s, Jauge jauge) { ecrire_champ(s, "\"jauge\":", cle(jauge)); }
 
 void ecrire_json(std::string& s, const VueParcours& vue) {
-  s += "{\"manga\":";
-  s += json::ecrire(json::JsonOrdonne(vue.manga));
+  ecrire_champ(s, "{\"manga\":", vue.manga);
   ecrire_champ(s, ",\"chapitres\":", vue.chapitres);
   ecrire_champ(s, ",\"faits\":", vue.faits);
   ecrire_champ(s, ",\"fiches\":", vue.fiches);

@@ -8,6 +8,8 @@ void to_json(json::JsonOrdonne& j, const MangaLu& m) {
   j = {{"id", m.id}, {"titre", m.titre}, {"profil", m.profil}};
 }
 
+void ecrire_json(std::string& s, const MangaLu& m) { s += json::ecrire(json::JsonOrdonne(m)); }
+
 void to_json(json::JsonOrdonne& j, const ProfilEcran& e) { j = {{"titre", e.titre}, {"profil", e.profil}}; }
 
 tl::expected<NouveauManga, std::string> nouveau_manga_depuis_json(const json::Json& corps) {

@@ -67,9 +67,6 @@ TEST(LireEmblemeJson, FormesObjetEtTableau) {
 }
 
 TEST(LireEmblemeJson, CleEnDoubleRefuseTout) {
-  if (json::lire("{\"a\":1,\"a\":2}").has_value()) {
-    GTEST_SKIP() << "le lecteur JSON strict n'est pas encore en place";
-  }
   EXPECT_EQ(lire_embleme_json("{\"symbole\":\"a\",\"symbole\":\"b\"}"), Embleme{});
   EXPECT_EQ(lire_embleme_json("{\"symbole\":\"a\",\"cadre\":\"carre\",\"cadre\":\"carre\"}"), Embleme{});
 }

@@ -21,7 +21,7 @@ using json::JsonOrdonne;
 // The file the build wrote must be exactly what the C++ tables give now.
 TEST(VocabulaireExporte, FichierDuBuildAJour) {
   const char* binaire = std::getenv("ZARN_BINAIRE_DIR");
-  if (binaire == nullptr) GTEST_SKIP() << "ZARN_BINAIRE_DIR absent (lancer par CTest)";
+  ASSERT_NE(binaire, nullptr) << "ZARN_BINAIRE_DIR absent (lancer par CTest)";
   const auto chemin = std::filesystem::path(binaire) / "vocabulaire" / "vocabulaire.json";
   std::ifstream fichier(chemin, std::ios::binary);
   ASSERT_TRUE(fichier.good()) << "fichier absent : " << chemin;

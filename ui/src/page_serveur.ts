@@ -28,3 +28,17 @@ export function charger_page<T>(m: () => Id, lire: (m: Id) => Promise<Reponse<T>
     recharger: () => void refetch(),
   };
 }
+
+// Several reads as one, for a screen that needs them all: the first refusal, or nothing until
+// every one has answered.
+export function lectures(...lus: Array<() => Reponse<unknown> | undefined>): () => Reponse<true> | undefined {
+  return () => {
+    let attente = false;
+    for (const l of lus) {
+      const r = l();
+      if (r === undefined) attente = true;
+      else if (!r.ok) return r;
+    }
+    return attente ? undefined : { ok: true, valeur: true };
+  };
+}

@@ -5,21 +5,16 @@
 
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/http/tests/refus.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 
 using namespace zarn;
 using test::BaseHistoire;
-using test::EntetesTest;
+using test::FORME;
+using test::INTROUVABLE;
 using test::lire_json;
 
 namespace {
-
-EtatServeur etat_sur(const BaseHistoire& b) {
-  EtatServeur etat;
-  etat.donnees = b.donnees.chemin();
-  etat.base = b.base;
-  return etat;
-}
 
 // Manga 1: the first part holds arc 1 (chapters 1, 2); arc 2 is top-level (chapter 3). Rin (1) and Kai (2)
 // are characters, Ville (3) a universe sheet; Rin has one kept idea answering a path step, a link
@@ -27,7 +22,7 @@ EtatServeur etat_sur(const BaseHistoire& b) {
 // own arc 3, chapter 4, character 4 and link 2.
 struct Essai {
   BaseHistoire b;
-  test::ServeurEssai s{routeur_api(etat_sur(b))};
+  test::ServeurEssai s{routeur_api(b.etat_serveur())};
 
   Essai() {
     auto m = b.manga("Essai");
@@ -146,18 +141,8 @@ TEST(HistoireHttp, EcrituresRepondentLaCarteRafraichie) {
 }
 
 TEST(HistoireHttp, Refus) {
-  struct Cas {
-    const char* nom;
-    const char* methode;
-    const char* cible;
-    const char* corps;  // nullptr: no body and no content type
-    int statut;
-    const char* message;  // JSON message, or the start of the plain text
-  };
-  constexpr const char* INTROUVABLE = "Cet élément n'existe pas ou plus.";
   constexpr const char* ARC_ETRANGER = "Cet arc n'existe pas dans ce manga.";
-  constexpr const char* FORME = "Failed to deserialize the JSON body into the target type";
-  const std::vector<Cas> cas{
+  const std::vector<test::CasRefus> cas{
       // Characters screen arcs and chapters: 422 for a foreign arc in a body, 404 in the path.
       {"chapitre dans un arc étranger, titre vide : l'arc d'abord", "POST", "/api/mangas/1/chapitres",
        R"({"arc_id":3,"titre":" "})", 422, ARC_ETRANGER},
@@ -219,21 +204,7 @@ TEST(HistoireHttp, Refus) {
   };
   Essai e;
   const std::string carte_avant = e.get("/api/mangas/1/personnages").corps;
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    EntetesTest entetes;
-    if (c.corps != nullptr && *c.corps) entetes.emplace_back("Content-Type", "application/json");
-    auto r = e.s.envoyer(e.s.requete(c.methode, c.cible, c.corps ? c.corps : "", entetes));
-    EXPECT_EQ(r.statut, c.statut) << r.corps;
-    if (type_de(r) == "application/json") {
-      auto j = lire_json(r.corps);
-      EXPECT_EQ(j.value("code", ""), c.statut == 404 ? "introuvable" : "refuse");
-      EXPECT_EQ(j.value("message", ""), c.message);
-    } else {
-      EXPECT_EQ(type_de(r), "text/plain; charset=utf-8");
-      EXPECT_EQ(r.corps.rfind(c.message, 0), 0u) << r.corps;
-    }
-  }
+  test::verifier_refus(e.s, cas);
   // Nothing of it was written.
   EXPECT_EQ(e.get("/api/mangas/1/personnages").corps, carte_avant);
 }

@@ -37,12 +37,12 @@ void verifier(std::string_view chemin, std::string_view type, std::string_view d
 }
 
 TEST(TableIntegree, ServitLesSonsEnOgg) {
-  if (!interface_construite()) GTEST_SKIP() << "interface non construite";
+  ASSERT_TRUE(interface_construite()) << "interface non construite";
   for (const char* nom : sons) verifier(std::string("sons/").append(nom).append(".ogg"), "audio/ogg", "OggS");
 }
 
 TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {
-  if (!interface_construite()) GTEST_SKIP() << "interface non construite";
+  ASSERT_TRUE(interface_construite()) << "interface non construite";
   verifier("symboles/index.json", "application/json", R"({"auteurs":[)");
   verifier("symboles/credits.json", "application/json", R"({"licence":)");
   for (const char c : std::string_view("0abcdefghijklmnopqrstuvwxyz"))
@@ -50,7 +50,7 @@ TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {
 }
 
 TEST(TableIntegree, UnSonInconnuDonneLaPage) {
-  if (!interface_construite()) GTEST_SKIP() << "interface non construite";
+  ASSERT_TRUE(interface_construite()) << "interface non construite";
   const ReponseHttp r = servir_statique("GET", "/sons/absent.ogg");
   EXPECT_EQ(r.statut, 200);
   ASSERT_NE(r.entete("Content-Type"), nullptr);

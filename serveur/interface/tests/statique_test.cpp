@@ -180,7 +180,7 @@ TEST(PorteEmpreinte, SeizeChiffresHexadecimauxAvantExtension) {
 // The table compiled into the program: sorted in byte order, found by search, with its page.
 TEST(FichiersIntegres, TrieeEtComplete) {
   const auto t = fichiers_integres();
-  if (t.empty()) GTEST_SKIP() << "interface non construite (npm absent)";
+  ASSERT_FALSE(t.empty()) << "interface non construite (npm absent)";
   EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), [](const FichierIntegre& a, const FichierIntegre& b) {
     return std::lexicographical_compare(a.chemin.begin(), a.chemin.end(), b.chemin.begin(), b.chemin.end(),
         [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });

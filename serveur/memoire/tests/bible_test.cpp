@@ -116,7 +116,7 @@ TEST(Bible, LectureDesFaits) {
   EXPECT_EQ(json::ecrire(j), R"({"id":)" + std::to_string(arc_sans_id) +
                                  R"(,"classe":"monde","genre":"fait","texte":"La magie a un prix.","statut":"canon",)"
                                  R"("source":"","aller":null,"cree_le":")" +
-                                 f.cree_le + "\"}");
+                                 bible->faits[3].cree_le + "\"}");
   json::JsonOrdonne tout = *bible;
   EXPECT_EQ(tout["faits"].size(), 4u);
   EXPECT_EQ(tout["proposes"][0]["statut"], "propose");

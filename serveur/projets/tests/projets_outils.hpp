@@ -55,11 +55,17 @@ struct BaseProjets {
     return *r;
   }
 
+  // The state a server of these tests is built on: this data directory and this database.
+  EtatServeur etat_serveur() const {
+    EtatServeur e;
+    e.donnees = donnees.chemin();
+    e.base = base;
+    return e;
+  }
+
   // The handler registered for that method and path, given a JSON body or none.
   ReponseHttp appeler(http::Methode methode, std::string chemin, const std::optional<json::Json>& corps = {}) const {
-    EtatServeur etat;
-    etat.base = base;
-    const http::Routeur routeur = routeur_api(etat);
+    const http::Routeur routeur = routeur_api(etat_serveur());
     auto trouve = routeur.trouver(methode, chemin);
     if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;

@@ -13,16 +13,9 @@ using test::lire_json;
 
 namespace {
 
-EtatServeur etat_sur(const BaseProjets& b) {
-  EtatServeur etat;
-  etat.donnees = b.donnees.chemin();
-  etat.base = b.base;
-  return etat;
-}
-
 struct Essai {
   BaseProjets b;
-  test::ServeurEssai s{routeur_api(etat_sur(b))};
+  test::ServeurEssai s{routeur_api(b.etat_serveur())};
 
   test::ReponseTest get(const std::string& cible) const { return s.envoyer(s.requete("GET", cible)); }
   test::ReponseTest post(const std::string& cible, const std::string& corps,

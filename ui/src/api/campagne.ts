@@ -2,7 +2,7 @@
 // Every write answers with the whole refreshed state.
 import type { Id } from '../routes';
 import { client, requete } from './client';
-import { booleen, ECHEC, entier, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
+import { booleen, entier, liste, nul_ou, objet, parmi, texte, type Type, type Verif, ECHEC } from './verif';
 
 export type EtatDeMission = 'a_faire' | 'faite' | 'passee';
 export type GenreBut = 'missions' | 'mots';

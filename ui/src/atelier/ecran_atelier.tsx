@@ -8,10 +8,10 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { OUTILS_ATELIER, type Id } from '../routes';
 import { Boite, BoutonIdee } from './boite';
-import { AvecPages } from '../coquille/avec_pages';
+import { AvecLecture } from '../coquille/lecture';
 import { ChampGarde, Refus } from './composants';
 import { avec_format } from './format';
-import { charger_page } from '../page_serveur';
+import { charger_page, lectures } from '../page_serveur';
 import { prochaine_etape, progres_outil, type Donnees } from './progres';
 
 export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
@@ -39,18 +39,20 @@ export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
         <BoutonIdee m={m()} prendre={atelier.prendre} />
       </div>
       <Faces m={m()} />
-      <AvecPages lus={[atelier.lu, tovik.lu, scenes.lu]} recharger={recharger}>
-        <Show when={donnees()}>
-          {(d) => (
-            <>
-              <Prochaine m={m()} d={d()} />
-              <Reglage m={m()} atelier={d().atelier} prendre={atelier.prendre} />
-              <Outils m={m()} d={d()} />
-              <Boite m={m()} lieux={{ atelier: d().atelier, scenes: d().scenes }} prendre={atelier.prendre} />
-            </>
-          )}
-        </Show>
-      </AvecPages>
+      <AvecLecture lu={lectures(atelier.lu, tovik.lu, scenes.lu)} recharger={recharger}>
+        {() => (
+          <Show when={donnees()}>
+            {(d) => (
+              <>
+                <Prochaine m={m()} d={d()} />
+                <Reglage m={m()} atelier={d().atelier} prendre={atelier.prendre} />
+                <Outils m={m()} d={d()} />
+                <Boite m={m()} lieux={{ atelier: d().atelier, scenes: d().scenes }} prendre={atelier.prendre} />
+              </>
+            )}
+          </Show>
+        )}
+      </AvecLecture>
     </section>
   );
 }

@@ -12,14 +12,14 @@ import type { RouteDe } from '../ecrans';
 import type { Id, OutilAtelier } from '../routes';
 import { ListeScenes } from '../scenes/liste';
 import { BoutonIdee } from './boite';
-import { AvecPages } from '../coquille/avec_pages';
+import { AvecLecture } from '../coquille/lecture';
 import { Dialogue } from './dialogue';
 import { avec_format } from './format';
 import { Guide, type QuestionGuide } from './guide';
 import { FicheHeros, questions_heros } from './heros';
 import { Lieux, questions_lieux } from './lieux';
 import { questions_missions, QuestionsMissions } from './missions';
-import { charger_page } from '../page_serveur';
+import { charger_page, lectures } from '../page_serveur';
 import { Revelations } from './revelations';
 import { Symboles } from './symboles';
 
@@ -84,27 +84,31 @@ export default function EcranOutil(props: { route: RouteDe<'AtelierOutil'> }) {
           </aside>
         )}
       </Show>
-      <AvecPages
-        lus={[atelier.lu, tovik.lu, scenes.lu, chapitres]}
+      <AvecLecture
+        lu={lectures(atelier.lu, tovik.lu, scenes.lu, chapitres)}
         recharger={() => {
           for (const p of [atelier, tovik, scenes, campagne]) p.recharger();
           void refetch();
         }}
       >
-        <Guide questions={questions} />
-        <Corps
-          m={m()}
-          outil={outil()}
-          atelier={atelier.valeur()!}
-          tovik={tovik.valeur()!}
-          prendre_atelier={prendre_atelier}
-          prendre_tovik={prendre_tovik}
-          scenes={scenes}
-          chapitres={liste_chapitres()}
-          t={t}
-        />
-        <QuestionsMissions m={m()} outil={outil()} campagne={campagne} t={t} />
-      </AvecPages>
+        {() => (
+          <>
+            <Guide questions={questions} />
+            <Corps
+              m={m()}
+              outil={outil()}
+              atelier={atelier.valeur()!}
+              tovik={tovik.valeur()!}
+              prendre_atelier={prendre_atelier}
+              prendre_tovik={prendre_tovik}
+              scenes={scenes}
+              chapitres={liste_chapitres()}
+              t={t}
+            />
+            <QuestionsMissions m={m()} outil={outil()} campagne={campagne} t={t} />
+          </>
+        )}
+      </AvecLecture>
     </section>
   );
 }

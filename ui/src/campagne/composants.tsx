@@ -1,7 +1,7 @@
 // Pieces shared by the campaign screens: the progress bar and the load states.
-import { Show, type JSX } from 'solid-js';
+import type { JSX } from 'solid-js';
 import type { Campagne } from '../api/campagne';
-import { AvecPages } from '../coquille/avec_pages';
+import { AvecLecture } from '../coquille/lecture';
 import type { EtatEcran } from './etat';
 
 export function Barre(props: { valeur: number; max: number; pourcent: number; nom: string }) {
@@ -19,11 +19,11 @@ export function Barre(props: { valeur: number; max: number; pourcent: number; no
   );
 }
 
-// The screen once the state is read, with the load states every screen shares.
+// The screen once the state is read; its loading, its refusal (with a retry) and a gone project.
 export function AvecCampagne(props: { etat: EtatEcran; children: (c: () => Campagne) => JSX.Element }) {
   return (
-    <AvecPages lus={[props.etat.lu]} recharger={() => props.etat.recharger()}>
-      <Show when={props.etat.campagne()}>{(c) => props.children(c)}</Show>
-    </AvecPages>
+    <AvecLecture lu={props.etat.lu} recharger={props.etat.recharger}>
+      {props.children}
+    </AvecLecture>
   );
 }

@@ -9,7 +9,7 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
-import { AvecPages } from '../coquille/avec_pages';
+import { AvecLecture } from '../coquille/lecture';
 import { ETAPES } from '../atelier/progres';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';
@@ -26,17 +26,15 @@ export default function EcranScene(props: { route: RouteDe<'Scene'> }) {
     ([m, id]) => lire_scene(m, id),
   );
   const campagne = charger_campagne(() => props.route.m);
-  const scene = () => {
-    const r = lu();
-    return r?.ok ? r.valeur : undefined;
-  };
   return (
     <section class="sc-ecriture">
-      <AvecPages lus={[lu]} recharger={() => void refetch()}>
-        <Show when={scene()} keyed>
-          {(s) => <Ecriture m={props.route.m} scene={s} mots_du_jour={() => campagne.campagne()?.jour.mots} />}
-        </Show>
-      </AvecPages>
+      <AvecLecture lu={lu} recharger={() => void refetch()}>
+        {(scene) => (
+          <Show when={scene()} keyed>
+            {(s) => <Ecriture m={props.route.m} scene={s} mots_du_jour={() => campagne.campagne()?.jour.mots} />}
+          </Show>
+        )}
+      </AvecLecture>
     </section>
   );
 }

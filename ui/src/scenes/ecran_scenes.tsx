@@ -3,9 +3,9 @@ import { createResource } from 'solid-js';
 import { lire_atelier } from '../api/atelier';
 import { lire_chapitres, lire_scenes } from '../api/scenes';
 import { BoutonIdee } from '../atelier/boite';
-import { AvecPages } from '../coquille/avec_pages';
+import { AvecLecture } from '../coquille/lecture';
 import { avec_format } from '../atelier/format';
-import { charger_page } from '../page_serveur';
+import { charger_page, lectures } from '../page_serveur';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { ListeScenes } from './liste';
@@ -30,16 +30,20 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
       <p class="sous-titre">
         <a href={`#/m/${m()}/atelier`}>{z.t('at.vers_atelier')}</a>
       </p>
-      <AvecPages
-        lus={[scenes.lu, atelier.lu, chapitres]}
+      <AvecLecture
+        lu={lectures(scenes.lu, atelier.lu, chapitres)}
         recharger={() => {
           scenes.recharger();
           atelier.recharger();
           void refetch();
         }}
       >
-        <ListeScenes m={m()} page={scenes} chapitres={liste_chapitres()} t={t} />
-      </AvecPages>
+        {() => (
+          <>
+            <ListeScenes m={m()} page={scenes} chapitres={liste_chapitres()} t={t} />
+          </>
+        )}
+      </AvecLecture>
     </section>
   );
 }

@@ -1,23 +1,23 @@
-// A screen's load states: its pages being read, a refusal with a retry, a gone element.
 import { Match, Switch, type JSX } from 'solid-js';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { Introuvable } from './introuvable';
 
-// The screen once every page it needs is read; the first refusal shows with a retry, a gone
-// project or element shows "not found".
-export function AvecPages(props: { lus: Array<() => Reponse<unknown> | undefined>; recharger: () => void; children: JSX.Element }) {
+// A screen once its first read has answered: the value, a gone element, a refusal with a retry,
+// or the wait.
+export function AvecLecture<T>(props: { lu: () => Reponse<T> | undefined; recharger: () => void; children: (v: () => T) => JSX.Element }) {
   const z = utiliser_zarn();
-  const erreur = () => {
-    for (const l of props.lus) {
-      const r = l();
-      if (r && !r.ok) return r.erreur;
-    }
-    return undefined;
+  const valeur = () => {
+    const r = props.lu();
+    return r?.ok ? r.valeur : undefined;
   };
-  const prets = () => props.lus.every((l) => l()?.ok === true);
+  const erreur = () => {
+    const r = props.lu();
+    return r && !r.ok ? r.erreur : undefined;
+  };
   return (
     <Switch>
+      <Match when={valeur()}>{(v) => props.children(v)}</Match>
       <Match when={erreur()?.code === 'introuvable'}>
         <Introuvable />
       </Match>
@@ -33,7 +33,6 @@ export function AvecPages(props: { lus: Array<() => Reponse<unknown> | undefined
           </div>
         )}
       </Match>
-      <Match when={prets()}>{props.children}</Match>
       <Match when={true}>
         <p class="ecran-attente">{z.t('commun.chargement')}</p>
       </Match>

@@ -1,0 +1,107 @@
+#include "serveur/univers/carte_monde.hpp"
+
+#include <cmath>
+
+#include "noyau/base/base.hpp"
+#include "noyau/base/lectures.hpp"
+#include "serveur/carte/images.hpp"
+#include "serveur/carte/propositions.hpp"
+#include "serveur/carte/stockage.hpp"
+#include "serveur/univers/chargement.hpp"
+#include "serveur/univers/commun.hpp"
+#include "types/casse.hpp"
+
+namespace zarn::univers {
+
+namespace {
+
+// Below 10 the map, which takes the picture's size, could never be saved again.
+bool taille_importable(double v) { return std::isfinite(v) && v >= 10 && v <= 40000; }
+
+}  // namespace
+
+Resultat<Univers> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
+                                            std::string_view decision) {
+  TRY(carte::decider_proposition_carte(c, manga_id, rang, decision));
+  return charger_univers(c, manga_id);
+}
+
+Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> style) {
+  if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+    carte->style = style;
+    TRY(carte::enregistrer_carte_monde(c, manga_id, std::move(*carte)));
+  } else {
+    TRY(lire_manga(c, manga_id));
+  }
+  return charger_univers(c, manga_id);
+}
+
+Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
+                                      std::string_view octets) {
+  TRY(lire_manga(c, manga_id));
+  if (octets.size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
+  const auto genre = carte::genre_d_image(octets);
+  if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
+  if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
+    return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
+  {
+    TransactionEcriture t(c);
+    auto& st = c.preparer(
+        "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, 'import', ?6)");
+    st.bind(1, manga_id);
+    st.bind(2, nettoyer_champ(envoi.nom, NOM_MAX));
+    st.bind(3, std::string(*genre));
+    st.bind(4, envoi.largeur);
+    st.bind(5, envoi.hauteur);
+    // Up to 40 MiB: bound in place, never copied.
+    st.bindNoCopy(6, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
+    st.exec();
+    const auto id = c.getLastInsertRowid();
+    if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+      carte::redimensionner_carte(*carte, envoi.largeur, envoi.hauteur);
+      carte->image = id;
+      carte->style.reset();
+      carte->fond.reset();
+      TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+    }
+    t.valider();
+  }
+  return charger_univers(c, manga_id);
+}
+
+Resultat<EnteteImage> entete_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
+  auto& st = c.preparer("SELECT genre_image, cree_le, length(image) FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+  st.bind(1, image_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  return EnteteImage{st.getColumn(0).getString(), '"' + std::to_string(image_id) + '-' + st.getColumn(1).getString() +
+                                                       '-' + std::to_string(st.getColumn(2).getInt64()) + '"'};
+}
+
+Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
+  auto& st = c.preparer("SELECT image FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+  st.bind(1, image_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  return octets_colonne(st.getColumn(0));
+}
+
+Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
+  const auto parente = TRY(carte::parent_de_image(c, manga_id, image_id));
+  if (parente == carte::Parente::Absente) return Echec(Erreur::introuvable());
+  auto& st = c.preparer("DELETE FROM lore_image WHERE id = ?1");
+  st.bind(1, image_id);
+  st.exec();
+  if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+    if (parente == carte::Parente::Source && carte->image == image_id) {
+      carte->image.reset();
+      carte->style.reset();
+    }
+    if (carte->style == image_id) carte->style.reset();
+    TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+  }
+  return charger_univers(c, manga_id);
+}
+
+}  // namespace zarn::univers

@@ -1,0 +1,49 @@
+#pragma once
+// What the universe does to its map and its pictures: the proposal decision and the style
+// choice (both through the checked save), and importing, reading and removing pictures. A
+// stored map that does not read is never rewritten here: only the author's own save replaces it.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "noyau/base/connexion.hpp"
+#include "serveur/univers/univers.hpp"
+
+namespace zarn::univers {
+
+// Exactly "oui" accepts; any other text refuses. Introuvable past the end of the list.
+Resultat<Univers> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
+                                            std::string_view decision);
+
+// Shows that styled copy of the map's picture, or none; an id that is not a copy of the map's
+// current picture is stored as none.
+Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> style);
+
+// The query of an import or of a styled copy.
+struct EnvoiImage {
+  std::string nom;
+  double largeur = 0;
+  double hauteur = 0;
+  std::string origine;
+  std::string style;
+};
+
+inline constexpr std::size_t TAILLE_MAX_IMAGE = 40u * 1024u * 1024u;
+
+// Stores the picture and makes it the map's, the map rescaled to its size, in one transaction.
+Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
+                                      std::string_view octets);
+
+// What a reader needs to know whether its copy is still good: the type and the validator.
+struct EnteteImage {
+  std::string genre_image;
+  std::string etag;  // id, creation time and length: a reused id never matches an old copy
+};
+Resultat<EnteteImage> entete_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
+Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
+
+// Deletes the picture (and its copies) and clears the map's references to it.
+Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
+
+}  // namespace zarn::univers

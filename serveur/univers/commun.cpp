@@ -1,0 +1,25 @@
+#include "serveur/univers/commun.hpp"
+
+#include "serveur/univers/chargement.hpp"
+
+namespace zarn::univers {
+
+std::int64_t couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id) {
+  auto& st = c.preparer(compte);
+  st.bind(1, manga_id);
+  st.executeStep();
+  const auto n = st.getColumn(0).getInt64();
+  st.reset();
+  return n % 8;
+}
+
+Resultat<Univers> retirer_puis_charger(Connexion& c, std::string_view suppression, std::int64_t id,
+                                       std::int64_t manga_id) {
+  auto& st = c.preparer(suppression);
+  st.bind(1, id);
+  st.bind(2, manga_id);
+  if (st.exec() == 0) return Echec(Erreur::introuvable());
+  return charger_univers(c, manga_id);
+}
+
+}  // namespace zarn::univers

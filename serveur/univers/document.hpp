@@ -1,0 +1,23 @@
+#pragma once
+// The world document: one compact JSON object of eight keys in a fixed order, written in one
+// pass since the map inside it alone can weigh two megabytes.
+#include <string>
+
+#include "serveur/univers/univers.hpp"
+
+namespace zarn::univers {
+
+// {"id","genre","nom","resume","champs","secret","couleur"}
+void ecrire_json(std::string& s, const FicheLore& f);
+// An object of texts in the map's (byte) order.
+void ecrire_json(std::string& s, const Reponses& r);
+void ecrire_json(std::string& s, const LienLore& l);
+void ecrire_json(std::string& s, const EreLore& e);
+void ecrire_json(std::string& s, const EvenementLore& e);
+// {"sorte": kind, then the kind's own keys}
+void ecrire_json(std::string& s, const Incoherence& i);
+
+// fiches, liens, eres, evenements, carte, images, monde, incoherences.
+std::string ecrire_univers_json(const Univers& u);
+
+}  // namespace zarn::univers

@@ -1,0 +1,91 @@
+#include "serveur/univers/fiche.hpp"
+
+#include "types/casse.hpp"
+#include "types/json.hpp"
+
+namespace zarn::univers {
+
+namespace {
+
+constexpr std::string_view SELECT_FICHE = "SELECT id, genre, nom, resume, reponses, secret, couleur FROM lore_fiche ";
+
+// The kinds whose first questions the array form answered, before answers were keyed.
+bool forme_tableau_connue(GenreLore g) {
+  switch (g) {
+    case GenreLore::Faction:
+    case GenreLore::Peuple:
+    case GenreLore::Religion:
+    case GenreLore::Magie:
+    case GenreLore::Objet:
+    case GenreLore::Personnage:
+    case GenreLore::Lieu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool que_des_textes(const json::Json& j) {
+  for (const auto& v : j)
+    if (!v.is_string()) return false;
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t couleur_lue(std::int64_t stockee) {
+  return stockee >= 0 && stockee <= 255 ? static_cast<std::uint8_t>(stockee % 8) : 0;
+}
+
+Reponses lire_reponses_fiche(GenreLore genre, std::string_view texte) {
+  Reponses r;
+  auto j = json::lire(texte, json::Doublons::GarderDernier);
+  if (!j || !que_des_textes(*j)) return r;
+  if (j->is_object()) {
+    for (const auto& [cle, valeur] : j->items()) r[cle] = valeur.get<std::string>();
+  } else if (j->is_array() && forme_tableau_connue(genre)) {
+    const auto questions = questions_du_genre(genre);
+    for (std::size_t i = 0; i < 4 && i < j->size(); ++i) {
+      const auto& texte_i = (*j)[i].get_ref<const std::string&>();
+      if (!retirer_blancs_unicode(texte_i).empty()) r[std::string(questions[i].cle)] = texte_i;
+    }
+  }
+  return r;
+}
+
+FicheLore fiche_lore_depuis_ligne(SQLite::Statement& st) {
+  FicheLore f;
+  f.id = st.getColumn(0).getInt64();
+  f.genre = lire_genre_lore(st.getColumn(1).getString());
+  f.nom = st.getColumn(2).getString();
+  f.resume = st.getColumn(3).getString();
+  f.champs = lire_reponses_fiche(f.genre, st.getColumn(4).getString());
+  f.secret = st.getColumn(5).getString();
+  f.couleur = couleur_lue(st.getColumn(6).getInt64());
+  return f;
+}
+
+Resultat<GenreLore> genre_de_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
+  auto& st = c.preparer("SELECT genre FROM lore_fiche WHERE id = ?1 AND manga_id = ?2");
+  st.bind(1, fiche_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  return lire_genre_lore(st.getColumn(0).getString());
+}
+
+Resultat<FicheLore> lire_fiche_lore(Connexion& c, std::int64_t fiche_id) {
+  auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE id = ?1");
+  st.bind(1, fiche_id);
+  if (!st.executeStep()) return Echec(Erreur::base("fiche d'univers absente : " + std::to_string(fiche_id)));
+  return fiche_lore_depuis_ligne(st);
+}
+
+Resultat<std::vector<FicheLore>> lister_fiches_lore(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE manga_id = ?1 ORDER BY genre, nom COLLATE NOCASE, id");
+  st.bind(1, manga_id);
+  std::vector<FicheLore> fiches;
+  while (st.executeStep()) fiches.push_back(fiche_lore_depuis_ligne(st));
+  return fiches;
+}
+
+}  // namespace zarn::univers

@@ -1,0 +1,249 @@
+#include "serveur/univers/routes.hpp"
+
+#include "serveur/carte/stockage.hpp"
+#include "serveur/http/reponse.hpp"
+#include "serveur/http/requete.hpp"
+#include "serveur/univers/carte_monde.hpp"
+#include "serveur/univers/chargement.hpp"
+#include "serveur/univers/document.hpp"
+#include "serveur/univers/eres.hpp"
+#include "serveur/univers/evenements.hpp"
+#include "serveur/univers/fiches.hpp"
+#include "serveur/univers/liens.hpp"
+#include "serveur/univers/questionnaire.hpp"
+
+namespace zarn {
+
+using http::Requete;
+using namespace univers;
+
+namespace {
+
+constexpr std::string_view PREFIXE = "/api/mangas/{manga_id}/univers";
+// The image routes' own refusal shows for the last KiB, before the transport's 413.
+constexpr std::size_t LIMITE_IMAGE = TAILLE_MAX_IMAGE + 1024;
+
+std::string chemin(std::string_view fin) { return std::string(PREFIXE) + std::string(fin); }
+
+ReponseHttp repondre_univers(const Resultat<Univers>& r) {
+  if (!r) return reponse_erreur(r.error());
+  return reponse_json_texte(ecrire_univers_json(*r));
+}
+
+ReponseHttp repondre_fiche_lore(const Resultat<FicheLore>& r) {
+  if (!r) return reponse_erreur(r.error());
+  std::string s;
+  ecrire_json(s, *r);
+  return reponse_json_texte(std::move(s));
+}
+
+json::Doublons refuser_doublons(std::string_view) { return json::Doublons::Refuser; }
+
+// The JSON body read by the record's reader; a key given twice is a wrong shape (422).
+template <class Lecteur>
+auto corps_record(const Requete& q, Lecteur&& lire, json::RegleDoublons regle = refuser_doublons)
+    -> http::Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
+  auto j = http::corps_json(q, regle);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  auto valeur = lire(*j);
+  if (!valeur) return tl::unexpected(http::refus_forme(valeur.error()));
+  return std::move(*valeur);
+}
+
+// The query of an import or a styled copy: both sizes required and numeric, no key twice.
+http::Extrait<EnvoiImage> envoi_image(const Requete& q) {
+  EnvoiImage e;
+  for (const char* nom : {"largeur", "hauteur"}) {
+    auto texte = TRY(http::parametre_requis(q, nom));
+    const auto v = http::reel_decimal(texte);
+    if (!v)
+      return tl::unexpected(
+          http::refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": invalid float literal"));
+    (std::string_view(nom) == "largeur" ? e.largeur : e.hauteur) = *v;
+  }
+  e.nom = TRY(http::parametre_unique(q, "nom")).value_or("");
+  e.origine = TRY(http::parametre_unique(q, "origine")).value_or("");
+  e.style = TRY(http::parametre_unique(q, "style")).value_or("");
+  return e;
+}
+
+http::Extrait<std::optional<std::int64_t>> choix_style(const json::Json& j) {
+  if (!j.is_object()) return tl::unexpected(http::refus_forme("struct ChoixStyle : objet JSON attendu"));
+  const auto it = j.find("image");
+  if (it == j.end() || it->is_null()) return std::optional<std::int64_t>();
+  if (auto id = json::entier_signe(*it)) return std::optional<std::int64_t>(*id);
+  return tl::unexpected(http::refus_forme("struct ChoixStyle : « image » doit être un entier ou null"));
+}
+
+// Every picture carries the same four headers plus its validator, whatever its kind: an SVG can
+// never run a script or be taken for a page.
+void entetes_image(ReponseHttp& r, const std::string& etag) {
+  r.poser_entete("cache-control", "no-cache");
+  r.poser_entete("etag", etag);
+  r.poser_entete("x-content-type-options", "nosniff");
+  r.poser_entete("content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+}
+
+}  // namespace
+
+void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
+  const BasePartagee base = etat.base;
+
+  r.get(PREFIXE, [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return charger_univers(c, manga); }));
+  });
+
+  r.post(chemin("/fiches"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto fiche = TRY(corps_record(q, lire_nouvelle_fiche));
+    return repondre_fiche_lore(avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, fiche); }));
+  });
+
+  r.post(chemin("/fiches/{id}"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    const auto changement = TRY(corps_record(q, lire_changement_lore, doublons_changement_lore));
+    return repondre_fiche_lore(
+        avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); }));
+  });
+
+  r.post(chemin("/fiches/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return retirer_fiche_lore(c, manga, id); }));
+  });
+
+  r.post(chemin("/liens"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto lien = TRY(corps_record(q, lire_nouveau_lien));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return lier_fiches_lore(c, manga, lien); }));
+  });
+
+  r.post(chemin("/liens/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return retirer_lien_lore(c, manga, id); }));
+  });
+
+  r.post(chemin("/eres"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto ere = TRY(corps_record(q, lire_nouvelle_ere));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return creer_ere(c, manga, ere); }));
+  });
+
+  r.post(chemin("/eres/{id}"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    const auto ere = TRY(corps_record(q, lire_nouvelle_ere));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return changer_ere(c, manga, id, ere); }));
+  });
+
+  r.post(chemin("/eres/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return retirer_ere(c, manga, id); }));
+  });
+
+  r.post(chemin("/evenements"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto e = TRY(corps_record(q, lire_nouvel_evenement));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return creer_evenement_lore(c, manga, e); }));
+  });
+
+  r.post(chemin("/evenements/{id}"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    const auto e = TRY(corps_record(q, lire_nouvel_evenement));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return changer_evenement_lore(c, manga, id, e); }));
+  });
+
+  r.post(chemin("/evenements/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return retirer_evenement_lore(c, manga, id); }));
+  });
+
+  r.post(chemin("/monde"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto reponse = TRY(corps_record(q, lire_reponse_monde));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return repondre_question_monde(c, manga, reponse); }));
+  });
+
+  r.post(chemin("/carte"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto texte = TRY(http::corps_texte_json(q));
+    auto carte = carte::lire_carte_monde_json(texte);
+    if (!carte && carte.error().syntaxe)
+      return http::refus_texte(400, "Failed to parse the request body as JSON: " + carte.error().message);
+    if (!carte) return http::refus_forme(carte.error().message);
+    auto r = avec_base(base, [&](Connexion& c) { return carte::enregistrer_carte_monde(c, manga, std::move(*carte)); });
+    if (!r) return reponse_erreur(r.error());
+    return reponse_json_texte(carte::ecrire_carte_monde_json(*r));
+  });
+
+  r.post(chemin("/carte/propositions/{rang}/{decision}"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto rang = TRY(http::naturel_chemin(q, "rang"));
+    const std::string decision = *q.parametre("decision");
+    return repondre_univers(
+        avec_base(base, [&](Connexion& c) { return decider_proposition_carte(c, manga, rang, decision); }));
+  });
+
+  r.post(
+      chemin("/images"),
+      [base](const Requete& q) -> ReponseHttp {
+        const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+        const auto envoi = TRY(envoi_image(q));
+        return repondre_univers(
+            avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, q.corps); }));
+      },
+      {.limite = LIMITE_IMAGE});
+
+  r.get(chemin("/images/{id}"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    const auto* connue = q.entete("if-none-match");
+    struct Lue {
+      EnteteImage entete;
+      std::optional<std::string> octets;  // none: the reader's copy is still good
+    };
+    const auto lue = TRY(avec_base(base, [&](Connexion& c) -> Resultat<Lue> {
+      Lue l{TRY(entete_image_lore(c, manga, id)), std::nullopt};
+      if (!connue || *connue != l.entete.etag) l.octets = TRY(lire_octets_image_lore(c, manga, id));
+      return l;
+    }));
+    ReponseHttp rep = lue.octets ? reponse_octets(lue.entete.genre_image, std::move(*lue.octets))
+                                 : ReponseHttp(304, {}, {});
+    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep, lue.entete.etag);
+    return rep;
+  });
+
+  r.post(
+      chemin("/images/{id}/styles"),
+      [base](const Requete& q) -> ReponseHttp {
+        const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+        const auto id = TRY(http::entier_chemin(q, "id"));
+        const auto envoi = TRY(envoi_image(q));
+        return repondre(avec_base(base, [&](Connexion& c) {
+          return carte::ajouter_style_image(c, manga, id, envoi.origine, envoi.style, envoi.largeur, envoi.hauteur,
+                                            q.corps);
+        }));
+      },
+      {.limite = LIMITE_IMAGE});
+
+  r.post(chemin("/images/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return retirer_image_lore(c, manga, id); }));
+  });
+
+  r.post(chemin("/style"), [base](const Requete& q) -> ReponseHttp {
+    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    const auto corps = TRY(http::corps_json(q, refuser_doublons));
+    const auto style = TRY(choix_style(corps));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return choisir_style_carte(c, manga, style); }));
+  });
+}
+
+}  // namespace zarn

@@ -1,0 +1,355 @@
+// The universe, map and picture routes through the real server on a loopback port: the
+// transport's plain-text refusals, the replies' headers, and the size boundaries of pictures.
+#include <gtest/gtest.h>
+
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+#include "serveur/univers/tests/univers_outils.hpp"
+
+namespace zarn::univers {
+namespace {
+
+using test::EntetesTest;
+using test::lire_json;
+using json::Json;
+
+constexpr std::size_t QUARANTE_MIO = 40u * 1024u * 1024u;
+const std::string PNG("\x89PNG\r\n\x1A\n", 8);
+const std::string SVG = R"(<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>)";
+
+struct Essai {
+  test::BaseUnivers b;
+  test::ServeurEssai s{routeur_api(etat())};
+
+  EtatServeur etat() const {
+    EtatServeur e;
+    e.donnees = b.donnees.chemin();
+    e.base = b.base;
+    return e;
+  }
+  test::ReponseTest envoyer(const std::string& methode, const std::string& cible, const std::string& corps = {},
+                            const std::string& type = "application/json", EntetesTest entetes = {}) const {
+    if (!type.empty()) entetes.emplace_back("Content-Type", type);
+    return s.envoyer(s.requete(methode, cible, corps, entetes));
+  }
+  test::ReponseTest post(const std::string& fin, const std::string& corps, const std::string& type = "application/json") const {
+    return envoyer("POST", b.chemin(fin), corps, type);
+  }
+  test::ReponseTest importer(const std::string& requete, const std::string& octets) const {
+    return envoyer("POST", b.chemin("/images?" + requete), octets, "application/octet-stream");
+  }
+  Json monde() const { return lire_json(envoyer("GET", b.chemin(), {}, "").corps); }
+};
+
+std::string type_de(const test::ReponseTest& r) {
+  const auto* t = r.entete("content-type");
+  return t ? *t : std::string();
+}
+std::string message(const test::ReponseTest& r) { return lire_json(r.corps).value("message", ""); }
+
+TEST(UniversHttp, RefusDuTransport) {
+  Essai e;
+  e.b.lore("Port");
+  e.b.lore("Nord");
+  struct Cas {
+    const char* nom;
+    std::string methode, cible, corps, type;
+    int statut;
+  };
+  const std::string gros(2 * 1024 * 1024 + 1, ' ');
+  const Cas cas[] = {
+      {"identifiant en lettres", "GET", "/api/mangas/abc/univers", "", "", 400},
+      {"identifiant d'ère en lettres", "POST", e.b.chemin("/eres/x/retirer"), "", "", 400},
+      {"texte brut", "POST", e.b.chemin("/eres"), R"({"nom":"x","debut":1})", "text/plain", 415},
+      {"JSON cassé", "POST", e.b.chemin("/eres"), R"({"nom":)", "application/json", 400},
+      {"clé doublée", "POST", e.b.chemin("/eres"), R"({"nom":"x","nom":"y","debut":1})", "application/json", 422},
+      {"année fractionnaire", "POST", e.b.chemin("/eres"), R"({"nom":"x","debut":12.5})", "application/json", 422},
+      {"année en texte", "POST", e.b.chemin("/evenements"), R"({"titre":"x","annee":"12"})", "application/json", 422},
+      {"récit nul", "POST", e.b.chemin("/evenements"), R"({"titre":"x","annee":1,"recit":null})", "application/json", 422},
+      {"nature absente", "POST", e.b.chemin("/liens"), R"({"de":1,"vers":2})", "application/json", 422},
+      {"nature en nombre", "POST", e.b.chemin("/liens"), R"({"de":1,"vers":2,"nature":3})", "application/json", 422},
+      {"genre en nombre", "POST", e.b.chemin("/fiches"), R"({"genre":1,"nom":"x"})", "application/json", 422},
+      {"couleur 256", "POST", e.b.chemin("/fiches/1"),
+       R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":256})", "application/json", 422},
+      {"couleur -1", "POST", e.b.chemin("/fiches/1"),
+       R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":-1})", "application/json", 422},
+      {"couleur 2.5", "POST", e.b.chemin("/fiches/1"),
+       R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":2.5})", "application/json", 422},
+      {"secret absent", "POST", e.b.chemin("/fiches/1"), R"({"nom":"x","resume":"","champs":{},"couleur":1})",
+       "application/json", 422},
+      {"champ non textuel", "POST", e.b.chemin("/fiches/1"),
+       R"({"nom":"x","resume":"","champs":{"apparence":1},"secret":"","couleur":1})", "application/json", 422},
+      {"tableau trop long", "POST", e.b.chemin("/eres"), R"(["x",1,null,"",5])", "application/json", 422},
+      {"corps de 2 Mio et un octet", "POST", e.b.chemin("/monde"), gros, "application/json", 413},
+      {"carte de 2 Mio et un octet", "POST", e.b.chemin("/carte"), gros, "application/json", 413},
+      {"carte de forme fausse", "POST", e.b.chemin("/carte"), R"({"largeur":"x"})", "application/json", 422},
+      {"carte qui n'est pas du JSON", "POST", e.b.chemin("/carte"), R"({"largeur")", "application/json", 400},
+      {"rang négatif", "POST", e.b.chemin("/carte/propositions/-1/oui"), "", "", 400},
+      {"style doublé", "POST", e.b.chemin("/style"), R"({"image":1,"image":2})", "application/json", 422},
+      {"style en texte", "POST", e.b.chemin("/style"), R"({"image":"1"})", "application/json", 422},
+  };
+  for (const auto& c : cas) {
+    const auto r = e.envoyer(c.methode, c.cible, c.corps, c.type);
+    EXPECT_EQ(r.statut, c.statut) << c.nom << " : " << r.corps;
+    if (r.statut != 413) {
+      EXPECT_TRUE(type_de(r).starts_with("text/plain")) << c.nom << " : " << type_de(r);
+    }
+  }
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_ere") + e.b.entier("SELECT count(*) FROM lore_evenement") +
+                e.b.entier("SELECT count(*) FROM lore_lien"),
+            0);
+  // Keys the record does not have are ignored; inside `champs` a repeated key keeps its last value.
+  EXPECT_EQ(e.post("/eres", R"({"nom":"x","debut":1,"couleur":3,"autre":[1]})").statut, 200);
+  const auto f = e.post("/fiches/1", R"({"nom":"Port","resume":"","champs":{"apparence":"a","apparence":"b"},"secret":"","couleur":1})");
+  EXPECT_EQ(f.statut, 200);
+  EXPECT_EQ(lire_json(f.corps)["champs"]["apparence"], "b");
+}
+
+TEST(UniversHttp, TreizeRoutesDuMonde) {
+  Essai e;
+  auto ok = [&](const test::ReponseTest& r) {
+    EXPECT_EQ(r.statut, 200) << r.corps;
+    EXPECT_EQ(type_de(r), "application/json");
+    return lire_json(r.corps);
+  };
+  const auto port = ok(e.post("/fiches", R"({"genre":"lieu","nom":"Port"})"));
+  EXPECT_EQ(port.size(), 7u);  // the sheet alone, not the world
+  const auto nord = ok(e.post("/fiches", R"(["region","Nord"])"));
+  const auto p = std::to_string(port["id"].get<std::int64_t>()), n = std::to_string(nord["id"].get<std::int64_t>());
+  EXPECT_EQ(ok(e.post("/fiches/" + p, R"({"nom":"Port-Brume","resume":"","champs":{},"secret":"","couleur":2})"))["nom"],
+            "Port-Brume");
+  auto monde = ok(e.post("/liens", R"({"de":)" + p + R"(,"vers":)" + n + R"(,"nature":"dans"})"));
+  EXPECT_EQ(monde.size(), 8u);
+  ok(e.post("/liens/1/retirer", ""));
+  ok(e.post("/eres", R"({"nom":"Âge","debut":1})"));
+  ok(e.post("/eres/1", R"({"nom":"Âge d'or","debut":1,"fin":5})"));
+  ok(e.post("/evenements", R"({"annee":3,"titre":"Crue"})"));
+  ok(e.post("/evenements/1", R"({"annee":4,"titre":"Crue"})"));
+  ok(e.post("/monde", R"({"cle":"coeur.1","texte":"Sel"})"));
+  monde = ok(e.envoyer("GET", e.b.chemin(), {}, ""));
+  EXPECT_EQ(monde["eres"][0]["fin"], 5);
+  EXPECT_EQ(monde["evenements"][0]["annee"], 4);
+  EXPECT_EQ(monde["monde"]["coeur.1"], "Sel");
+  ok(e.post("/evenements/1/retirer", ""));
+  ok(e.post("/eres/1/retirer", ""));
+  monde = ok(e.post("/fiches/" + n + "/retirer", ""));
+  EXPECT_EQ(monde["fiches"].size(), 1u);
+  EXPECT_TRUE(monde["eres"].empty());
+  EXPECT_TRUE(monde["evenements"].empty());
+  // A refusal of the operation is the JSON error body.
+  const auto refus = e.post("/eres", R"({"nom":" ","debut":1})");
+  EXPECT_EQ(refus.statut, 422);
+  EXPECT_EQ(type_de(refus), "application/json");
+  EXPECT_EQ(message(refus), "Donne un nom à cette ère.");
+}
+
+TEST(UniversHttp, CartePropositionsEtStyle) {
+  Essai e;
+  const auto port = e.b.lore("Port");
+  // The save answers the cleaned map: an unknown sheet id comes back null.
+  auto carte = e.post("/carte", R"({"reperes":[{"nom":"R","fiche_id":999,"x":1,"y":1},{"nom":"S","fiche_id":)" +
+                                    std::to_string(port) + R"(,"x":2,"y":2}]})");
+  ASSERT_EQ(carte.statut, 200) << carte.corps;
+  auto j = lire_json(carte.corps);
+  EXPECT_EQ(j.size(), 17u);
+  EXPECT_TRUE(j["reperes"][0]["fiche_id"].is_null());
+  EXPECT_EQ(j["reperes"][1]["fiche_id"], port);
+  EXPECT_EQ(lire_json(e.post("/carte", "{}").corps)["largeur"], 1000.0);
+
+  const std::string propositions =
+      R"({"propositions":[{"sorte":"repere","repere":{"nom":"Phare","x":5,"y":5},"pourquoi":"ici"},)"
+      R"({"sorte":"style","style":"lavis","consigne":"doux","pourquoi":"calme"},)"
+      R"({"sorte":"etiquette","etiquette":{"texte":"Mer","x":6,"y":6},"pourquoi":"là"}]})";
+  ASSERT_EQ(e.post("/carte", propositions).statut, 200);
+  EXPECT_EQ(e.post("/carte/propositions/3/oui", "").statut, 404);
+  auto monde = lire_json(e.post("/carte/propositions/0/Oui", "").corps);  // not exactly "oui": refused
+  EXPECT_TRUE(monde["carte"]["reperes"].empty());
+  EXPECT_EQ(monde["carte"]["propositions"].size(), 2u);
+  monde = lire_json(e.post("/carte/propositions/0/oui", "").corps);  // the style proposal: removed only
+  EXPECT_EQ(monde["carte"]["propositions"].size(), 1u);
+  EXPECT_TRUE(monde["carte"]["etiquettes"].empty());
+  monde = lire_json(e.post("/carte/propositions/0/oui", "").corps);
+  EXPECT_EQ(monde["carte"]["etiquettes"][0]["texte"], "Mer");
+  EXPECT_TRUE(monde["carte"]["propositions"].empty());
+
+  // A full map refuses one more landmark and keeps the proposal.
+  std::string plein = R"({"reperes":[)";
+  for (int i = 0; i < 800; ++i) plein += std::string(i ? "," : "") + R"({"nom":"r","x":1,"y":1})";
+  plein += R"(],"propositions":[{"sorte":"repere","repere":{"nom":"Un de trop","x":5,"y":5},"pourquoi":""}]})";
+  ASSERT_EQ(e.post("/carte", plein).statut, 200);
+  const auto trop = e.post("/carte/propositions/0/oui", "");
+  EXPECT_EQ(trop.statut, 422);
+  EXPECT_EQ(message(trop), "Cette carte est trop grande ou sort du cadre.");
+  EXPECT_EQ(e.monde()["carte"]["propositions"].size(), 1u);
+
+  // Style: only a copy of the map's own picture is kept.
+  const auto source = e.b.image();
+  const auto copie = e.b.image(source);
+  const auto autre_source = e.b.image();
+  const auto copie_autre = e.b.image(autre_source);
+  const auto ailleurs = e.b.image(std::nullopt, e.b.manga("Autre"));
+  ASSERT_EQ(e.post("/carte", R"({"image":)" + std::to_string(source) + "}").statut, 200);
+  struct Cas {
+    std::string corps;
+    std::optional<std::int64_t> style;
+  };
+  const Cas cas[] = {{R"({"image":)" + std::to_string(copie) + "}", copie},
+                     {"{}", std::nullopt},
+                     {R"({"image":)" + std::to_string(copie) + "}", copie},
+                     {R"({"image":null})", std::nullopt},
+                     {R"({"image":)" + std::to_string(source) + "}", std::nullopt},
+                     {R"({"image":)" + std::to_string(copie_autre) + "}", std::nullopt},
+                     {R"({"image":)" + std::to_string(ailleurs) + "}", std::nullopt}};
+  for (const auto& c : cas) {
+    const auto r = e.post("/style", c.corps);
+    ASSERT_EQ(r.statut, 200) << c.corps << " : " << r.corps;
+    const auto style = lire_json(r.corps)["carte"]["style"];
+    EXPECT_EQ(style.is_null() ? std::nullopt : std::optional<std::int64_t>(style.get<std::int64_t>()), c.style) << c.corps;
+  }
+}
+
+TEST(UniversHttp, ImportDImages) {
+  Essai e;
+  ASSERT_EQ(e.post("/carte", R"({"largeur":1000,"hauteur":500,"reperes":[{"nom":"R","x":500,"y":250}],"style":null})").statut, 200);
+  struct Cas {
+    const char* requete;
+    std::string octets;
+    int statut;
+    const char* message;
+  };
+  const char* taille = "Cette image a une taille que Zarn ne sait pas lire.";
+  const Cas cas[] = {
+      {"largeur=100&hauteur=100", "", 422, "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."},
+      {"largeur=100&hauteur=100", "GIF89a", 422, "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."},
+      {"largeur=0&hauteur=100", PNG, 422, taille},
+      {"largeur=40000.5&hauteur=100", PNG, 422, taille},
+      {"largeur=inf&hauteur=100", PNG, 422, taille},
+      {"largeur=100&hauteur=NaN", PNG, 422, taille},
+      {"largeur=1e400&hauteur=100", PNG, 422, taille},
+      // Under 10 the map could never be saved again: refused like any size it cannot take.
+      {"largeur=9.5&hauteur=100", PNG, 422, taille},
+      {"largeur=100&hauteur=1", PNG, 422, taille},
+      {"largeur=100", PNG, 400, nullptr},
+      {"largeur=abc&hauteur=100", PNG, 400, nullptr},
+      {"largeur=100&hauteur=100&hauteur=200", PNG, 400, nullptr},
+      {"largeur=100&hauteur=100&nom=a&nom=b", PNG, 400, nullptr},
+  };
+  for (const auto& c : cas) {
+    const auto r = e.importer(c.requete, c.octets);
+    EXPECT_EQ(r.statut, c.statut) << c.requete << " : " << r.corps;
+    if (c.message) {
+      EXPECT_EQ(message(r), c.message) << c.requete;
+    }
+  }
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 0);
+
+  // 10 and 40000 pass; the map takes the picture's size and keeps its drawing in place.
+  std::string nom(200, 'n');
+  auto r = e.importer("largeur=%2B10&hauteur=40000&nom=" + nom, PNG);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  auto monde = lire_json(r.corps);
+  EXPECT_EQ(monde["images"][0]["nom"], std::string(120, 'n'));
+  EXPECT_EQ(monde["carte"]["largeur"], 10.0);
+  EXPECT_EQ(monde["carte"]["hauteur"], 40000.0);
+  EXPECT_EQ(monde["carte"]["reperes"][0]["x"], 5.0);
+  EXPECT_EQ(monde["carte"]["reperes"][0]["y"], 20000.0);
+  const auto premiere = monde["images"][0]["id"].get<std::int64_t>();
+  EXPECT_EQ(monde["carte"]["image"], premiere);
+
+  // A second import replaces the map's picture and clears its style; the first stays listed.
+  r = e.importer("largeur=20&hauteur=20&nom=Deux+mots", SVG);
+  monde = lire_json(r.corps);
+  ASSERT_EQ(monde["images"].size(), 2u);
+  EXPECT_EQ(monde["images"][1]["nom"], "Deux mots");
+  EXPECT_EQ(monde["images"][1]["genre_image"], "image/svg+xml");
+  EXPECT_EQ(monde["carte"]["image"], monde["images"][1]["id"]);
+  EXPECT_EQ(monde["carte"]["reperes"][0]["x"], 10.0);
+}
+
+TEST(UniversHttp, LimitesDePoids) {
+  Essai e;
+  std::string octets = PNG;
+  octets.resize(QUARANTE_MIO, '\0');
+  EXPECT_EQ(e.importer("largeur=100&hauteur=100", octets).statut, 200);
+  octets.push_back('\0');
+  auto r = e.importer("largeur=100&hauteur=100", octets);
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r), "Cette image est trop lourde (40 Mo au plus).");
+  const std::string source = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  auto copie = [&](const std::string& octets_copie) {
+    return e.envoyer("POST", e.b.chemin("/images/" + source + "/styles?largeur=100&hauteur=100"), octets_copie,
+                     "image/png");
+  };
+  r = copie(octets);
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r), "Ce style est trop lourd.");
+  octets.resize(QUARANTE_MIO + 1024, '\0');
+  EXPECT_EQ(e.importer("largeur=100&hauteur=100", octets).statut, 422);
+  octets.push_back('\0');
+  EXPECT_EQ(e.importer("largeur=100&hauteur=100", octets).statut, 413);
+  EXPECT_EQ(copie(octets).statut, 413);
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+}
+
+TEST(UniversHttp, LectureDesImages) {
+  Essai e;
+  e.importer("largeur=100&hauteur=100", SVG);
+  const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  auto r = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "");
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, SVG);
+  EXPECT_EQ(type_de(r), "image/svg+xml");
+  EXPECT_EQ(*r.entete("cache-control"), "no-cache");
+  EXPECT_EQ(*r.entete("x-content-type-options"), "nosniff");
+  EXPECT_EQ(*r.entete("content-security-policy"), "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+  const std::string etag = *r.entete("etag");
+
+  // The same validator: not modified, no bytes.
+  auto revalide = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "", {{"If-None-Match", etag}});
+  EXPECT_EQ(revalide.statut, 304);
+  EXPECT_EQ(revalide.corps, "");
+  EXPECT_EQ(*revalide.entete("etag"), etag);
+
+  // Remove it and import another: the reused id does not validate the old copy.
+  ASSERT_EQ(e.post("/images/" + id + "/retirer", "").statut, 200);
+  e.importer("largeur=100&hauteur=100", PNG);
+  ASSERT_EQ(std::to_string(e.b.entier("SELECT max(id) FROM lore_image")), id);
+  auto nouvelle = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "", {{"If-None-Match", etag}});
+  EXPECT_EQ(nouvelle.statut, 200);
+  EXPECT_EQ(nouvelle.corps, PNG);
+
+  const auto autre = e.b.manga("Autre");
+  EXPECT_EQ(e.envoyer("GET", "/api/mangas/" + std::to_string(autre) + "/univers/images/" + id, {}, "").statut, 404);
+}
+
+TEST(UniversHttp, CopiesEtRetraits) {
+  Essai e;
+  e.importer("largeur=100&hauteur=100", PNG);
+  const std::string source = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  auto copie = [&](const std::string& parent, const std::string& requete, const std::string& octets) {
+    return e.envoyer("POST", e.b.chemin("/images/" + parent + "/styles?" + requete), octets, "image/png");
+  };
+  auto r = copie(source, "largeur=100&hauteur=100&origine=IA&style=+lavis+", PNG);
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  auto j = lire_json(r.corps);
+  EXPECT_EQ(j["origine"], "style");
+  EXPECT_EQ(j["style"], "lavis");
+  const std::string premiere = std::to_string(j["id"].get<std::int64_t>());
+  EXPECT_EQ(lire_json(copie(source, "largeur=100&hauteur=100&origine=ia", PNG).corps)["origine"], "ia");
+  EXPECT_EQ(copie(premiere, "largeur=100&hauteur=100", PNG).statut, 404);  // no copy of a copy
+  EXPECT_EQ(message(copie(source, "largeur=100&hauteur=100", SVG)), "Ce style n'est pas une image.");
+
+  // Removing the shown copy clears only the style; removing the source clears both, copies included.
+  ASSERT_EQ(e.post("/style", R"({"image":)" + premiere + "}").statut, 200);
+  auto monde = lire_json(e.post("/images/" + premiere + "/retirer", "").corps);
+  EXPECT_TRUE(monde["carte"]["style"].is_null());
+  EXPECT_EQ(monde["carte"]["image"], std::stoll(source));
+  monde = lire_json(e.post("/images/" + source + "/retirer", "").corps);
+  EXPECT_TRUE(monde["carte"]["image"].is_null());
+  EXPECT_TRUE(monde["images"].empty());
+  EXPECT_EQ(monde["carte"]["largeur"], 100.0);
+  EXPECT_EQ(e.post("/images/" + source + "/retirer", "").statut, 404);
+}
+
+}  // namespace
+}  // namespace zarn::univers
