@@ -32,6 +32,9 @@ export function sections_projet(m: Id): Route[] {
 // that does not exist yet.
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
+  // The story screens lead back to the story page.
+  if ((r.nom === 'HistoireFocus' || r.nom === 'Etoiles' || r.nom === 'Plan' || r.nom === 'Niveau') && ecran_de('Histoire'))
+    return { nom: 'Histoire', m: r.m };
   if ('m' in r && r.m !== undefined) {
     const entree = entree_projet(r.m);
     if (entree.nom !== r.nom) return entree;
