@@ -14,14 +14,21 @@ async function creer_projet(page: Page, s: Serveur, titre: string): Promise<stri
 
 interface MondeApi {
   parties: Array<{ id: number; titre: string }>;
-  arcs: Array<{ id: number; titre: string; partie_id: number | null; chapitres: Array<{ id: number; titre: string; resume: string; marque: string | null }> }>;
+  arcs: Array<{
+    id: number;
+    titre: string;
+    partie_id: number | null;
+    chapitres: Array<{ id: number; titre: string; resume: string; marque: string | null }>;
+  }>;
   courant: number | null;
   etoiles: Array<{ cle: string; chapitre_id: number | null }>;
 }
 
-const lire_monde = async (page: Page, s: Serveur, m: string) => (await (await page.request.get(`${s.base}/api/mangas/${m}/monde`)).json()) as MondeApi;
+const lire_monde = async (page: Page, s: Serveur, m: string) =>
+  (await (await page.request.get(`${s.base}/api/mangas/${m}/monde`)).json()) as MondeApi;
 const ordre = (w: MondeApi) => w.arcs.map((a) => [a.titre, a.chapitres.map((c) => c.titre)]);
-const ligne = (page: Page, nom: string) => page.locator('.hi-ligne').filter({ has: page.locator('.hi-ligne-nom', { hasText: new RegExp(`^${nom}$`) }) });
+const ligne = (page: Page, nom: string) =>
+  page.locator('.hi-ligne').filter({ has: page.locator('.hi-ligne-nom', { hasText: new RegExp(`^${nom}$`) }) });
 
 // The story's writes the page sends, by path after the project.
 function ecritures(page: Page) {
@@ -56,7 +63,8 @@ describe('story screens', () => {
     await ligne(page, 'Arc 1').waitFor();
     await page.getByRole('button', { name: '+ Arc dans cette partie' }).click();
     await ligne(page, 'Arc 2').waitFor();
-    const ajouter_dans = (arc: string) => page.locator('.hi-branche-arc', { has: ligne(page, arc) }).getByRole('button', { name: '+ Chapitre dans cet arc' });
+    const ajouter_dans = (arc: string) =>
+      page.locator('.hi-branche-arc', { has: ligne(page, arc) }).getByRole('button', { name: '+ Chapitre dans cet arc' });
     await ajouter_dans('Arc 1').click();
     await ligne(page, 'Chapitre 1 : Chapitre 1').waitFor();
     await ajouter_dans('Arc 1').click();
@@ -97,10 +105,12 @@ describe('story screens', () => {
     const selecteur = ligne(page, 'Chapitre 1 : Chapitre 2').getByRole('combobox', { name: 'Dans quel arc' });
     await selecteur.focus();
     await selecteur.selectOption({ label: 'Arc 1' });
-    await expect.poll(async () => ordre(await lire_monde(page, zarn, m))).toEqual([
-      ['Arc 1', ['Chapitre 2']],
-      ['Arc 2', ['Chapitre 1', 'Chapitre 3']],
-    ]);
+    await expect
+      .poll(async () => ordre(await lire_monde(page, zarn, m)))
+      .toEqual([
+        ['Arc 1', ['Chapitre 2']],
+        ['Arc 2', ['Chapitre 1', 'Chapitre 3']],
+      ]);
 
     // Alt+1 opens the path; the arrow keys walk the levels and Enter opens one.
     await page.keyboard.press('Alt+1');
@@ -155,7 +165,7 @@ describe('story screens', () => {
     await page.getByRole('textbox', { name: 'Une idée pour ce chapitre' }).fill('Un corbeau suit Kiri.');
     await page.getByRole('button', { name: 'Ranger ici' }).click();
     const idee = page.locator('.hi-idee', { hasText: 'Un corbeau suit Kiri.' });
-    await idee.getByText('Dans l\'histoire : Chapitre 2 : Le pont brisé').waitFor();
+    await idee.getByText("Dans l'histoire : Chapitre 2 : Le pont brisé").waitFor();
     await capturer(page, 'histoire', 'niveau');
 
     // The placement widget files it on arc 1: it leaves this chapter's page.
@@ -171,13 +181,18 @@ describe('story screens', () => {
     await idee.getByRole('button', { name: 'Ranger', exact: true }).click();
     await idee.waitFor({ state: 'detached' });
     const arc1 = (await lire_monde(page, zarn, m)).arcs[0];
-    expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/${idee_id}/place`)).json()).toEqual({ niveau: 'arc', id: arc1.id });
+    expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/${idee_id}/place`)).json()).toEqual({
+      niveau: 'arc',
+      id: arc1.id,
+    });
 
     // Removing arc 1 asks first; cancelling sends nothing, confirming removes it and lifts the idea.
     await ouvrir(page, zarn, `#/m/${m}/histoire/plan`);
     const avant = envois.length;
     await ligne(page, 'Arc 1').getByRole('button', { name: 'Retirer' }).click();
-    const dialogue = page.getByRole('dialog', { name: "Retirer « Arc 1 » ? Les idées rangées là remontent d'un cran, elles ne sont pas effacées." });
+    const dialogue = page.getByRole('dialog', {
+      name: "Retirer « Arc 1 » ? Les idées rangées là remontent d'un cran, elles ne sont pas effacées.",
+    });
     await dialogue.waitFor();
     await capturer(page, 'histoire', 'retrait');
     await dialogue.getByRole('button', { name: 'Annuler' }).click();
@@ -224,7 +239,9 @@ describe('story screens', () => {
     await page.getByText('Glisse une étape sur le chapitre où elle se joue, ou choisis-le dans sa liste.').waitFor();
     const faiblesse = page.getByRole('combobox', { name: "Chapitre de l'étape La faiblesse et le besoin" });
     await faiblesse.selectOption({ label: 'Chapitre 2 : La forêt' });
-    await expect.poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.faiblesse')?.chapitre_id).toBe(c2.id);
+    await expect
+      .poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.faiblesse')?.chapitre_id)
+      .toBe(c2.id);
     await page.locator('.hi-etape', { hasText: 'La faiblesse et le besoin' }).getByText('Posée, à écrire').waitFor();
     await page.locator('.hi-etape', { hasText: 'Le désir' }).dragTo(page.locator(`.hi-cibles li[data-chapitre="${c1.id}"]`));
     await expect.poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.desir')?.chapitre_id).toBe(c1.id);

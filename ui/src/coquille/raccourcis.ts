@@ -6,10 +6,7 @@ import { projet_de, type Route } from '../routes';
 
 const SECTIONS = ['Manga', 'Histoire', 'Univers', 'Pouvoir'] as const;
 
-export function route_raccourci(
-  e: Pick<KeyboardEvent, 'code' | 'altKey' | 'ctrlKey' | 'metaKey'>,
-  ici: Route,
-): Route | null {
+export function route_raccourci(e: Pick<KeyboardEvent, 'code' | 'altKey' | 'ctrlKey' | 'metaKey'>, ici: Route): Route | null {
   if (!e.altKey || e.ctrlKey || e.metaKey) return null;
   const chiffre = /^(?:Digit|Numpad)([0-3])$/.exec(e.code);
   const m = projet_de(ici);

@@ -22,7 +22,9 @@ function monde(o: Partial<Monde> = {}): Monde {
     arc('11', '1', 2, [ch('102', '11', 'Le pont')]),
     arc('12', null, 2, [ch('103', '12', 'La ville'), ch('104', '12', 'Le duel')]),
   ];
-  const chapitres = arcs.flatMap((a) => a.chapitres).map((c, i) => ({ chapitre_id: c.id, numero: i + 1, idees: 0, etat: 'a_venir' as const }));
+  const chapitres = arcs
+    .flatMap((a) => a.chapitres)
+    .map((c, i) => ({ chapitre_id: c.id, numero: i + 1, idees: 0, etat: 'a_venir' as const }));
   return {
     manga: { id: '7', titre: 'Kiri' },
     parties: [partie('1', 1), partie('2', 3)],
@@ -70,7 +72,10 @@ describe('labels', () => {
   });
 
   it('offers the elements of one level in story order, the current place marked', () => {
-    expect(choix_places(monde(), 'partie', P('partie', '2'), 'fr').map((c) => c.texte)).toEqual(['Partie : Partie 1', 'Partie : Partie 2 (ici)']);
+    expect(choix_places(monde(), 'partie', P('partie', '2'), 'fr').map((c) => c.texte)).toEqual([
+      'Partie : Partie 1',
+      'Partie : Partie 2 (ici)',
+    ]);
     expect(choix_places(monde(), 'chapitre', P('arc', '10'), 'fr').map((c) => c.texte)).toEqual([
       'Chapitre 1 : Le départ',
       'Chapitre 2 : La forêt',
@@ -78,7 +83,11 @@ describe('labels', () => {
       'Chapitre 4 : La ville',
       'Chapitre 5 : Le duel',
     ]);
-    expect(choix_places(monde(), 'arc', P('arc', '11'), 'en').map((c) => c.texte)).toEqual(['Arc: Arc 10', 'Arc: Arc 11 (here)', 'Arc: Arc 12']);
+    expect(choix_places(monde(), 'arc', P('arc', '11'), 'en').map((c) => c.texte)).toEqual([
+      'Arc: Arc 10',
+      'Arc: Arc 11 (here)',
+      'Arc: Arc 12',
+    ]);
   });
 
   it.each<[string, Monde, string | null, string, string]>([
@@ -110,20 +119,62 @@ describe('story order', () => {
 
 describe('move computed from a drop', () => {
   it.each<[string, Place, Place, boolean, Deplacement | null]>([
-    ['chapter before a chapter of its arc', P('chapitre', '101'), P('chapitre', '100'), false, { quoi: P('chapitre', '101'), dans: P('arc', '10'), index: 0 }],
-    ['chapter after a chapter of its arc', P('chapitre', '100'), P('chapitre', '101'), true, { quoi: P('chapitre', '100'), dans: P('arc', '10'), index: 1 }],
-    ['chapter after a chapter of another arc', P('chapitre', '100'), P('chapitre', '103'), true, { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 1 }],
-    ['chapter onto an arc, upper half', P('chapitre', '100'), P('arc', '12'), false, { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 0 }],
-    ['chapter onto an arc, lower half', P('chapitre', '100'), P('arc', '12'), true, { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 2 }],
+    [
+      'chapter before a chapter of its arc',
+      P('chapitre', '101'),
+      P('chapitre', '100'),
+      false,
+      { quoi: P('chapitre', '101'), dans: P('arc', '10'), index: 0 },
+    ],
+    [
+      'chapter after a chapter of its arc',
+      P('chapitre', '100'),
+      P('chapitre', '101'),
+      true,
+      { quoi: P('chapitre', '100'), dans: P('arc', '10'), index: 1 },
+    ],
+    [
+      'chapter after a chapter of another arc',
+      P('chapitre', '100'),
+      P('chapitre', '103'),
+      true,
+      { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 1 },
+    ],
+    [
+      'chapter onto an arc, upper half',
+      P('chapitre', '100'),
+      P('arc', '12'),
+      false,
+      { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 0 },
+    ],
+    [
+      'chapter onto an arc, lower half',
+      P('chapitre', '100'),
+      P('arc', '12'),
+      true,
+      { quoi: P('chapitre', '100'), dans: P('arc', '12'), index: 2 },
+    ],
     ['chapter onto a part', P('chapitre', '100'), P('partie', '1'), false, null],
     ['chapter onto itself', P('chapitre', '100'), P('chapitre', '100'), true, null],
     ['arc after an arc of a part', P('arc', '12'), P('arc', '10'), true, { quoi: P('arc', '12'), dans: P('partie', '1'), index: 1 }],
     ['arc before a top-level arc', P('arc', '10'), P('arc', '12'), false, { quoi: P('arc', '10'), dans: null, index: 1 }],
     ['arc onto a part, lower half', P('arc', '12'), P('partie', '2'), true, { quoi: P('arc', '12'), dans: P('partie', '2'), index: 0 }],
-    ['arc onto a chapter: next to its arc', P('arc', '12'), P('chapitre', '102'), false, { quoi: P('arc', '12'), dans: P('partie', '1'), index: 1 }],
+    [
+      'arc onto a chapter: next to its arc',
+      P('arc', '12'),
+      P('chapitre', '102'),
+      false,
+      { quoi: P('arc', '12'), dans: P('partie', '1'), index: 1 },
+    ],
     ['part after the last part', P('partie', '1'), P('partie', '2'), true, { quoi: P('partie', '1'), dans: null, index: 2 }],
     ['part before a top-level arc', P('partie', '2'), P('arc', '12'), false, { quoi: P('partie', '2'), dans: null, index: 1 }],
-    ['part onto a chapter of another part', P('partie', '2'), P('chapitre', '102'), false, { quoi: P('partie', '2'), dans: null, index: 0 }],
+    [
+      'part onto a chapter of another part',
+      P('partie', '2'),
+      P('chapitre', '102'),
+      false,
+      { quoi: P('partie', '2'), dans: null, index: 0 },
+    ],
     ['part onto one of its own arcs', P('partie', '1'), P('arc', '10'), false, null],
   ])('%s', (_nom, quoi, cible, apres, attendu) => {
     expect(deplacement_depuis_depot(monde(), quoi, cible, apres)).toEqual(attendu);

@@ -65,7 +65,9 @@ export type Haut = { niveau: 'partie'; partie: Partie } | { niveau: 'arc'; arc: 
 
 export function haut(m: Monde): Haut[] {
   const x: Array<Haut & { rang: number; id: bigint; ordre: number }> = [
-    ...m.arcs.filter((a) => a.partie_id === null).map((a) => ({ niveau: 'arc' as const, arc: a, rang: a.rang, id: BigInt(a.id), ordre: 0 })),
+    ...m.arcs
+      .filter((a) => a.partie_id === null)
+      .map((a) => ({ niveau: 'arc' as const, arc: a, rang: a.rang, id: BigInt(a.id), ordre: 0 })),
     ...m.parties.map((p) => ({ niveau: 'partie' as const, partie: p, rang: p.rang, id: BigInt(p.id), ordre: 1 })),
   ];
   x.sort((a, b) => a.rang - b.rang || a.ordre - b.ordre || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
@@ -90,21 +92,34 @@ export function groupes(m: Monde): Groupe[] {
   return r;
 }
 
-// The scope an element sits in (its siblings, in order) and its container.
-function portee(m: Monde, p: Place): { dans: Place | null; freres: Place[] } | null {
-  if (p.niveau === 'chapitre') {
-    const a = m.arcs.find((x) => x.chapitres.some((c) => c.id === p.id));
-    if (!a) return null;
-    return { dans: { niveau: 'arc', id: a.id }, freres: a.chapitres.map((c) => ({ niveau: 'chapitre', id: c.id })) };
-  }
-  if (p.niveau === 'arc') {
-    const a = m.arcs.find((x) => x.id === p.id);
-    if (!a) return null;
-    if (a.partie_id !== null)
-      return { dans: { niveau: 'partie', id: a.partie_id }, freres: arcs_de(m, a.partie_id).map((x) => ({ niveau: 'arc', id: x.id })) };
-  } else if (!m.parties.some((x) => x.id === p.id)) return null;
-  return { dans: null, freres: haut(m).map(place_haut) };
+// Where each element sits: its container (null for the top level), its siblings in order and its
+// position among them, by "niveau-id". Built once per map: the timeline asks for every row.
+export interface Portee {
+  dans: Place | null;
+  freres: Place[];
+  i: number;
 }
+export type Portees = Map<string, Portee>;
+const cle_place = (p: Place) => `${p.niveau}-${p.id}`;
+
+export function portees(m: Monde): Portees {
+  const r: Portees = new Map();
+  const poser = (dans: Place | null, freres: Place[]) => freres.forEach((f, i) => r.set(cle_place(f), { dans, freres, i }));
+  poser(null, haut(m).map(place_haut));
+  for (const p of m.parties)
+    poser(
+      { niveau: 'partie', id: p.id },
+      arcs_de(m, p.id).map((a) => ({ niveau: 'arc', id: a.id })),
+    );
+  for (const a of m.arcs)
+    poser(
+      { niveau: 'arc', id: a.id },
+      a.chapitres.map((c) => ({ niveau: 'chapitre', id: c.id })),
+    );
+  return r;
+}
+
+const portee = (m: Monde, p: Place, index?: Portees) => (index ?? portees(m)).get(cle_place(p)) ?? null;
 
 const meme = (a: Place, b: Place) => a.niveau === b.niveau && a.id === b.id;
 
@@ -118,7 +133,7 @@ function index_pres_de(freres: Place[], quoi: Place, cible: Place, apres: boolea
 
 // The move a drop of `quoi` on the row of `cible` sends, before or after it, or null when the
 // drop means nothing (a part onto a chapter, an element onto itself).
-export function deplacement_depuis_depot(m: Monde, quoi: Place, cible: Place, apres: boolean): Deplacement | null {
+export function deplacement_depuis_depot(m: Monde, quoi: Place, cible: Place, apres: boolean, index = portees(m)): Deplacement | null {
   if (meme(quoi, cible)) return null;
   if (quoi.niveau === 'chapitre') {
     if (cible.niveau === 'partie') return null;
@@ -129,37 +144,36 @@ export function deplacement_depuis_depot(m: Monde, quoi: Place, cible: Place, ap
       const n = a.chapitres.filter((c) => c.id !== quoi.id).length;
       return { quoi, dans: cible, index: apres ? n : 0 };
     }
-    const s = portee(m, cible);
+    const s = portee(m, cible, index);
     return s && { quoi, dans: s.dans, index: index_pres_de(s.freres, quoi, cible, apres) };
   }
   if (quoi.niveau === 'arc') {
     if (cible.niveau === 'chapitre') {
-      const s = portee(m, cible);
-      return s?.dans ? deplacement_depuis_depot(m, quoi, s.dans, apres) : null;
+      const s = portee(m, cible, index);
+      return s?.dans ? deplacement_depuis_depot(m, quoi, s.dans, apres, index) : null;
     }
     if (cible.niveau === 'partie') {
       // Onto a part's row: into the part, first or last.
       const n = arcs_de(m, cible.id).filter((a) => a.id !== quoi.id).length;
       return { quoi, dans: cible, index: apres ? n : 0 };
     }
-    const s = portee(m, cible);
+    const s = portee(m, cible, index);
     return s && { quoi, dans: s.dans, index: index_pres_de(s.freres, quoi, cible, apres) };
   }
   // A part moves on the top level only: next to a part or a top-level arc, or next to the part
   // that holds the arc or chapter it was dropped on.
   let c: Place | null = cible;
-  while (c && c.niveau !== 'partie' && portee(m, c)?.dans) c = portee(m, c)!.dans;
+  while (c && c.niveau !== 'partie' && portee(m, c, index)?.dans) c = portee(m, c, index)!.dans;
   if (!c || meme(c, quoi)) return null;
   return { quoi, dans: null, index: index_pres_de(haut(m).map(place_haut), quoi, c, apres) };
 }
 
 // One step up (-1) or down (+1) in story order. A chapter at the edge of its arc goes to the end
 // of the previous arc or the start of the next one; parts and arcs stay in their scope.
-export function deplacement_voisin(m: Monde, quoi: Place, sens: -1 | 1): Deplacement | null {
-  const s = portee(m, quoi);
+export function deplacement_voisin(m: Monde, quoi: Place, sens: -1 | 1, index = portees(m)): Deplacement | null {
+  const s = portee(m, quoi, index);
   if (!s) return null;
-  const i = s.freres.findIndex((f) => meme(f, quoi));
-  const j = i + sens;
+  const j = s.i + sens;
   if (j >= 0 && j < s.freres.length) return { quoi, dans: s.dans, index: j };
   if (quoi.niveau !== 'chapitre') return null;
   const k = m.arcs.findIndex((a) => a.id === s.dans?.id) + sens;
@@ -195,10 +209,17 @@ export const cle_titre_etape = (cle: string) => `cp.m.${cle}.titre`;
 
 // The elements of one level the placement widget offers, in story order; the idea's current
 // place is marked "(ici)".
-export function choix_places(m: Monde, niveau: Place['niveau'], actuelle: Place | null, l?: LangueInterface): Array<{ id: Id; texte: string }> {
-  const ici = (id: Id, texte: string) =>
-    actuelle?.niveau === niveau && actuelle.id === id ? traduire('place.ici', { texte }, l) : texte;
-  if (niveau === 'partie') return haut(m).flatMap((h) => (h.niveau === 'partie' ? [{ id: h.partie.id, texte: ici(h.partie.id, libelle_place(m, { niveau, id: h.partie.id }, l)) }] : []));
+export function choix_places(
+  m: Monde,
+  niveau: Place['niveau'],
+  actuelle: Place | null,
+  l?: LangueInterface,
+): Array<{ id: Id; texte: string }> {
+  const ici = (id: Id, texte: string) => (actuelle?.niveau === niveau && actuelle.id === id ? traduire('place.ici', { texte }, l) : texte);
+  if (niveau === 'partie')
+    return haut(m).flatMap((h) =>
+      h.niveau === 'partie' ? [{ id: h.partie.id, texte: ici(h.partie.id, libelle_place(m, { niveau, id: h.partie.id }, l)) }] : [],
+    );
   if (niveau === 'arc') return m.arcs.map((a) => ({ id: a.id, texte: ici(a.id, traduire('place.arc', { titre: a.titre }, l)) }));
   const etats = etats_chapitres(m);
   return m.arcs.flatMap((a) =>

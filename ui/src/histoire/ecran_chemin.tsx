@@ -14,6 +14,9 @@ import { AvecMonde, ErreurEcriture } from './composants';
 import { charger_monde, type EtatMonde } from './etat';
 import { PageNiveau } from './ecran_niveau';
 
+const chapitre_de = (cible: EventTarget | null): Id | null =>
+  cible instanceof Element ? (cible.closest<HTMLElement>('[data-chapitre]')?.dataset.chapitre ?? null) : null;
+
 type RouteChemin = RouteDe<'Histoire'> | RouteDe<'HistoireFocus'>;
 
 export default function EcranChemin(props: { route: RouteChemin }) {
@@ -159,7 +162,23 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
         </p>
       </Show>
       <ErreurEcriture message={props.etat.erreur()} />
-      <div class="hi-chemin" ref={racine}>
+      {/* One set of handlers for every level: a long story has thousands. */}
+      <div
+        class="hi-chemin"
+        ref={racine}
+        onFocusIn={(e) => {
+          const id = chapitre_de(e.target);
+          if (id !== null) choisir(id);
+        }}
+        onKeyDown={(e) => {
+          const id = chapitre_de(e.target);
+          if (id !== null) touche(e, id);
+        }}
+        onClick={(e) => {
+          const id = chapitre_de(e.target);
+          if (id !== null) z.aller({ nom: 'Niveau', m: props.m, id });
+        }}
+      >
         <For each={groupes(props.monde())}>
           {(g) => (
             <section class="hi-groupe" data-partie={g.partie?.id}>
@@ -180,8 +199,6 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
                     choisi={props.focus?.niveau === 'arc' && props.focus.id === a.id}
                     basculer={() => basculer(a.id)}
                     tabulable={tabulable()}
-                    touche={touche}
-                    choisir={choisir}
                   />
                 )}
               </For>
@@ -204,8 +221,6 @@ function ArcDuChemin(props: {
   choisi: boolean;
   basculer: () => void;
   tabulable: Id | null;
-  touche: (e: KeyboardEvent, id: Id) => void;
-  choisir: (id: Id) => void;
 }) {
   const z = utiliser_zarn();
   const route_arc = () => ecrire_route({ nom: 'HistoireFocus', m: props.m, focus: 'arc', id: props.arc.id });
@@ -250,9 +265,6 @@ function ArcDuChemin(props: {
                     data-etat={e()?.etat}
                     tabindex={props.tabulable === c.id ? 0 : -1}
                     aria-label={nom()}
-                    onFocus={() => props.choisir(c.id)}
-                    onKeyDown={(ev) => props.touche(ev, c.id)}
-                    onClick={() => z.aller({ nom: 'Niveau', m: props.m, id: c.id })}
                   >
                     <span class="hi-rond" aria-hidden="true">
                       {e()?.numero}
@@ -304,4 +316,3 @@ function NouveauChapitre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) 
     </form>
   );
 }
-

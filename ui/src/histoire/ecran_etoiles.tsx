@@ -28,7 +28,11 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   const z = utiliser_zarn();
   const etats = createMemo(() => etats_chapitres(props.monde()));
   const chapitres = createMemo(() =>
-    props.monde().arcs.flatMap((a) => a.chapitres.map((c) => ({ id: c.id, texte: libelle_chapitre(etats().get(c.id)?.numero ?? 0, c.titre, z.langue()) }))),
+    props
+      .monde()
+      .arcs.flatMap((a) =>
+        a.chapitres.map((c) => ({ id: c.id, texte: libelle_chapitre(etats().get(c.id)?.numero ?? 0, c.titre, z.langue()) })),
+      ),
   );
   const etoiles = () => [...props.monde().etoiles].sort((a, b) => a.rang - b.rang);
   const poser = async (cle: string, chapitre: Id | null) => {

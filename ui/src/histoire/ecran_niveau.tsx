@@ -141,10 +141,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                         onDragStart={(e) => e.dataTransfer?.setData(TYPE_IDEE, i.idee.id)}
                       >
                         <p class="hi-idee-texte">{i.idee.texte}</p>
-                        <p class="detail">
-                          {i.ou}
-                          <Show when={i.fiche}>{(f) => <> · {f()}</>}</Show>
-                        </p>
+                        <Show when={i.fiche}>{(f) => <p class="detail">{f()}</p>}</Show>
                         <Placement
                           m={props.m}
                           idee={i.idee.id}
@@ -307,8 +304,7 @@ function Marque(props: { m: Id; page: Page; prendre: (r: Reponse<Page>) => boole
   return (
     <fieldset class="hi-marque">
       <legend>
-        {z.t('niveau.etat')}{' '}
-        <Show when={props.page.etat}>{(e) => <strong>{z.t(cle_etat(e()))}</strong>}</Show>{' '}
+        {z.t('niveau.etat')} <Show when={props.page.etat}>{(e) => <strong>{z.t(cle_etat(e()))}</strong>}</Show>{' '}
         <span class="detail">{z.t(props.page.marque !== null ? 'niveau.a_la_main' : 'niveau.d_apres')}</span>
       </legend>
       <For each={MARQUES}>

@@ -1,16 +1,37 @@
 // The timeline editor: one tree of parts, arcs and chapters. Every move (a drag, ↑/↓ on a handle,
 // "Monter"/"Descendre", a parent chosen in a selector) sends one move and draws the map the server
 // answers; removals wait for the author's confirmation.
-import { createEffect, createMemo, createSignal, For, Show, type JSX } from 'solid-js';
-import { ajouter_arc, ajouter_chapitre, ajouter_partie, deplacer, retirer_niveau, type Arc, type Deplacement, type Monde, type Place } from '../api/histoire';
+import { createEffect, createMemo, createSelector, createSignal, For, Show, type JSX } from 'solid-js';
+import {
+  ajouter_arc,
+  ajouter_chapitre,
+  ajouter_partie,
+  deplacer,
+  retirer_niveau,
+  type Arc,
+  type Deplacement,
+  type Monde,
+  type Place,
+} from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
-import { arcs_de, deplacement_depuis_depot, deplacement_voisin, etats_chapitres, haut, libelle_chapitre, titre_chapitre } from './carte';
+import {
+  arcs_de,
+  deplacement_depuis_depot,
+  deplacement_voisin,
+  etats_chapitres,
+  haut,
+  libelle_chapitre,
+  portees,
+  titre_chapitre,
+  type Portees,
+} from './carte';
 import { AvecMonde, ConfirmerRetrait, ErreurEcriture } from './composants';
 import { route_niveau } from './ecran_niveau';
 import { charger_monde, type EtatMonde } from './etat';
 
+type Choix = { id: Id; texte: string };
 const TYPE_ELEMENT = 'application/x-zarn-element';
 const cle = (p: Place) => `${p.niveau}-${p.id}`;
 
@@ -29,18 +50,35 @@ export default function EcranPlan(props: { route: RouteDe<'Plan'> }) {
 interface Outils {
   m: Id;
   monde: () => Monde;
+  portees: () => Portees;
+  etats: () => ReturnType<typeof etats_chapitres>;
+  // The choices of the parent selectors, shared by every row.
+  choix_parties: () => Choix[];
+  choix_arcs: () => Choix[];
   replie: (p: Place) => boolean;
   basculer: (p: Place) => void;
   bouger: (d: Deplacement | null) => void;
   retirer: (p: Place, nom: string) => void;
   ajouter: (f: () => ReturnType<typeof ajouter_partie>) => void;
-  glisse: () => Place | null;
   glisser: (p: Place | null) => void;
+  survole: (cle: string) => 'avant' | 'apres' | null;
+}
+
+// A longer outline opens with its arcs folded but the pawn's: thousands of rows are no timeline
+// to read, and "Tout déplier" is one click away.
+const PLIER_AU_DELA = 300;
+
+function plies_au_depart(m: Monde): Set<string> {
+  if (m.chapitres.length <= PLIER_AU_DELA) return new Set();
+  const pion = m.arcs.find((a) => a.chapitres.some((c) => c.id === m.courant));
+  return new Set(m.arcs.filter((a) => a !== pion).map((a) => `arc-${a.id}`));
 }
 
 function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   const z = utiliser_zarn();
-  const [replies, poser_replies] = createSignal<ReadonlySet<string>>(new Set());
+  const [replies, poser_replies] = createSignal<ReadonlySet<string>>(plies_au_depart(props.monde()));
+  const [survol, poser_survol] = createSignal<{ cle: string; apres: boolean } | null>(null);
+  const survole = createSelector(() => survol()?.cle);
   const [a_retirer, poser_retrait] = createSignal<{ place: Place; nom: string } | null>(null);
   const [glisse, glisser] = createSignal<Place | null>(null);
   let racine!: HTMLDivElement;
@@ -50,9 +88,15 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
       apres?.();
     }
   };
+  const index = createMemo(() => portees(props.monde()));
+  const etats = createMemo(() => etats_chapitres(props.monde()));
   const outils: Outils = {
     m: props.m,
     monde: props.monde,
+    portees: index,
+    etats,
+    choix_parties: createMemo(() => props.monde().parties.map((p) => ({ id: p.id, texte: p.titre }))),
+    choix_arcs: createMemo(() => props.monde().arcs.map((a) => ({ id: a.id, texte: a.titre }))),
     replie: (p) => replies().has(cle(p)),
     basculer: (p) => {
       const s = new Set(replies());
@@ -68,14 +112,29 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
         () => deplacer(props.m, d),
         () => {
           const ligne = racine.querySelector<HTMLElement>(`[data-ligne="${cle(d.quoi)}"]`);
-          (ligne?.querySelector<HTMLElement>(`[data-action="${avant ?? 'poignee'}"]:not(:disabled)`) ?? ligne?.querySelector<HTMLElement>('[data-action="poignee"]'))?.focus();
+          (
+            ligne?.querySelector<HTMLElement>(`[data-action="${avant ?? 'poignee'}"]:not(:disabled)`) ??
+            ligne?.querySelector<HTMLElement>('[data-action="poignee"]')
+          )?.focus();
         },
       );
     },
     retirer: (place, nom) => poser_retrait({ place, nom }),
     ajouter: (f) => void envoyer(f),
-    glisse,
     glisser,
+    survole: (c) => (survole(c) ? (survol()!.apres ? 'apres' : 'avant') : null),
+  };
+  // One set of drag handlers for every row: a drop on a row's upper half puts the dragged element
+  // before it, on its lower half after it.
+  const depot = (e: DragEvent) => {
+    const g = glisse();
+    const ligne = e.target instanceof Element ? e.target.closest<HTMLElement>('[data-ligne]') : null;
+    if (!g || !ligne || !e.dataTransfer?.types.includes(TYPE_ELEMENT)) return null;
+    const [niveau, id] = ligne.dataset.ligne!.split('-') as [Place['niveau'], Id];
+    const r = ligne.getBoundingClientRect();
+    const apres = e.clientY > r.top + r.height / 2;
+    const d = deplacement_depuis_depot(props.monde(), g, { niveau, id }, apres, index());
+    return d && { d, cle: ligne.dataset.ligne!, apres };
   };
   const tout = (plier: boolean) => {
     if (!plier) return poser_replies(new Set<string>());
@@ -85,10 +144,16 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   return (
     <>
       <div class="actions hi-plan-actions">
-        <button type="button" onClick={() => outils.ajouter(() => ajouter_partie(props.m, z.t('plan.nom.partie', { n: props.monde().parties.length + 1 })))}>
+        <button
+          type="button"
+          onClick={() => outils.ajouter(() => ajouter_partie(props.m, z.t('plan.nom.partie', { n: props.monde().parties.length + 1 })))}
+        >
           {z.t('plan.ajouter_partie')}
         </button>
-        <button type="button" onClick={() => outils.ajouter(() => ajouter_arc(props.m, null, z.t('plan.nom.arc', { n: props.monde().arcs.length + 1 })))}>
+        <button
+          type="button"
+          onClick={() => outils.ajouter(() => ajouter_arc(props.m, null, z.t('plan.nom.arc', { n: props.monde().arcs.length + 1 })))}
+        >
           {z.t('plan.ajouter_arc')}
         </button>
         <button type="button" class="discret" onClick={() => tout(false)}>
@@ -103,11 +168,37 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
       </div>
       <p class="detail">{z.t('plan.aide')}</p>
       <ErreurEcriture message={props.etat.erreur()} />
-      <div class="hi-arbre" ref={racine}>
+      <div
+        class="hi-arbre"
+        ref={racine}
+        onDragOver={(e) => {
+          const x = depot(e);
+          if (!x) return poser_survol(null);
+          e.preventDefault();
+          poser_survol({ cle: x.cle, apres: x.apres });
+        }}
+        onDragLeave={(e) => {
+          if (!(e.relatedTarget instanceof Node && racine.contains(e.relatedTarget))) poser_survol(null);
+        }}
+        onDrop={(e) => {
+          const x = depot(e);
+          poser_survol(null);
+          glisser(null);
+          if (!x) return;
+          e.preventDefault();
+          outils.bouger(x.d);
+        }}
+      >
         <Show when={props.monde().parties.length + props.monde().arcs.length > 0} fallback={<p class="detail">{z.t('monde.vide')}</p>}>
           <ul class="hi-arbre-liste" role="list">
             <For each={haut(props.monde())}>
-              {(h) => (h.niveau === 'partie' ? <LignePartie o={outils} id={h.partie.id} titre={h.partie.titre} /> : <LigneArc o={outils} arc={h.arc} />)}
+              {(h) =>
+                h.niveau === 'partie' ? (
+                  <LignePartie o={outils} id={h.partie.id} titre={h.partie.titre} />
+                ) : (
+                  <LigneArc o={outils} arc={h.arc} />
+                )
+              }
             </For>
           </ul>
         </Show>
@@ -145,7 +236,9 @@ function LignePartie(props: { o: Outils; id: Id; titre: string }) {
         <button
           type="button"
           class="discret hi-ajout"
-          onClick={() => props.o.ajouter(() => ajouter_arc(props.o.m, props.id, z.t('plan.nom.arc', { n: props.o.monde().arcs.length + 1 })))}
+          onClick={() =>
+            props.o.ajouter(() => ajouter_arc(props.o.m, props.id, z.t('plan.nom.arc', { n: props.o.monde().arcs.length + 1 })))
+          }
         >
           {z.t('plan.ajouter_arc_partie')}
         </button>
@@ -157,8 +250,7 @@ function LignePartie(props: { o: Outils; id: Id; titre: string }) {
 function LigneArc(props: { o: Outils; arc: Arc }) {
   const z = utiliser_zarn();
   const place = (): Place => ({ niveau: 'arc', id: props.arc.id });
-  const etats = createMemo(() => etats_chapitres(props.o.monde()));
-  const parties = () => props.o.monde().parties.map((p) => ({ id: p.id, texte: p.titre }));
+  const etats = props.o.etats;
   return (
     <li class="hi-branche hi-branche-arc">
       <Ligne o={props.o} place={place()} nom={props.arc.titre} pliable>
@@ -166,8 +258,14 @@ function LigneArc(props: { o: Outils; arc: Arc }) {
           etiquette={z.t('plan.dans_partie')}
           valeur={props.arc.partie_id ?? ''}
           vide={z.t('plan.sans_partie')}
-          choix={parties}
-          choisir={(v) => props.o.bouger({ quoi: place(), dans: v === '' ? null : { niveau: 'partie', id: v }, index: v === '' ? haut(props.o.monde()).length : arcs_de(props.o.monde(), v).length })}
+          choix={props.o.choix_parties}
+          choisir={(v) =>
+            props.o.bouger({
+              quoi: place(),
+              dans: v === '' ? null : { niveau: 'partie', id: v },
+              index: v === '' ? haut(props.o.monde()).length : arcs_de(props.o.monde(), v).length,
+            })
+          }
         />
       </Ligne>
       <Show when={!props.o.replie(place())}>
@@ -175,14 +273,13 @@ function LigneArc(props: { o: Outils; arc: Arc }) {
           <For each={props.arc.chapitres}>
             {(c) => {
               const cplace: Place = { niveau: 'chapitre', id: c.id };
-              const arcs = () => props.o.monde().arcs.map((a) => ({ id: a.id, texte: a.titre }));
               return (
                 <li class="hi-branche hi-branche-chapitre">
                   <Ligne o={props.o} place={cplace} nom={libelle_chapitre(etats().get(c.id)?.numero ?? 0, c.titre, z.langue())}>
                     <Selecteur
                       etiquette={z.t('plan.dans_arc')}
                       valeur={props.arc.id}
-                      choix={arcs}
+                      choix={props.o.choix_arcs}
                       choisir={(v) => {
                         const cible = props.o.monde().arcs.find((a) => a.id === v);
                         if (cible) props.o.bouger({ quoi: cplace, dans: { niveau: 'arc', id: v }, index: cible.chapitres.length });
@@ -197,7 +294,9 @@ function LigneArc(props: { o: Outils; arc: Arc }) {
         <button
           type="button"
           class="discret hi-ajout"
-          onClick={() => props.o.ajouter(() => ajouter_chapitre(props.o.m, props.arc.id, titre_chapitre(props.o.monde(), props.arc.id, '', z.langue())))}
+          onClick={() =>
+            props.o.ajouter(() => ajouter_chapitre(props.o.m, props.arc.id, titre_chapitre(props.o.monde(), props.arc.id, '', z.langue())))
+          }
         >
           {z.t('plan.ajouter_chapitre')}
         </button>
@@ -206,38 +305,16 @@ function LigneArc(props: { o: Outils; arc: Arc }) {
   );
 }
 
-// One row: handle, name, fold toggle, the moves, "Ouvrir" and "Retirer". A drop on its upper half
-// puts the dragged element before it, on its lower half after it.
+// One row: handle, name, fold toggle, the moves, "Ouvrir" and "Retirer".
 function Ligne(props: { o: Outils; place: Place; nom: string; pliable?: boolean; children: JSX.Element }) {
   const z = utiliser_zarn();
-  const [survol, poser_survol] = createSignal<'avant' | 'apres' | null>(null);
-  const haut_bas = (sens: -1 | 1) => deplacement_voisin(props.o.monde(), props.place, sens);
-  const moitie = (e: DragEvent) => {
-    const r = (e.currentTarget as HTMLElement).getBoundingClientRect();
-    return e.clientY > r.top + r.height / 2;
-  };
+  const haut_bas = (sens: -1 | 1) => deplacement_voisin(props.o.monde(), props.place, sens, props.o.portees());
   return (
     <div
       class="hi-ligne"
-      classList={{ 'hi-avant': survol() === 'avant', 'hi-apres': survol() === 'apres' }}
+      classList={{ 'hi-avant': props.o.survole(cle(props.place)) === 'avant', 'hi-apres': props.o.survole(cle(props.place)) === 'apres' }}
       data-ligne={cle(props.place)}
       data-niveau={props.place.niveau}
-      onDragOver={(e) => {
-        const g = props.o.glisse();
-        if (!g || !e.dataTransfer?.types.includes(TYPE_ELEMENT)) return;
-        if (!deplacement_depuis_depot(props.o.monde(), g, props.place, moitie(e))) return;
-        e.preventDefault();
-        poser_survol(moitie(e) ? 'apres' : 'avant');
-      }}
-      onDragLeave={() => poser_survol(null)}
-      onDrop={(e) => {
-        poser_survol(null);
-        const g = props.o.glisse();
-        if (!g) return;
-        e.preventDefault();
-        props.o.glisser(null);
-        props.o.bouger(deplacement_depuis_depot(props.o.monde(), g, props.place, moitie(e)));
-      }}
     >
       <button
         type="button"
@@ -293,7 +370,7 @@ function Ligne(props: { o: Outils; place: Place; nom: string; pliable?: boolean;
 
 // A parent selector. Its list is drawn when it is first reached (focus or pointer): a long
 // story's timeline would otherwise hold one full list of arcs per chapter.
-function Selecteur(props: { etiquette: string; valeur: Id; vide?: string; choix: () => Array<{ id: Id; texte: string }>; choisir: (v: Id) => void }) {
+function Selecteur(props: { etiquette: string; valeur: Id; vide?: string; choix: () => Choix[]; choisir: (v: Id) => void }) {
   const [actif, activer] = createSignal(false);
   const liste = createMemo(() => (actif() ? props.choix() : props.choix().filter((c) => c.id === props.valeur)));
   let choix!: HTMLSelectElement;
@@ -308,7 +385,7 @@ function Selecteur(props: { etiquette: string; valeur: Id; vide?: string; choix:
       <select
         ref={choix}
         title={props.etiquette}
-        onFocus={() => activer(true)}
+        onFocusIn={() => activer(true)}
         onPointerDown={() => activer(true)}
         onChange={(e) => {
           if (e.currentTarget.value !== props.valeur) props.choisir(e.currentTarget.value);
