@@ -11,25 +11,8 @@ remplir="${REMPLIR:-$racine/build/bench/remplir_histoire}"
 [ -x "$zarn" ] || { echo "zarn introuvable : $zarn (construire d'abord)" >&2; exit 1; }
 [ -x "$remplir" ] || { echo "remplir_histoire introuvable : $remplir (construire la cible remplir_histoire)" >&2; exit 1; }
 
-donnees="$(mktemp -d)"
-pid=""
-finir() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$donnees"
-}
-trap finir EXIT
-
+. "$racine/ui/outils/zarn_sans_fenetre.sh"
 manga="$("$remplir" "$donnees")"
-ZARN_DONNEES="$donnees" ZARN_PORT=0 ZARN_SANS_FENETRE=1 ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
-  "$zarn" >"$donnees/sortie.txt" 2>&1 &
-pid=$!
-adresse=""
-for _ in $(seq 200); do
-  adresse="$(sed -n 's/^Ouvre Zarn dans le navigateur : //p' "$donnees/sortie.txt" | head -1)"
-  [ -n "$adresse" ] && break
-  kill -0 "$pid" 2>/dev/null || { cat "$donnees/sortie.txt" >&2; exit 1; }
-  sleep 0.05
-done
-[ -n "$adresse" ] || { echo "zarn n'a pas donné son adresse" >&2; exit 1; }
+demarrer_zarn "$zarn"
 cd "$racine/ui"
-${MESUREUR:-node outils/rendu_histoire.mjs} "$adresse" "$manga" "${MESURES:-5}"
+node outils/rendu_histoire.mjs "$adresse" "$manga" "${MESURES:-5}"

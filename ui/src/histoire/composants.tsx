@@ -1,39 +1,11 @@
 // Pieces shared by the story screens: the load states of the map, the error area of a refused
-// write, and the confirmation before a removal.
-import { Match, Show, Switch, type JSX } from 'solid-js';
-import type { ErreurApi } from '../api/client';
+// write, the confirmation before a removal and the drop targets.
+import { createSignal, Show, type JSX } from 'solid-js';
 import type { Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
-import { Introuvable } from '../coquille/introuvable';
+import { Chargement } from '../coquille/chargement';
 import type { EtatMonde } from './etat';
-
-export function Chargement(props: { erreur: ErreurApi | undefined; recharger: () => void; children: JSX.Element; pret: boolean }) {
-  const z = utiliser_zarn();
-  return (
-    <Switch>
-      <Match when={props.pret}>{props.children}</Match>
-      <Match when={props.erreur?.code === 'introuvable'}>
-        <Introuvable />
-      </Match>
-      <Match when={props.erreur}>
-        {(e) => (
-          <div>
-            <p class="erreur" role="alert">
-              {e().message}
-            </p>
-            <button type="button" class="discret" onClick={() => props.recharger()}>
-              {z.t('commun.reessayer')}
-            </button>
-          </div>
-        )}
-      </Match>
-      <Match when={true}>
-        <p class="ecran-attente">{z.t('commun.chargement')}</p>
-      </Match>
-    </Switch>
-  );
-}
 
 // The screen once the map is read.
 export function AvecMonde(props: { etat: EtatMonde; children: (m: () => Monde) => JSX.Element }) {
@@ -74,5 +46,32 @@ export function ConfirmerRetrait(props: { nom: string; confirmer: () => void; fe
         </button>
       </div>
     </Dialogue>
+  );
+}
+
+// A list item that takes a drop of one kind of dragged thing (its data type), and shows it while
+// something of that kind is over it.
+export function CibleDepot(props: { type: string; depot: (valeur: string) => void; children: JSX.Element; chapitre?: string }) {
+  const [survol, poser_survol] = createSignal(false);
+  return (
+    <li
+      classList={{ 'hi-survol': survol() }}
+      data-chapitre={props.chapitre}
+      onDragOver={(e) => {
+        if (!e.dataTransfer?.types.includes(props.type)) return;
+        e.preventDefault();
+        poser_survol(true);
+      }}
+      onDragLeave={() => poser_survol(false)}
+      onDrop={(e) => {
+        poser_survol(false);
+        const v = e.dataTransfer?.getData(props.type);
+        if (!v) return;
+        e.preventDefault();
+        props.depot(v);
+      }}
+    >
+      {props.children}
+    </li>
   );
 }

@@ -1,12 +1,12 @@
 // The seven structure steps: each one's state, and the chapter it plays on, chosen in its list
 // or by dragging the step onto a chapter.
-import { createMemo, createSignal, For, Show } from 'solid-js';
+import { createMemo, For, Show } from 'solid-js';
 import { poser_etoile, type Etoile, type Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { cle_etat_etoile, cle_titre_etape, etats_chapitres, libelle_chapitre } from './carte';
-import { AvecMonde, ErreurEcriture } from './composants';
+import { AvecMonde, CibleDepot, ErreurEcriture } from './composants';
 import { charger_monde, type EtatMonde } from './etat';
 
 const TYPE_ETAPE = 'application/x-zarn-etape';
@@ -100,27 +100,10 @@ function Etape(props: { etoile: Etoile; chapitres: Array<{ id: Id; texte: string
 
 function CibleEtape(props: { id: Id; texte: string; etapes: Etoile[]; poser: (cle: string, c: Id) => void }) {
   const z = utiliser_zarn();
-  const [survol, poser_survol] = createSignal(false);
   return (
-    <li
-      classList={{ 'hi-survol': survol() }}
-      data-chapitre={props.id}
-      onDragOver={(e) => {
-        if (!e.dataTransfer?.types.includes(TYPE_ETAPE)) return;
-        e.preventDefault();
-        poser_survol(true);
-      }}
-      onDragLeave={() => poser_survol(false)}
-      onDrop={(e) => {
-        poser_survol(false);
-        const cle = e.dataTransfer?.getData(TYPE_ETAPE);
-        if (!cle) return;
-        e.preventDefault();
-        props.poser(cle, props.id);
-      }}
-    >
+    <CibleDepot type={TYPE_ETAPE} chapitre={props.id} depot={(cle) => props.poser(cle, props.id)}>
       {props.texte}
       <For each={props.etapes}>{(e) => <span class="hi-etape-pastille">{z.t(cle_titre_etape(e.cle))}</span>}</For>
-    </li>
+    </CibleDepot>
   );
 }

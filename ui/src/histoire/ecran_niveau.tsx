@@ -21,7 +21,8 @@ import type { RouteDe } from '../ecrans';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
-import { Chargement, ErreurEcriture } from './composants';
+import { Chargement } from '../coquille/chargement';
+import { CibleDepot, ErreurEcriture } from './composants';
 import { Placement } from './placement';
 
 export default function EcranNiveau(props: { route: RouteDe<'Niveau'> }) {
@@ -116,7 +117,8 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                 <ol class="hi-liste hi-cibles">
                   <For each={p().chapitres}>
                     {(c) => (
-                      <CibleIdee
+                      <CibleDepot
+                        type={TYPE_IDEE}
                         depot={async (idee) => {
                           const r = await placer_idee(props.m, idee, c.place);
                           if (!r.ok) return poser_erreur(r.erreur.message);
@@ -125,7 +127,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                         }}
                       >
                         <a href={ecrire_route(route_niveau(props.m, c.place))}>{libelle_repere(c, z.t)}</a>
-                      </CibleIdee>
+                      </CibleDepot>
                     )}
                   </For>
                 </ol>
@@ -215,31 +217,6 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
 
 const libelle_repere = (r: Repere, t: (cle: string, v?: Record<string, string | number>) => string) =>
   r.numero !== null ? t('monde.chapitre_n', { n: r.numero, titre: r.titre }) : r.titre;
-
-// A chapter of the list onto which an idea is dropped to refine its place.
-function CibleIdee(props: { depot: (idee: Id) => void; children: JSX.Element }) {
-  const [survol, poser_survol] = createSignal(false);
-  return (
-    <li
-      classList={{ 'hi-survol': survol() }}
-      onDragOver={(e) => {
-        if (!e.dataTransfer?.types.includes(TYPE_IDEE)) return;
-        e.preventDefault();
-        poser_survol(true);
-      }}
-      onDragLeave={() => poser_survol(false)}
-      onDrop={(e) => {
-        poser_survol(false);
-        const id = e.dataTransfer?.getData(TYPE_IDEE);
-        if (!id) return;
-        e.preventDefault();
-        props.depot(id);
-      }}
-    >
-      {props.children}
-    </li>
-  );
-}
 
 function Resume(props: { m: Id; page: Page; prendre: (r: Reponse<Page>) => boolean }) {
   const z = utiliser_zarn();
