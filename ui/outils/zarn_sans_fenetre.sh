@@ -10,6 +10,8 @@ trap finir EXIT
 
 # demarrer_zarn <binaire>
 demarrer_zarn() {
+  # The file exists before the first read, whenever the background start opens it.
+  : >"$donnees/sortie.txt"
   ZARN_DONNEES="$donnees" ZARN_PORT=0 ZARN_SANS_FENETRE=1 ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
     "$1" >"$donnees/sortie.txt" 2>&1 &
   pid=$!
