@@ -1,7 +1,9 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/agent/routes.hpp"
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
+#include "serveur/bord/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
@@ -37,6 +39,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_parcours,
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
+    inscrire_routes_bord,
+    inscrire_routes_agent,
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
 import { ecran_de } from './ecrans';
-import type { Id, Route } from './routes';
+import type { Id, NomRoute, Route } from './routes';
 
 export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
 
@@ -28,14 +28,22 @@ export function sections_projet(m: Id): Route[] {
   return toutes.filter(est_bati);
 }
 
-// Where "← Retour" leads: the project's first screen, then the project list; never to a screen
-// that does not exist yet.
+// A screen of one element leads back to the screen of its kind.
+const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
+  Portrait: 'Personnages',
+  HistoireFocus: 'Histoire',
+  Etoiles: 'Histoire',
+  Plan: 'Histoire',
+  Niveau: 'Histoire',
+};
+
+// Where "← Retour" leads: the screen of its kind, the project's first screen, then the project
+// list; never to a screen that does not exist yet.
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
-  // The story screens lead back to the story page.
-  if ((r.nom === 'HistoireFocus' || r.nom === 'Etoiles' || r.nom === 'Plan' || r.nom === 'Niveau') && ecran_de('Histoire'))
-    return { nom: 'Histoire', m: r.m };
   if ('m' in r && r.m !== undefined) {
+    const dessus = PARENTS[r.nom];
+    if (dessus && ecran_de(dessus)) return { nom: dessus, m: r.m } as Route;
     const entree = entree_projet(r.m);
     if (entree.nom !== r.nom) return entree;
   }

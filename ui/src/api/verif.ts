@@ -13,6 +13,12 @@ export const rien: Verif<null> = (v) => (v === null ? null : ECHEC);
 // A JSON integer id, kept as its decimal text (the routes and paths carry ids as text).
 export const id: Verif<string> = (v) => (typeof v === 'number' && Number.isInteger(v) ? BigInt(v).toString() : ECHEC);
 
+// One of a fixed set of texts.
+export const parmi =
+  <T extends string>(valeurs: readonly T[]): Verif<T> =>
+  (v) =>
+    typeof v === 'string' && (valeurs as readonly string[]).includes(v) ? (v as T) : ECHEC;
+
 export function nul_ou<T>(f: Verif<T>): Verif<T | null> {
   return (v) => (v === null ? null : f(v));
 }

@@ -1,7 +1,7 @@
 // Pieces shared by the campaign screens: the progress bar and the load states.
 import type { JSX } from 'solid-js';
 import type { Campagne } from '../api/campagne';
-import { Chargement } from '../coquille/chargement';
+import { AvecLecture } from '../coquille/lecture';
 import type { EtatEcran } from './etat';
 
 export function Barre(props: { valeur: number; max: number; pourcent: number; nom: string }) {
@@ -21,13 +21,9 @@ export function Barre(props: { valeur: number; max: number; pourcent: number; no
 
 // The screen once the state is read; its loading, its refusal (with a retry) and a gone project.
 export function AvecCampagne(props: { etat: EtatEcran; children: (c: () => Campagne) => JSX.Element }) {
-  const erreur = () => {
-    const r = props.etat.lu();
-    return r && !r.ok ? r.erreur : undefined;
-  };
   return (
-    <Chargement pret={props.etat.campagne() !== undefined} erreur={erreur()} recharger={() => props.etat.recharger()}>
-      {props.children(() => props.etat.campagne()!)}
-    </Chargement>
+    <AvecLecture lu={props.etat.lu} recharger={props.etat.recharger}>
+      {props.children}
+    </AvecLecture>
   );
 }

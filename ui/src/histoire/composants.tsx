@@ -4,15 +4,19 @@ import { createSignal, Show, type JSX } from 'solid-js';
 import type { Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
-import { Chargement } from '../coquille/chargement';
+import { AvecLecture } from '../coquille/lecture';
 import type { EtatMonde } from './etat';
 
-// The screen once the map is read.
+// The screen once the map is read (the map shown, kept across writes).
 export function AvecMonde(props: { etat: EtatMonde; children: (m: () => Monde) => JSX.Element }) {
+  const lu = () => {
+    const m = props.etat.monde();
+    return m ? { ok: true as const, valeur: m } : props.etat.lu();
+  };
   return (
-    <Chargement erreur={props.etat.erreur_lecture()} recharger={props.etat.recharger} pret={props.etat.monde() !== undefined}>
-      {props.children(() => props.etat.monde()!)}
-    </Chargement>
+    <AvecLecture lu={lu} recharger={props.etat.recharger}>
+      {props.children}
+    </AvecLecture>
   );
 }
 

@@ -21,7 +21,7 @@ import type { RouteDe } from '../ecrans';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
-import { Chargement } from '../coquille/chargement';
+import { AvecLecture } from '../coquille/lecture';
 import { CibleDepot, ErreurEcriture } from './composants';
 import { Placement } from './placement';
 
@@ -60,22 +60,13 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
     () => monde_voulu() && props.m,
     (m) => lire_monde(m),
   );
-  const page = () => {
-    const r = lu();
-    return r?.ok ? r.valeur : undefined;
-  };
-  const erreur_lecture = () => {
-    const r = lu();
-    return r && !r.ok ? r.erreur : undefined;
-  };
   const Titre = (p: { children: JSX.Element }) =>
     props.dans_chemin ? <h2 class="hi-niveau-nom">{p.children}</h2> : <h1 class="hi-niveau-nom">{p.children}</h1>;
 
   return (
     <article class="hi-page" classList={{ boite: props.dans_chemin }} aria-labelledby="niveau-nom">
-      <Chargement erreur={erreur_lecture()} recharger={() => void refetch()} pret={page() !== undefined}>
-        {(() => {
-          const p = () => page()!;
+      <AvecLecture lu={lu} recharger={() => void refetch()}>
+        {(p) => {
           const genre = () => p().place.niveau;
           return (
             <>
@@ -209,8 +200,8 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
               </nav>
             </>
           );
-        })()}
-      </Chargement>
+        }}
+      </AvecLecture>
     </article>
   );
 }

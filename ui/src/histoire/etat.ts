@@ -3,15 +3,15 @@
 // did not change keep their nodes (a long story redraws only what moved). Plain records, not a
 // store: the path reads every chapter of a long story on each draw.
 import { createResource, createSignal, type Accessor } from 'solid-js';
-import type { ErreurApi, Reponse } from '../api/client';
+import type { Reponse } from '../api/client';
 import { lire_monde, type Arc, type Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 
 export interface EtatMonde {
   monde: Accessor<Monde | undefined>;
-  // A failed first read.
-  erreur_lecture: Accessor<ErreurApi | undefined>;
+  // The first read's reply.
+  lu: Accessor<Reponse<Monde> | undefined>;
   // The last refused write's sentence, cleared by the next success.
   erreur: Accessor<string | null>;
   // Takes a write's reply: the map shown is replaced, or the refusal is shown and the map stays.
@@ -68,10 +68,7 @@ export function charger_monde(m: Accessor<Id>): EtatMonde {
   });
   return {
     monde,
-    erreur_lecture: () => {
-      const r = lu();
-      return r && !r.ok ? r.erreur : undefined;
-    },
+    lu,
     erreur,
     prendre: (r) => {
       if (!r.ok) {

@@ -1,19 +1,27 @@
 import { Match, Switch, type JSX } from 'solid-js';
-import type { ErreurApi } from '../api/client';
+import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { Introuvable } from './introuvable';
 
-// A screen's first read: its content once ready, a gone element, a refusal with a retry, or the
-// wait.
-export function Chargement(props: { pret: boolean; erreur: ErreurApi | undefined; recharger: () => void; children: JSX.Element }) {
+// A screen once its first read has answered: the value, a gone element, a refusal with a retry,
+// or the wait.
+export function AvecLecture<T>(props: { lu: () => Reponse<T> | undefined; recharger: () => void; children: (v: () => T) => JSX.Element }) {
   const z = utiliser_zarn();
+  const valeur = () => {
+    const r = props.lu();
+    return r?.ok ? r.valeur : undefined;
+  };
+  const erreur = () => {
+    const r = props.lu();
+    return r && !r.ok ? r.erreur : undefined;
+  };
   return (
     <Switch>
-      <Match when={props.pret}>{props.children}</Match>
-      <Match when={props.erreur?.code === 'introuvable'}>
+      <Match when={valeur()}>{(v) => props.children(v)}</Match>
+      <Match when={erreur()?.code === 'introuvable'}>
         <Introuvable />
       </Match>
-      <Match when={props.erreur}>
+      <Match when={erreur()}>
         {(e) => (
           <div>
             <p class="erreur" role="alert">
