@@ -1,5 +1,5 @@
-// Pieces shared by the story screens: the load states of the map, the error area of a refused
-// write, the confirmation before a removal and the drop targets.
+// Pieces shared by the story screens: the load states of the map, the confirmation before a
+// removal and the drop targets.
 import { createSignal, Show, type JSX } from 'solid-js';
 import type { Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
@@ -17,21 +17,6 @@ export function AvecMonde(props: { etat: EtatMonde; children: (m: () => Monde) =
     <AvecLecture lu={lu} recharger={props.etat.recharger}>
       {props.children}
     </AvecLecture>
-  );
-}
-
-// The refused write's sentence, where the screen shows its errors.
-export function ErreurEcriture(props: { message: string | null }) {
-  return (
-    <div class="hi-erreur" aria-live="assertive">
-      <Show when={props.message}>
-        {(m) => (
-          <p class="erreur" role="alert">
-            {m()}
-          </p>
-        )}
-      </Show>
-    </div>
   );
 }
 

@@ -6,11 +6,12 @@ import { createEffect, createMemo, createSignal, For, on, Show } from 'solid-js'
 import { ajouter_chapitre, type Arc, type EtatDuChapitre, type Monde } from '../api/histoire';
 import EcranCampagne from '../campagne/ecran_histoire';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../personnages/champs';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { chapo, cle_etat, est_vide, etats_chapitres, groupes, titre_chapitre } from './carte';
-import { AvecMonde, ErreurEcriture } from './composants';
+import { AvecMonde } from './composants';
 import { charger_monde, type EtatMonde } from './etat';
 import { PageNiveau } from './ecran_niveau';
 
@@ -161,7 +162,7 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
           {z.t('monde.etapes_compte', etoiles())}
         </p>
       </Show>
-      <ErreurEcriture message={props.etat.erreur()} />
+      <Refus message={props.etat.erreur()} />
       {/* One set of handlers for every level: a long story has thousands. */}
       <div
         class="hi-chemin"

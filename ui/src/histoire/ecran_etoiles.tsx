@@ -3,10 +3,11 @@
 import { createMemo, For, Show } from 'solid-js';
 import { poser_etoile, type Etoile, type Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../personnages/champs';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { cle_etat_etoile, cle_titre_etape, etats_chapitres, libelle_chapitre } from './carte';
-import { AvecMonde, CibleDepot, ErreurEcriture } from './composants';
+import { AvecMonde, CibleDepot } from './composants';
 import { charger_monde, type EtatMonde } from './etat';
 
 const TYPE_ETAPE = 'application/x-zarn-etape';
@@ -40,7 +41,7 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   };
   return (
     <>
-      <ErreurEcriture message={props.etat.erreur()} />
+      <Refus message={props.etat.erreur()} />
       <div class="hi-etoiles-grille">
         <ol class="hi-etapes-liste">
           <For each={etoiles()}>{(e) => <Etape etoile={e} chapitres={chapitres()} poser={poser} />}</For>

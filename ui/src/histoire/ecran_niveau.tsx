@@ -17,12 +17,13 @@ import {
   type Repere,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../personnages/champs';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
 import { AvecLecture } from '../coquille/lecture';
-import { CibleDepot, ErreurEcriture } from './composants';
+import { CibleDepot } from './composants';
 import { Placement } from './placement';
 
 export default function EcranNiveau(props: { route: RouteDe<'Niveau'> }) {
@@ -84,7 +85,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                   </p>
                 )}
               </Show>
-              <ErreurEcriture message={erreur()} />
+              <Refus message={erreur()} />
               <Resume m={props.m} page={p()} prendre={prendre} />
               <Show when={genre() === 'chapitre'}>
                 <Marque m={props.m} page={p()} prendre={prendre} />

@@ -14,6 +14,7 @@ import {
   type Place,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../personnages/champs';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import {
@@ -27,7 +28,7 @@ import {
   titre_chapitre,
   type Portees,
 } from './carte';
-import { AvecMonde, ConfirmerRetrait, ErreurEcriture } from './composants';
+import { AvecMonde, ConfirmerRetrait } from './composants';
 import { route_niveau } from './ecran_niveau';
 import { charger_monde, type EtatMonde } from './etat';
 
@@ -167,7 +168,7 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
         </a>
       </div>
       <p class="detail">{z.t('plan.aide')}</p>
-      <ErreurEcriture message={props.etat.erreur()} />
+      <Refus message={props.etat.erreur()} />
       <div
         class="hi-arbre"
         ref={racine}

@@ -3,6 +3,7 @@
 import { createMemo, createSignal, For, Show } from 'solid-js';
 import { placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../personnages/champs';
 import type { Id } from '../routes';
 import { choix_places, est_vide } from './carte';
 
@@ -101,13 +102,7 @@ export function Placement(props: {
           )}
         </Show>
       </Show>
-      <Show when={erreur()}>
-        {(e) => (
-          <p class="erreur" role="alert">
-            {e()}
-          </p>
-        )}
-      </Show>
+      <Refus message={erreur()} />
     </div>
   );
 }
