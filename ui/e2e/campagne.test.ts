@@ -1,17 +1,9 @@
 // The campaign against the real zarn: the home with its goal, a mission answered and marked, a
 // world that opens, and the structure coach with a fake model server and without any model.
-import { createServer, type IncomingMessage, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-
-async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
-  const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
-  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
-  expect(r.status()).toBe(200);
-  return String(((await r.json()) as { id: number }).id);
-}
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { creer_projet, faux_modele, lier_compte_ia } from './projet';
 
 // The campaign writes the page sends, by route.
 function ecritures(page: Page) {
@@ -205,39 +197,6 @@ describe('campaign', () => {
   });
 });
 
-// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies.
-async function faux_modele(contenu: string): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
-  const demandes: string[] = [];
-  const corps = (q: IncomingMessage) =>
-    new Promise<string>((ok) => {
-      let t = '';
-      q.on('data', (d) => (t += String(d)));
-      q.on('end', () => ok(t));
-    });
-  const serveur: Server = createServer((q, r) => {
-    void corps(q).then((texte) => {
-      const json = (v: unknown) => {
-        r.writeHead(200, { 'content-type': 'application/json' });
-        r.end(JSON.stringify(v));
-      };
-      if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
-      if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: [] });
-      if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
-        demandes.push(texte);
-        return json({ choices: [{ message: { content: contenu } }] });
-      }
-      r.writeHead(404);
-      r.end();
-    });
-  });
-  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
-  return {
-    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
-    demandes,
-    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
-  };
-}
-
 describe('structure coach', () => {
   test('falls back to written prompts and the local gap check without a model', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
@@ -279,10 +238,7 @@ describe('structure coach', () => {
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      // The account is linked the way the browser sign-in does it.
-      const connexion = (await (await page.request.post(`${zarn.base}/api/ia/connexion`)).json()) as { lien_connexion: string };
-      const state = new URL(connexion.lien_connexion).searchParams.get('state');
-      expect((await page.request.get(`${zarn.base}/api/ia/retour?code=essai&state=${state}`)).status()).toBe(200);
+      await lier_compte_ia(page, zarn);
 
       await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
       await page.getByRole('textbox', { name: 'Ta réponse' }).fill('Rin, apprentie forgeronne');

@@ -33,6 +33,10 @@ export const ECRANS: Registre = {
   Niveau: { titre: 'ecran.niveau', module: () => import('./histoire/ecran_niveau') },
   MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
   Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
+  Atelier: { titre: 'ecran.atelier', module: () => import('./atelier/ecran_atelier') },
+  AtelierOutil: { titre: 'ecran.at_outil', module: () => import('./atelier/ecran_outil') },
+  Scenes: { titre: 'ecran.cp_scenes', module: () => import('./scenes/ecran_scenes') },
+  Scene: { titre: 'ecran.cp_scene', module: () => import('./scenes/ecran_scene') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {
