@@ -17,18 +17,18 @@ constexpr std::size_t DECOR_IDEE = 30;
 
 }  // namespace
 
+std::size_t budget_contexte_seance(const std::vector<Idee>& carnet) {
+  std::size_t somme = 0;
+  for (const Idee& i : carnet) somme += utf8::nombre_caracteres(i.texte) + DECOR_IDEE;
+  return std::max(somme < BUDGET_CONTEXTE ? BUDGET_CONTEXTE - somme : 0, PLANCHER_CONTEXTE);
+}
+
 Resultat<std::string> texte_contexte_seance(Connexion& c, std::int64_t manga_id, const std::vector<Fiche>& fiches,
                                             const std::vector<Idee>& carnet) {
   std::string textes;
-  std::size_t somme = 0;
-  for (std::size_t i = 0; i < carnet.size(); ++i) {
-    if (i > 0) textes += '\n';
-    textes += carnet[i].texte;
-    somme += utf8::nombre_caracteres(carnet[i].texte) + DECOR_IDEE;
-  }
+  for (std::size_t i = 0; i < carnet.size(); ++i) textes += (i > 0 ? "\n" : "") + carnet[i].texte;
   const Regard regard = reperer_noms_cites(Regard{}, fiches, textes);
-  const std::size_t budget = std::max(somme < BUDGET_CONTEXTE ? BUDGET_CONTEXTE - somme : 0, PLANCHER_CONTEXTE);
-  return contexte_ecran(c, manga_id, regard, budget);
+  return contexte_ecran(c, manga_id, regard, budget_contexte_seance(carnet));
 }
 
 Resultat<ContexteSeance> charger_contexte_seance(const BasePartagee& base, std::int64_t manga_id,

@@ -27,8 +27,11 @@ struct ContexteSeance {
 Resultat<ContexteSeance> charger_contexte_seance(const BasePartagee& base, std::int64_t manga_id,
                                                  std::int64_t seance_id);
 
-// The project context for the model: 12000 characters less each idea's length plus 30, never
-// under 3000; the sheets the notebook names count as cited.
+// The context's budget: 12000 characters less each idea's length plus 30, never under 3000.
+std::size_t budget_contexte_seance(const std::vector<Idee>& carnet);
+
+// The project context for the model within that budget; the sheets the notebook names count as
+// cited.
 Resultat<std::string> texte_contexte_seance(Connexion& c, std::int64_t manga_id, const std::vector<Fiche>& fiches,
                                             const std::vector<Idee>& carnet);
 
