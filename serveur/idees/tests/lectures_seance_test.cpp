@@ -315,3 +315,14 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
 
 }  // namespace
 }  // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(RouteRecap, TacheOctetPourOctet) {
+  EXPECT_EQ(TACHE_RECAP.size(), 935u);
+  EXPECT_EQ(empreinte_sha256(TACHE_RECAP), "2dfd577ce30e5d6c057e24475b007893febea45dfc7aa9d796853c985446d2ab");
+}
+
+}  // namespace
+}  // namespace zarn::test
