@@ -21,14 +21,7 @@ struct BaseLectures : BaseBord {
   ReponseHttp demander(http::Methode methode, std::string chemin, bool avec_ia = true) const {
     EtatServeur e = etat_serveur();
     if (avec_ia) e.agent = ia;
-    const http::Routeur routeur = routeur_api(e);
-    auto trouve = routeur.trouver(methode, chemin);
-    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
-    http::Requete q;
-    q.methode = methode;
-    q.chemin = std::move(chemin);
-    q.parametres = std::move(trouve.parametres);
-    return (*trouve.gestionnaire)(q);
+    return appeler_sur(e, methode, std::move(chemin));
   }
   ReponseHttp poster(std::string chemin, bool avec_ia = true) const {
     return demander(http::Methode::Post, std::move(chemin), avec_ia);
