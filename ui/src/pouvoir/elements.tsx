@@ -134,7 +134,7 @@ export function Branches(props: Contexte) {
             libelle={b.nom}
             resume={
               <>
-                <strong>{b.nom}</strong> <span class="detail">{z.t('pv.roue.branche', { nom: '', n: compte(b.id) }).trim()}</span>
+                <strong>{b.nom}</strong> <span class="detail">{z.t('pv.branche.techniques', { n: compte(b.id) })}</span>
                 <Show when={b.description}>
                   <p>{b.description}</p>
                 </Show>
