@@ -17,7 +17,14 @@ const api = (page: Page, s: Serveur) => ({
 
 interface Etat {
   vision: { relation: string; role: string; fini: boolean };
-  systemes: Array<{ id: number; nom: string; source: string; acces: string[]; paliers: Array<{ nom: string }>; embleme: { symbole: string; couleur: string } }>;
+  systemes: Array<{
+    id: number;
+    nom: string;
+    source: string;
+    acces: string[];
+    paliers: Array<{ nom: string }>;
+    embleme: { symbole: string; couleur: string };
+  }>;
   rubriques: Array<{ nom: string }>;
   fiches: Array<{ nom: string }>;
   interactions: Array<{ de: number; vers: number; nature: string }>;
@@ -40,15 +47,19 @@ describe('power systems', () => {
     await page.getByRole('radio', { name: 'Plusieurs systèmes' }).check();
     await capturer(page, 'pouvoir', 'vision');
     await page.getByRole('button', { name: 'Suivante →' }).click();
-    await page.getByLabel("Quel rôle joue le pouvoir dans ton histoire ?").fill('Il sépare les clans');
+    await page.getByLabel('Quel rôle joue le pouvoir dans ton histoire ?').fill('Il sépare les clans');
     await page.getByRole('button', { name: 'Suivante →' }).click();
     await page.getByText('Question 3 sur 4').waitFor();
     await page.getByRole('button', { name: 'Passer' }).click();
     await page.getByLabel('De quoi le pouvoir parle-t-il, au fond ?').fill("Le prix de l'héritage");
     await page.getByRole('button', { name: 'Terminer' }).click();
-    await page.getByText('Rôle dans l\'histoire :').waitFor();
+    await page.getByText("Rôle dans l'histoire :").waitFor();
     await page.getByText('Il sépare les clans').waitFor();
-    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).vision).toMatchObject({ relation: 'plusieurs', role: 'Il sépare les clans', fini: true });
+    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).vision).toMatchObject({
+      relation: 'plusieurs',
+      role: 'Il sépare les clans',
+      fini: true,
+    });
 
     // A new system starts on its guided path.
     await page.getByRole('radio', { name: 'Magie' }).check();
@@ -138,7 +149,10 @@ describe('power systems', () => {
     await page.getByRole('link', { name: 'Souffle' }).click();
     const arbre = page.locator('#pv-arbre');
     await arbre.getByLabel('Nouvelle rubrique').fill('Écoles');
-    await arbre.locator('form', { has: page.getByLabel('Nouvelle rubrique') }).getByRole('button', { name: 'Ajouter' }).click();
+    await arbre
+      .locator('form', { has: page.getByLabel('Nouvelle rubrique') })
+      .getByRole('button', { name: 'Ajouter' })
+      .click();
     await arbre.locator('.pv-rubrique strong').getByText('Écoles', { exact: true }).waitFor();
     await arbre.locator('.pv-rubrique').getByRole('button', { name: 'Modifier Écoles' }).click();
     await arbre.locator('.pv-rubrique').getByRole('button', { name: 'En faire une fiche' }).click();
@@ -149,7 +163,11 @@ describe('power systems', () => {
     const libre = await a.get<Etat>(`/mangas/${m}/pouvoir`);
     expect([libre.rubriques.map((r) => r.nom), libre.fiches]).toEqual([['Écoles'], []]);
     await arbre.getByLabel('Nouvelle fiche de pouvoir').first().fill('Souffle du dragon');
-    await arbre.locator('form', { has: page.getByLabel('Nouvelle fiche de pouvoir').first() }).first().getByRole('button', { name: 'Ajouter' }).click();
+    await arbre
+      .locator('form', { has: page.getByLabel('Nouvelle fiche de pouvoir').first() })
+      .first()
+      .getByRole('button', { name: 'Ajouter' })
+      .click();
     await arbre.locator('.pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
     // Dragged into the rubrique.
     await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
@@ -190,7 +208,9 @@ describe('power systems', () => {
     page.on('request', (r) => {
       if (r.method() === 'POST') envois++;
     });
-    await editeur.getByLabel('Importer mon image').setInputFiles({ name: 'lourde.png', mimeType: 'image/png', buffer: Buffer.alloc(307_201) });
+    await editeur
+      .getByLabel('Importer mon image')
+      .setInputFiles({ name: 'lourde.png', mimeType: 'image/png', buffer: Buffer.alloc(307_201) });
     await editeur.getByText('Cette image est trop lourde. Choisis-en une plus petite.').waitFor();
     expect(envois).toBe(0);
 

@@ -16,7 +16,17 @@ export const RELATIONS = ['meme', 'plusieurs', 'distincts', 'pas_encore'] as con
 export const NATURES_INTERACTION = ['contre', 'amplifie', 'incompatible', 'combine', 'nourrit', 'aucune'] as const;
 export type NatureInteraction = (typeof NATURES_INTERACTION)[number];
 export const SORTES_REGLE = ['interdit', 'exception', 'loi'] as const;
-export const SORTES_PROPOSITION = ['limite', 'cout', 'contre', 'technique', 'regle', 'branche', 'palier', 'schema', 'reformulation'] as const;
+export const SORTES_PROPOSITION = [
+  'limite',
+  'cout',
+  'contre',
+  'technique',
+  'regle',
+  'branche',
+  'palier',
+  'schema',
+  'reformulation',
+] as const;
 export const SORTES_CHAMP = ['texte', 'liste', 'jauge', 'image', 'stades', 'nombre', 'choix'] as const;
 export type SorteChamp = (typeof SORTES_CHAMP)[number];
 export const CADRES = ['aucun', 'rond', 'carre', 'losange', 'hexagone', 'bouclier'] as const;
@@ -235,11 +245,11 @@ const racine = (m: Id) => `/mangas/${m}/pouvoir`;
 
 export const lire_pouvoir = (m: Id) => client.lire(racine(m), etat_pouvoir);
 export const enregistrer_vision = (m: Id, v: Vision) => client.envoyer(`${racine(m)}/vision`, v, etat_pouvoir);
-export const creer_systeme = (m: Id, nom: string, nature: Nature) =>
-  client.envoyer(`${racine(m)}/systemes`, { nom, nature }, systeme);
+export const creer_systeme = (m: Id, nom: string, nature: Nature) => client.envoyer(`${racine(m)}/systemes`, { nom, nature }, systeme);
 export const enregistrer_systeme = (m: Id, s: Systeme) => client.envoyer(`${racine(m)}/systemes/${s.id}`, corps_systeme(s), etat_pouvoir);
 export const retirer_systeme = (m: Id, s: Id) => client.envoyer(`${racine(m)}/systemes/${s}/retirer`, undefined, etat_pouvoir);
-export const ecrire_element = (m: Id, s: Id, e: NouvelElement) => client.envoyer(`${racine(m)}/elements`, corps_element(s, e), etat_pouvoir);
+export const ecrire_element = (m: Id, s: Id, e: NouvelElement) =>
+  client.envoyer(`${racine(m)}/elements`, corps_element(s, e), etat_pouvoir);
 export const retirer_element = (m: Id, genre: GenreElement, e: Id) =>
   client.envoyer(`${racine(m)}/elements/retirer`, { genre, id: n(e) }, etat_pouvoir);
 export const poser_interaction = (m: Id, de: Id, vers: Id, nature: NatureInteraction, note: string) =>
@@ -252,4 +262,5 @@ export const operer_libre = (m: Id, op: OpLibre) => client.envoyer(`${racine(m)}
 export const poser_image_fiche = (m: Id, f: Id, image: Blob) => client.televerser(`${racine(m)}/fiches/${f}/image`, image, etat_pouvoir);
 export const retirer_image_fiche = (m: Id, f: Id) => client.envoyer(`${racine(m)}/fiches/${f}/image/retirer`, undefined, etat_pouvoir);
 // The picture's address; `v` changes with the picture so that the page asks again.
-export const adresse_image_fiche = (m: Id, f: Id, v: string | number) => `/api${racine(m)}/fiches/${f}/image?v=${encodeURIComponent(String(v))}`;
+export const adresse_image_fiche = (m: Id, f: Id, v: string | number) =>
+  `/api${racine(m)}/fiches/${f}/image?v=${encodeURIComponent(String(v))}`;

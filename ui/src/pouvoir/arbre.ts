@@ -14,7 +14,7 @@ export function construire_arbre(rubriques: Rubrique[], fiches: FichePouvoir[]) 
   const par_id = new Map(rubriques.map((r) => [r.id, r]));
   const haut = (r: Rubrique): boolean => {
     const vus = new Set<Id>([r.id]);
-    for (let p = r.parent_id; p !== null; ) {
+    for (let p = r.parent_id; p !== null;) {
       const parent = par_id.get(p);
       if (!parent || vus.has(p)) return true;
       vus.add(p);

@@ -64,8 +64,10 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
     const g = glisse();
     poser_glisse(null);
     if (!g) return;
-    if (g.genre === 'fiche') void operer({ op: 'deplacer_fiche', id: Number(g.id), rubrique_id: rubrique_id === null ? null : Number(rubrique_id) });
-    else if (g.id !== rubrique_id) void operer({ op: 'deplacer_rubrique', id: Number(g.id), parent_id: rubrique_id === null ? null : Number(rubrique_id) });
+    if (g.genre === 'fiche')
+      void operer({ op: 'deplacer_fiche', id: Number(g.id), rubrique_id: rubrique_id === null ? null : Number(rubrique_id) });
+    else if (g.id !== rubrique_id)
+      void operer({ op: 'deplacer_rubrique', id: Number(g.id), parent_id: rubrique_id === null ? null : Number(rubrique_id) });
   };
   const zone = (rubrique_id: string | null) => ({
     onDragOver: (e: DragEvent) => {
@@ -258,7 +260,12 @@ function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisser: (g: Glisse)
   );
 }
 
-export function Deplacer(props: { libelle: string; valeur: string | null; options: { id: string; nom: string }[]; changer: (v: string | null) => void }) {
+export function Deplacer(props: {
+  libelle: string;
+  valeur: string | null;
+  options: { id: string; nom: string }[];
+  changer: (v: string | null) => void;
+}) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   return (
@@ -288,7 +295,11 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
   const f = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    if (await f.envoyer(async () => messages(await props.a.operer({ op: 'changer_rubrique', id: Number(props.id), nom: nom(), regle: regle() }))))
+    if (
+      await f.envoyer(async () =>
+        messages(await props.a.operer({ op: 'changer_rubrique', id: Number(props.id), nom: nom(), regle: regle() })),
+      )
+    )
       props.fermer();
   };
   return (
@@ -316,7 +327,12 @@ function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
   const f = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const op = { op: 'creer_rubrique', systeme_id: Number(props.a.systeme.id), parent_id: props.parent === null ? null : Number(props.parent), nom: nom() };
+    const op = {
+      op: 'creer_rubrique',
+      systeme_id: Number(props.a.systeme.id),
+      parent_id: props.parent === null ? null : Number(props.parent),
+      nom: nom(),
+    };
     if (await f.envoyer(async () => messages(await props.a.operer(op)))) poser_nom('');
   };
   return (
@@ -338,7 +354,12 @@ function NouvelleFiche(props: { a: Arbre; rubrique: string | null }) {
   const f = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const op = { op: 'creer_fiche', systeme_id: Number(props.a.systeme.id), rubrique_id: props.rubrique === null ? null : Number(props.rubrique), nom: nom() };
+    const op = {
+      op: 'creer_fiche',
+      systeme_id: Number(props.a.systeme.id),
+      rubrique_id: props.rubrique === null ? null : Number(props.rubrique),
+      nom: nom(),
+    };
     if (await f.envoyer(async () => messages(await props.a.operer(op)))) poser_nom('');
   };
   return (
@@ -418,7 +439,13 @@ function Niveaux(props: { a: Arbre }) {
     <form class="pv-niveaux" onSubmit={(e) => void envoyer(e)}>
       <div class="champ">
         <label for={id}>{z.t('pvl.niveaux')}</label>
-        <textarea id={id} rows="3" value={texte()} placeholder={z.t('pvl.niveaux_exemple')} onInput={(e) => poser_texte(e.currentTarget.value)} />
+        <textarea
+          id={id}
+          rows="3"
+          value={texte()}
+          placeholder={z.t('pvl.niveaux_exemple')}
+          onInput={(e) => poser_texte(e.currentTarget.value)}
+        />
       </div>
       <Refus erreur={f.erreur()} />
       <button type="submit" class="discret" disabled={f.occupe()}>

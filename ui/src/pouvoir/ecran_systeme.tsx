@@ -137,7 +137,12 @@ function Fiche(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const f = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    await f.envoyer(() => props.ecrire(() => enregistrer_systeme(props.m, { ...props.systeme, nom: s().nom, nature: s().nature, durete: s().durete }), z.t('pv.enregistre')));
+    await f.envoyer(() =>
+      props.ecrire(
+        () => enregistrer_systeme(props.m, { ...props.systeme, nom: s().nom, nature: s().nature, durete: s().durete }),
+        z.t('pv.enregistre'),
+      ),
+    );
   };
   const retirer = async () => {
     if (!window.confirm(z.t('pv.systeme.retirer_confirmer', { nom: props.systeme.nom }))) return;

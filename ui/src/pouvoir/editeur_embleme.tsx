@@ -135,7 +135,11 @@ export function EditeurEmbleme(props: {
           </For>
           <label class="pv-couleur-libre">
             {z.t('emb.couleur_libre')}
-            <input type="color" value={embleme().couleur || '#888888'} onInput={(e) => editer({ genre: 'couleur', couleur: e.currentTarget.value })} />
+            <input
+              type="color"
+              value={embleme().couleur || '#888888'}
+              onInput={(e) => editer({ genre: 'couleur', couleur: e.currentTarget.value })}
+            />
           </label>
         </fieldset>
         <div class="pv-deux">
@@ -153,7 +157,10 @@ export function EditeurEmbleme(props: {
           </div>
           <div class="champ">
             <label for={`${titre}-contour`}>{z.t('emb.contour')}</label>
-            <select id={`${titre}-contour`} onChange={(e) => editer({ genre: 'contour', contour: e.currentTarget.value as Embleme['contour'] })}>
+            <select
+              id={`${titre}-contour`}
+              onChange={(e) => editer({ genre: 'contour', contour: e.currentTarget.value as Embleme['contour'] })}
+            >
               <For each={CONTOURS}>
                 {(c) => (
                   <option value={c} selected={embleme().contour === c}>

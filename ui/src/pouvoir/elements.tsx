@@ -90,7 +90,9 @@ export function ChoixPalier(props: { libelle: string; valeur: number; systeme: S
         <For each={Array.from({ length: max() + 1 }, (_, i) => i)}>
           {(n) => (
             <option value={n} selected={props.valeur === n}>
-              {n === 0 ? z.t('pv.palier.aucun') : `${z.t('pv.palier.n', { n })}${props.systeme.paliers[n - 1] ? ' — ' + props.systeme.paliers[n - 1].nom : ''}`}
+              {n === 0
+                ? z.t('pv.palier.aucun')
+                : `${z.t('pv.palier.n', { n })}${props.systeme.paliers[n - 1] ? ' — ' + props.systeme.paliers[n - 1].nom : ''}`}
             </option>
           )}
         </For>
@@ -250,7 +252,12 @@ function FormTechnique(props: Contexte & { technique: Technique; fermer?: () => 
           aucun={z.t('pv.aucune')}
           changer={(branche_id) => poser({ ...t(), branche_id })}
         />
-        <ChoixPalier libelle={z.t('pv.technique.palier')} valeur={t().palier} systeme={props.systeme} changer={(palier) => poser({ ...t(), palier })} />
+        <ChoixPalier
+          libelle={z.t('pv.technique.palier')}
+          valeur={t().palier}
+          systeme={props.systeme}
+          changer={(palier) => poser({ ...t(), palier })}
+        />
       </div>
       <Champ libelle={z.t('pv.technique.effet')} valeur={t().effet} changer={(effet) => poser({ ...t(), effet })} long />
       <Show when={!nouveau}>

@@ -32,12 +32,7 @@ export interface Icone {
 
 // Lower case without accents, so that "oeil", "œil" and "Œil" meet.
 export function plier(t: string): string {
-  return t
-    .normalize('NFD')
-    .replace(/\p{M}/gu, '')
-    .toLowerCase()
-    .replace(/œ/g, 'oe')
-    .replace(/æ/g, 'ae');
+  return t.normalize('NFD').replace(/\p{M}/gu, '').toLowerCase().replace(/œ/g, 'oe').replace(/æ/g, 'ae');
 }
 
 // The bank's index: [[name, author, English words, French words, category]...]. Malformed rows
@@ -55,7 +50,9 @@ export function lire_index(v: unknown): Icone[] {
 
 // Icons of the category (all for null) whose words hold every word of the search, at most `max`.
 export function chercher_symboles(icones: Icone[], recherche: string, categorie: Categorie | null, max: number): Icone[] {
-  const mots = plier(recherche).split(/[\s,;]+/).filter(Boolean);
+  const mots = plier(recherche)
+    .split(/[\s,;]+/)
+    .filter(Boolean);
   const r: Icone[] = [];
   for (const i of icones) {
     if (categorie && i.categorie !== categorie) continue;

@@ -44,7 +44,13 @@ export function FicheLibre(props: {
 
   const enregistrer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const op: OpLibre = { op: 'changer_fiche', id: Number(props.fiche.id), nom: nom(), porteurs: porteurs().map(Number), valeurs: valeurs() };
+    const op: OpLibre = {
+      op: 'changer_fiche',
+      id: Number(props.fiche.id),
+      nom: nom(),
+      porteurs: porteurs().map(Number),
+      valeurs: valeurs(),
+    };
     if (await f.envoyer(async () => message(await props.operer(op)))) props.fermer();
   };
   const image = async (fichier: File | undefined) => {
@@ -64,108 +70,131 @@ export function FicheLibre(props: {
         />
       }
     >
-    <Dialogue fermer={props.fermer} titre={titre}>
-      <form class="pv-fiche-libre" onSubmit={(e) => void enregistrer(e)}>
-        <div class="pv-entete-fiche">
-          <VueEmbleme embleme={props.fiche.embleme} taille={48} />
-          <h2 id={titre}>{props.fiche.nom}</h2>
-        </div>
-        <div class="champ">
-          <label for={`${titre}-n`}>{z.t('pv.nom')}</label>
-          <input id={`${titre}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
-        </div>
-        <Show when={props.etat.personnages.length > 0}>
-          <div class="champ">
-            <label for={`${titre}-p`}>{z.t('pvl.porteurs')}</label>
-            <select
-              id={`${titre}-p`}
-              multiple
-              size={Math.min(5, props.etat.personnages.length)}
-              onChange={(e) => poser_porteurs([...e.currentTarget.selectedOptions].map((o) => o.value))}
-            >
-              <For each={props.etat.personnages}>
-                {(p) => (
-                  <option value={p.id} selected={porteurs().includes(p.id)}>
-                    {p.nom}
-                  </option>
-                )}
-              </For>
-            </select>
+      <Dialogue fermer={props.fermer} titre={titre}>
+        <form class="pv-fiche-libre" onSubmit={(e) => void enregistrer(e)}>
+          <div class="pv-entete-fiche">
+            <VueEmbleme embleme={props.fiche.embleme} taille={48} />
+            <h2 id={titre}>{props.fiche.nom}</h2>
           </div>
-        </Show>
-        <For each={champs()}>
-          {(c) => {
-            const id = `${titre}-c${c.id}`;
-            return (
-              <div class="champ">
-                <label for={id}>
-                  {c.nom} <span class="detail">({z.t(`pvl.sorte.${c.sorte}`)})</span>
-                </label>
-                <Switch fallback={<textarea id={id} rows="3" value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />}>
-                  <Match when={c.sorte === 'jauge'}>
-                    <div class="pv-jauge-champ">
-                      <input id={id} type="range" min="0" max="10" step="1" value={valeur(c) || '0'} onInput={(e) => poser(c, e.currentTarget.value)} />
-                      <output for={id}>{valeur(c) || '0'}</output>
-                    </div>
-                  </Match>
-                  <Match when={c.sorte === 'nombre'}>
-                    <input id={id} type="number" value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
-                  </Match>
-                  <Match when={c.sorte === 'choix'}>
-                    <select id={id} onChange={(e) => poser(c, e.currentTarget.value)}>
-                      <option value="" selected={valeur(c) === ''}>
-                        {z.t('pv.aucun')}
-                      </option>
-                      <For each={c.options}>
-                        {(o) => (
-                          <option value={o} selected={valeur(c) === o}>
-                            {o}
-                          </option>
-                        )}
-                      </For>
-                    </select>
-                  </Match>
-                  <Match when={c.sorte === 'image'}>
-                    <div class="pv-image-champ">
-                      <Show when={props.fiche.a_image}>
-                        <img src={adresse_image_fiche(props.m, props.fiche.id, version())} alt={props.fiche.nom} class="pv-image-fiche" />
-                      </Show>
-                      <input id={id} type="file" accept="image/png,image/jpeg,image/webp" onChange={(e) => void image(e.currentTarget.files?.[0])} />
-                      <Show when={props.fiche.a_image}>
-                        <button type="button" class="discret" onClick={() => void f.envoyer(() => props.ecrire(() => retirer_image_fiche(props.m, props.fiche.id)))}>
-                          {z.t('pvl.retirer_image')}
-                        </button>
-                      </Show>
-                    </div>
-                  </Match>
-                  <Match when={c.sorte === 'texte'}>
-                    <input id={id} value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
-                  </Match>
-                </Switch>
-                <Show when={c.sorte === 'liste' || c.sorte === 'stades'}>
-                  <p class="detail">{z.t('pvl.une_par_ligne')}</p>
-                </Show>
-              </div>
-            );
-          }}
-        </For>
-        <Refus erreur={f.erreur()} />
-        <div class="actions">
-          <button type="submit" disabled={f.occupe()}>
-            {z.t('pv.enregistrer')}
-          </button>
-          <button type="button" class="discret" onClick={() => ouvrir_embleme(true)}>
-            {z.t('emb.changer')}
-          </button>
-          <button type="button" class="discret" onClick={() => void props.operer({ op: 'retirer_fiche', id: Number(props.fiche.id) }).then((m) => m === null && props.fermer())}>
-            {z.t('pvl.retirer_fiche')}
-          </button>
-          <button type="button" class="discret" onClick={() => props.fermer()}>
-            {z.t('commun.fermer')}
-          </button>
-        </div>
-      </form>
-    </Dialogue>
+          <div class="champ">
+            <label for={`${titre}-n`}>{z.t('pv.nom')}</label>
+            <input id={`${titre}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+          </div>
+          <Show when={props.etat.personnages.length > 0}>
+            <div class="champ">
+              <label for={`${titre}-p`}>{z.t('pvl.porteurs')}</label>
+              <select
+                id={`${titre}-p`}
+                multiple
+                size={Math.min(5, props.etat.personnages.length)}
+                onChange={(e) => poser_porteurs([...e.currentTarget.selectedOptions].map((o) => o.value))}
+              >
+                <For each={props.etat.personnages}>
+                  {(p) => (
+                    <option value={p.id} selected={porteurs().includes(p.id)}>
+                      {p.nom}
+                    </option>
+                  )}
+                </For>
+              </select>
+            </div>
+          </Show>
+          <For each={champs()}>
+            {(c) => {
+              const id = `${titre}-c${c.id}`;
+              return (
+                <div class="champ">
+                  <label for={id}>
+                    {c.nom} <span class="detail">({z.t(`pvl.sorte.${c.sorte}`)})</span>
+                  </label>
+                  <Switch fallback={<textarea id={id} rows="3" value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />}>
+                    <Match when={c.sorte === 'jauge'}>
+                      <div class="pv-jauge-champ">
+                        <input
+                          id={id}
+                          type="range"
+                          min="0"
+                          max="10"
+                          step="1"
+                          value={valeur(c) || '0'}
+                          onInput={(e) => poser(c, e.currentTarget.value)}
+                        />
+                        <output for={id}>{valeur(c) || '0'}</output>
+                      </div>
+                    </Match>
+                    <Match when={c.sorte === 'nombre'}>
+                      <input id={id} type="number" value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
+                    </Match>
+                    <Match when={c.sorte === 'choix'}>
+                      <select id={id} onChange={(e) => poser(c, e.currentTarget.value)}>
+                        <option value="" selected={valeur(c) === ''}>
+                          {z.t('pv.aucun')}
+                        </option>
+                        <For each={c.options}>
+                          {(o) => (
+                            <option value={o} selected={valeur(c) === o}>
+                              {o}
+                            </option>
+                          )}
+                        </For>
+                      </select>
+                    </Match>
+                    <Match when={c.sorte === 'image'}>
+                      <div class="pv-image-champ">
+                        <Show when={props.fiche.a_image}>
+                          <img src={adresse_image_fiche(props.m, props.fiche.id, version())} alt={props.fiche.nom} class="pv-image-fiche" />
+                        </Show>
+                        <input
+                          id={id}
+                          type="file"
+                          accept="image/png,image/jpeg,image/webp"
+                          onChange={(e) => void image(e.currentTarget.files?.[0])}
+                        />
+                        <Show when={props.fiche.a_image}>
+                          <button
+                            type="button"
+                            class="discret"
+                            onClick={() => void f.envoyer(() => props.ecrire(() => retirer_image_fiche(props.m, props.fiche.id)))}
+                          >
+                            {z.t('pvl.retirer_image')}
+                          </button>
+                        </Show>
+                      </div>
+                    </Match>
+                    <Match when={c.sorte === 'texte'}>
+                      <input id={id} value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
+                    </Match>
+                  </Switch>
+                  <Show when={c.sorte === 'liste' || c.sorte === 'stades'}>
+                    <p class="detail">{z.t('pvl.une_par_ligne')}</p>
+                  </Show>
+                </div>
+              );
+            }}
+          </For>
+          <Refus erreur={f.erreur()} />
+          <div class="actions">
+            <button type="submit" disabled={f.occupe()}>
+              {z.t('pv.enregistrer')}
+            </button>
+            <button type="button" class="discret" onClick={() => ouvrir_embleme(true)}>
+              {z.t('emb.changer')}
+            </button>
+            <button
+              type="button"
+              class="discret"
+              onClick={() =>
+                void props.operer({ op: 'retirer_fiche', id: Number(props.fiche.id) }).then((m) => m === null && props.fermer())
+              }
+            >
+              {z.t('pvl.retirer_fiche')}
+            </button>
+            <button type="button" class="discret" onClick={() => props.fermer()}>
+              {z.t('commun.fermer')}
+            </button>
+          </div>
+        </form>
+      </Dialogue>
     </Show>
   );
 }

@@ -66,7 +66,16 @@ export function Matrice(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePou
         </ul>
       </Show>
       <Show when={ouverte()}>
-        {(c) => <ChoixInteraction m={props.m} case={c()} de={nom(c().de)} vers={nom(c().vers)} ecrire={props.ecrire} fermer={() => ouvrir(null)} />}
+        {(c) => (
+          <ChoixInteraction
+            m={props.m}
+            case={c()}
+            de={nom(c().de)}
+            vers={nom(c().vers)}
+            ecrire={props.ecrire}
+            fermer={() => ouvrir(null)}
+          />
+        )}
       </Show>
     </div>
   );

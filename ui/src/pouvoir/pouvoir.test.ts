@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Alerte, Branche, Embleme, Regle, Systeme, Technique, Utilisateur } from '../api/pouvoir';
+import type { Alerte, Branche, Embleme, FichePouvoir, Regle, Rubrique, Systeme, Technique, Utilisateur } from '../api/pouvoir';
+import { construire_arbre, par_personnage, parents_possibles, type NoeudArbre } from './arbre';
 import { grouper_alertes } from './alertes';
 import { chercher_symboles, editer_embleme, image_sure, image_trop_lourde, lettre_chemins, lire_index, plier } from './embleme';
 import { ajouter_idee, basculer_acces, premiere_ouverte, progression, QUESTIONS } from './guide';
@@ -55,7 +56,12 @@ const branche = (id: string): Branche => ({ id, systeme_id: '1', nom: `B${id}`, 
 
 describe('the wheel', () => {
   it('puts the branches around the circle from the top, clockwise, with their technique counts', () => {
-    const { noeuds } = disposer_roue([branche('1'), branche('2'), branche('3'), branche('4')], [technique('7', { branche_id: '2' })], [], 100);
+    const { noeuds } = disposer_roue(
+      [branche('1'), branche('2'), branche('3'), branche('4')],
+      [technique('7', { branche_id: '2' })],
+      [],
+      100,
+    );
     expect(noeuds.map((n) => [n.x, n.y, n.techniques])).toEqual([
       [0, -100, 0],
       [100, 0, 1],
@@ -99,7 +105,19 @@ describe('the power diagram', () => {
     ['no rise', utilisateur('1', { palier: 2 }), 2, 2, false],
     ['a rise with its reason', utilisateur('1', { montees: [{ chapitre: null, palier: 3, raison: 'Le deuil' }] }), 0, 3, false],
     ['a rise without reason', utilisateur('1', { palier: 1, montees: [{ chapitre: null, palier: 4, raison: ' ' }] }), 1, 4, true],
-    ['a fall then a climb back without reason', utilisateur('1', { palier: 3, montees: [{ chapitre: null, palier: 1, raison: '' }, { chapitre: null, palier: 2, raison: '' }] }), 3, 3, true],
+    [
+      'a fall then a climb back without reason',
+      utilisateur('1', {
+        palier: 3,
+        montees: [
+          { chapitre: null, palier: 1, raison: '' },
+          { chapitre: null, palier: 2, raison: '' },
+        ],
+      }),
+      3,
+      3,
+      true,
+    ],
     ['a fall alone', utilisateur('1', { palier: 3, montees: [{ chapitre: null, palier: 1, raison: '' }] }), 3, 3, false],
   ])('%s', (_, u, debut, haut, sans_raison) => {
     const [l] = puissance([u], [{ id: '10', nom: 'Rin', role: '' }]);
@@ -142,7 +160,11 @@ describe('the warnings', () => {
   });
   it.each([
     ['montee_sans_raison', { systeme_id: '1', utilisateur_id: '4', perso: 'Rin', de: 0, a: 2 }, 'pv-utilisateur-4'],
-    ['au_dessus_du_palier', { systeme_id: '1', utilisateur_id: '5', perso: 'Rin', technique: 'x', requis: 3, atteint: 1 }, 'pv-utilisateur-5'],
+    [
+      'au_dessus_du_palier',
+      { systeme_id: '1', utilisateur_id: '5', perso: 'Rin', technique: 'x', requis: 3, atteint: 1 },
+      'pv-utilisateur-5',
+    ],
     ['regles_contraires', { systeme_id: '1', a: 'x', b: 'y' }, 'pv-regles'],
     ['sans_contre', { systeme_id: '1', nom: 'S' }, 'pv-fiche'],
   ])('%s leads to %s', (sorte, champs, cible) => {
@@ -236,7 +258,10 @@ describe('the emblem editor', () => {
     [{ genre: 'couleur', couleur: 'red' }, {}],
     [{ genre: 'cadre', cadre: 'hexagone' }, { cadre: 'hexagone' }],
     [{ genre: 'contour', contour: 'pointille' }, { contour: 'pointille' }],
-    [{ genre: 'image', image: 'data:image/png;base64,AA' }, { image: 'data:image/png;base64,AA', symbole: '' }],
+    [
+      { genre: 'image', image: 'data:image/png;base64,AA' },
+      { image: 'data:image/png;base64,AA', symbole: '' },
+    ],
     [{ genre: 'image', image: 'data:text/plain,AA' }, {}],
   ] as const)('edit %j', (edition, change) => {
     expect(editer_embleme(e, edition)).toEqual({ ...e, ...change });
@@ -246,5 +271,66 @@ describe('the emblem editor', () => {
   });
   it('folds accents and ligatures', () => {
     expect(plier('Œil Éclair')).toBe('oeil eclair');
+  });
+});
+
+describe('the free tree', () => {
+  const r = (id: string, parent_id: string | null, rang = 0): Rubrique => ({
+    id,
+    systeme_id: '1',
+    parent_id,
+    nom: `R${id}`,
+    regle: '',
+    rang,
+    valeurs: {},
+    embleme: { symbole: '', couleur: '', cadre: 'rond', contour: 'plein', image: '' },
+    a_image: false,
+  });
+  const f = (id: string, rubrique_id: string | null, porteurs: string[] = [], rang = 0): FichePouvoir => ({
+    id,
+    systeme_id: '1',
+    rubrique_id,
+    nom: `F${id}`,
+    fiche_id: porteurs[0] ?? null,
+    porteurs,
+    valeurs: {},
+    a_image: false,
+    rang,
+    embleme: { symbole: '', couleur: '', cadre: 'rond', contour: 'plein', image: '' },
+  });
+  const forme = (n: NoeudArbre): unknown => [n.rubrique.id, n.enfants.map(forme), n.fiches.map((x) => x.id)];
+
+  it('nests the rubriques by rank, and keeps orphans and loops at the top', () => {
+    const { racines, libres } = construire_arbre(
+      [r('1', null, 1), r('2', null, 0), r('3', '1'), r('4', '99'), r('5', '6'), r('6', '5')],
+      [f('10', '3'), f('11', null), f('12', '42'), f('13', '3', [], -1)],
+    );
+    expect(racines.map(forme)).toEqual([
+      ['2', [], []],
+      ['4', [], []],
+      ['5', [], []],
+      ['6', [], []],
+      ['1', [['3', [], ['13', '10']]], []],
+    ]);
+    expect(libres.map((x) => x.id)).toEqual(['11', '12']);
+  });
+
+  it('offers as parents every rubrique but the one moved and those below it', () => {
+    const toutes = [r('1', null), r('2', '1'), r('3', '2'), r('4', null)];
+    expect(parents_possibles(toutes, '2').map((x) => x.id)).toEqual(['1', '4']);
+    expect(parents_possibles(toutes, '1').map((x) => x.id)).toEqual(['4']);
+  });
+
+  it('groups the sheets by holder in the order of the characters, then those held by nobody', () => {
+    const persos = [
+      { id: '7', nom: 'Rin', role: '' },
+      { id: '8', nom: 'Kaze', role: '' },
+    ];
+    const g = par_personnage([f('1', null, ['8', '7']), f('2', null, ['8']), f('3', null, ['99']), f('4', null)], persos);
+    expect(g.map((x) => [x.personnage?.nom ?? null, x.fiches.map((y) => y.id)])).toEqual([
+      ['Rin', ['1']],
+      ['Kaze', ['1', '2']],
+      [null, ['3', '4']],
+    ]);
   });
 });

@@ -84,7 +84,13 @@ export function AgentPouvoir(props: { m: Id; systeme_id: Id | null; etape: strin
       <form onSubmit={(e) => void envoyer(e)}>
         <div class="champ">
           <label for={`${id}-m`}>{z.t('pv.agent.message')}</label>
-          <textarea id={`${id}-m`} rows="2" value={message()} placeholder={z.t('pv.agent.exemple')} onInput={(e) => poser_message(e.currentTarget.value)} />
+          <textarea
+            id={`${id}-m`}
+            rows="2"
+            value={message()}
+            placeholder={z.t('pv.agent.exemple')}
+            onInput={(e) => poser_message(e.currentTarget.value)}
+          />
         </div>
         <button type="submit" disabled={occupe()}>
           {occupe() ? z.t('pv.agent.attente') : z.t('pv.agent.envoyer')}

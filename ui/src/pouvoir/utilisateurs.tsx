@@ -51,7 +51,10 @@ export function Utilisateurs(props: Contexte) {
 function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: () => void }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
-  const [u, poser] = createSignal<Utilisateur>({ ...props.utilisateur, fiche_id: props.utilisateur.fiche_id || (props.etat.personnages[0]?.id ?? '') });
+  const [u, poser] = createSignal<Utilisateur>({
+    ...props.utilisateur,
+    fiche_id: props.utilisateur.fiche_id || (props.etat.personnages[0]?.id ?? ''),
+  });
   const f = envoi_formulaire();
   const nouveau = props.utilisateur.id === '0';
   const techniques = () => props.etat.techniques.filter((t) => t.systeme_id === props.systeme.id);
@@ -69,8 +72,18 @@ function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: 
         <h3>{z.t('pv.utilisateur.nouveau')}</h3>
       </Show>
       <div class="pv-deux">
-        <ChoixId libelle={z.t('pv.utilisateur.perso')} valeur={u().fiche_id} options={props.etat.personnages} changer={(v) => poser({ ...u(), fiche_id: v ?? '' })} />
-        <ChoixPalier libelle={z.t('pv.utilisateur.debut')} valeur={u().palier} systeme={props.systeme} changer={(palier) => poser({ ...u(), palier })} />
+        <ChoixId
+          libelle={z.t('pv.utilisateur.perso')}
+          valeur={u().fiche_id}
+          options={props.etat.personnages}
+          changer={(v) => poser({ ...u(), fiche_id: v ?? '' })}
+        />
+        <ChoixPalier
+          libelle={z.t('pv.utilisateur.debut')}
+          valeur={u().palier}
+          systeme={props.systeme}
+          changer={(palier) => poser({ ...u(), palier })}
+        />
       </div>
       <ChoixId
         libelle={z.t('pv.branche')}
@@ -103,7 +116,12 @@ function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: 
         <Index each={u().montees}>
           {(m, i) => (
             <div class="pv-montee">
-              <ChoixPalier libelle={z.t('pv.utilisateur.vers_palier')} valeur={m().palier} systeme={props.systeme} changer={(palier) => montee(i, { palier })} />
+              <ChoixPalier
+                libelle={z.t('pv.utilisateur.vers_palier')}
+                valeur={m().palier}
+                systeme={props.systeme}
+                changer={(palier) => montee(i, { palier })}
+              />
               <Show when={chapitres().length > 0}>
                 <ChoixId
                   libelle={z.t('pv.utilisateur.chapitre')}
