@@ -7,6 +7,7 @@ import { utiliser_zarn } from '../contexte';
 import { construire_arbre, par_personnage, parents_possibles, type NoeudArbre } from './arbre';
 import { ChampsLibres } from './champs_libres';
 import { EditeurEmbleme } from './editeur_embleme';
+import { ChoixId } from './elements';
 import type { EcrirePouvoir } from './etat';
 import { FicheLibre } from './fiche_libre';
 import { envoi_formulaire, Refus } from './ligne_element';
@@ -64,10 +65,8 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
     const g = glisse();
     poser_glisse(null);
     if (!g) return;
-    if (g.genre === 'fiche')
-      void operer({ op: 'deplacer_fiche', id: Number(g.id), rubrique_id: rubrique_id === null ? null : Number(rubrique_id) });
-    else if (g.id !== rubrique_id)
-      void operer({ op: 'deplacer_rubrique', id: Number(g.id), parent_id: rubrique_id === null ? null : Number(rubrique_id) });
+    if (g.genre === 'fiche') void operer({ op: 'deplacer_fiche', id: Number(g.id), rubrique_id: id_ou_nul(rubrique_id) });
+    else if (g.id !== rubrique_id) void operer({ op: 'deplacer_rubrique', id: Number(g.id), parent_id: id_ou_nul(rubrique_id) });
   };
   const zone = (rubrique_id: string | null) => ({
     onDragOver: (e: DragEvent) => {
@@ -167,11 +166,12 @@ function LigneRubrique(props: {
       <Show when={ouvert()}>
         <div class="pv-formulaire">
           <FormRubrique a={props.a} id={r().id} nom={r().nom} regle={r().regle} fermer={() => ouvrir(false)} />
-          <Deplacer
+          <ChoixId
             libelle={z.t('pvl.deplacer_vers')}
+            aucun={z.t('pvl.au_sommet')}
             valeur={r().parent_id}
             options={parents_possibles(rubriques(), r().id)}
-            changer={(p) => void props.a.operer({ op: 'deplacer_rubrique', id: Number(r().id), parent_id: p === null ? null : Number(p) })}
+            changer={(p) => void props.a.operer({ op: 'deplacer_rubrique', id: Number(r().id), parent_id: id_ou_nul(p) })}
           />
           <div class="actions">
             <button type="button" class="discret" onClick={() => ouvrir_embleme(true)}>
@@ -260,33 +260,6 @@ function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisser: (g: Glisse)
   );
 }
 
-export function Deplacer(props: {
-  libelle: string;
-  valeur: string | null;
-  options: { id: string; nom: string }[];
-  changer: (v: string | null) => void;
-}) {
-  const z = utiliser_zarn();
-  const id = createUniqueId();
-  return (
-    <div class="champ">
-      <label for={id}>{props.libelle}</label>
-      <select id={id} onChange={(e) => props.changer(e.currentTarget.value === '' ? null : e.currentTarget.value)}>
-        <option value="" selected={props.valeur === null}>
-          {z.t('pvl.au_sommet')}
-        </option>
-        <For each={props.options}>
-          {(o) => (
-            <option value={o.id} selected={props.valeur === o.id}>
-              {o.nom}
-            </option>
-          )}
-        </For>
-      </select>
-    </div>
-  );
-}
-
 function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string; fermer: () => void }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
@@ -320,24 +293,19 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
   );
 }
 
-function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
+// A one-name form that adds something to the tree: a rubrique or a power sheet.
+function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: Arbre['operer'] }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [nom, poser_nom] = createSignal('');
   const f = envoi_formulaire();
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const op = {
-      op: 'creer_rubrique',
-      systeme_id: Number(props.a.systeme.id),
-      parent_id: props.parent === null ? null : Number(props.parent),
-      nom: nom(),
-    };
-    if (await f.envoyer(async () => messages(await props.a.operer(op)))) poser_nom('');
+    if (await f.envoyer(async () => messages(await props.operer(props.op(nom()))))) poser_nom('');
   };
   return (
     <form class="pv-ajout" onSubmit={(e) => void envoyer(e)}>
-      <label for={id}>{props.parent === null ? z.t('pvl.nouvelle_rubrique') : z.t('pvl.nouvelle_sous_rubrique')}</label>
+      <label for={id}>{props.libelle}</label>
       <input id={id} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
       <button type="submit" disabled={f.occupe()}>
         {z.t('pvl.ajouter')}
@@ -347,30 +315,27 @@ function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
   );
 }
 
+const id_ou_nul = (id: string | null) => (id === null ? null : Number(id));
+
+function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
+  const z = utiliser_zarn();
+  return (
+    <Ajout
+      libelle={props.parent === null ? z.t('pvl.nouvelle_rubrique') : z.t('pvl.nouvelle_sous_rubrique')}
+      op={(nom) => ({ op: 'creer_rubrique', systeme_id: Number(props.a.systeme.id), parent_id: id_ou_nul(props.parent), nom })}
+      operer={props.a.operer}
+    />
+  );
+}
+
 function NouvelleFiche(props: { a: Arbre; rubrique: string | null }) {
   const z = utiliser_zarn();
-  const id = createUniqueId();
-  const [nom, poser_nom] = createSignal('');
-  const f = envoi_formulaire();
-  const envoyer = async (e: SubmitEvent) => {
-    e.preventDefault();
-    const op = {
-      op: 'creer_fiche',
-      systeme_id: Number(props.a.systeme.id),
-      rubrique_id: props.rubrique === null ? null : Number(props.rubrique),
-      nom: nom(),
-    };
-    if (await f.envoyer(async () => messages(await props.a.operer(op)))) poser_nom('');
-  };
   return (
-    <form class="pv-ajout" onSubmit={(e) => void envoyer(e)}>
-      <label for={id}>{z.t('pvl.nouvelle_fiche')}</label>
-      <input id={id} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
-      <button type="submit" disabled={f.occupe()}>
-        {z.t('pvl.ajouter')}
-      </button>
-      <Refus erreur={f.erreur()} />
-    </form>
+    <Ajout
+      libelle={z.t('pvl.nouvelle_fiche')}
+      op={(nom) => ({ op: 'creer_fiche', systeme_id: Number(props.a.systeme.id), rubrique_id: id_ou_nul(props.rubrique), nom })}
+      operer={props.a.operer}
+    />
   );
 }
 
