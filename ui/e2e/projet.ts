@@ -12,8 +12,9 @@ export async function creer_projet(page: Page, s: Serveur, titre: string): Promi
   return String(((await r.json()) as { id: number }).id);
 }
 
-// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies.
-export async function faux_modele(contenu: string): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
+// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies, one
+// fixed text or one chosen from the request body.
+export async function faux_modele(contenu: string | ((demande: string) => string)): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
   const demandes: string[] = [];
   const corps = (q: IncomingMessage) =>
     new Promise<string>((ok) => {
@@ -31,7 +32,7 @@ export async function faux_modele(contenu: string): Promise<{ adresse: string; d
       if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: [] });
       if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
         demandes.push(texte);
-        return json({ choices: [{ message: { content: contenu } }] });
+        return json({ choices: [{ message: { content: typeof contenu === 'string' ? contenu : contenu(texte) } }] });
       }
       r.writeHead(404);
       r.end();

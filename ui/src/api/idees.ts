@@ -73,10 +73,7 @@ export const bloc_agent: Verif<BlocAgent> = etiquete<BlocAgent>('type', {
 
 // Where an idea goes at the recap.
 export type Rangement =
-  | { vers: 'fiche'; fiche_id: Id }
-  | { vers: 'nouvelle_fiche'; nom: string; genre: GenreFiche }
-  | { vers: 'reserve' }
-  | { vers: 'ecarter' };
+  { vers: 'fiche'; fiche_id: Id } | { vers: 'nouvelle_fiche'; nom: string; genre: GenreFiche } | { vers: 'reserve' } | { vers: 'ecarter' };
 
 export const rangement: Verif<Rangement> = etiquete<Rangement>('vers', {
   fiche: objet({ fiche_id: id }),

@@ -1,7 +1,16 @@
 // The recap of the day's burst: a proposed place for every idea, the agent's opinion beside it,
 // and one "Tout ranger" that files them all at once. Nothing enters the project before it.
 import { createResource, createSignal, createUniqueId, For, Index, Show } from 'solid-js';
-import { GENRES_FICHE, lire_recap, lister_fiches, ouvrir_seance, ranger_seance, type ActionRecap, type Fiche, type Recap } from '../api/idees';
+import {
+  GENRES_FICHE,
+  lire_recap,
+  lister_fiches,
+  ouvrir_seance,
+  ranger_seance,
+  type ActionRecap,
+  type Fiche,
+  type Recap,
+} from '../api/idees';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { AvecLecture } from '../coquille/lecture';
@@ -125,7 +134,14 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
   );
 }
 
-function ActionChoix(props: { m: Id; rang: number; action: ActionRecap; fiches: Fiche[]; choix: Choix; changer: (c: Partial<Choix>) => void }) {
+function ActionChoix(props: {
+  m: Id;
+  rang: number;
+  action: ActionRecap;
+  fiches: Fiche[];
+  choix: Choix;
+  changer: (c: Partial<Choix>) => void;
+}) {
   const z = utiliser_zarn();
   const id_place = createUniqueId();
   const id_genre = createUniqueId();
@@ -144,14 +160,22 @@ function ActionChoix(props: { m: Id; rang: number; action: ActionRecap; fiches: 
       <div class="id-place">
         <label for={id_place}>{z.t('recap.ou')}</label>
         <select id={id_place} onChange={(e) => props.changer({ cle: e.currentTarget.value })}>
-          <For each={fiches()}>{(f) => (
+          <For each={fiches()}>
+            {(f) => (
               <option value={f.cle} selected={props.choix.cle === f.cle}>
                 {z.t('recap.fiche', { nom: f.nom })}
               </option>
-            )}</For>
-          <option value="nouvelle" selected={props.choix.cle === 'nouvelle'}>{z.t('recap.nouvelle')}</option>
-          <option value="reserve" selected={props.choix.cle === 'reserve'}>{z.t('recap.reserve')}</option>
-          <option value="ecarter" selected={props.choix.cle === 'ecarter'}>{z.t('recap.ecarter')}</option>
+            )}
+          </For>
+          <option value="nouvelle" selected={props.choix.cle === 'nouvelle'}>
+            {z.t('recap.nouvelle')}
+          </option>
+          <option value="reserve" selected={props.choix.cle === 'reserve'}>
+            {z.t('recap.reserve')}
+          </option>
+          <option value="ecarter" selected={props.choix.cle === 'ecarter'}>
+            {z.t('recap.ecarter')}
+          </option>
         </select>
       </div>
       <Show when={props.choix.cle === 'nouvelle'}>

@@ -15,7 +15,12 @@ describe('agent blocks', () => {
   it.each<[string, BlocAgent, string[], string | null]>([
     ['reformulation', { type: 'reformulation', texte: 'Un sabre qui parle.' }, ['Un sabre qui parle.'], null],
     ['ce_qui_marche', { type: 'ce_qui_marche', texte: 'Le mystère.' }, ['Le mystère.'], null],
-    ['point_a_regarder', { type: 'point_a_regarder', texte: 'Qui l’a forgé ?', regle: 'Un objet a un prix.' }, ['À regarder : Qui l’a forgé ?', 'Règle : Un objet a un prix.'], null],
+    [
+      'point_a_regarder',
+      { type: 'point_a_regarder', texte: 'Qui l’a forgé ?', regle: 'Un objet a un prix.' },
+      ['À regarder : Qui l’a forgé ?', 'Règle : Un objet a un prix.'],
+      null,
+    ],
     ['piste', { type: 'piste', texte: 'Le sabre ment.' }, ['Piste : Le sabre ment.'], 'Le sabre ment.'],
     ['question', { type: 'question', texte: 'Pourquoi la nuit ?' }, ['Pourquoi la nuit ?'], null],
     ['markup stays text', { type: 'reformulation', texte: '<b>gras</b>' }, ['<b>gras</b>'], null],
@@ -36,15 +41,38 @@ describe('agent blocks', () => {
     ],
     [
       'a link to a missing node is left out',
-      { forme: 'liens', noeuds: ['Aki', 'Bao'], liens: [{ de: 0, vers: 5, nature: 'x' }, { de: 1, vers: 0, nature: 'aime' }] },
+      {
+        forme: 'liens',
+        noeuds: ['Aki', 'Bao'],
+        liens: [
+          { de: 0, vers: 5, nature: 'x' },
+          { de: 1, vers: 0, nature: 'aime' },
+        ],
+      },
       { genre: 'liens', fleches: [{ de: 'Bao', vers: 'Aki', nature: 'aime' }], seuls: [] },
     ],
     [
       'comparison',
-      { forme: 'comparaison', colonnes: [{ titre: 'Lui', points: ['fort'] }, { titre: 'Elle', points: [] }] },
-      { genre: 'colonnes', colonnes: [{ titre: 'Lui', points: ['fort'] }, { titre: 'Elle', points: [] }] },
+      {
+        forme: 'comparaison',
+        colonnes: [
+          { titre: 'Lui', points: ['fort'] },
+          { titre: 'Elle', points: [] },
+        ],
+      },
+      {
+        genre: 'colonnes',
+        colonnes: [
+          { titre: 'Lui', points: ['fort'] },
+          { titre: 'Elle', points: [] },
+        ],
+      },
     ],
-    ['before and after', { forme: 'avant_apres', avant: 'seul', apres: 'entouré' }, { genre: 'avant_apres', avant: 'seul', apres: 'entouré' }],
+    [
+      'before and after',
+      { forme: 'avant_apres', avant: 'seul', apres: 'entouré' },
+      { genre: 'avant_apres', avant: 'seul', apres: 'entouré' },
+    ],
   ])('schema: %s', (_, s, attendu) => {
     expect(vue_schema(s)).toEqual(attendu);
     expect(vue_bloc({ type: 'schema', schema: s }, t).schema).toEqual(attendu);
@@ -64,7 +92,11 @@ describe('agent blocks', () => {
     ['a schema', { type: 'schema', schema: { forme: 'avant_apres', avant: 'a', apres: 'b' } }, true],
     ['an unknown kind', { type: 'poeme', texte: 'x' }, false],
     ['a point without its rule', { type: 'point_a_regarder', texte: 'x' }, false],
-    ['a link end that is not a number', { type: 'schema', schema: { forme: 'liens', noeuds: [], liens: [{ de: 'a', vers: 0, nature: '' }] } }, false],
+    [
+      'a link end that is not a number',
+      { type: 'schema', schema: { forme: 'liens', noeuds: [], liens: [{ de: 'a', vers: 0, nature: '' }] } },
+      false,
+    ],
   ])('reads %s', (_, v, lu) => {
     expect(bloc_agent(v) !== ECHEC).toBe(lu);
   });
@@ -133,7 +165,14 @@ describe('recap', () => {
     seance_id: '1',
     fiche_id: null,
   });
-  const action = (id: string, r: ActionRecap['rangement']): ActionRecap => ({ idee: idee(id), titre: id, rangement: r, avis: null, regle: null, pistes: [] });
+  const action = (id: string, r: ActionRecap['rangement']): ActionRecap => ({
+    idee: idee(id),
+    titre: id,
+    rangement: r,
+    avis: null,
+    regle: null,
+    pistes: [],
+  });
 
   it('files every idea in list order, a changed choice included', () => {
     const actions = [
@@ -191,6 +230,8 @@ describe('summaries', () => {
 
   it('offers to continue with the ideas left', () => {
     expect(traduire_nombre('resume.continuer', 3, {}, 'fr')).toBe('Continuer le résumé : 3 idées à lire');
-    expect(traduire_nombre('resume.partiel', 12, { total: 15 }, 'fr')).toBe("Résumé de l'agent, fait à ta demande. Il a lu 12 idées sur 15.");
+    expect(traduire_nombre('resume.partiel', 12, { total: 15 }, 'fr')).toBe(
+      "Résumé de l'agent, fait à ta demande. Il a lu 12 idées sur 15.",
+    );
   });
 });
