@@ -14,7 +14,9 @@ export async function creer_projet(page: Page, s: Serveur, titre: string): Promi
 
 // A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies, one
 // fixed text or one chosen from the request body.
-export async function faux_modele(contenu: string | ((demande: string) => string)): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
+export async function faux_modele(
+  contenu: string | ((demande: string) => string),
+): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
   const demandes: string[] = [];
   const corps = (q: IncomingMessage) =>
     new Promise<string>((ok) => {

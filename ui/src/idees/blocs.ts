@@ -64,11 +64,10 @@ export function vue_bloc(b: BlocAgent, t: T): VueBloc {
   }
 }
 
-// What shows at once: the first two blocks and the closing question; the rest unfolds on
-// "Explique-moi plus".
+// What shows at once: the first two blocks and the closing question, which stays last; the rest
+// unfolds between them on "Explique-moi plus".
 export const VISIBLES = 2;
-export function partager_blocs(blocs: readonly BlocAgent[]): { visibles: BlocAgent[]; details: BlocAgent[] } {
+export function partager_blocs(blocs: readonly BlocAgent[]): { premiers: BlocAgent[]; details: BlocAgent[]; questions: BlocAgent[] } {
   const autres = blocs.filter((b) => b.type !== 'question');
-  const questions = blocs.filter((b) => b.type === 'question');
-  return { visibles: [...autres.slice(0, VISIBLES), ...questions], details: autres.slice(VISIBLES) };
+  return { premiers: autres.slice(0, VISIBLES), details: autres.slice(VISIBLES), questions: blocs.filter((b) => b.type === 'question') };
 }

@@ -78,13 +78,13 @@ describe('agent blocks', () => {
     expect(vue_bloc({ type: 'schema', schema: s }, t).schema).toEqual(attendu);
   });
 
-  it('shows two blocks and the question, the rest folded', () => {
+  it('shows two blocks and the closing question, the rest folded between them', () => {
     const b = (type: 'reformulation' | 'ce_qui_marche' | 'piste' | 'question', texte: string): BlocAgent => ({ type, texte });
     const blocs = [b('reformulation', 'r'), b('ce_qui_marche', 'c'), b('piste', 'p'), b('question', 'q')];
-    const { visibles, details } = partager_blocs(blocs);
-    expect(visibles.map((x) => (x as { texte: string }).texte)).toEqual(['r', 'c', 'q']);
-    expect(details.map((x) => (x as { texte: string }).texte)).toEqual(['p']);
-    expect(partager_blocs([b('question', 'q')])).toEqual({ visibles: [b('question', 'q')], details: [] });
+    const textes = (l: BlocAgent[]) => l.map((x) => (x as { texte: string }).texte);
+    const { premiers, details, questions } = partager_blocs(blocs);
+    expect([textes(premiers), textes(details), textes(questions)]).toEqual([['r', 'c'], ['p'], ['q']]);
+    expect(partager_blocs([b('question', 'q')])).toEqual({ premiers: [], details: [], questions: [b('question', 'q')] });
   });
 
   it.each<[string, unknown, boolean]>([

@@ -11,13 +11,14 @@ export function Reaction(props: { blocs: BlocAgent[]; garder: (texte: string) =>
   const parts = () => partager_blocs(props.blocs);
   return (
     <div class="id-reaction">
-      <For each={parts().visibles}>{(b) => <Bloc bloc={b} garder={props.garder} />}</For>
+      <For each={parts().premiers}>{(b) => <Bloc bloc={b} garder={props.garder} />}</For>
+      <Show when={ouvert()}>
+        <div class="id-details apparait">
+          <For each={parts().details}>{(b) => <Bloc bloc={b} garder={props.garder} />}</For>
+        </div>
+      </Show>
+      <For each={parts().questions}>{(b) => <Bloc bloc={b} garder={props.garder} />}</For>
       <Show when={parts().details.length > 0}>
-        <Show when={ouvert()}>
-          <div class="id-details apparait">
-            <For each={parts().details}>{(b) => <Bloc bloc={b} garder={props.garder} />}</For>
-          </div>
-        </Show>
         <button type="button" class="discret" aria-expanded={ouvert()} onClick={() => poser_ouvert(!ouvert())}>
           {z.t(ouvert() ? 'seance.replier' : 'seance.plus')}
         </button>
