@@ -43,7 +43,7 @@ constexpr std::array<Synonymes, 12> TABLE{{
     {"chapitre", CHAPITRE},
 }};
 
-constexpr std::array<std::string_view, 10> PETITS_MOTS{"les", "une", "des", "the", "mon",
+constexpr std::array<std::string_view, 10> PETITS_MOTS{"les", "une", "des", "the",  "mon",
                                                        "mes", "sur", "aux", "dans", "pour"};
 
 bool guillemet(char32_t c) { return c == U'"' || c == U'\'' || c == U'“' || c == U'”' || c == U'«' || c == U'»'; }

@@ -7,8 +7,8 @@
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/ressemblance.hpp"
-#include "types/commandes/objets.hpp"
 #include "types/casse.hpp"
+#include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
 
 namespace zarn::commandes {

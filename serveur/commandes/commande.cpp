@@ -144,9 +144,9 @@ IssueCommande repondre(const Commande& x, const ActionRepondre& a) {
     else
       ou += ch;
   }
-  return reussie(fait(couper_texte(texte, 60), ou,
-                      "#/m/" + std::to_string(x.manga_id) + "/histoire/mission/" +
-                          std::to_string(position_mission(a.mission))));
+  return reussie(
+      fait(couper_texte(texte, 60), ou,
+           "#/m/" + std::to_string(x.manga_id) + "/histoire/mission/" + std::to_string(position_mission(a.mission))));
 }
 
 IssueCommande reglage(const Commande& x, const ActionReglage& a) {
@@ -197,7 +197,8 @@ std::optional<std::string> verifier_arguments(const CommandeAgent& commande, con
       continue;
     }
     if (argument_compose(arguments, p.cle)) continue;
-    if (p.requis) return "Il manque " + entre_guillemets(p.nom_fr) + " pour " + entre_guillemets(commande.libelle_fr) + ".";
+    if (p.requis)
+      return "Il manque " + entre_guillemets(p.nom_fr) + " pour " + entre_guillemets(commande.libelle_fr) + ".";
   }
   return std::nullopt;
 }

@@ -34,7 +34,8 @@ std::optional<ListeAtelier> liste_atelier(std::uint8_t objet) {
   }
 }
 
-IssueCommande creer_dans_liste(const Commande& x, std::uint8_t objet, const ListeAtelier& liste, const std::string& nom) {
+IssueCommande creer_dans_liste(const Commande& x, std::uint8_t objet, const ListeAtelier& liste,
+                               const std::string& nom) {
   auto& st = x.c.preparer(liste.rang);
   st.bind(1, x.manga_id);
   std::int64_t rang = 0;

@@ -72,7 +72,8 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
     st.reset();
   }
   std::size_t index = liste.size();
-  if (position) index = static_cast<std::size_t>(std::min<std::uint64_t>(*position == 0 ? 0 : *position - 1, liste.size()));
+  if (position)
+    index = static_cast<std::size_t>(std::min<std::uint64_t>(*position == 0 ? 0 : *position - 1, liste.size()));
   liste.insert(liste.begin() + static_cast<std::ptrdiff_t>(index), e->id);
   PointDeReprise reprise(x.c);
   const std::string sql = "UPDATE " + std::string(table_objet(objet).table) + " SET rang = ?1 WHERE id = ?2";

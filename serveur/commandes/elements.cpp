@@ -101,7 +101,7 @@ std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std
     case objet::branche:
     case objet::pouvoir:
     case objet::champ: {
-      const TablePouvoir t = objet == objet::branche  ? TablePouvoir::rubrique
+      const TablePouvoir t = objet == objet::branche   ? TablePouvoir::rubrique
                              : objet == objet::pouvoir ? TablePouvoir::fiche
                                                        : TablePouvoir::champ;
       auto systeme = systeme_de_ligne(c, t, id);

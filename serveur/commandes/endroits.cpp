@@ -28,11 +28,11 @@ struct OrdinalMot {
 };
 
 constexpr std::array<OrdinalMot, 27> ORDINAUX{{
-    {"premier", 1},   {"premiere", 1}, {"first", 1},    {"deuxieme", 2},  {"second", 2},  {"seconde", 2},
-    {"deux", 2},      {"troisieme", 3}, {"third", 3},   {"trois", 3},     {"quatrieme", 4}, {"quatre", 4},
-    {"cinquieme", 5}, {"cinq", 5},     {"sixieme", 6},  {"six", 6},       {"septieme", 7}, {"sept", 7},
-    {"huitieme", 8},  {"huit", 8},     {"neuvieme", 9}, {"neuf", 9},      {"dixieme", 10}, {"dix", 10},
-    {"dernier", 0},   {"derniere", 0}, {"last", 0},
+    {"premier", 1},   {"premiere", 1},  {"first", 1},    {"deuxieme", 2}, {"second", 2},    {"seconde", 2},
+    {"deux", 2},      {"troisieme", 3}, {"third", 3},    {"trois", 3},    {"quatrieme", 4}, {"quatre", 4},
+    {"cinquieme", 5}, {"cinq", 5},      {"sixieme", 6},  {"six", 6},      {"septieme", 7},  {"sept", 7},
+    {"huitieme", 8},  {"huit", 8},      {"neuvieme", 9}, {"neuf", 9},     {"dixieme", 10},  {"dix", 10},
+    {"dernier", 0},   {"derniere", 0},  {"last", 0},
 }};
 
 constexpr std::array<std::string_view, 8> SUFFIXES{"eme", "er", "re", "nd", "st", "rd", "th", "e"};
@@ -105,7 +105,8 @@ Resultat<EndroitDesigne> par_titre(const Monde& m, std::string_view phrase, cons
     }
   }
   const std::string_view rognee = rogner(phrase);
-  if (places.empty() || meilleur < SEUIL_RESSEMBLANCE) return refus("Je ne trouve pas " + entre_guillemets(rognee) + ".");
+  if (places.empty() || meilleur < SEUIL_RESSEMBLANCE)
+    return refus("Je ne trouve pas " + entre_guillemets(rognee) + ".");
   EndroitDesigne d{places[index], std::nullopt};
   if (egaux > 1)
     d.note = entre_guillemets(rognee) + " : il y en a " + std::to_string(egaux) + ", j'ai pris " +
@@ -146,8 +147,7 @@ std::optional<Ordinal> ordinal_depuis_mot(std::string_view mot) {
 std::optional<Place> monter_au_niveau(const Monde& m, const Place& vu, std::optional<NiveauPlace> indice) {
   if (!indice) return vu;
   switch (vu.niveau) {
-    case NiveauPlace::Partie:
-      return *indice == NiveauPlace::Partie ? std::optional<Place>(vu) : std::nullopt;
+    case NiveauPlace::Partie: return *indice == NiveauPlace::Partie ? std::optional<Place>(vu) : std::nullopt;
     case NiveauPlace::Arc: {
       if (*indice == NiveauPlace::Arc) return vu;
       if (*indice == NiveauPlace::Chapitre) return std::nullopt;

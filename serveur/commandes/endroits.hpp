@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "noyau/erreur.hpp"
-#include "serveur/commandes/resultats.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/commandes/resultats.hpp"
 #include "serveur/monde/monde.hpp"
 #include "types/place.hpp"
 
@@ -44,8 +44,8 @@ Resultat<EndroitDesigne> designer_endroit(const Monde& monde, std::string_view p
 // Where an idea goes: a sheet (a phrase without level word is first looked up among the sheets)
 // or a place of the story.
 using EndroitOuFiche = std::variant<FicheTrouvee, EndroitDesigne>;
-Resultat<EndroitOuFiche> resoudre_endroit(const Monde& monde, const std::vector<Fiche>& fiches,
-                                          std::string_view phrase, const LieuVu& vu);
+Resultat<EndroitOuFiche> resoudre_endroit(const Monde& monde, const std::vector<Fiche>& fiches, std::string_view phrase,
+                                          const LieuVu& vu);
 
 // "Chapitre 3 « Le tournoi »"; the bare word for an element not in the map.
 std::string libelle_niveau(const Monde& monde, NiveauPlace niveau, std::int64_t id);

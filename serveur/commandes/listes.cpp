@@ -21,8 +21,8 @@ std::string labels(const std::vector<const LigneElement*>& elements, std::size_t
 }
 
 ResultatAction reponse(const Commande& x, std::uint8_t objet, std::string nom, std::string note) {
-  ResultatAction r = fait(std::move(nom), std::nullopt, agent::lien_ecran(x.manga_id, objet_par_index(objet).ecran),
-                          std::move(note));
+  ResultatAction r =
+      fait(std::move(nom), std::nullopt, agent::lien_ecran(x.manga_id, objet_par_index(objet).ecran), std::move(note));
   r.etat = EtatAction::info;
   return r;
 }
@@ -36,7 +36,8 @@ IssueCommande commande_lister(const Commande& x, std::uint8_t objet) {
   std::optional<std::int64_t> parent;
   if (genre.parent && genre.index_parent != AUCUN_PARENT)
     if (lire_argument(x.arguments, *genre.parent)) {
-      RechercheElement r = trouver_element_argument(x.c, x.manga_id, genre.index_parent, x.arguments, *genre.parent, x.vu);
+      RechercheElement r =
+          trouver_element_argument(x.c, x.manga_id, genre.index_parent, x.arguments, *genre.parent, x.vu);
       auto* e = std::get_if<ElementTrouve>(&r);
       if (!e) return issue_de_recherche(std::move(r));
       parent = e->id;

@@ -13,7 +13,8 @@ class OutilsCommandes final : public agent::OutilsAgent {
   Resultat<agent::IssueAction> executer_outil(Connexion& c, std::int64_t manga_id, const json::Json& action,
                                               const agent::EndroitAction& endroit) const override;
   Resultat<agent::IssueCible> resoudre_cible(Connexion& c, std::int64_t manga_id, const CommandeAgent* commande,
-                                             const json::Json& action, const agent::EndroitAction& endroit) const override;
+                                             const json::Json& action,
+                                             const agent::EndroitAction& endroit) const override;
 };
 
 }  // namespace zarn::commandes

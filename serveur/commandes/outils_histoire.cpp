@@ -22,8 +22,10 @@ using agent::argument_texte;
 // The statements a level's title or summary is written with; the table comes from the level.
 std::string_view ecriture_niveau(NiveauPlace niveau, bool titre) {
   switch (niveau) {
-    case NiveauPlace::Partie: return titre ? "UPDATE partie SET titre = ?1 WHERE id = ?2" : "UPDATE partie SET resume = ?1 WHERE id = ?2";
-    case NiveauPlace::Arc: return titre ? "UPDATE arc SET titre = ?1 WHERE id = ?2" : "UPDATE arc SET resume = ?1 WHERE id = ?2";
+    case NiveauPlace::Partie:
+      return titre ? "UPDATE partie SET titre = ?1 WHERE id = ?2" : "UPDATE partie SET resume = ?1 WHERE id = ?2";
+    case NiveauPlace::Arc:
+      return titre ? "UPDATE arc SET titre = ?1 WHERE id = ?2" : "UPDATE arc SET resume = ?1 WHERE id = ?2";
     case NiveauPlace::Chapitre:
       return titre ? "UPDATE chapitre SET titre = ?1 WHERE id = ?2" : "UPDATE chapitre SET resume = ?1 WHERE id = ?2";
   }
@@ -68,8 +70,12 @@ Resultat<Paire> paire(const ContexteOutil& x) {
   auto de = TRY(trouver_fiche(x.fiches, texte_de));
   auto texte_vers = TRY(argument_requis(x.arguments, {"vers", "b"}, "le second personnage"));
   auto vers = TRY(trouver_fiche(x.fiches, texte_vers));
-  Paire p{de, vers, de.fiche.nom + " — " + vers.fiche.nom, "#/m/" + std::to_string(x.manga_id) + "/personnages",
-          joindre_notes(de.note, vers.note), std::nullopt};
+  Paire p{de,
+          vers,
+          de.fiche.nom + " — " + vers.fiche.nom,
+          "#/m/" + std::to_string(x.manga_id) + "/personnages",
+          joindre_notes(de.note, vers.note),
+          std::nullopt};
   p.existant = TRY(trouver_relation_entre(x.c, x.manga_id, de.fiche.id, vers.fiche.id));
   return p;
 }
@@ -119,8 +125,7 @@ ResultatOutil creer_arc(const ContexteOutil& x) {
   } else if (x.vu.place) {
     partie = partie_du_niveau(x.monde.arcs, x.vu.place->niveau, x.vu.place->id);
   }
-  const std::int64_t id =
-      TRY(ajouter_arc(x.c, x.manga_id, partie ? std::optional(partie->id) : std::nullopt, titre));
+  const std::int64_t id = TRY(ajouter_arc(x.c, x.manga_id, partie ? std::optional(partie->id) : std::nullopt, titre));
   resume_eventuel(x, NiveauPlace::Arc, id);
   std::optional<std::string> ou;
   if (partie) ou = libelle_niveau(x.monde, NiveauPlace::Partie, partie->id);
@@ -142,7 +147,8 @@ ResultatOutil creer_chapitre(const ContexteOutil& x) {
   resume_eventuel(x, NiveauPlace::Chapitre, id);
   const Monde apres = TRY(charger_monde(x.c, x.manga_id));
   std::optional<std::string> ou;
-  if (auto a = arc_du_niveau(apres.arcs, NiveauPlace::Chapitre, id)) ou = libelle_niveau(apres, NiveauPlace::Arc, a->id);
+  if (auto a = arc_du_niveau(apres.arcs, NiveauPlace::Chapitre, id))
+    ou = libelle_niveau(apres, NiveauPlace::Arc, a->id);
   return fait(titre, ou, lien_niveau(x.manga_id, NiveauPlace::Chapitre, id), note);
 }
 
@@ -257,7 +263,8 @@ ResultatOutil etoile(const ContexteOutil& x) {
   auto d = TRY(designer_endroit(x.monde, chapitre, NiveauPlace::Chapitre, x.vu.place));
   TRY(poser_etoile(x.c, x.manga_id, trouvee->etape, d.place.id));
   auto mission = mission_par_cle(trouvee->etape);
-  const std::string nom = mission && mission->mission.lecon ? titre_lecon(*mission->mission.lecon) : titre_lecon(trouvee->lecon);
+  const std::string nom =
+      mission && mission->mission.lecon ? titre_lecon(*mission->mission.lecon) : titre_lecon(trouvee->lecon);
   return fait(nom, libelle_niveau(x.monde, NiveauPlace::Chapitre, d.place.id),
               lien_niveau(x.manga_id, NiveauPlace::Chapitre, d.place.id), d.note);
 }

@@ -16,7 +16,8 @@ namespace {
 
 using agent::argument_texte;
 
-constexpr std::array<std::string_view, 7> MOTS_UNIVERS{"lieu", "objet", "monde", "place", "groupe", "univers", "pouvoir"};
+constexpr std::array<std::string_view, 7> MOTS_UNIVERS{"lieu",   "objet",   "monde",  "place",
+                                                       "groupe", "univers", "pouvoir"};
 
 ResultatAction sur_endroit(const ContexteOutil& x, std::string nom, const EndroitDesigne& d) {
   return fait(std::move(nom), libelle_niveau(x.monde, d.place.niveau, d.place.id),
@@ -61,12 +62,12 @@ ResultatOutil ranger_idee(const ContexteOutil& x) {
   std::string nom = couper_texte(texte, 60);
   auto ou = TRY(resoudre_endroit(x.monde, x.fiches, endroit, x.vu));
   if (auto* f = std::get_if<FicheTrouvee>(&ou)) {
-    const int changees = executer_avec(
-        x.c,
-        "UPDATE idee SET fiche_id = ?1, "
-        "statut = CASE WHEN statut IN ('reserve', 'carnet') THEN 'brouillon' ELSE statut END "
-        "WHERE id = ?2 AND statut NOT IN ('propose', 'ecarte')",
-        f->fiche.id, idee);
+    const int changees =
+        executer_avec(x.c,
+                      "UPDATE idee SET fiche_id = ?1, "
+                      "statut = CASE WHEN statut IN ('reserve', 'carnet') THEN 'brouillon' ELSE statut END "
+                      "WHERE id = ?2 AND statut NOT IN ('propose', 'ecarte')",
+                      f->fiche.id, idee);
     if (changees == 0) return refus("Garde d'abord cette idée avant de la ranger.");
     return fait(std::move(nom), f->fiche.nom, lien_ecran_fiche(x.manga_id, f->fiche), f->note);
   }

@@ -134,7 +134,8 @@ std::optional<RechercheElement> trouver_ou_creer_personnage(Connexion& c, std::i
   if (auto* q = std::get_if<QuestionChoix>(&r); q && !q->choix.empty()) return r;
   auto fiche = ajouter_fiche(c, manga_id, GenreFiche::Personnage, *texte);
   if (!fiche) return RechercheElement(RefusElement{message_erreur(fiche.error()).message});
-  return RechercheElement(ElementTrouve{fiche->nom, "Personnage " + entre_guillemets(fiche->nom) + " créé.", fiche->id});
+  return RechercheElement(
+      ElementTrouve{fiche->nom, "Personnage " + entre_guillemets(fiche->nom) + " créé.", fiche->id});
 }
 
 std::optional<std::int64_t> systeme_a_l_ecran(const json::Json& arguments) {

@@ -12,8 +12,8 @@ namespace zarn::commandes {
 
 namespace {
 
-constexpr std::array<std::string_view, 22> VIDES{"a",  "d",  "l",   "le",  "la",  "un",  "de",  "du",
-                                                 "of", "ma", "au",  "en",  "les", "une", "des", "the",
+constexpr std::array<std::string_view, 22> VIDES{"a",   "d",   "l",   "le",  "la",   "un",  "de",  "du",
+                                                 "of",  "ma",  "au",  "en",  "les",  "une", "des", "the",
                                                  "mon", "mes", "sur", "aux", "dans", "pour"};
 
 bool vide(std::string_view mot) { return std::find(VIDES.begin(), VIDES.end(), mot) != VIDES.end(); }
@@ -122,9 +122,12 @@ std::optional<std::int64_t> entier_strict(std::string_view texte) {
 Resultat<std::int64_t> trouver_idee(Connexion& c, std::int64_t manga_id, std::string_view reference) {
   std::string_view reste = rogner(reference);
   for (;;) {
-    if (reste.starts_with('#')) reste.remove_prefix(1);
-    else if (reste.starts_with("№")) reste.remove_prefix(std::string_view("№").size());
-    else break;
+    if (reste.starts_with('#'))
+      reste.remove_prefix(1);
+    else if (reste.starts_with("№"))
+      reste.remove_prefix(std::string_view("№").size());
+    else
+      break;
   }
   reste = rogner(reste);
   if (auto n = entier_strict(reste)) {

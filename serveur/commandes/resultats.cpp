@@ -17,7 +17,8 @@ Resultat<std::string> argument_requis(const json::Json& arguments, std::initiali
 
 ResultatAction fait(std::string nom, std::optional<std::string> ou, std::optional<std::string> lien,
                     std::optional<std::string> note) {
-  return ResultatAction{std::move(nom), std::move(ou), std::move(note), std::move(lien), EtatAction::fait, std::nullopt};
+  return ResultatAction{std::move(nom),  std::move(ou),    std::move(note),
+                        std::move(lien), EtatAction::fait, std::nullopt};
 }
 
 }  // namespace zarn::commandes

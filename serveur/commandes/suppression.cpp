@@ -86,7 +86,8 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
   }
   const std::string table(t.table);
   PointDeReprise reprise(x.c);
-  executer_avec(x.c, "INSERT INTO " + table + " (" + colonnes + ") SELECT " + valeurs + " FROM " + table + " WHERE id = ?2",
+  executer_avec(x.c,
+                "INSERT INTO " + table + " (" + colonnes + ") SELECT " + valeurs + " FROM " + table + " WHERE id = ?2",
                 nom, e->id);
   const std::int64_t copie = x.c.getLastInsertRowid();
   if (objet == objet::pouvoir)
