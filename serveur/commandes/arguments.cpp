@@ -74,11 +74,13 @@ std::span<const std::string_view> synonymes_argument(std::string_view cle) {
 
 std::optional<std::string> lire_argument(const json::Json& arguments, std::string_view cle) {
   auto liste = synonymes_argument(cle);
-  if (liste.empty()) {
-    const std::array<std::string_view, 1> seule{cle};
-    return agent::argument_texte(arguments, std::span<const std::string_view>(seule));
-  }
-  return agent::argument_texte(arguments, liste);
+  const std::array<std::string_view, 1> seule{cle};
+  if (liste.empty()) liste = seule;
+  // A blank value under one key does not hide a real one under the next (a blank "nom" beside
+  // "titre": "Feu" reads Feu).
+  for (std::string_view k : liste)
+    if (auto texte = agent::argument_texte(arguments, std::span<const std::string_view>(&k, 1))) return texte;
+  return std::nullopt;
 }
 
 std::optional<std::string> lire_nom(const json::Json& arguments) {
