@@ -19,8 +19,19 @@ constexpr std::array<std::string_view, 20> LISTES{
     "SELECT id, nom, NULL FROM fiche WHERE manga_id = ?1 AND genre = 'personnage' ORDER BY id",
     "SELECT r.id, a.nom || ' et ' || b.nom, NULL FROM relation r JOIN fiche a ON a.id = r.de\n"
     "         JOIN fiche b ON b.id = r.vers WHERE r.manga_id = ?1",
-    "SELECT id, texte, NULL FROM idee WHERE manga_id = ?1 AND statut NOT IN ('propose', 'ecarte')\n"
-    "         ORDER BY id DESC LIMIT 2000",
+    // The 2000 newest kept ideas. Each kept status is read newest first through the index on
+    // (manga_id, statut, id), so a project of 50000 ideas costs 8000 index entries, not a sort of all.
+    "SELECT id, texte, NULL FROM idee WHERE id IN (\n"
+    "           SELECT id FROM (SELECT id FROM idee WHERE manga_id = ?1 AND statut = 'carnet' ORDER BY id DESC LIMIT "
+    "2000)\n"
+    "           UNION ALL SELECT id FROM (SELECT id FROM idee WHERE manga_id = ?1 AND statut = 'brouillon'\n"
+    "                                     ORDER BY id DESC LIMIT 2000)\n"
+    "           UNION ALL SELECT id FROM (SELECT id FROM idee WHERE manga_id = ?1 AND statut = 'canon' ORDER BY id "
+    "DESC LIMIT 2000)\n"
+    "           UNION ALL SELECT id FROM (SELECT id FROM idee WHERE manga_id = ?1 AND statut = 'reserve'\n"
+    "                                     ORDER BY id DESC LIMIT 2000)\n"
+    "           ORDER BY id DESC LIMIT 2000)\n"
+    "         ORDER BY id DESC",
     "SELECT id, nom, NULL FROM lore_fiche WHERE manga_id = ?1 ORDER BY id",
     "SELECT id, nom, NULL FROM lore_ere WHERE manga_id = ?1 ORDER BY debut",
     "SELECT id, titre, NULL FROM lore_evenement WHERE manga_id = ?1 ORDER BY annee",

@@ -46,7 +46,7 @@ Outil outil_nomme(std::string_view nom) {
 
 ResultatOutil executer_outil(Connexion& c, std::int64_t manga_id, const json::Json& arguments, const LieuVu& vu) {
   const std::string nom = agent::nom_outil(arguments);
-  const Monde monde = TRY(charger_monde(c, manga_id));
+  const Monde monde = TRY(charger_squelette(c, manga_id));
   const std::vector<Fiche> fiches = TRY(lister_fiches(c, manga_id));
   if (nom.empty()) return refus("Action sans outil.");
   const Outil outil = outil_nomme(nom);

@@ -42,7 +42,7 @@ Resultat<agent::IssueCible> OutilsCommandes::resoudre_cible(Connexion& c, std::i
   }
   const std::string outil = agent::nom_outil(action);
   if (outil != "retirer") return agent::IssueCible(agent::IssueRefus{"Je n'ai pas d'outil « " + outil + " »."});
-  const Monde monde = TRY(charger_monde(c, manga_id));
+  const Monde monde = TRY(charger_squelette(c, manga_id));
   auto cible = argument_requis(action, {"cible", "quoi"}, "ce qu'il faut retirer");
   if (!cible) return agent::IssueCible(agent::IssueRefus{cible.error().texte});
   auto d = designer_endroit(monde, *cible, std::nullopt, endroit.place);

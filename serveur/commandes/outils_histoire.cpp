@@ -145,7 +145,7 @@ ResultatOutil creer_chapitre(const ContexteOutil& x) {
   }
   const std::int64_t id = TRY(ajouter_chapitre_au_bout(x.c, x.manga_id, ChapitreAuBout{arc, titre}));
   resume_eventuel(x, NiveauPlace::Chapitre, id);
-  const Monde apres = TRY(charger_monde(x.c, x.manga_id));
+  const Monde apres = TRY(charger_squelette(x.c, x.manga_id));
   std::optional<std::string> ou;
   if (auto a = arc_du_niveau(apres.arcs, NiveauPlace::Chapitre, id))
     ou = libelle_niveau(apres, NiveauPlace::Arc, a->id);

@@ -50,7 +50,7 @@ bool mot_du_genre(std::string_view mots, std::string_view mot) {
 
 RechercheElement niveau_du_recit(Connexion& c, std::int64_t manga_id, std::uint8_t objet, std::string_view reference,
                                  const LieuVu& vu) {
-  auto monde = charger_monde(c, manga_id);
+  auto monde = charger_squelette(c, manga_id);
   if (!monde) return RefusElement{message_erreur(monde.error()).message};
   const auto niveau = static_cast<NiveauPlace>(objet);
   auto d = designer_endroit(*monde, reference, niveau, vu.place);
@@ -72,8 +72,12 @@ RechercheElement trouver_element(Connexion& c, std::int64_t manga_id, std::uint8
     for (const LigneElement& e : *liste)
       if (e.id == *n) return ElementTrouve{e.libelle, std::nullopt, e.id};
   const std::string plie = plier_texte(rognee);
-  for (const LigneElement& e : *liste)
-    if (plier_texte(e.libelle) == plie) return ElementTrouve{e.libelle, std::nullopt, e.id};
+  std::vector<std::string> plies;  // each label folded once, for the equality and the scores
+  plies.reserve(liste->size());
+  for (const LigneElement& e : *liste) {
+    plies.push_back(plier_texte(e.libelle));
+    if (plies.back() == plie) return ElementTrouve{e.libelle, std::nullopt, e.id};
+  }
   const ObjetAgent& genre = objet_par_index(objet);
   if (liste->empty()) return RefusElement{"Il n'y a encore aucun " + nom_fr(objet) + " dans ce projet."};
 
@@ -83,7 +87,7 @@ RechercheElement trouver_element(Connexion& c, std::int64_t manga_id, std::uint8
   const Requete requete(std::move(mots));
   std::vector<int> scores;
   scores.reserve(liste->size());
-  for (const LigneElement& e : *liste) scores.push_back(score_ressemblance(requete, e.libelle));
+  for (const std::string& p : plies) scores.push_back(score_plie(requete, p));
   const int meilleur = *std::max_element(scores.begin(), scores.end());
   const std::string cite = entre_guillemets(rognee);
   if (meilleur < SEUIL_RESSEMBLANCE) {

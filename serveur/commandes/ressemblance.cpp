@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/resultats.hpp"
 #include "types/texte.hpp"
@@ -60,7 +61,11 @@ std::vector<std::string> mots_candidat(std::string_view plie) {
 Requete::Requete(std::vector<std::string> m) : mots(std::move(m)), jointe(joindre(mots)) {}
 
 int score_ressemblance(const Requete& requete, std::string_view candidat) {
-  const auto mots = mots_candidat(plier_texte(candidat));
+  return score_plie(requete, plier_texte(candidat));
+}
+
+int score_plie(const Requete& requete, std::string_view candidat_plie) {
+  const auto mots = mots_candidat(candidat_plie);
   if (mots.empty() || requete.mots.empty()) return 0;
   const std::string c = joindre(mots);
   const std::string& q = requete.jointe;
@@ -139,20 +144,11 @@ Resultat<std::int64_t> trouver_idee(Connexion& c, std::int64_t manga_id, std::st
     if (!trouve) return refus("Je ne trouve pas l'idée n° " + std::to_string(*n) + ".");
     return *n;
   }
-  auto& st = c.preparer(
-      "SELECT id, texte FROM idee WHERE manga_id = ?1 "
-      "AND statut IN ('reserve', 'brouillon', 'canon', 'carnet') ORDER BY id DESC LIMIT 2000");
-  st.bind(1, manga_id);
-  std::vector<std::int64_t> ids;
-  std::vector<std::string> textes;
-  while (st.executeStep()) {
-    ids.push_back(st.getColumn(0).getInt64());
-    textes.push_back(st.getColumn(1).getString());
-  }
-  st.reset();
+  // The same ideas as the element listing: the 2000 newest kept ones.
+  const auto idees = TRY(lister_elements(c, manga_id, objet::idee));
   std::vector<Candidat> candidats;
-  candidats.reserve(ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) candidats.push_back({ids[i], textes[i]});
+  candidats.reserve(idees.size());
+  for (const LigneElement& i : idees) candidats.push_back({i.id, i.libelle});
   auto choisi = choisir_meilleur(reference, candidats);
   if (!choisi) return refus("Je ne trouve pas l'idée " + entre_guillemets(couper_texte(reference, 60)) + ".");
   return choisi->id;

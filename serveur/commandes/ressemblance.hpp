@@ -30,6 +30,8 @@ struct Requete {
 };
 
 int score_ressemblance(const Requete& requete, std::string_view candidat);
+// The same on a candidate already folded with plier_texte.
+int score_plie(const Requete& requete, std::string_view candidat_plie);
 inline int score_ressemblance(const std::vector<std::string>& mots, std::string_view candidat) {
   return score_ressemblance(Requete(mots), candidat);
 }

@@ -36,7 +36,7 @@ Resultat<void> retirer_element(Connexion& c, std::int64_t manga_id, std::uint8_t
         TRY(retirer_arc(c, manga_id, id));
       else
         TRY(retirer_chapitre(c, manga_id, id));
-      return sans_valeur(charger_monde(c, manga_id));
+      return sans_valeur(charger_squelette(c, manga_id));
     }
     case objet::scene: return sans_valeur(retirer_scene(c, manga_id, id));
     case objet::fiche_monde: return sans_valeur(univers::retirer_fiche_lore(c, manga_id, id));

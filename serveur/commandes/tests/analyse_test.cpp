@@ -51,7 +51,8 @@ TEST(Analyse, RenommerSupprimerDonner) {
   // The new name stays as the author typed it.
   verifier({
       {"renomme le chapitre 3 en Le duel", R"([{"cible":"chapitre 3","nom":"Le duel","outil":"renommer_chapitre"}])"},
-      {"renomme le symbole La clé en La lame", R"([{"cible":"La clé","nom":"La lame","outil":"atelier_renommer_symbole"}])"},
+      {"renomme le symbole La clé en La lame",
+       R"([{"cible":"La clé","nom":"La lame","outil":"atelier_renommer_symbole"}])"},
       {"renomme la partie 2 en L'exil", R"([{"cible":"partie 2","nom":"L'exil","outil":"renommer_partie"}])"},
       {"renomme Kai en « Kaito » !", R"([{"cible":"Kai","nom":"Kaito","outil":"renommer_element"}])"},
       {"renomme Rin", "-"},
@@ -64,7 +65,8 @@ TEST(Analyse, RenommerSupprimerDonner) {
       {"donne le pouvoir Feu à Rin", R"([{"outil":"pouvoir_donner","personnage":"Rin","pouvoir":"Feu"}])"},
       {"donne à Rin le pouvoir Feu", "-"},
       {"donne-le à Rin", "-"},
-      {"donne Régénération au Forgeron", R"([{"outil":"pouvoir_donner","personnage":"Forgeron","pouvoir":"Régénération"}])"},
+      {"donne Régénération au Forgeron",
+       R"([{"outil":"pouvoir_donner","personnage":"Forgeron","pouvoir":"Régénération"}])"},
   });
 }
 
@@ -121,7 +123,8 @@ TEST(Analyse, LecturesDeCreation) {
       {"crée une branche dans le système Ki", "-"},
       {"crée un pouvoir « Boule de feu dans la nuit » dans la branche Feu",
        R"([{"branche":"Feu","nom":"Boule de feu dans la nuit","outil":"pouvoir_creer"}])"},
-      {"crée un pouvoir Flamme dans la partie 2", R"([{"_coupes":[{"action":{"branche":"2","nom":"Flamme","outil":"pouvoir_creer"},"brut":"la partie 2","prep":"dans","sur":true},{"action":{"nom":"Flamme dans la partie 2","outil":"pouvoir_creer"},"brut":"","prep":"","sur":false}],"branche":"2","nom":"Flamme","outil":"pouvoir_creer"}])"},
+      {"crée un pouvoir Flamme dans la partie 2",
+       R"([{"_coupes":[{"action":{"branche":"2","nom":"Flamme","outil":"pouvoir_creer"},"brut":"la partie 2","prep":"dans","sur":true},{"action":{"nom":"Flamme dans la partie 2","outil":"pouvoir_creer"},"brut":"","prep":"","sur":false}],"branche":"2","nom":"Flamme","outil":"pouvoir_creer"}])"},
       {"crée un arc Le tournoi dans", R"([{"nom":"Le tournoi dans","outil":"creer_arc"}])"},
   });
 }

@@ -62,7 +62,8 @@ struct BaseCommandes : BaseHistoire {
 
   // A catalogue command by name.
   agent::IssueAction commande(std::string_view nom, json::Json arguments, const agent::EndroitAction& vu = {},
-                              std::optional<std::string> demande = {}, std::optional<std::int64_t> manga_id = {}) const {
+                              std::optional<std::string> demande = {},
+                              std::optional<std::int64_t> manga_id = {}) const {
     const CommandeAgent* cmd = agent::commande_du_catalogue(nom);
     if (!cmd) throw std::runtime_error("pas de commande " + std::string(nom));
     arguments["outil"] = std::string(nom);

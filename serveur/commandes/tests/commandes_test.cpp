@@ -18,9 +18,10 @@ class Commandes : public ::testing::Test, public BaseCommandes {
                    {n(m), n(rang), nom});
   }
   std::int64_t scene(const std::string& titre, std::int64_t rang, std::optional<std::int64_t> chapitre = {}) const {
-    return inserer("INSERT INTO scene (manga_id, rang, titre, chapitre_id) VALUES (?1, CAST(?2 AS INTEGER), ?3, "
-                   "CAST(?4 AS INTEGER))",
-                   {n(m), n(rang), titre, n(chapitre)});
+    return inserer(
+        "INSERT INTO scene (manga_id, rang, titre, chapitre_id) VALUES (?1, CAST(?2 AS INTEGER), ?3, "
+        "CAST(?4 AS INTEGER))",
+        {n(m), n(rang), titre, n(chapitre)});
   }
 };
 
@@ -39,7 +40,8 @@ TEST_F(Commandes, Creer) {
             "fait: L'exil | Partie 2 « La guerre »");
   EXPECT_TRUE(lancer("creer_idee", R"({"nom":"Un marché qui flotte"})").starts_with("fait: Un marché qui flotte |"));
   EXPECT_EQ(ligne("SELECT statut FROM idee"), "reserve");
-  EXPECT_EQ(lancer("pouvoir_creer_systeme", R"({"nom":"Ki"})"), "refus: Je ne sais pas encore faire « Créer un système ».");
+  EXPECT_EQ(lancer("pouvoir_creer_systeme", R"({"nom":"Ki"})"),
+            "refus: Je ne sais pas encore faire « Créer un système ».");
 }
 
 TEST_F(Commandes, RenommerEtModifier) {
@@ -51,8 +53,8 @@ TEST_F(Commandes, RenommerEtModifier) {
             "refus: Il manque « chapitre » pour « Renommer un chapitre ».");
   EXPECT_EQ(lancer("renommer_chapitre", R"({"cible":"chapitre 5","nom":"Le duel"})").substr(0, 34),
             "fait: Le duel | La finale | - | #/");
-  const std::int64_t rev =
-      inserer("INSERT INTO atelier_revelation (manga_id, rang, texte) VALUES (?1, 0, 'Rin est la fille du roi')", {n(m)});
+  const std::int64_t rev = inserer(
+      "INSERT INTO atelier_revelation (manga_id, rang, texte) VALUES (?1, 0, 'Rin est la fille du roi')", {n(m)});
   lancer("atelier_renommer_revelation", R"({"cible":"fille du roi","nom":"Rin est la reine"})");
   EXPECT_EQ(ligne("SELECT texte FROM atelier_revelation WHERE id = " + std::to_string(rev)), "Rin est la reine");
 
@@ -78,13 +80,15 @@ TEST_F(Commandes, SupprimerEtDupliquer) {
   const auto r = lancer("supprimer_personnage", R"({"cible":"Kai"})");
   EXPECT_EQ(r, "fait: Kai | - | - | #/m/" + mm() + "/personnages");
   EXPECT_EQ(entier("SELECT COUNT(*) FROM fiche WHERE id = " + std::to_string(kai)), 0);
-  EXPECT_EQ(lancer("supprimer_chapitre", R"({"cible":"chapitre 7"})"), "fait: Le duel final | - | - | #/m/" + mm() + "/histoire");
+  EXPECT_EQ(lancer("supprimer_chapitre", R"({"cible":"chapitre 7"})"),
+            "fait: Le duel final | - | - | #/m/" + mm() + "/histoire");
   EXPECT_EQ(entier("SELECT COUNT(*) FROM chapitre WHERE id = " + std::to_string(c7)), 0);
   EXPECT_EQ(lancer("supprimer_idee", R"({"cible":"x"})"), "refus: Il n'y a encore aucun idée dans ce projet.");
   // Another project's row is out of reach, even by number.
   const auto autre = fiche(vide, "Intrus");
-  EXPECT_EQ(lancer("supprimer_personnage", json::ecrire(json::Json{{"cible", "#" + std::to_string(autre)}})).substr(0, 15),
-            "question: Je ne");
+  EXPECT_EQ(
+      lancer("supprimer_personnage", json::ecrire(json::Json{{"cible", "#" + std::to_string(autre)}})).substr(0, 15),
+      "question: Je ne");
   EXPECT_EQ(entier("SELECT COUNT(*) FROM fiche WHERE id = " + std::to_string(autre)), 1);
 
   const auto sc = scene("La fuite", 3, c1);
@@ -159,7 +163,8 @@ TEST_F(Commandes, OuvrirRepondreReglerOutil) {
 
   // rompre_lien hands over to evolution_relation with rompue set to JSON true.
   outil(json::Json{{"outil", "creer_relation"}, {"de", "Rin"}, {"vers", "Kai"}});
-  EXPECT_TRUE(lancer("rompre_lien", R"({"de":"Rin","vers":"Kai","chapitre":"chapitre 4"})").starts_with("fait: Rin — Kai |"));
+  EXPECT_TRUE(
+      lancer("rompre_lien", R"({"de":"Rin","vers":"Kai","chapitre":"chapitre 4"})").starts_with("fait: Rin — Kai |"));
   EXPECT_EQ(ligne("SELECT rompue, nature FROM relation_etat"), "1|rompu");
   // The catalogue wins over the tool of the same name.
   EXPECT_EQ(lancer("marquer_chapitre_fini", R"({"chapitre":"chapitre 1"})").substr(0, 14), "fait: Chapitre");

@@ -44,7 +44,9 @@ TEST_F(Endroits, DesigneParRangTitreOuRegard) {
       {"arc 2 chapitre 1", C, {}, "Chapitre 4 « Combat »"},
       {"le premier arc de la partie 2", {}, {}, "Arc 3 « Les ruines »"},
       {"chapitre 40", {}, {}, "Je ne trouve pas le chapitre 40."},
-      {"le combat", {}, {},
+      {"le combat",
+       {},
+       {},
        "Chapitre 2 « Combat » / « le combat » : il y en a 2, j'ai pris « Chapitre 2 « Combat » »."},
       {"tournoi", {}, {}, "Arc 2 « Le grand tournoi »"},
       {"la guerre", P, {}, "Partie 2 « La guerre »"},
@@ -90,11 +92,16 @@ TEST(Ressemblance, ScoresDesExemples) {
     int score;
   };
   const std::vector<Cas> cas{
-      {"tournoi", "Le grand tournoi", 80},      {"forgeron", "Forgeron", 100},
-      {"le vieux maitre", "Maître d'armes", 30}, {"vieux maitre forge", "Maître d'armes", 20},
-      {"ami", "Gamin des rues", 80},            {"ami duel", "Amitié brisée", 0},
-      {"le chapitre", "Chapitre 1", 0},         {"duel", "", 0},
-      {"combats finaux", "Combat final", 30},   {"arc", "Arc", 0},
+      {"tournoi", "Le grand tournoi", 80},
+      {"forgeron", "Forgeron", 100},
+      {"le vieux maitre", "Maître d'armes", 30},
+      {"vieux maitre forge", "Maître d'armes", 20},
+      {"ami", "Gamin des rues", 80},
+      {"ami duel", "Amitié brisée", 0},
+      {"le chapitre", "Chapitre 1", 0},
+      {"duel", "", 0},
+      {"combats finaux", "Combat final", 30},
+      {"arc", "Arc", 0},
   };
   for (const auto& x : cas)
     EXPECT_EQ(commandes::score_ressemblance(commandes::mots_sans_vides(plier_texte(x.requete)), x.candidat), x.score)

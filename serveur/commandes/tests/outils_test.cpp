@@ -83,8 +83,8 @@ TEST_F(Outils, MarquesEtEtoiles) {
   lancer(R"({"outil":"marquer_chapitre","chapitre":"chapitre 1","marque":"En cours"})");
   EXPECT_EQ(ligne("SELECT marque FROM chapitre WHERE id = " + std::to_string(c1)), "<NULL>");
   for (const char* etoile : {"etapes.combat", "histoire.bataille"}) {
-    const std::string r = lancer(std::string(R"({"outil":"poser_etoile","chapitre":"chapitre 5","etape":")") + etoile +
-                                 "\"}");
+    const std::string r =
+        lancer(std::string(R"({"outil":"poser_etoile","chapitre":"chapitre 5","etape":")") + etoile + "\"}");
     EXPECT_EQ(r.substr(r.find(" | ")), " | Chapitre 5 « La finale » | - | " + lien("chapitre", c5)) << etoile;
   }
   EXPECT_EQ(ligne("SELECT chapitre_id FROM etoile WHERE etape = 'etapes.combat'"), std::to_string(c5));
@@ -103,8 +103,10 @@ TEST_F(Outils, Relations) {
   EXPECT_EQ(lancer(R"({"outil":"changer_relation","de":"Rin","vers":"Kai","nature":"amis"})"),
             "Rin — Kai | - | - | " + lien_perso);
   EXPECT_EQ(ligne("SELECT nature FROM relation WHERE de = " + std::to_string(rin)), "amis");
-  EXPECT_EQ(lancer(R"({"outil":"evolution_relation","de":"Rin","vers":"Kai","chapitre":"chapitre 4","nature":"rivaux","rompue":"true"})"),
-            "Rin — Kai | Chapitre 4 « Combat » | - | " + lien_perso);
+  EXPECT_EQ(
+      lancer(
+          R"({"outil":"evolution_relation","de":"Rin","vers":"Kai","chapitre":"chapitre 4","nature":"rivaux","rompue":"true"})"),
+      "Rin — Kai | Chapitre 4 « Combat » | - | " + lien_perso);
   EXPECT_EQ(ligne("SELECT rompue FROM relation_etat"), "0");
   lancer(R"({"outil":"evolution_relation","de":"Rin","vers":"Kai","chapitre":"chapitre 5","rompue":true})");
   EXPECT_EQ(lancer(R"({"outil":"evolution_relation","de":"Rin","vers":"Kai","chapitre":"chapitre 6"})"),
@@ -116,7 +118,8 @@ TEST_F(Outils, Relations) {
 
 TEST_F(Outils, IdeesFichesMemoireFaits) {
   const std::string mm = std::to_string(m);
-  EXPECT_EQ(lancer(R"({"outil":"noter_idee","texte":"Le marché flotte"})"), "Le marché flotte | - | - | #/m/" + mm + "/reserve");
+  EXPECT_EQ(lancer(R"({"outil":"noter_idee","texte":"Le marché flotte"})"),
+            "Le marché flotte | - | - | #/m/" + mm + "/reserve");
   EXPECT_EQ(ligne("SELECT statut FROM idee ORDER BY id DESC"), "reserve");
   EXPECT_EQ(lancer(R"({"outil":"noter_idee","texte":"Une cicatrice","dans":"fiche"})", {rin, std::nullopt}),
             "Une cicatrice | Rin | - | #/m/" + mm + "/personnages/" + std::to_string(rin));
@@ -144,17 +147,20 @@ TEST_F(Outils, IdeesFichesMemoireFaits) {
   EXPECT_EQ(entier("SELECT COUNT(*) FROM agent_memo"), 40);
   EXPECT_EQ(entier("SELECT COUNT(*) FROM agent_memo WHERE texte = 'Rin ne tue jamais'"), 0);
 
-  const auto r = outil(json::Json{{"outil", "proposer_fait"}, {"texte", "Lune est une île"}, {"source", "[fiche Lune, scène 2]"}});
+  const auto r =
+      outil(json::Json{{"outil", "proposer_fait"}, {"texte", "Lune est une île"}, {"source", "[fiche Lune, scène 2]"}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->etat, agent::EtatAction::propose);
   EXPECT_EQ(ligne("SELECT classe, source, source_genre, source_id, statut FROM fait"),
             "regles|fiche Lune, scène 2|fiche|" + std::to_string(lune) + "|propose");
   outil(json::Json{{"outil", "proposer_fait"}, {"texte", "Lune est une île"}});
   EXPECT_EQ(entier("SELECT COUNT(*) FROM fait"), 1);
-  outil(json::Json{{"outil", "proposer_fait"}, {"classe", "personnage"}, {"fait", "Rin a peur"}, {"source", "chapitre 3"}});
+  outil(json::Json{
+      {"outil", "proposer_fait"}, {"classe", "personnage"}, {"fait", "Rin a peur"}, {"source", "chapitre 3"}});
   EXPECT_EQ(ligne("SELECT classe, source_genre, source_id FROM fait ORDER BY id DESC"),
             "personnages|chapitre|" + std::to_string(c3));
-  outil(json::Json{{"outil", "proposer_fait"}, {"classe", "inconnue"}, {"fait", "Kai boite"}, {"source", "chapitre 0"}});
+  outil(
+      json::Json{{"outil", "proposer_fait"}, {"classe", "inconnue"}, {"fait", "Kai boite"}, {"source", "chapitre 0"}});
   EXPECT_EQ(ligne("SELECT classe, source_genre FROM fait ORDER BY id DESC"), "monde|<NULL>");
 }
 

@@ -39,8 +39,9 @@ TEST_F(Recherche, ParNumeroNomPlieOuRessemblance) {
       {objet::personnage, "  maître D'ARMES ", "fait: Maître d'armes | - | - | " + std::to_string(maitre)},
       {objet::personnage, "le personnage Forgeron", "fait: Forgeron | - | - | " + id},
       {objet::personnage, "forge", "fait: Forgeron | - | « forge » : j'ai pris « Forgeron ». | " + id},
-      {objet::personnage, "#99999", "question: Je ne trouve pas « #99999 ». Quel personnage ? [Rin] [Kai] [Forgeron] "
-                                    "[Maître d'armes]"},
+      {objet::personnage, "#99999",
+       "question: Je ne trouve pas « #99999 ». Quel personnage ? [Rin] [Kai] [Forgeron] "
+       "[Maître d'armes]"},
       {objet::chapitre, "chapitre 3", "fait: Le forgeron | - | - | " + std::to_string(c3)},
       {objet::chapitre, "chapitre 30", "refus: Je ne trouve pas le chapitre 30."},
       {objet::idee, "la mer", "refus: Il n'y a encore aucun idée dans ce projet."},
@@ -78,7 +79,8 @@ TEST_F(Recherche, ArgumentsEtSystemeALEcran) {
   EXPECT_EQ(lire_nom(json::Json{{"nouveau", "“Kai”"}}), "Kai");
   EXPECT_EQ(lire_nom(json::Json{{"nom", "\"\""}}), "");
   EXPECT_EQ(lire_nom(json::Json{{"nom", true}}), std::nullopt);
-  EXPECT_EQ(mots_significatifs("Rin et Kai vont dans la forêt"), (std::vector<std::string>{"rin", "kai", "vont", "foret"}));
+  EXPECT_EQ(mots_significatifs("Rin et Kai vont dans la forêt"),
+            (std::vector<std::string>{"rin", "kai", "vont", "foret"}));
   const json::Json delegue = arguments_delegues(json::Json{{"titre", "Gardé"}, {"x", 1}}, "creer_arc",
                                                 {{"titre", std::nullopt}, {"partie", "2"}});
   EXPECT_EQ(json::ecrire(delegue), R"({"outil":"creer_arc","partie":"2","titre":"Gardé","x":1})");
@@ -112,7 +114,9 @@ TEST(Arguments, VerificationsDesArgumentsDeclares) {
       {objectif, R"({"quoi":true,"valeur":"12"})", {}, "ok"},
       {objectif, R"({"cible":[],"valeur":"12"})", {}, manque},
       {fiche_monde, R"({"nom":"Port","genre":"Région"})", {}, "ok"},
-      {fiche_monde, R"({"nom":"Port","genre":"ville"})", {},
+      {fiche_monde,
+       R"({"nom":"Port","genre":"ville"})",
+       {},
        "« genre » : choisis parmi lieu, region, faction, peuple, culture, religion, langue, economie, technologie, "
        "magie, objet, evenement."},
   };

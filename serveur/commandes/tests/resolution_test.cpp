@@ -106,8 +106,7 @@ TEST_F(OutilsDuCoureur, UnRetraitPorteSurLElementPropose) {
 TEST_F(OutilsDuCoureur, RefusQuestionsEtOutilsInconnus) {
   lancer({json::Json{{"outil", "renommer"}, {"cible", "chapitre 99"}, {"titre", "X"}},
           json::Json{{"outil", "creer_partie"}, {"titre", "Épilogue"}},
-          json::Json{{"outil", "pouvoir_creer_systeme"}, {"nom", "Ki"}},
-          json::Json{{"outil", "inventer"}}},
+          json::Json{{"outil", "pouvoir_creer_systeme"}, {"nom", "Ki"}}, json::Json{{"outil", "inventer"}}},
          true);
   const std::string etats = ligne(
       "SELECT group_concat(etat || ':' || coalesce(note, '-'), ' / ') FROM (SELECT * FROM agent_action ORDER BY id)");
