@@ -90,26 +90,19 @@ std::vector<Place> elements_du_niveau(const Monde& m, std::optional<NiveauPlace>
 
 Resultat<EndroitDesigne> par_titre(const Monde& m, std::string_view phrase, const std::vector<std::string>& mots,
                                    std::optional<NiveauPlace> niveau) {
-  const Requete requete(mots);
   const auto places = elements_du_niveau(m, niveau);
-  int meilleur = -1;
-  std::size_t index = 0, egaux = 0;
-  for (std::size_t i = 0; i < places.size(); ++i) {
-    const int s = score_ressemblance(requete, titre_dans_monde(m, places[i]));
-    if (s > meilleur) {
-      meilleur = s;
-      index = i;
-      egaux = 1;
-    } else if (s == meilleur) {
-      ++egaux;
-    }
-  }
+  std::vector<std::string> titres;
+  titres.reserve(places.size());
+  for (const Place& p : places) titres.push_back(titre_dans_monde(m, p));
+  std::vector<Candidat> candidats;
+  candidats.reserve(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) candidats.push_back({places[i].id, titres[i]});
+  const auto c = classer(Requete(mots), candidats);
   const std::string_view rognee = rogner(phrase);
-  if (places.empty() || meilleur < SEUIL_RESSEMBLANCE)
-    return refus("Je ne trouve pas " + entre_guillemets(rognee) + ".");
-  EndroitDesigne d{places[index], std::nullopt};
-  if (egaux > 1)
-    d.note = entre_guillemets(rognee) + " : il y en a " + std::to_string(egaux) + ", j'ai pris " +
+  if (!c || c->score < SEUIL_RESSEMBLANCE) return refus("Je ne trouve pas " + entre_guillemets(rognee) + ".");
+  EndroitDesigne d{places[c->index], std::nullopt};
+  if (c->egaux > 1)
+    d.note = entre_guillemets(rognee) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
              entre_guillemets(libelle_niveau(m, d.place.niveau, d.place.id)) + ".";
   return d;
 }

@@ -196,24 +196,17 @@ ResultatOutil retirer(const ContexteOutil& x) {
 ResultatOutil deplacer(const ContexteOutil& x) {
   auto cible = TRY(argument_requis(x.arguments, {"cible", "quoi"}, "ce qu'il faut déplacer"));
   auto d = TRY(designer_endroit(x.monde, cible, std::nullopt, x.vu.place));
+  // A chapter goes into an arc, an arc into a part; a part stays at the top level.
   std::optional<Place> dans;
   std::optional<std::string> note_dans;
-  const auto destination = argument_texte(x.arguments, {"dans", "vers"});
-  if (d.place.niveau == NiveauPlace::Chapitre) {
-    if (destination) {
-      auto arc = TRY(designer_endroit(x.monde, *destination, NiveauPlace::Arc, x.vu.place));
-      dans = arc.place;
-      note_dans = arc.note;
+  if (d.place.niveau != NiveauPlace::Partie) {
+    const NiveauPlace parent = d.place.niveau == NiveauPlace::Chapitre ? NiveauPlace::Arc : NiveauPlace::Partie;
+    if (const auto destination = argument_texte(x.arguments, {"dans", "vers"})) {
+      auto trouve = TRY(designer_endroit(x.monde, *destination, parent, x.vu.place));
+      dans = trouve.place;
+      note_dans = trouve.note;
     } else {
-      dans = arc_du_niveau(x.monde.arcs, NiveauPlace::Chapitre, d.place.id);
-    }
-  } else if (d.place.niveau == NiveauPlace::Arc) {
-    if (destination) {
-      auto partie = TRY(designer_endroit(x.monde, *destination, NiveauPlace::Partie, x.vu.place));
-      dans = partie.place;
-      note_dans = partie.note;
-    } else {
-      dans = partie_du_niveau(x.monde.arcs, NiveauPlace::Arc, d.place.id);
+      dans = monter_au_niveau(x.monde, d.place, parent);
     }
   }
   std::uint64_t index = std::numeric_limits<std::uint64_t>::max();

@@ -77,25 +77,25 @@ int score_plie(const Requete& requete, std::string_view candidat_plie) {
   return static_cast<int>(touches * 60 / std::max(requete.mots.size(), mots.size()));
 }
 
-std::optional<Choisi> choisir_meilleur(std::string_view requete, std::span<const Candidat> candidats) {
-  const Requete q(mots_sans_vides(plier_texte(requete)));
-  int meilleur = -1;
-  std::size_t index = 0, egaux = 0;
+std::optional<Classement> classer(const Requete& requete, std::span<const Candidat> candidats) {
+  std::optional<Classement> c;
   for (std::size_t i = 0; i < candidats.size(); ++i) {
-    const int s = score_ressemblance(q, candidats[i].texte);
-    if (s > meilleur) {
-      meilleur = s;
-      index = i;
-      egaux = 1;
-    } else if (s == meilleur) {
-      ++egaux;
-    }
+    const int s = score_ressemblance(requete, candidats[i].texte);
+    if (!c || s > c->score)
+      c = Classement{i, s, 1};
+    else if (s == c->score)
+      ++c->egaux;
   }
-  if (candidats.empty() || meilleur < SEUIL_RESSEMBLANCE) return std::nullopt;
-  Choisi choisi{candidats[index].id, index, std::nullopt};
-  if (egaux > 1)
-    choisi.note = entre_guillemets(rogner(requete)) + " : il y en a " + std::to_string(egaux) + ", j'ai pris " +
-                  entre_guillemets(candidats[index].texte) + ".";
+  return c;
+}
+
+std::optional<Choisi> choisir_meilleur(std::string_view requete, std::span<const Candidat> candidats) {
+  const auto c = classer(Requete(mots_sans_vides(plier_texte(requete))), candidats);
+  if (!c || c->score < SEUIL_RESSEMBLANCE) return std::nullopt;
+  Choisi choisi{candidats[c->index].id, c->index, std::nullopt};
+  if (c->egaux > 1)
+    choisi.note = entre_guillemets(rogner(requete)) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
+                  entre_guillemets(candidats[c->index].texte) + ".";
   return choisi;
 }
 

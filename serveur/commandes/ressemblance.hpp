@@ -47,6 +47,14 @@ struct Choisi {
   std::optional<std::string> note;
 };
 
+// The first candidate with the best score, that score and how many share it; none without candidates.
+struct Classement {
+  std::size_t index = 0;
+  int score = 0;
+  std::size_t egaux = 0;
+};
+std::optional<Classement> classer(const Requete& requete, std::span<const Candidat> candidats);
+
 // The best candidate scoring at least 30, the first of equals; "« q » : il y en a n, j'ai pris
 // « x »." when several share the best score.
 std::optional<Choisi> choisir_meilleur(std::string_view requete, std::span<const Candidat> candidats);
