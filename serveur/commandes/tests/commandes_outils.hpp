@@ -23,8 +23,8 @@ struct BaseCommandes : BaseHistoire {
   std::int64_t c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0, c6 = 0, c7 = 0;
   std::int64_t rin = 0, kai = 0, forgeron = 0, maitre = 0, lune = 0;
 
-  // Part 1 "L'éveil": arc 1 "Le village" (Le départ, Combat, Le forgeron), arc 2 "Le grand
-  // tournoi" (Combat, La finale). Part 2 "La guerre": arc 3 "Les ruines" (Retour, Le duel final).
+  // First part "L'éveil": arc 1 "Le village" (Le départ, Combat, Le forgeron), arc 2 "Le grand
+  // tournoi" (Combat, La finale). Second part "La guerre": arc 3 "Les ruines" (Retour, Le duel final).
   BaseCommandes() {
     m = manga("Cendres");
     vide = manga("Vide");
