@@ -188,7 +188,7 @@ Resultat<RecapSeance> recap_seance(const EtatServeur& etat, std::int64_t manga_i
     texte_modele = "{}";  // nothing to file: no model call
   } else if (!etat.agent) {
     sans_agent = message_erreur(Erreur::cle_agent()).message;
-  } else if (auto reponse = discuter_json(*etat.agent, TailleModele::Grand, messages_recap(x), langue)) {
+  } else if (auto reponse = etat.agent->discuter(TailleModele::Grand, messages_recap(x), langue)) {
     texte_modele = std::move(*reponse);
   } else {
     sans_agent = message_erreur(reponse.error()).message;

@@ -171,7 +171,7 @@ Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int
   skills.avec_memoire = true;
   const std::vector<MessageIa> messages{composer_consigne_agent(skills, TACHE_TROUS),
                                         {"user", texte_trous(x.manga, *x.groupe, x.etapes)}};
-  const auto reponse = TRY(discuter_json(*etat.agent, TailleModele::Petit, messages, langue));
+  const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages, langue));
   auto remarques = TRY(lire_trous_bruts(reponse, *x.groupe));
   if (!remarques.empty()) {
     std::string lignes;
