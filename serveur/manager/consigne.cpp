@@ -5,6 +5,7 @@
 
 #include "serveur/agent/echange.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "noyau/base/lectures.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/manager/textes.hpp"
@@ -296,10 +297,12 @@ CommandesUtiles commandes_utiles(std::string_view message, std::string_view rout
 Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t manga_id, const agent::DemandeAgent& demande,
                                                   const CommandesUtiles& commandes, const Ecran& ecran) {
   const MangaLu manga = TRY(lire_manga(c, manga_id));
-  const Monde monde = TRY(charger_monde(c, manga_id));
+  const Monde monde = TRY(charger_squelette(c, manga_id));
   const auto fiches = TRY(lister_fiches(c, manga_id));
-  auto reserve = TRY(idees_ou(c, IdeesOu::ReserveDuManga, manga_id));
-  std::reverse(reserve.begin(), reserve.end());
+  // Only the newest reserve ideas reach the prompt: the rest is not read.
+  auto& st = c.preparer("SELECT " COLONNES_IDEE " FROM idee WHERE statut = 'reserve' AND manga_id = ?1 ORDER BY id DESC LIMIT 40");
+  st.bind(1, manga_id);
+  const auto reserve = TRY(collecter_idees(st));
   const std::string memoire = TRY(memoire_agent(c, manga_id, demande.lieu, demande.message, demande.place));
   std::vector<GenreEcran> ecrans;
   auto ajouter = [&](GenreEcran g) {
