@@ -96,10 +96,7 @@ tl::expected<DemandeAide, std::string> demande_aide_depuis_json(const json::Json
   DemandeAide d;
   d.manga_id = champs.entier_optionnel<std::int64_t>("manga_id");
   d.ecran = champs.texte_ou("ecran");
-  if (auto place = lire_place_facultative(champs.facultatif("place")))
-    d.place = *place;
-  else
-    champs.refuser("« place » : " + place.error());
+  d.place = champ_place(champs);
   d.lieu = champs.texte("lieu");
   d.langue = champs.texte_ou("langue");
   if (const json::Json* echanges = champs.requis("echanges")) {

@@ -57,15 +57,19 @@ tl::expected<std::optional<Place>, std::string> lire_place_facultative(const jso
   return std::optional<Place>(*place);
 }
 
+std::optional<Place> champ_place(json::Champs& champs) {
+  auto place = lire_place_facultative(champs.facultatif("place"));
+  if (place) return *place;
+  champs.refuser("« place » : " + place.error());
+  return std::nullopt;
+}
+
 tl::expected<DemandeAgent, std::string> demande_agent_depuis_json(const json::Json& corps) {
   json::Champs champs(corps);
   DemandeAgent d;
   d.message = champs.texte("message");
   d.ecran = champs.texte_ou("ecran");
-  if (auto place = lire_place_facultative(champs.facultatif("place")))
-    d.place = *place;
-  else
-    champs.refuser("« place » : " + place.error());
+  d.place = champ_place(champs);
   d.lieu = champs.texte_ou("lieu");
   d.langue = champs.texte_ou("langue");
   d.direct = champs.booleen_ou("direct", false);

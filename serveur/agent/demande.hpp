@@ -7,6 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "types/json.hpp"
+#include "types/json_champs.hpp"
 #include "types/place.hpp"
 
 namespace zarn::agent {
@@ -26,5 +27,7 @@ tl::expected<DemandeAgent, std::string> demande_agent_depuis_json(const json::Js
 tl::expected<Place, std::string> lire_place(const json::Json& valeur);
 // null is no place; anything else goes to lire_place.
 tl::expected<std::optional<Place>, std::string> lire_place_facultative(const json::Json* valeur);
+// The `place` field of a request body; its refusal becomes the body's.
+std::optional<Place> champ_place(json::Champs& champs);
 
 }  // namespace zarn::agent

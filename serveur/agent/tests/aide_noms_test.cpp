@@ -6,8 +6,7 @@
 #include "serveur/agent/aide.hpp"
 #include "serveur/agent/fil.hpp"
 #include "serveur/agent/noms.hpp"
-#include "serveur/agent/tests/agent_outils.hpp"
-#include "serveur/ia/tests/discussion_scriptee.hpp"
+#include "serveur/agent/tests/agent_scripte.hpp"
 
 using namespace zarn;
 using namespace zarn::agent;
@@ -15,15 +14,7 @@ using test::DiscussionScriptee;
 
 namespace {
 
-struct Essai {
-  test::BaseAgent b;
-  std::shared_ptr<DiscussionScriptee> modele = std::make_shared<DiscussionScriptee>();
-  EtatServeur etat;
-  Essai() {
-    etat = b.etat_serveur();
-    etat.agent = modele;
-  }
-};
+using Essai = test::AgentScripte;
 
 DemandeAide aide(std::optional<std::int64_t> manga, std::vector<EchangeAide> echanges) {
   DemandeAide d;

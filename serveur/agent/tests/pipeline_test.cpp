@@ -11,9 +11,7 @@
 #include "serveur/agent/decisions.hpp"
 #include "serveur/agent/lecture_reponse.hpp"
 #include "serveur/agent/pipeline.hpp"
-#include "serveur/agent/tests/agent_outils.hpp"
-#include "serveur/commandes/outils_agent.hpp"
-#include "serveur/ia/tests/discussion_scriptee.hpp"
+#include "serveur/agent/tests/agent_scripte.hpp"
 #include "serveur/manager/consigne.hpp"
 #include "serveur/manager/textes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
@@ -24,17 +22,7 @@ using test::DiscussionScriptee;
 
 namespace {
 
-struct Pipeline {
-  test::BaseAgent b;
-  std::shared_ptr<DiscussionScriptee> modele = std::make_shared<DiscussionScriptee>();
-  EtatServeur etat;
-
-  Pipeline() {
-    etat = b.etat_serveur();
-    etat.agent = modele;
-    etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
-  }
-
+struct Pipeline : test::AgentScripte {
   Resultat<VueFil> demander(std::string message, bool direct = false, std::string ecran = "#/m/1/histoire") const {
     DemandeAgent d;
     d.message = std::move(message);
