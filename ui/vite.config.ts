@@ -29,9 +29,14 @@ export default defineConfig({
       },
     },
   },
+  // The computed map styles run in a Worker whose code lives in ../rendu; hashed like every chunk.
+  worker: {
+    format: 'es',
+    rollupOptions: { output: { hashCharacters: 'hex', entryFileNames: '[name]-[hash:16].js', chunkFileNames: '[name]-[hash:16].js' } },
+  },
   test: {
     environment: 'jsdom',
     setupFiles: ['src/preparation_tests.ts'],
-    include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts', '../rendu/**/*.test.ts'],
   },
 });

@@ -25,6 +25,12 @@ export const ECRANS: Registre = {
   Histoire: { titre: 'ecran.histoire', module: () => import('./campagne/ecran_histoire') },
   MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
   Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
+  Univers: { titre: 'ecran.univers', module: () => import('./univers/ecran_univers') },
+  FicheLore: { titre: 'ecran.fiche_lore', module: () => import('./univers/ecran_fiche_lore') },
+  EtapeMonde: { titre: 'ecran.etape_monde', module: () => import('./univers/ecran_etape_monde') },
+  Chronologie: { titre: 'ecran.chrono_monde', module: () => import('./univers/ecran_chronologie') },
+  Carte: { titre: 'ecran.carte_monde', module: () => import('./univers/ecran_carte') },
+  StylesCarte: { titre: 'ecran.styles_carte', module: () => import('./univers/ecran_styles_carte') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {

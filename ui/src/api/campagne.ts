@@ -2,16 +2,11 @@
 // Every write answers with the whole refreshed state.
 import type { Id } from '../routes';
 import { client, requete } from './client';
-import { booleen, entier, liste, nul_ou, objet, texte, type Type, type Verif, ECHEC } from './verif';
+import { booleen, entier, liste, nul_ou, objet, parmi, texte, type Type, type Verif, ECHEC } from './verif';
 
 export type EtatDeMission = 'a_faire' | 'faite' | 'passee';
 export type GenreBut = 'missions' | 'mots';
 export type GenreCoach = 'question' | 'piste' | 'verifier';
-
-const parmi =
-  <T extends string>(valeurs: readonly T[]): Verif<T> =>
-  (v) =>
-    typeof v === 'string' && (valeurs as readonly string[]).includes(v) ? (v as T) : ECHEC;
 
 // What a counted mission has already, and its target.
 const compte: Verif<[number, number]> = (v) => {

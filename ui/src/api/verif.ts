@@ -7,11 +7,18 @@ export type Type<V> = V extends Verif<infer T> ? T : never;
 
 export const texte: Verif<string> = (v) => (typeof v === 'string' ? v : ECHEC);
 export const booleen: Verif<boolean> = (v) => (typeof v === 'boolean' ? v : ECHEC);
+export const nombre: Verif<number> = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : ECHEC);
 export const entier: Verif<number> = (v) => (typeof v === 'number' && Number.isSafeInteger(v) ? v : ECHEC);
 export const rien: Verif<null> = (v) => (v === null ? null : ECHEC);
 
 // A JSON integer id, kept as its decimal text (the routes and paths carry ids as text).
 export const id: Verif<string> = (v) => (typeof v === 'number' && Number.isInteger(v) ? BigInt(v).toString() : ECHEC);
+
+// One of a closed list of key texts.
+export const parmi =
+  <T extends string>(valeurs: readonly T[]): Verif<T> =>
+  (v) =>
+    typeof v === 'string' && (valeurs as readonly string[]).includes(v) ? (v as T) : ECHEC;
 
 export function nul_ou<T>(f: Verif<T>): Verif<T | null> {
   return (v) => (v === null ? null : f(v));
