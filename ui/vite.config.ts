@@ -29,6 +29,8 @@ export default defineConfig({
       },
     },
   },
+  // ../rendu is part of the interface's sources.
+  server: { fs: { allow: ['..'] } },
   // The computed map styles run in a Worker whose code lives in ../rendu; hashed like every chunk.
   worker: {
     format: 'es',

@@ -5,6 +5,7 @@ import { utiliser_zarn } from '../contexte';
 import { mesurer } from './mesure';
 
 const arrondi = (n: number) => (n >= 100 ? Math.round(n) : Math.round(n * 100) / 100);
+const UNITES: Record<string, string> = { km: 'uv.unite.km', mi: 'uv.unite.mi', 'jours de marche': 'uv.unite.jours' };
 
 export function TexteMesure(props: { longueur: number; echelle: Echelle | null }) {
   const z = utiliser_zarn();
@@ -19,7 +20,7 @@ export function TexteMesure(props: { longueur: number; echelle: Echelle | null }
     >
       {(r) => (
         <span class="uv-mesure">
-          <span>{z.t('uv.mesure.distance', { n: arrondi(r().valeur), unite: r().unite })}</span>
+          <span>{z.t('uv.mesure.distance', { n: arrondi(r().valeur), unite: UNITES[r().unite] ? z.t(UNITES[r().unite]) : r().unite })}</span>
           <Show when={r().km !== null && r().unite === 'mi'}>
             <span>{z.t('uv.mesure.km', { n: arrondi(r().km!) })}</span>
           </Show>
