@@ -39,6 +39,6 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['src/preparation_tests.ts'],
-    include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts', '../rendu/**/*.test.ts'],
+    include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
   },
 });

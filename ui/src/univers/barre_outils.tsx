@@ -75,7 +75,13 @@ export function BarreOutils(props: {
         <Show when={props.outil === 'terrain'}>
           <label class="champ">
             <span>{z.t('uv.outils.rayon')}</span>
-            <input type="range" min="4" max="120" value={props.options.rayon} onInput={(e) => option('rayon', Number(e.currentTarget.value))} />
+            <input
+              type="range"
+              min="4"
+              max="120"
+              value={props.options.rayon}
+              onInput={(e) => option('rayon', Number(e.currentTarget.value))}
+            />
           </label>
         </Show>
         <Show when={props.outil === 'decor'}>

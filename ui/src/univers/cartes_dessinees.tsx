@@ -20,17 +20,18 @@ export function CartesDessinees(props: { m: string; univers: Univers; etat: Etat
     poser_attente(false);
   };
   const nom = (i: ImageLore) =>
-    i.origine === 'import' ? i.nom || z.t('uv.dessinees.original') : i.origine === 'ia' ? z.t('uv.dessinees.ia', { style: i.style }) : z.t(`uv.style.${i.style}`);
+    i.origine === 'import'
+      ? i.nom || z.t('uv.dessinees.original')
+      : i.origine === 'ia'
+        ? z.t('uv.dessinees.ia', { style: i.style })
+        : z.t(`uv.style.${i.style}`);
 
   const Vignette = (p: { i: ImageLore }) => (
     <li class="uv-dessinee" classList={{ 'uv-dessinee-montree': montree(p.i) }}>
       <img src={adresse_image(props.m, p.i.id)} alt="" loading="lazy" />
       <div>
         <p>{nom(p.i)}</p>
-        <Show
-          when={!montree(p.i)}
-          fallback={<p class="detail">{z.t('uv.dessinees.sur_la_carte')}</p>}
-        >
+        <Show when={!montree(p.i)} fallback={<p class="detail">{z.t('uv.dessinees.sur_la_carte')}</p>}>
           <Show
             when={p.i.parent_id === null ? carte().image === p.i.id : true}
             fallback={<p class="detail">{z.t('uv.dessinees.ancienne')}</p>}

@@ -275,7 +275,12 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
       }
     >
       <div class="uv-carte-barre">
-        <button type="button" class={modifier() ? 'discret' : 'pressable'} aria-pressed={modifier()} onClick={() => poser_modifier(!modifier())}>
+        <button
+          type="button"
+          class={modifier() ? 'discret' : 'pressable'}
+          aria-pressed={modifier()}
+          onClick={() => poser_modifier(!modifier())}
+        >
           {modifier() ? z.t('uv.carte.fin_modifier') : z.t('uv.carte.modifier')}
         </button>
         <button type="button" class="discret" onClick={voir_tout}>
@@ -395,15 +400,14 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
             annuler={defaire}
             refaire={redo}
             retirer_selection={retirer_selection}
-            textes={{ nouvelle_region: z.t('uv.nouveau.region'), nouveau_lieu: z.t('uv.nouveau.lieu'), nom_du_lieu: z.t('uv.nouveau.nom_lieu') }}
+            textes={{
+              nouvelle_region: z.t('uv.nouveau.region'),
+              nouveau_lieu: z.t('uv.nouveau.lieu'),
+              nom_du_lieu: z.t('uv.nouveau.nom_lieu'),
+            }}
             terminer={(f) => (finir = f)}
           />
-          <div
-            class="uv-mini"
-            aria-hidden="true"
-            style={{ 'aspect-ratio': `${carte().largeur} / ${carte().hauteur}` }}
-            onClick={mini_clic}
-          >
+          <div class="uv-mini" aria-hidden="true" style={{ 'aspect-ratio': `${carte().largeur} / ${carte().hauteur}` }} onClick={mini_clic}>
             <Show when={image()}>{(src) => <img src={src()} alt="" draggable={false} />}</Show>
             <span class="uv-mini-vue" style={rectangle_vue()} />
           </div>

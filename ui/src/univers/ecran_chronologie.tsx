@@ -148,7 +148,12 @@ function NouvelleEre(props: { m: string; etat: EtatUnivers }) {
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.finit')}</span>
-        <input inputmode="numeric" value={fin()} placeholder={z.t('uv.chrono.aujourdhui')} onInput={(e) => poser_fin(e.currentTarget.value)} />
+        <input
+          inputmode="numeric"
+          value={fin()}
+          placeholder={z.t('uv.chrono.aujourdhui')}
+          onInput={(e) => poser_fin(e.currentTarget.value)}
+        />
       </label>
       <Show when={erreur()}>
         <p class="erreur" role="alert">
@@ -189,7 +194,7 @@ function NouvelEvenement(props: { m: string; univers: () => Univers; etat: EtatU
     poser_erreur(refus);
     if (refus === null) {
       oublier_brouillons(zone);
-      for (const p of [poser_annee, poser_fin, poser_titre, poser_recit, poser_verite]) p('');
+      for (const p of [poser_annee, poser_fin, poser_titre, poser_fiche, poser_recit, poser_verite]) p('');
     }
   };
   return (

@@ -86,7 +86,11 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
                   type="button"
                   class={`uv-etape-pastille uv-etape-${e()}`}
                   aria-current={k() + 1 === props.n ? 'step' : undefined}
-                  aria-label={z.t('uv.parcours.pastille', { n: k() + 1, titre: z.t(`uv.etape.${s.cle}.titre`), etat: z.t(`uv.parcours.${e()}`) })}
+                  aria-label={z.t('uv.parcours.pastille', {
+                    n: k() + 1,
+                    titre: z.t(`uv.etape.${s.cle}.titre`),
+                    etat: z.t(`uv.parcours.${e()}`),
+                  })}
                   onClick={() => void aller(k() + 1)}
                 >
                   {s.glyphe}
@@ -112,7 +116,7 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
           }
         }}
       >
-        <p class="cp-surtitre">
+        <p class="uv-surtitre">
           <span class="uv-glyphe" aria-hidden="true">
             {props.etape.glyphe}
           </span>

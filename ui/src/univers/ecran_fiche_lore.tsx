@@ -98,9 +98,11 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
 
   const garder_et_suite = async (e: Event) => {
     e.preventDefault();
+    // An empty answer moves on without asking again in this visit.
+    const k = suivant();
+    const vide = k >= 0 && !valeur(items[k]).trim();
     if (await garder()) {
-      const k = suivant();
-      if (k >= 0 && !valeur(items[k]).trim()) poser_passes([...passes(), k]);
+      if (vide) poser_passes([...passes(), k]);
       annoncer(z.t('uv.fiche.gardee'));
     }
   };
@@ -157,7 +159,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
 
   return (
     <>
-      <p class="cp-surtitre">{z.t(`uv.genre.${f.genre}`)}</p>
+      <p class="uv-surtitre">{z.t(`uv.genre.${f.genre}`)}</p>
       <h1>{stockee().nom}</h1>
       <Jauge fiche={stockee()} />
 
@@ -193,7 +195,12 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
             </For>
           </fieldset>
           <div class="actions">
-            <button type="button" class="pressable" disabled={occupe()} onClick={() => void garder().then((ok) => ok && annoncer(z.t('uv.fiche.gardee')))}>
+            <button
+              type="button"
+              class="pressable"
+              disabled={occupe()}
+              onClick={() => void garder().then((ok) => ok && annoncer(z.t('uv.fiche.gardee')))}
+            >
               {z.t('uv.fiche.garder')}
             </button>
           </div>

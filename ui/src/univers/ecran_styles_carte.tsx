@@ -171,7 +171,11 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
                 )}
               </Show>
               <Show when={props.univers().carte.style !== null}>
-                <button type="button" class="discret" onClick={async () => poser_erreur(props.etat.prendre(await montrer_style(props.m, null)))}>
+                <button
+                  type="button"
+                  class="discret"
+                  onClick={async () => poser_erreur(props.etat.prendre(await montrer_style(props.m, null)))}
+                >
                   {z.t('uv.styles.garder_original')}
                 </button>
               </Show>

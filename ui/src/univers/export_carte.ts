@@ -42,7 +42,8 @@ export function svg_carte(c: CarteMonde, o: { avec_notes: boolean; fond?: string
     p.push(`<path d="${d(ch.points)}" fill="none" stroke="${l.couleur}" stroke-width="${l.largeur}"${tirets} stroke-linecap="round"/>`);
   }
   if (!cache.has('encre'))
-    for (const t of c.traits) if (t.length > 1) p.push(`<path d="${d(t)}" fill="none" stroke="#1c1410" stroke-width="2" stroke-linecap="round"/>`);
+    for (const t of c.traits)
+      if (t.length > 1) p.push(`<path d="${d(t)}" fill="none" stroke="#1c1410" stroke-width="2" stroke-linecap="round"/>`);
   if (!cache.has('brouillard')) for (const b of c.brouillard) p.push(`<path d="${d(b, true)}" fill="#c8cdd7" fill-opacity="0.82"/>`);
   if (!cache.has('reperes'))
     for (const r of c.reperes) {
@@ -51,7 +52,9 @@ export function svg_carte(c: CarteMonde, o: { avec_notes: boolean; fond?: string
         `<text x="${n(r.x)}" y="${n(r.y + 4)}" font-size="12" text-anchor="middle">${echapper_xml(GLYPHES_SYMBOLES[r.symbole] ?? '★')}</text>`,
       );
       if (r.nom)
-        p.push(`<text x="${n(r.x)}" y="${n(r.y + 22)}" font-size="12" font-family="sans-serif" text-anchor="middle">${echapper_xml(r.nom)}</text>`);
+        p.push(
+          `<text x="${n(r.x)}" y="${n(r.y + 22)}" font-size="12" font-family="sans-serif" text-anchor="middle">${echapper_xml(r.nom)}</text>`,
+        );
     }
   if (!cache.has('etiquettes'))
     for (const e of c.etiquettes)

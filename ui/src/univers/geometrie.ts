@@ -47,7 +47,10 @@ export const borner = (p: Point, largeur: number, hauteur: number): Point => [
 export function simplifier(tous: Point[], tolerance: number): Point[] {
   // An even pass first, so that the line's own pass stays short on very long strokes.
   const pas_avant = Math.max(1, tous.length / (2 * POINTS_MAX));
-  const points = pas_avant > 1 ? Array.from({ length: 2 * POINTS_MAX }, (_, i) => tous[Math.floor(i * pas_avant)]).concat([tous[tous.length - 1]]) : tous;
+  const points =
+    pas_avant > 1
+      ? Array.from({ length: 2 * POINTS_MAX }, (_, i) => tous[Math.floor(i * pas_avant)]).concat([tous[tous.length - 1]])
+      : tous;
   if (points.length <= 2) return points;
   const garde = new Uint8Array(points.length);
   garde[0] = garde[points.length - 1] = 1;

@@ -3,7 +3,10 @@ import { createSignal, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { taille_image, TYPES_IMPORT, verifier_import } from './import_carte';
 
-export function ImportCarte(props: { importer: (f: File, nom: string, l: number, h: number) => Promise<string | null>; remplacer?: boolean }) {
+export function ImportCarte(props: {
+  importer: (f: File, nom: string, l: number, h: number) => Promise<string | null>;
+  remplacer?: boolean;
+}) {
   const z = utiliser_zarn();
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);

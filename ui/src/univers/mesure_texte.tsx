@@ -20,7 +20,9 @@ export function TexteMesure(props: { longueur: number; echelle: Echelle | null }
     >
       {(r) => (
         <span class="uv-mesure">
-          <span>{z.t('uv.mesure.distance', { n: arrondi(r().valeur), unite: UNITES[r().unite] ? z.t(UNITES[r().unite]) : r().unite })}</span>
+          <span>
+            {z.t('uv.mesure.distance', { n: arrondi(r().valeur), unite: UNITES[r().unite] ? z.t(UNITES[r().unite]) : r().unite })}
+          </span>
           <Show when={r().km !== null && r().unite === 'mi'}>
             <span>{z.t('uv.mesure.km', { n: arrondi(r().km!) })}</span>
           </Show>

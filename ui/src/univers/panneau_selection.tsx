@@ -171,10 +171,7 @@ export function PanneauSelection(props: PropsPanneau) {
 
         <Show when={sorte() === 'zone' || sorte() === 'chemin'}>
           <p class="uv-taille">
-            <Show
-              when={sorte() === 'chemin'}
-              fallback={z.t('uv.selection.aire', { n: Math.round(aire((el() as Zone).points)) })}
-            >
+            <Show when={sorte() === 'chemin'} fallback={z.t('uv.selection.aire', { n: Math.round(aire((el() as Zone).points)) })}>
               <TexteMesure longueur={longueur((el() as Chemin).points)} echelle={props.carte.echelle as Echelle | null} />
             </Show>
           </p>

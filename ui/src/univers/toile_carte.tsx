@@ -76,7 +76,6 @@ export function ToileCarte(props: PropsToile) {
   let cache_a_refaire = true;
   let repos: number | undefined;
   let en_mouvement = false;
-  let image_prete = false;
 
   const faire_cache = () => {
     const c = props.carte();
@@ -101,7 +100,7 @@ export function ToileCarte(props: PropsToile) {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, toile.width, toile.height);
     ctx.setTransform(dpr * v.zoom, 0, 0, dpr * v.zoom, dpr * v.x, dpr * v.y);
-    if (!image_prete) {
+    if (!props.image()) {
       ctx.fillStyle = '#f4ecd8';
       ctx.fillRect(0, 0, c.largeur, c.hauteur);
     }
@@ -234,7 +233,8 @@ export function ToileCarte(props: PropsToile) {
 
   // Pointers down, for dragging and pinching.
   const pointeurs = new Map<number, Point>();
-  let geste: { sorte: 'vue' | 'deplacer' | 'trait' | 'rien'; depart: Point; bouge: boolean; sel?: Selection; origine?: Point } | null = null;
+  let geste: { sorte: 'vue' | 'deplacer' | 'trait' | 'rien'; depart: Point; bouge: boolean; sel?: Selection; origine?: Point } | null =
+    null;
   let espace = false;
   let clavier_actif = false;
 
@@ -562,13 +562,6 @@ export function ToileCarte(props: PropsToile) {
     if (el?.fiche_id) props.ouvrir_fiche(el.fiche_id);
   };
 
-  createEffect(
-    on(props.image, () => {
-      image_prete = false;
-      demander_image();
-    }),
-  );
-
   return (
     <div
       ref={boite}
@@ -595,10 +588,6 @@ export function ToileCarte(props: PropsToile) {
             alt=""
             draggable={false}
             style={style_image()}
-            onLoad={() => {
-              image_prete = true;
-              demander_image();
-            }}
           />
         )}
       </Show>

@@ -54,7 +54,19 @@ export const ETAPES_MONDE: EtapeMonde[] = [
 
 export const BIOMES = ['aucun', 'plaine', 'foret', 'montagne', 'desert', 'neige', 'marais', 'mer', 'volcan', 'ville'];
 export const TAMPONS = ['montagne', 'colline', 'arbre', 'sapin', 'rocher', 'dune', 'roseau', 'vague'];
-export const CALQUES = ['regions', 'frontieres', 'routes', 'rivieres', 'reperes', 'etiquettes', 'brouillard', 'notes', 'encre', 'terrain', 'decor'];
+export const CALQUES = [
+  'regions',
+  'frontieres',
+  'routes',
+  'rivieres',
+  'reperes',
+  'etiquettes',
+  'brouillard',
+  'notes',
+  'encre',
+  'terrain',
+  'decor',
+];
 export const GENRES_CHEMIN = ['route', 'sentier', 'maritime', 'secret', 'riviere', 'frontiere', 'voyage'];
 export const SYMBOLES = [
   'interet',

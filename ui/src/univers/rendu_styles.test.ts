@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { appliquer_style, remplir_polygone, STYLES_CALCULES, type Pixels } from './styles';
+import { appliquer_style, remplir_polygone, STYLES_CALCULES, type Pixels } from '../../../rendu/styles';
 
 // A small picture: a dark diagonal line on light ground, fully opaque except one pixel.
 function image(w = 12, h = 12): Pixels {
