@@ -295,7 +295,7 @@ describe('world map', () => {
     await toucher_carte(page, 0.2, 0.85);
     await toucher_carte(page, 0.6, 0.85);
     await page.getByText('100 km').waitFor();
-    await page.getByText(/À pied : 3\.33 jours/).waitFor();
+    await page.getByText(/À pied : 3,33 jours/).waitFor();
     await capturer(page, 'univers', 'carte-mesure');
     await page.keyboard.press('Escape');
 

@@ -580,17 +580,7 @@ export function ToileCarte(props: PropsToile) {
       onKeyDown={touche}
       onKeyUp={(e) => e.key === ' ' && (espace = false)}
     >
-      <Show when={props.image()}>
-        {(src) => (
-          <img
-            class="uv-toile-image"
-            src={src()}
-            alt=""
-            draggable={false}
-            style={style_image()}
-          />
-        )}
-      </Show>
+      <Show when={props.image()}>{(src) => <img class="uv-toile-image" src={src()} alt="" draggable={false} style={style_image()} />}</Show>
       <canvas ref={toile} class="uv-toile-dessin" />
     </div>
   );

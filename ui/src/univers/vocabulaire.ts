@@ -96,7 +96,7 @@ export const GLYPHES_SYMBOLES: Record<string, string> = {
   village: '▪',
   chateau: '♜',
   tour: '♖',
-  temple: '⛩',
+  temple: 'Π',
   port: '⚓',
   montagne: '▲',
   foret: '♣',
@@ -106,7 +106,7 @@ export const GLYPHES_SYMBOLES: Record<string, string> = {
   tresor: '◆',
   ruine: '⌂',
   portail: '◎',
-  camp: '⛺',
+  camp: 'Λ',
   personnage: '☺',
 };
 
