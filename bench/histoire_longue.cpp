@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -236,6 +237,26 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
   return h;
 }
 
+Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre) {
+  static constexpr std::string_view CLASSES[] = {"personnages", "monde", "pouvoirs", "chronologie", "regles"};
+  TransactionEcriture transaction(c);
+  SQLite::Statement fait(c,
+                         "INSERT INTO fait (manga_id, classe, texte, origine, statut, source) "
+                         "VALUES (?1, ?2, ?3, 'auteur', ?4, ?5)");
+  for (int i = 0; i < nombre; ++i) {
+    std::string texte = "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
+    if (i % 1000 == 500) texte += " La lame d'obsidienne en est la preuve.";
+    fait.bind(1, manga_id);
+    fait.bind(2, std::string(CLASSES[static_cast<std::size_t>(i) % 5]));
+    fait.bind(3, texte);
+    fait.bind(4, i % 10 == 9 ? "propose" : "canon");
+    fait.bind(5, i % 3 == 0 ? "chapitre " + std::to_string(i % 2000 + 1) : std::string());
+    inserer(c, fait);
+  }
+  transaction.valider();
+  return {};
+}
+
 Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre) {
   static constexpr std::string_view MOTS[] = {
       "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",
@@ -260,6 +281,34 @@ Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int no
     idee.bind(1, manga_id);
     idee.bind(2, texte);
     inserer(c, idee);
+  }
+  transaction.valider();
+  return {};
+}
+
+Resultat<void> ajouter_seances(Connexion& c, std::int64_t manga_id, int fermees, int idees_par_seance, int carnet) {
+  static constexpr std::string_view RANGEES[] = {"brouillon", "canon", "reserve", "ecarte"};
+  TransactionEcriture transaction(c);
+  SQLite::Statement seance(c, "INSERT INTO seance (manga_id, jour, etat) VALUES (?1, ?2, ?3)");
+  SQLite::Statement idee(c,
+                         "INSERT INTO idee (manga_id, texte, origine, statut, seance_id, valide_par_auteur) "
+                         "VALUES (?1, ?2, 'auteur', ?3, ?4, 1)");
+  for (int s = 0; s <= fermees; ++s) {
+    const bool ouverte = s == fermees;
+    seance.bind(1, manga_id);
+    char jour[16];
+    std::snprintf(jour, sizeof jour, "2025-%02d-%02d", s % 12 + 1, s % 28 + 1);
+    seance.bind(2, jour);
+    seance.bind(3, ouverte ? "ouverte" : "fermee");
+    const std::int64_t id = inserer(c, seance);
+    const int nombre = ouverte ? carnet : idees_par_seance;
+    for (int i = 0; i < nombre; ++i) {
+      idee.bind(1, manga_id);
+      idee.bind(2, "Idée " + std::to_string(i) + " de la séance " + std::to_string(s) + ", notée en vrac.");
+      idee.bind(3, std::string(ouverte ? "carnet" : RANGEES[static_cast<std::size_t>(i) % 4]));
+      idee.bind(4, id);
+      inserer(c, idee);
+    }
   }
   transaction.valider();
   return {};

@@ -33,8 +33,16 @@ struct HistoireLongue {
 // Fills the manga "Histoire longue" in one write transaction on the caller's connection.
 Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p = {});
 
+// Bible facts of varied classes and sources, most of them canon; fact n says "Fait n" and, for
+// one fact in a thousand, names the obsidian blade ("obsidienne"), a word found nowhere else.
+Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre);
+
 // Raw ideas still to file in the workshop's box (statut carnet), of varied words: most match no
 // character, scene or keyword, so the classifier goes through every table for them.
 Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre);
+
+// Work sessions: `fermees` filed ones of `idees_par_seance` ideas each (kept, in reserve or
+// discarded, as filing leaves them), then one open session whose notebook holds `carnet` ideas.
+Resultat<void> ajouter_seances(Connexion& c, std::int64_t manga_id, int fermees, int idees_par_seance, int carnet);
 
 }  // namespace zarn::banc

@@ -2,6 +2,7 @@
 
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
+#include "serveur/bord/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
@@ -37,6 +38,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_parcours,
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
+    inscrire_routes_bord,
 };
 
 }  // namespace

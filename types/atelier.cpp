@@ -104,30 +104,6 @@ char32_t replier_caractere(char32_t c) {
   return c;
 }
 
-// The runs of characters that `dans_mot` keeps, as separate words.
-template <class Predicat>
-std::vector<std::string> decouper_mots(std::string_view plie, Predicat dans_mot) {
-  std::vector<std::string> mots;
-  std::string mot;
-  for (std::size_t i = 0; i < plie.size();) {
-    const std::size_t debut = i;
-    const char32_t c = utf8::suivant(plie, i);
-    if (dans_mot(c)) {
-      mot.append(plie.substr(debut, i - debut));
-    } else if (!mot.empty()) {
-      mots.push_back(std::move(mot));
-      mot.clear();
-    }
-  }
-  if (!mot.empty()) mots.push_back(std::move(mot));
-  return mots;
-}
-
-// Words of a folded text: the runs of letters and digits.
-std::vector<std::string> mots_alphanumeriques(std::string_view plie) {
-  return decouper_mots(plie, [](char32_t c) { return alphanumerique(c); });
-}
-
 // Words of a folded name: the runs between Unicode white space, punctuation kept.
 std::vector<std::string> mots_de_nom(std::string_view plie) {
   return decouper_mots(plie, [](char32_t c) { return !u_isUWhiteSpace(static_cast<UChar32>(c)); });

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -38,6 +41,31 @@ std::string_view rogner(std::string_view texte, std::string_view blancs = " \t\n
 
 // Unicode Alphabetic, or a number of category Nd, Nl or No: a letter or digit of a word.
 bool alphanumerique(char32_t c);
+
+// The runs of characters that `dans_mot` keeps, as separate words, in order.
+template <class Predicat>
+std::vector<std::string> decouper_mots(std::string_view texte, Predicat dans_mot) {
+  std::vector<std::string> mots;
+  std::string mot;
+  for (std::size_t i = 0; i < texte.size();) {
+    const std::size_t debut = i;
+    const char32_t c = utf8::suivant(texte, i);
+    if (dans_mot(c)) {
+      mot.append(texte.substr(debut, i - debut));
+    } else if (!mot.empty()) {
+      mots.push_back(std::move(mot));
+      mot.clear();
+    }
+  }
+  if (!mot.empty()) mots.push_back(std::move(mot));
+  return mots;
+}
+
+// The words of a text: the maximal runs of letters and digits (alphanumerique); apostrophes,
+// hyphens and everything else separate them.
+inline std::vector<std::string> mots_alphanumeriques(std::string_view texte) {
+  return decouper_mots(texte, [](char32_t c) { return alphanumerique(c); });
+}
 
 // The first n characters, not trimmed, without an ellipsis; a view into the input. A byte that
 // is not UTF-8 counts as one character.

@@ -44,7 +44,7 @@ Fait lire_ligne_fait(const SQLite::Statement& st, std::int64_t manga_id) {
 std::string ligne_fait(const Fait& f) {
   const auto source = retirer_blancs_unicode(f.source);
   std::string ligne = "- ";
-  ligne += LIBELLES_CLASSE[static_cast<std::size_t>(f.classe)];
+  ligne += libelle_classe_fait(f.classe);
   ligne += " : ";
   ligne += couper_texte(f.texte, COUPE_FAIT);
   if (!source.empty()) {
@@ -56,6 +56,8 @@ std::string ligne_fait(const Fait& f) {
 }
 
 }  // namespace
+
+std::string_view libelle_classe_fait(ClasseFait classe) { return LIBELLES_CLASSE[static_cast<std::size_t>(classe)]; }
 
 void to_json(json::JsonOrdonne& j, const Fait& f) {
   j = {{"id", f.id},

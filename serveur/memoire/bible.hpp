@@ -32,6 +32,9 @@ struct FaitsBible {
   std::vector<Fait> proposes;  // every other fact read (set-aside ones are never read), by id
 };
 
+// "Personnages", "Monde", "Pouvoirs", "Chronologie" or "Règles".
+std::string_view libelle_classe_fait(ClasseFait classe);
+
 // The origin is not written.
 void to_json(json::JsonOrdonne& j, const Fait& fait);
 void to_json(json::JsonOrdonne& j, const FaitsBible& bible);

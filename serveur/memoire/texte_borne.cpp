@@ -7,8 +7,7 @@ namespace zarn {
 namespace {
 
 bool ajouter(TexteBorne& borne, std::string_view ligne, std::size_t compte) {
-  const std::size_t place = borne.limite > borne.utilises ? borne.limite - borne.utilises : 0;
-  if (compte + 1 > place) return false;
+  if (compte + 1 > reste(borne)) return false;
   borne.texte += ligne;
   borne.texte += '\n';
   borne.utilises += compte + 1;

@@ -13,6 +13,11 @@ struct TexteBorne {
   std::size_t limite = 0;
 };
 
+// `limite` minus `utilises`, or 0 when the text is already past its limit.
+inline std::size_t reste(const TexteBorne& borne) {
+  return borne.limite > borne.utilises ? borne.limite - borne.utilises : 0;
+}
+
 // Appends the line and a newline when its characters plus one fit in what is left.
 bool ajouter_ligne_bornee(TexteBorne& borne, std::string_view ligne);
 

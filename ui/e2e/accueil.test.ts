@@ -80,7 +80,9 @@ describe('home and new project', () => {
     const liste = await mangas(page, zarn);
     expect(liste).toHaveLength(1);
     expect(liste[0]).toMatchObject({ titre: TITRE, profil: PROFIL });
-    expect(page.url()).toContain(`#/m/${liste[0].id}`);
+    // The new project lands on its dashboard.
+    expect(new URL(page.url()).hash).toBe(`#/m/${liste[0].id}`);
+    await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
     expect(await page.evaluate(() => localStorage.getItem('zarn-nouvelle-brouillon'))).toBeNull();
     expect(await page.evaluate(() => localStorage.getItem('zarn-dernier-manga'))).toBe(String(liste[0].id));
     await capturer(page, 'accueil', 'profil-cree');
@@ -91,18 +93,20 @@ describe('home and new project', () => {
     await ouvrir(page, zarn, '#/', { 'zarn-dernier-manga': String(m.id) });
     await page.getByText('Ouvert en dernier').waitFor();
     await capturer(page, 'accueil', 'accueil-projets');
+    // A project opens on its dashboard.
     await page.locator('.carte-projet-lien', { hasText: TITRE }).click();
-    await page.locator('#profil-titre').waitFor();
+    await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
     const projet = page.url();
+    expect(new URL(projet).hash).toBe(`#/m/${m.id}`);
     await page.goBack();
     await page.getByText('Ouvert en dernier').waitFor();
     await page.goForward();
-    await page.locator('#profil-titre').waitFor();
+    await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
     expect(page.url()).toBe(projet);
     await page.getByRole('button', { name: '← Retour' }).click();
     await page.getByText('Tes mangas').waitFor();
     await page.goBack();
-    await page.locator('#profil-titre').waitFor();
+    await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
     // An address whose screen does not exist shows the not-found screen.
     await page.evaluate(() => (location.hash = '#/m/1/histoire/etoiles'));
     await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
@@ -327,6 +331,7 @@ describe('English', () => {
     await page.evaluate((id) => (location.hash = `#/m/${id}/profil`), m.id);
     await page.getByRole('heading', { name: 'Project sheet' }).waitFor();
     expect(await page.textContent('#ecran')).toContain('Main ideas');
-    expect(await page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Projects');
+    // The project sheet leads back to the project's dashboard.
+    expect(await page.getAttribute('.bandeau-retour', 'title')).toBe('Go up to Dashboard');
   });
 });

@@ -33,6 +33,7 @@ export const FEUILLES = [
   'chasse',
   'importer',
   'campagne',
+  'bord',
   'atelier',
   'reseau',
   'compte-auto',

@@ -1,7 +1,7 @@
 // The profile choice tables and the campaign catalogue come from the vocabulary the server's build
 // exports (vocabulaire/vocabulaire.json), so that the C++ tables stay their one source. Only the
 // parts the interface reads are put into the bundle, each as its own module: "virtual:zarn-profil"
-// and "virtual:zarn-campagne".
+// "virtual:zarn-campagne" and "virtual:zarn-lecons".
 import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
@@ -10,6 +10,7 @@ import type { Plugin } from 'vite';
 const MODULES: Record<string, string> = {
   'virtual:zarn-profil': 'profil',
   'virtual:zarn-campagne': 'campagne',
+  'virtual:zarn-lecons': 'lecons',
 };
 
 export function chemin_vocabulaire(racine: string): string {

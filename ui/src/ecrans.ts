@@ -20,7 +20,10 @@ export const ECRANS: Registre = {
   // The first screen of nearly every start comes with the application: no module to wait for.
   Accueil: { titre: 'ecran.accueil', module: async () => accueil },
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
+  Manga: { titre: 'ecran.manga', module: () => import('./bord/ecran_bord') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
+  Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },
+  Portrait: { titre: 'ecran.portrait', module: () => import('./personnages/ecran_portrait') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
   Histoire: { titre: 'ecran.histoire', module: () => import('./campagne/ecran_histoire') },
   MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },

@@ -4,7 +4,7 @@ import type { Route } from './routes';
 
 describe('navigation', () => {
   it('links only screens that exist', () => {
-    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Univers']).toContain(r.nom);
+    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Personnages']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
@@ -12,7 +12,11 @@ describe('navigation', () => {
     [{ nom: 'Accueil' }, null],
     [{ nom: 'Nouvelle' }, { nom: 'Accueil' }],
     [{ nom: 'Reglages' }, { nom: 'Accueil' }],
-    [{ nom: 'Portrait', m: '4', id: '2' }, entree_projet('4')],
+    [
+      { nom: 'Portrait', m: '4', id: '2' },
+      { nom: 'Personnages', m: '4' },
+    ],
+    [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
   });

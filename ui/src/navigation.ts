@@ -1,6 +1,6 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
 import { ecran_de } from './ecrans';
-import type { Id, Route } from './routes';
+import type { Id, NomRoute, Route } from './routes';
 
 export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
 
@@ -28,11 +28,16 @@ export function sections_projet(m: Id): Route[] {
   return toutes.filter(est_bati);
 }
 
-// Where "← Retour" leads: the project's first screen, then the project list; never to a screen
-// that does not exist yet.
+// A screen of one element leads back to the screen of its kind.
+const PARENTS: Partial<Record<NomRoute, NomRoute>> = { Portrait: 'Personnages' };
+
+// Where "← Retour" leads: the screen of its kind, the project's first screen, then the project
+// list; never to a screen that does not exist yet.
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
   if ('m' in r && r.m !== undefined) {
+    const dessus = PARENTS[r.nom];
+    if (dessus && ecran_de(dessus)) return { nom: dessus, m: r.m } as Route;
     const entree = entree_projet(r.m);
     if (entree.nom !== r.nom) return entree;
   }

@@ -14,7 +14,7 @@ export const rien: Verif<null> = (v) => (v === null ? null : ECHEC);
 // A JSON integer id, kept as its decimal text (the routes and paths carry ids as text).
 export const id: Verif<string> = (v) => (typeof v === 'number' && Number.isInteger(v) ? BigInt(v).toString() : ECHEC);
 
-// One of a closed list of key texts.
+// One of a fixed set of texts.
 export const parmi =
   <T extends string>(valeurs: readonly T[]): Verif<T> =>
   (v) =>

@@ -57,7 +57,8 @@ describe('new-project path', () => {
     ]);
     expect(localStorage.getItem('zarn-nouvelle-brouillon')).toBeNull();
     expect(localStorage.getItem('zarn-dernier-manga')).toBe('1');
-    expect(location.hash).toBe('#/m/1/profil');
+    // The new project opens on its dashboard.
+    expect(location.hash).toBe('#/m/1');
   });
 
   it('keeps the answers and shows the error when the creation fails', async () => {

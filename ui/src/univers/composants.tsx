@@ -1,41 +1,19 @@
 // Pieces shared by the universe screens: the load states, the sub-navigation, the consistency
 // hints and the gauge of a sheet.
-import { For, Match, Show, Switch, type JSX } from 'solid-js';
+import { For, Show, type JSX } from 'solid-js';
 import type { FicheLore, Incoherence, Univers } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
-import { Introuvable } from '../coquille/introuvable';
+import { AvecLecture } from '../coquille/lecture';
 import type { Id, Route } from '../routes';
 import type { EtatUnivers } from './etat';
 import { jauge } from './fiches';
 
+// The world once read: its loading, its refusal (with a retry) and a gone project.
 export function AvecUnivers(props: { etat: EtatUnivers; children: (u: () => Univers) => JSX.Element }) {
-  const z = utiliser_zarn();
-  const erreur = () => {
-    const r = props.etat.lu();
-    return r && !r.ok ? r.erreur : undefined;
-  };
   return (
-    <Switch>
-      <Match when={props.etat.univers()}>{(u) => props.children(u)}</Match>
-      <Match when={erreur()?.code === 'introuvable'}>
-        <Introuvable />
-      </Match>
-      <Match when={erreur()}>
-        {(e) => (
-          <div>
-            <p class="erreur" role="alert">
-              {e().message}
-            </p>
-            <button type="button" class="discret" onClick={() => props.etat.recharger()}>
-              {z.t('commun.reessayer')}
-            </button>
-          </div>
-        )}
-      </Match>
-      <Match when={true}>
-        <p class="ecran-attente">{z.t('commun.chargement')}</p>
-      </Match>
-    </Switch>
+    <AvecLecture lu={props.etat.lu} recharger={props.etat.recharger}>
+      {props.children}
+    </AvecLecture>
   );
 }
 

@@ -1,0 +1,24 @@
+#include "serveur/bord/routes.hpp"
+
+#include "serveur/bord/apercu.hpp"
+#include "serveur/bord/bord.hpp"
+#include "serveur/http/reponse.hpp"
+#include "serveur/http/requete.hpp"
+
+namespace zarn {
+
+using http::Requete;
+
+void inscrire_routes_bord(http::Routeur& r, const EtatServeur& etat) {
+  const BasePartagee base = etat.base;
+  r.get("/api/mangas/{manga_id}", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return bord::charger_apercu(c, manga); }));
+  });
+  r.get("/api/mangas/{manga_id}/bord", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return bord::charger_bord(c, manga); }));
+  });
+}
+
+}  // namespace zarn

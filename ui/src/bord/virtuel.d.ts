@@ -1,0 +1,14 @@
+declare module 'virtual:zarn-lecons' {
+  interface LeconVocabulaire {
+    cle: string;
+    titre: string;
+    questions: string[];
+  }
+  interface GroupeVocabulaire {
+    numero: number;
+    titre: string;
+    lecons: LeconVocabulaire[];
+  }
+  const lecons: GroupeVocabulaire[];
+  export default lecons;
+}
