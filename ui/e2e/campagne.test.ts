@@ -1,9 +1,8 @@
 // The campaign against the real zarn: the home with its goal, a mission answered and marked, a
 // world that opens, and the structure coach with a fake model server and without any model.
-import { createServer, type IncomingMessage, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
+import { faux_marche } from './faux_marche';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
 
 async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
@@ -205,38 +204,8 @@ describe('campaign', () => {
   });
 });
 
-// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies.
-async function faux_modele(contenu: string): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
-  const demandes: string[] = [];
-  const corps = (q: IncomingMessage) =>
-    new Promise<string>((ok) => {
-      let t = '';
-      q.on('data', (d) => (t += String(d)));
-      q.on('end', () => ok(t));
-    });
-  const serveur: Server = createServer((q, r) => {
-    void corps(q).then((texte) => {
-      const json = (v: unknown) => {
-        r.writeHead(200, { 'content-type': 'application/json' });
-        r.end(JSON.stringify(v));
-      };
-      if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
-      if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: [] });
-      if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
-        demandes.push(texte);
-        return json({ choices: [{ message: { content: contenu } }] });
-      }
-      r.writeHead(404);
-      r.end();
-    });
-  });
-  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
-  return {
-    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
-    demandes,
-    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
-  };
-}
+// The marketplace answers every chat with the same text.
+const faux_modele = (contenu: string) => faux_marche(() => ({ choices: [{ message: { content: contenu } }] }));
 
 describe('structure coach', () => {
   test('falls back to written prompts and the local gap check without a model', async ({ page, zarn }) => {

@@ -2,10 +2,9 @@
 // path, the chronology; the map imported, drawn on, a character pinned, a proposal accepted and
 // exported; a computed style kept and shown; and, with a fake marketplace, the AI styles.
 import { readFileSync } from 'node:fs';
-import { createServer, type IncomingMessage, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
+import { faux_marche } from './faux_marche';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
 
 async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
@@ -403,71 +402,32 @@ describe('map styles', () => {
   });
 });
 
-// A stand-in for the model marketplace on 127.0.0.1: key exchange, catalogue with one free image
-// model, style ideas from the chat, and a redraw that returns a picture.
-interface FauxMarche {
-  adresse: string;
-  dessins: string[];
-  image: Buffer;
-  fermer: () => Promise<void>;
-}
-async function faux_marche(): Promise<FauxMarche> {
-  const dessins: string[] = [];
-  const corps = (q: IncomingMessage) =>
-    new Promise<string>((ok) => {
-      let t = '';
-      q.on('data', (d) => (t += String(d)));
-      q.on('end', () => ok(t));
-    });
-  const serveur: Server = createServer((q, r) => {
-    void corps(q).then((texte) => {
-      const json = (v: unknown) => {
-        r.writeHead(200, { 'content-type': 'application/json' });
-        r.end(JSON.stringify(v));
-      };
-      if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
-      if (q.method === 'GET' && q.url === '/api/v1/models')
-        return json({
-          data: [
-            {
-              id: 'atelier/pinceau:free',
-              name: 'Pinceau',
-              created: 10,
-              pricing: { prompt: '0', completion: '0' },
-              architecture: { output_modalities: ['image', 'text'] },
-            },
-          ],
-        });
-      if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
-        if (texte.includes('"modalities"')) {
-          dessins.push(texte);
-          const url = 'data:image/png;base64,' + marche.image.toString('base64');
-          return json({ choices: [{ message: { images: [{ image_url: { url } }] } }] });
-        }
-        const d = { directions: [{ titre: 'Encre <b>et</b> or', consigne: 'Traits à l’encre noire, rehauts dorés.' }] };
-        return json({ choices: [{ message: { content: JSON.stringify(d) } }] });
-      }
-      r.writeHead(404);
-      r.end();
-    });
-  });
-  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
-  const marche: FauxMarche = {
-    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
-    dessins,
-    image: Buffer.alloc(0),
-    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
-  };
-  return marche;
-}
+// The marketplace's one free image model; a chat with "modalities" is a redraw and gets the
+// picture, any other chat asks for style ideas.
+const MODELE_IMAGE = {
+  id: 'atelier/pinceau:free',
+  name: 'Pinceau',
+  created: 10,
+  pricing: { prompt: '0', completion: '0' },
+  architecture: { output_modalities: ['image', 'text'] },
+};
+const IDEES = { directions: [{ titre: 'Encre <b>et</b> or', consigne: 'Traits à l’encre noire, rehauts dorés.' }] };
 
 describe('AI styles', () => {
   test('lists the image models, asks for ideas and redraws the map', async ({ navigateur }) => {
-    const marche = await faux_marche();
+    let image: Buffer = Buffer.alloc(0);
+    const marche = await faux_marche(
+      (corps) =>
+        corps.includes('"modalities"')
+          ? { choices: [{ message: { images: [{ image_url: { url: 'data:image/png;base64,' + image.toString('base64') } }] } }] }
+          : { choices: [{ message: { content: JSON.stringify(IDEES) } }] },
+      [MODELE_IMAGE],
+    );
+    const dessins = () => marche.demandes.filter((d) => d.includes('"modalities"'));
     const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: marche.adresse });
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
-      marche.image = await png(page, 64, 48);
+      image = await png(page, 64, 48);
       const m = await creer_projet(page, zarn, 'Atlas');
       const source = await importer_par_api(page, zarn, m);
       await ouvrir(page, zarn, `#/m/${m}/univers/carte/styles`);
@@ -489,8 +449,8 @@ describe('AI styles', () => {
       await capturer(page, 'univers', 'styles-ia-idees');
       await ia.getByRole('button', { name: 'Dessiner ce style' }).click();
       await ia.getByRole('button', { name: 'Montrer sur la carte' }).waitFor();
-      expect(marche.dessins).toHaveLength(1);
-      expect(marche.dessins[0]).toContain('Traits à l’encre noire, rehauts dorés.');
+      expect(dessins()).toHaveLength(1);
+      expect(dessins()[0]).toContain('Traits à l’encre noire, rehauts dorés.');
       await capturer(page, 'univers', 'styles-ia-dessin');
       await ia.getByRole('button', { name: 'Montrer sur la carte' }).click();
       await page.getByText('La carte montre ce style.').waitFor();

@@ -4,6 +4,7 @@ import { createSignal, For, Show } from 'solid-js';
 import { adresse_image, montrer_style, retirer_image, type ImageLore, type Univers } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import type { EtatUnivers } from './etat';
+import { Refus } from '../coquille/refus';
 
 export function CartesDessinees(props: { m: string; univers: Univers; etat: EtatUnivers }) {
   const z = utiliser_zarn();
@@ -72,11 +73,7 @@ export function CartesDessinees(props: { m: string; univers: Univers; etat: Etat
           )}
         </For>
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
     </section>
   );
 }

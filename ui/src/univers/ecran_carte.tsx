@@ -29,6 +29,7 @@ import { ToileCarte, type APoser, type OptionsOutils } from './toile_carte';
 import { BarreOutils } from './barre_outils';
 import { lettre_outil, OUTILS, type Outil } from './vocabulaire';
 import { centrer, lire_vue, tout_voir, type Vue } from './vue';
+import { Refus } from '../coquille/refus';
 
 // The world map: the viewer, and the editor with its tools, history, selection panel, scale,
 // agent proposals and export. Every change sends the whole map.
@@ -293,11 +294,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
           {statut() === 'envoi' ? z.t('uv.carte.enregistrement') : statut() === 'garde' ? z.t('uv.carte.enregistre') : ''}
         </span>
       </div>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={a_poser()}>
         {(p) => (
           <div class="boite uv-a-poser" role="status">

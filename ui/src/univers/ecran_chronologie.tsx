@@ -6,6 +6,7 @@ import { oublier_brouillons } from '../ponts';
 import { lire_annee } from './annees';
 import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
+import { Refus } from '../coquille/refus';
 
 export const dans_ere = (e: EvenementLore, ere: Ere) => e.annee >= ere.debut && (ere.fin === null || e.annee <= ere.fin);
 
@@ -68,11 +69,7 @@ function Chronologie(props: { m: string; univers: () => Univers; etat: EtatUnive
 
   return (
     <>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={props.univers().eres.length === 0 && props.univers().evenements.length === 0}>
         <p class="boite uv-vide">{z.t('uv.chrono.vide')}</p>
       </Show>
@@ -155,11 +152,7 @@ function NouvelleEre(props: { m: string; etat: EtatUnivers }) {
           onInput={(e) => poser_fin(e.currentTarget.value)}
         />
       </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <button type="submit" class="pressable">
         {z.t('uv.chrono.ajouter_ere')}
       </button>
@@ -227,11 +220,7 @@ function NouvelEvenement(props: { m: string; univers: () => Univers; etat: EtatU
         <span>{z.t('uv.chrono.verite')}</span>
         <textarea rows="2" maxlength="4000" value={verite()} onInput={(e) => poser_verite(e.currentTarget.value)} />
       </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <button type="submit" class="pressable">
         {z.t('uv.chrono.ajouter_evenement')}
       </button>

@@ -9,6 +9,7 @@ import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
 import { etat_etape } from './fiches';
 import { ETAPES_MONDE, type EtapeMonde } from './vocabulaire';
+import { Refus } from '../coquille/refus';
 
 // The world path: twelve steps of two questions each, answered through the world's answers.
 export default function EcranEtapeMonde(props: { route: RouteDe<'EtapeMonde'> }) {
@@ -138,11 +139,7 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
             </label>
           )}
         </For>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <div class="actions">
           <button type="submit" class="pressable" disabled={occupe()}>
             {props.n < 12 ? z.t('uv.parcours.garder_suite') : z.t('uv.fiche.garder')}

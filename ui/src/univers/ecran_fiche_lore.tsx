@@ -12,6 +12,7 @@ import { AvecUnivers, Jauge, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
 import { liens_de, sur_la_carte } from './fiches';
 import { COULEURS_FICHE, GENRES_LORE, NATURES_LIEN } from './vocabulaire';
+import { Refus } from '../coquille/refus';
 
 // One lore sheet: one question at a time or the whole sheet, its links, its place on the map and
 // in the chronology.
@@ -205,11 +206,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
             </button>
           </div>
         </Show>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <button type="button" class="discret" onClick={() => poser_toute(!toute())}>
           {toute() ? z.t('uv.fiche.une_a_la_fois') : z.t('uv.fiche.toute')}
         </button>
@@ -271,11 +268,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
             </button>
           </form>
         </Show>
-        <Show when={erreur_lien()}>
-          <p class="erreur" role="alert">
-            {erreur_lien()}
-          </p>
-        </Show>
+        <Refus message={erreur_lien()} />
       </section>
 
       <section class="boite" aria-labelledby="uv-place-titre">

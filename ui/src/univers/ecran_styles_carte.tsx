@@ -19,6 +19,7 @@ import { CartesDessinees } from './cartes_dessinees';
 import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
 import { calculer_style, charger_image } from './styles_calcul';
+import { Refus } from '../coquille/refus';
 
 // The drawing styles of the map: the eight computed on this device and the ones the author's
 // model redraws, each compared with the imported drawing before it is kept.
@@ -146,11 +147,7 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
           {z.t('uv.styles.calcul')}
         </p>
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={apercu()}>
         {(a) => (
           <>

@@ -6,6 +6,7 @@ import { Alertes, AvecUnivers, Jauge, SousMenu } from './composants';
 import { charger_univers } from './etat';
 import { etat_etape, par_genre } from './fiches';
 import { ETAPES_MONDE, GENRES } from './vocabulaire';
+import { Refus } from '../coquille/refus';
 
 // The universe overview: sheets by kind with their gauges, a new sheet, the next step of the
 // world path and the consistency hints.
@@ -75,11 +76,7 @@ export default function EcranUnivers(props: { route: RouteDe<'Univers'> }) {
                     <span>{z.t('uv.nouvelle.nom')}</span>
                     <input value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
                   </label>
-                  <Show when={erreur()}>
-                    <p class="erreur" role="alert">
-                      {erreur()}
-                    </p>
-                  </Show>
+                  <Refus message={erreur()} />
                   <button type="submit" class="pressable" disabled={occupe()}>
                     {z.t('uv.nouvelle.creer')}
                   </button>

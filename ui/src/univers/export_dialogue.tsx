@@ -5,6 +5,7 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { png_carte, svg_carte, telecharger } from './export_carte';
 import { charger_image } from './styles_calcul';
+import { Refus } from '../coquille/refus';
 
 // The picture as a data address, so that the SVG file carries it.
 async function en_donnees(adresse: string): Promise<string | null> {
@@ -57,11 +58,7 @@ export function ExportCarte(props: { carte: CarteMonde; image: string | null; fe
         <input type="checkbox" checked={notes()} onChange={(e) => poser_notes(e.currentTarget.checked)} />
         {z.t('uv.export.notes')}
       </label>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <div class="actions">
         <button type="button" class="pressable" disabled={occupe()} onClick={() => void png()}>
           {z.t('uv.export.png')}

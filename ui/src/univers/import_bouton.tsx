@@ -2,6 +2,7 @@
 import { createSignal, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { taille_image, TYPES_IMPORT, verifier_import } from './import_carte';
+import { Refus } from '../coquille/refus';
 
 export function ImportCarte(props: {
   importer: (f: File, nom: string, l: number, h: number) => Promise<string | null>;
@@ -38,11 +39,7 @@ export function ImportCarte(props: {
       <Show when={!props.remplacer}>
         <p class="aide">{z.t('uv.import.aide')}</p>
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
     </div>
   );
 }

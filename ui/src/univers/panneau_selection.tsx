@@ -7,6 +7,7 @@ import { aire, changer, element, type Selection } from './geometrie';
 import { longueur } from './mesure';
 import { TexteMesure } from './mesure_texte';
 import { BIOMES, COULEURS_FICHE, GENRES_CHEMIN, SYMBOLES, GLYPHES_SYMBOLES } from './vocabulaire';
+import { Refus } from '../coquille/refus';
 
 export interface PropsPanneau {
   carte: CarteMonde;
@@ -189,11 +190,7 @@ export function PanneauSelection(props: PropsPanneau) {
               <input inputmode="numeric" value={periode().a ?? ''} onChange={(e) => poser_periode('a', e.currentTarget.value)} />
             </label>
             <p class="aide">{z.t('uv.selection.toujours')}</p>
-            <Show when={erreur_periode()}>
-              <p class="erreur" role="alert">
-                {erreur_periode()}
-              </p>
-            </Show>
+            <Refus message={erreur_periode()} />
           </fieldset>
         </Show>
         <button type="button" class="discret" onClick={() => props.retirer()}>

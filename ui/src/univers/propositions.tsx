@@ -3,6 +3,7 @@
 import { createSignal, For, Show } from 'solid-js';
 import type { CarteMonde, Proposition } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 
 export function Propositions(props: { carte: CarteMonde; decider: (rang: number, d: 'oui' | 'non') => Promise<string | null> }) {
   const z = utiliser_zarn();
@@ -44,11 +45,7 @@ export function Propositions(props: { carte: CarteMonde; decider: (rang: number,
             )}
           </For>
         </ul>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
       </section>
     </Show>
   );
