@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { CarteMonde, Point } from '../api/univers';
+import { couper_segment } from './dessin_carte';
 import { dans_polygone, ferme_la_region, peut_ajouter, POINTS_MAX, retirer, simplifier, toucher } from './geometrie';
 import { annuler, historique_vide, noter, PROFONDEUR, refaire } from './historique';
 
@@ -102,6 +103,59 @@ describe('drawing rules', () => {
     const tampons = Array.from({ length: 3000 }, () => ({ genre: 'arbre', x: 1, y: 1, taille: 10 }));
     expect(peut_ajouter(carte({ tampons }), 'tampon')).toBe(false);
     expect(peut_ajouter(carte(), 'tampon')).toBe(true);
+  });
+});
+
+describe('lines cut to the visible part', () => {
+  const k = { x0: 0, y0: 0, x1: 10, y1: 10 };
+  it.each([
+    // segment, expected part inside the box
+    [
+      [
+        [-5, 5],
+        [15, 5],
+      ],
+      [
+        [0, 5],
+        [10, 5],
+      ],
+    ],
+    [
+      [
+        [2, 2],
+        [8, 8],
+      ],
+      [
+        [2, 2],
+        [8, 8],
+      ],
+    ],
+    [
+      [
+        [-5, -5],
+        [-1, 20],
+      ],
+      null,
+    ],
+    [
+      [
+        [5, -10],
+        [5, 20],
+      ],
+      [
+        [5, 0],
+        [5, 10],
+      ],
+    ],
+    [
+      [
+        [20, 20],
+        [30, 30],
+      ],
+      null,
+    ],
+  ] as const)('%j', (seg, attendu) => {
+    expect(couper_segment(seg[0] as Point, seg[1] as Point, k)).toEqual(attendu);
   });
 });
 

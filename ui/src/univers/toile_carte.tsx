@@ -57,6 +57,11 @@ export interface PropsToile {
 }
 
 const TOLERANCE_PX = 10;
+// The longest side of the whole-map bitmap, in pixels.
+const COTE_CACHE = 3072;
+// The sharp drawing goes in bands, a few milliseconds of them per frame.
+const BANDES = 8;
+const BUDGET_MS = 8;
 // Lines drawn as shapes, point by point.
 const PAR_POINTS: Outil[] = ['chemin', 'region', 'brouillard', 'mesurer', 'echelle'];
 // Tools that follow the pointer while it is down.
@@ -79,7 +84,7 @@ export function ToileCarte(props: PropsToile) {
 
   const faire_cache = () => {
     const c = props.carte();
-    cache_k = Math.min(2, 4096 / Math.max(c.largeur, c.hauteur));
+    cache_k = Math.min(2, COTE_CACHE / Math.max(c.largeur, c.hauteur));
     cache ??= document.createElement('canvas');
     cache.width = Math.max(1, Math.round(c.largeur * cache_k));
     cache.height = Math.max(1, Math.round(c.hauteur * cache_k));
@@ -88,6 +93,51 @@ export function ToileCarte(props: PropsToile) {
     ctx.clearRect(0, 0, c.largeur, c.hauteur);
     dessiner_carte(ctx, c, { pixel: 1 / cache_k, avec_notes: true });
     cache_a_refaire = false;
+  };
+
+  // The sharp drawing of one view and one document, band after band.
+  let nette: { vue: Vue; carte: CarteMonde; toile: HTMLCanvasElement; bande: number; fini: boolean } | null = null;
+  const lancer_nette = (v: Vue, c: CarteMonde) => {
+    if (nette && nette.vue === v && nette.carte === c) return;
+    const t = nette?.toile ?? document.createElement('canvas');
+    t.width = toile.width;
+    t.height = toile.height;
+    nette = { vue: v, carte: c, toile: t, bande: 0, fini: false };
+    requestAnimationFrame(avancer_nette);
+  };
+  const avancer_nette = () => {
+    const n = nette;
+    if (!n || n.fini) return;
+    if (n.vue !== props.vue() || n.carte !== props.carte() || en_mouvement) {
+      nette = null;
+      return;
+    }
+    const ctx = n.toile.getContext('2d', { willReadFrequently: true })!;
+    const [l, h] = taille();
+    const dpr = window.devicePixelRatio || 1;
+    const v = n.vue;
+    const hauteur = h / BANDES;
+    const debut = performance.now();
+    while (n.bande < BANDES && performance.now() - debut < BUDGET_MS) {
+      const y0 = n.bande * hauteur;
+      ctx.save();
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      ctx.beginPath();
+      ctx.rect(0, y0, l, hauteur);
+      ctx.clip();
+      ctx.setTransform(dpr * v.zoom, 0, 0, dpr * v.zoom, dpr * v.x, dpr * v.y);
+      const [x0, ya] = vers_carte(v, [0, y0]);
+      const [x1, yb] = vers_carte(v, [l, y0 + hauteur]);
+      dessiner_carte(ctx, n.carte, { pixel: 1 / v.zoom, avec_notes: true, visible: { x0, y0: ya, x1, y1: yb } });
+      ctx.restore();
+      // Canvas drawing is recorded and painted later; reading one pixel paints this band now,
+      // inside this frame's budget, instead of all bands at once when the result is shown.
+      ctx.getImageData(0, 0, 1, 1);
+      n.bande++;
+    }
+    if (n.bande < BANDES) return void requestAnimationFrame(avancer_nette);
+    n.fini = true;
+    demander_image();
   };
 
   let image_demandee = false;
@@ -107,11 +157,18 @@ export function ToileCarte(props: PropsToile) {
     ctx.strokeStyle = 'rgba(60,40,20,0.6)';
     ctx.lineWidth = 1 / v.zoom;
     ctx.strokeRect(0, 0, c.largeur, c.hauteur);
-    if (net || cache_k >= v.zoom * dpr) {
-      dessiner_carte(ctx, c, { pixel: 1 / v.zoom, avec_notes: true });
+    if (cache_a_refaire || !cache) faire_cache();
+    // The bitmap while moving, or whenever it is as sharp as the screen; else the vectors of
+    // the visible part, drawn in bands over a few frames and shown once whole.
+    const n = nette;
+    if (net && cache_k < v.zoom * dpr && n?.fini && n.vue === v && n.carte === c) {
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(n.toile, 0, 0);
+      ctx.restore();
     } else {
-      if (cache_a_refaire || !cache) faire_cache();
       ctx.drawImage(cache!, 0, 0, c.largeur, c.hauteur);
+      if (net && cache_k < v.zoom * dpr) lancer_nette(v, c);
     }
     dessiner_dessus(ctx, v);
   };
