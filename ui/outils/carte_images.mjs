@@ -136,6 +136,29 @@ try {
       w.__fin = true;
       return w.__images;
     });
+    // One edit: a landmark placed, which draws the whole-map bitmap again.
+    await page.getByRole('button', { name: 'Modifier la carte' }).click();
+    await toile.focus();
+    await page.keyboard.press('p');
+    const avant_pose = await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.__pose = [];
+      w.__pose_fin = false;
+      const image = (t) => {
+        w.__pose.push(t);
+        if (!w.__pose_fin) requestAnimationFrame(image);
+      };
+      requestAnimationFrame(image);
+      return performance.now();
+    });
+    await page.mouse.click(cx, cy);
+    await page.waitForTimeout(500);
+    const pose = await page.evaluate(() => {
+      const w = /** @type {any} */ (window);
+      w.__pose_fin = true;
+      return w.__pose;
+    });
+    const pire_pose = Math.max(...pose.slice(1).map((t, i) => (pose[i] >= avant_pose - 20 ? t - pose[i] : 0)));
     const intervalles = temps.slice(1).map((t, i) => ({ debut: temps[i], duree: t - temps[i] }));
     const mouvement = intervalles.filter((x) => x.debut >= debut && x.debut + x.duree <= fin_mouvement).map((x) => x.duree);
     const repos = intervalles.filter((x) => x.debut > fin_mouvement).map((x) => x.duree);
@@ -144,7 +167,7 @@ try {
       `essai ${n} : 800 lieux, 300 régions, 3000 tampons, 100 chemins sur ${LARGEUR}×${HAUTEUR} ; ${mouvement.length} images pendant ` +
         `le déplacement et le zoom : médiane ${ms(quantile(mouvement, 0.5))}, 95e centile ${ms(quantile(mouvement, 0.95))}, ` +
         `pire ${ms(pire)} (${(1000 / pire).toFixed(0)} images/s au plus bas) ; redessin net au repos (zoom ${zoom.toFixed(2)}) : ` +
-        `pire ${ms(Math.max(...repos))}`,
+        `pire ${ms(Math.max(...repos))} ; un lieu posé : pire image ${ms(pire_pose)}`,
     );
   }
 } finally {

@@ -62,6 +62,31 @@ const COTE_CACHE = 3072;
 // The sharp drawing goes in bands, a few milliseconds of them per frame.
 const BANDES = 8;
 const BUDGET_MS = 8;
+// A whole-map drawing longer than this is made again in bands.
+const LOURD_MS = 30;
+const BANDES_CACHE = 16;
+
+// What a document holds that another does not: the elements added or changed since (a change
+// always makes a new element object).
+export function ajouts(avant: CarteMonde, apres: CarteMonde): CarteMonde {
+  const neufs = <T,>(a: T[], b: T[]) => {
+    const vus = new Set(a);
+    return b.filter((x) => !vus.has(x));
+  };
+  return {
+    ...apres,
+    traits: neufs(avant.traits, apres.traits),
+    zones: neufs(avant.zones, apres.zones),
+    chemins: neufs(avant.chemins, apres.chemins),
+    reperes: neufs(avant.reperes, apres.reperes),
+    etiquettes: neufs(avant.etiquettes, apres.etiquettes),
+    brouillard: neufs(avant.brouillard, apres.brouillard),
+    notes: neufs(avant.notes, apres.notes),
+    terrains: neufs(avant.terrains, apres.terrains),
+    tampons: neufs(avant.tampons, apres.tampons),
+    echelle: null,
+  };
+}
 // Lines drawn as shapes, point by point.
 const PAR_POINTS: Outil[] = ['chemin', 'region', 'brouillard', 'mesurer', 'echelle'];
 // Tools that follow the pointer while it is down.
@@ -75,24 +100,70 @@ export function ToileCarte(props: PropsToile) {
   const [curseur, poser_curseur] = createSignal<Point | null>(null);
   const [trait, poser_trait] = createSignal<Point[] | null>(null);
 
-  // The whole-map bitmap, made again after each change of the document.
+  // The whole-map bitmap and the document it shows. A map light enough is drawn again at once
+  // after a change; a heavy one is drawn again in bands over a few frames, the old bitmap shown
+  // meanwhile with what changed drawn over it.
   let cache: HTMLCanvasElement | null = null;
   let cache_k = 1;
-  let cache_a_refaire = true;
+  let carte_du_cache: CarteMonde | null = null;
+  let duree_cache = 0;
+  let suivant: { carte: CarteMonde; toile: HTMLCanvasElement; k: number; bande: number } | null = null;
   let repos: number | undefined;
   let en_mouvement = false;
 
-  const faire_cache = () => {
+  const nouvelle_toile = (c: CarteMonde, k: number, t = document.createElement('canvas')) => {
+    t.width = Math.max(1, Math.round(c.largeur * k));
+    t.height = Math.max(1, Math.round(c.hauteur * k));
+    return t;
+  };
+  // One band of the map's height, painted now (see avancer_nette for why a pixel is read).
+  const bande_cache = (t: HTMLCanvasElement, c: CarteMonde, k: number, y0: number, y1: number) => {
+    const ctx = t.getContext('2d', { willReadFrequently: true })!;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(0, y0 * k, t.width, (y1 - y0) * k);
+    ctx.clip();
+    ctx.setTransform(k, 0, 0, k, 0, 0);
+    dessiner_carte(ctx, c, { pixel: 1 / k, avec_notes: true, visible: { x0: 0, y0, x1: c.largeur, y1 } });
+    ctx.restore();
+    ctx.getImageData(0, 0, 1, 1);
+  };
+  const mettre_a_jour_cache = () => {
     const c = props.carte();
-    cache_k = Math.min(2, COTE_CACHE / Math.max(c.largeur, c.hauteur));
-    cache ??= document.createElement('canvas');
-    cache.width = Math.max(1, Math.round(c.largeur * cache_k));
-    cache.height = Math.max(1, Math.round(c.hauteur * cache_k));
-    const ctx = cache.getContext('2d')!;
-    ctx.setTransform(cache_k, 0, 0, cache_k, 0, 0);
-    ctx.clearRect(0, 0, c.largeur, c.hauteur);
-    dessiner_carte(ctx, c, { pixel: 1 / cache_k, avec_notes: true });
-    cache_a_refaire = false;
+    if (carte_du_cache === c || suivant?.carte === c) return;
+    const k = Math.min(2, COTE_CACHE / Math.max(c.largeur, c.hauteur));
+    const meme_cadre = carte_du_cache && carte_du_cache.largeur === c.largeur && carte_du_cache.hauteur === c.hauteur;
+    if (!cache || !meme_cadre || duree_cache < LOURD_MS) {
+      const debut = performance.now();
+      cache = nouvelle_toile(c, k, cache ?? undefined);
+      bande_cache(cache, c, k, 0, c.hauteur);
+      duree_cache = performance.now() - debut;
+      cache_k = k;
+      carte_du_cache = c;
+      suivant = null;
+      return;
+    }
+    suivant = { carte: c, toile: nouvelle_toile(c, k), k, bande: 0 };
+    requestAnimationFrame(avancer_cache);
+  };
+  const avancer_cache = () => {
+    const s = suivant;
+    if (!s) return;
+    // A newer change starts again from it.
+    if (s.carte !== props.carte()) return mettre_a_jour_cache();
+    const hauteur = s.carte.hauteur / BANDES_CACHE;
+    const debut = performance.now();
+    while (s.bande < BANDES_CACHE && performance.now() - debut < BUDGET_MS) {
+      bande_cache(s.toile, s.carte, s.k, s.bande * hauteur, (s.bande + 1) * hauteur);
+      s.bande++;
+    }
+    if (s.bande < BANDES_CACHE) return void requestAnimationFrame(avancer_cache);
+    cache = s.toile;
+    cache_k = s.k;
+    carte_du_cache = s.carte;
+    suivant = null;
+    demander_image();
   };
 
   // The sharp drawing of one view and one document, band after band.
@@ -157,7 +228,7 @@ export function ToileCarte(props: PropsToile) {
     ctx.strokeStyle = 'rgba(60,40,20,0.6)';
     ctx.lineWidth = 1 / v.zoom;
     ctx.strokeRect(0, 0, c.largeur, c.hauteur);
-    if (cache_a_refaire || !cache) faire_cache();
+    mettre_a_jour_cache();
     // The bitmap while moving, or whenever it is as sharp as the screen; else the vectors of
     // the visible part, drawn in bands over a few frames and shown once whole.
     const n = nette;
@@ -168,6 +239,7 @@ export function ToileCarte(props: PropsToile) {
       ctx.restore();
     } else {
       ctx.drawImage(cache!, 0, 0, c.largeur, c.hauteur);
+      if (carte_du_cache !== c) dessiner_carte(ctx, ajouts(carte_du_cache!, c), { pixel: 1 / v.zoom, avec_notes: true });
       if (net && cache_k < v.zoom * dpr) lancer_nette(v, c);
     }
     dessiner_dessus(ctx, v);
@@ -239,12 +311,7 @@ export function ToileCarte(props: PropsToile) {
     }, 140);
   };
 
-  createEffect(
-    on(props.carte, () => {
-      cache_a_refaire = true;
-      demander_image();
-    }),
-  );
+  createEffect(on(props.carte, demander_image));
   createEffect(on([props.vue, props.selection, props.points, trait, curseur, taille], demander_image));
 
   // The picture follows the view through its CSS transform.
