@@ -375,6 +375,45 @@ describe('world map', () => {
   });
 });
 
+describe('map from the keyboard', () => {
+  test('places and removes a landmark, zooms and shows the whole map without a pointer', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Atlas');
+    await importer_par_api(page, zarn, m);
+    await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
+    const modifier = page.getByRole('button', { name: 'Modifier la carte' });
+    await modifier.focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.uv-toile').focus();
+    expect(await page.evaluate(() => document.activeElement?.classList.contains('uv-toile'))).toBe(true);
+    await page.keyboard.press('p');
+    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Space');
+    const lieu = page.getByRole('complementary', { name: 'Lieu' });
+    await lieu.waitFor();
+    await attendre_enregistre(page);
+    const [r] = (await lire_monde(page, zarn, m)).carte.reperes;
+    expect(r.nom).toBe('Nouveau lieu');
+    expect(r.x).toBeGreaterThan(240);
+    expect(r.y).toBeGreaterThan(160);
+    await capturer(page, 'univers', 'carte-clavier');
+    // + zooms in and 0 shows everything again: the mini-map's frame of the view says how much.
+    const part_vue = () => page.locator('.uv-mini-vue').evaluate((e) => parseFloat((e as HTMLElement).style.width));
+    await expect.poll(part_vue).toBe(100);
+    await page.keyboard.press('+');
+    await expect.poll(part_vue).toBeLessThan(90);
+    await page.keyboard.press('0');
+    await expect.poll(part_vue).toBe(100);
+    // Delete removes the selection, Ctrl+Z brings it back.
+    await page.keyboard.press('Delete');
+    await lieu.waitFor({ state: 'detached' });
+    await attendre_enregistre(page);
+    await expect.poll(async () => (await lire_monde(page, zarn, m)).carte.reperes.length).toBe(0);
+    await page.keyboard.press('Control+z');
+    await expect.poll(async () => (await lire_monde(page, zarn, m)).carte.reperes.length).toBe(1);
+  });
+});
+
 describe('map styles', () => {
   test('computes a style in the page, keeps it and shows it on the map', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Atlas');

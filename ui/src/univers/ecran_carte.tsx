@@ -104,25 +104,37 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     const r = cadre?.getBoundingClientRect();
     return [r?.width || 800, r?.height || 500];
   };
+  // The last view of this project's map; one that showed the whole map shows it again whatever
+  // the window's size.
   const vue_gardee = (() => {
-    const v = lire_vue(lire_reglage_atlas('voir'));
     const brut = lire_reglage_atlas('voir');
-    return v && brut && JSON.parse(brut).m === props.m ? v : null;
+    const v = lire_vue(brut);
+    const autre = v && (JSON.parse(brut!) as { m?: string; tout?: boolean });
+    return v && autre?.m === props.m && !autre.tout ? v : null;
   })();
   const [vue, poser_vue_signal] = createSignal<Vue>(vue_gardee ?? { zoom: 1, x: 0, y: 0 });
   let garde_vue: number | undefined;
-  const poser_vue = (v: Vue) => {
+  let toute_la_carte = false;
+  const poser_vue = (v: Vue, tout = false) => {
+    toute_la_carte = tout;
     poser_vue_signal(v);
     clearTimeout(garde_vue);
-    garde_vue = window.setTimeout(() => ecrire_reglage_atlas('voir', JSON.stringify({ ...v, m: props.m })), 300);
+    garde_vue = window.setTimeout(() => ecrire_reglage_atlas('voir', JSON.stringify({ ...v, m: props.m, tout })), 300);
   };
   const voir_tout = () => {
     const [l, h] = taille_cadre();
-    poser_vue(tout_voir(carte().largeur, carte().hauteur, l, h));
+    poser_vue(tout_voir(carte().largeur, carte().hauteur, l, h), true);
   };
   onMount(() => {
     if (!vue_gardee) requestAnimationFrame(voir_tout);
   });
+  // The frame shows once there is a map; a whole-map view follows its size.
+  const garder_cadre = (el: HTMLDivElement) => {
+    cadre = el;
+    const ro = new ResizeObserver(() => toute_la_carte && voir_tout());
+    ro.observe(el);
+    onCleanup(() => ro.disconnect());
+  };
   onCleanup(() => clearTimeout(garde_vue));
 
   // Saving: one request at a time, always the newest map; a failure keeps the map on screen
@@ -370,7 +382,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
         </p>
       </Show>
       <div class="uv-carte-corps">
-        <div class="uv-cadre" ref={cadre}>
+        <div class="uv-cadre" ref={garder_cadre}>
           <ToileCarte
             carte={carte}
             changer={changer}

@@ -252,7 +252,7 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
             fallback={
               <>
                 <p class="aide">{z.t('uv.styles.ia_brancher')}</p>
-                <button type="button" class="discret" onClick={() => z.aller({ nom: 'Reglages' })}>
+                <button type="button" class="discret" onClick={() => z.aller({ nom: 'Reglages', section: 'ia' })}>
                   {z.t('uv.styles.ia_reglages')}
                 </button>
               </>
