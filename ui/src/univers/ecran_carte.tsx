@@ -409,6 +409,10 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
             annuler={defaire}
             refaire={redo}
             retirer_selection={retirer_selection}
+            refuser={(m) => {
+              poser_erreur(m);
+              z.jouer_son(6);
+            }}
             textes={{
               nouvelle_region: z.t('uv.nouveau.region'),
               nouveau_lieu: z.t('uv.nouveau.lieu'),

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { CarteMonde, Point } from '../api/univers';
 import { couper_segment } from './dessin_carte';
-import { dans_polygone, ferme_la_region, peut_ajouter, POINTS_MAX, retirer, simplifier, toucher } from './geometrie';
+import { dans_polygone, ferme_la_region, dans_les_limites, POINTS_MAX, retirer, simplifier, toucher } from './geometrie';
+import { ajouts } from './peintre_carte';
 import { annuler, historique_vide, noter, PROFONDEUR, refaire } from './historique';
 
 const periode = { de: null, a: null };
@@ -100,9 +101,11 @@ describe('drawing rules', () => {
   });
 
   it('refuses to add past the limits the server keeps', () => {
-    const tampons = Array.from({ length: 3000 }, () => ({ genre: 'arbre', x: 1, y: 1, taille: 10 }));
-    expect(peut_ajouter(carte({ tampons }), 'tampon')).toBe(false);
-    expect(peut_ajouter(carte(), 'tampon')).toBe(true);
+    const tampons = (n: number) => Array.from({ length: n }, () => ({ genre: 'arbre', x: 1, y: 1, taille: 10 }));
+    expect(dans_les_limites(carte({ tampons: tampons(3000) }))).toBe(true);
+    expect(dans_les_limites(carte({ tampons: tampons(3001) }))).toBe(false);
+    const notes = Array.from({ length: 601 }, () => ({ texte: '', x: 1, y: 1 }));
+    expect(dans_les_limites(carte({ notes }))).toBe(false);
   });
 });
 
@@ -156,6 +159,20 @@ describe('lines cut to the visible part', () => {
     ],
   ] as const)('%j', (seg, attendu) => {
     expect(couper_segment(seg[0] as Point, seg[1] as Point, k)).toEqual(attendu);
+  });
+});
+
+describe('what changed since the bitmap was drawn', () => {
+  it('keeps only the added or changed elements', () => {
+    const avant = carte();
+    const deplace = { ...avant.reperes[0], x: 300 };
+    const apres = { ...avant, reperes: [deplace], tampons: [{ genre: 'arbre', x: 1, y: 1, taille: 9 }] };
+    const d = ajouts(avant, apres);
+    expect(d.reperes).toEqual([deplace]);
+    expect(d.tampons).toHaveLength(1);
+    expect(d.zones).toEqual([]);
+    expect(d.chemins).toEqual([]);
+    expect(d.notes).toEqual([]);
   });
 });
 

@@ -166,24 +166,13 @@ export function element(c: CarteMonde, s: Selection): unknown {
 // How many of each kind the server takes.
 export const LIMITES = { zones: 300, reperes: 800, chemins: 600, traits: 400, textes: 600, brouillard: 300, terrains: 400, tampons: 3000 };
 
-export function peut_ajouter(c: CarteMonde, sorte: SorteElement): boolean {
-  switch (sorte) {
-    case 'zone':
-      return c.zones.length < LIMITES.zones;
-    case 'repere':
-      return c.reperes.length < LIMITES.reperes;
-    case 'chemin':
-      return c.chemins.length < LIMITES.chemins;
-    case 'trait':
-      return c.traits.length < LIMITES.traits;
-    case 'etiquette':
-    case 'note':
-      return c.etiquettes.length + c.notes.length < LIMITES.textes;
-    case 'brouillard':
-      return c.brouillard.length < LIMITES.brouillard;
-    case 'terrain':
-      return c.terrains.length < LIMITES.terrains;
-    case 'tampon':
-      return c.tampons.length < LIMITES.tampons;
-  }
-}
+// Whether the server takes the map's counts.
+export const dans_les_limites = (c: CarteMonde) =>
+  c.zones.length <= LIMITES.zones &&
+  c.reperes.length <= LIMITES.reperes &&
+  c.chemins.length <= LIMITES.chemins &&
+  c.traits.length <= LIMITES.traits &&
+  c.etiquettes.length + c.notes.length <= LIMITES.textes &&
+  c.brouillard.length <= LIMITES.brouillard &&
+  c.terrains.length <= LIMITES.terrains &&
+  c.tampons.length <= LIMITES.tampons;
