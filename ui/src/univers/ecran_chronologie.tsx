@@ -39,9 +39,12 @@ function Chronologie(props: { m: string; univers: () => Univers; etat: EtatUnive
               <strong>{e.titre}</strong>
               <Show when={nom_fiche(e.fiche_id)}>
                 {(n) => (
-                  <button type="button" class="uv-lien" onClick={() => z.aller({ nom: 'FicheLore', m: props.m, id: e.fiche_id! })}>
-                    {n()}
-                  </button>
+                  <>
+                    {' · '}
+                    <button type="button" class="uv-lien" onClick={() => z.aller({ nom: 'FicheLore', m: props.m, id: e.fiche_id! })}>
+                      {n()}
+                    </button>
+                  </>
                 )}
               </Show>
               <Show when={e.recit}>
