@@ -26,22 +26,11 @@ struct Donnees : bench::BaseTemporaire {
   std::int64_t manga = 0;
 
   explicit Donnees(std::size_t image) {
-    banc::ParametresHistoire histoire;
-    histoire.parties = 2;
-    histoire.arcs = 10;
-    histoire.chapitres = 50;
-    histoire.fiches = 125;
-    histoire.idees = histoire.placements = histoire.liens = histoire.reponses = 0;
-    histoire.cartes = histoire.epingles = 0;
     bench::ParametresPouvoirs pouvoirs;
     pouvoirs.image = image;
-    auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
-      const auto h = TRY(banc::remplir_histoire_longue(c, histoire));
-      bench::ajouter_pouvoirs_longs(c, h, pouvoirs);
-      manga = h.manga_id;
-      return {};
-    });
+    auto r = avec_base(base, [&](Connexion& c) { return bench::remplir_ecran_pouvoir(c, pouvoirs); });
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
+    manga = *r;
   }
 };
 

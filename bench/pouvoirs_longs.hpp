@@ -24,6 +24,7 @@ struct ParametresPouvoirs {
   int utilisateurs = 100; // the story's characters (at most as many), spread over the systems
   int montees = 20;       // per user, on the first chapters
   int arbre = 500;        // rubriques and power sheets together
+  int rubriques = -1;     // how many of them are rubriques (the first ones); -1: one in two
   std::size_t image = 0;  // bytes of each tree emblem's picture
 };
 
@@ -111,7 +112,7 @@ inline void ajouter_pouvoirs_longs(Connexion& c, const banc::HistoireLongue& h, 
   SQLite::Statement porteur(c, "INSERT INTO pouvoir_porteur (pouvoir_id, fiche_id, rang) VALUES (?1, ?2, 0)");
   for (int i = 0; i < p.arbre; ++i) {
     const auto s = systemes[static_cast<std::size_t>(i % p.systemes)];
-    if (i % 2 == 0) {
+    if (p.rubriques < 0 ? i % 2 == 0 : i < p.rubriques) {
       rubrique.bind(1, s);
       rubrique.bind(2, "Rubrique " + std::to_string(i));
       rubrique.bind(3, phrase(i, 6));
@@ -134,6 +135,21 @@ inline void ajouter_pouvoirs_longs(Connexion& c, const banc::HistoireLongue& h, 
     }
   }
   t.valider();
+}
+
+// The large power screen: a story of 50 chapters and 125 sheets (100 characters) holding the
+// power data of `p`. Gives the manga.
+inline Resultat<std::int64_t> remplir_ecran_pouvoir(Connexion& c, const ParametresPouvoirs& p) {
+  banc::ParametresHistoire histoire;
+  histoire.parties = 2;
+  histoire.arcs = 10;
+  histoire.chapitres = 50;
+  histoire.fiches = 125;
+  histoire.idees = histoire.placements = histoire.liens = histoire.reponses = 0;
+  histoire.cartes = histoire.epingles = 0;
+  const auto h = TRY(banc::remplir_histoire_longue(c, histoire));
+  ajouter_pouvoirs_longs(c, h, p);
+  return h.manga_id;
 }
 
 }  // namespace zarn::bench

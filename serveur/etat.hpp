@@ -3,6 +3,7 @@
 // server start; its parts are shared handles, so handlers copy what they need, and nothing in it
 // is replaced after start.
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "noyau/base/base.hpp"
@@ -10,6 +11,10 @@
 #include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
+
+namespace agent {
+class OutilsAgent;
+}  // namespace agent
 
 struct EtatServeur {
   std::filesystem::path donnees;                           // the data directory
@@ -19,6 +24,8 @@ struct EtatServeur {
   EtatMonIaPartage mon_ia;                                 // the author's own model account
   // The routing chat object; the router hands handlers its assistant wrapper.
   DiscussionPartagee agent;
+  // The agent's tools, which the action runner calls; absent, every action is refused.
+  std::shared_ptr<const agent::OutilsAgent> outils_agent;
 };
 
 }  // namespace zarn

@@ -1,5 +1,6 @@
 #include "serveur/fonctionnalites.hpp"
 
+#include "serveur/agent/routes.hpp"
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
 #include "serveur/bord/routes.hpp"
@@ -11,6 +12,8 @@
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
+#include "serveur/pouvoir/routes.hpp"
+#include "serveur/pouvoir_libre/routes.hpp"
 #include "serveur/projets/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
@@ -39,6 +42,9 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_atelier,
     inscrire_routes_atelier_tovik,
     inscrire_routes_bord,
+    inscrire_routes_agent,
+    inscrire_routes_pouvoir,
+    inscrire_routes_pouvoir_libre,
 };
 
 }  // namespace

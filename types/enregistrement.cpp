@@ -37,7 +37,9 @@ namespace detail {
 tl::expected<std::string_view, std::string> cle_enumeration(const JsonOrdonne& valeur, std::string_view nom) {
   if (valeur.is_string()) return std::string_view(valeur.get_ref<const std::string&>());
   if (valeur.is_object() && valeur.size() == 1) {
-    if (!valeur.begin().value().is_null()) return tl::unexpected(refus_type(valeur.begin().value(), "unit variant").error());
+    const auto& unite = valeur.begin().value();
+    if (!unite.is_null() && !(unite.is_object() && unite.empty()))
+      return tl::unexpected(refus_type(unite, "unit variant").error());
     return std::string_view(valeur.begin().key());
   }
   return tl::unexpected(refus_type(valeur, "enum " + std::string(nom)).error());

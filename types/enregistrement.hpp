@@ -119,7 +119,8 @@ Lu lire_valeur(const JsonOrdonne& valeur, std::vector<T>& liste) {
 }
 
 namespace detail {
-// The key of an enumeration value: a JSON string, or the single-key object {"key": null}.
+// The key of an enumeration value: a JSON string, or the single-key object {"key": null} or
+// {"key": {}}.
 tl::expected<std::string_view, std::string> cle_enumeration(const JsonOrdonne& valeur, std::string_view nom);
 std::string refus_variante(std::string_view texte, std::span<const std::string_view> cles);
 }  // namespace detail

@@ -80,6 +80,16 @@ std::string Champs::texte_ou(std::string_view cle, std::string defaut) {
   return v->get<std::string>();
 }
 
+bool Champs::booleen_ou(std::string_view cle, bool defaut) {
+  const Json* v = valeur(cle, false);
+  if (!v) return defaut;
+  if (!v->is_boolean()) {
+    refuser("« " + std::string(cle) + " » doit être true ou false");
+    return defaut;
+  }
+  return v->get<bool>();
+}
+
 const Json* Champs::objet(std::string_view cle) {
   const Json* v = valeur(cle, true);
   if (v && !v->is_object()) {

@@ -38,6 +38,9 @@ class Champs {
   // Text, the default when the key is absent (null is refused: it is not a text).
   std::string texte_ou(std::string_view cle, std::string defaut = {});
 
+  // true or false, the default when the key is absent (null is refused).
+  bool booleen_ou(std::string_view cle, bool defaut);
+
   // Required integer within the range of E.
   template <std::integral E>
   E entier(std::string_view cle) {

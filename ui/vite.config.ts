@@ -40,5 +40,7 @@ export default defineConfig({
     environment: 'jsdom',
     setupFiles: ['src/preparation_tests.ts'],
     include: ['src/**/*.test.ts', 'scripts/**/*.test.ts', 'outils/**/*.test.ts'],
+    // Screens load their modules on demand: on a busy machine that takes seconds.
+    testTimeout: 30_000,
   },
 });

@@ -68,6 +68,38 @@ void lier(SQLite::Statement& st, int rang, const std::optional<T>& valeur) {
     st.bind(rang);
 }
 
+// Binds the values to ?1, ?2... in order; an empty optional binds NULL.
+template <class... V>
+void lier_valeurs(SQLite::Statement& st, const V&... valeurs) {
+  int rang = 0;
+  const auto une = [&](const auto& v) {
+    ++rang;
+    if constexpr (requires { v.has_value(); })
+      lier(st, rang, v);
+    else
+      st.bind(rang, v);
+  };
+  (une(valeurs), ...);
+}
+
+// The cached statement of that constant text run once with those values; the rows it changed.
+template <class... V>
+int executer_avec(Connexion& c, std::string_view sql, const V&... valeurs) {
+  auto& st = c.preparer(sql);
+  lier_valeurs(st, valeurs...);
+  return st.exec();
+}
+
+// Whether the cached statement of that constant text gives a row with those values.
+template <class... V>
+bool ligne_existe(Connexion& c, std::string_view sql, const V&... valeurs) {
+  auto& st = c.preparer(sql);
+  lier_valeurs(st, valeurs...);
+  const bool trouve = st.executeStep();
+  st.reset();
+  return trouve;
+}
+
 // A BLOB (or text) column's bytes; empty for NULL.
 std::string octets_colonne(const SQLite::Column& colonne);
 

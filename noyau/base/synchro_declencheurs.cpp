@@ -2,40 +2,24 @@
 
 #include <string>
 
+#include "noyau/base/sql_texte.hpp"
+
 namespace zarn {
 
 namespace {
-
-std::string identifiant(std::string_view nom) {
-  std::string s = "\"";
-  for (char ch : nom) {
-    if (ch == '"') s += '"';
-    s += ch;
-  }
-  return s + "\"";
-}
-
-std::string litteral(std::string_view texte) {
-  std::string s = "'";
-  for (char ch : texte) {
-    if (ch == '\'') s += '\'';
-    s += ch;
-  }
-  return s + "'";
-}
 
 constexpr std::string_view PAUSE = "(SELECT actif FROM synchro_pause)";
 constexpr std::string_view MAINTENANT_MS = "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)";
 
 std::string lot(std::string_view table) {
-  const std::string t = identifiant(table);
-  const std::string nom = litteral(table);
+  const std::string t = identifiant_sql(table);
+  const std::string nom = litteral_sql(table);
   const std::string pause(PAUSE);
   const std::string ms(MAINTENANT_MS);
   const std::string marque = "sale = MAX(sale, 1 - " + pause + "), modifie_ms = CASE WHEN " + pause +
                              " = 0 THEN " + ms + " ELSE modifie_ms END";
   auto declencheur = [&](std::string_view suffixe) {
-    return identifiant("synchro_" + std::string(table) + std::string(suffixe));
+    return identifiant_sql("synchro_" + std::string(table) + std::string(suffixe));
   };
   std::string sql;
   sql += "INSERT INTO synchro_ligne (table_nom, uuid, rowid_local, sale, modifie_ms) SELECT " + nom +

@@ -19,6 +19,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/migrations.hpp"
+#include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
 
@@ -155,12 +156,6 @@ struct ObjetSchema {
 };
 using Schema = std::map<std::string, ObjetSchema>;  // by name
 
-std::string identifiant(std::string_view nom) {
-  std::string s = "\"";
-  for (char c : nom) s += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return s + '"';
-}
-
 // Every row of a pragma, columns from `premiere` on, as one text.
 std::string lignes(Connexion& c, const std::string& requete, int premiere = 0) {
   SQLite::Statement st(c, requete);
@@ -221,18 +216,18 @@ Schema lire_schema(Connexion& c, const char* base) {
     std::string d;
     if (type == "table" && !(sql && virtuelle(*sql))) {
       // table_list without its schema column: type, columns, WITHOUT ROWID, STRICT.
-      d = lignes(c, prefixe + "table_list(" + identifiant(nom) + ")", 2) + "|" +
-          lignes(c, prefixe + "table_xinfo(" + identifiant(nom) + ")") + "|" +
-          lignes(c, prefixe + "foreign_key_list(" + identifiant(nom) + ")");
+      d = lignes(c, prefixe + "table_list(" + identifiant_sql(nom) + ")", 2) + "|" +
+          lignes(c, prefixe + "table_xinfo(" + identifiant_sql(nom) + ")") + "|" +
+          lignes(c, prefixe + "foreign_key_list(" + identifiant_sql(nom) + ")");
     } else if (type == "index") {
       bool partiel = false;
-      SQLite::Statement st(c, prefixe + "index_list(" + identifiant(table) + ")");
+      SQLite::Statement st(c, prefixe + "index_list(" + identifiant_sql(table) + ")");
       while (st.executeStep())
         if (st.getColumn("name").getString() == nom) {
           d = st.getColumn("unique").getString() + "," + st.getColumn("origin").getString();
           partiel = st.getColumn("partial").getInt() != 0;
         }
-      d += "|" + lignes(c, prefixe + "index_xinfo(" + identifiant(nom) + ")");
+      d += "|" + lignes(c, prefixe + "index_xinfo(" + identifiant_sql(nom) + ")");
       // A partial index's condition shows only in its text.
       if (partiel && sql) d += "|" + plier_blancs(*sql);
     } else {

@@ -16,6 +16,8 @@ ferme = re.compile(r"^\}\s*//\s*namespace")
 # headers, where they name one thing for every file.
 definition = re.compile(r"^(?:struct|class|enum class|enum)\s+(\w+)(?!\w|::)(?:\s+final)?\s*(?::[^:;{][^;{]*)?\{")
 alias = re.compile(r"^using\s+(\w+)\s*=")
+# Constants and variables a header shares (two of one name are two objects of one symbol).
+variable = re.compile(r"^(?:inline\s+)?(?:constexpr|extern\s+const|extern)\s[^=;(]*?\b(\w+)\s*(?:\{|=|;)")
 
 vus = {}
 for dossier in DOSSIERS:
@@ -34,7 +36,7 @@ for dossier in DOSSIERS:
                 continue
             if "<anonyme>" in pile or not pile:
                 continue
-            d = definition.match(ligne) or (f.suffix == ".hpp" and alias.match(ligne))
+            d = definition.match(ligne) or (f.suffix == ".hpp" and (alias.match(ligne) or variable.match(ligne)))
             if d:
                 nom = "::".join(pile) + "::" + d.group(1)
                 vus.setdefault(nom, set()).add(str(f.relative_to(racine)))

@@ -2,6 +2,7 @@
 
 #include "noyau/journal.hpp"
 #include "types/entetes.hpp"
+#include "types/texte.hpp"
 
 namespace zarn {
 
@@ -49,6 +50,18 @@ ReponseHttp reponse_erreur(Erreur e) {
 ReponseHttp repondre_nombre(const Resultat<std::uint64_t>& r) {
   if (!r) return reponse_erreur(r.error());
   return reponse_json_texte(std::to_string(*r));
+}
+
+bool etiquette_correspond(std::string_view si_aucune, std::string_view tag) {
+  while (!si_aucune.empty()) {
+    const auto virgule = si_aucune.find(',');
+    std::string_view morceau = si_aucune.substr(0, virgule);
+    si_aucune = virgule == std::string_view::npos ? std::string_view{} : si_aucune.substr(virgule + 1);
+    morceau = rogner(morceau, " \t");
+    if (morceau.starts_with("W/")) morceau.remove_prefix(2);
+    if (morceau == "*" || morceau == tag) return true;
+  }
+  return false;
 }
 
 }  // namespace zarn

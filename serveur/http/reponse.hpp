@@ -45,6 +45,10 @@ ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut 
 // the reply's head: 500 in plain text, as the HTTP layer refuses such a header.
 ReponseHttp reponse_octets(std::string type, std::string octets);
 
+// Whether an If-None-Match value ("*" or a comma-separated list of tags, possibly weak W/"...")
+// names the entity tag.
+bool etiquette_correspond(std::string_view si_aucune, std::string_view tag);
+
 // The same body as reponse_erreur, for callers that choose their own status, code and message.
 // Never logs.
 ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message);

@@ -190,6 +190,13 @@ Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regl
   return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error().message));
 }
 
+Extrait<json::JsonOrdonne> corps_json_enregistrement(const Requete& r) {
+  if (auto t = corps_texte_json(r); !t) return tl::unexpected(std::move(t.error()));
+  auto j = json::lire_ordonne(r.corps, json::Doublons::GarderTous);
+  if (!j) return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error()));
+  return std::move(*j);
+}
+
 Extrait<std::string> corps_champ_texte(const Requete& r, std::string_view nom) {
   return corps_lu(r, [nom](const json::Json& j) -> tl::expected<std::string, std::string> {
     if (!j.is_object()) return tl::unexpected(std::string("expected an object"));

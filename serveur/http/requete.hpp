@@ -82,6 +82,20 @@ Extrait<std::string_view> corps_texte_json(const Requete& r);
 // duplicate key).
 Extrait<json::Json> corps_json(const Requete& r);
 
+// The body as JSON whose objects keep every occurrence of a key, in order, for the record readers
+// of types/enregistrement.hpp: 415 without a JSON content type, 400 when the text is not JSON.
+Extrait<json::JsonOrdonne> corps_json_enregistrement(const Requete& r);
+
+// The body read as one record by its lire_valeur (types/enregistrement.hpp): a key of the record
+// given twice, a missing key or a value of the wrong type is a wrong shape (422).
+template <class T>
+Extrait<T> corps_enregistrement(const Requete& r) {
+  auto j = corps_json_enregistrement(r);
+  if (!j) return tl::unexpected(std::move(j.error()));
+  T valeur{};
+  if (auto lu = lire_valeur(*j, valeur); !lu) return tl::unexpected(refus_forme(lu.error()));
+  return valeur;
+}
 // The same, where a key given twice makes a wrong shape of the record (422) rather than broken
 // JSON; `regle` names the objects (text maps) that keep the last value instead.
 Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regle);

@@ -40,19 +40,6 @@ std::string etiquette(const FichierIntegre& f) {
   return r;
 }
 
-// If-None-Match holds "*" or a comma-separated list of tags, possibly weak (W/"...").
-bool etiquette_correspond(std::string_view si_aucune, std::string_view tag) {
-  while (!si_aucune.empty()) {
-    const auto virgule = si_aucune.find(',');
-    std::string_view morceau = si_aucune.substr(0, virgule);
-    si_aucune = virgule == std::string_view::npos ? std::string_view{} : si_aucune.substr(virgule + 1);
-    morceau = rogner(morceau, " \t");
-    if (morceau.starts_with("W/")) morceau.remove_prefix(2);
-    if (morceau == "*" || morceau == tag) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table,

@@ -12,7 +12,7 @@
 
 namespace zarn {
 
-const std::array<std::string_view, 130> MOTS_VIDES{
+const std::array<std::string_view, 130> MOTS_VIDES_RECHERCHE{
     "le",       "la",     "les",     "un",       "une",     "des",      "de",      "du",     "et",      "ou",
     "est",      "ce",     "cet",     "cette",    "ces",     "que",      "qui",     "quoi",   "quand",   "comment",
     "pourquoi", "il",     "elle",    "ils",      "elles",   "on",       "je",      "tu",     "nous",    "vous",
@@ -106,7 +106,7 @@ double poids(const PassageDecrit& p, const Regard& regard, const OrdreHistoire& 
 
 }  // namespace
 
-bool est_mot_vide(std::string_view mot) { return std::find(MOTS_VIDES.begin(), MOTS_VIDES.end(), mot) != MOTS_VIDES.end(); }
+bool est_mot_vide(std::string_view mot) { return std::find(MOTS_VIDES_RECHERCHE.begin(), MOTS_VIDES_RECHERCHE.end(), mot) != MOTS_VIDES_RECHERCHE.end(); }
 
 std::vector<std::string> mots_de_recherche(std::string_view texte) {
   std::vector<std::string> mots = mots_alphanumeriques(plier_mots_cles(texte));

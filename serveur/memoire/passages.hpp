@@ -19,7 +19,7 @@
 namespace zarn {
 
 // Folded like the search words; "moi" stands twice, as in the table it comes from.
-extern const std::array<std::string_view, 130> MOTS_VIDES;
+extern const std::array<std::string_view, 130> MOTS_VIDES_RECHERCHE;
 bool est_mot_vide(std::string_view mot);
 
 inline constexpr std::size_t MOTS_DE_RECHERCHE_MAX = 10;

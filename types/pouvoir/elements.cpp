@@ -28,6 +28,23 @@ constexpr json::FormeEnregistrement FORME_UTILISATEUR{"Utilisateur", CHAMPS_UTIL
 
 constexpr std::array<std::string_view, 4> GENRES_ELEMENT{"branche", "technique", "utilisateur", "regle"};
 
+// A text or a one-key object as any enumeration, or a number: 0 interdit, 1 exception, any
+// larger one loi.
+Lu lire_sorte_regle(const JsonOrdonne& v, SorteRegle& sorte) {
+  if (v.is_number_unsigned() || v.is_number_integer()) {
+    std::uint64_t n = 0;
+    TRY(json::lire_valeur(v, n));
+    sorte = n == 0 ? SorteRegle::Interdit : n == 1 ? SorteRegle::Exception : SorteRegle::Loi;
+    return {};
+  }
+  return json::lire_cle_souple(v, sorte);
+}
+
+template <class R>
+Lu lire_genre(const JsonOrdonne& valeur, Element& element) {
+  return lire_valeur(valeur, element.emplace<R>());
+}
+
 template <class R>
 R depuis_texte(std::string_view donnees) {
   return json::lire_texte_en<R>(donnees).value_or(R{});
@@ -69,7 +86,7 @@ Lu lire_valeur(const JsonOrdonne& valeur, Regle& r) {
       case 0: return json::lire_valeur(v, r.id);
       case 1: return json::lire_valeur(v, r.systeme_id);
       case 2: return json::lire_valeur(v, r.texte);
-      default: return json::lire_cle_souple(v, r.sorte);
+      default: return lire_sorte_regle(v, r.sorte);
     }
   });
 }
@@ -99,6 +116,21 @@ Lu lire_valeur(const JsonOrdonne& valeur, Utilisateur& u) {
 }
 
 Lu lire_valeur(const JsonOrdonne& valeur, Element& element) {
+  using Lecteur = Lu (*)(const JsonOrdonne&, Element&);
+  constexpr std::array<Lecteur, 4> LECTEURS{lire_genre<Branche>, lire_genre<Technique>, lire_genre<Utilisateur>,
+                                            lire_genre<Regle>};
+  const auto par_nom = [&](const JsonOrdonne& genre, const JsonOrdonne& record) -> Lu {
+    if (!genre.is_string()) return json::refus_type(genre, "a string");
+    const auto& nom = genre.get_ref<const std::string&>();
+    for (std::size_t i = 0; i < GENRES_ELEMENT.size(); ++i)
+      if (nom == GENRES_ELEMENT[i]) return LECTEURS[i](record, element);
+    return tl::unexpected(json::detail::refus_variante(nom, GENRES_ELEMENT));
+  };
+  // The array form: the kind's name, then its record's values in field order.
+  if (valeur.is_array()) {
+    if (valeur.empty()) return tl::unexpected(std::string("missing field `genre`"));
+    return par_nom(valeur[0], JsonOrdonne(valeur.begin() + 1, valeur.end()));
+  }
   if (!valeur.is_object()) return json::refus_type(valeur, "internally tagged enum Element");
   const JsonOrdonne* genre = nullptr;
   for (auto it = valeur.begin(); it != valeur.end(); ++it) {
@@ -107,14 +139,8 @@ Lu lire_valeur(const JsonOrdonne& valeur, Element& element) {
     genre = &it.value();
   }
   if (!genre) return tl::unexpected(std::string("missing field `genre`"));
-  if (!genre->is_string()) return json::refus_type(*genre, "a string");
-  const auto& nom = genre->get_ref<const std::string&>();
   // The other keys are the record's; "genre" is none of its fields, so its reader skips it.
-  if (nom == GENRES_ELEMENT[0]) return lire_valeur(valeur, element.emplace<Branche>());
-  if (nom == GENRES_ELEMENT[1]) return lire_valeur(valeur, element.emplace<Technique>());
-  if (nom == GENRES_ELEMENT[2]) return lire_valeur(valeur, element.emplace<Utilisateur>());
-  if (nom == GENRES_ELEMENT[3]) return lire_valeur(valeur, element.emplace<Regle>());
-  return tl::unexpected(json::detail::refus_variante(nom, GENRES_ELEMENT));
+  return par_nom(*genre, valeur);
 }
 
 Branche branche_depuis_ligne(std::int64_t id, std::int64_t systeme_id, std::string_view donnees) {

@@ -2,6 +2,7 @@
 // world that opens, and the structure coach with a fake model server and without any model.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
+<<<<<<< HEAD
 import { faux_marche } from './faux_marche';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
 
@@ -11,6 +12,10 @@ async function creer_projet(page: Page, s: Serveur, titre: string): Promise<stri
   expect(r.status()).toBe(200);
   return String(((await r.json()) as { id: number }).id);
 }
+=======
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+>>>>>>> main
 
 // The campaign writes the page sends, by route.
 function ecritures(page: Page) {
@@ -204,9 +209,12 @@ describe('campaign', () => {
   });
 });
 
+<<<<<<< HEAD
 // The marketplace answers every chat with the same text.
 const faux_modele = (contenu: string) => faux_marche(() => ({ choices: [{ message: { content: contenu } }] }));
 
+=======
+>>>>>>> main
 describe('structure coach', () => {
   test('falls back to written prompts and the local gap check without a model', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
@@ -248,10 +256,7 @@ describe('structure coach', () => {
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      // The account is linked the way the browser sign-in does it.
-      const connexion = (await (await page.request.post(`${zarn.base}/api/ia/connexion`)).json()) as { lien_connexion: string };
-      const state = new URL(connexion.lien_connexion).searchParams.get('state');
-      expect((await page.request.get(`${zarn.base}/api/ia/retour?code=essai&state=${state}`)).status()).toBe(200);
+      await lier_compte_ia(page, zarn);
 
       await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
       await page.getByRole('textbox', { name: 'Ta réponse' }).fill('Rin, apprentie forgeronne');

@@ -34,6 +34,10 @@ export const ECRANS: Registre = {
   Chronologie: { titre: 'ecran.chrono_monde', module: () => import('./univers/ecran_chronologie') },
   Carte: { titre: 'ecran.carte_monde', module: () => import('./univers/ecran_carte') },
   StylesCarte: { titre: 'ecran.styles_carte', module: () => import('./univers/ecran_styles_carte') },
+  Atelier: { titre: 'ecran.atelier', module: () => import('./atelier/ecran_atelier') },
+  AtelierOutil: { titre: 'ecran.at_outil', module: () => import('./atelier/ecran_outil') },
+  Scenes: { titre: 'ecran.cp_scenes', module: () => import('./scenes/ecran_scenes') },
+  Scene: { titre: 'ecran.cp_scene', module: () => import('./scenes/ecran_scene') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {

@@ -54,9 +54,9 @@ TEST(Passages, MotsDeRecherche) {
       {"!!! ... ???", {}},
   };
   for (const auto& c : cas) EXPECT_EQ(mots_de_recherche(c.texte), c.mots) << c.texte;
-  EXPECT_EQ(MOTS_VIDES.size(), 130u);
-  EXPECT_EQ(MOTS_VIDES[96], "moi");
-  EXPECT_EQ(MOTS_VIDES[121], "moi");
+  EXPECT_EQ(MOTS_VIDES_RECHERCHE.size(), 130u);
+  EXPECT_EQ(MOTS_VIDES_RECHERCHE[96], "moi");
+  EXPECT_EQ(MOTS_VIDES_RECHERCHE[121], "moi");
 }
 
 TEST(Passages, RequeteDeRecherche) {

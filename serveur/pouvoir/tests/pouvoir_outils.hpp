@@ -11,6 +11,25 @@
 namespace zarn::test {
 
 struct BasePouvoir : BaseProjets {
+  // The process's handler for that path called with a raw body (a JSON text that may repeat a
+  // key, or bytes), the state given the chat object when there is one.
+  ReponseHttp poster(std::string chemin, std::string corps, std::string type = "application/json",
+                     DiscussionPartagee agent = {}) const {
+    EtatServeur etat;
+    etat.base = base;
+    etat.agent = std::move(agent);
+    const http::Routeur routeur = routeur_api(etat);
+    auto trouve = routeur.trouver(http::Methode::Post, chemin);
+    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
+    http::Requete q;
+    q.methode = http::Methode::Post;
+    q.chemin = std::move(chemin);
+    q.parametres = std::move(trouve.parametres);
+    if (!type.empty()) q.entetes.emplace_back("content-type", std::move(type));
+    q.corps = std::move(corps);
+    return (*trouve.gestionnaire)(q);
+  }
+
   // The operation's result under the lock; a failure of avec_base itself throws.
   template <class F>
   auto sous_verrou(F&& travail) const {

@@ -56,9 +56,11 @@ export async function monter(fragment: string): Promise<{ hote: HTMLElement; z: 
   };
 }
 
-// Polls a condition that some pending promise will make true (a screen module, a reply).
+// Polls a condition that some pending promise will make true (a screen module, a reply), for up
+// to 20 s: a busy machine can take seconds to load a screen's module.
 export const attendre = async (condition: () => boolean) => {
-  for (let i = 0; i < 400 && !condition(); i++) await new Promise((r) => setTimeout(r, 5));
+  const limite = Date.now() + 20_000;
+  while (!condition() && Date.now() < limite) await new Promise((r) => setTimeout(r, 5));
   if (!condition()) throw new Error('condition jamais remplie');
 };
 

@@ -1,0 +1,272 @@
+#include "serveur/agent/actions.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "serveur/agent/arguments.hpp"
+#include "serveur/agent/journal.hpp"
+#include "types/commandes/catalogue.hpp"
+#include "types/commandes/suggestion.hpp"
+#include "types/texte.hpp"
+
+namespace zarn::agent {
+
+namespace {
+
+// Removal tools that wait for the author's yes when the catalogue does not name them.
+constexpr std::array<std::string_view, 4> RETRAITS{"retirer", "pouvoir_retirer_fiche", "pouvoir_retirer_champ",
+                                                   "pouvoir_retirer_rubrique"};
+
+constexpr std::string_view SANS_OUTIL = "Je n'ai pas d'outil";
+
+std::string avec_espaces(std::string_view nom) {
+  std::string s(nom);
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
+}
+
+// The action as the runner hands it on: a resolved target only ever comes from a proposal the
+// runner stored itself, and the request's route rides along.
+json::Json copie_action(const json::Json& action, const ContexteActions& contexte) {
+  json::Json copie = action;
+  if (copie.is_object()) {
+    copie.erase(std::string(CLE_CIBLE));
+    if (!contexte.ecran.empty() && !copie.contains("_ecran")) copie["_ecran"] = contexte.ecran;
+  }
+  return copie;
+}
+
+std::optional<std::string> lien_commande(std::int64_t manga_id, const CommandeAgent* commande) {
+  if (!commande) return std::nullopt;
+  return lien_ecran(manga_id, commande->ecran);
+}
+
+Resultat<void> refuser(Connexion& c, std::int64_t manga_id, std::int64_t action_id, const json::Json& copie,
+                       const CommandeAgent* commande, std::string_view message) {
+  TRY(annuler_actions(c, {action_id}));
+  std::string nom;
+  if (!commande) {
+    nom = json::ecrire(copie);
+  } else if (auto argument = argument_texte(copie, {"nom", "titre", "cible", "texte", "pouvoir"})) {
+    nom = commande->libelle_fr + " « " + *argument + " »";
+  } else {
+    nom = commande->libelle_fr;
+  }
+  auto& st = c.preparer("UPDATE agent_action SET note = ?1, nom = ?2, lien = ?3 WHERE id = ?4");
+  st.bind(1, std::string(message));
+  st.bind(2, couper_texte(nom, 120));
+  lier(st, 3, lien_commande(manga_id, commande));
+  st.bind(4, action_id);
+  st.exec();
+  return {};
+}
+
+// A refusal for every outcome but success; a question also leaves its alternatives as choices.
+Resultat<void> regler_issue(Connexion& c, std::int64_t manga_id, std::int64_t action_id, const json::Json& copie,
+                            const CommandeAgent* commande, Resultat<IssueAction> issue, LotActions& lot) {
+  if (!issue) return refuser(c, manga_id, action_id, copie, commande, message_erreur(issue.error()).message);
+  if (auto* reussie = std::get_if<IssueReussie>(&*issue)) {
+    if (reussie->resultat.aller) lot.aller = reussie->resultat.aller;
+    return noter_issue(c, action_id, reussie->resultat);
+  }
+  if (auto* refus = std::get_if<IssueRefus>(&*issue)) return refuser(c, manga_id, action_id, copie, commande, refus->texte);
+  auto& question = std::get<IssueQuestion>(*issue);
+  lot.question = question.question;
+  for (auto& alternative : question.alternatives)
+    lot.choix.push_back(ChoixAgent{alternative.libelle, false, {alternative.action}});
+  return refuser(c, manga_id, action_id, copie, commande, question.question);
+}
+
+Resultat<IssueCible> resoudre(Connexion& c, std::int64_t manga_id, const CommandeAgent* commande, const json::Json& copie,
+                              const EndroitAction& endroit, const ContexteActions& contexte) {
+  if (!contexte.outils) return IssueCible(IssueRefus{std::string(SANS_OUTIL) + " « " + nom_outil(copie) + " »."});
+  try {
+    return contexte.outils->resoudre_cible(c, manga_id, commande, copie, endroit);
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+// A destructive action waits for the author's yes, on the element it names now.
+Resultat<void> proposer(Connexion& c, std::int64_t manga_id, std::int64_t action_id, json::Json copie,
+                        const CommandeAgent* commande, const EndroitAction& endroit, const ContexteActions& contexte,
+                        LotActions& lot) {
+  auto resolue = resoudre(c, manga_id, commande, copie, endroit, contexte);
+  if (!resolue) return regler_issue(c, manga_id, action_id, copie, commande, Echec(resolue.error()), lot);
+  if (auto* refus = std::get_if<IssueRefus>(&*resolue))
+    return regler_issue(c, manga_id, action_id, copie, commande, IssueAction(std::move(*refus)), lot);
+  if (auto* question = std::get_if<IssueQuestion>(&*resolue))
+    return regler_issue(c, manga_id, action_id, copie, commande, IssueAction(std::move(*question)), lot);
+  const auto& cible = std::get<CibleAction>(*resolue);
+  if (copie.is_object())
+    copie[std::string(CLE_CIBLE)] = json::Json{{"genre", cible.genre}, {"id", cible.id}, {"libelle", cible.libelle}};
+  std::string note = commande ? commande->libelle_fr : avec_espaces(nom_outil(copie));
+  if (cible.note) note += " " + *cible.note;
+  auto& st = c.preparer("UPDATE agent_action SET nom = ?1, ou = ?2, note = ?3, etat = 'propose', lien = ?4 WHERE id = ?5");
+  st.bind(1, cible.libelle);
+  st.bind(2, cible.genre);
+  st.bind(3, note);
+  lier(st, 4, lien_commande(manga_id, commande));
+  st.bind(5, action_id);
+  st.exec();
+  auto& plus = c.preparer("INSERT INTO agent_action_plus (action_id, genre, donnees) VALUES (?1, 'a_confirmer', ?2)");
+  plus.bind(1, action_id);
+  plus.bind(2, json::ecrire(copie));
+  plus.exec();
+  return {};
+}
+
+bool destructive(const CommandeAgent* commande, std::string_view outil) {
+  if (commande) return commande->destructif;
+  return std::find(RETRAITS.begin(), RETRAITS.end(), outil) != RETRAITS.end();
+}
+
+Resultat<IssueAction> sans_outils(const CommandeAgent* commande, std::string_view outil) {
+  if (outil.empty() && !commande) return IssueAction(IssueRefus{"Action sans outil."});
+  return IssueAction(IssueRefus{std::string(SANS_OUTIL) + " « " + std::string(outil) + " »."});
+}
+
+}  // namespace
+
+const CommandeAgent* commande_du_catalogue(std::string_view nom) {
+  const auto catalogue = catalogue_commandes();
+  auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](const CommandeAgent& c) { return c.nom == nom; });
+  return it == catalogue.end() ? nullptr : &*it;
+}
+
+std::string lien_ecran(std::int64_t manga_id, GenreEcran ecran) {
+  const std::string base = "#/m/" + std::to_string(manga_id);
+  switch (ecran) {
+    case GenreEcran::profil: return base + "/profil";
+    case GenreEcran::seance: return base + "/idees";
+    case GenreEcran::histoire: return base + "/histoire";
+    case GenreEcran::atelier: return base + "/atelier";
+    case GenreEcran::personnages: return base + "/personnages";
+    case GenreEcran::fiche: return base + "/univers";
+    case GenreEcran::pouvoir: return base + "/pouvoir";
+    case GenreEcran::bible: return base + "/bible";
+    case GenreEcran::reglages: return "#/reglages";
+    case GenreEcran::aller: break;
+  }
+  return base;
+}
+
+Resultat<IssueAction> executer_action(Connexion& c, std::int64_t manga_id, const json::Json& action,
+                                      const EndroitAction& endroit, const ContexteActions& contexte) {
+  const std::string outil = nom_outil(action);
+  const CommandeAgent* commande = commande_du_catalogue(outil);
+  Resultat<IssueAction> issue = Echec(Erreur::interne("aucune issue"));
+  try {
+    if (!contexte.outils)
+      issue = sans_outils(commande, outil);
+    else if (commande)
+      return contexte.outils->executer_creation(c, manga_id, *commande, action, endroit, contexte.demande);
+    else
+      issue = contexte.outils->executer_outil(c, manga_id, action, endroit);
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+  if (issue && !commande)
+    if (auto* refus = std::get_if<IssueRefus>(&*issue); refus && refus->texte.starts_with(SANS_OUTIL)) {
+      const std::string nom = avec_espaces(outil);
+      std::string liste;
+      for (const CommandeAgent& proche : suggerer_commandes(nom, contexte.ecran, 4))
+        liste += (liste.empty() ? "" : ", ") + proche.nom;
+      refus->texte = "Je n'ai pas de commande « " + nom + " ». Les plus proches : " + liste + ".";
+    }
+  return issue;
+}
+
+Resultat<IssueAction> executer_sous_journal(Connexion& c, std::int64_t manga_id, std::int64_t action_id,
+                                            const json::Json& action, const EndroitAction& endroit,
+                                            const ContexteActions& contexte) {
+  JournalAction journal(c);
+  TRY(journal.ouvrir(action_id));
+  auto issue = executer_action(c, manga_id, action, endroit, contexte);
+  TRY(journal.fermer());
+  return issue;
+}
+
+Resultat<LotActions> executer_actions(Connexion& c, std::int64_t manga_id, const std::vector<json::Json>& actions,
+                                      const EndroitAction& endroit, std::size_t premier_rang,
+                                      const ContexteActions& contexte) {
+  LotActions lot;
+  if (premier_rang >= ACTIONS_PAR_ECHANGE) return lot;
+  const std::size_t nombre = std::min(actions.size(), ACTIONS_PAR_ECHANGE - premier_rang);
+  for (std::size_t k = 0; k < nombre; ++k) {
+    const std::string outil = nom_outil(actions[k]);
+    json::Json copie = copie_action(actions[k], contexte);
+    auto& st = c.preparer("INSERT INTO agent_action (manga_id, rang, outil, etat) VALUES (?1, ?2, ?3, 'refuse')");
+    st.bind(1, manga_id);
+    st.bind(2, static_cast<std::int64_t>(premier_rang + k));
+    st.bind(3, outil);
+    st.exec();
+    const std::int64_t id = c.getLastInsertRowid();
+    lot.ids.push_back(id);
+    const CommandeAgent* commande = commande_du_catalogue(outil);
+    if (destructive(commande, outil) && !contexte.confirme) {
+      TRY(proposer(c, manga_id, id, std::move(copie), commande, endroit, contexte, lot));
+      continue;
+    }
+    auto issue = executer_sous_journal(c, manga_id, id, copie, endroit, contexte);
+    TRY(regler_issue(c, manga_id, id, copie, commande, std::move(issue), lot));
+  }
+  return lot;
+}
+
+Resultat<void> noter_issue(Connexion& c, std::int64_t action_id, const ResultatAction& r) {
+  const EtatAction stocke = r.etat == EtatAction::a_confirmer ? EtatAction::propose
+                            : r.etat == EtatAction::info      ? EtatAction::navigation
+                                                              : r.etat;
+  auto& st = c.preparer("UPDATE agent_action SET nom = ?1, ou = ?2, note = ?3, lien = ?4, etat = ?5 WHERE id = ?6");
+  st.bind(1, r.nom);
+  lier(st, 2, r.ou);
+  lier(st, 3, r.note);
+  lier(st, 4, r.lien);
+  st.bind(5, std::string(cle(stocke)));
+  st.bind(6, action_id);
+  st.exec();
+  if (r.etat == EtatAction::info) {
+    auto& plus = c.preparer(
+        "INSERT INTO agent_action_plus (action_id, genre) VALUES (?1, 'info')\n"
+        "         ON CONFLICT (action_id) DO UPDATE SET genre = excluded.genre, donnees = excluded.donnees");
+    plus.bind(1, action_id);
+    plus.exec();
+  }
+  return {};
+}
+
+Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t>& ids) {
+  if (ids.empty()) return std::string("✅ Fait.");
+  std::size_t conf = 0, vue = 0, refus = 0, autres = 0;
+  std::string notes;
+  for (std::int64_t id : ids) {
+    auto& st = c.preparer(
+        "SELECT a.etat, a.note, p.genre FROM agent_action a\n"
+        "             LEFT JOIN agent_action_plus p ON p.action_id = a.id WHERE a.id = ?1");
+    st.bind(1, id);
+    if (!st.executeStep()) {
+      ++autres;
+      continue;
+    }
+    const std::string etat = st.getColumn(0).getString();
+    const std::string genre = st.getColumn(2).getString();
+    if (genre == "a_confirmer") {
+      ++conf;
+    } else if (genre == "info" || etat == "navigation") {
+      ++vue;
+    } else if (etat == "refuse") {
+      if (refus++ > 0) notes += ' ';
+      notes += st.getColumn(1).getString();
+    } else {
+      ++autres;
+    }
+    st.reset();
+  }
+  if (refus > 0 && autres == 0 && conf == 0) return "⚠️ " + notes;
+  if (conf > 0) return std::string("⚠️ À confirmer : c'est une suppression.");
+  if (refus == 0) return std::string(autres == 0 && vue > 0 ? "👀 Voilà." : "✅ Fait.");
+  return "✅ Fait en partie. ⚠️ " + notes;
+}
+
+}  // namespace zarn::agent

@@ -1,0 +1,156 @@
+#include "serveur/agent/fil.hpp"
+
+#include <algorithm>
+
+#include "noyau/base/colonnes.hpp"
+#include "noyau/base/lectures.hpp"
+#include "types/casse.hpp"
+
+namespace zarn::agent {
+
+void to_json(json::JsonOrdonne& j, const ActionVue& a) {
+  j = json::JsonOrdonne{{"id", a.id},     {"outil", a.outil}, {"nom", a.nom},
+                        {"ou", a.ou},     {"note", a.note},   {"lien", a.lien},
+                        {"etat", std::string(cle(a.etat))}};
+}
+
+void to_json(json::JsonOrdonne& j, const Replique& r) {
+  j = json::JsonOrdonne{{"id", r.id},
+                        {"demande", r.demande},
+                        {"ecran", r.ecran},
+                        {"reponse", r.reponse},
+                        {"question", r.question},
+                        {"actions", r.actions},
+                        {"cree_le", r.cree_le},
+                        {"choix", r.choix},
+                        {"choix_pris", r.choix_pris}};
+}
+
+void to_json(json::JsonOrdonne& j, const VueFil& v) {
+  j = json::JsonOrdonne{{"repliques", v.repliques},
+                        {"plus_anciennes", v.plus_anciennes},
+                        {"proposes", v.proposes},
+                        {"aller", v.aller}};
+}
+
+EtatAction etat_affiche(std::string_view etat, std::optional<std::string_view> supplement) {
+  if (etat == "fait") return EtatAction::fait;
+  if (etat == "annule") return EtatAction::annule;
+  if (etat == "propose") return supplement == "a_confirmer" ? EtatAction::a_confirmer : EtatAction::propose;
+  if (etat == "navigation") return supplement == "info" ? EtatAction::info : EtatAction::navigation;
+  return EtatAction::refuse;
+}
+
+namespace {
+
+constexpr const char* SQL_DEPUIS = "SELECT depuis FROM agent_fil WHERE manga_id = ?1";
+constexpr const char* SQL_COMPTE =
+    "SELECT COUNT(*) FROM discussion WHERE manga_id = ?1 AND genre = 'aide' AND id > ?2";
+constexpr const char* SQL_REPLIQUES =
+    "SELECT id, demande, ecran, reponse, question, cree_le FROM discussion\n"
+    "             WHERE manga_id = ?1 AND genre = 'aide' AND id > ?2 ORDER BY id DESC LIMIT ?3";
+constexpr const char* SQL_ACTIONS =
+    "SELECT a.id, a.outil, a.nom, a.ou, a.note, a.lien, a.etat, p.genre FROM agent_action a\n"
+    "         LEFT JOIN agent_action_plus p ON p.action_id = a.id\n"
+    "         WHERE a.discussion_id = ?1 ORDER BY a.rang";
+constexpr const char* SQL_CHOIX = "SELECT choix, pris FROM agent_choix WHERE discussion_id = ?1";
+
+Resultat<std::vector<ActionVue>> lire_actions_vues(Connexion& c, std::int64_t discussion_id) {
+  std::vector<ActionVue> actions;
+  auto& st = c.preparer(SQL_ACTIONS);
+  st.bind(1, discussion_id);
+  while (st.executeStep()) {
+    ActionVue a;
+    a.id = TRY(entier_colonne(st.getColumn(0)));
+    a.outil = TRY(texte_colonne(st.getColumn(1)));
+    a.nom = TRY(texte_colonne(st.getColumn(2)));
+    a.ou = TRY(texte_ou_nul_colonne(st.getColumn(3)));
+    a.note = TRY(texte_ou_nul_colonne(st.getColumn(4)));
+    a.lien = TRY(texte_ou_nul_colonne(st.getColumn(5)));
+    const auto etat = TRY(texte_colonne(st.getColumn(6)));
+    const auto supplement = TRY(texte_ou_nul_colonne(st.getColumn(7)));
+    a.etat = etat_affiche(etat, supplement ? std::optional<std::string_view>(*supplement) : std::nullopt);
+    actions.push_back(std::move(a));
+  }
+  return actions;
+}
+
+// A stored list that does not read shows no choices rather than failing the thread.
+Resultat<void> lire_choix_stockes(Connexion& c, Replique& r) {
+  auto& st = c.preparer(SQL_CHOIX);
+  st.bind(1, r.id);
+  if (!st.executeStep()) return {};
+  const auto texte = TRY(texte_colonne(st.getColumn(0)));
+  const auto pris = TRY(entier_colonne(st.getColumn(1)));
+  r.choix = lire_choix(texte).value_or(std::vector<ChoixAgent>{});
+  if (pris >= 0) r.choix_pris = pris;
+  return {};
+}
+
+}  // namespace
+
+Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexion& c, std::int64_t manga_id,
+                                                                          std::uint64_t limite) {
+  std::int64_t depuis = 0;
+  {
+    auto& st = c.preparer(SQL_DEPUIS);
+    st.bind(1, manga_id);
+    if (st.executeStep()) depuis = TRY(entier_colonne(st.getColumn(0)));
+  }
+  std::int64_t total = 0;
+  {
+    auto& st = c.preparer(SQL_COMPTE);
+    st.bind(1, manga_id);
+    st.bind(2, depuis);
+    st.executeStep();
+    total = TRY(entier_colonne(st.getColumn(0)));
+  }
+  std::vector<Replique> repliques;
+  {
+    auto& st = c.preparer(SQL_REPLIQUES);
+    st.bind(1, manga_id);
+    st.bind(2, depuis);
+    st.bind(3, static_cast<std::int64_t>(std::min<std::uint64_t>(limite, INT64_MAX)));
+    while (st.executeStep()) {
+      Replique r;
+      r.id = TRY(entier_colonne(st.getColumn(0)));
+      r.demande = TRY(texte_colonne(st.getColumn(1)));
+      r.ecran = TRY(texte_colonne(st.getColumn(2)));
+      r.reponse = TRY(texte_colonne(st.getColumn(3)));
+      auto question = TRY(texte_colonne(st.getColumn(4)));
+      if (!retirer_blancs_unicode(question).empty()) r.question = std::move(question);
+      r.cree_le = TRY(texte_colonne(st.getColumn(5)));
+      repliques.push_back(std::move(r));
+    }
+  }
+  std::reverse(repliques.begin(), repliques.end());
+  for (auto& r : repliques) {
+    r.actions = TRY(lire_actions_vues(c, r.id));
+    TRY(lire_choix_stockes(c, r));
+  }
+  const auto lus = static_cast<std::int64_t>(repliques.size());
+  const std::uint64_t plus_anciennes = total > lus ? static_cast<std::uint64_t>(total - lus) : 0;
+  return std::make_pair(std::move(repliques), plus_anciennes);
+}
+
+Resultat<VueFil> lire_fil(Connexion& c, std::int64_t manga_id) {
+  TRY(lire_manga(c, manga_id));
+  auto [repliques, plus_anciennes] = TRY(lire_repliques(c, manga_id, LIMITE_FIL));
+  VueFil v;
+  v.repliques = std::move(repliques);
+  v.plus_anciennes = plus_anciennes;
+  return v;
+}
+
+Resultat<VueFil> nouveau_fil(Connexion& c, std::int64_t manga_id) {
+  TRY(lire_manga(c, manga_id));
+  auto& st = c.preparer(
+      "INSERT INTO agent_fil (manga_id, depuis)\n"
+      "         VALUES (?1, (SELECT COALESCE(MAX(id), 0) FROM discussion))\n"
+      "         ON CONFLICT (manga_id) DO UPDATE SET depuis = excluded.depuis");
+  st.bind(1, manga_id);
+  st.exec();
+  return lire_fil(c, manga_id);
+}
+
+}  // namespace zarn::agent

@@ -1,0 +1,203 @@
+// The undo journal on the full migrated schema: what an action changed is reversed exactly, a
+// refused action leaves nothing, the replay runs only the writes it may run, the sync triggers see
+// an undo as ordinary changes, and an undo that would take the author's later work along is
+// refused without changing anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "serveur/agent/actions.hpp"
+#include "serveur/agent/decisions.hpp"
+#include "serveur/agent/journal.hpp"
+#include "serveur/agent/tests/agent_outils.hpp"
+
+using namespace zarn;
+using namespace zarn::agent;
+using test::action;
+using test::BaseAgent;
+
+namespace {
+
+// Runs the actions as one exchange and gives the ids of their rows.
+std::vector<std::int64_t> lancer(const BaseAgent& b, std::vector<json::Json> actions, bool confirme = true) {
+  return b.ok([&](Connexion& c) { return executer_actions(c, b.manga, actions, {}, 0, b.contexte(confirme)); }).ids;
+}
+
+Resultat<void> annuler(const BaseAgent& b, std::vector<std::int64_t> ids) {
+  return b.faire([&](Connexion& c) { return annuler_actions(c, ids); });
+}
+
+std::string chapitres(const BaseAgent& b) {
+  return b.ligne("SELECT group_concat(id || ':' || arc_id || ':' || rang || ':' || titre, ', ') FROM (SELECT * FROM chapitre ORDER BY id)");
+}
+
+TEST(JournalAgent, AnnulerUneEcriture) {
+  struct Cas {
+    const char* nom;
+    std::string action;
+    std::string apres;
+  };
+  const std::vector<Cas> cas = {
+      {"ajout", R"({"outil":"creer_chapitre","arc":1,"titre":"Le duel"})", "1:1:1:Le port, 2:1:9:Le duel"},
+      {"modification", R"({"outil":"renommer","id":1,"titre":"La rade"})", "1:1:1:La rade"},
+      {"retrait", R"({"outil":"retirer","cible":"Le port"})", "<NULL>"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseAgent b;
+    const std::string avant = chapitres(b);
+    const auto ids = lancer(b, {action(c.action)});
+    EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "fait");
+    EXPECT_EQ(chapitres(b), c.apres);
+    EXPECT_GT(b.entier("SELECT count(*) FROM agent_annule"), 0);
+    ASSERT_TRUE(annuler(b, ids));
+    EXPECT_EQ(chapitres(b), avant);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), 0);
+  }
+}
+
+TEST(JournalAgent, RefusDefaitLesChangementsPartiels) {
+  BaseAgent b;
+  const std::string avant = chapitres(b);
+  lancer(b, {action(R"({"outil":"inserer_puis_refuser"})"), action(R"({"outil":"sql_faux"})"),
+             action(R"({"outil":"creer_fiche","nom":"Rin"})")});
+  EXPECT_EQ(chapitres(b), avant);
+  EXPECT_EQ(b.ligne("SELECT group_concat(etat || '|' || coalesce(note, ''), ' / ') FROM (SELECT * FROM agent_action ORDER BY rang)"),
+            "refuse|Je refuse après coup. / refuse|Un problème est survenu. Rien n'a été perdu. / fait|");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule WHERE action_id IN (1, 2)"), 0);
+  EXPECT_EQ(b.ligne("SELECT nom FROM fiche"), "Rin");
+}
+
+// A tool that fails outside SQLite ends the request, but its journal does not stay open: the
+// author's next change is nobody's, and what the tool wrote stays undoable from the thread.
+TEST(JournalAgent, JournalFermeQuoiQuIlArrive) {
+  BaseAgent b;
+  auto r = b.faire([&](Connexion& c) {
+    return executer_actions(c, b.manga, {action(R"({"outil":"exception"})")}, {}, 0, b.contexte());
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM temp.zarn_journal"), 0);
+  b.sql("UPDATE chapitre SET titre = 'Par l''auteur'");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule WHERE inverse LIKE '%chapitre%'"), 0);
+  EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "refuse");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Fantôme'"), 1);
+  ASSERT_TRUE(b.faire([&](Connexion& c) { return defaire_action(c, b.manga, 1, false); }));
+  EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Fantôme'"), 0);
+  EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "annule");
+
+  // A row left behind in the journal table is cleared before the next action records anything.
+  b.sql("INSERT INTO temp.zarn_journal (action_id) VALUES (1)");
+  lancer(b, {action(R"({"outil":"creer_fiche","nom":"Kai"})")});
+  EXPECT_EQ(b.ligne("SELECT group_concat(DISTINCT action_id) FROM agent_annule"), "2");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM temp.zarn_journal"), 0);
+}
+
+TEST(JournalAgent, InstructionsForgees) {
+  BaseAgent b;
+  const auto fichier = b.donnees.chemin() / "vole.sqlite";
+  const std::vector<std::string> forgees = {
+      "ATTACH DATABASE '" + fichier.string() + "' AS vol",
+      "DELETE FROM chapitre WHERE rowid = 1; DROP TABLE manga",
+      "PRAGMA foreign_keys = OFF",
+      "DROP TABLE idee",
+      "CREATE TABLE piege (x)",
+      "DELETE FROM agent_action",
+      "UPDATE synchro_ligne SET efface = 1",
+      "SELECT 1",
+      "DELETE FROM chapitre WHERE rowid = (SELECT max(id) FROM chapitre)",
+      "UPDATE chapitre SET titre = hex(randomblob(4))",
+      "INSERT INTO temp.zarn_journal VALUES (1)",
+      "",
+  };
+  const auto ids = lancer(b, {action(R"({"outil":"creer_fiche","nom":"Rin"})")});
+  for (const auto& forgee : forgees) {
+    SCOPED_TRACE(forgee);
+    // The forged row is the oldest, so the action's genuine reversal runs first and must come back.
+    b.sql("DELETE FROM agent_annule WHERE inverse NOT LIKE 'DELETE FROM \"fiche\"%'");
+    const auto vraie = b.ligne("SELECT inverse FROM agent_annule");
+    b.sql("DELETE FROM agent_annule");
+    b.inserer("INSERT INTO agent_annule (action_id, inverse) VALUES (?1, ?2)", {BaseAgent::n(ids[0]), forgee});
+    b.inserer("INSERT INTO agent_annule (action_id, inverse) VALUES (?1, ?2)", {BaseAgent::n(ids[0]), vraie});
+    auto r = annuler(b, ids);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Rin'"), 1);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM chapitre"), 1);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), 2);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM pragma_database_list WHERE name = 'vol'"), 0);
+    EXPECT_EQ(b.entier("PRAGMA foreign_keys"), 1);
+    EXPECT_FALSE(std::filesystem::exists(fichier));
+  }
+}
+
+// Undoing a sheet that sync already sent deletes it like the author would: a tombstone to send.
+TEST(JournalAgent, AnnulerUneFicheEnvoyee) {
+  BaseAgent b;
+  const auto ids = lancer(b, {action(R"({"outil":"creer_fiche","nom":"Rin"})")});
+  EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule WHERE inverse LIKE '%synchro%'"), 0);
+  b.sql("UPDATE synchro_ligne SET sale = 0");
+  const auto identite = b.ligne("SELECT uuid FROM synchro_ligne WHERE table_nom = 'fiche'");
+  ASSERT_TRUE(annuler(b, ids));
+  EXPECT_EQ(b.entier("SELECT count(*) FROM fiche"), 0);
+  EXPECT_EQ(b.ligne("SELECT uuid, rowid_local, efface, sale FROM synchro_ligne WHERE table_nom = 'fiche'"),
+            identite + "|<NULL>|1|1");
+}
+
+TEST(JournalAgent, ChangementsDepuisLAction) {
+  struct Cas {
+    const char* nom;
+    std::string action;
+    std::string apres_auteur;  // SQL the author runs after the action
+  };
+  const std::vector<Cas> cas = {
+      {"un chapitre où l'auteur a écrit des scènes", R"({"outil":"creer_chapitre","arc":1,"titre":"Le duel"})",
+       "INSERT INTO scene (manga_id, chapitre_id, rang, titre) VALUES (1, 2, 0, 'Ma scène')"},
+      {"un chapitre renommé par l'auteur", R"({"outil":"creer_chapitre","arc":1,"titre":"Le duel"})",
+       "UPDATE chapitre SET titre = 'Mon duel' WHERE id = 2"},
+      {"un renommage que l'auteur a repris", R"({"outil":"renommer","id":1,"titre":"La rade"})",
+       "UPDATE chapitre SET titre = 'Le quai' WHERE id = 1"},
+      {"un retrait dont l'arc a disparu", R"({"outil":"retirer","cible":"Le port"})", "DELETE FROM arc WHERE id = 1"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseAgent b;
+    lancer(b, {action(c.action)});
+    b.sql(c.apres_auteur);
+    const std::string chapitres_avant = chapitres(b);
+    const auto scenes = b.entier("SELECT count(*) FROM scene");
+    const auto journal = b.entier("SELECT count(*) FROM agent_annule");
+    auto r = b.faire([&](Connexion& c2) { return defaire_action(c2, b.manga, 1, false); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+    EXPECT_EQ(chapitres(b), chapitres_avant);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM scene"), scenes);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), journal);
+    EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "fait");
+  }
+}
+
+// A removal that detached the author's scenes gives them back their chapter when undone.
+TEST(JournalAgent, AnnulerUnRetraitEnCascade) {
+  BaseAgent b;
+  b.sql("INSERT INTO scene (manga_id, chapitre_id, rang, titre) VALUES (1, 1, 0, 'Sur le quai')");
+  b.sql("INSERT INTO curseur (manga_id, chapitre_id) VALUES (1, 1)");
+  const auto ids = lancer(b, {action(R"({"outil":"retirer","cible":"Le port"})")});
+  EXPECT_EQ(b.ligne("SELECT coalesce(chapitre_id, 'nul') FROM scene"), "nul");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM curseur"), 0);
+  ASSERT_TRUE(annuler(b, ids));
+  EXPECT_EQ(chapitres(b), "1:1:1:Le port");
+  EXPECT_EQ(b.ligne("SELECT chapitre_id FROM scene"), "1");
+  EXPECT_EQ(b.ligne("SELECT chapitre_id FROM curseur"), "1");
+}
+
+// Two actions on one row, undone newest first, give the row back as it was before both.
+TEST(JournalAgent, DeuxActionsSurUneLigne) {
+  BaseAgent b;
+  const auto premiere = lancer(b, {action(R"({"outil":"renommer","id":1,"titre":"A"})")});
+  const auto seconde = lancer(b, {action(R"({"outil":"renommer","id":1,"titre":"B"})")});
+  EXPECT_FALSE(annuler(b, premiere));
+  ASSERT_TRUE(annuler(b, {seconde[0], premiere[0]}));
+  EXPECT_EQ(chapitres(b), "1:1:1:Le port");
+}
+
+}  // namespace

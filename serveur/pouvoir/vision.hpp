@@ -1,0 +1,14 @@
+#pragma once
+// The author's overall vision of the manga's powers: one record per manga, replaced whole.
+#include <cstdint>
+
+#include "noyau/base/connexion.hpp"
+#include "types/pouvoir/etat.hpp"
+
+namespace zarn {
+
+// Introuvable for a missing manga. The texts are trimmed and cut to 4000 characters; a key the
+// caller left at its default overwrites what was stored.
+Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision);
+
+}  // namespace zarn

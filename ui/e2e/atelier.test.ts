@@ -1,0 +1,217 @@
+// The workshop against the real zarn: its settings, an idea filed from the box, the coach with
+// and without the author's model account, a hero chosen and a symbol with two appearances.
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
+import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+
+const api = (page: Page, s: Serveur) => ({
+  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
+  post: async <T>(chemin: string, data: unknown) => {
+    const r = await page.request.post(s.base + '/api' + chemin, { data });
+    expect(r.status(), chemin).toBe(200);
+    return (await r.json()) as T;
+  },
+});
+
+async function personnage(page: Page, s: Serveur, m: string, nom: string): Promise<number> {
+  return (await api(page, s).post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom })).id;
+}
+
+describe('workshop', () => {
+  test('sets the format and the genre, answers a genre question, and files an idea from the box', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await personnage(page, zarn, m, 'Rin');
+    await ouvrir(page, zarn, `#/m/${m}/atelier`);
+    await page.getByRole('heading', { name: 'Atelier', level: 1 }).waitFor();
+    const prochaine = page.locator('.at-prochaine');
+    await prochaine.getByText('Choisis le genre de ton histoire.').waitFor();
+    expect(await page.locator('.at-carte').count()).toBe(9);
+    expect(await page.locator('.at-carte').first().textContent()).toContain('0 sur 10');
+    await capturer(page, 'atelier', 'hub');
+
+    // The next step's button brings the focus to the genre.
+    await prochaine.getByRole('button', { name: 'Choisir le genre' }).click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe('reglage');
+
+    // The format speaks of episodes and pages everywhere.
+    await page.getByRole('radio', { name: 'Scénario' }).check();
+    await page.getByText("On parlera d'épisodes et de pages.").waitFor();
+    await page.getByLabel('Genre').selectOption('polar');
+    await page.getByRole('heading', { name: 'Questions du genre : Polar' }).waitFor();
+    await prochaine.getByText('Écris ta prémisse.').waitFor();
+    const q1 = page.getByRole('textbox', { name: "Quel crime lance l'enquête ?" });
+    await q1.fill('Le vol de la lame maudite');
+    await q1.blur();
+    await page.getByText('Gardé.').waitFor();
+    const etat = await api(page, zarn).get<{ reglage: unknown; reponses_genre: unknown }>(`/mangas/${m}/atelier`);
+    expect(etat.reglage).toEqual({ genre: 'polar', format: 'scenario' });
+    expect(etat.reponses_genre).toEqual([['polar', 0, 'Le vol de la lame maudite']]);
+    await capturer(page, 'atelier', 'reglage');
+
+    // An idea thrown in: Zarn proposes the character's sheet because of her name.
+    const boite = page.locator('#boite');
+    await boite.getByRole('textbox', { name: "Ton idée, telle qu'elle vient" }).fill('Rin cache la lame sous le plancher');
+    await boite.getByRole('button', { name: 'Jeter dans la boîte' }).click();
+    await boite.getByText('Dans la boîte.').waitFor();
+    await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
+    await boite.getByText('Zarn propose : Fiche de Rin (à cause du mot « Rin »)').waitFor();
+    // Without a model account the coach says so, and the idea waits.
+    await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
+    await boite.getByText('Pas de coach IA branché : connecte ton IA dans Réglages › Mon IA.').waitFor();
+    await capturer(page, 'atelier', 'boite-attente');
+    await boite.getByRole('button', { name: 'Ranger là' }).click();
+    await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
+    await boite.getByText('Idées rangées (1)').click();
+    await boite.getByText('Fiche de Rin').waitFor();
+    await capturer(page, 'atelier', 'boite-rangee');
+
+    // Back into the box, then to another place picked by hand.
+    await boite.getByRole('button', { name: 'Remettre dans la boîte' }).click();
+    await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
+    await boite.getByRole('button', { name: 'Une autre place' }).click();
+    await boite.getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
+    await boite.getByRole('button', { name: 'Ranger', exact: true }).click();
+    await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
+    const idees = (await api(page, zarn).get<{ boite: Array<{ rangee: unknown }> }>(`/mangas/${m}/atelier`)).boite;
+    expect(idees.map((i) => i.rangee)).toEqual([{ vers: 'etape', cible: 'etapes.desir' }]);
+
+    // "+ Idée" throws from anywhere; Escape closes it.
+    await page.getByRole('button', { name: '+ Idée' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Boîte à idées' });
+    await dialogue.getByRole('textbox').fill('Un corbeau suit Rin partout');
+    await dialogue.getByRole('button', { name: 'Jeter dans la boîte' }).click();
+    await dialogue.getByText('Dans la boîte.').waitFor();
+    await capturer(page, 'atelier', 'plus-idee');
+    await page.keyboard.press('Escape');
+    await dialogue.waitFor({ state: 'detached' });
+    await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
+  });
+
+  test('asks the coach through the author model account', async ({ navigateur }) => {
+    const modele = await faux_modele('symbole');
+    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      await lier_compte_ia(page, zarn);
+      await api(page, zarn).post(`/mangas/${m}/atelier/boite`, { texte: 'zzz qqq' });
+      await ouvrir(page, zarn, `#/m/${m}/atelier`);
+      const boite = page.locator('#boite');
+      await boite.getByText('Zarn ne voit pas de place sûre', { exact: false }).waitFor();
+      await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
+      await boite.getByText('Le coach propose : Les symboles').waitFor();
+      expect(modele.demandes).toHaveLength(1);
+      expect(JSON.stringify(JSON.parse(modele.demandes[0]))).toContain('zzz qqq');
+      await capturer(page, 'atelier', 'coach');
+      await boite.getByRole('button', { name: 'Ranger là' }).click();
+      await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await modele.fermer();
+    }
+  });
+
+  test('chooses the hero and fills the heart, and gives a symbol two appearances', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await personnage(page, zarn, m, 'Rin');
+    await personnage(page, zarn, m, 'Maître Kaze');
+    const a = api(page, zarn);
+    const dojo = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo interdit' })).id;
+    const forge = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'La forge en feu' })).id;
+
+    await ouvrir(page, zarn, `#/m/${m}/atelier/reseau`);
+    await page.getByRole('heading', { name: 'Réseau de personnages', level: 1 }).waitFor();
+    await page.getByRole('button', { name: "Rin : c'est mon héros" }).click();
+    await page.getByText('0 cases sur 6').waitFor();
+    const desir = page.getByRole('textbox', { name: 'Désir' });
+    await desir.fill('Forger la lame maudite');
+    await desir.blur();
+    await page.getByText('1 cases sur 6').waitFor();
+    await page.getByRole('combobox', { name: 'Maître Kaze' }).selectOption({ label: 'Faux allié' });
+    await expect
+      .poll(async () =>
+        (await a.get<{ coeurs: Array<{ nom: string; role: string }> }>(`/mangas/${m}/atelier`)).coeurs.map((k) => [k.nom, k.role]),
+      )
+      .toEqual([
+        ['Rin', 'heros'],
+        ['Maître Kaze', 'faux_allie'],
+      ]);
+    // The hero's desire is the campaign's answer.
+    const jour = await page.evaluate(() => new Date().toISOString().slice(0, 10));
+    const campagne = await a.get<{ mondes: Array<{ missions: Array<{ cle: string; reponses: string[] }> }> }>(
+      `/mangas/${m}/campagne?jour=${jour}`,
+    );
+    expect(campagne.mondes.flatMap((x) => x.missions).find((x) => x.cle === 'etapes.desir')?.reponses[0]).toBe('Forger la lame maudite');
+    await capturer(page, 'atelier', 'heros');
+
+    // The guide asks the empty boxes one at a time.
+    await page.getByRole('button', { name: 'Guide-moi' }).click();
+    const guide = page.getByRole('region', { name: 'Guide-moi' });
+    await guide.getByText('Question 1 sur', { exact: false }).waitFor();
+    await guide.getByRole('button', { name: 'Je ne sais pas encore' }).click();
+    await guide.getByText('Question 2 sur', { exact: false }).waitFor();
+    await guide.getByRole('textbox').fill('Être reconnue par son maître');
+    await guide.getByRole('button', { name: 'Arrêter' }).click();
+    await capturer(page, 'atelier', 'guide');
+
+    await ouvrir(page, zarn, `#/m/${m}/atelier/symboles`);
+    await page.getByRole('heading', { name: 'Symboles', level: 1 }).waitFor();
+    await page.getByRole('textbox', { name: 'Nouveau symbole' }).fill('La lame brisée');
+    await page.getByRole('button', { name: 'Ajouter' }).click();
+    const carte = page.locator('.at-element').filter({ hasText: 'La lame brisée' });
+    const debut = carte.getByRole('textbox', { name: '« La lame brisée » : que veut-il dire au début ?' });
+    await debut.fill('La vengeance');
+    await debut.blur();
+    await carte.getByText('Gardé.').waitFor();
+    await carte.getByLabel('Il revient dans').selectOption({ label: 'Le dojo interdit' });
+    await carte.getByRole('button', { name: 'Ajouter cette scène' }).click();
+    await carte.getByRole('textbox', { name: 'Dans « Le dojo interdit », il dit :' }).waitFor();
+    await carte.getByRole('button', { name: 'Ajouter cette scène' }).click();
+    const sens = carte.getByRole('textbox', { name: 'Dans « La forge en feu », il dit :' });
+    await sens.fill('Le pardon');
+    await sens.blur();
+    await carte.getByText('Il revient déjà dans toutes tes scènes.').waitFor();
+    await expect
+      .poll(async () => (await a.get<{ symboles: unknown[] }>(`/mangas/${m}/atelier/tovik`)).symboles)
+      .toEqual([
+        expect.objectContaining({
+          nom: 'La lame brisée',
+          debut: 'La vengeance',
+          apparitions: [
+            { scene_id: dojo, sens: '' },
+            { scene_id: forge, sens: 'Le pardon' },
+          ],
+        }),
+      ]);
+    await capturer(page, 'atelier', 'symbole');
+  });
+
+  test('opens a tool for the mission under way and shares its answers with the guided path', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
+    await page.getByRole('button', { name: 'Passer la mission' }).click();
+    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/atelier/premisse`);
+    const mission = page.getByRole('complementary', { name: "Mission en cours : Ce qu'elle a d'unique" });
+    await mission.waitFor();
+    await capturer(page, 'atelier', 'mission-en-cours');
+
+    const section = page.locator('.at-mission').filter({ has: page.getByRole('heading', { name: "Ce qu'elle a d'unique" }) });
+    const reponse = section.getByRole('textbox').first();
+    await reponse.fill('Une forge qui chante');
+    await reponse.blur();
+    await section.getByText('Gardé.').waitFor();
+    const j = await page.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    const c = await api(page, zarn).get<{ mondes: Array<{ missions: Array<{ cle: string; reponses: string[] }> }> }>(
+      `/mangas/${m}/campagne?jour=${j}`,
+    );
+    expect(c.mondes[0].missions.find((x) => x.cle === 'premisse.unique')?.reponses[0]).toBe('Une forge qui chante');
+    await mission.getByRole('link', { name: 'Revenir à la mission' }).click();
+    await page.getByRole('heading', { name: "Ce qu'elle a d'unique", level: 1 }).waitFor();
+    expect(await page.getByRole('textbox', { name: 'Ta réponse' }).inputValue()).toBe('Une forge qui chante');
+  });
+});

@@ -1,0 +1,53 @@
+// What several browser tests set up through the API: a project, and a stand-in for the model
+// marketplace on 127.0.0.1 with the author's account linked to it.
+import { createServer, type IncomingMessage, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { Page } from 'playwright-core';
+import { expect, type Serveur } from './harnais';
+
+export async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
+  const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
+  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
+  expect(r.status()).toBe(200);
+  return String(((await r.json()) as { id: number }).id);
+}
+
+// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies.
+export async function faux_modele(contenu: string): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
+  const demandes: string[] = [];
+  const corps = (q: IncomingMessage) =>
+    new Promise<string>((ok) => {
+      let t = '';
+      q.on('data', (d) => (t += String(d)));
+      q.on('end', () => ok(t));
+    });
+  const serveur: Server = createServer((q, r) => {
+    void corps(q).then((texte) => {
+      const json = (v: unknown) => {
+        r.writeHead(200, { 'content-type': 'application/json' });
+        r.end(JSON.stringify(v));
+      };
+      if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
+      if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: [] });
+      if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
+        demandes.push(texte);
+        return json({ choices: [{ message: { content: contenu } }] });
+      }
+      r.writeHead(404);
+      r.end();
+    });
+  });
+  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
+  return {
+    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
+    demandes,
+    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
+  };
+}
+
+// Links the author's model account the way the browser sign-in does it.
+export async function lier_compte_ia(page: Page, s: Serveur): Promise<void> {
+  const connexion = (await (await page.request.post(`${s.base}/api/ia/connexion`)).json()) as { lien_connexion: string };
+  const state = new URL(connexion.lien_connexion).searchParams.get('state');
+  expect((await page.request.get(`${s.base}/api/ia/retour?code=essai&state=${state}`)).status()).toBe(200);
+}

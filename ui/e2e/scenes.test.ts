@@ -1,0 +1,141 @@
+// Scenes against the real zarn: created in a chapter, planned, checked for rhythm, written with
+// autosave (the day's words counted, the text kept when a save fails), moved and removed.
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { creer_projet } from './projet';
+
+const lire = async <T>(page: Page, s: Serveur, chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T;
+const jour = (page: Page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  });
+const titres = (page: Page) => page.locator('.sc-carte .sc-titre').allTextContents();
+
+describe('scenes', () => {
+  test('creates, plans, writes with autosave, moves and removes scenes', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const arc = (await (await page.request.post(`${zarn.base}/api/mangas/${m}/arcs`, { data: { titre: 'Arc 1' } })).json()) as {
+      chronologie: Array<{ id: number }>;
+    };
+    await page.request.post(`${zarn.base}/api/mangas/${m}/chapitres`, { data: { arc_id: arc.chronologie[0].id, titre: 'La forge' } });
+
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scenes`);
+    await page.getByRole('heading', { name: 'Scènes', level: 1 }).waitFor();
+    await page.getByText('Pas encore de scène. Ajoute la première ci-dessus.').waitFor();
+    const titre = page.getByRole('textbox', { name: 'Titre de la scène' });
+    expect(await titre.getAttribute('placeholder')).toBe('Ex. : Rin entre dans le dojo interdit');
+    await page.getByRole('combobox', { name: 'Chapitre' }).selectOption({ label: 'La forge' });
+    for (const t of ['Le dojo interdit', 'La lame volée', 'Le pont']) {
+      await titre.fill(t);
+      await page.getByRole('button', { name: 'Ajouter' }).click();
+      await page.locator('.sc-titre', { hasText: t }).waitFor();
+    }
+    // An empty title is refused with the server's sentence; the field keeps nothing to lose.
+    await page.getByRole('button', { name: 'Ajouter' }).click();
+    await page.getByText('Donne un titre à la scène.').waitFor();
+    expect(await titres(page)).toEqual(['Le dojo interdit', 'La lame volée', 'Le pont']);
+    const scenes = await lire<Array<{ id: number; chapitre_id: number | null }>>(page, zarn, `/mangas/${m}/scenes`);
+    expect(scenes.every((s) => s.chapitre_id !== null)).toBe(true);
+    // Three neutral scenes in a row, and no step served yet.
+    await page.getByText("3 scènes neutres d'affilée : le rythme s'endort peut-être.").waitFor();
+    await page.getByText('Scènes où le héros ne veut rien : Le dojo interdit, La lame volée et Le pont.').waitFor();
+    await capturer(page, 'scenes', 'liste');
+
+    // The plan of the first scene; the charge of the second breaks the neutral run.
+    const dojo = page.locator('.sc-carte', { hasText: 'Le dojo interdit' });
+    await dojo.getByRole('button', { name: 'Construire' }).click();
+    const veut = dojo.getByRole('textbox', { name: "Ce qu'il veut" });
+    await veut.fill('Voler la lame maudite');
+    await veut.blur();
+    await dojo.getByText('1/7').waitFor();
+    await dojo.getByRole('combobox', { name: 'Place dans la trame' }).selectOption({ label: 'Le désir' });
+    await page.getByRole('combobox', { name: 'Charge de « La lame volée »' }).selectOption({ label: 'Négative' });
+    await expect.poll(() => page.getByText("scènes neutres d'affilée").count()).toBe(0);
+    await page.getByText('Scènes où le héros ne veut rien : La lame volée et Le pont.').waitFor();
+    // The open plan stays open across the saves.
+    expect(await veut.isVisible()).toBe(true);
+    await capturer(page, 'scenes', 'plan');
+
+    // Writing: the text saves itself and the day's words rise.
+    await dojo.getByRole('button', { name: 'Écrire' }).click();
+    await page.getByRole('heading', { name: 'Le dojo interdit', level: 1 }).waitFor();
+    const texte = page.getByRole('textbox', { name: 'Le texte de la scène' });
+    expect(await texte.getAttribute('placeholder')).toBe("Écris ta scène ici. Le coach ne l'écrira pas pour toi : c'est ta voix.");
+    await page.getByText('Aujourd\u2019hui : 0 mots').or(page.getByText("Aujourd'hui : 0 mots")).waitFor();
+    await texte.click();
+    await page.keyboard.type('Rin pousse la porte du dojo. ');
+    await page.getByText('Gardé automatiquement.').waitFor();
+    await page.getByText('6 / 500 mots').waitFor();
+    await page.getByText("Aujourd'hui : 6 mots").waitFor();
+    await page.getByText('Rappel de la scène').click();
+    await page.getByText('Voler la lame maudite').waitFor();
+    expect(await page.getByText('(pas encore écrit)').count()).toBe(6);
+    await capturer(page, 'scenes', 'ecriture');
+
+    await page.reload();
+    await page.getByRole('heading', { name: 'Le dojo interdit', level: 1 }).waitFor();
+    await expect.poll(() => texte.inputValue()).toBe('Rin pousse la porte du dojo. ');
+    await page.getByText("Aujourd'hui : 6 mots").waitFor();
+    const j = await jour(page);
+    const campagne = await lire<{ jour: { mots: number } }>(page, zarn, `/mangas/${m}/campagne?jour=${j}`);
+    expect(campagne.jour.mots).toBe(6);
+
+    // A save that fails keeps the text on screen and in the drafts; the retry saves it.
+    await page.route('**/texte', (r) => r.abort());
+    await texte.press('End');
+    await page.keyboard.type('Le gardien dort.');
+    await page
+      .getByRole('alert')
+      .getByText('Ton texte reste ici et dans les brouillons : rien n\u2019est perdu.')
+      .or(page.getByRole('alert').getByText("Ton texte reste ici et dans les brouillons : rien n'est perdu."))
+      .waitFor();
+    expect(await texte.inputValue()).toBe('Rin pousse la porte du dojo. Le gardien dort.');
+    const brouillons = await page.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.startsWith('zarn-brouillon:'))
+        .map((k) => localStorage.getItem(k)),
+    );
+    expect(brouillons).toContain('Rin pousse la porte du dojo. Le gardien dort.');
+    await capturer(page, 'scenes', 'ecriture-refusee');
+    await page.unroute('**/texte');
+    await page.getByRole('button', { name: 'Réessayer' }).click();
+    await page.getByText('Gardé automatiquement.').waitFor();
+    await page.getByText("Aujourd'hui : 9 mots").waitFor();
+    const stockee = await lire<{ texte: string }>(page, zarn, `/mangas/${m}/scenes/${scenes[0].id}`);
+    expect(stockee.texte).toBe('Rin pousse la porte du dojo. Le gardien dort.');
+
+    // Back to the list: moved by its buttons, by drag and drop, then removed after confirming.
+    await page.getByRole('button', { name: 'Retour aux scènes' }).click();
+    await page.locator('.sc-carte').first().waitFor();
+    await page.getByText('9 / 500 mots').waitFor();
+    await page.getByRole('button', { name: 'Monter « Le pont »' }).click();
+    await expect.poll(() => titres(page)).toEqual(['Le dojo interdit', 'Le pont', 'La lame volée']);
+    await page.locator('.sc-carte', { hasText: 'La lame volée' }).dragTo(page.locator('.sc-carte', { hasText: 'Le dojo interdit' }), {
+      targetPosition: { x: 20, y: 5 },
+    });
+    await expect.poll(() => titres(page)).toEqual(['La lame volée', 'Le dojo interdit', 'Le pont']);
+    const ordre = await lire<Array<{ titre: string }>>(page, zarn, `/mangas/${m}/scenes`);
+    expect(ordre.map((s) => s.titre)).toEqual(['La lame volée', 'Le dojo interdit', 'Le pont']);
+    await capturer(page, 'scenes', 'deplacee');
+
+    await page.getByRole('button', { name: 'Retirer « Le pont »' }).click();
+    const confirmer = page.getByRole('dialog', { name: 'Retirer cette scène et son texte ?' });
+    await confirmer.waitFor();
+    await capturer(page, 'scenes', 'retrait');
+    await confirmer.getByRole('button', { name: 'Retirer' }).click();
+    await expect.poll(() => titres(page)).toEqual(['La lame volée', 'Le dojo interdit']);
+    expect((await lire<unknown[]>(page, zarn, `/mangas/${m}/scenes`)).length).toBe(2);
+  });
+
+  test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await page.request.post(`${zarn.base}/api/mangas/${m}/atelier/reglage`, { data: { format: 'scenario', genre: '' } });
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scenes`);
+    await page.getByRole('combobox', { name: 'Épisode' }).waitFor();
+    expect(await page.getByRole('combobox', { name: 'Épisode' }).locator('option').first().textContent()).toBe('Sans épisode');
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scene/987654`);
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+  });
+});

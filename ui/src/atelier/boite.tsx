@@ -1,0 +1,248 @@
+// The idea box: throw a raw idea in, see where Zarn (or the coach) would file each waiting idea,
+// file it there or elsewhere, leave it, send it to the reserve or delete it; filed ideas can go
+// back into the box.
+import { createSignal, createUniqueId, For, Show } from 'solid-js';
+import {
+  coacher_idee,
+  jeter_idee,
+  ranger_idee,
+  reserver_idee,
+  retirer_idee,
+  type Atelier,
+  type IdeeBoite,
+  type Place,
+  type Proposition,
+} from '../api/atelier';
+import type { Reponse } from '../api/client';
+import { utiliser_zarn } from '../contexte';
+import { Dialogue } from '../coquille/dialogue';
+import { oublier_brouillons } from '../ponts';
+import type { Id } from '../routes';
+import { ParId, Refus } from './composants';
+import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
+
+// The throw form, on the hub and in the "+ Idée" dialog.
+function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
+  const z = utiliser_zarn();
+  const id = createUniqueId();
+  const [refus, poser_refus] = createSignal<string | null>(null);
+  const [jetee, poser_jetee] = createSignal(false);
+  const [occupe, poser_occupe] = createSignal(false);
+  let formulaire!: HTMLFormElement;
+  let champ!: HTMLTextAreaElement;
+  const envoyer = async (e: SubmitEvent) => {
+    e.preventDefault();
+    poser_occupe(true);
+    const r = await jeter_idee(props.m, champ.value);
+    poser_occupe(false);
+    const erreur = props.prendre ? props.prendre(r) : r.ok ? null : r.erreur.message;
+    poser_refus(erreur);
+    poser_jetee(erreur === null);
+    if (erreur !== null) return;
+    oublier_brouillons(formulaire);
+    champ.value = '';
+    champ.focus();
+  };
+  return (
+    <form ref={formulaire} class="at-jeter" onSubmit={(e) => void envoyer(e)}>
+      <label for={id}>{z.t('at.boite.ton_idee')}</label>
+      <textarea ref={champ} id={id} rows={2} autofocus={props.autofocus} onInput={() => poser_jetee(false)} />
+      <div class="actions">
+        <button type="submit" class="pressable" disabled={occupe()}>
+          {z.t('at.boite.jeter')}
+        </button>
+        <Show when={jetee()}>
+          <span class="at-garde" role="status">
+            {z.t('at.boite.jetee')}
+          </span>
+        </Show>
+      </div>
+      <Refus texte={refus()} />
+    </form>
+  );
+}
+
+// "+ Idée", on every workshop and scene screen.
+export function BoutonIdee(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null }) {
+  const z = utiliser_zarn();
+  const [ouvert, poser_ouvert] = createSignal(false);
+  const titre = createUniqueId();
+  return (
+    <>
+      <button type="button" class="at-plus-idee pressable" onClick={() => poser_ouvert(true)}>
+        {z.t('at.boite.plus')}
+      </button>
+      <Show when={ouvert()}>
+        <Dialogue titre={titre} fermer={() => poser_ouvert(false)}>
+          <h2 id={titre}>{z.t('at.boite.titre')}</h2>
+          <Jeter m={props.m} prendre={props.prendre} autofocus />
+          <div class="actions">
+            <button type="button" class="discret" onClick={() => poser_ouvert(false)}>
+              {z.t('commun.fermer')}
+            </button>
+          </div>
+        </Dialogue>
+      </Show>
+    </>
+  );
+}
+
+export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+  const z = utiliser_zarn();
+  const en_attente = () => props.lieux.atelier.boite.filter((i) => i.rangee === null);
+  const rangees = () => props.lieux.atelier.boite.filter((i) => i.rangee !== null);
+  return (
+    <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
+      <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
+      <Jeter m={props.m} prendre={props.prendre} />
+      <h3>{z.t('at.boite.attente', { n: en_attente().length })}</h3>
+      <ul class="at-idees">
+        <ParId each={en_attente()} id={(i) => i.id}>
+          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+        </ParId>
+      </ul>
+      <Show when={rangees().length > 0}>
+        <details class="at-rangees">
+          <summary>{z.t('at.boite.rangees', { n: rangees().length })}</summary>
+          <ul class="at-idees">
+            <ParId each={rangees()} id={(i) => i.id}>
+              {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+            </ParId>
+          </ul>
+        </details>
+      </Show>
+    </section>
+  );
+}
+
+type Coach = { genre: 'place'; proposition: Proposition } | { genre: 'rien' } | { genre: 'refus'; texte: string };
+
+function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+  const z = utiliser_zarn();
+  const [refus, poser_refus] = createSignal<string | null>(null);
+  const [coach, poser_coach] = createSignal<Coach | null>(null);
+  const [choisir, poser_choisir] = createSignal(false);
+  const [laissee, poser_laissee] = createSignal(false);
+  const [occupe, poser_occupe] = createSignal(false);
+  const id_choix = createUniqueId();
+  let choix!: HTMLSelectElement;
+
+  const agir = async (appel: () => Promise<Reponse<Atelier>>) => {
+    poser_occupe(true);
+    const r = await appel();
+    poser_occupe(false);
+    poser_refus(props.prendre(r));
+  };
+  const ranger = (p: Place) => agir(() => ranger_idee(props.m, props.idee.id, p));
+  const demander_coach = async () => {
+    poser_occupe(true);
+    const r = await coacher_idee(props.m, props.idee.id);
+    poser_occupe(false);
+    if (!r.ok) poser_coach({ genre: 'refus', texte: r.erreur.code === 'cle_agent' ? z.t('at.boite.sans_coach') : r.erreur.message });
+    else poser_coach(r.valeur ? { genre: 'place', proposition: r.valeur } : { genre: 'rien' });
+  };
+  const proposee = () => {
+    const c = coach();
+    return c?.genre === 'place' ? c.proposition : props.idee.proposition;
+  };
+
+  return (
+    <li class="at-idee carte-penchee">
+      <p class="at-idee-texte">{props.idee.texte}</p>
+      <Show
+        when={!laissee()}
+        fallback={
+          <button type="button" class="discret" onClick={() => poser_laissee(false)}>
+            {z.t('at.boite.ranger_plus_tard')}
+          </button>
+        }
+      >
+        <Show when={proposee()} fallback={<p class="aide">{z.t('at.boite.sans_place')}</p>}>
+          {(p) => (
+            <p class="at-proposition">
+              {z.t(p().par_l_ia ? 'at.boite.coach_propose' : 'at.boite.propose', { place: libelle_place(p().place, props.lieux, z.t) })}
+              <Show when={p().indice !== ''}> {z.t('at.boite.a_cause', { mot: p().indice })}</Show>
+            </p>
+          )}
+        </Show>
+        <Show when={coach()?.genre === 'rien'}>
+          <p class="aide" role="status">
+            {z.t('at.boite.coach_rien')}
+          </p>
+        </Show>
+        <Show when={coach()?.genre === 'refus' && coach()}>
+          {(c) => (
+            <p class="erreur" role="alert">
+              {(c() as { texte: string }).texte}
+            </p>
+          )}
+        </Show>
+        <div class="actions">
+          <Show when={proposee()}>
+            {(p) => (
+              <button type="button" class="pressable" disabled={occupe()} onClick={() => void ranger(p().place)}>
+                {z.t('at.boite.ranger_la')}
+              </button>
+            )}
+          </Show>
+          <button type="button" class="discret" disabled={occupe()} onClick={() => void demander_coach()}>
+            {z.t('at.boite.coach')}
+          </button>
+          <button type="button" class="discret" aria-expanded={choisir()} onClick={() => poser_choisir(!choisir())}>
+            {z.t('at.boite.autre_place')}
+          </button>
+          <button type="button" class="discret" onClick={() => poser_laissee(true)}>
+            {z.t('at.boite.laisser')}
+          </button>
+          <button type="button" class="discret" disabled={occupe()} onClick={() => void agir(() => reserver_idee(props.m, props.idee.id))}>
+            {z.t('at.boite.reserve')}
+          </button>
+          <button type="button" class="discret" disabled={occupe()} onClick={() => void agir(() => retirer_idee(props.m, props.idee.id))}>
+            {z.t('at.boite.supprimer')}
+          </button>
+        </div>
+        <Show when={choisir()}>
+          <div class="at-choix-place">
+            <label for={id_choix}>{z.t('at.boite.ou')}</label>
+            <select ref={choix} id={id_choix}>
+              <For each={places_possibles(props.lieux)}>
+                {(p) => <option value={cle_place(p)}>{libelle_place(p, props.lieux, z.t)}</option>}
+              </For>
+            </select>
+            <button
+              type="button"
+              class="pressable"
+              disabled={occupe()}
+              onClick={() => {
+                const p = place_de_cle(choix.value, props.lieux);
+                if (p) void ranger(p);
+              }}
+            >
+              {z.t('at.boite.ranger')}
+            </button>
+          </div>
+        </Show>
+      </Show>
+      <Refus texte={refus()} />
+    </li>
+  );
+}
+
+function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+  const z = utiliser_zarn();
+  const [refus, poser_refus] = createSignal<string | null>(null);
+  return (
+    <li class="at-idee">
+      <p class="at-idee-texte">{props.idee.texte}</p>
+      <Show when={props.idee.rangee}>{(p) => <p class="aide">{libelle_place(p(), props.lieux, z.t)}</p>}</Show>
+      <button
+        type="button"
+        class="discret"
+        onClick={async () => poser_refus(props.prendre(await ranger_idee(props.m, props.idee.id, null)))}
+      >
+        {z.t('at.boite.remettre')}
+      </button>
+      <Refus texte={refus()} />
+    </li>
+  );
+}

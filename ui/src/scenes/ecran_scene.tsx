@@ -1,0 +1,166 @@
+// Writing one scene: its text, saved as it is written with the author's day (the day's tally
+// rises with it), the word count against the goal, a reminder of the plan, and the timer.
+import { createResource, createSignal, For, onCleanup, onMount, Show } from 'solid-js';
+import { ecrire_texte_scene, lire_scene, QUESTIONS_SCENE, type Scene } from '../api/scenes';
+import { cle_titre } from '../campagne/catalogue';
+import { charger_campagne } from '../campagne/etat';
+import { jour_local } from '../campagne/jour';
+import { utiliser_zarn } from '../contexte';
+import type { RouteDe } from '../ecrans';
+import { oublier_brouillons } from '../ponts';
+import { BoutonIdee } from '../atelier/boite';
+import { AvecLecture } from '../coquille/lecture';
+import { ETAPES } from '../atelier/progres';
+import { Minuteur } from './minuteur';
+import { compte_mots, compter_mots, nombre } from './mots';
+import { autosauvegarde } from './sauvegarde';
+
+// A pause this long in typing saves the text.
+const PAUSE_MS = 1200;
+// The count shown follows the text a little after the keys, so that a long scene types freely.
+const RECOMPTE_MS = 250;
+
+export default function EcranScene(props: { route: RouteDe<'Scene'> }) {
+  const [lu, { refetch }] = createResource(
+    () => [props.route.m, props.route.id] as const,
+    ([m, id]) => lire_scene(m, id),
+  );
+  const campagne = charger_campagne(() => props.route.m);
+  return (
+    <section class="sc-ecriture">
+      <AvecLecture lu={lu} recharger={() => void refetch()}>
+        {(scene) => (
+          <Show when={scene()} keyed>
+            {(s) => <Ecriture m={props.route.m} scene={s} mots_du_jour={() => campagne.campagne()?.jour.mots} />}
+          </Show>
+        )}
+      </AvecLecture>
+    </section>
+  );
+}
+
+function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number | undefined }) {
+  const z = utiliser_zarn();
+  const [mots, poser_mots] = createSignal(props.scene.mots);
+  // Words the saves of this visit added to the day, over what the campaign said at the start.
+  const [gagnes, poser_gagnes] = createSignal(0);
+  let mots_gardes = props.scene.mots;
+  let zone!: HTMLDivElement;
+  let champ!: HTMLTextAreaElement;
+  let recompte: ReturnType<typeof setTimeout> | undefined;
+
+  const sauvegarde = autosauvegarde({
+    delai: PAUSE_MS,
+    garde: props.scene.texte,
+    lire: () => champ.value,
+    envoyer: async (texte) => {
+      const r = await ecrire_texte_scene(props.m, props.scene.id, texte, jour_local());
+      if (!r.ok) return r.erreur.message;
+      // The server adds to the day only the words gained over the stored text.
+      poser_gagnes((g) => g + Math.max(0, r.valeur.mots - mots_gardes));
+      mots_gardes = r.valeur.mots;
+      return null;
+    },
+    // The draft has served once the text on screen is the one saved.
+    gardee: (texte) => {
+      if (champ.value === texte) oublier_brouillons(zone);
+    },
+  });
+
+  onMount(() => {
+    champ.value = props.scene.texte;
+  });
+  onCleanup(() => {
+    clearTimeout(recompte);
+    if (sauvegarde.etat().genre === 'attente') void sauvegarde.envoyer();
+  });
+  const taper = () => {
+    sauvegarde.changer();
+    clearTimeout(recompte);
+    recompte = setTimeout(() => poser_mots(compter_mots(champ.value)), RECOMPTE_MS);
+  };
+
+  const compte = () => compte_mots(mots(), props.scene.objectif_mots);
+  const statut = () => {
+    const e = sauvegarde.etat();
+    if (e.genre === 'envoi') return z.t('sc.ecriture.envoi');
+    if (e.genre === 'garde') return z.t('sc.ecriture.garde');
+    return '';
+  };
+  const refus = () => {
+    const e = sauvegarde.etat();
+    return e.genre === 'refus' ? e.texte : null;
+  };
+
+  return (
+    <>
+      <div class="at-tete">
+        <button type="button" class="discret" onClick={() => z.aller({ nom: 'Scenes', m: props.m })}>
+          {z.t('sc.retour')}
+        </button>
+        <BoutonIdee m={props.m} />
+      </div>
+      <h1>{props.scene.titre}</h1>
+      <div class="sc-compteurs">
+        <span class="sc-mots">
+          {z.t('sc.mots', { n: nombre(compte().mots, z.langue()), objectif: nombre(compte().objectif, z.langue()) })}
+        </span>
+        <Show when={props.mots_du_jour() !== undefined}>
+          <span class="sc-jour">{z.t('sc.ecriture.jour', { n: nombre((props.mots_du_jour() ?? 0) + gagnes(), z.langue()) })}</span>
+        </Show>
+        <span class="sc-statut" role="status">
+          {statut()}
+        </span>
+      </div>
+      <Show when={compte().atteint}>
+        <p class="sc-atteint apparait">{z.t('sc.ecriture.atteint')}</p>
+      </Show>
+      <Show when={refus()}>
+        {(t) => (
+          <div class="sc-refus" role="alert">
+            <p class="erreur">{t()}</p>
+            <p class="aide">{z.t('sc.ecriture.refus_garde')}</p>
+            <button type="button" class="discret" onClick={() => void sauvegarde.envoyer()}>
+              {z.t('commun.reessayer')}
+            </button>
+          </div>
+        )}
+      </Show>
+      <div ref={zone} class="sc-zone">
+        <label for="texte-scene">{z.t('sc.ecriture.texte')}</label>
+        <textarea
+          ref={champ}
+          id="texte-scene"
+          class="sc-texte"
+          placeholder={z.t('sc.ecriture.placeholder')}
+          spellcheck={true}
+          onInput={taper}
+        />
+      </div>
+      <div class="sc-cote">
+        <details class="boite sc-rappel">
+          <summary>{z.t('sc.rappel')}</summary>
+          <dl>
+            <For each={QUESTIONS_SCENE}>
+              {(q) => (
+                <>
+                  <dt>{z.t(`sc.q.${q}`)}</dt>
+                  <dd>{props.scene[q].trim() || z.t('sc.rappel.vide')}</dd>
+                </>
+              )}
+            </For>
+            <dt>{z.t('sc.trame')}</dt>
+            <dd>
+              {props.scene.trame === ''
+                ? z.t('sc.pas_encore')
+                : ETAPES.includes(props.scene.trame)
+                  ? z.t(cle_titre(props.scene.trame))
+                  : props.scene.trame}
+            </dd>
+          </dl>
+        </details>
+        <Minuteur />
+      </div>
+    </>
+  );
+}
