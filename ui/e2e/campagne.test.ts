@@ -2,20 +2,8 @@
 // world that opens, and the structure coach with a fake model server and without any model.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-<<<<<<< HEAD
-import { faux_marche } from './faux_marche';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-
-async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
-  const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
-  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
-  expect(r.status()).toBe(200);
-  return String(((await r.json()) as { id: number }).id);
-}
-=======
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
 import { creer_projet, faux_modele, lier_compte_ia } from './projet';
->>>>>>> main
 
 // The campaign writes the page sends, by route.
 function ecritures(page: Page) {
@@ -209,12 +197,6 @@ describe('campaign', () => {
   });
 });
 
-<<<<<<< HEAD
-// The marketplace answers every chat with the same text.
-const faux_modele = (contenu: string) => faux_marche(() => ({ choices: [{ message: { content: contenu } }] }));
-
-=======
->>>>>>> main
 describe('structure coach', () => {
   test('falls back to written prompts and the local gap check without a model', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');

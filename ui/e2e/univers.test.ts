@@ -4,15 +4,8 @@
 import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { faux_marche } from './faux_marche';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-
-async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
-  const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
-  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
-  expect(r.status()).toBe(200);
-  return String(((await r.json()) as { id: number }).id);
-}
+import { creer_projet, faux_marche, lier_compte_ia } from './projet';
 
 interface Monde {
   fiches: Array<{ id: number; nom: string; genre: string; resume: string; champs: Record<string, string> }>;
@@ -473,9 +466,7 @@ describe('AI styles', () => {
       const ia = page.getByRole('region', { name: 'Styles par ton IA' });
       await ia.getByText('Branche ton IA dans les réglages', { exact: false }).waitFor();
 
-      const connexion = (await (await page.request.post(`${zarn.base}/api/ia/connexion`)).json()) as { lien_connexion: string };
-      const state = new URL(connexion.lien_connexion).searchParams.get('state');
-      expect((await page.request.get(`${zarn.base}/api/ia/retour?code=essai&state=${state}`)).status()).toBe(200);
+      await lier_compte_ia(page, zarn);
       await page.reload();
       await ia.getByText('Choisis un modèle gratuit qui dessine', { exact: false }).waitFor();
       await capturer(page, 'univers', 'styles-ia-modeles');

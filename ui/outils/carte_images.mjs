@@ -4,7 +4,7 @@
 // frames a second; the one sharp redraw after the view comes to rest is reported apart. Run
 // through carte_images.sh, which starts zarn and gives its address.
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
+import { page_zarn } from './chromium.mjs';
 
 const adresse = process.env.ZARN_ADRESSE;
 const essais = Number(process.env.ESSAIS ?? 3);
@@ -51,12 +51,8 @@ function carte_pleine() {
   return { largeur: LARGEUR, hauteur: HAUTEUR, zones, reperes, tampons, chemins };
 }
 
-const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
+const { navigateur, page, base } = await page_zarn(chromium, adresse);
 try {
-  const contexte = await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
-  const page = await contexte.newPage();
-  await page.goto(adresse);
-  const base = new URL(adresse).origin;
   const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
   const manga = (await (await page.request.post(`${base}/api/mangas/nouveau`, { data: { titre: 'Mesure de la carte', profil } })).json())
     .id;

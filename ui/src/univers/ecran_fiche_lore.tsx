@@ -2,7 +2,7 @@ import { createMemo, createSignal, For, Show } from 'solid-js';
 import { changer_fiche_lore, lier_fiches, retirer_fiche_lore, retirer_lien, type FicheLore, type Univers } from '../api/univers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
-import { Dialogue } from '../coquille/dialogue';
+import { Confirmation } from '../coquille/confirmation';
 import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
@@ -301,18 +301,13 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
         </button>
       </div>
       <Show when={retrait()}>
-        <Dialogue fermer={() => poser_retrait(false)} titre="uv-retrait-titre">
-          <h2 id="uv-retrait-titre">{z.t('uv.fiche.retirer_titre', { nom: stockee().nom })}</h2>
-          <p>{z.t('uv.fiche.retirer_aide')}</p>
-          <div class="actions">
-            <button type="button" class="pressable" onClick={() => void retirer()}>
-              {z.t('uv.fiche.retirer')}
-            </button>
-            <button type="button" class="discret" onClick={() => poser_retrait(false)}>
-              {z.t('commun.annuler')}
-            </button>
-          </div>
-        </Dialogue>
+        <Confirmation
+          question={z.t('uv.fiche.retirer_titre', { nom: stockee().nom })}
+          detail={z.t('uv.fiche.retirer_aide')}
+          confirmer={z.t('uv.fiche.retirer')}
+          oui={() => void retirer()}
+          fermer={() => poser_retrait(false)}
+        />
       </Show>
     </>
   );
