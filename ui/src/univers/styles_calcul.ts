@@ -18,6 +18,12 @@ function le_travailleur(): Worker {
       attentes.get(e.data.numero)?.(e.data);
       attentes.delete(e.data.numero);
     };
+    // A Worker that cannot start or dies answers every waiting style with a failure.
+    travailleur.onerror = () => {
+      for (const [n, rendre] of attentes) rendre({ numero: n, erreur: 'travailleur' });
+      attentes.clear();
+      travailleur = null;
+    };
   }
   return travailleur;
 }
