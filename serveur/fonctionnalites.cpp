@@ -3,6 +3,7 @@
 #include "serveur/agent/routes.hpp"
 #include "serveur/atelier/routes.hpp"
 #include "serveur/atelier_tovik/routes.hpp"
+#include "serveur/bible/routes.hpp"
 #include "serveur/bord/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
@@ -45,6 +46,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_agent,
     inscrire_routes_pouvoir,
     inscrire_routes_pouvoir_libre,
+    inscrire_routes_bible,
 };
 
 }  // namespace

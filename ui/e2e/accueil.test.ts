@@ -107,8 +107,8 @@ describe('home and new project', () => {
     await page.getByText('Tes mangas').waitFor();
     await page.goBack();
     await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
-    // An address whose screen does not exist shows the not-found screen.
-    await page.evaluate(() => (location.hash = '#/m/1/histoire/etoiles'));
+    // An address whose element does not exist shows the not-found screen.
+    await page.evaluate((id) => (location.hash = `#/m/${id}/histoire/987654`), m.id);
     await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
     await capturer(page, 'accueil', 'introuvable');
   });

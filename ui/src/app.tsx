@@ -5,6 +5,7 @@ import { Bandeau } from './coquille/bandeau';
 import { Barre, barre_ouverte } from './coquille/barre';
 import { Introuvable } from './coquille/introuvable';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
+import { installer_raccourcis } from './coquille/raccourcis';
 import { ContexteZarn, type Zarn } from './contexte';
 import { ecran_de } from './ecrans';
 import { titre_ecran } from './navigation';
@@ -54,6 +55,7 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn', r.musique_piste[0](), r.musique_volume[0]()));
   createEffect(() => poser_textes_dictee(z.langue()));
 
+  installer_raccourcis(z.route, z.aller);
   const fragment = createMemo(() => ecrire_route(z.route()));
   const projet = createMemo(() => projet_de(z.route()));
   createEffect(() => {

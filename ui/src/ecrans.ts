@@ -25,7 +25,12 @@ export const ECRANS: Registre = {
   Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },
   Portrait: { titre: 'ecran.portrait', module: () => import('./personnages/ecran_portrait') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
-  Histoire: { titre: 'ecran.histoire', module: () => import('./campagne/ecran_histoire') },
+  // The story page: the campaign home, then the path; with an element in the address, the path alone.
+  Histoire: { titre: 'ecran.histoire', module: () => import('./histoire/ecran_chemin') },
+  HistoireFocus: { titre: 'ecran.histoire', module: () => import('./histoire/ecran_chemin') },
+  Etoiles: { titre: 'ecran.etoiles', module: () => import('./histoire/ecran_etoiles') },
+  Plan: { titre: 'ecran.plan', module: () => import('./histoire/ecran_plan') },
+  Niveau: { titre: 'ecran.niveau', module: () => import('./histoire/ecran_niveau') },
   MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
   Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
   Univers: { titre: 'ecran.univers', module: () => import('./univers/ecran_univers') },

@@ -17,6 +17,19 @@ describe('navigation', () => {
       { nom: 'Personnages', m: '4' },
     ],
     [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
+    [
+      { nom: 'Niveau', m: '4', id: '2' },
+      { nom: 'Histoire', m: '4' },
+    ],
+    [
+      { nom: 'HistoireFocus', m: '4', focus: 'arc', id: '2' },
+      { nom: 'Histoire', m: '4' },
+    ],
+    [
+      { nom: 'Plan', m: '4' },
+      { nom: 'Histoire', m: '4' },
+    ],
+    [{ nom: 'Histoire', m: '4' }, entree_projet('4')],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
   });

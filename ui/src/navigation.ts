@@ -29,7 +29,13 @@ export function sections_projet(m: Id): Route[] {
 }
 
 // A screen of one element leads back to the screen of its kind.
-const PARENTS: Partial<Record<NomRoute, NomRoute>> = { Portrait: 'Personnages' };
+const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
+  Portrait: 'Personnages',
+  HistoireFocus: 'Histoire',
+  Etoiles: 'Histoire',
+  Plan: 'Histoire',
+  Niveau: 'Histoire',
+};
 
 // Where "← Retour" leads: the screen of its kind, the project's first screen, then the project
 // list; never to a screen that does not exist yet.

@@ -1,0 +1,86 @@
+#include "serveur/bible/discussions.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "noyau/base/colonnes.hpp"
+#include "noyau/base/lectures.hpp"
+#include "noyau/journal.hpp"
+#include "serveur/agent/discussions.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr std::uint64_t PAGE_MAX = 200;
+
+}  // namespace
+
+void to_json(json::JsonOrdonne& j, const LigneDiscussion& l) {
+  j = json::JsonOrdonne::object();
+  j["id"] = l.id;
+  j["genre"] = l.genre;
+  j["ecran"] = l.ecran;
+  j["demande"] = l.demande;
+  j["reponse"] = l.reponse;
+  j["cree_le"] = l.cree_le;
+}
+
+void to_json(json::JsonOrdonne& j, const PageDiscussions& p) {
+  j = json::JsonOrdonne::object();
+  j["discussions"] = p.discussions;
+  j["debut"] = p.debut;
+  j["total"] = p.total;
+}
+
+void garder_echange(const BasePartagee& base, std::int64_t manga_id, std::string_view genre, std::string ecran,
+                    std::string demande, std::string reponse) {
+  auto garde = avec_base(base, [&](Connexion& c) {
+    return agent::garder_discussion(c, manga_id, genre, ecran, demande, reponse);
+  });
+  if (!garde)
+    journal::erreur("zarn_serveur::bible", "échange avec l'agent non gardé", {{"erreur", affichage_erreur(garde.error())}});
+}
+
+Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id, std::uint64_t debut,
+                                             std::uint64_t nombre) {
+  TRY(lire_manga(c, manga_id));
+  PageDiscussions page;
+  page.debut = debut;
+  auto& compte = c.preparer("SELECT COUNT(*) FROM discussion WHERE manga_id = ?1");
+  compte.bind(1, manga_id);
+  compte.executeStep();
+  page.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, compte.getColumn(0).getInt64()));
+
+  const auto limite = static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, PAGE_MAX));
+  const auto decalage =
+      debut > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(debut);
+  auto& st = c.preparer(
+      "SELECT id, genre, ecran, demande, reponse, cree_le FROM discussion\n"
+      "         WHERE manga_id = ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3");
+  st.bind(1, manga_id);
+  st.bind(2, limite);
+  st.bind(3, decalage);
+  while (st.executeStep()) {
+    LigneDiscussion l;
+    l.id = TRY(entier_colonne(st.getColumn(0)));
+    l.genre = TRY(texte_colonne(st.getColumn(1)));
+    l.ecran = TRY(texte_colonne(st.getColumn(2)));
+    l.demande = TRY(texte_colonne(st.getColumn(3)));
+    l.reponse = TRY(texte_colonne(st.getColumn(4)));
+    l.cree_le = TRY(texte_colonne(st.getColumn(5)));
+    page.discussions.push_back(std::move(l));
+  }
+  return page;
+}
+
+Resultat<PageDiscussions> effacer_discussions(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> id) {
+  TRY(lire_manga(c, manga_id));
+  if (id)
+    executer_avec(c, "DELETE FROM discussion WHERE id = ?1 AND manga_id = ?2", *id, manga_id);
+  else
+    executer_avec(c, "DELETE FROM discussion WHERE manga_id = ?1", manga_id);
+  return lister_discussions(c, manga_id, 0, DISCUSSIONS_PAR_PAGE);
+}
+
+}  // namespace zarn
