@@ -34,6 +34,29 @@ bool placable(std::string_view statut) { return statut != "propose" && statut !=
 // The share of n that falls to slot i of k slots, spread evenly.
 int part_de(int n, int i, int k) { return k == 0 ? 0 : n * (i + 1) / k - n * i / k; }
 
+// Words of a story told in the notebook's loose style, drawn in a fixed sequence from the seed.
+struct Phrases {
+  static constexpr std::string_view MOTS[] = {
+      "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",
+      "encore", "la",     "nuit",   "tombe",     "sur",    "les",    "toits",   "Rin",    "court", "vers",
+      "l'aube", "grise",  "un",     "marchand",  "ment",   "à",      "l’homme", "au",     "sabre", "brisé",
+      "pluie",  "sous",   "pont",   "silence",   "cri",    "lanterne", "rouge", "chemin", "perdu", "Été"};
+  std::uint32_t graine;
+
+  std::string mots(int nombre) {
+    std::string texte;
+    for (int m = 0; m < nombre; ++m) {
+      graine = graine * 1103515245u + 12345u;
+      if (m) texte += ' ';
+      texte += MOTS[(graine >> 16) % std::size(MOTS)];
+    }
+    return texte;
+  }
+};
+
+constexpr std::array<std::string_view, 8> GENRES_DISCUSSION{"aide",    "rebond",   "recap", "trous",
+                                                            "conseil", "portrait", "lien",  "bible"};
+
 std::int64_t inserer(Connexion& c, SQLite::Statement& st) {
   st.exec();
   st.reset();
@@ -258,25 +281,14 @@ Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre) {
 }
 
 Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int nombre) {
-  static constexpr std::string_view MOTS[] = {
-      "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",
-      "encore", "la",     "nuit",   "tombe",     "sur",    "les",    "toits",   "Rin",    "court", "vers",
-      "l'aube", "grise",  "un",     "marchand",  "ment",   "à",      "l’homme", "au",     "sabre", "brisé",
-      "pluie",  "sous",   "pont",   "silence",   "cri",    "lanterne", "rouge", "chemin", "perdu", "Été"};
   static constexpr std::string_view INDICES[] = {"talisman", "peur", "rival", "piège", "duel", "secret", "ville"};
-  constexpr std::size_t N = sizeof(MOTS) / sizeof(MOTS[0]);
   TransactionEcriture transaction(c);
   SQLite::Statement idee(c,
                          "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) "
                          "VALUES (?1, ?2, 'auteur', 'carnet', 1)");
-  std::uint32_t graine = 2024;
+  Phrases phrases{2024};
   for (int i = 0; i < nombre; ++i) {
-    std::string texte;
-    for (int m = 0; m < 14; ++m) {
-      graine = graine * 1103515245u + 12345u;
-      if (m) texte += ' ';
-      texte += MOTS[(graine >> 16) % N];
-    }
+    std::string texte = phrases.mots(14);
     if (i % 5 == 0) texte += " " + std::string(INDICES[static_cast<std::size_t>(i / 5) % 7]);
     idee.bind(1, manga_id);
     idee.bind(2, texte);
@@ -308,6 +320,45 @@ Resultat<void> ajouter_seances(Connexion& c, std::int64_t manga_id, int fermees,
       idee.bind(3, std::string(ouverte ? "carnet" : RANGEES[static_cast<std::size_t>(i) % 4]));
       idee.bind(4, id);
       inserer(c, idee);
+    }
+  }
+  transaction.valider();
+  return {};
+}
+
+Resultat<void> ajouter_discussions(Connexion& c, std::int64_t manga_id, int nombre, int mots) {
+  TransactionEcriture transaction(c);
+  SQLite::Statement discussion(c,
+                               "INSERT INTO discussion (manga_id, genre, ecran, demande, reponse) "
+                               "VALUES (?1, ?2, ?3, ?4, ?5)");
+  Phrases phrases{1789};
+  for (int i = 0; i < nombre; ++i) {
+    std::string reponse = phrases.mots(mots);
+    if (i % 1000 == 250) reponse += " La lame d'obsidienne a parlé.";
+    discussion.bind(1, manga_id);
+    discussion.bind(2, std::string(GENRES_DISCUSSION[static_cast<std::size_t>(i) % GENRES_DISCUSSION.size()]));
+    discussion.bind(3, "Fiche Personnage " + std::to_string(i % 400 + 1));
+    discussion.bind(4, "Que fait-on de la scène " + std::to_string(i + 1) + " ?");
+    discussion.bind(5, reponse);
+    inserer(c, discussion);
+  }
+  transaction.valider();
+  return {};
+}
+
+Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots) {
+  TransactionEcriture transaction(c);
+  Phrases phrases{1871};
+  for (const char* colonne : {"fiche_id", "arc_id"}) {
+    const std::string table = colonne[0] == 'f' ? "fiche" : "arc";
+    SQLite::Statement resume(c, "INSERT INTO resume (manga_id, " + std::string(colonne) + ", texte) VALUES (?1, ?2, ?3)");
+    SQLite::Statement elements(c, "SELECT id FROM " + table + " WHERE manga_id = ?1 ORDER BY id");
+    elements.bind(1, manga_id);
+    while (elements.executeStep()) {
+      resume.bind(1, manga_id);
+      resume.bind(2, elements.getColumn(0).getInt64());
+      resume.bind(3, phrases.mots(mots));
+      inserer(c, resume);
     }
   }
   transaction.valider();

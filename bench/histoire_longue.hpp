@@ -45,4 +45,12 @@ Resultat<void> ajouter_boite_atelier(Connexion& c, std::int64_t manga_id, int no
 // discarded, as filing leaves them), then one open session whose notebook holds `carnet` ideas.
 Resultat<void> ajouter_seances(Connexion& c, std::int64_t manga_id, int fermees, int idees_par_seance, int carnet);
 
+// Past exchanges with the agent, of every kind in turn: an answer of `mots` words (at most 4000
+// characters are kept in the app, so about 500 words) and, for one in a thousand, the obsidian
+// blade again.
+Resultat<void> ajouter_discussions(Connexion& c, std::int64_t manga_id, int nombre, int mots);
+
+// A stored summary of `mots` words for every sheet and every arc of the manga.
+Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots);
+
 }  // namespace zarn::banc

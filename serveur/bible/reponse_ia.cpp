@@ -33,6 +33,12 @@ std::optional<std::string> candidat_json(const json::Json& v) {
 
 }  // namespace
 
+std::optional<json::Json> lire_json_reponse_ia(std::string_view texte, json::Doublons doublons) {
+  auto lu = json::lire(texte, doublons);
+  if (!lu || plus_profond_que(*lu, PROFONDEUR_REPONSE_MAX)) return std::nullopt;
+  return std::move(*lu);
+}
+
 std::string_view retirer_cloture_code(std::string_view reponse) {
   std::string_view s = retirer_blancs_unicode(reponse);
   if (!s.starts_with(CLOTURE)) return s;
@@ -45,8 +51,8 @@ std::string_view retirer_cloture_code(std::string_view reponse) {
 Resultat<std::string> texte_reponse_ia(std::string_view reponse) {
   const std::string_view s = retirer_cloture_code(reponse);
   std::optional<std::string> candidat;
-  auto lu = json::lire(s, json::Doublons::GarderDernier);
-  if (lu && !plus_profond_que(*lu, PROFONDEUR_REPONSE_MAX)) {
+  // A key given twice counts by its last value, as the models' libraries read it.
+  if (auto lu = lire_json_reponse_ia(s, json::Doublons::GarderDernier)) {
     candidat = candidat_json(*lu);
   } else if (s.empty()) {
     candidat.emplace();

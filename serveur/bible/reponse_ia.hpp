@@ -4,6 +4,7 @@
 // Every AI feature reads its replies through these, so a broken JSON reply never reaches the
 // author as if it were prose.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ struct ReponseHttp;
 // one (and a lower-case "json" tag right after it), then a closing one at the very end when
 // there was an opening one. A view into the same text.
 std::string_view retirer_cloture_code(std::string_view reponse);
+
+// The whole text as one JSON value (only JSON white space around it), nested at most 128 deep;
+// nothing when it is not.
+std::optional<json::Json> lire_json_reponse_ia(std::string_view texte, json::Doublons doublons);
 
 // The prose of a reply: a JSON string's content, the first of "texte", "reponse", "message"
 // holding a string in a JSON object, or the whole reply when it is not JSON and does not open

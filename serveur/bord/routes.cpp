@@ -2,6 +2,7 @@
 
 #include "serveur/bord/apercu.hpp"
 #include "serveur/bord/bord.hpp"
+#include "serveur/bord/conseil.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -18,6 +19,10 @@ void inscrire_routes_bord(http::Routeur& r, const EtatServeur& etat) {
   r.get("/api/mangas/{manga_id}/bord", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return bord::charger_bord(c, manga); }));
+  });
+  r.post("/api/mangas/{manga_id}/bord/conseil", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_direct(bord::conseil_du_jour(etat, manga, q.langue));
   });
 }
 

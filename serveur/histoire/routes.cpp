@@ -3,6 +3,8 @@
 #include "serveur/histoire/cartographie.hpp"
 #include "serveur/histoire/corps.hpp"
 #include "serveur/histoire/deplacements.hpp"
+#include "serveur/histoire/lecture_lien.hpp"
+#include "serveur/histoire/portrait.hpp"
 #include "serveur/histoire/personnage.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
@@ -102,12 +104,27 @@ void inscrire_squelette(http::Routeur& r, const BasePartagee& base) {
   });
 }
 
+// The model's readings; neither reads a body.
+void inscrire_lectures_ia(http::Routeur& r, const EtatServeur& etat) {
+  r.post("/api/mangas/{manga_id}/personnages/{fiche_id}/agent", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
+    return ecrire_texte_proposes(portrait_personnage(etat, manga, fiche, q.langue));
+  });
+  r.post("/api/mangas/{manga_id}/relations/{id}/agent", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto id = TRY(http::entier_chemin(q, "id"));
+    return ecrire_texte_proposes(lire_lien(etat, manga, id, q.langue));
+  });
+}
+
 }  // namespace
 
 void inscrire_routes_histoire(http::Routeur& r, const EtatServeur& etat) {
   inscrire_lectures(r, etat.base);
   inscrire_relations(r, etat.base);
   inscrire_squelette(r, etat.base);
+  inscrire_lectures_ia(r, etat);
 }
 
 }  // namespace zarn

@@ -6,6 +6,10 @@
 #include "serveur/idees/listes.hpp"
 #include "serveur/idees/page.hpp"
 #include "serveur/idees/ranger_seance.hpp"
+#include "serveur/idees/rebond.hpp"
+#include "serveur/idees/recap.hpp"
+#include "serveur/idees/resume_ia.hpp"
+#include "serveur/idees/resumes.hpp"
 #include "serveur/idees/seance.hpp"
 
 namespace zarn {
@@ -68,6 +72,43 @@ void inscrire_seance(http::Routeur& r, const BasePartagee& base, const EtatServe
   });
 }
 
+// The model's readings of the open session: the recap never fails for want of a model.
+void inscrire_lectures_seance(http::Routeur& r, const EtatServeur& etat) {
+  r.get("/api/mangas/{manga_id}/seance/{seance_id}/recap", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto seance = TRY(http::entier_chemin(q, "seance_id"));
+    return repondre_direct(recap_seance(etat, manga, seance, q.langue));
+  });
+  r.post("/api/mangas/{manga_id}/seance/{seance_id}/rebond", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto seance = TRY(http::entier_chemin(q, "seance_id"));
+    return repondre_direct(rebondir_seance(etat, manga, seance, q.langue));
+  });
+}
+
+void inscrire_resumes(http::Routeur& r, const EtatServeur& etat) {
+  const BasePartagee base = etat.base;
+  r.get("/api/mangas/{manga_id}/resumes", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return lister_resumes_gardes(c, manga); }));
+  });
+  r.post("/api/mangas/{manga_id}/resumes/fiches/{fiche_id}", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
+    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Fiche, fiche}, q.langue));
+  });
+  r.post("/api/mangas/{manga_id}/resumes/arcs/{arc_id}", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto arc = TRY(http::entier_chemin(q, "arc_id"));
+    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Arc, arc}, q.langue));
+  });
+  r.post("/api/mangas/{manga_id}/resumes/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return retirer_resume(c, manga, id); }));
+  });
+}
+
 void inscrire_page(http::Routeur& r, const BasePartagee& base) {
   // The whole query is read before the list is: a bad key is the transport's 400 even when the
   // list is unknown too.
@@ -90,6 +131,8 @@ void inscrire_routes_idees(http::Routeur& r, const EtatServeur& etat) {
   inscrire_listes(r, etat.base);
   inscrire_seance(r, etat.base, etat);
   inscrire_page(r, etat.base);
+  inscrire_lectures_seance(r, etat);
+  inscrire_resumes(r, etat);
 }
 
 }  // namespace zarn

@@ -64,6 +64,7 @@ void to_json(json::JsonOrdonne& j, const Fait& f) {
        {"classe", cle(f.classe)},
        {"genre", cle(f.genre)},
        {"texte", f.texte},
+       {"origine", cle(f.origine)},
        {"statut", cle(f.statut)},
        {"source", f.source},
        {"aller", f.aller},

@@ -35,7 +35,7 @@ struct FaitsBible {
 // "Personnages", "Monde", "Pouvoirs", "Chronologie" or "Règles".
 std::string_view libelle_classe_fait(ClasseFait classe);
 
-// The origin is not written.
+// The bible screen's form: the source's genre and id only as the `aller` link.
 void to_json(json::JsonOrdonne& j, const Fait& fait);
 void to_json(json::JsonOrdonne& j, const FaitsBible& bible);
 

@@ -32,12 +32,15 @@ namespace {
 
 // The focused search binds the cited sheets as one JSON array, so its text stays constant. The
 // rowid test comes before the project's: it drops most matches without reading their row.
+// `rank` set to bm25(cherche, 4.0, 1.0) ranks the same rows in the same order as that function,
+// but the index sorts the matches itself: the project of a match is then read only for the rows
+// taken until the limit, not for every match of a common prefix.
 constexpr const char* SQL_CHERCHE =
     "SELECT rowid, titre, texte,\n"
     "                snippet(cherche, -1, char(2), char(3), '…', 16),\n"
-    "                bm25(cherche, 4.0, 1.0) AS rang\n"
-    "         FROM cherche WHERE cherche MATCH ?1 AND manga_id = ?2\n"
-    "         ORDER BY rang LIMIT ?3";
+    "                rank AS rang\n"
+    "         FROM cherche WHERE cherche MATCH ?1 AND rank MATCH 'bm25(4.0, 1.0)' AND manga_id = ?2\n"
+    "         ORDER BY rank LIMIT ?3";
 constexpr const char* SQL_CHERCHE_FICHES =
     "SELECT rowid, titre, texte,\n"
     "                    snippet(cherche, -1, char(2), char(3), '…', 16),\n"

@@ -111,10 +111,11 @@ TEST(Bible, LectureDesFaits) {
   EXPECT_EQ(bible->proposes[1].statut, StatutFait::Propose);
   EXPECT_EQ(bible->proposes[1].origine, Origine::Agent);
 
-  // The bible screen's form: keys in this order, the origin left out, no link as null.
+  // The bible screen's form: keys in this order, no link as null.
   json::JsonOrdonne j = bible->faits[3];
   EXPECT_EQ(json::ecrire(j), R"({"id":)" + std::to_string(arc_sans_id) +
-                                 R"(,"classe":"monde","genre":"fait","texte":"La magie a un prix.","statut":"canon",)"
+                                 R"(,"classe":"monde","genre":"fait","texte":"La magie a un prix.","origine":"auteur",)"
+                                 R"("statut":"canon",)"
                                  R"("source":"","aller":null,"cree_le":")" +
                                  bible->faits[3].cree_le + "\"}");
   json::JsonOrdonne tout = *bible;

@@ -65,7 +65,12 @@ struct BaseProjets {
 
   // The handler registered for that method and path, given a JSON body or none.
   ReponseHttp appeler(http::Methode methode, std::string chemin, const std::optional<json::Json>& corps = {}) const {
-    const http::Routeur routeur = routeur_api(etat_serveur());
+    return appeler_sur(etat_serveur(), methode, std::move(chemin), corps);
+  }
+  // The same on a state of the caller's (a chat object in it, for instance).
+  static ReponseHttp appeler_sur(const EtatServeur& etat, http::Methode methode, std::string chemin,
+                                 const std::optional<json::Json>& corps = {}) {
+    const http::Routeur routeur = routeur_api(etat);
     auto trouve = routeur.trouver(methode, chemin);
     if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;
