@@ -43,6 +43,10 @@ export const ECRANS: Registre = {
   AtelierOutil: { titre: 'ecran.at_outil', module: () => import('./atelier/ecran_outil') },
   Scenes: { titre: 'ecran.cp_scenes', module: () => import('./scenes/ecran_scenes') },
   Scene: { titre: 'ecran.cp_scene', module: () => import('./scenes/ecran_scene') },
+  Pouvoir: { titre: 'ecran.pouvoir', module: () => import('./pouvoir/ecran_pouvoir') },
+  Vision: { titre: 'ecran.pouvoir_vision', module: () => import('./pouvoir/ecran_vision') },
+  Systeme: { titre: 'ecran.systeme', module: () => import('./pouvoir/ecran_systeme') },
+  SystemeGuide: { titre: 'ecran.systeme_guide', module: () => import('./pouvoir/ecran_guide') },
 };
 
 export function ecran_de<N extends NomRoute>(nom: N): Ecran<N> | undefined {

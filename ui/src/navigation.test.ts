@@ -4,7 +4,7 @@ import type { Route } from './routes';
 
 describe('navigation', () => {
   it('links only screens that exist', () => {
-    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Personnages']).toContain(r.nom);
+    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
@@ -15,6 +15,10 @@ describe('navigation', () => {
     [
       { nom: 'Portrait', m: '4', id: '2' },
       { nom: 'Personnages', m: '4' },
+    ],
+    [
+      { nom: 'SystemeGuide', m: '4', id: '2' },
+      { nom: 'Pouvoir', m: '4' },
     ],
     [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
     [

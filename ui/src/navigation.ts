@@ -35,6 +35,9 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Etoiles: 'Histoire',
   Plan: 'Histoire',
   Niveau: 'Histoire',
+  Vision: 'Pouvoir',
+  Systeme: 'Pouvoir',
+  SystemeGuide: 'Pouvoir',
 };
 
 // Where "← Retour" leads: the screen of its kind, the project's first screen, then the project

@@ -1,0 +1,267 @@
+// The power screens against the real zarn: the vision, a system built from its guided path with
+// tiers, branches, techniques and a user, the matrix between two systems, the free tree with a
+// rubrique turned into a sheet and back, the emblem editor, and the agent's proposals answered.
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
+import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+
+const api = (page: Page, s: Serveur) => ({
+  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
+  post: async <T>(chemin: string, data: unknown) => {
+    const r = await page.request.post(s.base + '/api' + chemin, { data });
+    expect(r.status(), chemin).toBe(200);
+    return (await r.json()) as T;
+  },
+});
+
+interface Etat {
+  vision: { relation: string; role: string; fini: boolean };
+  systemes: Array<{
+    id: number;
+    nom: string;
+    source: string;
+    acces: string[];
+    paliers: Array<{ nom: string }>;
+    embleme: { symbole: string; couleur: string };
+  }>;
+  rubriques: Array<{ nom: string }>;
+  fiches: Array<{ nom: string }>;
+  interactions: Array<{ de: number; vers: number; nature: string }>;
+  propositions: unknown[];
+}
+
+describe('power systems', () => {
+  test('states the vision, builds a system and draws it, meets a second one, and grows its free tree', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await a.post(`/mangas/${m}/fiches`, { genre: 'personnage', nom: 'Rin' });
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir`);
+    await page.getByRole('heading', { name: 'Système de pouvoir', level: 1 }).waitFor();
+    await page.getByText("Aucun système pour l'instant. Choisis une nature juste en dessous.").waitFor();
+    await capturer(page, 'pouvoir', 'vide');
+
+    // The vision, one question at a time; the third is passed.
+    await page.getByRole('link', { name: 'Commencer : dis-moi ta vision du pouvoir' }).click();
+    await page.getByRole('heading', { name: 'Vision', level: 1 }).waitFor();
+    await page.getByRole('radio', { name: 'Plusieurs systèmes' }).check();
+    await capturer(page, 'pouvoir', 'vision');
+    await page.getByRole('button', { name: 'Suivante →' }).click();
+    await page.getByLabel('Quel rôle joue le pouvoir dans ton histoire ?').fill('Il sépare les clans');
+    await page.getByRole('button', { name: 'Suivante →' }).click();
+    await page.getByText('Question 3 sur 4').waitFor();
+    await page.getByRole('button', { name: 'Passer' }).click();
+    await page.getByLabel('De quoi le pouvoir parle-t-il, au fond ?').fill("Le prix de l'héritage");
+    await page.getByRole('button', { name: 'Terminer' }).click();
+    await page.getByText("Rôle dans l'histoire :").waitFor();
+    await page.getByText('Il sépare les clans').waitFor();
+    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).vision).toMatchObject({
+      relation: 'plusieurs',
+      role: 'Il sépare les clans',
+      fini: true,
+    });
+
+    // A new system starts on its guided path.
+    await page.getByRole('radio', { name: 'Magie' }).check();
+    await page.getByLabel('Nom du système').fill('Souffle');
+    await page.getByRole('button', { name: 'Créer le système' }).click();
+    await page.getByText('Question 1 sur 10').waitFor();
+    await page.getByRole('button', { name: 'Le sang' }).click();
+    await expect.poll(() => page.getByLabel("D'où vient ce pouvoir ?").inputValue()).toBe('Le sang');
+    await capturer(page, 'pouvoir', 'guide');
+    await page.getByRole('button', { name: 'Suivante →' }).click();
+    await page.getByText('Tu peux en choisir plusieurs.').waitFor();
+    await page.getByRole('checkbox', { name: 'Inné' }).check();
+    await page.getByRole('checkbox', { name: 'Par un objet' }).check();
+    await page.getByRole('button', { name: 'Suivante →' }).click();
+    await page.getByRole('button', { name: 'Je ne sais pas encore →' }).click();
+    await page.getByText('Question 4 sur 10').waitFor();
+    await page.getByRole('button', { name: 'Aller à la question 10' }).click();
+    await page.getByText('Question 10 sur 10').waitFor();
+    await page.getByRole('button', { name: "C'est fini : voir le résultat" }).click();
+    await page.getByRole('heading', { name: 'Souffle', level: 1 }).waitFor();
+    const [souffle] = (await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes;
+    expect(souffle).toMatchObject({ source: 'Le sang', acces: ['inne', 'objet'] });
+    await page.getByText('2/10 questions').waitFor();
+
+    // Tiers, then a branch, a technique and a user who rises without a reason.
+    await page.getByRole('tab', { name: 'Paliers' }).click();
+    for (const [nom, comment] of [
+      ['Novice', 'Un premier serment'],
+      ['Maître', 'Survivre à son maître'],
+    ]) {
+      await page.getByLabel('Nom du palier').fill(nom);
+      await page.getByLabel('Comment on y arrive').fill(comment);
+      await page.getByRole('button', { name: 'Ajouter le palier' }).click();
+      await page.locator('.pv-marches strong').getByText(nom, { exact: true }).waitFor();
+    }
+    await page.getByText('Palier 2').first().waitFor();
+    await capturer(page, 'pouvoir', 'paliers');
+
+    const branches = page.locator('#pv-branches');
+    await branches.getByLabel('Nom').fill('Vent');
+    await branches.getByRole('button', { name: 'Ajouter la branche' }).click();
+    await branches.locator('.pv-element strong').getByText('Vent', { exact: true }).waitFor();
+    const techniques = page.locator('#pv-techniques');
+    await techniques.getByLabel('Nom').fill("Lame d'air");
+    await techniques.getByLabel('Branche').selectOption({ label: 'Vent' });
+    await techniques.getByLabel('Palier demandé').selectOption({ label: 'Palier 2 — Maître' });
+    await techniques.getByRole('button', { name: 'Ajouter la technique' }).click();
+    await techniques.locator('.pv-element strong').getByText("Lame d'air", { exact: true }).waitFor();
+    await page.getByRole('tab', { name: 'Roue' }).click();
+    await page.locator('.pv-roue .pv-etiquette').getByText('Vent').waitFor();
+    await capturer(page, 'pouvoir', 'roue');
+
+    const users = page.locator('#pv-utilisateurs');
+    await users.getByRole('button', { name: '+ Une montée' }).click();
+    await users.getByRole('button', { name: 'Donner le pouvoir' }).click();
+    await users.locator('.pv-element').getByText('!?').waitFor();
+    await page.getByText('Rin monte du palier 0 au palier 1 sans raison écrite.').waitFor();
+    await page.getByRole('tab', { name: 'Puissance' }).click();
+    await page.locator('.pv-puissance').getByText('Rin : palier 0 au début, 1 au plus haut').waitFor();
+    await page.locator('.pv-puissance').getByText('!?').waitFor();
+    await capturer(page, 'pouvoir', 'puissance');
+    // "Look" brings the user forward.
+    await page.locator('.pv-alertes li', { hasText: 'Rin monte' }).getByRole('button', { name: 'Regarder' }).click();
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id ?? '')).toMatch(/^pv-utilisateur-/);
+
+    // The balance says that nothing is paid.
+    await page.getByRole('tab', { name: 'Balance' }).click();
+    await page.getByText('!? Aucun prix').waitFor();
+    await page.getByRole('button', { name: "★ C'est mon schéma" }).click();
+    await page.getByRole('tab', { name: '★ Balance' }).waitFor();
+
+    // A second system, and what the first does to it.
+    await a.post(`/mangas/${m}/pouvoir/systemes`, { nom: 'Lames', nature: 'discipline' });
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir`);
+    await page.getByRole('link', { name: 'Lames' }).waitFor();
+    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? aucun effet' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Que fait « Souffle » sur « Lames » ?' });
+    await dialogue.getByRole('radio', { name: 'contre' }).check();
+    await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
+    await dialogue.waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? contre' }).waitFor();
+    await capturer(page, 'pouvoir', 'systemes');
+    const apres = await a.get<Etat>(`/mangas/${m}/pouvoir`);
+    expect(apres.interactions).toEqual([expect.objectContaining({ de: souffle.id, vers: apres.systemes[1].id, nature: 'contre' })]);
+
+    // The free tree: a rubrique with a sheet, the rubrique turned into a sheet and back.
+    await page.getByRole('link', { name: 'Souffle' }).click();
+    const arbre = page.locator('#pv-arbre');
+    await arbre.getByLabel('Nouvelle rubrique').fill('Écoles');
+    await arbre
+      .locator('form', { has: page.getByLabel('Nouvelle rubrique') })
+      .getByRole('button', { name: 'Ajouter' })
+      .click();
+    await arbre.locator('.pv-rubrique strong').getByText('Écoles', { exact: true }).waitFor();
+    await arbre.locator('.pv-rubrique').getByRole('button', { name: 'Modifier Écoles' }).click();
+    await arbre.locator('.pv-rubrique').getByRole('button', { name: 'En faire une fiche' }).click();
+    await arbre.locator('.pv-fiche .pv-element-resume').getByText('Écoles', { exact: true }).waitFor();
+    expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).fiches.map((f) => f.nom)).toEqual(['Écoles']);
+    await arbre.getByRole('button', { name: 'En faire une rubrique Écoles' }).click();
+    await arbre.locator('.pv-rubrique strong').getByText('Écoles', { exact: true }).waitFor();
+    const libre = await a.get<Etat>(`/mangas/${m}/pouvoir`);
+    expect([libre.rubriques.map((r) => r.nom), libre.fiches]).toEqual([['Écoles'], []]);
+    await arbre.getByLabel('Nouvelle fiche de pouvoir').first().fill('Souffle du dragon');
+    await arbre
+      .locator('form', { has: page.getByLabel('Nouvelle fiche de pouvoir').first() })
+      .first()
+      .getByRole('button', { name: 'Ajouter' })
+      .click();
+    await arbre.locator('.pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
+    // Dragged into the rubrique.
+    await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
+    await arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
+    await arbre.getByRole('button', { name: 'Ouvrir Souffle du dragon' }).click();
+    const fiche = page.getByRole('dialog', { name: 'Souffle du dragon' });
+    await fiche.getByLabel('Apparence (Texte)').fill('Une brume rouge');
+    await fiche.getByLabel('Qui a ce pouvoir').selectOption({ label: 'Rin' });
+    await capturer(page, 'pouvoir', 'fiche-libre');
+    await fiche.getByRole('button', { name: 'Enregistrer' }).click();
+    await fiche.waitFor({ state: 'detached' });
+    await arbre.getByRole('button', { name: 'Par personnage' }).click();
+    await arbre.getByRole('heading', { name: 'Rin' }).waitFor();
+    await capturer(page, 'pouvoir', 'arbre');
+  });
+
+  test('edits the emblem with a symbol and a colour, and refuses a heavy picture before sending it', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' });
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s.id}`);
+    await page.getByRole('heading', { name: 'Souffle', level: 1 }).waitFor();
+    await page.locator('.pv-entete').getByRole('button', { name: "Changer l'emblème" }).last().click();
+    const editeur = page.getByRole('dialog', { name: "L'emblème" });
+    await editeur.getByLabel('Catégorie').selectOption({ label: 'Toutes' });
+    await editeur.getByLabel('Chercher un symbole').fill('feu');
+    const premier = editeur.locator('.pv-symbole').first();
+    await premier.waitFor();
+    const nom = (await premier.getAttribute('title'))!.replace(/ /g, '-');
+    await premier.click();
+    await editeur.getByRole('button', { name: 'Couleur 2' }).click();
+    await editeur.getByLabel('Cadre').selectOption({ label: 'Hexagone' });
+    await editeur.locator('.pv-apercu svg path').last().waitFor();
+    await capturer(page, 'pouvoir', 'embleme');
+
+    // One byte over the limit: refused on the page, nothing reaches the server.
+    let envois = 0;
+    page.on('request', (r) => {
+      if (r.method() === 'POST') envois++;
+    });
+    await editeur
+      .getByLabel('Importer mon image')
+      .setInputFiles({ name: 'lourde.png', mimeType: 'image/png', buffer: Buffer.alloc(307_201) });
+    await editeur.getByText('Cette image est trop lourde. Choisis-en une plus petite.').waitFor();
+    expect(envois).toBe(0);
+
+    await editeur.getByRole('button', { name: 'Garder cet emblème' }).click();
+    await editeur.waitFor({ state: 'detached' });
+    const etat = await a.get<Etat>(`/mangas/${m}/pouvoir`);
+    expect(etat.systemes[0].embleme).toMatchObject({ symbole: nom, couleur: '#e89b2f', cadre: 'hexagone' });
+    await page.locator('.pv-entete svg path').last().waitFor();
+    await capturer(page, 'pouvoir', 'embleme-pose');
+  });
+
+  test('asks the power agent, then takes one proposal and turns down the other', async ({ navigateur }) => {
+    const reponse = {
+      texte: 'Ton souffle vient du sang : il faut un prix.',
+      question: 'Qui paie quand Rin souffle ?',
+      propositions: [
+        { sorte: 'limite', systeme: 'Souffle', nom: '', texte: 'Jamais sur les morts' },
+        { sorte: 'technique', systeme: 'Souffle', nom: 'Vent tranchant', texte: "Une lame d'air <b>fine</b>" },
+      ],
+    };
+    const modele = await faux_modele(JSON.stringify(reponse));
+    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      const a = api(page, zarn);
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      await lier_compte_ia(page, zarn);
+      const s = await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' });
+      await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s.id}`);
+      await page.getByLabel('Ta question ou ton idée').fill('Que coûte mon souffle ?');
+      await page.getByRole('button', { name: 'Demander' }).click();
+      await page.getByText('Qui paie quand Rin souffle ?').waitFor();
+      expect(modele.demandes).toHaveLength(1);
+      const liste = page.locator('.pv-propositions');
+      await liste.getByRole('heading', { name: '2 propositions attendent ta réponse' }).waitFor();
+      // The model's markup stays text.
+      await liste.getByText("Une lame d'air <b>fine</b>").waitFor();
+      await capturer(page, 'pouvoir', 'propositions');
+
+      await liste.locator('.pv-proposition', { hasText: 'Jamais sur les morts' }).getByRole('button', { name: 'Oui, je prends' }).click();
+      await liste.getByRole('heading', { name: '1 proposition attend ta réponse' }).waitFor();
+      expect(await liste.getByRole('button', { name: 'Non merci' }).isEnabled()).toBe(true);
+      await liste.getByRole('button', { name: 'Non merci' }).click();
+      await liste.waitFor({ state: 'detached' });
+      const etat = await a.get<Etat & { systemes: Array<{ limites: string }>; techniques: unknown[] }>(`/mangas/${m}/pouvoir`);
+      expect([etat.systemes[0].limites, etat.techniques, etat.propositions]).toEqual(['Jamais sur les morts', [], []]);
+      await capturer(page, 'pouvoir', 'propositions-faites');
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await modele.fermer();
+    }
+  });
+});

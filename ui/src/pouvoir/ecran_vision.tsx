@@ -1,0 +1,110 @@
+// The author's overall vision of the powers: four questions, one at a time, each of which can be
+// passed. Every step is saved as it is left, so that nothing is lost on the way.
+import { createSignal, createUniqueId, For, Match, Show, Switch } from 'solid-js';
+import { enregistrer_vision, RELATIONS, type EtatPouvoir, type Vision } from '../api/pouvoir';
+import { utiliser_zarn } from '../contexte';
+import type { RouteDe } from '../ecrans';
+import { ecrire_route } from '../routes';
+import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
+
+const ETAPES = ['relation', 'role', 'ton', 'theme'] as const;
+
+export default function EcranVision(props: { route: RouteDe<'Vision'> }) {
+  const z = utiliser_zarn();
+  const m = () => props.route.m;
+  const { lu, ecrire, recharger } = etat_pouvoir(m);
+  return (
+    <section class="pouvoir">
+      <h1>{z.t('ecran.pouvoir_vision')}</h1>
+      <CadrePouvoir lu={lu} recharger={recharger}>
+        {(e) => <Questions m={m()} etat={e()} ecrire={ecrire} />}
+      </CadrePouvoir>
+    </section>
+  );
+}
+
+function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir }) {
+  const z = utiliser_zarn();
+  const id = createUniqueId();
+  const [i, poser_i] = createSignal(0);
+  const [vision, poser_vision] = createSignal<Vision>({ ...props.etat.vision });
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const etape = () => ETAPES[i()];
+  const aller = async (suivante: number) => {
+    const fini = suivante >= ETAPES.length;
+    const e = await props.ecrire(() => enregistrer_vision(props.m, { ...vision(), fini: fini || vision().fini }));
+    if (e) return poser_erreur(e.message);
+    poser_erreur(null);
+    if (fini) z.aller({ nom: 'Pouvoir', m: props.m });
+    else poser_i(suivante);
+  };
+  const texte = (cle: 'role' | 'ton' | 'theme') => (
+    <textarea
+      id={`${id}-r`}
+      rows="3"
+      value={vision()[cle]}
+      placeholder={z.t('pv.vision.exemple.' + cle)}
+      onInput={(e) => poser_vision((v) => ({ ...v, [cle]: e.currentTarget.value }))}
+    />
+  );
+  return (
+    <form
+      class="boite pv-pas"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void aller(i() + 1);
+      }}
+    >
+      <p class="detail">{z.t('pv.guide.n_sur', { n: i() + 1, total: ETAPES.length })}</p>
+      <Switch>
+        <Match when={etape() === 'relation'}>
+          <fieldset class="pv-choix">
+            <legend class="pv-question-titre">{z.t('pv.vision.q.relation')}</legend>
+            <For each={RELATIONS}>
+              {(r) => (
+                <label>
+                  <input
+                    type="radio"
+                    name={`${id}-rel`}
+                    checked={vision().relation === r}
+                    onChange={() => poser_vision((v) => ({ ...v, relation: r }))}
+                  />
+                  {z.t(`pv.relation.${r}`)}
+                </label>
+              )}
+            </For>
+          </fieldset>
+        </Match>
+        <Match when={etape() !== 'relation' && (etape() as 'role' | 'ton' | 'theme')}>
+          {(cle) => (
+            <div class="champ">
+              <label class="pv-question-titre" for={`${id}-r`}>
+                {z.t(`pv.vision.q.${cle()}`)}
+              </label>
+              {texte(cle())}
+            </div>
+          )}
+        </Match>
+      </Switch>
+      <Show when={erreur()}>
+        <p class="erreur" role="alert">
+          {erreur()}
+        </p>
+      </Show>
+      <div class="actions">
+        <Show when={i() > 0}>
+          <button type="button" class="discret" onClick={() => poser_i(i() - 1)}>
+            {z.t('pv.guide.precedente')}
+          </button>
+        </Show>
+        <button type="submit">{i() === ETAPES.length - 1 ? z.t('pv.vision.terminer') : z.t('pv.guide.suivante')}</button>
+        <button type="button" class="discret" onClick={() => (i() === ETAPES.length - 1 ? void aller(ETAPES.length) : poser_i(i() + 1))}>
+          {z.t('pv.vision.passer')}
+        </button>
+        <a class="bouton discret" href={ecrire_route({ nom: 'Pouvoir', m: props.m })}>
+          {z.t('pv.guide.plus_tard')}
+        </a>
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,206 @@
+// The emblem editor, in a dialog: a symbol from the icon bank (searched by its words, sorted in
+// categories), its colour, frame and outline, or the author's own small picture instead. Nothing
+// is saved before "Save"; a picture too heavy is refused here and nothing is sent.
+import { createMemo, createResource, createSignal, createUniqueId, For, Index, Show } from 'solid-js';
+import type { ErreurApi } from '../api/client';
+import { CADRES, CONTOURS, type Embleme, type Nature } from '../api/pouvoir';
+import { utiliser_zarn } from '../contexte';
+import { Dialogue } from '../coquille/dialogue';
+import { lire_credits, lire_icones } from './banque';
+import { CATEGORIES, chercher_symboles, COULEURS, editer_embleme, image_trop_lourde, type Categorie, type EditionEmbleme } from './embleme';
+import { VueEmbleme } from './vue_embleme';
+
+const PROPOSES = 60;
+
+// The category first shown for a system of each nature.
+const CATEGORIE_NATURE: Record<Nature, Categorie | null> = {
+  magie: 'magie',
+  discipline: 'armes',
+  don: 'corps',
+  technologie: 'machines',
+  pacte: 'symboles',
+  autre: null,
+};
+
+export function EditeurEmbleme(props: {
+  embleme: Embleme;
+  nature?: Nature;
+  fermer: () => void;
+  enregistrer: (e: Embleme) => Promise<ErreurApi | null>;
+}) {
+  const z = utiliser_zarn();
+  const titre = createUniqueId();
+  const [embleme, poser] = createSignal<Embleme>(props.embleme);
+  const [recherche, poser_recherche] = createSignal('');
+  const [categorie, poser_categorie] = createSignal<Categorie | null>(props.nature ? CATEGORIE_NATURE[props.nature] : null);
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const [occupe, poser_occupe] = createSignal(false);
+  const [icones] = createResource(lire_icones);
+  const [credits] = createResource(lire_credits);
+  const proposes = createMemo(() => chercher_symboles(icones() ?? [], recherche(), categorie(), PROPOSES));
+  const editer = (x: EditionEmbleme) => poser((e) => editer_embleme(e, x));
+
+  const importer = (fichier: File | undefined) => {
+    if (!fichier) return;
+    if (image_trop_lourde(fichier.size)) {
+      poser_erreur(z.t('emb.trop_lourde'));
+      z.jouer_son(6);
+      return;
+    }
+    poser_erreur(null);
+    const lecteur = new FileReader();
+    lecteur.onload = () => {
+      if (typeof lecteur.result === 'string') editer({ genre: 'image', image: lecteur.result });
+    };
+    lecteur.readAsDataURL(fichier);
+  };
+
+  const enregistrer = async () => {
+    poser_occupe(true);
+    const e = await props.enregistrer(embleme());
+    poser_occupe(false);
+    if (e) poser_erreur(e.message);
+    else props.fermer();
+  };
+
+  return (
+    <Dialogue fermer={props.fermer} titre={titre}>
+      <div class="pv-editeur-embleme">
+        <h2 id={titre}>{z.t('emb.titre')}</h2>
+        <div class="pv-apercu" aria-live="polite">
+          <VueEmbleme embleme={embleme()} taille={112} titre={z.t('emb.apercu')} />
+          <p class="detail">{z.t('emb.apercu')}</p>
+        </div>
+        <div class="champ">
+          <label for={`${titre}-cherche`}>{z.t('emb.chercher')}</label>
+          <input
+            id={`${titre}-cherche`}
+            type="search"
+            placeholder={z.t('emb.chercher_exemple')}
+            value={recherche()}
+            onInput={(e) => poser_recherche(e.currentTarget.value)}
+          />
+        </div>
+        <div class="champ">
+          <label for={`${titre}-cat`}>{z.t('emb.categorie')}</label>
+          <select id={`${titre}-cat`} onChange={(e) => poser_categorie((e.currentTarget.value || null) as Categorie | null)}>
+            <option value="" selected={categorie() === null}>
+              {z.t('emb.cat.toutes')}
+            </option>
+            <For each={CATEGORIES}>
+              {(c) => (
+                <option value={c} selected={categorie() === c}>
+                  {z.t(`emb.cat.${c}`)}
+                </option>
+              )}
+            </For>
+          </select>
+        </div>
+        <fieldset class="pv-symboles">
+          <legend>{z.t('emb.proposes')}</legend>
+          <Show when={!icones.loading} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+            <Show when={proposes().length > 0} fallback={<p class="detail">{z.t('emb.aucun_symbole')}</p>}>
+              <div class="pv-grille-symboles">
+                <Index each={proposes()}>
+                  {(i) => (
+                    <button
+                      type="button"
+                      class="discret pv-symbole"
+                      aria-pressed={embleme().symbole === i().nom}
+                      aria-label={i().nom.replace(/-/g, ' ')}
+                      title={i().nom.replace(/-/g, ' ')}
+                      onClick={() => editer({ genre: 'symbole', nom: i().nom })}
+                    >
+                      <VueEmbleme embleme={{ symbole: i().nom, couleur: '', cadre: 'aucun', contour: 'aucun', image: '' }} taille={32} />
+                    </button>
+                  )}
+                </Index>
+              </div>
+            </Show>
+          </Show>
+        </fieldset>
+        <fieldset class="pv-couleurs">
+          <legend>{z.t('emb.couleur')}</legend>
+          <For each={COULEURS}>
+            {(c, i) => (
+              <button
+                type="button"
+                class="pv-pastille"
+                style={{ '--pastille': c }}
+                aria-pressed={embleme().couleur === c}
+                aria-label={z.t('emb.couleur_n', { n: i() + 1 })}
+                onClick={() => editer({ genre: 'couleur', couleur: c })}
+              />
+            )}
+          </For>
+          <label class="pv-couleur-libre">
+            {z.t('emb.couleur_libre')}
+            <input
+              type="color"
+              value={embleme().couleur || '#888888'}
+              onInput={(e) => editer({ genre: 'couleur', couleur: e.currentTarget.value })}
+            />
+          </label>
+        </fieldset>
+        <div class="pv-deux">
+          <div class="champ">
+            <label for={`${titre}-cadre`}>{z.t('emb.cadre')}</label>
+            <select id={`${titre}-cadre`} onChange={(e) => editer({ genre: 'cadre', cadre: e.currentTarget.value as Embleme['cadre'] })}>
+              <For each={CADRES}>
+                {(c) => (
+                  <option value={c} selected={embleme().cadre === c}>
+                    {z.t(`emb.cadre.${c}`)}
+                  </option>
+                )}
+              </For>
+            </select>
+          </div>
+          <div class="champ">
+            <label for={`${titre}-contour`}>{z.t('emb.contour')}</label>
+            <select
+              id={`${titre}-contour`}
+              onChange={(e) => editer({ genre: 'contour', contour: e.currentTarget.value as Embleme['contour'] })}
+            >
+              <For each={CONTOURS}>
+                {(c) => (
+                  <option value={c} selected={embleme().contour === c}>
+                    {z.t(`emb.contour.${c}`)}
+                  </option>
+                )}
+              </For>
+            </select>
+          </div>
+        </div>
+        <div class="champ">
+          <label for={`${titre}-image`}>{z.t('emb.importer')}</label>
+          <input
+            id={`${titre}-image`}
+            type="file"
+            accept="image/png,image/jpeg,image/webp,image/svg+xml"
+            onChange={(e) => importer(e.currentTarget.files?.[0])}
+          />
+          <p class="detail">{z.t('emb.importer_aide')}</p>
+          <Show when={embleme().image}>
+            <button type="button" class="discret" onClick={() => editer({ genre: 'sans_image' })}>
+              {z.t('emb.sans_image')}
+            </button>
+          </Show>
+        </div>
+        <Show when={erreur()}>
+          <p class="erreur" role="alert">
+            {erreur()}
+          </p>
+        </Show>
+        <div class="actions">
+          <button type="button" disabled={occupe()} onClick={() => void enregistrer()}>
+            {z.t('emb.enregistrer')}
+          </button>
+          <button type="button" class="discret" onClick={() => props.fermer()}>
+            {z.t('commun.annuler')}
+          </button>
+        </div>
+        <Show when={credits()}>{(c) => <p class="detail pv-credits">{c().licence}</p>}</Show>
+      </div>
+    </Dialogue>
+  );
+}

@@ -1,0 +1,56 @@
+// What every power screen shares: the power state read once on arrival, the one way to write
+// (the reply replaces the state shown; a refusal leaves it and comes back to the caller), and the
+// frame that shows the loading, a failed read or the screen.
+import { createResource, Match, Switch, type JSX } from 'solid-js';
+import type { ErreurApi, Reponse } from '../api/client';
+import { lire_pouvoir, type EtatPouvoir } from '../api/pouvoir';
+import { annoncer } from '../annonce';
+import { utiliser_zarn } from '../contexte';
+import { ErreurLecture } from '../personnages/erreur_lecture';
+import type { Id } from '../routes';
+
+export type EcrirePouvoir = (appel: () => Promise<Reponse<EtatPouvoir>>, succes?: string) => Promise<ErreurApi | null>;
+
+export function etat_pouvoir(m: () => Id) {
+  const z = utiliser_zarn();
+  const [lu, { mutate, refetch }] = createResource(m, lire_pouvoir);
+  const etat = (): EtatPouvoir | undefined => {
+    const r = lu();
+    return r?.ok ? r.valeur : undefined;
+  };
+  const ecrire: EcrirePouvoir = async (appel, succes) => {
+    const r = await appel();
+    if (!r.ok) {
+      z.jouer_son(6);
+      return r.erreur;
+    }
+    mutate(r);
+    if (succes) annoncer(succes);
+    z.jouer_son(5);
+    return null;
+  };
+  return { lu, etat, ecrire, recharger: () => void refetch() };
+}
+
+export function CadrePouvoir(props: {
+  lu: ReturnType<typeof etat_pouvoir>['lu'];
+  recharger: () => void;
+  children: (e: () => EtatPouvoir) => JSX.Element;
+}) {
+  const z = utiliser_zarn();
+  const valeur = () => {
+    const r = props.lu();
+    return r?.ok ? r.valeur : undefined;
+  };
+  return (
+    <Switch>
+      <Match when={props.lu.loading && !valeur()}>
+        <p class="ecran-attente">{z.t('commun.chargement')}</p>
+      </Match>
+      <Match when={props.lu()?.ok === false && (props.lu() as { erreur: ErreurApi }).erreur}>
+        {(e) => <ErreurLecture erreur={e()} reessayer={props.recharger} />}
+      </Match>
+      <Match when={valeur()}>{(e) => props.children(e)}</Match>
+    </Switch>
+  );
+}
