@@ -20,6 +20,14 @@ describe('navigation', () => {
       { nom: 'SystemeGuide', m: '4', id: '2' },
       { nom: 'Pouvoir', m: '4' },
     ],
+    [
+      { nom: 'FicheLore', m: '4', id: '2' },
+      { nom: 'Univers', m: '4' },
+    ],
+    [
+      { nom: 'StylesCarte', m: '4' },
+      { nom: 'Carte', m: '4' },
+    ],
     [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
     [
       { nom: 'Niveau', m: '4', id: '2' },
