@@ -69,20 +69,19 @@ export const carte_monde = objet({
 });
 export type CarteMonde = Type<typeof carte_monde>;
 
+// An object of texts by key (a sheet's answers, the world path's answers).
+const textes_par_cle: Verif<Record<string, string>> = (v) => {
+  if (typeof v !== 'object' || v === null || Array.isArray(v)) return ECHEC;
+  for (const x of Object.values(v)) if (typeof x !== 'string') return ECHEC;
+  return v as Record<string, string>;
+};
+
 const fiche_lore = objet({
   id,
   genre: texte,
   nom: texte,
   resume: texte,
-  champs: (v: unknown) => {
-    if (typeof v !== 'object' || v === null || Array.isArray(v)) return ECHEC;
-    const r: Record<string, string> = {};
-    for (const [k, x] of Object.entries(v)) {
-      if (typeof x !== 'string') return ECHEC;
-      r[k] = x;
-    }
-    return r;
-  },
+  champs: textes_par_cle,
   secret: texte,
   couleur: entier,
 });
@@ -122,12 +121,6 @@ const incoherence: Verif<Incoherence> = (v) => {
   return s === ECHEC ? ECHEC : ({ ...(quelconque(v) as object), sorte: s.sorte } as Incoherence);
 };
 
-const reponses: Verif<Record<string, string>> = (v) => {
-  if (typeof v !== 'object' || v === null || Array.isArray(v)) return ECHEC;
-  for (const x of Object.values(v)) if (typeof x !== 'string') return ECHEC;
-  return v as Record<string, string>;
-};
-
 export const univers = objet({
   fiches: liste(fiche_lore),
   liens: liste(lien),
@@ -135,7 +128,7 @@ export const univers = objet({
   evenements: liste(evenement),
   carte: carte_monde,
   images: liste(image_lore),
-  monde: reponses,
+  monde: textes_par_cle,
   incoherences: liste(incoherence),
 });
 export type Univers = Type<typeof univers>;
