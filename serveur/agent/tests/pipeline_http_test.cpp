@@ -115,6 +115,28 @@ TEST(PipelineHttp, RelanceSurLeReseau) {
   EXPECT_EQ(seconde["messages"].back()["content"], std::string(manager::RELANCE));
 }
 
+TEST(PipelineHttp, AideEtNomsParLePetitModele) {
+  BoutEnBout e;
+  e.faux.repondre_suite("POST", "/v1/chat/completions",
+                        {ReponseScriptee::json(reponse_modele(R"({"texte":"Rin vient du port."})")),
+                         ReponseScriptee::json(reponse_modele(R"({"noms":["Kai","Mei"]})"))});
+  const test::EntetesTest json_type{{"Content-Type", "application/json"}};
+  auto r = e.s->envoyer(e.s->requete(
+      "POST", "/api/aide", R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})",
+      json_type));
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps, R"({"texte":"Rin vient du port.","proposes":0})");
+  r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"univers"})", json_type));
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps, R"({"noms":["Kai","Mei"]})");
+  for (const auto& q : e.faux.requetes()) EXPECT_EQ(json::lire(q.corps).value()["model"], "gpt-5-mini");
+  r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"lieu"})", json_type));
+  EXPECT_EQ(r.statut, 422) << r.corps;
+  r = e.s->envoyer(e.s->requete("POST", "/api/aide", R"({"lieu":"Fiche"})", json_type));
+  EXPECT_EQ(r.statut, 422) << r.corps;
+  EXPECT_EQ(e.faux.nombre_requetes(), 2u);
+}
+
 // The author leaves while the model thinks: the call stops and nothing is stored. One handler
 // thread, so the thread read after it runs only once the abandoned request has ended.
 TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
