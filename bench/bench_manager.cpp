@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/base_temporaire.hpp"
-#include "bench/histoire_longue.hpp"
+#include "bench/histoire_et_faits.hpp"
 #include "serveur/agent/echange.hpp"
 #include "serveur/manager/consigne.hpp"
 
@@ -16,24 +15,13 @@ namespace {
 
 using namespace zarn;
 
-struct Donnees : bench::BaseTemporaire {
-  banc::HistoireLongue h;
-
-  Donnees() {
-    auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
-      h = TRY(banc::remplir_histoire_longue(c));
-      TRY(banc::ajouter_faits(c, h.manga_id, 2000));
-      for (int k = 0; k < 40; ++k)
-        TRY(agent::garder_echange_agent(c, h.manga_id, "Crée le chapitre " + std::to_string(k), "Mode Histoire",
-                                        "✅ Chapitre **créé**.", std::nullopt, agent::LotActions{}, {}));
-      return {};
-    });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-  }
-};
-
-Donnees& donnees() {
-  static Donnees d;
+bench::HistoireEtFaits& donnees() {
+  static bench::HistoireEtFaits d([](Connexion& c, std::int64_t manga) -> Resultat<void> {
+    for (int k = 0; k < 40; ++k)
+      TRY(agent::garder_echange_agent(c, manga, "Crée le chapitre " + std::to_string(k), "Mode Histoire",
+                                      "✅ Chapitre **créé**.", std::nullopt, agent::LotActions{}, {}));
+    return {};
+  });
   return d;
 }
 
