@@ -325,4 +325,34 @@ ResultatOutil proposer_pouvoir(const ContexteOutil& x) {
   return r;
 }
 
+Resultat<agent::IssueCible> cible_retrait_pouvoir(Connexion& c, std::int64_t manga_id, std::string_view outil,
+                                                  const json::Json& arguments) {
+  const EtatPouvoir etat = TRY(charger_etat_pouvoir(c, manga_id));
+  const auto cible = [](std::string genre, std::int64_t id, const std::string& nom, std::string_view requete,
+                        std::optional<std::string> note) {
+    // A name that is not the one asked for is said, so the author confirms what will go.
+    if (!note && plier_texte(nom) != plier_texte(requete))
+      note = entre_guillemets(rogner(requete)) + " : j'ai pris " + entre_guillemets(nom) + ".";
+    return agent::IssueCible(agent::CibleAction{std::move(genre), id, nom, std::move(note)});
+  };
+  Resultat<agent::IssueCible> r = [&]() -> Resultat<agent::IssueCible> {
+    if (outil == "pouvoir_retirer_fiche") {
+      const auto nom = TRY(argument_requis(arguments, {"fiche", "pouvoir"}, "le pouvoir"));
+      const auto p = TRY(trouver_pouvoir(etat, nom));
+      return cible("pouvoir", p.valeur->id, p.valeur->nom, nom, p.note);
+    }
+    if (outil == "pouvoir_retirer_rubrique") {
+      const auto nom = TRY(argument_requis(arguments, {"rubrique", "cible"}, "la rubrique"));
+      const auto r = TRY(trouver_rubrique(etat.rubriques, std::nullopt, nom));
+      return cible("branche", r.valeur->id, r.valeur->nom, nom, r.note);
+    }
+    const auto systeme = TRY(trouver_systeme(c, manga_id, etat.systemes, arguments, false));
+    const auto nom = TRY(argument_requis(arguments, {"champ", "nom"}, "le champ"));
+    const auto ch = TRY(trouver_champ(c, etat.champs, systeme.valeur, nom, false));
+    return cible("champ", ch.valeur.id, ch.valeur.nom, nom, joindre_notes(systeme.note, ch.note));
+  }();
+  if (!r && r.error().genre == Erreur::Genre::Refuse) return agent::IssueCible(agent::IssueRefus{r.error().texte});
+  return r;
+}
+
 }  // namespace zarn::commandes
