@@ -6,6 +6,7 @@
 
 #include "serveur/carte/stockage.hpp"
 #include "serveur/commandes/tests/commandes_outils.hpp"
+#include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir_libre/champs.hpp"
 #include "serveur/pouvoir_libre/fiches.hpp"
