@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "serveur/agent/arguments.hpp"
+#include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/resultats.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/histoire/fiches.hpp"
@@ -42,22 +43,10 @@ std::optional<PouvoirTrouve<std::size_t>> exact_puis_proche(const std::vector<T>
   return PouvoirTrouve<std::size_t>{choisi->index, std::move(choisi->note)};
 }
 
-std::vector<std::string_view> mots(std::string_view plie) {
-  std::vector<std::string_view> liste;
-  std::size_t debut = 0;
-  while (debut < plie.size()) {
-    std::size_t fin = plie.find(' ', debut);
-    if (fin == std::string_view::npos) fin = plie.size();
-    if (fin > debut) liste.push_back(plie.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return liste;
-}
-
 // The query names the holder: one query word is the holder's whole folded name, or a word of
 // three bytes or more is shared.
 bool nomme_le_porteur(const std::vector<std::string_view>& requete, std::string_view porteur_plie) {
-  const auto du_porteur = mots(porteur_plie);
+  const auto du_porteur = mots_de(porteur_plie);
   for (std::string_view q : requete) {
     if (q == porteur_plie) return true;
     if (q.size() < 3) continue;
@@ -101,7 +90,7 @@ Resultat<PouvoirTrouve<const FichePouvoir*>> trouver_pouvoir(const EtatPouvoir& 
   const std::string plie = plier_texte(nom);
   for (const FichePouvoir& f : etat.fiches)
     if (plier_texte(f.nom) == plie) return PouvoirTrouve<const FichePouvoir*>{&f, std::nullopt};
-  const auto requete = mots(plie);
+  const auto requete = mots_de(plie);
   for (const FichePouvoir& f : etat.fiches) {
     if (!f.fiche_id) continue;
     std::string porteur = "?";
