@@ -47,8 +47,7 @@ std::optional<LieuCarte> trouver_lieu_carte(const CarteMonde& carte, const std::
   for (std::size_t i = 0; i < carte.reperes.size(); ++i) ajouter(GenreLieu::repere, i, carte.reperes[i].nom);
   for (std::size_t i = 0; i < carte.zones.size(); ++i) ajouter(GenreLieu::zone, i, carte.zones[i].nom);
   for (std::size_t i = 0; i < carte.chemins.size(); ++i) ajouter(GenreLieu::chemin, i, carte.chemins[i].nom);
-  for (std::size_t i = 0; i < carte.etiquettes.size(); ++i)
-    ajouter(GenreLieu::etiquette, i, carte.etiquettes[i].texte);
+  for (std::size_t i = 0; i < carte.etiquettes.size(); ++i) ajouter(GenreLieu::etiquette, i, carte.etiquettes[i].texte);
   for (const auto& [lieu, forme] : lieux)
     if (forme == q) return lieu;
   for (const auto& [lieu, forme] : lieux)
@@ -105,12 +104,12 @@ carte::GenreChemin genre_chemin_depuis_mot(const std::optional<std::string>& tex
     G genre;
   };
   static constexpr Mot MOTS[] = {
-      {"chemin", G::Sentier},   {"piste", G::Sentier},      {"sentier", G::Sentier},
-      {"mer", G::Maritime},     {"bateau", G::Maritime},    {"navire", G::Maritime},
-      {"maritime", G::Maritime}, {"voie maritime", G::Maritime}, {"tunnel", G::Secret},
-      {"secret", G::Secret},    {"passage secret", G::Secret}, {"riviere", G::Riviere},
-      {"frontiere", G::Frontiere}, {"voyage", G::Voyage},   {"marche", G::Voyage},
-      {"fleche", G::Voyage},    {"traversee", G::Voyage},   {"expedition", G::Voyage},
+      {"chemin", G::Sentier},      {"piste", G::Sentier},          {"sentier", G::Sentier},
+      {"mer", G::Maritime},        {"bateau", G::Maritime},        {"navire", G::Maritime},
+      {"maritime", G::Maritime},   {"voie maritime", G::Maritime}, {"tunnel", G::Secret},
+      {"secret", G::Secret},       {"passage secret", G::Secret},  {"riviere", G::Riviere},
+      {"frontiere", G::Frontiere}, {"voyage", G::Voyage},          {"marche", G::Voyage},
+      {"fleche", G::Voyage},       {"traversee", G::Voyage},       {"expedition", G::Voyage},
   };
   if (!texte) return G::Route;
   const std::string forme = forme_de_nom(*texte);
@@ -129,9 +128,9 @@ struct OutilCarte {
   Resultat<agent::ResultatAction> enregistrer(std::string nom) {
     if (auto r = carte::enregistrer_carte_monde(c, manga_id, std::move(carte)); !r)
       return refus(message_erreur(r.error()).message);
-    return agent::ResultatAction{std::move(nom), std::nullopt, std::string(NOTE_FAIT),
-                                 "#/m/" + std::to_string(manga_id) + "/univers/carte", agent::EtatAction::fait,
-                                 std::nullopt};
+    return agent::ResultatAction{std::move(nom),          std::nullopt,
+                                 std::string(NOTE_FAIT),  "#/m/" + std::to_string(manga_id) + "/univers/carte",
+                                 agent::EtatAction::fait, std::nullopt};
   }
 
   Resultat<agent::ResultatAction> ajouter_lieu() {

@@ -136,12 +136,14 @@ Resultat<std::string> etape_histoire(const std::optional<std::string>& cible) {
   const std::string montree = cible.value_or("");
   if (cible) {
     if (auto n = nombre_non_signe(*cible)) {
-      if (*n == 0 || *n > ETAPES_HISTOIRE.size()) return refus("Je ne trouve pas l'étape " + entre_guillemets(montree) + ".");
+      if (*n == 0 || *n > ETAPES_HISTOIRE.size())
+        return refus("Je ne trouve pas l'étape " + entre_guillemets(montree) + ".");
       return std::to_string(*n);
     }
     const std::string plie = plier_texte(*cible);
     for (std::size_t i = 0; i < ETAPES_HISTOIRE.size(); ++i)
-      if (ETAPES_HISTOIRE[i].cle == *cible || plier_texte(ETAPES_HISTOIRE[i].titre) == plie) return std::to_string(i + 1);
+      if (ETAPES_HISTOIRE[i].cle == *cible || plier_texte(ETAPES_HISTOIRE[i].titre) == plie)
+        return std::to_string(i + 1);
   }
   return refus("Je ne trouve pas l'étape " + entre_guillemets(montree) + ".");
 }
@@ -168,7 +170,8 @@ Resultat<Destination> destination_aller_a(const ContexteOutil& x, std::string_vi
     if (e.mot == ecran) trouve = &e;
   if (!trouve) return refus("Je ne connais pas l'endroit " + entre_guillemets(ecran) + ".");
   const std::string projet = "#/m/" + std::to_string(x.manga_id);
-  std::string route = trouve->chemin.starts_with('#') ? std::string(trouve->chemin) : projet + std::string(trouve->chemin);
+  std::string route =
+      trouve->chemin.starts_with('#') ? std::string(trouve->chemin) : projet + std::string(trouve->chemin);
   switch (trouve->etape) {
     case Etape::aucune: break;
     case Etape::histoire: route += TRY(etape_histoire(cible)); break;

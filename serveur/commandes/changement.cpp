@@ -74,8 +74,8 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
   if (objet == objet::systeme) {
     auto etat = charger_etat_pouvoir(x.c, x.manga_id);
     if (!etat) return refusee(message_erreur(etat.error()).message);
-    const auto s = std::find_if(etat->systemes.begin(), etat->systemes.end(),
-                                [&](const Systeme& sys) { return sys.id == e->id; });
+    const auto s =
+        std::find_if(etat->systemes.begin(), etat->systemes.end(), [&](const Systeme& sys) { return sys.id == e->id; });
     if (s == etat->systemes.end()) return refusee("Système introuvable.");
     Systeme copie = cloner_systeme(*s);
     copie.nom = *nom;

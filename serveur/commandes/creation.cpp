@@ -1,13 +1,13 @@
 // Creating an element of one kind by command: most kinds are handed to the tool that creates
 // them; the structure workshop's four lists are written here, and power systems, branches and
 // powers through the power features after the commands' own lookups.
+#include "serveur/pouvoir/creation.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/speciales.hpp"
-#include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir_libre/fiches.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
 #include "serveur/scenes/scene.hpp"

@@ -20,7 +20,6 @@ std::vector<std::string_view> mots_de(std::string_view plie) {
   return mots;
 }
 
-
 namespace {
 
 struct OrdinalMot {

@@ -181,8 +181,7 @@ struct OutilPouvoir {
     const auto nom = TRY(argument_requis(a, {"champ", "nom"}, "le champ"));
     const auto champ = TRY(trouver_champ(c, etat.champs, systeme.valeur, nom, false));
     // Values kept under that key in the sheets stay as they are.
-    executer_avec(c, "DELETE FROM pouvoir_champ WHERE systeme_id = ?1 AND cle = ?2", systeme.valeur,
-                  champ.valeur.cle);
+    executer_avec(c, "DELETE FROM pouvoir_champ WHERE systeme_id = ?1 AND cle = ?2", systeme.valeur, champ.valeur.cle);
     return issue(champ.valeur.nom, lien(systeme.valeur), joindre_notes(systeme.note, champ.note));
   }
 
@@ -318,9 +317,9 @@ ResultatOutil proposer_pouvoir(const ContexteOutil& x) {
   if (!stockees) return refus_affiche(stockees.error());
   if (stockees->empty()) return refus("Je ne sais pas à quel système de pouvoir rattacher cette proposition.");
   const PropositionPouvoir& p = stockees->front();
-  ResultatAction r = fait(couper_texte(p.texte, 80), std::nullopt,
-                          p.systeme_id ? lien_systeme(x.manga_id, *p.systeme_id)
-                                       : "#/m/" + std::to_string(x.manga_id) + "/pouvoir");
+  ResultatAction r =
+      fait(couper_texte(p.texte, 80), std::nullopt,
+           p.systeme_id ? lien_systeme(x.manga_id, *p.systeme_id) : "#/m/" + std::to_string(x.manga_id) + "/pouvoir");
   r.etat = EtatAction::propose;
   return r;
 }

@@ -6,8 +6,8 @@
 
 #include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/endroits.hpp"
-#include "serveur/commandes/resultats.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/commandes/resultats.hpp"
 #include "serveur/histoire/fiches.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir_libre/champs.hpp"
@@ -59,8 +59,8 @@ bool nomme_le_porteur(const std::vector<std::string_view>& requete, std::string_
 }  // namespace
 
 Resultat<PouvoirTrouve<std::int64_t>> trouver_systeme(Connexion& c, std::int64_t manga_id,
-                                                      const std::vector<Systeme>& systemes,
-                                                      const json::Json& arguments, bool creation) {
+                                                      const std::vector<Systeme>& systemes, const json::Json& arguments,
+                                                      bool creation) {
   const auto nom = agent::argument_texte(arguments, {"systeme", "système", "system"});
   if (!nom) {
     if (!systemes.empty()) return PouvoirTrouve<std::int64_t>{systemes.back().id, std::nullopt};
@@ -111,7 +111,8 @@ Resultat<PouvoirTrouve<ChampFiche>> trouver_champ(Connexion& c, const std::vecto
   const std::string cle = cle_de_libelle(nom);
   for (const ChampFiche* ch : du_systeme)
     if (ch->cle == cle) return PouvoirTrouve<ChampFiche>{*ch, std::nullopt};
-  if (auto trouve = exact_puis_proche(du_systeme, nom, [](const ChampFiche* ch) -> std::string_view { return ch->nom; }))
+  if (auto trouve =
+          exact_puis_proche(du_systeme, nom, [](const ChampFiche* ch) -> std::string_view { return ch->nom; }))
     return PouvoirTrouve<ChampFiche>{*du_systeme[trouve->valeur], std::move(trouve->note)};
   if (!creation) return refus("Je ne trouve pas le champ " + entre_guillemets(nom) + ".");
   auto ajoutee = ajouter_champ(c, systeme_id, nom, GenreChamp::Texte);
@@ -126,7 +127,8 @@ Resultat<PouvoirTrouve<ChampFiche>> trouver_champ(Connexion& c, const std::vecto
 Resultat<PouvoirTrouve<std::int64_t>> trouver_porteur(Connexion& c, std::int64_t manga_id,
                                                       const std::vector<PersoPouvoir>& personnages,
                                                       std::string_view nom) {
-  if (auto trouve = exact_puis_proche(personnages, nom, [](const PersoPouvoir& p) -> std::string_view { return p.nom; }))
+  if (auto trouve =
+          exact_puis_proche(personnages, nom, [](const PersoPouvoir& p) -> std::string_view { return p.nom; }))
     return PouvoirTrouve<std::int64_t>{personnages[trouve->valeur].id, std::move(trouve->note)};
   auto fiche = ajouter_fiche(c, manga_id, GenreFiche::Personnage, nom);
   if (!fiche) return refus_affiche(fiche.error());
@@ -135,7 +137,7 @@ Resultat<PouvoirTrouve<std::int64_t>> trouver_porteur(Connexion& c, std::int64_t
 
 bool est_racine(std::string_view texte) {
   static constexpr std::array<std::string_view, 8> MOTS{"top",   "haut",   "rien",   "none",
-                                                       "aucun", "aucune", "racine", "en haut"};
+                                                        "aucun", "aucune", "racine", "en haut"};
   const std::string plie = plier_texte(texte);
   if (plie.empty()) return true;
   for (std::string_view m : MOTS)

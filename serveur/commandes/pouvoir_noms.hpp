@@ -24,12 +24,11 @@ struct PouvoirTrouve {
 // The system under `systeme`/`système`/`system`: without a name the newest one (or a new
 // "Système de pouvoir" when creation is allowed), with one the best match (or a new system).
 Resultat<PouvoirTrouve<std::int64_t>> trouver_systeme(Connexion& c, std::int64_t manga_id,
-                                                      const std::vector<Systeme>& systemes,
-                                                      const json::Json& arguments, bool creation);
+                                                      const std::vector<Systeme>& systemes, const json::Json& arguments,
+                                                      bool creation);
 // Among the branches of one system when `systeme_id` is given, else of the whole project.
 Resultat<PouvoirTrouve<const Rubrique*>> trouver_rubrique(const std::vector<Rubrique>& rubriques,
-                                                          std::optional<std::int64_t> systeme_id,
-                                                          std::string_view nom);
+                                                          std::optional<std::int64_t> systeme_id, std::string_view nom);
 // By name, then by the name of its first holder, then fuzzy.
 Resultat<PouvoirTrouve<const FichePouvoir*>> trouver_pouvoir(const EtatPouvoir& etat, std::string_view nom);
 // A field of the system by key or name; created as a text field when allowed.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "noyau/base/base.hpp"
+#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/pouvoir_noms.hpp"
@@ -12,7 +13,6 @@
 #include "serveur/pouvoir_libre/appliquer.hpp"
 #include "serveur/pouvoir_libre/fiches.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
-#include "serveur/agent/arguments.hpp"
 
 namespace zarn::commandes {
 
@@ -138,9 +138,9 @@ IssueCommande pouvoirs_de(const Commande& x) {
   st.reset();
   std::string note;
   for (const std::string& n : noms) note += (note.empty() ? "" : " · ") + n;
-  ResultatAction r = fait(perso.element->nom + " : " + std::to_string(noms.size()) + " pouvoir(s)", std::nullopt,
-                          lien_element(x.c, x.manga_id, objet::personnage, perso.element->id),
-                          note.empty() ? "(aucun)" : note);
+  ResultatAction r =
+      fait(perso.element->nom + " : " + std::to_string(noms.size()) + " pouvoir(s)", std::nullopt,
+           lien_element(x.c, x.manga_id, objet::personnage, perso.element->id), note.empty() ? "(aucun)" : note);
   r.etat = EtatAction::info;
   return reussie(std::move(r));
 }

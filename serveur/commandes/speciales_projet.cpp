@@ -20,13 +20,13 @@ namespace {
 constexpr std::size_t RESULTATS_MAX = 30;
 constexpr int SCORE_ELEMENT = 60;
 
-constexpr std::array<std::uint8_t, 9> RECHERCHE_PARTOUT{objet::personnage, objet::chapitre, objet::arc,
+constexpr std::array<std::uint8_t, 9> RECHERCHE_PARTOUT{objet::personnage, objet::chapitre,    objet::arc,
                                                         objet::scene,      objet::fiche_monde, objet::systeme,
-                                                        objet::branche,    objet::pouvoir,  objet::idee};
+                                                        objet::branche,    objet::pouvoir,     objet::idee};
 constexpr std::array<std::uint8_t, 15> ELEMENTS_NOMMES{
-    objet::personnage, objet::systeme,   objet::branche, objet::pouvoir, objet::fiche_monde,
-    objet::scene,      objet::partie,    objet::arc,     objet::chapitre, objet::ere,
-    objet::evenement,  objet::lieu_drame, objet::symbole, objet::echange, objet::champ};
+    objet::personnage, objet::systeme,    objet::branche, objet::pouvoir,  objet::fiche_monde,
+    objet::scene,      objet::partie,     objet::arc,     objet::chapitre, objet::ere,
+    objet::evenement,  objet::lieu_drame, objet::symbole, objet::echange,  objet::champ};
 
 // The profile answers a command may set, each with its constant statement.
 struct ChampProfil {
@@ -122,20 +122,19 @@ IssueCommande etat_projet(const Commande& x) {
   const auto reserve = compte(x.c, "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut = 'reserve'", x.manga_id);
   const auto reponses = compte(x.c, "SELECT COUNT(*) FROM campagne_reponse WHERE manga_id = ?1", x.manga_id);
   std::array<std::size_t, 6> n{};
-  constexpr std::array<std::uint8_t, 6> GENRES{objet::personnage, objet::chapitre, objet::systeme,
-                                               objet::pouvoir,     objet::fiche_monde, objet::scene};
+  constexpr std::array<std::uint8_t, 6> GENRES{objet::personnage, objet::chapitre,    objet::systeme,
+                                               objet::pouvoir,    objet::fiche_monde, objet::scene};
   for (std::size_t i = 0; i < GENRES.size(); ++i) {
     auto k = compter_elements(x.c, x.manga_id, GENRES[i]);
     if (!k) return refusee(message_erreur(k.error()).message);
     n[i] = *k;
   }
   const auto [personnages, chapitres, systemes, pouvoirs, mondes, scenes] = n;
-  const std::string resume = "👤 " + std::to_string(personnages) + " personnage(s) · 🗺 " + std::to_string(chapitres) +
-                             " chapitre(s) · 🎬 " + std::to_string(scenes) + " scène(s) · 🌍 " +
-                             std::to_string(mondes) + " fiche(s) du monde · ⚡ " + std::to_string(systemes) +
-                             " système(s), " + std::to_string(pouvoirs) + " pouvoir(s) · 💡 " +
-                             std::to_string(reserve) + " idée(s) à ranger · ✍ " + std::to_string(reponses) +
-                             " réponse(s) du parcours";
+  const std::string resume =
+      "👤 " + std::to_string(personnages) + " personnage(s) · 🗺 " + std::to_string(chapitres) + " chapitre(s) · 🎬 " +
+      std::to_string(scenes) + " scène(s) · 🌍 " + std::to_string(mondes) + " fiche(s) du monde · ⚡ " +
+      std::to_string(systemes) + " système(s), " + std::to_string(pouvoirs) + " pouvoir(s) · 💡 " +
+      std::to_string(reserve) + " idée(s) à ranger · ✍ " + std::to_string(reponses) + " réponse(s) du parcours";
   std::string suite;
   if (reponses == 0)
     suite = "Prochaine étape : la prémisse (Atelier › Prémisse).";
@@ -160,8 +159,10 @@ IssueCommande chercher_partout(const Commande& x) {
     for (const LigneElement& e : *liste) {
       if (trouves.size() == RESULTATS_MAX) break;
       const std::string plie = plier_texte(e.libelle);
-      if (std::any_of(mots.begin(), mots.end(), [&](const std::string& m) { return plie.find(m) != std::string::npos; }))
-        trouves.push_back(std::string(objet_par_index(objet).nom_fr) + " " + entre_guillemets(couper_texte(e.libelle, 50)));
+      if (std::any_of(mots.begin(), mots.end(),
+                      [&](const std::string& m) { return plie.find(m) != std::string::npos; }))
+        trouves.push_back(std::string(objet_par_index(objet).nom_fr) + " " +
+                          entre_guillemets(couper_texte(e.libelle, 50)));
     }
   }
   std::string note;
@@ -175,8 +176,8 @@ const CommandeAgent* commande_pour(std::string_view cle, std::uint8_t objet) {
   for (const CommandeAgent& c : catalogue_commandes()) {
     if (cle == "ouvrir_element") {
       const auto* aller = std::get_if<ActionAller>(&c.action);
-      if (aller && aller->route == "{cible}" && !c.params.empty() && c.params.front().sorte.genre == GenreParam::objet &&
-          c.params.front().sorte.objet == objet)
+      if (aller && aller->route == "{cible}" && !c.params.empty() &&
+          c.params.front().sorte.genre == GenreParam::objet && c.params.front().sorte.objet == objet)
         return &c;
       continue;
     }

@@ -20,12 +20,11 @@ struct CouleurNommee {
   std::string_view code;
 };
 constexpr std::array<CouleurNommee, 24> COULEURS{{
-    {"or", "#e0a030"},     {"gold", "#e0a030"},   {"ambre", "#e0a030"},  {"amber", "#e0a030"},
-    {"rose", "#e05f9c"},   {"pink", "#e05f9c"},   {"gris", "#7f8c8d"},   {"grey", "#7f8c8d"},
-    {"gray", "#7f8c8d"},   {"blanc", "#f4f1ea"},  {"white", "#f4f1ea"},  {"noir", "#1b1b1b"},
-    {"black", "#1b1b1b"},  {"violet", "#8e44ad"}, {"purple", "#8e44ad"}, {"orange", "#e67e22"},
-    {"jaune", "#e8c228"},  {"yellow", "#e8c228"}, {"vert", "#2e9e5b"},   {"green", "#2e9e5b"},
-    {"bleu", "#2f6fd6"},   {"blue", "#2f6fd6"},   {"rouge", "#d23c2c"},  {"red", "#d23c2c"},
+    {"or", "#e0a030"},     {"gold", "#e0a030"},  {"ambre", "#e0a030"},  {"amber", "#e0a030"},  {"rose", "#e05f9c"},
+    {"pink", "#e05f9c"},   {"gris", "#7f8c8d"},  {"grey", "#7f8c8d"},   {"gray", "#7f8c8d"},   {"blanc", "#f4f1ea"},
+    {"white", "#f4f1ea"},  {"noir", "#1b1b1b"},  {"black", "#1b1b1b"},  {"violet", "#8e44ad"}, {"purple", "#8e44ad"},
+    {"orange", "#e67e22"}, {"jaune", "#e8c228"}, {"yellow", "#e8c228"}, {"vert", "#2e9e5b"},   {"green", "#2e9e5b"},
+    {"bleu", "#2f6fd6"},   {"blue", "#2f6fd6"},  {"rouge", "#d23c2c"},  {"red", "#d23c2c"},
 }};
 
 bool hexadecimal(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -59,8 +58,8 @@ void ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat, std::opt
     ecrire_arbre_branches(texte, etat, r.id, systeme_id, profondeur + 1, c);
     for (const FichePouvoir& f : etat.fiches)
       if (f.rubrique_id == r.id)
-        texte += retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" + porteurs_de(f, c) +
-                 "\n";
+        texte +=
+            retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" + porteurs_de(f, c) + "\n";
   }
 }
 

@@ -76,7 +76,8 @@ std::optional<std::int64_t> systeme_nomme(const EtatPouvoir& etat, const std::op
     for (std::size_t i = 0; i < plies.size(); ++i)
       if (plies[i] == cherche) return etat.systemes[i].id;
     for (std::size_t i = 0; i < plies.size(); ++i)
-      if (!plies[i].empty() && (plies[i].find(cherche) != std::string::npos || cherche.find(plies[i]) != std::string::npos))
+      if (!plies[i].empty() &&
+          (plies[i].find(cherche) != std::string::npos || cherche.find(plies[i]) != std::string::npos))
         return etat.systemes[i].id;
   }
   if (defaut) return defaut;
@@ -200,8 +201,8 @@ Resultat<ReponseAgentPouvoir> demander_agent_pouvoir(const BasePartagee& base, c
   const auto messages = messages_agent_pouvoir(contexte, demande);
   const auto texte = TRY(discussion.discuter(TailleModele::Grand, messages, langue));
   auto reponse = TRY(lire_reponse_agent_pouvoir(texte, contexte.etat, demande.systeme_id));
-  reponse.propositions = TRY(avec_base(
-      base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));
+  reponse.propositions =
+      TRY(avec_base(base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));
   return reponse;
 }
 

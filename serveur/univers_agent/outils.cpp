@@ -37,8 +37,8 @@ Resultat<T> message(Resultat<T> r) {
 }
 
 agent::ResultatAction issue(std::string nom, std::string lien, std::optional<std::string> note = std::nullopt) {
-  return agent::ResultatAction{std::move(nom), std::nullopt, std::move(note), std::move(lien), agent::EtatAction::fait,
-                               std::nullopt};
+  return agent::ResultatAction{std::move(nom),          std::nullopt, std::move(note), std::move(lien),
+                               agent::EtatAction::fait, std::nullopt};
 }
 
 std::string plie(std::string_view texte) { return std::string(rogner(normaliser_recherche(texte))); }
@@ -48,26 +48,43 @@ struct NatureNommee {
   NatureLien nature;
 };
 constexpr NatureNommee NATURES[] = {
-    {"ami", NatureLien::Allie},          {"allie", NatureLien::Allie},
-    {"allies", NatureLien::Allie},       {"alliance", NatureLien::Allie},
-    {"rival", NatureLien::Ennemi},       {"ennemi", NatureLien::Ennemi},
-    {"ennemis", NatureLien::Ennemi},     {"rivaux", NatureLien::Ennemi},
-    {"guerre", NatureLien::Guerre},      {"en guerre", NatureLien::Guerre},
-    {"dirige", NatureLien::Controle},    {"domine", NatureLien::Controle},
-    {"controle", NatureLien::Controle},  {"gouverne", NatureLien::Controle},
-    {"possede la region", NatureLien::Controle}, {"dans", NatureLien::Dans},
-    {"partie", NatureLien::Dans},        {"membre", NatureLien::Dans},
-    {"fait partie de", NatureLien::Dans}, {"se trouve dans", NatureLien::Dans},
-    {"ne de", NatureLien::Origine},      {"origine", NatureLien::Origine},
-    {"vient de", NatureLien::Origine},   {"echange", NatureLien::Commerce},
-    {"commerce", NatureLien::Commerce},  {"marchand", NatureLien::Commerce},
-    {"prie", NatureLien::Venere},        {"adore", NatureLien::Venere},
-    {"venere", NatureLien::Venere},      {"a", NatureLien::Possede},
-    {"possede", NatureLien::Possede},    {"detient", NatureLien::Possede},
+    {"ami", NatureLien::Allie},
+    {"allie", NatureLien::Allie},
+    {"allies", NatureLien::Allie},
+    {"alliance", NatureLien::Allie},
+    {"rival", NatureLien::Ennemi},
+    {"ennemi", NatureLien::Ennemi},
+    {"ennemis", NatureLien::Ennemi},
+    {"rivaux", NatureLien::Ennemi},
+    {"guerre", NatureLien::Guerre},
+    {"en guerre", NatureLien::Guerre},
+    {"dirige", NatureLien::Controle},
+    {"domine", NatureLien::Controle},
+    {"controle", NatureLien::Controle},
+    {"gouverne", NatureLien::Controle},
+    {"possede la region", NatureLien::Controle},
+    {"dans", NatureLien::Dans},
+    {"partie", NatureLien::Dans},
+    {"membre", NatureLien::Dans},
+    {"fait partie de", NatureLien::Dans},
+    {"se trouve dans", NatureLien::Dans},
+    {"ne de", NatureLien::Origine},
+    {"origine", NatureLien::Origine},
+    {"vient de", NatureLien::Origine},
+    {"echange", NatureLien::Commerce},
+    {"commerce", NatureLien::Commerce},
+    {"marchand", NatureLien::Commerce},
+    {"prie", NatureLien::Venere},
+    {"adore", NatureLien::Venere},
+    {"venere", NatureLien::Venere},
+    {"a", NatureLien::Possede},
+    {"possede", NatureLien::Possede},
+    {"detient", NatureLien::Possede},
 };
-constexpr std::array<std::string_view, 10> LIBELLES_NATURE{
-    "est allié de", "est ennemi de", "est en guerre contre", "contrôle", "fait partie de",
-    "vient de",     "commerce avec", "vénère",               "possède",  "est lié à"};
+constexpr std::array<std::string_view, 10> LIBELLES_NATURE{"est allié de",  "est ennemi de",  "est en guerre contre",
+                                                           "contrôle",      "fait partie de", "vient de",
+                                                           "commerce avec", "vénère",         "possède",
+                                                           "est lié à"};
 
 NatureLien nature_depuis_mot(const std::optional<std::string>& texte) {
   if (!texte) return NatureLien::Autre;
@@ -82,26 +99,66 @@ struct GenreNomme {
   GenreLore genre;
 };
 constexpr GenreNomme GENRES[] = {
-    {"pays", GenreLore::Region},          {"province", GenreLore::Region},     {"royaume", GenreLore::Region},
-    {"continent", GenreLore::Region},     {"territoire", GenreLore::Region},   {"region", GenreLore::Region},
-    {"clan", GenreLore::Faction},         {"ordre", GenreLore::Faction},       {"armee", GenreLore::Faction},
-    {"guilde", GenreLore::Faction},       {"groupe", GenreLore::Faction},      {"empire", GenreLore::Faction},
-    {"faction", GenreLore::Faction},      {"organisation", GenreLore::Faction}, {"race", GenreLore::Peuple},
-    {"tribu", GenreLore::Peuple},         {"peuple", GenreLore::Peuple},       {"espece", GenreLore::Peuple},
-    {"nation", GenreLore::Peuple},        {"culture", GenreLore::Culture},     {"coutume", GenreLore::Culture},
-    {"coutumes", GenreLore::Culture},     {"tradition", GenreLore::Culture},   {"foi", GenreLore::Religion},
-    {"dieu", GenreLore::Religion},        {"mythe", GenreLore::Religion},      {"culte", GenreLore::Religion},
-    {"religion", GenreLore::Religion},    {"croyance", GenreLore::Religion},   {"langue", GenreLore::Langue},
-    {"langage", GenreLore::Langue},       {"dialecte", GenreLore::Langue},     {"monnaie", GenreLore::Economie},
-    {"economie", GenreLore::Economie},    {"commerce", GenreLore::Economie},   {"richesse", GenreLore::Economie},
-    {"ressource", GenreLore::Economie},   {"tech", GenreLore::Technologie},    {"machine", GenreLore::Technologie},
-    {"invention", GenreLore::Technologie}, {"technologie", GenreLore::Technologie}, {"sort", GenreLore::Magie},
-    {"magie", GenreLore::Magie},          {"pouvoir", GenreLore::Magie},       {"systeme", GenreLore::Magie},
-    {"energie", GenreLore::Magie},        {"arme", GenreLore::Objet},          {"objet", GenreLore::Objet},
-    {"tresor", GenreLore::Objet},         {"relique", GenreLore::Objet},       {"artefact", GenreLore::Objet},
-    {"chute", GenreLore::Evenement},      {"guerre", GenreLore::Evenement},    {"bataille", GenreLore::Evenement},
-    {"evenement", GenreLore::Evenement},  {"catastrophe", GenreLore::Evenement}, {"roi", GenreLore::Personnage},
-    {"reine", GenreLore::Personnage},     {"heros", GenreLore::Personnage},    {"figure", GenreLore::Personnage},
+    {"pays", GenreLore::Region},
+    {"province", GenreLore::Region},
+    {"royaume", GenreLore::Region},
+    {"continent", GenreLore::Region},
+    {"territoire", GenreLore::Region},
+    {"region", GenreLore::Region},
+    {"clan", GenreLore::Faction},
+    {"ordre", GenreLore::Faction},
+    {"armee", GenreLore::Faction},
+    {"guilde", GenreLore::Faction},
+    {"groupe", GenreLore::Faction},
+    {"empire", GenreLore::Faction},
+    {"faction", GenreLore::Faction},
+    {"organisation", GenreLore::Faction},
+    {"race", GenreLore::Peuple},
+    {"tribu", GenreLore::Peuple},
+    {"peuple", GenreLore::Peuple},
+    {"espece", GenreLore::Peuple},
+    {"nation", GenreLore::Peuple},
+    {"culture", GenreLore::Culture},
+    {"coutume", GenreLore::Culture},
+    {"coutumes", GenreLore::Culture},
+    {"tradition", GenreLore::Culture},
+    {"foi", GenreLore::Religion},
+    {"dieu", GenreLore::Religion},
+    {"mythe", GenreLore::Religion},
+    {"culte", GenreLore::Religion},
+    {"religion", GenreLore::Religion},
+    {"croyance", GenreLore::Religion},
+    {"langue", GenreLore::Langue},
+    {"langage", GenreLore::Langue},
+    {"dialecte", GenreLore::Langue},
+    {"monnaie", GenreLore::Economie},
+    {"economie", GenreLore::Economie},
+    {"commerce", GenreLore::Economie},
+    {"richesse", GenreLore::Economie},
+    {"ressource", GenreLore::Economie},
+    {"tech", GenreLore::Technologie},
+    {"machine", GenreLore::Technologie},
+    {"invention", GenreLore::Technologie},
+    {"technologie", GenreLore::Technologie},
+    {"sort", GenreLore::Magie},
+    {"magie", GenreLore::Magie},
+    {"pouvoir", GenreLore::Magie},
+    {"systeme", GenreLore::Magie},
+    {"energie", GenreLore::Magie},
+    {"arme", GenreLore::Objet},
+    {"objet", GenreLore::Objet},
+    {"tresor", GenreLore::Objet},
+    {"relique", GenreLore::Objet},
+    {"artefact", GenreLore::Objet},
+    {"chute", GenreLore::Evenement},
+    {"guerre", GenreLore::Evenement},
+    {"bataille", GenreLore::Evenement},
+    {"evenement", GenreLore::Evenement},
+    {"catastrophe", GenreLore::Evenement},
+    {"roi", GenreLore::Personnage},
+    {"reine", GenreLore::Personnage},
+    {"heros", GenreLore::Personnage},
+    {"figure", GenreLore::Personnage},
     {"personnage", GenreLore::Personnage},
 };
 
@@ -161,9 +218,18 @@ std::string_view cle_de_style(std::string_view mot) {
     std::string_view cle;
   };
   static constexpr Style STYLES[] = {
-      {"parchemin", "parchemin"}, {"lavis", "sumie"},       {"sumie", "sumie"},           {"trame", "trame"},
-      {"aquarelle", "aquarelle"}, {"nuit", "nuit"},         {"neon", "nuit"},             {"couleurs", "couleurs"},
-      {"biomes", "couleurs"},     {"etat-major", "etat_major"}, {"etat_major", "etat_major"}, {"etatmajor", "etat_major"},
+      {"parchemin", "parchemin"},
+      {"lavis", "sumie"},
+      {"sumie", "sumie"},
+      {"trame", "trame"},
+      {"aquarelle", "aquarelle"},
+      {"nuit", "nuit"},
+      {"neon", "nuit"},
+      {"couleurs", "couleurs"},
+      {"biomes", "couleurs"},
+      {"etat-major", "etat_major"},
+      {"etat_major", "etat_major"},
+      {"etatmajor", "etat_major"},
   };
   const std::string plie_mot = plie(mot);
   for (const Style& s : STYLES)
@@ -291,8 +357,7 @@ struct OutilMonde {
     const auto etapes = univers::etapes_monde();
     std::size_t position = 0;
     while (position < etapes.size() && etapes[position].cle != cle_etape) ++position;
-    if (position == etapes.size())
-      return refus("L'étape " + cite(normaliser_recherche(*etape)) + " n'existe pas.");
+    if (position == etapes.size()) return refus("L'étape " + cite(normaliser_recherche(*etape)) + " n'existe pas.");
     // "2" or more: the second question; anything else (a word, 0, 1) the first.
     const auto n = entier_non_signe(argument_monde(a, {"question", "n"}).value_or(""));
     const std::uint64_t index = n && *n >= 2 ? 1 : 0;

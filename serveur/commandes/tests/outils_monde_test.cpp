@@ -96,8 +96,9 @@ TEST_F(OutilsMonde, PropositionsSurLaCarte) {
   // A stored map that does not read is left as it is, by proposals and drawings alike.
   sql("UPDATE lore_carte SET donnees = '{\"largeur\":' WHERE manga_id = " + std::to_string(m));
   for (const char* a : {R"({"outil":"proposer_etiquette","texte":"X"})", R"({"outil":"carte_ajouter_lieu","nom":"Y"})"})
-    EXPECT_EQ(lancer(a), "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, "
-                         "puis redemande-moi.");
+    EXPECT_EQ(lancer(a),
+              "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, "
+              "puis redemande-moi.");
   EXPECT_EQ(ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m)), "{\"largeur\":");
 }
 
@@ -119,7 +120,8 @@ TEST_F(OutilsMonde, DessinsSurLaCarte) {
       {R"({"outil":"carte_relier","de":"Lac"})", "Il manque le lieu d'arrivée."},
       {R"({"outil":"carte_renommer","ancien":"Mer grise","nouveau":"Mer d'encre"})", "Mer grise → Mer d'encre" + fin},
       {R"({"outil":"carte_renommer","cible":"Val-Brûlé","nom":"Plaines d'or"})", "Val-Brûlé → Plaines d'or" + fin},
-      {R"({"outil":"carte_renommer","ancien":"Atlantide","nouveau":"x"})", "Je ne trouve pas « Atlantide » sur la carte."},
+      {R"({"outil":"carte_renommer","ancien":"Atlantide","nouveau":"x"})",
+       "Je ne trouve pas « Atlantide » sur la carte."},
   };
   for (const auto& c : cas) EXPECT_EQ(lancer(c.arguments), c.attendu) << c.arguments;
   const auto lue = carte_lue();
@@ -160,9 +162,10 @@ TEST_F(OutilsMonde, AllerA) {
       {R"({"outil":"aller_a","ecran":"guide","cible":"souffle"})",
        "souffle | - | " + p + "/pouvoir/" + std::to_string(souffle) + "/guide"},
       {R"({"outil":"aller_a","ecran":"guide"})", "Je ne trouve pas le système de pouvoir «  »."},
-      {R"({"outil":"aller_a","ecran":"chapitre","cible":"chapitre 5"})", "chapitre 5 | - | " + p + "/histoire/chapitre/" +
-                                                                              std::to_string(c5)},
-      {R"({"outil":"aller_a","ecran":"fiche","cible":"Kai"})", "Kai | - | " + p + "/personnages/" + std::to_string(kai)},
+      {R"({"outil":"aller_a","ecran":"chapitre","cible":"chapitre 5"})",
+       "chapitre 5 | - | " + p + "/histoire/chapitre/" + std::to_string(c5)},
+      {R"({"outil":"aller_a","ecran":"fiche","cible":"Kai"})",
+       "Kai | - | " + p + "/personnages/" + std::to_string(kai)},
       {R"({"outil":"aller_a"})", "Dis-moi où aller."},
       {R"({"outil":"aller_a","ecran":"cuisine"})", "Je ne connais pas l'endroit « cuisine »."},
   };
@@ -175,9 +178,10 @@ TEST_F(OutilsMonde, AllerA) {
 
 TEST(ArgumentsMonde, Lectures) {
   using namespace univers_agent;
-  const auto a = json::lire(R"({"vide":"  ","nul":null,"nom":"Kai","n":1200,"an":"vers l'an -40","p":"40%%","q":"150 %",)"
-                            R"("r":"-5","s":"12,5","t":"beaucoup"})")
-                     .value();
+  const auto a =
+      json::lire(R"({"vide":"  ","nul":null,"nom":"Kai","n":1200,"an":"vers l'an -40","p":"40%%","q":"150 %",)"
+                 R"("r":"-5","s":"12,5","t":"beaucoup"})")
+          .value();
   EXPECT_EQ(argument_monde(a, {"vide", "nom"}), std::nullopt);
   EXPECT_EQ(argument_monde(a, {"nul", "nom"}), "Kai");
   EXPECT_EQ(argument_monde(a, {"n"}), "1200");

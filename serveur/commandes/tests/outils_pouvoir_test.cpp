@@ -74,19 +74,21 @@ TEST_F(OutilsPouvoir, CreationsAnnoncees) {
   const auto niveaux = lancer(R"({"outil":"pouvoir_niveaux","niveaux":["Feu",3,"  "]})", vide);
   EXPECT_EQ(niveaux.substr(0, niveaux.rfind(" | ")), "Feu | Système « Système de pouvoir » créé.");
   EXPECT_EQ(ligne("SELECT group_concat(n.nom) FROM pouvoir_niveau n JOIN pouvoir_systeme s ON s.id = n.systeme_id "
-                  "WHERE s.manga_id = " + std::to_string(vide)),
+                  "WHERE s.manga_id = " +
+                  std::to_string(vide)),
             "Feu");
 
   // Values by field name: an existing key, a new field, an array as lines; a boolean skipped.
-  const auto fiche = lancer(
-      R"({"outil":"pouvoir_creer_fiche","nom":"Souffle long","systeme":"souffle",)"
-      R"("valeurs":{"Coût":"un jour","Élan":["Éveil","Maîtrise"],"secret":true,"Niveau":"7/10"}})");
+  const auto fiche =
+      lancer(R"({"outil":"pouvoir_creer_fiche","nom":"Souffle long","systeme":"souffle",)"
+             R"("valeurs":{"Coût":"un jour","Élan":["Éveil","Maîtrise"],"secret":true,"Niveau":"7/10"}})");
   EXPECT_EQ(fiche, "Souffle long | Champ « Élan » ajouté. | " + pouvoir(souffle));
   EXPECT_EQ(ligne("SELECT valeurs FROM pouvoir_fiche WHERE nom = 'Souffle long'"),
             R"({"cout":"un jour","elan":"Éveil\nMaîtrise","niveau":"7"})");
 
   // Two systems and none named: the newer one, silently.
-  EXPECT_EQ(lancer(R"({"outil":"pouvoir_ajouter_champ","nom":"Aura","sorte":"jauge"})"), "Aura | - | " + pouvoir(ombre));
+  EXPECT_EQ(lancer(R"({"outil":"pouvoir_ajouter_champ","nom":"Aura","sorte":"jauge"})"),
+            "Aura | - | " + pouvoir(ombre));
   EXPECT_EQ(ligne("SELECT sorte FROM pouvoir_champ WHERE nom = 'Aura'"), "jauge");
 
   // A refusal of the power features keeps its prefix: the thirteenth system.
@@ -100,7 +102,8 @@ TEST_F(OutilsPouvoir, RemplirUneJaugeEtUneListe) {
     std::string valeur;
     std::string stockee;
   };
-  for (const Cas& c : std::vector<Cas>{{"7,5/10", "8"}, {"douze", "0"}, {"15", "10"}, {"-3", "0"}, {" 10 / 10", "10"}}) {
+  for (const Cas& c :
+       std::vector<Cas>{{"7,5/10", "8"}, {"douze", "0"}, {"15", "10"}, {"-3", "0"}, {" 10 / 10", "10"}}) {
     lancer(R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Niveau","valeur":")" + c.valeur + R"("})");
     EXPECT_EQ(ligne("SELECT json_extract(valeurs, '$.niveau') FROM pouvoir_fiche WHERE id = " + std::to_string(brise)),
               c.stockee)
@@ -110,7 +113,8 @@ TEST_F(OutilsPouvoir, RemplirUneJaugeEtUneListe) {
   lancer(R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Paliers","valeur":"vole","ajouter":true})");
   lancer(R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Paliers","valeur":"plonge","ajouter":"true"})");
   EXPECT_EQ(ligne("SELECT json_extract(valeurs, '$.paliers') FROM pouvoir_fiche WHERE id = " + std::to_string(brise)),
-            "plonge") << "only the JSON true appends";
+            "plonge")
+      << "only the JSON true appends";
   lancer(R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Paliers","valeur":"vole","ajouter":true})");
   EXPECT_EQ(ligne("SELECT json_extract(valeurs, '$.paliers') FROM pouvoir_fiche WHERE id = " + std::to_string(brise)),
             "plonge\nvole");
@@ -123,7 +127,8 @@ TEST(NomsPouvoir, Conversions) {
   EXPECT_EQ(valeur_pour_champ(GenreChamp::Texte, "x", " y ", true), "y");
   EXPECT_EQ(commandes::decouper_noms_niveaux("École › Style > Forme, /"),
             (std::vector<std::string>{"École", "Style", "Forme", "", ""}));
-  for (const char* racine : {"", "Racine", "EN HAUT", "aucune", "top"}) EXPECT_TRUE(commandes::est_racine(racine)) << racine;
+  for (const char* racine : {"", "Racine", "EN HAUT", "aucune", "top"})
+    EXPECT_TRUE(commandes::est_racine(racine)) << racine;
   EXPECT_FALSE(commandes::est_racine("Vent"));
   EXPECT_EQ(commandes::nature_systeme_depuis_mot("Pacte"), NatureSysteme::Pacte);
   EXPECT_EQ(commandes::nature_systeme_depuis_mot("sort"), NatureSysteme::Autre);

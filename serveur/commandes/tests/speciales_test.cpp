@@ -16,7 +16,9 @@ class Speciales : public ::testing::Test, public BasePouvoirMonde {
   std::string lancer(std::string_view nom, const std::string& arguments) const {
     return resume(commande(nom, json::lire(arguments).value()));
   }
-  std::string fiche_pouvoir(std::int64_t id) const { return "#/m/" + std::to_string(m) + "/pouvoir/" + std::to_string(id); }
+  std::string fiche_pouvoir(std::int64_t id) const {
+    return "#/m/" + std::to_string(m) + "/pouvoir/" + std::to_string(id);
+  }
   std::string embleme(const std::string& table, std::int64_t id) const {
     return ligne("SELECT coalesce(embleme, '') FROM " + table + " WHERE id = " + std::to_string(id));
   }
@@ -45,11 +47,14 @@ TEST_F(Speciales, Pouvoirs) {
        "fait: Forgeron : 0 pouvoir(s) | - | (aucun) | #/m/" + std::to_string(m) + "/personnages/" +
            std::to_string(forgeron)},
       {"pouvoir_embleme_couleur", R"({"cible":"vent","couleur":"Bleu"})", "fait: Vent | - | - | " + s},
-      {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#\"><b>"})", "refus: Je ne connais pas la couleur « #\"><b> »."},
-      {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#zz0000"})", "refus: Je ne connais pas la couleur « #zz0000 »."},
+      {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#\"><b>"})",
+       "refus: Je ne connais pas la couleur « #\"><b> »."},
+      {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#zz0000"})",
+       "refus: Je ne connais pas la couleur « #zz0000 »."},
   };
   sql("UPDATE pouvoir_rubrique SET embleme = '{\"symbole\":\"vent\",\"couleur\":\"#000000\",\"cadre\":\"rond\","
-      "\"contour\":\"plein\",\"image\":\"\"}' WHERE id = " + std::to_string(vent));
+      "\"contour\":\"plein\",\"image\":\"\"}' WHERE id = " +
+      std::to_string(vent));
   for (const auto& c : cas) EXPECT_EQ(lancer(c.commande, c.arguments), c.attendu) << c.commande << " " << c.arguments;
   EXPECT_EQ(ligne("SELECT group_concat(fiche_id) FROM pouvoir_porteur WHERE pouvoir_id = " + std::to_string(regen)),
             std::to_string(kai));
@@ -74,7 +79,8 @@ TEST_F(Speciales, Pouvoirs) {
 
 TEST_F(Speciales, EmblemesDesSystemesEtRetrait) {
   sql("UPDATE pouvoir_fiche SET embleme = '{\"symbole\":\"feu\",\"couleur\":\"#d23c2c\",\"cadre\":\"carre\","
-      "\"contour\":\"double\",\"image\":\"\"}' WHERE id = " + std::to_string(rafale));
+      "\"contour\":\"double\",\"image\":\"\"}' WHERE id = " +
+      std::to_string(rafale));
   // A system only by its exact name; the copy takes the whole emblem of the model.
   EXPECT_EQ(lancer("pouvoir_embleme_copier", R"({"cible":"Arts du souffle","modele":"Rafale"})"),
             "fait: Arts du souffle | - | - | " + pouvoir(souffle));
@@ -102,14 +108,17 @@ TEST_F(Speciales, Projet) {
     EXPECT_EQ(resume(issue), "refus: Commande inconnue : " + std::string(cle) + ".");
   }
   const auto etat = resultat(commande("etat_projet", json::Json::object()));
-  EXPECT_EQ(etat.note, "👤 4 personnage(s) · 🗺 7 chapitre(s) · 🎬 0 scène(s) · 🌍 3 fiche(s) du monde · ⚡ 2 système(s), "
-                       "3 pouvoir(s) · 💡 0 idée(s) à ranger · ✍ 0 réponse(s) du parcours\n→ Prochaine étape : la "
-                       "prémisse (Atelier › Prémisse).");
+  EXPECT_EQ(etat.note,
+            "👤 4 personnage(s) · 🗺 7 chapitre(s) · 🎬 0 scène(s) · 🌍 3 fiche(s) du monde · ⚡ 2 "
+            "système(s), "
+            "3 pouvoir(s) · 💡 0 idée(s) à ranger · ✍ 0 réponse(s) du parcours\n→ Prochaine étape : la "
+            "prémisse (Atelier › Prémisse).");
   EXPECT_EQ(lancer("chercher_partout", R"({"texte":"vent et ombre"})"),
             "fait: « vent et ombre » : 2 résultat(s) | - | fiche du monde « Valombre » · branche « Vent » | -");
   EXPECT_EQ(lancer("renommer_element", R"({"cible":"Rafale","nom":"Rafale noire"})"),
             "fait: Rafale noire | Rafale | - | " + pouvoir(souffle));
-  EXPECT_EQ(lancer("supprimer_element", R"({"cible":"Atlantide"})"), "refus: Je ne trouve rien qui s'appelle « Atlantide ».");
+  EXPECT_EQ(lancer("supprimer_element", R"({"cible":"Atlantide"})"),
+            "refus: Je ne trouve rien qui s'appelle « Atlantide ».");
 }
 
 // Power and world requests through the action runner, with the real tools: a removal waits for
@@ -146,10 +155,11 @@ TEST_F(Speciales, ProposerConfirmerDefaire) {
             avant_pouvoir);
 
   const auto carte_avant = ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m));
-  const auto monde = lancer_actions({R"({"outil":"creer_fiche_lore","nom":"Nordheim","genre":"royaume"})",
-                                     R"({"outil":"lier_lore","de":"Nordheim","vers":"Ordre du Phare","nature":"guerre"})",
-                                     R"({"outil":"carte_ajouter_lieu","nom":"Nordheim","dans":"Lac"})",
-                                     R"({"outil":"supprimer_element","cible":"Valombre"})"});
+  const auto monde =
+      lancer_actions({R"({"outil":"creer_fiche_lore","nom":"Nordheim","genre":"royaume"})",
+                      R"({"outil":"lier_lore","de":"Nordheim","vers":"Ordre du Phare","nature":"guerre"})",
+                      R"({"outil":"carte_ajouter_lieu","nom":"Nordheim","dans":"Lac"})",
+                      R"({"outil":"supprimer_element","cible":"Valombre"})"});
   EXPECT_EQ(ligne("SELECT group_concat(etat, ',') FROM agent_action WHERE id >= " + std::to_string(monde.ids[0])),
             "fait,fait,fait,propose");
   EXPECT_EQ(entier("SELECT COUNT(*) FROM lore_lien"), 1);
