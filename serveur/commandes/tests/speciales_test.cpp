@@ -77,6 +77,42 @@ TEST_F(Speciales, Pouvoirs) {
   EXPECT_EQ(entier("SELECT COUNT(*) FROM pouvoir_fiche WHERE nom = 'Brise'"), 1);
 }
 
+// Systems, branches and powers created, renamed and moved by the catalogue's verb commands.
+TEST_F(Speciales, CommandesDuCataloguePourLesPouvoirs) {
+  const std::string s = pouvoir(souffle), o = pouvoir(ombre);
+  sql("UPDATE pouvoir_rubrique SET embleme = '{\"symbole\":\"vent\",\"couleur\":\"\",\"cadre\":\"rond\","
+      "\"contour\":\"plein\",\"image\":\"\"}' WHERE id = " +
+      std::to_string(vent));
+  struct Cas {
+    std::string commande;
+    std::string arguments;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"pouvoir_creer_systeme", R"({"nom":"magie NOIRE"})", "refus: Le système « Magie noire » existe déjà."},
+      {"pouvoir_creer_branche", R"({"nom":"Brume","dans":"Nulle part","systeme":"Magie noire"})",
+       "fait: Brume | Magie noire | - | " + o},
+      {"pouvoir_creer_branche", R"({"nom":"Brume"})", "question: Dans quel système ? [Arts du souffle] [Magie noire]"},
+      {"pouvoir_creer", R"({"nom":"Souffle vif","branche":"Vent","porteur":"Rin"})",
+       "fait: Souffle vif | Vent | À Rin. | " + s},
+      {"pouvoir_renommer_systeme", R"({"cible":"Magie noire","nom":")" + std::string(150, 'n') + R"("})",
+       "fait: " + std::string(150, 'n') + " | Magie noire | - | " + o},
+      {"pouvoir_deplacer_branche", R"({"cible":"Tempête","dans":"En haut"})", "fait: Tempête | - | - | " + s},
+      {"pouvoir_deplacer", R"({"cible":"Rafale","position":"1"})", "fait: Rafale | position 1 | - | " + s},
+  };
+  for (const auto& c : cas) EXPECT_EQ(lancer(c.commande, c.arguments), c.attendu) << c.commande << " " << c.arguments;
+  const auto vif = entier("SELECT id FROM pouvoir_fiche WHERE nom = 'Souffle vif'");
+  EXPECT_EQ(embleme("pouvoir_fiche", vif), embleme("pouvoir_rubrique", vent));
+  EXPECT_EQ(ligne("SELECT group_concat(fiche_id) FROM pouvoir_porteur WHERE pouvoir_id = " + std::to_string(vif)),
+            std::to_string(rin));
+  EXPECT_EQ(ligne("SELECT nom FROM pouvoir_systeme WHERE id = " + std::to_string(ombre)), std::string(120, 'n'));
+  EXPECT_EQ(entier("SELECT parent_id IS NULL FROM pouvoir_rubrique WHERE id = " + std::to_string(tempete)), 1);
+  EXPECT_EQ(entier("SELECT rubrique_id FROM pouvoir_fiche WHERE id = " + std::to_string(rafale)), vent);
+  EXPECT_EQ(ligne("SELECT group_concat(nom, ',') FROM (SELECT nom FROM pouvoir_fiche WHERE rubrique_id = " +
+                  std::to_string(vent) + " ORDER BY rang)"),
+            "Rafale,Souffle vif");
+}
+
 TEST_F(Speciales, EmblemesDesSystemesEtRetrait) {
   sql("UPDATE pouvoir_fiche SET embleme = '{\"symbole\":\"feu\",\"couleur\":\"#d23c2c\",\"cadre\":\"carre\","
       "\"contour\":\"double\",\"image\":\"\"}' WHERE id = " +
