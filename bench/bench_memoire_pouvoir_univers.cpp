@@ -10,6 +10,7 @@
 
 #include "bench/base_temporaire.hpp"
 #include "bench/carte_maximale.hpp"
+#include "bench/memoire_banc.hpp"
 #include "bench/pouvoirs_longs.hpp"
 #include "serveur/carte/stockage.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
@@ -73,14 +74,7 @@ Donnees& donnees() {
 
 void memoire(benchmark::State& etat, std::string_view lieu, std::string_view demande) {
   auto& d = donnees();
-  std::size_t caracteres = 0;
-  for (auto _ : etat) {
-    auto r = avec_base(d.base, [&](Connexion& c) { return memoire_agent(c, d.manga, lieu, demande, std::nullopt); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-    caracteres = r->size();
-    benchmark::DoNotOptimize(r);
-  }
-  etat.counters["octets"] = static_cast<double>(caracteres);
+  bench::mesurer_memoire_agent(etat, d.base, d.manga, lieu, demande);
 }
 
 void BM_memoire_agent_ecran_pouvoir(benchmark::State& etat) {
