@@ -5,6 +5,7 @@
 
 #include "serveur/agent/echange.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "serveur/commandes/endroits.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/ia/presentation.hpp"
@@ -54,10 +55,6 @@ std::string joindre(const std::vector<std::string>& parties, std::string_view en
     s += p;
   }
   return s;
-}
-
-std::string libelle_partie(const Monde& monde, std::size_t position) {
-  return "Partie " + std::to_string(position + 1) + " « " + monde.parties[position].titre + " »";
 }
 
 std::string ligne_commande(const CommandeAgent& c) {
@@ -152,18 +149,13 @@ std::string chronologie(const Monde& monde) {
   if (monde.parties.empty() && monde.arcs.empty()) return "(vide : ni partie, ni arc, ni chapitre)\n";
   std::size_t total = 0;
   for (const auto& arc : monde.arcs) total += arc.chapitres.size();
-  auto position_partie = [&](std::int64_t id) -> std::optional<std::size_t> {
-    for (std::size_t k = 0; k < monde.parties.size(); ++k)
-      if (monde.parties[k].id == id) return k;
-    return std::nullopt;
-  };
   std::string s;
   std::size_t chapitres = 0;
   std::optional<std::int64_t> partie_precedente;
   for (std::size_t n = 0; n < monde.arcs.size(); ++n) {
     const ArcLu& arc = monde.arcs[n];
     if (arc.partie_id && arc.partie_id != partie_precedente)
-      if (auto p = position_partie(*arc.partie_id)) s += libelle_partie(monde, *p) + "\n";
+      s += commandes::libelle_niveau(monde, NiveauPlace::Partie, *arc.partie_id) + "\n";
     partie_precedente = arc.partie_id;
     const std::string retrait = arc.partie_id ? "  " : "";
     const std::size_t k = arc.chapitres.size();
@@ -175,11 +167,9 @@ std::string chronologie(const Monde& monde) {
         s += retrait + "  Chapitre " + std::to_string(chapitres + i + 1) + " « " + arc.chapitres[i].titre + " »\n";
     chapitres += k;
   }
-  for (std::size_t p = 0; p < monde.parties.size(); ++p) {
-    const auto id = monde.parties[p].id;
-    if (std::none_of(monde.arcs.begin(), monde.arcs.end(), [&](const ArcLu& a) { return a.partie_id == id; }))
-      s += libelle_partie(monde, p) + " (aucun arc)\n";
-  }
+  for (const PartieLue& partie : monde.parties)
+    if (std::none_of(monde.arcs.begin(), monde.arcs.end(), [&](const ArcLu& a) { return a.partie_id == partie.id; }))
+      s += commandes::libelle_niveau(monde, NiveauPlace::Partie, partie.id) + " (aucun arc)\n";
   return couper_texte(s, 3000);
 }
 
