@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/base_temporaire.hpp"
-#include "bench/histoire_longue.hpp"
+#include "bench/histoire_et_faits.hpp"
+#include "bench/memoire_banc.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 #include "serveur/memoire/passages.hpp"
 
@@ -16,34 +16,14 @@ namespace {
 
 using namespace zarn;
 
-struct Donnees : bench::BaseTemporaire {
-  banc::HistoireLongue h;
-
-  Donnees() {
-    auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
-      h = TRY(banc::remplir_histoire_longue(c));
-      TRY(banc::ajouter_faits(c, h.manga_id, 2000));
-      return {};
-    });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-  }
-};
-
-Donnees& donnees() {
-  static Donnees d;
+bench::HistoireEtFaits& donnees() {
+  static bench::HistoireEtFaits d;
   return d;
 }
 
 void memoire(benchmark::State& etat, std::string_view lieu, std::string_view demande) {
   auto& d = donnees();
-  std::size_t caracteres = 0;
-  for (auto _ : etat) {
-    auto r = avec_base(d.base, [&](Connexion& c) { return memoire_agent(c, d.h.manga_id, lieu, demande, std::nullopt); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-    caracteres = r->size();
-    benchmark::DoNotOptimize(r);
-  }
-  etat.counters["octets"] = static_cast<double>(caracteres);
+  bench::mesurer_memoire_agent(etat, d.base, d.h.manga_id, lieu, demande);
 }
 
 // The story map: no sheet named, the cursor's chapter as the point of the story.

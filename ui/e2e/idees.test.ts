@@ -5,7 +5,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { creer_projet, faux_marche, lier_compte_ia } from './projet';
 
 async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
   const r =
@@ -59,7 +59,7 @@ async function noter(page: Page, texte: string) {
 
 describe('idea screens', () => {
   test('a burst with the agent, its recap filed, the ideas in the reserve and on their sheet', async ({ navigateur }) => {
-    const modele = await faux_modele(reponse_modele);
+    const modele = await faux_marche((corps) => ({ choices: [{ message: { content: reponse_modele(corps) } }] }));
     const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
