@@ -1,10 +1,10 @@
 // Time from navigation to the drawn reserve of a long story (its first page of 40 and the count
-// line), then from submitting a search to the matching page drawn, in Debian's Chromium. The
-// page is loaded once; the project list is shown between measures so each one opens the screen
-// anew. Prints the median and every measure.
+// line), then from submitting a search to the matching page drawn, in Debian's Chromium; the same
+// for the list of filed ideas. The page is loaded once; the project list is shown between
+// measures so each one opens the screen anew. Prints the median and every measure.
 // node outils/rendu_idees.mjs <adresse de départ avec sa session> <manga> [mesures] [mot]
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
+import { page_zarn } from './chromium.mjs';
 
 const [adresse, manga] = process.argv.slice(2, 4);
 const nombre = Number(process.argv[4] ?? 5);
@@ -15,15 +15,14 @@ if (!adresse || !manga) {
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
 
-const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
+const { navigateur, page } = await page_zarn(chromium, adresse);
 try {
-  const page = await navigateur.newPage({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
-  await page.goto(adresse);
   await page.locator('header.bandeau').waitFor();
-  const total = await page.evaluate(
-    async (m) => (await (await fetch(`/api/mangas/${m}/idees/page?liste=reserve&debut=0&nombre=1`)).json()).total,
-    manga,
-  );
+  const total = (liste) =>
+    page.evaluate(
+      async ([m, l]) => (await (await fetch(`/api/mangas/${m}/idees/page?liste=${l}&debut=0&nombre=1`)).json()).total,
+      [manga, liste],
+    );
 
   // In the page (hash moves never reload it): resolves at the frame after the list holds `n`
   // rows and its count line says `attendu`, with the time since `t0`.
@@ -40,14 +39,17 @@ try {
       });
   });
 
-  async function ouvrir_reserve() {
+  async function ouvrir(chemin) {
     await page.evaluate(() => (location.hash = '#/'));
     await page.locator('#ecran h1').first().waitFor();
-    return page.evaluate((m) => {
-      const t0 = performance.now();
-      location.hash = `#/m/${m}/idees/reserve`;
-      return window.liste_dessinee('les plus récentes', 40, t0);
-    }, manga);
+    return page.evaluate(
+      ([m, chemin]) => {
+        const t0 = performance.now();
+        location.hash = `#/m/${m}/idees/${chemin}`;
+        return window.liste_dessinee('les plus récentes', 40, t0);
+      },
+      [manga, chemin],
+    );
   }
 
   async function chercher() {
@@ -60,18 +62,23 @@ try {
     }, mot);
   }
 
-  const afficher = (nom, t) =>
-    console.log(
-      `${nom} (${total} idées en réserve) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`,
-    );
-  const premiere = [];
-  const recherche = [];
-  for (let i = 0; i < nombre; i++) {
-    premiere.push(await ouvrir_reserve());
-    recherche.push(await chercher());
+  const afficher = (nom, n, t) =>
+    console.log(`${nom} (${n} idées) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`);
+  // The reserve, then the filed ideas: the longest list of the story, read by the same screen part.
+  for (const [liste, nom] of [
+    ['reserve', 'réserve'],
+    ['rangees', 'idées rangées'],
+  ]) {
+    const n = await total(liste);
+    const premiere = [];
+    const recherche = [];
+    for (let i = 0; i < nombre; i++) {
+      premiere.push(await ouvrir(liste));
+      recherche.push(await chercher());
+    }
+    afficher(`${nom}, première page`, n, premiere);
+    afficher(`${nom}, recherche « ${mot} »`, n, recherche);
   }
-  afficher('réserve, première page', premiere);
-  afficher(`réserve, recherche « ${mot} »`, recherche);
 } finally {
   await navigateur.close();
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The reserve of a long story: the real zarn headless (outils/avec_zarn.sh), its data directory
+# The reserve and the filed ideas of a long story: the real zarn headless (outils/avec_zarn.sh), its data directory
 # filled with the long-story fixture (50,000 ideas, build/bench/remplir_histoire), then
-# ui/outils/rendu_idees.mjs (median time from navigation to the reserve's first page, and from a
+# ui/outils/rendu_idees.mjs (median time from navigation to each list's first page, and from a
 # search to its page). Settings: ZARN_BINAIRE (default build/app/zarn), REMPLIR (default
 # build/bench/remplir_histoire), MESURES (5), MOT (999: the fixture numbers its ideas).
 set -euo pipefail

@@ -2,6 +2,7 @@
 import { createResource, createSignal, Match, Show, Switch } from 'solid-js';
 import { lire_fiche, lire_resumes, resumer_fiche, retirer_resume, type Fiche, type Resume } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import type { Id } from '../routes';
@@ -92,13 +93,7 @@ function ResumeFiche(props: { m: Id; fiche: Id }) {
           </button>
         </Match>
       </Switch>
-      <Show when={refus()}>
-        {(r) => (
-          <p class="erreur" role="alert">
-            {r()}
-          </p>
-        )}
-      </Show>
+      <Refus message={refus()} />
     </section>
   );
 }

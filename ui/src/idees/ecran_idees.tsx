@@ -6,6 +6,7 @@ import { creer_fiche, GENRES_FICHE, lister_fiches, type Fiche, type GenreFiche }
 import { lire_scenes } from '../api/scenes';
 import { Boite } from '../atelier/boite';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { charger_page, lectures } from '../page_serveur';
@@ -132,13 +133,7 @@ function Fiches(props: { m: Id }) {
         <button type="submit" class="pressable">
           {z.t('fiche.creer')}
         </button>
-        <Show when={refus()}>
-          {(r) => (
-            <p class="erreur" role="alert">
-              {r()}
-            </p>
-          )}
-        </Show>
+        <Refus message={refus()} />
       </form>
     </aside>
   );

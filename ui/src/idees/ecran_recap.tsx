@@ -13,6 +13,7 @@ import {
 } from '../api/idees';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
@@ -122,13 +123,7 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
             </button>
           </div>
         </Show>
-        <Show when={refus()}>
-          {(r) => (
-            <p class="erreur" role="alert">
-              {r()}
-            </p>
-          )}
-        </Show>
+        <Refus message={refus()} />
       </Show>
     </>
   );

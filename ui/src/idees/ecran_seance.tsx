@@ -3,6 +3,7 @@
 import { createResource, createSignal, createUniqueId, For, Match, Show, Switch } from 'solid-js';
 import { demander_rebond, garder_piste, noter_idee, ouvrir_seance, type BlocAgent, type CarnetSeance, type Idee } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
@@ -102,13 +103,7 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
               </button>
               <span class="detail">{z.t('seance.enregistre')}</span>
             </div>
-            <Show when={refus()}>
-              {(r) => (
-                <p class="erreur" role="alert">
-                  {r()}
-                </p>
-              )}
-            </Show>
+            <Refus message={refus()} />
           </form>
           <Show when={reaction().genre !== 'rien'}>
             <section class="boite id-agent" aria-labelledby="id-agent-titre" aria-live="polite">

@@ -3,6 +3,7 @@
 import { createSignal, For, Match, Show, Switch } from 'solid-js';
 import type { BlocAgent } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { partager_blocs, vue_bloc, type VueSchema } from './blocs';
 
 export function Reaction(props: { blocs: BlocAgent[]; garder: (texte: string) => Promise<string | null> }) {
@@ -74,13 +75,7 @@ function GarderPiste(props: { texte: string; garder: (texte: string) => Promise<
           {z.t('seance.piste.garder')}
         </button>
       </Show>
-      <Show when={refus()}>
-        {(r) => (
-          <p class="erreur" role="alert">
-            {r()}
-          </p>
-        )}
-      </Show>
+      <Refus message={refus()} />
     </>
   );
 }
