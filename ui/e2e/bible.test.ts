@@ -161,13 +161,13 @@ describe('project search', () => {
 
     // Accents and capitals do not count.
     await champ.pressSequentially('OBSIDIENNE');
-    await dialogue.getByText(/^1 résultat en \d+ ms$/).waitFor();
+    await dialogue.getByText(/^1 résultat en [\d,]+ ms$/).waitFor();
     await expect.poll(() => dialogue.locator('mark').allTextContents()).toEqual(['Obsidienne']);
     await capturer(page, 'bible', 'recherche');
 
     await champ.fill('');
     await champ.pressSequentially('lame');
-    await dialogue.getByText(/^2 résultats en \d+ ms$/).waitFor();
+    await dialogue.getByText(/^2 résultats en [\d,]+ ms$/).waitFor();
     // The author's markup is shown as typed.
     expect(await dialogue.locator('.bi-trouve-extrait i').count()).toBe(0);
     expect((await dialogue.locator('.bi-trouve-extrait').allTextContents()).join(' ')).toContain('<i>ne</i>');
@@ -188,7 +188,7 @@ describe('project search', () => {
     // Enter opens the chosen hit: the bible, with the fact in view and focused.
     await champ.fill('');
     await champ.pressSequentially("d'obsidienne");
-    await dialogue.getByText(/^1 résultat en \d+ ms$/).waitFor();
+    await dialogue.getByText(/^1 résultat en [\d,]+ ms$/).waitFor();
     await page.keyboard.press('Enter');
     await dialogue.waitFor({ state: 'detached' });
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/bible`);

@@ -14,6 +14,11 @@ import { fermer_recherche } from './ouverture';
 // Long enough to skip the keys of a word typed in one go, short enough to answer while typing.
 const PAUSE_FRAPPE_MS = 40;
 
+// Whole milliseconds, with one decimal under ten so that a fast search does not read "0 ms".
+export function duree_lisible(ms: number, langue: string): string {
+  return new Intl.NumberFormat(langue, { maximumFractionDigits: ms < 10 ? 1 : 0 }).format(ms);
+}
+
 type Etat =
   | { sorte: 'vide' }
   | { sorte: 'attente'; avant: Recherche | null; q: string }
@@ -114,7 +119,7 @@ export default function RechercheProjet(props: { m: Id }) {
               {(e) =>
                 e().r.trouves.length === 0
                   ? z.t('bi.ch.rien', { texte: e().q.trim() })
-                  : traduire_nombre('bi.ch.nombre', e().r.trouves.length, { ms: Math.round(e().r.ms) }, z.langue())
+                  : traduire_nombre('bi.ch.nombre', e().r.trouves.length, { ms: duree_lisible(e().r.ms, z.langue()) }, z.langue())
               }
             </Match>
           </Switch>
@@ -132,7 +137,7 @@ export default function RechercheProjet(props: { m: Id }) {
                   }}
                 >
                   <span class="bi-trouve-ou">
-                    <span class="bi-trouve-genre">{genre(t.genre)}</span> {t.origine}
+                    <span class="bi-trouve-genre">{genre(t.genre)}</span> · {t.origine}
                   </span>
                   <span class="bi-trouve-extrait">
                     <Extrait texte={t.extrait} />
