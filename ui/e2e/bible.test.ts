@@ -116,7 +116,9 @@ describe('bible', () => {
       expect(await page.locator('.bi-echange').count()).toBe(1);
       await page.getByRole('button', { name: 'Tout effacer…' }).click();
       await dialogue.getByRole('button', { name: 'Oui, tout effacer' }).click();
-      await page.getByText("Rien pour l'instant. Pose une question à l'agent avec le bouton « Agent » : l'échange s'affichera ici.").waitFor();
+      await page
+        .getByText("Rien pour l'instant. Pose une question à l'agent avec le bouton « Agent » : l'échange s'affichera ici.")
+        .waitFor();
       expect((await a.get<{ total: number }>(`/mangas/${m}/discussions`)).total).toBe(0);
       await capturer(page, 'bible', 'discussions-vides');
 

@@ -28,7 +28,8 @@ export function raccourci(e: Touche, ici: Route, bati: (r: Route) => boolean = e
 export function installer_raccourcis(route: () => Route, aller: (r: Route) => void): void {
   const touche = (e: KeyboardEvent) => {
     const r = raccourci(e, route());
-    if (!r) return;
+    // An open dialog keeps the keyboard until it closes.
+    if (!r || document.querySelector('[aria-modal="true"]')) return;
     e.preventDefault();
     if (r.sorte === 'aller') aller(r.route);
     else ouvrir_recherche();
