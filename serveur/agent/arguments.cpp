@@ -5,6 +5,10 @@
 namespace zarn::agent {
 
 std::optional<std::string> argument_texte(const json::Json& action, std::initializer_list<std::string_view> cles) {
+  return argument_texte(action, std::span<const std::string_view>(cles.begin(), cles.size()));
+}
+
+std::optional<std::string> argument_texte(const json::Json& action, std::span<const std::string_view> cles) {
   if (!action.is_object()) return std::nullopt;
   for (std::string_view cle : cles) {
     auto it = action.find(cle);

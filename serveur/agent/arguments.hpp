@@ -2,6 +2,7 @@
 // How every agent tool reads a text argument: through an ordered list of synonym keys.
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace zarn::agent {
 // missing or hold null, a boolean, an array or an object are skipped. Nothing for a value that
 // is not an object.
 std::optional<std::string> argument_texte(const json::Json& action, std::initializer_list<std::string_view> cles);
+std::optional<std::string> argument_texte(const json::Json& action, std::span<const std::string_view> cles);
 
 // The tool name of an action: `outil`, `tool`, `action`; the empty text when none gives one.
 std::string nom_outil(const json::Json& action);

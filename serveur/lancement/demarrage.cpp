@@ -6,6 +6,7 @@
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte/reprise.hpp"
+#include "serveur/commandes/outils_agent.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -107,6 +108,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // Only the instance that will serve writes to the database, before any request can.
   carte::reprendre_anciennes_cartes(etat.base);
 
+  etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
   if (!etat.agent->disponible())

@@ -143,6 +143,14 @@ Resultat<Monde> charger_monde(Connexion& c, std::int64_t manga_id) {
   return m;
 }
 
+Resultat<Monde> charger_squelette(Connexion& c, std::int64_t manga_id) {
+  Monde m;
+  m.manga = TRY(lire_manga(c, manga_id));
+  m.arcs = TRY(lister_arcs_et_chapitres(c, manga_id));
+  m.parties = TRY(lire_parties(c, manga_id));
+  return m;
+}
+
 std::vector<std::string> lignes_chapitres(const std::vector<ArcLu>& arcs, std::size_t debut, std::size_t fin) {
   std::vector<std::string> lignes;
   std::size_t position = 0;

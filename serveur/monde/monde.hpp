@@ -58,6 +58,10 @@ struct Monde {
 // Reads only, in a fixed number of statements whatever the size of the story.
 Resultat<Monde> charger_monde(Connexion& c, std::int64_t manga_id);
 
+// Only the manga, its parts and its arcs with their chapters (no counts, cursor nor stars): what
+// naming a place in words needs.
+Resultat<Monde> charger_squelette(Connexion& c, std::int64_t manga_id);
+
 // Counted placed ideas per element of one level, by id: ideas of the manga whose statut is
 // neither propose nor ecarte. An idea placed on a chapter counts for that chapter only.
 Resultat<std::vector<CompteIdees>> compter_idees_placees(Connexion& c, std::int64_t manga_id, NiveauPlace niveau);

@@ -1,0 +1,87 @@
+// Moving an element by command: story levels through the structure tool, scenes and the
+// workshop lists by renumbering their whole list.
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "noyau/base/base.hpp"
+#include "serveur/agent/arguments.hpp"
+#include "serveur/commandes/arguments.hpp"
+#include "serveur/commandes/commande.hpp"
+#include "serveur/commandes/elements.hpp"
+
+namespace zarn::commandes {
+
+namespace {
+
+// "3" or "+3"; anything else is no position.
+std::optional<std::uint64_t> position_lue(const json::Json& arguments) {
+  auto texte = lire_argument(arguments, "position");
+  if (!texte) return std::nullopt;
+  std::string_view t = *texte;
+  if (t.starts_with('+')) t.remove_prefix(1);
+  if (t.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (ec != std::errc() || fin != t.data() + t.size()) return std::nullopt;
+  return n;
+}
+
+// The other elements of the list, in order, for each kind renumbered here.
+std::optional<std::string_view> autres_de_la_liste(std::uint8_t objet) {
+  switch (objet) {
+    case objet::scene: return "SELECT id FROM scene WHERE manga_id = ?1 AND id <> ?2 ORDER BY rang, id";
+    case objet::lieu_drame: return "SELECT id FROM atelier_lieu WHERE manga_id = ?1 AND id <> ?2 ORDER BY rang, id";
+    case objet::symbole: return "SELECT id FROM atelier_symbole WHERE manga_id = ?1 AND id <> ?2 ORDER BY rang, id";
+    case objet::revelation:
+      return "SELECT id FROM atelier_revelation WHERE manga_id = ?1 AND id <> ?2 ORDER BY rang, id";
+    case objet::echange: return "SELECT id FROM atelier_echange WHERE manga_id = ?1 AND id <> ?2 ORDER BY rang, id";
+    default: return std::nullopt;
+  }
+}
+
+IssueCommande vers_outil(const Commande& x, std::uint8_t objet, const ElementTrouve& e) {
+  json::Json arguments = x.arguments.is_object() && !x.arguments.empty() ? x.arguments : json::Json::object();
+  arguments["outil"] = "deplacer";
+  if (objet == objet::arc)
+    if (auto partie = agent::argument_texte(x.arguments, {"partie"})) arguments["dans"] = *partie;
+  if (objet == objet::chapitre)
+    if (auto arc = agent::argument_texte(x.arguments, {"arc"})) arguments["dans"] = *arc;
+  static constexpr std::array<std::string_view, 3> MOTS{"partie", "arc", "chapitre"};
+  arguments["cible"] = std::string(MOTS[objet]) + " " + e.nom;
+  return deleguer(x, arguments);
+}
+
+}  // namespace
+
+IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
+  RechercheElement r = element_cible(x, objet);
+  auto* e = std::get_if<ElementTrouve>(&r);
+  if (!e) return issue_de_recherche(std::move(r));
+  if (objet <= objet::chapitre) return vers_outil(x, objet, *e);
+  const auto autres = autres_de_la_liste(objet);
+  // Branches and powers move with the power-system services.
+  if (!autres) return pas_encore(x);
+  const auto position = position_lue(x.arguments);
+  std::vector<std::int64_t> liste;
+  {
+    auto& st = x.c.preparer(*autres);
+    st.bind(1, x.manga_id);
+    st.bind(2, e->id);
+    while (st.executeStep()) liste.push_back(st.getColumn(0).getInt64());
+    st.reset();
+  }
+  std::size_t index = liste.size();
+  if (position)
+    index = static_cast<std::size_t>(std::min<std::uint64_t>(*position == 0 ? 0 : *position - 1, liste.size()));
+  liste.insert(liste.begin() + static_cast<std::ptrdiff_t>(index), e->id);
+  PointDeReprise reprise(x.c);
+  const std::string sql = "UPDATE " + std::string(table_objet(objet).table) + " SET rang = ?1 WHERE id = ?2";
+  for (std::size_t i = 0; i < liste.size(); ++i) executer_avec(x.c, sql, static_cast<std::int64_t>(i), liste[i]);
+  reprise.valider();
+  std::optional<std::string> ou;
+  if (position) ou = "position " + lire_argument(x.arguments, "position").value_or("");
+  return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+}
+
+}  // namespace zarn::commandes

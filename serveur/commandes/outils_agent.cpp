@@ -1,0 +1,54 @@
+#include "serveur/commandes/outils_agent.hpp"
+
+#include "serveur/agent/arguments.hpp"
+#include "serveur/commandes/commande.hpp"
+#include "serveur/commandes/endroits.hpp"
+#include "serveur/commandes/executeur.hpp"
+#include "types/commandes/objets.hpp"
+
+namespace zarn::commandes {
+
+Resultat<agent::IssueAction> OutilsCommandes::executer_creation(Connexion& c, std::int64_t manga_id,
+                                                                const CommandeAgent& commande, const json::Json& action,
+                                                                const agent::EndroitAction& endroit,
+                                                                const std::optional<std::string>& demande) const {
+  return commandes::executer_creation(c, manga_id, commande, action, endroit, demande);
+}
+
+Resultat<agent::IssueAction> OutilsCommandes::executer_outil(Connexion& c, std::int64_t manga_id,
+                                                             const json::Json& action,
+                                                             const agent::EndroitAction& endroit) const {
+  auto r = commandes::executer_outil(c, manga_id, action, endroit);
+  if (r) return agent::IssueAction(agent::IssueReussie{std::move(*r)});
+  if (r.error().genre == Erreur::Genre::Refuse) return agent::IssueAction(agent::IssueRefus{r.error().texte});
+  return Echec(r.error());
+}
+
+Resultat<agent::IssueCible> OutilsCommandes::resoudre_cible(Connexion& c, std::int64_t manga_id,
+                                                            const CommandeAgent* commande, const json::Json& action,
+                                                            const agent::EndroitAction& endroit) const {
+  if (commande) {
+    const auto verbe = verbe_et_objet(commande->action);
+    if (!verbe || verbe->verbe != VerbeCommande::supprimer)
+      return agent::IssueCible(
+          agent::IssueRefus{"Je ne sais pas encore faire " + entre_guillemets(commande->libelle_fr) + "."});
+    RechercheElement r = trouver_element_argument(c, manga_id, verbe->objet, action, "cible", endroit);
+    if (auto* e = std::get_if<ElementTrouve>(&r))
+      return agent::IssueCible(
+          agent::CibleAction{std::string(objet_par_index(verbe->objet).cle), e->id, e->nom, e->note});
+    agent::IssueAction issue = issue_de_recherche(std::move(r));
+    if (auto* q = std::get_if<agent::IssueQuestion>(&issue)) return agent::IssueCible(std::move(*q));
+    return agent::IssueCible(std::get<agent::IssueRefus>(std::move(issue)));
+  }
+  const std::string outil = agent::nom_outil(action);
+  if (outil != "retirer") return agent::IssueCible(agent::IssueRefus{"Je n'ai pas d'outil « " + outil + " »."});
+  const Monde monde = TRY(charger_squelette(c, manga_id));
+  auto cible = argument_requis(action, {"cible", "quoi"}, "ce qu'il faut retirer");
+  if (!cible) return agent::IssueCible(agent::IssueRefus{cible.error().texte});
+  auto d = designer_endroit(monde, *cible, std::nullopt, endroit.place);
+  if (!d) return agent::IssueCible(agent::IssueRefus{message_erreur(d.error()).message});
+  return agent::IssueCible(agent::CibleAction{std::string(cle(d->place.niveau)), d->place.id,
+                                              libelle_niveau(monde, d->place.niveau, d->place.id), d->note});
+}
+
+}  // namespace zarn::commandes
