@@ -4,7 +4,7 @@ import type { Route } from './routes';
 
 describe('navigation', () => {
   it('links only screens that exist', () => {
-    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Pouvoir', 'Personnages']).toContain(r.nom);
+    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Pouvoir', 'Personnages', 'Bible']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
