@@ -17,7 +17,8 @@ if(ZARN_UI AND ZARN_NPM AND ZARN_NODE)
     ${ZARN_UI_SOURCE}/styles/*
     ${ZARN_UI_SOURCE}/scripts/*
     ${ZARN_UI_SOURCE}/public/*
-    ${ZARN_UI_SOURCE}/outils/*)
+    ${ZARN_UI_SOURCE}/outils/*
+    ${PROJECT_SOURCE_DIR}/rendu/*)
   list(FILTER zarn_ui_sources EXCLUDE REGEX "\\.test\\.ts$")
   add_custom_command(
     OUTPUT ${ZARN_UI_TABLE}

@@ -29,6 +29,13 @@ export default defineConfig({
       },
     },
   },
+  // ../rendu is part of the interface's sources.
+  server: { fs: { allow: ['..'] } },
+  // The computed map styles run in a Worker whose code lives in ../rendu; hashed like every chunk.
+  worker: {
+    format: 'es',
+    rollupOptions: { output: { hashCharacters: 'hex', entryFileNames: '[name]-[hash:16].js', chunkFileNames: '[name]-[hash:16].js' } },
+  },
   test: {
     environment: 'jsdom',
     setupFiles: ['src/preparation_tests.ts'],

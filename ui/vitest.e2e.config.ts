@@ -8,5 +8,7 @@ export default defineConfig({
     testTimeout: 60_000,
     hookTimeout: 60_000,
     fileParallelism: false,
+    // A write answered by the real server can take seconds on a busy machine.
+    expect: { poll: { timeout: 15_000 } },
   },
 });

@@ -12,26 +12,34 @@ export async function creer_projet(page: Page, s: Serveur, titre: string): Promi
   return String(((await r.json()) as { id: number }).id);
 }
 
-// A stand-in for the model marketplace on 127.0.0.1: the key exchange and the chat replies.
-export async function faux_modele(contenu: string): Promise<{ adresse: string; demandes: string[]; fermer: () => Promise<void> }> {
+export interface FauxMarche {
+  adresse: string;
+  demandes: string[];
+  fermer: () => Promise<void>;
+}
+
+const lire_corps = (q: IncomingMessage) =>
+  new Promise<string>((ok) => {
+    let t = '';
+    q.on('data', (d) => (t += String(d)));
+    q.on('end', () => ok(t));
+  });
+
+// A stand-in for the model marketplace on 127.0.0.1: the key exchange, the model catalogue, and
+// the chat replies that `repondre` gives from each request's body (kept in `demandes`).
+export async function faux_marche(repondre: (corps: string) => unknown, modeles: unknown[] = []): Promise<FauxMarche> {
   const demandes: string[] = [];
-  const corps = (q: IncomingMessage) =>
-    new Promise<string>((ok) => {
-      let t = '';
-      q.on('data', (d) => (t += String(d)));
-      q.on('end', () => ok(t));
-    });
   const serveur: Server = createServer((q, r) => {
-    void corps(q).then((texte) => {
+    void lire_corps(q).then((texte) => {
       const json = (v: unknown) => {
         r.writeHead(200, { 'content-type': 'application/json' });
         r.end(JSON.stringify(v));
       };
       if (q.method === 'POST' && q.url === '/api/v1/auth/keys') return json({ key: 'sk-or-essai' });
-      if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: [] });
+      if (q.method === 'GET' && q.url === '/api/v1/models') return json({ data: modeles });
       if (q.method === 'POST' && q.url === '/api/v1/chat/completions') {
         demandes.push(texte);
-        return json({ choices: [{ message: { content: contenu } }] });
+        return json(repondre(texte));
       }
       r.writeHead(404);
       r.end();
@@ -44,6 +52,9 @@ export async function faux_modele(contenu: string): Promise<{ adresse: string; d
     fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
   };
 }
+
+// The marketplace answering every chat with the same text.
+export const faux_modele = (contenu: string) => faux_marche(() => ({ choices: [{ message: { content: contenu } }] }));
 
 // Links the author's model account the way the browser sign-in does it.
 export async function lier_compte_ia(page: Page, s: Serveur): Promise<void> {

@@ -5,7 +5,7 @@
 // drawing ever fell under 30 frames a second. Run through reseau_images.sh, which starts zarn and
 // gives its address.
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
+import { page_zarn } from './chromium.mjs';
 
 const adresse = process.env.ZARN_ADRESSE;
 const personnages = Number(process.env.PERSONNAGES ?? 300);
@@ -44,12 +44,8 @@ async function histoire(requete, base, manga) {
   }
 }
 
-const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
+const { navigateur, page, base } = await page_zarn(chromium, adresse);
 try {
-  const contexte = await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
-  const page = await contexte.newPage();
-  await page.goto(adresse);
-  const base = new URL(adresse).origin;
   const r = await page.request.post(base + '/api/mangas', {
     data: JSON.stringify('Mesure du réseau'),
     headers: { 'content-type': 'application/json' },

@@ -4,7 +4,8 @@ import type { Route } from './routes';
 
 describe('navigation', () => {
   it('links only screens that exist', () => {
-    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Pouvoir', 'Personnages', 'Bible']).toContain(r.nom);
+    for (const r of sections_projet('4'))
+      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Bible']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
@@ -19,6 +20,14 @@ describe('navigation', () => {
     [
       { nom: 'SystemeGuide', m: '4', id: '2' },
       { nom: 'Pouvoir', m: '4' },
+    ],
+    [
+      { nom: 'FicheLore', m: '4', id: '2' },
+      { nom: 'Univers', m: '4' },
+    ],
+    [
+      { nom: 'StylesCarte', m: '4' },
+      { nom: 'Carte', m: '4' },
     ],
     [{ nom: 'Personnages', m: '4' }, entree_projet('4')],
     [

@@ -38,6 +38,11 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Vision: 'Pouvoir',
   Systeme: 'Pouvoir',
   SystemeGuide: 'Pouvoir',
+  FicheLore: 'Univers',
+  EtapeMonde: 'Univers',
+  Chronologie: 'Univers',
+  Carte: 'Univers',
+  StylesCarte: 'Carte',
 };
 
 // Where "← Retour" leads: the screen of its kind, the project's first screen, then the project

@@ -14,7 +14,7 @@ const etat_ia = objet({
 });
 export type EtatIa = Type<typeof etat_ia>;
 
-const modele_ia = objet({ id: texte, nom: texte, famille: texte, conseille: booleen, outils: booleen });
+export const modele_ia = objet({ id: texte, nom: texte, famille: texte, conseille: booleen, outils: booleen });
 export type ModeleIa = Type<typeof modele_ia>;
 
 const sante = objet({ ok: booleen, agent_disponible: booleen });

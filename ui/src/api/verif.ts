@@ -7,6 +7,7 @@ export type Type<V> = V extends Verif<infer T> ? T : never;
 
 export const texte: Verif<string> = (v) => (typeof v === 'string' ? v : ECHEC);
 export const booleen: Verif<boolean> = (v) => (typeof v === 'boolean' ? v : ECHEC);
+export const nombre: Verif<number> = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : ECHEC);
 export const entier: Verif<number> = (v) => (typeof v === 'number' && Number.isSafeInteger(v) ? v : ECHEC);
 export const rien: Verif<null> = (v) => (v === null ? null : ECHEC);
 

@@ -3,6 +3,9 @@ import { TONS, type Ton } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
+import { Refus } from '../coquille/refus';
+
+export { Refus };
 
 // The six tones as radio buttons, each with its colour.
 export function ChoixTon(props: { nom: string; legende: string; choisi: Ton; choisir: (t: Ton) => void }) {
@@ -75,19 +78,6 @@ export function LegendeTons(props: { caches: ReadonlySet<Ton>; basculer: (t: Ton
         )}
       </For>
     </div>
-  );
-}
-
-// A refusal, from the page or the server, read out as soon as it shows.
-export function Refus(props: { message: string | null }) {
-  return (
-    <Show when={props.message}>
-      {(m) => (
-        <p class="erreur" role="alert">
-          {m()}
-        </p>
-      )}
-    </Show>
   );
 }
 

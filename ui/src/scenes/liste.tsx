@@ -3,7 +3,7 @@
 import { createSignal, createUniqueId, For, Show } from 'solid-js';
 import { creer_scene, deplacer_scene, QUESTIONS_SCENE, retirer_scene, type Scene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
-import { Dialogue } from '../coquille/dialogue';
+import { Confirmation } from '../coquille/confirmation';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import { ChampGarde, ParId, Refus } from '../atelier/composants';
@@ -117,7 +117,6 @@ function CarteScene(props: {
   const id_objectif = createUniqueId();
   const id_trame = createUniqueId();
   const id_plan = createUniqueId();
-  const titre_retrait = createUniqueId();
   const ch = () => changer(props.ctx, props.scene, poser_refus);
   const compte = () => compte_mots(props.scene.mots, props.scene.objectif_mots);
   const moitie = (e: DragEvent) => {
@@ -236,18 +235,13 @@ function CarteScene(props: {
         </div>
       </Show>
       <Show when={retrait()}>
-        <Dialogue titre={titre_retrait} fermer={() => poser_retrait(false)}>
-          <h2 id={titre_retrait}>{z.t('sc.retirer.question')}</h2>
-          <p>{props.scene.titre}</p>
-          <div class="actions">
-            <button type="button" class="pressable" onClick={() => void retirer()}>
-              {z.t('at.retirer')}
-            </button>
-            <button type="button" class="discret" onClick={() => poser_retrait(false)}>
-              {z.t('commun.annuler')}
-            </button>
-          </div>
-        </Dialogue>
+        <Confirmation
+          question={z.t('sc.retirer.question')}
+          detail={props.scene.titre}
+          confirmer={z.t('at.retirer')}
+          oui={() => void retirer()}
+          fermer={() => poser_retrait(false)}
+        />
       </Show>
     </li>
   );
