@@ -4,7 +4,7 @@ import { createResource, createSignal, createUniqueId, For, Show } from 'solid-j
 import { effacer_discussions, lire_discussions, type Discussion, type PageDiscussions } from '../api/bible';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
-import { Dialogue } from '../coquille/dialogue';
+import { Confirmation } from '../coquille/confirmation';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import type { Id } from '../routes';
@@ -142,24 +142,14 @@ function Echanges(props: { m: Id; premiere: PageDiscussions }) {
         </Show>
       </Show>
       <Show when={confirmer()}>
-        <Dialogue titre={`${id}-confirmer`} fermer={() => !occupe() && poser_confirmer(false)}>
-          <h2 id={`${id}-confirmer`}>{z.t('bi.disc.confirmer')}</h2>
-          <p>{z.t('bi.disc.confirmer_detail')}</p>
-          <div class="actions">
-            <button
-              type="button"
-              class="discret"
-              ref={(b) => queueMicrotask(() => b.focus())}
-              disabled={occupe()}
-              onClick={() => poser_confirmer(false)}
-            >
-              {z.t('bi.disc.garder')}
-            </button>
-            <button type="button" disabled={occupe()} onClick={() => void tout_effacer()}>
-              {z.t('bi.disc.oui_tout')}
-            </button>
-          </div>
-        </Dialogue>
+        <Confirmation
+          question={z.t('bi.disc.confirmer')}
+          detail={z.t('bi.disc.confirmer_detail')}
+          confirmer={z.t('bi.disc.oui_tout')}
+          garder={z.t('bi.disc.garder')}
+          oui={() => void tout_effacer()}
+          fermer={() => !occupe() && poser_confirmer(false)}
+        />
       </Show>
     </section>
   );
