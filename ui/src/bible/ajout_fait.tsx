@@ -5,6 +5,7 @@ import { ajouter_fait, CLASSES_FAIT, type Bible, type ClasseFait } from '../api/
 import type { Reponse } from '../api/client';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 
@@ -81,11 +82,7 @@ export function AjoutFait(props: { m: Id; prendre: (r: Reponse<Bible>) => string
             onInput={(e) => poser_source(e.currentTarget.value)}
           />
         </div>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <button type="submit" disabled={occupe()}>
           {z.t('bi.ajout.envoyer')}
         </button>

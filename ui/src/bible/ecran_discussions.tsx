@@ -4,6 +4,7 @@ import { createResource, createSignal, createUniqueId, For, Show } from 'solid-j
 import { effacer_discussions, lire_discussions, type Discussion, type PageDiscussions } from '../api/bible';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import { Confirmation } from '../coquille/confirmation';
 import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
@@ -100,11 +101,7 @@ function Echanges(props: { m: Id; premiere: PageDiscussions }) {
           </button>
         </Show>
       </div>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={liste().length > 0} fallback={<p class="aide bi-vide">{z.t('bi.disc.vide')}</p>}>
         <ol class="bi-liste">
           <For each={liste()}>

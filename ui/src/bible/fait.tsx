@@ -4,6 +4,7 @@ import { retirer_fait, type Bible, type Fait } from '../api/bible';
 import type { Reponse } from '../api/client';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 
 // Who wrote it and whether the author said yes.
@@ -58,11 +59,7 @@ export function LigneFait(props: { m: Id; fait: Fait; prendre: (r: Reponse<Bible
       <button type="button" class="discret bi-retirer" disabled={occupe()} onClick={() => void retirer()}>
         {z.t('bi.retirer')}
       </button>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
     </li>
   );
 }

@@ -5,6 +5,7 @@ import { createSignal, createUniqueId, For, Show } from 'solid-js';
 import { decider_fait, type Bible, type Fait } from '../api/bible';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { focaliser, LigneSource } from './fait';
@@ -74,11 +75,7 @@ export function Propositions(props: { m: Id; proposes: Fait[]; prendre: (r: Repo
             )}
           </For>
         </ul>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
       </section>
     </Show>
   );
