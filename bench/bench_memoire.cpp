@@ -9,6 +9,7 @@
 
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
+#include "bench/memoire_banc.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 #include "serveur/memoire/passages.hpp"
 
@@ -36,14 +37,7 @@ Donnees& donnees() {
 
 void memoire(benchmark::State& etat, std::string_view lieu, std::string_view demande) {
   auto& d = donnees();
-  std::size_t caracteres = 0;
-  for (auto _ : etat) {
-    auto r = avec_base(d.base, [&](Connexion& c) { return memoire_agent(c, d.h.manga_id, lieu, demande, std::nullopt); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-    caracteres = r->size();
-    benchmark::DoNotOptimize(r);
-  }
-  etat.counters["octets"] = static_cast<double>(caracteres);
+  bench::mesurer_memoire_agent(etat, d.base, d.h.manga_id, lieu, demande);
 }
 
 // The story map: no sheet named, the cursor's chapter as the point of the story.

@@ -5,7 +5,10 @@
 namespace zarn::carte {
 
 Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Proposition proposition) {
-  auto carte = TRY(charger_carte_monde(c, manga_id));
+  // A stored map that does not read is the author's to replace, never the agent's.
+  auto lue = TRY(carte_a_modifier(c, manga_id));
+  if (!lue) return Echec(Erreur::refuse(std::string(REFUS_CARTE_ILLISIBLE)));
+  auto carte = std::move(*lue);
   if (carte.propositions.size() >= PROPOSITIONS_MAX)
     carte.propositions.erase(carte.propositions.begin(),
                              carte.propositions.begin() + static_cast<std::ptrdiff_t>(carte.propositions.size() -

@@ -12,7 +12,8 @@ namespace zarn::carte {
 
 inline constexpr std::size_t PROPOSITIONS_MAX = 40;
 
-// Appends the proposal, dropping the oldest one when 40 are stored, and saves the map.
+// Appends the proposal, dropping the oldest one when 40 are stored, and saves the map. A stored
+// map that does not read is left as it is: refused with REFUS_CARTE_ILLISIBLE.
 Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Proposition proposition);
 
 // Takes the proposal at `rang` off the list; exactly "oui" moves a landmark or label onto the

@@ -13,6 +13,9 @@
 namespace zarn::carte {
 
 inline constexpr std::string_view REFUS_CADRE = "Cette carte est trop grande ou sort du cadre.";
+// What a change made by the server itself answers on a stored map that does not read.
+inline constexpr std::string_view REFUS_CARTE_ILLISIBLE =
+    "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, puis redemande-moi.";
 
 Resultat<CarteMonde> charger_carte_monde(Connexion& c, std::int64_t manga_id);
 

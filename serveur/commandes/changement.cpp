@@ -7,6 +7,8 @@
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/pouvoir/chargement.hpp"
+#include "serveur/pouvoir/systemes.hpp"
 #include "types/casse.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
@@ -69,7 +71,18 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
   // The new name as the author gave it, without the quotation marks around it.
   auto nom = lire_nom(x.arguments);
   if (!nom || nom->empty()) return refusee("Il manque le nouveau nom.");
-  if (objet == objet::systeme) return pas_encore(x);
+  if (objet == objet::systeme) {
+    auto etat = charger_etat_pouvoir(x.c, x.manga_id);
+    if (!etat) return refusee(message_erreur(etat.error()).message);
+    const auto s =
+        std::find_if(etat->systemes.begin(), etat->systemes.end(), [&](const Systeme& sys) { return sys.id == e->id; });
+    if (s == etat->systemes.end()) return refusee("Système introuvable.");
+    Systeme copie = cloner_systeme(*s);
+    copie.nom = *nom;
+    if (auto enregistre = enregistrer_systeme(x.c, x.manga_id, e->id, copie); !enregistre)
+      return refusee(message_erreur(enregistre.error()).message);
+    return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+  }
   const TableObjet& t = table_objet(objet);
   executer_avec(x.c, "UPDATE " + std::string(t.table) + " SET " + std::string(t.nom) + " = ?1 WHERE id = ?2", *nom,
                 e->id);

@@ -10,6 +10,7 @@
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/executeur.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/commandes/speciales.hpp"
 #include "types/campagne.hpp"
 #include "types/texte.hpp"
 
@@ -245,8 +246,7 @@ IssueCommande executer_creation(Connexion& c, std::int64_t manga_id, const Comma
         if constexpr (std::is_same_v<A, ActionRepondre>) return repondre(x, a);
         if constexpr (std::is_same_v<A, ActionReglage>) return reglage(x, a);
         if constexpr (std::is_same_v<A, ActionOutil>) return outil(x, a);
-        // The second command executor comes with the power-system services and the universe.
-        return pas_encore(x);
+        if constexpr (std::is_same_v<A, ActionOperation>) return executer_commande_speciale(x, a.operation);
       },
       commande.action);
 }

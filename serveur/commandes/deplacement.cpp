@@ -1,5 +1,5 @@
-// Moving an element by command: story levels through the structure tool, scenes and the
-// workshop lists by renumbering their whole list.
+// Moving an element by command: story levels through the structure tool, branches and powers
+// through the power features, scenes and the workshop lists by renumbering their whole list.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,6 +9,9 @@
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "serveur/pouvoir_libre/appliquer.hpp"
+#include "serveur/pouvoir_libre/rubriques.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::commandes {
 
@@ -52,6 +55,35 @@ IssueCommande vers_outil(const Commande& x, std::uint8_t objet, const ElementTro
   return deleguer(x, arguments);
 }
 
+// Where a branch or a power goes: a branch id, the top of the tree (none), or the command's end.
+using Destination = std::variant<std::optional<std::int64_t>, agent::IssueAction>;
+
+// A destination that is no branch puts the branch at the top of its system.
+Destination parent_de_branche(const Commande& x) {
+  const auto texte = agent::argument_texte(x.arguments, {"systeme", "branche", "dans", "parent"});
+  if (!texte) return std::optional<std::int64_t>();
+  const std::string plie = plier_texte(*texte);
+  if (plie == "en haut" || plie == "racine" || plie == "haut") return std::optional<std::int64_t>();
+  RechercheElement r = trouver_element(x.c, x.manga_id, objet::branche, *texte, x.vu, x.arguments, "dans");
+  if (auto* e = std::get_if<ElementTrouve>(&r)) return std::optional<std::int64_t>(e->id);
+  return std::optional<std::int64_t>();
+}
+
+// A power without a destination keeps its branch; a destination must be found.
+Destination branche_du_pouvoir(const Commande& x, std::int64_t pouvoir_id) {
+  if (auto texte = lire_argument(x.arguments, "branche")) {
+    RechercheElement r = trouver_element(x.c, x.manga_id, objet::branche, *texte, x.vu, x.arguments, "branche");
+    if (auto* e = std::get_if<ElementTrouve>(&r)) return std::optional<std::int64_t>(e->id);
+    return issue_de_recherche(std::move(r));
+  }
+  auto& st = x.c.preparer("SELECT rubrique_id FROM pouvoir_fiche WHERE id = ?1");
+  st.bind(1, pouvoir_id);
+  std::optional<std::int64_t> rubrique;
+  if (st.executeStep() && !st.getColumn(0).isNull()) rubrique = st.getColumn(0).getInt64();
+  st.reset();
+  return rubrique;
+}
+
 }  // namespace
 
 IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
@@ -59,10 +91,23 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
   auto* e = std::get_if<ElementTrouve>(&r);
   if (!e) return issue_de_recherche(std::move(r));
   if (objet <= objet::chapitre) return vers_outil(x, objet, *e);
-  const auto autres = autres_de_la_liste(objet);
-  // Branches and powers move with the power-system services.
-  if (!autres) return pas_encore(x);
   const auto position = position_lue(x.arguments);
+  std::optional<std::uint64_t> indice;
+  if (position) indice = *position == 0 ? 0 : *position - 1;
+  std::optional<std::string> ou;
+  if (position) ou = "position " + lire_argument(x.arguments, "position").value_or("");
+  if (objet == objet::branche || objet == objet::pouvoir) {
+    auto parent = objet == objet::branche ? parent_de_branche(x) : branche_du_pouvoir(x, e->id);
+    if (auto* fin = std::get_if<agent::IssueAction>(&parent)) return std::move(*fin);
+    const auto vers = std::get<std::optional<std::int64_t>>(parent);
+    auto deplace = objet == objet::branche
+                       ? deplacer_rubrique(x.c, x.manga_id, e->id, vers, indice)
+                       : appliquer_op_libre(x.c, x.manga_id, OpLibre(op_libre::DeplacerFiche{e->id, vers, indice}));
+    if (!deplace) return refusee(message_erreur(deplace.error()).message);
+    return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+  }
+  const auto autres = autres_de_la_liste(objet);
+  if (!autres) return pas_encore(x);
   std::vector<std::int64_t> liste;
   {
     auto& st = x.c.preparer(*autres);
@@ -79,8 +124,6 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
   const std::string sql = "UPDATE " + std::string(table_objet(objet).table) + " SET rang = ?1 WHERE id = ?2";
   for (std::size_t i = 0; i < liste.size(); ++i) executer_avec(x.c, sql, static_cast<std::int64_t>(i), liste[i]);
   reprise.valider();
-  std::optional<std::string> ou;
-  if (position) ou = "position " + lire_argument(x.arguments, "position").value_or("");
   return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
 }
 

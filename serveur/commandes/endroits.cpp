@@ -8,8 +8,6 @@
 
 namespace zarn::commandes {
 
-namespace {
-
 std::vector<std::string_view> mots_de(std::string_view plie) {
   std::vector<std::string_view> mots;
   std::size_t debut = 0;
@@ -21,6 +19,8 @@ std::vector<std::string_view> mots_de(std::string_view plie) {
   }
   return mots;
 }
+
+namespace {
 
 struct OrdinalMot {
   std::string_view mot;

@@ -27,6 +27,9 @@ struct Ordinal {
   std::int64_t rang = 0;  // from 1, when not the last
 };
 
+// The words of a folded text (cut at single spaces, empty ones skipped), as views into it.
+std::vector<std::string_view> mots_de(std::string_view plie);
+
 // One folded word: "chapitre", "ch", "tome", "arc"...
 std::optional<NiveauPlace> niveau_du_mot(std::string_view mot);
 bool contient_mot_de_niveau(std::string_view plie);

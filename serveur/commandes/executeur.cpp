@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "serveur/agent/arguments.hpp"
+#include "serveur/carte_agent/outils.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/univers_agent/outils.hpp"
 
 namespace zarn::commandes {
 
@@ -15,8 +17,7 @@ struct OutilNomme {
   Outil outil;
 };
 
-// The power-system, world, map and navigation tools join this table with their own features.
-constexpr std::array<OutilNomme, 17> OUTILS{{
+constexpr std::array<OutilNomme, 43> OUTILS{{
     {"creer_partie", creer_partie},
     {"creer_arc", creer_arc},
     {"creer_chapitre", creer_chapitre},
@@ -34,9 +35,43 @@ constexpr std::array<OutilNomme, 17> OUTILS{{
     {"creer_fiche", creer_fiche},
     {"retenir", retenir},
     {"proposer_fait", proposer_fait_outil},
+    {"pouvoir_creer_systeme", outil_pouvoir},
+    {"pouvoir_niveaux", outil_pouvoir},
+    {"pouvoir_creer_rubrique", outil_pouvoir},
+    {"pouvoir_changer_rubrique", outil_pouvoir},
+    {"pouvoir_deplacer_rubrique", outil_pouvoir},
+    {"pouvoir_retirer_rubrique", outil_pouvoir},
+    {"pouvoir_ajouter_champ", outil_pouvoir},
+    {"pouvoir_retirer_champ", outil_pouvoir},
+    {"pouvoir_creer_fiche", outil_pouvoir},
+    {"pouvoir_changer_fiche", outil_pouvoir},
+    {"pouvoir_retirer_fiche", outil_pouvoir},
+    {"pouvoir_remplir", outil_pouvoir},
+    {"pouvoir_proposer", proposer_pouvoir},
+    {"creer_fiche_lore", outil_monde},
+    {"remplir_fiche_lore", outil_monde},
+    {"dater_lore", outil_monde},
+    {"lier_lore", outil_monde},
+    {"creer_ere", outil_monde},
+    {"repondre_monde", outil_monde},
+    {"proposer_style", outil_monde},
+    {"proposer_etiquette", outil_monde},
+    {"proposer_repere", outil_monde},
+    {"carte_ajouter_lieu", outil_carte},
+    {"carte_relier", outil_carte},
+    {"carte_renommer", outil_carte},
+    {"aller_a", aller_a},
 }};
 
 }  // namespace
+
+ResultatOutil outil_monde(const ContexteOutil& x) {
+  return univers_agent::executer_outil_monde(x.c, x.manga_id, agent::nom_outil(x.arguments), x.arguments);
+}
+
+ResultatOutil outil_carte(const ContexteOutil& x) {
+  return carte_agent::executer_outil_carte(x.c, x.manga_id, agent::nom_outil(x.arguments), x.arguments);
+}
 
 Outil outil_nomme(std::string_view nom) {
   for (const OutilNomme& o : OUTILS)

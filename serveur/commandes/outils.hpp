@@ -50,6 +50,18 @@ ResultatOutil creer_fiche(const ContexteOutil& x);
 ResultatOutil retenir(const ContexteOutil& x);
 ResultatOutil proposer_fait_outil(const ContexteOutil& x);
 
+// Power systems (every pouvoir_ tool but the proposal), and the proposal left for the author.
+ResultatOutil outil_pouvoir(const ContexteOutil& x);
+ResultatOutil proposer_pouvoir(const ContexteOutil& x);
+// The branch, field or power that pouvoir_retirer_rubrique, _champ or _fiche would remove,
+// found now and changing nothing, with a note whenever it is not the name asked for.
+Resultat<agent::IssueCible> cible_retrait_pouvoir(Connexion& c, std::int64_t manga_id, std::string_view outil,
+                                                  const json::Json& arguments);
+// The world, the map, and the screen to open.
+ResultatOutil outil_monde(const ContexteOutil& x);
+ResultatOutil outil_carte(const ContexteOutil& x);
+ResultatOutil aller_a(const ContexteOutil& x);
+
 // The agent's memory of decisions: trimmed and cut to 300 characters, not stored twice (case
 // aside), only the newest 40 kept.
 Resultat<void> retenir_memo(Connexion& c, std::int64_t manga_id, std::string_view texte);

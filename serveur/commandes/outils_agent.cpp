@@ -1,12 +1,46 @@
 #include "serveur/commandes/outils_agent.hpp"
 
 #include "serveur/agent/arguments.hpp"
+#include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/executeur.hpp"
+#include "serveur/commandes/outils.hpp"
+#include "serveur/commandes/speciales.hpp"
 #include "types/commandes/objets.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::commandes {
+
+namespace {
+
+// The one element "supprimer_element" names, or the question among several.
+Resultat<agent::IssueCible> cible_element_nomme(Connexion& c, std::int64_t manga_id, const CommandeAgent& commande,
+                                                const json::Json& action, const agent::EndroitAction& endroit) {
+  const std::string reference = lire_argument(action, "cible").value_or("");
+  const Commande x{c, manga_id, commande, action, endroit, std::nullopt};
+  const auto liste = TRY(elements_nommes(x, "supprimer_element", reference));
+  if (liste.empty())
+    return agent::IssueCible(agent::IssueRefus{"Je ne trouve rien qui s'appelle " + entre_guillemets(reference) + "."});
+  if (liste.size() > 1) {
+    agent::IssueQuestion q{"Plusieurs éléments s'appellent " + entre_guillemets(reference) + ". Lequel ?", {}};
+    for (const ElementNomme& k : liste) {
+      if (q.alternatives.size() == CHOIX_MAX) break;
+      json::Json a = action;
+      a["outil"] = k.commande->nom;
+      a["cible"] = "#" + std::to_string(k.id);
+      q.alternatives.push_back({std::string(objet_par_index(k.objet).nom_fr) + " " + entre_guillemets(k.nom), a});
+    }
+    return agent::IssueCible(std::move(q));
+  }
+  const ElementNomme& k = liste.front();
+  std::optional<std::string> note;
+  if (plier_texte(k.nom) != plier_texte(reference))
+    note = entre_guillemets(rogner(reference)) + " : j'ai pris " + entre_guillemets(k.nom) + ".";
+  return agent::IssueCible(agent::CibleAction{std::string(objet_par_index(k.objet).cle), k.id, k.nom, note});
+}
+
+}  // namespace
 
 Resultat<agent::IssueAction> OutilsCommandes::executer_creation(Connexion& c, std::int64_t manga_id,
                                                                 const CommandeAgent& commande, const json::Json& action,
@@ -28,6 +62,8 @@ Resultat<agent::IssueCible> OutilsCommandes::resoudre_cible(Connexion& c, std::i
                                                             const CommandeAgent* commande, const json::Json& action,
                                                             const agent::EndroitAction& endroit) const {
   if (commande) {
+    if (const auto* op = std::get_if<ActionOperation>(&commande->action); op && op->operation == "supprimer_element")
+      return cible_element_nomme(c, manga_id, *commande, action, endroit);
     const auto verbe = verbe_et_objet(commande->action);
     if (!verbe || verbe->verbe != VerbeCommande::supprimer)
       return agent::IssueCible(
@@ -41,6 +77,7 @@ Resultat<agent::IssueCible> OutilsCommandes::resoudre_cible(Connexion& c, std::i
     return agent::IssueCible(std::get<agent::IssueRefus>(std::move(issue)));
   }
   const std::string outil = agent::nom_outil(action);
+  if (outil.starts_with("pouvoir_retirer_")) return cible_retrait_pouvoir(c, manga_id, outil, action);
   if (outil != "retirer") return agent::IssueCible(agent::IssueRefus{"Je n'ai pas d'outil « " + outil + " »."});
   const Monde monde = TRY(charger_squelette(c, manga_id));
   auto cible = argument_requis(action, {"cible", "quoi"}, "ce qu'il faut retirer");

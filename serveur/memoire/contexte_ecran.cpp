@@ -68,8 +68,8 @@ Resultat<void> ecrire_fiche_en_vue(Connexion& c, TexteBorne& borne, const Fiche&
   const auto idees = TRY(idees_recentes(c, fiche.id, apres, IDEES_LUES_MAX));
   for (std::size_t i = 0; i < idees.size(); ++i) {
     if (!ajouter_ligne_plafonnee(borne, "- " + couper_texte(idees[i], COUPE_IDEE_FICHE), plafond)) {
-      ajouter_ligne_bornee(borne, "(… et " + std::to_string(idees.size() - i) +
-                                      " idée(s) plus ancienne(s), non montrées)");
+      ajouter_ligne_bornee(borne,
+                           "(… et " + std::to_string(idees.size() - i) + " idée(s) plus ancienne(s), non montrées)");
       break;
     }
   }
@@ -83,7 +83,8 @@ Resultat<std::vector<std::string>> lignes_pouvoirs(Connexion& c, std::int64_t ma
   return section_systemes_pouvoir(etat, limite);
 }
 
-Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget) {
+Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget,
+                                     const EtatPouvoir* pouvoirs) {
   const auto fiches = TRY(lister_fiches(c, manga_id));
   const auto idees_par_fiche = TRY(compter_idees_par_fiche(c, manga_id));
   const auto resumes = indexer_resumes(TRY(lire_resumes(c, manga_id)));
@@ -112,8 +113,8 @@ Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const 
   const auto arcs = TRY(arcs_avec_chapitres(c, manga_id));
 
   if (!retirer_blancs_unicode(regard.demande).empty()) {
-    const auto passages = TRY(section_passages(c, manga_id, regard.demande, regard,
-                                               std::min(reste(borne), part(budget, PART_PASSAGES))));
+    const auto passages =
+        TRY(section_passages(c, manga_id, regard.demande, regard, std::min(reste(borne), part(budget, PART_PASSAGES))));
     offrir_lignes(borne, passages);
   }
 
@@ -136,7 +137,9 @@ Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const 
 
   for (const auto& ligne : TRY(section_univers(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
 
-  for (const auto& ligne : TRY(lignes_pouvoirs(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
+  const auto lignes =
+      pouvoirs ? section_systemes_pouvoir(*pouvoirs, reste(borne)) : TRY(lignes_pouvoirs(c, manga_id, reste(borne)));
+  for (const auto& ligne : lignes) ajouter_ligne_bornee(borne, ligne);
   return std::move(borne.texte);
 }
 

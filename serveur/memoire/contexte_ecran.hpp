@@ -9,11 +9,14 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/memoire/regard.hpp"
+#include "types/pouvoir/etat.hpp"
 
 namespace zarn {
 
-// Never longer than `budget` characters; every line ends with a newline. Only reads.
-Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget);
+// Never longer than `budget` characters; every line ends with a newline. Only reads. `pouvoirs`:
+// the manga's power state when the caller has it already, so that it is not loaded twice.
+Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget,
+                                     const EtatPouvoir* pouvoirs = nullptr);
 
 // The power-system section's lines within `limite` characters.
 Resultat<std::vector<std::string>> lignes_pouvoirs(Connexion& c, std::int64_t manga_id, std::size_t limite);

@@ -4,7 +4,9 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
+#include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
+#include "types/pouvoir/prompt.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
 
@@ -69,8 +71,10 @@ Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::st
   }
 
   std::string pouvoirs;
+  std::optional<EtatPouvoir> etat;
   if (minuscules_unicode(lieu).find("pouvoir") != std::string::npos) {
-    const auto lignes = TRY(lignes_pouvoirs(c, manga_id, POUVOIRS_MAX));
+    etat = TRY(charger_etat_pouvoir(c, manga_id));
+    const auto lignes = section_systemes_pouvoir(*etat, POUVOIRS_MAX);
     for (std::size_t i = 0; i < lignes.size(); ++i) {
       if (i > 0) pouvoirs += '\n';
       pouvoirs += lignes[i];
@@ -90,7 +94,7 @@ Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::st
     memoire += pouvoirs;
     memoire += "\n\n";
   }
-  memoire += TRY(contexte_ecran(c, manga_id, regard, budget));
+  memoire += TRY(contexte_ecran(c, manga_id, regard, budget, etat ? &*etat : nullptr));
   return memoire;
 }
 

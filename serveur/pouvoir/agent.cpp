@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "serveur/memoire/choix_skills.hpp"
+#include "serveur/memoire/memoire_agent.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "serveur/pouvoir/chargement.hpp"
-#include "serveur/pouvoir/consigne_agent.hpp"
 #include "serveur/pouvoir/propositions.hpp"
 #include "types/casse.hpp"
 #include "types/json_direct.hpp"
@@ -22,6 +23,7 @@ constexpr std::size_t ETAPE_MAX = 40;
 constexpr std::size_t PROSE_MAX = 1500;
 
 constexpr std::string_view MESSAGE_PAR_DEFAUT = "Aide-moi à avancer sur mon système de pouvoir.";
+constexpr std::string_view LIEU_AGENT = "Mode Système de pouvoir";
 constexpr std::string_view SANS_SYSTEME = "Aucun système de pouvoir pour l'instant : la vision est à découvrir.";
 
 constexpr std::string_view TACHE =
@@ -74,7 +76,8 @@ std::optional<std::int64_t> systeme_nomme(const EtatPouvoir& etat, const std::op
     for (std::size_t i = 0; i < plies.size(); ++i)
       if (plies[i] == cherche) return etat.systemes[i].id;
     for (std::size_t i = 0; i < plies.size(); ++i)
-      if (!plies[i].empty() && (plies[i].find(cherche) != std::string::npos || cherche.find(plies[i]) != std::string::npos))
+      if (!plies[i].empty() &&
+          (plies[i].find(cherche) != std::string::npos || cherche.find(plies[i]) != std::string::npos))
         return etat.systemes[i].id;
   }
   if (defaut) return defaut;
@@ -122,17 +125,25 @@ void ecrire_json(std::string& s, const ReponseAgentPouvoir& r) {
   s += '}';
 }
 
-Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std::int64_t manga_id) {
+std::string message_agent_pouvoir(const DemandePouvoir& demande) {
+  const auto rogne = retirer_blancs_unicode(demande.message);
+  return std::string(rogne.empty() ? MESSAGE_PAR_DEFAUT : rogne);
+}
+
+Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std::int64_t manga_id,
+                                                              const DemandePouvoir& demande) {
   ContexteAgentPouvoir contexte{TRY(lire_manga(c, manga_id)), TRY(charger_etat_pouvoir(c, manga_id)), {}};
-  contexte.memoire = TRY(memoire_agent_pouvoir(c, manga_id, contexte.etat));
+  contexte.memoire = TRY(memoire_agent(c, manga_id, LIEU_AGENT, message_agent_pouvoir(demande), std::nullopt));
   return contexte;
 }
 
 std::vector<MessageIa> messages_agent_pouvoir(const ContexteAgentPouvoir& x, const DemandePouvoir& d) {
-  const auto rogne = retirer_blancs_unicode(d.message);
-  const std::string message(rogne.empty() ? MESSAGE_PAR_DEFAUT : rogne);
+  const std::string message = message_agent_pouvoir(d);
   const bool profil_rempli = x.manga.profil && x.manga.profil->genre.has_value();
-  auto systeme = consigne_agent_pouvoir(message, profil_rempli, TACHE);
+  Ecran ecran;
+  ecran.page = PageEcran::Pouvoir;
+  const ContexteSkills skills{Moment{SorteMoment::Libre, 0}, ecran, message, profil_rempli, true};
+  auto systeme = composer_consigne_agent(skills, TACHE);
   auto& s = systeme.content;
   s += "\n\n" + texte_profil_manga(x.manga) + "\n\n";
   const auto lignes = section_systemes_pouvoir(x.etat, BUDGET_SECTION);
@@ -185,12 +196,13 @@ Resultat<ReponseAgentPouvoir> lire_reponse_agent_pouvoir(std::string_view repons
 Resultat<ReponseAgentPouvoir> demander_agent_pouvoir(const BasePartagee& base, const Discussion& discussion,
                                                      std::int64_t manga_id, const DemandePouvoir& demande,
                                                      std::string_view langue) {
-  const auto contexte = TRY(avec_base(base, [&](Connexion& c) { return charger_contexte_agent_pouvoir(c, manga_id); }));
+  const auto contexte =
+      TRY(avec_base(base, [&](Connexion& c) { return charger_contexte_agent_pouvoir(c, manga_id, demande); }));
   const auto messages = messages_agent_pouvoir(contexte, demande);
   const auto texte = TRY(discussion.discuter(TailleModele::Grand, messages, langue));
   auto reponse = TRY(lire_reponse_agent_pouvoir(texte, contexte.etat, demande.systeme_id));
-  reponse.propositions = TRY(avec_base(
-      base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));
+  reponse.propositions =
+      TRY(avec_base(base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));
   return reponse;
 }
 

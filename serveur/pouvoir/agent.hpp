@@ -37,8 +37,10 @@ struct ContexteAgentPouvoir {
   EtatPouvoir etat;
   std::string memoire;
 };
-// Introuvable for a missing manga. Runs under the caller's lock.
-Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std::int64_t manga_id);
+// Introuvable for a missing manga. The memory is the agent's own, as on the power screen, for the
+// author's request. Runs under the caller's lock.
+Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std::int64_t manga_id,
+                                                              const DemandePouvoir& demande);
 
 // The system message then the user message, in that order.
 std::vector<MessageIa> messages_agent_pouvoir(const ContexteAgentPouvoir& contexte, const DemandePouvoir& demande);

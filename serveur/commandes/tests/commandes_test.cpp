@@ -40,8 +40,8 @@ TEST_F(Commandes, Creer) {
             "fait: L'exil | Partie 2 « La guerre »");
   EXPECT_TRUE(lancer("creer_idee", R"({"nom":"Un marché qui flotte"})").starts_with("fait: Un marché qui flotte |"));
   EXPECT_EQ(ligne("SELECT statut FROM idee"), "reserve");
-  EXPECT_EQ(lancer("pouvoir_creer_systeme", R"({"nom":"Ki"})"),
-            "refus: Je ne sais pas encore faire « Créer un système ».");
+  const auto ki = lancer("pouvoir_creer_systeme", R"({"nom":"Ki"})");
+  EXPECT_EQ(ki, "fait: Ki | - | - | #/m/" + std::to_string(m) + "/pouvoir/" + ligne("SELECT id FROM pouvoir_systeme"));
 }
 
 TEST_F(Commandes, RenommerEtModifier) {
@@ -170,7 +170,7 @@ TEST_F(Commandes, OuvrirRepondreReglerOutil) {
   EXPECT_EQ(lancer("marquer_chapitre_fini", R"({"chapitre":"chapitre 1"})").substr(0, 14), "fait: Chapitre");
   EXPECT_EQ(ligne("SELECT marque FROM chapitre WHERE id = " + std::to_string(c1)), "fini");
   EXPECT_EQ(lancer("renommer_element", R"({"cible":"Rin","nom":"Kai"})"),
-            "refus: Je ne sais pas encore faire « Renommer n'importe quel élément par son nom ».");
+            "fait: Kai | Rin | - | #/m/" + std::to_string(m) + "/personnages/" + std::to_string(rin));
 }
 
 }  // namespace

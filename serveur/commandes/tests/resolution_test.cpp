@@ -110,8 +110,8 @@ TEST_F(OutilsDuCoureur, RefusQuestionsEtOutilsInconnus) {
          true);
   const std::string etats = ligne(
       "SELECT group_concat(etat || ':' || coalesce(note, '-'), ' / ') FROM (SELECT * FROM agent_action ORDER BY id)");
-  EXPECT_TRUE(etats.starts_with("refuse:Je ne trouve pas le chapitre 99. / fait:- / refuse:"));
-  EXPECT_NE(etats.find("refuse:Je ne sais pas encore faire « Créer un système »."), std::string::npos);
+  EXPECT_TRUE(etats.starts_with("refuse:Je ne trouve pas le chapitre 99. / fait:- / fait:- / refuse:")) << etats;
+  EXPECT_EQ(entier("SELECT COUNT(*) FROM pouvoir_systeme WHERE nom = 'Ki'"), 1);
   EXPECT_NE(etats.find("refuse:Je n'ai pas de commande « inventer ». Les plus proches : "), std::string::npos);
   EXPECT_EQ(entier("SELECT COUNT(*) FROM partie WHERE titre = 'Épilogue'"), 1);
 }

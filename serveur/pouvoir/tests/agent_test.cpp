@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "serveur/memoire/memoire_agent.hpp"
+#include "types/texte.hpp"
+
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
@@ -54,10 +57,19 @@ std::vector<std::string> skills_ecrits(const std::string& systeme) {
   return noms;
 }
 
+constexpr std::string_view MESSAGE_DEFAUT = "Aide-moi à avancer sur mon système de pouvoir.";
+
 struct Agent : BasePouvoir {
   Agent() { sql(PROJET_COMPLET); }
-  ContexteAgentPouvoir contexte(std::int64_t manga = 1) const {
-    return sous_verrou([&](Connexion& c) { return charger_contexte_agent_pouvoir(c, manga); }).value();
+  ContexteAgentPouvoir contexte(std::int64_t manga = 1, std::string message = "") const {
+    return sous_verrou([&](Connexion& c) {
+             return charger_contexte_agent_pouvoir(c, manga, DemandePouvoir{std::move(message), "", std::nullopt});
+           })
+        .value();
+  }
+  std::string memoire(std::string_view message, std::int64_t manga = 1) const {
+    return sous_verrou([&](Connexion& c) { return memoire_agent(c, manga, "Mode Système de pouvoir", message, std::nullopt); })
+        .value();
   }
 };
 
@@ -72,7 +84,8 @@ TEST(MessagesAgentPouvoir, SansSystemeNiMemoire) {
       "ci-dessous.\n\n===== skill : respect-de-l-auteur =====\n"));
   EXPECT_TRUE(messages[0].content.ends_with(TACHE + "\n\nManga : Vierge\n\n"
                                             "Aucun système de pouvoir pour l'instant : la vision est à découvrir.\n"
-                                            "\n## Ce que tu sais du reste du manga\n\n"))
+                                            "\n## Ce que tu sais du reste du manga\n" +
+                                            couper_texte(b.memoire(MESSAGE_DEFAUT, 5), 3000) + "\n"))
       << messages[0].content.substr(messages[0].content.size() - 400);
   EXPECT_EQ(messages[1], (MessageIa{"user", "Aide-moi à avancer sur mon système de pouvoir."}));
 }
@@ -81,8 +94,9 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
   Agent b;
   b.sql("INSERT INTO agent_memo (manga_id, texte) VALUES (1, 'Rin ne tue jamais'), (1, 'Le vent vient des morts')");
   const std::string etape = "Étape " + std::string(60, 'e');
-  const auto x = b.contexte();
-  const auto messages = messages_agent_pouvoir(x, DemandePouvoir{" Mon héros a un pouvoir de feu, quelle limite ? ", etape, 1});
+  const std::string demande = " Mon héros a un pouvoir de feu, quelle limite ? ";
+  const auto x = b.contexte(1, demande);
+  const auto messages = messages_agent_pouvoir(x, DemandePouvoir{demande, etape, 1});
   EXPECT_EQ(messages[1].content, "[Système regardé : Souffle] [Étape du parcours : Étape " + std::string(34, 'e') +
                                      "] Mon héros a un pouvoir de feu, quelle limite ?");
   // The keywords of the message and the power screen choose the skills.
@@ -96,12 +110,15 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
   EXPECT_NE(s.find(TACHE + "\n\nManga : Les Braises\n\n" + lignes + "\n## Ce que tu sais du reste du manga\n"
                    "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n- Rin ne tue jamais\n\n"),
             std::string::npos);
-  // The memory: the notes, then the power section again within 3000 characters, cut to 3000 in all.
+  // The memory is the agent's own on the power screen: the notes, the power section within 3000
+  // characters, then the screen context; cut to 3000 in all.
   const auto memoire = s.substr(s.rfind("## Ce que tu sais du reste du manga\n") + 36);
   std::string petite;
   for (const auto& l : section_systemes_pouvoir(x.etat, 3000)) petite += (petite.empty() ? "" : "\n") + l;
-  EXPECT_EQ(memoire, "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n"
-                     "- Rin ne tue jamais\n\n" + petite + "\n");
+  EXPECT_TRUE(memoire.starts_with("## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n"
+                                  "- Rin ne tue jamais\n\n" + petite + "\n\n"))
+      << memoire;
+  EXPECT_EQ(memoire, couper_texte(b.memoire("Mon héros a un pouvoir de feu, quelle limite ?"), 3000) + "\n");
 
   // A system of another manga names nothing.
   EXPECT_EQ(messages_agent_pouvoir(x, DemandePouvoir{"m", " ", 3})[1].content, "m");
