@@ -210,6 +210,13 @@ describe('project search', () => {
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/histoire`);
     await page.getByRole('heading', { name: "Chemin de l'histoire" }).waitFor();
 
+    // Enter pressed before the reply: the reply's first hit opens as it comes.
+    await page.keyboard.press('Control+k');
+    await champ.pressSequentially('obsidienne');
+    await page.keyboard.press('Enter');
+    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/bible`);
+    await expect.poll(() => focus_id(page)).toBe(`fait-${obsidienne.id}`);
+
     // Outside a project there is nothing to search.
     await ouvrir(page, zarn, '#/');
     await page.keyboard.press('Control+k');

@@ -1,6 +1,6 @@
 // The search over the whole project: results come as the author types (a short pause after the
 // last key, and a late reply never replaces a newer one); ↑ and ↓ move between them and Enter
-// opens the chosen one, or the first.
+// opens the chosen one, or the first (of the reply still to come, when it is pressed while waiting).
 import { createSignal, createUniqueId, For, Match, onCleanup, Show, Switch } from 'solid-js';
 import { chercher, type Recherche, type Trouve } from '../api/bible';
 import { utiliser_zarn } from '../contexte';
@@ -31,6 +31,8 @@ export default function RechercheProjet(props: { m: Id }) {
   const [etat, poser_etat] = createSignal<Etat>({ sorte: 'vide' });
   const [choisi, poser_choisi] = createSignal(0);
   let numero = 0;
+  // Enter pressed before the reply of the last word: the reply's first hit opens as it comes.
+  let ouvrir_a_l_arrivee = false;
   let minuterie: ReturnType<typeof setTimeout> | undefined;
   onCleanup(() => clearTimeout(minuterie));
 
@@ -42,6 +44,7 @@ export default function RechercheProjet(props: { m: Id }) {
 
   const lancer = (q: string) => {
     clearTimeout(minuterie);
+    ouvrir_a_l_arrivee = false;
     const n = ++numero;
     if (q.trim() === '') {
       poser_etat({ sorte: 'vide' });
@@ -53,6 +56,8 @@ export default function RechercheProjet(props: { m: Id }) {
       if (n !== numero) return;
       poser_choisi(0);
       poser_etat(r.ok ? { sorte: 'fini', r: r.valeur, q } : { sorte: 'erreur', message: r.erreur.message });
+      const premier = r.ok ? r.valeur.trouves[0] : undefined;
+      if (ouvrir_a_l_arrivee && premier) ouvrir(premier);
     }, PAUSE_FRAPPE_MS);
   };
 
@@ -73,6 +78,11 @@ export default function RechercheProjet(props: { m: Id }) {
       document.getElementById(`${id}-${choisi()}`)?.scrollIntoView({ block: 'nearest' });
     } else if (e.key === 'Enter' && !e.isComposing) {
       e.preventDefault();
+      // The hits shown still belong to an earlier word.
+      if (etat().sorte === 'attente') {
+        ouvrir_a_l_arrivee = true;
+        return;
+      }
       const t = trouves()[Math.min(choisi(), n - 1)];
       if (t) ouvrir(t);
     }
