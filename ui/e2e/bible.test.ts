@@ -3,8 +3,8 @@
 // project search from Ctrl+K and from the header, a hit opening its place, and Alt+1.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
 
 interface Fait {
   id: number;
@@ -16,15 +16,6 @@ interface Bible {
   faits: Fait[];
   proposes: Fait[];
 }
-
-const api = (page: Page, s: Serveur) => ({
-  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
-  post: async <T>(chemin: string, data?: unknown) => {
-    const r = await page.request.post(s.base + '/api' + chemin, { data });
-    expect(r.status(), chemin).toBe(200);
-    return (await r.json()) as T;
-  },
-});
 
 const focus_id = (page: Page) => page.evaluate(() => document.activeElement?.id ?? '');
 
