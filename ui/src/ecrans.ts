@@ -52,6 +52,9 @@ export const ECRANS: Registre = {
   Pouvoir: { titre: 'ecran.pouvoir', module: () => import('./pouvoir/ecran_pouvoir') },
   Vision: { titre: 'ecran.pouvoir_vision', module: () => import('./pouvoir/ecran_vision') },
   Systeme: { titre: 'ecran.systeme', module: () => import('./pouvoir/ecran_systeme') },
+  Bible: { titre: 'ecran.bible', module: () => import('./bible/ecran_bible') },
+  Discussions: { titre: 'ecran.discussions', module: () => import('./bible/ecran_discussions') },
+  SavoirFaire: { titre: 'ecran.savoir_faire', module: () => import('./bible/ecran_savoir_faire') },
   SystemeGuide: { titre: 'ecran.systeme_guide', module: () => import('./pouvoir/ecran_guide') },
 };
 

@@ -5,7 +5,7 @@ import type { Route } from './routes';
 describe('navigation', () => {
   it('links only screens that exist', () => {
     for (const r of sections_projet('4'))
-      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees']).toContain(r.nom);
+      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
