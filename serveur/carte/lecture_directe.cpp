@@ -39,24 +39,6 @@ int hexa(char c) {
   return -1;
 }
 
-void ajouter_utf8(std::string& s, std::uint32_t u) {
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (u >> 18));
-    s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 // Every reading function returns false when it gives up; the text is then left to the strict reader.
 class Lecteur {
  public:
@@ -329,7 +311,7 @@ class Lecteur {
       if (bas < 0xDC00 || bas > 0xDFFF) return false;
       u = 0x10000 + ((u - 0xD800) << 10) + (bas - 0xDC00);
     }
-    ajouter_utf8(s, static_cast<std::uint32_t>(u));
+    utf8::ajouter(s, static_cast<char32_t>(u));
     return true;
   }
 
