@@ -1,10 +1,15 @@
 // The one writer: compact JSON, UTF-8 as is, numbers in the fixed form.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "types/json.hpp"
 #include "types/utf8.hpp"
@@ -18,18 +23,73 @@ constexpr bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c
 
 namespace {
 
-// Sixteen such bytes, checked at once: long texts (picture data URLs) are copied near memory
-// speed.
+// Sixteen bytes at a time: one bit per byte to escape (control characters, quotation mark,
+// backslash) and one per byte above ASCII. Long texts (scene texts, picture data URLs) are
+// copied near memory speed, accented letters included.
 constexpr std::size_t BLOC = 16;
-using Octets = unsigned char __attribute__((vector_size(BLOC)));
 
-bool bloc_simple(const char* p) {
-  Octets v;
-  std::memcpy(&v, p, BLOC);
-  const auto mauvais = (v < 0x20) | (v >= 0x80) | (v == '"') | (v == '\\');
-  std::uint64_t moities[2];
-  std::memcpy(moities, &mauvais, BLOC);
-  return (moities[0] | moities[1]) == 0;
+struct MasquesBloc {
+  std::uint32_t a_echapper = 0;
+  std::uint32_t hors_ascii = 0;
+};
+
+MasquesBloc masques_bloc(const unsigned char* p) {
+  MasquesBloc m;
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // Signed compare: bytes above 0x7F are negative, so below 0x20 means controls only once
+  // those are taken out.
+  const __m128i hors_ascii = _mm_cmplt_epi8(v, _mm_setzero_si128());
+  const __m128i controle = _mm_andnot_si128(hors_ascii, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+  const __m128i a_echapper = _mm_or_si128(
+      controle, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+  m.a_echapper = static_cast<std::uint32_t>(_mm_movemask_epi8(a_echapper));
+  m.hors_ascii = static_cast<std::uint32_t>(_mm_movemask_epi8(hors_ascii));
+#else
+  for (std::size_t k = 0; k < BLOC; ++k) {
+    if (p[k] >= 0x80)
+      m.hors_ascii |= std::uint32_t{1} << k;
+    else if (!octet_simple(p[k]))
+      m.a_echapper |= std::uint32_t{1} << k;
+  }
+#endif
+  return m;
+}
+
+// Length of the well-formed sequence at i (its first byte above ASCII), or 0; the common
+// two-byte letters without a call.
+std::size_t sequence_a(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c >= 0xC2 && c <= 0xDF && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) return 2;
+  return utf8::longueur_sequence(s, i);
+}
+
+// Where the bytes that go out unchanged stop, from i: printable ASCII but the quotation mark
+// and the backslash, and whole well-formed UTF-8 sequences.
+std::size_t fin_simple(std::string_view s, std::size_t i) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  while (i < n) {
+    if (i + BLOC <= n) {
+      const MasquesBloc m = masques_bloc(p + i);
+      const std::uint32_t arrets = m.a_echapper | m.hors_ascii;
+      if (arrets == 0) {
+        i += BLOC;
+        continue;
+      }
+      const int premier = std::countr_zero(arrets);
+      i += static_cast<std::size_t>(premier);
+      if ((m.a_echapper >> premier) & 1u) return i;
+    } else if (p[i] < 0x80) {
+      if (!octet_simple(p[i])) return i;
+      ++i;
+      continue;
+    }
+    const std::size_t l = sequence_a(s, i);
+    if (l == 0) return i;
+    i += l;
+  }
+  return n;
 }
 
 template <class T>
@@ -146,25 +206,11 @@ void ajouter_texte(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
-    // Runs of plain bytes are copied whole: long scene texts are mostly such runs.
-    std::size_t j = i;
-    while (j + BLOC <= s.size() && bloc_simple(s.data() + j)) j += BLOC;
-    while (j < s.size() && octet_simple(static_cast<unsigned char>(s[j]))) ++j;
+    const std::size_t j = fin_simple(s, i);
     out.append(s.data() + i, j - i);
     i = j;
     if (i == s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      const std::size_t n = utf8::longueur_sequence(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -174,35 +220,20 @@ void ajouter_texte(std::string& out, std::string_view s) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        out += "\\u00";
-        out += HEX[c >> 4];
-        out += HEX[c & 0xF];
+        if (c >= 0x80) {
+          out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8
+        } else {
+          out += "\\u00";
+          out += HEX[c >> 4];
+          out += HEX[c & 0xF];
+        }
     }
     ++i;
   }
   out += '"';
 }
 
-bool sans_echappement(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + BLOC <= s.size() && bloc_simple(s.data() + i)) {
-      i += BLOC;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      const std::size_t n = utf8::longueur_sequence(s, i);
-      if (n == 0) return false;
-      i += n;
-    } else if (!octet_simple(c)) {
-      return false;
-    } else {
-      ++i;
-    }
-  }
-  return true;
-}
+bool sans_echappement(std::string_view s) { return fin_simple(s, 0) == s.size(); }
 
 std::string ecrire(const Json& valeur) {
   std::string out;

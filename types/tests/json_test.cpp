@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "types/utf8.hpp"
+
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -318,5 +321,74 @@ TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
         EXPECT_EQ(json::sans_echappement(texte), s.sans_echappement) << longueur << " " << place;
       }
     }
+  }
+}
+
+namespace {
+
+// One byte at a time, as the writer did before it took runs of accented text whole.
+std::string texte_octet_par_octet(std::string_view s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = zarn::utf8::longueur_sequence(s, i);
+      out += n == 0 ? std::string("\xEF\xBF\xBD") : std::string(s.substr(i, n));
+      i += n == 0 ? 1 : n;
+      continue;
+    }
+    static constexpr char HEX[] = "0123456789abcdef";
+    if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else if (c == '\b') out += "\\b";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\f') out += "\\f";
+    else if (c == '\r') out += "\\r";
+    else if (c < 0x20) out += std::string("\\u00") + HEX[c >> 4] + HEX[c & 0xF];
+    else out += static_cast<char>(c);
+    ++i;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+TEST(JsonEcrireTexte, SequencesMultiOctetsAToutePlace) {
+  // Well-formed and broken sequences at every offset around the 16-byte blocks: cut by a block's
+  // end, cut by the text's end, overlong, surrogates, beyond U+10FFFF, lone continuation bytes.
+  const std::vector<std::string> morceaux{
+      "é", "’", "🙂", "\xC3", "\xE2\x80", "\xF0\x9F\x99", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
+      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xBF\xBF", "\xFF", "é\"", "\x1f€", "\x7f"};
+  for (std::size_t avant = 0; avant <= 34; ++avant) {
+    for (std::size_t apres : {0u, 1u, 2u, 15u, 17u}) {
+      for (const auto& m : morceaux) {
+        const std::string texte = std::string(avant, 'a') + m + std::string(apres, 'b');
+        SCOPED_TRACE(testing::Message() << avant << " " << apres << " " << testing::PrintToString(m));
+        const std::string attendu = texte_octet_par_octet(texte);
+        EXPECT_EQ(json::ecrire_texte(texte), attendu);
+        EXPECT_EQ(json::sans_echappement(texte), attendu == "\"" + texte + "\"");
+      }
+    }
+  }
+}
+
+TEST(JsonEcrireTexte, TextesMelangesCommeOctetParOctet) {
+  // Long texts mixing every kind of byte, drawn from a fixed seed: the runs, the escapes and the
+  // replacements land where the byte-by-byte writer puts them.
+  const std::vector<std::string> briques{"mot ", "l'épée ", "aujourd’hui", "\n", "\"", "\\", "\t", "🙂",
+                                         "\xE2\x80", "\xFF", "\x01", "ü", "\xED\xBF\xBF", "€"};
+  std::uint32_t graine = 7;
+  for (int essai = 0; essai < 200; ++essai) {
+    std::string texte;
+    const int nombre = essai % 40;
+    for (int k = 0; k < nombre; ++k) {
+      graine = graine * 1103515245u + 12345u;
+      texte += briques[(graine >> 16) % briques.size()];
+    }
+    SCOPED_TRACE(testing::PrintToString(texte));
+    const std::string attendu = texte_octet_par_octet(texte);
+    EXPECT_EQ(json::ecrire_texte(texte), attendu);
+    EXPECT_EQ(json::sans_echappement(texte), attendu == "\"" + texte + "\"");
   }
 }
