@@ -1,4 +1,5 @@
 // The one writer: compact JSON, UTF-8 as is, numbers in the fixed form.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -23,34 +24,55 @@ constexpr bool octet_simple(unsigned char c) { return c >= 0x20 && c < 0x80 && c
 
 namespace {
 
-// Sixteen bytes at a time: one bit per byte to escape (control characters, quotation mark,
-// backslash) and one per byte above ASCII. Long texts (scene texts, picture data URLs) are
-// copied near memory speed, accented letters included.
+// Sixteen bytes at a time, one bit per byte in each mask: the bytes to escape (control
+// characters, quotation mark, backslash), those above ASCII, and the UTF-8 shapes among them.
+// Long texts (scene texts, picture data URLs) are copied near memory speed, accents included.
 constexpr std::size_t BLOC = 16;
 
 struct MasquesBloc {
   std::uint32_t a_echapper = 0;
   std::uint32_t hors_ascii = 0;
+  std::uint32_t suites = 0;    // 80..BF
+  std::uint32_t tetes2 = 0;    // C2..DF
+  std::uint32_t tetes3 = 0;    // E0..EF
+  std::uint32_t tetes4 = 0;    // F0..F4
+  std::uint32_t speciales = 0;  // E0, ED, F0, F4: their second byte has a narrower range
 };
 
 MasquesBloc masques_bloc(const unsigned char* p) {
   MasquesBloc m;
 #if defined(__SSE2__)
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  // Signed compare: bytes above 0x7F are negative, so below 0x20 means controls only once
-  // those are taken out.
-  const __m128i hors_ascii = _mm_cmplt_epi8(v, _mm_setzero_si128());
-  const __m128i controle = _mm_andnot_si128(hors_ascii, _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-  const __m128i a_echapper = _mm_or_si128(
-      controle, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-  m.a_echapper = static_cast<std::uint32_t>(_mm_movemask_epi8(a_echapper));
-  m.hors_ascii = static_cast<std::uint32_t>(_mm_movemask_epi8(hors_ascii));
+  // Signed compares: bytes above 0x7F are the negative ones, 0x80 being -128.
+  const auto entre = [&](int bas, int haut) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(bas - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(haut + 1))));
+  };
+  const auto bits = [](__m128i x) { return static_cast<std::uint32_t>(_mm_movemask_epi8(x)); };
+  const auto egal = [&](int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
+  const __m128i a_echapper = _mm_or_si128(entre(0, 0x1F), _mm_or_si128(egal('"'), egal('\\')));
+  m.a_echapper = bits(a_echapper);
+  m.hors_ascii = bits(v);
+  if (m.hors_ascii == 0) return m;
+  m.suites = bits(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0))));
+  m.tetes2 = bits(entre(-62, -33));  // C2..DF
+  m.tetes3 = bits(entre(-32, -17));  // E0..EF
+  m.tetes4 = bits(entre(-16, -12));  // F0..F4
+  m.speciales = bits(_mm_or_si128(_mm_or_si128(egal(0xE0), egal(0xED)), _mm_or_si128(egal(0xF0), egal(0xF4))));
 #else
   for (std::size_t k = 0; k < BLOC; ++k) {
-    if (p[k] >= 0x80)
-      m.hors_ascii |= std::uint32_t{1} << k;
-    else if (!octet_simple(p[k]))
-      m.a_echapper |= std::uint32_t{1} << k;
+    const std::uint32_t bit = std::uint32_t{1} << k;
+    const unsigned char c = p[k];
+    if (c < 0x80) {
+      if (!octet_simple(c)) m.a_echapper |= bit;
+      continue;
+    }
+    m.hors_ascii |= bit;
+    if (c <= 0xBF) m.suites |= bit;
+    else if (c >= 0xC2 && c <= 0xDF) m.tetes2 |= bit;
+    else if (c >= 0xE0 && c <= 0xEF) m.tetes3 |= bit;
+    else if (c >= 0xF0 && c <= 0xF4) m.tetes4 |= bit;
+    if (c == 0xE0 || c == 0xED || c == 0xF0 || c == 0xF4) m.speciales |= bit;
   }
 #endif
   return m;
@@ -64,23 +86,59 @@ std::size_t sequence_a(std::string_view s, std::size_t i) {
   return utf8::longueur_sequence(s, i);
 }
 
+// How far the block at i (a sequence boundary) goes out unchanged, when its masks alone tell:
+// every byte before the first to escape is ASCII or part of a well-formed sequence whose
+// continuation bytes are all there. 0 when unsure (a lead with a narrower second byte, a
+// broken sequence), for the byte-wise check.
+std::size_t avance_sure(const MasquesBloc& m, std::size_t& arret_trouve) {
+  const std::uint32_t arret = m.a_echapper ? static_cast<std::uint32_t>(std::countr_zero(m.a_echapper)) : BLOC;
+  const std::uint32_t avant = (std::uint32_t{1} << arret) - 1;
+  const std::uint32_t tetes = m.tetes2 | m.tetes3 | m.tetes4;
+  const std::uint32_t attendues = (m.tetes2 << 1) | (m.tetes3 << 1) | (m.tetes3 << 2) | (m.tetes4 << 1) |
+                                  (m.tetes4 << 2) | (m.tetes4 << 3);
+  if ((m.speciales & avant) != 0) return 0;
+  if (((tetes | m.suites) & avant) != (m.hors_ascii & avant)) return 0;  // C0, C1, F5..FF
+  if ((attendues & avant) != (m.suites & avant)) return 0;
+  if (arret < BLOC) {
+    if ((attendues >> arret) & 1u) return 0;  // a sequence cut by the byte to escape
+    arret_trouve = arret;
+    return arret;
+  }
+  // A sequence running past the block is checked again from its lead, with the next block.
+  if (attendues >> BLOC) return static_cast<std::size_t>(31 - std::countl_zero(tetes & avant));
+  return BLOC;
+}
+
 // Where the bytes that go out unchanged stop, from i: printable ASCII but the quotation mark
 // and the backslash, and whole well-formed UTF-8 sequences.
 std::size_t fin_simple(std::string_view s, std::size_t i) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const std::size_t n = s.size();
+  while (i + BLOC <= n) {
+    const MasquesBloc m = masques_bloc(p + i);
+    std::size_t arret_trouve = BLOC;
+    if (const std::size_t avance = avance_sure(m, arret_trouve); avance > 0) {
+      if (arret_trouve < BLOC) return i + arret_trouve;
+      i += avance;
+      continue;
+    }
+    const int arret = m.a_echapper ? std::countr_zero(m.a_echapper) : static_cast<int>(BLOC);
+    // Every sequence that starts before the stop, one by one; their continuation bytes are
+    // above ASCII, so none runs into the stop, but the last may run past the block.
+    std::uint32_t debuts = m.hors_ascii & ((std::uint32_t{1} << arret) - 1);
+    std::size_t fin = 0;
+    while (debuts) {
+      const auto k = static_cast<std::size_t>(std::countr_zero(debuts));
+      const std::size_t l = sequence_a(s, i + k);
+      if (l == 0) return i + k;
+      fin = k + l;
+      debuts &= ~std::uint32_t{0} << fin;  // fin <= 19
+    }
+    if (m.a_echapper) return i + static_cast<std::size_t>(arret);
+    i += std::max(fin, BLOC);
+  }
   while (i < n) {
-    if (i + BLOC <= n) {
-      const MasquesBloc m = masques_bloc(p + i);
-      const std::uint32_t arrets = m.a_echapper | m.hors_ascii;
-      if (arrets == 0) {
-        i += BLOC;
-        continue;
-      }
-      const int premier = std::countr_zero(arrets);
-      i += static_cast<std::size_t>(premier);
-      if ((m.a_echapper >> premier) & 1u) return i;
-    } else if (p[i] < 0x80) {
+    if (p[i] < 0x80) {
       if (!octet_simple(p[i])) return i;
       ++i;
       continue;

@@ -359,7 +359,9 @@ TEST(JsonEcrireTexte, SequencesMultiOctetsAToutePlace) {
   // end, cut by the text's end, overlong, surrogates, beyond U+10FFFF, lone continuation bytes.
   const std::vector<std::string> morceaux{
       "é", "’", "🙂", "\xC3", "\xE2\x80", "\xF0\x9F\x99", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
-      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xBF\xBF", "\xFF", "é\"", "\x1f€", "\x7f"};
+      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xBF\xBF", "\xFF", "é\"", "\x1f€", "\x7f",
+      "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",
+      "ééééééééé", "’’’’’’", "🙂🙂🙂🙂🙂", "é\xE2\x80é", "\xC3\n"};
   for (std::size_t avant = 0; avant <= 34; ++avant) {
     for (std::size_t apres : {0u, 1u, 2u, 15u, 17u}) {
       for (const auto& m : morceaux) {
