@@ -135,6 +135,7 @@ std::uint64_t compter_mots(std::string_view texte) {
   // A character that runs over the end of a block: where it ends, and its class.
   std::int64_t suite_fin = 0;
   std::uint8_t suite_classe = Separateur;
+  const std::bitset<LIMITE_TABLE>& lettres = table_lettres();
   std::int64_t b = 0;
   for (; b + BLOC <= n; b += BLOC) {
     Masques m = masques_ascii(octets + b);
@@ -147,9 +148,17 @@ std::uint64_t compter_mots(std::string_view texte) {
     while (m.hors_ascii) {
       const std::int64_t i = b + std::countr_zero(m.hors_ascii);
       std::int64_t j = i;
-      UChar32 c;
-      U8_NEXT(octets, j, n, c);
-      const std::uint8_t classe = classe_non_ascii(c);
+      std::uint8_t classe;
+      if (octets[i] >= 0xC2 && octets[i] <= 0xDF && i + 1 < n && (octets[i + 1] & 0xC0) == 0x80) {
+        // Two bytes (accented Latin letters mostly): below U+0800, straight from the table.
+        const auto c = static_cast<std::size_t>(((octets[i] & 0x1F) << 6) | (octets[i + 1] & 0x3F));
+        classe = lettres[c] ? Lettre : Separateur;
+        j = i + 2;
+      } else {
+        UChar32 c;
+        U8_NEXT(octets, j, n, c);
+        classe = classe_non_ascii(c);
+      }
       marquer(bits_de(i - b, std::min(j, b + BLOC) - b), classe);
       if (j > b + BLOC) {
         suite_fin = j;

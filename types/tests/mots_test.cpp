@@ -75,10 +75,12 @@ std::uint64_t compter_mots_reference(std::string_view texte) {
 }
 
 // Pieces that matter at a block's edge: joiners on either side, characters of 2 to 4 bytes cut
-// by the edge, bytes that are not UTF-8, a sequence cut short.
-constexpr std::array<std::string_view, 22> MORCEAUX{
+// by the edge, bytes that are not UTF-8, a sequence cut short; two-byte letters, signs and digits,
+// the ends of the two-byte range and overlong forms.
+constexpr std::array<std::string_view, 31> MORCEAUX{
     "a", "Z", "7", " ", "'", "-", "\u2019", "\u00e9", "\u00a0", "\u2014", "\u6771", "\U0001F642", "\U00010400",
-    "\xff", "\xe2\x80", "\x80", "\xf0\x9f", ",", "\n", "--", "''", "mot"};
+    "\xff", "\xe2\x80", "\x80", "\xf0\x9f", ",", "\n", "--", "''", "mot",
+    "\u00df", "\u00bb", "\u0663", "\u0080", "\u07ff", "\u07fa", "\xc0\x80", "\xc1\xbf", "\xc3"};
 
 TEST(CompterMots, ParBlocsCommeCaractereParCaractere) {
   std::vector<std::string> textes;
