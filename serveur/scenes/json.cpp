@@ -21,7 +21,7 @@ void cle(std::string& sortie, std::string_view nom) {
   sortie += "\":";
 }
 
-void champ_texte(std::string& sortie, std::string_view nom, const std::string& valeur) {
+void champ_texte(std::string& sortie, std::string_view nom, std::string_view valeur) {
   sortie += ',';
   cle(sortie, nom);
   json::ajouter_texte(sortie, valeur);
@@ -36,7 +36,9 @@ void champ_entier(std::string& sortie, std::string_view nom, E valeur) {
 
 }  // namespace
 
-void ecrire_scene_json(const Scene& s, std::string& sortie) {
+void ecrire_scene_json(const Scene& s, std::string& sortie) { ecrire_scene_json(s, s.texte, sortie); }
+
+void ecrire_scene_json(const Scene& s, std::string_view texte, std::string& sortie) {
   sortie += '{';
   cle(sortie, "id");
   ajouter_entier(sortie, s.id);
@@ -57,7 +59,7 @@ void ecrire_scene_json(const Scene& s, std::string& sortie) {
   champ_texte(sortie, "retournement", s.retournement);
   champ_texte(sortie, "trame", s.trame);
   champ_entier(sortie, "charge", static_cast<int>(s.charge));
-  champ_texte(sortie, "texte", s.texte);
+  champ_texte(sortie, "texte", texte);
   champ_entier(sortie, "objectif_mots", s.objectif_mots);
   champ_entier(sortie, "mots", s.mots);
   sortie += '}';
@@ -84,6 +86,21 @@ ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
   }
   corps += ']';
   return reponse_json_texte(std::move(corps));
+}
+
+Resultat<std::string> scenes_json(Connexion& c, std::int64_t manga_id) {
+  std::string corps = "[";
+  TRY(parcourir_scenes(c, manga_id, [&](const Scene& s, std::string_view texte) {
+    if (corps.size() > 1) corps += ',';
+    ecrire_scene_json(s, texte, corps);
+  }));
+  corps += ']';
+  return corps;
+}
+
+ReponseHttp repondre_scenes(Resultat<std::string>&& r) {
+  if (!r) return reponse_erreur(r.error());
+  return reponse_json_texte(std::move(*r));
 }
 
 tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps) {

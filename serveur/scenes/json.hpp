@@ -16,10 +16,16 @@ namespace zarn {
 // {"id","chapitre_id","rang","titre","but","conflit","changement","parcours","opposant","plan",
 //  "retournement","trame","charge","texte","objectif_mots","mots"}; chapitre_id null when none.
 void ecrire_scene_json(const Scene& scene, std::string& sortie);
+// The same with the text given apart (the scene's own `texte` left aside).
+void ecrire_scene_json(const Scene& scene, std::string_view texte, std::string& sortie);
 
 ReponseHttp repondre_scene(const Resultat<Scene>& r);
 // A JSON array in list order ([] when empty).
 ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r);
+// The manga's scenes as that array, written as they are read (no copy of the texts); empty for
+// a manga that does not exist.
+Resultat<std::string> scenes_json(Connexion& c, std::int64_t manga_id);
+ReponseHttp repondre_scenes(Resultat<std::string>&& r);
 
 // {"titre", "chapitre_id"?}: the title required, the chapter absent or null for none.
 tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps);

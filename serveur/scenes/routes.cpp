@@ -13,9 +13,9 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
 
   r.get("/api/mangas/{manga_id}/scenes", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_scenes(avec_base(base, [&](Connexion& c) -> Resultat<std::vector<Scene>> {
+    return repondre_scenes(avec_base(base, [&](Connexion& c) -> Resultat<std::string> {
       TRY(lire_manga(c, manga));
-      return lister_scenes(c, manga);
+      return scenes_json(c, manga);
     }));
   });
 

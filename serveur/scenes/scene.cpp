@@ -1,6 +1,7 @@
 #include "serveur/scenes/scene.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include <sqlite3.h>
@@ -48,12 +49,13 @@ Resultat<E> entier_colonne(const SQLite::Statement& st, int i) {
 
 enum class Texte { Garde, Omis };
 
-// One row of the fifteen columns; the word count straight on the stored bytes.
-Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte = Texte::Garde) {
+// One row of the fifteen columns; the word count straight on the stored bytes, which `octets`
+// is left pointing at (valid until the statement moves).
+Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte, std::string_view& octets) {
   Scene s;
   const auto col_texte = st.getColumn(8);
   if (col_texte.getType() != SQLITE_TEXT) return Echec(colonne_hors_type(st, 8));
-  const std::string_view octets(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
+  octets = std::string_view(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
   if (texte == Texte::Garde) s.texte = std::string(octets);
   s.id = TRY(entier_colonne<std::int64_t>(st, 0));
   if (!st.getColumn(1).isNull()) s.chapitre_id = TRY(entier_colonne<std::int64_t>(st, 1));
@@ -74,11 +76,23 @@ Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte = Te
   return s;
 }
 
-Resultat<std::vector<Scene>> lister(Connexion& c, std::int64_t manga_id, Texte texte) {
+Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st) {
+  std::string_view octets;
+  return scene_depuis_ligne(st, Texte::Garde, octets);
+}
+
+template <class Visiteur>
+Resultat<void> parcourir(Connexion& c, std::int64_t manga_id, Texte texte, Visiteur&& visiter) {
   auto& st = c.preparer(SQL_LISTE);
   st.bind(1, manga_id);
+  std::string_view octets;
+  while (st.executeStep()) visiter(TRY(scene_depuis_ligne(st, texte, octets)), octets);
+  return {};
+}
+
+Resultat<std::vector<Scene>> lister(Connexion& c, std::int64_t manga_id, Texte texte) {
   std::vector<Scene> scenes;
-  while (st.executeStep()) scenes.push_back(TRY(scene_depuis_ligne(st, texte)));
+  TRY(parcourir(c, manga_id, texte, [&](Scene&& s, std::string_view) { scenes.push_back(std::move(s)); }));
   return scenes;
 }
 
@@ -90,6 +104,11 @@ Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id) 
 
 Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id) {
   return lister(c, manga_id, Texte::Omis);
+}
+
+Resultat<void> parcourir_scenes(Connexion& c, std::int64_t manga_id,
+                                const std::function<void(const Scene&, std::string_view texte)>& visiter) {
+  return parcourir(c, manga_id, Texte::Omis, visiter);
 }
 
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id) {

@@ -3,8 +3,10 @@
 // chapter, with its planning answers, its text and its word goal. The word count follows the
 // text at every read and is never stored.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
@@ -44,6 +46,10 @@ Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id);
 // The same list with every `texte` left empty (its words still counted): for readers that need
 // only the counts, so a long story's text is not copied for nothing.
 Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id);
+// The same list handed one scene at a time, `texte` left empty and the stored text given beside
+// it (valid during the call only): a long story is written out without a copy of its text.
+Resultat<void> parcourir_scenes(Connexion& c, std::int64_t manga_id,
+                                const std::function<void(const Scene&, std::string_view texte)>& visiter);
 // Introuvable when the manga has no scene with that id.
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id);
 
