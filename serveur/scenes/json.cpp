@@ -1,5 +1,6 @@
 #include "serveur/scenes/json.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "types/json_champs.hpp"
@@ -89,9 +90,18 @@ ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
 }
 
 Resultat<std::string> scenes_json(Connexion& c, std::int64_t manga_id) {
+  const std::size_t nombre = TRY(nombre_scenes(c, manga_id));
   std::string corps = "[";
+  std::size_t ecrites = 0;
   TRY(parcourir_scenes(c, manga_id, [&](const Scene& s, std::string_view texte) {
-    if (corps.size() > 1) corps += ',';
+    // Room for the rest foreseen from the scenes written so far: a long story's reply grows
+    // once or twice instead of doubling a dozen times over fresh memory.
+    const std::size_t apres = corps.size() + 1024 + texte.size() + texte.size() / 8;
+    if (apres > corps.capacity()) {
+      const std::size_t par_scene = apres / (ecrites + 1);
+      corps.reserve(std::max(2 * corps.capacity(), par_scene * std::max(nombre, ecrites + 1)));
+    }
+    if (ecrites++ > 0) corps += ',';
     ecrire_scene_json(s, texte, corps);
   }));
   corps += ']';

@@ -46,6 +46,8 @@ Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id);
 // The same list with every `texte` left empty (its words still counted): for readers that need
 // only the counts, so a long story's text is not copied for nothing.
 Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id);
+// How many scenes the manga has (0 for a manga that does not exist).
+Resultat<std::size_t> nombre_scenes(Connexion& c, std::int64_t manga_id);
 // The same list handed one scene at a time, `texte` left empty and the stored text given beside
 // it (valid during the call only): a long story is written out without a copy of its text.
 Resultat<void> parcourir_scenes(Connexion& c, std::int64_t manga_id,
