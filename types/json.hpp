@@ -92,6 +92,8 @@ std::string ecrire(const JsonOrdonne& valeur);
 // plain notation with at least one decimal when the exponent of the first significant digit
 // is within -5..15 (1000.0, 0.00001, -0.0), else 1e-7 / 2.5e+16; not finite gives null.
 std::string ecrire_nombre(double valeur);
+// Appends ecrire_nombre's form, for replies written in one pass.
+void ajouter_nombre(std::string& sortie, double valeur);
 // The same rule for a 32-bit float (shortest digits that read back as the same float).
 std::string ecrire_nombre_f32(float valeur);
 // A JSON string literal (quotes included) by the writer's escape rule.

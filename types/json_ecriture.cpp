@@ -163,19 +163,25 @@ void ajouter_flottant(std::string& out, F v) {
     out += "null";
     return;
   }
-  // Shortest round-trip digits in scientific form, then laid out by the exponent.
+  // Shortest round-trip digits in scientific form, then laid out by the exponent; on the stack,
+  // as the world map writes some hundred thousand of them.
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
   if (!s.empty() && s[0] == '-') {
     out += '-';
     s.remove_prefix(1);
   }
   const auto e_pos = s.find('e');
-  std::string chiffres;
+  char tampon[64];
+  std::size_t n = 0;
   for (char c : s.substr(0, e_pos))
-    if (c != '.') chiffres += c;
-  const int exposant = std::atoi(std::string(s.substr(e_pos + 1)).c_str());
+    if (c != '.') tampon[n++] = c;
+  const std::string_view chiffres(tampon, n);
+  std::string_view texte_exposant = s.substr(e_pos + 1);
+  if (!texte_exposant.empty() && texte_exposant[0] == '+') texte_exposant.remove_prefix(1);
+  int exposant = 0;
+  std::from_chars(texte_exposant.data(), texte_exposant.data() + texte_exposant.size(), exposant);
   if (exposant >= -5 && exposant <= 15) {
     if (exposant < 0) {
       out += "0.";
@@ -188,9 +194,9 @@ void ajouter_flottant(std::string& out, F v) {
         out.append(entiers - chiffres.size(), '0');
         out += ".0";
       } else {
-        out.append(chiffres, 0, entiers);
+        out += chiffres.substr(0, entiers);
         out += '.';
-        out.append(chiffres, entiers);
+        out += chiffres.substr(entiers);
       }
     }
     return;
@@ -198,7 +204,7 @@ void ajouter_flottant(std::string& out, F v) {
   out += chiffres[0];
   if (chiffres.size() > 1) {
     out += '.';
-    out.append(chiffres, 1);
+    out += chiffres.substr(1);
   }
   out += exposant < 0 ? "e-" : "e+";
   ajouter_entier(out, std::abs(exposant));
@@ -304,6 +310,8 @@ std::string ecrire(const JsonOrdonne& valeur) {
   ajouter_valeur(out, valeur);
   return out;
 }
+
+void ajouter_nombre(std::string& sortie, double valeur) { ajouter_flottant(sortie, valeur); }
 
 std::string ecrire_nombre(double valeur) {
   std::string out;

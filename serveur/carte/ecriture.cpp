@@ -12,7 +12,7 @@ class Ecrivain {
   explicit Ecrivain(std::string& s) : s_(s) {}
 
   void brut(std::string_view t) { s_ += t; }
-  void nombre(double v) { s_ += json::ecrire_nombre(v); }
+  void nombre(double v) { json::ajouter_nombre(s_, v); }
   void entier(std::int64_t v) { s_ += std::to_string(v); }
   void entier(const std::optional<std::int64_t>& v) {
     if (v) entier(*v);

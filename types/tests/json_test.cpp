@@ -4,7 +4,9 @@
 
 #include "types/utf8.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -392,5 +394,64 @@ TEST(JsonEcrireTexte, TextesMelangesCommeOctetParOctet) {
     const std::string attendu = texte_octet_par_octet(texte);
     EXPECT_EQ(json::ecrire_texte(texte), attendu);
     EXPECT_EQ(json::sans_echappement(texte), attendu == "\"" + texte + "\"");
+  }
+}
+
+namespace {
+
+// The number form as first written, through strings and atoi: the writer on the stack must lay
+// out every value the same way.
+template <class F>
+std::string nombre_reference(F v) {
+  if (!std::isfinite(v)) return "null";
+  std::string out;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (!s.empty() && s[0] == '-') {
+    out += '-';
+    s.remove_prefix(1);
+  }
+  const auto e_pos = s.find('e');
+  std::string chiffres;
+  for (char c : s.substr(0, e_pos))
+    if (c != '.') chiffres += c;
+  const int exposant = std::atoi(std::string(s.substr(e_pos + 1)).c_str());
+  if (exposant >= -5 && exposant <= 15) {
+    if (exposant < 0) return out + "0." + std::string(static_cast<std::size_t>(-exposant - 1), '0') + chiffres;
+    const auto entiers = static_cast<std::size_t>(exposant) + 1;
+    if (chiffres.size() <= entiers) return out + chiffres + std::string(entiers - chiffres.size(), '0') + ".0";
+    return out + chiffres.substr(0, entiers) + "." + chiffres.substr(entiers);
+  }
+  out += chiffres[0];
+  if (chiffres.size() > 1) out += "." + chiffres.substr(1);
+  return out + (exposant < 0 ? "e-" : "e+") + std::to_string(std::abs(exposant));
+}
+
+}  // namespace
+
+TEST(JsonEcrireNombre, CommeLaFormeDeReference) {
+  std::vector<double> valeurs{0.0, -0.0, 1e-5, 9.999999e-6, 1e15, 9.999999999999998e15, 1e16, 1e-300, 5e-324,
+                              1.7976931348623157e308, -2.5e-7, 123456789012345.6, 0.1, 1.0 / 3.0, 1e100,
+                              std::numeric_limits<double>::infinity(), std::nan("")};
+  // Bit patterns drawn from a fixed seed cover every exponent, sign and digit count.
+  std::uint64_t graine = 88172645463325252ull;
+  for (int k = 0; k < 20000; ++k) {
+    graine ^= graine << 13;
+    graine ^= graine >> 7;
+    graine ^= graine << 17;
+    double v;
+    std::memcpy(&v, &graine, sizeof v);
+    valeurs.push_back(v);
+    valeurs.push_back(static_cast<double>(static_cast<std::int64_t>(graine >> 40)) / 1024.0);  // map coordinates
+  }
+  for (const double v : valeurs) {
+    const std::string attendu = nombre_reference(v);
+    ASSERT_EQ(json::ecrire_nombre(v), attendu) << v;
+    std::string ajoute = "x";
+    json::ajouter_nombre(ajoute, v);
+    ASSERT_EQ(ajoute, "x" + attendu) << v;
+    const auto f = static_cast<float>(v);
+    ASSERT_EQ(json::ecrire_nombre_f32(f), nombre_reference(f)) << f;
   }
 }
