@@ -1,6 +1,7 @@
 #include "types/texte.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -120,14 +121,26 @@ std::string_view remplacement_mots_cles(char32_t c) {
 }  // namespace
 
 std::string normaliser_recherche(std::string_view texte) {
+  // ASCII by runs through a table: the checker folds whole stories through here.
+  static constexpr auto ASCII = [] {
+    std::array<char, 128> t{};
+    for (int o = 0; o < 128; ++o)
+      t[static_cast<std::size_t>(o)] = (o >= 'A' && o <= 'Z')                             ? static_cast<char>(o + 32)
+                                       : (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') ? static_cast<char>(o)
+                                                                                            : ' ';
+    return t;
+  }();
   std::string sortie;
   sortie.reserve(texte.size());
   for (std::size_t i = 0; i < texte.size();) {
-    // ASCII by itself: the checker folds whole stories through here.
-    if (const auto o = static_cast<unsigned char>(texte[i]); o < 0x80) {
-      const bool garde = (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9');
-      sortie += (o >= 'A' && o <= 'Z') ? static_cast<char>(o + 32) : garde ? static_cast<char>(o) : ' ';
-      ++i;
+    std::size_t fin = i;
+    while (fin < texte.size() && static_cast<unsigned char>(texte[fin]) < 0x80) ++fin;
+    if (fin > i) {
+      const std::size_t debut = sortie.size();
+      sortie.resize(debut + (fin - i));
+      char* o = sortie.data() + debut;
+      for (std::size_t k = i; k < fin; ++k) *o++ = ASCII[static_cast<unsigned char>(texte[k])];
+      i = fin;
       continue;
     }
     const char32_t c = utf8::suivant(texte, i);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ std::string lettres(std::size_t n) {
 }  // namespace
 
 TEST(Texte, NormaliserRecherche) {
-  const std::vector<Cas> cas{
+  std::vector<Cas> cas{
       {"Élodie, l'Ombre", "elodie  l ombre"},
       {"Ångström", "ångstrom"},
       {"", ""},
@@ -41,6 +42,14 @@ TEST(Texte, NormaliserRecherche) {
       // A byte that is not UTF-8 counts as one character and becomes one space.
       {"a\xFF" "b", "a b"},
   };
+  // Every ASCII byte, alone and between accented letters: kept, lower-cased or a space.
+  std::string ascii, ascii_plie;
+  for (int o = 1; o < 128; ++o) {
+    ascii += static_cast<char>(o);
+    ascii_plie += std::isupper(o) ? static_cast<char>(o + 32) : std::isalnum(o) ? static_cast<char>(o) : ' ';
+  }
+  cas.push_back({ascii, ascii_plie});
+  cas.push_back({"É" + ascii + "é" + ascii, "e" + ascii_plie + "e" + ascii_plie});
   for (const auto& c : cas) {
     SCOPED_TRACE(c.entree);
     const auto r = zarn::normaliser_recherche(c.entree);
