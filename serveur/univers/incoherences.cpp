@@ -39,20 +39,64 @@ struct HachePaire {
 };
 using Paires = std::unordered_set<Paire, HachePaire>;
 
+// Distinct words numbered in order of first sight, in an open-addressing table.
+struct NumerosMots {
+  std::vector<std::string_view> mots;
+  std::vector<std::uint64_t> haches;  // of mots
+  std::vector<std::uint32_t> cases = std::vector<std::uint32_t>(1024);  // number + 1; 0 for empty
+
+  static std::uint64_t hache(std::string_view mot) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const char c : mot) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+  }
+
+  std::uint32_t numero(std::string_view mot) {
+    const std::uint64_t h = hache(mot);
+    const std::size_t masque = cases.size() - 1;
+    for (std::size_t k = h & masque;; k = (k + 1) & masque) {
+      const std::uint32_t c = cases[k];
+      if (c == 0) break;
+      if (haches[c - 1] == h && mots[c - 1] == mot) return c - 1;
+    }
+    const auto n = static_cast<std::uint32_t>(mots.size());
+    mots.push_back(mot);
+    haches.push_back(h);
+    if (2 * mots.size() > cases.size()) {
+      cases.assign(cases.size() * 2, 0);
+      for (std::uint32_t m = 0; m <= n; ++m) placer(m);
+    } else {
+      placer(n);
+    }
+    return n;
+  }
+
+ private:
+  void placer(std::uint32_t m) {
+    const std::size_t masque = cases.size() - 1;
+    std::size_t k = haches[m] & masque;
+    while (cases[k] != 0) k = (k + 1) & masque;
+    cases[k] = m + 1;
+  }
+};
+
 class Verification {
  public:
   Verification(const Univers& u, std::string_view histoire) : u_(u), histoire_pliee_(normaliser_recherche(histoire)) {
     for (std::size_t i = 0; i < u.fiches.size(); ++i) index_fiches_.emplace(u.fiches[i].id, i);
     // The words of mots_normalises, as views into the folded text and numbered once: a long
-    // story has hundreds of thousands of them.
+    // story has hundreds of thousands of them, so they are numbered in a flat table first and
+    // the map gets each distinct word once, in the same order.
     const std::string_view t = histoire_pliee_;
+    NumerosMots numeros;
     for (std::size_t i = t.find_first_not_of(' '); i != std::string_view::npos; i = t.find_first_not_of(' ', i)) {
       auto fin = t.find(' ', i);
       if (fin == std::string_view::npos) fin = t.size();
-      const auto mot = t.substr(i, fin - i);
-      ids_histoire_.push_back(ids_.try_emplace(mot, static_cast<std::uint32_t>(ids_.size())).first->second);
+      ids_histoire_.push_back(numeros.numero(t.substr(i, fin - i)));
       i = fin;
     }
+    ids_.reserve(numeros.mots.size());
+    for (std::size_t k = 0; k < numeros.mots.size(); ++k) ids_.emplace(numeros.mots[k], static_cast<std::uint32_t>(k));
   }
 
   std::vector<Incoherence> tout() {

@@ -56,11 +56,17 @@ TEST(Incoherences, Doublons) {
 
 TEST(Incoherences, SecretsDevoiles) {
   struct Cas {
-    const char* secret;
-    const char* histoire;
+    std::string secret;
+    std::string histoire;
     bool devoile;
   };
+  // Distinct words before the needle: the story's word numbering grows its table as the 513th
+  // ("roi") comes, and finds it again after.
+  std::string foule;
+  for (int k = 0; k < 512; ++k) foule += "mot" + std::to_string(k) + " ";
   const Cas cas[] = {
+      {"le roi est mort", foule + "roi, le roi est mort " + foule, true},
+      {"le roi est mort", foule + "roi est " + foule + " mort", false},
       {"le roi est mort", "Ce jour-là, le roi est mort à l'aube.", true},
       {"le roi est mort", "roi mort est", false},
       {"le roi est mort", "le roi, hélas, est mort", false},  // the words must follow each other
