@@ -7,8 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/base_temporaire.hpp"
-#include "bench/histoire_longue.hpp"
+#include "bench/histoire_et_faits.hpp"
 #include "bench/memoire_banc.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 #include "serveur/memoire/passages.hpp"
@@ -17,21 +16,8 @@ namespace {
 
 using namespace zarn;
 
-struct Donnees : bench::BaseTemporaire {
-  banc::HistoireLongue h;
-
-  Donnees() {
-    auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
-      h = TRY(banc::remplir_histoire_longue(c));
-      TRY(banc::ajouter_faits(c, h.manga_id, 2000));
-      return {};
-    });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()));
-  }
-};
-
-Donnees& donnees() {
-  static Donnees d;
+bench::HistoireEtFaits& donnees() {
+  static bench::HistoireEtFaits d;
   return d;
 }
 

@@ -106,6 +106,11 @@ std::string liste_sans_proxy() {
   return liste;
 }
 
+// libcurl calls this about once a second, and more often while bytes move.
+static int surveiller_abandon(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const Abandon*>(abandon)->demande() ? 1 : 0;
+}
+
 ClientHttp::ClientHttp(OptionsClient options) : options_(options) { initialiser_curl(); }
 
 tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) const {
@@ -154,6 +159,11 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, recevoir_entete);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
+  if (requete.abandon) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, surveiller_abandon);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, requete.abandon);
+  }
   if (requete.methode == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
@@ -170,6 +180,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   }
   if (collecte.trop_long || code == CURLE_FILESIZE_EXCEEDED)
     return tl::unexpected(EchecHttp{G::TropLong, "réponse trop longue"});
+  if (code == CURLE_ABORTED_BY_CALLBACK) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
   if (code != CURLE_OK) {
     std::string texte = tampon_erreur[0] != '\0' ? std::string(tampon_erreur) : curl_easy_strerror(code);
     const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;

@@ -13,6 +13,8 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/abandon.hpp"
+
 namespace zarn::http_client {
 
 using Entetes = std::vector<std::pair<std::string, std::string>>;
@@ -22,6 +24,8 @@ struct Requete {
   std::string adresse;
   Entetes entetes;
   std::string corps;
+  // When raised during the call, the transfer stops and the call fails as abandoned.
+  const Abandon* abandon = nullptr;
 };
 
 struct Reponse {
@@ -46,7 +50,7 @@ struct OptionsClient {
 
 // Why a call failed; the text is the client library's own wording (never holds headers).
 struct EchecHttp {
-  enum class Genre { Requete, Transport, TropLong };
+  enum class Genre { Requete, Transport, TropLong, Abandonnee };
   Genre genre;
   std::string texte;
 };

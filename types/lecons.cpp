@@ -137,4 +137,13 @@ std::vector<bool> etapes_ouvertes(const std::vector<bool>& faites) {
   return ouvertes;
 }
 
+std::optional<LeconTrouvee> lecon_au_rang(std::size_t rang) {
+  if (rang == 0) return std::nullopt;
+  std::size_t compte = 0;
+  for (const auto& groupe : GROUPES_LECONS)
+    for (const auto& lecon : groupe.lecons)
+      if (++compte == rang) return LeconTrouvee{groupe, lecon};
+  return std::nullopt;
+}
+
 }  // namespace zarn

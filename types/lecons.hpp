@@ -40,6 +40,10 @@ std::optional<LeconTrouvee> lecon_par_cle(std::string_view cle);
 // NOMBRE_LECONS for a lesson that is not from the table.
 std::size_t position_lecon(const Lecon& lecon);
 
+// The lesson at a position counted from 1 across the groups in table order; none for 0 and
+// beyond the last lesson.
+std::optional<LeconTrouvee> lecon_au_rang(std::size_t rang);
+
 // The open rule of the guided path over the steps' done flags in path order: the first step is
 // open, and a later one when it is done or the step just before it is (across chapters).
 std::vector<bool> etapes_ouvertes(const std::vector<bool>& faites);

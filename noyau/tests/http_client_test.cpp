@@ -96,6 +96,28 @@ TEST(ClientHttp, RefuseLesCaracteresDeControleDansLesEntetesSansRienEnvoyer) {
   EXPECT_EQ(faux.nombre_requetes(), attendues);
 }
 
+// Raised while the server takes its time: the transfer stops long before the reply or the delay.
+TEST(ClientHttp, UnAbandonArreteLAppelEnCours) {
+  FauxServeur faux;
+  ReponseScriptee lente = ReponseScriptee::texte("trop tard");
+  lente.delai = std::chrono::seconds(20);
+  faux.repondre("POST", "/lent", lente);
+  Abandon abandon;
+  std::thread leveur([&] {
+    if (faux.attendre_requetes(1)) abandon.demander();
+  });
+  Requete q;
+  q.methode = "POST";
+  q.adresse = faux.adresse() + "/lent";
+  q.abandon = &abandon;
+  OptionsClient o;
+  o.delai = std::chrono::seconds(60);
+  const auto r = ClientHttp(o).envoyer(q);
+  leveur.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().genre, EchecHttp::Genre::Abandonnee);
+}
+
 TEST(ClientHttp, PlafonneLaTailleDeLaReponse) {
   const std::string gros(4096, 'x');
   FauxServeur faux;

@@ -1,9 +1,12 @@
 #include "serveur/agent/routes.hpp"
 
+#include "serveur/agent/aide.hpp"
 #include "serveur/agent/choix_pris.hpp"
 #include "serveur/agent/commande.hpp"
 #include "serveur/agent/decisions.hpp"
 #include "serveur/agent/fil.hpp"
+#include "serveur/agent/noms.hpp"
+#include "serveur/agent/pipeline.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -18,6 +21,29 @@ void inscrire_routes_agent(http::Routeur& r, const EtatServeur& etat) {
   r.get("/api/mangas/{manga_id}/agent", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     return repondre(avec_base(base, [&](Connexion& c) { return agent::lire_fil(c, manga); }));
+  });
+
+  // A request may wait minutes for up to three model calls: the route sets no delay of its own,
+  // and the author leaving stops the call in flight.
+  r.post("/api/mangas/{manga_id}/agent", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto demande = TRY(http::corps_lu(q, agent::demande_agent_depuis_json));
+    return repondre(agent::traiter_demande_agent(etat, manga, demande, q.abandon.get()));
+  });
+
+  r.post("/api/aide", [etat](const Requete& q) -> ReponseHttp {
+    auto demande = TRY(http::corps_lu(q, agent::demande_aide_depuis_json));
+    return repondre(agent::demander_aide(etat, demande));
+  });
+
+  r.post("/api/mangas/{manga_id}/noms", [etat](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto demande = TRY(http::corps_lu(q, agent::demande_noms_depuis_json));
+    auto noms = agent::proposer_noms(etat, manga, demande);
+    if (!noms) return reponse_erreur(noms.error());
+    json::JsonOrdonne corps = json::JsonOrdonne::object();
+    corps["noms"] = *noms;
+    return repondre_json(corps);
   });
 
   r.post("/api/mangas/{manga_id}/agent/nouvelle", [base](const Requete& q) -> ReponseHttp {

@@ -47,7 +47,7 @@ Resultat<std::optional<PropositionRangement>> coacher_idee(const BasePartagee& b
   }));
   // The lock is released: the model may take its time. Its answer is read against every
   // character and scene, not only those it was shown.
-  const std::string reponse = TRY(compte->discuter(TailleModele::Petit, messages_coach_idee(idee), "fr"));
+  const std::string reponse = TRY(discuter_json(*compte, TailleModele::Petit, messages_coach_idee(idee), "fr"));
   const auto place = lire_reponse_rangement(reponse, idee.personnages, idee.scenes);
   if (!place) return std::optional<PropositionRangement>();
   return std::optional<PropositionRangement>(PropositionRangement{*place, {}, true});

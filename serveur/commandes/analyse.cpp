@@ -286,20 +286,29 @@ std::optional<json::Json> analyser_commande(Mots mots, const std::optional<std::
   return std::nullopt;
 }
 
-std::optional<std::vector<json::Json>> lire_ordres(std::string_view message) {
+OrdresLus lire_ordres_un_par_un(std::string_view message) {
   const auto mots = mots_commande(message);
-  std::vector<json::Json> actions;
+  OrdresLus lus;
+  bool manque = false;
   for (Mots ordre : couper_ordres(retirer_politesse(mots))) {
     std::optional<std::string> precedent;
-    if (!actions.empty())
-      if (auto it = actions.back().find("nom"); it != actions.back().end() && it->is_string())
+    if (!lus.actions.empty())
+      if (auto it = lus.actions.back().find("nom"); it != lus.actions.back().end() && it->is_string())
         precedent = it->get<std::string>();
     auto a = analyser_commande(retirer_politesse(ordre), precedent);
-    if (!a) return std::nullopt;
-    actions.push_back(std::move(*a));
+    if (a)
+      lus.actions.push_back(std::move(*a));
+    else
+      manque = true;
   }
-  if (actions.empty()) return std::nullopt;
-  return actions;
+  lus.entiers = !manque && !lus.actions.empty();
+  return lus;
+}
+
+std::optional<std::vector<json::Json>> lire_ordres(std::string_view message) {
+  auto lus = lire_ordres_un_par_un(message);
+  if (!lus.entiers) return std::nullopt;
+  return std::move(lus.actions);
 }
 
 Mots sauter_determinants(Mots mots) {

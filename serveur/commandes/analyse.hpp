@@ -33,6 +33,14 @@ std::vector<Mots> couper_ordres(Mots mots);
 
 std::optional<json::Json> analyser_commande(Mots mots, const std::optional<std::string>& nom_precedent);
 
+// Each order of the message read on its own: the actions of those that read, in order, and
+// whether every order gave one (and at least one did).
+struct OrdresLus {
+  std::vector<json::Json> actions;
+  bool entiers = false;
+};
+OrdresLus lire_ordres_un_par_un(std::string_view message);
+
 // Every order of the message read, and at least one action: the actions; otherwise none.
 std::optional<std::vector<json::Json>> lire_ordres(std::string_view message);
 

@@ -5,6 +5,7 @@
 // plain-text refusal, so a handler reads them with TRY.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/abandon.hpp"
 #include "serveur/http/methode.hpp"
 #include "serveur/http/reponse.hpp"
 #include "types/entetes.hpp"
@@ -31,6 +33,8 @@ struct Requete {
   std::string corps;
   // The interface language from x-zarn-langue ("fr" when missing or not readable text).
   std::string langue = "fr";
+  // Raised when the client leaves before its answer; never absent for a handler run on the pool.
+  std::shared_ptr<const Abandon> abandon = std::make_shared<Abandon>();
 
   const std::string* parametre(std::string_view nom) const;
   // First header of that name, compared without regard to ASCII case.

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -277,6 +278,25 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
     });
   }
   void desarmer() { echeance.cancel(); }
+
+  // While a handler runs the client sends nothing more, unless it pipelines its next request:
+  // the end of its stream then means it left, and the handler's work may stop. Peeking leaves
+  // pipelined bytes for the next read.
+  void surveiller_depart(std::shared_ptr<Abandon> abandon) {
+    socket.async_wait(tcp::socket::wait_read, [faible = weak_from_this(), abandon](boost::system::error_code e) {
+      if (e) return;  // the handler answered first
+      auto c = faible.lock();
+      if (!c || !c->socket.is_open()) return;
+      char octet = 0;
+      const ssize_t n = ::recv(c->socket.native_handle(), &octet, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n > 0) return;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        c->surveiller_depart(abandon);
+        return;
+      }
+      abandon->demander();
+    });
+  }
 
   tcp::socket socket;
   ServeurHttp::Impl& serveur;
@@ -590,8 +610,16 @@ asio::awaitable<void> Connexion::boucle() {
     const Gestionnaire* g = route.gestionnaire;
     // No co_await inside a conditional expression: GCC 12 miscompiles that in coroutines.
     ReponseHttp reponse;
-    if (route.immediat) reponse = executer_ici(g, requete);
-    else reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
+    if (route.immediat) {
+      reponse = executer_ici(g, requete);
+    } else {
+      auto abandon = std::make_shared<Abandon>();
+      requete.abandon = abandon;
+      surveiller_depart(abandon);
+      reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
+      boost::system::error_code annule;
+      socket.cancel(annule);
+    }
     entetes_securite(reponse);
     bool fermer = !garder || arret || corps_ignore;
     co_await repondre(reponse, est_tete, fermer);

@@ -80,12 +80,14 @@ const std::string& modele_pour(const Fournisseur& f, TailleModele taille, std::s
   return tampon;
 }
 
-Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<MessageIa>& messages, bool json_natif) {
+Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<MessageIa>& messages, bool json_natif,
+               const Abandon* abandon) {
   std::string tampon;
   const std::string& modele = modele_pour(f, taille, tampon);
   const auto& profil = profil_fournisseur(f.genre);
   http_client::Requete requete;
   requete.methode = "POST";
+  requete.abandon = abandon;
   requete.adresse = f.adresse ? *f.adresse : std::string(profil.adresse_publique) + std::string(profil.chemin);
 
   if (f.genre == GenreFournisseur::Anthropic) {
@@ -146,9 +148,8 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
   if (!valeur) return {Echec(Erreur::agent(valeur.error())), statut};
   auto texte = f.genre == GenreFournisseur::Anthropic ? texte_anthropic(*valeur) : texte_compatible(*valeur);
   if (!texte) return {Echec(Erreur::agent("réponse vide")), statut};
-  std::string extrait = extraire_json_reponse(*texte);
-  if (retirer_blancs_unicode(extrait).empty()) return {Echec(Erreur::agent("réponse vide")), statut};
-  return {std::move(extrait), statut};
+  if (retirer_blancs_unicode(*texte).empty()) return {Echec(Erreur::agent("réponse vide")), statut};
+  return {std::move(*texte), statut};
 }
 
 }  // namespace
@@ -158,6 +159,11 @@ const ProfilFournisseur& profil_fournisseur(GenreFournisseur g) { return PROFILS
 Resultat<std::string> Fournisseur::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
                                             std::string_view) const {
   return discuter_fournisseur(*this, taille, messages);
+}
+
+Resultat<std::string> Fournisseur::discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
+                                                         std::string_view, const Abandon* abandon) const {
+  return discuter_fournisseur(*this, taille, messages, abandon);
 }
 
 std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle) {
@@ -183,17 +189,17 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
 
 Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele taille,
                                           const std::vector<MessageIa>& messages, bool json_natif) {
-  return echanger(f, taille, messages, json_natif).resultat;
+  return echanger(f, taille, messages, json_natif, nullptr).resultat;
 }
 
 Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
-                                           const std::vector<MessageIa>& messages) {
-  auto premier = echanger(f, taille, messages, true);
+                                           const std::vector<MessageIa>& messages, const Abandon* abandon) {
+  auto premier = echanger(f, taille, messages, true, abandon);
   // Retried on the status itself, so a transport error whose text merely holds "400"
   // (a port number, a delay) is not taken for a refused JSON mode.
   if (f.genre == GenreFournisseur::Openrouter && !premier.resultat &&
       premier.resultat.error().genre == Erreur::Genre::Agent && (premier.statut == 400 || premier.statut == 404))
-    return echanger(f, taille, messages, false).resultat;
+    return echanger(f, taille, messages, false, abandon).resultat;
   return premier.resultat;
 }
 
@@ -210,36 +216,6 @@ std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages) {
   }
   copie.insert(copie.begin(), MessageIa{"system", std::string(CONSIGNE_JSON)});
   return copie;
-}
-
-std::string extraire_json_reponse(std::string_view texte) {
-  const auto propre = retirer_blancs_unicode(texte);
-  if (Json::accept(propre)) return std::string(propre);
-  const auto debut = propre.find('{');
-  if (debut == std::string_view::npos) return std::string(propre);
-  // A span from this "{" to some "}" parses only when it is exactly the object opened there,
-  // so the one candidate is the brace that closes it. Finding it in one pass gives the same
-  // answer as trying every "}" from the last one backwards, without the quadratic cost.
-  int profondeur = 0;
-  bool chaine = false;
-  bool echappe = false;
-  for (std::size_t i = debut; i < propre.size(); ++i) {
-    const char c = propre[i];
-    if (chaine) {
-      if (echappe) echappe = false;
-      else if (c == '\\') echappe = true;
-      else if (c == '"') chaine = false;
-      continue;
-    }
-    if (c == '"') chaine = true;
-    else if (c == '{') ++profondeur;
-    else if (c == '}' && --profondeur == 0) {
-      const auto span = propre.substr(debut, i - debut + 1);
-      if (Json::accept(span)) return std::string(span);
-      break;
-    }
-  }
-  return std::string(propre);
 }
 
 std::optional<FournisseurEnvironnement> fournisseur_environnement() {

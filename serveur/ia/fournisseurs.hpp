@@ -1,6 +1,6 @@
 #pragma once
 // One vendor's chat API reached with a key: the six kinds, the request each expects, the
-// reply extraction and the mapping of statuses to errors.
+// reply text as written and the mapping of statuses to errors.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -46,6 +46,8 @@ class Fournisseur final : public Discussion {
 
   Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
                                  std::string_view langue) const override;
+  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
+                                              std::string_view langue, const Abandon* abandon) const override;
   bool disponible() const override { return true; }
 };
 
@@ -56,10 +58,9 @@ Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele tai
                                           const std::vector<MessageIa>& messages, bool json_natif);
 // One exchange, plus one retry without the JSON mode when the marketplace answers 400 or 404.
 Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
-                                           const std::vector<MessageIa>& messages);
+                                           const std::vector<MessageIa>& messages, const Abandon* abandon = nullptr);
 
 std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages);
-std::string extraire_json_reponse(std::string_view texte);
 
 // The provider named by the environment (ZARN_FOURNISSEUR, ZARN_FOURNISSEUR_CLE, the vendor
 // key variables), pointed at ZARN_FOURNISSEUR_ADRESSE when that is set and accepted.

@@ -21,6 +21,8 @@ class DiscussionAssistant final : public Discussion {
   explicit DiscussionAssistant(DiscussionPartagee interieur) : interieur_(std::move(interieur)) {}
   Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
                                  std::string_view langue) const override;
+  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
+                                              std::string_view langue, const Abandon* abandon) const override;
   bool disponible() const override { return interieur_->disponible(); }
 
  private:

@@ -14,6 +14,8 @@ class DiscussionRoutee final : public Discussion {
       : mon_ia_(std::move(mon_ia)), environnement_(std::move(environnement)) {}
   Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
                                  std::string_view langue) const override;
+  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
+                                              std::string_view langue, const Abandon* abandon) const override;
   bool disponible() const override;
 
  private:

@@ -199,7 +199,7 @@ Resultat<ReponseAgentPouvoir> demander_agent_pouvoir(const BasePartagee& base, c
   const auto contexte =
       TRY(avec_base(base, [&](Connexion& c) { return charger_contexte_agent_pouvoir(c, manga_id, demande); }));
   const auto messages = messages_agent_pouvoir(contexte, demande);
-  const auto texte = TRY(discussion.discuter(TailleModele::Grand, messages, langue));
+  const auto texte = TRY(discuter_json(discussion, TailleModele::Grand, messages, langue));
   auto reponse = TRY(lire_reponse_agent_pouvoir(texte, contexte.etat, demande.systeme_id));
   reponse.propositions =
       TRY(avec_base(base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));

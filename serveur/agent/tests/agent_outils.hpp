@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
 #include "serveur/agent/outils.hpp"
 #include "serveur/histoire/tests/histoire_outils.hpp"

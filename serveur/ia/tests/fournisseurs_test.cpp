@@ -57,11 +57,13 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   });
   auto f = vers(cas.genre, faux, "  sk-test \n");
   EXPECT_EQ(f->cle, "sk-test");
-  for (auto taille : {TailleModele::Petit, TailleModele::Grand}) {
-    auto r = f->discuter(taille, MESSAGES, "fr");
-    ASSERT_TRUE(r) << debug_erreur(r.error());
-    EXPECT_EQ(*r, R"({"titre":"A"})");
-  }
+  // The reply comes as the model wrote it; a caller that wants one object asks for it.
+  auto brute = f->discuter(TailleModele::Petit, MESSAGES, "fr");
+  ASSERT_TRUE(brute) << debug_erreur(brute.error());
+  EXPECT_EQ(*brute, "Voici : {\"titre\":\"A\"} Bonne journée");
+  auto objet = discuter_json(*f, TailleModele::Grand, MESSAGES, "fr");
+  ASSERT_TRUE(objet) << debug_erreur(objet.error());
+  EXPECT_EQ(*objet, R"({"titre":"A"})");
   auto recues = faux.requetes();
   ASSERT_EQ(recues.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {

@@ -1,0 +1,163 @@
+// The agent route end to end: the real server, the real provider chain (assistant, router,
+// OpenAI-style provider) and a fake model server on 127.0.0.1 that answers, refuses, stalls or
+// is left by the author.
+#include <gtest/gtest.h>
+
+#include "kit_test/connexion_brute.hpp"
+#include "kit_test/faux_serveur.hpp"
+#include "serveur/agent/tests/agent_outils.hpp"
+#include "serveur/commandes/outils_agent.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+#include "serveur/ia/fournisseurs.hpp"
+#include "serveur/ia/presentation.hpp"
+#include "serveur/ia/routeur.hpp"
+#include "serveur/manager/textes.hpp"
+
+using namespace zarn;
+using test::FauxServeur;
+using test::ReponseScriptee;
+
+namespace {
+
+std::string reponse_modele(const std::string& contenu) {
+  return json::Json{{"choices", json::Json::array({json::Json{{"message", {{"role", "assistant"}, {"content", contenu}}}}})}}.dump();
+}
+
+struct BoutEnBout {
+  test::BaseAgent b;
+  FauxServeur faux;
+  std::unique_ptr<test::ServeurEssai> s;
+
+  explicit BoutEnBout(std::chrono::milliseconds delai = std::chrono::seconds(20), unsigned fils = 4) {
+    auto f = creer_fournisseur(GenreFournisseur::Openai, "cle-essai");
+    f->adresse = faux.adresse() + "/v1/chat/completions";
+    http_client::OptionsClient o;
+    o.delai = delai;
+    o.suivre_redirections = false;
+    o.corps_des_refus = false;
+    f->client = std::make_shared<http_client::ClientHttp>(o);
+    EtatServeur etat = b.etat_serveur();
+    etat.agent = std::make_shared<DiscussionAssistant>(std::make_shared<DiscussionRoutee>(nullptr, f));
+    etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
+    s = std::make_unique<test::ServeurEssai>(routeur_api(etat), http::OptionsServeur{.fils_reseau = 2,
+                                                                                       .fils_bloquants = fils,
+                                                                                       .delai_arret = std::chrono::milliseconds(3000)});
+  }
+
+  std::string corps(std::string message) const {
+    return json::Json{{"message", std::move(message)}, {"ecran", "#/m/1/histoire"}, {"lieu", "Mode Histoire"}}.dump();
+  }
+  test::ReponseTest demander(std::string message) const {
+    return s->envoyer(s->requete("POST", "/api/mangas/1/agent", corps(std::move(message)),
+                                 {{"Content-Type", "application/json"}}));
+  }
+  std::string reponse() const { return b.ligne("SELECT reponse FROM discussion ORDER BY id DESC LIMIT 1"); }
+};
+
+TEST(PipelineHttp, LigneDeCommandeDuModele) {
+  BoutEnBout e;
+  e.faux.repondre("POST", "/v1/chat/completions",
+                  ReponseScriptee::json(reponse_modele("Je crée.\ncreer_chapitre {\"titre\":\"X\"}")));
+  const auto r = e.demander("Que penses-tu de la suite ?");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  const auto vue = json::lire(r.corps).value();
+  ASSERT_EQ(vue["repliques"].size(), 1u);
+  ASSERT_EQ(vue["repliques"][0]["actions"].size(), 1u);
+  EXPECT_EQ(vue["repliques"][0]["actions"][0]["outil"], "creer_chapitre");
+  EXPECT_EQ(vue["repliques"][0]["actions"][0]["etat"], "fait");
+  EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM chapitre WHERE titre = 'X'"), 1);
+  const auto requetes = e.faux.requetes();
+  ASSERT_EQ(requetes.size(), 1u);
+  const auto envoye = json::lire(requetes[0].corps).value();
+  EXPECT_EQ(envoye["model"], "gpt-5");  // the large model
+  EXPECT_EQ(*requetes[0].entete("authorization"), "Bearer cle-essai");
+  const std::string systeme = envoye["messages"][0]["content"];
+  EXPECT_TRUE(systeme.starts_with(PRESENTATION_ASSISTANT));
+  EXPECT_NE(systeme.find(manager::TACHE_MANAGER), std::string::npos);
+}
+
+TEST(PipelineHttp, EchecsDuFournisseur) {
+  struct Cas {
+    std::string nom;
+    ReponseScriptee reponse;
+    std::string_view texte;
+  };
+  ReponseScriptee lent = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
+  lent.delai = std::chrono::seconds(5);
+  const std::vector<Cas> cas = {
+      {"401", test::json_statut(401, "{}"), manager::SANS_MODELE},
+      {"429", test::json_statut(429, "{}"), manager::QUOTA},
+      {"500", test::json_statut(500, "{}"), manager::SANS_REPONSE},
+      {"délai", lent, manager::SANS_REPONSE},
+      {"vide", ReponseScriptee::json(reponse_modele("  ")), manager::SANS_REPONSE},
+  };
+  for (const auto& c : cas) {
+    BoutEnBout e(std::chrono::milliseconds(300));
+    e.faux.repondre("POST", "/v1/chat/completions", c.reponse);
+    const auto r = e.demander("Que penses-tu de la suite ?");
+    ASSERT_EQ(r.statut, 200) << c.nom << r.corps;
+    EXPECT_EQ(e.reponse(), std::string(c.texte)) << c.nom;
+    EXPECT_EQ(e.b.ligne("SELECT rang, outil, etat FROM agent_action"), "0|faire_a_la_main|navigation") << c.nom;
+    EXPECT_EQ(e.faux.nombre_requetes(), 1u) << c.nom;
+  }
+}
+
+TEST(PipelineHttp, RelanceSurLeReseau) {
+  BoutEnBout e;
+  e.faux.repondre_suite("POST", "/v1/chat/completions",
+                        {ReponseScriptee::json(reponse_modele("{ pas du json")),
+                         ReponseScriptee::json(reponse_modele(R"({"texte":"Compris."})"))});
+  ASSERT_EQ(e.demander("Que penses-tu de la suite ?").statut, 200);
+  EXPECT_EQ(e.faux.nombre_requetes(), 2u);
+  EXPECT_EQ(e.reponse(), "Compris.");
+  const auto seconde = json::lire(e.faux.requetes()[1].corps).value();
+  EXPECT_EQ(seconde["messages"].back()["content"], std::string(manager::RELANCE));
+}
+
+TEST(PipelineHttp, AideEtNomsParLePetitModele) {
+  BoutEnBout e;
+  e.faux.repondre_suite("POST", "/v1/chat/completions",
+                        {ReponseScriptee::json(reponse_modele(R"({"texte":"Rin vient du port."})")),
+                         ReponseScriptee::json(reponse_modele(R"({"noms":["Kai","Mei"]})"))});
+  const test::EntetesTest json_type{{"Content-Type", "application/json"}};
+  auto r = e.s->envoyer(e.s->requete(
+      "POST", "/api/aide", R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})",
+      json_type));
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps, R"({"texte":"Rin vient du port.","proposes":0})");
+  r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"univers"})", json_type));
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(r.corps, R"({"noms":["Kai","Mei"]})");
+  for (const auto& q : e.faux.requetes()) EXPECT_EQ(json::lire(q.corps).value()["model"], "gpt-5-mini");
+  r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"lieu"})", json_type));
+  EXPECT_EQ(r.statut, 422) << r.corps;
+  r = e.s->envoyer(e.s->requete("POST", "/api/aide", R"({"lieu":"Fiche"})", json_type));
+  EXPECT_EQ(r.statut, 422) << r.corps;
+  EXPECT_EQ(e.faux.nombre_requetes(), 2u);
+}
+
+// The author leaves while the model thinks: the call stops and nothing is stored. One handler
+// thread, so the thread read after it runs only once the abandoned request has ended.
+TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
+  BoutEnBout e(std::chrono::seconds(20), 1);
+  ReponseScriptee lent = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
+  lent.delai = std::chrono::seconds(8);
+  e.faux.repondre("POST", "/v1/chat/completions", lent);
+  {
+    test::ConnexionBrute brute(e.s->port());
+    ASSERT_TRUE(brute.ouverte());
+    const std::string corps = e.corps("Que penses-tu de la suite ?");
+    ASSERT_TRUE(brute.envoyer("POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) +
+                              "\r\n\r\n" + corps));
+    ASSERT_TRUE(e.faux.attendre_requetes(1));
+    brute.couper();
+  }
+  const auto fil = e.s->envoyer(e.s->requete("GET", "/api/mangas/1/agent"));
+  ASSERT_EQ(fil.statut, 200) << fil.corps;
+  EXPECT_EQ(json::lire(fil.corps).value()["repliques"].size(), 0u);
+  EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM agent_action"), 0);
+}
+
+}  // namespace
