@@ -20,15 +20,26 @@ export function question_suppression(a: ActionAgent, t: T, si: Si): string {
   return t('ag.supprimer_question', { quoi, nom: a.nom });
 }
 
-// The settings a reply changes: those of its actions that were carried out.
-export function reglages_de(r: RepliqueAgent): ReglageAgent[] {
+// The settings an answer changes: its new actions with a "reglage:" link that went through (the
+// server gives them as done or as opened). Actions seen before are not applied again, so that a
+// later gesture on the thread does not undo what the author has set since.
+export function reglages_nouveaux(avant: FilAgent | null, apres: FilAgent): ReglageAgent[] {
+  const vues = new Set<string>();
+  for (const r of avant?.repliques ?? []) for (const a of r.actions) vues.add(a.id);
   const reglages: ReglageAgent[] = [];
-  for (const a of r.actions) {
-    if (a.etat !== 'fait') continue;
-    const l = lire_lien(a.lien);
-    if (l.genre === 'reglage') reglages.push(l.reglage);
-  }
+  for (const r of apres.repliques)
+    for (const a of r.actions) {
+      if (vues.has(a.id) || (a.etat !== 'fait' && a.etat !== 'navigation')) continue;
+      const l = lire_lien(a.lien);
+      if (l.genre === 'reglage') reglages.push(l.reglage);
+    }
   return reglages;
+}
+
+// The newest exchange when a call added it (not when it acted on an older one).
+export function nouvelle_replique(avant: FilAgent | null, apres: FilAgent): RepliqueAgent | undefined {
+  const r = derniere(apres);
+  return r && !avant?.repliques.some((x) => x.id === r.id) ? r : undefined;
 }
 
 // True when an exchange left something changed in the project (the screen shows stale data).

@@ -1,9 +1,9 @@
 import { render } from 'solid-js/web';
 import { describe, expect, it } from 'vitest';
-import type { ActionAgent } from '../api/agent';
+import type { ActionAgent, FilAgent } from '../api/agent';
 import type { CommandeAgent, ParamCommande } from '../commandes/suggestion';
 import { traduire, traduire_si } from '../traduction';
-import { a_change, ligne_resultat, question_suppression } from './actions';
+import { a_change, ligne_resultat, question_suppression, reglages_nouveaux } from './actions';
 import { libelle_commande, libelle_param, preparer_lancement } from './commande';
 import { morceaux_gras, type Morceau } from './gras';
 import { lire_lien, type LienAction } from './liens';
@@ -91,29 +91,43 @@ describe('action lines', () => {
     expect(question_suppression(action({ etat: 'a_confirmer', ou }), t, si)).toBe(attendu);
   });
 
+  const fil = (actions: Partial<ActionAgent>[]): FilAgent => ({
+    repliques: [
+      {
+        id: '1',
+        demande: '',
+        ecran: '',
+        reponse: '',
+        question: null,
+        cree_le: '',
+        choix: [],
+        choix_pris: null,
+        actions: actions.map((a, i) => action({ id: String(i), ...a })),
+      },
+    ],
+    plus_anciennes: 0,
+    proposes: 0,
+    aller: null,
+  });
+  const etats = (e: ActionAgent['etat'][]) => fil(e.map((etat) => ({ etat })));
+
   it('sees a change only in actions done or undone since the last thread', () => {
-    const fil = (etats: ActionAgent['etat'][]) => ({
-      repliques: [
-        {
-          id: '1',
-          demande: '',
-          ecran: '',
-          reponse: '',
-          question: null,
-          cree_le: '',
-          choix: [],
-          choix_pris: null,
-          actions: etats.map((etat, i) => action({ id: String(i), etat })),
-        },
-      ],
-      plus_anciennes: 0,
-      proposes: 0,
-      aller: null,
-    });
-    expect(a_change(fil(['fait']), fil(['fait']))).toBe(false);
-    expect(a_change(fil(['a_confirmer']), fil(['fait']))).toBe(true);
-    expect(a_change(fil(['fait']), fil(['annule']))).toBe(true);
-    expect(a_change(fil([]), fil(['refuse', 'navigation']))).toBe(false);
+    expect(a_change(etats(['fait']), etats(['fait']))).toBe(false);
+    expect(a_change(etats(['a_confirmer']), etats(['fait']))).toBe(true);
+    expect(a_change(etats(['fait']), etats(['annule']))).toBe(true);
+    expect(a_change(etats([]), etats(['refuse', 'navigation']))).toBe(false);
+  });
+
+  const theme = { lien: 'reglage:theme=sombre' };
+  it.each<[string, FilAgent | null, FilAgent, ReturnType<typeof reglages_nouveaux>]>([
+    ['a setting opened by a command', null, fil([{ ...theme, etat: 'navigation' }]), [{ cle: 'theme', valeur: 'sombre' }]],
+    ['a setting done', etats([]), fil([{ ...theme, etat: 'fait' }]), [{ cle: 'theme', valeur: 'sombre' }]],
+    ['a setting refused', null, fil([{ ...theme, etat: 'refuse' }]), []],
+    ['a setting already applied', fil([{ ...theme, etat: 'navigation' }]), fil([{ ...theme, etat: 'navigation' }]), []],
+    ['direct mode is not a setting the agent sets', null, fil([{ lien: 'reglage:mode_direct=1', etat: 'navigation' }]), []],
+    ['a screen link', null, fil([{ lien: '#/m/1/histoire', etat: 'fait' }]), []],
+  ])('settings to apply: %s', (_cas, avant, apres, attendu) => {
+    expect(reglages_nouveaux(avant, apres)).toEqual(attendu);
   });
 });
 

@@ -65,6 +65,10 @@ export default function Palette(props: { m: Id; fermer: () => void }) {
       return;
     }
     recevoir(r.valeur);
+    // The agent never switches direct mode, but this command is the author's own choice.
+    const a = c.action;
+    if (a.genre === 'reglage' && a.reglage === 'mode_direct' && echange()?.actions.some((x) => x.etat === 'navigation'))
+      z.reglages.agent_direct[1](a.valeur === '1');
     z.jouer_son(5);
   };
 

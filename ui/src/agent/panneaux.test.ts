@@ -258,9 +258,9 @@ describe('command palette', () => {
   const racine = resolve(process.cwd(), '..');
   const binaire = process.env.ZARN_BINAIRE_DIR ?? resolve(racine, 'build');
   const vocabulaire: VocabulaireCommandes = JSON.parse(readFileSync(`${binaire}/vocabulaire/commandes.json`, 'utf8'));
-  const vecteurs: { suggestion: Array<{ cas: string; phrase: string; route: string; limite: number }> } = JSON.parse(
-    readFileSync(resolve(racine, 'types/tests/vecteurs_suggestion.json'), 'utf8'),
-  );
+  const vecteurs: {
+    suggestion: Array<{ cas: string; phrase: string; route: string; limite: number; attendu: Array<{ nom: string }> }>;
+  } = JSON.parse(readFileSync(resolve(racine, 'types/tests/vecteurs_suggestion.json'), 'utf8'));
 
   async function ouvrir_palette(fragment: string) {
     const m = await monter(fragment);
@@ -272,13 +272,16 @@ describe('command palette', () => {
 
   it.each(vecteurs.suggestion.filter((v) => v.route.startsWith('#/m/') && v.phrase.trim() !== ''))(
     'lists what the shared ranking gives: $cas',
-    async ({ phrase, route }) => {
+    async ({ phrase, route, limite, attendu }) => {
       serveur({});
       const { hote, fin } = await ouvrir_palette(route);
       saisir(hote.querySelector<HTMLInputElement>('#palette-phrase')!, phrase);
-      const attendu = suggererCommandes(vocabulaire, phrase, route, 8).map((c) => c.libelle_fr);
-      await attendre(() => hote.querySelectorAll('.palette-libelle').length === attendu.length);
-      expect([...hote.querySelectorAll('.palette-libelle')].map((e) => e.textContent)).toEqual(attendu);
+      // The vectors rank the first `limite` commands; the palette shows a few more after them.
+      const libelle = (nom: string) => vocabulaire.commandes.find((c) => c.nom === nom)!.libelle_fr;
+      const montrees = () => [...hote.querySelectorAll('.palette-libelle')].map((e) => e.textContent);
+      await attendre(() => montrees().length >= Math.min(limite, attendu.length));
+      expect(montrees().slice(0, limite)).toEqual(attendu.map((a) => libelle(a.nom)));
+      expect(montrees()).toEqual(suggererCommandes(vocabulaire, phrase, route, 8).map((c) => c.libelle_fr));
       fin();
     },
   );
@@ -314,6 +317,39 @@ describe('command palette', () => {
       ecran: '#/m/1/histoire',
       confirme: true,
     });
+    fin();
+  });
+});
+
+describe('name ideas', () => {
+  it('fills the name field with a role or an agent idea, and sends nothing before the form', async () => {
+    const appels = serveur({ 'POST /api/mangas/1/noms': [{ statut: 200, corps: { noms: ['Kai <b>', 'Mei'] } }] });
+    const { hote, fin } = await monter('#/m/1/personnages');
+    await attendre(() => hote.querySelector('#perso-nouvelle-fiche') !== null);
+    const nom = hote.querySelector<HTMLInputElement>('#perso-nouvelle-fiche')!;
+
+    bouton(hote, 'Le mentor').click();
+    expect(nom.value).toBe('Le mentor');
+
+    bouton(hote, "D'autres idées de noms (agent)").click();
+    await attendre(() => texte(hote).includes('Agent · noms proposés, à toi de choisir'));
+    expect(posts(appels, '/api/mangas/1/noms')[0].corps).toMatchObject({ genre: 'personnage' });
+    expect((posts(appels, '/api/mangas/1/noms')[0].corps as { texte: string }).texte).not.toBe('');
+    bouton(hote, 'Kai <b>').click();
+    expect(nom.value).toBe('Kai <b>');
+    expect(appels.filter((a) => a.methode === 'POST' && a.adresse !== '/api/mangas/1/noms')).toEqual([]);
+    fin();
+  });
+
+  it("shows the agent's refusal and keeps the field", async () => {
+    serveur({ 'POST /api/mangas/1/noms': [{ statut: 503, corps: { code: 'cle_agent', message: "Aucune IA n'est reliée." } }] });
+    const { hote, fin } = await monter('#/m/1/personnages');
+    await attendre(() => hote.querySelector('#perso-nouvelle-fiche') !== null);
+    const nom = hote.querySelector<HTMLInputElement>('#perso-nouvelle-fiche')!;
+    saisir(nom, 'Rin');
+    bouton(hote, "D'autres idées de noms (agent)").click();
+    await attendre(() => texte(hote).includes("L'agent n'est pas branché."));
+    expect(nom.value).toBe('Rin');
     fin();
   });
 });
