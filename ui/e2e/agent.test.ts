@@ -5,20 +5,11 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_marche, lier_compte_ia } from './projet';
+import { api, creer_projet, faux_marche, lier_compte_ia } from './projet';
 
 interface Monde {
   arcs: Array<{ titre: string; chapitres: Array<{ titre: string }> }>;
 }
-
-const api = (page: Page, s: Serveur) => ({
-  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
-  post: async <T>(chemin: string, data: unknown) => {
-    const r = await page.request.post(s.base + '/api' + chemin, { data });
-    expect(r.status(), chemin).toBe(200);
-    return (await r.json()) as T;
-  },
-});
 
 // The model's answer to each request, told apart by the author's words (or the name task).
 function repondre(corps: string): unknown {

@@ -3,16 +3,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_modele, lier_compte_ia } from './projet';
-
-const api = (page: Page, s: Serveur) => ({
-  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
-  post: async <T>(chemin: string, data: unknown) => {
-    const r = await page.request.post(s.base + '/api' + chemin, { data });
-    expect(r.status(), chemin).toBe(200);
-    return (await r.json()) as T;
-  },
-});
+import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
 
 async function personnage(page: Page, s: Serveur, m: string, nom: string): Promise<number> {
   return (await api(page, s).post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom })).id;

@@ -5,6 +5,16 @@ import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { expect, type Serveur } from './harnais';
 
+// Reads and writes through the API; a write must succeed.
+export const api = (page: Page, s: Serveur) => ({
+  get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
+  post: async <T>(chemin: string, data: unknown) => {
+    const r = await page.request.post(s.base + '/api' + chemin, { data });
+    expect(r.status(), chemin).toBe(200);
+    return (await r.json()) as T;
+  },
+});
+
 export async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
   const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
   const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
