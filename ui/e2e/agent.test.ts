@@ -68,7 +68,12 @@ describe('agent corner', () => {
       await ecran.getByText('Le tournoi').first().waitFor();
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée", 'Le tournoi']);
       const premiere = JSON.parse(modele.demandes[0]) as { messages: Array<{ content: string }> };
-      expect(premiere.messages.map((x) => x.content).join('\n')).toContain('Imagine le chapitre du tournoi pour cet arc');
+      const envoye = premiere.messages.map((x) => x.content).join('\n');
+      expect(envoye).toContain('Imagine le chapitre du tournoi pour cet arc');
+      // The screen's sentence goes with the request.
+      expect(envoye).toContain(
+        "Carte du monde du mode Histoire, manga « Le Sabre de Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
+      );
       await capturer(page, 'agent', 'chapitre-cree');
 
       // Undone from its line: the story screen loses it.

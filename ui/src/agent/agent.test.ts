@@ -1,12 +1,15 @@
 import { render } from 'solid-js/web';
 import { describe, expect, it } from 'vitest';
 import type { ActionAgent, FilAgent } from '../api/agent';
+import type { Monde, PageNiveau } from '../api/histoire';
+import type { Cartographie } from '../api/personnages';
 import type { CommandeAgent, ParamCommande } from '../commandes/suggestion';
 import { traduire, traduire_si } from '../traduction';
 import { a_change, ligne_resultat, question_suppression, reglages_nouveaux } from './actions';
 import { libelle_commande, libelle_param, preparer_lancement } from './commande';
 import { morceaux_gras, type Morceau } from './gras';
 import { lire_lien, type LienAction } from './liens';
+import { lieu_accueil, lieu_histoire, lieu_niveau, lieu_personnages } from './lieux';
 import { TexteGras } from './texte_gras';
 
 const t = (cle: string, v?: Record<string, string | number>) => traduire(cle, v, 'fr');
@@ -194,5 +197,41 @@ describe('launching a command', () => {
       'Kapitel anlegen',
     );
     expect(libelle_param(param({}), 'it', (k) => (k === 'prm.name' ? 'nome' : undefined))).toBe('nome');
+  });
+});
+
+describe('screen sentences', () => {
+  const niveau = (p: Partial<PageNiveau>) =>
+    ({ place: { niveau: 'chapitre', id: '4' }, titre: 'Le duel', numero: null, total: 9, idees: [], resume: '', ...p }) as PageNiveau;
+  it.each<[string, string, string]>([
+    ['home', lieu_accueil(['Kiri', 'Sora']), "Page d'accueil : 2 manga(s) (Kiri, Sora)"],
+    ['home, empty', lieu_accueil([]), "Page d'accueil : 0 manga(s) (aucun)"],
+    ['a level page alone', lieu_niveau(niveau({})), 'Page chapitre « Le duel » de la carte du monde (mode Histoire).'],
+    [
+      'a level page with its number, ideas and summary',
+      lieu_niveau(niveau({ numero: 3, idees: [{}, {}] as PageNiveau['idees'], resume: ' Rin perd. ' })),
+      "Page chapitre « Le duel » de la carte du monde (mode Histoire). Chapitre 3 sur 9. 2 idée(s) rangée(s) ici. Résumé de l'auteur : Rin perd.",
+    ],
+    [
+      'characters and their links',
+      lieu_personnages('Kiri', {
+        personnages: [{ fiche: { id: '1', nom: 'Rin' } }, { fiche: { id: '2', nom: 'Kai' } }],
+        relations: [{ de: '1', vers: '2', nature: 'rivaux' }],
+        chronologie: [{}],
+      } as unknown as Cartographie),
+      'Écran Personnages du manga Kiri, cartes et réseau : 2 personnage(s) (Rin, Kai), 1 relation(s) (Rin – Kai : rivaux) ; 1 arc(s)',
+    ],
+    [
+      'the story map and its pawn',
+      lieu_histoire({
+        manga: { id: '1', titre: 'Kiri' },
+        parties: [],
+        arcs: [{ chapitres: [{ id: '5', titre: "L'arrivée" }] }],
+        courant: '5',
+      } as unknown as Monde),
+      "Carte du monde du mode Histoire, manga « Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
+    ],
+  ])('%s', (_cas, phrase, attendu) => {
+    expect(phrase).toBe(attendu);
   });
 });

@@ -3,7 +3,6 @@
 import { createSignal, For, onCleanup, Show } from 'solid-js';
 import { proposer_noms } from '../api/agent';
 import { utiliser_zarn } from '../contexte';
-import { lieu } from '../coquille/lieu';
 import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 import { Attente } from './attente';
@@ -41,7 +40,8 @@ export function IdeesNoms(props: { m: Id; genre: GenreFicheNoms; texte?: () => s
     poser_erreur(null);
     z.jouer_son(8);
     const texte = props.texte?.().trim() || TEXTE_SANS_CONTENU[props.genre];
-    const r = await proposer_noms(props.m, { texte, genre: props.genre, lieu: situation(z.route(), lieu()).lieu }, controle.signal);
+    const { lieu } = await situation(z.route());
+    const r = await proposer_noms(props.m, { texte, genre: props.genre, lieu }, controle.signal);
     poser_arret(null);
     if (r.ok) poser_noms(r.valeur.noms);
     else if (r.erreur.code !== 'abandon') {

@@ -15,7 +15,6 @@ import {
 } from '../api/agent';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
-import { lieu } from '../coquille/lieu';
 import { Refus } from '../coquille/refus';
 import { est_bati } from '../navigation';
 import { ecrire_route, type Id } from '../routes';
@@ -77,10 +76,8 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
     poser_arret(controle);
     z.jouer_son(8);
     const ok = await recevoir(
-      demander_agent(
-        props.m,
-        { message: texte, ...situation(z.route(), lieu()), langue: z.langue(), direct: z.reglages.agent_direct[0]() },
-        controle.signal,
+      situation(z.route()).then((ici) =>
+        demander_agent(props.m, { message: texte, ...ici, langue: z.langue(), direct: z.reglages.agent_direct[0]() }, controle.signal),
       ),
     );
     poser_arret(null);

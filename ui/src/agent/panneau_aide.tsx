@@ -1,15 +1,16 @@
 // Help about the screen in a few sentences: it answers and acts on nothing. The exchange starts
 // again on every new screen, and each question goes with the exchange so far.
-import { createEffect, createMemo, createSignal, For, on, onCleanup, Show } from 'solid-js';
+import { createEffect, createMemo, createResource, createSignal, For, on, onCleanup, Show } from 'solid-js';
 import { demander_aide, type EchangeAide } from '../api/agent';
 import { utiliser_zarn } from '../contexte';
-import { lieu } from '../coquille/lieu';
+import { version_ecran } from '../coquille/rafraichir';
 import { Refus } from '../coquille/refus';
 import { est_bati } from '../navigation';
 import { ecrire_route, projet_de } from '../routes';
 import { traduire_si } from '../traduction';
 import { Attente } from './attente';
 import { situation } from './demande';
+import { decrire } from './lieux';
 import { ECHANGES_AIDE, groupe_suggestions } from './suggestions_aide';
 import { TexteGras } from './texte_gras';
 
@@ -25,7 +26,11 @@ export default function PanneauAide(props: { fermer: () => void }) {
   const [arret, poser_arret] = createSignal<AbortController | null>(null);
   const [nouvel_ecran, poser_nouvel_ecran] = createSignal(false);
   const fragment = createMemo(() => ecrire_route(z.route()));
-  const vu = () => situation(z.route(), lieu()).lieu;
+  // What the help sees, read again when the screen changes or is rebuilt.
+  const [vu] = createResource(
+    () => `${fragment()} ${version_ecran()}`,
+    () => decrire(z.route()),
+  );
 
   // A new screen: the exchange starts again.
   createEffect(
@@ -66,10 +71,11 @@ export default function PanneauAide(props: { fermer: () => void }) {
     const controle = new AbortController();
     poser_arret(controle);
     z.jouer_son(8);
+    const situation_ici = await situation(z.route());
     const r = await demander_aide(
       {
         manga_id: m === undefined ? null : Number(m),
-        ...situation(z.route(), lieu()),
+        ...situation_ici,
         langue: z.langue(),
         echanges: echanges.slice(-ECHANGES_AIDE).map((e) => ({ de_l_auteur: e.de_l_auteur, texte: e.texte })),
       },

@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { attendre, bouton, monter } from '../api/faux_serveur';
+import { attendre, bouton, monter as monter_page } from '../api/faux_serveur';
 import { suggererCommandes, type VocabulaireCommandes } from '../commandes/suggestion';
 import { oublier_langue } from '../langue';
 
@@ -57,6 +57,14 @@ function serveur(reponses: Record<string, Attendue[]>) {
 }
 
 const texte = (hote: HTMLElement) => hote.textContent ?? '';
+
+// The page with its screen loaded: a screen module still loading when a test ends would run
+// after the page is gone.
+async function monter(fragment: string) {
+  const m = await monter_page(fragment);
+  await attendre(() => m.hote.querySelector('#ecran > :not(.annonce)') !== null);
+  return m;
+}
 const saisir = (champ: HTMLTextAreaElement | HTMLInputElement, valeur: string) => {
   champ.value = valeur;
   champ.dispatchEvent(new Event('input', { bubbles: true }));
@@ -107,7 +115,9 @@ describe('agent panel', () => {
       langue: 'fr',
       direct: false,
     });
-    expect((posts(appels, '/api/mangas/1/agent')[0].corps as { lieu: string }).lieu).not.toBe('');
+    expect((posts(appels, '/api/mangas/1/agent')[0].corps as { lieu: string }).lieu).toBe(
+      'Écran Personnages du manga Kiri, cartes et réseau : 0 personnage(s) (aucun), 0 relation(s) ; 0 arc(s)',
+    );
     const bulle = hote.querySelector('.panneau .bulle-agent-texte')!;
     expect([...bulle.querySelectorAll('*')].map((e) => e.tagName)).toEqual(['STRONG']);
     expect(bulle.textContent).toBe('Voilà Le duel <img src=x onerror=alert(1)>');
@@ -189,7 +199,7 @@ describe('agent panel', () => {
     const champ = await ouvrir_agent(hote);
     saisir(champ, 'écris tout le tome');
     entree(champ);
-    await attendre(() => texte(hote).includes("Il s'y met"));
+    await attendre(() => texte(hote).includes("Il s'y met") && vu !== null);
     bouton(hote, 'Arrêter').click();
     await attendre(() => texte(hote).includes('Demande arrêtée'));
     expect(vu!.aborted).toBe(true);

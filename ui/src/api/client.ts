@@ -62,6 +62,8 @@ export class Client {
   // `arret` cancels the call: it then ends with the code "abandon" and no message.
   async appeler<T>(chemin: string, requete: Requete, verif: Verif<T>, arret?: AbortSignal): Promise<Reponse<T>> {
     // Read at the moment of sending, so that a language change applies to the next call.
+    // Stopped before it left (while the request was being prepared): nothing is sent.
+    if (arret?.aborted) return { ok: false, erreur: ABANDON };
     const l = this.env.langue();
     const entetes: Record<string, string> = { 'x-zarn-langue': l };
     const init: RequestInit = { method: requete.methode, headers: entetes };
