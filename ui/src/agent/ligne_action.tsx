@@ -66,7 +66,7 @@ export function LigneAction(props: { action: ActionAgent; gestes: GestesAction }
               {z.t('ag.non_garder')}
             </button>
           </Match>
-          <Match when={a().etat === 'refuse' && lien().genre === 'ecran'}>
+          <Match when={(a().etat === 'refuse' || a().outil === 'faire_a_la_main') && lien().genre === 'ecran'}>
             <button type="button" class="discret" title={z.t('ag.a_la_main_titre')} onClick={ouvrir}>
               {z.t('ag.a_la_main')}
             </button>

@@ -208,6 +208,37 @@ describe('agent panel', () => {
     fin();
   });
 
+  it('offers the screen to do it by hand, for a refused action and without a model', async () => {
+    serveur({
+      'GET /api/mangas/1/agent': [
+        {
+          statut: 200,
+          corps: fil([
+            replique(5, {
+              actions: [
+                action(40, { outil: 'faire_a_la_main', nom: "l'histoire", etat: 'navigation', ou: null }),
+                action(41, { etat: 'refuse', note: 'Titre **vide**', lien: '#/m/1/univers' }),
+              ],
+            }),
+          ]),
+        },
+      ],
+    });
+    const { hote, z, fin } = await monter('#/m/1/personnages');
+    await attendre(() => hote.querySelector('.coin') !== null);
+    bouton(hote, 'Agent').click();
+    await attendre(() => hote.querySelectorAll('.action-agent').length === 2);
+    const lignes = [...hote.querySelectorAll('.action-agent')];
+    expect(lignes.map((l) => [...l.querySelectorAll('button')].map((b) => b.textContent))).toEqual([
+      ['Faire à la main'],
+      ['Faire à la main'],
+    ]);
+    expect(lignes[1].querySelector('.action-agent-note strong')?.textContent).toBe('vide');
+    lignes[1].querySelector('button')!.click();
+    expect(z.route()).toEqual({ nom: 'Univers', m: '1' });
+    fin();
+  });
+
   it("shows the agent's refusal in place of the answer", async () => {
     serveur({
       'POST /api/mangas/1/agent': [{ statut: 503, corps: { code: 'cle_agent', message: "Aucune IA n'est reliée." } }],
