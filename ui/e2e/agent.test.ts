@@ -59,6 +59,10 @@ describe('agent corner', () => {
       const champ = panneau.getByRole('textbox', { name: 'Demande-lui quelque chose… (Entrée pour envoyer)' });
       await expect.poll(() => champ.evaluate((e) => e === document.activeElement)).toBe(true);
       await capturer(page, 'agent', 'panneau-vide');
+      // "?" typed in the field is a character, not the list of shortcuts.
+      await champ.press('?');
+      expect(await champ.inputValue()).toBe('?');
+      expect(await page.locator('[aria-modal="true"]').count()).toBe(0);
 
       // A chapter asked for: the action line, the bold of the answer, the story screen rebuilt.
       await champ.fill('Imagine le chapitre du tournoi pour cet arc');
@@ -105,9 +109,17 @@ describe('agent corner', () => {
       await capturer(page, 'agent', 'choix');
       const appels_modele = modele.demandes.length;
 
-      // Escape closes the panel; the palette runs a catalogue command without the model.
+      // Escape closes the panel; "?" away from a field shows the shortcuts, Escape hides them.
       await page.keyboard.press('Escape');
       await panneau.waitFor({ state: 'detached' });
+      await page.keyboard.press('?');
+      const raccourcis = page.getByRole('dialog', { name: 'Raccourcis clavier' });
+      await raccourcis.getByText('Alt + 1').waitFor();
+      await capturer(page, 'agent', 'raccourcis');
+      await page.keyboard.press('Escape');
+      await raccourcis.waitFor({ state: 'detached' });
+
+      // The palette runs a catalogue command without the model.
       await page.getByRole('button', { name: 'Commandes', exact: true }).click();
       const palette = page.locator('.panneau-palette');
       await palette.getByRole('textbox', { name: 'Que veux-tu faire ?' }).fill('crée un personnage');
