@@ -22,6 +22,7 @@ import { situation } from './demande';
 import { Replique, type GestesReplique } from './replique';
 import { suivre_reponse } from './suite';
 import { Attente } from './attente';
+import { SansAgent } from './sans_agent';
 
 export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
   const z = utiliser_zarn();
@@ -144,6 +145,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
         </button>
       </div>
       <div class="panneau-fil" aria-live="polite">
+        <SansAgent />
         <Refus message={refus_lecture()} />
         <Show when={courant()}>
           {(f) => (

@@ -11,6 +11,7 @@ import { traduire_si } from '../traduction';
 import { Attente } from './attente';
 import { situation } from './demande';
 import { decrire } from './lieux';
+import { SansAgent } from './sans_agent';
 import { ECHANGES_AIDE, groupe_suggestions } from './suggestions_aide';
 import { TexteGras } from './texte_gras';
 
@@ -109,6 +110,7 @@ export default function PanneauAide(props: { fermer: () => void }) {
         </button>
       </header>
       <div class="panneau-fil" aria-live="polite">
+        <SansAgent />
         <Show when={nouvel_ecran()}>
           <p class="aide">{z.t('aide.nouvel_ecran')}</p>
         </Show>

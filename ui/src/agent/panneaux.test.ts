@@ -239,6 +239,16 @@ describe('agent panel', () => {
     fin();
   });
 
+  it('says that no model is linked before anything is asked, with the way to link one', async () => {
+    serveur({ 'GET /api/sante': [{ statut: 200, corps: { ok: true, agent_disponible: false } }] });
+    const { hote, fin } = await monter('#/m/1/personnages');
+    await ouvrir_agent(hote);
+    await attendre(() => hote.querySelector('.sans-agent') !== null);
+    expect(hote.querySelector('.sans-agent')!.textContent).toContain("L'agent n'est pas branché.");
+    expect(hote.querySelector<HTMLAnchorElement>('.sans-agent a')!.getAttribute('href')).toBe('#/reglages/ia');
+    fin();
+  });
+
   it("shows the agent's refusal in place of the answer", async () => {
     serveur({
       'POST /api/mangas/1/agent': [{ statut: 503, corps: { code: 'cle_agent', message: "Aucune IA n'est reliée." } }],
