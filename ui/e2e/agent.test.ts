@@ -86,9 +86,13 @@ describe('agent corner', () => {
       await expect.poll(() => ecran.getByText('Le tournoi').count()).toBe(0);
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
 
-      // A deletion waits for the author's yes, named by what it removes.
+      // A deletion waits for the author's yes, named by what it removes, even in direct mode.
+      const direct = panneau.getByRole('checkbox', { name: 'Mode direct' });
+      await direct.check();
+      const envoi = page.waitForRequest((q) => q.method() === 'POST' && new URL(q.url()).pathname === `/api/mangas/${m}/agent`);
       await champ.fill("Retire le chapitre de l'arrivée");
       await champ.press('Enter');
+      expect((await envoi).postDataJSON()).toMatchObject({ message: "Retire le chapitre de l'arrivée", direct: true });
       const suppression = panneau.locator('.action-agent[data-etat="a_confirmer"]');
       await suppression.getByText("Supprimer le chapitre « L'arrivée » ?").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
@@ -96,6 +100,7 @@ describe('agent corner', () => {
       await suppression.getByRole('button', { name: 'Oui, supprimer' }).click();
       await panneau.getByText("Chapitre « L'arrivée » supprimé").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual([]);
+      await direct.uncheck();
 
       // A choice taken.
       await champ.fill('Il me faut une finale');
