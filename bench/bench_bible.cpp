@@ -24,9 +24,7 @@ struct Donnees : bench::BaseTemporaire {
   Donnees() {
     auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
       h = TRY(banc::remplir_histoire_longue(c));
-      TRY(banc::ajouter_faits(c, h.manga_id, 2000));
-      TRY(banc::ajouter_discussions(c, h.manga_id, 2500, 450));
-      TRY(banc::ajouter_resumes(c, h.manga_id, 300));
+      TRY(banc::ajouter_textes_recherche(c, h.manga_id));
       // Words as the index cuts them: runs between spaces are close enough for the figure.
       mots_indexes = c.execAndGet(
                           "SELECT SUM((length(titre) - length(replace(titre, ' ', '')) + (titre <> '')) + "

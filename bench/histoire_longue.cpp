@@ -365,4 +365,10 @@ Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots) {
   return {};
 }
 
+Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id) {
+  TRY(ajouter_faits(c, manga_id, 2000));
+  TRY(ajouter_discussions(c, manga_id, 2500, 470));
+  return ajouter_resumes(c, manga_id, 300);
+}
+
 }  // namespace zarn::banc

@@ -53,4 +53,9 @@ Resultat<void> ajouter_discussions(Connexion& c, std::int64_t manga_id, int nomb
 // A stored summary of `mots` words for every sheet and every arc of the manga.
 Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots);
 
+// What the project search goes through on top of the long story, for about two million indexed
+// words in all: 2,000 facts, 2,500 past exchanges of about 470 words and a summary of 300 words
+// for every sheet and arc.
+Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id);
+
 }  // namespace zarn::banc

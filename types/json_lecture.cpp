@@ -98,7 +98,7 @@ class Constructeur {
     Cadre& cadre = pile_.back();
     bool deja;
     if constexpr (std::is_same_v<J, JsonOrdonne>)
-      deja = !cadre.cles.insert(cle).second;
+      deja = cadre.deja_vue(cle);
     else
       deja = cadre.valeur->contains(cle);
     const Doublons choix = deja ? regle_(chemin_ouvert()) : Doublons::Refuser;
@@ -155,8 +155,22 @@ class Constructeur {
     J* valeur;
     string_t cle;     // object: the key whose value comes next
     bool doublon = false;  // the value replaces the one already under that key
-    std::unordered_set<string_t> cles;  // ordered objects only: their lookup is linear
+    // Ordered objects only, whose lookup is linear: the keys of a large one, made when it grows.
+    std::unordered_set<string_t> cles;
+
+    // Whether the object already holds the key; every key of an ordered object passes here.
+    bool deja_vue(const string_t& cle) {
+      auto& membres = valeur->template get_ref<typename J::object_t&>();
+      if (cles.empty()) {
+        if (membres.size() < CLES_CHERCHEES_SUR_PLACE)
+          return std::any_of(membres.begin(), membres.end(), [&](const auto& m) { return m.first == cle; });
+        for (const auto& m : membres) cles.insert(m.first);
+      }
+      return !cles.insert(cle).second;
+    }
   };
+  // A small object is searched in place: no set to build for the many records of a few keys.
+  static constexpr std::size_t CLES_CHERCHEES_SUR_PLACE = 16;
 
   // A few bytes before and after the failing one, cut on character boundaries.
   std::string voisinage(std::size_t octet) const {

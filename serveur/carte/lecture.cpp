@@ -1,10 +1,12 @@
-// Reading the world map: the JSON layer's strict reader builds the value (duplicate keys refused
+// Reading the world map: the one-pass reader (lecture_directe.cpp) reads the documents it is
+// sure of; otherwise the JSON layer's strict reader builds the value (duplicate keys refused
 // in the map's own objects, kept last inside values the map does not know), then each record
 // is read field by field. Records are objects only; a missing optional field takes its default.
 #include <limits>
 #include <set>
 
 #include "serveur/carte/document.hpp"
+#include "serveur/carte/lecture.hpp"
 #include "types/essai.hpp"
 #include "types/json.hpp"
 
@@ -336,7 +338,7 @@ json::Doublons regle_doublons(std::string_view pointeur) {
 
 }  // namespace
 
-tl::expected<CarteMonde, RefusCarte> lire_carte_monde_json(std::string_view texte) {
+tl::expected<CarteMonde, RefusCarte> lire_carte_stricte(std::string_view texte) {
   auto valeur = json::lire_detail(texte, json::RegleDoublons(regle_doublons));
   if (!valeur) {
     const auto& e = valeur.error();
@@ -347,6 +349,11 @@ tl::expected<CarteMonde, RefusCarte> lire_carte_monde_json(std::string_view text
   auto c = carte(*valeur);
   if (!c) return tl::unexpected(RefusCarte{false, std::move(c.error())});
   return std::move(*c);
+}
+
+tl::expected<CarteMonde, RefusCarte> lire_carte_monde_json(std::string_view texte) {
+  if (auto c = lire_carte_directe(texte)) return std::move(*c);
+  return lire_carte_stricte(texte);
 }
 
 tl::expected<ListePoints, std::string> lire_points_json(std::string_view texte) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,7 +65,23 @@ std::vector<std::string_view> mots(const std::string& plie) {
   return liste;
 }
 
+// The stem of a folded word (its first five characters), nothing for a word too short or skipped.
+std::optional<std::string_view> racine(std::string_view mot) {
+  std::size_t fin = 0, caracteres = 0;
+  while (fin < mot.size() && caracteres < 5) {
+    utf8::suivant(mot, fin);
+    ++caracteres;
+  }
+  if (caracteres < 4 || mot_ecarte(mot)) return std::nullopt;
+  return mot.substr(0, fin);
+}
+
 bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
+
+struct HachageTexte {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+};
 
 // Stems as numbers given by the check (same number, same stem), sorted: the comparisons of
 // techniques with prohibitions and of rules between them are then integer merges.
@@ -186,10 +203,23 @@ class Verification {
     }
   }
 
+  // The numbers of mots_significatifs' stems, each stem numbered when first met (the checks
+  // only count stems in common, so the order of the numbers does not matter).
   Racines racines(std::string_view texte) {
+    const std::string plie = plier_texte_alertes(texte);
     Racines r;
-    for (auto& mot : mots_significatifs(texte)) r.push_back(numeros_racines_.try_emplace(std::move(mot), numeros_racines_.size()).first->second);
+    for (std::string_view mot : mots(plie)) {
+      const auto stem = racine(mot);
+      if (!stem) continue;
+      auto it = numeros_racines_.find(*stem);
+      if (it == numeros_racines_.end()) {
+        const auto numero = static_cast<std::uint32_t>(numeros_racines_.size());
+        it = numeros_racines_.emplace(std::string(*stem), numero).first;
+      }
+      r.push_back(it->second);
+    }
     std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
     return r;
   }
 
@@ -221,7 +251,7 @@ class Verification {
   const EtatPouvoir& e_;
   std::unordered_map<std::int64_t, std::uint64_t> numeros_;
   std::unordered_map<std::int64_t, const std::string*> persos_;  // the first character of each id
-  std::unordered_map<std::string, std::uint32_t> numeros_racines_;
+  std::unordered_map<std::string, std::uint32_t, HachageTexte, std::equal_to<>> numeros_racines_;
   std::vector<Alerte> alertes_;
 };
 
@@ -256,16 +286,8 @@ std::string plier_texte_alertes(std::string_view texte) {
 std::vector<std::string> mots_significatifs(std::string_view texte) {
   const std::string plie = plier_texte_alertes(texte);
   std::vector<std::string> racines;
-  for (std::string_view mot : mots(plie)) {
-    // The first five characters, and whether there are at least four.
-    std::size_t fin = 0, caracteres = 0;
-    while (fin < mot.size() && caracteres < 5) {
-      utf8::suivant(mot, fin);
-      ++caracteres;
-    }
-    if (caracteres < 4 || mot_ecarte(mot)) continue;
-    racines.emplace_back(mot.substr(0, fin));
-  }
+  for (std::string_view mot : mots(plie))
+    if (const auto r = racine(mot)) racines.emplace_back(*r);
   std::sort(racines.begin(), racines.end());
   racines.erase(std::unique(racines.begin(), racines.end()), racines.end());
   return racines;

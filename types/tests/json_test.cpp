@@ -116,7 +116,18 @@ TEST(JsonLire, Doublons) {
   };
   const auto R = json::Doublons::Refuser;
   const auto G = json::Doublons::GarderDernier;
+  // n distinct keys, then the rest: a large object's keys are looked up another way.
+  const auto cles = [](int n, std::string_view suite) {
+    std::string t = "{";
+    for (int i = 0; i < n; ++i) t += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    return t + std::string(suite) + "}";
+  };
   const std::vector<Cas> cas{
+      {cles(15, R"(,"k0":1)"), R, "", "k0", ""},
+      {cles(16, R"(,"k0":1)"), R, "", "k0", ""},
+      {cles(40, R"(,"k39":1)"), R, "", "k39", ""},
+      {cles(40, R"(,"x":1,"k7":1)"), R, "", "k7", ""},
+      {"{\"o\":" + cles(30, R"(,"z":{"k1":1,"k1":2})") + "}", R, "", "k1", "/o/z"},
       {R"({"a":1,"a":1})", R, "", "a", ""},
       {R"({"a":1,"b":{"c":[{"x":1,"x":2}]}})", R, "", "x", "/b/c/0"},
       {R"({"a/b":{"t~":1,"t~":2}})", R, "", "t~", "/a~1b"},
@@ -149,9 +160,20 @@ TEST(JsonLire, Doublons) {
 }
 
 TEST(JsonLire, DoublonGardeLaPlaceDuPremierEnOrdonne) {
-  auto o = json::lire_ordonne(R"({"a":1,"b":2,"a":3})", json::Doublons::GarderDernier);
-  ASSERT_TRUE(o);
-  EXPECT_EQ(json::ecrire(*o), R"({"a":3,"b":2})");
+  std::string grand = R"({"a":1)", grand_attendu = R"({"a":3)";
+  for (int i = 0; i < 20; ++i) {
+    grand += ",\"k" + std::to_string(i) + "\":0";
+    grand_attendu += ",\"k" + std::to_string(i) + "\":0";
+  }
+  const std::pair<std::string, std::string> cas[] = {
+      {R"({"a":1,"b":2,"a":3})", R"({"a":3,"b":2})"},
+      {grand + R"(,"a":3})", grand_attendu + "}"},
+  };
+  for (const auto& [texte, attendu] : cas) {
+    auto o = json::lire_ordonne(texte, json::Doublons::GarderDernier);
+    ASSERT_TRUE(o) << texte;
+    EXPECT_EQ(json::ecrire(*o), attendu);
+  }
 }
 
 TEST(JsonLire, GarderTousLaissePasserChaqueOccurrence) {

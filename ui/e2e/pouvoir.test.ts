@@ -1,9 +1,8 @@
 // The power screens against the real zarn: the vision, a system built from its guided path with
 // tiers, branches, techniques and a user, the matrix between two systems, the free tree with a
 // rubrique turned into a sheet and back, the emblem editor, and the agent's proposals answered.
-import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
 import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
 
 interface Etat {

@@ -1,14 +1,15 @@
 // What several browser tests set up through the API: a project, and a stand-in for the model
-// marketplace on 127.0.0.1 with the author's account linked to it.
+// marketplace on 127.0.0.1 with the author's account linked to it; and the API itself, for
+// what a test prepares or checks behind the screens.
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { Page } from 'playwright-core';
 import { expect, type Serveur } from './harnais';
 
-// Reads and writes through the API; a write must succeed.
+// GET reads, POST expects a success.
 export const api = (page: Page, s: Serveur) => ({
   get: async <T>(chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T,
-  post: async <T>(chemin: string, data: unknown) => {
+  post: async <T>(chemin: string, data?: unknown) => {
     const r = await page.request.post(s.base + '/api' + chemin, { data });
     expect(r.status(), chemin).toBe(200);
     return (await r.json()) as T;

@@ -35,6 +35,7 @@ export const FEUILLES = [
   'campagne',
   'bord',
   'atelier',
+  'idees',
   'reseau',
   'compte-auto',
   'accueil',

@@ -24,6 +24,12 @@ export const ECRANS: Registre = {
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
   Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },
   Portrait: { titre: 'ecran.portrait', module: () => import('./personnages/ecran_portrait') },
+  Idees: { titre: 'ecran.idees', module: () => import('./idees/ecran_idees') },
+  IdeesRangees: { titre: 'ecran.idees', module: () => import('./idees/ecran_idees') },
+  Seance: { titre: 'ecran.seance', module: () => import('./idees/ecran_seance') },
+  Recap: { titre: 'ecran.recap', module: () => import('./idees/ecran_recap') },
+  Reserve: { titre: 'ecran.reserve', module: () => import('./idees/ecran_reserve') },
+  Fiche: { titre: 'ecran.fiche', module: () => import('./idees/ecran_fiche') },
   Reglages: { titre: 'ecran.reglages', module: () => import('./reglages/ecran_reglages') },
   // The story page: the campaign home, then the path; with an element in the address, the path alone.
   Histoire: { titre: 'ecran.histoire', module: () => import('./histoire/ecran_chemin') },
@@ -46,6 +52,9 @@ export const ECRANS: Registre = {
   Pouvoir: { titre: 'ecran.pouvoir', module: () => import('./pouvoir/ecran_pouvoir') },
   Vision: { titre: 'ecran.pouvoir_vision', module: () => import('./pouvoir/ecran_vision') },
   Systeme: { titre: 'ecran.systeme', module: () => import('./pouvoir/ecran_systeme') },
+  Bible: { titre: 'ecran.bible', module: () => import('./bible/ecran_bible') },
+  Discussions: { titre: 'ecran.discussions', module: () => import('./bible/ecran_discussions') },
+  SavoirFaire: { titre: 'ecran.savoir_faire', module: () => import('./bible/ecran_savoir_faire') },
   SystemeGuide: { titre: 'ecran.systeme_guide', module: () => import('./pouvoir/ecran_guide') },
 };
 

@@ -4,7 +4,8 @@ import type { Route } from './routes';
 
 describe('navigation', () => {
   it('links only screens that exist', () => {
-    for (const r of sections_projet('4')) expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages']).toContain(r.nom);
+    for (const r of sections_projet('4'))
+      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
@@ -42,6 +43,15 @@ describe('navigation', () => {
       { nom: 'Histoire', m: '4' },
     ],
     [{ nom: 'Histoire', m: '4' }, entree_projet('4')],
+    [
+      { nom: 'Fiche', m: '4', id: '2' },
+      { nom: 'Idees', m: '4' },
+    ],
+    [
+      { nom: 'Recap', m: '4' },
+      { nom: 'Seance', m: '4' },
+    ],
+    [{ nom: 'Idees', m: '4' }, entree_projet('4')],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
   });

@@ -43,6 +43,11 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Chronologie: 'Univers',
   Carte: 'Univers',
   StylesCarte: 'Carte',
+  IdeesRangees: 'Idees',
+  Seance: 'Idees',
+  Reserve: 'Idees',
+  Fiche: 'Idees',
+  Recap: 'Seance',
 };
 
 // Where "← Retour" leads: the screen of its kind, the project's first screen, then the project

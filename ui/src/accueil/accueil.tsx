@@ -7,6 +7,7 @@ import { mot } from '../profil/choix';
 import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
 import { fermer_menu_au_dehors } from '../coquille/clavier';
+import { decrire_ecran } from '../coquille/lieu';
 
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
 export default function Accueil() {
@@ -22,6 +23,12 @@ export default function Accueil() {
   };
   const dernier = () => projets().find((p) => p.id === dernier_manga());
   const autres = () => projets().filter((p) => p !== dernier());
+  decrire_ecran(
+    () =>
+      `Page d'accueil : ${projets().length} manga(s) (${projets()
+        .map((p) => p.titre)
+        .join(', ')})`,
+  );
 
   const ouvrir_fichier = async (f: File) => {
     poser_erreur(null);

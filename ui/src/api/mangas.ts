@@ -1,6 +1,6 @@
 // Projects, their profile and project files.
 import type { Id } from '../routes';
-import { client, requete } from './client';
+import { client } from './client';
 import { booleen, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
 export const profil_manga = objet({
@@ -40,5 +40,3 @@ export const ouvrir_chemin_zarn = (chemin: string) => client.envoyer('/fichier-z
 
 // A plain link: the browser downloads it with the session cookie.
 export const adresse_export = (m: Id) => `/api/mangas/${m}/fichier-zarn`;
-
-export const chercher = (m: Id, q: string) => client.lire(`/mangas/${m}/cherche${requete({ q })}`, (v) => v);

@@ -13,10 +13,12 @@ import type { Id, OutilAtelier } from '../routes';
 import { ListeScenes } from '../scenes/liste';
 import { BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';
+import { decrire_ecran } from '../coquille/lieu';
 import { Dialogue } from './dialogue';
 import { avec_format } from './format';
 import { Guide, type QuestionGuide } from './guide';
 import { FicheHeros, questions_heros } from './heros';
+import { lieu_outil } from './lieu';
 import { Lieux, questions_lieux } from './lieux';
 import { questions_missions, QuestionsMissions } from './missions';
 import { charger_page, lectures } from '../page_serveur';
@@ -33,6 +35,7 @@ export default function EcranOutil(props: { route: RouteDe<'AtelierOutil'> }) {
   const scenes = charger_page(m, lire_scenes);
   const [chapitres, { refetch }] = createResource(m, lire_chapitres);
   const t = avec_format(z.t, () => atelier.valeur()?.reglage.format ?? 'manga');
+  decrire_ecran(() => lieu_outil(outil()));
   // A heart write may change campaign answers (the hero's): they are read again.
   const prendre_atelier = (r: Reponse<Atelier>) => {
     const refus = atelier.prendre(r);

@@ -11,11 +11,13 @@ import {
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { AvecLecture } from '../coquille/lecture';
+import { decrire_ecran } from '../coquille/lieu';
 import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { ecrire_route, type Id, type Route } from '../routes';
 import { traduire_nombre, traduire_si } from '../traduction';
 import { jour_lisible } from './jour';
+import { lieu_bord } from './lieu';
 import { cle_etape, cle_groupe, cle_point, cle_question, NOMBRE_CHAPITRES } from './lecons';
 import { carte_prochaine, cle_aller, route_cible, titre_etape } from './prochaine';
 
@@ -49,6 +51,10 @@ export default function EcranBord(props: { route: RouteDe<'Manga'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
   const [lu, { refetch }] = createResource(m, lire);
+  decrire_ecran(() => {
+    const r = lu();
+    return r?.ok ? lieu_bord(r.valeur.apercu) : '';
+  });
   return (
     <section class="bord">
       <AvecLecture lu={lu} recharger={() => void refetch()}>

@@ -12,6 +12,8 @@ import { Coach } from './coach';
 import { AvecCampagne } from './composants';
 import { charger_campagne } from './etat';
 import { jour_local } from './jour';
+import { lieu_mission } from './lieu';
+import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 
 // One mission: its questions one at a time (or what a counted mission counts), its marks, and the coach.
 export default function EcranMission(props: { route: RouteDe<'Mission'> }) {
@@ -51,6 +53,10 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
           const texte = (i: number) => tapes()[i] ?? stockee(i);
           const total = props.mission.questions;
           const question = () => (total > 0 ? z.t(cle_question(cle, index())) : z.t(cle_titre(cle)));
+          decrire_ecran(() => {
+            const e = em();
+            return e ? avec_ecriture(lieu_mission(props.mission, e.etat), total > 0 ? texte(index()) : '') : '';
+          });
 
           const prendre = (r: Awaited<ReturnType<typeof marquer_mission>>) => {
             const refus = etat.prendre(r);

@@ -5,6 +5,8 @@ import { pourcentage } from './affichage';
 import { cle_but_monde, cle_nom_monde, cle_titre, monde_par_numero, ouvrir_mission } from './catalogue';
 import { AvecCampagne, Barre } from './composants';
 import { charger_campagne } from './etat';
+import { lieu_monde } from './lieu';
+import { decrire_ecran } from '../coquille/lieu';
 
 // One world: its goal, its bar, and its missions as cases on a path, the pawn on the next one.
 export default function EcranMonde(props: { route: RouteDe<'MondeCampagne'> }) {
@@ -12,6 +14,7 @@ export default function EcranMonde(props: { route: RouteDe<'MondeCampagne'> }) {
   const m = () => props.route.m;
   const etat = charger_campagne(m);
   const cat = () => monde_par_numero(props.route.monde)!;
+  decrire_ecran(() => lieu_monde(cat()));
 
   return (
     <section class="campagne">

@@ -1,14 +1,21 @@
-import { createMemo, Show } from 'solid-js';
+import { createEffect, createMemo, lazy, on, Show, Suspense } from 'solid-js';
 import logo from '../logo.svg';
+import { fermer_recherche, ouvrir_recherche, recherche_ouverte } from '../bible/ouverture';
 import { utiliser_zarn } from '../contexte';
 import { parent, titre_ecran } from '../navigation';
-import { ecrire_route } from '../routes';
+import { ecrire_route, projet_de } from '../routes';
+
+// Loaded the first time the author searches.
+const RechercheProjet = lazy(() => import('../bible/recherche'));
 
 // The header of every screen: the brand leads to the project list, "← Retour" one level up,
-// "Réglages" to the settings.
+// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings.
 export function Bandeau() {
   const z = utiliser_zarn();
   const haut = createMemo(() => parent(z.route()));
+  const projet = createMemo(() => projet_de(z.route()));
+  // The search belongs to the screen it was opened on.
+  createEffect(on(() => ecrire_route(z.route()), fermer_recherche, { defer: true }));
   return (
     <header class="bandeau">
       <a class="bandeau-marque" href="#/" aria-label={z.t('bandeau.marque_aria')}>
@@ -31,6 +38,21 @@ export function Bandeau() {
             </button>
           )}
         </Show>
+        <Show when={projet()}>
+          <button
+            type="button"
+            class="discret bandeau-chercher"
+            title={z.t('bandeau.chercher_titre')}
+            aria-keyshortcuts="Control+K"
+            aria-haspopup="dialog"
+            onClick={() => {
+              z.jouer_son(0);
+              ouvrir_recherche();
+            }}
+          >
+            {z.t('bandeau.chercher')}
+          </button>
+        </Show>
         <a
           class="bouton discret bandeau-reglages"
           href={ecrire_route({ nom: 'Reglages' })}
@@ -39,6 +61,13 @@ export function Bandeau() {
           {z.t('bandeau.reglages')}
         </a>
       </div>
+      <Show when={recherche_ouverte() && projet()} keyed>
+        {(m) => (
+          <Suspense>
+            <RechercheProjet m={m} />
+          </Suspense>
+        )}
+      </Show>
     </header>
   );
 }

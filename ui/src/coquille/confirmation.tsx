@@ -2,8 +2,16 @@ import { createUniqueId } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from './dialogue';
 
-// A question before something goes: what is at stake, the confirming button and "Annuler".
-export function Confirmation(props: { question: string; detail: string; confirmer: string; oui: () => void; fermer: () => void }) {
+// A question before something goes: what is at stake, the confirming button and "Annuler" (or
+// the screen's own words for keeping things).
+export function Confirmation(props: {
+  question: string;
+  detail: string;
+  confirmer: string;
+  garder?: string;
+  oui: () => void;
+  fermer: () => void;
+}) {
   const z = utiliser_zarn();
   const titre = createUniqueId();
   return (
@@ -15,7 +23,7 @@ export function Confirmation(props: { question: string; detail: string; confirme
           {props.confirmer}
         </button>
         <button type="button" class="discret" onClick={() => props.fermer()}>
-          {z.t('commun.annuler')}
+          {props.garder ?? z.t('commun.annuler')}
         </button>
       </div>
     </Dialogue>

@@ -1,25 +1,58 @@
 import { describe, expect, it } from 'vitest';
 import type { Route } from '../routes';
-import { route_raccourci, touche_coquille } from './raccourcis';
+import { raccourci, touche_coquille, type Raccourci } from './raccourcis';
 
-const touche = (code: string, o: { ctrlKey?: boolean; metaKey?: boolean; altKey?: boolean } = {}) => ({
+interface Options {
+  key?: string;
+  altKey?: boolean;
+  ctrlKey?: boolean;
+  metaKey?: boolean;
+}
+const alt = (code: string, o: Options = {}) => ({
   code,
+  key: o.key ?? '',
   altKey: o.altKey ?? true,
   ctrlKey: o.ctrlKey ?? false,
+  metaKey: o.metaKey ?? false,
+});
+const ctrl = (key: string, o: Options = {}) => ({
+  code: `Key${key.toUpperCase()}`,
+  key,
+  altKey: o.altKey ?? false,
+  ctrlKey: o.ctrlKey ?? true,
   metaKey: o.metaKey ?? false,
 });
 
 describe('project shortcuts', () => {
   const plan: Route = { nom: 'Plan', m: '7' };
-  it.each<[string, ReturnType<typeof touche>, Route, Route | null]>([
-    ['Alt+1 opens the story', touche('Digit1'), plan, { nom: 'Histoire', m: '7' }],
-    ['from the keypad too', touche('Numpad1'), { nom: 'Profil', m: '9' }, { nom: 'Histoire', m: '9' }],
-    ['outside a project nothing', touche('Digit1'), { nom: 'Accueil' }, null],
-    ['without Alt nothing', touche('Digit1', { altKey: false }), plan, null],
-    ['with Ctrl nothing', touche('Digit1', { ctrlKey: true }), plan, null],
-    ['Alt+4 nothing', touche('Digit4'), plan, null],
+  const chercher: Raccourci = { sorte: 'chercher' };
+  it.each<[string, ReturnType<typeof alt>, Route, Raccourci | null]>([
+    ['Alt+0 opens the dashboard', alt('Digit0'), plan, { sorte: 'aller', route: { nom: 'Manga', m: '7' } }],
+    ['Alt+1 opens the story', alt('Digit1'), plan, { sorte: 'aller', route: { nom: 'Histoire', m: '7' } }],
+    ['from the keypad too', alt('Numpad1'), { nom: 'Profil', m: '9' }, { sorte: 'aller', route: { nom: 'Histoire', m: '9' } }],
+    ['Alt+3 opens the power systems', alt('Numpad3'), plan, { sorte: 'aller', route: { nom: 'Pouvoir', m: '7' } }],
+    ['Alt+2 opens the universe', alt('Digit2'), plan, { sorte: 'aller', route: { nom: 'Univers', m: '7' } }],
+    ['outside a project nothing', alt('Digit1'), { nom: 'Accueil' }, null],
+    ['without Alt nothing', alt('Digit1', { altKey: false }), plan, null],
+    ['Alt with Ctrl nothing', alt('Digit1', { ctrlKey: true }), plan, null],
+    ['Alt with Meta nothing', alt('Digit1', { metaKey: true }), plan, null],
+    ['Alt+4 nothing', alt('Digit4'), plan, null],
+    ['Ctrl+K searches', ctrl('k'), plan, chercher],
+    ['Ctrl+K with Caps Lock too', ctrl('K'), plan, chercher],
+    ['Cmd+K too', ctrl('k', { ctrlKey: false, metaKey: true }), plan, chercher],
+    // The letter as typed: on a layout where K sits elsewhere, the key that types it counts.
+    ['the key that types k', { code: 'KeyV', key: 'k', altKey: false, ctrlKey: true, metaKey: false }, plan, chercher],
+    ['Ctrl+Alt+K nothing', ctrl('k', { altKey: true }), plan, null],
+    ['K alone nothing', ctrl('k', { ctrlKey: false }), plan, null],
+    ['Ctrl+K outside a project nothing', ctrl('k'), { nom: 'Reglages' }, null],
   ])('%s', (_nom, e, ici, attendu) => {
-    expect(route_raccourci(e, ici)).toEqual(attendu);
+    expect(raccourci(e, ici, () => true)).toEqual(attendu);
+  });
+
+  it('leads to no screen that is not built', () => {
+    const sans_univers = (r: Route) => r.nom !== 'Univers';
+    expect(raccourci(alt('Digit2'), plan, sans_univers)).toBeNull();
+    expect(raccourci(alt('Digit1'), plan, sans_univers)).toEqual({ sorte: 'aller', route: { nom: 'Histoire', m: '7' } });
   });
 });
 

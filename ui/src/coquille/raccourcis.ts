@@ -1,20 +1,29 @@
 // Keys that work on every screen of a project: Alt with 0, 1, 2 or 3 (top row or keypad) opens
-// the dashboard, the story, the universe or the power systems, when that screen exists. On every
-// screen, "?" shows or hides the list of shortcuts (not while typing) and Escape closes the open
-// panel.
+// the dashboard, the story, the universe or the power systems, when that screen exists; Ctrl+K
+// (or Cmd+K) opens the project search. On every screen, "?" shows or hides the list of shortcuts
+// (not while typing) and Escape closes the open panel.
 import { onCleanup } from 'solid-js';
+import { ouvrir_recherche } from '../bible/ouverture';
 import { est_bati } from '../navigation';
 import { projet_de, type Route } from '../routes';
 
 const SECTIONS = ['Manga', 'Histoire', 'Univers', 'Pouvoir'] as const;
 
-export function route_raccourci(e: Pick<KeyboardEvent, 'code' | 'altKey' | 'ctrlKey' | 'metaKey'>, ici: Route): Route | null {
+export type Raccourci = { sorte: 'aller'; route: Route } | { sorte: 'chercher' };
+
+type Touche = Pick<KeyboardEvent, 'code' | 'key' | 'altKey' | 'ctrlKey' | 'metaKey'>;
+
+// `bati` tells whether a screen exists (the registry's answer by default).
+export function raccourci(e: Touche, ici: Route, bati: (r: Route) => boolean = est_bati): Raccourci | null {
+  const m = projet_de(ici);
+  if (m === undefined) return null;
+  // The letter as typed, so that it follows the author's keyboard layout.
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'k') return { sorte: 'chercher' };
   if (!e.altKey || e.ctrlKey || e.metaKey) return null;
   const chiffre = /^(?:Digit|Numpad)([0-3])$/.exec(e.code);
-  const m = projet_de(ici);
-  if (!chiffre || m === undefined) return null;
+  if (!chiffre) return null;
   const r: Route = { nom: SECTIONS[Number(chiffre[1])], m };
-  return est_bati(r) ? r : null;
+  return bati(r) ? { sorte: 'aller', route: r } : null;
 }
 
 const SAISIES_SANS_TEXTE = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image', 'hidden']);
@@ -50,10 +59,11 @@ export function installer_raccourcis(route: () => Route, aller: (r: Route) => vo
   const touche = (e: KeyboardEvent) => {
     // An open dialog keeps the keyboard until it closes.
     if (e.defaultPrevented || document.querySelector('[aria-modal="true"]')) return;
-    const r = route_raccourci(e, route());
+    const r = raccourci(e, route());
     if (r) {
       e.preventDefault();
-      aller(r);
+      if (r.sorte === 'aller') aller(r.route);
+      else ouvrir_recherche();
       return;
     }
     const c = coquille && touche_coquille(e, e.target);

@@ -6,7 +6,9 @@ import { entree_projet } from '../navigation';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_brouillon, lire_brouillon, oublier_brouillon, type EtatParcours } from './etat';
+import { lieu_nouvelle } from './lieu';
 import { Parcours } from './parcours';
+import { decrire_ecran } from '../coquille/lieu';
 
 // New project: the answers are kept as a draft at every touch, and sent in one creation.
 export default function Nouvelle() {
@@ -15,6 +17,7 @@ export default function Nouvelle() {
   const [etat, poser] = createSignal<EtatParcours>(lire_brouillon());
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+  decrire_ecran(() => lieu_nouvelle(etat().page));
 
   let racine: HTMLDivElement | undefined;
 

@@ -8,6 +8,8 @@ import { ecrire_route } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { grouper_alertes } from './alertes';
 import { CadrePouvoir, etat_pouvoir } from './etat';
+import { lieu_pouvoir } from './lieu';
+import { decrire_ecran } from '../coquille/lieu';
 import { QUESTIONS, progression } from './guide';
 import { Matrice } from './matrice';
 import { AgentPouvoir, Propositions } from './propositions';
@@ -17,7 +19,11 @@ import { VueEmbleme } from './vue_embleme';
 export default function EcranPouvoir(props: { route: RouteDe<'Pouvoir'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const { lu, ecrire, recharger } = etat_pouvoir(m);
+  const { lu, etat, ecrire, recharger } = etat_pouvoir(m);
+  decrire_ecran(() => {
+    const e = etat();
+    return e ? lieu_pouvoir(e) : '';
+  });
   return (
     <section class="pouvoir">
       <h1>{z.t('pv.titre')}</h1>

@@ -10,6 +10,7 @@ import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';
+import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 import { ETAPES } from '../atelier/progres';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';
@@ -42,6 +43,9 @@ export default function EcranScene(props: { route: RouteDe<'Scene'> }) {
 function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number | undefined }) {
   const z = utiliser_zarn();
   const [mots, poser_mots] = createSignal(props.scene.mots);
+  // The text as of the last count: the sentence follows the writing without a copy at every key.
+  const [ecrit, poser_ecrit] = createSignal(props.scene.texte);
+  decrire_ecran(() => avec_ecriture(`Mode Histoire : écriture de la scène « ${props.scene.titre} ».`, ecrit()));
   // Words the saves of this visit added to the day, over what the campaign said at the start.
   const [gagnes, poser_gagnes] = createSignal(0);
   let mots_gardes = props.scene.mots;
@@ -77,7 +81,10 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   const taper = () => {
     sauvegarde.changer();
     clearTimeout(recompte);
-    recompte = setTimeout(() => poser_mots(compter_mots(champ.value)), RECOMPTE_MS);
+    recompte = setTimeout(() => {
+      poser_mots(compter_mots(champ.value));
+      poser_ecrit(champ.value);
+    }, RECOMPTE_MS);
   };
 
   const compte = () => compte_mots(mots(), props.scene.objectif_mots);

@@ -1,0 +1,251 @@
+// The idea screens against the real zarn: a burst with the agent's reactions (a fake model on
+// 127.0.0.1 through the author's account), its recap with one decision changed and everything
+// filed, the ideas found in the reserve and on their sheet with its summary; the same without a
+// model; long lists paged and searched; the idea box's tabs in another language.
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
+import { creer_projet, faux_marche, lier_compte_ia } from './projet';
+
+async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
+  const r =
+    data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
+  expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
+  return (await r.json()) as T;
+}
+
+const REBOND = {
+  blocs: [
+    { type: 'reformulation', texte: 'Un sabre qui ne parle que la nuit.' },
+    { type: 'ce_qui_marche', texte: '<i>Le mystère</i> tient tout seul.' },
+    { type: 'piste', texte: 'Le sabre ment à Rin.' },
+    { type: 'schema', schema: { forme: 'liens', noeuds: ['Rin', 'Le sabre'], liens: [{ de: 1, vers: 0, nature: 'murmure à' }] } },
+    { type: 'question', texte: 'Pourquoi seulement la nuit ?' },
+  ],
+};
+const RECAP = {
+  actions: [
+    {
+      idee: 1,
+      titre: 'Le sabre parlant',
+      vers: 'fiche',
+      fiche: 'Rin',
+      avis: 'Ça donne une voix à Rin.',
+      regle: 'Un objet a un prix.',
+      pistes: ['Le sabre se tait un jour.'],
+    },
+    { idee: 2, titre: 'La peur de Kiri', vers: 'fiche', fiche: 'Kiri', genre: 'personnage', avis: 'Une faiblesse claire.' },
+    { idee: 3, titre: 'Le mensonge', vers: 'fiche', fiche: 'Rin' },
+  ],
+  questions: ['Qui a forgé le sabre ?'],
+};
+const RESUME = 'Rin porte un sabre qui lui parle la nuit.';
+
+// The model's answer by what the request asks.
+function reponse_modele(demande: string): string {
+  if (demande.includes('RÉSUMÉ À GARDER')) return RESUME;
+  if (demande.includes('Prépare le récap')) return JSON.stringify(RECAP);
+  return JSON.stringify(REBOND);
+}
+
+const carnet = (page: Page) => page.getByRole('complementary', { name: 'Carnet de séance' });
+const agent = (page: Page) => page.getByRole('region', { name: 'Agent · une proposition' });
+
+async function noter(page: Page, texte: string) {
+  await page.getByRole('textbox', { name: 'Ton idée' }).fill(texte);
+  await page.getByRole('button', { name: 'Noter cette idée' }).focus();
+  await page.keyboard.press('Enter');
+}
+
+describe('idea screens', () => {
+  test('a burst with the agent, its recap filed, the ideas in the reserve and on their sheet', async ({ navigateur }) => {
+    const modele = await faux_marche((corps) => ({ choices: [{ message: { content: reponse_modele(corps) } }] }));
+    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      await lier_compte_ia(page, zarn);
+      const rin = await api<{ id: number }>(page, zarn, `/mangas/${m}/fiches`, { nom: 'Rin', genre: 'personnage' });
+
+      await ouvrir(page, zarn, `#/m/${m}/idees/rafale`);
+      await page.getByRole('heading', { name: 'Lance tes idées, en vrac.' }).waitFor();
+      await page.getByText(/^Séance du \d+(er)? \p{L}+$/u).waitFor();
+      await carnet(page).getByText('Le carnet est vide. Dis ta première idée.').waitFor();
+      await page.getByRole('button', { name: 'Personnages' }).click();
+      await page.getByRole('button', { name: "Qui est ton héros, et qu'est-ce qui lui manque ?" }).click();
+      expect(await page.locator('.id-question-choisie').textContent()).toBe("Qui est ton héros, et qu'est-ce qui lui manque ?");
+      expect(await page.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
+      await capturer(page, 'idees', 'rafale-vide');
+
+      await noter(page, 'Un sabre qui parle la nuit.');
+      await agent(page).getByText('Un sabre qui ne parle que la nuit.').waitFor();
+      // Model text is text: the markup shows as typed.
+      await agent(page).getByText('<i>Le mystère</i> tient tout seul.').waitFor();
+      await agent(page).getByText('Pourquoi seulement la nuit ?').waitFor();
+      expect(await agent(page).getByText('Schéma des liens').count()).toBe(0);
+      await noter(page, '<b>Kiri</b> a peur du noir.');
+      await expect
+        .poll(() => carnet(page).locator('li').allTextContents())
+        .toEqual(['Un sabre qui parle la nuit.', '<b>Kiri</b> a peur du noir.']);
+      await agent(page).getByText('Un sabre qui ne parle que la nuit.').waitFor();
+
+      await agent(page).getByRole('button', { name: 'Explique-moi plus' }).click();
+      await agent(page).getByText('Schéma des liens').waitFor();
+      expect(await agent(page).locator('.id-liens li').allTextContents()).toEqual(['Le sabremurmure à→Rin']);
+      await agent(page).getByRole('button', { name: 'Garder cette piste' }).click();
+      await agent(page).getByText('Gardée dans le carnet').waitFor();
+      await carnet(page).getByText("Piste de l'agent, gardée par toi").waitFor();
+      await capturer(page, 'idees', 'rafale-reaction');
+      expect(modele.demandes).toHaveLength(2);
+
+      await carnet(page).getByRole('link', { name: 'Trier ces idées' }).click();
+      await page.getByRole('heading', { name: 'Ton récap' }).waitFor();
+      await page.getByText('3 idées notées. Choisis une place pour chacune.').waitFor();
+      await page.getByText("Rien n'entre dans le projet avant ton accord.").waitFor();
+      await page.getByText('Qui a forgé le sabre ?').waitFor();
+      const actions = page.locator('.id-action');
+      const place = (i: number) => actions.nth(i).getByRole('combobox', { name: 'Où la ranger ?' });
+      expect(await place(0).inputValue()).toBe(`fiche:${rin.id}`);
+      expect(await place(1).inputValue()).toBe('nouvelle');
+      expect(await actions.nth(1).getByRole('textbox', { name: 'Nom de la fiche' }).inputValue()).toBe('Kiri');
+      expect(await actions.nth(1).getByRole('radio', { name: 'Personnage' }).isChecked()).toBe(true);
+      await actions.nth(0).getByText('Ça donne une voix à Rin.').waitFor();
+      await actions.nth(0).getByText('Le sabre se tait un jour.').waitFor();
+      expect(await actions.nth(1).locator('.id-idee-texte').textContent()).toBe('<b>Kiri</b> a peur du noir.');
+      await capturer(page, 'idees', 'recap');
+
+      // The kept track goes to the reserve instead of Rin's sheet.
+      await place(2).selectOption({ label: "Réserve d'idées" });
+      await page.getByRole('button', { name: 'Tout ranger' }).click();
+      await page.getByText('3 idées rangées. La séance est fermée.').waitFor();
+      await capturer(page, 'idees', 'recap-range');
+      expect(modele.demandes).toHaveLength(3);
+
+      await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
+      await page.getByRole('heading', { name: "Réserve d'idées" }).waitFor();
+      await page.getByText('Le sabre ment à Rin.').waitFor();
+      expect(await page.locator('.id-compte').textContent()).toBe('1 idée.');
+      await capturer(page, 'idees', 'reserve');
+
+      // The filed ideas, then Rin's sheet and its summary.
+      await page.getByRole('navigation', { name: 'Boîte à idées' }).getByRole('link', { name: 'Rangées' }).click();
+      await page.getByText("2 idées, les plus récentes d'abord.").waitFor();
+      const fiches = page.getByRole('complementary', { name: 'Tes fiches' });
+      await fiches.getByRole('link', { name: 'Kiri' }).waitFor();
+      await capturer(page, 'idees', 'rangees');
+      await fiches.getByRole('link', { name: 'Rin' }).click();
+      await page.getByRole('heading', { name: 'Rin' }).waitFor();
+      await page.getByText('Fiche personnage · brouillon').waitFor();
+      expect(await page.locator('.id-idee-texte').allTextContents()).toEqual(['Un sabre qui parle la nuit.']);
+      await page.getByRole('button', { name: "Résumer avec l'agent" }).click();
+      await page.getByText(RESUME).waitFor();
+      await page.getByText("Résumé de l'agent, fait à ta demande. Il a tout lu.").waitFor();
+      await capturer(page, 'idees', 'fiche');
+      await page.getByRole('button', { name: 'Retirer le résumé' }).click();
+      await page.getByRole('button', { name: "Résumer avec l'agent" }).waitFor();
+      expect(await page.getByText(RESUME).count()).toBe(0);
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await modele.fermer();
+    }
+  });
+
+  test('without a model the ideas are noted and the recap still files them', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    await ouvrir(page, zarn, `#/m/${m}/idees/rafale`);
+    await noter(page, 'Une ville sous la glace.');
+    await agent(page)
+      .getByText("L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA. Tes idées sont notées quand même.")
+      .waitFor();
+    await carnet(page).getByText('Une ville sous la glace.').waitFor();
+    await capturer(page, 'idees', 'rafale-sans-agent');
+
+    await ouvrir(page, zarn, `#/m/${m}/idees/recap`);
+    await page.getByText('1 idée notée. Choisis sa place.').waitFor();
+    await page.locator('.id-recap .id-agent-absent').waitFor();
+    expect(await page.getByRole('combobox', { name: 'Où la ranger ?' }).inputValue()).toBe('reserve');
+    // A new sheet needs a name: nothing is sent without one.
+    await page.getByRole('combobox', { name: 'Où la ranger ?' }).selectOption('nouvelle');
+    await page.getByRole('radio', { name: 'Univers' }).check();
+    await page.getByRole('button', { name: 'Tout ranger' }).click();
+    await page.getByText('Donne un nom à la nouvelle fiche avant de tout ranger.').waitFor();
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('id-nom-0');
+    await page.getByRole('textbox', { name: 'Nom de la fiche' }).fill('La ville gelée');
+    await capturer(page, 'idees', 'recap-sans-agent');
+    await page.getByRole('button', { name: 'Tout ranger' }).click();
+    await page.getByText('1 idée rangée. La séance est fermée.').waitFor();
+    const liste = await api<Array<{ id: number; nom: string; genre: string }>>(page, zarn, `/mangas/${m}/fiches`);
+    expect(liste.map((f) => [f.nom, f.genre])).toEqual([['La ville gelée', 'univers']]);
+
+    await page.getByRole('link', { name: 'Retour à la séance' }).click();
+    await carnet(page).getByText('Le carnet est vide. Dis ta première idée.').waitFor();
+    await ouvrir(page, zarn, `#/m/${m}/fiche/${liste[0].id}`);
+    await page.getByText('Fiche univers · brouillon').waitFor();
+    await page.getByText('Une ville sous la glace.').waitFor();
+    await page.getByRole('button', { name: "Résumer avec l'agent" }).click();
+    await page.locator('.id-resume [role="alert"]').waitFor();
+    await ouvrir(page, zarn, `#/m/${m}/idees/recap`);
+    await page.getByText('Aucune idée à ranger.').waitFor();
+    expect(await page.getByRole('button', { name: 'Tout ranger' }).count()).toBe(0);
+  });
+
+  test('pages a long reserve by 40, searches it, and reads the box in German', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    const s = (await api<{ seance: { id: number } }>(page, zarn, `/mangas/${m}/seance`, {})).seance.id;
+    const ids: number[] = [];
+    for (let i = 1; i <= 45; i++) {
+      const texte = i === 7 ? 'Le sabre de glace' : i % 10 === 0 ? `Un sabre numéro ${i}` : `Idée numéro ${i}`;
+      ids.push((await api<{ id: number }>(page, zarn, `/mangas/${m}/seance/${s}/idees`, { texte })).id);
+    }
+    await api(
+      page,
+      zarn,
+      `/mangas/${m}/seance/${s}/rangement`,
+      ids.map((idee_id) => ({ idee_id, rangement: { vers: 'reserve' } })),
+    );
+
+    await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
+    await page.getByText("45 idées, les plus récentes d'abord. Tu en vois 40.").waitFor();
+    const idees = page.locator('.id-idees li');
+    expect(await idees.count()).toBe(40);
+    expect(await idees.first().locator('.id-idee-texte').textContent()).toBe('Idée numéro 45');
+    const suite = page.getByRole('button', { name: 'Voir 5 idées de plus (5 restent)' });
+    await capturer(page, 'idees', 'reserve-longue');
+    await suite.focus();
+    await page.keyboard.press('Enter');
+    await page.getByText("45 idées, les plus récentes d'abord.", { exact: true }).waitFor();
+    expect(await idees.count()).toBe(45);
+    expect(await idees.last().locator('.id-idee-texte').textContent()).toBe('Idée numéro 1');
+    expect(await page.locator('.id-suite').count()).toBe(0);
+
+    const champ = page.getByRole('searchbox', { name: 'Chercher dans ces idées' });
+    await champ.fill('sabre');
+    await champ.press('Enter');
+    await page.getByText('5 idées contiennent « sabre ».').waitFor();
+    expect(await idees.count()).toBe(5);
+    await champ.fill('glace');
+    await champ.press('Enter');
+    await page.getByText('1 idée contient « glace ».').waitFor();
+    await capturer(page, 'idees', 'reserve-cherche');
+    await champ.fill('lune');
+    await champ.press('Enter');
+    await page.getByText('Aucune idée ne contient « lune ».').waitFor();
+    expect(await idees.count()).toBe(0);
+    await champ.fill('');
+    await page.getByText("45 idées, les plus récentes d'abord. Tu en vois 40.").waitFor();
+
+    await ouvrir(page, zarn, `#/m/${m}/idees`, { 'zarn-langue': 'de' });
+    await page.getByRole('heading', { name: 'Ideenkiste', level: 1 }).waitFor();
+    await page.getByText('Alles ist einsortiert').waitFor();
+    const onglets = page.getByRole('navigation', { name: 'Ideenkiste' });
+    expect(await onglets.getByRole('link').allTextContents()).toEqual(['Einzusortieren', 'Ideensturm', 'Einsortiert', 'Reserve']);
+    expect(await onglets.locator('[aria-current="page"]').textContent()).toBe('Einzusortieren');
+    await capturer(page, 'idees', 'boite-deutsch');
+    await onglets.getByRole('link', { name: 'Reserve' }).click();
+    await page.getByText('45 Ideen, die neuesten zuerst. Du siehst 40 davon.').waitFor();
+
+    await ouvrir(page, zarn, `#/m/${m}/fiche/987654`, { 'zarn-langue': null });
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+  });
+});
