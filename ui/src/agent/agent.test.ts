@@ -1,15 +1,17 @@
+import { createRoot } from 'solid-js';
 import { render } from 'solid-js/web';
 import { describe, expect, it } from 'vitest';
 import type { ActionAgent, FilAgent } from '../api/agent';
 import type { Monde, PageNiveau } from '../api/histoire';
 import type { Cartographie } from '../api/personnages';
 import type { CommandeAgent, ParamCommande } from '../commandes/suggestion';
+import { decrire_ecran } from '../coquille/lieu';
 import { traduire, traduire_si } from '../traduction';
 import { a_change, ligne_resultat, question_suppression, reglages_nouveaux } from './actions';
 import { libelle_commande, libelle_param, preparer_lancement } from './commande';
 import { morceaux_gras, type Morceau } from './gras';
 import { lire_lien, type LienAction } from './liens';
-import { lieu_accueil, lieu_histoire, lieu_niveau, lieu_personnages } from './lieux';
+import { lieu_histoire, lieu_lu, lieu_niveau, lieu_personnages } from './lieux';
 import { TexteGras } from './texte_gras';
 
 const t = (cle: string, v?: Record<string, string | number>) => traduire(cle, v, 'fr');
@@ -204,8 +206,6 @@ describe('screen sentences', () => {
   const niveau = (p: Partial<PageNiveau>) =>
     ({ place: { niveau: 'chapitre', id: '4' }, titre: 'Le duel', numero: null, total: 9, idees: [], resume: '', ...p }) as PageNiveau;
   it.each<[string, string, string]>([
-    ['home', lieu_accueil(['Kiri', 'Sora']), "Page d'accueil : 2 manga(s) (Kiri, Sora)"],
-    ['home, empty', lieu_accueil([]), "Page d'accueil : 0 manga(s) (aucun)"],
     ['a level page alone', lieu_niveau(niveau({})), 'Page chapitre « Le duel » de la carte du monde (mode Histoire).'],
     [
       'a level page with its number, ideas and summary',
@@ -233,5 +233,17 @@ describe('screen sentences', () => {
     ],
   ])('%s', (_cas, phrase, attendu) => {
     expect(phrase).toBe(attendu);
+  });
+
+  it("takes the screen's own sentence first, else names the screen by its title", async () => {
+    // The settings screen reads nothing here: no request leaves for it.
+    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
+    const fin = createRoot((fin) => {
+      decrire_ecran(() => 'Réglages, section du son');
+      return fin;
+    });
+    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Réglages, section du son');
+    fin();
+    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
   });
 });

@@ -2,7 +2,7 @@
 // view and the screen's sentence.
 import type { PlaceAgent } from '../api/agent';
 import { ecrire_route, type Route } from '../routes';
-import { decrire } from './lieux';
+import { lieu_lu } from './lieux';
 
 export function place_de(r: Route): PlaceAgent | null {
   if (r.nom === 'HistoireFocus') return { niveau: r.focus, id: Number(r.id) };
@@ -17,5 +17,5 @@ export interface Situation {
 }
 
 export async function situation(r: Route): Promise<Situation> {
-  return { ecran: ecrire_route(r), place: place_de(r), lieu: await decrire(r) };
+  return { ecran: ecrire_route(r), place: place_de(r), lieu: await lieu_lu(r) };
 }

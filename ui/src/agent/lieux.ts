@@ -1,25 +1,18 @@
-// The screen sentences (`lieu`): what the author has in front of them, in the one French sentence
-// every agent and help request carries. They are written here for all screens, from the data the
-// screen shows, read again when the request leaves so that the sentence is never stale. A screen
-// without a sentence of its own, or whose data does not read, is named by its title.
-import type { ApercuManga } from '../api/bord';
-import { lire_apercu } from '../api/bord';
+// The screen sentences (`lieu`) that every agent and help request carries. A screen that
+// describes itself (decrire_ecran) gives its own; for the characters, portrait, story map and
+// level screens the sentence is written here from the data they show, read again when the request
+// leaves so that it is never stale. Any other screen, or one whose data does not read, is named
+// by its title.
 import type { Reponse } from '../api/client';
 import { lire_monde, lire_niveau, type Monde, type PageNiveau } from '../api/histoire';
 import { lister_mangas } from '../api/mangas';
 import { lire_cartographie, lire_portrait, type Cartographie, type Portrait } from '../api/personnages';
-import { lire_pouvoir, type EtatPouvoir } from '../api/pouvoir';
-import { lire_scene } from '../api/scenes';
-import { lieu_bord } from '../bord/lieu';
+import { lieu } from '../coquille/lieu';
 import { titre_ecran } from '../navigation';
 import type { Route } from '../routes';
 import { traduire } from '../traduction';
 
 const liste = (mots: string[], vide = 'aucun') => (mots.length > 0 ? mots.join(', ') : vide);
-
-export function lieu_accueil(titres: string[]): string {
-  return `Page d'accueil : ${titres.length} manga(s) (${liste(titres)})`;
-}
 
 export function lieu_personnages(titre: string, c: Cartographie): string {
   const noms = new Map(c.personnages.map((p) => [p.fiche.id, p.fiche.nom]));
@@ -61,18 +54,6 @@ export function lieu_niveau(p: PageNiveau): string {
   return s;
 }
 
-export function lieu_scene(titre: string): string {
-  return `Mode Histoire : écriture de la scène « ${titre} ».`;
-}
-
-export function lieu_pouvoir(e: EtatPouvoir): string {
-  const systemes = e.systemes.map((s) => s.nom);
-  return (
-    `Mode Système de pouvoir : magie et pouvoir = ${e.vision.relation} ; ${systemes.length} système(s) ` +
-    `(${liste(systemes)}) ; ${e.alertes.length} point(s) à vérifier ; ${e.propositions.length} proposition(s) de l'agent en attente`
-  );
-}
-
 // The plain sentence of a screen that has no sentence of its own.
 export function lieu_titre(r: Route): string {
   const cle = titre_ecran(r);
@@ -89,12 +70,8 @@ async function avec<T>(appel: Promise<Reponse<T>>, phrase: (v: T) => string): Pr
   return r.ok ? phrase(r.valeur) : null;
 }
 
-async function lieu_lu(r: Route): Promise<string | null> {
+async function lieu_des_donnees(r: Route): Promise<string | null> {
   switch (r.nom) {
-    case 'Accueil':
-      return avec(lister_mangas(), (l) => lieu_accueil(l.map((m) => m.titre)));
-    case 'Manga':
-      return avec(lire_apercu(r.m), (a: ApercuManga) => lieu_bord(a));
     case 'Personnages': {
       const titre = await titre_manga(r.m);
       return titre === null ? null : avec(lire_cartographie(r.m), (c) => lieu_personnages(titre, c));
@@ -108,15 +85,14 @@ async function lieu_lu(r: Route): Promise<string | null> {
       return avec(lire_monde(r.m), lieu_histoire);
     case 'Niveau':
       return avec(lire_niveau(r.m, { niveau: 'chapitre', id: r.id }), lieu_niveau);
-    case 'Scene':
-      return avec(lire_scene(r.m, r.id), (s) => lieu_scene(s.titre));
-    case 'Pouvoir':
-      return avec(lire_pouvoir(r.m), lieu_pouvoir);
     default:
       return null;
   }
 }
 
-export async function decrire(r: Route): Promise<string> {
-  return (await lieu_lu(r)) ?? lieu_titre(r);
+// The sentence of the screen shown now.
+export async function lieu_lu(r: Route): Promise<string> {
+  const dit = lieu();
+  if (dit.trim() !== '') return dit;
+  return (await lieu_des_donnees(r)) ?? lieu_titre(r);
 }

@@ -3,6 +3,7 @@
 import { createEffect, createMemo, createResource, createSignal, For, on, onCleanup, Show } from 'solid-js';
 import { demander_aide, type EchangeAide } from '../api/agent';
 import { utiliser_zarn } from '../contexte';
+import { lieu } from '../coquille/lieu';
 import { version_ecran } from '../coquille/rafraichir';
 import { Refus } from '../coquille/refus';
 import { est_bati } from '../navigation';
@@ -10,7 +11,7 @@ import { ecrire_route, projet_de } from '../routes';
 import { traduire_si } from '../traduction';
 import { Attente } from './attente';
 import { situation } from './demande';
-import { decrire } from './lieux';
+import { lieu_lu } from './lieux';
 import { SansAgent } from './sans_agent';
 import { ECHANGES_AIDE, groupe_suggestions } from './suggestions_aide';
 import { TexteGras } from './texte_gras';
@@ -29,8 +30,8 @@ export default function PanneauAide(props: { fermer: () => void }) {
   const fragment = createMemo(() => ecrire_route(z.route()));
   // What the help sees, read again when the screen changes or is rebuilt.
   const [vu] = createResource(
-    () => `${fragment()} ${version_ecran()}`,
-    () => decrire(z.route()),
+    () => `${fragment()} ${version_ecran()} ${lieu()}`,
+    () => lieu_lu(z.route()),
   );
 
   // A new screen: the exchange starts again.

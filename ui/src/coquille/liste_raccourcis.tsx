@@ -14,6 +14,7 @@ export function ListeRaccourcis(props: { fermer: () => void }) {
           ['Alt + 1', 'rac.histoire'],
           ['Alt + 2', 'rac.univers'],
           ['Alt + 3', 'rac.pouvoir'],
+          ['Ctrl + K', 'rac.chercher'],
         ] as Array<[string, string]>)
       : []),
     ['?', 'rac.liste'],
