@@ -4,8 +4,8 @@
 // character's field.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { api, creer_projet, faux_marche, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { api, avec_modele, creer_projet, faux_marche } from './projet';
 
 interface Monde {
   arcs: Array<{ titre: string; chapitres: Array<{ titre: string }> }>;
@@ -40,12 +40,9 @@ describe('agent corner', () => {
     navigateur,
   }) => {
     const modele = await faux_marche(repondre);
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const a = api(page, zarn);
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
       const arc = await a.post<{ chronologie: Array<{ id: number }> }>(`/mangas/${m}/arcs`, { titre: 'Le départ' });
       await a.post(`/mangas/${m}/chapitres`, { arc_id: arc.chronologie[0].id, titre: "L'arrivée" });
 
@@ -155,10 +152,6 @@ describe('agent corner', () => {
       await formulaire.getByRole('button', { name: 'Créer sa fiche' }).click();
       await page.getByText('Kai Murasame a sa fiche.').waitFor();
       expect((await personnages()).sort()).toEqual(['Kai Murasame', 'Rin']);
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 });

@@ -14,6 +14,7 @@ import { derniere } from './actions';
 import { libelle_commande, libelle_param, preparer_lancement } from './commande';
 import { LigneAction, type GestesAction } from './ligne_action';
 import { suivre_reponse } from './suite';
+import { TetePanneau } from './tete_panneau';
 
 const vocabulaire = catalogue as VocabulaireCommandes;
 const PROPOSEES = 8;
@@ -129,12 +130,7 @@ export default function Palette(props: { m: Id; fermer: () => void }) {
 
   return (
     <section class="panneau panneau-palette" aria-labelledby="palette-titre">
-      <header class="panneau-tete">
-        <h2 id="palette-titre">{z.t('pal.titre')}</h2>
-        <button type="button" class="discret panneau-fermer" aria-label={z.t('ag.fermer')} title={z.t('ag.fermer')} onClick={props.fermer}>
-          ✕
-        </button>
-      </header>
+      <TetePanneau id="palette-titre" titre={z.t('pal.titre')} fermer={props.fermer} />
       <Show
         when={choisie()}
         fallback={

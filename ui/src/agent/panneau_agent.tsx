@@ -23,6 +23,8 @@ import { Replique, type GestesReplique } from './replique';
 import { suivre_reponse } from './suite';
 import { Attente } from './attente';
 import { SansAgent } from './sans_agent';
+import { TetePanneau } from './tete_panneau';
+import { SaisiePanneau } from './saisie_panneau';
 
 export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
   const z = utiliser_zarn();
@@ -111,12 +113,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
 
   return (
     <section class="panneau panneau-agent" aria-labelledby="panneau-agent-titre">
-      <header class="panneau-tete">
-        <h2 id="panneau-agent-titre">{z.t('ag.titre')}</h2>
-        <button type="button" class="discret panneau-fermer" aria-label={z.t('ag.fermer')} title={z.t('ag.fermer')} onClick={props.fermer}>
-          ✕
-        </button>
-      </header>
+      <TetePanneau id="panneau-agent-titre" titre={z.t('ag.titre')} fermer={props.fermer} />
       <div class="panneau-reglages">
         <label class="interrupteur" classList={{ signale: signale() }}>
           <input
@@ -174,35 +171,16 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
         <Refus message={erreur()} />
         <div ref={fin_fil} />
       </div>
-      <form
-        class="panneau-saisie"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void envoyer();
-        }}
-      >
-        <label class="sr-only" for="agent-message">
-          {z.t('ag.champ')}
-        </label>
-        <textarea
-          ref={champ}
-          id="agent-message"
-          rows="2"
-          placeholder={z.t('ag.champ')}
-          value={message()}
-          onInput={(e) => poser_message(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            // Enter sends; Shift+Enter goes to the next line.
-            if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) {
-              e.preventDefault();
-              void envoyer();
-            }
-          }}
-        />
-        <button type="submit" disabled={occupe() || message().trim() === ''}>
-          {z.t('ag.envoyer')}
-        </button>
-      </form>
+      <SaisiePanneau
+        id="agent-message"
+        libelle={z.t('ag.champ')}
+        bouton={z.t('ag.envoyer')}
+        valeur={message()}
+        changer={poser_message}
+        envoyer={() => void envoyer()}
+        bloque={occupe()}
+        champ={(e) => (champ = e)}
+      />
     </section>
   );
 }

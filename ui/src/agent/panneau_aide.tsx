@@ -15,6 +15,8 @@ import { lieu_lu } from './lieux';
 import { SansAgent } from './sans_agent';
 import { ECHANGES_AIDE, groupe_suggestions } from './suggestions_aide';
 import { TexteGras } from './texte_gras';
+import { TetePanneau } from './tete_panneau';
+import { SaisiePanneau } from './saisie_panneau';
 
 interface Tour extends EchangeAide {
   proposes?: number;
@@ -104,12 +106,7 @@ export default function PanneauAide(props: { fermer: () => void }) {
 
   return (
     <section class="panneau panneau-aide" aria-labelledby="panneau-aide-titre">
-      <header class="panneau-tete">
-        <h2 id="panneau-aide-titre">{z.t('aide.titre')}</h2>
-        <button type="button" class="discret panneau-fermer" aria-label={z.t('ag.fermer')} title={z.t('ag.fermer')} onClick={props.fermer}>
-          ✕
-        </button>
-      </header>
+      <TetePanneau id="panneau-aide-titre" titre={z.t('aide.titre')} fermer={props.fermer} />
       <div class="panneau-fil" aria-live="polite">
         <SansAgent />
         <Show when={nouvel_ecran()}>
@@ -158,33 +155,15 @@ export default function PanneauAide(props: { fermer: () => void }) {
         </Show>
         <Refus message={erreur()} />
       </div>
-      <form
-        class="panneau-saisie"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void demander(question());
-        }}
-      >
-        <label class="sr-only" for="aide-question">
-          {z.t('aide.champ')}
-        </label>
-        <textarea
-          id="aide-question"
-          rows="2"
-          placeholder={z.t('aide.champ')}
-          value={question()}
-          onInput={(e) => poser_question(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.shiftKey && !e.isComposing) {
-              e.preventDefault();
-              void demander(question());
-            }
-          }}
-        />
-        <button type="submit" disabled={arret() !== null || question().trim() === ''}>
-          {z.t('aide.envoyer')}
-        </button>
-      </form>
+      <SaisiePanneau
+        id="aide-question"
+        libelle={z.t('aide.champ')}
+        bouton={z.t('aide.envoyer')}
+        valeur={question()}
+        changer={poser_question}
+        envoyer={() => void demander(question())}
+        bloque={arret() !== null}
+      />
     </section>
   );
 }
