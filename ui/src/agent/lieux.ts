@@ -7,12 +7,10 @@ import type { Reponse } from '../api/client';
 import { lire_monde, lire_niveau, type Monde, type PageNiveau } from '../api/histoire';
 import { lister_mangas } from '../api/mangas';
 import { lire_cartographie, lire_portrait, type Cartographie, type Portrait } from '../api/personnages';
-import { lieu } from '../coquille/lieu';
+import { lieu, liste_courte as liste } from '../coquille/lieu';
 import { titre_ecran } from '../navigation';
 import type { Route } from '../routes';
 import { traduire } from '../traduction';
-
-const liste = (mots: string[], vide = 'aucun') => (mots.length > 0 ? mots.join(', ') : vide);
 
 export function lieu_personnages(titre: string, c: Cartographie): string {
   const noms = new Map(c.personnages.map((p) => [p.fiche.id, p.fiche.nom]));
