@@ -1,7 +1,7 @@
 // The agent's corner against the real zarn and a stand-in model: a chapter asked for, seen on the
 // story screen and undone; a deletion proposed with the name of what it removes, then confirmed;
 // a choice taken; a command run from the palette without the model; a name idea filling the new
-// character's field.
+// character's field; a world path step's sentence sent with the answer being typed.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
@@ -152,6 +152,20 @@ describe('agent corner', () => {
       await formulaire.getByRole('button', { name: 'Créer sa fiche' }).click();
       await page.getByText('Kai Murasame a sa fiche.').waitFor();
       expect((await personnages()).sort()).toEqual(['Kai Murasame', 'Rin']);
+
+      // A world path step says its questions with the answer being typed, not saved yet.
+      await ouvrir(page, zarn, `#/m/${m}/univers/etape/1`);
+      await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Le vent parle');
+      await page.getByRole('button', { name: 'Agent', exact: true }).click();
+      const avant = modele.demandes.length;
+      await champ.fill('Relis ma réponse');
+      await champ.press('Enter');
+      await expect.poll(() => modele.demandes.length).toBe(avant + 1);
+      const ecrit = (JSON.parse(modele.demandes[avant]) as { messages: Array<{ content: string }> }).messages;
+      expect(ecrit.map((x) => x.content).join('\n')).toContain(
+        "Mode Univers, parcours guidé, étape 1 sur 12 « Le cœur du monde ». Questions : 1) Qu'est-ce qui rend ton monde unique, " +
+          'en une phrase ? → « Le vent parle » ; 2) Quelle règle de ton monde ne se brise jamais ? → «  »',
+      );
     });
   });
 });
