@@ -10,6 +10,7 @@ import type { EtatPouvoir, Systeme } from '../api/pouvoir';
 import type { CarteMonde, EtatStylesIa, FicheLore, ImageLore, Univers } from '../api/univers';
 import { lieu_fiche, lieu_recap, lieu_reserve, lieu_seance } from '../idees/lieu';
 import { lieu_nouvelle } from '../nouvelle/lieu';
+import { QUESTIONS } from '../pouvoir/guide';
 import { lieu_guide, lieu_pouvoir, lieu_systeme, lieu_vision } from '../pouvoir/lieu';
 import { lieu_carte, lieu_chronologie, lieu_etape_monde, lieu_fiche_lore, lieu_styles, lieu_univers } from '../univers/lieu';
 import { liste_courte } from './lieu';
@@ -32,6 +33,7 @@ const univers = (u: Partial<Univers> = {}) =>
 const image = (id: string, i: Partial<ImageLore>) => ({ id, nom: '', origine: 'import', style: '', parent_id: null, ...i }) as ImageLore;
 const fiche_lore = (f: Partial<FicheLore>) =>
   ({ id: '1', genre: 'region', nom: 'Kaze', resume: '', champs: {}, secret: '', ...f }) as FicheLore;
+// Every guided answer empty.
 const systeme = (s: Partial<Systeme>) =>
   ({
     id: '1',
@@ -39,16 +41,8 @@ const systeme = (s: Partial<Systeme>) =>
     nature: 'magie',
     durete: 'dure',
     acces: [],
-    source: '',
-    canal: '',
-    effet: '',
-    cout: '',
-    limites: '',
-    contre: '',
-    progression: '',
-    impact: '',
-    resume: '',
     paliers: [],
+    ...Object.fromEntries(QUESTIONS.filter((q) => q.cle !== 'acces').map((q) => [q.cle, ''])),
     ...s,
   }) as unknown as Systeme;
 const de = (systeme_id: string | null) => ({ systeme_id });
