@@ -5,7 +5,8 @@ option(ZARN_UI "Build the web front end and embed it" ON)
 set(ZARN_UI_SOURCE ${PROJECT_SOURCE_DIR}/ui)
 set(ZARN_UI_SORTIE ${CMAKE_BINARY_DIR}/ui/dist)
 set(ZARN_UI_TABLE ${CMAKE_BINARY_DIR}/ui/statique_table.cpp)
-# The profile choices are read from the vocabulary the types library exports (types/CMakeLists.txt).
+# The profile choices are read from the vocabulary the types library exports (types/CMakeLists.txt);
+# the command palette reads the command catalogue exported beside it (outils/CMakeLists.txt).
 set(ZARN_UI_VOCABULAIRE ${CMAKE_BINARY_DIR}/vocabulaire/vocabulaire.json)
 
 find_program(ZARN_NPM npm)
@@ -27,6 +28,7 @@ if(ZARN_UI AND ZARN_NPM AND ZARN_NODE)
             -P ${ZARN_UI_SOURCE}/construire.cmake
     DEPENDS ${zarn_ui_sources} ${ZARN_UI_SOURCE}/index.html ${ZARN_UI_SOURCE}/vite.config.ts
             ${ZARN_UI_VOCABULAIRE} zarn_vocabulaire_json
+            ${CMAKE_BINARY_DIR}/vocabulaire/commandes.json zarn_commandes_json
             ${ZARN_UI_SOURCE}/package-lock.json ${ZARN_UI_SOURCE}/construire.cmake
     COMMENT "Interface web : npm run build et table des fichiers"
     VERBATIM)

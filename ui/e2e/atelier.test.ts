@@ -2,8 +2,8 @@
 // and without the author's model account, a hero chosen and a symbol with two appearances.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, type Serveur, test } from './harnais';
+import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 async function personnage(page: Page, s: Serveur, m: string, nom: string): Promise<number> {
   return (await api(page, s).post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom })).id;
@@ -81,11 +81,8 @@ describe('workshop', () => {
 
   test('asks the coach through the author model account', async ({ navigateur }) => {
     const modele = await faux_modele('symbole');
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
       await api(page, zarn).post(`/mangas/${m}/atelier/boite`, { texte: 'zzz qqq' });
       await ouvrir(page, zarn, `#/m/${m}/atelier`);
       const boite = page.locator('#boite');
@@ -97,11 +94,7 @@ describe('workshop', () => {
       await capturer(page, 'atelier', 'coach');
       await boite.getByRole('button', { name: 'Ranger là' }).click();
       await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 
   test('chooses the hero and fills the heart, and gives a symbol two appearances', async ({ page, zarn }) => {

@@ -3,8 +3,8 @@
 // project search from Ctrl+K and from the header, a hit opening its place, and Alt+1.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
-import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, test } from './harnais';
+import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 interface Fait {
   id: number;
@@ -27,12 +27,9 @@ describe('bible', () => {
       contradictions: [{ classe: 'monde', texte: 'La cité flotte, puis repose au sol', source: 'fiche Cité' }],
     };
     const modele = await faux_modele(JSON.stringify(revue));
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const a = api(page, zarn);
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
       await ouvrir(page, zarn, `#/m/${m}/bible`);
       await page.getByRole('heading', { name: 'Bible du manga', level: 1 }).waitFor();
       await page.getByText("Rien d'établi pour l'instant.", { exact: false }).waitFor();
@@ -120,11 +117,7 @@ describe('bible', () => {
       await expect.poll(() => page.locator('.bi-savoir').count()).toBe(savoirs.length);
       await page.getByRole('heading', { name: savoirs[0].nom, level: 2 }).waitFor();
       await capturer(page, 'bible', 'savoir-faire');
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 
   test('without a model the review says so and changes nothing', async ({ page, zarn }) => {

@@ -2,8 +2,8 @@
 // world that opens, and the structure coach with a fake model server and without any model.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
-import { creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, test } from './harnais';
+import { avec_modele, creer_projet, faux_modele } from './projet';
 
 // The campaign writes the page sends, by route.
 function ecritures(page: Page) {
@@ -234,11 +234,8 @@ describe('structure coach', () => {
 
   test('asks the model through the author account and shows its lines as text', async ({ navigateur }) => {
     const modele = await faux_modele('- Qui perd le plus si Rin échoue ?\n- <b>Et</b> si le sabre parlait ?');
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
 
       await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
       await page.getByRole('textbox', { name: 'Ta réponse' }).fill('Rin, apprentie forgeronne');
@@ -252,10 +249,6 @@ describe('structure coach', () => {
       expect(envoye).toContain('Rin, apprentie forgeronne');
       expect(envoye).toContain('Qui est ton héros, en quelques mots ?');
       await capturer(page, 'campagne', 'coach-ia');
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 });

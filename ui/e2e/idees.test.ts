@@ -4,8 +4,8 @@
 // model; long lists paged and searched; the idea box's tabs in another language.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_marche, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, type Serveur, test } from './harnais';
+import { avec_modele, creer_projet, faux_marche } from './projet';
 
 async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
   const r =
@@ -60,11 +60,8 @@ async function noter(page: Page, texte: string) {
 describe('idea screens', () => {
   test('a burst with the agent, its recap filed, the ideas in the reserve and on their sheet', async ({ navigateur }) => {
     const modele = await faux_marche((corps) => ({ choices: [{ message: { content: reponse_modele(corps) } }] }));
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
       const rin = await api<{ id: number }>(page, zarn, `/mangas/${m}/fiches`, { nom: 'Rin', genre: 'personnage' });
 
       await ouvrir(page, zarn, `#/m/${m}/idees/rafale`);
@@ -144,11 +141,7 @@ describe('idea screens', () => {
       await page.getByRole('button', { name: 'Retirer le résumé' }).click();
       await page.getByRole('button', { name: "Résumer avec l'agent" }).waitFor();
       expect(await page.getByText(RESUME).count()).toBe(0);
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 
   test('without a model the ideas are noted and the recap still files them', async ({ page, zarn }) => {

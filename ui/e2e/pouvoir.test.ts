@@ -2,8 +2,8 @@
 // tiers, branches, techniques and a user, the matrix between two systems, the free tree with a
 // rubrique turned into a sheet and back, the emblem editor, and the agent's proposals answered.
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
-import { api, creer_projet, faux_modele, lier_compte_ia } from './projet';
+import { capturer, expect, ouvrir, test } from './harnais';
+import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 interface Etat {
   vision: { relation: string; role: string; fini: boolean };
@@ -222,12 +222,9 @@ describe('power systems', () => {
       ],
     };
     const modele = await faux_modele(JSON.stringify(reponse));
-    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
-    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
-    try {
+    await avec_modele(navigateur, modele, async (page, zarn) => {
       const a = api(page, zarn);
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await lier_compte_ia(page, zarn);
       const s = await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' });
       await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s.id}`);
       await page.getByLabel('Ta question ou ton idée').fill('Que coûte mon souffle ?');
@@ -248,10 +245,6 @@ describe('power systems', () => {
       const etat = await a.get<Etat & { systemes: Array<{ limites: string }>; techniques: unknown[] }>(`/mangas/${m}/pouvoir`);
       expect([etat.systemes[0].limites, etat.techniques, etat.propositions]).toEqual(['Jamais sur les morts', [], []]);
       await capturer(page, 'pouvoir', 'propositions-faites');
-    } finally {
-      await contexte.close();
-      await zarn.arreter();
-      await modele.fermer();
-    }
+    });
   });
 });

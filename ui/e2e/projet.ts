@@ -3,8 +3,8 @@
 // what a test prepares or checks behind the screens.
 import { createServer, type IncomingMessage, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import type { Page } from 'playwright-core';
-import { expect, type Serveur } from './harnais';
+import type { Browser, Page } from 'playwright-core';
+import { demarrer_zarn, expect, ouvrir_contexte, type Serveur } from './harnais';
 
 // GET reads, POST expects a success.
 export const api = (page: Page, s: Serveur) => ({
@@ -72,4 +72,29 @@ export async function lier_compte_ia(page: Page, s: Serveur): Promise<void> {
   const connexion = (await (await page.request.post(`${s.base}/api/ia/connexion`)).json()) as { lien_connexion: string };
   const state = new URL(connexion.lien_connexion).searchParams.get('state');
   expect((await page.request.get(`${s.base}/api/ia/retour?code=essai&state=${state}`)).status()).toBe(200);
+}
+
+// A zarn of its own whose model account is linked to the stand-in `modele`, with a fresh page;
+// the page, zarn and the stand-in are all stopped once `corps` ends, whatever it did.
+export async function avec_modele(
+  navigateur: Browser,
+  modele: FauxMarche,
+  corps: (page: Page, zarn: Serveur) => Promise<void>,
+): Promise<void> {
+  try {
+    const zarn = await demarrer_zarn({ ZARN_OPENROUTER_ADRESSE: modele.adresse });
+    try {
+      const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+      try {
+        await lier_compte_ia(page, zarn);
+        await corps(page, zarn);
+      } finally {
+        await contexte.close();
+      }
+    } finally {
+      await zarn.arreter();
+    }
+  } finally {
+    await modele.fermer();
+  }
 }

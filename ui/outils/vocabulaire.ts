@@ -1,9 +1,10 @@
 // The profile choice tables and the campaign catalogue come from the vocabulary the server's build
 // exports (vocabulaire/vocabulaire.json), so that the C++ tables stay their one source. Only the
 // parts the interface reads are put into the bundle, each as its own module: "virtual:zarn-profil"
-// "virtual:zarn-campagne" and "virtual:zarn-lecons".
+// "virtual:zarn-campagne" and "virtual:zarn-lecons". The command catalogue exported beside it
+// (vocabulaire/commandes.json) is "virtual:zarn-commandes", loaded with the command palette.
 import { existsSync, readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
 // Module name and the vocabulary key it exports.
@@ -19,13 +20,21 @@ export function chemin_vocabulaire(racine: string): string {
   return join(binaire, 'vocabulaire', 'vocabulaire.json');
 }
 
+const COMMANDES = 'virtual:zarn-commandes';
+
 export function pluginVocabulaire(racine: string): Plugin {
   return {
     name: 'zarn-vocabulaire',
     resolveId(id) {
-      return id in MODULES ? '\0' + id : undefined;
+      return id in MODULES || id === COMMANDES ? '\0' + id : undefined;
     },
     load(id) {
+      if (id === '\0' + COMMANDES) {
+        const chemin = join(dirname(chemin_vocabulaire(racine)), 'commandes.json');
+        if (!existsSync(chemin)) this.error(`catalogue introuvable : ${chemin} (construis d'abord zarn_commandes_json avec cmake)`);
+        this.addWatchFile(chemin);
+        return `export default ${readFileSync(chemin, 'utf8')};`;
+      }
       if (!id.startsWith('\0') || !(id.slice(1) in MODULES)) return undefined;
       const cle = MODULES[id.slice(1)];
       const chemin = chemin_vocabulaire(racine);

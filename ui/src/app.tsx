@@ -1,10 +1,13 @@
-import { createEffect, createMemo, lazy, on, Show, Suspense, type Component, type JSX } from 'solid-js';
+import { createEffect, createMemo, createSignal, lazy, on, Show, Suspense, type Component, type JSX } from 'solid-js';
 import { Dynamic } from 'solid-js/web';
+import { Coin, type Panneau } from './agent/coin';
 import { annonce, effacer_annonce } from './annonce';
 import { Bandeau } from './coquille/bandeau';
 import { Barre, barre_ouverte } from './coquille/barre';
 import { Introuvable } from './coquille/introuvable';
+import { ListeRaccourcis } from './coquille/liste_raccourcis';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
+import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
 import { ContexteZarn, type Zarn } from './contexte';
 import { ecran_de } from './ecrans';
@@ -55,8 +58,22 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn', r.musique_piste[0](), r.musique_volume[0]()));
   createEffect(() => poser_textes_dictee(z.langue()));
 
-  installer_raccourcis(z.route, z.aller);
+  const [panneau, poser_panneau] = createSignal<Panneau | null>(null);
+  const [liste, poser_liste] = createSignal(false);
+  installer_raccourcis(z.route, z.aller, {
+    basculer_liste: () => poser_liste(!liste()),
+    // Escape closes the panel when the keyboard is in it or nowhere in particular.
+    fermer: () => {
+      const ici = document.activeElement;
+      const dans_panneau = ici?.closest('#coin-panneau') || ici === document.body || ici?.id === 'ecran';
+      if (!panneau() || !dans_panneau) return false;
+      poser_panneau(null);
+      return true;
+    },
+  });
   const fragment = createMemo(() => ecrire_route(z.route()));
+  // The screen is built anew on a new address, or when the agent changed what it shows.
+  const cle_ecran = createMemo(() => `${fragment()} ${version_ecran()}`);
   const projet = createMemo(() => projet_de(z.route()));
   createEffect(() => {
     const racine = document.documentElement;
@@ -97,11 +114,15 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
             <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
           </div>
           {props.children ?? (
-            <Show when={fragment()} keyed>
+            <Show when={cle_ecran()} keyed>
               {(_f) => <Ecran route={z.route()} />}
             </Show>
           )}
         </main>
+        <Coin ouvert={panneau} ouvrir={poser_panneau} />
+        <Show when={liste()}>
+          <ListeRaccourcis fermer={() => poser_liste(false)} />
+        </Show>
         <OuvrirZarn />
       </ContexteProjets.Provider>
     </ContexteZarn.Provider>

@@ -10,6 +10,9 @@ export interface ErreurApi {
   message: string;
 }
 
+// What a cancelled call ends with: the author stopped it, there is nothing to show.
+export const ABANDON: ErreurApi = { code: 'abandon', message: '' };
+
 export type Reponse<T> = { ok: true; valeur: T } | { ok: false; erreur: ErreurApi };
 
 export interface Environnement {
@@ -56,11 +59,15 @@ export type Requete = { methode: 'GET' } | { methode: 'POST' | 'DELETE'; json?: 
 export class Client {
   constructor(private env: Environnement) {}
 
-  async appeler<T>(chemin: string, requete: Requete, verif: Verif<T>): Promise<Reponse<T>> {
+  // `arret` cancels the call: it then ends with the code "abandon" and no message.
+  async appeler<T>(chemin: string, requete: Requete, verif: Verif<T>, arret?: AbortSignal): Promise<Reponse<T>> {
     // Read at the moment of sending, so that a language change applies to the next call.
+    // Stopped before it left (while the request was being prepared): nothing is sent.
+    if (arret?.aborted) return { ok: false, erreur: ABANDON };
     const l = this.env.langue();
     const entetes: Record<string, string> = { 'x-zarn-langue': l };
     const init: RequestInit = { method: requete.methode, headers: entetes };
+    if (arret) init.signal = arret;
     if ('brut' in requete) {
       entetes['Content-Type'] = 'application/octet-stream';
       init.body = requete.brut;
@@ -72,17 +79,24 @@ export class Client {
     try {
       rep = await this.env.fetch('/api' + chemin, init);
     } catch {
-      return { ok: false, erreur: hors_ligne(l) };
+      return arret?.aborted ? { ok: false, erreur: ABANDON } : { ok: false, erreur: hors_ligne(l) };
     }
-    return lire_reponse(rep, verif, l);
+    const r = await lire_reponse(rep, verif, l);
+    return arret?.aborted ? { ok: false, erreur: ABANDON } : r;
   }
 
   lire<T>(chemin: string, verif: Verif<T>): Promise<Reponse<T>> {
     return this.appeler(chemin, { methode: 'GET' }, verif);
   }
 
-  envoyer<T>(chemin: string, corps: unknown, verif: Verif<T>, methode: 'POST' | 'DELETE' = 'POST'): Promise<Reponse<T>> {
-    return this.appeler(chemin, { methode, json: corps }, verif);
+  envoyer<T>(
+    chemin: string,
+    corps: unknown,
+    verif: Verif<T>,
+    methode: 'POST' | 'DELETE' = 'POST',
+    arret?: AbortSignal,
+  ): Promise<Reponse<T>> {
+    return this.appeler(chemin, { methode, json: corps }, verif, arret);
   }
 
   televerser<T>(chemin: string, fichier: Blob, verif: Verif<T>): Promise<Reponse<T>> {

@@ -15,3 +15,12 @@ export function decrire_ecran(phrase: () => string): void {
 export function avec_ecriture(phrase: string, texte: string): string {
   return texte.trim() === '' ? phrase : `${phrase} Ce que l'auteur est en train d'écrire : ${texte.trim()}`;
 }
+
+// A list inside a sentence: the first few items, then how many more, so that a large project
+// does not drown the sentence.
+export const LISTE_MAX = 8;
+export function liste_courte(mots: string[], vide = 'aucun', separateur = ', '): string {
+  if (mots.length === 0) return vide;
+  const vus = mots.slice(0, LISTE_MAX).join(separateur);
+  return mots.length > LISTE_MAX ? `${vus}${separateur}et ${mots.length - LISTE_MAX} autre(s)` : vus;
+}

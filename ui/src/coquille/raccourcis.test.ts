@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Route } from '../routes';
-import { raccourci, type Raccourci } from './raccourcis';
+import { raccourci, touche_coquille, type Raccourci } from './raccourcis';
 
 interface Options {
   key?: string;
@@ -53,5 +53,40 @@ describe('project shortcuts', () => {
     const sans_univers = (r: Route) => r.nom !== 'Univers';
     expect(raccourci(alt('Digit2'), plan, sans_univers)).toBeNull();
     expect(raccourci(alt('Digit1'), plan, sans_univers)).toEqual({ sorte: 'aller', route: { nom: 'Histoire', m: '7' } });
+  });
+});
+
+describe('shell keys', () => {
+  const el = (tag: string, attributs: Record<string, string> = {}) => {
+    const e = document.createElement(tag);
+    for (const [k, v] of Object.entries(attributs)) e.setAttribute(k, v);
+    return e;
+  };
+  const dans_editable = () => {
+    const bloc = el('div', { contenteditable: 'true' });
+    const mot = el('span');
+    bloc.append(mot);
+    return mot;
+  };
+  const cle = (key: string, o: { ctrlKey?: boolean; altKey?: boolean; metaKey?: boolean } = {}) => ({
+    key,
+    ctrlKey: o.ctrlKey ?? false,
+    altKey: o.altKey ?? false,
+    metaKey: o.metaKey ?? false,
+  });
+  it.each<[string, ReturnType<typeof cle>, () => Element, ReturnType<typeof touche_coquille>]>([
+    ['"?" on the page lists the shortcuts', cle('?'), () => document.body, 'liste'],
+    ['"?" on a button too', cle('?'), () => el('button'), 'liste'],
+    ['"?" on a box too', cle('?'), () => el('input', { type: 'checkbox' }), 'liste'],
+    ['"?" in a text field is typed', cle('?'), () => el('input', { type: 'text' }), null],
+    ['"?" in a field without type is typed', cle('?'), () => el('input'), null],
+    ['"?" in a text area is typed', cle('?'), () => el('textarea'), null],
+    ['"?" in a selector is typed', cle('?'), () => el('select'), null],
+    ['"?" in editable text is typed', cle('?'), dans_editable, null],
+    ['"?" with Ctrl is not the list', cle('?', { ctrlKey: true }), () => document.body, null],
+    ['Escape closes, even from a field', cle('Escape'), () => el('input', { type: 'text' }), 'fermer'],
+    ['another key nothing', cle('a'), () => document.body, null],
+  ])('%s', (_cas, e, cible, attendu) => {
+    expect(touche_coquille(e, cible())).toBe(attendu);
   });
 });

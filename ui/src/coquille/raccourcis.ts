@@ -1,6 +1,7 @@
 // Keys that work on every screen of a project: Alt with 0, 1, 2 or 3 (top row or keypad) opens
 // the dashboard, the story, the universe or the power systems, when that screen exists; Ctrl+K
-// (or Cmd+K) opens the project search.
+// (or Cmd+K) opens the project search. On every screen, "?" shows or hides the list of shortcuts
+// (not while typing) and Escape closes the open panel.
 import { onCleanup } from 'solid-js';
 import { ouvrir_recherche } from '../bible/ouverture';
 import { est_bati } from '../navigation';
@@ -25,14 +26,51 @@ export function raccourci(e: Touche, ici: Route, bati: (r: Route) => boolean = e
   return bati(r) ? { sorte: 'aller', route: r } : null;
 }
 
-export function installer_raccourcis(route: () => Route, aller: (r: Route) => void): void {
+const SAISIES_SANS_TEXTE = new Set(['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image', 'hidden']);
+
+// Where a typed character belongs to the field: text fields, text areas, selectors, editable text.
+export function dans_une_saisie(cible: EventTarget | null): boolean {
+  if (!(cible instanceof Element)) return false;
+  if (cible instanceof HTMLTextAreaElement || cible instanceof HTMLSelectElement) return true;
+  if (cible instanceof HTMLInputElement) return !SAISIES_SANS_TEXTE.has(cible.type);
+  return (
+    cible instanceof HTMLElement && (cible.isContentEditable || cible.closest('[contenteditable]:not([contenteditable="false"])') !== null)
+  );
+}
+
+export type ToucheCoquille = 'liste' | 'fermer';
+
+export function touche_coquille(
+  e: Pick<KeyboardEvent, 'key' | 'altKey' | 'ctrlKey' | 'metaKey'>,
+  cible: EventTarget | null,
+): ToucheCoquille | null {
+  if (e.key === 'Escape') return 'fermer';
+  if (e.key === '?' && !e.ctrlKey && !e.altKey && !e.metaKey && !dans_une_saisie(cible)) return 'liste';
+  return null;
+}
+
+export interface GestesCoquille {
+  basculer_liste: () => void;
+  // True when it closed something.
+  fermer: () => boolean;
+}
+
+export function installer_raccourcis(route: () => Route, aller: (r: Route) => void, coquille?: GestesCoquille): void {
   const touche = (e: KeyboardEvent) => {
-    const r = raccourci(e, route());
     // An open dialog keeps the keyboard until it closes.
-    if (!r || document.querySelector('[aria-modal="true"]')) return;
-    e.preventDefault();
-    if (r.sorte === 'aller') aller(r.route);
-    else ouvrir_recherche();
+    if (e.defaultPrevented || document.querySelector('[aria-modal="true"]')) return;
+    const r = raccourci(e, route());
+    if (r) {
+      e.preventDefault();
+      if (r.sorte === 'aller') aller(r.route);
+      else ouvrir_recherche();
+      return;
+    }
+    const c = coquille && touche_coquille(e, e.target);
+    if (c === 'liste') {
+      e.preventDefault();
+      coquille!.basculer_liste();
+    } else if (c === 'fermer' && coquille!.fermer()) e.preventDefault();
   };
   document.addEventListener('keydown', touche);
   onCleanup(() => document.removeEventListener('keydown', touche));

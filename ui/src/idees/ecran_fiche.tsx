@@ -7,7 +7,9 @@ import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import type { Id } from '../routes';
 import { traduire_nombre } from '../traduction';
+import { decrire_ecran } from '../coquille/lieu';
 import { Attente } from './attente';
+import { lieu_fiche } from './lieu';
 import { ListePaginee } from './liste';
 import { lecture_resume } from './resume';
 import { SON_ERREUR } from './sons';
@@ -17,6 +19,10 @@ export default function EcranFiche(props: { route: RouteDe<'Fiche'> }) {
     () => [props.route.m, props.route.id] as const,
     ([m, f]) => lire_fiche(m, f),
   );
+  decrire_ecran(() => {
+    const r = lu();
+    return r?.ok ? lieu_fiche(r.valeur) : '';
+  });
   return (
     <section class="ecran-idees id-fiche">
       <AvecLecture lu={lu} recharger={() => void refetch()}>

@@ -18,7 +18,9 @@ import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
+import { decrire_ecran } from '../coquille/lieu';
 import { Attente } from './attente';
+import { lieu_recap } from './lieu';
 import { jour_lisible } from './jours';
 import { choix_propose, decisions, type Choix } from './recap';
 import { SON_ERREUR, SON_REUSSITE } from './sons';
@@ -60,6 +62,7 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
   const [rangees, poser_rangees] = createSignal<number | null>(null);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
+  decrire_ecran(() => lieu_recap(props.lu.recap, rangees() !== null));
   const changer = (i: number, c: Partial<Choix>) => poser_choix(choix().map((x, j) => (j === i ? { ...x, ...c } : x)));
 
   const tout_ranger = async () => {

@@ -8,7 +8,10 @@ import { AvecLecture } from '../coquille/lecture';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
 import { ecrire_route, type Id } from '../routes';
+import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
+import { utiliser_projets } from '../projets';
 import { Attente } from './attente';
+import { lieu_seance } from './lieu';
 import { jour_lisible } from './jours';
 import { Reaction } from './reaction';
 import { SON_ERREUR, SON_IDEE } from './sons';
@@ -39,6 +42,9 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
   const [occupe, poser_occupe] = createSignal(false);
   const [question, poser_question] = createSignal<string | null>(null);
   const champ_id = createUniqueId();
+  const projets = utiliser_projets();
+  const [ecrit, poser_ecrit] = createSignal('');
+  decrire_ecran(() => avec_ecriture(lieu_seance(projets.titre(props.m) ?? '', idees().length), ecrit()));
   let formulaire!: HTMLFormElement;
   let champ!: HTMLTextAreaElement;
 
@@ -57,6 +63,7 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
     poser_idees([...idees(), r.valeur]);
     oublier_brouillons(formulaire);
     champ.value = '';
+    poser_ecrit('');
     champ.focus();
     z.jouer_son(SON_IDEE);
     poser_reaction({ genre: 'attente' });
@@ -96,7 +103,13 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
           <form ref={formulaire} class="boite id-noter" onSubmit={(e) => void noter(e)}>
             <label for={champ_id}>{z.t('seance.ton_idee')}</label>
             <Show when={question()}>{(q) => <p class="id-question-choisie">{q()}</p>}</Show>
-            <textarea ref={champ} id={champ_id} rows={3} placeholder={z.t('seance.exemple')} />
+            <textarea
+              ref={champ}
+              id={champ_id}
+              rows={3}
+              placeholder={z.t('seance.exemple')}
+              onInput={(e) => poser_ecrit(e.currentTarget.value)}
+            />
             <div class="actions">
               <button type="submit" class="pressable" disabled={occupe()}>
                 {z.t('seance.noter')}

@@ -10,7 +10,8 @@ import { jour_idee } from './jours';
 import { compte_liste, PAR_PAGE, suite } from './pages';
 import { SON_ERREUR } from './sons';
 
-export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fiches?: boolean }) {
+// `compter` hears the size of the whole list (not of a search in it).
+export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fiches?: boolean; compter?: (total: number) => void }) {
   const z = utiliser_zarn();
   const champ_id = createUniqueId();
   const [cherche, poser_cherche] = createSignal('');
@@ -34,6 +35,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
     }
     poser_erreur(null);
     poser_total(r.valeur.total);
+    if (cherche() === '') props.compter?.(r.valeur.total);
     poser_idees(depuis === 0 ? r.valeur.idees : [...idees(), ...r.valeur.idees]);
     poser_lue(true);
   };

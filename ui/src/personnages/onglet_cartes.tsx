@@ -1,4 +1,5 @@
 import { createMemo, createSignal, For, Show } from 'solid-js';
+import { IdeesNoms } from '../agent/idees_noms';
 import { creer_fiche, type CartePersonnage, type Cartographie } from '../api/personnages';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
@@ -199,6 +200,7 @@ function NouvelleFiche(props: { m: Id; cree: () => void }) {
     >
       <h2>{z.t('perso.fiche.titre')}</h2>
       <ChampTexte id="perso-nouvelle-fiche" libelle={z.t('perso.fiche.nom')} valeur={nom()} changer={poser_nom} max={160} />
+      <IdeesNoms m={props.m} genre="personnage" choisir={poser_nom} />
       <Refus message={envoi.erreur()} />
       <button type="submit" disabled={envoi.occupe()}>
         {z.t('perso.fiche.creer')}

@@ -7,13 +7,21 @@ import type { EcrirePouvoir } from './etat';
 import { Matrice } from './matrice';
 import { disposer_roue, peser, puissance } from './schemas';
 
-type Vue = Schema | 'matrice';
+export type Vue = Schema | 'matrice';
 const VUES: Vue[] = ['roue', 'balance', 'flux', 'paliers', 'puissance', 'matrice'];
 
-export function Diagrammes(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: EcrirePouvoir }) {
+// The diagram looked at belongs to the screen, which tells it to the agent.
+export function Diagrammes(props: {
+  m: string;
+  etat: EtatPouvoir;
+  systeme: Systeme;
+  ecrire: EcrirePouvoir;
+  vue: () => Vue;
+  poser_vue: (v: Vue) => void;
+}) {
   const z = utiliser_zarn();
   const id = createUniqueId();
-  const [vue, poser_vue] = createSignal<Vue>(props.systeme.schema);
+  const { vue, poser_vue } = props;
   const onglets: HTMLButtonElement[] = [];
   const touche = (e: KeyboardEvent, i: number) => {
     const pas = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;

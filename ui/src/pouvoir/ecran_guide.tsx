@@ -3,12 +3,14 @@
 import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
 import { ACCES, enregistrer_systeme, type EtatPouvoir, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
+import { decrire_ecran } from '../coquille/lieu';
 import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route } from '../routes';
 import { traduire_si } from '../traduction';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ajouter_idee, basculer_acces, premiere_ouverte, QUESTIONS, repondue, type ChampTexte } from './guide';
+import { lieu_guide } from './lieu';
 import { AgentPouvoir } from './propositions';
 
 export default function EcranGuide(props: { route: RouteDe<'SystemeGuide'> }) {
@@ -43,6 +45,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const [brouillon, poser_brouillon] = createSignal<Systeme>({ ...props.systeme });
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const question = () => QUESTIONS[i()];
+  decrire_ecran(() => lieu_guide(brouillon(), i()));
   const derniere = () => i() === QUESTIONS.length - 1;
   const texte = () => brouillon()[question().cle as ChampTexte] as string;
   const idees = () => (traduire_si(`pv.guide.idees.${question().cle}`, z.langue()) ?? '').split('|').filter(Boolean);

@@ -3,16 +3,18 @@
 import { createMemo, createSignal, createUniqueId, For, Show } from 'solid-js';
 import { DURETES, enregistrer_systeme, NATURES, retirer_systeme, type EtatPouvoir, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
+import { decrire_ecran } from '../coquille/lieu';
 import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route } from '../routes';
 import { grouper_alertes, type AlerteLue } from './alertes';
 import { ArbreLibre } from './arbre_libre';
-import { Diagrammes } from './diagrammes';
+import { Diagrammes, type Vue } from './diagrammes';
 import { EditeurEmbleme } from './editeur_embleme';
 import { Branches, Regles, Techniques } from './elements';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { progression, QUESTIONS } from './guide';
+import { lieu_systeme } from './lieu';
 import { envoi_formulaire, Refus } from './ligne_element';
 import { AgentPouvoir, Propositions } from './propositions';
 import { Utilisateurs } from './utilisateurs';
@@ -28,6 +30,8 @@ export default function EcranSysteme(props: { route: RouteDe<'Systeme'> }) {
         {(e) => (
           <Show when={e().systemes.find((s) => s.id === props.route.id)} fallback={<Introuvable />}>
             {(s) => {
+              const [vue, poser_vue] = createSignal<Vue>(s().schema);
+              decrire_ecran(() => lieu_systeme(e(), s(), vue()));
               const contexte = {
                 get m() {
                   return m();
@@ -43,7 +47,7 @@ export default function EcranSysteme(props: { route: RouteDe<'Systeme'> }) {
               return (
                 <>
                   <Entete m={m()} systeme={s()} ecrire={ecrire} />
-                  <Diagrammes m={m()} etat={e()} systeme={s()} ecrire={ecrire} />
+                  <Diagrammes m={m()} etat={e()} systeme={s()} ecrire={ecrire} vue={vue} poser_vue={poser_vue} />
                   <Alertes etat={e()} systeme={s()} />
                   <Propositions m={m()} propositions={e().propositions.filter((p) => p.systeme_id === s().id)} ecrire={ecrire} />
                   <AgentPouvoir m={m()} systeme_id={s().id} etape="systeme" recharger={recharger} />

@@ -3,11 +3,12 @@
 import { createSignal, createUniqueId, For, Match, Show, Switch } from 'solid-js';
 import { enregistrer_vision, RELATIONS, type EtatPouvoir, type Vision } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
+import { decrire_ecran } from '../coquille/lieu';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route } from '../routes';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
-
-const ETAPES = ['relation', 'role', 'ton', 'theme'] as const;
+import { ETAPES_VISION } from './guide';
+import { lieu_vision } from './lieu';
 
 export default function EcranVision(props: { route: RouteDe<'Vision'> }) {
   const z = utiliser_zarn();
@@ -29,9 +30,10 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
   const [i, poser_i] = createSignal(0);
   const [vision, poser_vision] = createSignal<Vision>({ ...props.etat.vision });
   const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const etape = () => ETAPES[i()];
+  const etape = () => ETAPES_VISION[i()];
+  decrire_ecran(() => lieu_vision(vision(), i()));
   const aller = async (suivante: number) => {
-    const fini = suivante >= ETAPES.length;
+    const fini = suivante >= ETAPES_VISION.length;
     const e = await props.ecrire(() => enregistrer_vision(props.m, { ...vision(), fini: fini || vision().fini }));
     if (e) return poser_erreur(e.message);
     poser_erreur(null);
@@ -55,7 +57,7 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
         void aller(i() + 1);
       }}
     >
-      <p class="detail">{z.t('pv.guide.n_sur', { n: i() + 1, total: ETAPES.length })}</p>
+      <p class="detail">{z.t('pv.guide.n_sur', { n: i() + 1, total: ETAPES_VISION.length })}</p>
       <Switch>
         <Match when={etape() === 'relation'}>
           <fieldset class="pv-choix">
@@ -97,8 +99,12 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
             {z.t('pv.guide.precedente')}
           </button>
         </Show>
-        <button type="submit">{i() === ETAPES.length - 1 ? z.t('pv.vision.terminer') : z.t('pv.guide.suivante')}</button>
-        <button type="button" class="discret" onClick={() => (i() === ETAPES.length - 1 ? void aller(ETAPES.length) : poser_i(i() + 1))}>
+        <button type="submit">{i() === ETAPES_VISION.length - 1 ? z.t('pv.vision.terminer') : z.t('pv.guide.suivante')}</button>
+        <button
+          type="button"
+          class="discret"
+          onClick={() => (i() === ETAPES_VISION.length - 1 ? void aller(ETAPES_VISION.length) : poser_i(i() + 1))}
+        >
           {z.t('pv.vision.passer')}
         </button>
         <a class="bouton discret" href={ecrire_route({ nom: 'Pouvoir', m: props.m })}>

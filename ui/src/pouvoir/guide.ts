@@ -19,6 +19,9 @@ export const QUESTIONS: readonly Question[] = [
   { cle: 'resume' },
 ];
 
+// The four questions of the overall vision.
+export const ETAPES_VISION = ['relation', 'role', 'ton', 'theme'] as const;
+
 export function repondue(s: Systeme, q: Question): boolean {
   return q.cle === 'acces' ? s.acces.length > 0 : s[q.cle].trim() !== '';
 }

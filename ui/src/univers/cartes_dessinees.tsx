@@ -5,6 +5,7 @@ import { adresse_image, montrer_style, retirer_image, type ImageLore, type Unive
 import { utiliser_zarn } from '../contexte';
 import type { EtatUnivers } from './etat';
 import { Refus } from '../coquille/refus';
+import { nom_image } from './lieu';
 
 export function CartesDessinees(props: { m: string; univers: Univers; etat: EtatUnivers }) {
   const z = utiliser_zarn();
@@ -20,12 +21,7 @@ export function CartesDessinees(props: { m: string; univers: Univers; etat: Etat
     poser_erreur(props.etat.prendre(await f()));
     poser_attente(false);
   };
-  const nom = (i: ImageLore) =>
-    i.origine === 'import'
-      ? i.nom || z.t('uv.dessinees.original')
-      : i.origine === 'ia'
-        ? z.t('uv.dessinees.ia', { style: i.style })
-        : z.t(`uv.style.${i.style}`);
+  const nom = (i: ImageLore) => nom_image(i, z.langue());
 
   const Vignette = (p: { i: ImageLore }) => (
     <li class="uv-dessinee" classList={{ 'uv-dessinee-montree': montree(p.i) }}>

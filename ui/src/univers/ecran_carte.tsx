@@ -30,6 +30,8 @@ import { BarreOutils } from './barre_outils';
 import { lettre_outil, OUTILS, type Outil } from './vocabulaire';
 import { centrer, lire_vue, tout_voir, type Vue } from './vue';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_carte } from './lieu';
 
 // The world map: the viewer, and the editor with its tools, history, selection panel, scale,
 // agent proposals and export. Every change sends the whole map.
@@ -67,6 +69,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
   const outil_garde = lire_reglage_atlas('outil');
   const [outil, poser_outil] = createSignal<Outil>(OUTILS.some(([o]) => o === outil_garde) ? (outil_garde as Outil) : 'choisir');
   const [modifier, poser_modifier] = createSignal(false);
+  decrire_ecran(() => lieu_carte(carte(), outil()));
   const [selection, selectionner] = createSignal<Selection | null>(null);
   const [points, poser_points] = createSignal<Point[]>([]);
   const [mesure, poser_mesure] = createSignal<Point[]>([]);

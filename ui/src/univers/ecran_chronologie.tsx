@@ -7,6 +7,8 @@ import { lire_annee } from './annees';
 import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_chronologie } from './lieu';
 
 export const dans_ere = (e: EvenementLore, ere: Ere) => e.annee >= ere.debut && (ere.fin === null || e.annee <= ere.fin);
 
@@ -14,6 +16,10 @@ export const dans_ere = (e: EvenementLore, ere: Ere) => e.annee >= ere.debut && 
 export default function EcranChronologie(props: { route: RouteDe<'Chronologie'> }) {
   const z = utiliser_zarn();
   const etat = charger_univers(() => props.route.m);
+  decrire_ecran(() => {
+    const u = etat.univers();
+    return u ? lieu_chronologie(u) : '';
+  });
   return (
     <section class="univers uv-chrono">
       <SousMenu m={props.route.m} ici="Chronologie" />

@@ -10,6 +10,8 @@ import { charger_univers, type EtatUnivers } from './etat';
 import { etat_etape } from './fiches';
 import { ETAPES_MONDE, type EtapeMonde } from './vocabulaire';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_etape_monde } from './lieu';
 
 // The world path: twelve steps of two questions each, answered through the world's answers.
 export default function EcranEtapeMonde(props: { route: RouteDe<'EtapeMonde'> }) {
@@ -36,6 +38,7 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
   const stockee = (i: number) => props.univers().monde[`${cle}.${i}`] ?? '';
   const [textes, poser_textes] = createSignal<Record<number, string>>({});
   const texte = (i: number) => textes()[i] ?? stockee(i);
+  decrire_ecran(() => lieu_etape_monde(props.n, texte(1), texte(2)));
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
   let zone: HTMLFormElement | undefined;

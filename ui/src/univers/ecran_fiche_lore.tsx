@@ -13,6 +13,8 @@ import { charger_univers, type EtatUnivers } from './etat';
 import { liens_de, sur_la_carte } from './fiches';
 import { COULEURS_FICHE, GENRES_LORE, NATURES_LIEN } from './vocabulaire';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_fiche_lore } from './lieu';
 
 // One lore sheet: one question at a time or the whole sheet, its links, its place on the map and
 // in the chronology.
@@ -56,6 +58,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
   const [champs, poser_champs] = createSignal<Record<string, string>>({ ...f.champs });
   const [secret, poser_secret] = createSignal(f.secret);
   const [couleur, poser_couleur] = createSignal(f.couleur);
+  decrire_ecran(() => lieu_fiche_lore({ ...f, nom: nom().trim() || f.nom, resume: resume(), champs: champs(), secret: secret() }));
   const [toute, poser_toute] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);

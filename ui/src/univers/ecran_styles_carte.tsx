@@ -1,4 +1,4 @@
-import { createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
 import { STYLES_CALCULES } from '../../../rendu/styles';
 import {
   adresse_image,
@@ -9,6 +9,7 @@ import {
   lire_styles_ia,
   montrer_style,
   type Directions,
+  type EtatStylesIa,
   type ImageLore,
   type Univers,
 } from '../api/univers';
@@ -20,12 +21,20 @@ import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';
 import { calculer_style, charger_image } from './styles_calcul';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_styles } from './lieu';
 
 // The drawing styles of the map: the eight computed on this device and the ones the author's
 // model redraws, each compared with the imported drawing before it is kept.
 export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> }) {
   const z = utiliser_zarn();
   const etat = charger_univers(() => props.route.m);
+  // Read by the image model's box, which only shows with a map to style.
+  const [ia, poser_ia] = createSignal<EtatStylesIa>();
+  decrire_ecran(() => {
+    const u = etat.univers();
+    return u ? lieu_styles(u, ia()) : '';
+  });
   return (
     <section class="univers uv-styles">
       <SousMenu m={props.route.m} ici="StylesCarte" />
@@ -47,7 +56,7 @@ export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> 
             {(source) => (
               <>
                 <Styles m={props.route.m} source={source} univers={u} etat={etat} />
-                <StylesIa m={props.route.m} source={source} univers={u} etat={etat} />
+                <StylesIa m={props.route.m} source={source} univers={u} etat={etat} lue={poser_ia} />
                 <CartesDessinees m={props.route.m} univers={u()} etat={etat} />
               </>
             )}
@@ -201,7 +210,7 @@ async function copie_pour_ia(adresse: string, largeur: number, hauteur: number):
   return new Promise((ok, ko) => toile.toBlob((x) => (x ? ok(x) : ko(new Error('toBlob'))), 'image/png'));
 }
 
-function StylesIa(props: { m: string; source: string; univers: () => Univers; etat: EtatUnivers }) {
+function StylesIa(props: { m: string; source: string; univers: () => Univers; etat: EtatUnivers; lue: (e: EtatStylesIa) => void }) {
   const z = utiliser_zarn();
   const [etat_ia, { refetch }] = createResource(() => props.m, lire_styles_ia);
   const [directions, poser_directions] = createSignal<Directions['directions']>([]);
@@ -213,6 +222,10 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
     const r = etat_ia();
     return r?.ok ? r.valeur : undefined;
   };
+  createEffect(() => {
+    const e = ia();
+    if (e) props.lue(e);
+  });
 
   const idees = async () => {
     poser_attente('directions');

@@ -7,12 +7,18 @@ import { charger_univers } from './etat';
 import { etat_etape, par_genre } from './fiches';
 import { ETAPES_MONDE, GENRES } from './vocabulaire';
 import { Refus } from '../coquille/refus';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_univers } from './lieu';
 
 // The universe overview: sheets by kind with their gauges, a new sheet, the next step of the
 // world path and the consistency hints.
 export default function EcranUnivers(props: { route: RouteDe<'Univers'> }) {
   const z = utiliser_zarn();
   const etat = charger_univers(() => props.route.m);
+  decrire_ecran(() => {
+    const u = etat.univers();
+    return u ? lieu_univers(u) : '';
+  });
   const [genre, poser_genre] = createSignal(GENRES[0]);
   const [nom, poser_nom] = createSignal('');
   const [erreur, poser_erreur] = createSignal<string | null>(null);

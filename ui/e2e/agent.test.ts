@@ -1,0 +1,171 @@
+// The agent's corner against the real zarn and a stand-in model: a chapter asked for, seen on the
+// story screen and undone; a deletion proposed with the name of what it removes, then confirmed;
+// a choice taken; a command run from the palette without the model; a name idea filling the new
+// character's field; a world path step's sentence sent with the answer being typed.
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { api, avec_modele, creer_projet, faux_marche } from './projet';
+
+interface Monde {
+  arcs: Array<{ titre: string; chapitres: Array<{ titre: string }> }>;
+}
+
+// The model's answer to each request, told apart by the author's words (or the name task).
+function repondre(corps: string): unknown {
+  const messages = (JSON.parse(corps) as { messages: Array<{ role: string; content: string }> }).messages;
+  const tout = messages.map((m) => m.content).join('\n');
+  const derniere = messages.filter((m) => m.role === 'user').at(-1)?.content ?? '';
+  let contenu: unknown = { texte: 'Compris.' };
+  if (tout.includes('Le texte à ranger')) contenu = { noms: ['Kai Murasame', 'Mei'] };
+  else if (derniere.includes('tournoi'))
+    contenu = { texte: 'Voilà le chapitre **Le tournoi**.', actions: [{ outil: 'creer_chapitre', titre: 'Le tournoi' }] };
+  else if (derniere.includes('arrivée')) contenu = { texte: 'Je le retire ?', actions: [{ outil: 'retirer', cible: 'chapitre 1' }] };
+  else if (derniere.includes('finale'))
+    contenu = {
+      texte: 'Deux façons de faire.',
+      choix: [
+        { libelle: 'Un chapitre « La finale »', exact: true, actions: [{ outil: 'creer_chapitre', titre: 'La finale' }] },
+        { libelle: 'Un chapitre « La revanche »', actions: [{ outil: 'creer_chapitre', titre: 'La revanche' }] },
+      ],
+    };
+  return { choices: [{ message: { role: 'assistant', content: JSON.stringify(contenu) } }] };
+}
+
+const chapitres = async (page: Page, s: Serveur, m: string) =>
+  (await api(page, s).get<Monde>(`/mangas/${m}/monde`)).arcs.flatMap((a) => a.chapitres.map((c) => c.titre));
+
+describe('agent corner', () => {
+  test('creates and undoes a chapter, confirms a deletion, takes a choice, runs a command, and names a character', async ({
+    navigateur,
+  }) => {
+    const modele = await faux_marche(repondre);
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const a = api(page, zarn);
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      const arc = await a.post<{ chronologie: Array<{ id: number }> }>(`/mangas/${m}/arcs`, { titre: 'Le départ' });
+      await a.post(`/mangas/${m}/chapitres`, { arc_id: arc.chronologie[0].id, titre: "L'arrivée" });
+
+      // The panel opens beside the story screen, its field ready.
+      await ouvrir(page, zarn, `#/m/${m}/histoire`);
+      const ecran = page.locator('#ecran');
+      await ecran.getByText("L'arrivée").first().waitFor();
+      await page.getByRole('button', { name: 'Agent', exact: true }).click();
+      const panneau = page.locator('.panneau-agent');
+      await panneau.getByText('Dis-moi quoi faire', { exact: false }).waitFor();
+      const champ = panneau.getByRole('textbox', { name: 'Demande-lui quelque chose… (Entrée pour envoyer)' });
+      await expect.poll(() => champ.evaluate((e) => e === document.activeElement)).toBe(true);
+      await capturer(page, 'agent', 'panneau-vide');
+      // "?" typed in the field is a character, not the list of shortcuts.
+      await champ.press('?');
+      expect(await champ.inputValue()).toBe('?');
+      expect(await page.locator('[aria-modal="true"]').count()).toBe(0);
+
+      // A chapter asked for: the action line, the bold of the answer, the story screen rebuilt.
+      await champ.fill('Imagine le chapitre du tournoi pour cet arc');
+      await champ.press('Enter');
+      await panneau.getByText('Chapitre « Le tournoi » créé').waitFor();
+      expect(await panneau.locator('.bulle-agent-texte strong').textContent()).toBe('Le tournoi');
+      await ecran.getByText('Le tournoi').first().waitFor();
+      expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée", 'Le tournoi']);
+      const premiere = JSON.parse(modele.demandes[0]) as { messages: Array<{ content: string }> };
+      const envoye = premiere.messages.map((x) => x.content).join('\n');
+      expect(envoye).toContain('Imagine le chapitre du tournoi pour cet arc');
+      // The screen's sentence goes with the request.
+      expect(envoye).toContain(
+        "Carte du monde du mode Histoire, manga « Le Sabre de Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
+      );
+      await capturer(page, 'agent', 'chapitre-cree');
+
+      // Undone from its line: the story screen loses it.
+      await panneau.locator('.action-agent', { hasText: 'Le tournoi' }).getByRole('button', { name: 'Annuler' }).click();
+      await panneau.locator('.action-agent', { hasText: 'Le tournoi' }).getByText('Annulé').waitFor();
+      await expect.poll(() => ecran.getByText('Le tournoi').count()).toBe(0);
+      expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
+
+      // A deletion waits for the author's yes, named by what it removes, even in direct mode.
+      const direct = panneau.getByRole('checkbox', { name: 'Mode direct' });
+      await direct.check();
+      const envoi = page.waitForRequest((q) => q.method() === 'POST' && new URL(q.url()).pathname === `/api/mangas/${m}/agent`);
+      await champ.fill("Retire le chapitre de l'arrivée");
+      await champ.press('Enter');
+      expect((await envoi).postDataJSON()).toMatchObject({ message: "Retire le chapitre de l'arrivée", direct: true });
+      const suppression = panneau.locator('.action-agent[data-etat="a_confirmer"]');
+      await suppression.getByText("Supprimer le chapitre « L'arrivée » ?").waitFor();
+      expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
+      await capturer(page, 'agent', 'suppression');
+      await suppression.getByRole('button', { name: 'Oui, supprimer' }).click();
+      await panneau.getByText("Chapitre « L'arrivée » supprimé").waitFor();
+      expect(await chapitres(page, zarn, m)).toEqual([]);
+      await direct.uncheck();
+
+      // A choice taken.
+      await champ.fill('Il me faut une finale');
+      await champ.press('Enter');
+      const choix = panneau.locator('.choix-agent').last();
+      await choix.getByText('Exactement ce que tu as demandé').waitFor();
+      await choix.getByRole('button', { name: /La revanche/ }).click();
+      await expect.poll(() => choix.getByRole('button', { name: /La revanche/ }).getAttribute('aria-pressed')).toBe('true');
+      await choix.getByText('Choisi', { exact: true }).waitFor();
+      await expect.poll(() => chapitres(page, zarn, m)).toEqual(['La revanche']);
+      await capturer(page, 'agent', 'choix');
+      const appels_modele = modele.demandes.length;
+
+      // Escape closes the panel; "?" away from a field shows the shortcuts, Escape hides them.
+      await page.keyboard.press('Escape');
+      await panneau.waitFor({ state: 'detached' });
+      await page.keyboard.press('?');
+      const raccourcis = page.getByRole('dialog', { name: 'Raccourcis clavier' });
+      await raccourcis.getByText('Alt + 1').waitFor();
+      await capturer(page, 'agent', 'raccourcis');
+      await page.keyboard.press('Escape');
+      await raccourcis.waitFor({ state: 'detached' });
+
+      // The palette runs a catalogue command without the model.
+      await page.getByRole('button', { name: 'Commandes', exact: true }).click();
+      const palette = page.locator('.panneau-palette');
+      await palette.getByRole('textbox', { name: 'Que veux-tu faire ?' }).fill('crée un personnage');
+      await palette
+        .getByRole('button', { name: /Créer un personnage/ })
+        .first()
+        .click();
+      await capturer(page, 'agent', 'palette');
+      await palette.getByRole('textbox').first().fill('Rin');
+      await palette.getByRole('button', { name: 'Lancer' }).click();
+      await palette.getByText('Personnage « Rin » créé').waitFor();
+      const personnages = async () =>
+        (await a.get<{ personnages: Array<{ fiche: { nom: string } }> }>(`/mangas/${m}/personnages`)).personnages.map((p) => p.fiche.nom);
+      expect(await personnages()).toEqual(['Rin']);
+      expect(modele.demandes.length).toBe(appels_modele);
+      await capturer(page, 'agent', 'palette-lancee');
+
+      // A name idea fills the new character's field; the sheet is made only when the form is sent.
+      await page.keyboard.press('Escape');
+      await ouvrir(page, zarn, `#/m/${m}/personnages`);
+      const formulaire = page.locator('form.nouvelle-fiche');
+      await formulaire.getByRole('button', { name: "D'autres idées de noms (agent)" }).click();
+      await formulaire.getByText('Agent · noms proposés, à toi de choisir').waitFor();
+      await formulaire.getByRole('button', { name: 'Kai Murasame' }).click();
+      await expect.poll(() => formulaire.getByRole('textbox', { name: 'Son nom' }).inputValue()).toBe('Kai Murasame');
+      expect(await personnages()).toEqual(['Rin']);
+      await capturer(page, 'agent', 'idees-noms');
+      await formulaire.getByRole('button', { name: 'Créer sa fiche' }).click();
+      await page.getByText('Kai Murasame a sa fiche.').waitFor();
+      expect((await personnages()).sort()).toEqual(['Kai Murasame', 'Rin']);
+
+      // A world path step says its questions with the answer being typed, not saved yet.
+      await ouvrir(page, zarn, `#/m/${m}/univers/etape/1`);
+      await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Le vent parle');
+      await page.getByRole('button', { name: 'Agent', exact: true }).click();
+      const avant = modele.demandes.length;
+      await champ.fill('Relis ma réponse');
+      await champ.press('Enter');
+      await expect.poll(() => modele.demandes.length).toBe(avant + 1);
+      const ecrit = (JSON.parse(modele.demandes[avant]) as { messages: Array<{ content: string }> }).messages;
+      expect(ecrit.map((x) => x.content).join('\n')).toContain(
+        "Mode Univers, parcours guidé, étape 1 sur 12 « Le cœur du monde ». Questions : 1) Qu'est-ce qui rend ton monde unique, " +
+          'en une phrase ? → « Le vent parle » ; 2) Quelle règle de ton monde ne se brise jamais ? → «  »',
+      );
+    });
+  });
+});

@@ -1,0 +1,59 @@
+// Reading the agent's actions for the panel: the result line of a tool, what a deletion asks,
+// and what a fresh reply changes in the interface (settings, the screen to open).
+import type { ActionAgent, FilAgent, RepliqueAgent } from '../api/agent';
+import { lire_lien, type ReglageAgent } from './liens';
+
+type T = (cle: string, valeurs?: Record<string, string | number>) => string;
+type Si = (cle: string) => string | undefined;
+
+// "agent.outil.<tool>" when the dictionaries know the tool, "Action : {nom}" otherwise.
+export function ligne_resultat(a: ActionAgent, t: T, si: Si): string {
+  const cle = `agent.outil.${a.outil}`;
+  if (si(cle) !== undefined) return t(cle, { nom: a.nom });
+  return t(a.etat === 'navigation' ? 'agent.outil.aller' : 'ag.action', { nom: a.nom });
+}
+
+// "Supprimer {quoi} « {nom} » ?": for a proposal, `ou` holds the kind of element it removes.
+export function question_suppression(a: ActionAgent, t: T, si: Si): string {
+  const cle = a.ou ? `ag.quoi.${a.ou}` : '';
+  const quoi = cle && si(cle) !== undefined ? t(cle) : t('ag.quoi');
+  return t('ag.supprimer_question', { quoi, nom: a.nom });
+}
+
+// The settings an answer changes: its new actions with a "reglage:" link that went through (the
+// server gives them as done or as opened). Actions seen before are not applied again, so that a
+// later gesture on the thread does not undo what the author has set since.
+export function reglages_nouveaux(avant: FilAgent | null, apres: FilAgent): ReglageAgent[] {
+  const vues = new Set<string>();
+  for (const r of avant?.repliques ?? []) for (const a of r.actions) vues.add(a.id);
+  const reglages: ReglageAgent[] = [];
+  for (const r of apres.repliques)
+    for (const a of r.actions) {
+      if (vues.has(a.id) || (a.etat !== 'fait' && a.etat !== 'navigation')) continue;
+      const l = lire_lien(a.lien);
+      if (l.genre === 'reglage') reglages.push(l.reglage);
+    }
+  return reglages;
+}
+
+// The newest exchange when a call added it (not when it acted on an older one).
+export function nouvelle_replique(avant: FilAgent | null, apres: FilAgent): RepliqueAgent | undefined {
+  const r = derniere(apres);
+  return r && !avant?.repliques.some((x) => x.id === r.id) ? r : undefined;
+}
+
+// True when an exchange left something changed in the project (the screen shows stale data).
+export function a_change(avant: FilAgent | null, apres: FilAgent): boolean {
+  const etats = new Map<string, string>();
+  for (const r of avant?.repliques ?? []) for (const a of r.actions) etats.set(a.id, a.etat);
+  return apres.repliques.some((r) =>
+    r.actions.some((a) => (a.etat === 'fait' || a.etat === 'annule') && etats.get(a.id) !== a.etat && !est_reglage(a)),
+  );
+}
+
+const est_reglage = (a: ActionAgent) => a.lien?.startsWith('reglage:') ?? false;
+
+export const annulables = (r: RepliqueAgent) => r.actions.filter((a) => a.etat === 'fait' && !est_reglage(a));
+
+// The newest exchange, the one a request just added.
+export const derniere = (f: FilAgent): RepliqueAgent | undefined => f.repliques[f.repliques.length - 1];
