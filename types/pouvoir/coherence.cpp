@@ -69,7 +69,10 @@ std::vector<std::string_view> mots(const std::string& plie) {
 std::optional<std::string_view> racine(std::string_view mot) {
   std::size_t fin = 0, caracteres = 0;
   while (fin < mot.size() && caracteres < 5) {
-    utf8::suivant(mot, fin);
+    if (static_cast<unsigned char>(mot[fin]) < 0x80)
+      ++fin;  // most folded letters, without a call
+    else
+      utf8::suivant(mot, fin);
     ++caracteres;
   }
   if (caracteres < 4 || mot_ecarte(mot)) return std::nullopt;
