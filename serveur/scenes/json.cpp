@@ -89,17 +89,21 @@ ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
   return reponse_json_texte(std::move(corps));
 }
 
+constexpr std::size_t PREVISION_MAX = std::size_t{64} << 20;
+
 Resultat<std::string> scenes_json(Connexion& c, std::int64_t manga_id) {
   const std::size_t nombre = TRY(nombre_scenes(c, manga_id));
   std::string corps = "[";
   std::size_t ecrites = 0;
   TRY(parcourir_scenes(c, manga_id, [&](const Scene& s, std::string_view texte) {
     // Room for the rest foreseen from the scenes written so far: a long story's reply grows
-    // once or twice instead of doubling a dozen times over fresh memory.
+    // once or twice instead of doubling a dozen times over fresh memory. A step reserves at most
+    // 64 MB or eight times what is needed now, so a long first scene among short ones costs
+    // address space, not memory.
     const std::size_t apres = corps.size() + 1024 + texte.size() + texte.size() / 8;
     if (apres > corps.capacity()) {
-      const std::size_t par_scene = apres / (ecrites + 1);
-      corps.reserve(std::max(2 * corps.capacity(), par_scene * std::max(nombre, ecrites + 1)));
+      const std::size_t prevu = apres / (ecrites + 1) * std::max(nombre, ecrites + 1);
+      corps.reserve(std::clamp(prevu, std::max(apres, 2 * corps.capacity()), std::max(8 * apres, PREVISION_MAX)));
     }
     if (ecrites++ > 0) corps += ',';
     ecrire_scene_json(s, texte, corps);
