@@ -24,8 +24,10 @@ std::filesystem::path chemin_module() {
 
 void journal_module(void*, int niveau, const char* message, const char* champ, const char* valeur) {
   const auto n = niveau == ZARN_NIVEAU_ERREUR ? journal::Niveau::Error : journal::Niveau::Warn;
-  if (champ && valeur) journal::ecrire(n, CIBLE, message, {{champ, valeur}});
-  else journal::ecrire(n, CIBLE, message);
+  if (champ && valeur)
+    journal::ecrire(n, CIBLE, message, {{champ, valeur}});
+  else
+    journal::ecrire(n, CIBLE, message);
 }
 
 void arret_module(void* contexte) {

@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
   lancement::bloquer_signaux_arret();
 
-  auto donnees = entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"),
-                                         lire_variable("HOME"));
+  auto donnees =
+      entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
   auto port = entree::lire_port(lire_variable("ZARN_PORT"));
 
   auto lance = lancement::demarrer_serveur(donnees, port);

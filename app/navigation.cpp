@@ -4,9 +4,7 @@ namespace zarn::fenetre {
 
 namespace {
 
-bool commence_par(std::string_view texte, std::string_view debut) {
-  return texte.substr(0, debut.size()) == debut;
-}
+bool commence_par(std::string_view texte, std::string_view debut) { return texte.substr(0, debut.size()) == debut; }
 
 // Same origin as the local server: under the prefix, or the prefix without its final "/".
 bool page_locale(std::string_view adresse, std::string_view prefixe) {
@@ -35,8 +33,7 @@ NouvelleFenetre decider_nouvelle_fenetre(std::string_view adresse, std::string_v
   return NouvelleFenetre::Ignorer;
 }
 
-ReponsePermission decider_permission(GenrePermission genre, std::string_view adresse_page,
-                                     std::string_view prefixe) {
+ReponsePermission decider_permission(GenrePermission genre, std::string_view adresse_page, std::string_view prefixe) {
   if (genre == GenrePermission::Microphone && page_locale(adresse_page, prefixe)) return ReponsePermission::Autoriser;
   return ReponsePermission::Defaut;
 }

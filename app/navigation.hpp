@@ -37,7 +37,6 @@ enum class ReponsePermission { Autoriser, Defaut };
 // Only a microphone request of a page of the local server itself is granted; every other
 // request, and the microphone for any other page (data:, blob:, another host or port), keeps
 // the web view's own handling.
-ReponsePermission decider_permission(GenrePermission genre, std::string_view adresse_page,
-                                     std::string_view prefixe);
+ReponsePermission decider_permission(GenrePermission genre, std::string_view adresse_page, std::string_view prefixe);
 
 }  // namespace zarn::fenetre

@@ -68,10 +68,11 @@ BENCHMARK(BM_get_atelier)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The classifier alone: names and titles folded once, then every idea of the box.
 void BM_classer_boite(benchmark::State& etat) {
   auto& a = atelier();
-  auto donnees = zarn::avec_base(a.base, [&](zarn::Connexion& c) -> zarn::Resultat<std::vector<std::vector<zarn::IdNom>>> {
-    return std::vector<std::vector<zarn::IdNom>>{TRY(zarn::lister_personnages_atelier(c, a.manga)),
-                                                 TRY(zarn::lister_scenes_atelier(c, a.manga))};
-  });
+  auto donnees =
+      zarn::avec_base(a.base, [&](zarn::Connexion& c) -> zarn::Resultat<std::vector<std::vector<zarn::IdNom>>> {
+        return std::vector<std::vector<zarn::IdNom>>{TRY(zarn::lister_personnages_atelier(c, a.manga)),
+                                                     TRY(zarn::lister_scenes_atelier(c, a.manga))};
+      });
   auto e = zarn::avec_base(a.base, [&](zarn::Connexion& c) { return zarn::charger_atelier(c, a.manga); });
   for (auto _ : etat) {
     const zarn::ClasseurRangement classeur((*donnees)[0], (*donnees)[1]);

@@ -65,7 +65,8 @@ const fs::path& modele_v12() {
     TransactionEcriture tx(cx);
     for (int m = 1; m <= 10; ++m) cx.exec("INSERT INTO manga (id, titre) VALUES (" + std::to_string(m) + ", 'Projet')");
     {
-      SQLite::Statement st(cx, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (?1, ?2, 'personnage', 'Perso ' || ?1)");
+      SQLite::Statement st(
+          cx, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (?1, ?2, 'personnage', 'Perso ' || ?1)");
       for (int f = 1; f <= 1000; ++f) {
         st.bind(1, f);
         st.bind(2, (f - 1) / 100 + 1);
@@ -74,8 +75,9 @@ const fs::path& modele_v12() {
       }
     }
     {
-      SQLite::Statement st(cx, "INSERT INTO relation (manga_id, de, vers, nature, detail) VALUES (?1, ?2, ?3, 'rivaux', "
-                               "'une longue histoire commune')");
+      SQLite::Statement st(cx,
+                           "INSERT INTO relation (manga_id, de, vers, nature, detail) VALUES (?1, ?2, ?3, 'rivaux', "
+                           "'une longue histoire commune')");
       for (int r = 0; r < 10000; ++r) {
         const int m = r % 10;
         const int de = m * 100 + 1 + (r / 10) % 100;
@@ -88,13 +90,17 @@ const fs::path& modele_v12() {
       }
     }
     {
-      SQLite::Statement st(cx, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (?1, "
-                               "'Une idée de scène où le héros hésite avant de franchir le pont numéro ' || ?2, "
-                               "'auteur', 'carnet', ?3)");
+      SQLite::Statement st(cx,
+                           "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (?1, "
+                           "'Une idée de scène où le héros hésite avant de franchir le pont numéro ' || ?2, "
+                           "'auteur', 'carnet', ?3)");
       for (int i = 0; i < 100000; ++i) {
         st.bind(1, i % 10 + 1);
         st.bind(2, i);
-        if (i % 3 == 0) st.bind(3, (i % 10) * 100 + 1 + i % 100); else st.bind(3);
+        if (i % 3 == 0)
+          st.bind(3, (i % 10) * 100 + 1 + i % 100);
+        else
+          st.bind(3);
         st.exec();
         st.reset();
       }

@@ -29,7 +29,8 @@ struct Histoire : zarn::bench::BaseTemporaire {
       c.exec("INSERT INTO manga (titre) VALUES ('Compas')");
       manga = c.getLastInsertRowid();
       zarn::bench::ajouter_scenes_longues(c, manga, SCENES, MOTS);
-      octets_texte = static_cast<std::size_t>(c.execAndGet("SELECT sum(length(CAST(texte AS BLOB))) FROM scene").getInt64());
+      octets_texte =
+          static_cast<std::size_t>(c.execAndGet("SELECT sum(length(CAST(texte AS BLOB))) FROM scene").getInt64());
     });
     if (!r) throw std::runtime_error(zarn::debug_erreur(r.error()));
   }

@@ -33,7 +33,8 @@ void BM_ecrire_carte_maximale(benchmark::State& etat) {
 }
 
 struct BaseTemporaire {
-  std::filesystem::path dossier = std::filesystem::temp_directory_path() / ("zarn-bench-carte-" + std::to_string(getpid()));
+  std::filesystem::path dossier =
+      std::filesystem::temp_directory_path() / ("zarn-bench-carte-" + std::to_string(getpid()));
   BasePartagee base;
   BaseTemporaire() {
     std::filesystem::create_directories(dossier);
@@ -46,7 +47,8 @@ struct BaseTemporaire {
 void BM_enregistrer_carte_maximale(benchmark::State& etat) {
   BaseTemporaire t;
   for (auto _ : etat)
-    benchmark::DoNotOptimize(avec_base(t.base, [](Connexion& c) { return enregistrer_carte_monde(c, 1, carte_maximale()); }));
+    benchmark::DoNotOptimize(
+        avec_base(t.base, [](Connexion& c) { return enregistrer_carte_monde(c, 1, carte_maximale()); }));
 }
 
 void BM_reprise_sans_ancienne_carte(benchmark::State& etat) {

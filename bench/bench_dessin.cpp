@@ -27,8 +27,9 @@ void BM_dessin_40_mio(benchmark::State& etat) {
   auto base = *ouvrir_base(dossier);
   avec_base(base, [](Connexion& c) {
     c.exec("INSERT INTO manga (titre) VALUES ('Atlas')");
-    c.exec("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
-           "VALUES (1, 'image/png', 4000, 3000, 'import', x'00')");
+    c.exec(
+        "INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+        "VALUES (1, 'image/png', 4000, 3000, 'import', x'00')");
   });
   auto coffre = std::make_shared<CoffreMemoire>();
   coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or-v1-banc");

@@ -43,7 +43,8 @@ void remplir(Connexion& c) {
       arc.bind(1, a);
       arc.exec();
     }
-    SQLite::Statement ch(c, "INSERT INTO chapitre (id, arc_id, rang, titre, resume) VALUES (?1, ?2, ?1, 'Chapitre ' || ?1, ?3)");
+    SQLite::Statement ch(
+        c, "INSERT INTO chapitre (id, arc_id, rang, titre, resume) VALUES (?1, ?2, ?1, 'Chapitre ' || ?1, ?3)");
     for (int i = 1; i <= 2000; ++i) {
       ch.reset();
       ch.bind(1, i);
@@ -53,7 +54,8 @@ void remplir(Connexion& c) {
     }
   }
   {
-    SQLite::Statement idee(c, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, ?1, 'auteur', 'canon', 1)");
+    SQLite::Statement idee(
+        c, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, ?1, 'auteur', 'canon', 1)");
     for (int i = 1; i <= 20000; ++i) {
       idee.reset();
       idee.bind(1, "Idée numéro " + std::to_string(i) + " : " + std::string(120, static_cast<char>('a' + i % 26)));
@@ -61,7 +63,8 @@ void remplir(Connexion& c) {
     }
   }
   {
-    SQLite::Statement sc(c, "INSERT INTO scene (manga_id, chapitre_id, rang, titre, texte) VALUES (1, ?1, ?1, 'Scène', ?2)");
+    SQLite::Statement sc(
+        c, "INSERT INTO scene (manga_id, chapitre_id, rang, titre, texte) VALUES (1, ?1, ?1, 'Scène', ?2)");
     std::string texte(5000, ' ');
     for (int i = 1; i <= 1000; ++i) {
       for (auto& ch : texte) ch = static_cast<char>('a' + alea() % 26);
@@ -72,8 +75,9 @@ void remplir(Connexion& c) {
     }
   }
   {
-    SQLite::Statement im(c, "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                            "VALUES (1, 'image', 'image/png', 1024, 768, 'import', ?1)");
+    SQLite::Statement im(c,
+                         "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+                         "VALUES (1, 'image', 'image/png', 1024, 768, 'import', ?1)");
     std::string octets;
     const char* n = std::getenv("ZARN_BENCH_IMAGES");
     const int images = n ? std::atoi(n) : 200;
@@ -151,7 +155,8 @@ int main() {
   std::printf("fichier .zarn : %.0f Mo\n", mo(taille));
   std::printf("export    : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant), %.2f × le fichier\n", t_export,
               pic_export / 1024.0, avant_export / 1024.0, pic_export * 1024.0 / taille);
-  std::printf("ouverture : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris), %.2f × le fichier\n",
-              t_import, pic_import / 1024.0, avant_import / 1024.0, pic_import * 1024.0 / taille);
+  std::printf(
+      "ouverture : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris), %.2f × le fichier\n",
+      t_import, pic_import / 1024.0, avant_import / 1024.0, pic_import * 1024.0 / taille);
   return 0;
 }

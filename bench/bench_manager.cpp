@@ -34,9 +34,8 @@ void contexte(benchmark::State& etat, std::string message, std::string ecran, st
   const auto commandes = manager::commandes_utiles(demande.message, demande.ecran);
   std::size_t octets = 0;
   for (auto _ : etat) {
-    auto r = avec_base(d.base, [&](Connexion& c) {
-      return manager::contexte_manager(c, d.h.manga_id, demande, commandes, Ecran{});
-    });
+    auto r = avec_base(
+        d.base, [&](Connexion& c) { return manager::contexte_manager(c, d.h.manga_id, demande, commandes, Ecran{}); });
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     octets = 0;
     for (const auto& m : *r) octets += m.content.size();

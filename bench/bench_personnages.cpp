@@ -58,9 +58,8 @@ void BM_deplacer_chapitre(benchmark::State& etat) {
 void BM_post_chapitre_vers_autre_arc(benchmark::State& etat) {
   const auto& h = histoire();
   const auto chemin = h.chemin("/chapitres/" + std::to_string(h.h.chapitres[1001]));
-  const std::string corps[2] = {
-      R"({"arc_id":)" + std::to_string(h.h.arcs[10]) + R"(,"titre":"Chapitre déplacé"})",
-      R"({"arc_id":)" + std::to_string(h.h.arcs[50]) + R"(,"titre":"Chapitre déplacé"})"};
+  const std::string corps[2] = {R"({"arc_id":)" + std::to_string(h.h.arcs[10]) + R"(,"titre":"Chapitre déplacé"})",
+                                R"({"arc_id":)" + std::to_string(h.h.arcs[50]) + R"(,"titre":"Chapitre déplacé"})"};
   std::size_t octets = 0, tour = 0;
   for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Post, chemin, corps[tour++ % 2]), octets);
   etat.counters["octets_reponse"] = static_cast<double>(octets);

@@ -45,9 +45,7 @@ void BM_charger_et_ecrire_etat_pouvoir(benchmark::State& etat) {
   auto& d = donnees(static_cast<std::size_t>(etat.range(0)));
   std::size_t octets = 0;
   for (auto _ : etat) {
-    auto r = ecrire_etat_pouvoir(avec_base(d.base, [&](Connexion& c) {
-      return charger_etat_pouvoir(c, d.manga);
-    }));
+    auto r = ecrire_etat_pouvoir(avec_base(d.base, [&](Connexion& c) { return charger_etat_pouvoir(c, d.manga); }));
     if (r.statut != 200) etat.SkipWithError("statut inattendu");
     octets = r.corps.size();
     benchmark::DoNotOptimize(r);

@@ -33,8 +33,10 @@ struct Donnees : bench::BaseTemporaire {
     auto r = avec_base(base, [&](Connexion& c) -> Resultat<void> {
       manga = TRY(bench::remplir_ecran_pouvoir(c, pouvoirs));
       systeme = c.execAndGet("SELECT min(id) FROM pouvoir_systeme").getInt64();
-      fiche = c.execAndGet("SELECT min(id) FROM pouvoir_fiche WHERE systeme_id = " + std::to_string(systeme)).getInt64();
-      rubrique = c.execAndGet("SELECT min(id) FROM pouvoir_rubrique WHERE systeme_id = " + std::to_string(systeme)).getInt64();
+      fiche =
+          c.execAndGet("SELECT min(id) FROM pouvoir_fiche WHERE systeme_id = " + std::to_string(systeme)).getInt64();
+      rubrique =
+          c.execAndGet("SELECT min(id) FROM pouvoir_rubrique WHERE systeme_id = " + std::to_string(systeme)).getInt64();
       return {};
     });
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
@@ -59,7 +61,8 @@ void mesurer(benchmark::State& etat, const Donnees& d, const std::string& chemin
   std::int64_t n = 0;
   for (auto _ : etat) {
     auto r = bench::appeler_route(d.routeur, http::Methode::Post, chemin, {}, corps(n++));
-    if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " " + r.corps.substr(0, 200)).c_str());
+    if (r.statut != 200)
+      etat.SkipWithError(("statut " + std::to_string(r.statut) + " " + r.corps.substr(0, 200)).c_str());
     octets = r.corps.size();
     benchmark::DoNotOptimize(r);
   }
@@ -70,7 +73,8 @@ void mesurer(benchmark::State& etat, const Donnees& d, const std::string& chemin
 void BM_libre_renommer_fiche(benchmark::State& etat) {
   const auto& d = donnees(static_cast<std::size_t>(etat.range(0)));
   mesurer(etat, d, d.chemin("/libre"), [&](std::int64_t n) {
-    return R"({"op":"changer_fiche","id":)" + std::to_string(d.fiche) + R"(,"nom":"Pouvoir )" + std::to_string(n) + R"("})";
+    return R"({"op":"changer_fiche","id":)" + std::to_string(d.fiche) + R"(,"nom":"Pouvoir )" + std::to_string(n) +
+           R"("})";
   });
 }
 BENCHMARK(BM_libre_renommer_fiche)->Arg(0)->Arg(IMAGE)->Unit(benchmark::kMillisecond);
@@ -78,7 +82,8 @@ BENCHMARK(BM_libre_renommer_fiche)->Arg(0)->Arg(IMAGE)->Unit(benchmark::kMillise
 void BM_libre_deplacer_rubrique(benchmark::State& etat) {
   const auto& d = donnees(static_cast<std::size_t>(etat.range(0)));
   mesurer(etat, d, d.chemin("/libre"), [&](std::int64_t n) {
-    return R"({"op":"deplacer_rubrique","id":)" + std::to_string(d.rubrique) + R"(,"position":)" + std::to_string(n % 20) + "}";
+    return R"({"op":"deplacer_rubrique","id":)" + std::to_string(d.rubrique) + R"(,"position":)" +
+           std::to_string(n % 20) + "}";
   });
 }
 BENCHMARK(BM_libre_deplacer_rubrique)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -86,7 +91,8 @@ BENCHMARK(BM_libre_deplacer_rubrique)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_enregistrer_systeme(benchmark::State& etat) {
   const auto& d = donnees(static_cast<std::size_t>(etat.range(0)));
   mesurer(etat, d, d.chemin("/systemes/" + std::to_string(d.systeme)), [&](std::int64_t n) {
-    return R"({"id":0,"nom":"Système )" + std::to_string(n) + R"(","nature":"magie","acces":["objet","appris"],)"
+    return R"({"id":0,"nom":"Système )" + std::to_string(n) +
+           R"(","nature":"magie","acces":["objet","appris"],)"
            R"("paliers":[{"nom":"Un"},{"nom":"Deux","condition":"dix ans"}],"resume":"Le vent"})";
   });
 }

@@ -1,13 +1,14 @@
 // A bare server answering GET /api/sante, for load tests (bench/http.sh). Prints
-// "<port> <token>" on its first line (arguments: port, network threads, pool threads), then serves until SIGINT or SIGTERM.
+// "<port> <token>" on its first line (arguments: port, network threads, pool threads), then serves until SIGINT or
+// SIGTERM.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bench/attente_signal.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/http/serveur.hpp"
 #include "serveur/http/jeton.hpp"
+#include "serveur/http/serveur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;

@@ -19,12 +19,12 @@ namespace {
 using namespace zarn;
 
 // Names and story words come from two syllable sets, as proper names differ from common words.
-constexpr std::string_view NOMS[] = {"ka", "el", "an", "mo", "ri", "sa", "lun", "dor", "vel", "tha",
-                                     "or", "is", "ben", "qu", "zar", "em", "ul", "no", "pi", "ta"};
-constexpr std::string_view MOTS[] = {"de", "la", "le", "et", "con", "tre", "par", "ti", "men", "sou",
-                                     "ver", "pren", "dre", "ai", "eau", "che", "min", "plu", "ie", "fon",
-                                     "bla", "cri", "sol", "mar", "ge", "ou", "vi", "lle", "gar", "don",
-                                     "tour", "ne", "pas", "sage", "mon", "ta", "gne", "rou", "te", "fleu"};
+constexpr std::string_view NOMS[] = {"ka", "el", "an",  "mo", "ri",  "sa", "lun", "dor", "vel", "tha",
+                                     "or", "is", "ben", "qu", "zar", "em", "ul",  "no",  "pi",  "ta"};
+constexpr std::string_view MOTS[] = {"de",   "la",   "le",  "et",   "con", "tre", "par", "ti",  "men", "sou",
+                                     "ver",  "pren", "dre", "ai",   "eau", "che", "min", "plu", "ie",  "fon",
+                                     "bla",  "cri",  "sol", "mar",  "ge",  "ou",  "vi",  "lle", "gar", "don",
+                                     "tour", "ne",   "pas", "sage", "mon", "ta",  "gne", "rou", "te",  "fleu"};
 
 struct Monde {
   bench::BaseTemporaire t;
@@ -57,7 +57,8 @@ struct Monde {
       manga = c.getLastInsertRowid();
       const auto m = std::to_string(manga);
       constexpr const char* GENRES[] = {"lieu", "faction", "personnage", "objet", "region", "religion"};
-      SQLite::Statement fiche(c, "INSERT INTO lore_fiche (manga_id, genre, nom, resume, reponses, secret) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+      SQLite::Statement fiche(
+          c, "INSERT INTO lore_fiche (manga_id, genre, nom, resume, reponses, secret) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
       for (int i = 1; i <= 300; ++i) {
         fiche.bind(1, manga);
         fiche.bind(2, GENRES[i % 6]);
@@ -69,14 +70,21 @@ struct Monde {
         fiche.exec();
         fiche.reset();
       }
-      SQLite::Statement lien(c, "INSERT OR IGNORE INTO lore_lien (de, vers, nature, debut, fin) VALUES (?1, ?2, ?3, ?4, ?5)");
+      SQLite::Statement lien(
+          c, "INSERT OR IGNORE INTO lore_lien (de, vers, nature, debut, fin) VALUES (?1, ?2, ?3, ?4, ?5)");
       auto lier = [&](int de, int vers, const char* nature) {
         if (de == vers) return;
         lien.bind(1, de);
         lien.bind(2, vers);
         lien.bind(3, nature);
-        if (alea() % 2) lien.bind(4, static_cast<std::int64_t>(alea() % 500)); else lien.bind(4);
-        if (alea() % 2) lien.bind(5, static_cast<std::int64_t>(500 + alea() % 500)); else lien.bind(5);
+        if (alea() % 2)
+          lien.bind(4, static_cast<std::int64_t>(alea() % 500));
+        else
+          lien.bind(4);
+        if (alea() % 2)
+          lien.bind(5, static_cast<std::int64_t>(500 + alea() % 500));
+        else
+          lien.bind(5);
         lien.exec();
         lien.reset();
       };
@@ -85,7 +93,8 @@ struct Monde {
         for (int k = 0; k < 19; ++k) lier(debut + k, debut + k + 1, "dans");
         if ((debut / 20) % 3 == 0) lier(debut + 19, debut, "dans");
       }
-      constexpr const char* NATURES[] = {"allie", "ennemi", "guerre", "controle", "dans", "possede", "commerce", "autre"};
+      constexpr const char* NATURES[] = {"allie", "ennemi",  "guerre",   "controle",
+                                         "dans",  "possede", "commerce", "autre"};
       int liens = 285;
       while (liens < 2000) {
         lier(1 + static_cast<int>(alea() % 300), 1 + static_cast<int>(alea() % 300), NATURES[alea() % 8]);
@@ -94,13 +103,18 @@ struct Monde {
       for (int i = 0; i < 30; ++i)
         c.exec("INSERT INTO lore_ere (manga_id, nom, debut, fin, resume) VALUES (" + m + ", 'Ère " + std::to_string(i) +
                "', " + std::to_string(i * 40) + ", " + std::to_string(i * 40 + 45) + ", 'Une ère')");
-      SQLite::Statement ev(c, "INSERT INTO lore_evenement (manga_id, annee, titre, fiche_id, fin, recit, verite) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      SQLite::Statement ev(c,
+                           "INSERT INTO lore_evenement (manga_id, annee, titre, fiche_id, fin, recit, verite) VALUES "
+                           "(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
       for (int i = 0; i < 500; ++i) {
         ev.bind(1, manga);
         ev.bind(2, static_cast<std::int64_t>(alea() % 1400) - 100);
         ev.bind(3, phrase(3));
         ev.bind(4, static_cast<std::int64_t>(1 + alea() % 300));
-        if (alea() % 4 == 0) ev.bind(5, static_cast<std::int64_t>(alea() % 1400)); else ev.bind(5);
+        if (alea() % 4 == 0)
+          ev.bind(5, static_cast<std::int64_t>(alea() % 1400));
+        else
+          ev.bind(5);
         ev.bind(6, phrase(20));
         ev.bind(7, phrase(20));
         ev.exec();

@@ -19,12 +19,12 @@ constexpr std::array<std::string_view, 10> STATUTS{"carnet",    "propose", "brou
                                                    "brouillon", "canon",   "canon",     "reserve",   "ecarte"};
 constexpr std::array<std::string_view, 6> TONS{"allie", "rival", "amour", "famille", "mentor", "neutre"};
 constexpr std::array<std::string_view, 15> ETAPES{
-    "heros.faiblesse", "heros.besoin",        "heros.desir",        "autres.adversaire", "autres.allie",
-    "autres.faux_allie", "monde.regles",      "monde.pouvoirs",     "monde.prix",        "histoire.plan",
-    "histoire.bataille", "histoire.revelation", "histoire.equilibre", "decoupage.arcs",  "decoupage.rythme"};
-constexpr std::array<std::string_view, 7> ETOILES{"etapes.faiblesse", "etapes.desir",      "etapes.adversaire",
-                                                   "etapes.plan",      "etapes.combat",     "etapes.revelation",
-                                                   "etapes.equilibre"};
+    "heros.faiblesse",   "heros.besoin",        "heros.desir",        "autres.adversaire", "autres.allie",
+    "autres.faux_allie", "monde.regles",        "monde.pouvoirs",     "monde.prix",        "histoire.plan",
+    "histoire.bataille", "histoire.revelation", "histoire.equilibre", "decoupage.arcs",    "decoupage.rythme"};
+constexpr std::array<std::string_view, 7> ETOILES{"etapes.faiblesse", "etapes.desir",  "etapes.adversaire",
+                                                  "etapes.plan",      "etapes.combat", "etapes.revelation",
+                                                  "etapes.equilibre"};
 
 std::string_view statut_idee(int i) { return STATUTS[static_cast<std::size_t>(i % 10)]; }
 
@@ -37,10 +37,10 @@ int part_de(int n, int i, int k) { return k == 0 ? 0 : n * (i + 1) / k - n * i /
 // Words of a story told in the notebook's loose style, drawn in a fixed sequence from the seed.
 struct Phrases {
   static constexpr std::string_view MOTS[] = {
-      "le",     "vent",   "tourne", "au-dessus", "du",     "port",   "elle",    "hésite", "puis",  "frappe",
-      "encore", "la",     "nuit",   "tombe",     "sur",    "les",    "toits",   "Rin",    "court", "vers",
-      "l'aube", "grise",  "un",     "marchand",  "ment",   "à",      "l’homme", "au",     "sabre", "brisé",
-      "pluie",  "sous",   "pont",   "silence",   "cri",    "lanterne", "rouge", "chemin", "perdu", "Été"};
+      "le",     "vent",  "tourne", "au-dessus", "du",   "port",     "elle",    "hésite", "puis",  "frappe",
+      "encore", "la",    "nuit",   "tombe",     "sur",  "les",      "toits",   "Rin",    "court", "vers",
+      "l'aube", "grise", "un",     "marchand",  "ment", "à",        "l’homme", "au",     "sabre", "brisé",
+      "pluie",  "sous",  "pont",   "silence",   "cri",  "lanterne", "rouge",   "chemin", "perdu", "Été"};
   std::uint32_t graine;
 
   std::string mots(int nombre) {
@@ -98,7 +98,8 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
     for (int a = 0; a < part_de(arcs_en_partie, i, p.parties); ++a) ajouter_arc(a + 1, h.parties.back());
   }
 
-  SQLite::Statement chapitre(c, "INSERT INTO chapitre (arc_id, rang, titre, resume, marque) VALUES (?1, ?2, ?3, ?4, ?5)");
+  SQLite::Statement chapitre(c,
+                             "INSERT INTO chapitre (arc_id, rang, titre, resume, marque) VALUES (?1, ?2, ?3, ?4, ?5)");
   const int nombre_arcs = static_cast<int>(h.arcs.size());
   for (int j = 0; j < nombre_arcs; ++j) {
     for (int k = 0; k < part_de(p.chapitres, j, nombre_arcs); ++k) {
@@ -212,7 +213,8 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
     }
   }
 
-  SQLite::Statement reponse(c, "INSERT INTO histoire_reponse (manga_id, idee_id, etape, question) VALUES (?1, ?2, ?3, ?4)");
+  SQLite::Statement reponse(
+      c, "INSERT INTO histoire_reponse (manga_id, idee_id, etape, question) VALUES (?1, ?2, ?3, ?4)");
   for (std::size_t i = 0, faites = 0; i < h.idees.size() && faites < static_cast<std::size_t>(p.reponses); ++i) {
     if (!garde(statuts[i]) || i % 5 == 0) continue;
     reponse.bind(1, h.manga_id);
@@ -224,8 +226,8 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
     ++faites;
   }
 
-  SQLite::Statement carte(c,
-                          "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, ?2, 'image/png', x'89504E47')");
+  SQLite::Statement carte(
+      c, "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, ?2, 'image/png', x'89504E47')");
   SQLite::Statement epingle(c, "INSERT INTO epingle (carte_id, x, y, fiche_id) VALUES (?1, 0.5, 0.5, ?2)");
   std::vector<std::int64_t> cartes;
   for (int i = 0; i < p.cartes; ++i) {
@@ -267,7 +269,8 @@ Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre) {
                          "INSERT INTO fait (manga_id, classe, texte, origine, statut, source) "
                          "VALUES (?1, ?2, ?3, 'auteur', ?4, ?5)");
   for (int i = 0; i < nombre; ++i) {
-    std::string texte = "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
+    std::string texte =
+        "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
     if (i % 1000 == 500) texte += " La lame d'obsidienne en est la preuve.";
     fait.bind(1, manga_id);
     fait.bind(2, std::string(CLASSES[static_cast<std::size_t>(i) % 5]));
@@ -351,7 +354,8 @@ Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots) {
   Phrases phrases{1871};
   for (const char* colonne : {"fiche_id", "arc_id"}) {
     const std::string table = colonne[0] == 'f' ? "fiche" : "arc";
-    SQLite::Statement resume(c, "INSERT INTO resume (manga_id, " + std::string(colonne) + ", texte) VALUES (?1, ?2, ?3)");
+    SQLite::Statement resume(c,
+                             "INSERT INTO resume (manga_id, " + std::string(colonne) + ", texte) VALUES (?1, ?2, ?3)");
     SQLite::Statement elements(c, "SELECT id FROM " + table + " WHERE manga_id = ?1 ORDER BY id");
     elements.bind(1, manga_id);
     while (elements.executeStep()) {

@@ -12,15 +12,15 @@ namespace zarn::banc {
 
 struct ParametresHistoire {
   int parties = 10;
-  int arcs = 100;             // one in five stays at the top level, the others share the parts
-  int chapitres = 2000;       // spread evenly over the arcs
-  int fiches = 500;           // four in five are characters, the rest universe sheets
-  int idees = 50000;          // mixed statuses, most of them filed under a sheet
-  int placements = 10000;     // on chapters, arcs and parts; never a proposed or discarded idea
-  int liens = 1000;           // between two character sheets
-  int etats_par_lien = 5;     // on distinct chapters, from the link's birth on
-  int reponses = 2000;        // guided-path answers of kept, filed ideas
-  int cartes = 5;             // world maps, with pins on some characters
+  int arcs = 100;          // one in five stays at the top level, the others share the parts
+  int chapitres = 2000;    // spread evenly over the arcs
+  int fiches = 500;        // four in five are characters, the rest universe sheets
+  int idees = 50000;       // mixed statuses, most of them filed under a sheet
+  int placements = 10000;  // on chapters, arcs and parts; never a proposed or discarded idea
+  int liens = 1000;        // between two character sheets
+  int etats_par_lien = 5;  // on distinct chapters, from the link's birth on
+  int reponses = 2000;     // guided-path answers of kept, filed ideas
+  int cartes = 5;          // world maps, with pins on some characters
   int epingles = 200;
 };
 

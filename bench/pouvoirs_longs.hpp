@@ -18,14 +18,14 @@ namespace zarn::bench {
 
 struct ParametresPouvoirs {
   int systemes = 12;
-  int branches = 12;      // per system
-  int techniques = 200;   // per system
-  int regles = 50;        // per system
-  int utilisateurs = 100; // the story's characters (at most as many), spread over the systems
-  int montees = 20;       // per user, on the first chapters
-  int arbre = 500;        // rubriques and power sheets together
-  int rubriques = -1;     // how many of them are rubriques (the first ones); -1: one in two
-  std::size_t image = 0;  // bytes of each tree emblem's picture
+  int branches = 12;       // per system
+  int techniques = 200;    // per system
+  int regles = 50;         // per system
+  int utilisateurs = 100;  // the story's characters (at most as many), spread over the systems
+  int montees = 20;        // per user, on the first chapters
+  int arbre = 500;         // rubriques and power sheets together
+  int rubriques = -1;      // how many of them are rubriques (the first ones); -1: one in two
+  std::size_t image = 0;   // bytes of each tree emblem's picture
 };
 
 inline std::string phrase_pouvoir(int graine, int longueur) {
@@ -80,16 +80,24 @@ inline void ajouter_pouvoirs_longs(Connexion& c, const banc::HistoireLongue& h, 
     for (int b = 0; b < p.branches; ++b)
       inserer(element, id, donnees_element(Branche{0, 0, "Branche " + std::to_string(b), phrase(b, 20)}));
     for (int i = 0; i < p.techniques; ++i) {
-      Technique tech{0, 0, std::nullopt, "Technique " + phrase(i, 2), phrase(i, 25), i % 3 ? "" : phrase(i, 5),
-                     i % 4 ? "" : phrase(i + 2, 5), static_cast<std::uint32_t>(i % 11),
-                     chapitre(i), i % 5 ? std::nullopt : std::optional(chapitre(i * 3))};
+      Technique tech{0,
+                     0,
+                     std::nullopt,
+                     "Technique " + phrase(i, 2),
+                     phrase(i, 25),
+                     i % 3 ? "" : phrase(i, 5),
+                     i % 4 ? "" : phrase(i + 2, 5),
+                     static_cast<std::uint32_t>(i % 11),
+                     chapitre(i),
+                     i % 5 ? std::nullopt : std::optional(chapitre(i * 3))};
       inserer(technique, id, donnees_element(tech));
     }
     for (int i = 0; i < p.regles; ++i)
       inserer(regle, id,
               donnees_element(Regle{0, 0, (i % 4 ? "" : "Jamais ") + phrase(i, 8), static_cast<SorteRegle>(i % 3)}));
   }
-  SQLite::Statement utilisateur(c, "INSERT INTO pouvoir_utilisateur (systeme_id, fiche_id, donnees) VALUES (?1, ?2, ?3)");
+  SQLite::Statement utilisateur(c,
+                                "INSERT INTO pouvoir_utilisateur (systeme_id, fiche_id, donnees) VALUES (?1, ?2, ?3)");
   for (int i = 0; i < p.utilisateurs; ++i) {
     Utilisateur u;
     u.palier = 1;
@@ -105,10 +113,12 @@ inline void ajouter_pouvoirs_longs(Connexion& c, const banc::HistoireLongue& h, 
   constexpr std::string_view BASE64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   for (std::size_t i = 0; embleme.image.size() < p.image; ++i) embleme.image += BASE64[i % BASE64.size()];
   const std::string texte_embleme = ecrire_embleme_nettoye(embleme);
-  SQLite::Statement rubrique(c, "INSERT INTO pouvoir_rubrique (systeme_id, nom, regle, rang, valeurs, embleme) "
-                                "VALUES (?1, ?2, ?3, ?4, '{\"_origine\":\"branche\"}', ?5)");
-  SQLite::Statement pouvoir(c, "INSERT INTO pouvoir_fiche (systeme_id, nom, valeurs, rang, embleme) "
-                               "VALUES (?1, ?2, ?3, ?4, ?5)");
+  SQLite::Statement rubrique(c,
+                             "INSERT INTO pouvoir_rubrique (systeme_id, nom, regle, rang, valeurs, embleme) "
+                             "VALUES (?1, ?2, ?3, ?4, '{\"_origine\":\"branche\"}', ?5)");
+  SQLite::Statement pouvoir(c,
+                            "INSERT INTO pouvoir_fiche (systeme_id, nom, valeurs, rang, embleme) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5)");
   SQLite::Statement porteur(c, "INSERT INTO pouvoir_porteur (pouvoir_id, fiche_id, rang) VALUES (?1, ?2, 0)");
   for (int i = 0; i < p.arbre; ++i) {
     const auto s = systemes[static_cast<std::size_t>(i % p.systemes)];

@@ -12,9 +12,10 @@ namespace zarn::bench {
 
 inline void ajouter_scenes_longues(Connexion& c, std::int64_t manga, int nombre, std::int64_t mots) {
   static constexpr const char* VOCABULAIRE[] = {
-      "l'épée", "brille", "sous", "la", "lune", "et", "Rin", "s'avance", "vers", "le", "porte-drapeau",
-      "aujourd’hui", "rien", "n'arrête", "sa", "colère", "—", "il", "hésite,", "puis", "frappe", "été",
-      "12", "fois", "«", "jamais", "»", "dit-elle.", "Le", "vent", "tourne", "au-dessus", "du", "port."};
+      "l'épée",        "brille",      "sous", "la",       "lune", "et",     "Rin", "s'avance",  "vers",    "le",
+      "porte-drapeau", "aujourd’hui", "rien", "n'arrête", "sa",   "colère", "—",   "il",        "hésite,", "puis",
+      "frappe",        "été",         "12",   "fois",     "«",    "jamais", "»",   "dit-elle.", "Le",      "vent",
+      "tourne",        "au-dessus",   "du",   "port."};
   constexpr int TAILLE = sizeof(VOCABULAIRE) / sizeof(VOCABULAIRE[0]);
   const std::int64_t par_scene = mots / nombre;
   TransactionEcriture t(c);

@@ -82,7 +82,8 @@ struct ClientHttp::Impl {
   std::chrono::milliseconds delai;
 };
 
-ClientHttp::ClientHttp(std::uint16_t port, std::chrono::milliseconds delai) : port_(port), impl_(std::make_unique<Impl>()) {
+ClientHttp::ClientHttp(std::uint16_t port, std::chrono::milliseconds delai)
+    : port_(port), impl_(std::make_unique<Impl>()) {
   impl_->delai = delai;
 }
 

@@ -122,7 +122,8 @@ struct FauxServeur::Etat {
       const auto q = requete.cible.find('?');
       requete.chemin = requete.cible.substr(0, q);
       if (q != std::string::npos) requete.requete = requete.cible.substr(q + 1);
-      for (const auto& champ : m) requete.entetes.emplace_back(std::string(champ.name_string()), std::string(champ.value()));
+      for (const auto& champ : m)
+        requete.entetes.emplace_back(std::string(champ.name_string()), std::string(champ.value()));
       requete.corps = m.body();
       const bool garder = m.keep_alive();
       const unsigned version = m.version();

@@ -1,9 +1,9 @@
 #include "kit_test/processus.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,7 +130,8 @@ std::string Processus::erreurs() const {
 }
 
 std::optional<AdresseDepart> lire_banniere(const std::string& ligne) {
-  static const std::regex motif(R"(Ouvre Zarn dans le navigateur : (http://127\.0\.0\.1:(\d+)/(?:\?k=([A-Za-z0-9_-]+))?\S*))");
+  static const std::regex motif(
+      R"(Ouvre Zarn dans le navigateur : (http://127\.0\.0\.1:(\d+)/(?:\?k=([A-Za-z0-9_-]+))?\S*))");
   std::smatch m;
   if (!std::regex_search(ligne, m, motif)) return std::nullopt;
   return AdresseDepart{static_cast<std::uint16_t>(std::stoi(m[2])), m[3], m[1]};

@@ -49,8 +49,7 @@ MessageErreur message_erreur(const Erreur& e) {
     case G::Migration:
     case G::Synchro:
     case G::Interne: return {500, "interne", std::string(MSG_INTERNE)};
-    case G::Fichier:
-      return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
+    case G::Fichier: return {422, e.code_fichier, std::string(e.code_fichier == ZARN_RECENT ? MSG_RECENT : MSG_ABIME)};
   }
   return {500, "interne", std::string(MSG_INTERNE)};
 }

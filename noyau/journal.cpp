@@ -51,16 +51,21 @@ spdlog::level::level_enum niveau_spd(Niveau n) {
 
 bool a_citer(std::string_view v) {
   if (v.empty()) return true;
-  return std::any_of(v.begin(), v.end(), [](char c) { return c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\t'; });
+  return std::any_of(v.begin(), v.end(),
+                     [](char c) { return c == ' ' || c == '"' || c == '=' || c == '\n' || c == '\t'; });
 }
 
 std::string citer(std::string_view v) {
   std::string out = "\"";
   for (char c : v) {
-    if (c == '"' || c == '\\') out += '\\', out += c;
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else out += c;
+    if (c == '"' || c == '\\')
+      out += '\\', out += c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -72,8 +77,8 @@ bool Filtre::laisse_passer(Niveau n, std::string_view cible) const {
   std::size_t meilleur = 0;
   bool trouve = false;
   for (const auto& [c, niv] : cibles) {
-    bool correspond = cible == c || (cible.size() > c.size() && cible.substr(0, c.size()) == c &&
-                                     cible.substr(c.size(), 2) == "::");
+    bool correspond =
+        cible == c || (cible.size() > c.size() && cible.substr(0, c.size()) == c && cible.substr(c.size(), 2) == "::");
     if (correspond && (!trouve || c.size() >= meilleur)) {
       seuil = niv;
       meilleur = c.size();
@@ -95,8 +100,10 @@ LectureFiltre lire_filtre(std::string_view directives) {
       auto egal = d.find('=');
       if (egal == std::string_view::npos) {
         int n = niveau_de(d);
-        if (n >= 0) f.defaut = n;
-        else f.cibles.emplace_back(std::string(d), 0);  // a bare target enables everything for it
+        if (n >= 0)
+          f.defaut = n;
+        else
+          f.cibles.emplace_back(std::string(d), 0);  // a bare target enables everything for it
       } else {
         auto cible = d.substr(0, egal);
         int n = niveau_de(d.substr(egal + 1));
@@ -124,8 +131,10 @@ void installer() {
   g.filtre = Filtre{};
   if (const char* v = std::getenv("ZARN_JOURNAL")) {
     auto lu = lire_filtre(v);
-    if (lu.ok) g.filtre = lu.filtre;
-    else std::cerr << "Ignoring `ZARN_JOURNAL`: invalid directives \"" << v << "\"\n";
+    if (lu.ok)
+      g.filtre = lu.filtre;
+    else
+      std::cerr << "Ignoring `ZARN_JOURNAL`: invalid directives \"" << v << "\"\n";
   }
 }
 

@@ -3,8 +3,8 @@
 // message and name=value fields. The filter comes from ZARN_JOURNAL ("info",
 // "warn,zarn_serveur=debug", ...); NO_COLOR turns colours off.
 #include <functional>
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>

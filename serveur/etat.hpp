@@ -17,11 +17,11 @@ class OutilsAgent;
 }  // namespace agent
 
 struct EtatServeur {
-  std::filesystem::path donnees;                           // the data directory
-  std::optional<std::filesystem::path> chemin_base;        // zarn.sqlite
-  BasePartagee base;                                       // the one connection
+  std::filesystem::path donnees;                             // the data directory
+  std::optional<std::filesystem::path> chemin_base;          // zarn.sqlite
+  BasePartagee base;                                         // the one connection
   std::optional<std::filesystem::path> dossier_sauvegardes;  // absent: backups not active
-  EtatMonIaPartage mon_ia;                                 // the author's own model account
+  EtatMonIaPartage mon_ia;                                   // the author's own model account
   // The routing chat object; the router hands handlers its assistant wrapper.
   DiscussionPartagee agent;
   // The agent's tools, which the action runner calls; absent, every action is refused.

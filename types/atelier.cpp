@@ -16,44 +16,43 @@ namespace zarn {
 namespace {
 
 // Stems, or whole words when they end with "=". Lower case, no accents.
-constexpr std::string_view MOTS_SYMBOLE[] = {"symbol", "objet",    "motif",    "embleme",    "talisman", "pendentif",
-                                             "collier", "cicatric", "object",   "necklace",   "scar",     "objeto",
-                                             "cicatriz", "gegenstand", "narbe", "oggetto", "cicatrice"};
+constexpr std::string_view MOTS_SYMBOLE[] = {"symbol",   "objet",      "motif",  "embleme",  "talisman", "pendentif",
+                                             "collier",  "cicatric",   "object", "necklace", "scar",     "objeto",
+                                             "cicatriz", "gegenstand", "narbe",  "oggetto",  "cicatrice"};
 
 struct MotsEtape {
   std::string_view cle;
   std::span<const std::string_view> mots;
 };
-constexpr std::string_view MOTS_FAIBLESSE[] = {"faibless", "defaut", "peur",  "besoin", "weak",  "flaw",
-                                               "fear",     "need",   "debilid", "miedo", "fraquez", "medo",
+constexpr std::string_view MOTS_FAIBLESSE[] = {"faibless", "defaut", "peur",    "besoin", "weak",    "flaw",
+                                               "fear",     "need",   "debilid", "miedo",  "fraquez", "medo",
                                                "schwach",  "angst",  "debolez", "paura"};
 constexpr std::string_view MOTS_DESIR[] = {"veut", "desir",  "reve=",  "reves=", "rever=", "objectif",
                                            "want", "desire", "dream",  "goal",   "quiere", "sueno",
                                            "quer", "sonho",  "wunsch", "traum",  "vuole",  "sogno"};
-constexpr std::string_view MOTS_ADVERSAIRE[] = {"adversair", "ennemi",  "rival",   "mechant", "oppos",
-                                                "enemy",     "villain", "enemigo", "inimigo", "vilao",
+constexpr std::string_view MOTS_ADVERSAIRE[] = {"adversair", "ennemi",  "rival",   "mechant",  "oppos",
+                                                "enemy",     "villain", "enemigo", "inimigo",  "vilao",
                                                 "gegner",    "feind",   "nemico",  "avversari"};
-constexpr std::string_view MOTS_PLAN[] = {"plan=",  "plans=", "strateg",   "piege", "ruse",     "trap",
+constexpr std::string_view MOTS_PLAN[] = {"plan=",  "plans=", "strateg",   "piege", "ruse",    "trap",
                                           "scheme", "trampa", "armadilha", "falle", "trappola"};
-constexpr std::string_view MOTS_COMBAT[] = {"combat", "affront", "bataille", "duel",   "battle",
-                                            "fight",  "showdown", "batalla", "pelea",  "batalha",
-                                            "luta",   "kampf",   "schlacht", "battaglia", "scontro"};
-constexpr std::string_view MOTS_REVELATION[] = {"revel",    "comprend", "decouvr", "realis",  "secret",
-                                                "learn",    "discover", "realiz",  "descubr", "entiende",
-                                                "entende",  "erkennt",  "entdeck", "scopr",   "capisc"};
-constexpr std::string_view MOTS_EQUILIBRE[] = {"equilibre", "apres",   "epilog", "aftermath", "ending",
-                                               "despues",   "depois",  "danach", "dopo"};
+constexpr std::string_view MOTS_COMBAT[] = {"combat", "affront",  "bataille", "duel",      "battle",
+                                            "fight",  "showdown", "batalla",  "pelea",     "batalha",
+                                            "luta",   "kampf",    "schlacht", "battaglia", "scontro"};
+constexpr std::string_view MOTS_REVELATION[] = {"revel",   "comprend", "decouvr", "realis",  "secret",
+                                                "learn",   "discover", "realiz",  "descubr", "entiende",
+                                                "entende", "erkennt",  "entdeck", "scopr",   "capisc"};
+constexpr std::string_view MOTS_EQUILIBRE[] = {"equilibre", "apres",  "epilog", "aftermath", "ending",
+                                               "despues",   "depois", "danach", "dopo"};
 constexpr MotsEtape MOTS_ETAPES[] = {
-    {"etapes.faiblesse", MOTS_FAIBLESSE},   {"etapes.desir", MOTS_DESIR},   {"etapes.adversaire", MOTS_ADVERSAIRE},
-    {"etapes.plan", MOTS_PLAN},             {"etapes.combat", MOTS_COMBAT}, {"etapes.revelation", MOTS_REVELATION},
+    {"etapes.faiblesse", MOTS_FAIBLESSE}, {"etapes.desir", MOTS_DESIR},   {"etapes.adversaire", MOTS_ADVERSAIRE},
+    {"etapes.plan", MOTS_PLAN},           {"etapes.combat", MOTS_COMBAT}, {"etapes.revelation", MOTS_REVELATION},
     {"etapes.equilibre", MOTS_EQUILIBRE},
 };
 
-constexpr std::string_view MOTS_MONDE[] = {"monde", "ville",  "village", "royaume", "pays",   "planete", "lieu",
-                                           "ecole", "magie",  "regle",   "epoque",  "world",  "city",    "kingdom",
-                                           "planet", "place", "school",  "magic",   "rule",   "mundo",   "ciudad",
-                                           "reino", "cidade", "welt",    "stadt",   "reich",  "schule",  "mondo",
-                                           "citta", "regno",  "scuola"};
+constexpr std::string_view MOTS_MONDE[] = {
+    "monde",  "ville", "village", "royaume", "pays",   "planete", "lieu",  "ecole", "magie", "regle",  "epoque",
+    "world",  "city",  "kingdom", "planet",  "place",  "school",  "magic", "rule",  "mundo", "ciudad", "reino",
+    "cidade", "welt",  "stadt",   "reich",   "schule", "mondo",   "citta", "regno", "scuola"};
 
 bool mot_cle_correspond(std::string_view mot, std::string_view cle) {
   if (cle.ends_with('=')) return mot == cle.substr(0, cle.size() - 1);
@@ -303,7 +302,8 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
 
   const TablesMots& t = tables_mots();
   for (const auto& mot : mots)
-    if (t.symbole.correspond(mot)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), mot, false};
+    if (t.symbole.correspond(mot))
+      return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), mot, false};
   for (std::size_t e = 0; e < t.etapes.size(); ++e)
     for (const auto& mot : mots)
       if (t.etapes[e].correspond(mot))
@@ -337,8 +337,9 @@ std::optional<PlaceAtelier> lire_reponse_rangement(std::string_view reponse, std
 
   const auto deux_points = ligne.find(':');
   const std::string cle_pliee = replier_accents(retirer_blancs_unicode(ligne.substr(0, deux_points)));
-  const std::string_view cible =
-      deux_points == std::string_view::npos ? std::string_view() : retirer_blancs_unicode(ligne.substr(deux_points + 1));
+  const std::string_view cible = deux_points == std::string_view::npos
+                                     ? std::string_view()
+                                     : retirer_blancs_unicode(ligne.substr(deux_points + 1));
 
   if (cle_pliee == "monde") return PlaceAtelier::sans_cible(VersPlace::Monde);
   if (cle_pliee == "symbole") return PlaceAtelier::sans_cible(VersPlace::Symbole);

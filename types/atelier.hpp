@@ -28,14 +28,14 @@ struct TableCles<VersPlace> {
 };
 
 // The seven step keys a place "etape" takes, compared byte for byte.
-inline constexpr std::array<std::string_view, 7> CLES_ETAPES{
-    "etapes.faiblesse", "etapes.desir",      "etapes.adversaire", "etapes.plan",
-    "etapes.combat",    "etapes.revelation", "etapes.equilibre"};
+inline constexpr std::array<std::string_view, 7> CLES_ETAPES{"etapes.faiblesse", "etapes.desir",  "etapes.adversaire",
+                                                             "etapes.plan",      "etapes.combat", "etapes.revelation",
+                                                             "etapes.equilibre"};
 bool cle_etape_connue(std::string_view cle);
 
 struct PlaceAtelier {
   VersPlace vers = VersPlace::Monde;
-  std::string etape;      // Etape: the step key
+  std::string etape;       // Etape: the step key
   std::int64_t cible = 0;  // Personnage, Scene, Fiche: the sheet or scene id
 
   static PlaceAtelier vers_etape(std::string cle) { return {VersPlace::Etape, std::move(cle), 0}; }

@@ -13,13 +13,20 @@ namespace zarn {
 
 // What a counting mission counts in the project.
 enum class VerificationMission : std::uint8_t {
-  Personnages, Relations, FichesUnivers, PartiesArcs, Chapitres, Scenes, ScenesDetaillees, ScenesEcrites
+  Personnages,
+  Relations,
+  FichesUnivers,
+  PartiesArcs,
+  Chapitres,
+  Scenes,
+  ScenesDetaillees,
+  ScenesEcrites
 };
 template <>
 struct TableCles<VerificationMission> {
   static constexpr std::string_view nom = "verification_mission";
-  static constexpr std::array<std::string_view, 8> cles{"personnages", "relations", "fiches_univers",
-                                                        "parties_arcs", "chapitres", "scenes",
+  static constexpr std::array<std::string_view, 8> cles{"personnages",       "relations",     "fiches_univers",
+                                                        "parties_arcs",      "chapitres",     "scenes",
                                                         "scenes_detaillees", "scenes_ecrites"};
 };
 

@@ -40,10 +40,9 @@ std::optional<Embleme> lire_forme_ecrite(std::string_view t) {
     return v.has_value();
   };
   Embleme e;
-  const bool lu = litteral("{\"symbole\":\"") && texte(e.symbole) && litteral(",\"couleur\":\"") &&
-                  texte(e.couleur) && litteral(",\"cadre\":\"") && cle_de(e.cadre) &&
-                  litteral(",\"contour\":\"") && cle_de(e.contour) && litteral(",\"image\":\"") &&
-                  texte(e.image) && litteral("}") && i == t.size();
+  const bool lu = litteral("{\"symbole\":\"") && texte(e.symbole) && litteral(",\"couleur\":\"") && texte(e.couleur) &&
+                  litteral(",\"cadre\":\"") && cle_de(e.cadre) && litteral(",\"contour\":\"") && cle_de(e.contour) &&
+                  litteral(",\"image\":\"") && texte(e.image) && litteral("}") && i == t.size();
   if (!lu) return std::nullopt;
   return e;
 }

@@ -51,8 +51,7 @@ Lu lire_valeur(const JsonOrdonne& valeur, std::string& texte);
 Lu lire_valeur(const JsonOrdonne& valeur, bool& booleen);
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-constexpr std::string_view nom_entier() {
+requires(!std::same_as<T, bool>) constexpr std::string_view nom_entier() {
   if constexpr (std::is_signed_v<T>)
     return sizeof(T) == 8 ? "i64" : sizeof(T) == 4 ? "i32" : sizeof(T) == 2 ? "i16" : "i8";
   else
@@ -60,8 +59,7 @@ constexpr std::string_view nom_entier() {
 }
 
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-Lu lire_valeur(const JsonOrdonne& valeur, T& nombre) {
+requires(!std::same_as<T, bool>) Lu lire_valeur(const JsonOrdonne& valeur, T& nombre) {
   const auto hors = [&] {
     return tl::unexpected("invalid value: " + decrire_valeur(valeur) + ", expected " + std::string(nom_entier<T>()));
   };

@@ -14,7 +14,10 @@ template <class E>
 struct TableCles;
 
 template <class E>
-concept EnumerationCles = requires { TableCles<E>::cles; TableCles<E>::nom; };
+concept EnumerationCles = requires {
+  TableCles<E>::cles;
+  TableCles<E>::nom;
+};
 
 template <EnumerationCles E>
 constexpr std::string_view cle(E valeur) {
@@ -91,12 +94,20 @@ struct TableCles<NatureLienLore> {
 
 // The kind of a proposal made by the power-system agent.
 enum class SortePropositionPouvoir : std::uint8_t {
-  Limite, Cout, Contre, Technique, Regle, Branche, Palier, Schema, Reformulation
+  Limite,
+  Cout,
+  Contre,
+  Technique,
+  Regle,
+  Branche,
+  Palier,
+  Schema,
+  Reformulation
 };
 template <>
 struct TableCles<SortePropositionPouvoir> {
   static constexpr std::string_view nom = "sorte_proposition_pouvoir";
-  static constexpr std::array<std::string_view, 9> cles{"limite", "cout",   "contre", "technique",    "regle",
+  static constexpr std::array<std::string_view, 9> cles{"limite",  "cout",   "contre", "technique",    "regle",
                                                         "branche", "palier", "schema", "reformulation"};
 };
 
@@ -113,7 +124,8 @@ enum class GenreChamp : std::uint8_t { Texte, Liste, Jauge, Image, Stades, Nombr
 template <>
 struct TableCles<GenreChamp> {
   static constexpr std::string_view nom = "genre_champ";
-  static constexpr std::array<std::string_view, 7> cles{"texte", "liste", "jauge", "image", "stades", "nombre", "choix"};
+  static constexpr std::array<std::string_view, 7> cles{"texte",  "liste",  "jauge", "image",
+                                                        "stades", "nombre", "choix"};
 };
 
 // The drawing style of the world map.
@@ -146,19 +158,19 @@ struct Synonyme {
   std::string_view texte;
   std::size_t ordre;
 };
-inline constexpr std::array<Synonyme, 5> SYNONYMES_CLASSE_FAIT{{
-    {"personnage", 0}, {"pouvoir", 2}, {"regle", 4}, {"règle", 4}, {"règles", 4}}};
+inline constexpr std::array<Synonyme, 5> SYNONYMES_CLASSE_FAIT{
+    {{"personnage", 0}, {"pouvoir", 2}, {"regle", 4}, {"règle", 4}, {"règles", 4}}};
 inline constexpr std::array<Synonyme, 11> SYNONYMES_GENRE_CHAMP{{{"list", 1},
-                                                                  {"lignes", 1},
-                                                                  {"note", 2},
-                                                                  {"gauge", 2},
-                                                                  {"stages", 4},
-                                                                  {"evolution", 4},
-                                                                  {"évolution", 4},
-                                                                  {"number", 5},
-                                                                  {"chiffre", 5},
-                                                                  {"choice", 6},
-                                                                  {"rang", 6}}};
+                                                                 {"lignes", 1},
+                                                                 {"note", 2},
+                                                                 {"gauge", 2},
+                                                                 {"stages", 4},
+                                                                 {"evolution", 4},
+                                                                 {"évolution", 4},
+                                                                 {"number", 5},
+                                                                 {"chiffre", 5},
+                                                                 {"choice", 6},
+                                                                 {"rang", 6}}};
 inline constexpr std::array<Synonyme, 5> SYNONYMES_STYLE_CARTE{
     {{"sumie", 1}, {"neon", 4}, {"biomes", 5}, {"etat_major", 6}, {"etatmajor", 6}}};
 
@@ -181,13 +193,13 @@ struct TitreDiscussion {
   std::string_view titre;
 };
 inline constexpr std::array<TitreDiscussion, 8> TITRES_DISCUSSION{{{"aide", "Aide"},
-                                                                  {"lien", "Lien"},
-                                                                  {"rebond", "Rebond de séance"},
-                                                                  {"conseil", "Conseil du jour"},
-                                                                  {"recap", "Récap"},
-                                                                  {"trous", "Cherche les trous"},
-                                                                  {"bible", "Relecture de la Bible"},
-                                                                  {"portrait", "Portrait"}}};
+                                                                   {"lien", "Lien"},
+                                                                   {"rebond", "Rebond de séance"},
+                                                                   {"conseil", "Conseil du jour"},
+                                                                   {"recap", "Récap"},
+                                                                   {"trous", "Cherche les trous"},
+                                                                   {"bible", "Relecture de la Bible"},
+                                                                   {"portrait", "Portrait"}}};
 inline constexpr std::string_view TITRE_DISCUSSION_DEFAUT = "Agent";
 std::string_view titre_discussion(std::string_view genre);
 

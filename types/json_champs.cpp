@@ -36,7 +36,9 @@ std::optional<Json> par_champs(const Json& liste, std::initializer_list<std::str
 
 Champs::Champs(const Json& valeur, std::initializer_list<std::string_view> ordre)
     : depuis_liste_(valeur.is_array() ? par_champs(valeur, ordre).value_or(Json()) : Json()),
-      objet_(valeur.is_array() ? (depuis_liste_.is_object() ? depuis_liste_ : VIDE) : valeur.is_object() ? valeur : VIDE) {
+      objet_(valeur.is_array()    ? (depuis_liste_.is_object() ? depuis_liste_ : VIDE)
+             : valeur.is_object() ? valeur
+                                  : VIDE) {
   if (valeur.is_array() && !depuis_liste_.is_object())
     refuser("liste de " + std::to_string(valeur.size()) + " valeurs pour " + std::to_string(ordre.size()) + " champs");
   else if (!valeur.is_array() && !valeur.is_object())

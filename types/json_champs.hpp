@@ -5,7 +5,6 @@
 // does not have are ignored. The first refusal is kept, worded in French, and the record is
 // given only when every field read.
 #include <concepts>
-#include <initializer_list>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>

@@ -20,8 +20,7 @@ inline void ecrire_json(std::string& s, std::string_view texte) { json::ajouter_
 inline void ecrire_json(std::string& s, const std::string& texte) { json::ajouter_texte(s, texte); }
 inline void ecrire_json(std::string& s, bool b) { s += b ? "true" : "false"; }
 template <class N>
-  requires(std::is_integral_v<N> && !std::is_same_v<N, bool>)
-void ecrire_json(std::string& s, N n) {
+requires(std::is_integral_v<N> && !std::is_same_v<N, bool>) void ecrire_json(std::string& s, N n) {
   char tampon[24];
   const auto fin = std::to_chars(tampon, tampon + sizeof tampon, n).ptr;
   s.append(tampon, fin);

@@ -32,10 +32,10 @@ constexpr std::size_t BLOC = 16;
 struct MasquesBloc {
   std::uint32_t a_echapper = 0;
   std::uint32_t hors_ascii = 0;
-  std::uint32_t suites = 0;    // 80..BF
-  std::uint32_t tetes2 = 0;    // C2..DF
-  std::uint32_t tetes3 = 0;    // E0..EF
-  std::uint32_t tetes4 = 0;    // F0..F4
+  std::uint32_t suites = 0;     // 80..BF
+  std::uint32_t tetes2 = 0;     // C2..DF
+  std::uint32_t tetes3 = 0;     // E0..EF
+  std::uint32_t tetes4 = 0;     // F0..F4
   std::uint32_t speciales = 0;  // E0, ED, F0, F4: their second byte has a narrower range
 };
 
@@ -68,10 +68,14 @@ MasquesBloc masques_bloc(const unsigned char* p) {
       continue;
     }
     m.hors_ascii |= bit;
-    if (c <= 0xBF) m.suites |= bit;
-    else if (c >= 0xC2 && c <= 0xDF) m.tetes2 |= bit;
-    else if (c >= 0xE0 && c <= 0xEF) m.tetes3 |= bit;
-    else if (c >= 0xF0 && c <= 0xF4) m.tetes4 |= bit;
+    if (c <= 0xBF)
+      m.suites |= bit;
+    else if (c >= 0xC2 && c <= 0xDF)
+      m.tetes2 |= bit;
+    else if (c >= 0xE0 && c <= 0xEF)
+      m.tetes3 |= bit;
+    else if (c >= 0xF0 && c <= 0xF4)
+      m.tetes4 |= bit;
     if (c == 0xE0 || c == 0xED || c == 0xF0 || c == 0xF4) m.speciales |= bit;
   }
 #endif
@@ -94,8 +98,8 @@ std::size_t avance_sure(const MasquesBloc& m, std::size_t& arret_trouve) {
   const std::uint32_t arret = m.a_echapper ? static_cast<std::uint32_t>(std::countr_zero(m.a_echapper)) : BLOC;
   const std::uint32_t avant = (std::uint32_t{1} << arret) - 1;
   const std::uint32_t tetes = m.tetes2 | m.tetes3 | m.tetes4;
-  const std::uint32_t attendues = (m.tetes2 << 1) | (m.tetes3 << 1) | (m.tetes3 << 2) | (m.tetes4 << 1) |
-                                  (m.tetes4 << 2) | (m.tetes4 << 3);
+  const std::uint32_t attendues =
+      (m.tetes2 << 1) | (m.tetes3 << 1) | (m.tetes3 << 2) | (m.tetes4 << 1) | (m.tetes4 << 2) | (m.tetes4 << 3);
   if ((m.speciales & avant) != 0) return 0;
   if (((tetes | m.suites) & avant) != (m.hors_ascii & avant)) return 0;  // C0, C1, F5..FF
   if ((attendues & avant) != (m.suites & avant)) return 0;

@@ -107,8 +107,8 @@ class Constructeur {
       erreur_.octet = position_lue();
       erreur_.chemin = chemin_ouvert();
       erreur_.cle = cle;
-      erreur_.message = "clé « " + cle + " » en double " + dans(erreur_.chemin) + " (octet " +
-                        std::to_string(erreur_.octet) + ")";
+      erreur_.message =
+          "clé « " + cle + " » en double " + dans(erreur_.chemin) + " (octet " + std::to_string(erreur_.octet) + ")";
       return false;
     }
     cadre.cle = std::move(cle);
@@ -153,7 +153,7 @@ class Constructeur {
  private:
   struct Cadre {
     J* valeur;
-    string_t cle;     // object: the key whose value comes next
+    string_t cle;          // object: the key whose value comes next
     bool doublon = false;  // the value replaces the one already under that key
     // Ordered objects only, whose lookup is linear: the keys of a large one, made when it grows.
     std::unordered_set<string_t> cles;

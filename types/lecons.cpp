@@ -40,8 +40,7 @@ constexpr std::array<Q, 3> Q_RYTHME{"Sur quoi se termine ton premier chapitre ?"
                                     "Quel moment mérite une grande page ?"};
 
 constexpr std::array<Lecon, 3> HEROS{{
-    {"heros.faiblesse", "Sa faiblesse",
-     "Au début, ton héros a un défaut qui lui gâche la vie, et il ne le voit pas.",
+    {"heros.faiblesse", "Sa faiblesse", "Au début, ton héros a un défaut qui lui gâche la vie, et il ne le voit pas.",
      "Le héros qui fait le pitre en classe pour qu'on le regarde enfin.", Q_FAIBLESSE, false},
     {"heros.besoin", "Son besoin",
      "Le besoin, c'est ce que ton héros doit comprendre pour aller mieux. Lui ne le sait pas encore.",
@@ -107,8 +106,8 @@ constinit const std::array<GroupeLecons, 5> GROUPES_LECONS{{
     {"Les autres", "le réseau de personnages : chacun se définit face au héros", AUTRES, 2},
     {"Le monde", "un pouvoir vaut par ses règles et par son prix", MONDE, 3},
     {"L'histoire", "étapes 4 à 7 : le plan, la bataille, la révélation, le nouvel équilibre", HISTOIRE, 4},
-    {"Le découpage",
-     "Le kishōtenketsu et le rythme d'un shonen : poser, développer, surprendre, conclure", DECOUPAGE, 5},
+    {"Le découpage", "Le kishōtenketsu et le rythme d'un shonen : poser, développer, surprendre, conclure", DECOUPAGE,
+     5},
 }};
 
 std::optional<LeconTrouvee> lecon_par_cle(std::string_view cle) {

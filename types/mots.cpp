@@ -39,7 +39,8 @@ constexpr UChar32 LIMITE_TABLE = 0x3000;
 const std::bitset<LIMITE_TABLE>& table_lettres() {
   static const std::bitset<LIMITE_TABLE> table = [] {
     std::bitset<LIMITE_TABLE> t;
-    for (UChar32 c = 0; c < LIMITE_TABLE; ++c) t[static_cast<std::size_t>(c)] = alphanumerique(static_cast<char32_t>(c));
+    for (UChar32 c = 0; c < LIMITE_TABLE; ++c)
+      t[static_cast<std::size_t>(c)] = alphanumerique(static_cast<char32_t>(c));
     return t;
   }();
   return table;
@@ -94,8 +95,7 @@ Masques masques_ascii(const std::uint8_t* p) {
     };
     // Bytes above 0x7F are negative here, so no range below takes them.
     const __m128i lettre = _mm_or_si128(entre(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), entre(v, '0', '9'));
-    const __m128i liant =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    const __m128i liant = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
     const auto bits = [k](__m128i x) {
       return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(x))) << (16 * k);
     };

@@ -58,7 +58,8 @@ tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
 }
 
 void to_json(json::JsonOrdonne& j, const ProfilManga& p) {
-  j = {{"genre", p.genre}, {"tons", p.tons}, {"monde", p.monde}, {"theme", p.theme}, {"heros", p.heros}, {"fini", p.fini}};
+  j = {{"genre", p.genre}, {"tons", p.tons},   {"monde", p.monde},
+       {"theme", p.theme}, {"heros", p.heros}, {"fini", p.fini}};
 }
 
 std::optional<std::string> valider_profil(ProfilManga& p) {
@@ -96,8 +97,8 @@ std::string texte_choix(const ChoixProfil& choix) {
   return std::string(choix.libelle) + " (" + minuscules_unicode(choix.accroche) + ")";
 }
 
-void ligne_choix_profil(std::vector<std::string>& lignes, std::string_view question,
-                        std::span<const ChoixProfil> table, std::optional<std::string_view> cle) {
+void ligne_choix_profil(std::vector<std::string>& lignes, std::string_view question, std::span<const ChoixProfil> table,
+                        std::optional<std::string_view> cle) {
   if (!cle) return;
   const auto* choix = choix_par_cle(table, *cle);
   if (choix == nullptr) return;

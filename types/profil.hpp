@@ -97,8 +97,8 @@ const ChoixProfil* choix_par_cle(std::span<const ChoixProfil> table, std::string
 std::string texte_choix(const ChoixProfil& choix);
 
 // Appends "question : libellé (accroche)" when the key names a row of the table.
-void ligne_choix_profil(std::vector<std::string>& lignes, std::string_view question,
-                        std::span<const ChoixProfil> table, std::optional<std::string_view> cle);
+void ligne_choix_profil(std::vector<std::string>& lignes, std::string_view question, std::span<const ChoixProfil> table,
+                        std::optional<std::string_view> cle);
 
 // The readable text of each known tone key, in order, produced on demand; unknown keys are skipped.
 template <std::ranges::viewable_range R>

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
-#include <unicode/locid.h>
 
 #include "types/casse.hpp"
 #include "types/utf8.hpp"
@@ -22,8 +22,8 @@ bool blanc(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCH
 // Full lower-case mapping of the whole text (one character may become several; a final
 // capital sigma becomes the final small sigma).
 std::u32string minuscules(const std::u32string& texte) {
-  auto u = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(texte.data()),
-                                         static_cast<int32_t>(texte.size()));
+  auto u =
+      icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(texte.data()), static_cast<int32_t>(texte.size()));
   u.toLower(icu::Locale::getRoot());
   std::u32string sortie;
   sortie.reserve(static_cast<std::size_t>(u.length()));
@@ -56,13 +56,46 @@ std::string en_utf8(const std::u32string& texte, std::size_t debut = 0, std::siz
 // The accented letters that normaliser_recherche folds (capital and small).
 char32_t lettre_de_recherche(char32_t c) {
   switch (c) {
-    case U'À': case U'Á': case U'Â': case U'Ä': case U'à': case U'á': case U'â': case U'ä': return U'a';
-    case U'Ç': case U'ç': return U'c';
-    case U'È': case U'É': case U'Ê': case U'Ë': case U'è': case U'é': case U'ê': case U'ë': return U'e';
-    case U'Í': case U'Î': case U'Ï': case U'í': case U'î': case U'ï': return U'i';
-    case U'Ñ': case U'ñ': return U'n';
-    case U'Ó': case U'Ô': case U'Ö': case U'ó': case U'ô': case U'ö': return U'o';
-    case U'Ù': case U'Ú': case U'Û': case U'Ü': case U'ù': case U'ú': case U'û': case U'ü': return U'u';
+    case U'À':
+    case U'Á':
+    case U'Â':
+    case U'Ä':
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ä': return U'a';
+    case U'Ç':
+    case U'ç': return U'c';
+    case U'È':
+    case U'É':
+    case U'Ê':
+    case U'Ë':
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë': return U'e';
+    case U'Í':
+    case U'Î':
+    case U'Ï':
+    case U'í':
+    case U'î':
+    case U'ï': return U'i';
+    case U'Ñ':
+    case U'ñ': return U'n';
+    case U'Ó':
+    case U'Ô':
+    case U'Ö':
+    case U'ó':
+    case U'ô':
+    case U'ö': return U'o';
+    case U'Ù':
+    case U'Ú':
+    case U'Û':
+    case U'Ü':
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü': return U'u';
     default: return 0;
   }
 }
@@ -72,13 +105,28 @@ char lettre_de_cle(char32_t c) {
   if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) return static_cast<char>(c);
   switch (c) {
     case U'ß': return 's';
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': return 'a';
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä': return 'a';
     case U'ç': return 'c';
-    case U'è': case U'é': case U'ê': case U'ë': return 'e';
-    case U'í': case U'î': case U'ï': return 'i';
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë': return 'e';
+    case U'í':
+    case U'î':
+    case U'ï': return 'i';
     case U'ñ': return 'n';
-    case U'ó': case U'ô': case U'õ': case U'ö': return 'o';
-    case U'ù': case U'ú': case U'û': case U'ü': return 'u';
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö': return 'o';
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü': return 'u';
     default: return 0;
   }
 }
@@ -87,14 +135,31 @@ char lettre_de_cle(char32_t c) {
 std::string_view remplacement_pliage(char32_t c) {
   switch (c) {
     case U'ß': return "ss";
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä': return "a";
     case U'æ': return "ae";
     case U'ç': return "c";
-    case U'è': case U'é': case U'ê': case U'ë': return "e";
-    case U'ì': case U'í': case U'î': case U'ï': return "i";
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë': return "e";
+    case U'ì':
+    case U'í':
+    case U'î':
+    case U'ï': return "i";
     case U'ñ': return "n";
-    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return "o";
-    case U'ù': case U'ú': case U'û': case U'ü': return "u";
+    case U'ò':
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö': return "o";
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü': return "u";
     case U'œ': return "oe";
     default: return {};
   }
@@ -104,15 +169,33 @@ std::string_view remplacement_pliage(char32_t c) {
 // characters that are copied or become a space.
 std::string_view remplacement_mots_cles(char32_t c) {
   switch (c) {
-    case U'-': case U'_': return "-";
-    case U'`': case U'\u2018': case U'\u2019': return "'";
-    case U'à': case U'á': case U'â': case U'ä': return "a";
+    case U'-':
+    case U'_': return "-";
+    case U'`':
+    case U'\u2018':
+    case U'\u2019': return "'";
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ä': return "a";
     case U'æ': return "ae";
     case U'ç': return "c";
-    case U'è': case U'é': case U'ê': case U'ë': return "e";
-    case U'í': case U'î': case U'ï': return "i";
-    case U'ó': case U'ô': case U'ö': case U'ō': return "o";
-    case U'ù': case U'ú': case U'û': case U'ü': case U'ū': return "u";
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë': return "e";
+    case U'í':
+    case U'î':
+    case U'ï': return "i";
+    case U'ó':
+    case U'ô':
+    case U'ö':
+    case U'ō': return "o";
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü':
+    case U'ū': return "u";
     case U'œ': return "oe";
     default: return {};
   }
@@ -127,7 +210,7 @@ std::string normaliser_recherche(std::string_view texte) {
     for (int o = 0; o < 128; ++o)
       t[static_cast<std::size_t>(o)] = (o >= 'A' && o <= 'Z')                             ? static_cast<char>(o + 32)
                                        : (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') ? static_cast<char>(o)
-                                                                                            : ' ';
+                                                                                          : ' ';
     return t;
   }();
   std::string sortie;

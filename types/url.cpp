@@ -9,9 +9,7 @@
 
 namespace zarn {
 
-std::string encoder_url(std::string_view texte) {
-  return boost::urls::encode(texte, boost::urls::unreserved_chars);
-}
+std::string encoder_url(std::string_view texte) { return boost::urls::encode(texte, boost::urls::unreserved_chars); }
 
 std::optional<std::string> decoder_pourcent(std::string_view texte, bool plus_espace) {
   auto valide = boost::urls::make_pct_string_view(texte);

@@ -67,7 +67,8 @@ JsonOrdonne campagne() {
     JsonOrdonne missions = JsonOrdonne::array();
     for (const auto& mi : m.missions) {
       JsonOrdonne mission = JsonOrdonne::object();
-      mission["verification"] = mi.verification ? JsonOrdonne(std::string(cle(*mi.verification))) : JsonOrdonne(nullptr);
+      mission["verification"] =
+          mi.verification ? JsonOrdonne(std::string(cle(*mi.verification))) : JsonOrdonne(nullptr);
       mission["nombre"] = mi.nombre;
       mission["domaine"] = mi.domaine;
       mission["cle"] = std::string(mi.cle);
@@ -114,10 +115,9 @@ JsonOrdonne profil() {
 
 JsonOrdonne vocabulaire_json() {
   JsonOrdonne sortie = JsonOrdonne::object();
-  sortie["enumerations"] =
-      enumerations<Ton, ClasseFait, GenreEntite, NatureLienLore, SortePropositionPouvoir, EtatPropositionPouvoir,
-                   GenreChamp, StyleCarte, SchemaSysteme, EtatChapitre, CadreEmbleme, ContourEmbleme,
-                   VerificationMission>();
+  sortie["enumerations"] = enumerations<Ton, ClasseFait, GenreEntite, NatureLienLore, SortePropositionPouvoir,
+                                        EtatPropositionPouvoir, GenreChamp, StyleCarte, SchemaSysteme, EtatChapitre,
+                                        CadreEmbleme, ContourEmbleme, VerificationMission>();
   sortie["titres_discussion"] = titres_discussion();
   sortie["lecons"] = lecons();
   sortie["campagne"] = campagne();

@@ -78,7 +78,8 @@ std::string page(unsigned short port_ailleurs) {
   return R"(<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>Démo</title>
 <style>html,body{margin:0;height:100%;background:#e8a33d;color:#14161f;font:64px sans-serif}
 a{display:flex;align-items:center;justify-content:center;height:100%;color:inherit;text-decoration:none}</style>
-</head><body><a id="lien" href=")" + ailleurs + R"(/lien" target="_blank">Zarn · 漫画 · fenêtre</a>
+</head><body><a id="lien" href=")" +
+         ailleurs + R"(/lien" target="_blank">Zarn · 漫画 · fenêtre</a>
 <script>
 async function essai(contraintes) {
   try {
@@ -93,7 +94,8 @@ addEventListener('load', () => {
   const visites = Number(localStorage.getItem('visites') || 0) + 1;
   localStorage.setItem('visites', String(visites));
   fetch('/visites?n=' + visites);
-  location.href = ')" + ailleurs + R"(/navigation';
+  location.href = ')" +
+         ailleurs + R"(/navigation';
   setTimeout(async () => {
     const micro = await essai({audio: true});
     const camera = await essai({video: true});

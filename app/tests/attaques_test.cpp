@@ -40,8 +40,12 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
   plus_de_descripteurs();
   RepertoireTemporaire d;
   Processus zarn(binaire_zarn(), {},
-                 {{"ZARN_DONNEES", d.chemin().string()}, {"ZARN_PORT", "0"}, {"ZARN_SANS_FENETRE", "1"},
-                  {"NO_COLOR", "1"}, {"ZARN_COFFRE", "memoire"}, {"ZARN_OUVREUR", "journal"}});
+                 {{"ZARN_DONNEES", d.chemin().string()},
+                  {"ZARN_PORT", "0"},
+                  {"ZARN_SANS_FENETRE", "1"},
+                  {"NO_COLOR", "1"},
+                  {"ZARN_COFFRE", "memoire"},
+                  {"ZARN_OUVREUR", "journal"}});
   auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
   ASSERT_TRUE(ligne) << zarn.erreurs();
   const auto adresse = *lire_banniere(*ligne);
@@ -63,26 +67,29 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
   const std::vector<Cas> cas{
       {"extension de morceau de 64 Mio vers la page, sans jeton",
        [&] {
-         std::string r = echanger_brut(port, "POST / HTTP/1.1\r\n" + hote + "Transfer-Encoding: chunked\r\n\r\n1;" +
-                                                 std::string(64 << 20, 'a'));
+         std::string r = echanger_brut(
+             port, "POST / HTTP/1.1\r\n" + hote + "Transfer-Encoding: chunked\r\n\r\n1;" + std::string(64 << 20, 'a'));
          EXPECT_TRUE(r.starts_with("HTTP/1.1 200")) << r.substr(0, 100);
        }},
       {"extension de morceau démesurée vers une route qui lit son corps",
        [&] {
-         std::string r = echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
-                                                 "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
-                                                 std::string(8 << 20, 'a'));
+         std::string r =
+             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
+                                     "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
+                                     std::string(8 << 20, 'a'));
          EXPECT_TRUE(r.starts_with("HTTP/1.1 400")) << r.substr(0, 100);
        }},
       {"morcelage invalide",
        [&] {
-         std::string r = echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
-                                                 "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
+         std::string r =
+             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
+                                     "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
          EXPECT_TRUE(r.starts_with("HTTP/1.1 400")) << r.substr(0, 100);
        }},
       {"en-tête de 1 Mio",
        [&] {
-         std::string r = echanger_brut(port, "GET / HTTP/1.1\r\n" + hote + "X-Long: " + std::string(1 << 20, 'a') + "\r\n\r\n");
+         std::string r =
+             echanger_brut(port, "GET / HTTP/1.1\r\n" + hote + "X-Long: " + std::string(1 << 20, 'a') + "\r\n\r\n");
          EXPECT_TRUE(r.starts_with("HTTP/1.1 431")) << r.substr(0, 100);
        }},
       {"400 corps partiels de 2 Mio vers la page, sans jeton",
@@ -112,8 +119,9 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
        }},
       {"cible en forme absolue",
        [&] {
-         std::string r = echanger_brut(port, "GET http://127.0.0.1:" + std::to_string(port) + "/api/sante HTTP/1.1\r\n" +
-                                                 hote + cookie + "Connection: close\r\n\r\n");
+         std::string r =
+             echanger_brut(port, "GET http://127.0.0.1:" + std::to_string(port) + "/api/sante HTTP/1.1\r\n" + hote +
+                                     cookie + "Connection: close\r\n\r\n");
          EXPECT_TRUE(r.starts_with("HTTP/1.1 200")) << r.substr(0, 100);
          EXPECT_NE(r.find("application/json"), std::string::npos) << r.substr(0, 400);
        }},

@@ -21,8 +21,7 @@ TEST(Entree, DossierDeDonnees) {
                                         {{}, {}, "rel", "donnees"},
                                         {{}, {}, {}, "donnees"},
                                         {"rel", {}, {}, "rel"}})
-    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.xdg, c.home), std::filesystem::path(c.attendu))
-        << c.attendu;
+    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.xdg, c.home), std::filesystem::path(c.attendu)) << c.attendu;
 }
 
 TEST(Entree, Port) {

@@ -127,6 +127,5 @@ TEST(Navigation, Permissions) {
            {GenrePermission::PressePapiers, locale, defaut},
            {GenrePermission::Autre, locale, defaut},
        })
-    EXPECT_EQ(decider_permission(c.genre, c.page, prefixe), c.reponse)
-        << static_cast<int>(c.genre) << " " << c.page;
+    EXPECT_EQ(decider_permission(c.genre, c.page, prefixe), c.reponse) << static_cast<int>(c.genre) << " " << c.page;
 }

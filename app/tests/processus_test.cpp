@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::map<std::string, std::string> env_sans_fenetre(const fs::path& donnees, const std::string& port = "0") {
-  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", port}, {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
-          {"ZARN_COFFRE", "memoire"}, {"ZARN_OUVREUR", "journal"}};
+  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", port},        {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
+          {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}};
 }
 
 RequeteTest requete_get(std::string cible, EntetesTest entetes = {}) {
@@ -121,13 +121,16 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
   std::vector<Cas> cas{
       {"base illisible", [](const fs::path& p) { std::ofstream(p / "zarn.sqlite") << std::string(4096, 'x'); }, ""},
       {"dossier de données impossible", [](const fs::path& p) { std::ofstream(p / "fichier") << "x"; }, ""},
-      {"dossier modifiable par le groupe", [](const fs::path& p) { fs::permissions(p, fs::perms::group_write, fs::perm_options::add); },
+      {"dossier modifiable par le groupe",
+       [](const fs::path& p) { fs::permissions(p, fs::perms::group_write, fs::perm_options::add); },
        "modifiable par le groupe ou les autres"},
-      {"dossier modifiable par tous", [](const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_options::replace); },
-       "droits 777"},
-      {"jeton vers un lien symbolique", [&](const fs::path& p) { fs::create_symlink(ailleurs.chemin() / "jeton", p / "jeton-session"); },
+      {"dossier modifiable par tous",
+       [](const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_options::replace); }, "droits 777"},
+      {"jeton vers un lien symbolique",
+       [&](const fs::path& p) { fs::create_symlink(ailleurs.chemin() / "jeton", p / "jeton-session"); },
        "jeton-session : lien symbolique refusé"},
-      {"sauvegardes vers un lien symbolique", [&](const fs::path& p) { fs::create_directory_symlink(ailleurs.chemin(), p / "sauvegardes"); },
+      {"sauvegardes vers un lien symbolique",
+       [&](const fs::path& p) { fs::create_directory_symlink(ailleurs.chemin(), p / "sauvegardes"); },
        "sauvegardes : lien symbolique refusé"},
   };
   for (const auto& c : cas) {

@@ -12,8 +12,8 @@ using namespace zarn::test;
 namespace {
 
 std::map<std::string, std::string> env(const std::filesystem::path& donnees) {
-  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"}, {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
-          {"ZARN_COFFRE", "memoire"}, {"ZARN_OUVREUR", "journal"}};
+  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"},         {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
+          {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}};
 }
 
 std::int64_t compter(const BasePartagee& base, const char* sql) {
@@ -31,8 +31,9 @@ TEST(RepriseAuDemarrage, UneSeuleFoisParLInstanceQuiSert) {
     ASSERT_TRUE(base);
     ASSERT_TRUE(avec_base(*base, [](Connexion& c) {
       c.exec("INSERT INTO manga (titre) VALUES ('Atlas')");
-      c.exec("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (1, 'Vieille', 'image/png', "
-             "x'89504E470D0A1A0A0000000D49484452000006400000038408')");
+      c.exec(
+          "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (1, 'Vieille', 'image/png', "
+          "x'89504E470D0A1A0A0000000D49484452000006400000038408')");
       c.exec("INSERT INTO epingle (carte_id, x, y, libelle) VALUES (1, 0.5, 0.5, 'Port')");
     }));
   }

@@ -17,7 +17,7 @@ struct ZarnAppelFenetre {
   const char* adresse;      // what the view loads first
   const char* url_serveur;  // the server's address without the fragment
   int peripheriques_factices;
-  void* contexte;           // handed back to every callback
+  void* contexte;                 // handed back to every callback
   void (*arret)(void* contexte);  // may be null
   void (*ouvrir_lien)(void* contexte, const char* adresse);
   // One log event; `champ` and `valeur` may be null.

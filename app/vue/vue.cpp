@@ -40,8 +40,7 @@ void journaliser(const Etat& etat, int niveau, const char* message, const char* 
 }
 
 const char* adresse_demandee(WebKitPolicyDecision* decision) {
-  auto* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   return uri ? uri : "";
 }
@@ -117,15 +116,11 @@ void sur_processus_web_arrete(WebKitWebView*, WebKitWebProcessTerminationReason 
   _exit(0);
 }
 
-gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer d) {
-  terminer(*static_cast<Etat*>(d));
-}
+gboolean sur_fermeture(GtkWidget*, GdkEvent*, gpointer d) { terminer(*static_cast<Etat*>(d)); }
 
 // Ctrl-C and SIGTERM (a session logout) end the process like a close request: the final copy
 // first. GLib turns the signal into an event of the loop, where the shutdown may run.
-gboolean sur_signal(gpointer d) {
-  terminer(*static_cast<Etat*>(d));
-}
+gboolean sur_signal(gpointer d) { terminer(*static_cast<Etat*>(d)); }
 
 // The view's profile (cookies, local storage, cached pages of the studio) is the author's alone.
 bool preparer_profil(const std::filesystem::path& donnees, std::filesystem::path& dossier, std::string& erreur) {
@@ -151,8 +146,8 @@ std::string lancer(const ZarnAppelFenetre& p) {
 
   const std::string base = profil.string();
   const std::string cache = (profil / "cache").string();
-  WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
-      "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new("base-data-directory", base.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   // Cookies stay in memory unless given a file; the profile must outlive the process.
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(gestion),
                                                (profil / "cookies.sqlite").c_str(),
@@ -160,16 +155,14 @@ std::string lancer(const ZarnAppelFenetre& p) {
   WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(gestion);
 
   WebKitSettings* reglages = webkit_settings_new_with_settings(
-      "enable-developer-extras", FALSE,
-      "enable-back-forward-navigation-gestures", FALSE,
-      "media-playback-requires-user-gesture", FALSE,
-      "javascript-can-access-clipboard", FALSE,
+      "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+      "media-playback-requires-user-gesture", FALSE, "javascript-can-access-clipboard", FALSE,
       // getUserMedia exists only with this on; the dictation records in the page.
-      "enable-media-stream", TRUE,
-      nullptr);
+      "enable-media-stream", TRUE, nullptr);
   if (p.peripheriques_factices) webkit_settings_set_enable_mock_capture_devices(reglages, TRUE);
 
-  GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages, nullptr));
+  GtkWidget* vue =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "settings", reglages, nullptr));
   if (!vue) {
     gtk_widget_destroy(fenetre);
     return "vue web impossible";
@@ -208,10 +201,12 @@ std::string lancer(const ZarnAppelFenetre& p) {
 }  // namespace zarn::fenetre
 
 extern "C" __attribute__((visibility("default"))) void zarn_lancer_fenetre(const ZarnAppelFenetre* appel, char* erreur,
-                                                                            std::size_t taille) {
+                                                                           std::size_t taille) {
   std::string texte;
-  if (!appel || appel->version != ZARN_FENETRE_VERSION) texte = "module de fenêtre d'une autre version";
-  else texte = zarn::fenetre::lancer(*appel);
+  if (!appel || appel->version != ZARN_FENETRE_VERSION)
+    texte = "module de fenêtre d'une autre version";
+  else
+    texte = zarn::fenetre::lancer(*appel);
   if (taille == 0) return;
   std::size_t n = std::min(texte.size(), taille - 1);
   std::memcpy(erreur, texte.data(), n);

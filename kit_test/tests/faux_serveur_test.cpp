@@ -159,9 +159,8 @@ TEST(FauxServeur, ArretPendantUneReponseTresLente) {
   ReponseScriptee interminable;
   interminable.delai = std::chrono::hours(1);
   serveur->repondre("GET", "/jamais", interminable);
-  auto attente = std::async(std::launch::async, [port = serveur->port()] {
-    return Client(port).envoyer(http::verb::get, "/jamais");
-  });
+  auto attente = std::async(std::launch::async,
+                            [port = serveur->port()] { return Client(port).envoyer(http::verb::get, "/jamais"); });
   ASSERT_TRUE(serveur->attendre_requetes(1));
   serveur.reset();  // must not wait for the hour
   EXPECT_TRUE(attente.get().erreur);

@@ -69,8 +69,7 @@ std::optional<Erreur> executer(const BasePartagee& base, Appel& appel) {
     echec = Erreur::interne("exception inconnue");
   }
   c.liberer_requetes();
-  if (!echec && appel.reussi() && c.dans_transaction())
-    echec = Erreur::interne("transaction laissée ouverte");
+  if (!echec && appel.reussi() && c.dans_transaction()) echec = Erreur::interne("transaction laissée ouverte");
   annuler_transaction(c);
   etat.detenteur.store(std::thread::id{});
   if (echec)

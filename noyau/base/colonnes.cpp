@@ -32,8 +32,8 @@ Resultat<std::string_view> vue_texte_colonne(const SQLite::Column& colonne) {
   const auto taille = static_cast<std::size_t>(colonne.getBytes());
   std::string_view vue(texte, taille);
   if (utf8::premier_octet_invalide(vue) != std::string_view::npos)
-    return Echec(Erreur::base("colonne « " + std::string(colonne.getName()) + " » : texte UTF-8 invalide",
-                              SQLITE_MISMATCH));
+    return Echec(
+        Erreur::base("colonne « " + std::string(colonne.getName()) + " » : texte UTF-8 invalide", SQLITE_MISMATCH));
   return vue;
 }
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 namespace zarn {
 
@@ -62,9 +62,8 @@ Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
   verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
   const int confiant = confiance == Confiance::NotreFichier ? 1 : 0;
   verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, confiant, nullptr));
-  verifier(h, sqlite3_create_function_v2(h, "json_valid", 1,
-                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                         json_valide, nullptr, nullptr, nullptr));
+  verifier(h, sqlite3_create_function_v2(h, "json_valid", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                         nullptr, json_valide, nullptr, nullptr, nullptr));
   exec("PRAGMA recursive_triggers = ON");
   exec("PRAGMA foreign_keys = ON");
   // Up to 64 MiB of pages kept (taken only as pages are read): a long story's views read most of

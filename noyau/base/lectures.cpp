@@ -58,7 +58,8 @@ Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   return m;
 }
 
-Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> chapitre_id) {
+Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id,
+                                          std::optional<std::int64_t> chapitre_id) {
   if (!chapitre_id) return {};
   try {
     auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);

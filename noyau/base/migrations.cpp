@@ -54,16 +54,15 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
     if (depart == derniere) return {};
     if (depart < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(depart)));
     if (depart > derniere)
-      return Echec(echec_migration("la base est en version " + std::to_string(depart) +
-                                   ", plus récente que ce programme"));
+      return Echec(
+          echec_migration("la base est en version " + std::to_string(depart) + ", plus récente que ce programme"));
     for (int v = depart + 1; v <= derniere; ++v) {
       en_cours = v;
       const Migration& m = liste[static_cast<std::size_t>(v - 1)];
       c.exec(m.sql);
       if (m.crochet) {
         auto r = m.crochet(c);
-        if (!r)
-          return Echec(echec_migration("version " + std::to_string(v) + " : " + decrire(r.error())));
+        if (!r) return Echec(echec_migration("version " + std::to_string(v) + " : " + decrire(r.error())));
       }
     }
     c.exec("PRAGMA user_version = " + std::to_string(derniere));

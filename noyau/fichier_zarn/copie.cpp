@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
@@ -198,7 +198,8 @@ Resultat<std::vector<TableProjet>> copier_tables_projet(Connexion& c, const std:
       if (cles.size() == 1 && egal_sans_casse(cles[0].second, "integer")) t.cle_primaire = cles[0].first;
       {
         SQLite::Statement st(c, "PRAGMA " + schema + ".foreign_key_list(\"" + nom + "\")");
-        while (st.executeStep()) t.cles_etrangeres.emplace_back(st.getColumn("from").getString(), st.getColumn("table").getString());
+        while (st.executeStep())
+          t.cles_etrangeres.emplace_back(st.getColumn("from").getString(), st.getColumn("table").getString());
       }
       gardees.emplace(nom, std::move(t));
     }

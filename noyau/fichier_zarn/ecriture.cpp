@@ -30,11 +30,10 @@ zip_int64_t rappel_puits(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
   std::string& s = *p.sortie;
   switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
-                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      return zip_source_make_command_bitmap(
+          ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+          ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+          ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
     case ZIP_SOURCE_STAT: {
       if (!p.existe) {
         zip_error_set(&p.err, ZIP_ER_READ, ENOENT);
@@ -46,25 +45,21 @@ zip_int64_t rappel_puits(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
       st->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_OPEN:
-      p.lecture = 0;
-      return 0;
+    case ZIP_SOURCE_OPEN: p.lecture = 0; return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t n = p.lecture >= s.size() ? 0 : std::min<std::uint64_t>(len, s.size() - p.lecture);
       std::memcpy(data, s.data() + p.lecture, n);
       p.lecture += n;
       return static_cast<zip_int64_t>(n);
     }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_SEEK: {
       const zip_int64_t pos = zip_source_seek_compute_offset(p.lecture, s.size(), data, len, &p.err);
       if (pos < 0) return -1;
       p.lecture = static_cast<std::uint64_t>(pos);
       return 0;
     }
-    case ZIP_SOURCE_TELL:
-      return static_cast<zip_int64_t>(p.lecture);
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(p.lecture);
     case ZIP_SOURCE_BEGIN_WRITE:
       s.clear();
       p.ecriture = 0;
@@ -86,22 +81,13 @@ zip_int64_t rappel_puits(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
       p.ecriture = static_cast<std::uint64_t>(pos);
       return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE:
-      return static_cast<zip_int64_t>(p.ecriture);
-    case ZIP_SOURCE_COMMIT_WRITE:
-      p.existe = true;
-      return 0;
+    case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(p.ecriture);
+    case ZIP_SOURCE_COMMIT_WRITE: p.existe = true; return 0;
     case ZIP_SOURCE_ROLLBACK_WRITE:
-    case ZIP_SOURCE_REMOVE:
-      s.clear();
-      return 0;
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&p.err, data, len);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    default:
-      zip_error_set(&p.err, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    case ZIP_SOURCE_REMOVE: s.clear(); return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&p.err, data, len);
+    case ZIP_SOURCE_FREE: return 0;
+    default: zip_error_set(&p.err, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
@@ -117,9 +103,7 @@ zip_int64_t rappel_image(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    case ZIP_SOURCE_OPEN:
-      l.position = 0;
-      return 0;
+    case ZIP_SOURCE_OPEN: l.position = 0; return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t reste = l.image->taille - l.position;
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(len, reste));
@@ -132,8 +116,7 @@ zip_int64_t rappel_image(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
       l.position += static_cast<std::uint64_t>(r);
       return r;
     }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
+    case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
@@ -141,13 +124,9 @@ zip_int64_t rappel_image(void* u, void* data, zip_uint64_t len, zip_source_cmd_t
       st->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&l.err, data, len);
-    case ZIP_SOURCE_FREE:
-      return 0;
-    default:
-      zip_error_set(&l.err, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&l.err, data, len);
+    case ZIP_SOURCE_FREE: return 0;
+    default: zip_error_set(&l.err, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 

@@ -144,9 +144,7 @@ Resultat<void> empreinte_table(Connexion& c, const TableProjet& t, Sha256& conte
         continue;
       }
       switch (sqlite3_column_type(s, i)) {
-        case SQLITE_NULL:
-          tag(0);
-          break;
+        case SQLITE_NULL: tag(0); break;
         case SQLITE_INTEGER:
           tag(1);
           ajouter_le64(contenu, static_cast<std::uint64_t>(sqlite3_column_int64(s, i)));
@@ -225,8 +223,8 @@ struct LecteurBlob {
     if (blob) sqlite3_blob_close(blob);
   }
   std::int64_t lire(std::uint64_t decalage, char* tampon, std::size_t n) {
-    if (!blob && sqlite3_blob_open(db, "main", image->table.c_str(), image->colonne.c_str(), image->id, 0, &blob) !=
-                     SQLITE_OK) {
+    if (!blob &&
+        sqlite3_blob_open(db, "main", image->table.c_str(), image->colonne.c_str(), image->id, 0, &blob) != SQLITE_OK) {
       blob = nullptr;
       return -1;
     }
@@ -244,7 +242,8 @@ struct LecteurBlob {
 
 std::int64_t maintenant_ms() {
   const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
 }
 

@@ -45,5 +45,4 @@ std::string ecrire_manifeste(const Manifeste& m);
 // "png", "jpg", "webp", "svg" or "bin", from the leading bytes.
 std::string_view extension_image(std::string_view octets);
 
-
 }  // namespace zarn

@@ -4,15 +4,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <optional>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -188,8 +188,10 @@ std::string plier_blancs(std::string_view sql) {
     }
     if (blanc && !s.empty()) s += ' ';
     blanc = false;
-    if (c == '\'' || c == '"' || c == '`') guillemet = c;
-    else if (c == '[') guillemet = ']';
+    if (c == '\'' || c == '"' || c == '`')
+      guillemet = c;
+    else if (c == '[')
+      guillemet = ']';
     s += c;
   }
   return s;
@@ -197,7 +199,8 @@ std::string plier_blancs(std::string_view sql) {
 
 bool virtuelle(std::string_view sql) {
   std::string debut;
-  for (char c : plier_blancs(sql).substr(0, 14)) debut += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : plier_blancs(sql).substr(0, 14))
+    debut += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return debut == "CREATE VIRTUAL";
 }
 
@@ -315,7 +318,8 @@ Resultat<void> verifier_lignes_images(Connexion& t, const std::vector<ImageProje
 // One image entry read again from the archive into a buffer kept across images.
 bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string& tampon) {
   tampon.clear();
-  auto lu = lire_entree_zip_morceaux(archive, im.entree, im.taille, [&](const char* d, std::size_t n) { tampon.append(d, n); });
+  auto lu = lire_entree_zip_morceaux(archive, im.entree, im.taille,
+                                     [&](const char* d, std::size_t n) { tampon.append(d, n); });
   return lu && *lu == im.taille;
 }
 
@@ -325,8 +329,8 @@ Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const st
   for (const auto& im : images) {
     if (!relire_image(archive, im, octets)) return abime();
     try {
-      SQLite::Statement st(t, "UPDATE " + guillemets(im.table) + " SET " + guillemets(im.colonne) +
-                                  " = ?1 WHERE rowid = ?2");
+      SQLite::Statement st(
+          t, "UPDATE " + guillemets(im.table) + " SET " + guillemets(im.colonne) + " = ?1 WHERE rowid = ?2");
       st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, static_cast<std::int64_t>(im.id));
       if (st.exec() != 1) return abime();
@@ -394,8 +398,8 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
   Decalages decalages;
   for (const auto& t : plan)
     if (t.cle_primaire)
-      decalages[t.nom] =
-          TRY(lire_entier(c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom)));
+      decalages[t.nom] = TRY(lire_entier(
+          c, "SELECT COALESCE(MAX(" + guillemets(*t.cle_primaire) + "), 0) FROM main." + guillemets(t.nom)));
   for (const auto& t : plan) {
     SQLite::Statement st(c, "INSERT INTO main." + guillemets(t.nom) + " (" + liste_colonnes(t.colonnes) + ") SELECT " +
                                 expressions_copie(t, decalages) + " FROM kx." + guillemets(t.nom) + " ORDER BY rowid");
@@ -407,8 +411,8 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     for (const auto& im : directes) {
       // The archive was read and checked whole before; reading it again cannot differ.
       if (!relire_image(archive, im, octets)) return Echec(Erreur::interne("image illisible : " + im.entree));
-      SQLite::Statement st(c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) +
-                                  " = ?1 WHERE rowid = ?2");
+      SQLite::Statement st(
+          c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) + " = ?1 WHERE rowid = ?2");
       st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, im.id + decalages.at(im.table));
       if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
@@ -449,8 +453,8 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     if (!d_table || !d_cible) continue;
     const auto segments = decouper(ref.chemin);
     const std::string cle = cle_de(ref.cible);
-    SQLite::Statement existe(c, "SELECT 1 FROM main." + guillemets(ref.cible) + " WHERE " + cle + " = ?1 AND " + cle +
-                                    " > ?2");
+    SQLite::Statement existe(
+        c, "SELECT 1 FROM main." + guillemets(ref.cible) + " WHERE " + cle + " = ?1 AND " + cle + " > ?2");
     auto garder = [&](std::int64_t id) {
       existe.reset();
       existe.bind(1, static_cast<std::int64_t>(id));
@@ -459,13 +463,13 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     };
     std::vector<std::pair<std::int64_t, std::string>> lignes;
     {
-      SQLite::Statement st(c, "SELECT rowid, " + guillemets(ref.colonne) + " FROM main." + guillemets(ref.table) +
-                                  " WHERE rowid > ?1");
+      SQLite::Statement st(
+          c, "SELECT rowid, " + guillemets(ref.colonne) + " FROM main." + guillemets(ref.table) + " WHERE rowid > ?1");
       st.bind(1, static_cast<std::int64_t>(*d_table));
       while (st.executeStep()) lignes.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
     }
-    SQLite::Statement maj(c, "UPDATE main." + guillemets(ref.table) + " SET " + guillemets(ref.colonne) +
-                                 " = ?1 WHERE rowid = ?2");
+    SQLite::Statement maj(
+        c, "UPDATE main." + guillemets(ref.table) + " SET " + guillemets(ref.colonne) + " = ?1 WHERE rowid = ?2");
     for (auto& [rowid, texte] : lignes) {
       // The last of two equal keys counts, as for every reader of these documents.
       auto valeur = json::lire(texte, json::Doublons::GarderDernier);

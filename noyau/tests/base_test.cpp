@@ -33,7 +33,8 @@ BasePartagee base_ouverte(const RepertoireTemporaire& rep) {
 }
 
 void creer_essai(const BasePartagee& base) {
-  auto r = avec_base(base, [](Connexion& c) { c.exec("CREATE TABLE essai (v INTEGER NOT NULL CHECK (v > 0)) STRICT"); });
+  auto r =
+      avec_base(base, [](Connexion& c) { c.exec("CREATE TABLE essai (v INTEGER NOT NULL CHECK (v > 0)) STRICT"); });
   ASSERT_TRUE(r) << debug_erreur(r.error());
 }
 
@@ -56,7 +57,8 @@ TEST(Base, ReglagesDeLaConnexionPartagee) {
     sqlite3_db_config(c.poignee(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensif);
     EXPECT_EQ(defensif, 1);
     // Defensive mode: the schema cannot be written by hand.
-    EXPECT_NE(test::refus(c, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 'manga'"), "");
+    EXPECT_NE(test::refus(c, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 'manga'"),
+              "");
   });
   ASSERT_TRUE(r) << debug_erreur(r.error());
 }
@@ -91,7 +93,8 @@ TEST(Base, OuvertureImpossible) {
     void (*preparer)(const std::filesystem::path&);
   };
   const Cas cas[] = {
-      {"pas une base", [](const std::filesystem::path& d) {
+      {"pas une base",
+       [](const std::filesystem::path& d) {
          std::ofstream(d / FICHIER_BASE) << "ceci n'est pas une base de données SQLite, vraiment pas du tout.";
        }},
       {"un dossier", [](const std::filesystem::path& d) { std::filesystem::create_directory(d / FICHIER_BASE); }},
@@ -188,12 +191,22 @@ TEST(Base, PointDeRepriseSeulOuImbrique) {
       seul.valider();
     }
     EXPECT_FALSE(c.dans_transaction());
-    { PointDeReprise abandonne(c); c.exec("INSERT INTO essai (v) VALUES (2)"); }
+    {
+      PointDeReprise abandonne(c);
+      c.exec("INSERT INTO essai (v) VALUES (2)");
+    }
     EXPECT_FALSE(c.dans_transaction());
     TransactionEcriture tx(c);
     c.exec("INSERT INTO essai (v) VALUES (3)");
-    { PointDeReprise annule(c); c.exec("INSERT INTO essai (v) VALUES (4)"); }
-    { PointDeReprise garde(c); c.exec("INSERT INTO essai (v) VALUES (5)"); garde.valider(); }
+    {
+      PointDeReprise annule(c);
+      c.exec("INSERT INTO essai (v) VALUES (4)");
+    }
+    {
+      PointDeReprise garde(c);
+      c.exec("INSERT INTO essai (v) VALUES (5)");
+      garde.valider();
+    }
     EXPECT_TRUE(c.dans_transaction());  // the caller's transaction stays open
     tx.valider();
   });
@@ -318,9 +331,11 @@ TEST(BaseEtrangere, SchemaSansConfiance) {
   EXPECT_EQ(entier(**c, "PRAGMA trusted_schema"), 0);
   EXPECT_EQ(entier(**c, "SELECT count(*) FROM manga"), 1);
   // The schema's JSON checks still work without trust...
-  EXPECT_EQ(test::refus(**c, "INSERT INTO carte (id, manga_id, nom, genre_image, image) VALUES (1, 1, 'C', 'image/png', x'00');"
-                             "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', '[[0,0]]')"),
-            "");
+  EXPECT_EQ(
+      test::refus(**c,
+                  "INSERT INTO carte (id, manga_id, nom, genre_image, image) VALUES (1, 1, 'C', 'image/png', x'00');"
+                  "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', '[[0,0]]')"),
+      "");
   EXPECT_NE(test::refus(**c, "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', '[[0,0]')"), "");
   // ...but nothing that reaches the search index through a trigger can run.
   EXPECT_NE(test::refus(**c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Aki')").find("unsafe"),

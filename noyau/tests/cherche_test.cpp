@@ -16,8 +16,8 @@ struct Cherche : ::testing::Test {
   void SetUp() override { c = test::base_en_version(rep.chemin() / "zarn.sqlite", VERSION_SCHEMA); }
   // "titre|texte|manga_id" of one entry, or "-" when it is absent.
   std::string entree(std::int64_t rowid) {
-    auto v = colonne(*c, "SELECT titre || '|' || texte || '|' || manga_id FROM cherche WHERE rowid = " +
-                             std::to_string(rowid));
+    auto v = colonne(
+        *c, "SELECT titre || '|' || texte || '|' || manga_id FROM cherche WHERE rowid = " + std::to_string(rowid));
     return v.empty() ? "-" : v.front();
   }
 };
@@ -69,8 +69,9 @@ TEST_F(Cherche, OnzeGenresSansCollision) {
 }
 
 TEST_F(Cherche, IdeesSelonLeurStatut) {
-  c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze');"
-          "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (5, 1, 'proposée', 'agent', 'propose')");
+  c->exec(
+      "INSERT INTO manga (id, titre) VALUES (1, 'Kaze');"
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (5, 1, 'proposée', 'agent', 'propose')");
   const std::int64_t r = 16 * 5 + 1;
   EXPECT_EQ(entree(r), "-");
   c->exec("UPDATE idee SET statut = 'brouillon', valide_par_auteur = 1 WHERE id = 5");
@@ -85,9 +86,10 @@ TEST_F(Cherche, IdeesSelonLeurStatut) {
 }
 
 TEST_F(Cherche, FaitsSeulementCanon) {
-  c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze');"
-          "INSERT INTO fait (id, manga_id, classe, texte, origine, statut, source) "
-          "VALUES (2, 1, 'regles', 'Pas de magie', 'agent', 'propose', 'Bible')");
+  c->exec(
+      "INSERT INTO manga (id, titre) VALUES (1, 'Kaze');"
+      "INSERT INTO fait (id, manga_id, classe, texte, origine, statut, source) "
+      "VALUES (2, 1, 'regles', 'Pas de magie', 'agent', 'propose', 'Bible')");
   const std::int64_t r = 16 * 2 + 11;
   EXPECT_EQ(entree(r), "-");
   c->exec("UPDATE fait SET statut = 'canon', valide_par_auteur = 1 WHERE id = 2");
@@ -106,8 +108,9 @@ TEST_F(Cherche, TitreDUnLienFigeALEcriture) {
   c->exec("UPDATE relation SET detail = 'désormais' WHERE id = 1");
   EXPECT_EQ(entree(16 + 3), "Akira → Ben|rivaux désormais|1");
   // A chapter moved to another project's arc follows it.
-  c->exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (2, 2, 0, 'Ailleurs');"
-          "UPDATE chapitre SET arc_id = 2 WHERE id = 1");
+  c->exec(
+      "INSERT INTO arc (id, manga_id, rang, titre) VALUES (2, 2, 0, 'Ailleurs');"
+      "UPDATE chapitre SET arc_id = 2 WHERE id = 1");
   EXPECT_EQ(entree(16 + 9), "Chapitre un|la rencontre|2");
 }
 
@@ -151,9 +154,9 @@ INSERT INTO partie (id, manga_id, rang, titre) VALUES (1, 1, 0, 'Partie');
 )sql");
   test::migrer_jusqua(*c, 11);
   auto lignes = colonne(*c, "SELECT rowid || ':' || titre || '|' || texte FROM cherche ORDER BY rowid");
-  EXPECT_EQ(lignes, (std::vector<std::string>{"17:|gardée", "18:Aki|", "19:Aki → Ville|vit à ", "20:|quitte ",
-                                              "21:|Bref", "22:Pic|", "23:Partie|", "24:Arc|", "25:Chap|",
-                                              "34:Ville|"}));
+  EXPECT_EQ(lignes,
+            (std::vector<std::string>{"17:|gardée", "18:Aki|", "19:Aki → Ville|vit à ", "20:|quitte ", "21:|Bref",
+                                      "22:Pic|", "23:Partie|", "24:Arc|", "25:Chap|", "34:Ville|"}));
 }
 
 }  // namespace

@@ -33,18 +33,22 @@ std::vector<std::string> vue_projet(Connexion& c, std::int64_t manga) {
     while (st.executeStep()) v.push_back(ligne(st));
   };
   const auto M = "?1";
-  requete(std::string("SELECT titre FROM manga WHERE id = ") + M, [](auto& s) { return "manga|" + s.getColumn(0).getString(); });
+  requete(std::string("SELECT titre FROM manga WHERE id = ") + M,
+          [](auto& s) { return "manga|" + s.getColumn(0).getString(); });
   requete(std::string("SELECT genre, nom, statut FROM fiche WHERE manga_id = ") + M, [](auto& s) {
     return "fiche|" + s.getColumn(0).getString() + "|" + s.getColumn(1).getString() + "|" + s.getColumn(2).getString();
   });
-  requete(std::string("SELECT c.titre, a.titre, a.partie_id FROM chapitre c JOIN arc a ON a.id = c.arc_id WHERE a.manga_id = ") + M,
-          [&](auto& s) {
-            return "chapitre|" + s.getColumn(0).getString() + "|" + s.getColumn(1).getString() + "|" +
-                   nom_de(c, "partie", "titre", s.getColumn(2));
-          });
+  requete(
+      std::string(
+          "SELECT c.titre, a.titre, a.partie_id FROM chapitre c JOIN arc a ON a.id = c.arc_id WHERE a.manga_id = ") +
+          M,
+      [&](auto& s) {
+        return "chapitre|" + s.getColumn(0).getString() + "|" + s.getColumn(1).getString() + "|" +
+               nom_de(c, "partie", "titre", s.getColumn(2));
+      });
   requete(std::string("SELECT de, vers, nature, debut FROM relation WHERE manga_id = ") + M, [&](auto& s) {
-    return "relation|" + nom_de(c, "fiche", "nom", s.getColumn(0)) + "|" + nom_de(c, "fiche", "nom", s.getColumn(1)) + "|" +
-           s.getColumn(2).getString() + "|" + nom_de(c, "chapitre", "titre", s.getColumn(3));
+    return "relation|" + nom_de(c, "fiche", "nom", s.getColumn(0)) + "|" + nom_de(c, "fiche", "nom", s.getColumn(1)) +
+           "|" + s.getColumn(2).getString() + "|" + nom_de(c, "chapitre", "titre", s.getColumn(3));
   });
   requete(std::string("SELECT titre, chapitre_id, texte FROM scene WHERE manga_id = ") + M, [&](auto& s) {
     return "scene|" + s.getColumn(0).getString() + "|" + nom_de(c, "chapitre", "titre", s.getColumn(1)) + "|" +
@@ -52,11 +56,13 @@ std::vector<std::string> vue_projet(Connexion& c, std::int64_t manga) {
   });
   requete(std::string("SELECT texte, fiche_id, scene_id, place, statut FROM idee WHERE manga_id = ") + M, [&](auto& s) {
     return "idee|" + s.getColumn(0).getString() + "|" + nom_de(c, "fiche", "nom", s.getColumn(1)) + "|" +
-           nom_de(c, "scene", "titre", s.getColumn(2)) + "|" + s.getColumn(3).getString() + "|" + s.getColumn(4).getString();
+           nom_de(c, "scene", "titre", s.getColumn(2)) + "|" + s.getColumn(3).getString() + "|" +
+           s.getColumn(4).getString();
   });
   requete(std::string("SELECT texte, source_genre, source_id FROM fait WHERE manga_id = ") + M, [&](auto& s) {
     std::string source = s.getColumn(2).isNull() ? "null" : s.getColumn(2).getString();
-    if (!s.getColumn(1).isNull() && s.getColumn(1).getString() == "chapitre") source = nom_de(c, "chapitre", "titre", s.getColumn(2));
+    if (!s.getColumn(1).isNull() && s.getColumn(1).getString() == "chapitre")
+      source = nom_de(c, "chapitre", "titre", s.getColumn(2));
     return "fait|" + s.getColumn(0).getString() + "|" + source;
   });
   requete(std::string("SELECT texte, fiche_id, idee_max FROM resume WHERE manga_id = ") + M, [&](auto& s) {
@@ -67,11 +73,14 @@ std::vector<std::string> vue_projet(Connexion& c, std::int64_t manga) {
     return "carte|" + s.getColumn(0).getString() + "|" +
            empreinte_hex(std::string(static_cast<const char*>(s.getColumn(1).getBlob()), s.getColumn(1).getBytes()));
   });
-  requete(std::string("SELECT e.libelle, e.fiche_id, k.nom FROM epingle e JOIN carte k ON k.id = e.carte_id WHERE k.manga_id = ") + M,
-          [&](auto& s) {
-            return "epingle|" + s.getColumn(0).getString() + "|" + nom_de(c, "fiche", "nom", s.getColumn(1)) + "|" +
-                   s.getColumn(2).getString();
-          });
+  requete(
+      std::string(
+          "SELECT e.libelle, e.fiche_id, k.nom FROM epingle e JOIN carte k ON k.id = e.carte_id WHERE k.manga_id = ") +
+          M,
+      [&](auto& s) {
+        return "epingle|" + s.getColumn(0).getString() + "|" + nom_de(c, "fiche", "nom", s.getColumn(1)) + "|" +
+               s.getColumn(2).getString();
+      });
   requete(std::string("SELECT nom, image FROM lore_image WHERE manga_id = ") + M, [](auto& s) {
     return "lore_image|" + s.getColumn(0).getString() + "|" +
            empreinte_hex(std::string(static_cast<const char*>(s.getColumn(1).getBlob()), s.getColumn(1).getBytes()));
@@ -91,7 +100,9 @@ std::vector<std::string> vue_projet(Connexion& c, std::int64_t manga) {
     j["lore_id"] = nom_de(c, "lore_fiche", "nom", j["lore_id"]);
     return "systeme|" + s.getColumn(0).getString() + "|" + json::ecrire(j);
   });
-  requete(std::string("SELECT t.donnees FROM pouvoir_technique t JOIN pouvoir_systeme s ON s.id = t.systeme_id WHERE s.manga_id = ") + M,
+  requete(std::string("SELECT t.donnees FROM pouvoir_technique t JOIN pouvoir_systeme s ON s.id = t.systeme_id WHERE "
+                      "s.manga_id = ") +
+              M,
           [&](auto& s) {
             auto j = *json::lire(s.getColumn(0).getString());
             j["branche_id"] = j["branche_id"].is_number_integer() ? "branche" : "null";
@@ -99,18 +110,24 @@ std::vector<std::string> vue_projet(Connexion& c, std::int64_t manga) {
             j["decide_au"] = nom_de(c, "chapitre", "titre", j["decide_au"]);
             return "technique|" + json::ecrire(j);
           });
-  requete(std::string("SELECT u.donnees, u.fiche_id FROM pouvoir_utilisateur u JOIN pouvoir_systeme s ON s.id = u.systeme_id WHERE s.manga_id = ") + M,
+  requete(std::string("SELECT u.donnees, u.fiche_id FROM pouvoir_utilisateur u JOIN pouvoir_systeme s ON s.id = "
+                      "u.systeme_id WHERE s.manga_id = ") +
+              M,
           [&](auto& s) {
             auto j = *json::lire(s.getColumn(0).getString());
             for (auto& e : j["montees"]) e["chapitre"] = nom_de(c, "chapitre", "titre", e["chapitre"]);
             return "utilisateur|" + nom_de(c, "fiche", "nom", s.getColumn(1)) + "|" + json::ecrire(j);
           });
   requete(std::string("SELECT r.nom, r.image, f.nom, f.fiche_id, length(f.image) FROM pouvoir_fiche f "
-                      "JOIN pouvoir_rubrique r ON r.id = f.rubrique_id JOIN pouvoir_systeme s ON s.id = f.systeme_id WHERE s.manga_id = ") + M,
+                      "JOIN pouvoir_rubrique r ON r.id = f.rubrique_id JOIN pouvoir_systeme s ON s.id = f.systeme_id "
+                      "WHERE s.manga_id = ") +
+              M,
           [&](auto& s) {
             return "pouvoir|" + s.getColumn(0).getString() + "|" +
-                   empreinte_hex(std::string(static_cast<const char*>(s.getColumn(1).getBlob()), s.getColumn(1).getBytes())) + "|" +
-                   s.getColumn(2).getString() + "|" + nom_de(c, "fiche", "nom", s.getColumn(3)) + "|" + s.getColumn(4).getString();
+                   empreinte_hex(
+                       std::string(static_cast<const char*>(s.getColumn(1).getBlob()), s.getColumn(1).getBytes())) +
+                   "|" + s.getColumn(2).getString() + "|" + nom_de(c, "fiche", "nom", s.getColumn(3)) + "|" +
+                   s.getColumn(4).getString();
           });
   std::sort(v.begin(), v.end());
   return v;
@@ -152,12 +169,19 @@ TEST_F(AllerRetour, RevientEgalAuxIdsPresEtDecaleApresLesLignesExistantes) {
   // its scene; the summary still names the idea it covered.
   const auto carte = test::texte(*dest, "SELECT donnees FROM lore_carte WHERE manga_id = 4");
   EXPECT_NE(carte.find("\"chemins\":[{\"fiche_id\":null}]"), std::string::npos) << carte;
-  EXPECT_EQ(test::entier(*dest, "SELECT count(*) FROM idee i JOIN scene s ON s.id = i.scene_id WHERE i.manga_id = 4 AND s.manga_id = 4"), 1);
+  EXPECT_EQ(
+      test::entier(
+          *dest,
+          "SELECT count(*) FROM idee i JOIN scene s ON s.id = i.scene_id WHERE i.manga_id = 4 AND s.manga_id = 4"),
+      1);
   // A fact without a source kind keeps its number as it was.
   EXPECT_EQ(test::entier(*dest, "SELECT source_id FROM fait WHERE manga_id = 4 AND source_genre IS NULL"), 77);
   // Search index and sync registry were written by the live triggers.
   EXPECT_GT(test::entier(*dest, "SELECT count(*) FROM cherche WHERE manga_id = 4"), 0);
-  EXPECT_EQ(test::entier(*dest, "SELECT count(*) FROM synchro_ligne WHERE table_nom = 'fiche' AND rowid_local IN (SELECT id FROM fiche WHERE manga_id = 4)"), 2);
+  EXPECT_EQ(test::entier(*dest,
+                         "SELECT count(*) FROM synchro_ligne WHERE table_nom = 'fiche' AND rowid_local IN (SELECT id "
+                         "FROM fiche WHERE manga_id = 4)"),
+            2);
 }
 
 TEST_F(AllerRetour, DansUneBaseVideLesIdsRestentEtLeContenuAussi) {
@@ -224,8 +248,9 @@ TEST_F(AllerRetour, FichierDUneBasePlusAncienneMigreAvantLaCopie) {
     v21->exec("INSERT INTO manga (id, titre) VALUES (5, 'Ancien')");
     v21->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (9, 5, 'personnage', 'Kei')");
     v21->exec("INSERT INTO boite_idee (manga_id, texte, place, fiche_id) VALUES (5, 'Une lanterne', 'personnage', 9)");
-    v21->exec("INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
-              "VALUES (4, 5, 'image/png', 10, 10, 'import', X'')");
+    v21->exec(
+        "INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image) "
+        "VALUES (4, 5, 'image/png', 10, 10, 'import', X'')");
     v21->exec("DELETE FROM synchro_ligne; DELETE FROM synchro_etat");
     v21->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
@@ -238,7 +263,8 @@ TEST_F(AllerRetour, FichierDUneBasePlusAncienneMigreAvantLaCopie) {
   const auto base = test::lire_octets(chemin);
   m.fichiers["projet.sqlite"] = empreinte_hex(base);
   m.fichiers["images/lore_image/image/4.png"] = empreinte_hex(image);
-  auto fichier = ecrire_zip_projet(m, base, std::vector<std::pair<std::string, std::string>>{{"images/lore_image/image/4.png", image}});
+  auto fichier = ecrire_zip_projet(
+      m, base, std::vector<std::pair<std::string, std::string>>{{"images/lore_image/image/4.png", image}});
   ASSERT_TRUE(fichier.has_value());
 
   auto dest = base_vide("dest.sqlite");
@@ -247,9 +273,11 @@ TEST_F(AllerRetour, FichierDUneBasePlusAncienneMigreAvantLaCopie) {
   ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
   EXPECT_EQ(r->titre, "Ancien");
   EXPECT_EQ(test::texte(*dest, "SELECT nom FROM fiche WHERE manga_id = " + std::to_string(r->manga_id)), "Kei");
-  EXPECT_EQ(test::texte(*dest, "SELECT i.texte || '/' || f.nom FROM idee i JOIN fiche f ON f.id = i.fiche_id WHERE i.manga_id = " +
-                                   std::to_string(r->manga_id)),
-            "Une lanterne/Kei");
+  EXPECT_EQ(
+      test::texte(*dest,
+                  "SELECT i.texte || '/' || f.nom FROM idee i JOIN fiche f ON f.id = i.fiche_id WHERE i.manga_id = " +
+                      std::to_string(r->manga_id)),
+      "Une lanterne/Kei");
   EXPECT_EQ(test::entier(*dest, "SELECT count(*) FROM cherche WHERE texte = 'Une lanterne'"), 1);
   SQLite::Statement st(*dest, "SELECT image FROM lore_image WHERE manga_id = ?1");
   st.bind(1, r->manga_id);

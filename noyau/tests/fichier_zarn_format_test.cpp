@@ -13,7 +13,9 @@ namespace {
 std::uint16_t u16(const std::string& z, std::size_t p) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(z[p]) | static_cast<unsigned char>(z[p + 1]) << 8);
 }
-std::uint32_t u32(const std::string& z, std::size_t p) { return u16(z, p) | static_cast<std::uint32_t>(u16(z, p + 2)) << 16; }
+std::uint32_t u32(const std::string& z, std::size_t p) {
+  return u16(z, p) | static_cast<std::uint32_t>(u16(z, p + 2)) << 16;
+}
 
 struct EnteteLocale {
   std::string nom;
@@ -45,15 +47,60 @@ TEST(PlanTables, CinquanteQuatreTablesEnSixVagues) {
     noms.push_back(t.nom);
     if (!t.cle_primaire) sans_cle.push_back(t.nom);
   }
-  const std::vector<std::string> attendu = {
-      "manga", "agent_memo", "atelier_reponse_genre", "atelier_symbole", "campagne_mission", "campagne_reglage",
-      "campagne_reponse", "carte", "discussion", "ecriture_jour", "fait", "fiche", "lore_carte", "lore_ere", "lore_fiche",
-      "lore_image", "lore_monde", "manga_profil", "partie", "pouvoir_systeme", "pouvoir_vision", "seance", "arc",
-      "atelier_lieu", "atelier_voix", "carte_reprise", "epingle", "fiche_coeur", "idee", "lore_evenement", "lore_lien",
-      "pouvoir_branche", "pouvoir_champ", "pouvoir_interaction", "pouvoir_niveau", "pouvoir_proposition", "pouvoir_regle",
-      "pouvoir_rubrique", "pouvoir_technique", "pouvoir_utilisateur", "trace", "chapitre", "histoire_reponse",
-      "pouvoir_fiche", "resume", "atelier_revelation", "etoile", "idee_place", "pouvoir_porteur", "relation", "scene",
-      "atelier_apparition", "atelier_echange", "relation_etat"};
+  const std::vector<std::string> attendu = {"manga",
+                                            "agent_memo",
+                                            "atelier_reponse_genre",
+                                            "atelier_symbole",
+                                            "campagne_mission",
+                                            "campagne_reglage",
+                                            "campagne_reponse",
+                                            "carte",
+                                            "discussion",
+                                            "ecriture_jour",
+                                            "fait",
+                                            "fiche",
+                                            "lore_carte",
+                                            "lore_ere",
+                                            "lore_fiche",
+                                            "lore_image",
+                                            "lore_monde",
+                                            "manga_profil",
+                                            "partie",
+                                            "pouvoir_systeme",
+                                            "pouvoir_vision",
+                                            "seance",
+                                            "arc",
+                                            "atelier_lieu",
+                                            "atelier_voix",
+                                            "carte_reprise",
+                                            "epingle",
+                                            "fiche_coeur",
+                                            "idee",
+                                            "lore_evenement",
+                                            "lore_lien",
+                                            "pouvoir_branche",
+                                            "pouvoir_champ",
+                                            "pouvoir_interaction",
+                                            "pouvoir_niveau",
+                                            "pouvoir_proposition",
+                                            "pouvoir_regle",
+                                            "pouvoir_rubrique",
+                                            "pouvoir_technique",
+                                            "pouvoir_utilisateur",
+                                            "trace",
+                                            "chapitre",
+                                            "histoire_reponse",
+                                            "pouvoir_fiche",
+                                            "resume",
+                                            "atelier_revelation",
+                                            "etoile",
+                                            "idee_place",
+                                            "pouvoir_porteur",
+                                            "relation",
+                                            "scene",
+                                            "atelier_apparition",
+                                            "atelier_echange",
+                                            "relation_etat"};
   EXPECT_EQ(noms, attendu);
   EXPECT_EQ(sans_cle, (std::vector<std::string>{"atelier_reponse_genre", "campagne_mission", "campagne_reponse",
                                                 "ecriture_jour", "etoile", "pouvoir_porteur", "atelier_apparition"}));
@@ -75,7 +122,8 @@ TEST(PlanTables, CycleEtReferencesHorsPlan) {
       "CREATE TABLE b (id INTEGER PRIMARY KEY, m INTEGER REFERENCES manga(id), a INTEGER REFERENCES a(id));"
       "CREATE TABLE a (id INTEGER PRIMARY KEY, m INTEGER REFERENCES manga(id), b INTEGER REFERENCES b(id));"
       "CREATE TABLE Synchro_x (k TEXT PRIMARY KEY, m INTEGER REFERENCES manga(id), d BLOB);"
-      "CREATE TABLE c (x INTEGER, y INTEGER, m INTEGER REFERENCES manga(id), s INTEGER REFERENCES Synchro_x(rowid), PRIMARY KEY (x, y));");
+      "CREATE TABLE c (x INTEGER, y INTEGER, m INTEGER REFERENCES manga(id), s INTEGER REFERENCES Synchro_x(rowid), "
+      "PRIMARY KEY (x, y));");
   auto plan = copier_tables_projet(*c);
   ASSERT_TRUE(plan.has_value());
   std::vector<std::string> noms;
@@ -110,28 +158,43 @@ TEST(Manifeste, TexteEcritOctetPourOctet) {
             "  \"projet\": \"local-3\",\n"
             "  \"titre\": \"L'épée \\\"noire\\\"\\\\\\t\\u0001\",\n"
             "  \"cree_ms\": 1700000000123,\n"
-            "  \"contenu\": \"" + std::string(64, 'a') + "\",\n"
-            "  \"fichiers\": {\n"
-            "    \"images/carte/image/2.png\": \"" + std::string(64, 'c') + "\",\n"
-            "    \"projet.sqlite\": \"" + std::string(64, 'b') + "\"\n"
-            "  }\n"
-            "}");
+            "  \"contenu\": \"" +
+                std::string(64, 'a') +
+                "\",\n"
+                "  \"fichiers\": {\n"
+                "    \"images/carte/image/2.png\": \"" +
+                std::string(64, 'c') +
+                "\",\n"
+                "    \"projet.sqlite\": \"" +
+                std::string(64, 'b') +
+                "\"\n"
+                "  }\n"
+                "}");
   EXPECT_EQ(*lire_manifeste_texte(ecrire_manifeste(m)), m);
 }
 
 TEST(Manifeste, ExtensionDesImages) {
   const std::pair<std::string, std::string_view> cas[] = {
-      {"\x89PNG", "png"},         {"\x89PN", "bin"},       {"\xFF\xD8\xFF", "jpg"},        {"\xFF\xD8\x00\x00", "bin"},
-      {"RIFF0000WEBP", "webp"},   {"RIFF0000WEB", "bin"},  {"<html>", "svg"},              {"<", "svg"},
-      {"", "bin"},                {"GIF89a", "bin"},
+      {"\x89PNG", "png"},
+      {"\x89PN", "bin"},
+      {"\xFF\xD8\xFF", "jpg"},
+      {"\xFF\xD8\x00\x00", "bin"},
+      {"RIFF0000WEBP", "webp"},
+      {"RIFF0000WEB", "bin"},
+      {"<html>", "svg"},
+      {"<", "svg"},
+      {"", "bin"},
+      {"GIF89a", "bin"},
   };
   for (const auto& [octets, ext] : cas) EXPECT_EQ(extension_image(octets), ext) << octets;
 }
 
 TEST(Manifeste, ReglesDeLecture) {
   const std::string h(64, 'a');
-  const std::string reste = ", \"zarn\": \"x\", \"schema\": -4, \"projet\": \"p\", \"titre\": \"t\", \"cree_ms\": 0, "
-                            "\"contenu\": \"c\", \"fichiers\": {\"projet.sqlite\": \"" + h + "\"}}";
+  const std::string reste =
+      ", \"zarn\": \"x\", \"schema\": -4, \"projet\": \"p\", \"titre\": \"t\", \"cree_ms\": 0, "
+      "\"contenu\": \"c\", \"fichiers\": {\"projet.sqlite\": \"" +
+      h + "\"}}";
   struct Cas {
     std::string texte;
     std::string_view code;  // empty: read
@@ -151,13 +214,17 @@ TEST(Manifeste, ReglesDeLecture) {
       {"{\"format\": 1" + reste + " x", ZARN_ABIME},
       {"[1, \"x\", 28]", ZARN_ABIME},
       {"{\"format\": 1, \"zarn\": \"x\", \"schema\": 1.5, \"projet\": \"p\", \"titre\": \"t\", \"cree_ms\": 0, "
-       "\"contenu\": \"c\", \"fichiers\": {}}", ZARN_ABIME},
+       "\"contenu\": \"c\", \"fichiers\": {}}",
+       ZARN_ABIME},
       {"{\"format\": 1, \"zarn\": \"x\", \"schema\": 9223372036854775808, \"projet\": \"p\", \"titre\": \"t\", "
-       "\"cree_ms\": 0, \"contenu\": \"c\", \"fichiers\": {}}", ZARN_ABIME},
+       "\"cree_ms\": 0, \"contenu\": \"c\", \"fichiers\": {}}",
+       ZARN_ABIME},
       {"{\"format\": 1, \"zarn\": \"x\", \"schema\": 1, \"projet\": \"p\", \"titre\": \"t\", \"cree_ms\": 0, "
-       "\"contenu\": \"c\", \"fichiers\": {\"a\": 1}}", ZARN_ABIME},
+       "\"contenu\": \"c\", \"fichiers\": {\"a\": 1}}",
+       ZARN_ABIME},
       {"{\"format\": 1, \"zarn\": \"x\", \"schema\": 1, \"projet\": \"p\", \"titre\": \"t\", \"cree_ms\": 0, "
-       "\"contenu\": \"c\"}", ZARN_ABIME},
+       "\"contenu\": \"c\"}",
+       ZARN_ABIME},
       {"\xff{}", ZARN_ABIME},
   };
   for (const auto& c : cas) {
@@ -181,10 +248,12 @@ TEST(Manifeste, TailleLimiteEtNomExact) {
   };
   EXPECT_EQ(lire_manifeste_octets(test::zip_brut({{"manifeste.json", texte(LIMITE_MANIFESTE)}})).error().code_fichier,
             ZARN_RECENT);
-  EXPECT_EQ(lire_manifeste_octets(test::zip_brut({{"manifeste.json", texte(LIMITE_MANIFESTE + 1)}})).error().code_fichier,
-            ZARN_ABIME);
+  EXPECT_EQ(
+      lire_manifeste_octets(test::zip_brut({{"manifeste.json", texte(LIMITE_MANIFESTE + 1)}})).error().code_fichier,
+      ZARN_ABIME);
   EXPECT_EQ(lire_manifeste_octets(test::zip_brut({{"Manifeste.json", texte(100)}})).error().code_fichier, ZARN_ABIME);
-  EXPECT_EQ(lire_manifeste_octets(test::zip_brut({{"manifeste.json", texte(100)}}, false)).error().code_fichier, ZARN_RECENT);
+  EXPECT_EQ(lire_manifeste_octets(test::zip_brut({{"manifeste.json", texte(100)}}, false)).error().code_fichier,
+            ZARN_RECENT);
   // A stored entry whose data no longer matches its CRC.
   auto z = test::zip_brut({{"manifeste.json", texte(100)}}, false);
   z[30 + 14 + 20] ^= 1;
@@ -306,7 +375,9 @@ TEST_F(Export, ArchiveEntreesMethodesDatesEtManifeste) {
   EXPECT_EQ(p.execAndGet("SELECT count(*) FROM fiche WHERE manga_id <> 2").getInt(), 0);
   EXPECT_EQ(p.execAndGet("SELECT count(*) FROM fiche").getInt(), 2);
   EXPECT_EQ(p.execAndGet("SELECT length(image) FROM lore_image").getInt(), 0);
-  EXPECT_EQ(p.execAndGet("SELECT count(*) FROM synchro_ligne").getInt() + p.execAndGet("SELECT count(*) FROM synchro_etat").getInt(), 0);
+  EXPECT_EQ(p.execAndGet("SELECT count(*) FROM synchro_ligne").getInt() +
+                p.execAndGet("SELECT count(*) FROM synchro_etat").getInt(),
+            0);
   EXPECT_EQ(p.execAndGet("SELECT count(*) FROM synchro_pause").getInt(), 1);
   EXPECT_GT(p.execAndGet("SELECT count(*) FROM cherche").getInt(), 0);
   EXPECT_EQ(p.execAndGet("PRAGMA user_version").getInt(), VERSION_SCHEMA);

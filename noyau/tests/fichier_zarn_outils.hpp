@@ -40,47 +40,62 @@ inline std::int64_t remplir_projet(Connexion& c, const std::string& titre, char 
   m.exec();
   const auto id = c.getLastInsertRowid();
   const auto M = std::to_string(id);
-  const auto hero = std::to_string(inserer(c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + M + ", 'personnage', 'Aiko')"));
-  const auto rival = std::to_string(inserer(c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + M + ", 'personnage', 'Ren')"));
-  const auto partie = std::to_string(inserer(c, "INSERT INTO partie (manga_id, rang, titre) VALUES (" + M + ", 1, 'Partie un')"));
-  const auto arc = std::to_string(inserer(c, "INSERT INTO arc (manga_id, rang, titre, partie_id) VALUES (" + M + ", 1, 'Arc du port', " + partie + ")"));
-  const auto ch1 = std::to_string(inserer(c, "INSERT INTO chapitre (arc_id, rang, titre) VALUES (" + arc + ", 1, 'Le départ')"));
-  const auto ch2 = std::to_string(inserer(c, "INSERT INTO chapitre (arc_id, rang, titre) VALUES (" + arc + ", 2, 'La tempête')"));
-  inserer(c, "INSERT INTO relation (manga_id, de, vers, nature, debut) VALUES (" + M + ", " + hero + ", " + rival + ", 'rivaux', " + ch1 + ")");
-  const auto scene = std::to_string(inserer(c, "INSERT INTO scene (manga_id, chapitre_id, rang, titre, texte) VALUES (" + M + ", " + ch2 + ", 1, 'Quai', 'Il pleut.')"));
-  const auto idee = std::to_string(inserer(c, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id, place, scene_id) VALUES (" + M +
-                                           ", 'Une cicatrice', 'auteur', 'carnet', " + hero + ", 'scene', " + scene + ")"));
+  const auto hero =
+      std::to_string(inserer(c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + M + ", 'personnage', 'Aiko')"));
+  const auto rival =
+      std::to_string(inserer(c, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + M + ", 'personnage', 'Ren')"));
+  const auto partie =
+      std::to_string(inserer(c, "INSERT INTO partie (manga_id, rang, titre) VALUES (" + M + ", 1, 'Partie un')"));
+  const auto arc = std::to_string(inserer(
+      c, "INSERT INTO arc (manga_id, rang, titre, partie_id) VALUES (" + M + ", 1, 'Arc du port', " + partie + ")"));
+  const auto ch1 =
+      std::to_string(inserer(c, "INSERT INTO chapitre (arc_id, rang, titre) VALUES (" + arc + ", 1, 'Le départ')"));
+  const auto ch2 =
+      std::to_string(inserer(c, "INSERT INTO chapitre (arc_id, rang, titre) VALUES (" + arc + ", 2, 'La tempête')"));
+  inserer(c, "INSERT INTO relation (manga_id, de, vers, nature, debut) VALUES (" + M + ", " + hero + ", " + rival +
+                 ", 'rivaux', " + ch1 + ")");
+  const auto scene =
+      std::to_string(inserer(c, "INSERT INTO scene (manga_id, chapitre_id, rang, titre, texte) VALUES (" + M + ", " +
+                                    ch2 + ", 1, 'Quai', 'Il pleut.')"));
+  const auto idee = std::to_string(
+      inserer(c, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id, place, scene_id) VALUES (" + M +
+                     ", 'Une cicatrice', 'auteur', 'carnet', " + hero + ", 'scene', " + scene + ")"));
   inserer(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (" + M + ", 'Un orage', 'auteur', 'canon')");
   inserer(c, "INSERT INTO fait (manga_id, classe, texte, origine, statut, source_genre, source_id) VALUES (" + M +
                  ", 'personnages', 'Aiko a peur', 'auteur', 'canon', 'chapitre', " + ch2 + ")");
   inserer(c, "INSERT INTO fait (manga_id, classe, texte, origine, statut, source_id) VALUES (" + M +
                  ", 'monde', 'La mer monte', 'auteur', 'canon', 77)");
-  inserer(c, "INSERT INTO resume (manga_id, fiche_id, texte, idees, idee_max) VALUES (" + M + ", " + hero + ", 'Aiko grandit', 1, " + idee + ")");
-  SQLite::Statement carte(c, "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Vieille carte', 'image/png', ?2)");
+  inserer(c, "INSERT INTO resume (manga_id, fiche_id, texte, idees, idee_max) VALUES (" + M + ", " + hero +
+                 ", 'Aiko grandit', 1, " + idee + ")");
+  SQLite::Statement carte(
+      c, "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Vieille carte', 'image/png', ?2)");
   carte.bind(1, id);
   const auto octets_carte = png(3000, graine);
   carte.bind(2, octets_carte.data(), static_cast<int>(octets_carte.size()));
   carte.exec();
   const auto id_carte = std::to_string(c.getLastInsertRowid());
-  inserer(c, "INSERT INTO epingle (carte_id, x, y, fiche_id, libelle) VALUES (" + id_carte + ", 0.5, 0.25, " + hero + ", 'Port')");
-  SQLite::Statement image(c, "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                             "VALUES (?1, ?2, 'image/png', 800, 600, 'import', ?3)");
+  inserer(c, "INSERT INTO epingle (carte_id, x, y, fiche_id, libelle) VALUES (" + id_carte + ", 0.5, 0.25, " + hero +
+                 ", 'Port')");
+  SQLite::Statement image(c,
+                          "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+                          "VALUES (?1, ?2, 'image/png', 800, 600, 'import', ?3)");
   image.bind(1, id);
   image.bind(2, "fond");
   const auto octets_image = png(5000, static_cast<char>(graine + 1));
   image.bind(3, octets_image.data(), static_cast<int>(octets_image.size()));
   image.exec();
   const auto id_image = std::to_string(c.getLastInsertRowid());
-  const auto ville = std::to_string(inserer(c, "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + M + ", 'lieu', 'Port-Brume')"));
+  const auto ville = std::to_string(
+      inserer(c, "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + M + ", 'lieu', 'Port-Brume')"));
   inserer(c, "INSERT INTO lore_carte (manga_id, donnees) VALUES (" + M + ", '{\"largeur\": 800, \"fond\": " + id_carte +
-                 ", \"image\": " + id_image + ", \"style\": null, \"zones\": [{\"nom\": \"Baie\", \"fiche_id\": " + ville +
-                 "}, {\"nom\": \"Large\"}], \"reperes\": [{\"nom\": \"Phare\", \"fiche_id\": " + ville +
+                 ", \"image\": " + id_image + ", \"style\": null, \"zones\": [{\"nom\": \"Baie\", \"fiche_id\": " +
+                 ville + "}, {\"nom\": \"Large\"}], \"reperes\": [{\"nom\": \"Phare\", \"fiche_id\": " + ville +
                  ", \"x\": 0.5}], \"chemins\": [{\"fiche_id\": 424242}]}')");
   const auto systeme = std::to_string(inserer(c, "INSERT INTO pouvoir_systeme (manga_id, nom, donnees) VALUES (" + M +
-                                               ", 'Souffle', '{\"lore_id\": " + ville + "}')"));
+                                                     ", 'Souffle', '{\"lore_id\": " + ville + "}')"));
   const auto branche = std::to_string(inserer(c, "INSERT INTO pouvoir_branche (systeme_id) VALUES (" + systeme + ")"));
-  inserer(c, "INSERT INTO pouvoir_technique (systeme_id, donnees) VALUES (" + systeme + ", '{\"branche_id\": " + branche +
-                 ", \"vue_au\": " + ch1 + ", \"decide_au\": null, \"nom\": \"Vague\"}')");
+  inserer(c, "INSERT INTO pouvoir_technique (systeme_id, donnees) VALUES (" + systeme + ", '{\"branche_id\": " +
+                 branche + ", \"vue_au\": " + ch1 + ", \"decide_au\": null, \"nom\": \"Vague\"}')");
   inserer(c, "INSERT INTO pouvoir_utilisateur (systeme_id, fiche_id, donnees) VALUES (" + systeme + ", " + hero +
                  ", '{\"montees\": [{\"chapitre\": " + ch2 + "}, {\"chapitre\": null}]}')");
   SQLite::Statement rubrique(c, "INSERT INTO pouvoir_rubrique (systeme_id, nom, image) VALUES (?1, 'Eau', ?2)");
@@ -124,7 +139,8 @@ inline std::string refaire_fichier(FichierOuvert f, bool recalculer = true) {
     images.emplace_back(nom, octets);
     if (recalculer) f.manifeste.fichiers[nom] = empreinte_hex(octets);
   }
-  if (recalculer) f.manifeste.fichiers[std::string(ENTREE_PROJET)] = empreinte_hex(f.entrees[std::string(ENTREE_PROJET)]);
+  if (recalculer)
+    f.manifeste.fichiers[std::string(ENTREE_PROJET)] = empreinte_hex(f.entrees[std::string(ENTREE_PROJET)]);
   auto z = ecrire_zip_projet(f.manifeste, f.entrees[std::string(ENTREE_PROJET)], images);
   if (!z) throw std::runtime_error("écriture impossible");
   return *z;

@@ -48,16 +48,30 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
   const Cas cas[] = {
       {"pas une archive", [] { return std::string("bonjour"); }, ZARN_ABIME},
       {"archive tronquée", [&] { return bon.substr(0, bon.size() / 2); }, ZARN_ABIME},
-      {"archive sans manifeste", [] { return test::zip_brut({{"projet.sqlite", "x"}}); }, ZARN_ABIME},
-      {"manifeste pas JSON", [] { return test::zip_brut({{"manifeste.json", "{\"format\": 1,"}}); }, ZARN_ABIME},
-      {"format plus récent", [] { return test::zip_brut({{"manifeste.json", "{\"format\": 2}"}}); }, ZARN_RECENT},
+      {"archive sans manifeste",
+       [] {
+         return test::zip_brut({{"projet.sqlite", "x"}});
+       },
+       ZARN_ABIME},
+      {"manifeste pas JSON",
+       [] {
+         return test::zip_brut({{"manifeste.json", "{\"format\": 1,"}});
+       },
+       ZARN_ABIME},
+      {"format plus récent",
+       [] {
+         return test::zip_brut({{"manifeste.json", "{\"format\": 2}"}});
+       },
+       ZARN_RECENT},
       {"schéma plus récent", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.schema = VERSION_SCHEMA + 1; }); },
        ZARN_RECENT},
       {"base plus récente que son manifeste",
-       [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = " + std::to_string(VERSION_SCHEMA + 1)); }, ZARN_RECENT},
-      {"base plus ancienne que son manifeste", [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = 20"); },
+       [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = " + std::to_string(VERSION_SCHEMA + 1)); },
+       ZARN_RECENT},
+      {"base plus ancienne que son manifeste",
+       [&] { return test::avec_base_modifiee(bon, "PRAGMA user_version = 20"); }, ZARN_ABIME},
+      {"aucune entrée listée", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.clear(); }); },
        ZARN_ABIME},
-      {"aucune entrée listée", [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.clear(); }); }, ZARN_ABIME},
       {"projet.sqlite non listé",
        [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers.erase("projet.sqlite"); }); }, ZARN_ABIME},
       {"empreinte fausse",
@@ -65,12 +79,16 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
       {"empreinte en majuscules",
        [&] {
          return avec_manifeste(bon, [](Manifeste& m) {
-           for (auto& ch : m.fichiers["projet.sqlite"]) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+           for (auto& ch : m.fichiers["projet.sqlite"])
+             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
          });
        },
        ZARN_ABIME},
       {"entrée listée absente",
-       [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers["images/carte/image/40.png"] = std::string(64, '0'); }); },
+       [&] {
+         return avec_manifeste(bon,
+                               [](Manifeste& m) { m.fichiers["images/carte/image/40.png"] = std::string(64, '0'); });
+       },
        ZARN_ABIME},
       {"manifeste listé",
        [&] { return avec_manifeste(bon, [](Manifeste& m) { m.fichiers["manifeste.json"] = std::string(64, '0'); }); },
@@ -80,48 +98,64 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
       {"nom d'image sans id", [&] { return avec_entree(bon, "images/lore_image/image/.png", "x"); }, ZARN_ABIME},
       {"nom d'image non ASCII", [&] { return avec_entree(bon, "images/lore_imagé/image/2.png", "x"); }, ZARN_ABIME},
       {"image sans ligne", [&] { return avec_entree(bon, "images/lore_image/image/999.png", "x"); }, ZARN_ABIME},
-      {"image dans le catalogue du schéma", [&] { return avec_entree(bon, "images/sqlite_master/sql/1", "x"); }, ZARN_ABIME},
-      {"base illisible", [&] { return avec_entree(bon, "projet.sqlite", std::string(8192, 'z')); }, ZARN_ABIME},
-      {"deux projets", [&] { return test::avec_base_modifiee(bon, "INSERT INTO manga (id, titre) VALUES (900, 'Intrus')"); },
+      {"image dans le catalogue du schéma", [&] { return avec_entree(bon, "images/sqlite_master/sql/1", "x"); },
        ZARN_ABIME},
-      {"aucun projet", [&] { return test::avec_base_modifiee(bon, "PRAGMA foreign_keys = OFF; DELETE FROM manga"); }, ZARN_ABIME},
+      {"base illisible", [&] { return avec_entree(bon, "projet.sqlite", std::string(8192, 'z')); }, ZARN_ABIME},
+      {"deux projets",
+       [&] { return test::avec_base_modifiee(bon, "INSERT INTO manga (id, titre) VALUES (900, 'Intrus')"); },
+       ZARN_ABIME},
+      {"aucun projet", [&] { return test::avec_base_modifiee(bon, "PRAGMA foreign_keys = OFF; DELETE FROM manga"); },
+       ZARN_ABIME},
       {"référence vers une ligne absente",
        [&] { return test::avec_base_modifiee(bon, "UPDATE fiche SET manga_id = 1 WHERE manga_id = 2"); }, ZARN_ABIME},
       {"clé à zéro",
-       [&] { return test::avec_base_modifiee(bon, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (0, 2, 'personnage', 'Zéro')"); },
+       [&] {
+         return test::avec_base_modifiee(
+             bon, "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (0, 2, 'personnage', 'Zéro')");
+       },
        ZARN_ABIME},
       {"référence négative vers une ligne négative",
        [&] {
-         return test::avec_base_modifiee(bon,
-                                   "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (-1, 2, 'personnage', 'Moins');"
-                                   "UPDATE idee SET fiche_id = -1");
+         return test::avec_base_modifiee(
+             bon,
+             "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (-1, 2, 'personnage', 'Moins');"
+             "UPDATE idee SET fiche_id = -1");
        },
        ZARN_ABIME},
-      {"lien libre négatif", [&] { return test::avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); }, ZARN_ABIME},
+      {"lien libre négatif", [&] { return test::avec_base_modifiee(bon, "UPDATE idee SET scene_id = -3"); },
+       ZARN_ABIME},
       {"index en plus", [&] { return test::avec_base_modifiee(bon, "CREATE INDEX piege ON fiche (nom)"); }, ZARN_ABIME},
       {"index redéfini sur une autre colonne",
-       [&] { return test::avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; CREATE INDEX etoile_par_chapitre ON etoile (etape)"); },
+       [&] {
+         return test::avec_base_modifiee(
+             bon, "DROP INDEX etoile_par_chapitre; CREATE INDEX etoile_par_chapitre ON etoile (etape)");
+       },
        ZARN_ABIME},
       {"index devenu partiel",
        [&] {
-         return test::avec_base_modifiee(bon, "DROP INDEX etoile_par_chapitre; "
-                                        "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id) WHERE chapitre_id > 5");
+         return test::avec_base_modifiee(
+             bon,
+             "DROP INDEX etoile_par_chapitre; "
+             "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id) WHERE chapitre_id > 5");
        },
        ZARN_ABIME},
       {"table même colonnes mais sans STRICT",
        [&] {
-         return test::avec_base_modifiee(bon,
-                                   "DROP TABLE etoile; CREATE TABLE etoile (manga_id INTEGER NOT NULL REFERENCES manga(id) "
-                                   "ON DELETE CASCADE, etape TEXT NOT NULL, chapitre_id INTEGER NOT NULL REFERENCES "
-                                   "chapitre(id) ON DELETE CASCADE, PRIMARY KEY (manga_id, etape));"
-                                   "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id)");
+         return test::avec_base_modifiee(
+             bon,
+             "DROP TABLE etoile; CREATE TABLE etoile (manga_id INTEGER NOT NULL REFERENCES manga(id) "
+             "ON DELETE CASCADE, etape TEXT NOT NULL, chapitre_id INTEGER NOT NULL REFERENCES "
+             "chapitre(id) ON DELETE CASCADE, PRIMARY KEY (manga_id, etape));"
+             "CREATE INDEX etoile_par_chapitre ON etoile (chapitre_id)");
        },
        ZARN_ABIME},
       {"vue à la place d'une table",
-       [&] { return test::avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); }, ZARN_ABIME},
+       [&] { return test::avec_base_modifiee(bon, "DROP TABLE etoile; CREATE VIEW etoile AS SELECT 2 AS manga_id"); },
+       ZARN_ABIME},
       {"table redéfinie",
        [&] {
-         return test::avec_base_modifiee(bon, "DROP TABLE ecriture_jour; CREATE TABLE ecriture_jour (manga_id INTEGER, jour TEXT)");
+         return test::avec_base_modifiee(
+             bon, "DROP TABLE ecriture_jour; CREATE TABLE ecriture_jour (manga_id INTEGER, jour TEXT)");
        },
        ZARN_ABIME},
       {"déclencheur en plus",
@@ -157,7 +191,8 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
 
 TEST_F(Refus, ContrainteCasseeDansLaBaseDuFichier) {
   // Written past its CHECK constraint: integrity_check sees it.
-  const auto octets = test::avec_base_modifiee(bon, "PRAGMA ignore_check_constraints = ON; UPDATE manga SET titre = ' '");
+  const auto octets =
+      test::avec_base_modifiee(bon, "PRAGMA ignore_check_constraints = ON; UPDATE manga SET titre = ' '");
   const auto avant = test::empreinte_live(live, fichier_live);
   auto r = importer(octets);
   ASSERT_FALSE(r.has_value());

@@ -27,10 +27,16 @@ class VariableTemporaire {
  public:
   VariableTemporaire(const char* nom, const char* valeur) : nom_(nom) {
     if (const char* v = std::getenv(nom)) ancienne_ = v, avait_ = true;
-    if (valeur) ::setenv(nom, valeur, 1); else ::unsetenv(nom);
+    if (valeur)
+      ::setenv(nom, valeur, 1);
+    else
+      ::unsetenv(nom);
   }
   ~VariableTemporaire() {
-    if (avait_) ::setenv(nom_, ancienne_.c_str(), 1); else ::unsetenv(nom_);
+    if (avait_)
+      ::setenv(nom_, ancienne_.c_str(), 1);
+    else
+      ::unsetenv(nom_);
   }
 
  private:
@@ -43,11 +49,12 @@ ReponseScriptee bonjour(const RequeteRecue&) { return json_statut(200, R"({"ok":
 
 TEST(ClientHttp, EnvoieMethodeEntetesCorpsEtLitLaReponse) {
   FauxServeur faux;
-  faux.par_defaut([](const RequeteRecue&) {
-    return ReponseScriptee{201, {{"X-Retour", "oui"}}, "fait"};
-  });
+  faux.par_defaut([](const RequeteRecue&) { return ReponseScriptee{201, {{"X-Retour", "oui"}}, "fait"}; });
   ClientHttp client;
-  auto r = client.envoyer({"POST", faux.adresse() + "/chemin?a=1", {{"Content-Type", "application/json"}, {"X-Title", "Zarn"}}, R"({"a":1})"});
+  auto r = client.envoyer({"POST",
+                           faux.adresse() + "/chemin?a=1",
+                           {{"Content-Type", "application/json"}, {"X-Title", "Zarn"}},
+                           R"({"a":1})"});
   ASSERT_TRUE(r) << r.error().texte;
   EXPECT_EQ(r->statut, 201);
   EXPECT_EQ(r->corps, "fait");
@@ -217,7 +224,10 @@ TEST(ClientHttp, DecompresseGzip) {
 TEST(ClientHttp, EchecsDeTransport) {
   // A port that was just released: nothing listens there.
   std::uint16_t ferme;
-  { FauxServeur f; ferme = f.port(); }
+  {
+    FauxServeur f;
+    ferme = f.port();
+  }
   auto refuse = ClientHttp().envoyer({"GET", "http://127.0.0.1:" + std::to_string(ferme) + "/", {}, ""});
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.error().genre, EchecHttp::Genre::Transport);

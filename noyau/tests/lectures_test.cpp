@@ -74,7 +74,8 @@ TEST_F(Lectures, ProjetIntrouvable) {
 
 TEST_F(Lectures, ErreurDeLaBase) {
   // A profile table that no longer reads as expected: the title already read is dropped.
-  ASSERT_TRUE(avec_base(base, [](Connexion& c) { c.exec("ALTER TABLE manga_profil RENAME COLUMN tons TO tonalites"); }));
+  ASSERT_TRUE(
+      avec_base(base, [](Connexion& c) { c.exec("ALTER TABLE manga_profil RENAME COLUMN tons TO tonalites"); }));
   auto r = avec_base(base, [](Connexion& c) { return lire_manga(c, 1); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
@@ -82,8 +83,9 @@ TEST_F(Lectures, ErreurDeLaBase) {
 
 TEST_F(Lectures, ChapitreDuManga) {
   ASSERT_TRUE(avec_base(base, [](Connexion& c) {
-    c.exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (10, 1, 1, 'A'), (20, 2, 1, 'B');"
-           "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (100, 10, 1, 'Un'), (200, 20, 1, 'Deux');");
+    c.exec(
+        "INSERT INTO arc (id, manga_id, rang, titre) VALUES (10, 1, 1, 'A'), (20, 2, 1, 'B');"
+        "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (100, 10, 1, 'Un'), (200, 20, 1, 'Deux');");
   }));
   const std::pair<std::optional<std::int64_t>, bool> cas[] = {
       {std::nullopt, true}, {100, true}, {200, false}, {999, false}};

@@ -31,11 +31,13 @@ INSERT INTO pouvoir_branche (id, systeme_id, donnees) VALUES
 )sql");
   test::migrer_jusqua(*c, 17);
   EXPECT_EQ(lignes("SELECT systeme_id || ':' || rang || ':' || nom FROM pouvoir_niveau ORDER BY id"), V{"1:0:Branche"});
-  EXPECT_EQ(lignes("SELECT systeme_id || '|' || coalesce(parent_id, 'nul') || '|' || nom || '|' || regle || '|' || rang "
-                   "FROM pouvoir_rubrique ORDER BY id"),
-            (V{"1|nul|Feu|brûle|3", "1|nul|Branche 4||4", "1|nul|Branche 6||6"}));
-  const V champs{"apparence|Apparence|texte|0", "image|Image|image|1", "capacites|Capacités|liste|2",
-                 "limites|Limites|liste|3", "stades|Stades d'évolution|stades|4", "puissance|Puissance|jauge|5"};
+  EXPECT_EQ(
+      lignes("SELECT systeme_id || '|' || coalesce(parent_id, 'nul') || '|' || nom || '|' || regle || '|' || rang "
+             "FROM pouvoir_rubrique ORDER BY id"),
+      (V{"1|nul|Feu|brûle|3", "1|nul|Branche 4||4", "1|nul|Branche 6||6"}));
+  const V champs{"apparence|Apparence|texte|0",        "image|Image|image|1",
+                 "capacites|Capacités|liste|2",        "limites|Limites|liste|3",
+                 "stades|Stades d'évolution|stades|4", "puissance|Puissance|jauge|5"};
   for (int s : {1, 2}) {
     SCOPED_TRACE(s);
     EXPECT_EQ(lignes("SELECT cle || '|' || nom || '|' || sorte || '|' || rang FROM pouvoir_champ WHERE systeme_id = " +
@@ -61,16 +63,17 @@ INSERT INTO boite_idee (id, manga_id, texte, cree_le, place, etape, fiche_id, sc
 DELETE FROM fiche WHERE id = 2;
 )sql");
   test::migrer_jusqua(*c, 22);
-  EXPECT_EQ(lignes("SELECT id || '|' || texte || '|' || origine || '|' || statut || '|' || valide_par_auteur || '|' || "
-                   "place || '|' || etape || '|' || coalesce(fiche_id, '-') || '|' || coalesce(scene_id, '-') || '|' || "
-                   "coalesce(seance_id, '-') || '|' || cree_le FROM idee WHERE id > 10 ORDER BY id"),
-            (V{"11|libre|auteur|carnet|1|||-|-|-|2024-01-01T00:00:00Z",
-               "12|perso parti|auteur|carnet|1||etapes.desir|-|-|-|2024-01-02T00:00:00Z",
-               "13|étape|auteur|brouillon|1|etape|etapes.desir|-|-|-|2024-01-03T00:00:00Z",
-               "14|étape vide|auteur|carnet|1|||-|-|-|2024-01-04T00:00:00Z",
-               "15|scène|auteur|brouillon|1|scene||-|1|-|2024-01-05T00:00:00Z",
-               "16|monde|auteur|brouillon|1|monde||-|-|-|2024-01-06T00:00:00Z",
-               "17|perso|auteur|brouillon|1|personnage||1|-|-|2024-01-07T00:00:00Z"}));
+  EXPECT_EQ(
+      lignes("SELECT id || '|' || texte || '|' || origine || '|' || statut || '|' || valide_par_auteur || '|' || "
+             "place || '|' || etape || '|' || coalesce(fiche_id, '-') || '|' || coalesce(scene_id, '-') || '|' || "
+             "coalesce(seance_id, '-') || '|' || cree_le FROM idee WHERE id > 10 ORDER BY id"),
+      (V{"11|libre|auteur|carnet|1|||-|-|-|2024-01-01T00:00:00Z",
+         "12|perso parti|auteur|carnet|1||etapes.desir|-|-|-|2024-01-02T00:00:00Z",
+         "13|étape|auteur|brouillon|1|etape|etapes.desir|-|-|-|2024-01-03T00:00:00Z",
+         "14|étape vide|auteur|carnet|1|||-|-|-|2024-01-04T00:00:00Z",
+         "15|scène|auteur|brouillon|1|scene||-|1|-|2024-01-05T00:00:00Z",
+         "16|monde|auteur|brouillon|1|monde||-|-|-|2024-01-06T00:00:00Z",
+         "17|perso|auteur|brouillon|1|personnage||1|-|-|2024-01-07T00:00:00Z"}));
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM sqlite_master WHERE name IN ('boite_idee', 'boite_par_manga')"), 0);
   // The copies enter the search index and the sync journal like any insert.
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM cherche WHERE rowid IN (SELECT 16 * id + 1 FROM idee WHERE id > 10)"), 7);
@@ -179,7 +182,8 @@ INSERT INTO pouvoir_champ (id, systeme_id, cle, nom, sorte, rang) VALUES (40, 2,
   EXPECT_EQ(lignes("SELECT id || ':' || cle || ':' || sorte || ':' || options FROM pouvoir_champ WHERE id = 40"),
             V{"40:perso:liste:"});
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM pouvoir_champ WHERE systeme_id = 1"), 6);
-  c->exec("INSERT INTO pouvoir_champ (systeme_id, cle, nom, sorte, options) VALUES (1, 'choix', 'Choix', 'choix', 'a,b')");
+  c->exec(
+      "INSERT INTO pouvoir_champ (systeme_id, cle, nom, sorte, options) VALUES (1, 'choix', 'Choix', 'choix', 'a,b')");
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM sqlite_master WHERE name IN ('pouvoir_champ_026', 'branche_nom_026')"), 0);
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM sqlite_temp_master"), 0);
   EXPECT_EQ(entier(*c, "SELECT count(*) FROM sqlite_master WHERE name = 'pouvoir_champ_par_systeme'"), 1);

@@ -39,8 +39,7 @@ std::vector<Migration> petite_liste(const char* troisieme = "CREATE TABLE c (x I
 }
 
 std::set<std::string> noms(Connexion& c, const std::string& type) {
-  auto v = colonne(c, "SELECT name FROM sqlite_master WHERE type = '" + type +
-                          "' AND name NOT LIKE 'sqlite_%'");
+  auto v = colonne(c, "SELECT name FROM sqlite_master WHERE type = '" + type + "' AND name NOT LIKE 'sqlite_%'");
   return {v.begin(), v.end()};
 }
 
@@ -92,7 +91,8 @@ TEST(Migrations, UnEchecLaisseLAncienneVersionIntacte) {
     std::vector<Migration> liste;
   };
   std::vector<Cas> cas;
-  cas.push_back({"SQL fautif", petite_liste("CREATE TABLE c (x INTEGER) STRICT; INSERT INTO c VALUES ('pas un entier');")});
+  cas.push_back(
+      {"SQL fautif", petite_liste("CREATE TABLE c (x INTEGER) STRICT; INSERT INTO c VALUES ('pas un entier');")});
   auto crochet_fautif = petite_liste();
   crochet_fautif[2].crochet = [](Connexion&) -> Resultat<void> { return Echec(Erreur::base("crochet en panne", 1)); };
   cas.push_back({"crochet en échec", crochet_fautif});
@@ -167,8 +167,9 @@ TEST(Migrations, EchecDUneVraieMigrationAnnuleToutesLesPrecedentes) {
     auto c = test::base_en_version(e.fichier(), 20);
     // A box entry whose project is gone (written without foreign keys): its copy into idee
     // breaks the foreign key in the middle of migration 22.
-    c->exec("PRAGMA foreign_keys = OFF; INSERT INTO boite_idee (manga_id, texte) VALUES (999, 'orpheline');"
-            "PRAGMA foreign_keys = ON;");
+    c->exec(
+        "PRAGMA foreign_keys = OFF; INSERT INTO boite_idee (manga_id, texte) VALUES (999, 'orpheline');"
+        "PRAGMA foreign_keys = ON;");
   }
   auto b = ouvrir_base_fichier(e.fichier());
   ASSERT_FALSE(b);
@@ -182,40 +183,141 @@ TEST(Migrations, EchecDUneVraieMigrationAnnuleToutesLesPrecedentes) {
 }
 
 const std::set<std::string> TABLES{
-    "manga", "idee", "seance", "fiche", "histoire_reponse", "carte", "epingle", "relation", "arc", "chapitre",
-    "relation_etat", "trace", "manga_profil", "resume", "partie", "idee_place", "etoile", "curseur", "discussion",
-    "fait", "cherche", "agent_fil", "agent_action", "agent_annule", "synchro_ligne", "synchro_journal",
-    "synchro_attente", "synchro_etat", "synchro_pause", "lore_fiche", "lore_lien", "lore_evenement", "lore_carte",
-    "lore_ere", "lore_monde", "lore_image", "pouvoir_vision", "pouvoir_systeme", "pouvoir_branche",
-    "pouvoir_technique", "pouvoir_utilisateur", "pouvoir_regle", "pouvoir_interaction", "pouvoir_proposition",
-    "pouvoir_niveau", "pouvoir_rubrique", "pouvoir_champ", "pouvoir_fiche", "agent_memo", "carte_reprise",
-    "campagne_reponse", "campagne_mission", "scene", "ecriture_jour", "campagne_reglage", "atelier_reponse_genre",
-    "fiche_coeur", "atelier_lieu", "atelier_symbole", "atelier_apparition", "atelier_revelation", "atelier_voix",
-    "atelier_echange", "pouvoir_porteur", "agent_action_plus", "agent_choix",
+    "manga",
+    "idee",
+    "seance",
+    "fiche",
+    "histoire_reponse",
+    "carte",
+    "epingle",
+    "relation",
+    "arc",
+    "chapitre",
+    "relation_etat",
+    "trace",
+    "manga_profil",
+    "resume",
+    "partie",
+    "idee_place",
+    "etoile",
+    "curseur",
+    "discussion",
+    "fait",
+    "cherche",
+    "agent_fil",
+    "agent_action",
+    "agent_annule",
+    "synchro_ligne",
+    "synchro_journal",
+    "synchro_attente",
+    "synchro_etat",
+    "synchro_pause",
+    "lore_fiche",
+    "lore_lien",
+    "lore_evenement",
+    "lore_carte",
+    "lore_ere",
+    "lore_monde",
+    "lore_image",
+    "pouvoir_vision",
+    "pouvoir_systeme",
+    "pouvoir_branche",
+    "pouvoir_technique",
+    "pouvoir_utilisateur",
+    "pouvoir_regle",
+    "pouvoir_interaction",
+    "pouvoir_proposition",
+    "pouvoir_niveau",
+    "pouvoir_rubrique",
+    "pouvoir_champ",
+    "pouvoir_fiche",
+    "agent_memo",
+    "carte_reprise",
+    "campagne_reponse",
+    "campagne_mission",
+    "scene",
+    "ecriture_jour",
+    "campagne_reglage",
+    "atelier_reponse_genre",
+    "fiche_coeur",
+    "atelier_lieu",
+    "atelier_symbole",
+    "atelier_apparition",
+    "atelier_revelation",
+    "atelier_voix",
+    "atelier_echange",
+    "pouvoir_porteur",
+    "agent_action_plus",
+    "agent_choix",
 };
 
 const std::set<std::string> INDEX{
-    "idee_par_manga", "seance_en_cours", "fiche_par_manga", "idee_par_seance", "idee_par_fiche",
-    "histoire_reponse_par_manga", "carte_par_manga", "epingle_par_carte", "relation_par_manga", "relation_par_de",
-    "relation_par_vers", "arc_par_manga", "chapitre_par_arc", "relation_etat_par_chapitre", "trace_par_carte",
-    "epingle_par_fiche", "relation_par_debut", "seance_par_manga", "idee_par_fiche_statut",
-    "idee_par_manga_statut_id", "resume_par_fiche", "resume_par_arc", "resume_par_manga", "partie_par_manga",
-    "arc_par_partie", "idee_place_partie", "idee_place_arc", "idee_place_chapitre", "etoile_par_chapitre",
-    "discussion_par_manga", "fait_par_manga", "agent_action_par_discussion", "agent_annule_par_action",
-    "synchro_ligne_locale", "synchro_ligne_sale", "synchro_journal_a_envoyer", "lore_fiche_par_manga",
-    "lore_evenement_par_manga", "lore_ere_par_manga", "lore_image_par_manga", "pouvoir_systeme_par_manga",
-    "pouvoir_branche_par_systeme", "pouvoir_technique_par_systeme", "pouvoir_regle_par_systeme",
-    "pouvoir_utilisateur_par_systeme", "pouvoir_proposition_par_manga", "pouvoir_rubrique_par_systeme",
-    "pouvoir_champ_par_systeme", "pouvoir_fiche_par_systeme", "agent_memo_par_manga", "scene_par_manga",
-    "un_seul_heros", "atelier_lieu_par_manga", "atelier_symbole_par_manga", "atelier_revelation_par_manga",
-    "atelier_echange_par_manga", "pouvoir_porteur_par_fiche",
+    "idee_par_manga",
+    "seance_en_cours",
+    "fiche_par_manga",
+    "idee_par_seance",
+    "idee_par_fiche",
+    "histoire_reponse_par_manga",
+    "carte_par_manga",
+    "epingle_par_carte",
+    "relation_par_manga",
+    "relation_par_de",
+    "relation_par_vers",
+    "arc_par_manga",
+    "chapitre_par_arc",
+    "relation_etat_par_chapitre",
+    "trace_par_carte",
+    "epingle_par_fiche",
+    "relation_par_debut",
+    "seance_par_manga",
+    "idee_par_fiche_statut",
+    "idee_par_manga_statut_id",
+    "resume_par_fiche",
+    "resume_par_arc",
+    "resume_par_manga",
+    "partie_par_manga",
+    "arc_par_partie",
+    "idee_place_partie",
+    "idee_place_arc",
+    "idee_place_chapitre",
+    "etoile_par_chapitre",
+    "discussion_par_manga",
+    "fait_par_manga",
+    "agent_action_par_discussion",
+    "agent_annule_par_action",
+    "synchro_ligne_locale",
+    "synchro_ligne_sale",
+    "synchro_journal_a_envoyer",
+    "lore_fiche_par_manga",
+    "lore_evenement_par_manga",
+    "lore_ere_par_manga",
+    "lore_image_par_manga",
+    "pouvoir_systeme_par_manga",
+    "pouvoir_branche_par_systeme",
+    "pouvoir_technique_par_systeme",
+    "pouvoir_regle_par_systeme",
+    "pouvoir_utilisateur_par_systeme",
+    "pouvoir_proposition_par_manga",
+    "pouvoir_rubrique_par_systeme",
+    "pouvoir_champ_par_systeme",
+    "pouvoir_fiche_par_systeme",
+    "agent_memo_par_manga",
+    "scene_par_manga",
+    "un_seul_heros",
+    "atelier_lieu_par_manga",
+    "atelier_symbole_par_manga",
+    "atelier_revelation_par_manga",
+    "atelier_echange_par_manga",
+    "pouvoir_porteur_par_fiche",
 };
 
-const std::set<std::string> SHADOW{"cherche_data", "cherche_idx", "cherche_content", "cherche_docsize", "cherche_config"};
+const std::set<std::string> SHADOW{"cherche_data", "cherche_idx", "cherche_content", "cherche_docsize",
+                                   "cherche_config"};
 
 std::set<std::string> declencheurs_attendus() {
   std::set<std::string> d;
-  for (const char* source : {"idee", "fiche", "lien", "evolution", "resume", "repere", "partie", "arc", "chapitre", "fait"})
+  for (const char* source :
+       {"idee", "fiche", "lien", "evolution", "resume", "repere", "partie", "arc", "chapitre", "fait"})
     for (const char* quand : {"ajout", "change", "retire"}) d.insert(std::string("cherche_") + source + "_" + quand);
   d.insert("cherche_discussion_ajout");
   d.insert("cherche_discussion_retire");

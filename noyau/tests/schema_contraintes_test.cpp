@@ -86,7 +86,8 @@ TEST_F(Contraintes, RefusEtAcceptation) {
       {"INSERT INTO manga (titre) VALUES ('   ')", false},
       {"INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, 't', 'agent', 'brouillon')", false},
       {"INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, 't', 'agent', 'propose')", true},
-      {"INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) VALUES (1, 't', 'agent', 'canon', 1)", true},
+      {"INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) VALUES (1, 't', 'agent', 'canon', 1)",
+       true},
       {"INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES (1, 'monde', 't', 'agent', 'canon')", false},
       {"INSERT INTO seance (manga_id) VALUES (1)", false},
       {"UPDATE seance SET etat = 'fermee'; INSERT INTO seance (manga_id) VALUES (1)", true},
@@ -114,12 +115,15 @@ TEST_F(Contraintes, RefusEtAcceptation) {
       {"INSERT INTO pouvoir_interaction (de, vers, nature) VALUES (1, 2, 'encore')", false},
       {"UPDATE pouvoir_rubrique SET parent_id = id WHERE id = 1", false},
       {"INSERT INTO fiche_coeur (fiche_id, manga_id, role) VALUES (2, 1, 'heros')", false},
-      {"INSERT INTO fiche_coeur (fiche_id, manga_id) VALUES (2, 1); INSERT INTO fiche_coeur (fiche_id, manga_id) VALUES (3, 1)", true},
+      {"INSERT INTO fiche_coeur (fiche_id, manga_id) VALUES (2, 1); INSERT INTO fiche_coeur (fiche_id, manga_id) "
+       "VALUES (3, 1)",
+       true},
       {"INSERT INTO campagne_reglage (manga_id, but_valeur) VALUES (1, 0)", false},
       {"INSERT INTO campagne_reglage (manga_id, but_valeur) VALUES (1, 100001)", false},
       {"INSERT INTO scene (manga_id, rang, titre, objectif_mots) VALUES (1, 1, 'S', 100000)", true},
       {"INSERT INTO scene (manga_id, rang, titre, charge) VALUES (1, 1, 'S', 2)", false},
-      {"INSERT INTO idee (manga_id, texte, origine, statut, place) VALUES (1, 't', 'auteur', 'carnet', 'ailleurs')", false},
+      {"INSERT INTO idee (manga_id, texte, origine, statut, place) VALUES (1, 't', 'auteur', 'carnet', 'ailleurs')",
+       false},
       {"INSERT INTO manga_profil (manga_id, format) VALUES (1, 'bd')", false},
       {"INSERT INTO synchro_pause (id) VALUES (2)", false},
       {"INSERT INTO fiche (manga_id, genre, nom) VALUES (42, 'personnage', 'Sans projet')", false},
@@ -185,9 +189,9 @@ TEST_F(Suppressions, SystemesDePouvoir) {
   EXPECT_EQ(n("SELECT count(*) FROM pouvoir_rubrique"), 0);
   EXPECT_EQ(n("SELECT rubrique_id IS NULL FROM pouvoir_fiche WHERE id = 1"), 1);
   c->exec("DELETE FROM pouvoir_systeme WHERE id = 1");
-  for (const char* t : {"pouvoir_niveau", "pouvoir_champ", "pouvoir_fiche", "pouvoir_porteur", "pouvoir_branche",
-                        "pouvoir_technique", "pouvoir_regle", "pouvoir_utilisateur", "pouvoir_proposition",
-                        "pouvoir_interaction"}) {
+  for (const char* t :
+       {"pouvoir_niveau", "pouvoir_champ", "pouvoir_fiche", "pouvoir_porteur", "pouvoir_branche", "pouvoir_technique",
+        "pouvoir_regle", "pouvoir_utilisateur", "pouvoir_proposition", "pouvoir_interaction"}) {
     SCOPED_TRACE(t);
     EXPECT_EQ(n(std::string("SELECT count(*) FROM ") + t), 0);
   }
@@ -207,9 +211,10 @@ TEST_F(Suppressions, ScenesEtAgent) {
 
 TEST_F(Suppressions, RetirerUnProjetVideToutesSesTables) {
   c->exec("DELETE FROM manga WHERE id = 1");
-  for (const auto& t : test::colonne(*c, "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
-                                         "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'synchro_%' "
-                                         "AND name NOT LIKE 'cherche%'")) {
+  for (const auto& t : test::colonne(*c,
+                                     "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+                                     "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'synchro_%' "
+                                     "AND name NOT LIKE 'cherche%'")) {
     SCOPED_TRACE(t);
     auto attendu = t == "manga" ? 1 : 0;
     EXPECT_EQ(n("SELECT count(*) FROM \"" + t + "\""), attendu);

@@ -50,14 +50,17 @@ TEST_F(Synchro, InsertionModificationSuppression) {
   EXPECT_EQ(ligne("idee", 7), uuid + "|0|1");
   c->exec("UPDATE synchro_ligne SET sale = 0; DELETE FROM idee WHERE id = 7");
   EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE table_nom = 'idee'"), 1);
-  EXPECT_EQ(test::texte(*c, "SELECT coalesce(rowid_local, 'nul') || '|' || efface || '|' || sale FROM synchro_ligne "
-                            "WHERE uuid = '" + uuid + "'"),
+  EXPECT_EQ(test::texte(*c,
+                        "SELECT coalesce(rowid_local, 'nul') || '|' || efface || '|' || sale FROM synchro_ligne "
+                        "WHERE uuid = '" +
+                            uuid + "'"),
             "nul|1|1");
 }
 
 TEST_F(Synchro, ChangementsAppliquesEnPause) {
-  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki');"
-          "UPDATE synchro_ligne SET sale = 0, modifie_ms = 1234");
+  c->exec(
+      "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki');"
+      "UPDATE synchro_ligne SET sale = 0, modifie_ms = 1234");
   c->exec("UPDATE synchro_pause SET actif = 1; UPDATE fiche SET nom = 'Akira' WHERE id = 1");
   EXPECT_EQ(n("SELECT sale FROM synchro_ligne WHERE table_nom = 'fiche'"), 0);
   EXPECT_EQ(n("SELECT modifie_ms FROM synchro_ligne WHERE table_nom = 'fiche'"), 1234);
@@ -87,13 +90,15 @@ TEST_F(Synchro, RowidReutiliseDonneUneNouvelleIdentite) {
 }
 
 TEST_F(Synchro, RemplacerEnterreLAncienneIdentiteEtUpsertLaGarde) {
-  c->exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (1, 1, 0, 'A');"
-          "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (1, 1, 0, 'Un'), (2, 1, 1, 'Deux');"
-          "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.desir', 1)");
+  c->exec(
+      "INSERT INTO arc (id, manga_id, rang, titre) VALUES (1, 1, 0, 'A');"
+      "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (1, 1, 0, 'Un'), (2, 1, 1, 'Deux');"
+      "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.desir', 1)");
   auto premiere = test::texte(*c, "SELECT uuid FROM synchro_ligne WHERE table_nom = 'etoile'");
   // The writers' form: the row keeps its rowid and its identity.
-  c->exec("INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.desir', 2) "
-          "ON CONFLICT (manga_id, etape) DO UPDATE SET chapitre_id = excluded.chapitre_id");
+  c->exec(
+      "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.desir', 2) "
+      "ON CONFLICT (manga_id, etape) DO UPDATE SET chapitre_id = excluded.chapitre_id");
   EXPECT_EQ(colonne(*c, "SELECT uuid || efface FROM synchro_ligne WHERE table_nom = 'etoile'"),
             std::vector<std::string>{premiere + "0"});
   // REPLACE deletes and re-inserts under a new rowid. Recursive triggers (on for every
@@ -164,8 +169,10 @@ INSERT INTO agent_fil (manga_id) VALUES (1);
   for (auto t : TABLES_013) {
     SCOPED_TRACE(std::string(t));
     const std::string nom(t);
-    EXPECT_EQ(entier(*c, "SELECT count(*) FROM \"" + nom + "\" WHERE rowid NOT IN "
-                         "(SELECT rowid_local FROM synchro_ligne WHERE table_nom = '" + nom + "')"),
+    EXPECT_EQ(entier(*c, "SELECT count(*) FROM \"" + nom +
+                             "\" WHERE rowid NOT IN "
+                             "(SELECT rowid_local FROM synchro_ligne WHERE table_nom = '" +
+                             nom + "')"),
               0);
   }
   // Device-only tables get nothing.
@@ -190,8 +197,9 @@ INSERT INTO atelier_symbole (id, manga_id, nom) VALUES (1, 1, 'Clé');
 INSERT INTO atelier_apparition (symbole_id, scene_id) VALUES (1, 1);
 )sql");
   // Six starting fields came with the system (migration 17 only acts on existing systems).
-  const auto avant = colonne(*c, "SELECT group_concat(nom) FROM (SELECT nom FROM lore_fiche UNION ALL "
-                                 "SELECT texte FROM campagne_reponse UNION ALL SELECT nom FROM pouvoir_fiche)");
+  const auto avant = colonne(*c,
+                             "SELECT group_concat(nom) FROM (SELECT nom FROM lore_fiche UNION ALL "
+                             "SELECT texte FROM campagne_reponse UNION ALL SELECT nom FROM pouvoir_fiche)");
   const auto deja = entier(*c, "SELECT count(*) FROM synchro_ligne");
   test::migrer_tout(*c);
   std::int64_t lignes = 0;
@@ -201,12 +209,15 @@ INSERT INTO atelier_apparition (symbole_id, scene_id) VALUES (1, 1);
   for (auto t : TABLES_028) {
     SCOPED_TRACE(std::string(t));
     const std::string nom(t);
-    EXPECT_EQ(entier(*c, "SELECT count(*) FROM \"" + nom + "\" WHERE rowid NOT IN "
-                         "(SELECT rowid_local FROM synchro_ligne WHERE table_nom = '" + nom + "')"),
+    EXPECT_EQ(entier(*c, "SELECT count(*) FROM \"" + nom +
+                             "\" WHERE rowid NOT IN "
+                             "(SELECT rowid_local FROM synchro_ligne WHERE table_nom = '" +
+                             nom + "')"),
               0);
   }
-  EXPECT_EQ(colonne(*c, "SELECT group_concat(nom) FROM (SELECT nom FROM lore_fiche UNION ALL "
-                        "SELECT texte FROM campagne_reponse UNION ALL SELECT nom FROM pouvoir_fiche)"),
+  EXPECT_EQ(colonne(*c,
+                    "SELECT group_concat(nom) FROM (SELECT nom FROM lore_fiche UNION ALL "
+                    "SELECT texte FROM campagne_reponse UNION ALL SELECT nom FROM pouvoir_fiche)"),
             avant);
   // The new triggers work at once.
   c->exec("DELETE FROM atelier_apparition");

@@ -69,7 +69,8 @@ Resultat<void> regler_issue(Connexion& c, std::int64_t manga_id, std::int64_t ac
     if (reussie->resultat.aller) lot.aller = reussie->resultat.aller;
     return noter_issue(c, action_id, reussie->resultat);
   }
-  if (auto* refus = std::get_if<IssueRefus>(&*issue)) return refuser(c, manga_id, action_id, copie, commande, refus->texte);
+  if (auto* refus = std::get_if<IssueRefus>(&*issue))
+    return refuser(c, manga_id, action_id, copie, commande, refus->texte);
   auto& question = std::get<IssueQuestion>(*issue);
   lot.question = question.question;
   for (auto& alternative : question.alternatives)
@@ -77,8 +78,8 @@ Resultat<void> regler_issue(Connexion& c, std::int64_t manga_id, std::int64_t ac
   return refuser(c, manga_id, action_id, copie, commande, question.question);
 }
 
-Resultat<IssueCible> resoudre(Connexion& c, std::int64_t manga_id, const CommandeAgent* commande, const json::Json& copie,
-                              const EndroitAction& endroit, const ContexteActions& contexte) {
+Resultat<IssueCible> resoudre(Connexion& c, std::int64_t manga_id, const CommandeAgent* commande,
+                              const json::Json& copie, const EndroitAction& endroit, const ContexteActions& contexte) {
   if (!contexte.outils) return IssueCible(IssueRefus{std::string(SANS_OUTIL) + " « " + nom_outil(copie) + " »."});
   try {
     return contexte.outils->resoudre_cible(c, manga_id, commande, copie, endroit);
@@ -102,7 +103,8 @@ Resultat<void> proposer(Connexion& c, std::int64_t manga_id, std::int64_t action
     copie[std::string(CLE_CIBLE)] = json::Json{{"genre", cible.genre}, {"id", cible.id}, {"libelle", cible.libelle}};
   std::string note = commande ? commande->libelle_fr : avec_espaces(nom_outil(copie));
   if (cible.note) note += " " + *cible.note;
-  auto& st = c.preparer("UPDATE agent_action SET nom = ?1, ou = ?2, note = ?3, etat = 'propose', lien = ?4 WHERE id = ?5");
+  auto& st =
+      c.preparer("UPDATE agent_action SET nom = ?1, ou = ?2, note = ?3, etat = 'propose', lien = ?4 WHERE id = ?5");
   st.bind(1, cible.libelle);
   st.bind(2, cible.genre);
   st.bind(3, note);

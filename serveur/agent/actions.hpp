@@ -22,10 +22,10 @@ namespace zarn::agent {
 
 // What the request gives every action of the run.
 struct ContexteActions {
-  std::string ecran;                   // the interface route of the request, may be empty
-  std::optional<std::string> demande;  // the author's words, for the catalogue commands
-  bool confirme = false;               // destructive actions run at once
-  const OutilsAgent* outils = nullptr; // the tools; none refuses every action
+  std::string ecran;                    // the interface route of the request, may be empty
+  std::optional<std::string> demande;   // the author's words, for the catalogue commands
+  bool confirme = false;                // destructive actions run at once
+  const OutilsAgent* outils = nullptr;  // the tools; none refuses every action
 };
 
 struct LotActions {

@@ -116,7 +116,8 @@ tl::expected<DemandeAide, std::string> demande_aide_depuis_json(const json::Json
   return champs.fin(std::move(d));
 }
 
-std::vector<MessageIa> messages_aide(const DemandeAide& d, const Ecran& ecran, const std::optional<ProjetAide>& projet) {
+std::vector<MessageIa> messages_aide(const DemandeAide& d, const Ecran& ecran,
+                                     const std::optional<ProjetAide>& projet) {
   const std::string& question = d.echanges.back().texte;
   ContexteSkills skills;
   skills.moment.sorte = SorteMoment::Libre;
@@ -127,8 +128,8 @@ std::vector<MessageIa> messages_aide(const DemandeAide& d, const Ecran& ecran, c
   MessageIa systeme = composer_consigne_agent(skills, TACHE_AIDE);
   systeme.content += "\n\nÉcran de l'auteur (le lieu) :\n" + couper_texte(d.lieu, 2000) + "\n";
   if (projet)
-    systeme.content += "\n" + texte_profil_manga(projet->manga) + "\n\nCe que tu sais du manga (le plus utile d'abord) :\n" +
-                       projet->memoire;
+    systeme.content += "\n" + texte_profil_manga(projet->manga) +
+                       "\n\nCe que tu sais du manga (le plus utile d'abord) :\n" + projet->memoire;
   if (auto ligne = consigne_langue_reponse(d.langue)) systeme.content += "\n\n" + std::string(*ligne) + "\n";
 
   std::vector<const EchangeAide*> pris;

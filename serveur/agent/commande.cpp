@@ -22,7 +22,8 @@ tl::expected<Lancer, std::string> lancer_depuis_json(const json::Json& corps) {
   return champs.fin(std::move(l));
 }
 
-Resultat<VueFil> commande_directe(Connexion& c, std::int64_t manga_id, const Lancer& lancer, const OutilsAgent* outils) {
+Resultat<VueFil> commande_directe(Connexion& c, std::int64_t manga_id, const Lancer& lancer,
+                                  const OutilsAgent* outils) {
   const CommandeAgent* commande = commande_du_catalogue(lancer.commande);
   if (!commande) return Echec(Erreur::refuse("Commande inconnue : " + lancer.commande + "."));
   // An unknown manga is a missing page, not the failure of the row's foreign key.

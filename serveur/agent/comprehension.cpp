@@ -12,8 +12,8 @@ namespace zarn::agent {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> OU_J_EN_SUIS{"ou j en suis",  "ou en suis je",  "ou on en est",
-                                                       "where am i",    "etat du projet", "ou en est le projet"};
+constexpr std::array<std::string_view, 6> OU_J_EN_SUIS{"ou j en suis", "ou en suis je",  "ou on en est",
+                                                       "where am i",   "etat du projet", "ou en est le projet"};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> PREFIXES{
     {{"note", "noter_idee"}, {"retiens", "retenir"}, {"remember", "retenir"}}};

@@ -24,7 +24,8 @@ bool correction_utile(const LotActions& premier, const std::vector<ActionRefusee
   return !refus.empty() && premier.choix.empty() && premier.ids.size() < ACTIONS_PAR_ECHANGE;
 }
 
-Resultat<LotActions> corriger_actions_refusees(Connexion& c, std::int64_t manga_id, const std::vector<ActionRefusee>& refus,
+Resultat<LotActions> corriger_actions_refusees(Connexion& c, std::int64_t manga_id,
+                                               const std::vector<ActionRefusee>& refus,
                                                const std::vector<json::Json>& actions, std::size_t deja_menees,
                                                const EndroitAction& endroit, const ContexteActions& contexte) {
   LotActions lot = TRY(executer_actions(c, manga_id, actions, endroit, deja_menees, contexte));

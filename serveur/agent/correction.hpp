@@ -28,7 +28,8 @@ bool correction_utile(const LotActions& premier, const std::vector<ActionRefusee
 
 // Runs the corrected actions after the first run's rows, then deletes the refused rows with their
 // undo rows, but only when the correction wrote rows: otherwise the refusals and their notes stay.
-Resultat<LotActions> corriger_actions_refusees(Connexion& c, std::int64_t manga_id, const std::vector<ActionRefusee>& refus,
+Resultat<LotActions> corriger_actions_refusees(Connexion& c, std::int64_t manga_id,
+                                               const std::vector<ActionRefusee>& refus,
                                                const std::vector<json::Json>& actions, std::size_t deja_menees,
                                                const EndroitAction& endroit, const ContexteActions& contexte);
 

@@ -102,7 +102,8 @@ Resultat<VueFil> defaire_action(Connexion& c, std::int64_t manga_id, std::int64_
     auto& st = c.preparer(
         "SELECT id FROM agent_action a WHERE discussion_id = ?1 AND rang >= ?2\n"
         "                 AND (etat IN ('fait', 'propose')\n"
-        "                      OR (etat = 'refuse' AND EXISTS (SELECT 1 FROM agent_annule j WHERE j.action_id = a.id)))\n"
+        "                      OR (etat = 'refuse' AND EXISTS (SELECT 1 FROM agent_annule j WHERE j.action_id = "
+        "a.id)))\n"
         "             ORDER BY rang DESC, id DESC");
     st.bind(1, *discussion);
     st.bind(2, tout ? std::int64_t{0} : rang);

@@ -19,7 +19,8 @@ tl::expected<NiveauPlace, std::string> niveau_json(const json::Json& v) {
 
 tl::expected<std::int64_t, std::string> id_json(const json::Json& v) {
   if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+  if (v.is_number_unsigned() &&
+      v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return static_cast<std::int64_t>(v.get<std::uint64_t>());
   return tl::unexpected(std::string("l'id d'une place est un nombre entier"));
 }

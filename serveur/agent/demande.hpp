@@ -14,11 +14,11 @@ namespace zarn::agent {
 
 struct DemandeAgent {
   std::string message;
-  std::string ecran;             // the interface route of the page the author is on
-  std::optional<Place> place;    // the story level pointed at
-  std::string lieu;              // where the author is, in the interface's words
-  std::string langue;            // the interface language, for the reply language
-  bool direct = false;           // carry the request out as written, without variants
+  std::string ecran;           // the interface route of the page the author is on
+  std::optional<Place> place;  // the story level pointed at
+  std::string lieu;            // where the author is, in the interface's words
+  std::string langue;          // the interface language, for the reply language
+  bool direct = false;         // carry the request out as written, without variants
 };
 
 tl::expected<DemandeAgent, std::string> demande_agent_depuis_json(const json::Json& corps);

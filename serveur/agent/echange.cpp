@@ -12,13 +12,14 @@ std::string premiere_ligne(std::string_view texte) {
   return couper_texte(ligne, 120);
 }
 
-Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::string_view message, std::string_view lieu,
-                                      std::string_view texte, const std::optional<std::string>& question,
-                                      const LotActions& lot, const std::vector<ChoixAgent>& choix) {
+Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::string_view message,
+                                      std::string_view lieu, std::string_view texte,
+                                      const std::optional<std::string>& question, const LotActions& lot,
+                                      const std::vector<ChoixAgent>& choix) {
   std::string reponse(texte);
   if (retirer_blancs_unicode(texte).empty()) reponse = lot.ids.empty() ? "…" : TRY(bilan_actions(c, lot.ids));
-  const std::int64_t discussion = TRY(garder_discussion(c, manga_id, "aide", premiere_ligne(lieu),
-                                                        retirer_blancs_unicode(message), reponse));
+  const std::int64_t discussion =
+      TRY(garder_discussion(c, manga_id, "aide", premiere_ligne(lieu), retirer_blancs_unicode(message), reponse));
   std::string q;
   if (question)
     q = *question;

@@ -18,9 +18,10 @@ namespace zarn::agent {
 // `texte` empty after trimming: the summary of the actions, or "…" when none ran. `choix` come
 // after the alternatives the tools offered. The view carries the run's `aller` and the number of
 // plain proposals of this exchange.
-Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::string_view message, std::string_view lieu,
-                                      std::string_view texte, const std::optional<std::string>& question,
-                                      const LotActions& actions_menees, const std::vector<ChoixAgent>& choix);
+Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::string_view message,
+                                      std::string_view lieu, std::string_view texte,
+                                      const std::optional<std::string>& question, const LotActions& actions_menees,
+                                      const std::vector<ChoixAgent>& choix);
 
 // The first line of a text (without its "\r"), trimmed and cut to 120 characters.
 std::string premiere_ligne(std::string_view texte);

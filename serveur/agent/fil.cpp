@@ -9,28 +9,24 @@
 namespace zarn::agent {
 
 void to_json(json::JsonOrdonne& j, const ActionVue& a) {
-  j = json::JsonOrdonne{{"id", a.id},     {"outil", a.outil}, {"nom", a.nom},
-                        {"ou", a.ou},     {"note", a.note},   {"lien", a.lien},
+  j = json::JsonOrdonne{{"id", a.id},
+                        {"outil", a.outil},
+                        {"nom", a.nom},
+                        {"ou", a.ou},
+                        {"note", a.note},
+                        {"lien", a.lien},
                         {"etat", std::string(cle(a.etat))}};
 }
 
 void to_json(json::JsonOrdonne& j, const Replique& r) {
-  j = json::JsonOrdonne{{"id", r.id},
-                        {"demande", r.demande},
-                        {"ecran", r.ecran},
-                        {"reponse", r.reponse},
-                        {"question", r.question},
-                        {"actions", r.actions},
-                        {"cree_le", r.cree_le},
-                        {"choix", r.choix},
-                        {"choix_pris", r.choix_pris}};
+  j = json::JsonOrdonne{{"id", r.id},           {"demande", r.demande},   {"ecran", r.ecran},
+                        {"reponse", r.reponse}, {"question", r.question}, {"actions", r.actions},
+                        {"cree_le", r.cree_le}, {"choix", r.choix},       {"choix_pris", r.choix_pris}};
 }
 
 void to_json(json::JsonOrdonne& j, const VueFil& v) {
-  j = json::JsonOrdonne{{"repliques", v.repliques},
-                        {"plus_anciennes", v.plus_anciennes},
-                        {"proposes", v.proposes},
-                        {"aller", v.aller}};
+  j = json::JsonOrdonne{
+      {"repliques", v.repliques}, {"plus_anciennes", v.plus_anciennes}, {"proposes", v.proposes}, {"aller", v.aller}};
 }
 
 EtatAction etat_affiche(std::string_view etat, std::optional<std::string_view> supplement) {
@@ -44,8 +40,7 @@ EtatAction etat_affiche(std::string_view etat, std::optional<std::string_view> s
 namespace {
 
 constexpr const char* SQL_DEPUIS = "SELECT depuis FROM agent_fil WHERE manga_id = ?1";
-constexpr const char* SQL_COMPTE =
-    "SELECT COUNT(*) FROM discussion WHERE manga_id = ?1 AND genre = 'aide' AND id > ?2";
+constexpr const char* SQL_COMPTE = "SELECT COUNT(*) FROM discussion WHERE manga_id = ?1 AND genre = 'aide' AND id > ?2";
 constexpr const char* SQL_REPLIQUES =
     "SELECT id, demande, ecran, reponse, question, cree_le FROM discussion\n"
     "             WHERE manga_id = ?1 AND genre = 'aide' AND id > ?2 ORDER BY id DESC LIMIT ?3";
@@ -90,7 +85,7 @@ Resultat<void> lire_choix_stockes(Connexion& c, Replique& r) {
 }  // namespace
 
 Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexion& c, std::int64_t manga_id,
-                                                                          std::uint64_t limite) {
+                                                                         std::uint64_t limite) {
   std::int64_t depuis = 0;
   {
     auto& st = c.preparer(SQL_DEPUIS);

@@ -56,7 +56,7 @@ inline constexpr std::uint64_t LIMITE_FIL = 30;
 
 // The newest `limite` exchanges of the current thread, oldest first, and how many older ones.
 Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexion& c, std::int64_t manga_id,
-                                                                          std::uint64_t limite);
+                                                                         std::uint64_t limite);
 // The thread view of an existing manga (Introuvable otherwise), `aller` absent, `proposes` 0.
 Resultat<VueFil> lire_fil(Connexion& c, std::int64_t manga_id);
 // Starts a fresh thread: nothing is deleted, the older exchanges are only no longer listed.

@@ -36,31 +36,38 @@ std::string valeurs(const std::vector<std::string>& colonnes, std::string_view l
 
 std::string declencheurs(const std::string& table, const std::vector<std::string>& colonnes) {
   const std::string t = identifiant_sql(table);
-  const std::string quand = " WHEN EXISTS (SELECT 1 FROM temp.zarn_journal) BEGIN INSERT INTO agent_annule (action_id, inverse) SELECT action_id, ";
+  const std::string quand =
+      " WHEN EXISTS (SELECT 1 FROM temp.zarn_journal) BEGIN INSERT INTO agent_annule (action_id, inverse) SELECT "
+      "action_id, ";
   const std::string fin = " FROM temp.zarn_journal; END;\n";
   // The row as this change left it: a reversal applies only to a row still in that state.
-  const std::string garde_new = valeurs(colonnes, "NEW", [](std::size_t, const std::string& c) { return " AND " + c + " IS "; });
+  const std::string garde_new =
+      valeurs(colonnes, "NEW", [](std::size_t, const std::string& c) { return " AND " + c + " IS "; });
   const std::string affectations =
       valeurs(colonnes, "OLD", [](std::size_t i, const std::string& c) { return (i > 0 ? ", " : "") + c + " = "; });
   std::string liste;
   for (std::size_t i = 0; i < colonnes.size(); ++i) liste += (i > 0 ? ", " : "") + identifiant_sql(colonnes[i]);
-  const std::string valeurs_old = valeurs(colonnes, "OLD", [](std::size_t i, const std::string&) { return std::string(i > 0 ? ", " : ""); });
+  const std::string valeurs_old =
+      valeurs(colonnes, "OLD", [](std::size_t i, const std::string&) { return std::string(i > 0 ? ", " : ""); });
 
   auto nom = [&](std::string_view suffixe) { return identifiant_sql("zarn_j_" + table + std::string(suffixe)); };
   std::string s;
-  s += "CREATE TEMP TRIGGER " + nom("_i") + " AFTER INSERT ON main." + t + quand + litteral_sql("DELETE FROM " + t + " WHERE rowid = ") +
-       " || NEW.rowid" + (colonnes.empty() ? "" : " || " + garde_new) + fin;
+  s += "CREATE TEMP TRIGGER " + nom("_i") + " AFTER INSERT ON main." + t + quand +
+       litteral_sql("DELETE FROM " + t + " WHERE rowid = ") + " || NEW.rowid" +
+       (colonnes.empty() ? "" : " || " + garde_new) + fin;
   if (!colonnes.empty())
-    s += "CREATE TEMP TRIGGER " + nom("_u") + " AFTER UPDATE ON main." + t + quand + litteral_sql("UPDATE " + t + " SET ") +
-         " || " + affectations + " || " + litteral_sql(" WHERE rowid = ") + " || NEW.rowid || " + garde_new + fin;
+    s += "CREATE TEMP TRIGGER " + nom("_u") + " AFTER UPDATE ON main." + t + quand +
+         litteral_sql("UPDATE " + t + " SET ") + " || " + affectations + " || " + litteral_sql(" WHERE rowid = ") +
+         " || NEW.rowid || " + garde_new + fin;
   s += "CREATE TEMP TRIGGER " + nom("_d") + " AFTER DELETE ON main." + t + quand +
-       litteral_sql("INSERT INTO " + t + " (rowid" + (colonnes.empty() ? "" : ", " + liste) + ") VALUES (") + " || OLD.rowid" +
-       (colonnes.empty() ? "" : " || ', ' || " + valeurs_old) + " || ')'" + fin;
+       litteral_sql("INSERT INTO " + t + " (rowid" + (colonnes.empty() ? "" : ", " + liste) + ") VALUES (") +
+       " || OLD.rowid" + (colonnes.empty() ? "" : " || ', ' || " + valeurs_old) + " || ')'" + fin;
   return s;
 }
 
 Resultat<void> preparer(Connexion& c) {
-  if (c.execAndGet("SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'zarn_journal'").getInt() > 0)
+  if (c.execAndGet("SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'zarn_journal'").getInt() >
+      0)
     return {};
   std::string script = "CREATE TEMP TABLE zarn_journal (action_id INTEGER NOT NULL);\n";
   for (const auto& table : tables_journalisees(c)) {
@@ -82,7 +89,7 @@ struct Changement {
 
 struct Rejeu {
   const std::vector<std::string>* tables = nullptr;  // sorted
-  std::optional<int> genre;                           // SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE
+  std::optional<int> genre;                          // SQLITE_INSERT, SQLITE_UPDATE or SQLITE_DELETE
   std::vector<Changement> changements;
 
   bool couverte(const char* table) const {
@@ -104,10 +111,8 @@ int autoriser(void* donnees, int code, const char* a3, const char*, const char* 
       if (!principale || !rejeu->couverte(a3)) return SQLITE_DENY;
       if (!rejeu->genre) rejeu->genre = code;
       return SQLITE_OK;
-    case SQLITE_READ:
-      return principale && rejeu->couverte(a3) ? SQLITE_OK : SQLITE_DENY;
-    default:
-      return SQLITE_DENY;
+    case SQLITE_READ: return principale && rejeu->couverte(a3) ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_DENY;
   }
 }
 
@@ -122,12 +127,9 @@ int autoriser_ouverture(void*, int code, const char* a3, const char* a4, const c
     case SQLITE_READ:
     case SQLITE_SELECT:
     case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-      return SQLITE_OK;
-    case SQLITE_PRAGMA:
-      return a3 && std::string_view(a3) == "data_version" && !a4 ? SQLITE_OK : SQLITE_DENY;
-    default:
-      return SQLITE_DENY;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_PRAGMA: return a3 && std::string_view(a3) == "data_version" && !a4 ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_DENY;
   }
 }
 
@@ -191,7 +193,8 @@ Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vect
   }
   if (!instruction.st) return Echec(refus_rejeu("instruction vide"));
   const std::string_view suite(reste, static_cast<std::size_t>(inverse.data() + inverse.size() - reste));
-  if (suite.find_first_not_of(" \t\r\n") != std::string_view::npos) return Echec(refus_rejeu("une seule instruction attendue"));
+  if (suite.find_first_not_of(" \t\r\n") != std::string_view::npos)
+    return Echec(refus_rejeu("une seule instruction attendue"));
   if (!rejeu.genre) return Echec(refus_rejeu("écriture attendue"));
   {
     Observation observation(db, rejeu);
@@ -205,7 +208,8 @@ Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vect
   const auto touchees = std::count_if(rejeu.changements.begin(), rejeu.changements.end(), [&](const Changement& ch) {
     return ch.operation != SQLITE_INSERT && std::binary_search(tables.begin(), tables.end(), ch.table);
   });
-  if (touchees > (*rejeu.genre == SQLITE_INSERT ? 0 : lignes)) return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+  if (touchees > (*rejeu.genre == SQLITE_INSERT ? 0 : lignes))
+    return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
   return {};
 }
 

@@ -16,27 +16,48 @@ constexpr std::size_t AUCUN = std::string_view::npos;
 
 // The tools the plain-text reading recognises besides the catalogue's commands.
 constexpr std::array<std::string_view, 43> OUTILS_CONNUS{
-    "creer_partie",          "creer_arc",
-    "creer_chapitre",        "renommer",
-    "resumer",               "deplacer",
-    "retirer",               "ranger_idee",
-    "noter_idee",            "creer_fiche",
-    "creer_relation",        "changer_relation",
-    "evolution_relation",    "poser_etoile",
-    "proposer_fait",         "aller_a",
-    "marquer_chapitre",      "pouvoir_proposer",
-    "retenir",               "pouvoir_creer_systeme",
-    "pouvoir_niveaux",       "pouvoir_creer_rubrique",
-    "pouvoir_changer_rubrique", "pouvoir_deplacer_rubrique",
-    "pouvoir_retirer_rubrique", "pouvoir_ajouter_champ",
-    "pouvoir_retirer_champ", "pouvoir_creer_fiche",
-    "pouvoir_remplir",       "pouvoir_changer_fiche",
-    "pouvoir_retirer_fiche", "creer_fiche_lore",
-    "remplir_fiche_lore",    "lier_lore",
-    "creer_ere",             "dater_lore",
-    "repondre_monde",        "proposer_repere",
-    "proposer_etiquette",    "proposer_style",
-    "carte_ajouter_lieu",    "carte_relier",
+    "creer_partie",
+    "creer_arc",
+    "creer_chapitre",
+    "renommer",
+    "resumer",
+    "deplacer",
+    "retirer",
+    "ranger_idee",
+    "noter_idee",
+    "creer_fiche",
+    "creer_relation",
+    "changer_relation",
+    "evolution_relation",
+    "poser_etoile",
+    "proposer_fait",
+    "aller_a",
+    "marquer_chapitre",
+    "pouvoir_proposer",
+    "retenir",
+    "pouvoir_creer_systeme",
+    "pouvoir_niveaux",
+    "pouvoir_creer_rubrique",
+    "pouvoir_changer_rubrique",
+    "pouvoir_deplacer_rubrique",
+    "pouvoir_retirer_rubrique",
+    "pouvoir_ajouter_champ",
+    "pouvoir_retirer_champ",
+    "pouvoir_creer_fiche",
+    "pouvoir_remplir",
+    "pouvoir_changer_fiche",
+    "pouvoir_retirer_fiche",
+    "creer_fiche_lore",
+    "remplir_fiche_lore",
+    "lier_lore",
+    "creer_ere",
+    "dater_lore",
+    "repondre_monde",
+    "proposer_repere",
+    "proposer_etiquette",
+    "proposer_style",
+    "carte_ajouter_lieu",
+    "carte_relier",
     "carte_renommer",
 };
 
@@ -115,7 +136,8 @@ std::vector<std::size_t> accolades_fermantes(std::string_view s) {
   return fermante;
 }
 
-constexpr std::array<std::string_view, 6> CONTENEURS{"args", "input", "arguments", "parametres", "paramètres", "parameters"};
+constexpr std::array<std::string_view, 6> CONTENEURS{"args",       "input",      "arguments",
+                                                     "parametres", "paramètres", "parameters"};
 // An object found inside prose counts when it has one of these keys, or is itself a tool call.
 constexpr std::array<std::string_view, 4> CLES_ACCEPTEES{"actions", "texte", "reponse", "tool_calls"};
 constexpr std::array<std::string_view, 4> CLES_NOM_OUTIL{"tool", "name", "action", "nom_outil"};
@@ -323,7 +345,9 @@ Resultat<ReponseManager> lire_reponse_manager(std::string_view brut) {
 ReponseManager reponse_de_secours(std::string_view brut) {
   const std::string t = retirer_clotures(rogne(brut));
   ReponseManager r;
-  auto blanc = [&](std::size_t i) { return i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r'); };
+  auto blanc = [&](std::size_t i) {
+    return i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r');
+  };
   for (std::string_view cle : {"\"texte\"", "\"reponse\"", "\"text\""}) {
     std::size_t i = t.find(cle);
     if (i == AUCUN) continue;

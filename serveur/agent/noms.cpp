@@ -1,7 +1,7 @@
 #include "serveur/agent/noms.hpp"
 
-#include <algorithm>
 #include <unicode/uchar.h>
+#include <algorithm>
 
 #include "serveur/bible/reponse_ia.hpp"
 #include "serveur/memoire/choix_skills.hpp"
@@ -48,7 +48,8 @@ tl::expected<DemandeNoms, std::string> demande_noms_depuis_json(const json::Json
 
 std::string texte_demande_noms(const MangaLu& manga, const std::vector<Fiche>& fiches, const DemandeNoms& d) {
   std::string s = texte_profil_manga(manga) + "\n\nGenre de la fiche : " + std::string(cle(d.genre)) + "\n";
-  if (const auto lieu = retirer_blancs_unicode(d.lieu); !lieu.empty()) s += "Où il en est : " + std::string(lieu) + "\n";
+  if (const auto lieu = retirer_blancs_unicode(d.lieu); !lieu.empty())
+    s += "Où il en est : " + std::string(lieu) + "\n";
   s += "\nNoms déjà pris :\n";
   if (fiches.empty()) {
     s += "(aucun)\n";
@@ -97,11 +98,12 @@ Resultat<std::vector<std::string>> proposer_noms(const EtatServeur& etat, std::i
   if (!etat.agent || !etat.agent->disponible()) return Echec(Erreur::cle_agent());
   if (retirer_blancs_unicode(d.texte).empty())
     return Echec(Erreur::refuse("Écris d'abord le texte à ranger : je propose des noms d'après lui."));
-  auto [manga, fiches] = TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<MangaLu, std::vector<Fiche>>> {
-    auto m = TRY(lire_manga(c, manga_id));
-    auto f = TRY(lister_fiches(c, manga_id));
-    return std::pair(std::move(m), std::move(f));
-  }));
+  auto [manga, fiches] =
+      TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<MangaLu, std::vector<Fiche>>> {
+        auto m = TRY(lire_manga(c, manga_id));
+        auto f = TRY(lister_fiches(c, manga_id));
+        return std::pair(std::move(m), std::move(f));
+      }));
   ContexteSkills skills;
   skills.moment.sorte = SorteMoment::Noms;
   skills.message = d.texte;

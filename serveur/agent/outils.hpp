@@ -72,9 +72,9 @@ using IssueAction = std::variant<IssueReussie, IssueRefus, IssueQuestion>;
 // The element a destructive action would remove, found when the proposal is made, so that the
 // author's yes acts on exactly what was shown.
 struct CibleAction {
-  std::string genre;    // the kind of element, as the tools name it ("chapitre", "fiche"...)
-  std::int64_t id = 0;  // its row id
-  std::string libelle;  // what the author is shown
+  std::string genre;                // the kind of element, as the tools name it ("chapitre", "fiche"...)
+  std::int64_t id = 0;              // its row id
+  std::string libelle;              // what the author is shown
   std::optional<std::string> note;  // how the words were matched, when not exactly
 };
 using IssueCible = std::variant<CibleAction, IssueRefus, IssueQuestion>;

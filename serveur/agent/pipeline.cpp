@@ -59,8 +59,7 @@ void fusionner(LotActions& premier, const std::vector<ActionRefusee>& refus, Lot
 
 Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t manga_id, const DemandeAgent& demande,
                                        const Abandon* abandon) {
-  if (retirer_blancs_unicode(demande.message).empty())
-    return Echec(Erreur::refuse(std::string(manager::MESSAGE_VIDE)));
+  if (retirer_blancs_unicode(demande.message).empty()) return Echec(Erreur::refuse(std::string(manager::MESSAGE_VIDE)));
 
   const Ecran ecran = lire_ecran(demande.ecran);
   EndroitAction endroit;
@@ -109,9 +108,8 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
 
   DemandeAgent vue = demande;
   vue.place = endroit.place;
-  const auto messages = TRY(avec_base(etat.base, [&](Connexion& c) {
-    return manager::contexte_manager(c, manga_id, vue, commandes, ecran);
-  }));
+  const auto messages = TRY(avec_base(
+      etat.base, [&](Connexion& c) { return manager::contexte_manager(c, manga_id, vue, commandes, ecran); }));
 
   if (!etat.agent || !etat.agent->disponible()) return sans_modele(manager::SANS_MODELE);
   const Modele modele{*etat.agent, demande.langue.empty() ? std::string("fr") : demande.langue, abandon};
@@ -123,7 +121,8 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
   std::string brute = *premiere;
   auto lue = lire_reponse_manager(brute);
   if (!lue) {
-    const std::string seconde = modele(messages_de_relance(messages, brute, std::string(manager::RELANCE))).value_or("");
+    const std::string seconde =
+        modele(messages_de_relance(messages, brute, std::string(manager::RELANCE))).value_or("");
     if (abandonnee(abandon)) return Echec(erreur_abandon());
     lue = lire_reponse_manager(seconde);
     if (!lue) lue = reponse_de_secours(seconde + "\n" + brute);
@@ -144,11 +143,12 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
     }
   }
 
-  auto [lot, refus] = TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<LotActions, std::vector<ActionRefusee>>> {
-    auto l = TRY(executer_actions(c, manga_id, reponse.actions, endroit, 0, contexte));
-    auto f = TRY(lire_refus(c, l.ids));
-    return std::pair(std::move(l), std::move(f));
-  }));
+  auto [lot, refus] =
+      TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<LotActions, std::vector<ActionRefusee>>> {
+        auto l = TRY(executer_actions(c, manga_id, reponse.actions, endroit, 0, contexte));
+        auto f = TRY(lire_refus(c, l.ids));
+        return std::pair(std::move(l), std::move(f));
+      }));
 
   if (correction_utile(lot, refus)) {
     const auto corrigee = modele(messages_de_relance(messages, brute, texte_correction(refus)));

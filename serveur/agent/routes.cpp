@@ -66,12 +66,14 @@ void inscrire_routes_agent(http::Routeur& r, const EtatServeur& etat) {
   });
 
   for (const bool tout : {false, true}) {
-    r.post(tout ? "/api/mangas/{manga_id}/agent/actions/{id}/annuler-tout" : "/api/mangas/{manga_id}/agent/actions/{id}/annuler",
-           [base, tout](const Requete& q) -> ReponseHttp {
-             auto manga = TRY(http::entier_chemin(q, "manga_id"));
-             auto action = TRY(http::entier_chemin(q, "id"));
-             return repondre(avec_base(base, [&](Connexion& c) { return agent::defaire_action(c, manga, action, tout); }));
-           });
+    r.post(
+        tout ? "/api/mangas/{manga_id}/agent/actions/{id}/annuler-tout"
+             : "/api/mangas/{manga_id}/agent/actions/{id}/annuler",
+        [base, tout](const Requete& q) -> ReponseHttp {
+          auto manga = TRY(http::entier_chemin(q, "manga_id"));
+          auto action = TRY(http::entier_chemin(q, "id"));
+          return repondre(avec_base(base, [&](Connexion& c) { return agent::defaire_action(c, manga, action, tout); }));
+        });
   }
 
   r.post("/api/mangas/{manga_id}/agent/choix/{discussion}/{rang}", [base, outils](const Requete& q) -> ReponseHttp {

@@ -14,13 +14,14 @@ namespace zarn {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> ROLES{"",       "heros",  "allie", "adversaire", "faux_allie",
-                                                "mentor", "miroir", "faux_adversaire"};
+constexpr std::array<std::string_view, 8> ROLES{"",           "heros",  "allie",  "adversaire",
+                                                "faux_allie", "mentor", "miroir", "faux_adversaire"};
 
 constexpr const char* SQL_ETAIT_HEROS = "SELECT role = 'heros' FROM fiche_coeur WHERE fiche_id = ?1";
 constexpr const char* SQL_DETRONER =
     "UPDATE fiche_coeur SET role = '' WHERE manga_id = ?1 AND role = 'heros' AND fiche_id <> ?2";
-constexpr const char* SQL_LIGNE = "INSERT INTO fiche_coeur (fiche_id, manga_id) VALUES (?1, ?2) ON CONFLICT (fiche_id) DO NOTHING";
+constexpr const char* SQL_LIGNE =
+    "INSERT INTO fiche_coeur (fiche_id, manga_id) VALUES (?1, ?2) ON CONFLICT (fiche_id) DO NOTHING";
 constexpr const char* SQL_ROLE =
     "UPDATE fiche_coeur SET role = ?2, besoin_moral = ?3, blessure = ?4 WHERE fiche_id = ?1";
 constexpr const char* SQL_TEXTES =
@@ -75,11 +76,11 @@ Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std
     st.exec();
   } else {
     const std::array<std::pair<std::string_view, const std::string*>, 6> champs{{{"desir", &k.desir},
-                                                                                  {"besoin_psy", &k.besoin_psy},
-                                                                                  {"besoin_moral", &k.besoin_moral},
-                                                                                  {"faiblesse", &k.faiblesse},
-                                                                                  {"blessure", &k.blessure},
-                                                                                  {"changement", &k.changement}}};
+                                                                                 {"besoin_psy", &k.besoin_psy},
+                                                                                 {"besoin_moral", &k.besoin_moral},
+                                                                                 {"faiblesse", &k.faiblesse},
+                                                                                 {"blessure", &k.blessure},
+                                                                                 {"changement", &k.changement}}};
     for (const auto& [nom, valeur] : champs) {
       const auto cellule = case_campagne_du_coeur(nom);
       if (!cellule) continue;
@@ -90,9 +91,9 @@ Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std
       // only fills the cells still empty: the campaign's answers win.
       const bool ecrire = deja_heros ? texte != actuel : actuel.empty() && !texte.empty();
       if (!ecrire) continue;
-      TRY(repondre_mission(c, manga_id,
-                           NouvelleReponse{std::string(cellule->mission), cellule->question, std::move(texte),
-                                           std::string(jour)}));
+      TRY(repondre_mission(
+          c, manga_id,
+          NouvelleReponse{std::string(cellule->mission), cellule->question, std::move(texte), std::string(jour)}));
     }
   }
   reprise.valider();

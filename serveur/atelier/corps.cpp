@@ -23,8 +23,8 @@ tl::expected<ReponseGenre, std::string> reponse_genre_depuis_json(const json::Js
 }
 
 tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps) {
-  json::Champs c(corps, {"fiche_id", "nom", "role", "desir", "besoin_psy", "besoin_moral", "faiblesse", "blessure",
-                         "changement"});
+  json::Champs c(
+      corps, {"fiche_id", "nom", "role", "desir", "besoin_psy", "besoin_moral", "faiblesse", "blessure", "changement"});
   Coeur k;
   k.fiche_id = c.entier_ou<std::int64_t>("fiche_id", 0);
   k.nom = c.texte_ou("nom");

@@ -28,7 +28,8 @@ constexpr const char* SQL_BOITE =
     "AND (i.statut = 'carnet'\n"
     "OR (i.statut IN ('brouillon', 'canon') AND (i.place != '' OR i.fiche_id IS NOT NULL)))\n"
     "ORDER BY i.id DESC";
-constexpr const char* SQL_FICHES_UNIVERS = "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'univers' ORDER BY nom";
+constexpr const char* SQL_FICHES_UNIVERS =
+    "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'univers' ORDER BY nom";
 constexpr const char* SQL_REPONSES_GENRE =
     "SELECT genre, question, texte FROM atelier_reponse_genre WHERE manga_id = ?1\n"
     "ORDER BY genre, question";
@@ -51,7 +52,9 @@ Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
     if (auto g = genre_atelier_du_public(TRY(texte_ou_nul_colonne(st.getColumn(2))))) r.genre = *g;
   }
   const std::string format = st.getColumn(1).getString();
-  r.format = format == "scenario" ? FormatAtelier::Scenario : format == "roman" ? FormatAtelier::Roman : FormatAtelier::Manga;
+  r.format = format == "scenario" ? FormatAtelier::Scenario
+             : format == "roman"  ? FormatAtelier::Roman
+                                  : FormatAtelier::Manga;
   st.reset();
   return r;
 }
@@ -97,8 +100,8 @@ Resultat<std::vector<IdeeBoite>> lire_boite(Connexion& c, std::int64_t manga_id)
     i.cree_le = st.getColumn(2).getString();
     const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
     i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
-                                TRY(entier_ou_nul_colonne(st.getColumn(5))), TRY(entier_ou_nul_colonne(st.getColumn(6))),
-                                genre_fiche, st.getColumn(7).getString());
+                                TRY(entier_ou_nul_colonne(st.getColumn(5))),
+                                TRY(entier_ou_nul_colonne(st.getColumn(6))), genre_fiche, st.getColumn(7).getString());
     boite.push_back(std::move(i));
   }
   return boite;
@@ -176,8 +179,8 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
     auto& st = c.preparer(SQL_REPONSES_GENRE);
     st.bind(1, manga_id);
     while (st.executeStep())
-      e.reponses_genre.push_back(
-          {st.getColumn(0).getString(), std::max<std::int64_t>(0, st.getColumn(1).getInt64()), st.getColumn(2).getString()});
+      e.reponses_genre.push_back({st.getColumn(0).getString(), std::max<std::int64_t>(0, st.getColumn(1).getInt64()),
+                                  st.getColumn(2).getString()});
   }
   return e;
 }

@@ -51,9 +51,9 @@ struct ReponseGenreLue {
 
 struct EtatAtelier {
   ReglageLu reglage;
-  std::vector<CoeurLu> coeurs;     // the hero first, then by sheet id
-  std::vector<IdeeBoite> boite;    // newest first
-  std::vector<IdNom> fiches;       // lore sheets of the universe, by name
+  std::vector<CoeurLu> coeurs;   // the hero first, then by sheet id
+  std::vector<IdeeBoite> boite;  // newest first
+  std::vector<IdNom> fiches;     // lore sheets of the universe, by name
   std::vector<ReponseGenreLue> reponses_genre;
 };
 

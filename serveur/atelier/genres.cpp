@@ -10,13 +10,14 @@ namespace zarn {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> GENRES_QUESTIONS{
-    "action", "shonen", "seinen", "polar", "mythe", "drame", "shojo", "romance", "fantasy", "horreur", "comedie",
-    "tranche", "sf", "thriller"};
+constexpr std::array<std::string_view, 14> GENRES_QUESTIONS{"action",  "shonen",  "seinen",  "polar",   "mythe",
+                                                            "drame",   "shojo",   "romance", "fantasy", "horreur",
+                                                            "comedie", "tranche", "sf",      "thriller"};
 constexpr std::uint64_t QUESTIONS_PAR_GENRE = 3;
 constexpr std::size_t LONGUEUR_REPONSE = 4000;
 
-constexpr const char* SQL_EFFACER = "DELETE FROM atelier_reponse_genre WHERE manga_id = ?1 AND genre = ?2 AND question = ?3";
+constexpr const char* SQL_EFFACER =
+    "DELETE FROM atelier_reponse_genre WHERE manga_id = ?1 AND genre = ?2 AND question = ?3";
 constexpr const char* SQL_ECRIRE =
     "INSERT INTO atelier_reponse_genre (manga_id, genre, question, texte) VALUES (?1, ?2, ?3, ?4)\n"
     "ON CONFLICT (manga_id, genre, question) DO UPDATE SET texte = excluded.texte";

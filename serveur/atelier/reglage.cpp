@@ -10,9 +10,9 @@ namespace zarn {
 namespace {
 
 // Story genres, then the three publics the profile also knows. Exact bytes.
-constexpr std::array<std::string_view, 15> GENRES_REGLAGE{
-    "", "action", "polar", "mythe", "drame", "romance", "fantasy", "horreur", "comedie", "tranche", "sf", "thriller",
-    "shonen", "seinen", "shojo"};
+constexpr std::array<std::string_view, 15> GENRES_REGLAGE{"",        "action",   "polar",   "mythe",   "drame",
+                                                          "romance", "fantasy",  "horreur", "comedie", "tranche",
+                                                          "sf",      "thriller", "shonen",  "seinen",  "shojo"};
 
 // A public replaces the profile's; a story genre leaves it (COALESCE with NULL).
 constexpr const char* SQL_REGLAGE =

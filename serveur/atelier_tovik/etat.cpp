@@ -20,13 +20,15 @@ constexpr const char* SQL_APPARITIONS =
 constexpr const char* SQL_REVELATIONS =
     "SELECT id, texte, genre, chapitre_id, force FROM atelier_revelation\n"
     "         WHERE manga_id = ?1 ORDER BY rang, id";
-constexpr const char* SQL_VOIX = "SELECT maniere, mots, tics, jamais FROM atelier_voix WHERE fiche_id = ?1 AND manga_id = ?2";
+constexpr const char* SQL_VOIX =
+    "SELECT maniere, mots, tics, jamais FROM atelier_voix WHERE fiche_id = ?1 AND manga_id = ?2";
 constexpr const char* SQL_PERSONNAGES =
     "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'personnage' ORDER BY id";
 constexpr const char* SQL_ECHANGES =
     "SELECT id, titre, scene_id, dit, veut, cache, entend FROM atelier_echange\n"
     "         WHERE manga_id = ?1 ORDER BY rang, id";
-constexpr const char* SQL_FICHES_LORE = "SELECT id, nom FROM lore_fiche WHERE manga_id = ?1 ORDER BY nom COLLATE NOCASE";
+constexpr const char* SQL_FICHES_LORE =
+    "SELECT id, nom FROM lore_fiche WHERE manga_id = ?1 ORDER BY nom COLLATE NOCASE";
 
 // A statement of the connection's cache, bound to the manga.
 SQLite::Statement& requete_du_manga(Connexion& c, const char* sql, std::int64_t manga_id) {
@@ -50,14 +52,17 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
     auto& st = requete_du_manga(c, SQL_LIEUX, manga_id);
     while (st.executeStep())
       e.lieux.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                         st.getColumn(3).getString(), st.getColumn(4).getString(), TRY(entier_ou_nul_colonne(st.getColumn(5))),
-                         st.getColumn(6).getString()});
+                         st.getColumn(3).getString(), st.getColumn(4).getString(),
+                         TRY(entier_ou_nul_colonne(st.getColumn(5))), st.getColumn(6).getString()});
   }
   {
     auto& st = requete_du_manga(c, SQL_SYMBOLES, manga_id);
     while (st.executeStep())
-      e.symboles.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                            st.getColumn(3).getString(), {}});
+      e.symboles.push_back({st.getColumn(0).getInt64(),
+                            st.getColumn(1).getString(),
+                            st.getColumn(2).getString(),
+                            st.getColumn(3).getString(),
+                            {}});
   }
   {
     auto& st = c.preparer(SQL_APPARITIONS);  // prepared once, run per symbol
@@ -73,7 +78,8 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
       Revelation r;
       r.id = st.getColumn(0).getInt64();
       r.texte = st.getColumn(1).getString();
-      r.genre = st.getColumn(2).getString() == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
+      r.genre =
+          st.getColumn(2).getString() == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
       r.chapitre_id = TRY(entier_ou_nul_colonne(st.getColumn(3)));
       r.force = static_cast<std::int8_t>(st.getColumn(4).getInt());
       e.revelations.push_back(std::move(r));
@@ -99,9 +105,9 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   {
     auto& st = requete_du_manga(c, SQL_ECHANGES, manga_id);
     while (st.executeStep())
-      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), TRY(entier_ou_nul_colonne(st.getColumn(2))),
-                            st.getColumn(3).getString(), st.getColumn(4).getString(), st.getColumn(5).getString(),
-                            st.getColumn(6).getString()});
+      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(),
+                            TRY(entier_ou_nul_colonne(st.getColumn(2))), st.getColumn(3).getString(),
+                            st.getColumn(4).getString(), st.getColumn(5).getString(), st.getColumn(6).getString()});
   }
   e.fiches_lore = lignes_id_nom(requete_du_manga(c, SQL_FICHES_LORE, manga_id));
   return e;
@@ -134,8 +140,13 @@ Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, st
 }
 
 void to_json(json::JsonOrdonne& j, const LieuDrame& l) {
-  j = {{"id", l.id},         {"nom", l.nom},         {"role", l.role},        {"reflet", l.reflet},
-       {"changement", l.changement}, {"lore_id", l.lore_id}, {"lore_nom", l.lore_nom}};
+  j = {{"id", l.id},
+       {"nom", l.nom},
+       {"role", l.role},
+       {"reflet", l.reflet},
+       {"changement", l.changement},
+       {"lore_id", l.lore_id},
+       {"lore_nom", l.lore_nom}};
 }
 
 void to_json(json::JsonOrdonne& j, const Apparition& a) { j = {{"scene_id", a.scene_id}, {"sens", a.sens}}; }

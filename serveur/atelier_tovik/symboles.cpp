@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::size_t LONGUEUR_TEXTE = 4000;
 
-constexpr const char* SQL_CHANGER = "UPDATE atelier_symbole SET nom = ?3, debut = ?4, fin = ?5 WHERE id = ?1 AND manga_id = ?2";
+constexpr const char* SQL_CHANGER =
+    "UPDATE atelier_symbole SET nom = ?3, debut = ?4, fin = ?5 WHERE id = ?1 AND manga_id = ?2";
 constexpr const char* SQL_AJOUTER =
     "INSERT INTO atelier_symbole (manga_id, rang, nom, debut, fin) VALUES (?1, ?2, ?3, ?4, ?5)";
 constexpr const char* SQL_EFFACER_APPARITIONS = "DELETE FROM atelier_apparition WHERE symbole_id = ?1";

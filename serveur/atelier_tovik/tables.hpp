@@ -14,15 +14,15 @@ struct SqlTable {
 };
 
 inline const SqlTable& sql_table(TableAtelier table) {
-#define ZARN_LISTE(t)                                                        \
-  SqlTable {                                                                 \
-    "SELECT id FROM " t " WHERE id = ?1 AND manga_id = ?2",                  \
-        "SELECT COALESCE(MAX(rang), 0) + 1 FROM " t " WHERE manga_id = ?1",  \
-        "DELETE FROM " t " WHERE id = ?1 AND manga_id = ?2",                 \
-        "SELECT id FROM " t " WHERE manga_id = ?1 ORDER BY rang, id",        \
-        "UPDATE " t " SET rang = ?2 WHERE id = ?1"                           \
+#define ZARN_LISTE(t)                                                                                            \
+  SqlTable {                                                                                                     \
+    "SELECT id FROM " t " WHERE id = ?1 AND manga_id = ?2",                                                      \
+        "SELECT COALESCE(MAX(rang), 0) + 1 FROM " t " WHERE manga_id = ?1",                                      \
+        "DELETE FROM " t " WHERE id = ?1 AND manga_id = ?2",                                                     \
+        "SELECT id FROM " t " WHERE manga_id = ?1 ORDER BY rang, id", "UPDATE " t " SET rang = ?2 WHERE id = ?1" \
   }
-#define ZARN_AUTRE(t) SqlTable{"SELECT id FROM " t " WHERE id = ?1 AND manga_id = ?2", nullptr, nullptr, nullptr, nullptr}
+#define ZARN_AUTRE(t) \
+  SqlTable { "SELECT id FROM " t " WHERE id = ?1 AND manga_id = ?2", nullptr, nullptr, nullptr, nullptr }
   static const SqlTable TABLES[] = {
       ZARN_LISTE("atelier_lieu"),    ZARN_LISTE("atelier_symbole"), ZARN_LISTE("atelier_revelation"),
       ZARN_LISTE("atelier_echange"), ZARN_AUTRE("scene"),           ZARN_AUTRE("lore_fiche"),

@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::size_t LONGUEUR_TEXTE = 4000;
 
-constexpr const char* SQL_NOM_PERSONNAGE = "SELECT nom FROM fiche WHERE id = ?1 AND manga_id = ?2 AND genre = 'personnage'";
+constexpr const char* SQL_NOM_PERSONNAGE =
+    "SELECT nom FROM fiche WHERE id = ?1 AND manga_id = ?2 AND genre = 'personnage'";
 constexpr const char* SQL_VOIX =
     "INSERT INTO atelier_voix (fiche_id, manga_id, maniere, mots, tics, jamais)\n"
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)\n"

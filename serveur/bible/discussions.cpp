@@ -35,11 +35,11 @@ void to_json(json::JsonOrdonne& j, const PageDiscussions& p) {
 
 void garder_echange(const BasePartagee& base, std::int64_t manga_id, std::string_view genre, std::string ecran,
                     std::string demande, std::string reponse) {
-  auto garde = avec_base(base, [&](Connexion& c) {
-    return agent::garder_discussion(c, manga_id, genre, ecran, demande, reponse);
-  });
+  auto garde = avec_base(
+      base, [&](Connexion& c) { return agent::garder_discussion(c, manga_id, genre, ecran, demande, reponse); });
   if (!garde)
-    journal::erreur("zarn_serveur::bible", "échange avec l'agent non gardé", {{"erreur", affichage_erreur(garde.error())}});
+    journal::erreur("zarn_serveur::bible", "échange avec l'agent non gardé",
+                    {{"erreur", affichage_erreur(garde.error())}});
 }
 
 Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id, std::uint64_t debut,
@@ -53,8 +53,9 @@ Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id
   page.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, compte.getColumn(0).getInt64()));
 
   const auto limite = static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, PAGE_MAX));
-  const auto decalage =
-      debut > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(debut);
+  const auto decalage = debut > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                            ? 0
+                            : static_cast<std::int64_t>(debut);
   auto& st = c.preparer(
       "SELECT id, genre, ecran, demande, reponse, cree_le FROM discussion\n"
       "         WHERE manga_id = ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3");

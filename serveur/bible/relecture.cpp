@@ -72,8 +72,8 @@ std::vector<MessageIa> messages_relecture(const ContexteRelecture& x) {
   skills.avec_memoire = true;
   std::string utilisateur = texte_profil_manga(x.manga);
   utilisateur += "\n\nLa Bible, telle que l'auteur l'a validée :\n";
-  utilisateur += retirer_blancs_unicode(x.bible).empty() ? std::string_view("(vide pour l'instant)\n")
-                                                         : std::string_view(x.bible);
+  utilisateur +=
+      retirer_blancs_unicode(x.bible).empty() ? std::string_view("(vide pour l'instant)\n") : std::string_view(x.bible);
   utilisateur += "\n\nCe que tu sais du manga (le plus utile d'abord) :\n";
   utilisateur += x.contexte;
   return {composer_consigne_agent(skills, CONSIGNE_RELECTURE), MessageIa{"user", std::move(utilisateur)}};
@@ -104,11 +104,12 @@ std::vector<PropositionFait> lire_relecture(std::string_view reponse) {
 Resultat<TexteProposes> relire_bible(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
                                      std::string_view langue) {
   if (!agent) return Echec(Erreur::cle_agent());
-  const ContexteRelecture contexte = TRY(avec_base(base, [&](Connexion& c) { return contexte_relecture(c, manga_id); }));
+  const ContexteRelecture contexte =
+      TRY(avec_base(base, [&](Connexion& c) { return contexte_relecture(c, manga_id); }));
   const std::string reponse = TRY(discuter_json(*agent, TailleModele::Petit, messages_relecture(contexte), langue));
   const std::vector<PropositionFait> propositions = lire_relecture(reponse);
-  std::string texte = texte_reponse_ia(reponse).value_or(
-      propositions.empty() ? "Je n'ai rien trouvé de sûr à proposer." : "Voici ce que je propose. Tu décides.");
+  std::string texte = texte_reponse_ia(reponse).value_or(propositions.empty() ? "Je n'ai rien trouvé de sûr à proposer."
+                                                                              : "Voici ce que je propose. Tu décides.");
   // All of the proposals or none: proposer_fait writes them in one transaction.
   const std::uint64_t proposes =
       TRY(avec_base(base, [&](Connexion& c) { return proposer_fait(c, manga_id, propositions); }));

@@ -17,7 +17,7 @@ namespace zarn::bord {
 
 struct DerniereSeance {
   std::string jour;
-  std::uint64_t idees = 0;           // every idea of the session, whatever its status
+  std::uint64_t idees = 0;          // every idea of the session, whatever its status
   std::vector<std::string> lignes;  // the texts of its first three ideas
 };
 
@@ -48,7 +48,7 @@ struct Recent {
 };
 
 struct Chiffres {
-  std::uint64_t idees = 0;    // neither proposed nor discarded
+  std::uint64_t idees = 0;  // neither proposed nor discarded
   std::uint64_t fiches = 0;
   std::uint64_t seances = 0;  // closed ones
 };
@@ -59,8 +59,8 @@ struct TableauDeBord {
   std::vector<ChapitreBord> chapitres;
   std::vector<PointImportant> points;
   std::vector<QuestionOuverte> questions;
-  std::vector<Recent> recents;        // at most 5, newest first
-  std::vector<std::string> reserve;   // at most 3 texts, newest first
+  std::vector<Recent> recents;       // at most 5, newest first
+  std::vector<std::string> reserve;  // at most 3 texts, newest first
   Chiffres chiffres;
   // Not in the reply: every idea of the reserve, which the advice of the day reports.
   std::uint64_t idees_en_reserve = 0;

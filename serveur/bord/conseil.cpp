@@ -53,7 +53,8 @@ std::string texte_conseil(const MangaLu& manga, const TableauDeBord& bord) {
   }
   if (!bord.points.empty()) {
     s += "\nCe que l'auteur a déjà décidé :\n";
-    for (const PointImportant& p : bord.points) s += "- " + p.etiquette + " : " + couper_texte(p.texte, COUPE_POINT) + "\n";
+    for (const PointImportant& p : bord.points)
+      s += "- " + p.etiquette + " : " + couper_texte(p.texte, COUPE_POINT) + "\n";
   }
   if (bord.derniere) {
     s += "\nSa dernière séance :\n";

@@ -27,7 +27,10 @@ void ecrire_json(std::string& s, const Cible& c) {
     case Cible::Genre::Seance: s += "\"seance\""; return;
     case Cible::Genre::Recap: s += "\"recap\""; return;
     case Cible::Genre::Reserve: s += "\"reserve\""; return;
-    case Cible::Genre::Etape: ecrire_champ(s, "{\"etape\":", c.etape); s += '}'; return;
+    case Cible::Genre::Etape:
+      ecrire_champ(s, "{\"etape\":", c.etape);
+      s += '}';
+      return;
   }
 }
 
@@ -88,7 +91,8 @@ Prochaine prochaine_etape(const SituationBord& situation, const std::vector<Chap
             selon_nombre(situation.reserve, "1 idée n'a pas encore de place.", " idées n'ont pas encore de place."),
             {G::Reserve}};
   if (const auto* e = premiere_ouverte(etapes, Jauge::Commencee))
-    return {"Renforce : " + minuscules_unicode(e->titre), "Une deuxième réponse rend cette étape solide.",
+    return {"Renforce : " + minuscules_unicode(e->titre),
+            "Une deuxième réponse rend cette étape solide.",
             {G::Etape, e->rang}};
   return {"Ouvre une séance", "Ton parcours est solide. Place aux nouvelles idées.", {G::Seance}};
 }

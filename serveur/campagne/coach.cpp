@@ -111,8 +111,8 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
       if (mission.getType() != SQLITE_TEXT || question.getType() != SQLITE_INTEGER || texte.getType() != SQLITE_TEXT)
         continue;  // an unreadable row is left out
       const std::string cle = mission.getString();
-      reponses.emplace_back(position_mission(cle), "- " + cle + " (q" + std::to_string(question.getInt64() + 1) +
-                                                       ") : " + texte.getString());
+      reponses.emplace_back(position_mission(cle),
+                            "- " + cle + " (q" + std::to_string(question.getInt64() + 1) + ") : " + texte.getString());
     }
   }
   std::sort(reponses.begin(), reponses.end());
@@ -221,7 +221,8 @@ Resultat<ReponseCoach> demander_coach(const BasePartagee& base, const SourceDisc
   if (!mission_par_cle(demande.mission)) return Echec(Erreur::introuvable());
   const DiscussionPartagee discussion = source ? source() : nullptr;
   if (!discussion) return Echec(Erreur::cle_agent());
-  const ContexteCoach contexte = TRY(avec_base(base, [&](Connexion& c) { return rassembler_contexte_coach(c, manga_id); }));
+  const ContexteCoach contexte =
+      TRY(avec_base(base, [&](Connexion& c) { return rassembler_contexte_coach(c, manga_id); }));
   // The lock is released: the model may take its time.
   const std::string texte =
       TRY(discuter_json(*discussion, TailleModele::Petit, messages_coach(contexte, demande, langue), langue));

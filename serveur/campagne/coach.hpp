@@ -25,8 +25,8 @@ struct TableCles<GenreCoach> {
 };
 
 struct DemandeCoach {
-  std::string mission;   // a catalogue key
-  std::string reponse;   // the author's answer so far (may be empty)
+  std::string mission;  // a catalogue key
+  std::string reponse;  // the author's answer so far (may be empty)
   GenreCoach genre = GenreCoach::Question;
   std::string question;  // the question the interface shows
 };
@@ -46,7 +46,8 @@ struct ContexteCoach {
 Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t manga_id);
 
 // The system and user messages; `langue` adds the reply-language line when it is not French.
-std::vector<MessageIa> messages_coach(const ContexteCoach& contexte, const DemandeCoach& demande, std::string_view langue);
+std::vector<MessageIa> messages_coach(const ContexteCoach& contexte, const DemandeCoach& demande,
+                                      std::string_view langue);
 
 // The reply's lines, cleaned and cut to the kind's limits; Agent("réponse vide") when none.
 Resultat<std::vector<std::string>> lire_reponse_coach(std::string_view reponse, GenreCoach genre);

@@ -226,7 +226,11 @@ void to_json(json::JsonOrdonne& j, const But& b) { j = {{"genre", cle(b.genre)},
 void to_json(json::JsonOrdonne& j, const EtatMission& m) {
   json::JsonOrdonne compte = nullptr;
   if (m.compte) compte = json::JsonOrdonne::array({m.compte->first, m.compte->second});
-  j = {{"cle", m.cle}, {"etat", cle(m.etat)}, {"reponses", m.reponses}, {"compte", compte}, {"par_l_ancien", m.par_l_ancien}};
+  j = {{"cle", m.cle},
+       {"etat", cle(m.etat)},
+       {"reponses", m.reponses},
+       {"compte", compte},
+       {"par_l_ancien", m.par_l_ancien}};
 }
 
 void to_json(json::JsonOrdonne& j, const EtatMonde& m) {

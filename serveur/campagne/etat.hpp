@@ -43,7 +43,7 @@ struct EtatMission {
   EtatDeMission etat = EtatDeMission::AFaire;
   std::vector<std::string> reponses;  // a question mission: one text per question, "" when unanswered
   std::optional<std::pair<std::uint64_t, std::uint64_t>> compte;  // a counted mission: (progress, target)
-  bool par_l_ancien = false;  // done only through the guided story path
+  bool par_l_ancien = false;                                      // done only through the guided story path
 };
 
 struct EtatMonde {

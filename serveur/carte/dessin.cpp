@@ -2,8 +2,8 @@
 // asking for an image, and the picture that comes back is kept as an `ia` copy.
 #include <sodium.h>
 
-#include "serveur/univers/chargement.hpp"
 #include "serveur/carte/styles_ia.hpp"
+#include "serveur/univers/chargement.hpp"
 #include "types/casse.hpp"
 
 namespace zarn::carte {
@@ -44,8 +44,9 @@ std::string corps_requete(std::string_view modele, std::string_view prompt, std:
                           std::string_view octets) {
   const std::string debut = R"({"model":)" + json::ecrire_texte(modele) +
                             R"(,"modalities":["image","text"],"messages":[{"role":"user","content":[)"
-                            R"({"type":"text","text":)" + json::ecrire_texte(prompt) +
-                            R"(},{"type":"image_url","image_url":{"url":"data:)" + std::string(genre) + ";base64,";
+                            R"({"type":"text","text":)" +
+                            json::ecrire_texte(prompt) + R"(},{"type":"image_url","image_url":{"url":"data:)" +
+                            std::string(genre) + ";base64,";
   constexpr std::string_view fin = R"("}}]}]})";
   const auto taille_b64 = sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL);
   std::string corps(debut.size() + taille_b64 - 1 + fin.size(), '\0');
@@ -61,8 +62,8 @@ std::optional<std::string> decoder_base64(std::string_view b64) {
   std::string octets(b64.size() / 4 * 3 + 3, '\0');
   std::size_t n = 0;
   const char* fin = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(octets.data()), octets.size(), b64.data(), b64.size(),
-                        nullptr, &n, &fin, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(octets.data()), octets.size(), b64.data(), b64.size(), nullptr,
+                        &n, &fin, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       fin != b64.data() + b64.size())
     return std::nullopt;
   octets.resize(n);
@@ -81,7 +82,8 @@ tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon
   const http_client::ClientHttp client(options);
   // The request (some 53 MiB) is released as soon as it is sent.
   auto reponse = [&] {
-    http_client::Requete requete{"POST", mon_ia.base + "/api/v1/chat/completions",
+    http_client::Requete requete{"POST",
+                                 mon_ia.base + "/api/v1/chat/completions",
                                  {{"Authorization", "Bearer " + cle}, {"Content-Type", "application/json"}},
                                  std::move(corps)};
     return client.envoyer(requete);
@@ -129,8 +131,8 @@ Resultat<ImageLore> dessiner_carte(const BasePartagee& base, const EtatMonIa& mo
   const auto cle = mon_ia.coffre ? mon_ia.coffre->lire_coffre(ENTREE_MON_IA) : std::nullopt;
   if (!cle) return Echec(Erreur::cle_agent());
 
-  auto image = demander_dessin(mon_ia, *cle, corps_requete(modele, std::string(CONSIGNE) + style, *genre, octets),
-                               reglages);
+  auto image =
+      demander_dessin(mon_ia, *cle, corps_requete(modele, std::string(CONSIGNE) + style, *genre, octets), reglages);
   if (!image) {
     const auto code = image.error();
     if (code == "quota") return Echec(Erreur::quota_atteint());

@@ -1,9 +1,9 @@
 #include "serveur/carte/directions.hpp"
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/memoire/univers.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/memoire/profil_texte.hpp"
+#include "serveur/memoire/univers.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
@@ -22,7 +22,8 @@ constexpr std::string_view TACHE =
     "modèle d'images (couleurs, matière, trait, ambiance), sans changer la géographie, sans texte sur l'image. Ce "
     "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
 constexpr std::string_view FORMAT =
-    "\nRéponds uniquement par un objet JSON, sans rien autour :\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
+    "\nRéponds uniquement par un objet JSON, sans rien autour "
+    ":\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
 
 }  // namespace
 
@@ -70,16 +71,16 @@ Resultat<DirectionsStyle> lire_directions(std::string_view reponse) {
     const auto titre = retirer_blancs_unicode(d["titre"].get_ref<const std::string&>());
     const auto consigne = retirer_blancs_unicode(d["consigne"].get_ref<const std::string&>());
     if (titre.empty() || consigne.empty()) continue;
-    r.directions.push_back({std::string(premiers_caracteres(titre, TITRE_MAX)),
-                            std::string(premiers_caracteres(consigne, CONSIGNE_MAX))});
+    r.directions.push_back(
+        {std::string(premiers_caracteres(titre, TITRE_MAX)), std::string(premiers_caracteres(consigne, CONSIGNE_MAX))});
     if (r.directions.size() == DIRECTIONS_MAX) break;
   }
   if (r.directions.empty()) return Echec(Erreur::agent("aucune direction"));
   return r;
 }
 
-Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Discussion* agent,
-                                              std::int64_t manga_id, std::string_view langue) {
+Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                              std::string_view langue) {
   if (!agent) return Echec(Erreur::cle_agent());
   struct Contexte {
     std::string profil;

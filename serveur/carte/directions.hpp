@@ -29,7 +29,7 @@ std::string consigne_directions(std::string_view profil, const std::vector<std::
 Resultat<DirectionsStyle> lire_directions(std::string_view reponse);
 
 // CleAgent without a chat object, before the database is touched.
-Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Discussion* agent,
-                                              std::int64_t manga_id, std::string_view langue);
+Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
+                                              std::string_view langue);
 
 }  // namespace zarn::carte

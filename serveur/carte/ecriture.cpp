@@ -15,8 +15,10 @@ class Ecrivain {
   void nombre(double v) { json::ajouter_nombre(s_, v); }
   void entier(std::int64_t v) { s_ += std::to_string(v); }
   void entier(const std::optional<std::int64_t>& v) {
-    if (v) entier(*v);
-    else s_ += "null";
+    if (v)
+      entier(*v);
+    else
+      s_ += "null";
   }
   void texte(std::string_view t) { s_ += json::ecrire_texte(t); }
   template <class E>

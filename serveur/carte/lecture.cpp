@@ -201,9 +201,8 @@ Lu<Repere> repere(const Json& v, const Lieu& l, bool dans_proposition) {
   TRY(lire_champ(v, l, "fiche_id", r.fiche_id, FACULTATIF, entier_ou_nul));
   TRY(lire_champ(v, l, "x", r.x, REQUIS, flottant));
   TRY(lire_champ(v, l, "y", r.y, REQUIS, flottant));
-  TRY(lire_champ(v, l, "symbole", r.symbole, FACULTATIF, [&](const Json& j, const Lieu& o) {
-    return valeur<SymboleRepere>(j, o, dans_proposition);
-  }));
+  TRY(lire_champ(v, l, "symbole", r.symbole, FACULTATIF,
+                 [&](const Json& j, const Lieu& o) { return valeur<SymboleRepere>(j, o, dans_proposition); }));
   TRY(lire_champ(v, l, "periode", r.periode, FACULTATIF, periode));
   return r;
 }
@@ -271,9 +270,7 @@ Lu<Proposition> proposition(const Json& v, const Lieu& l) {
   return refus(l.champ("sorte"), "sorte inconnue « " + s + " », attendu parmi : repere, etiquette, style");
 }
 
-Lu<std::vector<ListePoints>> listes_points(const Json& v, const Lieu& l) {
-  return liste<ListePoints>(v, l, points);
-}
+Lu<std::vector<ListePoints>> listes_points(const Json& v, const Lieu& l) { return liste<ListePoints>(v, l, points); }
 
 Lu<CarteMonde> carte(const Json& v) {
   const Lieu l;
@@ -285,15 +282,18 @@ Lu<CarteMonde> carte(const Json& v) {
   TRY(lire_champ(v, l, "image", c.image, FACULTATIF, entier_ou_nul));
   TRY(lire_champ(v, l, "style", c.style, FACULTATIF, entier_ou_nul));
   TRY(lire_champ(v, l, "traits", c.traits, FACULTATIF, listes_points));
-  TRY(lire_champ(v, l, "zones", c.zones, FACULTATIF, [](const Json& j, const Lieu& o) { return liste<Zone>(j, o, zone); }));
-  TRY(lire_champ(v, l, "chemins", c.chemins, FACULTATIF, [](const Json& j, const Lieu& o) { return liste<Chemin>(j, o, chemin); }));
+  TRY(lire_champ(v, l, "zones", c.zones, FACULTATIF,
+                 [](const Json& j, const Lieu& o) { return liste<Zone>(j, o, zone); }));
+  TRY(lire_champ(v, l, "chemins", c.chemins, FACULTATIF,
+                 [](const Json& j, const Lieu& o) { return liste<Chemin>(j, o, chemin); }));
   TRY(lire_champ(v, l, "reperes", c.reperes, FACULTATIF, [](const Json& j, const Lieu& o) {
     return liste<Repere>(j, o, [](const Json& e, const Lieu& p) { return repere(e, p, false); });
   }));
   TRY(lire_champ(v, l, "etiquettes", c.etiquettes, FACULTATIF,
                  [](const Json& j, const Lieu& o) { return liste<Etiquette>(j, o, etiquette); }));
   TRY(lire_champ(v, l, "brouillard", c.brouillard, FACULTATIF, listes_points));
-  TRY(lire_champ(v, l, "notes", c.notes, FACULTATIF, [](const Json& j, const Lieu& o) { return liste<NoteCarte>(j, o, note); }));
+  TRY(lire_champ(v, l, "notes", c.notes, FACULTATIF,
+                 [](const Json& j, const Lieu& o) { return liste<NoteCarte>(j, o, note); }));
   TRY(lire_champ(v, l, "echelle", c.echelle, FACULTATIF, echelle));
   TRY(lire_champ(v, l, "caches", c.caches, FACULTATIF, [](const Json& j, const Lieu& o) {
     return liste<Calque>(j, o, [](const Json& e, const Lieu& p) { return valeur<Calque>(e, p); });
@@ -302,7 +302,8 @@ Lu<CarteMonde> carte(const Json& v) {
                  [](const Json& j, const Lieu& o) { return liste<Proposition>(j, o, proposition); }));
   TRY(lire_champ(v, l, "terrains", c.terrains, FACULTATIF,
                  [](const Json& j, const Lieu& o) { return liste<Terrain>(j, o, terrain); }));
-  TRY(lire_champ(v, l, "tampons", c.tampons, FACULTATIF, [](const Json& j, const Lieu& o) { return liste<Tampon>(j, o, tampon); }));
+  TRY(lire_champ(v, l, "tampons", c.tampons, FACULTATIF,
+                 [](const Json& j, const Lieu& o) { return liste<Tampon>(j, o, tampon); }));
   return c;
 }
 
@@ -312,15 +313,30 @@ Lu<CarteMonde> carte(const Json& v) {
 json::Doublons regle_doublons(std::string_view pointeur) {
   static const std::set<std::string, std::less<>> objets_de_la_carte{
       "",
-      "/zones/#", "/zones/#/periode", "/zones/#/biome",
-      "/chemins/#", "/chemins/#/periode", "/chemins/#/genre",
-      "/terrains/#", "/terrains/#/biome",
-      "/tampons/#", "/tampons/#/genre",
-      "/reperes/#", "/reperes/#/periode", "/reperes/#/symbole",
-      "/etiquettes/#", "/etiquettes/#/periode",
-      "/notes/#", "/echelle", "/caches/#",
-      "/propositions/#", "/propositions/#/repere", "/propositions/#/repere/periode",
-      "/propositions/#/repere/symbole", "/propositions/#/etiquette", "/propositions/#/etiquette/periode",
+      "/zones/#",
+      "/zones/#/periode",
+      "/zones/#/biome",
+      "/chemins/#",
+      "/chemins/#/periode",
+      "/chemins/#/genre",
+      "/terrains/#",
+      "/terrains/#/biome",
+      "/tampons/#",
+      "/tampons/#/genre",
+      "/reperes/#",
+      "/reperes/#/periode",
+      "/reperes/#/symbole",
+      "/etiquettes/#",
+      "/etiquettes/#/periode",
+      "/notes/#",
+      "/echelle",
+      "/caches/#",
+      "/propositions/#",
+      "/propositions/#/repere",
+      "/propositions/#/repere/periode",
+      "/propositions/#/repere/symbole",
+      "/propositions/#/etiquette",
+      "/propositions/#/etiquette/periode",
   };
   std::string forme;
   std::size_t i = 0;

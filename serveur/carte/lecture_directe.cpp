@@ -162,7 +162,8 @@ class Lecteur {
     }
     Nombre n;
     if (!nombre(n)) return false;
-    if (n.genre == Nombre::Genre::NonSigne && n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    if (n.genre == Nombre::Genre::NonSigne &&
+        n.u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       cible = static_cast<std::int64_t>(n.u);
     else if (n.genre == Nombre::Genre::Signe)
       cible = n.i;
@@ -205,9 +206,7 @@ class Lecteur {
     return true;
   }
 
-  bool point(Point& p) {
-    return prendre('[') && flottant(p.x) && prendre(',') && flottant(p.y) && prendre(']');
-  }
+  bool point(Point& p) { return prendre('[') && flottant(p.x) && prendre(',') && flottant(p.y) && prendre(']'); }
 
   // `element(T&)` reads one element in place.
   template <class T, class F>
@@ -272,14 +271,10 @@ class Lecteur {
           if (!sauter(profondeur + 1)) return false;
         } while (prendre(','));
         return prendre(']');
-      case '"':
-        return texte(tampon_);
-      case 't':
-        return mot("true");
-      case 'f':
-        return mot("false");
-      case 'n':
-        return mot("null");
+      case '"': return texte(tampon_);
+      case 't': return mot("true");
+      case 'f': return mot("false");
+      case 'n': return mot("null");
       default: {
         Nombre n;
         return nombre(n);
@@ -341,7 +336,8 @@ bool zone(Lecteur& l, Zone& z) {
     if (cle == "points") return points = l.points(z.points);
     if (cle == "periode") return l.periode(z.periode);
     return l.sauter();
-  }) && nom && points;
+  }) && nom &&
+         points;
 }
 
 bool chemin(Lecteur& l, Chemin& c) {
@@ -363,7 +359,8 @@ bool terrain(Lecteur& l, Terrain& t) {
     if (cle == "rayon") return rayon = l.flottant(t.rayon);
     if (cle == "points") return points = l.points(t.points);
     return l.sauter();
-  }) && biome && rayon && points;
+  }) && biome &&
+         rayon && points;
 }
 
 bool tampon(Lecteur& l, Tampon& t) {
@@ -374,7 +371,8 @@ bool tampon(Lecteur& l, Tampon& t) {
     if (cle == "y") return y = l.flottant(t.y);
     if (cle == "taille") return taille = l.flottant(t.taille);
     return l.sauter();
-  }) && genre && x && y && taille;
+  }) && genre &&
+         x && y && taille;
 }
 
 bool repere(Lecteur& l, Repere& r, bool dans_proposition) {
@@ -387,7 +385,8 @@ bool repere(Lecteur& l, Repere& r, bool dans_proposition) {
     if (cle == "symbole") return l.valeur(r.symbole, dans_proposition);
     if (cle == "periode") return l.periode(r.periode);
     return l.sauter();
-  }) && nom && x && y;
+  }) && nom &&
+         x && y;
 }
 
 bool etiquette(Lecteur& l, Etiquette& e) {
@@ -401,7 +400,8 @@ bool etiquette(Lecteur& l, Etiquette& e) {
     if (cle == "courbe") return l.flottant(e.courbe);
     if (cle == "periode") return l.periode(e.periode);
     return l.sauter();
-  }) && texte && x && y;
+  }) && texte &&
+         x && y;
 }
 
 bool note(Lecteur& l, NoteCarte& n) {
@@ -411,7 +411,8 @@ bool note(Lecteur& l, NoteCarte& n) {
     if (cle == "x") return x = l.flottant(n.x);
     if (cle == "y") return y = l.flottant(n.y);
     return l.sauter();
-  }) && texte && x && y;
+  }) && texte &&
+         x && y;
 }
 
 bool echelle(Lecteur& l, std::optional<Echelle>& cible) {

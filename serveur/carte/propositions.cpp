@@ -10,9 +10,9 @@ Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Pr
   if (!lue) return Echec(Erreur::refuse(std::string(REFUS_CARTE_ILLISIBLE)));
   auto carte = std::move(*lue);
   if (carte.propositions.size() >= PROPOSITIONS_MAX)
-    carte.propositions.erase(carte.propositions.begin(),
-                             carte.propositions.begin() + static_cast<std::ptrdiff_t>(carte.propositions.size() -
-                                                                                     PROPOSITIONS_MAX + 1));
+    carte.propositions.erase(
+        carte.propositions.begin(),
+        carte.propositions.begin() + static_cast<std::ptrdiff_t>(carte.propositions.size() - PROPOSITIONS_MAX + 1));
   carte.propositions.push_back(std::move(proposition));
   return enregistrer_carte_monde(c, manga_id, std::move(carte));
 }

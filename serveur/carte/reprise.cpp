@@ -57,8 +57,7 @@ std::optional<std::pair<double, double>> dimensions_webp(std::string_view o) {
     case ' ':
       if (o.size() < 30) return std::nullopt;
       return std::pair<double, double>(le(o, 26, 2) & 0x3FFF, le(o, 28, 2) & 0x3FFF);
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -267,9 +266,12 @@ Resultat<BilanReprise> reprendre(Connexion& c) {
       issue = Echec(erreur_sql(e));
     }
     c.liberer_requetes();
-    if (!issue) bilan.echecs.emplace_back(manga_id, std::move(issue.error()));
-    else if (*issue == Issue::Fusionnee) ++bilan.fusionnees;
-    else if (*issue == Issue::Illisible) bilan.illisibles.push_back(manga_id);
+    if (!issue)
+      bilan.echecs.emplace_back(manga_id, std::move(issue.error()));
+    else if (*issue == Issue::Fusionnee)
+      ++bilan.fusionnees;
+    else if (*issue == Issue::Illisible)
+      bilan.illisibles.push_back(manga_id);
   }
   return bilan;
 }
@@ -287,8 +289,8 @@ void reprendre_anciennes_cartes(const BasePartagee& base) {
     journal::avert(CIBLE, "reprise des anciennes cartes reportée : la carte du monde enregistrée est illisible",
                    {{"manga", std::to_string(manga_id)}});
   if (bilan->fusionnees > 0)
-    journal::info(CIBLE, std::to_string(bilan->fusionnees) +
-                             " carte(s) de l'ancien éditeur reprise(s) dans la carte du monde");
+    journal::info(
+        CIBLE, std::to_string(bilan->fusionnees) + " carte(s) de l'ancien éditeur reprise(s) dans la carte du monde");
 }
 
 }  // namespace zarn::carte

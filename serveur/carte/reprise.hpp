@@ -56,9 +56,9 @@ std::pair<double, double> dimensions_image(std::string_view octets);
 // What a take-over did. A manga that fails is rolled back and left waiting for the next
 // start; the others go on.
 struct BilanReprise {
-  int fusionnees = 0;  // old maps merged into a world map
+  int fusionnees = 0;                                   // old maps merged into a world map
   std::vector<std::pair<std::int64_t, Erreur>> echecs;  // manga id, why
-  std::vector<std::int64_t> illisibles;  // mangas left alone: their stored map does not read
+  std::vector<std::int64_t> illisibles;                 // mangas left alone: their stored map does not read
 };
 Resultat<BilanReprise> reprendre(Connexion& c);
 

@@ -17,8 +17,10 @@ void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
   // The manga id is not read: the offer is the same for every manga.
   r.get("/api/mangas/{manga_id}/univers/styles/ia", [mon_ia](const Requete&) {
     carte::EtatStylesIa e;
-    if (mon_ia) e = carte::choisir_modele_image(*mon_ia);
-    else e.erreur = "hors_ligne";
+    if (mon_ia)
+      e = carte::choisir_modele_image(*mon_ia);
+    else
+      e.erreur = "hors_ligne";
     return repondre_json(json::JsonOrdonne(e));
   });
 
@@ -27,16 +29,15 @@ void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
     return repondre(carte::proposer_directions(base, agent.get(), manga, q.langue));
   });
 
-  r.post(
-      "/api/mangas/{manga_id}/univers/styles/ia/dessiner",
-      [base, mon_ia](const Requete& q) -> ReponseHttp {
-        auto manga = TRY(http::entier_chemin(q, "manga_id"));
-        auto image_id = TRY(http::entier_requete(q, "image_id"));
-        auto consigne = TRY(http::parametre_requis(q, "consigne"));
-        if (!mon_ia) return reponse_erreur(Erreur::cle_agent());
-        return repondre(carte::dessiner_carte(base, *mon_ia, manga, image_id, consigne, q.corps));
-      },
-      {.limite = carte::LIMITE_DESSIN});
+  r.post("/api/mangas/{manga_id}/univers/styles/ia/dessiner",
+         [base, mon_ia](const Requete& q) -> ReponseHttp {
+           auto manga = TRY(http::entier_chemin(q, "manga_id"));
+           auto image_id = TRY(http::entier_requete(q, "image_id"));
+           auto consigne = TRY(http::parametre_requis(q, "consigne"));
+           if (!mon_ia) return reponse_erreur(Erreur::cle_agent());
+           return repondre(carte::dessiner_carte(base, *mon_ia, manga, image_id, consigne, q.corps));
+         },
+         {.limite = carte::LIMITE_DESSIN});
 }
 
 }  // namespace zarn

@@ -149,8 +149,8 @@ Resultat<CarteStockee> lire_carte_stockee(Connexion& c, std::int64_t manga_id) {
   if (!st.executeStep()) return r;
   r.presente = true;
   const auto colonne = st.getColumn(0);
-  r.carte = lire_carte_monde_json(std::string_view(static_cast<const char*>(colonne.getBlob()),
-                                                   static_cast<std::size_t>(colonne.getBytes())));
+  r.carte = lire_carte_monde_json(
+      std::string_view(static_cast<const char*>(colonne.getBlob()), static_cast<std::size_t>(colonne.getBytes())));
   return r;
 }
 

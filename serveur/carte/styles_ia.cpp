@@ -16,8 +16,11 @@ constexpr std::size_t MODELES_MAX = 8;
 constexpr std::size_t NOM_MAX = 80;
 
 std::string famille(std::string_view id) {
-  constexpr std::pair<std::string_view, std::string_view> prefixes[] = {
-      {"anthropic/", "claude"}, {"openai/", "gpt"}, {"google/", "gemini"}, {"mistralai/", "mistral"}, {"moonshotai/", "kimi"}};
+  constexpr std::pair<std::string_view, std::string_view> prefixes[] = {{"anthropic/", "claude"},
+                                                                        {"openai/", "gpt"},
+                                                                        {"google/", "gemini"},
+                                                                        {"mistralai/", "mistral"},
+                                                                        {"moonshotai/", "kimi"}};
   for (const auto& [prefixe, nom] : prefixes)
     if (id.starts_with(prefixe)) return std::string(nom);
   return "autre";
@@ -42,14 +45,15 @@ std::int64_t creation(const Json& e) {
 
 // The catalogue: the models or the code of why it did not read.
 tl::expected<std::vector<ModeleImage>, std::string_view> lire_catalogue(const EtatMonIa& mon_ia,
-                                                                    const ReglagesStylesIa& reglages) {
+                                                                        const ReglagesStylesIa& reglages) {
   http_client::OptionsClient options = mon_ia.client ? mon_ia.client->options() : http_client::OptionsClient{};
   options.taille_max = reglages.taille_max_catalogue;
   const http_client::ClientHttp client(options);
   auto reponse = client.envoyer({"GET", mon_ia.base + "/api/v1/models", {}, ""});
   if (!reponse) {
     // A reply past the cap did arrive: the marketplace answered something we will not read.
-    return tl::unexpected<std::string_view>(reponse.error().genre == http_client::EchecHttp::Genre::TropLong ? "serveur" : "hors_ligne");
+    return tl::unexpected<std::string_view>(
+        reponse.error().genre == http_client::EchecHttp::Genre::TropLong ? "serveur" : "hors_ligne");
   }
   if (reponse->statut < 200 || reponse->statut > 299) return tl::unexpected<std::string_view>("serveur");
   auto corps = json::lire(reponse->corps, json::Doublons::GarderDernier);
@@ -97,13 +101,16 @@ EtatStylesIa choisir_modele_image(const EtatMonIa& mon_ia, const ReglagesStylesI
   {
     std::lock_guard<std::mutex> g(mon_ia.verrou);
     modele = modele_a_utiliser(mon_ia.champs.modele);
-    if (mon_ia.champs.modele_image && identifiant_gratuit(*mon_ia.champs.modele_image)) choisi = mon_ia.champs.modele_image;
+    if (mon_ia.champs.modele_image && identifiant_gratuit(*mon_ia.champs.modele_image))
+      choisi = mon_ia.champs.modele_image;
   }
 
   auto catalogue = lire_catalogue(mon_ia, reglages);
   std::vector<ModeleImage> modeles;
-  if (catalogue) modeles = std::move(*catalogue);
-  else etat.erreur = std::string(catalogue.error());
+  if (catalogue)
+    modeles = std::move(*catalogue);
+  else
+    etat.erreur = std::string(catalogue.error());
   std::stable_sort(modeles.begin(), modeles.end(), [](const auto& a, const auto& b) { return a.created > b.created; });
   if (modeles.size() > MODELES_MAX) modeles.resize(MODELES_MAX);
   for (auto& m : modeles) etat.modeles_images.push_back(std::move(m.modele));

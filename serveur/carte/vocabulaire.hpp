@@ -11,12 +11,38 @@ namespace zarn::carte {
 enum class Biome : std::uint8_t { Plaine, Foret, Montagne, Desert, Neige, Marais, Mer, Volcan, Ville, Aucun };
 enum class GenreChemin : std::uint8_t { Sentier, Maritime, Secret, Riviere, Frontiere, Voyage, Route };
 enum class SymboleRepere : std::uint8_t {
-  Capitale, Ville, Village, Chateau, Tour, Temple, Port, Montagne, Foret,
-  Grotte, Bataille, Danger, Tresor, Ruine, Portail, Camp, Personnage, Interet,
+  Capitale,
+  Ville,
+  Village,
+  Chateau,
+  Tour,
+  Temple,
+  Port,
+  Montagne,
+  Foret,
+  Grotte,
+  Bataille,
+  Danger,
+  Tresor,
+  Ruine,
+  Portail,
+  Camp,
+  Personnage,
+  Interet,
 };
 enum class GenreTampon : std::uint8_t { Montagne, Colline, Arbre, Sapin, Vague, Roseau, Rocher, Dune };
 enum class Calque : std::uint8_t {
-  Regions, Frontieres, Routes, Rivieres, Reperes, Etiquettes, Brouillard, Notes, Encre, Terrain, Decor,
+  Regions,
+  Frontieres,
+  Routes,
+  Rivieres,
+  Reperes,
+  Etiquettes,
+  Brouillard,
+  Notes,
+  Encre,
+  Terrain,
+  Decor,
 };
 
 // Keys in position order, and the catch-all of an open enumeration.
@@ -40,8 +66,8 @@ struct Vocabulaire<GenreChemin> {
 template <>
 struct Vocabulaire<SymboleRepere> {
   static constexpr std::array<std::string_view, 18> cles{
-      "capitale", "ville",  "village", "chateau", "tour",  "temple",  "port", "montagne",   "foret",
-      "grotte",   "bataille", "danger", "tresor", "ruine", "portail", "camp", "personnage", "interet"};
+      "capitale", "ville",    "village", "chateau", "tour",  "temple",  "port", "montagne",   "foret",
+      "grotte",   "bataille", "danger",  "tresor",  "ruine", "portail", "camp", "personnage", "interet"};
   static constexpr std::optional<SymboleRepere> repli = SymboleRepere::Interet;
   static constexpr std::string_view nom = "symbole";
 };
@@ -54,7 +80,7 @@ struct Vocabulaire<GenreTampon> {
 };
 template <>
 struct Vocabulaire<Calque> {
-  static constexpr std::array<std::string_view, 11> cles{"regions", "frontieres", "routes", "rivieres",
+  static constexpr std::array<std::string_view, 11> cles{"regions", "frontieres", "routes",     "rivieres",
                                                          "reperes", "etiquettes", "brouillard", "notes",
                                                          "encre",   "terrain",    "decor"};
   static constexpr std::optional<Calque> repli = std::nullopt;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -38,10 +38,8 @@ bool caractere_interdit(char32_t c) {
     case U'\\':
     case U'|':
     case U'?':
-    case U'*':
-      return true;
-    default:
-      return false;
+    case U'*': return true;
+    default: return false;
   }
 }
 
@@ -118,7 +116,8 @@ Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_
   octets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limite) + 1));
   char tampon[1 << 16];
   while (octets.size() <= limite) {
-    const std::size_t demande = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, limite + 1 - octets.size()));
+    const std::size_t demande =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, limite + 1 - octets.size()));
     const ssize_t n = ::read(fd, tampon, demande);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* SQL_COMPTES =
     "SELECT g.fiche_id, g.nombre, j.texte FROM ("
     "SELECT f.id AS fiche_id, COUNT(*) AS nombre, MIN(i.id) AS premiere FROM fiche f "
-    "JOIN idee i ON i.fiche_id = f.id AND i.statut IN " STATUTS_GARDES " "
+    "JOIN idee i ON i.fiche_id = f.id AND i.statut IN " STATUTS_GARDES
+    " "
     "WHERE f.manga_id = ?1 AND f.genre = 'personnage' GROUP BY f.id"
     ") g JOIN idee j ON j.id = g.premiere";
 constexpr const char* SQL_ETAPES =

@@ -22,7 +22,8 @@ constexpr const char* SQL_AJOUT_CHAPITRE =
     "VALUES (?1, (SELECT COALESCE(MAX(rang), 0) + 1 FROM chapitre WHERE arc_id = ?1), ?2)";
 // The last arc of the story order, numbered by the one order clause rather than reversing it.
 constexpr const char* SQL_DERNIER_ARC =
-    "SELECT id FROM (SELECT a.id, ROW_NUMBER() OVER (ORDER BY " ORDRE_ARCS ") AS n "
+    "SELECT id FROM (SELECT a.id, ROW_NUMBER() OVER (ORDER BY " ORDRE_ARCS
+    ") AS n "
     "FROM arc a LEFT JOIN partie p ON p.id = a.partie_id WHERE a.manga_id = ?1) ORDER BY n DESC LIMIT 1";
 
 std::int64_t inserer(Connexion& c, const char* sql, std::int64_t a, std::int64_t b, const std::string* titre) {

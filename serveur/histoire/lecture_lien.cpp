@@ -50,7 +50,8 @@ Resultat<DonneesLien> charger_lien_agent(Connexion& c, std::int64_t manga_id, st
   d.vers = TRY(fiche_et_idees(c, manga_id, d.relation.vers));
   if (d.relation.debut) d.naissance = libelle_chapitre(arcs, *d.relation.debut);
   for (const EtatRelation& e : d.relation.etats)
-    d.etats.push_back({libelle_chapitre(arcs, e.chapitre_id), e.nature, e.detail, e.ton, e.rompue, e.id, e.chapitre_id});
+    d.etats.push_back(
+        {libelle_chapitre(arcs, e.chapitre_id), e.nature, e.detail, e.ton, e.rompue, e.id, e.chapitre_id});
   return d;
 }
 
@@ -74,8 +75,8 @@ std::string texte_lien(std::string_view profil, const DonneesLien& d) {
   s += "\n";
   ecrire_fiche_bornee(s, d.de);
   ecrire_fiche_bornee(s, d.vers);
-  s += "\nLe lien, de " + d.de.fiche.nom + " vers " + d.vers.fiche.nom + " : " + d.relation.nature + " (ton : " +
-       std::string(libelle_ton(d.relation.ton)) + ")\n";
+  s += "\nLe lien, de " + d.de.fiche.nom + " vers " + d.vers.fiche.nom + " : " + d.relation.nature +
+       " (ton : " + std::string(libelle_ton(d.relation.ton)) + ")\n";
   if (const auto detail = retirer_blancs_unicode(d.relation.detail); !detail.empty())
     s += "Ce que l'auteur en dit : " + std::string(detail) + "\n";
   s += d.naissance ? "Le lien naît à : " + *d.naissance + "\n" : std::string("Le lien existe depuis le début.\n");

@@ -17,7 +17,7 @@ namespace zarn {
 // What one reading sends and keeps, as gathered on the locked connection.
 struct LectureModele {
   MangaLu manga;
-  std::string message;     // the user message
+  std::string message;  // the user message
   PageEcran ecran = PageEcran::Personnages;
   std::string_view tache;  // the task text, last in the system message
   std::string_view genre;  // of the history row

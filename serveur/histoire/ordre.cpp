@@ -20,7 +20,8 @@ constexpr const char* SQL_CHAPITRES =
     "SELECT ch.id, ch.arc_id, ch.rang, ch.titre, ch.resume, ch.marque FROM chapitre ch JOIN arc a ON a.id = ch.arc_id "
     "WHERE a.manga_id = ?1 ORDER BY ch.rang, ch.id";
 constexpr const char* SQL_POSITION =
-    "SELECT " POSITION_CHAPITRE " FROM chapitre ch JOIN arc a ON a.id = ch.arc_id LEFT JOIN partie p ON p.id = a.partie_id "
+    "SELECT " POSITION_CHAPITRE
+    " FROM chapitre ch JOIN arc a ON a.id = ch.arc_id LEFT JOIN partie p ON p.id = a.partie_id "
     "WHERE ch.id = ?1 AND a.manga_id = ?2";
 constexpr const char* SQL_ARC_DU_MANGA = "SELECT 1 FROM arc WHERE id = ?1 AND manga_id = ?2";
 

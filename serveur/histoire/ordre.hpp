@@ -24,7 +24,7 @@ namespace zarn {
 // The seven columns of a chapter's story position (alias ch), in PositionChapitre's order.
 #define POSITION_CHAPITRE ORDRE_ARCS ", ch.rang, ch.id"
 // The same order backwards: the last chapter in story order first.
-#define POSITION_CHAPITRE_INVERSE                                                             \
+#define POSITION_CHAPITRE_INVERSE                                                               \
   "COALESCE(p.rang, a.rang) DESC, p.id IS NOT NULL DESC, COALESCE(p.id, 0) DESC, a.rang DESC, " \
   "a.id DESC, ch.rang DESC, ch.id DESC"
 

@@ -2,19 +2,17 @@
 
 #include <algorithm>
 
-#include "types/lecons.hpp"
 #include "serveur/histoire/cartographie.hpp"
+#include "types/lecons.hpp"
 
 namespace zarn {
 
 namespace {
 
-constexpr const char* SQL_COMPTE =
-    "SELECT COUNT(*) FROM idee WHERE fiche_id = ?1 AND statut IN " STATUTS_GARDES;
+constexpr const char* SQL_COMPTE = "SELECT COUNT(*) FROM idee WHERE fiche_id = ?1 AND statut IN " STATUTS_GARDES;
 // The newest kept ideas of the sheet, highest id first.
 constexpr const char* SQL_PAGE =
-    "SELECT " COLONNES_IDEE " FROM idee WHERE fiche_id = ?1 AND statut IN " STATUTS_GARDES
-    " ORDER BY id DESC LIMIT ?2";
+    "SELECT " COLONNES_IDEE " FROM idee WHERE fiche_id = ?1 AND statut IN " STATUTS_GARDES " ORDER BY id DESC LIMIT ?2";
 constexpr const char* SQL_ETAPES =
     "SELECT r.etape, i.texte FROM histoire_reponse r JOIN idee i ON i.id = r.idee_id "
     "WHERE r.manga_id = ?1 AND i.fiche_id = ?2 AND i.statut IN " STATUTS_GARDES " ORDER BY r.id";

@@ -47,11 +47,24 @@ struct SynonymeTon {
   Ton ton;
 };
 constexpr std::array<SynonymeTon, 18> SYNONYMES_TON{{
-    {"ami", Ton::Allie},     {"amis", Ton::Allie},        {"amitie", Ton::Allie},     {"allies", Ton::Allie},
-    {"ennemi", Ton::Rival},  {"ennemis", Ton::Rival},     {"rivaux", Ton::Rival},     {"rivalite", Ton::Rival},
-    {"couple", Ton::Amour},  {"amoureux", Ton::Amour},    {"pere", Ton::Famille},     {"mere", Ton::Famille},
-    {"frere", Ton::Famille}, {"soeur", Ton::Famille},     {"parent", Ton::Famille},   {"eleve", Ton::Mentor},
-    {"maitre", Ton::Mentor}, {"maitre et eleve", Ton::Mentor},
+    {"ami", Ton::Allie},
+    {"amis", Ton::Allie},
+    {"amitie", Ton::Allie},
+    {"allies", Ton::Allie},
+    {"ennemi", Ton::Rival},
+    {"ennemis", Ton::Rival},
+    {"rivaux", Ton::Rival},
+    {"rivalite", Ton::Rival},
+    {"couple", Ton::Amour},
+    {"amoureux", Ton::Amour},
+    {"pere", Ton::Famille},
+    {"mere", Ton::Famille},
+    {"frere", Ton::Famille},
+    {"soeur", Ton::Famille},
+    {"parent", Ton::Famille},
+    {"eleve", Ton::Mentor},
+    {"maitre", Ton::Mentor},
+    {"maitre et eleve", Ton::Mentor},
 }};
 
 // Reads the seven columns of a link, in SQL_LIENS order.
@@ -140,8 +153,8 @@ Resultat<void> verifier_relation(Connexion& c, std::int64_t manga_id, std::int64
   return {};
 }
 
-Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, ModeRelation mode,
-                                       std::int64_t relation_id, const NouvelleRelation& n) {
+Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, ModeRelation mode, std::int64_t relation_id,
+                                       const NouvelleRelation& n) {
   auto nature = texte_net(n.nature);
   if (nature.empty()) return Echec(Erreur::refuse("Dis en quelques mots quel est le lien."));
   if (n.de == n.vers) return Echec(Erreur::refuse("Un lien relie deux personnages différents."));
@@ -232,8 +245,7 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
   return lister_relations(c, manga_id, TRY(lister_arcs_et_chapitres(c, manga_id)));
 }
 
-Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id,
-                                                 const std::vector<ArcLu>& arcs) {
+Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id, const std::vector<ArcLu>& arcs) {
   // Each chapter's place in the story; a chapter outside these arcs sorts last.
   std::unordered_map<std::int64_t, std::size_t> ordre;
   for (const auto& a : arcs)

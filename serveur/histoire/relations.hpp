@@ -72,8 +72,8 @@ Resultat<void> verifier_relation(Connexion& c, std::int64_t manga_id, std::int64
 enum class ModeRelation { Creation, Modification };
 // The checks of a link before it is stored, in order; gives the trimmed nature. In update mode a
 // new birth chapter may not come after one of the link's states.
-Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, ModeRelation mode,
-                                       std::int64_t relation_id, const NouvelleRelation& n);
+Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, ModeRelation mode, std::int64_t relation_id,
+                                       const NouvelleRelation& n);
 
 // Each gives the id of the link or state written.
 Resultat<std::int64_t> ajouter_relation(Connexion& c, std::int64_t manga_id, const NouvelleRelation& n);
@@ -90,8 +90,7 @@ Resultat<void> retirer_etat_relation(Connexion& c, std::int64_t manga_id, std::i
 
 // Every link of the manga in id order with its states in the story order of their chapters, in
 // two queries: the chapters' order is taken from the manga's arcs, already read.
-Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id,
-                                                 const std::vector<ArcLu>& arcs);
+Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id, const std::vector<ArcLu>& arcs);
 // The same, reading the arcs first.
 Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id);
 

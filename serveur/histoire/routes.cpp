@@ -4,8 +4,8 @@
 #include "serveur/histoire/corps.hpp"
 #include "serveur/histoire/deplacements.hpp"
 #include "serveur/histoire/lecture_lien.hpp"
-#include "serveur/histoire/portrait.hpp"
 #include "serveur/histoire/personnage.hpp"
+#include "serveur/histoire/portrait.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 

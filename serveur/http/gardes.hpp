@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "serveur/http/reponse.hpp"
-#include "serveur/http/methode.hpp"
-#include "types/entetes.hpp"
 #include "serveur/http/jeton.hpp"
+#include "serveur/http/methode.hpp"
+#include "serveur/http/reponse.hpp"
+#include "types/entetes.hpp"
 
 namespace zarn::http {
 

@@ -132,7 +132,9 @@ Extrait<std::optional<std::string>> parametre_unique(const Requete& r, std::stri
 Extrait<std::string> parametre_requis(const Requete& r, std::string_view nom) {
   auto v = parametre_unique(r, nom);
   if (!v) return tl::unexpected(std::move(v.error()));
-  if (!*v) return tl::unexpected(refus_texte(400, "Failed to deserialize query string: missing field `" + std::string(nom) + "`"));
+  if (!*v)
+    return tl::unexpected(
+        refus_texte(400, "Failed to deserialize query string: missing field `" + std::string(nom) + "`"));
   return std::move(**v);
 }
 
@@ -141,8 +143,8 @@ Extrait<std::int64_t> entier_requete(const Requete& r, std::string_view nom) {
   if (!v) return tl::unexpected(std::move(v.error()));
   auto n = entier_decimal(*v);
   if (!n)
-    return tl::unexpected(
-        refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": invalid digit found in string"));
+    return tl::unexpected(refus_texte(
+        400, "Failed to deserialize query string: " + std::string(nom) + ": invalid digit found in string"));
   return *n;
 }
 

@@ -106,7 +106,8 @@ Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regl
 
 // The body read by a record reader that gives the reason (in French) of a wrong shape: 422.
 template <class Lecteur>
-auto corps_lu(const Requete& r, Lecteur&& lire) -> Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
+auto corps_lu(const Requete& r, Lecteur&& lire)
+    -> Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
   auto j = corps_json(r);
   if (!j) return tl::unexpected(std::move(j.error()));
   auto valeur = lire(*j);

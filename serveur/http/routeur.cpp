@@ -66,8 +66,7 @@ void Routeur::secours(Gestionnaire g, bool immediat) {
   secours_immediat_ = immediat;
 }
 
-void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g,
-                       GestionnaireFlux f) {
+void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f) {
   inscrites_.push_back({methode, std::string(chemin), regles.limite, regles.session, static_cast<bool>(f)});
   Noeud* n = racine_.get();
   std::vector<std::string> noms;
@@ -135,7 +134,8 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
   c.immediat = false;
   for (Methode m : ordre_allow()) {
     bool present = false;
-    for (const Entree& e : n->entrees) present = present || e.methode == m || (m == Methode::Head && e.methode == Methode::Get);
+    for (const Entree& e : n->entrees)
+      present = present || e.methode == m || (m == Methode::Head && e.methode == Methode::Get);
     if (!present) continue;
     if (!c.permises.empty()) c.permises += ',';
     c.permises += nom_methode(m);

@@ -51,7 +51,7 @@ class Routeur {
     std::size_t limite = LIMITE_DEFAUT;
     bool session = true;  // the session guard applies (always, but for a route that says not)
     std::vector<std::pair<std::string, std::string>> parametres;
-    std::string permises;  // MethodeRefusee: the Allow value
+    std::string permises;   // MethodeRefusee: the Allow value
     bool immediat = false;  // run on the network thread
   };
   // HEAD finds the GET handler of its path.

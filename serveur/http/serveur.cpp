@@ -1,8 +1,8 @@
 #include "serveur/http/serveur.hpp"
 
-#include <sys/socket.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -40,7 +40,9 @@ constexpr std::size_t LIMITE_TAMPON = LIMITE_ENTETES + 8 * 1024;
 constexpr auto DELAI_VIDANGE = std::chrono::seconds(2);
 constexpr std::string_view CIBLE = "zarn_serveur";
 
-bool valeur_sure(std::string_view v) { return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool valeur_sure(std::string_view v) {
+  return v.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 // The head of a reply, written by hand: the handlers' replies are small and this skips the
 // serializer's bookkeeping.
@@ -570,7 +572,8 @@ asio::awaitable<void> Connexion::boucle() {
     const bool corps_ignore = corps_attendu && !lit_un_corps(route, requete.methode);
     if (corps_attendu && !corps_ignore) {
       if (auto attente = tete[bhttp::field::expect]; boost::iequals(attente, "100-continue")) {
-        auto [e, m] = co_await asio::async_write(socket, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), avec_code);
+        auto [e, m] = co_await asio::async_write(
+            socket, asio::buffer(std::string_view("HTTP/1.1 100 Continue\r\n\r\n")), avec_code);
         (void)m;
         if (e) break;
       }
@@ -648,7 +651,8 @@ asio::awaitable<void> ServeurHttp::Impl::accepter() {
     if (fd < 0) {
       int e = errno;
       if (e == EAGAIN || e == EWOULDBLOCK || e == EINTR || e == ECONNABORTED || e == EPROTO || e == EPERM) continue;
-      journal::erreur(CIBLE, "acceptation en échec", {{"erreur", std::error_code(e, std::system_category()).message()}});
+      journal::erreur(CIBLE, "acceptation en échec",
+                      {{"erreur", std::error_code(e, std::system_category()).message()}});
       pause.expires_after(std::chrono::seconds(1));
       co_await pause.async_wait(avec_code);
       continue;
@@ -759,7 +763,8 @@ ServeurHttp::~ServeurHttp() {
   }
 }
 
-tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> ServeurHttp::lier(std::uint16_t port, OptionsServeur options) {
+tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> ServeurHttp::lier(std::uint16_t port,
+                                                                              OptionsServeur options) {
   auto impl = std::make_unique<Impl>(options);
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return tl::unexpected(std::error_code(errno, std::system_category()));

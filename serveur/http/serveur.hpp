@@ -8,8 +8,8 @@
 
 #include <tl/expected.hpp>
 
-#include "serveur/http/routeur.hpp"
 #include "serveur/http/jeton.hpp"
+#include "serveur/http/routeur.hpp"
 
 namespace boost::asio {
 class thread_pool;
@@ -18,7 +18,7 @@ class thread_pool;
 namespace zarn::http {
 
 struct OptionsServeur {
-  unsigned fils_reseau = 4;       // threads reading and writing sockets
+  unsigned fils_reseau = 4;  // threads reading and writing sockets
   // The blocking pool that runs the handlers. Larger pools cost throughput (idle threads
   // contend for the one queue) and nothing here needs more: the database is one connection.
   unsigned fils_bloquants = 16;
@@ -40,7 +40,7 @@ class ServeurHttp {
   // Binds 127.0.0.1:<port> (0 for any free port), close-on-exec. The error is the system's,
   // address-in-use when another instance holds the port.
   static tl::expected<std::unique_ptr<ServeurHttp>, std::error_code> lier(std::uint16_t port,
-                                                                         OptionsServeur options = {});
+                                                                          OptionsServeur options = {});
   // Stops if needed and waits for the handlers still running.
   ~ServeurHttp();
   ServeurHttp(const ServeurHttp&) = delete;

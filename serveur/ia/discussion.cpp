@@ -23,13 +23,18 @@ std::string extraire_json_reponse(std::string_view texte) {
   for (std::size_t i = debut; i < propre.size(); ++i) {
     const char c = propre[i];
     if (chaine) {
-      if (echappe) echappe = false;
-      else if (c == '\\') echappe = true;
-      else if (c == '"') chaine = false;
+      if (echappe)
+        echappe = false;
+      else if (c == '\\')
+        echappe = true;
+      else if (c == '"')
+        chaine = false;
       continue;
     }
-    if (c == '"') chaine = true;
-    else if (c == '{') ++profondeur;
+    if (c == '"')
+      chaine = true;
+    else if (c == '{')
+      ++profondeur;
     else if (c == '}' && --profondeur == 0) {
       const auto span = propre.substr(debut, i - debut + 1);
       if (json::Json::accept(span)) return std::string(span);

@@ -1,8 +1,8 @@
 #include "serveur/ia/fournisseurs.hpp"
 
-#include "types/casse.hpp"
 #include "noyau/environnement.hpp"
 #include "serveur/config/adresses_services.hpp"
+#include "types/casse.hpp"
 
 namespace zarn {
 
@@ -28,7 +28,8 @@ struct Issue {
 };
 
 bool est_objet_de_type_texte(const Json& e) {
-  return e.is_object() && e.contains("type") && e["type"].is_string() && e["type"].get_ref<const std::string&>() == "text";
+  return e.is_object() && e.contains("type") && e["type"].is_string() &&
+         e["type"].get_ref<const std::string&>() == "text";
 }
 
 // Reply text of an OpenAI-style answer; nothing when there is no usable content.
@@ -116,7 +117,8 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
     corps["model"] = modele;
     corps["messages"] = messages_relais(consigne ? exiger_json(messages) : messages);
     const bool format = f.genre == GenreFournisseur::Mistral || f.genre == GenreFournisseur::Openai ||
-                        f.genre == GenreFournisseur::Moonshot || (f.genre == GenreFournisseur::Openrouter && json_natif);
+                        f.genre == GenreFournisseur::Moonshot ||
+                        (f.genre == GenreFournisseur::Openrouter && json_natif);
     if (format) corps["response_format"] = JsonOrdonne{{"type", "json_object"}};
     if (f.genre == GenreFournisseur::Openrouter && json_natif && !f.modeles.empty()) {
       JsonOrdonne liste = JsonOrdonne::array();
@@ -249,12 +251,18 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
     for (auto& c : nom)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::optional<GenreFournisseur> genre;
-    if (nom == "mistral") genre = GenreFournisseur::Mistral;
-    else if (nom == "openai" || nom == "chatgpt" || nom == "gpt") genre = GenreFournisseur::Openai;
-    else if (nom == "gemini" || nom == "google") genre = GenreFournisseur::Gemini;
-    else if (nom == "moonshot" || nom == "kimi") genre = GenreFournisseur::Moonshot;
-    else if (nom == "anthropic" || nom == "claude") genre = GenreFournisseur::Anthropic;
-    else if (nom == "openrouter") genre = GenreFournisseur::Openrouter;
+    if (nom == "mistral")
+      genre = GenreFournisseur::Mistral;
+    else if (nom == "openai" || nom == "chatgpt" || nom == "gpt")
+      genre = GenreFournisseur::Openai;
+    else if (nom == "gemini" || nom == "google")
+      genre = GenreFournisseur::Gemini;
+    else if (nom == "moonshot" || nom == "kimi")
+      genre = GenreFournisseur::Moonshot;
+    else if (nom == "anthropic" || nom == "claude")
+      genre = GenreFournisseur::Anthropic;
+    else if (nom == "openrouter")
+      genre = GenreFournisseur::Openrouter;
     if (!genre) return std::nullopt;
     if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(*genre, *cle));
     for (const auto& v : VARIABLES) {

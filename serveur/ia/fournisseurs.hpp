@@ -14,11 +14,18 @@
 
 namespace zarn {
 
-enum class GenreFournisseur : std::uint8_t { Mistral = 0, Openai = 1, Gemini = 2, Moonshot = 3, Anthropic = 4, Openrouter = 5 };
+enum class GenreFournisseur : std::uint8_t {
+  Mistral = 0,
+  Openai = 1,
+  Gemini = 2,
+  Moonshot = 3,
+  Anthropic = 4,
+  Openrouter = 5
+};
 
-inline constexpr GenreFournisseur TOUS_LES_FOURNISSEURS[] = {
-    GenreFournisseur::Mistral,  GenreFournisseur::Openai,    GenreFournisseur::Gemini,
-    GenreFournisseur::Moonshot, GenreFournisseur::Anthropic, GenreFournisseur::Openrouter};
+inline constexpr GenreFournisseur TOUS_LES_FOURNISSEURS[] = {GenreFournisseur::Mistral,   GenreFournisseur::Openai,
+                                                             GenreFournisseur::Gemini,    GenreFournisseur::Moonshot,
+                                                             GenreFournisseur::Anthropic, GenreFournisseur::Openrouter};
 
 struct ProfilFournisseur {
   std::string_view adresse_publique;  // scheme and host, no trailing slash
@@ -37,8 +44,8 @@ inline constexpr std::chrono::seconds DELAI_FOURNISSEUR{120};
 class Fournisseur final : public Discussion {
  public:
   GenreFournisseur genre = GenreFournisseur::Mistral;
-  std::string cle;                    // trimmed
-  std::vector<std::string> modeles;   // marketplace fall-backs
+  std::string cle;                   // trimmed
+  std::vector<std::string> modeles;  // marketplace fall-backs
   std::optional<std::string> modele_petit;
   std::optional<std::string> modele_grand;
   std::optional<std::string> adresse;  // full endpoint replacing the table's

@@ -63,7 +63,8 @@ Resultat<std::string> DiscussionAssistant::discuter(TailleModele taille, const s
 
 Resultat<std::string> DiscussionAssistant::discuter_abandonnable(TailleModele taille,
                                                                  const std::vector<MessageIa>& messages,
-                                                                 std::string_view langue, const Abandon* abandon) const {
+                                                                 std::string_view langue,
+                                                                 const Abandon* abandon) const {
   return interieur_->discuter_abandonnable(taille, avec_presentation(messages, langue), langue, abandon);
 }
 

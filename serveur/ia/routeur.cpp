@@ -7,11 +7,13 @@ Resultat<std::string> DiscussionRoutee::discuter(TailleModele taille, const std:
   return discuter_abandonnable(taille, messages, langue, nullptr);
 }
 
-Resultat<std::string> DiscussionRoutee::discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
+Resultat<std::string> DiscussionRoutee::discuter_abandonnable(TailleModele taille,
+                                                              const std::vector<MessageIa>& messages,
                                                               std::string_view langue, const Abandon* abandon) const {
   if (mon_ia_) {
     // Built for this call and released with it.
-    if (auto propre = fournisseur_mon_ia(*mon_ia_)) return propre->discuter_abandonnable(taille, messages, langue, abandon);
+    if (auto propre = fournisseur_mon_ia(*mon_ia_))
+      return propre->discuter_abandonnable(taille, messages, langue, abandon);
   }
   if (environnement_) return environnement_->discuter_abandonnable(taille, messages, langue, abandon);
   return Echec(Erreur::cle_agent());

@@ -45,20 +45,20 @@ struct LienSchema {
 // Only the members of its form are meaningful.
 struct SchemaBloc {
   FormeSchema forme = FormeSchema::Etapes;
-  std::vector<std::string> etapes;         // etapes
-  std::vector<std::string> noeuds;         // liens
-  std::vector<LienSchema> liens;           // liens
-  std::vector<ColonneSchema> colonnes;     // comparaison
-  std::string avant;                       // avant_apres
-  std::string apres;                       // avant_apres
+  std::vector<std::string> etapes;      // etapes
+  std::vector<std::string> noeuds;      // liens
+  std::vector<LienSchema> liens;        // liens
+  std::vector<ColonneSchema> colonnes;  // comparaison
+  std::string avant;                    // avant_apres
+  std::string apres;                    // avant_apres
 };
 
 // Texts as the model wrote them, never trimmed. Only the members of its kind are meaningful.
 struct BlocAgent {
   SorteBloc sorte = SorteBloc::Reformulation;
-  std::string texte;   // every kind but schema
-  std::string regle;   // point_a_regarder
-  SchemaBloc schema;   // schema
+  std::string texte;  // every kind but schema
+  std::string regle;  // point_a_regarder
+  SchemaBloc schema;  // schema
 };
 
 inline bool bloc_de_texte(const BlocAgent& b) { return b.sorte != SorteBloc::Schema; }

@@ -18,8 +18,8 @@ struct ContexteSeance {
   MangaLu manga;
   std::vector<Fiche> fiches;  // by genre, then name
   Seance seance;
-  std::vector<Idee> carnet;   // the session's ideas still in the notebook, by id
-  std::string contexte;       // the project context, within the budget the notebook leaves
+  std::vector<Idee> carnet;  // the session's ideas still in the notebook, by id
+  std::string contexte;      // the project context, within the budget the notebook leaves
 };
 
 // The session guard first (so a missing project is refused like a closed session), then the

@@ -21,7 +21,8 @@ const std::string_view TACHE_REBOND =
     "{\"blocs\":[\n"
     "  {\"type\":\"reformulation\",\"texte\":\"une phrase : tu montres que tu as saisi\"},\n"
     "  {\"type\":\"ce_qui_marche\",\"texte\":\"une phrase, facultative\"},\n"
-    "  {\"type\":\"point_a_regarder\",\"texte\":\"une phrase\",\"regle\":\"le nom de la règle et son explication en une "
+    "  {\"type\":\"point_a_regarder\",\"texte\":\"une phrase\",\"regle\":\"le nom de la règle et son explication en "
+    "une "
     "phrase simple\"},\n"
     "  {\"type\":\"piste\",\"texte\":\"une proposition de toi, facultative\"},\n"
     "  {\"type\":\"question\",\"texte\":\"UNE seule question, la dernière chose que tu dis\"}\n"
@@ -85,8 +86,8 @@ std::string texte_blocs_rebond(const std::vector<BlocAgent>& blocs) {
   return s;
 }
 
-Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::int64_t manga_id,
-                                                 std::int64_t seance_id, std::string_view langue) {
+Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::int64_t manga_id, std::int64_t seance_id,
+                                                 std::string_view langue) {
   if (!etat.agent) return Echec(Erreur::cle_agent());
   const ContexteSeance x = TRY(charger_contexte_seance(etat.base, manga_id, seance_id));
   if (x.carnet.empty()) return Echec(Erreur::refuse("Le carnet est vide."));

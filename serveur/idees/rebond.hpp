@@ -28,7 +28,7 @@ std::string texte_blocs_rebond(const std::vector<BlocAgent>& blocs);
 
 // CleAgent without a chat object, before anything is read; "Le carnet est vide." for an empty
 // notebook. Reads, then calls the model with no lock held, then stores the exchange.
-Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::int64_t manga_id,
-                                                 std::int64_t seance_id, std::string_view langue);
+Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::int64_t manga_id, std::int64_t seance_id,
+                                                 std::string_view langue);
 
 }  // namespace zarn

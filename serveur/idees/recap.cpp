@@ -19,8 +19,8 @@ constexpr std::size_t TITRE_COUPE = 40;
 constexpr std::size_t PISTES_MAX = 3;
 constexpr std::size_t QUESTIONS_MAX = 5;
 
-constexpr std::array<std::string_view, 8> CHAMPS_ACTION{"idee", "titre", "vers", "fiche",
-                                                        "genre", "avis", "regle", "pistes"};
+constexpr std::array<std::string_view, 8> CHAMPS_ACTION{"idee",  "titre", "vers",  "fiche",
+                                                        "genre", "avis",  "regle", "pistes"};
 constexpr std::array<std::string_view, 2> CHAMPS_RECAP{"actions", "questions"};
 
 Lu lire_action(const JsonOrdonne& v, ActionBrute& a) {

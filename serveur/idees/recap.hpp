@@ -43,7 +43,7 @@ struct ActionRecap {
 
 struct RecapSeance {
   Seance seance;
-  std::vector<ActionRecap> actions;  // one per notebook idea
+  std::vector<ActionRecap> actions;    // one per notebook idea
   std::vector<std::string> questions;  // at most 5
   std::optional<std::string> sans_agent;
 };

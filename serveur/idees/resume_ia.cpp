@@ -47,8 +47,8 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
 
   TexteBorne borne{{}, 0, BUDGET};
   // The name is cut: a name near the budget would leave no room for a single idea.
-  ajouter_ligne_bornee(borne, "Fiche à résumer : " + couper_texte(fiche.nom, COUPE_NOM) + " (" +
-                                  std::string(cle(fiche.genre)) + ")");
+  ajouter_ligne_bornee(
+      borne, "Fiche à résumer : " + couper_texte(fiche.nom, COUPE_NOM) + " (" + std::string(cle(fiche.genre)) + ")");
   ContexteResume x;
   if (precedent == resumes.end()) {
     ajouter_ligne_bornee(borne, "\nSes idées, les plus anciennes d'abord :");
@@ -66,7 +66,8 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
     while (st.executeStep())
       nouvelles.emplace_back(TRY(entier_colonne(st.getColumn(0))), TRY(texte_colonne(st.getColumn(1))));
   }
-  if (nouvelles.empty()) ajouter_ligne_bornee(borne, "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)");
+  if (nouvelles.empty())
+    ajouter_ligne_bornee(borne, "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)");
   std::size_t donnees = 0;
   for (const auto& [id, texte] : nouvelles) {
     if (!ajouter_ligne_bornee(borne, "- " + couper_texte(texte, COUPE_IDEE))) break;

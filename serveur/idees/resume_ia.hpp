@@ -16,8 +16,8 @@ namespace zarn {
 
 struct ContexteResume {
   MangaLu manga;
-  std::string texte;           // at most 12000 characters
-  std::uint64_t idees = 0;     // what the summary will cover
+  std::string texte;        // at most 12000 characters
+  std::uint64_t idees = 0;  // what the summary will cover
   std::int64_t idee_max = 0;
 };
 

@@ -13,8 +13,7 @@ namespace {
 
 constexpr std::size_t RESUME_MAX = 2500;
 
-constexpr const char* SQL_EFFACER_SUJET =
-    "DELETE FROM resume WHERE manga_id = ?1 AND (fiche_id = ?2 OR arc_id = ?3)";
+constexpr const char* SQL_EFFACER_SUJET = "DELETE FROM resume WHERE manga_id = ?1 AND (fiche_id = ?2 OR arc_id = ?3)";
 constexpr const char* SQL_AJOUTER =
     "INSERT INTO resume (manga_id, fiche_id, arc_id, texte, idees, idee_max) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
 constexpr const char* SQL_RETIRER = "DELETE FROM resume WHERE id = ?1 AND manga_id = ?2";
@@ -54,8 +53,8 @@ Resultat<std::vector<ResumeGarde>> lister_resumes_gardes(Connexion& c, std::int6
   for (ResumeLu& r : TRY(lire_resumes(c, manga_id))) {
     const auto& comptes = r.sujet.genre == GenreSujetResume::Fiche ? idees : chapitres;
     const auto it = comptes.find(r.sujet.id);
-    liste.push_back({r.id, r.sujet, std::move(r.texte), r.idees, it == comptes.end() ? 0 : it->second,
-                     std::move(r.fait_le)});
+    liste.push_back(
+        {r.id, r.sujet, std::move(r.texte), r.idees, it == comptes.end() ? 0 : it->second, std::move(r.fait_le)});
   }
   return liste;
 }

@@ -17,7 +17,7 @@ struct ResumeGarde {
   std::int64_t id = 0;
   SujetResume sujet;
   std::string texte;
-  std::uint64_t idees = 0;      // a sheet's filed ideas covered, or an arc's chapters then
+  std::uint64_t idees = 0;       // a sheet's filed ideas covered, or an arc's chapters then
   std::uint64_t maintenant = 0;  // the same count now; it may be the smaller
   std::string fait_le;
 };

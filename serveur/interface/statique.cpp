@@ -42,12 +42,12 @@ std::string etiquette(const FichierIntegre& f) {
 
 }  // namespace
 
-const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table,
-                                               std::string_view chemin) {
+const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table, std::string_view chemin) {
   std::string p(chemin);
   std::replace(p.begin(), p.end(), '\\', '/');
-  const auto it = std::lower_bound(table.begin(), table.end(), p,
-      [](const FichierIntegre& f, const std::string& cle) { return comparer_octets(f.chemin, cle) < 0; });
+  const auto it = std::lower_bound(table.begin(), table.end(), p, [](const FichierIntegre& f, const std::string& cle) {
+    return comparer_octets(f.chemin, cle) < 0;
+  });
   if (it == table.end() || comparer_octets(it->chemin, p) != 0) return nullptr;
   return &*it;
 }
@@ -90,8 +90,8 @@ ReponseHttp reponse_fichier(const FichierIntegre& fichier) {
   ReponseHttp r;
   r.statut = 200;
   r.poser_entete("Content-Type", type_contenu(fichier.chemin));
-  const bool sans_cache = fichier.chemin == "index.html" || fichier.chemin.ends_with("sw.js") ||
-                          !porte_empreinte(fichier.chemin);
+  const bool sans_cache =
+      fichier.chemin == "index.html" || fichier.chemin.ends_with("sw.js") || !porte_empreinte(fichier.chemin);
   if (sans_cache) {
     // Unhashed names are revalidated on every load so that an upgrade never leaves stale files.
     r.poser_entete("Cache-Control", "no-cache");

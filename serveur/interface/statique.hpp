@@ -25,8 +25,7 @@ struct FichierIntegre {
 std::span<const FichierIntegre> fichiers_integres();
 
 // Exact, case-sensitive binary search; '\' counts as '/'.
-const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table,
-                                               std::string_view chemin);
+const FichierIntegre* chercher_fichier_integre(std::span<const FichierIntegre> table, std::string_view chemin);
 
 // "text/html", "font/woff2"... from the last extension, "application/octet-stream" otherwise.
 std::string type_contenu(std::string_view nom);
@@ -41,9 +40,8 @@ ReponseHttp reponse_fichier(const FichierIntegre& fichier);
 // The router's fallback. Works the same for every method; the address is not decoded. An unknown
 // path gets the page. `si_aucune` is the request's If-None-Match value: a matching entity tag
 // gets 304 without a body.
-ReponseHttp servir_statique(std::string_view methode, std::string_view adresse,
+ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune = {});
+ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view methode, std::string_view adresse,
                             std::string_view si_aucune = {});
-ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view methode,
-                            std::string_view adresse, std::string_view si_aucune = {});
 
 }  // namespace zarn

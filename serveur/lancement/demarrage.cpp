@@ -7,15 +7,15 @@
 #include "noyau/journal.hpp"
 #include "serveur/carte/reprise.hpp"
 #include "serveur/commandes/outils_agent.hpp"
-#include "serveur/plateforme/coffre.hpp"
-#include "serveur/ia/fournisseurs.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/plateforme/ouvreur.hpp"
+#include "serveur/http/jeton.hpp"
+#include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
-#include "serveur/http/jeton.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
+#include "serveur/plateforme/coffre.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::lancement {
@@ -46,10 +46,12 @@ EtatLance rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
 http::Routeur routeur_complet(EtatServeur etat) {
   if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
   auto routeur = routeur_api(etat);
-  routeur.secours([](const http::Requete& r) {
-    const std::string* si_aucune = r.entete("if-none-match");
-    return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
-  }, /*immediat=*/true);
+  routeur.secours(
+      [](const http::Requete& r) {
+        const std::string* si_aucune = r.entete("if-none-match");
+        return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
+      },
+      /*immediat=*/true);
   return routeur;
 }
 
@@ -72,7 +74,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
     return tl::unexpected(ErreurDemarrage{"Io(verrou " + (donnees / FICHIER_VERROU).string() + ": " + *texte + ")"});
   if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou)) {
     if (!en_cours->port)
-      return tl::unexpected(ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
+      return tl::unexpected(
+          ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
     return rejoindre_instance(donnees, *en_cours->port);
   }
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
@@ -100,7 +103,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (!serveur) {
     // The lock is ours, so another program holds the port: nothing to open there.
     if (serveur.error() == std::errc::address_in_use)
-      return tl::unexpected(ErreurDemarrage{"Io(le port " + std::to_string(port) + " est tenu par un autre programme)"});
+      return tl::unexpected(
+          ErreurDemarrage{"Io(le port " + std::to_string(port) + " est tenu par un autre programme)"});
     return tl::unexpected(erreur_io("écoute sur 127.0.0.1:" + std::to_string(port), serveur.error()));
   }
   auto& srv = *serveur;
@@ -112,8 +116,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
   if (!etat.agent->disponible())
-    journal::avert(CIBLE,
-                   "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
+    journal::avert(
+        CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
   journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
 
@@ -138,8 +142,10 @@ void arreter_serveur(EtatLance& lance) {
   if (!lance.copie) return;
   const auto& copie = *lance.copie;
   auto r = avec_base(copie.base, [&](Connexion& c) { return sauvegarde::sauvegarder_base(c, copie.dossier); });
-  if (r) journal::info(CIBLE, "base copiée à l'arrêt");
-  else journal::erreur(CIBLE, "copie de l'arrêt impossible", {{"erreur", affichage_erreur(r.error())}});
+  if (r)
+    journal::info(CIBLE, "base copiée à l'arrêt");
+  else
+    journal::erreur(CIBLE, "copie de l'arrêt impossible", {{"erreur", affichage_erreur(r.error())}});
 }
 
 void servir_sans_fenetre(EtatLance& lance) {

@@ -20,8 +20,8 @@ namespace zarn::lancement {
 // What the start hands back to the entry and to the shutdown. Moved, never copied.
 struct EtatLance {
   std::string url;
-  std::optional<sauvegarde::CopieBase> copie;      // absent for a second instance
-  std::unique_ptr<http::ServeurHttp> serveur;      // absent for a second instance
+  std::optional<sauvegarde::CopieBase> copie;  // absent for a second instance
+  std::unique_ptr<http::ServeurHttp> serveur;  // absent for a second instance
   std::unique_ptr<sauvegarde::TacheCopies> copies;
   std::optional<VerrouInstance> verrou;
   std::optional<EtatServeur> etat;

@@ -42,8 +42,7 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
   std::error_code ec;
   if (donnees.has_parent_path()) fs::create_directories(donnees.parent_path(), ec);
   if (ec) return "dossier de données " + nom + " : " + ec.message();
-  if (::mkdir(donnees.c_str(), 0700) != 0 && errno != EEXIST)
-    return erreur_systeme("dossier de données " + nom, errno);
+  if (::mkdir(donnees.c_str(), 0700) != 0 && errno != EEXIST) return erreur_systeme("dossier de données " + nom, errno);
 
   int fd = ::open(donnees.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return erreur_systeme("dossier de données " + nom, errno);
@@ -57,7 +56,8 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
   if (::fstat(fd, &st) != 0) return erreur_systeme("dossier de données " + nom, errno);
   const uid_t moi = ::geteuid();
   if (st.st_uid != moi)
-    return "dossier de données " + nom + " : il appartient à un autre utilisateur (uid " + std::to_string(st.st_uid) + ")";
+    return "dossier de données " + nom + " : il appartient à un autre utilisateur (uid " + std::to_string(st.st_uid) +
+           ")";
   if (st.st_mode & (S_IWGRP | S_IWOTH))
     return "dossier de données " + nom + " : modifiable par le groupe ou les autres (droits " + droits(st.st_mode) +
            ") ; rendez-le privé (chmod 700) ou choisissez-en un autre avec ZARN_DONNEES";

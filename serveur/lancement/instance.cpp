@@ -61,9 +61,8 @@ std::optional<std::string> lire_jeton_range(const fs::path& donnees) {
   if (!texte) return std::nullopt;
   std::string jeton(rogner(*texte));
   if (jeton.empty()) return std::nullopt;
-  bool propre = std::all_of(jeton.begin(), jeton.end(), [](unsigned char c) {
-    return c < 0x80 && (std::isalnum(c) || c == '-' || c == '_');
-  });
+  bool propre = std::all_of(jeton.begin(), jeton.end(),
+                            [](unsigned char c) { return c < 0x80 && (std::isalnum(c) || c == '-' || c == '_'); });
   if (!propre) return std::nullopt;
   return jeton;
 }
@@ -75,10 +74,14 @@ std::optional<std::string> ranger_jeton(const fs::path& donnees, const std::stri
   if (fd < 0) return std::string(std::strerror(errno));
   struct stat st {};
   std::optional<std::string> echec;
-  if (::fstat(fd, &st) != 0) echec = std::strerror(errno);
-  else if (st.st_uid != ::geteuid()) echec = "le fichier appartient à un autre utilisateur";
-  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0) echec = std::strerror(errno);
-  else if (::write(fd, jeton.data(), jeton.size()) != static_cast<ssize_t>(jeton.size())) echec = std::strerror(errno);
+  if (::fstat(fd, &st) != 0)
+    echec = std::strerror(errno);
+  else if (st.st_uid != ::geteuid())
+    echec = "le fichier appartient à un autre utilisateur";
+  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0)
+    echec = std::strerror(errno);
+  else if (::write(fd, jeton.data(), jeton.size()) != static_cast<ssize_t>(jeton.size()))
+    echec = std::strerror(errno);
   ::close(fd);
   return echec;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "noyau/base/lectures.hpp"
 #include "serveur/agent/echange.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
-#include "noyau/base/lectures.hpp"
-#include "serveur/idees/listes.hpp"
 #include "serveur/ia/presentation.hpp"
+#include "serveur/idees/listes.hpp"
 #include "serveur/manager/textes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
@@ -27,8 +27,8 @@ namespace zarn::manager {
 namespace {
 
 constexpr std::array<std::string_view, 16> MOTS_QUESTION{
-    "que ", "quoi", "comment", "pourquoi", "est-ce", "est ce", "penses", "avis",
-    "conseil", "aide-moi", "aide moi", "explique", "what", "how", "why", "should"};
+    "que ",    "quoi",     "comment",  "pourquoi", "est-ce", "est ce", "penses", "avis",
+    "conseil", "aide-moi", "aide moi", "explique", "what",   "how",    "why",    "should"};
 
 constexpr std::size_t ECHANGES_EN_TOURS = 8;
 constexpr std::size_t CHAPITRES_DETAILLES = 60;
@@ -118,7 +118,8 @@ Resultat<std::string> noms_elements(Connexion& c, std::int64_t manga_id, std::ui
   const auto lignes = TRY(commandes::lister_elements(c, manga_id, objet));
   if (lignes.empty()) return std::string("(aucun)");
   std::vector<std::string> libelles;
-  for (std::size_t k = 0; k < lignes.size() && k < maximum; ++k) libelles.push_back(couper_texte(lignes[k].libelle, 50));
+  for (std::size_t k = 0; k < lignes.size() && k < maximum; ++k)
+    libelles.push_back(couper_texte(lignes[k].libelle, 50));
   return joindre(libelles, ", ");
 }
 
@@ -159,8 +160,9 @@ std::string chronologie(const Monde& monde) {
     partie_precedente = arc.partie_id;
     const std::string retrait = arc.partie_id ? "  " : "";
     const std::size_t k = arc.chapitres.size();
-    const std::string etendue = k == 0 ? std::string("aucun chapitre")
-                                       : "chapitres " + std::to_string(chapitres + 1) + " à " + std::to_string(chapitres + k);
+    const std::string etendue =
+        k == 0 ? std::string("aucun chapitre")
+               : "chapitres " + std::to_string(chapitres + 1) + " à " + std::to_string(chapitres + k);
     s += retrait + "Arc " + std::to_string(n + 1) + " « " + arc.titre + " » (" + etendue + ")\n";
     if (total <= CHAPITRES_DETAILLES)
       for (std::size_t i = 0; i < k; ++i)
@@ -178,9 +180,7 @@ Resultat<std::string> noms_existants(Connexion& c, std::int64_t manga_id, const 
   std::string s;
   for (GenreEcran ecran : ecrans) {
     switch (ecran) {
-      case GenreEcran::histoire:
-        s += "### Scènes\n" + TRY(noms_elements(c, manga_id, o::scene, 40)) + "\n";
-        break;
+      case GenreEcran::histoire: s += "### Scènes\n" + TRY(noms_elements(c, manga_id, o::scene, 40)) + "\n"; break;
       case GenreEcran::pouvoir: {
         s += "### Pouvoirs (ce que l'auteur a déjà)\n";
         for (const auto& ligne : TRY(lignes_pouvoirs(c, manga_id, 2000))) s += ligne + "\n";
@@ -203,8 +203,7 @@ Resultat<std::string> noms_existants(Connexion& c, std::int64_t manga_id, const 
         s += "Révélations : " + TRY(noms_elements(c, manga_id, o::revelation, 20)) + "\n";
         s += "Échanges : " + TRY(noms_elements(c, manga_id, o::echange, 20)) + "\n";
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return couper_texte(s, 4000);
@@ -241,10 +240,12 @@ std::vector<MessageIa> consigne_manager(const EntreesManager& e) {
   const std::size_t n = e.echanges.size();
   const std::size_t anciens = n > ECHANGES_EN_TOURS ? n - ECHANGES_EN_TOURS : 0;
   if (anciens > 0) {
-    const std::vector<agent::Replique> resume(e.echanges.begin(), e.echanges.begin() + static_cast<std::ptrdiff_t>(anciens));
+    const std::vector<agent::Replique> resume(e.echanges.begin(),
+                                              e.echanges.begin() + static_cast<std::ptrdiff_t>(anciens));
     s += "\n## Plus tôt dans votre discussion (résumé)\n" + resume_echanges(resume) + "\n";
   }
-  if (auto ligne = consigne_langue_reponse(d.langue)) s += "\n" + std::string(*ligne) + std::string(SUITE_LANGUE) + "\n";
+  if (auto ligne = consigne_langue_reponse(d.langue))
+    s += "\n" + std::string(*ligne) + std::string(SUITE_LANGUE) + "\n";
 
   std::vector<MessageIa> messages{std::move(systeme)};
   for (std::size_t k = anciens; k < n; ++k) {
@@ -284,13 +285,15 @@ CommandesUtiles commandes_utiles(std::string_view message, std::string_view rout
   return liste;
 }
 
-Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t manga_id, const agent::DemandeAgent& demande,
-                                                  const CommandesUtiles& commandes, const Ecran& ecran) {
+Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t manga_id,
+                                                  const agent::DemandeAgent& demande, const CommandesUtiles& commandes,
+                                                  const Ecran& ecran) {
   const MangaLu manga = TRY(lire_manga(c, manga_id));
   const Monde monde = TRY(charger_squelette(c, manga_id));
   const auto fiches = TRY(lister_fiches(c, manga_id));
   // Only the newest reserve ideas reach the prompt: the rest is not read.
-  auto& st = c.preparer("SELECT " COLONNES_IDEE " FROM idee WHERE statut = 'reserve' AND manga_id = ?1 ORDER BY id DESC LIMIT 40");
+  auto& st = c.preparer("SELECT " COLONNES_IDEE
+                        " FROM idee WHERE statut = 'reserve' AND manga_id = ?1 ORDER BY id DESC LIMIT 40");
   st.bind(1, manga_id);
   const auto reserve = TRY(collecter_idees(st));
   const std::string memoire = TRY(memoire_agent(c, manga_id, demande.lieu, demande.message, demande.place));
@@ -303,7 +306,8 @@ Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t man
   // The names only help the model: a failed listing leaves the section out.
   const std::string noms = noms_existants(c, manga_id, ecrans).value_or(std::string());
   const auto echanges = TRY(agent::lire_repliques(c, manga_id, 40)).first;
-  return consigne_manager(EntreesManager{demande, manga, monde, fiches, reserve, memoire, echanges, ecran, commandes, noms});
+  return consigne_manager(
+      EntreesManager{demande, manga, monde, fiches, reserve, memoire, echanges, ecran, commandes, noms});
 }
 
 }  // namespace zarn::manager

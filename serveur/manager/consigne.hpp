@@ -55,7 +55,8 @@ Resultat<std::string> noms_existants(Connexion& c, std::int64_t manga_id, const 
 CommandesUtiles commandes_utiles(std::string_view message, std::string_view route);
 
 // The whole prompt of a request, read on the locked connection; writes nothing.
-Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t manga_id, const agent::DemandeAgent& demande,
-                                                  const CommandesUtiles& commandes, const Ecran& ecran);
+Resultat<std::vector<MessageIa>> contexte_manager(Connexion& c, std::int64_t manga_id,
+                                                  const agent::DemandeAgent& demande, const CommandesUtiles& commandes,
+                                                  const Ecran& ecran);
 
 }  // namespace zarn::manager

@@ -6,7 +6,7 @@
 
 namespace zarn::manager {
 
-extern const std::string_view TACHE_MANAGER;         // 1692 bytes
+extern const std::string_view TACHE_MANAGER;          // 1692 bytes
 extern const std::string_view OUVERTURE_SANS_SKILLS;  // the opening when no skill is sent
 extern const std::string_view RELANCE;                // 261 bytes: the reply did not read
 extern const std::string_view CORRECTION;             // 187 bytes: some actions were refused

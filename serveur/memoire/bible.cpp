@@ -19,8 +19,7 @@ constexpr std::string_view TITRE_BIBLE = "## La Bible : les faits établis par l
 constexpr std::size_t COUPE_FAIT = 240;
 
 // In the order of ClasseFait.
-constexpr std::array<std::string_view, 5> LIBELLES_CLASSE{"Personnages", "Monde", "Pouvoirs", "Chronologie",
-                                                          "Règles"};
+constexpr std::array<std::string_view, 5> LIBELLES_CLASSE{"Personnages", "Monde", "Pouvoirs", "Chronologie", "Règles"};
 
 Fait lire_ligne_fait(const SQLite::Statement& st, std::int64_t manga_id) {
   Fait f;
@@ -60,15 +59,9 @@ std::string ligne_fait(const Fait& f) {
 std::string_view libelle_classe_fait(ClasseFait classe) { return LIBELLES_CLASSE[static_cast<std::size_t>(classe)]; }
 
 void to_json(json::JsonOrdonne& j, const Fait& f) {
-  j = {{"id", f.id},
-       {"classe", cle(f.classe)},
-       {"genre", cle(f.genre)},
-       {"texte", f.texte},
-       {"origine", cle(f.origine)},
-       {"statut", cle(f.statut)},
-       {"source", f.source},
-       {"aller", f.aller},
-       {"cree_le", f.cree_le}};
+  j = {{"id", f.id},         {"classe", cle(f.classe)},   {"genre", cle(f.genre)},
+       {"texte", f.texte},   {"origine", cle(f.origine)}, {"statut", cle(f.statut)},
+       {"source", f.source}, {"aller", f.aller},          {"cree_le", f.cree_le}};
 }
 
 void to_json(json::JsonOrdonne& j, const FaitsBible& b) { j = {{"faits", b.faits}, {"proposes", b.proposes}}; }

@@ -14,7 +14,17 @@
 namespace zarn {
 
 // The feature that asks.
-enum class SorteMoment : std::uint8_t { Seance, Recap, Histoire, Libre, Tableau, Personnages, Noms, Resume, RelectureBible };
+enum class SorteMoment : std::uint8_t {
+  Seance,
+  Recap,
+  Histoire,
+  Libre,
+  Tableau,
+  Personnages,
+  Noms,
+  Resume,
+  RelectureBible
+};
 
 struct Moment {
   SorteMoment sorte = SorteMoment::Libre;

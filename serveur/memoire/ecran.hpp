@@ -34,10 +34,10 @@ enum class SorteFicheEcran : std::uint8_t { Univers, Personnage, Indeterminee };
 
 struct Ecran {
   PageEcran page = PageEcran::Autre;
-  std::int64_t fiche_id = 0;                                 // Fiche
+  std::int64_t fiche_id = 0;                                    // Fiche
   SorteFicheEcran sorte_fiche = SorteFicheEcran::Indeterminee;  // Fiche
-  std::string_view etape{};                                  // HistoireEtape: a lesson key, static text
-  Place niveau{};                                            // HistoireNiveau
+  std::string_view etape{};                                     // HistoireEtape: a lesson key, static text
+  Place niveau{};                                               // HistoireNiveau
 };
 
 }  // namespace zarn

@@ -17,9 +17,8 @@ constexpr const char* SQL_REPONSE =
     "         WHERE r.manga_id = ?1 AND r.etape = ?2 AND i.statut IN ('brouillon', 'canon')\n"
     "         ORDER BY r.id DESC LIMIT 1";
 
-constexpr std::array<std::string_view, 6> ETAPES_ESSENTIELLES{"heros.faiblesse",   "heros.desir",
-                                                              "autres.adversaire", "monde.prix",
-                                                              "histoire.revelation", "histoire.equilibre"};
+constexpr std::array<std::string_view, 6> ETAPES_ESSENTIELLES{
+    "heros.faiblesse", "heros.desir", "autres.adversaire", "monde.prix", "histoire.revelation", "histoire.equilibre"};
 constexpr std::size_t COUPE_MOT_AUTEUR = 240;
 constexpr std::size_t COUPE_RESUME_ARC = 200;
 constexpr std::size_t MARGE_AUTRES_NOMS = 40;
@@ -28,8 +27,8 @@ struct GroupeNoms {
   GenreFiche genre;
   std::string_view libelle;
 };
-constexpr std::array<GroupeNoms, 2> GROUPES_NOMS{{{GenreFiche::Personnage, "Autres personnages"},
-                                                  {GenreFiche::Univers, "Autres fiches d'univers"}}};
+constexpr std::array<GroupeNoms, 2> GROUPES_NOMS{
+    {{GenreFiche::Personnage, "Autres personnages"}, {GenreFiche::Univers, "Autres fiches d'univers"}}};
 
 }  // namespace
 

@@ -27,8 +27,8 @@ constexpr const char* SQL_LIENS =
     "                 LIMIT 1)\n"
     "         FROM relation r WHERE r.de = ?1 OR r.vers = ?1 ORDER BY r.id";
 
-constexpr std::array<std::string_view, 6> LIBELLES_TON{"Alliés", "Rivaux", "Amour", "Famille", "Maître et élève",
-                                                       "Autre"};
+constexpr std::array<std::string_view, 6> LIBELLES_TON{"Alliés",  "Rivaux",          "Amour",
+                                                       "Famille", "Maître et élève", "Autre"};
 constexpr std::size_t COUPE_NATURE = 80;
 constexpr std::size_t COUPE_RESUME_PROCHE = 300;
 constexpr std::size_t COUPE_IDEE_PROCHE = 160;

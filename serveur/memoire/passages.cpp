@@ -13,19 +13,18 @@
 namespace zarn {
 
 const std::array<std::string_view, 130> MOTS_VIDES_RECHERCHE{
-    "le",       "la",     "les",     "un",       "une",     "des",      "de",      "du",     "et",      "ou",
-    "est",      "ce",     "cet",     "cette",    "ces",     "que",      "qui",     "quoi",   "quand",   "comment",
-    "pourquoi", "il",     "elle",    "ils",      "elles",   "on",       "je",      "tu",     "nous",    "vous",
-    "mon",      "ma",     "mes",     "ton",      "ta",      "tes",      "son",     "sa",     "ses",     "leur",
-    "leurs",    "dans",   "sur",     "sous",     "pour",    "par",      "avec",    "sans",   "pas",     "plus",
-    "moins",    "tres",   "tout",    "tous",     "toute",   "toutes",   "au",      "aux",    "en",      "ne",
-    "se",       "qu",     "ca",      "cela",     "ceci",    "etre",     "avoir",   "fait",   "faire",   "peut",
-    "peux",     "veux",   "veut",    "mais",     "donc",    "car",      "si",      "alors",  "aussi",   "bien",
-    "comme",    "entre",  "vers",    "chez",     "apres",   "avant",    "encore",  "deja",   "juste",   "quel",
-    "quelle",   "quels",  "quelles", "dont",     "lui",     "eux",      "moi",     "toi",    "meme",    "autre",
-    "autres",   "ici",    "voila",   "sont",     "suis",    "es",       "ai",      "as",     "a",       "y",
-    "d",        "l",      "j",       "m",        "n",       "s",        "t",       "c",      "aide",    "aider",
-    "dis",      "moi",    "penses",  "pense",    "sais",    "savoir",   "manga",   "histoire", "coherent", "coherente",
+    "le",     "la",     "les",    "un",    "une",     "des",   "de",       "du",       "et",        "ou",       "est",
+    "ce",     "cet",    "cette",  "ces",   "que",     "qui",   "quoi",     "quand",    "comment",   "pourquoi", "il",
+    "elle",   "ils",    "elles",  "on",    "je",      "tu",    "nous",     "vous",     "mon",       "ma",       "mes",
+    "ton",    "ta",     "tes",    "son",   "sa",      "ses",   "leur",     "leurs",    "dans",      "sur",      "sous",
+    "pour",   "par",    "avec",   "sans",  "pas",     "plus",  "moins",    "tres",     "tout",      "tous",     "toute",
+    "toutes", "au",     "aux",    "en",    "ne",      "se",    "qu",       "ca",       "cela",      "ceci",     "etre",
+    "avoir",  "fait",   "faire",  "peut",  "peux",    "veux",  "veut",     "mais",     "donc",      "car",      "si",
+    "alors",  "aussi",  "bien",   "comme", "entre",   "vers",  "chez",     "apres",    "avant",     "encore",   "deja",
+    "juste",  "quel",   "quelle", "quels", "quelles", "dont",  "lui",      "eux",      "moi",       "toi",      "meme",
+    "autre",  "autres", "ici",    "voila", "sont",    "suis",  "es",       "ai",       "as",        "a",        "y",
+    "d",      "l",      "j",      "m",     "n",       "s",     "t",        "c",        "aide",      "aider",    "dis",
+    "moi",    "penses", "pense",  "sais",  "savoir",  "manga", "histoire", "coherent", "coherente",
 };
 
 namespace {
@@ -109,7 +108,9 @@ double poids(const PassageDecrit& p, const Regard& regard, const OrdreHistoire& 
 
 }  // namespace
 
-bool est_mot_vide(std::string_view mot) { return std::find(MOTS_VIDES_RECHERCHE.begin(), MOTS_VIDES_RECHERCHE.end(), mot) != MOTS_VIDES_RECHERCHE.end(); }
+bool est_mot_vide(std::string_view mot) {
+  return std::find(MOTS_VIDES_RECHERCHE.begin(), MOTS_VIDES_RECHERCHE.end(), mot) != MOTS_VIDES_RECHERCHE.end();
+}
 
 std::vector<std::string> mots_de_recherche(std::string_view texte) {
   std::vector<std::string> mots = mots_alphanumeriques(plier_mots_cles(texte));

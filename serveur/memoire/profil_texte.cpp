@@ -10,8 +10,7 @@ namespace zarn {
 
 namespace {
 
-constexpr std::string_view ENTETE =
-    "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
+constexpr std::string_view ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
 
 std::optional<std::string_view> vue(const std::optional<std::string>& cle) {
   if (!cle) return std::nullopt;

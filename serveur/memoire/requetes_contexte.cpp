@@ -80,7 +80,8 @@ Resultat<std::vector<ResumeLu>> lire_resumes(Connexion& c, std::int64_t manga_id
     r.id = TRY(entier_colonne(st.getColumn("id")));
     const auto fiche = TRY(entier_ou_nul_colonne(st.getColumn("fiche_id")));
     const auto arc = TRY(entier_ou_nul_colonne(st.getColumn("arc_id")));
-    r.sujet = fiche ? SujetResume{GenreSujetResume::Fiche, *fiche} : SujetResume{GenreSujetResume::Arc, arc.value_or(0)};
+    r.sujet =
+        fiche ? SujetResume{GenreSujetResume::Fiche, *fiche} : SujetResume{GenreSujetResume::Arc, arc.value_or(0)};
     r.texte = TRY(texte_colonne(st.getColumn("texte")));
     r.idees = compte_positif(TRY(entier_colonne(st.getColumn("idees"))));
     r.idee_max = TRY(entier_colonne(st.getColumn("idee_max")));

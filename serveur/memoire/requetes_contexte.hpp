@@ -27,8 +27,8 @@ struct ResumeLu {
   SujetResume sujet;
   std::string texte;
   std::string fait_le;
-  std::size_t idees = 0;        // the ideas it was made from; a negative stored value reads as 0
-  std::int64_t idee_max = 0;    // the highest idea id it took into account
+  std::size_t idees = 0;      // the ideas it was made from; a negative stored value reads as 0
+  std::int64_t idee_max = 0;  // the highest idea id it took into account
   std::int64_t id = 0;
 };
 

@@ -78,7 +78,8 @@ Resultat<std::vector<std::string>> situation_histoire(Connexion& c, std::int64_t
     for (const auto* liste : {&vue.arcs, &vue.chapitres}) {
       for (const auto& r : *liste) {
         if (contenu.size() == CONTENU_MAX) break;
-        contenu.push_back(r.numero ? "- Chapitre " + std::to_string(*r.numero) + " : " + r.titre : "- Arc : " + r.titre);
+        contenu.push_back(r.numero ? "- Chapitre " + std::to_string(*r.numero) + " : " + r.titre
+                                   : "- Arc : " + r.titre);
       }
     }
     if (!contenu.empty()) {

@@ -14,41 +14,60 @@ using namespace std::string_view_literals;
 constexpr std::array<std::string_view, 0> MOTS_0{};
 constexpr std::array MOTS_1{"c'est quoi"sv, "pourquoi"sv, "explique"sv, "comprends pas"sv, "apprendre"sv, "cours"sv};
 constexpr std::array MOTS_2{"seance"sv, "en vrac"sv, "range"sv, "c'est bon"sv, "j'ai fini"sv, "recap"sv};
-constexpr std::array MOTS_3{"souvien"sv,     "on avait dit"sv, "c'est note"sv, "deja decide"sv, "deja dit"sv,
-                            "ca colle"sv,    "colle avec"sv,   "j'avais ecrit"sv, "coheren"sv,  "contradi"sv,
-                            "contredit"sv,   "continuite"sv,   "rappelle"sv,   "bible"sv,       "canon"sv};
+constexpr std::array MOTS_3{"souvien"sv,   "on avait dit"sv, "c'est note"sv,    "deja decide"sv, "deja dit"sv,
+                            "ca colle"sv,  "colle avec"sv,   "j'avais ecrit"sv, "coheren"sv,     "contradi"sv,
+                            "contredit"sv, "continuite"sv,   "rappelle"sv,      "bible"sv,       "canon"sv};
 constexpr std::array MOTS_4{"import"sv, "mes notes"sv, "fichier"sv, "chatgpt"sv, "j'ai deja beaucoup"sv,
                             "coller"sv, "copier"sv};
-constexpr std::array MOTS_5{"structure"sv,    "trame"sv,         "tient debout"sv,
-                            "debut"sv,        "milieu"sv,        "fin de l'histoire"sv,
-                            "il manque quoi"sv, "intrigue"sv,    "plan de l'histoire"sv};
-constexpr std::array MOTS_6{"personnage"sv, "faiblesse"sv,      "besoin"sv, "desir"sv,  "fantome"sv,
-                            "relation"sv,   "plat"sv, "ressemble trop"sv,    "heros"sv,  "heroine"sv};
-constexpr std::array MOTS_7{"voyage du heros"sv, "kishotenketsu"sv,  "jo-ha-kyu"sv,    "ou placer"sv,
-                            "pas de mechant"sv,  "sans conflit"sv,   "quinze temps"sv, "douze etapes"sv};
-constexpr std::array MOTS_8{"scene"sv, "molle"sv, "bavard"sv, "tension"sv, "enjeu"sv, "inutile"sv, "prepar"sv,
-                            "dialogue"sv};
-constexpr std::array MOTS_9{"marquant"sv, "on l'oublie"sv, "apparence"sv, "tenue"sv,    "manie"sv,
-                            "facon de parler"sv, "design"sv, "silhouette"sv, "charisme"sv};
-constexpr std::array MOTS_10{"page"sv, "case"sv, "decoupage"sv, "script"sv, "storyboard"sv, "cliffhanger"sv,
-                             "planche"sv};
-constexpr std::array MOTS_11{"pouvoir"sv, "technique"sv, "magi"sv,      "sort"sv,   "niveau de puissance"sv,
-                             "transformation"sv, "limite"sv, "cout"sv, "plus fort"sv, "energie"sv,
-                             "chakra"sv,  "aura"sv};
-constexpr std::array MOTS_12{"monde"sv,    "lore"sv,    "lieu"sv,  "peuple"sv, "faction"sv,
-                             "religion"sv, "royaume"sv, "ville"sv, "coheren"sv, "contradi"sv,
-                             "contredit"sv, "date"sv,   "age"sv,   "geographie"sv, "carte"sv};
-constexpr std::array MOTS_13{"arc suivant"sv, "nouvel arc"sv, "arc"sv,    "traine"sv, "trop long"sv,
-                             "tome"sv,        "hebdo"sv,      "suite"sv,  "fin de la serie"sv,
-                             "filler"sv,      "ou va mon histoire"sv, "rythme"sv};
-constexpr std::array MOTS_14{"secret"sv, "mystere"sv, "revelation"sv, "retournement"sv, "traitre"sv, "indice"sv,
-                             "fausse piste"sv, "se devine"sv, "identite cachee"sv, "passe cache"sv, "twist"sv};
-constexpr std::array MOTS_15{"mechant"sv,  "ennemi"sv,   "rival"sv,  "antagoniste"sv,
-                             "boss"sv,     "adversaire"sv, "organisation adverse"sv,
-                             "manque de tension"sv, "trop faible"sv, "pas credible"sv, "conflit"sv};
-constexpr std::array MOTS_16{"theme"sv, "message"sv, "sens"sv,   "ce que je veux dire"sv,
-                             "morale"sv, "valeur"sv, "ca raconte rien"sv, "pourquoi j'ecris"sv};
-constexpr std::array MOTS_17{"genre"sv, "shonen"sv, "seinen"sv, "shojo"sv,   "josei"sv,   "kodomo"sv,   "isekai"sv,
+constexpr std::array MOTS_5{"structure"sv,      "trame"sv,    "tient debout"sv,
+                            "debut"sv,          "milieu"sv,   "fin de l'histoire"sv,
+                            "il manque quoi"sv, "intrigue"sv, "plan de l'histoire"sv};
+constexpr std::array MOTS_6{"personnage"sv, "faiblesse"sv, "besoin"sv,         "desir"sv, "fantome"sv,
+                            "relation"sv,   "plat"sv,      "ressemble trop"sv, "heros"sv, "heroine"sv};
+constexpr std::array MOTS_7{"voyage du heros"sv, "kishotenketsu"sv, "jo-ha-kyu"sv,    "ou placer"sv,
+                            "pas de mechant"sv,  "sans conflit"sv,  "quinze temps"sv, "douze etapes"sv};
+constexpr std::array MOTS_8{"scene"sv, "molle"sv,   "bavard"sv, "tension"sv,
+                            "enjeu"sv, "inutile"sv, "prepar"sv, "dialogue"sv};
+constexpr std::array MOTS_9{"marquant"sv,        "on l'oublie"sv, "apparence"sv,  "tenue"sv,   "manie"sv,
+                            "facon de parler"sv, "design"sv,      "silhouette"sv, "charisme"sv};
+constexpr std::array MOTS_10{"page"sv,       "case"sv,        "decoupage"sv, "script"sv,
+                             "storyboard"sv, "cliffhanger"sv, "planche"sv};
+constexpr std::array MOTS_11{"pouvoir"sv,        "technique"sv, "magi"sv, "sort"sv,      "niveau de puissance"sv,
+                             "transformation"sv, "limite"sv,    "cout"sv, "plus fort"sv, "energie"sv,
+                             "chakra"sv,         "aura"sv};
+constexpr std::array MOTS_12{"monde"sv,     "lore"sv,    "lieu"sv,  "peuple"sv,     "faction"sv,
+                             "religion"sv,  "royaume"sv, "ville"sv, "coheren"sv,    "contradi"sv,
+                             "contredit"sv, "date"sv,    "age"sv,   "geographie"sv, "carte"sv};
+constexpr std::array MOTS_13{"arc suivant"sv,
+                             "nouvel arc"sv,
+                             "arc"sv,
+                             "traine"sv,
+                             "trop long"sv,
+                             "tome"sv,
+                             "hebdo"sv,
+                             "suite"sv,
+                             "fin de la serie"sv,
+                             "filler"sv,
+                             "ou va mon histoire"sv,
+                             "rythme"sv};
+constexpr std::array MOTS_14{"secret"sv,          "mystere"sv,     "revelation"sv,   "retournement"sv,
+                             "traitre"sv,         "indice"sv,      "fausse piste"sv, "se devine"sv,
+                             "identite cachee"sv, "passe cache"sv, "twist"sv};
+constexpr std::array MOTS_15{"mechant"sv,
+                             "ennemi"sv,
+                             "rival"sv,
+                             "antagoniste"sv,
+                             "boss"sv,
+                             "adversaire"sv,
+                             "organisation adverse"sv,
+                             "manque de tension"sv,
+                             "trop faible"sv,
+                             "pas credible"sv,
+                             "conflit"sv};
+constexpr std::array MOTS_16{
+    "theme"sv,           "message"sv,         "sens"sv, "ce que je veux dire"sv, "morale"sv, "valeur"sv,
+    "ca raconte rien"sv, "pourquoi j'ecris"sv};
+constexpr std::array MOTS_17{"genre"sv, "shonen"sv, "seinen"sv,  "shojo"sv,   "josei"sv,  "kodomo"sv,    "isekai"sv,
                              "mecha"sv, "sport"sv,  "horreur"sv, "romance"sv, "cliche"sv, "surprendre"sv};
 
 struct Entree {

@@ -11,9 +11,9 @@
 namespace zarn {
 
 struct Skill {
-  std::string_view nom;                    // lower-case words joined by hyphens, unique
-  std::string_view document;               // the whole Markdown document, front matter included
-  std::string_view resume;                 // when the skill applies
+  std::string_view nom;                         // lower-case words joined by hyphens, unique
+  std::string_view document;                    // the whole Markdown document, front matter included
+  std::string_view resume;                      // when the skill applies
   std::span<const std::string_view> mots_cles;  // in plier_mots_cles form; a keyword counts when it starts a word
 };
 

@@ -43,9 +43,9 @@ constexpr std::size_t COUPE_TITRE = 50;
 constexpr std::size_t COUPE_REPERE = 40;
 constexpr std::size_t COUPE_SOURCE_FAIT = 40;
 
-constexpr std::array<std::string_view, 12> TEXTES_GENRE{"fait",    "fiche",   "reponse", "idee",
-                                                        "partie",  "arc",     "chapitre", "lien",
-                                                        "evolution", "resume", "repere",  "discussion"};
+constexpr std::array<std::string_view, 12> TEXTES_GENRE{"fait",      "fiche",  "reponse",  "idee",
+                                                        "partie",    "arc",    "chapitre", "lien",
+                                                        "evolution", "resume", "repere",   "discussion"};
 
 bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
 

@@ -57,9 +57,9 @@ std::string_view texte_genre_trouve(GenreTrouve genre);
 
 struct PassageDecrit {
   std::optional<Place> place;
-  std::string origine;  // where it comes from, in French for the agent and the author
-  std::string extrait;  // the hit's snippet, unchanged
-  std::string aller;    // "#/m/{m}/..." route of the page that shows it
+  std::string origine;               // where it comes from, in French for the agent and the author
+  std::string extrait;               // the hit's snippet, unchanged
+  std::string aller;                 // "#/m/{m}/..." route of the page that shows it
   std::optional<std::string> cible;  // an anchor on that page
   GenreTrouve genre = GenreTrouve::Idee;
   std::string texte;  // the hit's texte, or its titre when texte is blank

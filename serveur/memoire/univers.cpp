@@ -21,13 +21,22 @@ constexpr std::string_view TITRE_CHRONOLOGIE = "Chronologie du monde :";
 constexpr std::string_view TITRE_POINTS = "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :";
 constexpr std::size_t POINTS_MAX = 8;
 
-constexpr std::string_view LIBELLES_GENRE[] = {
-    "région", "faction", "peuple / espèce", "culture", "religion / mythe", "langue", "économie / ressource",
-    "technologie", "magie / système de pouvoir", "objet", "événement historique", "personnage lié au lore", "lieu"};
-constexpr std::string_view LIBELLES_NATURE[] = {"est allié de",  "est ennemi de", "est en guerre contre",
-                                                "contrôle",      "fait partie de", "vient de",
-                                                "commerce avec", "vénère",         "possède",
-                                                "est lié à"};
+constexpr std::string_view LIBELLES_GENRE[] = {"région",
+                                               "faction",
+                                               "peuple / espèce",
+                                               "culture",
+                                               "religion / mythe",
+                                               "langue",
+                                               "économie / ressource",
+                                               "technologie",
+                                               "magie / système de pouvoir",
+                                               "objet",
+                                               "événement historique",
+                                               "personnage lié au lore",
+                                               "lieu"};
+constexpr std::string_view LIBELLES_NATURE[] = {"est allié de",   "est ennemi de", "est en guerre contre", "contrôle",
+                                                "fait partie de", "vient de",      "commerce avec",        "vénère",
+                                                "possède",        "est lié à"};
 
 bool blanc(std::string_view t) { return retirer_blancs_unicode(t).empty(); }
 std::string an(std::int64_t a) { return std::to_string(a); }
@@ -80,7 +89,9 @@ struct TexteIncoherence {
   std::string operator()(const HorsRegion& i) const {
     return guillemets(i.nom) + " fait partie de " + guillemets(i.region) + ", mais son repère est hors de cette région";
   }
-  std::string operator()(const PlaceDeuxFois& i) const { return guillemets(i.nom) + " est posé deux fois sur la carte"; }
+  std::string operator()(const PlaceDeuxFois& i) const {
+    return guillemets(i.nom) + " est posé deux fois sur la carte";
+  }
 };
 
 // Headings that do not fit are skipped; the first content line that does not fit ends the

@@ -1,6 +1,5 @@
 #include "serveur/mon_ia/connexion.hpp"
 
-
 #include "noyau/empreinte.hpp"
 #include "noyau/secret.hpp"
 
@@ -90,7 +89,7 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   auto reponse = client.envoyer(requete);
   if (!reponse) {
     return reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
-                                                                         : IssueRetour::Echouee;
+                                                                             : IssueRetour::Echouee;
   }
   if (reponse->statut < 200 || reponse->statut > 299) {
     oublier_connexion(etat);
@@ -120,15 +119,19 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
 IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
                                 const std::optional<std::string>& state) {
   const auto issue = echanger_code(etat, code, state);
-  if (issue == IssueRetour::Reussi) noter_erreur_mon_ia(etat, std::nullopt);
-  else if (issue != IssueRetour::Inattendue) noter_erreur_mon_ia(etat, code_issue_retour(issue));
+  if (issue == IssueRetour::Reussi)
+    noter_erreur_mon_ia(etat, std::nullopt);
+  else if (issue != IssueRetour::Inattendue)
+    noter_erreur_mon_ia(etat, code_issue_retour(issue));
   return issue;
 }
 
 void demander_connexion_ia(const EtatMonIa& etat) {
   const DebutConnexion debut = commencer_connexion_ia(etat);
-  if (debut.erreur) noter_erreur_mon_ia(etat, *debut.erreur);
-  else noter_erreur_mon_ia(etat, std::nullopt);
+  if (debut.erreur)
+    noter_erreur_mon_ia(etat, *debut.erreur);
+  else
+    noter_erreur_mon_ia(etat, std::nullopt);
 }
 
 }  // namespace zarn

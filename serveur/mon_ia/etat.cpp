@@ -164,8 +164,10 @@ void to_json(json::JsonOrdonne& j, const StatutIa& s) {
 
 void noter_erreur_mon_ia(const EtatMonIa& etat, std::optional<std::string_view> code) {
   std::lock_guard<std::mutex> g(etat.verrou);
-  if (code) etat.champs.erreur = std::string(*code);
-  else etat.champs.erreur.reset();
+  if (code)
+    etat.champs.erreur = std::string(*code);
+  else
+    etat.champs.erreur.reset();
 }
 
 void deconnecter_mon_ia(const EtatMonIa& etat) {

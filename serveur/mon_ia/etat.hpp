@@ -15,9 +15,9 @@
 
 #include "noyau/http_client.hpp"
 #include "serveur/http/reponse.hpp"
-#include "serveur/plateforme/coffre.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/ia/fournisseurs.hpp"
+#include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
 namespace zarn {

@@ -22,7 +22,6 @@ struct CatalogueIa {
 };
 CatalogueIa classer_catalogue(const json::Json& corps);
 
-
 // The outcome code of a choice, nothing on success.
 std::optional<std::string_view> choisir_modele_ia(const EtatMonIa& etat, std::string_view modele);
 std::optional<std::string_view> choisir_modele_image_ia(const EtatMonIa& etat, std::string_view modele);

@@ -47,8 +47,8 @@ ReponseHttp page_retour_connexion(const Entetes& entetes, bool succes) {
   auto message = succes ? t->message_ok : t->message_echec;
 
   ReponseHttp r;
-  r.entetes = {{"content-type", "text/html; charset=utf-8"}, {"cache-control", "no-store"},
-               {"referrer-policy", "no-referrer"}};
+  r.entetes = {
+      {"content-type", "text/html; charset=utf-8"}, {"cache-control", "no-store"}, {"referrer-policy", "no-referrer"}};
   r.corps = "<!doctype html><html lang=\"" + langue +
             "\"><head><meta charset=\"utf-8\"><title>Zarn</title><meta name=\"viewport\" "
             "content=\"width=device-width,initial-scale=1\"></head><body style=\"font:22px/1.5 "

@@ -22,15 +22,14 @@ void inscrire_routes_mon_ia(http::Routeur& r, const EtatServeur& etat) {
   });
   // Reached from the marketplace's page in the browser, without the session cookie; the state
   // parameter ties it to the attempt this process started.
-  r.get(
-      "/api/ia/retour",
-      [mon_ia](const Requete& q) -> ReponseHttp {
-        auto code = TRY(http::parametre_unique(q, "code"));
-        auto state = TRY(http::parametre_unique(q, "state"));
-        const bool reussi = retour_connexion_ia(*mon_ia, code, state) == IssueRetour::Reussi;
-        return page_retour_connexion(q.entetes, reussi);
-      },
-      {.session = false});
+  r.get("/api/ia/retour",
+        [mon_ia](const Requete& q) -> ReponseHttp {
+          auto code = TRY(http::parametre_unique(q, "code"));
+          auto state = TRY(http::parametre_unique(q, "state"));
+          const bool reussi = retour_connexion_ia(*mon_ia, code, state) == IssueRetour::Reussi;
+          return page_retour_connexion(q.entetes, reussi);
+        },
+        {.session = false});
   r.get("/api/ia/modeles", [mon_ia](const Requete&) {
     return repondre_json(json::JsonOrdonne{{"modeles", catalogue_modeles_ia(*mon_ia)}});
   });

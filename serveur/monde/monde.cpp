@@ -17,9 +17,11 @@ namespace {
 // One grouped count per level; the column is chosen by the level, never by a caller's text.
 // CROSS JOIN keeps SQLite on the placements' partial index, looking each placed idea up by id:
 // left to itself it walks every idea of the manga (fifty thousand in a long story) instead.
-#define COMPTE_IDEES(colonne)                                                                  \
-  "SELECT ip." colonne ", COUNT(*) FROM idee_place ip CROSS JOIN idee i ON i.id = ip.idee_id " \
-  "WHERE i.manga_id = ?1 AND ip." colonne " IS NOT NULL AND i.statut NOT IN ('propose', 'ecarte') " \
+#define COMPTE_IDEES(colonne)                                             \
+  "SELECT ip." colonne                                                    \
+  ", COUNT(*) FROM idee_place ip CROSS JOIN idee i ON i.id = ip.idee_id " \
+  "WHERE i.manga_id = ?1 AND ip." colonne                                 \
+  " IS NOT NULL AND i.statut NOT IN ('propose', 'ecarte') "               \
   "GROUP BY ip." colonne " ORDER BY ip." colonne
 constexpr const char* SQL_COMPTE_PARTIES = COMPTE_IDEES("partie_id");
 constexpr const char* SQL_COMPTE_ARCS = COMPTE_IDEES("arc_id");
@@ -48,7 +50,8 @@ const char* requete_compte(NiveauPlace niveau) {
 bool resume_vide(const std::string& resume) { return retirer_blancs_unicode(resume).empty(); }
 
 // The first chapter in story order with no mark, no summary and no counted idea; else the last.
-std::optional<std::int64_t> curseur_par_defaut(const std::vector<ArcLu>& arcs, const std::vector<CompteIdees>& comptes) {
+std::optional<std::int64_t> curseur_par_defaut(const std::vector<ArcLu>& arcs,
+                                               const std::vector<CompteIdees>& comptes) {
   std::optional<std::int64_t> dernier;
   for (const auto& a : arcs)
     for (const auto& ch : a.chapitres) {

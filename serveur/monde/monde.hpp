@@ -38,7 +38,7 @@ struct CompteIdees {
 
 struct Etoile {
   std::string cle;
-  std::string titre;  // the key: the interface shows its own label
+  std::string titre;       // the key: the interface shows its own label
   std::uint64_t rang = 0;  // 1 to 7
   bool trouvee = false;    // a campaign answer of that step is not blank
   std::optional<std::int64_t> chapitre_id;
@@ -46,9 +46,9 @@ struct Etoile {
 
 struct Monde {
   MangaLu manga;
-  std::vector<PartieLue> parties;      // by rang, then id
-  std::vector<ArcLu> arcs;             // story order
-  std::vector<ChapitreMonde> chapitres;  // story order, aligned with the arcs' chapters
+  std::vector<PartieLue> parties;          // by rang, then id
+  std::vector<ArcLu> arcs;                 // story order
+  std::vector<ChapitreMonde> chapitres;    // story order, aligned with the arcs' chapters
   std::vector<CompteIdees> idees_parties;  // by id, only parts with a counted idea
   std::vector<CompteIdees> idees_arcs;
   std::optional<std::int64_t> courant;  // stored, else computed; none without chapters

@@ -21,14 +21,15 @@ namespace {
 // The newest ideas placed on or under the element (?3 of them), then put back in id order: a
 // page that keeps the oldest would never show an idea written once it is full. CROSS JOIN starts
 // from the placements' indexes rather than from every idea of the manga.
-#define IDEES_NIVEAU(portee)                                                                          \
-  "SELECT * FROM (SELECT i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, "     \
-  "i.fiche_id, f.nom, ip.partie_id, ip.arc_id, ip.chapitre_id FROM idee_place ip "                     \
-  "CROSS JOIN idee i ON i.id = ip.idee_id LEFT JOIN fiche f ON f.id = i.fiche_id "                     \
-  "WHERE i.manga_id = ?1 AND i.statut NOT IN ('propose', 'ecarte') AND (" portee ") "                  \
+#define IDEES_NIVEAU(portee)                                                                       \
+  "SELECT * FROM (SELECT i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, " \
+  "i.fiche_id, f.nom, ip.partie_id, ip.arc_id, ip.chapitre_id FROM idee_place ip "                 \
+  "CROSS JOIN idee i ON i.id = ip.idee_id LEFT JOIN fiche f ON f.id = i.fiche_id "                 \
+  "WHERE i.manga_id = ?1 AND i.statut NOT IN ('propose', 'ecarte') AND (" portee                   \
+  ") "                                                                                             \
   "ORDER BY i.id DESC LIMIT ?3) ORDER BY id"
-constexpr const char* SQL_IDEES_PARTIE = IDEES_NIVEAU(
-    "ip.partie_id = ?2 OR ip.arc_id IN (" ARCS_DE_PARTIE ") OR ip.chapitre_id IN (" CHAPITRES_DE_PARTIE ")");
+constexpr const char* SQL_IDEES_PARTIE = IDEES_NIVEAU("ip.partie_id = ?2 OR ip.arc_id IN (" ARCS_DE_PARTIE
+                                                      ") OR ip.chapitre_id IN (" CHAPITRES_DE_PARTIE ")");
 constexpr const char* SQL_IDEES_ARC = IDEES_NIVEAU("ip.arc_id = ?2 OR ip.chapitre_id IN (" CHAPITRES_DE_ARC ")");
 constexpr const char* SQL_IDEES_CHAPITRE = IDEES_NIVEAU("ip.chapitre_id = ?2");
 #undef IDEES_NIVEAU
@@ -37,13 +38,14 @@ constexpr const char* SQL_IDEES_CHAPITRE = IDEES_NIVEAU("ip.chapitre_id = ?2");
 // Both halves start from the chapters (the unary plus keeps SQLite off the manga's index, and
 // CROSS JOIN starts from the states): from the manga's links, a part of a long story probes
 // every link against every chapter.
-#define LIENS_NIVEAU(chapitres)                                                                     \
-  "SELECT fd.nom, fv.nom, r.nature, r.ton, r.debut, NULL, r.de, r.vers FROM relation r "             \
-  "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                                   \
-  "WHERE +r.manga_id = ?1 AND r.debut IN (" chapitres ") "                                           \
-  "UNION ALL SELECT fd.nom, fv.nom, e.nature, e.ton, e.chapitre_id, e.rompue, r.de, r.vers "         \
-  "FROM relation_etat e CROSS JOIN relation r ON r.id = e.relation_id "                             \
-  "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                                   \
+#define LIENS_NIVEAU(chapitres)                                                              \
+  "SELECT fd.nom, fv.nom, r.nature, r.ton, r.debut, NULL, r.de, r.vers FROM relation r "     \
+  "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                           \
+  "WHERE +r.manga_id = ?1 AND r.debut IN (" chapitres                                        \
+  ") "                                                                                       \
+  "UNION ALL SELECT fd.nom, fv.nom, e.nature, e.ton, e.chapitre_id, e.rompue, r.de, r.vers " \
+  "FROM relation_etat e CROSS JOIN relation r ON r.id = e.relation_id "                      \
+  "JOIN fiche fd ON fd.id = r.de JOIN fiche fv ON fv.id = r.vers "                           \
   "WHERE r.manga_id = ?1 AND e.chapitre_id IN (" chapitres ")"
 constexpr const char* SQL_LIENS_PARTIE = LIENS_NIVEAU(CHAPITRES_DE_PARTIE);
 constexpr const char* SQL_LIENS_ARC = LIENS_NIVEAU(CHAPITRES_DE_ARC);

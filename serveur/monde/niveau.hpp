@@ -61,12 +61,12 @@ struct VueNiveau {
   std::optional<std::uint64_t> numero;
   std::optional<EtatChapitre> etat;
   std::optional<EtatChapitre> marque;
-  std::uint64_t total = 0;  // chapters of the whole manga
+  std::uint64_t total = 0;              // chapters of the whole manga
   std::vector<RepereNiveau> arcs;       // part pages
   std::vector<RepereNiveau> chapitres;  // part and arc pages
   std::vector<IdeeNiveau> idees;
-  std::vector<Fiche> personnages;  // character sheets of the ideas and links, at first mention
-  std::vector<LienNiveau> liens;   // births first, then changes and breaks
+  std::vector<Fiche> personnages;         // character sheets of the ideas and links, at first mention
+  std::vector<LienNiveau> liens;          // births first, then changes and breaks
   std::optional<RepereNiveau> precedent;  // same level, story order, across arcs and parts
   std::optional<RepereNiveau> suivant;
   std::vector<Etoile> etoiles;  // the stars on the element's chapters

@@ -97,8 +97,9 @@ Resultat<ChapitreRelu> lire_chapitre_parcours(Connexion& c, std::int64_t manga_i
 }
 
 std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const std::vector<EtapeParcours>& etapes) {
-  std::string s = texte_profil_manga(manga) + "\n\nChapitre " + std::to_string(groupe.numero) + " du parcours : " +
-                  std::string(groupe.titre) + "\nMéthode suivie : " + std::string(groupe.methode) + "\n";
+  std::string s = texte_profil_manga(manga) + "\n\nChapitre " + std::to_string(groupe.numero) +
+                  " du parcours : " + std::string(groupe.titre) + "\nMéthode suivie : " + std::string(groupe.methode) +
+                  "\n";
   // Each step has its own share; none borrows what another left.
   const std::size_t par_etape = BUDGET_CHAPITRE / groupe.lecons.size();
   for (const Lecon& lecon : groupe.lecons) {
@@ -115,7 +116,8 @@ std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const 
       std::string question;
       if (r->question && *r->question < lecon.questions.size())
         question = "à « " + std::string(lecon.questions[*r->question]) + " » ";
-      if (!ajouter_ligne_bornee(borne, "- L'auteur répond " + question + ": " + couper_texte(r->idee.texte, COUPE_REPONSE)))
+      if (!ajouter_ligne_bornee(borne,
+                                "- L'auteur répond " + question + ": " + couper_texte(r->idee.texte, COUPE_REPONSE)))
         ++laissees;
     }
     s += borne.texte;
@@ -160,8 +162,7 @@ Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int
   const ChapitreRelu x =
       TRY(avec_base(etat.base, [&](Connexion& c) { return lire_chapitre_parcours(c, manga_id, numero); }));
   if (std::ranges::all_of(x.etapes, [](const EtapeParcours& e) { return e.reponses.empty(); }))
-    return Echec(Erreur::refuse(
-        "Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre."));
+    return Echec(Erreur::refuse("Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre."));
   if (!etat.agent) return Echec(Erreur::cle_agent());
 
   ContexteSkills skills;
@@ -176,8 +177,8 @@ Resultat<std::vector<Remarque>> chercher_trous(const EtatServeur& etat, std::int
   if (!remarques.empty()) {
     std::string lignes;
     for (const Remarque& r : remarques) lignes += (lignes.empty() ? "- " : "\n- ") + r.texte;
-    garder_echange(etat.base, manga_id, "trous", "Mode Histoire, chapitre " + std::to_string(numero), "Cherche les trous",
-                   lignes);
+    garder_echange(etat.base, manga_id, "trous", "Mode Histoire, chapitre " + std::to_string(numero),
+                   "Cherche les trous", lignes);
   }
   return remarques;
 }

@@ -36,15 +36,21 @@ namespace {
 // The item is found by these two attributes only; the schema name is not matched, so the
 // composition stays stable whatever the schema is called later.
 const SecretSchema* schema_zarn() {
-  static const SecretSchema schema = {
-      "zarn.Coffre",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"zarn.Coffre",
+                                      SECRET_SCHEMA_DONT_MATCH_NAME,
+                                      {
+                                          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      },
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -55,8 +61,8 @@ constexpr const char* SERVICE = "Zarn";
 std::optional<std::string> CoffreSysteme::lire_coffre(std::string_view nom) const {
   const std::string n(nom);
   GError* erreur = nullptr;
-  gchar* mot = secret_password_lookup_sync(schema_zarn(), nullptr, &erreur, "service", SERVICE, "username",
-                                           n.c_str(), nullptr);
+  gchar* mot =
+      secret_password_lookup_sync(schema_zarn(), nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);
   if (erreur != nullptr) {
     g_error_free(erreur);
     if (mot) secret_password_free(mot);
@@ -74,9 +80,8 @@ bool CoffreSysteme::ecrire_coffre(std::string_view nom, std::string_view valeur)
   const std::string v(valeur);
   const std::string libelle = std::string(SERVICE) + " : " + n;
   GError* erreur = nullptr;
-  const gboolean ok = secret_password_store_sync(schema_zarn(), SECRET_COLLECTION_DEFAULT, libelle.c_str(),
-                                                 v.c_str(), nullptr, &erreur, "service", SERVICE, "username",
-                                                 n.c_str(), nullptr);
+  const gboolean ok = secret_password_store_sync(schema_zarn(), SECRET_COLLECTION_DEFAULT, libelle.c_str(), v.c_str(),
+                                                 nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);
   if (erreur != nullptr) {
     g_error_free(erreur);
     return false;

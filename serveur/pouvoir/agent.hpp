@@ -18,7 +18,7 @@ namespace zarn {
 // The request; every key optional.
 struct DemandePouvoir {
   std::string message{};
-  std::string etape{};  // the step of the screen's guided path, as free text
+  std::string etape{};                       // the step of the screen's guided path, as free text
   std::optional<std::int64_t> systeme_id{};  // the system the author is looking at
 };
 json::Lu lire_valeur(const json::JsonOrdonne& valeur, DemandePouvoir& demande);

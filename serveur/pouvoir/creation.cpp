@@ -24,11 +24,11 @@ struct ChampDeDepart {
 };
 // The same six rows the migration that brought sheet fields gave every system then.
 constexpr std::array<ChampDeDepart, 6> CHAMPS_DE_DEPART{{{"apparence", "Apparence", GenreChamp::Texte},
-                                                        {"image", "Image", GenreChamp::Image},
-                                                        {"capacites", "Capacités", GenreChamp::Liste},
-                                                        {"limites", "Limites", GenreChamp::Liste},
-                                                        {"stades", "Stades d'évolution", GenreChamp::Stades},
-                                                        {"puissance", "Puissance", GenreChamp::Jauge}}};
+                                                         {"image", "Image", GenreChamp::Image},
+                                                         {"capacites", "Capacités", GenreChamp::Liste},
+                                                         {"limites", "Limites", GenreChamp::Liste},
+                                                         {"stades", "Stades d'évolution", GenreChamp::Stades},
+                                                         {"puissance", "Puissance", GenreChamp::Jauge}}};
 
 constexpr std::array<std::string_view, 2> CHAMPS_NOUVEAU{"nom", "nature"};
 constexpr json::FormeEnregistrement FORME_NOUVEAU{"NouveauSysteme", CHAMPS_NOUVEAU, 0b1};

@@ -14,7 +14,8 @@ constexpr std::size_t TEXTE_MAX = 4000;
 constexpr std::uint32_t PALIER_MAX = 10;
 constexpr std::size_t MONTEES_MAX = 20;
 
-constexpr const char* SQL_UTILISATEUR_EXISTE = "SELECT 1 FROM pouvoir_utilisateur WHERE systeme_id = ?1 AND fiche_id = ?2";
+constexpr const char* SQL_UTILISATEUR_EXISTE =
+    "SELECT 1 FROM pouvoir_utilisateur WHERE systeme_id = ?1 AND fiche_id = ?2";
 constexpr const char* SQL_AJOUT_UTILISATEUR =
     "INSERT INTO pouvoir_utilisateur (systeme_id, fiche_id, donnees) VALUES (?1, ?2, ?3)";
 
@@ -51,7 +52,8 @@ void garder_si(std::optional<std::int64_t>& id, bool connu) {
 }
 
 bool chapitre_connu(const EtatPouvoir& e, const std::optional<std::int64_t>& id) {
-  return id && std::any_of(e.chapitres.begin(), e.chapitres.end(), [&](const ChapitrePouvoir& c) { return c.id == *id; });
+  return id &&
+         std::any_of(e.chapitres.begin(), e.chapitres.end(), [&](const ChapitrePouvoir& c) { return c.id == *id; });
 }
 
 bool branche_connue(const EtatPouvoir& e, const std::optional<std::int64_t>& id, std::int64_t systeme_id) {
@@ -151,8 +153,8 @@ Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id
   const EtatPouvoir avant = TRY(charger_etat_pouvoir(c, manga_id));
   Element element = demande;
   const auto [id, systeme_id] = std::visit([](const auto& e) { return std::pair(e.id, e.systeme_id); }, element);
-  const bool connu = std::any_of(avant.systemes.begin(), avant.systemes.end(),
-                                 [&](const Systeme& s) { return s.id == systeme_id; });
+  const bool connu =
+      std::any_of(avant.systemes.begin(), avant.systemes.end(), [&](const Systeme& s) { return s.id == systeme_id; });
   if (!connu) return Echec(Erreur::introuvable());
   TRY(std::visit([&](auto& e) { return nettoyer(avant, e); }, element));
   TRY(enregistrer(c, element, id, systeme_id));

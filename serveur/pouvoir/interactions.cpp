@@ -19,14 +19,15 @@ constexpr const char* SQL_POSER =
 }  // namespace
 
 json::Lu lire_valeur(const json::JsonOrdonne& valeur, NouvelleInteraction& n) {
-  return json::lire_enregistrement(valeur, FORME_INTERACTION, [&](std::size_t rang, const json::JsonOrdonne& v) -> json::Lu {
-    switch (rang) {
-      case 0: return json::lire_valeur(v, n.de);
-      case 1: return json::lire_valeur(v, n.vers);
-      case 2: return json::lire_cle_souple(v, n.nature);
-      default: return json::lire_valeur(v, n.note);
-    }
-  });
+  return json::lire_enregistrement(valeur, FORME_INTERACTION,
+                                   [&](std::size_t rang, const json::JsonOrdonne& v) -> json::Lu {
+                                     switch (rang) {
+                                       case 0: return json::lire_valeur(v, n.de);
+                                       case 1: return json::lire_valeur(v, n.vers);
+                                       case 2: return json::lire_cle_souple(v, n.nature);
+                                       default: return json::lire_valeur(v, n.note);
+                                     }
+                                   });
 }
 
 Resultat<EtatPouvoir> poser_interaction(Connexion& c, std::int64_t manga_id, const NouvelleInteraction& n) {

@@ -24,7 +24,8 @@ constexpr json::FormeEnregistrement FORME_DECISION{"Decision", CHAMPS_DECISION, 
 
 constexpr const char* SQL_AJOUTER =
     "INSERT INTO pouvoir_proposition (manga_id, systeme_id, sorte, nom, texte) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* SQL_LIRE_UNE = "SELECT id, systeme_id, sorte, nom, texte, etat FROM pouvoir_proposition WHERE id = ?1";
+constexpr const char* SQL_LIRE_UNE =
+    "SELECT id, systeme_id, sorte, nom, texte, etat FROM pouvoir_proposition WHERE id = ?1";
 constexpr const char* SQL_ELAGUER =
     "DELETE FROM pouvoir_proposition WHERE manga_id = ?1 AND etat = 'attente' AND id NOT IN\n"
     "(SELECT id FROM pouvoir_proposition WHERE manga_id = ?1 AND etat = 'attente' ORDER BY id DESC LIMIT ?2)";
@@ -40,9 +41,8 @@ void poser_etat(Connexion& c, std::int64_t id, EtatPropositionPouvoir etat) {
 }
 
 std::size_t paliers_nommes(const Systeme& s) {
-  return static_cast<std::size_t>(std::count_if(s.paliers.begin(), s.paliers.end(), [](const Palier& p) {
-    return !retirer_blancs_unicode(p.nom).empty();
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      s.paliers.begin(), s.paliers.end(), [](const Palier& p) { return !retirer_blancs_unicode(p.nom).empty(); }));
 }
 
 // The change of an accepted proposal: a new element, or the system saved with one field changed.
@@ -54,7 +54,8 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
     return {};
   }
   const auto systemes = TRY(lister_systemes(c, manga_id));
-  const auto trouve = std::find_if(systemes.begin(), systemes.end(), [&](const Systeme& s) { return s.id == *p.systeme_id; });
+  const auto trouve =
+      std::find_if(systemes.begin(), systemes.end(), [&](const Systeme& s) { return s.id == *p.systeme_id; });
   if (trouve == systemes.end()) return Echec(Erreur::introuvable());
   Systeme s = cloner_systeme(*trouve);
   const std::string libelle =
@@ -89,12 +90,13 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
 }  // namespace
 
 json::Lu lire_valeur(const json::JsonOrdonne& valeur, DecisionPouvoir& d) {
-  return json::lire_enregistrement(valeur, FORME_DECISION,
-                                   [&](std::size_t, const json::JsonOrdonne& v) { return json::lire_valeur(v, d.accepter); });
+  return json::lire_enregistrement(valeur, FORME_DECISION, [&](std::size_t, const json::JsonOrdonne& v) {
+    return json::lire_valeur(v, d.accepter);
+  });
 }
 
-Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(Connexion& c, std::int64_t manga_id,
-                                                                   const std::vector<PropositionPouvoir>& propositions) {
+Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
+    Connexion& c, std::int64_t manga_id, const std::vector<PropositionPouvoir>& propositions) {
   TRY(lire_manga(c, manga_id));
   const auto systemes = TRY(lister_systemes(c, manga_id));
   std::vector<PropositionPouvoir> stockees;
@@ -104,7 +106,8 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(Connexion& c,
     const auto texte = nettoyer_champ(p.texte, TEXTE_PROPOSITION_MAX);
     if (texte.empty()) continue;
     std::optional<std::int64_t> systeme_id = p.systeme_id;
-    if (systeme_id && std::none_of(systemes.begin(), systemes.end(), [&](const Systeme& s) { return s.id == *systeme_id; }))
+    if (systeme_id &&
+        std::none_of(systemes.begin(), systemes.end(), [&](const Systeme& s) { return s.id == *systeme_id; }))
       systeme_id.reset();
     if (!systeme_id && p.sorte != SortePropositionPouvoir::Reformulation) continue;
     auto& st = c.preparer(SQL_AJOUTER);

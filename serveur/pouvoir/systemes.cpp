@@ -40,13 +40,17 @@ Resultat<Systeme> nettoyer_systeme(const Systeme& s, std::int64_t systeme_id) {
   }
   propre.acces = s.acces;
   // Byte order of the keys: appris, contrat, heredite, inne, objet.
-  std::stable_sort(propre.acces.begin(), propre.acces.end(),
-                   [](Acces a, Acces b) { return cle(a) < cle(b); });
+  std::stable_sort(propre.acces.begin(), propre.acces.end(), [](Acces a, Acces b) { return cle(a) < cle(b); });
   propre.acces.erase(std::unique(propre.acces.begin(), propre.acces.end()), propre.acces.end());
-  for (const auto& [champ, source] :
-       {std::pair{&propre.resume, &s.resume}, {&propre.source, &s.source}, {&propre.canal, &s.canal},
-        {&propre.effet, &s.effet}, {&propre.cout, &s.cout}, {&propre.limites, &s.limites},
-        {&propre.contre, &s.contre}, {&propre.progression, &s.progression}, {&propre.impact, &s.impact}})
+  for (const auto& [champ, source] : {std::pair{&propre.resume, &s.resume},
+                                      {&propre.source, &s.source},
+                                      {&propre.canal, &s.canal},
+                                      {&propre.effet, &s.effet},
+                                      {&propre.cout, &s.cout},
+                                      {&propre.limites, &s.limites},
+                                      {&propre.contre, &s.contre},
+                                      {&propre.progression, &s.progression},
+                                      {&propre.impact, &s.impact}})
     *champ = nettoyer_champ(*source, TEXTE_POUVOIR_MAX);
   propre.embleme = nettoyer_embleme(s.embleme);
   propre.lore_id = s.lore_id;
@@ -59,7 +63,8 @@ Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, s
   auto propre = TRY(nettoyer_systeme(systeme, systeme_id));
   if (propre.lore_id) {
     const auto lore = TRY(lister_lore_magie(c, manga_id));
-    const bool connu = std::any_of(lore.begin(), lore.end(), [&](const LoreMagie& l) { return l.id == *propre.lore_id; });
+    const bool connu =
+        std::any_of(lore.begin(), lore.end(), [&](const LoreMagie& l) { return l.id == *propre.lore_id; });
     if (!connu) propre.lore_id.reset();
   }
   auto& st = c.preparer(SQL_ENREGISTRER);

@@ -4,9 +4,9 @@
 // count and next rang of the tree's tables. They run on the caller's locked connection and
 // write nothing; SQLite failures propagate to the caller's avec_base.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"

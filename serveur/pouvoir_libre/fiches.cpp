@@ -17,7 +17,8 @@ constexpr std::size_t CLE_VALEUR_MAX = 60;
 
 constexpr const char* SQL_CREER =
     "INSERT INTO pouvoir_fiche (systeme_id, rubrique_id, nom, fiche_id, rang) VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* SQL_AJOUTER_PORTEUR = "INSERT INTO pouvoir_porteur (pouvoir_id, fiche_id, rang) VALUES (?1, ?2, ?3)";
+constexpr const char* SQL_AJOUTER_PORTEUR =
+    "INSERT INTO pouvoir_porteur (pouvoir_id, fiche_id, rang) VALUES (?1, ?2, ?3)";
 constexpr const char* SQL_EFFACER_PORTEURS = "DELETE FROM pouvoir_porteur WHERE pouvoir_id = ?1";
 constexpr const char* SQL_PREMIER_PORTEUR = "UPDATE pouvoir_fiche SET fiche_id = ?1 WHERE id = ?2";
 constexpr const char* SQL_PORTEURS = "SELECT fiche_id FROM pouvoir_porteur WHERE pouvoir_id = ?1 ORDER BY rang";
@@ -92,7 +93,7 @@ Resultat<void> rubrique_du_systeme(Connexion& c, std::int64_t manga_id, std::int
 }  // namespace
 
 Resultat<std::int64_t> creer_pouvoir(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> rubrique_id,
-                                      std::string_view nom_donne, std::optional<std::int64_t> porteur) {
+                                     std::string_view nom_donne, std::optional<std::int64_t> porteur) {
   const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ce pouvoir"));
   if (compter_par_systeme(c, TableArbre::Fiche, systeme_id) >= static_cast<std::int64_t>(FICHES_POUVOIR_MAX))
     return Echec(Erreur::refuse(std::to_string(FICHES_POUVOIR_MAX) + " fiches au plus."));
@@ -134,8 +135,8 @@ Resultat<void> poser_porteurs(Connexion& c, std::int64_t manga_id, std::int64_t 
     st.bind(3, static_cast<std::int64_t>(i));
     st.exec();
   }
-  executer_avec(c, SQL_PREMIER_PORTEUR,
-           gardes.empty() ? std::nullopt : std::optional<std::int64_t>(gardes.front()), pouvoir_id);
+  executer_avec(c, SQL_PREMIER_PORTEUR, gardes.empty() ? std::nullopt : std::optional<std::int64_t>(gardes.front()),
+                pouvoir_id);
   return {};
 }
 

@@ -16,7 +16,7 @@ inline constexpr std::size_t FICHES_POUVOIR_MAX = 500;
 // The new sheet's id. The caller checks the system, the rubrique and the holder; Refuse for a
 // blank name or a 501st sheet.
 Resultat<std::int64_t> creer_pouvoir(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> rubrique_id,
-                                      std::string_view nom, std::optional<std::int64_t> porteur);
+                                     std::string_view nom, std::optional<std::int64_t> porteur);
 // The holders in the given order, each once; Introuvable before any write for an id that is
 // not a sheet of the manga. The first one is also the sheet's fiche_id.
 Resultat<void> poser_porteurs(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id,

@@ -98,8 +98,8 @@ constexpr Noms<4> N_AJOUTER_CHAMP{"systeme_id", "nom", "sorte", "options"};
 constexpr Noms<4> N_CHANGER_CHAMP{"id", "nom", "sorte", "options"};
 constexpr Noms<2> N_DEPLACER_CHAMP{"id", "position"};
 constexpr Noms<4> N_CREER_FICHE{"systeme_id", "rubrique_id", "nom", "fiche_id"};
-constexpr Noms<9> N_CHANGER_FICHE{"id",        "nom",      "rubrique_id", "sans_rubrique", "fiche_id",
-                                  "sans_utilisateur", "porteurs", "valeurs",     "embleme"};
+constexpr Noms<9> N_CHANGER_FICHE{"id",       "nom",     "rubrique_id", "sans_rubrique", "fiche_id", "sans_utilisateur",
+                                  "porteurs", "valeurs", "embleme"};
 
 // Bit i set: field i is required.
 Lu lire(const JsonOrdonne& v, Niveaux& o) {

@@ -112,9 +112,9 @@ using OpLibre =
                  op_libre::RetirerChamp, op_libre::CreerFiche, op_libre::ChangerFiche, op_libre::RetirerFiche>;
 
 inline constexpr std::array<std::string_view, 16> OPERATIONS_LIBRES{
-    "niveaux",          "creer_rubrique", "changer_rubrique", "en_pouvoir",    "en_branche",    "deplacer_fiche",
-    "modele",           "deplacer_rubrique", "retirer_rubrique", "ajouter_champ", "changer_champ", "deplacer_champ",
-    "retirer_champ",    "creer_fiche",    "changer_fiche",    "retirer_fiche"};
+    "niveaux",       "creer_rubrique",    "changer_rubrique", "en_pouvoir",    "en_branche",    "deplacer_fiche",
+    "modele",        "deplacer_rubrique", "retirer_rubrique", "ajouter_champ", "changer_champ", "deplacer_champ",
+    "retirer_champ", "creer_fiche",       "changer_fiche",    "retirer_fiche"};
 
 namespace op_libre {
 // Beside the operations, where argument lookup finds it for an OpLibre.

@@ -51,14 +51,14 @@ void inscrire_routes_pouvoir_libre(http::Routeur& r, const EtatServeur& etat) {
     return repondre_image(std::move(image), q.entete("if-none-match"));
   });
 
-  r.post(
-      "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image",
-      [base](const Requete& q) -> ReponseHttp {
-        const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-        const auto id = TRY(http::entier_chemin(q, "id"));
-        return ecrire_etat_pouvoir(avec_base(base, [&](Connexion& c) { return poser_image_fiche(c, manga, id, q.corps); }));
-      },
-      {.limite = LIMITE_IMAGE});
+  r.post("/api/mangas/{manga_id}/pouvoir/fiches/{id}/image",
+         [base](const Requete& q) -> ReponseHttp {
+           const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+           const auto id = TRY(http::entier_chemin(q, "id"));
+           return ecrire_etat_pouvoir(
+               avec_base(base, [&](Connexion& c) { return poser_image_fiche(c, manga, id, q.corps); }));
+         },
+         {.limite = LIMITE_IMAGE});
 
   r.post("/api/mangas/{manga_id}/pouvoir/fiches/{id}/image/retirer", [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));

@@ -4,9 +4,7 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const MangaLu& m) {
-  j = {{"id", m.id}, {"titre", m.titre}, {"profil", m.profil}};
-}
+void to_json(json::JsonOrdonne& j, const MangaLu& m) { j = {{"id", m.id}, {"titre", m.titre}, {"profil", m.profil}}; }
 
 void ecrire_json(std::string& s, const MangaLu& m) { s += json::ecrire(json::JsonOrdonne(m)); }
 

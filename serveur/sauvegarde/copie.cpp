@@ -37,9 +37,12 @@ Resultat<void> preparer_dossier(const fs::path& dossier) {
   if (fd < 0) return Echec(erreur_systeme(dossier.string()));
   struct stat st {};
   Resultat<void> r;
-  if (::fstat(fd, &st) != 0) r = Echec(erreur_systeme(dossier.string()));
-  else if (st.st_uid != ::geteuid()) r = Echec(Erreur::interne(dossier.string() + " appartient à un autre utilisateur"));
-  else if ((st.st_mode & 077) && ::fchmod(fd, 0700) != 0) r = Echec(erreur_systeme(dossier.string()));
+  if (::fstat(fd, &st) != 0)
+    r = Echec(erreur_systeme(dossier.string()));
+  else if (st.st_uid != ::geteuid())
+    r = Echec(Erreur::interne(dossier.string() + " appartient à un autre utilisateur"));
+  else if ((st.st_mode & 077) && ::fchmod(fd, 0700) != 0)
+    r = Echec(erreur_systeme(dossier.string()));
   ::close(fd);
   return r;
 }
@@ -115,14 +118,12 @@ Resultat<std::uint64_t> copier_si_ancienne(Connexion& c, const fs::path& dossier
       copier = maintenant >= date && maintenant - date > AGE_MAX;
     }
   }
-  if (copier)
-    TRY(sauvegarder_base(c, dossier));
+  if (copier) TRY(sauvegarder_base(c, dossier));
   return total_changements(c);
 }
 
 Resultat<std::uint64_t> copier_si_changee(Connexion& c, const fs::path& dossier, std::uint64_t vus) {
-  if (total_changements(c) != vus)
-    TRY(sauvegarder_base(c, dossier));
+  if (total_changements(c) != vus) TRY(sauvegarder_base(c, dossier));
   return total_changements(c);
 }
 
@@ -153,8 +154,10 @@ void TacheCopies::boucle() {
       if (reveil_.wait_for(l, intervalle_, [this] { return arret_; })) return;
     }
     auto r = avec_base(copie_.base, [&](Connexion& c) { return copier_si_changee(c, dossier, vus); });
-    if (r) vus = *r;
-    else journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
+    if (r)
+      vus = *r;
+    else
+      journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
   }
 }
 

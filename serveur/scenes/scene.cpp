@@ -15,7 +15,7 @@ namespace zarn {
 namespace {
 
 // One column list for both readers, positions 0 to 14.
-#define COLONNES_SCENE                                                                    \
+#define COLONNES_SCENE                                                                           \
   "SELECT id, chapitre_id, rang, titre, but, conflit, changement, trame, texte, objectif_mots, " \
   "charge, parcours, opposant, plan, retournement "
 
@@ -27,8 +27,7 @@ constexpr const char* SQL_CREER = "INSERT INTO scene (manga_id, chapitre_id, ran
 constexpr const char* SQL_RETIRER = "DELETE FROM scene WHERE manga_id = ?1 AND id = ?2";
 
 Erreur colonne_hors_type(const SQLite::Statement& st, int i) {
-  return Erreur::base(std::string("scène : colonne « ") + st.getColumnName(i) + " » hors de son type",
-                      SQLITE_MISMATCH);
+  return Erreur::base(std::string("scène : colonne « ") + st.getColumnName(i) + " » hors de son type", SQLITE_MISMATCH);
 }
 
 Resultat<std::string> texte_colonne(const SQLite::Statement& st, int i) {
@@ -56,7 +55,8 @@ Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte, std
   Scene s;
   const auto col_texte = st.getColumn(8);
   if (col_texte.getType() != SQLITE_TEXT) return Echec(colonne_hors_type(st, 8));
-  octets = std::string_view(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
+  octets =
+      std::string_view(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
   if (texte == Texte::Garde) s.texte = std::string(octets);
   s.id = TRY(entier_colonne<std::int64_t>(st, 0));
   if (!st.getColumn(1).isNull()) s.chapitre_id = TRY(entier_colonne<std::int64_t>(st, 1));

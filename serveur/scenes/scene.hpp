@@ -19,18 +19,18 @@ struct Scene {
   std::optional<std::int64_t> chapitre_id;
   std::int64_t rang = 0;  // neither consecutive nor distinct: ties go by id
   std::string titre;
-  std::string but;           // what the character wants here
-  std::string conflit;       // what stands in the way
-  std::string changement;    // what differs at the end
-  std::string parcours;      // where the hero stands as the scene begins
+  std::string but;         // what the character wants here
+  std::string conflit;     // what stands in the way
+  std::string changement;  // what differs at the end
+  std::string parcours;    // where the hero stands as the scene begins
   std::string opposant;
   std::string plan;
   std::string retournement;  // what turns around, or is learnt
   std::string trame;
-  std::int8_t charge = 0;    // 1 ends better for the hero, -1 worse
+  std::int8_t charge = 0;  // 1 ends better for the hero, -1 worse
   std::string texte;
   std::uint32_t objectif_mots = 500;
-  std::uint32_t mots = 0;    // counted from texte, capped to 32 bits
+  std::uint32_t mots = 0;  // counted from texte, capped to 32 bits
 };
 
 // The body of a creation.

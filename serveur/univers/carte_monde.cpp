@@ -76,7 +76,7 @@ Resultat<EnteteImage> entete_image_lore(Connexion& c, std::int64_t manga_id, std
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   return EnteteImage{st.getColumn(0).getString(), '"' + std::to_string(image_id) + '-' + st.getColumn(1).getString() +
-                                                       '-' + std::to_string(st.getColumn(2).getInt64()) + '"'};
+                                                      '-' + std::to_string(st.getColumn(2).getInt64()) + '"'};
 }
 
 Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

@@ -29,7 +29,8 @@ Resultat<std::vector<LienLore>> lire_liens(Connexion& c, std::int64_t manga_id) 
 }
 
 Resultat<std::vector<EreLore>> lire_eres(Connexion& c, std::int64_t manga_id) {
-  auto& st = c.preparer("SELECT id, nom, debut, fin, couleur, resume FROM lore_ere WHERE manga_id = ?1 ORDER BY debut, id");
+  auto& st =
+      c.preparer("SELECT id, nom, debut, fin, couleur, resume FROM lore_ere WHERE manga_id = ?1 ORDER BY debut, id");
   st.bind(1, manga_id);
   std::vector<EreLore> eres;
   while (st.executeStep())

@@ -29,8 +29,8 @@ Resultat<Univers> creer_ere(Connexion& c, std::int64_t manga_id, const NouvelleE
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(valider_ere(ere));
   const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_ere WHERE manga_id = ?1", manga_id);
-  auto& st = c.preparer(
-      "INSERT INTO lore_ere (manga_id, nom, debut, fin, couleur, resume) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  auto& st =
+      c.preparer("INSERT INTO lore_ere (manga_id, nom, debut, fin, couleur, resume) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   st.bind(1, manga_id);
   st.bind(2, nom);
   st.bind(3, ere.debut);
@@ -43,8 +43,8 @@ Resultat<Univers> creer_ere(Connexion& c, std::int64_t manga_id, const NouvelleE
 
 Resultat<Univers> changer_ere(Connexion& c, std::int64_t manga_id, std::int64_t ere_id, const NouvelleEre& ere) {
   const auto nom = TRY(valider_ere(ere));
-  auto& st = c.preparer(
-      "UPDATE lore_ere SET nom = ?1, debut = ?2, fin = ?3, resume = ?4 WHERE id = ?5 AND manga_id = ?6");
+  auto& st =
+      c.preparer("UPDATE lore_ere SET nom = ?1, debut = ?2, fin = ?3, resume = ?4 WHERE id = ?5 AND manga_id = ?6");
   st.bind(1, nom);
   st.bind(2, ere.debut);
   lier(st, 3, ere.fin);

@@ -2,8 +2,8 @@
 
 #include "noyau/base/lectures.hpp"
 #include "serveur/univers/chargement.hpp"
-#include "serveur/univers/fiche.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/fiche.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 
@@ -70,8 +70,7 @@ Resultat<Univers> changer_evenement_lore(Connexion& c, std::int64_t manga_id, st
 }
 
 Resultat<Univers> retirer_evenement_lore(Connexion& c, std::int64_t manga_id, std::int64_t evenement_id) {
-  return retirer_puis_charger(c, "DELETE FROM lore_evenement WHERE id = ?1 AND manga_id = ?2", evenement_id,
-                              manga_id);
+  return retirer_puis_charger(c, "DELETE FROM lore_evenement WHERE id = ?1 AND manga_id = ?2", evenement_id, manga_id);
 }
 
 }  // namespace zarn::univers

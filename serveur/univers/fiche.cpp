@@ -18,10 +18,8 @@ bool forme_tableau_connue(GenreLore g) {
     case GenreLore::Magie:
     case GenreLore::Objet:
     case GenreLore::Personnage:
-    case GenreLore::Lieu:
-      return true;
-    default:
-      return false;
+    case GenreLore::Lieu: return true;
+    default: return false;
   }
 }
 

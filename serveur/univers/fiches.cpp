@@ -4,8 +4,8 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/carte/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
-#include "serveur/univers/fiche.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/fiche.hpp"
 #include "serveur/univers/questionnaire.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
@@ -70,8 +70,8 @@ Resultat<FicheLore> creer_fiche_lore(Connexion& c, std::int64_t manga_id, const 
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(nom_de_fiche_lore(nouvelle.nom));
   const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1", manga_id);
-  auto& st = c.preparer(
-      "INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, '{}', ?4)");
+  auto& st =
+      c.preparer("INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, '{}', ?4)");
   st.bind(1, manga_id);
   st.bind(2, std::string(cle(nouvelle.genre)));
   st.bind(3, nom);
@@ -88,10 +88,11 @@ Resultat<FicheLore> changer_fiche_lore(Connexion& c, std::int64_t manga_id, std:
   for (const auto& q : questions_du_genre(genre)) {
     const auto it = changement.champs.find(std::string(q.cle));
     if (it == changement.champs.end()) continue;
-    if (auto texte = nettoyer_champ(it->second, TEXTE_MAX); !texte.empty()) gardees[std::string(q.cle)] = std::move(texte);
+    if (auto texte = nettoyer_champ(it->second, TEXTE_MAX); !texte.empty())
+      gardees[std::string(q.cle)] = std::move(texte);
   }
-  auto& st = c.preparer(
-      "UPDATE lore_fiche SET nom = ?1, resume = ?2, reponses = ?3, secret = ?4, couleur = ?5 WHERE id = ?6");
+  auto& st =
+      c.preparer("UPDATE lore_fiche SET nom = ?1, resume = ?2, reponses = ?3, secret = ?4, couleur = ?5 WHERE id = ?6");
   st.bind(1, nom);
   st.bind(2, nettoyer_champ(changement.resume, TEXTE_MAX));
   st.bind(3, reponses_en_json(gardees));

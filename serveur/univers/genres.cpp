@@ -115,8 +115,8 @@ constexpr QuestionLore LIEU[] = {
 };
 
 // In the order of GenreLore.
-constexpr std::span<const QuestionLore> QUESTIONS[] = {REGION,    FACTION,     PEUPLE, CULTURE, RELIGION,
-                                                       LANGUE,    ECONOMIE,    TECHNOLOGIE, MAGIE, OBJET,
+constexpr std::span<const QuestionLore> QUESTIONS[] = {REGION,    FACTION,    PEUPLE,      CULTURE, RELIGION,
+                                                       LANGUE,    ECONOMIE,   TECHNOLOGIE, MAGIE,   OBJET,
                                                        EVENEMENT, PERSONNAGE, LIEU};
 static_assert(std::size(QUESTIONS) == TableCles<GenreLore>::cles.size());
 

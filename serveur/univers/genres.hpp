@@ -26,7 +26,18 @@ enum class GenreLore : std::uint8_t {
   Personnage,
   Lieu,
 };
-enum class NatureLien : std::uint8_t { Allie, Ennemi, Guerre, Controle, Dans, Origine, Commerce, Venere, Possede, Autre };
+enum class NatureLien : std::uint8_t {
+  Allie,
+  Ennemi,
+  Guerre,
+  Controle,
+  Dans,
+  Origine,
+  Commerce,
+  Venere,
+  Possede,
+  Autre
+};
 
 }  // namespace zarn::univers
 
@@ -35,9 +46,9 @@ namespace zarn {
 template <>
 struct TableCles<univers::GenreLore> {
   static constexpr std::string_view nom = "genre_lore";
-  static constexpr std::array<std::string_view, 13> cles{"region",   "faction",     "peuple", "culture", "religion",
-                                                         "langue",   "economie",    "technologie", "magie", "objet",
-                                                         "evenement", "personnage", "lieu"};
+  static constexpr std::array<std::string_view, 13> cles{
+      "region",      "faction", "peuple", "culture",   "religion",   "langue", "economie",
+      "technologie", "magie",   "objet",  "evenement", "personnage", "lieu"};
 };
 
 template <>
@@ -47,7 +58,7 @@ struct TableCles<univers::NatureLien> {
                                                          "origine", "commerce", "venere", "possede",  "autre"};
 };
 
-}  // namespace zarn::univers
+}  // namespace zarn
 
 namespace zarn::univers {
 

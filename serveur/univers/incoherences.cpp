@@ -42,7 +42,7 @@ using Paires = std::unordered_set<Paire, HachePaire>;
 // Distinct words numbered in order of first sight, in an open-addressing table.
 struct NumerosMots {
   std::vector<std::string_view> mots;
-  std::vector<std::uint64_t> haches;  // of mots
+  std::vector<std::uint64_t> haches;                                    // of mots
   std::vector<std::uint32_t> cases = std::vector<std::uint32_t>(1024);  // number + 1; 0 for empty
 
   static std::uint64_t hache(std::string_view mot) {
@@ -230,14 +230,16 @@ class Verification {
         const std::size_t tolerance = tolerance_de(longueur);
         const auto sig = signature(caracteres);
         auto loin = [&](std::uint64_t autre) {
-          return static_cast<std::size_t>(std::max(std::popcount(sig & ~autre), std::popcount(autre & ~sig))) > tolerance;
+          return static_cast<std::size_t>(std::max(std::popcount(sig & ~autre), std::popcount(autre & ~sig))) >
+                 tolerance;
         };
         std::vector<std::string_view> candidats;
         for (auto l = longueur - tolerance; l <= longueur + tolerance; ++l) {
           const auto g = groupes.find(groupe(caracteres[0], l));
           if (g == groupes.end()) continue;
           for (const auto& m : g->second)
-            if (!loin(m.signature) && distance_bornee(caracteres, m.caracteres, tolerance) <= tolerance) candidats.push_back(m.texte);
+            if (!loin(m.signature) && distance_bornee(caracteres, m.caracteres, tolerance) <= tolerance)
+              candidats.push_back(m.texte);
         }
         std::sort(candidats.begin(), candidats.end());
         for (const auto c : candidats) {
@@ -456,7 +458,7 @@ class Verification {
   std::unordered_map<std::int64_t, std::size_t> index_fiches_;  // the first sheet of each id
   std::string histoire_pliee_;
   std::unordered_map<std::string_view, std::uint32_t> ids_;  // each distinct story word, numbered
-  std::vector<std::uint32_t> ids_histoire_;                 // the story, word by word
+  std::vector<std::uint32_t> ids_histoire_;                  // the story, word by word
   std::vector<Incoherence> sortie_;
 };
 

@@ -1,8 +1,8 @@
 #include "serveur/univers/liens.hpp"
 
 #include "serveur/univers/chargement.hpp"
-#include "serveur/univers/fiche.hpp"
 #include "serveur/univers/commun.hpp"
+#include "serveur/univers/fiche.hpp"
 #include "types/json_champs.hpp"
 
 namespace zarn::univers {

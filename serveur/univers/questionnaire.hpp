@@ -20,7 +20,7 @@ namespace zarn::univers {
 struct ActionEtape {
   enum class Sorte { Aucune, OutilCarte, NouvelleFiche, Chronologie };
   Sorte sorte = Sorte::Aucune;
-  std::string_view outil;  // OutilCarte: importer, region, punaise or chemin
+  std::string_view outil;             // OutilCarte: importer, region, punaise or chemin
   GenreLore genre = GenreLore::Lieu;  // NouvelleFiche
 };
 

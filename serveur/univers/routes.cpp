@@ -57,8 +57,8 @@ http::Extrait<EnvoiImage> envoi_image(const Requete& q) {
     auto texte = TRY(http::parametre_requis(q, nom));
     const auto v = http::reel_decimal(texte);
     if (!v)
-      return tl::unexpected(
-          http::refus_texte(400, "Failed to deserialize query string: " + std::string(nom) + ": invalid float literal"));
+      return tl::unexpected(http::refus_texte(
+          400, "Failed to deserialize query string: " + std::string(nom) + ": invalid float literal"));
     (std::string_view(nom) == "largeur" ? e.largeur : e.hauteur) = *v;
   }
   e.nom = TRY(http::parametre_unique(q, "nom")).value_or("");
@@ -190,15 +190,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
         avec_base(base, [&](Connexion& c) { return decider_proposition_carte(c, manga, rang, decision); }));
   });
 
-  r.post(
-      chemin("/images"),
-      [base](const Requete& q) -> ReponseHttp {
-        const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-        const auto envoi = TRY(envoi_image(q));
-        return repondre_univers(
-            avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, q.corps); }));
-      },
-      {.limite = LIMITE_IMAGE});
+  r.post(chemin("/images"),
+         [base](const Requete& q) -> ReponseHttp {
+           const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+           const auto envoi = TRY(envoi_image(q));
+           return repondre_univers(
+               avec_base(base, [&](Connexion& c) { return importer_image_lore(c, manga, envoi, q.corps); }));
+         },
+         {.limite = LIMITE_IMAGE});
 
   r.get(chemin("/images/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -213,24 +212,23 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
       if (!connue || *connue != l.entete.etag) l.octets = TRY(lire_octets_image_lore(c, manga, id));
       return l;
     }));
-    ReponseHttp rep = lue.octets ? reponse_octets(lue.entete.genre_image, std::move(*lue.octets))
-                                 : ReponseHttp(304, {}, {});
+    ReponseHttp rep =
+        lue.octets ? reponse_octets(lue.entete.genre_image, std::move(*lue.octets)) : ReponseHttp(304, {}, {});
     if (rep.statut == 200 || rep.statut == 304) entetes_image(rep, lue.entete.etag);
     return rep;
   });
 
-  r.post(
-      chemin("/images/{id}/styles"),
-      [base](const Requete& q) -> ReponseHttp {
-        const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-        const auto id = TRY(http::entier_chemin(q, "id"));
-        const auto envoi = TRY(envoi_image(q));
-        return repondre(avec_base(base, [&](Connexion& c) {
-          return carte::ajouter_style_image(c, manga, id, envoi.origine, envoi.style, envoi.largeur, envoi.hauteur,
-                                            q.corps);
-        }));
-      },
-      {.limite = LIMITE_IMAGE});
+  r.post(chemin("/images/{id}/styles"),
+         [base](const Requete& q) -> ReponseHttp {
+           const auto manga = TRY(http::entier_chemin(q, "manga_id"));
+           const auto id = TRY(http::entier_chemin(q, "id"));
+           const auto envoi = TRY(envoi_image(q));
+           return repondre(avec_base(base, [&](Connexion& c) {
+             return carte::ajouter_style_image(c, manga, id, envoi.origine, envoi.style, envoi.largeur, envoi.hauteur,
+                                               q.corps);
+           }));
+         },
+         {.limite = LIMITE_IMAGE});
 
   r.post(chemin("/images/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));

@@ -25,7 +25,7 @@ struct FicheLore {
   std::string nom;
   std::string resume;
   Reponses champs;
-  std::string secret;  // known to the author only
+  std::string secret;        // known to the author only
   std::uint8_t couleur = 0;  // 0 to 7
 };
 
@@ -119,15 +119,14 @@ struct PlaceDeuxFois {
   std::int64_t fiche_id;
   std::string nom;
 };
-using Incoherence =
-    std::variant<SecretDevoile, NomProche, LienContradictoire, ControleReciproque, Boucle, DeuxProprietaires, Doublon,
-                 EvenementDouble, EresChevauchees, HorsEre, FinAvantDebut, AvantFondation, ApresMort, HorsRegion,
-                 PlaceDeuxFois>;
+using Incoherence = std::variant<SecretDevoile, NomProche, LienContradictoire, ControleReciproque, Boucle,
+                                 DeuxProprietaires, Doublon, EvenementDouble, EresChevauchees, HorsEre, FinAvantDebut,
+                                 AvantFondation, ApresMort, HorsRegion, PlaceDeuxFois>;
 
 struct Univers {
-  std::vector<FicheLore> fiches;  // by kind text, then name without case, then id
-  std::vector<LienLore> liens;    // by id
-  std::vector<EreLore> eres;      // by first year, then id
+  std::vector<FicheLore> fiches;          // by kind text, then name without case, then id
+  std::vector<LienLore> liens;            // by id
+  std::vector<EreLore> eres;              // by first year, then id
   std::vector<EvenementLore> evenements;  // by year, then id
   carte::CarteMonde carte;
   std::vector<carte::ImageLore> images;

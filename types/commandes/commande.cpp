@@ -27,9 +27,9 @@ GenreAction genre_action(const ActionCommande& action) {
 }
 
 std::string_view nom_genre_action(GenreAction genre) {
-  static constexpr std::array<std::string_view, 13> NOMS{
-      "creer",   "renommer", "modifier", "supprimer", "lister",    "chercher", "dupliquer",
-      "deplacer", "aller",   "repondre", "reglage",   "operation", "outil"};
+  static constexpr std::array<std::string_view, 13> NOMS{"creer",    "renommer",  "modifier", "supprimer", "lister",
+                                                         "chercher", "dupliquer", "deplacer", "aller",     "repondre",
+                                                         "reglage",  "operation", "outil"};
   return NOMS[static_cast<std::size_t>(genre) % NOMS.size()];
 }
 

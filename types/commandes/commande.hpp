@@ -16,8 +16,8 @@ enum class GenreParam : std::uint8_t { texte, texte_long, nombre, objet, choix }
 
 struct SorteParam {
   GenreParam genre = GenreParam::texte;
-  std::uint8_t objet = 0;           // kind index, for `objet`
-  std::vector<std::string> choix;   // allowed keys, for `choix`
+  std::uint8_t objet = 0;          // kind index, for `objet`
+  std::vector<std::string> choix;  // allowed keys, for `choix`
 };
 
 struct ParamCommande {

@@ -28,12 +28,12 @@ std::optional<GenreEcran> ecran_depuis_route(std::string_view route) {
   }
   const std::string_view piece = route.substr(0, route.find('/'));
   static constexpr std::pair<std::string_view, GenreEcran> TABLE[]{
-      {"profil", GenreEcran::profil},       {"seance", GenreEcran::seance},
-      {"reserve", GenreEcran::seance},      {"idees", GenreEcran::seance},
-      {"recap", GenreEcran::seance},        {"histoire", GenreEcran::histoire},
-      {"atelier", GenreEcran::atelier},     {"personnages", GenreEcran::personnages},
-      {"fiche", GenreEcran::fiche},         {"univers", GenreEcran::fiche},
-      {"pouvoir", GenreEcran::pouvoir},     {"bible", GenreEcran::bible},
+      {"profil", GenreEcran::profil},   {"seance", GenreEcran::seance},
+      {"reserve", GenreEcran::seance},  {"idees", GenreEcran::seance},
+      {"recap", GenreEcran::seance},    {"histoire", GenreEcran::histoire},
+      {"atelier", GenreEcran::atelier}, {"personnages", GenreEcran::personnages},
+      {"fiche", GenreEcran::fiche},     {"univers", GenreEcran::fiche},
+      {"pouvoir", GenreEcran::pouvoir}, {"bible", GenreEcran::bible},
   };
   for (const auto& [nom, ecran] : TABLE) {
     if (piece == nom) return ecran;

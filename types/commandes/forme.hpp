@@ -9,9 +9,9 @@ namespace zarn {
 
 // Words that never count in a sentence.
 inline constexpr std::array<std::string_view, 40> MOTS_VIDES{
-    "le", "la", "les", "un", "une", "des", "de", "du", "d", "l", "a", "au", "aux", "et",
-    "ou", "en", "mon", "ma", "mes", "ton", "ta", "tes", "son", "sa", "ses", "ce", "cet", "cette",
-    "the", "an", "my", "of", "to", "in", "je", "tu", "il", "elle", "moi", "stp"};
+    "le",  "la", "les", "un", "une", "des", "de", "du",  "d",   "l",    "a",   "au", "aux", "et",
+    "ou",  "en", "mon", "ma", "mes", "ton", "ta", "tes", "son", "sa",   "ses", "ce", "cet", "cette",
+    "the", "an", "my",  "of", "to",  "in",  "je", "tu",  "il",  "elle", "moi", "stp"};
 
 // Lower case, common accents dropped, only letters, digits and hyphens, single spaces.
 std::string normaliser_commande(std::string_view texte);

@@ -26,7 +26,6 @@ std::vector<Candidat> classer_commandes(std::string_view phrase, std::string_vie
 
 // The best commands, at most `limite`; the references live as long as the process.
 std::vector<std::reference_wrapper<const CommandeAgent>> suggerer_commandes(std::string_view phrase,
-                                                                            std::string_view route,
-                                                                            std::size_t limite);
+                                                                            std::string_view route, std::size_t limite);
 
 }  // namespace zarn

@@ -4,8 +4,8 @@ namespace zarn {
 
 namespace {
 
-constexpr std::array<std::string_view, NOMBRE_VERBES> NOMS{
-    "creer", "renommer", "modifier", "supprimer", "lister", "chercher", "dupliquer", "deplacer"};
+constexpr std::array<std::string_view, NOMBRE_VERBES> NOMS{"creer",  "renommer", "modifier",  "supprimer",
+                                                           "lister", "chercher", "dupliquer", "deplacer"};
 
 constexpr std::array<std::string_view, NOMBRE_VERBES> MOTS{
     "cree creer creez ajoute ajouter ajoutes rajoute rajouter nouveau nouvelle nouvel fais faire invente mets create "

@@ -14,15 +14,15 @@ namespace zarn {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> MOTS_NEGATION{"n",      "ne",     "no",       "pas",      "not",
-                                                         "sans",   "aucun",  "never",    "jamais",   "aucune",
+constexpr std::array<std::string_view, 14> MOTS_NEGATION{"n",      "ne",       "no",       "pas",       "not",
+                                                         "sans",   "aucun",    "never",    "jamais",    "aucune",
                                                          "cannot", "personne", "interdit", "impossible"};
 
 constexpr std::array<std::string_view, 40> MOTS_VIDES{
-    "les",  "des",  "une",   "est",  "sont",  "peut",  "peuvent", "pour", "dans",  "avec",
-    "par",  "sur",  "que",   "qui",  "son",   "ses",   "leur",    "leurs", "aux",  "the",
-    "and",  "can",  "with",  "tout", "tous",  "toute", "faire",   "fait", "etre",  "avoir",
-    "plus", "moins", "elle", "lui",  "ils",   "elles", "cette",   "celui", "quand", "comme"};
+    "les",  "des",   "une",  "est",  "sont", "peut",  "peuvent", "pour",  "dans",  "avec",
+    "par",  "sur",   "que",  "qui",  "son",  "ses",   "leur",    "leurs", "aux",   "the",
+    "and",  "can",   "with", "tout", "tous", "toute", "faire",   "fait",  "etre",  "avoir",
+    "plus", "moins", "elle", "lui",  "ils",  "elles", "cette",   "celui", "quand", "comme"};
 
 // The folded words a check skips, looked up once per word.
 bool mot_ecarte(std::string_view mot) {
@@ -41,13 +41,30 @@ bool negation(std::string_view mot) {
 char32_t sans_accent(char32_t c) {
   switch (c) {
     case U'ß': return U's';
-    case U'à': case U'á': case U'â': case U'ã': case U'ä': return U'a';
+    case U'à':
+    case U'á':
+    case U'â':
+    case U'ã':
+    case U'ä': return U'a';
     case U'ç': return U'c';
-    case U'è': case U'é': case U'ê': case U'ë': return U'e';
-    case U'ì': case U'í': case U'î': case U'ï': return U'i';
+    case U'è':
+    case U'é':
+    case U'ê':
+    case U'ë': return U'e';
+    case U'ì':
+    case U'í':
+    case U'î':
+    case U'ï': return U'i';
     case U'ñ': return U'n';
-    case U'ò': case U'ó': case U'ô': case U'õ': case U'ö': return U'o';
-    case U'ù': case U'ú': case U'û': case U'ü': return U'u';
+    case U'ò':
+    case U'ó':
+    case U'ô':
+    case U'õ':
+    case U'ö': return U'o';
+    case U'ù':
+    case U'ú':
+    case U'û':
+    case U'ü': return U'u';
     default: return c;
   }
 }

@@ -9,18 +9,14 @@ namespace {
 // The fields of each warning kind after "sorte", in declaration order. Three kinds name a system,
 // three a technique.
 template <class A>
-void champs_alerte(std::string& s, const A& a)
-  requires std::is_same_v<A, alerte::SansCout> || std::is_same_v<A, alerte::SansLimite> ||
-           std::is_same_v<A, alerte::SansContre>
-{
+void champs_alerte(std::string& s, const A& a) requires std::is_same_v<A, alerte::SansCout> ||
+    std::is_same_v<A, alerte::SansLimite> || std::is_same_v<A, alerte::SansContre> {
   ecrire_champ(s, ",\"systeme_id\":", a.systeme_id);
   ecrire_champ(s, ",\"nom\":", a.nom);
 }
 template <class A>
-void champs_alerte(std::string& s, const A& a)
-  requires std::is_same_v<A, alerte::TechniqueGratuite> || std::is_same_v<A, alerte::PremiereLoi> ||
-           std::is_same_v<A, alerte::DouxQuiDecide>
-{
+void champs_alerte(std::string& s, const A& a) requires std::is_same_v<A, alerte::TechniqueGratuite> ||
+    std::is_same_v<A, alerte::PremiereLoi> || std::is_same_v<A, alerte::DouxQuiDecide> {
   ecrire_champ(s, ",\"systeme_id\":", a.systeme_id);
   ecrire_champ(s, ",\"technique_id\":", a.technique_id);
   ecrire_champ(s, ",\"nom\":", a.nom);

@@ -12,8 +12,8 @@ using json::Lu;
 constexpr std::array<std::string_view, 4> CHAMPS_BRANCHE{"id", "systeme_id", "nom", "description"};
 constexpr json::FormeEnregistrement FORME_BRANCHE{"Branche", CHAMPS_BRANCHE, 0b111};
 
-constexpr std::array<std::string_view, 10> CHAMPS_TECHNIQUE{"id",     "systeme_id", "branche_id", "nom",    "effet",
-                                                            "cout",   "limite",     "palier",     "vue_au", "decide_au"};
+constexpr std::array<std::string_view, 10> CHAMPS_TECHNIQUE{"id",   "systeme_id", "branche_id", "nom",    "effet",
+                                                            "cout", "limite",     "palier",     "vue_au", "decide_au"};
 constexpr json::FormeEnregistrement FORME_TECHNIQUE{"Technique", CHAMPS_TECHNIQUE, 0b1011};
 
 constexpr std::array<std::string_view, 4> CHAMPS_REGLE{"id", "systeme_id", "texte", "sorte"};

@@ -20,8 +20,8 @@ enum class NatureInteraction : std::uint8_t { Contre, Amplifie, Incompatible, Co
 template <>
 struct TableCles<NatureInteraction> {
   static constexpr std::string_view nom = "nature_interaction";
-  static constexpr std::array<std::string_view, 6> cles{"contre", "amplifie", "incompatible",
-                                                        "combine", "nourrit", "aucune"};
+  static constexpr std::array<std::string_view, 6> cles{"contre",  "amplifie", "incompatible",
+                                                        "combine", "nourrit",  "aucune"};
 };
 // Exact keys; any other stored text is aucune.
 NatureInteraction lire_nature_interaction(std::string_view texte);
@@ -149,15 +149,15 @@ struct TroisiemeLoi {
 };
 }  // namespace alerte
 
-using Alerte = std::variant<alerte::SansCout, alerte::SansLimite, alerte::SansContre, alerte::TechniqueGratuite,
-                            alerte::MonteeSansRaison, alerte::AuDessusDuPalier, alerte::ContreUnInterdit,
-                            alerte::ReglesContraires, alerte::InteractionsContraires, alerte::PremiereLoi,
-                            alerte::DouxQuiDecide, alerte::TroisiemeLoi>;
+using Alerte =
+    std::variant<alerte::SansCout, alerte::SansLimite, alerte::SansContre, alerte::TechniqueGratuite,
+                 alerte::MonteeSansRaison, alerte::AuDessusDuPalier, alerte::ContreUnInterdit, alerte::ReglesContraires,
+                 alerte::InteractionsContraires, alerte::PremiereLoi, alerte::DouxQuiDecide, alerte::TroisiemeLoi>;
 // The key of a warning's kind (its "sorte"), in the order of the variant.
 inline constexpr std::array<std::string_view, 12> SORTES_ALERTE{
-    "sans_cout",          "sans_limite",         "sans_contre",       "technique_gratuite",
-    "montee_sans_raison", "au_dessus_du_palier", "contre_un_interdit", "regles_contraires",
-    "interactions_contraires", "premiere_loi",   "doux_qui_decide",   "troisieme_loi"};
+    "sans_cout",           "sans_limite",        "sans_contre",       "technique_gratuite",      "montee_sans_raison",
+    "au_dessus_du_palier", "contre_un_interdit", "regles_contraires", "interactions_contraires", "premiere_loi",
+    "doux_qui_decide",     "troisieme_loi"};
 
 // The default state: the default vision and fifteen empty lists.
 struct EtatPouvoir {

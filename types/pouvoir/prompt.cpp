@@ -16,9 +16,9 @@ constexpr std::string_view COUPE = "(… la suite est coupée)";
 constexpr std::size_t PROFONDEUR_MAX = 33;
 constexpr std::size_t BLOC_MAX = 1800;
 
-constexpr std::array<std::string_view, 4> LIBELLES_RELATION{
-    "un seul système (magie et pouvoir sont la même chose)", "deux systèmes distincts", "plusieurs systèmes",
-    "pas encore décidé"};
+constexpr std::array<std::string_view, 4> LIBELLES_RELATION{"un seul système (magie et pouvoir sont la même chose)",
+                                                            "deux systèmes distincts", "plusieurs systèmes",
+                                                            "pas encore décidé"};
 constexpr std::array<std::string_view, 6> LIBELLES_NATURE{
     "magie", "discipline / technique qui s'entraîne", "don inné", "technologie / science", "pacte / pouvoir divin",
     "autre"};
@@ -212,7 +212,8 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
   }
   if (!s.paliers.empty()) {
     std::vector<std::string> paliers;
-    for (std::size_t i = 0; i < s.paliers.size(); ++i) paliers.push_back(std::to_string(i + 1) + " " + s.paliers[i].nom);
+    for (std::size_t i = 0; i < s.paliers.size(); ++i)
+      paliers.push_back(std::to_string(i + 1) + " " + s.paliers[i].nom);
     sortie.push_back("Paliers : " + joindre(paliers, " › "));
   }
   std::vector<std::string> branches;
@@ -223,8 +224,8 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
   for (const auto& t : e.techniques) {
     if (t.systeme_id != s.id || techniques == 20) continue;
     ++techniques;
-    std::string ligne = "- technique « " + t.nom + " » (palier " + std::to_string(t.palier) + ") : " +
-                        ligne_courte(t.effet, 100);
+    std::string ligne =
+        "- technique « " + t.nom + " » (palier " + std::to_string(t.palier) + ") : " + ligne_courte(t.effet, 100);
     if (!vide(t.cout)) ligne += " ; coût : " + ligne_courte(t.cout, 60);
     sortie.push_back(std::move(ligne));
   }
@@ -238,8 +239,9 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
     sortie.push_back("- utilisateur : " + nom_perso(e, u.fiche_id) + " (palier " + std::to_string(u.palier) +
                      " au début, " + std::to_string(max) + " au plus haut)");
   }
-  const bool libre = std::any_of(e.rubriques.begin(), e.rubriques.end(), [&](const Rubrique& r) { return r.systeme_id == s.id; }) ||
-                     std::any_of(e.fiches.begin(), e.fiches.end(), [&](const FichePouvoir& f) { return f.systeme_id == s.id; });
+  const bool libre =
+      std::any_of(e.rubriques.begin(), e.rubriques.end(), [&](const Rubrique& r) { return r.systeme_id == s.id; }) ||
+      std::any_of(e.fiches.begin(), e.fiches.end(), [&](const FichePouvoir& f) { return f.systeme_id == s.id; });
   if (!libre) return;
   std::string bloc = BlocLibre(e, s).ecrire();
   if (bloc.size() > 31 && utf8::nombre_caracteres(bloc) > BLOC_MAX)
@@ -275,7 +277,8 @@ std::pair<std::vector<const Rubrique*>, std::vector<const NiveauRubrique*>> rubr
   std::vector<const NiveauRubrique*> n;
   for (const auto& x : niveaux)
     if (x.systeme_id == systeme_id) n.push_back(&x);
-  std::stable_sort(n.begin(), n.end(), [](const NiveauRubrique* a, const NiveauRubrique* b) { return a->rang < b->rang; });
+  std::stable_sort(n.begin(), n.end(),
+                   [](const NiveauRubrique* a, const NiveauRubrique* b) { return a->rang < b->rang; });
   return {std::move(r), std::move(n)};
 }
 

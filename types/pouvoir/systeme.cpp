@@ -10,8 +10,8 @@ using json::JsonOrdonne;
 using json::Lu;
 
 constexpr std::array<std::string_view, 20> CHAMPS_SYSTEME{
-    "id",     "nom",    "nature", "durete",  "acces",       "couleur", "schema",     "resume",  "source",  "canal",
-    "effet",  "cout",   "limites", "contre", "progression", "impact",  "guide_fini", "paliers", "lore_id", "embleme"};
+    "id",    "nom",  "nature",  "durete", "acces",       "couleur", "schema",     "resume",  "source",  "canal",
+    "effet", "cout", "limites", "contre", "progression", "impact",  "guide_fini", "paliers", "lore_id", "embleme"};
 constexpr json::FormeEnregistrement FORME_SYSTEME{"Systeme", CHAMPS_SYSTEME, 0b11};
 
 constexpr std::array<std::string_view, 2> CHAMPS_PALIER{"nom", "condition"};
@@ -23,7 +23,8 @@ constexpr json::FormeEnregistrement FORME_VISION{"Vision", CHAMPS_VISION, 0};
 // The nine prose texts, in field order from `resume`.
 template <class S>
 auto textes(S& s) {
-  return std::array{&s.resume, &s.source, &s.canal, &s.effet, &s.cout, &s.limites, &s.contre, &s.progression, &s.impact};
+  return std::array{&s.resume,  &s.source, &s.canal,       &s.effet, &s.cout,
+                    &s.limites, &s.contre, &s.progression, &s.impact};
 }
 
 template <EnumerationCles E>
@@ -47,7 +48,8 @@ Lu lire_valeur(const JsonOrdonne& valeur, Systeme& s) {
       case 1: return json::lire_valeur(v, s.nom);
       case 2: return json::lire_cle_souple(v, s.nature);
       case 3: return json::lire_cle_souple(v, s.durete);
-      case 4: return json::lire_liste(v, s.acces, [](const JsonOrdonne& e, Acces& a) { return json::lire_cle_souple(e, a); });
+      case 4:
+        return json::lire_liste(v, s.acces, [](const JsonOrdonne& e, Acces& a) { return json::lire_cle_souple(e, a); });
       case 5: return json::lire_valeur(v, s.couleur);
       case 6: return json::lire_cle_souple(v, s.schema);
       case 16: return json::lire_valeur(v, s.guide_fini);

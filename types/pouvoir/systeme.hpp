@@ -59,7 +59,7 @@ struct Systeme {
   NatureSysteme nature = NatureSysteme::Autre;
   Durete durete = Durete::Melange;
   std::vector<Acces> acces{};  // order kept, repeats allowed
-  std::uint8_t couleur = 0;  // 0 to 5 once loaded from a row
+  std::uint8_t couleur = 0;    // 0 to 5 once loaded from a row
   SchemaSysteme schema = SchemaSysteme::Flux;
   std::string resume{};
   std::string source{};

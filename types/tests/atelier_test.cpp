@@ -17,23 +17,25 @@ TEST(ReplierAccents, MinusculesEtAccents) {
       {"Straße STRAẞE", "strase strase"},
       {"l’épée", "l'epee"},
       {"å æ ð ø ý þ ÿ œ Œ", "å æ ð ø ý þ ÿ œ œ"},
-      {"«¿¡»", "«¿¡»"},                     // U+0080..U+00BF stay as they are
-      {"İ", "i\u0307"},                     // the full mapping may give two characters
-      {"ΣΟΦΙΑΣ", "σοφιασ"},                 // each character by itself: no final sigma
+      {"«¿¡»", "«¿¡»"},      // U+0080..U+00BF stay as they are
+      {"İ", "i\u0307"},      // the full mapping may give two characters
+      {"ΣΟΦΙΑΣ", "σοφιασ"},  // each character by itself: no final sigma
       {"", ""},
   };
   for (const auto& [texte, attendu] : cas) EXPECT_EQ(replier_accents(texte), attendu) << texte;
 }
 
 TEST(ProposerRangement, TableDesCas) {
-  const std::vector<IdNom> personnages{{3, "Al"},       {5, "Nora Kel"},   {8, "Ik Sol"},
+  const std::vector<IdNom> personnages{{3, "Al"},        {5, "Nora Kel"},  {8, "Ik Sol"},
                                        {9, "Anne-Lise"}, {11, " Éloïse "}, {12, "   "}};
   const std::vector<IdNom> scenes{{39, "Le ru"}, {40, "Le lac"}, {41, "La forge du port"}, {42, "Forge"}};
   struct Cas {
     const char* idee;
     std::optional<PropositionRangement> attendu;
   };
-  auto r = [](P p, std::string indice) { return std::optional(PropositionRangement{std::move(p), std::move(indice), false}); };
+  auto r = [](P p, std::string indice) {
+    return std::optional(PropositionRangement{std::move(p), std::move(indice), false});
+  };
   const P sym = P::sans_cible(VersPlace::Symbole), monde = P::sans_cible(VersPlace::Monde);
   const std::vector<Cas> cas{
       // Characters: a short one-word name matches only as a whole word.
@@ -43,8 +45,8 @@ TEST(ProposerRangement, TableDesCas) {
       {"ik revient", std::nullopt},
       {"ik sol revient", r(P::vers_id(VersPlace::Personnage, 8), "Ik Sol")},
       {"sol ik revient", std::nullopt},
-      {"anne lise arrive", std::nullopt},                                         // a hyphen never matches
-      {"eloise a peur", r(P::vers_id(VersPlace::Personnage, 11), " Éloïse ")},   // name as stored
+      {"anne lise arrive", std::nullopt},                                                // a hyphen never matches
+      {"eloise a peur", r(P::vers_id(VersPlace::Personnage, 11), " Éloïse ")},           // name as stored
       {"Nora trouve un talisman", r(P::vers_id(VersPlace::Personnage, 5), "Nora Kel")},  // before keywords
       // Scenes: every long title word, in any order; the first scene in story order.
       {"au port, la forge brûle", r(P::vers_id(VersPlace::Scene, 41), "La forge du port")},
@@ -155,10 +157,13 @@ TEST(PlaceAtelierJson, LectureEtEcriture) {
   }
   auto inconnue = place_atelier_depuis_json(*json::lire(R"({"vers":"lieu"})"));
   ASSERT_FALSE(inconnue);
-  EXPECT_NE(inconnue.error().find("etape, personnage, symbole, scene, monde, fiche"), std::string::npos) << inconnue.error();
+  EXPECT_NE(inconnue.error().find("etape, personnage, symbole, scene, monde, fiche"), std::string::npos)
+      << inconnue.error();
 
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(P::vers_id(VersPlace::Personnage, 12))), R"({"vers":"personnage","cible":12})");
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(P::vers_etape("etapes.desir"))), R"({"vers":"etape","cible":"etapes.desir"})");
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(P::vers_id(VersPlace::Personnage, 12))),
+            R"({"vers":"personnage","cible":12})");
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(P::vers_etape("etapes.desir"))),
+            R"({"vers":"etape","cible":"etapes.desir"})");
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(PropositionRangement{P::sans_cible(VersPlace::Monde), "", true})),
             R"({"place":{"vers":"monde"},"indice":"","par_l_ia":true})");
 }

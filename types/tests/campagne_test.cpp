@@ -28,8 +28,8 @@ TEST(MissionParCle, TrouveLaMissionEtSonMonde) {
 }
 
 TEST(MissionParCle, SansValeur) {
-  for (const std::string cle : {"premisse", "reseau.liens ", "Reseau.liens", "RESEAU.LIENS", "heros.faiblesse", "",
-                                "reseau.lien", "reseau."}) {
+  for (const std::string cle :
+       {"premisse", "reseau.liens ", "Reseau.liens", "RESEAU.LIENS", "heros.faiblesse", "", "reseau.lien", "reseau."}) {
     EXPECT_FALSE(mission_par_cle(cle).has_value()) << "« " << cle << " »";
   }
 }

@@ -80,8 +80,7 @@ TEST(CatalogueCommandes, RechercheFinitParLeNomEspace) {
             std::string(mots_verbe(VerbeCommande::creer)) + " partie parties part creer partie");
   EXPECT_EQ(commande("modifier_scene_but").recherche,
             std::string(mots_verbe(VerbeCommande::modifier)) + " scene scenes but objectif veut modifier scene but");
-  EXPECT_EQ(commande("ouvrir_element").recherche,
-            "ouvre ouvrir va aller montre open go show element ouvrir element");
+  EXPECT_EQ(commande("ouvrir_element").recherche, "ouvre ouvrir va aller montre open go show element ouvrir element");
 }
 
 TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
@@ -98,14 +97,16 @@ TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
        "le année de début de L'âge des cendres : …"},
       {"renommer_personnage", "Renommer un personnage", "Rename a character", "renomme Rin en …"},
       {"chercher_memo", "Chercher une note par son nom", "Find a memory note by name", "cherche une note …"},
-      {"atelier_deplacer_symbole", "Déplacer un symbole", "Move a symbol", "déplace un symbole La clé rouillée en premier"},
+      {"atelier_deplacer_symbole", "Déplacer un symbole", "Move a symbol",
+       "déplace un symbole La clé rouillée en premier"},
       {"marquer_chapitre_a_venir", "Marquer un chapitre à venir", "Mark a chapter upcoming",
        "marque le chapitre 3 a venir"},
       {"poser_etape_equilibre", "Poser l'étape « Nouvel équilibre » sur un chapitre",
        "Place the « equilibre » step on a chapter", "l'étape Nouvel équilibre est au chapitre 4"},
       {"monde_repondre_pouvoirs_2", "Parcours du monde : répondre à « pouvoirs », question 2",
        "World path: answer « pouvoirs », question 2", "pour le monde, pouvoirs : …"},
-      {"pouvoir_modifier_cout", "Écrire le coût d'un pouvoir", "Set the cost of a power", "le coût de Régénération : …"},
+      {"pouvoir_modifier_cout", "Écrire le coût d'un pouvoir", "Set the cost of a power",
+       "le coût de Régénération : …"},
       {"projet_modifier_heros", "Changer le héros (profil) du projet", "Set the project's hero (profile)",
        "le héros (profil) du manga : …"},
       {"repondre_reseau_roles_3", "Répondre à « reseau roles », question 3", "Answer « reseau roles », question 3",
@@ -231,7 +232,8 @@ TEST(CatalogueCommandes, ExportPourLeFrontal) {
   EXPECT_EQ(doc["objets"][1]["parent"], "partie");
   EXPECT_TRUE(doc["objets"][0]["parent"].is_null());
   const auto& outil = doc["commandes"][static_cast<std::size_t>(&commande("pouvoir_remplir") - cat.data())]["action"];
-  EXPECT_EQ(json::ecrire(outil), R"({"genre":"outil","outil":"pouvoir_remplir","renommes":[["pouvoir","fiche"]],"fixes":[]})");
+  EXPECT_EQ(json::ecrire(outil),
+            R"({"genre":"outil","outil":"pouvoir_remplir","renommes":[["pouvoir","fiche"]],"fixes":[]})");
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ TEST(ObjetsAgent, IndexHorsTableDonneLeDernierRang) {
     std::uint8_t index;
     std::string_view cle;
   };
-  for (const Cas& c : {Cas{0, "partie"}, Cas{14, "systeme"}, Cas{18, "fait"}, Cas{19, "memo"}, Cas{20, "memo"},
-                       Cas{255, "memo"}}) {
+  for (const Cas& c :
+       {Cas{0, "partie"}, Cas{14, "systeme"}, Cas{18, "fait"}, Cas{19, "memo"}, Cas{20, "memo"}, Cas{255, "memo"}}) {
     EXPECT_EQ(objet_par_index(c.index).cle, c.cle) << int(c.index);
   }
 }
@@ -51,8 +51,8 @@ TEST(ObjetsAgent, ArticlesCourts) {
     std::uint8_t index;
     std::string_view article;
   };
-  for (const Cas& c : {Cas{14, "un système"}, Cas{13, "un échange"}, Cas{17, "un champ"}, Cas{18, "un fait"},
-                       Cas{19, "une note"}}) {
+  for (const Cas& c :
+       {Cas{14, "un système"}, Cas{13, "un échange"}, Cas{17, "un champ"}, Cas{18, "un fait"}, Cas{19, "une note"}}) {
     EXPECT_EQ(OBJETS_AGENT[c.index].article_fr, c.article);
     EXPECT_LT(OBJETS_AGENT[c.index].article_fr.size(), OBJETS_AGENT[c.index].nom_fr.size());
   }

@@ -22,20 +22,20 @@ const json::Json& vecteurs() {
 TEST(FormeCommande, Normaliser) {
   ASSERT_FALSE(vecteurs()["normaliser_commande"].empty());
   for (const auto& cas : vecteurs()["normaliser_commande"]) {
-    EXPECT_EQ(normaliser_commande(cas["texte"].get<std::string>()), cas["attendu"].get<std::string>())
-        << cas["texte"];
+    EXPECT_EQ(normaliser_commande(cas["texte"].get<std::string>()), cas["attendu"].get<std::string>()) << cas["texte"];
   }
 }
 
 TEST(FormeCommande, OctetsInvalidesCommeDeLaPonctuation) {
-  EXPECT_EQ(normaliser_commande("mau\xff" "vais\xc3"), "mau vais");
+  EXPECT_EQ(normaliser_commande("mau\xff"
+                                "vais\xc3"),
+            "mau vais");
 }
 
 TEST(FormeCommande, ContientMot) {
   ASSERT_FALSE(vecteurs()["contient_mot"].empty());
   for (const auto& cas : vecteurs()["contient_mot"]) {
-    EXPECT_EQ(contient_mot(cas["mot"].get<std::string>(), cas["texte"].get<std::string>()),
-              cas["attendu"].get<bool>())
+    EXPECT_EQ(contient_mot(cas["mot"].get<std::string>(), cas["texte"].get<std::string>()), cas["attendu"].get<bool>())
         << cas["mot"] << " dans " << cas["texte"];
   }
 }

@@ -32,8 +32,8 @@ TEST(LireEmblemeJson, FormesObjetEtTableau) {
       {"{\"symbole\":\"feu\"} x", defaut},
       {"\xEF\xBB\xBF{\"symbole\":\"feu\"}", defaut},
       {" \n\t\r{\"symbole\":\"feu\"} \r\n", embleme("feu")},
-      {"{\"image\":\"data:image/png;base64,AAAA\"}", embleme("", "", CadreEmbleme::Rond, ContourEmbleme::Plein,
-                                                                  "data:image/png;base64,AAAA")},
+      {"{\"image\":\"data:image/png;base64,AAAA\"}",
+       embleme("", "", CadreEmbleme::Rond, ContourEmbleme::Plein, "data:image/png;base64,AAAA")},
       {"{\"image\":\"x\",\"cadre\":\"hexagone\",\"contour\":\"pointille\",\"couleur\":\"#abc\",\"symbole\":\" s \"}",
        embleme(" s ", "#abc", CadreEmbleme::Hexagone, ContourEmbleme::Pointille, "x")},
       // The whole text is refused, not only the bad field.

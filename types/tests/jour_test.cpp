@@ -29,7 +29,7 @@ TEST(JourDepuisDate, TextesAcceptesEtRefuses) {
       {"2024-01-+5", 19727},
       {"2024-01-05\xc3\xa9", 19727},  // a whole character after the day
       {"2024-01-0\xc3\xa9", aucun},
-      {"2024-01-05\xa9", aucun},      // the third byte does not begin a character
+      {"2024-01-05\xa9", aucun},  // the third byte does not begin a character
       {"2024-13-01", aucun},
       {"2024-00-10", aucun},
       {"2024-01-00", aucun},

@@ -6,8 +6,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -67,7 +67,10 @@ TEST(JsonEcrireNombre, Flottant32BitsAuPlusCourt) {
     float valeur;
     std::string attendu;
   };
-  const std::vector<Cas> cas{{1.0f, "1.0"}, {0.3f, "0.3"}, {0.22f, "0.22"}, {1e-7f, "1e-7"},
+  const std::vector<Cas> cas{{1.0f, "1.0"},
+                             {0.3f, "0.3"},
+                             {0.22f, "0.22"},
+                             {1e-7f, "1e-7"},
                              {std::numeric_limits<float>::quiet_NaN(), "null"}};
   for (const auto& c : cas) EXPECT_EQ(json::ecrire_nombre_f32(c.valeur), c.attendu);
 }
@@ -245,9 +248,9 @@ TEST(JsonLire, TextesRefuses) {
       {"1e400", Genre::Nombre, 0, "nombre hors des limites d'un flottant 64 bits à l'octet 0 : « 1e400 »"},
       {"[-1e309]", Genre::Nombre, 1, ""},
       {"\"\xFF\"", Genre::Utf8, 1, "texte UTF-8 invalide à l'octet 1"},
-      {"\"\xC0\xAF\"", Genre::Utf8, 1, ""},             // overlong
-      {"\"\xED\xA0\x80\"", Genre::Utf8, 1, ""},         // surrogate
-      {"\"\xF4\x90\x80\x80\"", Genre::Utf8, 1, ""},     // above U+10FFFF
+      {"\"\xC0\xAF\"", Genre::Utf8, 1, ""},            // overlong
+      {"\"\xED\xA0\x80\"", Genre::Utf8, 1, ""},        // surrogate
+      {"\"\xF4\x90\x80\x80\"", Genre::Utf8, 1, ""},    // above U+10FFFF
       {"{\"a\":\"ok\xE2\x82\"}", Genre::Utf8, 8, ""},  // cut sequence
       {"{\"\xFE\":1}", Genre::Utf8, 2, ""},
   };
@@ -266,8 +269,14 @@ TEST(JsonLire, TextesRefuses) {
 }
 
 TEST(JsonLire, TextesAcceptes) {
-  const std::vector<std::string> cas{" \t\r\n{\"a\":[1,{\"b\":null}]} \n", "0", "-0.0", "\"\"", "true", "null",
-                                     "\"é\\u00e9\\ud83d\\ude42\"", "1.7976931348623157e308"};
+  const std::vector<std::string> cas{" \t\r\n{\"a\":[1,{\"b\":null}]} \n",
+                                     "0",
+                                     "-0.0",
+                                     "\"\"",
+                                     "true",
+                                     "null",
+                                     "\"é\\u00e9\\ud83d\\ude42\"",
+                                     "1.7976931348623157e308"};
   for (const auto& c : cas) {
     SCOPED_TRACE(c);
     auto v = json::lire(c);
@@ -298,9 +307,7 @@ TEST(JsonLire, EntiersEtFlottantsDistincts) {
   EXPECT_TRUE((*v)[4].is_number_unsigned());
 }
 
-TEST(JsonEcrireTexte, Echappement) {
-  EXPECT_EQ(json::ecrire_texte("é\x01\t\"\\"), "\"é\\u0001\\t\\\"\\\\\"");
-}
+TEST(JsonEcrireTexte, Echappement) { EXPECT_EQ(json::ecrire_texte("é\x01\t\"\\"), "\"é\\u0001\\t\\\"\\\\\""); }
 
 TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
   // Plain runs are copied by blocks: a character to escape or a multi-byte one must be seen
@@ -310,8 +317,8 @@ TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
     std::string ecrit;
     bool sans_echappement;
   };
-  const Special speciaux[] = {{"\"", "\\\"", false}, {"\\", "\\\\", false}, {"\n", "\\n", false},
-                              {"\x1f", "\\u001f", false}, {"\x7f", "\x7f", true},  {"é", "é", true},
+  const Special speciaux[] = {{"\"", "\\\"", false},          {"\\", "\\\\", false},  {"\n", "\\n", false},
+                              {"\x1f", "\\u001f", false},     {"\x7f", "\x7f", true}, {"é", "é", true},
                               {"\xff", "\xEF\xBF\xBD", false}};
   for (std::size_t longueur : {0u, 7u, 15u, 16u, 17u, 40u}) {
     for (std::size_t place = 0; place <= longueur; place += 3) {
@@ -340,15 +347,24 @@ std::string texte_octet_par_octet(std::string_view s) {
       continue;
     }
     static constexpr char HEX[] = "0123456789abcdef";
-    if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else if (c == '\b') out += "\\b";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\f') out += "\\f";
-    else if (c == '\r') out += "\\r";
-    else if (c < 0x20) out += std::string("\\u00") + HEX[c >> 4] + HEX[c & 0xF];
-    else out += static_cast<char>(c);
+    if (c == '"')
+      out += "\\\"";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c == '\b')
+      out += "\\b";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\f')
+      out += "\\f";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c < 0x20)
+      out += std::string("\\u00") + HEX[c >> 4] + HEX[c & 0xF];
+    else
+      out += static_cast<char>(c);
     ++i;
   }
   return out + "\"";
@@ -359,11 +375,35 @@ std::string texte_octet_par_octet(std::string_view s) {
 TEST(JsonEcrireTexte, SequencesMultiOctetsAToutePlace) {
   // Well-formed and broken sequences at every offset around the 16-byte blocks: cut by a block's
   // end, cut by the text's end, overlong, surrogates, beyond U+10FFFF, lone continuation bytes.
-  const std::vector<std::string> morceaux{
-      "é", "’", "🙂", "\xC3", "\xE2\x80", "\xF0\x9F\x99", "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80",
-      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xBF\xBF", "\xFF", "é\"", "\x1f€", "\x7f",
-      "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",
-      "ééééééééé", "’’’’’’", "🙂🙂🙂🙂🙂", "é\xE2\x80é", "\xC3\n"};
+  const std::vector<std::string> morceaux{"é",
+                                          "’",
+                                          "🙂",
+                                          "\xC3",
+                                          "\xE2\x80",
+                                          "\xF0\x9F\x99",
+                                          "\xC0\x80",
+                                          "\xC1\xBF",
+                                          "\xE0\x80\x80",
+                                          "\xED\xA0\x80",
+                                          "\xF4\x90\x80\x80",
+                                          "\xF5\x80\x80\x80",
+                                          "\x80",
+                                          "\xBF\xBF",
+                                          "\xFF",
+                                          "é\"",
+                                          "\x1f€",
+                                          "\x7f",
+                                          "\xE0\xA0\x80",
+                                          "\xED\x9F\xBF",
+                                          "\xF0\x90\x80\x80",
+                                          "\xF4\x8F\xBF\xBF",
+                                          "\xE0\x9F\xBF",
+                                          "\xF0\x8F\xBF\xBF",
+                                          "ééééééééé",
+                                          "’’’’’’",
+                                          "🙂🙂🙂🙂🙂",
+                                          "é\xE2\x80é",
+                                          "\xC3\n"};
   for (std::size_t avant = 0; avant <= 34; ++avant) {
     for (std::size_t apres : {0u, 1u, 2u, 15u, 17u}) {
       for (const auto& m : morceaux) {
@@ -380,8 +420,8 @@ TEST(JsonEcrireTexte, SequencesMultiOctetsAToutePlace) {
 TEST(JsonEcrireTexte, TextesMelangesCommeOctetParOctet) {
   // Long texts mixing every kind of byte, drawn from a fixed seed: the runs, the escapes and the
   // replacements land where the byte-by-byte writer puts them.
-  const std::vector<std::string> briques{"mot ", "l'épée ", "aujourd’hui", "\n", "\"", "\\", "\t", "🙂",
-                                         "\xE2\x80", "\xFF", "\x01", "ü", "\xED\xBF\xBF", "€"};
+  const std::vector<std::string> briques{"mot ", "l'épée ",  "aujourd’hui", "\n",   "\"", "\\",           "\t",
+                                         "🙂", "\xE2\x80", "\xFF",        "\x01", "ü",  "\xED\xBF\xBF", "€"};
   std::uint32_t graine = 7;
   for (int essai = 0; essai < 200; ++essai) {
     std::string texte;
@@ -431,9 +471,15 @@ std::string nombre_reference(F v) {
 }  // namespace
 
 TEST(JsonEcrireNombre, CommeLaFormeDeReference) {
-  std::vector<double> valeurs{0.0, -0.0, 1e-5, 9.999999e-6, 1e15, 9.999999999999998e15, 1e16, 1e-300, 5e-324,
-                              1.7976931348623157e308, -2.5e-7, 123456789012345.6, 0.1, 1.0 / 3.0, 1e100,
-                              std::numeric_limits<double>::infinity(), std::nan("")};
+  std::vector<double> valeurs{0.0,         -0.0,
+                              1e-5,        9.999999e-6,
+                              1e15,        9.999999999999998e15,
+                              1e16,        1e-300,
+                              5e-324,      1.7976931348623157e308,
+                              -2.5e-7,     123456789012345.6,
+                              0.1,         1.0 / 3.0,
+                              1e100,       std::numeric_limits<double>::infinity(),
+                              std::nan("")};
   // Bit patterns drawn from a fixed seed cover every exponent, sign and digit count.
   std::uint64_t graine = 88172645463325252ull;
   for (int k = 0; k < 20000; ++k) {

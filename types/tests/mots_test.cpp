@@ -28,16 +28,16 @@ TEST(CompterMots, Cas) {
       {"12,5", 2},
       {"3e", 1},
       {"«bonjour»", 1},
-      {"Ⅻ ½ ٣", 3},                  // letter numbers, other numbers, Arabic-Indic digits
-      {"東京に行きました", 1},         // no spaces: one run of letters
+      {"Ⅻ ½ ٣", 3},             // letter numbers, other numbers, Arabic-Indic digits
+      {"東京に行きました", 1},  // no spaces: one run of letters
       {"東京 に 行きました", 3},
       {"안녕 하세요", 2},
       {"naïve café Straße", 3},
-      {"mot\xffmot", 2},             // a byte that is not UTF-8 separates
-      {"mot\xe2\x80", 1},            // a cut sequence at the end
+      {"mot\xffmot", 2},   // a byte that is not UTF-8 separates
+      {"mot\xe2\x80", 1},  // a cut sequence at the end
       {"un\tdeux\nтри\u00a0четыре", 4},
-      {"a\u2014b", 2},               // the em dash is no joiner
-      {"a\u2018b", 2},               // nor the left quotation mark
+      {"a\u2014b", 2},  // the em dash is no joiner
+      {"a\u2018b", 2},  // nor the left quotation mark
       {"émoji 🙂 ok", 2},
   };
   for (const auto& [texte, n] : cas) EXPECT_EQ(compter_mots(texte), n) << texte;
@@ -78,9 +78,10 @@ std::uint64_t compter_mots_reference(std::string_view texte) {
 // by the edge, bytes that are not UTF-8, a sequence cut short; two-byte letters, signs and digits,
 // the ends of the two-byte range and overlong forms.
 constexpr std::array<std::string_view, 31> MORCEAUX{
-    "a", "Z", "7", " ", "'", "-", "\u2019", "\u00e9", "\u00a0", "\u2014", "\u6771", "\U0001F642", "\U00010400",
-    "\xff", "\xe2\x80", "\x80", "\xf0\x9f", ",", "\n", "--", "''", "mot",
-    "\u00df", "\u00bb", "\u0663", "\u0080", "\u07ff", "\u07fa", "\xc0\x80", "\xc1\xbf", "\xc3"};
+    "a",        "Z",      "7",      " ",          "'",          "-",        "\u2019",   "\u00e9",
+    "\u00a0",   "\u2014", "\u6771", "\U0001F642", "\U00010400", "\xff",     "\xe2\x80", "\x80",
+    "\xf0\x9f", ",",      "\n",     "--",         "''",         "mot",      "\u00df",   "\u00bb",
+    "\u0663",   "\u0080", "\u07ff", "\u07fa",     "\xc0\x80",   "\xc1\xbf", "\xc3"};
 
 TEST(CompterMots, ParBlocsCommeCaractereParCaractere) {
   std::vector<std::string> textes;

@@ -53,7 +53,8 @@ TEST(SectionPouvoir, UnSystemeEtSesElements) {
   e.techniques[0].effet = std::string(150, 'e');
   e.techniques[0].cout = "  ";
   e.techniques[1].cout = std::string(70, 'c');
-  for (int i = 0; i < 30; ++i) e.regles.push_back({200 + i, 1, std::string("R").append(std::to_string(i)), SorteRegle::Exception});
+  for (int i = 0; i < 30; ++i)
+    e.regles.push_back({200 + i, 1, std::string("R").append(std::to_string(i)), SorteRegle::Exception});
   Utilisateur rin{.id = 1, .systeme_id = 1, .fiche_id = 31, .palier = 3};
   rin.montees = {{std::nullopt, 2, ""}, {std::nullopt, 5, ""}};
   Utilisateur disparu{.id = 2, .systeme_id = 1, .fiche_id = 99, .palier = 0};
@@ -76,7 +77,8 @@ TEST(SectionPouvoir, DixPointsAVerifierAuPlus) {
   e.systemes = {systeme(1, "Ki")};
   for (int i = 0; i < 12; ++i) e.alertes.push_back(alerte::SansCout{1, std::string("S").append(std::to_string(i))});
   const auto lignes = section(e);
-  const auto tete = std::find(lignes.begin(), lignes.end(), "Points à vérifier (à signaler doucement, jamais à imposer) :");
+  const auto tete =
+      std::find(lignes.begin(), lignes.end(), "Points à vérifier (à signaler doucement, jamais à imposer) :");
   ASSERT_NE(tete, lignes.end());
   EXPECT_EQ(lignes.end() - tete, 11);
   EXPECT_EQ(lignes.back(), "- « S9 » ne coûte rien à personne");
@@ -131,7 +133,8 @@ TEST(SectionPouvoir, BlocLibreCoupeA1800Caracteres) {
   // Thirty sheets of about 90 characters each: the block passes 1800 characters inside a line.
   std::string accents;
   for (int i = 0; i < 40; ++i) accents += "é";
-  for (int i = 0; i < 30; ++i) e.fiches.push_back({.id = i, .systeme_id = 1, .nom = std::string("P").append(std::to_string(i)) + accents});
+  for (int i = 0; i < 30; ++i)
+    e.fiches.push_back({.id = i, .systeme_id = 1, .nom = std::string("P").append(std::to_string(i)) + accents});
   const auto lignes = section(e);
   std::size_t caracteres = 0;
   bool vu = false;
@@ -169,7 +172,7 @@ TEST(LigneCourte, CoupeEtPoints) {
     std::string attendu;
   };
   const Cas cas[] = {
-      {"  court\ntexte  ", 5, "court texte"},                              // 11 bytes: kept whole
+      {"  court\ntexte  ", 5, "court texte"},  // 11 bytes: kept whole
       {std::string(40, 'a'), 40, std::string(40, 'a')},
       {std::string(41, 'a'), 40, std::string(39, 'a') + "…"},
       {std::string(30, 'a') + "   " + std::string(10, 'b'), 33, std::string(30, 'a') + "…"},
@@ -179,8 +182,10 @@ TEST(LigneCourte, CoupeEtPoints) {
 }
 
 TEST(RubriquesEtNiveaux, TriesParRangPuisId) {
-  const std::vector<Rubrique> rubriques{{.id = 5, .systeme_id = 1, .rang = 2}, {.id = 3, .systeme_id = 1, .rang = 2},
-                                        {.id = 9, .systeme_id = 2, .rang = 0}, {.id = 7, .systeme_id = 1, .rang = -1}};
+  const std::vector<Rubrique> rubriques{{.id = 5, .systeme_id = 1, .rang = 2},
+                                        {.id = 3, .systeme_id = 1, .rang = 2},
+                                        {.id = 9, .systeme_id = 2, .rang = 0},
+                                        {.id = 7, .systeme_id = 1, .rang = -1}};
   const std::vector<NiveauRubrique> niveaux{{1, 1, 2, "b"}, {2, 1, 0, "a"}, {3, 1, 2, "c"}, {4, 2, 0, "x"}};
   const auto [r, n] = rubriques_et_niveaux(1, rubriques, niveaux);
   ASSERT_EQ(r.size(), 3u);

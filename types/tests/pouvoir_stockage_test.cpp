@@ -40,12 +40,13 @@ TEST(SystemeDepuisLigne, TextesStockesVersEnregistrement) {
       {"couleur 300", R"({"id":0,"nom":"x","couleur":300,"resume":"perdu"})", ligne_7()},
       {"couleur -1", R"({"id":0,"nom":"x","couleur":-1})", ligne_7()},
       {"couleur fractionnaire", R"({"id":0,"nom":"x","couleur":1.0})", ligne_7()},
-      {"énumérations souples", R"({"id":0,"nom":"x","nature":"Magie","durete":"souple","schema":"cercle"})",
-       ligne_7()},
+      {"énumérations souples", R"({"id":0,"nom":"x","nature":"Magie","durete":"souple","schema":"cercle"})", ligne_7()},
       {"nature inconnue", R"({"id":0,"nom":"x","nature":"feu","schema":"roue"})",
        ligne_7_avec([](Systeme& s) { s.schema = SchemaSysteme::Roue; })},
       {"accès souples, répétés", R"({"id":0,"nom":"x","acces":["inne","objet","xyz","objet"]})",
-       ligne_7_avec([](Systeme& s) { s.acces = {Acces::Inne, Acces::Objet, Acces::Inne, Acces::Objet}; })},
+       ligne_7_avec([](Systeme& s) {
+         s.acces = {Acces::Inne, Acces::Objet, Acces::Inne, Acces::Objet};
+       })},
       {"cadre qui n'est pas une clé", R"({"id":0,"nom":"x","resume":"perdu","embleme":{"cadre":"triangle"}})",
        ligne_7()},
       {"nom en double", R"({"id":0,"nom":"x","nom":"y","resume":"perdu"})", ligne_7()},
@@ -55,13 +56,15 @@ TEST(SystemeDepuisLigne, TextesStockesVersEnregistrement) {
        ligne_7_avec([](Systeme& s) { s.effet = "vole"; })},
       {"palier sans nom", R"({"id":0,"nom":"x","paliers":[{"condition":"jeûner"}]})", ligne_7()},
       {"palier avec nom seul", R"({"id":0,"nom":"x","paliers":[{"nom":"Éveil"},["Maître","dix ans"]]})",
-       ligne_7_avec([](Systeme& s) { s.paliers = {{"Éveil", ""}, {"Maître", "dix ans"}}; })},
+       ligne_7_avec([](Systeme& s) {
+         s.paliers = {{"Éveil", ""}, {"Maître", "dix ans"}};
+       })},
       {"clé inconnue ignorée", R"({"note":[1,{"a":[]},2.5],"id":0,"nom":"x","impact":"fort"})",
        ligne_7_avec([](Systeme& s) { s.impact = "fort"; })},
       {"forme tableau", R"([3,"x"])", ligne_7()},
       {"forme tableau sans nom", "[3]", ligne_7()},
-      {"forme tableau trop longue", R"([3,"x","autre","melange",[],0,"flux","","","","","","","","","",false,[],null,{},1])",
-       ligne_7()},
+      {"forme tableau trop longue",
+       R"([3,"x","autre","melange",[],0,"flux","","","","","","","","","",false,[],null,{},1])", ligne_7()},
       {"texte null", R"({"id":0,"nom":"x","resume":null})", ligne_7()},
       {"booléen en texte", R"({"id":0,"nom":"x","guide_fini":"oui"})", ligne_7()},
       {"texte après la valeur", R"({"id":0,"nom":"x","resume":"a"} {})", ligne_7()},
@@ -218,7 +221,8 @@ TEST(ElementsDepuisLigne, TextesStockesVersEnregistrement) {
   EXPECT_EQ(utilisateur_depuis_ligne(8, 2, 31, objet), attendu);
   EXPECT_EQ(utilisateur_depuis_ligne(8, 2, 31, tableau), attendu);
   // A rise without its tier empties the whole user.
-  EXPECT_EQ(utilisateur_depuis_ligne(8, 2, 31, R"({"id":0,"systeme_id":0,"fiche_id":0,"palier":2,"montees":[{"raison":"x"}]})"),
+  EXPECT_EQ(utilisateur_depuis_ligne(8, 2, 31,
+                                     R"({"id":0,"systeme_id":0,"fiche_id":0,"palier":2,"montees":[{"raison":"x"}]})"),
             (Utilisateur{.id = 8, .systeme_id = 2, .fiche_id = 31}));
 }
 

@@ -28,7 +28,9 @@ TEST(ValiderProfil, NettoyageEtControlesDansLOrdre) {
   const Cas cas[] = {
       {"vide", ProfilManga{}, {}, ProfilManga{}},
       {"tout blanc", profil(" ", {"", " \t", "\u00a0"}, "\u3000", "\n", ""), {}, ProfilManga{}},
-      {"complet", profil("shonen", {"epique", "sombre"}, "fantasy", "reve", "ado", true), {},
+      {"complet",
+       profil("shonen", {"epique", "sombre"}, "fantasy", "reve", "ado", true),
+       {},
        profil("shonen", {"epique", "sombre"}, "fantasy", "reve", "ado", true)},
       {"fini non touché", profil({}, {}, {}, {}, {}, true), {}, profil({}, {}, {}, {}, {}, true)},
       {"genre avec blanc", profil(" shonen"), "Choix inconnu pour le genre.", profil(" shonen")},
@@ -48,7 +50,9 @@ TEST(ValiderProfil, NettoyageEtControlesDansLOrdre) {
       {"tons différents d'un blanc", profil({}, {"epique", " epique"}), "Choix inconnu pour le ton.",
        profil({}, {"epique", " epique"})},
       {"ton inconnu", profil({}, {"Sombre"}), "Choix inconnu pour le ton.", profil({}, {"Sombre"})},
-      {"blancs et doublons avant le compte", profil({}, {"leger", " ", "leger", "", "emouvant", "leger"}), {},
+      {"blancs et doublons avant le compte",
+       profil({}, {"leger", " ", "leger", "", "emouvant", "leger"}),
+       {},
        profil({}, {"leger", "emouvant"})},
       {"valeur gardée telle quelle", profil("kodomo", {}, " futur "), "Choix inconnu pour le monde.",
        profil("kodomo", {}, " futur ")},
@@ -83,10 +87,10 @@ TEST(ProfilJson, LectureTolerante) {
 }
 
 TEST(ProfilJson, FormesRefusees) {
-  for (const std::string texte : {R"([])", R"("shonen")", R"(null)", R"({"genre":1})", R"({"monde":true})",
-                                  R"({"theme":["reve"]})", R"({"heros":{}})", R"({"tons":"epique"})",
-                                  R"({"tons":null})", R"({"tons":["epique",null]})", R"({"tons":[1]})",
-                                  R"({"fini":"oui"})", R"({"fini":null})", R"({"fini":1})"}) {
+  for (const std::string texte :
+       {R"([])", R"("shonen")", R"(null)", R"({"genre":1})", R"({"monde":true})", R"({"theme":["reve"]})",
+        R"({"heros":{}})", R"({"tons":"epique"})", R"({"tons":null})", R"({"tons":["epique",null]})", R"({"tons":[1]})",
+        R"({"fini":"oui"})", R"({"fini":null})", R"({"fini":1})"}) {
     auto valeur = json::lire(texte);
     ASSERT_TRUE(valeur.has_value()) << texte;
     auto p = profil_depuis_json(*valeur);
@@ -101,8 +105,9 @@ TEST(ProfilJson, EcritureDesSixClesDansLOrdre) {
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(ProfilManga{})),
             R"({"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":false})");
   const auto p = profil("shojo", {"leger", "emouvant"}, "historique", "amitie", "groupe", true);
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(p)),
-            R"({"genre":"shojo","tons":["leger","emouvant"],"monde":"historique","theme":"amitie","heros":"groupe","fini":true})");
+  EXPECT_EQ(
+      json::ecrire(json::JsonOrdonne(p)),
+      R"({"genre":"shojo","tons":["leger","emouvant"],"monde":"historique","theme":"amitie","heros":"groupe","fini":true})");
   auto relu = json::lire(json::ecrire(json::JsonOrdonne(p)));
   ASSERT_TRUE(relu.has_value());
   EXPECT_EQ(profil_depuis_json(*relu), p);

@@ -40,7 +40,9 @@ TEST(Texte, NormaliserRecherche) {
       {"a—b🙂c\t", "a b c "},
       {"漢字カナ", "漢字カナ"},
       // A byte that is not UTF-8 counts as one character and becomes one space.
-      {"a\xFF" "b", "a b"},
+      {"a\xFF"
+       "b",
+       "a b"},
   };
   // Every ASCII byte, alone and between accented letters: kept, lower-cased or a space.
   std::string ascii, ascii_plie;
@@ -72,7 +74,9 @@ TEST(Texte, CleDeLibelle) {
       {"_a__b_", "a_b"},
       {lettres(60), lettres(40)},
       {lettres(39) + " " + lettres(5), lettres(39) + "_"},
-      {"\xFF" "ok", "ok"},
+      {"\xFF"
+       "ok",
+       "ok"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.entree);
@@ -159,7 +163,9 @@ TEST(Texte, PlierMotsCles) {
       {"a\tb\nc.d", "a b c d"},
       {"x½² 3×4", "x½² 3 4"},
       {"漢字カナ", "漢字カナ"},
-      {"a\xFF" "b", "a b"},
+      {"a\xFF"
+       "b",
+       "a b"},
       {"", ""},
   };
   for (const auto& c : cas) {
@@ -181,7 +187,9 @@ TEST(Texte, CouperTexte) {
       {std::string(41, 'e').replace(0, 1, "é"), 40, "é" + std::string(38, 'e') + "…"},
       {lettres(38) + " xyz", 40, lettres(38) + " …"},
       {"\u3000 \u00A0", 40, ""},
-      {"ab\xFF" "cd", 3, "ab…"},
+      {"ab\xFF"
+       "cd",
+       3, "ab…"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.entree);
@@ -193,8 +201,15 @@ TEST(Texte, CouperTexte) {
 
 TEST(PremiersCaracteres, CoupeParCaracteres) {
   const std::tuple<std::string, std::size_t, std::string> cas[] = {
-      {"abc", 5, "abc"}, {"abc", 2, "ab"}, {"été", 2, "ét"}, {" a ", 2, " a"},
-      {"🙂🙂", 1, "🙂"}, {"a\xff" "b", 2, "a\xff"}, {"abc", 0, ""},
+      {"abc", 5, "abc"},
+      {"abc", 2, "ab"},
+      {"été", 2, "ét"},
+      {" a ", 2, " a"},
+      {"🙂🙂", 1, "🙂"},
+      {"a\xff"
+       "b",
+       2, "a\xff"},
+      {"abc", 0, ""},
   };
   for (const auto& [texte, n, attendu] : cas) EXPECT_EQ(zarn::premiers_caracteres(texte, n), attendu) << texte;
 }

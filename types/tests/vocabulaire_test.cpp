@@ -102,9 +102,11 @@ TEST(VocabulaireExporte, ReprendToutesLesTables) {
       }
     }
   }
-  const std::pair<const char*, std::span<const ChoixProfil>> questions[] = {
-      {"genre", CHOIX_GENRE}, {"monde", CHOIX_MONDE}, {"theme", CHOIX_THEME}, {"heros", CHOIX_HEROS},
-      {"tons", CHOIX_TONS}};
+  const std::pair<const char*, std::span<const ChoixProfil>> questions[] = {{"genre", CHOIX_GENRE},
+                                                                            {"monde", CHOIX_MONDE},
+                                                                            {"theme", CHOIX_THEME},
+                                                                            {"heros", CHOIX_HEROS},
+                                                                            {"tons", CHOIX_TONS}};
   for (const auto& [nom, table] : questions) {
     const auto& choix = v["profil"][nom]["choix"];
     ASSERT_EQ(choix.size(), table.size()) << nom;

@@ -23,7 +23,8 @@ LotActions lancer(const BaseAgent& b, std::vector<json::Json> actions, std::size
 
 std::string rangees(const BaseAgent& b) {
   return b.ligne(
-      "SELECT group_concat(rang || '|' || outil || '|' || nom || '|' || coalesce(ou, '-') || '|' || coalesce(note, '-') || '|' || "
+      "SELECT group_concat(rang || '|' || outil || '|' || nom || '|' || coalesce(ou, '-') || '|' || coalesce(note, "
+      "'-') || '|' || "
       "coalesce(lien, '-') || '|' || etat, ' / ') FROM (SELECT * FROM agent_action ORDER BY id)");
 }
 
@@ -60,12 +61,13 @@ TEST(ActionsAgent, RangsEtPlafond) {
 
 TEST(ActionsAgent, Issues) {
   BaseAgent b;
-  const auto lot = lancer(b,
-                          {action(R"({"titre":"sans nom"})"), action(R"({"outil":"chapitre_nouveau"})"),
-                           action(R"({"tool":"demander"})"), action(R"({"action":"aller"})"), action(R"({"outil":"lister"})"),
-                           action(R"({"outil":"proposer"})"), action(R"({"outil":"creer_chapitre","arc":1,"titre":"Duel"})"),
-                           action(R"({"outil":"creer_chapitre","arc":99,"titre":"Perdu"})")},
-                          0, false, "#/m/1/histoire");
+  const auto lot =
+      lancer(b,
+             {action(R"({"titre":"sans nom"})"), action(R"({"outil":"chapitre_nouveau"})"),
+              action(R"({"tool":"demander"})"), action(R"({"action":"aller"})"), action(R"({"outil":"lister"})"),
+              action(R"({"outil":"proposer"})"), action(R"({"outil":"creer_chapitre","arc":1,"titre":"Duel"})"),
+              action(R"({"outil":"creer_chapitre","arc":99,"titre":"Perdu"})")},
+             0, false, "#/m/1/histoire");
   EXPECT_EQ(lot.ids.size(), 8u);
   EXPECT_EQ(lot.question, "Lequel ?");
   EXPECT_EQ(lot.aller, "#/m/1/histoire");
@@ -76,11 +78,13 @@ TEST(ActionsAgent, Issues) {
   EXPECT_EQ(b.ligne("SELECT nom || ' ~ ' || note FROM agent_action WHERE rang = 0"),
             R"({"_ecran":"#/m/1/histoire","titre":"sans nom"} ~ Action sans outil.)");
   const auto note_inconnu = b.ligne("SELECT note FROM agent_action WHERE rang = 1");
-  EXPECT_TRUE(note_inconnu.starts_with("Je n'ai pas de commande « chapitre nouveau ». Les plus proches : ")) << note_inconnu;
+  EXPECT_TRUE(note_inconnu.starts_with("Je n'ai pas de commande « chapitre nouveau ». Les plus proches : "))
+      << note_inconnu;
   EXPECT_TRUE(note_inconnu.ends_with(".")) << note_inconnu;
   EXPECT_EQ(b.ligne("SELECT etat || '|' || note FROM agent_action WHERE rang = 2"), "refuse|Lequel ?");
   EXPECT_EQ(b.ligne("SELECT etat || '|' || lien FROM agent_action WHERE rang = 3"), "navigation|#/m/1/histoire");
-  EXPECT_EQ(b.ligne("SELECT a.etat || '|' || p.genre FROM agent_action a JOIN agent_action_plus p ON p.action_id = a.id WHERE rang = 4"),
+  EXPECT_EQ(b.ligne("SELECT a.etat || '|' || p.genre FROM agent_action a JOIN agent_action_plus p ON p.action_id = "
+                    "a.id WHERE rang = 4"),
             "navigation|info");
   EXPECT_EQ(b.ligne("SELECT etat FROM agent_action WHERE rang = 5"), "propose");
   // A catalogue command: its label, with the element's name, on a refusal; its screen as link.
@@ -106,8 +110,9 @@ TEST(ActionsAgent, SansOutils) {
 // A removal waits for a yes on the element named now, whatever the words designate later.
 TEST(ActionsAgent, PropositionSurUneCibleFixe) {
   BaseAgent b;
-  const auto lot = lancer(b, {action(R"({"outil":"retirer","cible":"Le port","_cible":{"genre":"chapitre","id":999}})")}, 0, false,
-                          "#/m/1/histoire/chapitre/1");
+  const auto lot =
+      lancer(b, {action(R"({"outil":"retirer","cible":"Le port","_cible":{"genre":"chapitre","id":999}})")}, 0, false,
+             "#/m/1/histoire/chapitre/1");
   EXPECT_EQ(rangees(b), "0|retirer|Le port|chapitre|retirer|-|propose");
   EXPECT_EQ(test::lire_json(b.ligne("SELECT donnees FROM agent_action_plus WHERE genre = 'a_confirmer'")),
             action(R"({"outil":"retirer","cible":"Le port","_ecran":"#/m/1/histoire/chapitre/1",)"
@@ -155,8 +160,10 @@ TEST(ActionsAgent, Bilan) {
   BaseAgent b;
   auto rangee = [&](const std::string& etat, std::optional<std::string> note = std::nullopt,
                     std::optional<std::string> plus = std::nullopt) {
-    auto id = b.inserer("INSERT INTO agent_action (manga_id, rang, outil, etat, note) VALUES (1, 0, 'x', ?1, ?2)", {etat, note});
-    if (plus) b.sql("INSERT INTO agent_action_plus (action_id, genre) VALUES (" + std::to_string(id) + ", '" + *plus + "')");
+    auto id = b.inserer("INSERT INTO agent_action (manga_id, rang, outil, etat, note) VALUES (1, 0, 'x', ?1, ?2)",
+                        {etat, note});
+    if (plus)
+      b.sql("INSERT INTO agent_action_plus (action_id, genre) VALUES (" + std::to_string(id) + ", '" + *plus + "')");
     return id;
   };
   const auto fait = rangee("fait"), refus_a = rangee("refuse", "Non."), refus_b = rangee("refuse", "Jamais."),
@@ -182,11 +189,11 @@ TEST(ActionsAgent, Bilan) {
 
 TEST(ActionsAgent, LienEcran) {
   const std::vector<std::pair<GenreEcran, std::string>> cas = {
-      {GenreEcran::profil, "#/m/7/profil"},       {GenreEcran::seance, "#/m/7/idees"},
-      {GenreEcran::histoire, "#/m/7/histoire"},   {GenreEcran::atelier, "#/m/7/atelier"},
+      {GenreEcran::profil, "#/m/7/profil"},           {GenreEcran::seance, "#/m/7/idees"},
+      {GenreEcran::histoire, "#/m/7/histoire"},       {GenreEcran::atelier, "#/m/7/atelier"},
       {GenreEcran::personnages, "#/m/7/personnages"}, {GenreEcran::fiche, "#/m/7/univers"},
-      {GenreEcran::pouvoir, "#/m/7/pouvoir"},     {GenreEcran::bible, "#/m/7/bible"},
-      {GenreEcran::reglages, "#/reglages"},       {GenreEcran::aller, "#/m/7"},
+      {GenreEcran::pouvoir, "#/m/7/pouvoir"},         {GenreEcran::bible, "#/m/7/bible"},
+      {GenreEcran::reglages, "#/reglages"},           {GenreEcran::aller, "#/m/7"},
   };
   for (const auto& [ecran, lien] : cas) EXPECT_EQ(lien_ecran(7, ecran), lien);
 }

@@ -44,16 +44,20 @@ class OutilsEssai final : public agent::OutilsAgent {
     st.bind(1, manga_id);
     st.bind(2, cible);
     if (!st.executeStep()) return agent::IssueCible(agent::IssueRefus{"Je ne trouve pas « " + cible + " »."});
-    return agent::IssueCible(agent::CibleAction{"chapitre", st.getColumn(0).getInt64(), st.getColumn(1).getString(),
-                                                std::nullopt});
+    return agent::IssueCible(
+        agent::CibleAction{"chapitre", st.getColumn(0).getInt64(), st.getColumn(1).getString(), std::nullopt});
   }
 
  private:
-  static agent::IssueAction fait(std::string nom) { return agent::IssueReussie{{std::move(nom), {}, {}, {}, agent::EtatAction::fait, {}}}; }
+  static agent::IssueAction fait(std::string nom) {
+    return agent::IssueReussie{{std::move(nom), {}, {}, {}, agent::EtatAction::fait, {}}};
+  }
 
-  Resultat<agent::IssueAction> outil(Connexion& c, std::int64_t manga_id, const std::string& nom, const json::Json& action,
-                                     const agent::EndroitAction&) const {
-    auto arg = [&](std::initializer_list<std::string_view> cles) { return agent::argument_texte(action, cles).value_or(""); };
+  Resultat<agent::IssueAction> outil(Connexion& c, std::int64_t manga_id, const std::string& nom,
+                                     const json::Json& action, const agent::EndroitAction&) const {
+    auto arg = [&](std::initializer_list<std::string_view> cles) {
+      return agent::argument_texte(action, cles).value_or("");
+    };
     if (nom.empty()) return agent::IssueAction(agent::IssueRefus{"Action sans outil."});
     if (nom == "creer_chapitre") {
       SQLite::Statement st(c, "INSERT INTO chapitre (arc_id, rang, titre) VALUES (?1, 9, ?2)");
@@ -73,7 +77,8 @@ class OutilsEssai final : public agent::OutilsAgent {
       std::int64_t id = 0;
       if (const auto it = action.find(std::string(agent::CLE_CIBLE)); it != action.end()) {
         id = it->at("id").get<std::int64_t>();
-      } else if (auto r = resoudre_cible(c, manga_id, nullptr, action, {}); r && std::holds_alternative<agent::CibleAction>(*r)) {
+      } else if (auto r = resoudre_cible(c, manga_id, nullptr, action, {});
+                 r && std::holds_alternative<agent::CibleAction>(*r)) {
         id = std::get<agent::CibleAction>(*r).id;
       }
       SQLite::Statement st(c,
@@ -97,17 +102,21 @@ class OutilsEssai final : public agent::OutilsAgent {
     }
     if (nom == "sql_faux") c.exec("INSERT INTO chapitre (arc_id, rang, titre) VALUES (NULL, 0, 'x')");
     if (nom == "exception") {
-      c.exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (" + std::to_string(manga_id) + ", 'personnage', 'Fantôme')");
+      c.exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (" + std::to_string(manga_id) +
+             ", 'personnage', 'Fantôme')");
       throw std::runtime_error("outil en panne");
     }
     if (nom == "demander")
       return agent::IssueAction(agent::IssueQuestion{
-          "Lequel ?", {{"Le premier", {{"outil", "aller"}, {"vers", "1"}}}, {"Le second", {{"outil", "aller"}, {"vers", "2"}}}}});
+          "Lequel ?",
+          {{"Le premier", {{"outil", "aller"}, {"vers", "1"}}}, {"Le second", {{"outil", "aller"}, {"vers", "2"}}}}});
     if (nom == "aller")
-      return agent::IssueAction(agent::IssueReussie{
-          {"écran", {}, {}, "#/m/1/histoire", agent::EtatAction::navigation, "#/m/1/histoire"}});
-    if (nom == "lister") return agent::IssueAction(agent::IssueReussie{{"liste", {}, {}, {}, agent::EtatAction::info, {}}});
-    if (nom == "proposer") return agent::IssueAction(agent::IssueReussie{{"idée", {}, {}, {}, agent::EtatAction::propose, {}}});
+      return agent::IssueAction(
+          agent::IssueReussie{{"écran", {}, {}, "#/m/1/histoire", agent::EtatAction::navigation, "#/m/1/histoire"}});
+    if (nom == "lister")
+      return agent::IssueAction(agent::IssueReussie{{"liste", {}, {}, {}, agent::EtatAction::info, {}}});
+    if (nom == "proposer")
+      return agent::IssueAction(agent::IssueReussie{{"idée", {}, {}, {}, agent::EtatAction::propose, {}}});
     return agent::IssueAction(agent::IssueRefus{"Je n'ai pas d'outil « " + nom + " »."});
   }
 };

@@ -56,7 +56,8 @@ TEST(Aide, AvecProjetPropositionsEtEchange) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   const auto& m = appels[0].messages;
   EXPECT_NE(m[0].content.find(TACHE_AIDE), std::string::npos);
-  EXPECT_NE(m[0].content.find("\n\nÉcran de l'auteur (le lieu) :\nFiche de Rin\nson passé\n\nManga : Essai"), std::string::npos);
+  EXPECT_NE(m[0].content.find("\n\nÉcran de l'auteur (le lieu) :\nFiche de Rin\nson passé\n\nManga : Essai"),
+            std::string::npos);
   EXPECT_TRUE(m[0].content.ends_with("\n\nRéponds en Deutsch.\n"));
   EXPECT_LE(m.size(), 1u + 20u);
   EXPECT_EQ(m[1].role, "user");
@@ -84,7 +85,8 @@ TEST(Aide, SansProjetRienNestEcrit) {
 
 TEST(Aide, LectureDuCorps) {
   const auto d = demande_aide_depuis_json(
-      json::lire(R"({"manga_id":null,"lieu":"L","place":{"id":3,"niveau":"chapitre"},"echanges":[{"de_l_auteur":true,"texte":"Q"}]})")
+      json::lire(
+          R"({"manga_id":null,"lieu":"L","place":{"id":3,"niveau":"chapitre"},"echanges":[{"de_l_auteur":true,"texte":"Q"}]})")
           .value());
   ASSERT_TRUE(d) << d.error();
   EXPECT_FALSE(d->manga_id);
@@ -145,7 +147,8 @@ TEST(Noms, DemandeEtPrompt) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   EXPECT_NE(appels[0].messages[0].content.find(TACHE_NOMS), std::string::npos);
   EXPECT_EQ(appels[0].messages[1].content,
-            "Manga : Essai\n\nGenre de la fiche : univers\n\nNoms déjà pris :\n(aucun)\n\nLe texte à ranger :\nUne épée qui chante\n");
+            "Manga : Essai\n\nGenre de la fiche : univers\n\nNoms déjà pris :\n(aucun)\n\nLe texte à ranger :\nUne "
+            "épée qui chante\n");
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM discussion"), 0);
 
   // Past 6000 characters the names are counted, and still refused.

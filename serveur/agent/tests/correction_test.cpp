@@ -26,14 +26,16 @@ TEST(CorrectionAgent, RemplaceLesRefusParCeQuiEstEcrit) {
   EXPECT_TRUE(correction_utile(premier, refus));
 
   const auto corrige = b.ok([&](Connexion& c) {
-    return corriger_actions_refusees(c, b.manga, refus, {action(R"({"outil":"creer_fiche","nom":"B"})")}, premier.ids.size(), {},
-                                     b.contexte());
+    return corriger_actions_refusees(c, b.manga, refus, {action(R"({"outil":"creer_fiche","nom":"B"})")},
+                                     premier.ids.size(), {}, b.contexte());
   });
   ASSERT_EQ(corrige.ids.size(), 1u);
-  EXPECT_EQ(b.ligne("SELECT group_concat(rang || ':' || etat) FROM (SELECT * FROM agent_action ORDER BY rang)"), "0:fait,3:fait");
+  EXPECT_EQ(b.ligne("SELECT group_concat(rang || ':' || etat) FROM (SELECT * FROM agent_action ORDER BY rang)"),
+            "0:fait,3:fait");
 
   // A correction that writes nothing leaves the refusals and their notes.
-  const auto vide = b.ok([&](Connexion& c) { return corriger_actions_refusees(c, b.manga, refus, {}, 3, {}, b.contexte()); });
+  const auto vide =
+      b.ok([&](Connexion& c) { return corriger_actions_refusees(c, b.manga, refus, {}, 3, {}, b.contexte()); });
   EXPECT_TRUE(vide.ids.empty());
 }
 
@@ -45,7 +47,8 @@ TEST(CorrectionAgent, RienApresLePlafond) {
   EXPECT_EQ(refus.size(), 40u);
   EXPECT_FALSE(correction_utile(premier, refus));
   const auto corrige = b.ok([&](Connexion& c) {
-    return corriger_actions_refusees(c, b.manga, refus, {action(R"({"outil":"creer_fiche","nom":"B"})")}, 40, {}, b.contexte());
+    return corriger_actions_refusees(c, b.manga, refus, {action(R"({"outil":"creer_fiche","nom":"B"})")}, 40, {},
+                                     b.contexte());
   });
   EXPECT_TRUE(corrige.ids.empty());
   EXPECT_EQ(b.entier("SELECT count(*) FROM agent_action WHERE etat = 'refuse' AND note IS NOT NULL"), 40);

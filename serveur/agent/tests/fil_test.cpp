@@ -14,17 +14,22 @@ using test::lire_json;
 
 namespace {
 
-std::int64_t echange(const BaseAgent& b, std::int64_t manga, const std::string& demande, const std::string& genre = "aide") {
-  return b.inserer("INSERT INTO discussion (manga_id, genre, ecran, demande, reponse) VALUES (?1, ?2, 'écran', ?3, 'ok')",
-                   {BaseAgent::n(manga), genre, demande});
+std::int64_t echange(const BaseAgent& b, std::int64_t manga, const std::string& demande,
+                     const std::string& genre = "aide") {
+  return b.inserer(
+      "INSERT INTO discussion (manga_id, genre, ecran, demande, reponse) VALUES (?1, ?2, 'écran', ?3, 'ok')",
+      {BaseAgent::n(manga), genre, demande});
 }
 
-std::int64_t action_stockee(const BaseAgent& b, std::optional<std::int64_t> discussion, std::int64_t rang, const std::string& etat,
-                            std::optional<std::string> supplement = std::nullopt) {
+std::int64_t action_stockee(const BaseAgent& b, std::optional<std::int64_t> discussion, std::int64_t rang,
+                            const std::string& etat, std::optional<std::string> supplement = std::nullopt) {
   auto id = b.inserer(
-      "INSERT INTO agent_action (manga_id, discussion_id, rang, outil, nom, etat) VALUES (1, ?1, ?2, 'outil', 'nom', ?3)",
+      "INSERT INTO agent_action (manga_id, discussion_id, rang, outil, nom, etat) VALUES (1, ?1, ?2, 'outil', 'nom', "
+      "?3)",
       {BaseAgent::n(discussion), BaseAgent::n(rang), etat});
-  if (supplement) b.sql("INSERT INTO agent_action_plus (action_id, genre) VALUES (" + std::to_string(id) + ", '" + *supplement + "')");
+  if (supplement)
+    b.sql("INSERT INTO agent_action_plus (action_id, genre) VALUES (" + std::to_string(id) + ", '" + *supplement +
+          "')");
   return id;
 }
 
@@ -35,12 +40,18 @@ TEST(FilAgent, EtatMontre) {
     EtatAction attendu;
   };
   const std::vector<Cas> cas = {
-      {"fait", std::nullopt, EtatAction::fait},           {"fait", "a_confirmer", EtatAction::fait},
-      {"annule", "info", EtatAction::annule},             {"refuse", std::nullopt, EtatAction::refuse},
-      {"propose", std::nullopt, EtatAction::propose},     {"propose", "info", EtatAction::propose},
-      {"propose", "a_confirmer", EtatAction::a_confirmer}, {"navigation", std::nullopt, EtatAction::navigation},
-      {"navigation", "a_confirmer", EtatAction::navigation}, {"navigation", "info", EtatAction::info},
-      {"inconnu", std::nullopt, EtatAction::refuse},      {"", "info", EtatAction::refuse},
+      {"fait", std::nullopt, EtatAction::fait},
+      {"fait", "a_confirmer", EtatAction::fait},
+      {"annule", "info", EtatAction::annule},
+      {"refuse", std::nullopt, EtatAction::refuse},
+      {"propose", std::nullopt, EtatAction::propose},
+      {"propose", "info", EtatAction::propose},
+      {"propose", "a_confirmer", EtatAction::a_confirmer},
+      {"navigation", std::nullopt, EtatAction::navigation},
+      {"navigation", "a_confirmer", EtatAction::navigation},
+      {"navigation", "info", EtatAction::info},
+      {"inconnu", std::nullopt, EtatAction::refuse},
+      {"", "info", EtatAction::refuse},
   };
   for (const auto& c : cas) EXPECT_EQ(etat_affiche(c.etat, c.supplement), c.attendu) << c.etat;
 }
@@ -77,7 +88,8 @@ TEST(FilAgent, JsonDuFil) {
   b.sql("INSERT INTO agent_choix (discussion_id, choix, pris) VALUES (" + std::to_string(d1) +
         R"(, '[{"libelle":"A","actions":[]},["B",true,[{"outil":"x"}]]]', 1))");
   const auto d2 = echange(b, b.manga, "et puis");
-  b.sql("UPDATE discussion SET question = ' Laquelle ? ', cree_le = '2026-01-02T00:00:00Z' WHERE id = " + std::to_string(d2));
+  b.sql("UPDATE discussion SET question = ' Laquelle ? ', cree_le = '2026-01-02T00:00:00Z' WHERE id = " +
+        std::to_string(d2));
   b.sql("INSERT INTO agent_choix (discussion_id, choix) VALUES (" + std::to_string(d2) + ", 'pas du json')");
   const auto vue = b.ok([&](Connexion& c) { return lire_fil(c, b.manga); });
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(vue)),
@@ -123,7 +135,9 @@ TEST(FilAgent, ChoixStockes) {
     }
   }
   const std::vector<ChoixAgent> choix = {{"Oui", true, {lire_json(R"({"outil":"x","b":1})")}}, {"Non", false, {}}};
-  EXPECT_EQ(ecrire_choix(choix), R"([{"libelle":"Oui","exact":true,"actions":[{"b":1,"outil":"x"}]},{"libelle":"Non","exact":false,"actions":[]}])");
+  EXPECT_EQ(
+      ecrire_choix(choix),
+      R"([{"libelle":"Oui","exact":true,"actions":[{"b":1,"outil":"x"}]},{"libelle":"Non","exact":false,"actions":[]}])");
   EXPECT_EQ(lire_choix(ecrire_choix(choix)), choix);
 }
 
@@ -134,7 +148,8 @@ TEST(FilAgent, GarderDiscussion) {
   const auto id = b.ok([&](Connexion& c) {
     return garder_discussion(c, b.manga, "aide", "  " + std::string(200, 'e'), demande, "  réponse  ");
   });
-  EXPECT_EQ(b.ligne("SELECT length(ecran), substr(ecran, 119), length(demande), substr(demande, 3999), reponse FROM discussion WHERE id = " +
+  EXPECT_EQ(b.ligne("SELECT length(ecran), substr(ecran, 119), length(demande), substr(demande, 3999), reponse FROM "
+                    "discussion WHERE id = " +
                     std::to_string(id)),
             "120|e…|4000|é…|réponse");
   auto vide = b.faire([&](Connexion& c) { return garder_discussion(c, b.manga, "aide", "", "d", " \n "); });
@@ -181,8 +196,13 @@ TEST(FilAgent, GarderEchange) {
 
 TEST(FilAgent, PremiereLigne) {
   const std::vector<std::pair<std::string, std::string>> cas = {
-      {"un\ndeux", "un"}, {"un\r\ndeux", "un"}, {"", ""}, {"  seul  ", "seul"}, {"fin\r", "fin"},
-      {std::string(120, 'a'), std::string(120, 'a')}, {std::string(200, 'a'), std::string(119, 'a') + "…"},
+      {"un\ndeux", "un"},
+      {"un\r\ndeux", "un"},
+      {"", ""},
+      {"  seul  ", "seul"},
+      {"fin\r", "fin"},
+      {std::string(120, 'a'), std::string(120, 'a')},
+      {std::string(200, 'a'), std::string(119, 'a') + "…"},
   };
   for (const auto& [texte, attendu] : cas) EXPECT_EQ(premiere_ligne(texte), attendu) << texte;
 }

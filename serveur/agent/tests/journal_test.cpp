@@ -28,7 +28,9 @@ Resultat<void> annuler(const BaseAgent& b, std::vector<std::int64_t> ids) {
 }
 
 std::string chapitres(const BaseAgent& b) {
-  return b.ligne("SELECT group_concat(id || ':' || arc_id || ':' || rang || ':' || titre, ', ') FROM (SELECT * FROM chapitre ORDER BY id)");
+  return b.ligne(
+      "SELECT group_concat(id || ':' || arc_id || ':' || rang || ':' || titre, ', ') FROM (SELECT * FROM chapitre "
+      "ORDER BY id)");
 }
 
 TEST(JournalAgent, AnnulerUneEcriture) {
@@ -62,7 +64,8 @@ TEST(JournalAgent, RefusDefaitLesChangementsPartiels) {
   lancer(b, {action(R"({"outil":"inserer_puis_refuser"})"), action(R"({"outil":"sql_faux"})"),
              action(R"({"outil":"creer_fiche","nom":"Rin"})")});
   EXPECT_EQ(chapitres(b), avant);
-  EXPECT_EQ(b.ligne("SELECT group_concat(etat || '|' || coalesce(note, ''), ' / ') FROM (SELECT * FROM agent_action ORDER BY rang)"),
+  EXPECT_EQ(b.ligne("SELECT group_concat(etat || '|' || coalesce(note, ''), ' / ') FROM (SELECT * FROM agent_action "
+                    "ORDER BY rang)"),
             "refuse|Je refuse après coup. / refuse|Un problème est survenu. Rien n'a été perdu. / fait|");
   EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule WHERE action_id IN (1, 2)"), 0);
   EXPECT_EQ(b.ligne("SELECT nom FROM fiche"), "Rin");

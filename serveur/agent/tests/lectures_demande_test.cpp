@@ -86,7 +86,8 @@ TEST(LireDemande, ChampsEtDefauts) {
   EXPECT_FALSE(d.place);
   EXPECT_FALSE(d.direct);
   d = demande_agent_depuis_json(
-          json::lire(R"({"message":"x","ecran":"#/m/1","place":["chapitre",4],"lieu":"L","langue":"en","direct":true})").value())
+          json::lire(R"({"message":"x","ecran":"#/m/1","place":["chapitre",4],"lieu":"L","langue":"en","direct":true})")
+              .value())
           .value();
   EXPECT_EQ(d.place, (Place{NiveauPlace::Chapitre, 4}));
   EXPECT_TRUE(d.direct);
@@ -113,8 +114,10 @@ TEST(ComprendreLocalement, PhrasesEtPrefixes) {
   for (const auto& c : cas) {
     const auto r = comprendre_localement(c.message);
     EXPECT_EQ(r.entiere, c.entiere) << c.message;
-    if (!c.actions.empty()) EXPECT_EQ(json::Json(r.actions), json::lire(c.actions).value()) << c.message;
-    else EXPECT_TRUE(r.actions.empty()) << c.message;
+    if (!c.actions.empty())
+      EXPECT_EQ(json::Json(r.actions), json::lire(c.actions).value()) << c.message;
+    else
+      EXPECT_TRUE(r.actions.empty()) << c.message;
   }
   // A prefix with nothing after it is no note: the parser reads the whole message.
   EXPECT_FALSE(comprendre_localement("retiens :").entiere);

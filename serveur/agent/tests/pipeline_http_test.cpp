@@ -21,7 +21,9 @@ using test::ReponseScriptee;
 namespace {
 
 std::string reponse_modele(const std::string& contenu) {
-  return json::Json{{"choices", json::Json::array({json::Json{{"message", {{"role", "assistant"}, {"content", contenu}}}}})}}.dump();
+  return json::Json{
+      {"choices", json::Json::array({json::Json{{"message", {{"role", "assistant"}, {"content", contenu}}}}})}}
+      .dump();
 }
 
 struct BoutEnBout {
@@ -40,17 +42,17 @@ struct BoutEnBout {
     EtatServeur etat = b.etat_serveur();
     etat.agent = std::make_shared<DiscussionAssistant>(std::make_shared<DiscussionRoutee>(nullptr, f));
     etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
-    s = std::make_unique<test::ServeurEssai>(routeur_api(etat), http::OptionsServeur{.fils_reseau = 2,
-                                                                                       .fils_bloquants = fils,
-                                                                                       .delai_arret = std::chrono::milliseconds(3000)});
+    s = std::make_unique<test::ServeurEssai>(
+        routeur_api(etat),
+        http::OptionsServeur{.fils_reseau = 2, .fils_bloquants = fils, .delai_arret = std::chrono::milliseconds(3000)});
   }
 
   std::string corps(std::string message) const {
     return json::Json{{"message", std::move(message)}, {"ecran", "#/m/1/histoire"}, {"lieu", "Mode Histoire"}}.dump();
   }
   test::ReponseTest demander(std::string message) const {
-    return s->envoyer(s->requete("POST", "/api/mangas/1/agent", corps(std::move(message)),
-                                 {{"Content-Type", "application/json"}}));
+    return s->envoyer(
+        s->requete("POST", "/api/mangas/1/agent", corps(std::move(message)), {{"Content-Type", "application/json"}}));
   }
   std::string reponse() const { return b.ligne("SELECT reponse FROM discussion ORDER BY id DESC LIMIT 1"); }
 };
@@ -122,8 +124,8 @@ TEST(PipelineHttp, AideEtNomsParLePetitModele) {
                          ReponseScriptee::json(reponse_modele(R"({"noms":["Kai","Mei"]})"))});
   const test::EntetesTest json_type{{"Content-Type", "application/json"}};
   auto r = e.s->envoyer(e.s->requete(
-      "POST", "/api/aide", R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})",
-      json_type));
+      "POST", "/api/aide",
+      R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})", json_type));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"({"texte":"Rin vient du port.","proposes":0})");
   r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"univers"})", json_type));
@@ -148,9 +150,9 @@ TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
     test::ConnexionBrute brute(e.s->port());
     ASSERT_TRUE(brute.ouverte());
     const std::string corps = e.corps("Que penses-tu de la suite ?");
-    ASSERT_TRUE(brute.envoyer("POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
-                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) +
-                              "\r\n\r\n" + corps));
+    ASSERT_TRUE(brute.envoyer(
+        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
     ASSERT_TRUE(e.faux.attendre_requetes(1));
     brute.couper();
   }

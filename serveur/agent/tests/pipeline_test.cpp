@@ -174,9 +174,8 @@ TEST(Pipeline, ChoixPuisChoixPris) {
   ASSERT_EQ(vue.repliques.back().choix.size(), 2u);
   EXPECT_TRUE(vue.repliques.back().choix[0].exact);
   EXPECT_EQ(p.actions(), "");
-  const auto apres = p.b.ok([&](Connexion& c) {
-    return prendre_choix(c, p.b.manga, vue.repliques.back().id, 0, p.etat.outils_agent.get());
-  });
+  const auto apres = p.b.ok(
+      [&](Connexion& c) { return prendre_choix(c, p.b.manga, vue.repliques.back().id, 0, p.etat.outils_agent.get()); });
   EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM chapitre WHERE titre = 'Y'"), 1);
   EXPECT_EQ(p.modele->appels().size(), 1u);  // the pick calls no model
 }

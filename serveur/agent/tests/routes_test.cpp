@@ -32,8 +32,9 @@ struct Essai {
 
   test::ReponseTest get(const std::string& cible) const { return s.envoyer(s.requete("GET", cible)); }
   test::ReponseTest post(const std::string& cible, const std::string& corps = {}) const {
-    return s.envoyer(s.requete("POST", cible, corps,
-                               corps.empty() ? test::EntetesTest{} : test::EntetesTest{{"Content-Type", "application/json"}}));
+    return s.envoyer(
+        s.requete("POST", cible, corps,
+                  corps.empty() ? test::EntetesTest{} : test::EntetesTest{{"Content-Type", "application/json"}}));
   }
   json::Json vue(const test::ReponseTest& r) const {
     EXPECT_EQ(r.statut, 200) << r.corps;
@@ -65,7 +66,8 @@ TEST(RoutesAgent, FilEtNouveauFil) {
 
   e.echange({action(R"({"outil":"creer_fiche","nom":"Rin"})")});
   EXPECT_EQ(e.vue(e.get("/api/mangas/1/agent"))["repliques"].size(), 1u);
-  EXPECT_EQ(e.post("/api/mangas/1/agent/nouvelle").corps, R"({"repliques":[],"plus_anciennes":0,"proposes":0,"aller":null})");
+  EXPECT_EQ(e.post("/api/mangas/1/agent/nouvelle").corps,
+            R"({"repliques":[],"plus_anciennes":0,"proposes":0,"aller":null})");
   EXPECT_EQ(e.vue(e.get("/api/mangas/1/agent"))["repliques"].size(), 0u);
   attendre_erreur(e.post("/api/mangas/99/agent/nouvelle"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM agent_fil"), 1);
@@ -92,8 +94,9 @@ TEST(RoutesAgent, CommandeDirecte) {
   attendre_erreur(e.post("/api/mangas/99/agent/commande", R"({"commande":"creer_chapitre"})"), 404, "introuvable",
                   "Cet élément n'existe pas ou plus.");
 
-  auto v = e.vue(e.post("/api/mangas/1/agent/commande",
-                        R"({"commande":"creer_chapitre","params":{"arc":1,"titre":"Duel","outil":"supprimer_chapitre"},"ecran":"#/m/1/histoire"})"));
+  auto v = e.vue(e.post(
+      "/api/mangas/1/agent/commande",
+      R"({"commande":"creer_chapitre","params":{"arc":1,"titre":"Duel","outil":"supprimer_chapitre"},"ecran":"#/m/1/histoire"})"));
   const auto& r = v["repliques"].back();
   EXPECT_EQ(r["demande"], "⌘ " + libelle);
   EXPECT_EQ(r["ecran"], "");
@@ -102,14 +105,16 @@ TEST(RoutesAgent, CommandeDirecte) {
   EXPECT_EQ(v["aller"], nullptr);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM chapitre"), 2);
 
-  v = e.vue(e.post("/api/mangas/1/agent/commande", R"({"commande":"supprimer_chapitre","params":{"cible":"Duel"},"ecran":"#/x"})"));
+  v = e.vue(e.post("/api/mangas/1/agent/commande",
+                   R"({"commande":"supprimer_chapitre","params":{"cible":"Duel"},"ecran":"#/x"})"));
   EXPECT_EQ(v["repliques"].back()["reponse"], "⚠️ À confirmer : c'est une suppression.");
   EXPECT_EQ(etats(v["repliques"].back()), "a_confirmer");
   EXPECT_EQ(v["proposes"], 0);
   EXPECT_EQ(test::lire_json(e.b.ligne("SELECT donnees FROM agent_action_plus"))["_ecran"], "#/x");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM chapitre"), 2);
 
-  v = e.vue(e.post("/api/mangas/1/agent/commande", R"({"commande":"supprimer_chapitre","params":{"cible":"Duel"},"confirme":true})"));
+  v = e.vue(e.post("/api/mangas/1/agent/commande",
+                   R"({"commande":"supprimer_chapitre","params":{"cible":"Duel"},"confirme":true})"));
   EXPECT_EQ(etats(v["repliques"].back()), "fait");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM chapitre"), 1);
 
@@ -147,16 +152,18 @@ TEST(RoutesAgent, Annuler) {
   EXPECT_EQ(etats(v["repliques"].back()), "fait,fait,annule,annule,annule");
   EXPECT_EQ(e.b.ligne("SELECT group_concat(nom) FROM (SELECT nom FROM fiche ORDER BY id)"), "A,B");
   attendre_erreur(e.post("/api/mangas/1/agent/actions/3/annuler"), 422, "refuse", "Rien à annuler ici.");
-  attendre_erreur(e.post("/api/mangas/2/agent/actions/1/annuler"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
-  attendre_erreur(e.post("/api/mangas/1/agent/actions/999/annuler-tout"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
+  attendre_erreur(e.post("/api/mangas/2/agent/actions/1/annuler"), 404, "introuvable",
+                  "Cet élément n'existe pas ou plus.");
+  attendre_erreur(e.post("/api/mangas/1/agent/actions/999/annuler-tout"), 404, "introuvable",
+                  "Cet élément n'existe pas ou plus.");
   v = e.vue(e.post("/api/mangas/1/agent/actions/4/annuler-tout"));
   EXPECT_EQ(etats(v["repliques"].back()), "annule,annule,annule,annule,annule");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM fiche"), 0);
   EXPECT_EQ(e.vue(e.post("/api/mangas/1/agent/actions/4/annuler-tout")), v);
 
   // Refused, proposals and later changes by the author.
-  e.echange({action(R"({"outil":"creer_chapitre","arc":1,"titre":"Duel"})"), action(R"({"outil":"inserer_puis_refuser"})"),
-             action(R"({"outil":"retirer","cible":"Le port"})")});
+  e.echange({action(R"({"outil":"creer_chapitre","arc":1,"titre":"Duel"})"),
+             action(R"({"outil":"inserer_puis_refuser"})"), action(R"({"outil":"retirer","cible":"Le port"})")});
   attendre_erreur(e.post("/api/mangas/1/agent/actions/7/annuler"), 422, "refuse", "Rien à annuler ici.");
   v = e.vue(e.post("/api/mangas/1/agent/actions/8/annuler"));
   EXPECT_EQ(etats(v["repliques"].back()), "fait,refuse,annule");
@@ -185,7 +192,8 @@ TEST(RoutesAgent, Choix) {
   EXPECT_EQ(etats(r), "fait");
   EXPECT_EQ(v["repliques"][0]["choix_pris"], 0);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM fiche WHERE nom = 'Rin'"), 1);
-  attendre_erreur(e.post("/api/mangas/1/agent/choix/" + std::to_string(d) + "/1"), 422, "refuse", "Ce choix est déjà fait.");
+  attendre_erreur(e.post("/api/mangas/1/agent/choix/" + std::to_string(d) + "/1"), 422, "refuse",
+                  "Ce choix est déjà fait.");
 
   const auto suite = e.echange({}, {{"Retire", false, {action(R"({"outil":"retirer","cible":"Le port"})")}},
                                     {"Vide", false, {}},

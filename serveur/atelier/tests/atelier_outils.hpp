@@ -22,7 +22,8 @@ inline std::int64_t inserer(const BaseProjets& b, const std::string& sql, std::i
 
 // A character sheet ("personnage") or a universe sheet ("univers").
 inline std::int64_t fiche(const BaseProjets& b, std::int64_t manga, const std::string& genre, const std::string& nom) {
-  return inserer(b, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + std::to_string(manga) + ", ?1, ?2)", {genre, nom});
+  return inserer(b, "INSERT INTO fiche (manga_id, genre, nom) VALUES (" + std::to_string(manga) + ", ?1, ?2)",
+                 {genre, nom});
 }
 
 // An idea of the project with its workshop columns as stored.
@@ -30,7 +31,8 @@ inline std::int64_t idee(const BaseProjets& b, std::int64_t manga, const std::st
                          const std::string& statut = "carnet", const std::string& reste = {}) {
   const std::int64_t id = inserer(b,
                                   "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur, cree_le) "
-                                  "VALUES (" + std::to_string(manga) + ", ?1, 'auteur', ?2, 1, '2024-05-01T10:00:00Z')",
+                                  "VALUES (" +
+                                      std::to_string(manga) + ", ?1, 'auteur', ?2, 1, '2024-05-01T10:00:00Z')",
                                   {texte, statut});
   if (!reste.empty()) b.sql("UPDATE idee SET " + reste + " WHERE id = " + std::to_string(id));
   return id;

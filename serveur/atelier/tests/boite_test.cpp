@@ -35,8 +35,9 @@ TEST(BoiteHttp, JeterUneIdee) {
   ASSERT_EQ(etat["boite"].size(), 1u);
   EXPECT_EQ(etat["boite"][0]["texte"], "Rin a peur");
   EXPECT_EQ(etat["boite"][0]["proposition"]["indice"], "Rin");
-  EXPECT_EQ(e.b.ligne("SELECT statut, origine, valide_par_auteur, place, etape, fiche_id, scene_id, seance_id FROM idee"),
-            "carnet|auteur|1|||<NULL>|<NULL>|<NULL>");
+  EXPECT_EQ(
+      e.b.ligne("SELECT statut, origine, valide_par_auteur, place, etape, fiche_id, scene_id, seance_id FROM idee"),
+      "carnet|auteur|1|||<NULL>|<NULL>|<NULL>");
 
   // Cut to 2000 characters after the trim, not trimmed again; the array form reads the same.
   const std::string longue = "  " + std::string(1999, 'e') + " " + std::string(500, 'x') + "  ";
@@ -45,7 +46,8 @@ TEST(BoiteHttp, JeterUneIdee) {
 
   const std::vector<test::CasRefus> cas{
       {"blanc", "POST", e.base, R"({"texte":" \n\t "})", 422, "L'idée est vide."},
-      {"projet d'abord", "POST", "/api/mangas/99/atelier/boite", R"({"texte":""})", 404, "Cet élément n'existe pas ou plus."},
+      {"projet d'abord", "POST", "/api/mangas/99/atelier/boite", R"({"texte":""})", 404,
+       "Cet élément n'existe pas ou plus."},
       {"sans texte", "POST", e.base, R"({"idee":"x"})", 422, "Failed to deserialize the JSON body"},
       {"texte nul", "POST", e.base, R"({"texte":null})", 422, "Failed to deserialize the JSON body"},
       {"deux textes en liste", "POST", e.base, R"(["a","b"])", 422, "Failed to deserialize the JSON body"},
@@ -63,17 +65,19 @@ TEST(BoiteHttp, RangerSelonLeStatut) {
     std::string statut;  // before
     std::string avant;   // columns set before
     std::string corps;
-    std::string apres;   // statut|place|etape|fiche_id|scene_id
+    std::string apres;  // statut|place|etape|fiche_id|scene_id
   };
   const std::vector<Cas> cas{
       {"carnet au monde", "carnet", "", R"({"place":{"vers":"monde"}})", "brouillon|monde||<NULL>|<NULL>"},
       {"canon reste canon", "canon", "", R"({"place":{"cible":null,"vers":"monde"}})", "canon|monde||<NULL>|<NULL>"},
-      {"réserve devient brouillon", "reserve", "", R"({"place":{"vers":"symbole"}})", "brouillon|symbole||<NULL>|<NULL>"},
+      {"réserve devient brouillon", "reserve", "", R"({"place":{"vers":"symbole"}})",
+       "brouillon|symbole||<NULL>|<NULL>"},
       {"canon renvoyé à la boîte", "canon", "place = 'monde'", "{}", "carnet|||<NULL>|<NULL>"},
       {"réserve, place nulle", "reserve", "", R"({"place":null})", "carnet|||<NULL>|<NULL>"},
       {"la scène efface la fiche", "brouillon", "place = 'personnage', fiche_id = " + s(e.rin),
        R"({"place":["scene",)" + s(e.port) + "]}", "brouillon|scene||<NULL>|" + s(e.port)},
-      {"étape", "carnet", "", R"([{"vers":"etape","cible":"etapes.desir"}])", "brouillon|etape|etapes.desir|<NULL>|<NULL>"},
+      {"étape", "carnet", "", R"([{"vers":"etape","cible":"etapes.desir"}])",
+       "brouillon|etape|etapes.desir|<NULL>|<NULL>"},
       {"personnage", "carnet", "", R"({"place":{"vers":"personnage","cible":)" + s(e.rin) + "}}",
        "brouillon|personnage||" + s(e.rin) + "|<NULL>"},
       {"fiche d'univers", "brouillon", "place = 'scene', scene_id = " + s(e.port),
@@ -103,12 +107,15 @@ TEST(BoiteHttp, RangerRefuse) {
   const std::string cible = e.base + "/" + s(id) + "/ranger";
   const std::string introuvable = "Cet élément n'existe pas ou plus.";
   const std::vector<test::CasRefus> cas{
-      {"étape avec un espace", "POST", cible, R"({"place":{"vers":"etape","cible":" etapes.desir"}})", 404, introuvable},
+      {"étape avec un espace", "POST", cible, R"({"place":{"vers":"etape","cible":" etapes.desir"}})", 404,
+       introuvable},
       {"étape en capitale", "POST", cible, R"({"place":{"vers":"etape","cible":"Etapes.desir"}})", 404, introuvable},
-      {"étape d'un autre mot", "POST", cible, R"({"place":{"vers":"etape","cible":"etapes.desirs"}})", 404, introuvable},
+      {"étape d'un autre mot", "POST", cible, R"({"place":{"vers":"etape","cible":"etapes.desirs"}})", 404,
+       introuvable},
       {"personnage d'univers", "POST", cible, R"({"place":{"vers":"personnage","cible":)" + s(e.empire) + "}}", 404,
        introuvable},
-      {"fiche de personnage", "POST", cible, R"({"place":{"vers":"fiche","cible":)" + s(e.rin) + "}}", 404, introuvable},
+      {"fiche de personnage", "POST", cible, R"({"place":{"vers":"fiche","cible":)" + s(e.rin) + "}}", 404,
+       introuvable},
       {"scène d'un autre projet", "POST", cible, R"({"place":{"vers":"scene","cible":)" + s(e.scene_autre) + "}}", 404,
        introuvable},
       {"idée proposée", "POST", e.base + "/" + s(proposee) + "/ranger", "{}", 404, introuvable},
@@ -132,7 +139,8 @@ TEST(BoiteHttp, RangerRefuse) {
 
 TEST(BoiteHttp, ReserveEtRetrait) {
   Boite e;
-  const auto canon = test::idee(e.b, e.m, "canon", "canon", "place = 'personnage', fiche_id = " + std::to_string(e.rin));
+  const auto canon =
+      test::idee(e.b, e.m, "canon", "canon", "place = 'personnage', fiche_id = " + std::to_string(e.rin));
   auto r = e.post(e.base + "/" + std::to_string(canon) + "/reserve");
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(e.colonnes(canon), "reserve|||<NULL>|<NULL>");

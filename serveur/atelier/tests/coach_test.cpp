@@ -55,7 +55,8 @@ TEST(CoachIdee, OrdreDesVerificationsEtLecture) {
   auto r = coacher_idee(b.base, ia, m, reserve);
   ASSERT_TRUE(r) << debug_erreur(r.error());
   ASSERT_TRUE(*r);
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*r)), R"({"place":{"vers":"personnage","cible":70},"indice":"","par_l_ia":true})");
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*r)),
+            R"({"place":{"vers":"personnage","cible":70},"indice":"","par_l_ia":true})");
   ASSERT_EQ(ia->appels().size(), 1u);
   EXPECT_EQ(ia->appels()[0].taille, TailleModele::Petit);
   EXPECT_EQ(ia->appels()[0].messages[1].content.find("Perso 61"), std::string::npos);

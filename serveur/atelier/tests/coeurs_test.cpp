@@ -13,8 +13,10 @@ struct Coeurs : test::ServeurScenes {
   std::int64_t a = test::fiche(b, m, "personnage", "Aya");
   std::int64_t bo = test::fiche(b, m, "personnage", "Bo");
 
-  test::ReponseTest enregistrer(std::int64_t fiche, const std::string& corps, const std::string& jour = "2024-05-01") const {
-    return post("/api/mangas/" + std::to_string(m) + "/atelier/coeurs/" + std::to_string(fiche) + "?jour=" + jour, corps);
+  test::ReponseTest enregistrer(std::int64_t fiche, const std::string& corps,
+                                const std::string& jour = "2024-05-01") const {
+    return post("/api/mangas/" + std::to_string(m) + "/atelier/coeurs/" + std::to_string(fiche) + "?jour=" + jour,
+                corps);
   }
   void cellule(const std::string& mission, int question, const std::string& texte) const {
     b.sql("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (" + std::to_string(m) + ", '" +
@@ -26,20 +28,23 @@ struct Coeurs : test::ServeurScenes {
   }
   // mission/question=texte of every cell, in key order.
   std::string cellules() const {
-    return b.ligne("SELECT COALESCE(group_concat(c, ' '), '') FROM (SELECT mission || '/' || question || '=' || texte AS c "
-                   "FROM campagne_reponse ORDER BY mission, question)");
+    return b.ligne(
+        "SELECT COALESCE(group_concat(c, ' '), '') FROM (SELECT mission || '/' || question || '=' || texte AS c "
+        "FROM campagne_reponse ORDER BY mission, question)");
   }
   std::string ligne_coeur(std::int64_t fiche) const {
-    return b.ligne("SELECT role, desir, besoin_psy, besoin_moral, faiblesse, blessure, changement FROM fiche_coeur "
-                   "WHERE fiche_id = " + std::to_string(fiche));
+    return b.ligne(
+        "SELECT role, desir, besoin_psy, besoin_moral, faiblesse, blessure, changement FROM fiche_coeur "
+        "WHERE fiche_id = " +
+        std::to_string(fiche));
   }
 };
 
 TEST(CoeursHttp, TransitionsDuHeros) {
   struct Cas {
     const char* nom;
-    bool a_heros;           // Aya is the hero before the save
-    std::string cellules;   // cells before: "mission/q=texte" separated by spaces
+    bool a_heros;          // Aya is the hero before the save
+    std::string cellules;  // cells before: "mission/q=texte" separated by spaces
     std::int64_t Coeurs::*fiche;
     std::string corps;
     std::string cellules_apres;
@@ -54,7 +59,8 @@ TEST(CoeursHttp, TransitionsDuHeros) {
        "etapes.desir/0=campagne etapes.faiblesse/1=psy premisse.changement/0=change", "heros|||m||b|"},
       {"déjà héros : les différences, un champ vide efface", true,
        "etapes.desir/0=d etapes.faiblesse/0=f premisse.changement/0=c", &Coeurs::a,
-       R"({"role":"heros","desir":"d2","faiblesse":"f"})", "etapes.desir/0=d2 etapes.faiblesse/0=f", "heros|avant|||||"},
+       R"({"role":"heros","desir":"d2","faiblesse":"f"})", "etapes.desir/0=d2 etapes.faiblesse/0=f",
+       "heros|avant|||||"},
       {"quitter le héros garde les cases", true, "etapes.desir/0=d", &Coeurs::a,
        R"({"role":"mentor","desir":"à moi","changement":"c"})", "etapes.desir/0=d", "mentor|à moi|||||c"},
   };
@@ -126,8 +132,10 @@ TEST(CoeursHttp, Refus) {
       {"rôle entouré d'espaces", "POST", fiche_a, R"({"role":" heros"})", 422, "Rôle inconnu."},
       {"rôle inconnu", "POST", fiche_a, R"({"role":"roi"})", 422, "Rôle inconnu."},
       {"fiche d'univers", "POST", base + std::to_string(univers) + "?jour=2024-05-01", "{}", 404, introuvable},
-      {"fiche d'un autre projet", "POST", base + std::to_string(etrangere) + "?jour=2024-05-01", "{}", 404, introuvable},
-      {"projet absent", "POST", "/api/mangas/99/atelier/coeurs/1?jour=2024-05-01", R"({"role":"roi"})", 404, introuvable},
+      {"fiche d'un autre projet", "POST", base + std::to_string(etrangere) + "?jour=2024-05-01", "{}", 404,
+       introuvable},
+      {"projet absent", "POST", "/api/mangas/99/atelier/coeurs/1?jour=2024-05-01", R"({"role":"roi"})", 404,
+       introuvable},
       {"sans jour", "POST", base + std::to_string(e.a), "{}", 400, "Failed to deserialize query string"},
       {"fiche_id texte", "POST", fiche_a, R"({"fiche_id":"1"})", 422, "Failed to deserialize the JSON body"},
   };
@@ -135,8 +143,9 @@ TEST(CoeursHttp, Refus) {
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM fiche_coeur"), 0);
 
   // The body's sheet and name are not used: the path's sheet keeps its own name; texts bounded.
-  auto r = e.enregistrer(e.a, json::ecrire(json::Json{{"fiche_id", e.bo}, {"nom", "Autre"}, {"role", ""},
-                                                      {"blessure", " " + std::string(4100, 'b')}}));
+  auto r = e.enregistrer(
+      e.a, json::ecrire(json::Json{
+               {"fiche_id", e.bo}, {"nom", "Autre"}, {"role", ""}, {"blessure", " " + std::string(4100, 'b')}}));
   ASSERT_EQ(r.statut, 200);
   EXPECT_EQ(e.b.ligne("SELECT fiche_id, length(blessure) FROM fiche_coeur"), std::to_string(e.a) + "|4000");
   EXPECT_EQ(e.b.ligne("SELECT nom FROM fiche WHERE id = " + std::to_string(e.a)), "Aya");

@@ -35,13 +35,15 @@ TEST(LirePlaceBoite, TableDesLignes) {
       {"monde", "monde", "", 4, aucun, "personnage", "brouillon", P::sans_cible(VersPlace::Monde)},
       {"fiche", "fiche", "", 4, aucun, "univers", "brouillon", P::vers_id(VersPlace::Fiche, 4)},
       {"fiche sans id", "fiche", "", aucun, aucun, std::nullopt, "brouillon", std::nullopt},
-      {"sans place, fiche de personnage", "", "", 4, aucun, "personnage", "brouillon", P::vers_id(VersPlace::Personnage, 4)},
+      {"sans place, fiche de personnage", "", "", 4, aucun, "personnage", "brouillon",
+       P::vers_id(VersPlace::Personnage, 4)},
       {"sans place, fiche d'univers", "", "", 4, aucun, "univers", "canon", P::vers_id(VersPlace::Fiche, 4)},
       {"sans place, fiche effacée", "", "", 4, aucun, std::nullopt, "brouillon", std::nullopt},
       {"place inconnue", "ailleurs", "", aucun, aucun, std::nullopt, "brouillon", std::nullopt},
   };
   for (const auto& c : cas) {
-    const std::optional<std::string_view> genre = c.genre_fiche ? std::optional<std::string_view>(*c.genre_fiche) : std::nullopt;
+    const std::optional<std::string_view> genre =
+        c.genre_fiche ? std::optional<std::string_view>(*c.genre_fiche) : std::nullopt;
     EXPECT_EQ(lire_place_boite(c.place, c.etape, c.fiche, c.scene, genre, c.statut), c.attendu) << c.nom;
   }
 }
@@ -65,7 +67,8 @@ TEST(ChargerAtelier, ReglageDepuisLeProfil) {
     BaseScenes b;
     const auto m = b.manga("M");
     if (!c.ligne.empty())
-      b.sql("INSERT INTO manga_profil (manga_id, genre_recit, format, genre) VALUES (" + std::to_string(m) + ", " + c.ligne + ")");
+      b.sql("INSERT INTO manga_profil (manga_id, genre_recit, format, genre) VALUES (" + std::to_string(m) + ", " +
+            c.ligne + ")");
     auto e = avec_base(b.base, [&](Connexion& k) { return charger_atelier(k, m); });
     ASSERT_TRUE(e) << c.nom;
     EXPECT_EQ(e->reglage.genre, c.genre) << c.nom;
@@ -81,11 +84,14 @@ TEST(ChargerAtelier, CoeursLeHerosDAbordAvecSesCases) {
   test::fiche(b, m, "univers", "Empire");
   const auto heros = test::fiche(b, m, "personnage", "Héros");
   const auto id = [](std::int64_t v) { return std::to_string(v); };
-  b.sql("INSERT INTO fiche_coeur (fiche_id, manga_id, role, desir, besoin_psy, besoin_moral, faiblesse, blessure, changement) "
-        "VALUES (" + id(heros) + ", " + id(m) + ", 'heros', 'ligne d', 'ligne p', 'morale', 'ligne f', 'plaie', 'ligne c'), (" +
-        id(mentor) + ", " + id(m) + ", 'mentor', 'savoir', '', '', '', '', '')");
-  b.sql("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (" + id(m) + ", 'etapes.faiblesse', 1, 'besoin'), (" +
-        id(m) + ", 'premisse.changement', 0, 'change')");
+  b.sql(
+      "INSERT INTO fiche_coeur (fiche_id, manga_id, role, desir, besoin_psy, besoin_moral, faiblesse, blessure, "
+      "changement) "
+      "VALUES (" +
+      id(heros) + ", " + id(m) + ", 'heros', 'ligne d', 'ligne p', 'morale', 'ligne f', 'plaie', 'ligne c'), (" +
+      id(mentor) + ", " + id(m) + ", 'mentor', 'savoir', '', '', '', '', '')");
+  b.sql("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (" + id(m) +
+        ", 'etapes.faiblesse', 1, 'besoin'), (" + id(m) + ", 'premisse.changement', 0, 'change')");
   auto e = avec_base(b.base, [&](Connexion& k) { return charger_atelier(k, m); });
   ASSERT_TRUE(e);
   ASSERT_EQ(e->coeurs.size(), 3u);
@@ -128,25 +134,34 @@ TEST(AtelierHttp, EtatEntierOctetPourOctet) {
   test::idee(b, m, "proposée", "propose");
   test::idee(b, 2, "autre projet");
   test::idee(b, m, "rien");
-  b.sql("INSERT INTO atelier_reponse_genre (manga_id, genre, question, texte) VALUES (1, 'polar', 2, 'Qui ment ?'), "
-        "(1, 'action', 0, 'Un duel'), (2, 'sf', 0, 'ailleurs')");
+  b.sql(
+      "INSERT INTO atelier_reponse_genre (manga_id, genre, question, texte) VALUES (1, 'polar', 2, 'Qui ment ?'), "
+      "(1, 'action', 0, 'Un duel'), (2, 'sf', 0, 'ailleurs')");
 
   auto r = e.get("/api/mangas/1/atelier");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(test::type_reponse(r), "application/json");
   const std::string cree = R"("cree_le":"2024-05-01T10:00:00Z")";
-  EXPECT_EQ(r.corps,
-            R"({"reglage":{"genre":"shojo","format":"roman"},"genre_suggere":null,"coeurs":[)"
-            R"({"fiche_id":2,"nom":"Kaï","role":"heros","desir":"Venger","besoin_psy":"","besoin_moral":"morale",)"
-            R"("faiblesse":"","blessure":"","changement":""},)"
-            R"({"fiche_id":1,"nom":"Rin","role":"","desir":"","besoin_psy":"","besoin_moral":"","faiblesse":"",)"
-            R"("blessure":"","changement":""}],"boite":[)"
-            R"({"id":8,"texte":"rien",)" + cree + R"(,"rangee":null,"proposition":null},)"
-            R"({"id":3,"texte":"L'empereur",)" + cree + R"(,"rangee":{"vers":"fiche","cible":3},"proposition":null},)"
-            R"({"id":2,"texte":"Au port",)" + cree + R"(,"rangee":{"vers":"scene","cible":1},"proposition":null},)"
-            R"({"id":1,"texte":"Rin a peur",)" + cree +
-            R"(,"rangee":null,"proposition":{"place":{"vers":"personnage","cible":1},"indice":"Rin","par_l_ia":false}}],)"
-            R"("fiches":[[4,"Archipel"],[3,"Empire"]],"reponses_genre":[["action",0,"Un duel"],["polar",2,"Qui ment ?"]]})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"reglage":{"genre":"shojo","format":"roman"},"genre_suggere":null,"coeurs":[)"
+      R"({"fiche_id":2,"nom":"Kaï","role":"heros","desir":"Venger","besoin_psy":"","besoin_moral":"morale",)"
+      R"("faiblesse":"","blessure":"","changement":""},)"
+      R"({"fiche_id":1,"nom":"Rin","role":"","desir":"","besoin_psy":"","besoin_moral":"","faiblesse":"",)"
+      R"("blessure":"","changement":""}],"boite":[)"
+      R"({"id":8,"texte":"rien",)" +
+          cree +
+          R"(,"rangee":null,"proposition":null},)"
+          R"({"id":3,"texte":"L'empereur",)" +
+          cree +
+          R"(,"rangee":{"vers":"fiche","cible":3},"proposition":null},)"
+          R"({"id":2,"texte":"Au port",)" +
+          cree +
+          R"(,"rangee":{"vers":"scene","cible":1},"proposition":null},)"
+          R"({"id":1,"texte":"Rin a peur",)" +
+          cree +
+          R"(,"rangee":null,"proposition":{"place":{"vers":"personnage","cible":1},"indice":"Rin","par_l_ia":false}}],)"
+          R"("fiches":[[4,"Archipel"],[3,"Empire"]],"reponses_genre":[["action",0,"Un duel"],["polar",2,"Qui ment ?"]]})");
   (void)rin;
 
   EXPECT_EQ(e.get("/api/mangas/99/atelier").statut, 404);

@@ -13,7 +13,7 @@ TEST(ReglageHttp, GenreFormatEtPublic) {
     const char* nom;
     std::string profil;  // an existing row (genre_recit, format, genre, parcours_fait), or none
     std::string corps;
-    std::string ligne;   // genre_recit|format|genre|parcours_fait afterwards
+    std::string ligne;  // genre_recit|format|genre|parcours_fait afterwards
     std::string genre_etat;
   };
   const std::vector<Cas> cas{
@@ -32,7 +32,8 @@ TEST(ReglageHttp, GenreFormatEtPublic) {
     test::ServeurScenes e;
     const auto m = e.b.manga("M");
     if (!c.profil.empty())
-      e.b.sql("INSERT INTO manga_profil (manga_id, genre_recit, format, genre, parcours_fait) VALUES (1, " + c.profil + ")");
+      e.b.sql("INSERT INTO manga_profil (manga_id, genre_recit, format, genre, parcours_fait) VALUES (1, " + c.profil +
+              ")");
     auto r = e.post("/api/mangas/" + std::to_string(m) + "/atelier/reglage", c.corps);
     ASSERT_EQ(r.statut, 200) << c.nom << r.corps;
     EXPECT_EQ(e.b.ligne("SELECT genre_recit, format, genre, parcours_fait FROM manga_profil"), c.ligne) << c.nom;

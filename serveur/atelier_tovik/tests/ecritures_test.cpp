@@ -14,7 +14,9 @@ struct Tovik : test::ServeurScenes {
   std::int64_t autre = b.manga("Autre");
   std::string base = "/api/mangas/1/atelier/tovik/";
 
-  test::ReponseTest enregistrer(const std::string& genre, const std::string& corps) const { return post(base + genre, corps); }
+  test::ReponseTest enregistrer(const std::string& genre, const std::string& corps) const {
+    return post(base + genre, corps);
+  }
 };
 
 std::string multi(int n) {
@@ -59,8 +61,8 @@ TEST(TovikLieux, FicheDuLieuTrouveeOuCreee) {
 
 TEST(TovikLieux, RoleEtLongueurs) {
   Tovik e;
-  const std::vector<std::pair<std::string, std::string>> roles{
-      {"arene", "arene"}, {"Arene", ""}, {" arene", ""}, {"arena", ""}, {"", ""}, {"retour", "retour"}};
+  const std::vector<std::pair<std::string, std::string>> roles{{"arene", "arene"}, {"Arene", ""}, {" arene", ""},
+                                                               {"arena", ""},      {"", ""},      {"retour", "retour"}};
   for (const auto& [envoye, garde] : roles) {
     auto r = e.enregistrer("lieu", json::ecrire(json::Json{{"nom", "L"}, {"role", envoye}}));
     ASSERT_EQ(r.statut, 200);
@@ -80,16 +82,18 @@ TEST(TovikLieux, RefusSansRienLaisser) {
   const std::vector<test::CasRefus> cas{
       {"nom blanc", "POST", e.base + "lieu", R"({"nom":"   "})", 422, "Donne un nom au lieu."},
       {"manga d'abord", "POST", "/api/mangas/9/atelier/tovik/lieu", R"({"nom":""})", 404, introuvable},
-      {"nom avant la fiche", "POST", e.base + "lieu", R"({"nom":"","lore_id":)" + std::to_string(fiche_autre) + "}", 422,
-       "Donne un nom au lieu."},
-      {"fiche d'un autre manga", "POST", e.base + "lieu", R"({"nom":"x","lore_id":)" + std::to_string(fiche_autre) + "}",
-       404, introuvable},
+      {"nom avant la fiche", "POST", e.base + "lieu", R"({"nom":"","lore_id":)" + std::to_string(fiche_autre) + "}",
+       422, "Donne un nom au lieu."},
+      {"fiche d'un autre manga", "POST", e.base + "lieu",
+       R"({"nom":"x","lore_id":)" + std::to_string(fiche_autre) + "}", 404, introuvable},
       {"fiche 0", "POST", e.base + "lieu", R"({"nom":"x","lore_id":0})", 404, introuvable},
       // The place is checked before its sheet is looked for: no new sheet stays behind.
       {"lieu d'un autre manga", "POST", e.base + "lieu", R"({"id":5,"nom":"Nouvelle fiche"})", 404, introuvable},
       {"id nul", "POST", e.base + "lieu", R"({"id":null,"nom":"x"})", 422, "Failed to deserialize the JSON body"},
-      {"texte nul", "POST", e.base + "lieu", R"({"nom":"x","reflet":null})", 422, "Failed to deserialize the JSON body"},
-      {"id fractionnaire", "POST", e.base + "lieu", R"({"id":1.5,"nom":"x"})", 422, "Failed to deserialize the JSON body"},
+      {"texte nul", "POST", e.base + "lieu", R"({"nom":"x","reflet":null})", 422,
+       "Failed to deserialize the JSON body"},
+      {"id fractionnaire", "POST", e.base + "lieu", R"({"id":1.5,"nom":"x"})", 422,
+       "Failed to deserialize the JSON body"},
   };
   test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_fiche"), 1);
@@ -108,17 +112,19 @@ TEST(TovikSymboles, ApparitionsRemplacees) {
   ASSERT_EQ(r.statut, 200) << r.corps;
   auto symbole = lire_json(r.corps)["symboles"][0];
   EXPECT_EQ(symbole["debut"], "rouillé");
-  EXPECT_EQ(symbole["apparitions"], lire_json(R"([{"scene_id":)" + v(s1) + R"(,"sens":"b"},{"scene_id":)" + v(s3) +
-                                              R"(,"sens":"c"}])"));
+  EXPECT_EQ(symbole["apparitions"],
+            lire_json(R"([{"scene_id":)" + v(s1) + R"(,"sens":"b"},{"scene_id":)" + v(s3) + R"(,"sens":"c"}])"));
   const auto id = symbole["id"].get<std::int64_t>();
 
   // One bad scene: refused, and the symbol keeps its name, texts and appearances.
-  const std::string avant = e.b.ligne("SELECT nom, debut, (SELECT group_concat(scene_id || sens) FROM atelier_apparition) "
-                                      "FROM atelier_symbole");
-  for (const std::string& corps : std::vector<std::string>
-       {R"({"id":)" + v(id) + R"(,"nom":"Autre","apparitions":[{"scene_id":)" + v(s2) + R"(},{"scene_id":)" + v(ailleurs) + "}]}",
-        R"({"id":)" + v(id) + R"(,"nom":"Autre","apparitions":[{"sens":"sans scène"}]})",
-        R"({"id":99,"nom":"Autre"})"}) {
+  const std::string avant = e.b.ligne(
+      "SELECT nom, debut, (SELECT group_concat(scene_id || sens) FROM atelier_apparition) "
+      "FROM atelier_symbole");
+  for (const std::string& corps :
+       std::vector<std::string>{R"({"id":)" + v(id) + R"(,"nom":"Autre","apparitions":[{"scene_id":)" + v(s2) +
+                                    R"(},{"scene_id":)" + v(ailleurs) + "}]}",
+                                R"({"id":)" + v(id) + R"(,"nom":"Autre","apparitions":[{"sens":"sans scène"}]})",
+                                R"({"id":99,"nom":"Autre"})"}) {
     EXPECT_EQ(e.enregistrer("symbole", corps).statut, 404) << corps;
     EXPECT_EQ(e.b.ligne("SELECT nom, debut, (SELECT group_concat(scene_id || sens) FROM atelier_apparition) "
                         "FROM atelier_symbole"),
@@ -183,7 +189,8 @@ TEST(TovikRevelations, ChapitreEtMiseAJour) {
   // An update without chapter or force takes it off its chapter, force 1, same rang.
   e.enregistrer("revelation", R"({"texte":"autre"})");
   EXPECT_EQ(e.enregistrer("revelation", R"({"id":1,"texte":"nouveau"})").statut, 200);
-  EXPECT_EQ(e.b.ligne("SELECT texte, chapitre_id, force, rang FROM atelier_revelation WHERE id = 1"), "nouveau|<NULL>|1|1");
+  EXPECT_EQ(e.b.ligne("SELECT texte, chapitre_id, force, rang FROM atelier_revelation WHERE id = 1"),
+            "nouveau|<NULL>|1|1");
   EXPECT_EQ(lire_json(e.get("/api/mangas/1/atelier/tovik").corps)["revelations"][0]["texte"], "nouveau");
 
   const std::string introuvable = "Cet élément n'existe pas ou plus.";
@@ -196,7 +203,8 @@ TEST(TovikRevelations, ChapitreEtMiseAJour) {
        "Dis en quelques mots ce qui est révélé."},
       {"manga d'abord", "POST", "/api/mangas/9/atelier/tovik/revelation", "{}", 404, introuvable},
       {"révélation d'un autre manga", "POST", e.base + "revelation", R"({"id":9,"texte":"a"})", 404, introuvable},
-      {"id nul", "POST", e.base + "revelation", R"({"id":null,"texte":"a"})", 422, "Failed to deserialize the JSON body"},
+      {"id nul", "POST", e.base + "revelation", R"({"id":null,"texte":"a"})", 422,
+       "Failed to deserialize the JSON body"},
   };
   test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.ligne("SELECT texte FROM atelier_revelation WHERE id = 9"), "chez eux");
@@ -209,10 +217,12 @@ TEST(TovikVoix, UneParPersonnage) {
   const auto univers = test::fiche(e.b, e.m, "univers", "Empire");
   const auto loin = test::fiche(e.b, e.autre, "personnage", "Loin");
   const auto v = [](std::int64_t x) { return std::to_string(x); };
-  auto r = e.enregistrer("voix", R"({"fiche_id":)" + v(rin) + R"(,"nom":"Autre nom","maniere":" sèche ","mots":"bon"})");
+  auto r =
+      e.enregistrer("voix", R"({"fiche_id":)" + v(rin) + R"(,"nom":"Autre nom","maniere":" sèche ","mots":"bon"})");
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(lire_json(r.corps)["voix"][0], lire_json(R"({"fiche_id":)" + v(rin) +
-                                                     R"(,"nom":"Rin","maniere":"sèche","mots":"bon","tics":"","jamais":""})"));
+  EXPECT_EQ(
+      lire_json(r.corps)["voix"][0],
+      lire_json(R"({"fiche_id":)" + v(rin) + R"(,"nom":"Rin","maniere":"sèche","mots":"bon","tics":"","jamais":""})"));
   e.enregistrer("voix", json::ecrire(json::Json::array({rin, "", " ", "", "", std::string(4001, 'j')})));
   EXPECT_EQ(e.b.ligne("SELECT count(*), maniere, mots, length(jamais) FROM atelier_voix"), "1|||4000");
 
@@ -237,15 +247,16 @@ TEST(TovikEchanges, TitreSceneEtTextes) {
   const auto ailleurs = e.b.scene(e.autre, "Ailleurs", 1);
   const auto v = [](std::int64_t x) { return std::to_string(x); };
   const std::string titre = std::string(199, 't') + " " + multi(100);
-  auto r = e.enregistrer("echange", json::ecrire(json::Json{
-                                        {"titre", titre}, {"scene_id", scene}, {"dit", "  dit "}, {"rang", 50}}));
+  auto r = e.enregistrer(
+      "echange", json::ecrire(json::Json{{"titre", titre}, {"scene_id", scene}, {"dit", "  dit "}, {"rang", 50}}));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(e.b.ligne("SELECT titre, scene_id, dit, veut, rang FROM atelier_echange"),
             std::string(199, 't') + " |" + v(scene) + "|dit||1");
   // A save without scene_id detaches it; its rang stays.
   e.enregistrer("echange", R"({"titre":"Deuxième"})");
   EXPECT_EQ(e.enregistrer("echange", R"({"id":1,"titre":"Rin à Jo","cache":"peur"})").statut, 200);
-  EXPECT_EQ(e.b.ligne("SELECT titre, scene_id, cache, rang FROM atelier_echange WHERE id = 1"), "Rin à Jo|<NULL>|peur|1");
+  EXPECT_EQ(e.b.ligne("SELECT titre, scene_id, cache, rang FROM atelier_echange WHERE id = 1"),
+            "Rin à Jo|<NULL>|peur|1");
   EXPECT_EQ(e.b.ligne("SELECT rang FROM atelier_echange WHERE id = 2"), "2");
 
   const std::string introuvable = "Cet élément n'existe pas ou plus.";

@@ -11,8 +11,9 @@ struct Listes : test::ServeurScenes {
   std::int64_t autre = b.manga("Autre");
   // A, B, C, D in list order, with a tie and gaps in their ranks; one item of another manga.
   Listes() {
-    b.sql("INSERT INTO atelier_revelation (id, manga_id, rang, texte) VALUES (1, 1, 1, 'A'), (2, 1, 3, 'B'), "
-          "(3, 1, 3, 'C'), (4, 1, 7, 'D'), (5, 2, 1, 'E')");
+    b.sql(
+        "INSERT INTO atelier_revelation (id, manga_id, rang, texte) VALUES (1, 1, 1, 'A'), (2, 1, 3, 'B'), "
+        "(3, 1, 3, 'C'), (4, 1, 7, 'D'), (5, 2, 1, 'E')");
   }
   std::string ordre(const std::string& table = "atelier_revelation", const std::string& colonne = "texte") const {
     return b.ligne("SELECT group_concat(x, ',') FROM (SELECT " + colonne + " || ':' || rang AS x FROM " + table +
@@ -86,7 +87,8 @@ TEST(TovikElements, Retirer) {
   e.b.sql("INSERT INTO atelier_symbole (id, manga_id, rang, nom) VALUES (3, 1, 1, 'Sabre')");
   e.b.sql("INSERT INTO atelier_apparition (symbole_id, scene_id) VALUES (3, " + std::to_string(scene) + ")");
   const auto lore = test::lore(e.b, e.m, "lieu", "Forge");
-  e.b.sql("INSERT INTO atelier_lieu (id, manga_id, rang, nom, lore_id) VALUES (9, 1, 1, 'Forge', " + std::to_string(lore) + ")");
+  e.b.sql("INSERT INTO atelier_lieu (id, manga_id, rang, nom, lore_id) VALUES (9, 1, 1, 'Forge', " +
+          std::to_string(lore) + ")");
   EXPECT_EQ(e.post("/api/mangas/1/atelier/tovik/symbole/3/retirer").statut, 200);
   EXPECT_EQ(e.post("/api/mangas/1/atelier/tovik/lieu/9/retirer").statut, 200);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM atelier_apparition"), 0);

@@ -28,33 +28,43 @@ TEST(TovikHttp, EtatEntierOctetPourOctet) {
   const auto s1 = b.scene(m, "Un", 1);
   const auto ch = b.chapitre(m);
   const auto v = [](std::int64_t x) { return std::to_string(x); };
-  b.sql("INSERT INTO atelier_lieu (manga_id, rang, nom, role, reflet, changement, lore_id) VALUES (1, 2, 'Port', 'depart', "
-        "'calme', 'tempête', NULL), (1, 1, 'Forge', '', 'feu', '', " + v(forge) + "), (2, 1, 'Loin', '', '', '', NULL)");
-  b.sql("INSERT INTO atelier_symbole (id, manga_id, rang, nom, debut, fin) VALUES (7, 1, 1, 'Sabre', 'rouillé', 'brillant')");
+  b.sql(
+      "INSERT INTO atelier_lieu (manga_id, rang, nom, role, reflet, changement, lore_id) VALUES (1, 2, 'Port', "
+      "'depart', "
+      "'calme', 'tempête', NULL), (1, 1, 'Forge', '', 'feu', '', " +
+      v(forge) + "), (2, 1, 'Loin', '', '', '', NULL)");
+  b.sql(
+      "INSERT INTO atelier_symbole (id, manga_id, rang, nom, debut, fin) VALUES (7, 1, 1, 'Sabre', 'rouillé', "
+      "'brillant')");
   b.sql("INSERT INTO atelier_apparition (symbole_id, scene_id, sens) VALUES (7, " + v(s2) + ", 'tiré'), (7, " + v(s1) +
         ", 'caché')");
-  b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte, genre, chapitre_id, force) VALUES (1, 1, 'Le père vit', "
-        "'retournement', " + v(ch) + ", 3), (1, 1, 'Un traître', 'revelation', NULL, 1)");
+  b.sql(
+      "INSERT INTO atelier_revelation (manga_id, rang, texte, genre, chapitre_id, force) VALUES (1, 1, 'Le père vit', "
+      "'retournement', " +
+      v(ch) + ", 3), (1, 1, 'Un traître', 'revelation', NULL, 1)");
   b.sql("INSERT INTO atelier_voix (fiche_id, manga_id, maniere, mots, tics, jamais) VALUES (" + v(jo) +
         ", 1, 'sèche', 'bon', 'hm', 'merci')");
-  b.sql("INSERT INTO atelier_echange (manga_id, rang, titre, scene_id, dit, veut, cache, entend) VALUES (1, 1, 'Rin à Jo', " +
-        v(s1) + ", 'a', 'b', 'c', 'd'), (1, 2, 'Seul', NULL, '', '', '', '')");
+  b.sql(
+      "INSERT INTO atelier_echange (manga_id, rang, titre, scene_id, dit, veut, cache, entend) VALUES (1, 1, 'Rin à "
+      "Jo', " +
+      v(s1) + ", 'a', 'b', 'c', 'd'), (1, 2, 'Seul', NULL, '', '', '', '')");
 
   auto r = e.get("/api/mangas/1/atelier/tovik");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(test::type_reponse(r), "application/json");
-  EXPECT_EQ(r.corps,
-            R"({"lieux":[{"id":2,"nom":"Forge","role":"","reflet":"feu","changement":"","lore_id":1,"lore_nom":"forge"},)"
-            R"({"id":1,"nom":"Port","role":"depart","reflet":"calme","changement":"tempête","lore_id":null,"lore_nom":""}],)"
-            R"("symboles":[{"id":7,"nom":"Sabre","debut":"rouillé","fin":"brillant","apparitions":[)"
-            R"({"scene_id":2,"sens":"caché"},{"scene_id":1,"sens":"tiré"}]}],)"
-            R"("revelations":[{"id":1,"texte":"Le père vit","genre":"retournement","chapitre_id":1,"force":3},)"
-            R"({"id":2,"texte":"Un traître","genre":"revelation","chapitre_id":null,"force":1}],)"
-            R"("voix":[{"fiche_id":1,"nom":"Rin","maniere":"","mots":"","tics":"","jamais":""},)"
-            R"({"fiche_id":3,"nom":"Jo","maniere":"sèche","mots":"bon","tics":"hm","jamais":"merci"}],)"
-            R"("echanges":[{"id":1,"titre":"Rin à Jo","scene_id":2,"dit":"a","veut":"b","cache":"c","entend":"d"},)"
-            R"({"id":2,"titre":"Seul","scene_id":null,"dit":"","veut":"","cache":"","entend":""}],)"
-            R"("fiches_lore":[[2,"Archipel"],[1,"forge"]]})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"lieux":[{"id":2,"nom":"Forge","role":"","reflet":"feu","changement":"","lore_id":1,"lore_nom":"forge"},)"
+      R"({"id":1,"nom":"Port","role":"depart","reflet":"calme","changement":"tempête","lore_id":null,"lore_nom":""}],)"
+      R"("symboles":[{"id":7,"nom":"Sabre","debut":"rouillé","fin":"brillant","apparitions":[)"
+      R"({"scene_id":2,"sens":"caché"},{"scene_id":1,"sens":"tiré"}]}],)"
+      R"("revelations":[{"id":1,"texte":"Le père vit","genre":"retournement","chapitre_id":1,"force":3},)"
+      R"({"id":2,"texte":"Un traître","genre":"revelation","chapitre_id":null,"force":1}],)"
+      R"("voix":[{"fiche_id":1,"nom":"Rin","maniere":"","mots":"","tics":"","jamais":""},)"
+      R"({"fiche_id":3,"nom":"Jo","maniere":"sèche","mots":"bon","tics":"hm","jamais":"merci"}],)"
+      R"("echanges":[{"id":1,"titre":"Rin à Jo","scene_id":2,"dit":"a","veut":"b","cache":"c","entend":"d"},)"
+      R"({"id":2,"titre":"Seul","scene_id":null,"dit":"","veut":"","cache":"","entend":""}],)"
+      R"("fiches_lore":[[2,"Archipel"],[1,"forge"]]})");
   (void)rin;
 
   // Links that went away: the sheet, the chapter, the scene.
@@ -76,8 +86,8 @@ TEST(TovikOutils, VerificationEtRangSuivant) {
   test::BaseScenes b;
   const auto m = b.manga("M");
   const auto autre = b.manga("Autre");
-  b.sql("INSERT INTO atelier_echange (id, manga_id, rang, titre) VALUES (5, " + std::to_string(autre) + ", 1, 'x'), (6, " +
-        std::to_string(m) + ", 7, 'y'), (8, " + std::to_string(m) + ", 2, 'z')");
+  b.sql("INSERT INTO atelier_echange (id, manga_id, rang, titre) VALUES (5, " + std::to_string(autre) +
+        ", 1, 'x'), (6, " + std::to_string(m) + ", 7, 'y'), (8, " + std::to_string(m) + ", 2, 'z')");
   auto r = avec_base(b.base, [&](Connexion& c) -> Resultat<std::vector<std::int64_t>> {
     std::vector<std::int64_t> v;
     v.push_back(verifier_element_atelier(c, TableAtelier::Echange, m, 6).has_value());

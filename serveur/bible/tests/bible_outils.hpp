@@ -13,7 +13,8 @@ struct BaseBible : BaseIdees {
   void discussions(std::int64_t manga, int nombre) const {
     sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(nombre) +
         ") INSERT INTO discussion (manga_id, genre, ecran, demande, reponse) "
-        "SELECT " + std::to_string(manga) + ", 'aide', 'écran', 'demande', 'réponse ' || i FROM n");
+        "SELECT " +
+        std::to_string(manga) + ", 'aide', 'écran', 'demande', 'réponse ' || i FROM n");
   }
   std::int64_t fait(std::int64_t manga, const std::string& texte, const std::string& statut = "canon",
                     const std::string& genre = "fait", const std::string& source = "") const {

@@ -50,7 +50,9 @@ TEST(AjouterFait, SourcesEtCoupes) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.source);
-    const auto r = b.faire([&](Connexion& cx) { return ajouter_fait(cx, m, {ClasseFait::Personnages, " Un fait. ", c.source}); });
+    const auto r = b.faire([&](Connexion& cx) {
+      return ajouter_fait(cx, m, {ClasseFait::Personnages, " Un fait. ", c.source});
+    });
     ASSERT_TRUE(r) << debug_erreur(r.error());
     const Fait& f = r->faits.back();
     EXPECT_EQ(f.source, c.source_gardee);
@@ -62,14 +64,17 @@ TEST(AjouterFait, SourcesEtCoupes) {
   // The same text twice is two facts: no duplicate check for the author.
   EXPECT_EQ(b.compte("fait WHERE texte = 'Un fait.' AND valide_par_auteur = 1"), 8);
 
-  const auto long_fait =
-      b.faire([&](Connexion& cx) { return ajouter_fait(cx, m, {ClasseFait::Regles, std::string(1500, 'x'), ""}); });
+  const auto long_fait = b.faire([&](Connexion& cx) {
+    return ajouter_fait(cx, m, {ClasseFait::Regles, std::string(1500, 'x'), ""});
+  });
   EXPECT_EQ(long_fait->faits.back().texte, std::string(999, 'x') + "…");
 
   // The project first, then the text.
   const auto absent = b.faire([&](Connexion& cx) { return ajouter_fait(cx, m + 100, {ClasseFait::Monde, "  ", ""}); });
   EXPECT_EQ(absent.error(), Erreur::introuvable());
-  const auto vide = b.faire([&](Connexion& cx) { return ajouter_fait(cx, m, {ClasseFait::Monde, " \u3000\n", "fiche Rin"}); });
+  const auto vide = b.faire([&](Connexion& cx) {
+    return ajouter_fait(cx, m, {ClasseFait::Monde, " \u3000\n", "fiche Rin"});
+  });
   EXPECT_EQ(vide.error(), Erreur::refuse("Le fait est vide."));
   EXPECT_EQ(b.compte("fait"), 9);
 }
@@ -147,9 +152,10 @@ TEST(BibleHttp, LienDeChaqueSorteDeSource) {
       {std::nullopt, std::nullopt, nullptr},
   };
   for (const auto& c : cas)
-    e.b.inserer("INSERT INTO fait (manga_id, classe, texte, origine, statut, valide_par_auteur, source_genre, source_id) "
-                "VALUES (?1, 'monde', 'Un fait.', 'auteur', 'canon', 1, ?2, CAST(?3 AS INTEGER))",
-                {BaseBible::n(m), c.genre, BaseBible::n(c.id)});
+    e.b.inserer(
+        "INSERT INTO fait (manga_id, classe, texte, origine, statut, valide_par_auteur, source_genre, source_id) "
+        "VALUES (?1, 'monde', 'Un fait.', 'auteur', 'canon', 1, ?2, CAST(?3 AS INTEGER))",
+        {BaseBible::n(m), c.genre, BaseBible::n(c.id)});
   const auto j = bible(e.get("/api/mangas/" + ms + "/bible"));
   ASSERT_EQ(j["faits"].size(), std::size(cas));
   for (std::size_t i = 0; i < std::size(cas); ++i) EXPECT_EQ(j["faits"][i]["aller"], cas[i].aller) << i;
@@ -165,9 +171,10 @@ TEST(BibleHttp, RoutesEtRefus) {
   const auto j = bible(ajout);
   ASSERT_EQ(j["faits"].size(), 1u);
   const auto id = j["faits"][0]["id"].get<std::int64_t>();
-  const std::string attendu = R"({"faits":[{"id":)" + std::to_string(id) +
-                              R"(,"classe":"pouvoirs","genre":"fait","texte":"Le Ki ne ressuscite pas.","origine":"auteur","statut":"canon","source":"","aller":null,"cree_le":")" +
-                              j["faits"][0]["cree_le"].get<std::string>() + R"("}],"proposes":[]})";
+  const std::string attendu =
+      R"({"faits":[{"id":)" + std::to_string(id) +
+      R"(,"classe":"pouvoirs","genre":"fait","texte":"Le Ki ne ressuscite pas.","origine":"auteur","statut":"canon","source":"","aller":null,"cree_le":")" +
+      j["faits"][0]["cree_le"].get<std::string>() + R"("}],"proposes":[]})";
   EXPECT_EQ(ajout.corps, attendu);
   // The same record as an array in field order.
   EXPECT_EQ(bible(e.post(chemin, R"(["monde","Le ciel est vert.","chapitre 1"])"))["faits"][1]["source"], "chapitre 1");

@@ -47,7 +47,8 @@ struct ProjetCherche {
 // The `cible` of each passage found, or its genre when it has none, in reply order.
 std::vector<std::string> trouves(const json::Json& j) {
   std::vector<std::string> v;
-  for (const auto& p : j["trouves"]) v.push_back(p["cible"].is_null() ? p["genre"].get<std::string>() : p["cible"].get<std::string>());
+  for (const auto& p : j["trouves"])
+    v.push_back(p["cible"].is_null() ? p["genre"].get<std::string>() : p["cible"].get<std::string>());
   return v;
 }
 
@@ -124,9 +125,11 @@ TEST(RechercheHttp, VideAbsentRefusEtPlafond) {
   test::attendre_refus_texte(p.e.get(base + "?q=a&q=b"), 400);
   test::attendre_refus_texte(p.e.get("/api/mangas/x/cherche?q=a"), 400);
 
-  p.e.b.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
-            "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) "
-            "SELECT " + std::to_string(p.m) + ", 'La foule numéro ' || i, 'auteur', 'brouillon', 1 FROM n");
+  p.e.b.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
+      "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur) "
+      "SELECT " +
+      std::to_string(p.m) + ", 'La foule numéro ' || i, 'auteur', 'brouillon', 1 FROM n");
   EXPECT_EQ(p.chercher("foule")["trouves"].size(), 60u);
   // A hit whose element is gone is left out, not a failure.
   p.e.b.sql("DELETE FROM idee WHERE id = " + std::to_string(p.dragonnier));

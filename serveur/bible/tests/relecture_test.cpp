@@ -40,9 +40,13 @@ struct Revue {
   ServeurBible e{ia};
   std::int64_t m = e.b.manga("Le Sabre");
 
-  test::ReponseTest relire(std::int64_t manga) const { return e.post("/api/mangas/" + std::to_string(manga) + "/bible/relire"); }
+  test::ReponseTest relire(std::int64_t manga) const {
+    return e.post("/api/mangas/" + std::to_string(manga) + "/bible/relire");
+  }
   test::ReponseTest relire() const { return relire(m); }
-  std::string discussion() const { return e.b.ligne("SELECT genre, ecran, demande, reponse FROM discussion ORDER BY id DESC"); }
+  std::string discussion() const {
+    return e.b.ligne("SELECT genre, ecran, demande, reponse FROM discussion ORDER BY id DESC");
+  }
 };
 
 }  // namespace
@@ -55,10 +59,13 @@ TEST(LireRelecture, Table) {
     V attendu;
   };
   const Cas cas[] = {
-      {"cinq faits: les trois premiers", R"({"faits":)" + faits_json({"a", "b", "c", "d", "e"}) + "}", V{"f:a", "f:b", "f:c"}},
-      {"deux blancs puis quatre", R"({"faits":)" + faits_json({" ", "", "c", "d", "e", "f"}) + "}", V{"f:c", "f:d", "f:e"}},
+      {"cinq faits: les trois premiers", R"({"faits":)" + faits_json({"a", "b", "c", "d", "e"}) + "}",
+       V{"f:a", "f:b", "f:c"}},
+      {"deux blancs puis quatre", R"({"faits":)" + faits_json({" ", "", "c", "d", "e", "f"}) + "}",
+       V{"f:c", "f:d", "f:e"}},
       {"faits et contradictions",
-       R"({"texte":"x","contradictions":)" + faits_json({"k1", "k2", "k3", "k4"}) + R"(,"faits":)" + faits_json({"a"}) + "}",
+       R"({"texte":"x","contradictions":)" + faits_json({"k1", "k2", "k3", "k4"}) + R"(,"faits":)" + faits_json({"a"}) +
+           "}",
        V{"f:a", "c:k1", "c:k2", "c:k3"}},
       {"clôture json", "```json\n{\"faits\":" + faits_json({"a"}) + "}\n```", V{"f:a"}},
       {"tableau des deux listes", "[" + faits_json({"a"}) + "," + faits_json({"k"}) + "]", V{"f:a", "c:k"}},
@@ -126,9 +133,10 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
   EXPECT_EQ(appels[0].messages[1].role, "user");
   const std::string& utilisateur = appels[0].messages[1].content;
   EXPECT_TRUE(utilisateur.starts_with("Manga : ")) << utilisateur;
-  EXPECT_NE(utilisateur.find("\n\nLa Bible, telle que l'auteur l'a validée :\n(vide pour l'instant)\n\n\nCe que tu sais "
-                             "du manga (le plus utile d'abord) :\n"),
-            std::string::npos)
+  EXPECT_NE(
+      utilisateur.find("\n\nLa Bible, telle que l'auteur l'a validée :\n(vide pour l'instant)\n\n\nCe que tu sais "
+                       "du manga (le plus utile d'abord) :\n"),
+      std::string::npos)
       << utilisateur;
 
   // Once the bible holds a canon fact, it is sent in place of the empty mark.
@@ -138,7 +146,8 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
   const auto second = v.ia->appels()[1].messages[1].content;
   EXPECT_EQ(second.find("(vide pour l'instant)"), std::string::npos);
   EXPECT_NE(second.find("Le soleil ne se couche jamais."), std::string::npos);
-  EXPECT_EQ(v.discussion(), "bible|La Bible du manga|Relis la Bible et propose.|Je n'ai rien trouvé de sûr à proposer.");
+  EXPECT_EQ(v.discussion(),
+            "bible|La Bible du manga|Relis la Bible et propose.|Je n'ai rien trouvé de sûr à proposer.");
 }
 
 TEST(RelectureHttp, TextesDeLaReponse) {
@@ -150,9 +159,11 @@ TEST(RelectureHttp, TextesDeLaReponse) {
   };
   const Cas cas[] = {
       {"prose", "  Tout est cohérent.  ", R"({"texte":"Tout est cohérent.","proposes":0})"},
-      {"texte et un fait dans une clôture", "```json\n{\"texte\":\"Un fait à voir.\",\"faits\":[{\"texte\":\"Le ciel est vert.\"}]}\n```",
+      {"texte et un fait dans une clôture",
+       "```json\n{\"texte\":\"Un fait à voir.\",\"faits\":[{\"texte\":\"Le ciel est vert.\"}]}\n```",
        R"({"texte":"Un fait à voir.","proposes":1})"},
-      {"le même fait encore", R"({"texte":"Encore.","faits":[{"texte":"Le ciel est vert."}]})", R"({"texte":"Encore.","proposes":0})"},
+      {"le même fait encore", R"({"texte":"Encore.","faits":[{"texte":"Le ciel est vert."}]})",
+       R"({"texte":"Encore.","proposes":0})"},
       {"JSON cassé", R"({"texte":"a",)", R"({"texte":"Je n'ai rien trouvé de sûr à proposer.","proposes":0})"},
   };
   for (const auto& c : cas) {
@@ -168,11 +179,13 @@ TEST(RelectureHttp, TextesDeLaReponse) {
 TEST(RelectureHttp, EchecsNeLaissentRien) {
   Revue v;
   v.ia->echouer(Erreur::quota_atteint());
-  test::attendre_erreur(v.relire(), 429, "quota_atteint",
-                        "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans "
-                        "Réglages › Mon IA. Tes idées sont gardées.");
+  test::attendre_erreur(
+      v.relire(), 429, "quota_atteint",
+      "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans "
+      "Réglages › Mon IA. Tes idées sont gardées.");
   // A store that fails half-way keeps none of the proposals, and no exchange.
-  v.e.b.sql("CREATE TRIGGER boum BEFORE INSERT ON fait WHEN NEW.texte = 'Boum.' BEGIN SELECT RAISE(ABORT, 'boum'); END");
+  v.e.b.sql(
+      "CREATE TRIGGER boum BEFORE INSERT ON fait WHEN NEW.texte = 'Boum.' BEGIN SELECT RAISE(ABORT, 'boum'); END");
   v.ia->repondre(R"({"texte":"Deux faits.","faits":[{"texte":"Premier."},{"texte":"Boum."}]})");
   test::attendre_erreur(v.relire(), 500, "interne", "Un problème est survenu. Rien n'a été perdu.");
   EXPECT_EQ(v.e.b.compte("fait"), 0);
@@ -202,7 +215,8 @@ TEST(RelectureHttp, ContreUnFauxServeurDeModeles) {
       {401, R"({"error":"cle"})", 503, "cle_agent"},
       {429, R"({"error":"quota"})", 429, "quota_atteint"},
       {500, R"({"error":"panne"})", 502, "agent_muet"},
-      {200, contenu(R"({"texte":"Un fait trouvé.","faits":[{"classe":"monde","texte":"Le ciel est vert."}]})"), 200, ""},
+      {200, contenu(R"({"texte":"Un fait trouvé.","faits":[{"classe":"monde","texte":"Le ciel est vert."}]})"), 200,
+       ""},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.statut_modele);

@@ -17,18 +17,22 @@ struct BaseBord : BaseIdees {
     const auto s = inserer("INSERT INTO seance (manga_id, jour, etat) VALUES (?1, ?2, 'fermee')", {n(manga), jour});
     int i = 0;
     for (const auto& statut : statuts)
-      inserer("INSERT INTO idee (manga_id, texte, origine, statut, seance_id, valide_par_auteur) "
-              "VALUES (?1, ?2, 'auteur', ?3, ?4, 1)",
-              {n(manga), "Idée " + std::to_string(++i) + " du " + jour, statut, n(s)});
+      inserer(
+          "INSERT INTO idee (manga_id, texte, origine, statut, seance_id, valide_par_auteur) "
+          "VALUES (?1, ?2, 'auteur', ?3, ?4, 1)",
+          {n(manga), "Idée " + std::to_string(++i) + " du " + jour, statut, n(s)});
     return s;
   }
   void reponse_campagne(std::int64_t manga, const std::string& mission, int question, const std::string& texte) const {
-    inserer("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (?1, ?2, CAST(?3 AS INTEGER), ?4)",
-            {n(manga), mission, n(question), texte});
+    inserer(
+        "INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (?1, ?2, CAST(?3 AS INTEGER), ?4)",
+        {n(manga), mission, n(question), texte});
   }
   void fait(std::int64_t manga, const std::string& statut, const std::string& genre = "fait") const {
-    inserer("INSERT INTO fait (manga_id, classe, genre, texte, origine, statut) VALUES (?1, 'monde', ?2, 'Un fait.', 'auteur', ?3)",
-            {n(manga), genre, statut});
+    inserer(
+        "INSERT INTO fait (manga_id, classe, genre, texte, origine, statut) VALUES (?1, 'monde', ?2, 'Un fait.', "
+        "'auteur', ?3)",
+        {n(manga), genre, statut});
   }
 
   // The statements a reader runs on the locked connection, and its result.

@@ -56,8 +56,9 @@ TEST(Bord, DerniereSeanceFermee) {
   b.note(m, b.seance(m), "Ouverte");
   const auto t = bord_de(b, m);
   ASSERT_TRUE(t.derniere);
-  EXPECT_EQ(texte_json(*t.derniere),
-            R"({"jour":"2026-03-07","idees":7,"lignes":["Idée 1 du 2026-03-07","Idée 2 du 2026-03-07","Idée 3 du 2026-03-07"]})");
+  EXPECT_EQ(
+      texte_json(*t.derniere),
+      R"({"jour":"2026-03-07","idees":7,"lignes":["Idée 1 du 2026-03-07","Idée 2 du 2026-03-07","Idée 3 du 2026-03-07"]})");
   EXPECT_EQ(t.chiffres.seances, 2u);
   // The open notebook comes first among the rules.
   EXPECT_EQ(t.prochaine.titre, "Fais le récap de ta séance");

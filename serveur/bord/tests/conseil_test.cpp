@@ -27,7 +27,9 @@ TEST(TexteConseil, ChiffresParcoursPointsEtDerniereSeance) {
   bord::ChapitreBord ch;
   ch.numero = 1;
   ch.titre = "Le héros";
-  ch.etapes = {{1, "Sa faiblesse", Jauge::Solide, true}, {2, "Son besoin", Jauge::Commencee, true}, {3, "Son désir", Jauge::Vide, false}};
+  ch.etapes = {{1, "Sa faiblesse", Jauge::Solide, true},
+               {2, "Son besoin", Jauge::Commencee, true},
+               {3, "Son désir", Jauge::Vide, false}};
   bord::ChapitreBord vide;
   vide.numero = 2;
   vide.titre = "Les autres";
@@ -39,8 +41,10 @@ TEST(TexteConseil, ChiffresParcoursPointsEtDerniereSeance) {
             "\nParcours du mode Histoire (vide, commencée ou solide) :\n"
             "Chapitre 1 — Le héros : Sa faiblesse (Solide) ; Son besoin (Commencée) ; Son désir (Vide) ;\n"
             "Chapitre 2 — Les autres :\n"
-            "\nCe que l'auteur a déjà décidé :\n- Le héros : " + std::string(399, 'p') + "…\n- Le but : Trouver sa sœur\n"
-            "\nSa dernière séance :\n");
+            "\nCe que l'auteur a déjà décidé :\n- Le héros : " +
+                std::string(399, 'p') +
+                "…\n- Le but : Trouver sa sœur\n"
+                "\nSa dernière séance :\n");
   t.derniere->lignes = {"Un duel", "Une fuite"};
   EXPECT_TRUE(bord::texte_conseil(m, t).ends_with("\nSa dernière séance :\n- Un duel\n- Une fuite\n"));
 }

@@ -13,7 +13,8 @@ TEST(BordHttp, ReponsesEtRefus) {
   const auto s = e.post("/api/mangas/" + m + "/seance");
   ASSERT_EQ(s.statut, 200) << s.corps;
   const auto seance = std::to_string(test::corps_json(s)["seance"]["id"].get<std::int64_t>());
-  ASSERT_EQ(e.post("/api/mangas/" + m + "/seance/" + seance + "/idees", R"({"texte":"Un sabre qui parle."})").statut, 200);
+  ASSERT_EQ(e.post("/api/mangas/" + m + "/seance/" + seance + "/idees", R"({"texte":"Un sabre qui parle."})").statut,
+            200);
 
   const auto apercu = e.get("/api/mangas/" + m);
   EXPECT_EQ(apercu.statut, 200);

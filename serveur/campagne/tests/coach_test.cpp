@@ -35,10 +35,12 @@ struct Coach : BaseScenes {
     const auto id = std::to_string(m);
     sql("INSERT INTO fiche (manga_id, genre, nom) VALUES (" + id + ", 'personnage', 'Rin'), (" + id +
         ", 'univers', 'Empire'), (" + id + ", 'personnage', 'Jo'), (" + id + ", 'personnage', 'Muet')");
-    sql("INSERT INTO atelier_voix (fiche_id, manga_id, maniere, jamais) SELECT id, manga_id, 'sèche', 'merci' FROM fiche "
+    sql("INSERT INTO atelier_voix (fiche_id, manga_id, maniere, jamais) SELECT id, manga_id, 'sèche', 'merci' FROM "
+        "fiche "
         "WHERE nom = 'Rin'");
     sql("INSERT INTO atelier_voix (fiche_id, manga_id, tics) SELECT id, manga_id, 'hm' FROM fiche WHERE nom = 'Jo'");
-    sql("INSERT INTO atelier_voix (fiche_id, manga_id, maniere) SELECT id, manga_id, '  ' FROM fiche WHERE nom = 'Muet'");
+    sql("INSERT INTO atelier_voix (fiche_id, manga_id, maniere) SELECT id, manga_id, '  ' FROM fiche WHERE nom = "
+        "'Muet'");
   }
   void reponse(const std::string& mission, int q, const std::string& texte) const {
     sql("INSERT INTO campagne_reponse (manga_id, mission, question, texte) VALUES (" + std::to_string(m) + ", '" +
@@ -56,14 +58,17 @@ TEST(ContexteCoach, OrdreDesReponsesEtLignes) {
   b.reponse("zzz.inconnue", 0, "hors catalogue");
   b.reponse("premisse.phrase", 2, "phrase 3");
   const auto s = b.scene(b.m, "Départ", 1, "Il part tôt.");
-  b.sql("UPDATE scene SET but = 'partir', opposant = 'la nuit', conflit = 'peur', retournement = 'aube', "
-        "changement = 'libre', trame = 'ouverture' WHERE id = " + std::to_string(s));
+  b.sql(
+      "UPDATE scene SET but = 'partir', opposant = 'la nuit', conflit = 'peur', retournement = 'aube', "
+      "changement = 'libre', trame = 'ouverture' WHERE id = " +
+      std::to_string(s));
   b.sql("INSERT INTO atelier_lieu (manga_id, rang, nom, role, reflet, changement) VALUES (" + std::to_string(b.m) +
         ", 2, 'Port', 'depart', 'calme', 'tempête'), (" + std::to_string(b.m) + ", 1, 'Forge', '', 'feu', '')");
   b.sql("INSERT INTO atelier_symbole (id, manga_id, rang, nom, debut, fin) VALUES (1, " + std::to_string(b.m) +
         ", 1, 'Sabre', 'rouillé', 'brillant')");
   b.sql("INSERT INTO atelier_apparition (symbole_id, scene_id, sens) VALUES (1, " + std::to_string(s) + ", 'x')");
-  b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte, force) VALUES (" + std::to_string(b.m) + ", 1, 'Le père vit', 3)");
+  b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte, force) VALUES (" + std::to_string(b.m) +
+        ", 1, 'Le père vit', 3)");
   b.fiches_voix();
   EXPECT_EQ(b.contexte(),
             "- premisse.phrase (q3) : phrase 3\n"
@@ -85,9 +90,9 @@ TEST(ContexteCoach, Budgets) {
   {
     Coach b;  // answers stop at the first line that would pass 5000 bytes, break not counted
     const std::string texte(4970, 'a');
-    b.reponse("premisse.phrase", 0, texte);        // "- premisse.phrase (q1) : " is 25 bytes: 4995
-    b.reponse("premisse.unique", 0, "bb");         // 4996 + 31 > 5000: stops here
-    b.reponse("premisse.unique", 1, "");           // shorter, never tried
+    b.reponse("premisse.phrase", 0, texte);  // "- premisse.phrase (q1) : " is 25 bytes: 4995
+    b.reponse("premisse.unique", 0, "bb");   // 4996 + 31 > 5000: stops here
+    b.reponse("premisse.unique", 1, "");     // shorter, never tried
     const auto c = b.contexte();
     EXPECT_EQ(c.size(), 4996u);
   }
@@ -112,8 +117,8 @@ TEST(ContexteCoach, Budgets) {
     Coach b;  // workshop lines up to 9000 bytes, the break counted
     b.reponse("premisse.phrase", 0, std::string(4900, 'a'));
     const std::string nom(3990, 'n');
-    b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte) VALUES (" + std::to_string(b.m) + ", 1, '" + nom + "'), (" +
-          std::to_string(b.m) + ", 2, '" + nom + "'), (" + std::to_string(b.m) + ", 3, 'r')");
+    b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte) VALUES (" + std::to_string(b.m) + ", 1, '" + nom +
+          "'), (" + std::to_string(b.m) + ", 2, '" + nom + "'), (" + std::to_string(b.m) + ", 3, 'r')");
     const auto c = b.contexte();
     EXPECT_LE(c.size(), 9000u);
     EXPECT_EQ(c.find("(force 2)\n- révélation : r"), std::string::npos);
@@ -130,22 +135,25 @@ TEST(MessagesCoach, SystemeEtUtilisateur) {
   ASSERT_EQ(fr.size(), 2u);
   EXPECT_EQ(fr[0].role, "system");
   EXPECT_TRUE(fr[0].content.starts_with("Tu es le coach de STRUCTURE du mode Histoire de Zarn."));
-  EXPECT_TRUE(fr[0].content.ends_with("Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.\n\n"
-                                      "L'auteur demande un coup de pouce. Donne 2 ou 3 pistes de quelques mots chacune "
-                                      "(10 mots au plus), sous forme de possibilités (« Et si… ? »), jamais en phrases "
-                                      "d'histoire rédigées. Il choisira, ou aucune."));
+  EXPECT_TRUE(
+      fr[0].content.ends_with("Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.\n\n"
+                              "L'auteur demande un coup de pouce. Donne 2 ou 3 pistes de quelques mots chacune "
+                              "(10 mots au plus), sous forme de possibilités (« Et si… ? »), jamais en phrases "
+                              "d'histoire rédigées. Il choisira, ou aucune."));
   EXPECT_EQ(fr[1].role, "user");
-  EXPECT_EQ(fr[1].content, "Manga : « Le Sabre ».\nCe que l'auteur a déjà écrit :\n(rien encore)\n"
-                           "Mission en cours : premisse.phrase\nQuestion affichée : " + std::string(499, 'q') +
-                               "é\nSa réponse pour l'instant : (vide)");
+  EXPECT_EQ(fr[1].content,
+            "Manga : « Le Sabre ».\nCe que l'auteur a déjà écrit :\n(rien encore)\n"
+            "Mission en cours : premisse.phrase\nQuestion affichée : " +
+                std::string(499, 'q') + "é\nSa réponse pour l'instant : (vide)");
 
   ContexteCoach plein{{1, "T", std::nullopt}, "- ligne\n"};
   d.reponse = " " + std::string(4100, 'r');
   auto en = messages_coach(plein, d, "en-GB");
   EXPECT_TRUE(en[0].content.ends_with("Il choisira, ou aucune.\n\nRéponds en English."));
-  EXPECT_EQ(en[1].content, "Manga : « T ».\nCe que l'auteur a déjà écrit :\n- ligne\n\nMission en cours : premisse.phrase\n"
-                           "Question affichée : " + std::string(499, 'q') + "é\nSa réponse pour l'instant : " +
-                               " " + std::string(3999, 'r'));
+  EXPECT_EQ(en[1].content,
+            "Manga : « T ».\nCe que l'auteur a déjà écrit :\n- ligne\n\nMission en cours : premisse.phrase\n"
+            "Question affichée : " +
+                std::string(499, 'q') + "é\nSa réponse pour l'instant : " + " " + std::string(3999, 'r'));
 }
 
 TEST(LireReponseCoach, Lignes) {
@@ -165,9 +173,14 @@ TEST(LireReponseCoach, Lignes) {
       {"tableau vide", R"({"lignes":[]})", P, {}},
       {"objet sans lignes", R"({"autre":["a"]})", P, {}},
       {"lignes d'un autre type", R"({"lignes":3})", P, {}},
-      {"texte simple à tirets", "Trois pistes :\n- Et si elle ment ?\r\n- Et si le port brûle ?", P,
+      {"texte simple à tirets",
+       "Trois pistes :\n- Et si elle ment ?\r\n- Et si le port brûle ?",
+       P,
        {"Trois pistes :", "Et si elle ment ?", "Et si le port brûle ?"}},
-      {"marques au début seulement", "- * étoile gardée\n•• point\n*-*- mêlées", V, {"* étoile gardée", "point", "mêlées"}},
+      {"marques au début seulement",
+       "- * étoile gardée\n•• point\n*-*- mêlées",
+       V,
+       {"* étoile gardée", "point", "mêlées"}},
       {"lignes vides ignorées", "\n\n  -  \nune\n", V, {"une"}},
       {"question : une ligne", "a\nb\nc", Q, {"a"}},
       {"quatre pistes : trois", R"({"lignes":["1","2","3","4"]})", P, {"1", "2", "3"}},
@@ -192,7 +205,10 @@ TEST(LireReponseCoach, Lignes) {
 TEST(DemanderCoach, OrdreDesVerifications) {
   Coach b;
   int demandes_de_compte = 0;
-  auto sans_compte = [&]() -> DiscussionPartagee { ++demandes_de_compte; return nullptr; };
+  auto sans_compte = [&]() -> DiscussionPartagee {
+    ++demandes_de_compte;
+    return nullptr;
+  };
   DemandeCoach inconnue = DEMANDE;
   inconnue.mission = "premisse.Phrase";
   EXPECT_EQ(demander_coach(b.base, sans_compte, b.m, inconnue, "fr").error(), Erreur::introuvable());
@@ -220,8 +236,9 @@ TEST(DemanderCoach, OrdreDesVerifications) {
 TEST(CoachHttp, ContreUnFauxServeurDeModeles) {
   test::effacer_variables_fournisseurs();
   test::FauxServeur faux;
-  faux.repondre("POST", "/api/v1/chat/completions",
-                test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"- Et si le sabre parlait ?\n- Et si ?"}}]})"));
+  faux.repondre(
+      "POST", "/api/v1/chat/completions",
+      test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"- Et si le sabre parlait ?\n- Et si ?"}}]})"));
   auto coffre = std::make_shared<CoffreMemoire>();
   auto mon_ia = creer_etat_mon_ia(std::nullopt, coffre, std::make_shared<OuvreurJournal>(), 0);
   mon_ia->base = faux.adresse();
@@ -251,7 +268,8 @@ TEST(CoachHttp, ContreUnFauxServeurDeModeles) {
   EXPECT_NE(envoye["messages"][1]["content"].get<std::string>().find("Manga : « Le Sabre »."), std::string::npos);
 
   // A reply with no usable line is the model's failure.
-  faux.repondre("POST", "/api/v1/chat/completions", test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"{\"lignes\":[]}"}}]})"));
+  faux.repondre("POST", "/api/v1/chat/completions",
+                test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"{\"lignes\":[]}"}}]})"));
   auto vide = e.post(cible, corps);
   EXPECT_EQ(vide.statut, 502);
   EXPECT_EQ(test::lire_json(vide.corps)["code"], "agent_muet");

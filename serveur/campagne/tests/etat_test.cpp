@@ -42,7 +42,8 @@ TEST(EtatCampagne, NouveauMangaOctetPourOctet) {
   Campagne b;
   auto e = b.etat();
   ASSERT_TRUE(e) << debug_erreur(e.error());
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*e)),
+  EXPECT_EQ(
+      json::ecrire(json::JsonOrdonne(*e)),
 
       R"({"mondes":[{"numero":1,"ouvert":true,"faites":0,"total":4,"missions":[{"cle":"premisse.phrase","etat":"a_faire)"
       R"(","reponses":["","",""],"compte":null,"par_l_ancien":false},{"cle":"premisse.unique","etat":"a_faire","reponse)"
@@ -104,27 +105,53 @@ TEST(EtatCampagne, OuvertureDesMondesEtProchaine) {
     std::optional<std::string> prochaine;
   };
   const Cas cas[] = {
-      {"deux sur quatre : fermé", {{"premisse.phrase", "faite"}, {"premisse.unique", "passee"}},
-       {true, false, false, false, false, false}, "premisse.conflit"},
+      {"deux sur quatre : fermé",
+       {{"premisse.phrase", "faite"}, {"premisse.unique", "passee"}},
+       {true, false, false, false, false, false},
+       "premisse.conflit"},
       {"trois sur quatre dont une passée : ouvert",
        {{"premisse.phrase", "passee"}, {"premisse.unique", "faite"}, {"premisse.conflit", "faite"}},
-       {true, true, false, false, false, false}, "premisse.changement"},
+       {true, true, false, false, false, false},
+       "premisse.changement"},
       {"monde 1 fini : la prochaine dans le monde 2",
-       {{"premisse.phrase", "faite"}, {"premisse.unique", "faite"}, {"premisse.conflit", "passee"}, {"premisse.changement", "faite"}},
-       {true, true, false, false, false, false}, "etapes.faiblesse"},
+       {{"premisse.phrase", "faite"},
+        {"premisse.unique", "faite"},
+        {"premisse.conflit", "passee"},
+        {"premisse.changement", "faite"}},
+       {true, true, false, false, false, false},
+       "etapes.faiblesse"},
       {"quatre sur sept : monde 3 fermé",
-       {{"premisse.phrase", "faite"}, {"premisse.unique", "faite"}, {"premisse.conflit", "faite"}, {"premisse.changement", "faite"},
-        {"etapes.faiblesse", "faite"}, {"etapes.desir", "faite"}, {"etapes.adversaire", "faite"}, {"etapes.plan", "faite"}},
-       {true, true, false, false, false, false}, "etapes.combat"},
+       {{"premisse.phrase", "faite"},
+        {"premisse.unique", "faite"},
+        {"premisse.conflit", "faite"},
+        {"premisse.changement", "faite"},
+        {"etapes.faiblesse", "faite"},
+        {"etapes.desir", "faite"},
+        {"etapes.adversaire", "faite"},
+        {"etapes.plan", "faite"}},
+       {true, true, false, false, false, false},
+       "etapes.combat"},
       {"cinq sur sept : monde 3 ouvert",
-       {{"premisse.phrase", "faite"}, {"premisse.unique", "faite"}, {"premisse.conflit", "faite"}, {"premisse.changement", "faite"},
-        {"etapes.faiblesse", "faite"}, {"etapes.desir", "faite"}, {"etapes.adversaire", "faite"}, {"etapes.plan", "faite"},
+       {{"premisse.phrase", "faite"},
+        {"premisse.unique", "faite"},
+        {"premisse.conflit", "faite"},
+        {"premisse.changement", "faite"},
+        {"etapes.faiblesse", "faite"},
+        {"etapes.desir", "faite"},
+        {"etapes.adversaire", "faite"},
+        {"etapes.plan", "faite"},
         {"etapes.combat", "passee"}},
-       {true, true, true, false, false, false}, "etapes.revelation"},
+       {true, true, true, false, false, false},
+       "etapes.revelation"},
       {"un monde fermé ferme les suivants",
-       {{"premisse.phrase", "faite"}, {"etapes.faiblesse", "faite"}, {"etapes.desir", "faite"}, {"etapes.adversaire", "faite"},
-        {"etapes.plan", "faite"}, {"etapes.combat", "faite"}},
-       {true, false, false, false, false, false}, "premisse.unique"},
+       {{"premisse.phrase", "faite"},
+        {"etapes.faiblesse", "faite"},
+        {"etapes.desir", "faite"},
+        {"etapes.adversaire", "faite"},
+        {"etapes.plan", "faite"},
+        {"etapes.combat", "faite"}},
+       {true, false, false, false, false, false},
+       "premisse.unique"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -165,14 +192,18 @@ TEST(EtatCampagne, EtatDesMissions) {
   b.fiches("personnage", 7);
   b.fiches("univers", 1);
   const auto s1 = b.scene(b.m, "Écrite", 1, "un deux trois");
-  b.sql("UPDATE scene SET objectif_mots = 3, but = 'b', conflit = 'c', changement = ' ' WHERE id = " + std::to_string(s1));
+  b.sql("UPDATE scene SET objectif_mots = 3, but = 'b', conflit = 'c', changement = ' ' WHERE id = " +
+        std::to_string(s1));
   const auto s2 = b.scene(b.m, "Trop courte", 2, "un deux");
-  b.sql("UPDATE scene SET objectif_mots = 3, but = 'b', conflit = 'c', changement = 'd' WHERE id = " + std::to_string(s2));
+  b.sql("UPDATE scene SET objectif_mots = 3, but = 'b', conflit = 'c', changement = 'd' WHERE id = " +
+        std::to_string(s2));
   const auto s3 = b.scene(b.m, "Objectif nul sans texte", 3);
   b.sql("UPDATE scene SET objectif_mots = 0 WHERE id = " + std::to_string(s3));
   // The guided path answers etapes.desir.
-  b.sql("INSERT INTO idee (manga_id, texte, origine, statut) VALUES (" + std::to_string(b.m) + ", 'i', 'auteur', 'carnet')");
-  b.sql("INSERT INTO histoire_reponse (manga_id, idee_id, etape) VALUES (" + std::to_string(b.m) + ", last_insert_rowid(), 'heros.desir')");
+  b.sql("INSERT INTO idee (manga_id, texte, origine, statut) VALUES (" + std::to_string(b.m) +
+        ", 'i', 'auteur', 'carnet')");
+  b.sql("INSERT INTO histoire_reponse (manga_id, idee_id, etape) VALUES (" + std::to_string(b.m) +
+        ", last_insert_rowid(), 'heros.desir')");
 
   auto e = b.etat();
   ASSERT_TRUE(e);

@@ -14,7 +14,9 @@ struct Base : BaseScenes {
   std::int64_t m = manga("M");
   Resultat<EtatCampagne> repondre(std::string mission, std::uint64_t q, std::string texte,
                                   std::string jour = "2024-05-01", std::optional<std::int64_t> id = {}) const {
-    return avec_base(base, [&](Connexion& c) { return repondre_mission(c, id.value_or(m), {mission, q, texte, jour}); });
+    return avec_base(base, [&](Connexion& c) {
+      return repondre_mission(c, id.value_or(m), {mission, q, texte, jour});
+    });
   }
   Resultat<EtatCampagne> marquer(std::string mission, EtatDeMission etat, std::string jour = "2024-05-01") const {
     return avec_base(base, [&](Connexion& c) { return marquer_mission(c, m, {mission, etat, jour}); });
@@ -23,14 +25,19 @@ struct Base : BaseScenes {
     return ligne("SELECT etat || '@' || jour FROM campagne_mission WHERE mission = '" + mission + "'");
   }
   std::string reponses(const std::string& mission) const {
-    return ligne("SELECT group_concat(question || '=' || texte, ';') FROM (SELECT * FROM campagne_reponse WHERE mission = '" +
-                 mission + "' ORDER BY question)");
+    return ligne(
+        "SELECT group_concat(question || '=' || texte, ';') FROM (SELECT * FROM campagne_reponse WHERE mission = '" +
+        mission + "' ORDER BY question)");
   }
 };
 
 TEST(Reponses, EcritureEtEffacement) {
   Base b;
-  const std::string e5000 = [] { std::string s = "  "; for (int i = 0; i < 5000; ++i) s += "é"; return s + " "; }();
+  const std::string e5000 = [] {
+    std::string s = "  ";
+    for (int i = 0; i < 5000; ++i) s += "é";
+    return s + " ";
+  }();
   ASSERT_TRUE(b.repondre("etapes.faiblesse", 0, "  Il doute.\n"));
   EXPECT_EQ(b.reponses("etapes.faiblesse"), "0=Il doute.");
   ASSERT_TRUE(b.repondre("etapes.faiblesse", 2, e5000));
@@ -77,7 +84,8 @@ TEST(Marques, CycleDeVie) {
   };
   const auto F = EtatDeMission::Faite, P = EtatDeMission::Passee, A = EtatDeMission::AFaire;
   const std::vector<std::pair<const char*, std::vector<Etape>>> cas{
-      {"marquée faite puis à faire", {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"a_faire", "2024-05-02", "", A}}},
+      {"marquée faite puis à faire",
+       {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"a_faire", "2024-05-02", "", A}}},
       {"passée puis complétée : le jour reste",
        {{"passee", "2024-05-01", "passee@2024-05-01", P},
         {"q0=a", "2024-05-03", "passee@2024-05-01", P},
@@ -87,10 +95,13 @@ TEST(Marques, CycleDeVie) {
         {"q1=b", "2024-05-02", "faite@2024-05-02", F},
         {"q0=c", "2024-05-09", "faite@2024-05-02", F},
         {"q0=", "2024-05-10", "faite@2024-05-02", F}}},
-      {"marque remplacée avec son jour", {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"passee", "2024-05-07", "passee@2024-05-07", P}}},
+      {"marque remplacée avec son jour",
+       {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"passee", "2024-05-07", "passee@2024-05-07", P}}},
       {"à faire sans marque", {{"a_faire", "2024-05-01", "", A}}},
       {"à faire une mission répondue : faite par ses réponses",
-       {{"q0=a", "2024-05-01", "", A}, {"q1=b", "2024-05-01", "faite@2024-05-01", F}, {"a_faire", "2024-05-02", "", F}}},
+       {{"q0=a", "2024-05-01", "", A},
+        {"q1=b", "2024-05-01", "faite@2024-05-01", F},
+        {"a_faire", "2024-05-02", "", F}}},
       {"jour avec blanc : clé sans le blanc", {{"faite", "2024-05-01 ", "faite@2024-05-01", F}}},
   };
   for (const auto& [nom, etapes] : cas) {
@@ -147,12 +158,16 @@ TEST(But, BornesEtRefus) {
       {0, 1}, {1, 1}, {100000, 100000}, {100001, 100000}, {4294967295u, 100000}, {750, 750}};
   Base b;
   for (const auto& [donnee, gardee] : cas) {
-    auto r = avec_base(b.base, [&](Connexion& c) { return regler_but(c, b.m, "2024-05-01", {GenreBut::Mots, donnee}); });
+    auto r = avec_base(b.base, [&](Connexion& c) {
+      return regler_but(c, b.m, "2024-05-01", {GenreBut::Mots, donnee});
+    });
     ASSERT_TRUE(r);
     EXPECT_EQ(r->jour.but.valeur, gardee);
     EXPECT_EQ(b.ligne("SELECT but_genre || ':' || but_valeur FROM campagne_reglage"), "mots:" + std::to_string(gardee));
   }
-  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) { return regler_but(c, b.m, "2024-05-01", {GenreBut::Missions, 3}); }));
+  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) {
+    return regler_but(c, b.m, "2024-05-01", {GenreBut::Missions, 3});
+  }));
   EXPECT_EQ(b.ligne("SELECT count(*) || ':' || but_genre || ':' || but_valeur FROM campagne_reglage"), "1:missions:3");
 
   // A bad day is refused before the goal is stored; a missing manga too.
@@ -168,7 +183,8 @@ TEST(CoeurCampagne, CasesEtBornes) {
   EXPECT_EQ(case_campagne_du_coeur("faiblesse"), (CaseCampagne{"etapes.faiblesse", 0}));
   EXPECT_EQ(case_campagne_du_coeur("besoin_psy"), (CaseCampagne{"etapes.faiblesse", 1}));
   EXPECT_EQ(case_campagne_du_coeur("changement"), (CaseCampagne{"premisse.changement", 0}));
-  for (const char* autre : {"besoin_moral", "blessure", "Desir", ""}) EXPECT_EQ(case_campagne_du_coeur(autre), std::nullopt);
+  for (const char* autre : {"besoin_moral", "blessure", "Desir", ""})
+    EXPECT_EQ(case_campagne_du_coeur(autre), std::nullopt);
   EXPECT_EQ(borner_texte_4000("  \u3000a b\n"), "a b");
   EXPECT_EQ(borner_texte_4000(" " + std::string(4001, 'x') + " ").size(), 4000u);
 }

@@ -15,7 +15,8 @@ constexpr std::string_view TACHE =
     "modèle d'images (couleurs, matière, trait, ambiance), sans changer la géographie, sans texte sur l'image. Ce "
     "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
 constexpr std::string_view FORMAT =
-    "\nRéponds uniquement par un objet JSON, sans rien autour :\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
+    "\nRéponds uniquement par un objet JSON, sans rien autour "
+    ":\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
 
 // Answers a fixed reply and keeps what it was asked.
 struct DiscussionScriptee : Discussion {
@@ -89,7 +90,8 @@ TEST(DirectionsStyle, Route) {
   const auto m = b.manga("Atlas");
   b.sql("INSERT INTO lore_fiche (manga_id, genre, nom, resume) VALUES (" + std::to_string(m) +
         ", 'lieu', 'Port-Brume', 'un port')");
-  auto agent = std::make_shared<DiscussionScriptee>(std::string("{\"directions\":[" + direction(" Encre ", "Sumi") + "]}"));
+  auto agent =
+      std::make_shared<DiscussionScriptee>(std::string("{\"directions\":[" + direction(" Encre ", "Sumi") + "]}"));
   EtatServeur etat;
   etat.base = b.base;
   etat.agent = agent;

@@ -156,8 +156,9 @@ TEST(DocumentCarte, ValeursParDefautEtRepli) {
   EXPECT_EQ(c.caches, (std::vector<Calque>{Calque::Regions, Calque::Encre, Calque::Regions}));
 
   const auto ecrit = ecrire_carte_monde_json(c);
-  EXPECT_NE(ecrit.find(R"({"nom":"b","fiche_id":7,"couleur":9,"biome":"aucun","points":[],"periode":{"de":5,"a":null}})"),
-            std::string::npos)
+  EXPECT_NE(
+      ecrit.find(R"({"nom":"b","fiche_id":7,"couleur":9,"biome":"aucun","points":[],"periode":{"de":5,"a":null}})"),
+      std::string::npos)
       << ecrit;
   EXPECT_NE(ecrit.find(R"("symbole":"interet")"), std::string::npos);
   EXPECT_NE(ecrit.find(R"({"genre":"route","nom":"","fiche_id":null,"points":[],"periode":{"de":null,"a":null}})"),
@@ -188,10 +189,17 @@ TEST(DocumentCarte, Propositions) {
 
 TEST(DocumentCarte, FormeDesNombres) {
   const std::pair<double, std::string_view> cas[] = {
-      {1000, "1000.0"},     {0, "0.0"},         {-0.0, "-0.0"},
-      {0.5, "0.5"},         {0.00001, "0.00001"}, {1e-7, "1e-7"},
-      {2.5e16, "2.5e+16"},  {1e15, "1000000000000000.0"}, {0.1 + 0.2, "0.30000000000000004"},
-      {123.456, "123.456"}, {std::numeric_limits<double>::infinity(), "null"},
+      {1000, "1000.0"},
+      {0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.5, "0.5"},
+      {0.00001, "0.00001"},
+      {1e-7, "1e-7"},
+      {2.5e16, "2.5e+16"},
+      {1e15, "1000000000000000.0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123.456, "123.456"},
+      {std::numeric_limits<double>::infinity(), "null"},
   };
   for (const auto& [v, attendu] : cas) {
     CarteMonde c;
@@ -203,12 +211,8 @@ TEST(DocumentCarte, FormeDesNombres) {
 
 TEST(DocumentCarte, EchappementDesTextes) {
   const std::pair<std::string, std::string_view> cas[] = {
-      {"\xC3\xA9t\xC3\xA9", "\"\xC3\xA9t\xC3\xA9\""},
-      {"\x01", R"("\u0001")"},
-      {"\x1F", R"("\u001f")"},
-      {"a\tb\nc\rd\be\ff", R"("a\tb\nc\rd\be\ff")"},
-      {"\"\\/", R"("\"\\/")"},
-      {"\x7F", "\"\x7F\""},
+      {"\xC3\xA9t\xC3\xA9", "\"\xC3\xA9t\xC3\xA9\""}, {"\x01", R"("\u0001")"}, {"\x1F", R"("\u001f")"},
+      {"a\tb\nc\rd\be\ff", R"("a\tb\nc\rd\be\ff")"},  {"\"\\/", R"("\"\\/")"}, {"\x7F", "\"\x7F\""},
   };
   for (const auto& [texte, attendu] : cas) {
     CarteMonde c;
@@ -264,11 +268,10 @@ TEST(RedimensionCarte, DeplaceEtBorne) {
     Point avant, apres;
   };
   const Cas cas[] = {
-      {2000, 1400, {500, 350}, {1000, 700}},
-      {2000, 700, {500, 350}, {1000, 350}},
-      {500, 350, {1000, 700}, {500, 350}},      // right edge stays on the edge
-      {100, 70, {1500, 350}, {100, 35}},        // beyond the old frame: onto the edge
-      {100, 70, {-5, -1}, {0, 0}},              // negative: onto 0
+      {2000, 1400, {500, 350}, {1000, 700}}, {2000, 700, {500, 350}, {1000, 350}},
+      {500, 350, {1000, 700}, {500, 350}},  // right edge stays on the edge
+      {100, 70, {1500, 350}, {100, 35}},    // beyond the old frame: onto the edge
+      {100, 70, {-5, -1}, {0, 0}},          // negative: onto 0
   };
   for (const auto& k : cas) {
     CarteMonde c;
@@ -293,7 +296,8 @@ TEST(RedimensionCarte, DeplaceEtBorne) {
 }
 
 TEST(RedimensionCarte, UneTailleIllisibleNeDetruitPasLaCarte) {
-  for (double taille : {0.0, -10.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double taille :
+       {0.0, -10.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     CarteMonde c;
     c.largeur = taille;
     c.hauteur = taille;

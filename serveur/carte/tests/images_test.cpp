@@ -54,11 +54,10 @@ struct BaseImages : test::BaseProjets {
         (parent ? std::to_string(*parent) : "NULL") + ", x'00')");
     return entier("SELECT last_insert_rowid()");
   }
-  Resultat<ImageLore> ajouter(std::int64_t parent, std::string_view origine, std::string_view style, double l,
-                              double h, const std::string& octets) const {
-    return avec_base(base, [&](Connexion& c) {
-      return ajouter_style_image(c, m, parent, origine, style, l, h, octets);
-    });
+  Resultat<ImageLore> ajouter(std::int64_t parent, std::string_view origine, std::string_view style, double l, double h,
+                              const std::string& octets) const {
+    return avec_base(base,
+                     [&](Connexion& c) { return ajouter_style_image(c, m, parent, origine, style, l, h, octets); });
   }
   std::int64_t nombre() const { return entier("SELECT count(*) FROM lore_image"); }
 };
@@ -129,7 +128,8 @@ TEST(ImagesCarte, CopieStockee) {
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(*r)),
             R"({"id":)" + std::to_string(r->id) +
                 R"(,"nom":"","genre_image":"image/png","largeur":10.0,"hauteur":10.0,"origine":"ia","style":"x",)"
-                R"("parent_id":)" + std::to_string(b.source) + "}");
+                R"("parent_id":)" +
+                std::to_string(b.source) + "}");
 }
 
 }  // namespace

@@ -149,9 +149,12 @@ const std::vector<Cas>& cas() {
       {R"({"traits":[[1,2]]})", false},
       {R"({"traits":null})", false},
       // Propositions: the kind may come last; the objects of the other kinds are still the map's.
-      {dans("propositions", R"({"repere":{"nom":"a","x":1,"y":1,"symbole":{"ville":{}}},"pourquoi":"p","sorte":"repere"})"), true},
+      {dans("propositions",
+            R"({"repere":{"nom":"a","x":1,"y":1,"symbole":{"ville":{}}},"pourquoi":"p","sorte":"repere"})"),
+       true},
       {dans("propositions", R"({"sorte":"etiquette","etiquette":{"texte":"t","x":1,"y":1}})"), true},
-      {dans("propositions", R"({"sorte":"style","style":"parchemin","consigne":"c","repere":{"nom":"a","x":1,"y":1}})"), true},
+      {dans("propositions", R"({"sorte":"style","style":"parchemin","consigne":"c","repere":{"nom":"a","x":1,"y":1}})"),
+       true},
       {dans("propositions", R"({"sorte":"style","style":"ia","repere":"pas un repère"})"), false},
       {dans("propositions", R"({"sorte":"style","style":"ia","etiquette":{"texte":"t","texte":"u"}})"), false},
       {dans("propositions", R"({"sorte":"style","style":"ia","repere":{"periode":{"de":1,"de":2}}})"), false},
@@ -208,7 +211,11 @@ TEST(LectureDirecteCarte, UneCarteEcriteSeRelitEnUnePasse) {
   m.fond = -3;
   m.image = std::numeric_limits<std::int64_t>::max();
   for (int i = 0; i < 40; ++i) {
-    m.zones.push_back({"Région \"" + std::to_string(i) + "\"\n\x01é", i, std::uint8_t(i * 7), Biome(i % 10), points(9),
+    m.zones.push_back({"Région \"" + std::to_string(i) + "\"\n\x01é",
+                       i,
+                       std::uint8_t(i * 7),
+                       Biome(i % 10),
+                       points(9),
                        {i % 3 ? std::optional<std::int64_t>(-i) : std::nullopt, 300}});
     m.chemins.push_back({GenreChemin(i % 7), "Chemin\\", std::nullopt, points(5), {}});
     m.reperes.push_back({"Repère « " + std::to_string(i) + " »", i, nombre(), nombre(), SymboleRepere(i % 18), {}});

@@ -15,7 +15,9 @@ std::string octets(std::initializer_list<int> liste) {
   return s;
 }
 
-std::string be32(std::uint32_t v) { return octets({int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)}); }
+std::string be32(std::uint32_t v) {
+  return octets({int(v >> 24), int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)});
+}
 
 std::string png(std::uint32_t l, std::uint32_t h) {
   return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(l) + be32(h) + std::string(5, '\0');
@@ -36,8 +38,8 @@ TEST(RepriseCarte, DimensionsDesImages) {
   const std::string vp8x = webp('X', std::string(8, '\0') + octets({0x7F, 0x02, 0x00, 0xDF, 0x01, 0x00}));
   // VP8L: width-1 in the low 14 bits, height-1 in the next 14, from byte 21.
   const std::uint32_t v = (639u) | (479u << 14);
-  const std::string vp8l = webp('L', std::string(5, '\0') + octets({int(v & 255), int((v >> 8) & 255),
-                                                                    int((v >> 16) & 255), int(v >> 24)}));
+  const std::string vp8l =
+      webp('L', std::string(5, '\0') + octets({int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255), int(v >> 24)}));
   const std::string vp8 = webp(' ', std::string(10, '\0') + octets({0x20, 0x03, 0x58, 0x02}));
   const std::pair<std::string, std::pair<double, double>> cas[] = {
       {png(1600, 900), {1600, 900}},
@@ -70,10 +72,12 @@ struct BaseReprise : test::BaseProjets {
     sql(s);
     return entier("SELECT last_insert_rowid()");
   }
-  std::int64_t ancienne(std::int64_t manga, const std::string& image, double largeur = 1000, std::string nom = "Vieille") const {
+  std::int64_t ancienne(std::int64_t manga, const std::string& image, double largeur = 1000,
+                        std::string nom = "Vieille") const {
     auto r = avec_base(base, [&](Connexion& c) -> std::int64_t {
-      SQLite::Statement st(c, "INSERT INTO carte (manga_id, nom, genre_image, image, largeur, unite) "
-                              "VALUES (?1, ?2, 'image/png', ?3, ?4, 'lieues')");
+      SQLite::Statement st(c,
+                           "INSERT INTO carte (manga_id, nom, genre_image, image, largeur, unite) "
+                           "VALUES (?1, ?2, 'image/png', ?3, ?4, 'lieues')");
       st.bind(1, manga);
       st.bind(2, nom);
       st.bind(3, image.data(), static_cast<int>(image.size()));
@@ -98,8 +102,9 @@ struct BaseReprise : test::BaseProjets {
   }
   std::string reprises() const {
     auto r = avec_base(base, [&](Connexion& c) {
-      SQLite::Statement st(c, "SELECT r.carte_id, r.dans_l_atlas, i.nom, i.largeur, i.hauteur, i.origine "
-                              "FROM carte_reprise r JOIN lore_image i ON i.id = r.image_id ORDER BY r.carte_id");
+      SQLite::Statement st(c,
+                           "SELECT r.carte_id, r.dans_l_atlas, i.nom, i.largeur, i.hauteur, i.origine "
+                           "FROM carte_reprise r JOIN lore_image i ON i.id = r.image_id ORDER BY r.carte_id");
       std::string s;
       while (st.executeStep())
         s += std::to_string(st.getColumn(0).getInt64()) + ":" + std::to_string(st.getColumn(1).getInt()) + ":" +
@@ -220,7 +225,8 @@ TEST(RepriseCarte, ChoixDeLaCartePrincipale) {
   EXPECT_EQ(b.carte_de(egal).reperes.size(), 1u);
 
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(p)), 0);
-  EXPECT_EQ(b.carte_de(plein), *avec_base(b.base, [&](Connexion& c) { return enregistrer_carte_monde(c, plein, deja); }));
+  EXPECT_EQ(b.carte_de(plein),
+            *avec_base(b.base, [&](Connexion& c) { return enregistrer_carte_monde(c, plein, deja); }));
 
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(f1)), 1);
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(f2)), 0);
@@ -253,7 +259,8 @@ TEST(RepriseCarte, UnMangaEnEchecNeBloquePasLesSuivants) {
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(casse)), 0);
   EXPECT_EQ(b.entier("SELECT count(*) FROM carte_reprise WHERE carte_id = " + std::to_string(minuscule)), 0);
   // A stored map that does not read is left as it is, and its old maps keep waiting.
-  EXPECT_EQ(b.ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(illisible)), "{\"zones\":null}");
+  EXPECT_EQ(b.ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(illisible)),
+            "{\"zones\":null}");
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(illisible)), 0);
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(ok)), 1);
 

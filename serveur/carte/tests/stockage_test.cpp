@@ -30,9 +30,11 @@ struct BaseCarte : BaseProjets {
   }
   void sql_(const std::string& s) const { sql(s); }
   std::int64_t image(std::int64_t manga_id, std::optional<std::int64_t> parent = {}) const {
-    return inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, parent_id, image) "
-                   "VALUES (" + std::to_string(manga_id) + ", 'image/png', 10, 10, 'import', " +
-                   (parent ? std::to_string(*parent) : "NULL") + ", x'00')");
+    return inserer(
+        "INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, parent_id, image) "
+        "VALUES (" +
+        std::to_string(manga_id) + ", 'image/png', 10, 10, 'import', " + (parent ? std::to_string(*parent) : "NULL") +
+        ", x'00')");
   }
 };
 
@@ -76,23 +78,69 @@ TEST(SauvegardeCarte, LimitesEtCadre) {
        },
        false},
       {"801 repères", [](CarteMonde& c) { c.reperes.assign(801, repere(1, 1)); }, false},
-      {"3001 tampons", [](CarteMonde& c) { c.tampons.assign(3001, Tampon{GenreTampon::Arbre, 1, 1, 1}); }, false},
+      {"3001 tampons",
+       [](CarteMonde& c) {
+         c.tampons.assign(3001, Tampon{GenreTampon::Arbre, 1, 1, 1});
+       },
+       false},
       {"41 propositions",
-       [](CarteMonde& c) { c.propositions.assign(41, Proposition(PropositionStyle{"ia", "", ""})); }, false},
+       [](CarteMonde& c) {
+         c.propositions.assign(41, Proposition(PropositionStyle{"ia", "", ""}));
+       },
+       false},
       {"zone de 2 points", [](CarteMonde& c) { c.zones.push_back(zone(2)); }, false},
       {"zone de 2001 points", [](CarteMonde& c) { c.zones.push_back(zone(2001)); }, false},
-      {"chemin de 2 points", [](CarteMonde& c) { c.chemins.push_back({GenreChemin::Route, "", {}, {{0, 0}, {1, 1}}, {}}); }, true},
-      {"chemin d'un point", [](CarteMonde& c) { c.chemins.push_back({GenreChemin::Route, "", {}, {{0, 0}}, {}}); }, false},
+      {"chemin de 2 points",
+       [](CarteMonde& c) {
+         c.chemins.push_back({GenreChemin::Route, "", {}, {{0, 0}, {1, 1}}, {}});
+       },
+       true},
+      {"chemin d'un point",
+       [](CarteMonde& c) {
+         c.chemins.push_back({GenreChemin::Route, "", {}, {{0, 0}}, {}});
+       },
+       false},
       {"trait sans point", [](CarteMonde& c) { c.traits.push_back({}); }, true},
-      {"brouillard de 2 points", [](CarteMonde& c) { c.brouillard.push_back({{0, 0}, {1, 1}}); }, false},
-      {"terrain d'un point", [](CarteMonde& c) { c.terrains.push_back({Biome::Mer, 3, {{1, 1}}}); }, true},
-      {"terrain sans point", [](CarteMonde& c) { c.terrains.push_back({Biome::Mer, 3, {}}); }, false},
-      {"terrain de rayon 0", [](CarteMonde& c) { c.terrains.push_back({Biome::Mer, 0, {{1, 1}}}); }, false},
-      {"tampon de taille 0", [](CarteMonde& c) { c.tampons.push_back({GenreTampon::Arbre, 1, 1, 0}); }, false},
-      {"échelle hors du cadre", [](CarteMonde& c) { c.echelle = Echelle{{0, 0}, {1001, 0}, 5, "km"}; }, false},
+      {"brouillard de 2 points",
+       [](CarteMonde& c) {
+         c.brouillard.push_back({{0, 0}, {1, 1}});
+       },
+       false},
+      {"terrain d'un point",
+       [](CarteMonde& c) {
+         c.terrains.push_back({Biome::Mer, 3, {{1, 1}}});
+       },
+       true},
+      {"terrain sans point",
+       [](CarteMonde& c) {
+         c.terrains.push_back({Biome::Mer, 3, {}});
+       },
+       false},
+      {"terrain de rayon 0",
+       [](CarteMonde& c) {
+         c.terrains.push_back({Biome::Mer, 0, {{1, 1}}});
+       },
+       false},
+      {"tampon de taille 0",
+       [](CarteMonde& c) {
+         c.tampons.push_back({GenreTampon::Arbre, 1, 1, 0});
+       },
+       false},
+      {"échelle hors du cadre",
+       [](CarteMonde& c) {
+         c.echelle = Echelle{{0, 0}, {1001, 0}, 5, "km"};
+       },
+       false},
       {"proposition de repère hors du cadre",
-       [](CarteMonde& c) { c.propositions.push_back(PropositionRepere{repere(1, 701), ""}); }, false},
-      {"proposition de style", [](CarteMonde& c) { c.propositions.push_back(PropositionStyle{"x", "", ""}); }, true},
+       [](CarteMonde& c) {
+         c.propositions.push_back(PropositionRepere{repere(1, 701), ""});
+       },
+       false},
+      {"proposition de style",
+       [](CarteMonde& c) {
+         c.propositions.push_back(PropositionStyle{"x", "", ""});
+       },
+       true},
   };
   for (const auto& k : cas) {
     BaseCarte b;
@@ -110,9 +158,10 @@ TEST(SauvegardeCarte, LimitesEtCadre) {
 TEST(SauvegardeCarte, NettoieTextesEtValeurs) {
   BaseCarte b;
   const auto autre = b.manga("Autre");
-  const auto fiche = b.inserer("INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + std::to_string(b.m) + ", 'lieu', 'Port')");
-  const auto fiche_autre =
-      b.inserer("INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + std::to_string(autre) + ", 'lieu', 'Ailleurs')");
+  const auto fiche =
+      b.inserer("INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + std::to_string(b.m) + ", 'lieu', 'Port')");
+  const auto fiche_autre = b.inserer("INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (" + std::to_string(autre) +
+                                     ", 'lieu', 'Ailleurs')");
   CarteMonde c;
   auto z = zone(3);
   z.nom = "  " + std::string(130, 'e') + "  ";
@@ -174,9 +223,9 @@ TEST(SauvegardeCarte, ReferencesAuxImagesEtAuFond) {
   };
   const Cas cas[] = {
       {source, copie, fond, source, copie, fond},
-      {copie, copie, {}, {}, {}, {}},         // a copy named as the picture clears both
-      {source, copie2, {}, source, {}, {}},   // a copy of another picture
-      {{}, copie, {}, {}, {}, {}},            // a style without picture
+      {copie, copie, {}, {}, {}, {}},        // a copy named as the picture clears both
+      {source, copie2, {}, source, {}, {}},  // a copy of another picture
+      {{}, copie, {}, {}, {}, {}},           // a style without picture
       {etrangere, {}, fond_autre, {}, {}, {}},
       {source, source2, 12345, source, {}, {}},
   };
@@ -201,7 +250,8 @@ TEST(SauvegardeCarte, MangaAbsentEtCarteIllisible) {
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_carte"), 0);
   EXPECT_EQ(b.charger(4242), CarteMonde{});
 
-  b.sql("INSERT INTO lore_carte (manga_id, donnees) VALUES (" + std::to_string(b.m) + ", '{\"largeur\":1,\"largeur\":2}')");
+  b.sql("INSERT INTO lore_carte (manga_id, donnees) VALUES (" + std::to_string(b.m) +
+        ", '{\"largeur\":1,\"largeur\":2}')");
   EXPECT_EQ(b.charger(), CarteMonde{});
 }
 

@@ -139,9 +139,9 @@ TEST(StylesIa, CatalogueFiltreEtTrie) {
   ASSERT_FALSE(e.erreur);
   ids.clear();
   for (const auto& m : e.modeles_images) ids.push_back(m.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"anthropic/dessin:free", "egal/a:free", "egal/b:free", "nombre/x:free",
-                                           "vendeur/m11:free", "vendeur/m10:free", "vendeur/m9:free",
-                                           "vendeur/m8:free"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"anthropic/dessin:free", "egal/a:free", "egal/b:free", "nombre/x:free",
+                                      "vendeur/m11:free", "vendeur/m10:free", "vendeur/m9:free", "vendeur/m8:free"}));
   EXPECT_TRUE(e.modeles_images[0].conseille);
   for (std::size_t i = 1; i < e.modeles_images.size(); ++i) EXPECT_FALSE(e.modeles_images[i].conseille);
   const auto requetes = b.marche.requetes();
@@ -208,11 +208,13 @@ TEST(StylesIa, LaRouteRepondToujours200) {
 TEST(StylesIa, FormeDeLaReponse) {
   BancStyles b;
   const auto r = b.appeler(http::Methode::Get, "/api/mangas/1/univers/styles/ia");
-  EXPECT_EQ(r.corps, R"({"connecte":true,"modele":"openrouter/free","modele_image":"openrouter/free",)"
-                     R"("sait_images":true,"modeles_images":[)"
-                     R"({"id":"google/imagen:free","nom":"google/imagen:free","famille":"gemini","conseille":true,"outils":false},)"
-                     R"({"id":"openrouter/free","nom":"openrouter/free","famille":"autre","conseille":false,"outils":false}],)"
-                     R"("erreur":null})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"connecte":true,"modele":"openrouter/free","modele_image":"openrouter/free",)"
+      R"("sait_images":true,"modeles_images":[)"
+      R"({"id":"google/imagen:free","nom":"google/imagen:free","famille":"gemini","conseille":true,"outils":false},)"
+      R"({"id":"openrouter/free","nom":"openrouter/free","famille":"autre","conseille":false,"outils":false}],)"
+      R"("erreur":null})");
 }
 
 TEST(StylesIa, DessinStockeAvecLaTailleDeLaSource) {
@@ -251,7 +253,8 @@ TEST(StylesIa, DessinStockeAvecLaTailleDeLaSource) {
   ASSERT_EQ(contenu.size(), 2u);
   EXPECT_EQ(contenu[0], Json({{"type", "text"}, {"text", std::string(CONSIGNE_FIXE) + std::string(600, 'x')}}));
   EXPECT_EQ(CONSIGNE_FIXE.size(), 232u);
-  EXPECT_EQ(contenu[1], Json({{"type", "image_url"}, {"image_url", {{"url", "data:image/png;base64," + base64(PNG)}}}}));
+  EXPECT_EQ(contenu[1],
+            Json({{"type", "image_url"}, {"image_url", {{"url", "data:image/png;base64," + base64(PNG)}}}}));
 }
 
 TEST(StylesIa, RefusEtErreursDuDessin) {
@@ -277,7 +280,8 @@ TEST(StylesIa, RefusEtErreursDuDessin) {
        refus, std::string(SANS_MODELE), false},
       {"sans clé", [](BancStyles& b) { b.coffre->effacer_coffre(ENTREE_MON_IA); }, "", PNG, 422, refus,
        std::string(SANS_MODELE), false},
-      {"copie au lieu de source", nullptr, "copie", PNG, 404, "introuvable", "Cet élément n'existe pas ou plus.", false},
+      {"copie au lieu de source", nullptr, "copie", PNG, 404, "introuvable", "Cet élément n'existe pas ou plus.",
+       false},
       {"manga absent avant le GIF", nullptr, "manga absent", "GIF89a", 404, "introuvable",
        "Cet élément n'existe pas ou plus.", false},
       {"GIF", nullptr, "", "GIF89a", 422, refus, "La copie de la carte n'est pas lisible.", false},
@@ -293,8 +297,8 @@ TEST(StylesIa, RefusEtErreursDuDessin) {
        msg_agent, true},
       {"base64 abîmé", marche(json_statut(200, reponse_image("data:image/png;base64,@@@="))), "", PNG, 502, muet,
        msg_agent, true},
-      {"espace dans le base64",
-       marche(json_statut(200, reponse_image("data:image/png;base64,iVBO Rw0K"))), "", PNG, 502, muet, msg_agent, true},
+      {"espace dans le base64", marche(json_statut(200, reponse_image("data:image/png;base64,iVBO Rw0K"))), "", PNG,
+       502, muet, msg_agent, true},
       {"SVG rendu", marche(json_statut(200, reponse_image("data:image/svg+xml;base64," + base64("<svg/>")))), "", PNG,
        422, refus, "Ce style n'est pas une image.", true},
       {"injoignable", marche(ReponseScriptee::fermeture()), "", PNG, 502, muet, msg_agent, true},
@@ -303,11 +307,14 @@ TEST(StylesIa, RefusEtErreursDuDessin) {
     BancStyles b;
     if (k.preparer) k.preparer(b);
     std::string requete = b.style_ok();
-    if (k.requete == "copie") requete = "image_id=" + std::to_string(b.copie) + "&consigne=x";
-    else if (!k.requete.empty() && k.requete != "manga absent") requete = k.requete;
-    const auto r = k.requete == "manga absent"
-                       ? b.appeler(http::Methode::Post, "/api/mangas/777/univers/styles/ia/dessiner?" + requete, k.corps)
-                       : b.dessiner(requete, k.corps);
+    if (k.requete == "copie")
+      requete = "image_id=" + std::to_string(b.copie) + "&consigne=x";
+    else if (!k.requete.empty() && k.requete != "manga absent")
+      requete = k.requete;
+    const auto r =
+        k.requete == "manga absent"
+            ? b.appeler(http::Methode::Post, "/api/mangas/777/univers/styles/ia/dessiner?" + requete, k.corps)
+            : b.dessiner(requete, k.corps);
     EXPECT_EQ(r.statut, k.statut) << k.nom << " : " << r.corps;
     const auto j = test::corps_json(r);
     EXPECT_EQ(j["code"], k.code) << k.nom;
@@ -323,7 +330,8 @@ TEST(StylesIa, RefusEtErreursDuDessin) {
 
 TEST(StylesIa, RequeteIncomplete) {
   BancStyles b;
-  for (std::string requete : {"consigne=x", "image_id=1", "image_id=abc&consigne=x", "image_id=1&image_id=2&consigne=x"}) {
+  for (std::string requete :
+       {"consigne=x", "image_id=1", "image_id=abc&consigne=x", "image_id=1&image_id=2&consigne=x"}) {
     const auto r = b.dessiner(requete);
     EXPECT_EQ(r.statut, 400) << requete;
     EXPECT_EQ(r.corps.rfind("Failed to deserialize query string", 0), 0u) << r.corps;

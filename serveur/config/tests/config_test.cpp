@@ -49,8 +49,8 @@ TEST(Config, LectureDeCompteJson) {
 
 TEST(Config, LectureDeGoogleJson) {
   zarn::test::RepertoireTemporaire dossier;
-  auto r = lire_google(ecrire(dossier.chemin(), "google.json",
-                              R"({"sub":"1","email":"x@y.z","derniere_synchro":5,"accueil_vu":true})"));
+  auto r = lire_google(
+      ecrire(dossier.chemin(), "google.json", R"({"sub":"1","email":"x@y.z","derniere_synchro":5,"accueil_vu":true})"));
   EXPECT_EQ(r.sub, "1");
   EXPECT_EQ(r.derniere_synchro, 5);
   EXPECT_TRUE(r.accueil_vu);

@@ -31,7 +31,8 @@ TEST(NomTelechargement, TitresEtEntete) {
       {"", "projet.zarn", "projet.zarn", "projet.zarn"},
       {". . a", ". a.zarn", ". a.zarn", ".%20a.zarn"},
       {"Un\ttitre\nsur\u00a0deux", "Un titre sur deux.zarn", "Un titre sur deux.zarn", "Un%20titre%20sur%20deux.zarn"},
-      {std::string(100, 'x'), std::string(80, 'x') + ".zarn", std::string(80, 'x') + ".zarn", std::string(80, 'x') + ".zarn"},
+      {std::string(100, 'x'), std::string(80, 'x') + ".zarn", std::string(80, 'x') + ".zarn",
+       std::string(80, 'x') + ".zarn"},
       {"\x7f\xc2\x85ok~", "ok~.zarn", "ok_.zarn", "ok~.zarn"},
   };
   for (const auto& c : cas) {
@@ -162,13 +163,15 @@ TEST_F(RoutesFichier, ParLeServeurHttp) {
   EXPECT_EQ(s.envoyer(s.requete("GET", "/api/mangas/404/fichier-zarn")).statut, 404);
 
   // Upload: any content type, the raw bytes.
-  auto envoi = s.envoyer(s.requete("POST", "/api/fichier-zarn", tele.corps, {{"Content-Type", "application/octet-stream"}}));
+  auto envoi =
+      s.envoyer(s.requete("POST", "/api/fichier-zarn", tele.corps, {{"Content-Type", "application/octet-stream"}}));
   ASSERT_EQ(envoi.statut, 200) << envoi.corps;
   EXPECT_EQ(envoi.corps, "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\"}");
 
   const auto chemin = ecrire("projet.zarn", tele.corps);
   const json::Json demande = {{"chemin", chemin.string()}};
-  auto ouvert = s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", json::ecrire(demande), {{"Content-Type", "application/json"}}));
+  auto ouvert = s.envoyer(
+      s.requete("POST", "/api/fichier-zarn/chemin", json::ecrire(demande), {{"Content-Type", "application/json"}}));
   ASSERT_EQ(ouvert.statut, 200) << ouvert.corps;
   EXPECT_EQ(ouvert.corps, "{\"manga_id\":6,\"titre\":\"L'épée: tome 1 (copie)\"}");
 
@@ -177,7 +180,8 @@ TEST_F(RoutesFichier, ParLeServeurHttp) {
   EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"autre": 1})", json_type)).statut, 422);
   EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": 1})", json_type)).statut, 422);
   EXPECT_EQ(s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": "/x.zarn"})")).statut, 415);
-  auto absent = s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": "/nulle/part.zarn"})", json_type));
+  auto absent =
+      s.envoyer(s.requete("POST", "/api/fichier-zarn/chemin", R"({"chemin": "/nulle/part.zarn"})", json_type));
   EXPECT_EQ(absent.statut, 404);
   EXPECT_EQ(*absent.entete("content-type"), "application/json");
   auto abime = s.envoyer(s.requete("POST", "/api/fichier-zarn", "abc"));

@@ -131,11 +131,12 @@ TEST(CartographieHistoire, FicheDUnPersonnage) {
   auto lien_ailleurs = b.lien(m, kai, b.fiche(m, "Sora"));
   auto carte = b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Île', 'image/png', x'00')",
                          {BaseHistoire::n(m)});
-  auto carte2 = b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Île', 'image/png', x'00')",
-                          {BaseHistoire::n(m)});
-  auto etrangere = b.inserer(
-      "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Ailleurs', 'image/png', x'00')",
-      {BaseHistoire::n(autre)});
+  auto carte2 =
+      b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Île', 'image/png', x'00')",
+                {BaseHistoire::n(m)});
+  auto etrangere =
+      b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Ailleurs', 'image/png', x'00')",
+                {BaseHistoire::n(autre)});
   for (auto k : {carte, carte, carte, carte2, etrangere})
     b.sql("INSERT INTO epingle (carte_id, x, y, fiche_id) VALUES (" + std::to_string(k) + ", 0.5, 0.5, " +
           std::to_string(rin) + ")");

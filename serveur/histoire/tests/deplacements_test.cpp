@@ -25,13 +25,19 @@ struct Squelette {
     id["A1"] = b.arc(m, 1, id["P1"], "A1");
     id["A2"] = b.arc(m, 2, id["P1"], "A2");
     id["A3"] = b.arc(m, 1, id["P2"], "A3");
-    for (auto [c, a, r] : {std::tuple{"c1", "A1", 1}, {"c2", "A1", 2}, {"c3", "A1", 3}, {"c4", "A2", 1},
-                           {"c5", "A2", 2}, {"c6", "A0", 1}})
+    for (auto [c, a, r] : {std::tuple{"c1", "A1", 1},
+                           {"c2", "A1", 2},
+                           {"c3", "A1", 3},
+                           {"c4", "A2", 1},
+                           {"c5", "A2", 2},
+                           {"c6", "A0", 1}})
       id[c] = b.chapitre(id[a], r, c);
   }
 
   Place place(const std::string& nom) const {
-    const NiveauPlace n = nom[0] == 'P' ? NiveauPlace::Partie : nom[0] == 'A' ? NiveauPlace::Arc : NiveauPlace::Chapitre;
+    const NiveauPlace n = nom[0] == 'P'   ? NiveauPlace::Partie
+                          : nom[0] == 'A' ? NiveauPlace::Arc
+                                          : NiveauPlace::Chapitre;
     return {n, id.at(nom)};
   }
 
@@ -153,10 +159,14 @@ TEST(DeplacementsHistoire, RetraitsRemontentLesIdeesDUnNiveau) {
     const char* apres;  // "partie_id:P1 ..." of the ideas in id order, "-" for none
   };
   const std::vector<Cas> cas{
-      {"chapitre : ses idées vont sur son arc", "c2", {{"chapitre_id", "c2"}, {"chapitre_id", "c1"}},
+      {"chapitre : ses idées vont sur son arc",
+       "c2",
+       {{"chapitre_id", "c2"}, {"chapitre_id", "c1"}},
        "arc_id:A1 chapitre_id:c1"},
-      {"arc d'une partie : idées de l'arc et de ses chapitres sur la partie", "A1",
-       {{"arc_id", "A1"}, {"chapitre_id", "c3"}, {"chapitre_id", "c4"}}, "partie_id:P1 partie_id:P1 chapitre_id:c4"},
+      {"arc d'une partie : idées de l'arc et de ses chapitres sur la partie",
+       "A1",
+       {{"arc_id", "A1"}, {"chapitre_id", "c3"}, {"chapitre_id", "c4"}},
+       "partie_id:P1 partie_id:P1 chapitre_id:c4"},
       {"arc du haut : ses idées perdent leur place", "A0", {{"arc_id", "A0"}, {"chapitre_id", "c6"}}, "- -"},
   };
   for (const auto& c : cas) {
@@ -175,7 +185,8 @@ TEST(DeplacementsHistoire, RetraitsRemontentLesIdeesDUnNiveau) {
           "SELECT CASE WHEN partie_id IS NOT NULL THEN 'partie_id:' || (SELECT titre FROM partie WHERE id = partie_id) "
           "WHEN arc_id IS NOT NULL THEN 'arc_id:' || (SELECT titre FROM arc WHERE id = arc_id) "
           "ELSE 'chapitre_id:' || (SELECT titre FROM chapitre WHERE id = chapitre_id) END "
-          "FROM idee_place WHERE idee_id = " + std::to_string(idee));
+          "FROM idee_place WHERE idee_id = " +
+          std::to_string(idee));
       apres += (apres.empty() ? "" : " ") + (l.empty() ? std::string("-") : l);
     }
     EXPECT_EQ(apres, c.apres);
@@ -200,9 +211,9 @@ TEST(DeplacementsHistoire, RetraitDuChapitreEtSesCascades) {
   EXPECT_EQ(s.b.entier("SELECT count(*) FROM curseur"), 0);
   EXPECT_EQ(s.b.entier("SELECT count(*) FROM etoile"), 0);
   // No renumbering: the gap stays.
-  EXPECT_EQ(s.b.ids_rangs("SELECT titre, rang FROM chapitre WHERE arc_id = " + std::to_string(s.id["A1"]) +
-                          " ORDER BY rang"),
-            "c1:1 c3:3");
+  EXPECT_EQ(
+      s.b.ids_rangs("SELECT titre, rang FROM chapitre WHERE arc_id = " + std::to_string(s.id["A1"]) + " ORDER BY rang"),
+      "c1:1 c3:3");
 }
 
 TEST(DeplacementsHistoire, RetraitQuiEchoueLaisseLesIdeesEnPlace) {

@@ -12,8 +12,11 @@ TEST(FichesHistoire, ListeAjoutEtLecturesBornees) {
   BaseHistoire b;
   auto m = b.manga("Essai");
   auto autre = b.manga("Autre");
-  for (auto [nom, genre] : {std::pair{"zoé", "personnage"}, {"Abbaye", "univers"}, {"Zoé", "personnage"},
-                            {"Alice", "personnage"}, {"Zed", "personnage"}})
+  for (auto [nom, genre] : {std::pair{"zoé", "personnage"},
+                            {"Abbaye", "univers"},
+                            {"Zoé", "personnage"},
+                            {"Alice", "personnage"},
+                            {"Zed", "personnage"}})
     b.fiche(m, nom, genre);
   auto etrangere = b.fiche(autre, "Étrangère");
   auto idee = b.idee(autre, "texte d'ailleurs");
@@ -58,10 +61,10 @@ TEST(FichesHistoire, LecteursDeLignesEtRepliSurLesTextesInconnus) {
     auto idee = lire_idee(i).value();
     EXPECT_EQ(idee.statut, StatutIdee::Propose);
     EXPECT_EQ(idee.origine, Origine::Agent);
-    EXPECT_EQ(test::en_json(idee),
-              R"({"id":1,"manga_id":2,"texte":"t","origine":"agent","statut":"propose",)"
-              R"("cree_le":"2024-01-01T00:00:00Z","seance_id":null,"fiche_id":null})");
-    SQLite::Statement sans_nom(c, "SELECT 'personnage' AS genre, 'canon' AS statut, 1 AS id, 1 AS manga_id, NULL AS nom");
+    EXPECT_EQ(test::en_json(idee), R"({"id":1,"manga_id":2,"texte":"t","origine":"agent","statut":"propose",)"
+                                   R"("cree_le":"2024-01-01T00:00:00Z","seance_id":null,"fiche_id":null})");
+    SQLite::Statement sans_nom(c,
+                               "SELECT 'personnage' AS genre, 'canon' AS statut, 1 AS id, 1 AS manga_id, NULL AS nom");
     ASSERT_TRUE(sans_nom.executeStep());
     EXPECT_EQ(lire_fiche(sans_nom).error().genre, Erreur::Genre::Base);
   });
@@ -130,7 +133,9 @@ TEST(IdeesSquelette, NoterUneIdeeIci) {
             "Un duel|auteur|brouillon|" + std::to_string(univers));
   // A placement that fails takes the new idea with it.
   b.sql("CREATE TRIGGER casse BEFORE INSERT ON idee_place BEGIN SELECT RAISE(ABORT, 'casse'); END");
-  auto r = b.faire([&](Connexion& c) { return noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "seconde", std::nullopt); });
+  auto r = b.faire([&](Connexion& c) {
+    return noter_idee_ici(c, m, {NiveauPlace::Arc, arc}, "seconde", std::nullopt);
+  });
   ASSERT_FALSE(r);
   EXPECT_EQ(b.entier("SELECT count(*) FROM idee"), 1);
   EXPECT_EQ(message_erreur_base(r.error()), "Un problème est survenu. Rien n'a été perdu.");

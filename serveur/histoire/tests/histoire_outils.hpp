@@ -47,8 +47,9 @@ struct BaseHistoire : BaseProjets {
   }
   std::int64_t arc(std::int64_t manga, std::int64_t rang, std::optional<std::int64_t> partie = {},
                    const std::string& titre = "Arc") const {
-    return inserer("INSERT INTO arc (manga_id, rang, titre, partie_id) VALUES (?1, CAST(?2 AS INTEGER), ?3, CAST(?4 AS INTEGER))",
-                   {n(manga), n(rang), titre, n(partie)});
+    return inserer(
+        "INSERT INTO arc (manga_id, rang, titre, partie_id) VALUES (?1, CAST(?2 AS INTEGER), ?3, CAST(?4 AS INTEGER))",
+        {n(manga), n(rang), titre, n(partie)});
   }
   std::int64_t chapitre(std::int64_t arc, std::int64_t rang, const std::string& titre = "Chapitre") const {
     return inserer("INSERT INTO chapitre (arc_id, rang, titre) VALUES (?1, CAST(?2 AS INTEGER), ?3)",
@@ -66,8 +67,9 @@ struct BaseHistoire : BaseProjets {
   }
   std::int64_t lien(std::int64_t manga, std::int64_t de, std::int64_t vers, std::optional<std::int64_t> debut = {},
                     const std::string& nature = "frère") const {
-    return inserer("INSERT INTO relation (manga_id, de, vers, nature, debut) VALUES (?1, ?2, ?3, ?4, CAST(?5 AS INTEGER))",
-                   {n(manga), n(de), n(vers), nature, n(debut)});
+    return inserer(
+        "INSERT INTO relation (manga_id, de, vers, nature, debut) VALUES (?1, ?2, ?3, ?4, CAST(?5 AS INTEGER))",
+        {n(manga), n(de), n(vers), nature, n(debut)});
   }
   std::int64_t etat(std::int64_t lien, std::int64_t chapitre, const std::string& nature = "rivaux") const {
     return inserer("INSERT INTO relation_etat (relation_id, chapitre_id, nature) VALUES (?1, ?2, ?3)",

@@ -23,11 +23,14 @@ struct Personnages : BaseLectures {
     idee(manga, "  Rin rit  ", "canon", rin);
     idee(manga, "pas encore rangée", "reserve", rin);
     reponse(manga, peur, "heros.faiblesse");
-    lien_id = inserer("INSERT INTO relation (manga_id, de, vers, nature, detail, ton, debut) "
-                      "VALUES (?1, ?2, ?3, 'frère', '  jumeaux  ', 'mentor', CAST(?4 AS INTEGER))",
-                      {n(manga), n(kael), n(rin), n(vent)});
-    inserer("INSERT INTO relation_etat (relation_id, chapitre_id, nature, detail, rompue) VALUES (?1, ?2, '', 'trahison ', 1)",
-            {n(lien_id), n(forge)});
+    lien_id = inserer(
+        "INSERT INTO relation (manga_id, de, vers, nature, detail, ton, debut) "
+        "VALUES (?1, ?2, ?3, 'frère', '  jumeaux  ', 'mentor', CAST(?4 AS INTEGER))",
+        {n(manga), n(kael), n(rin), n(vent)});
+    inserer(
+        "INSERT INTO relation_etat (relation_id, chapitre_id, nature, detail, rompue) VALUES (?1, ?2, '', 'trahison ', "
+        "1)",
+        {n(lien_id), n(forge)});
     inserer("INSERT INTO relation_etat (relation_id, chapitre_id, nature, ton) VALUES (?1, ?2, 'alliés', 'allie')",
             {n(lien_id), n(vent)});
   }
@@ -169,7 +172,8 @@ TEST(RoutesLectures, RefusDansLOrdre) {
   b.ia->repondre("ok");
   ASSERT_EQ(b.poster(b.lien(nu)).statut, 200);
   const auto& texte = b.derniers_messages()[1].content;
-  EXPECT_NE(texte.find("Personnage : Vide\n(rien d'écrit dans sa fiche)\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"),
+  EXPECT_NE(texte.find(
+                "Personnage : Vide\n(rien d'écrit dans sa fiche)\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"),
             std::string::npos)
       << texte;
 }

@@ -48,8 +48,8 @@ TEST(OrdreHistoire, CasDOrdre) {
       {"vide", [](auto&, auto) {}, "", ""},
       {"arc avant partie à rang égal",
        [](const BaseHistoire& b, std::int64_t m) {
-         auto p = b.partie(m, 2);                             // partie1
-         b.chapitre(b.arc(m, 1, p, "DansP"), 1, "p1");        // arc1
+         auto p = b.partie(m, 2);                                  // partie1
+         b.chapitre(b.arc(m, 1, p, "DansP"), 1, "p1");             // arc1
          b.chapitre(b.arc(m, 2, std::nullopt, "Libre"), 1, "l1");  // arc2
        },
        "Libre[l1] DansP[p1]", "arc2 partie1"},

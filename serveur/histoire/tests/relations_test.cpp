@@ -49,8 +49,10 @@ TEST(RelationsHistoire, RefusDeValiderRelationDansLOrdre) {
        "Dis en quelques mots quel est le lien."},
       {"un personnage vers lui-même", ModeRelation::Creation, l.lien(l.rin, l.rin),
        "Un lien relie deux personnages différents."},
-      {"de : fiche univers", ModeRelation::Creation, l.lien(l.ville, l.kai), "Un lien relie deux personnages de ce manga."},
-      {"de : fiche inconnue", ModeRelation::Creation, l.lien(999, l.kai), "Un lien relie deux personnages de ce manga."},
+      {"de : fiche univers", ModeRelation::Creation, l.lien(l.ville, l.kai),
+       "Un lien relie deux personnages de ce manga."},
+      {"de : fiche inconnue", ModeRelation::Creation, l.lien(999, l.kai),
+       "Un lien relie deux personnages de ce manga."},
       {"vers : personnage d'un autre manga", ModeRelation::Creation, l.lien(l.rin, l.etranger),
        "Un lien relie deux personnages de ce manga."},
       {"début hors du manga", ModeRelation::Creation, l.lien(l.rin, l.kai, l.chapitre_etranger),
@@ -82,7 +84,8 @@ TEST(RelationsHistoire, EtatEtChapitreDeNaissance) {
       return poser_etat_relation(c, l.m, lien, {chapitre, std::move(nature), " détail ", rompue, Ton::Rival});
     });
   };
-  EXPECT_EQ(etat(l.c1, "ennemis").error(), Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
+  EXPECT_EQ(etat(l.c1, "ennemis").error(),
+            Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
   EXPECT_EQ(etat(l.chapitre_etranger, "x").error(), Erreur::refuse("Ce chapitre n'existe pas dans ce manga."));
   EXPECT_EQ(etat(l.c3, "  ").error(), Erreur::refuse("Dis en quelques mots ce que devient le lien."));
   auto sur_naissance = etat(l.c2, " ennemis ");
@@ -95,7 +98,9 @@ TEST(RelationsHistoire, EtatEtChapitreDeNaissance) {
             std::to_string(*sur_naissance) + "||détail|rival|1");
   // A link of another manga is not found.
   auto etranger = l.b.lien(l.autre_manga, l.etranger, l.b.fiche(l.autre_manga, "B"));
-  auto r = l.b.faire([&](Connexion& c) { return poser_etat_relation(c, l.m, etranger, {l.c1, "x", "", false, Ton::Neutre}); });
+  auto r = l.b.faire([&](Connexion& c) {
+    return poser_etat_relation(c, l.m, etranger, {l.c1, "x", "", false, Ton::Neutre});
+  });
   EXPECT_EQ(r.error(), Erreur::introuvable());
 }
 
@@ -146,9 +151,10 @@ TEST(RelationsHistoire, TrouverRelationEntrePrendLaPlusAncienne) {
 
 TEST(RelationsHistoire, TonDepuisNature) {
   const std::vector<std::pair<std::optional<std::string_view>, Ton>> cas{
-      {"Maître et élève", Ton::Mentor}, {"  Sœur ", Ton::Famille}, {"AMIS!", Ton::Allie},   {"Rivalité", Ton::Rival},
-      {"amoureux", Ton::Amour},         {"MENTOR", Ton::Mentor},   {"mon ami", Ton::Neutre}, {"", Ton::Neutre},
-      {std::nullopt, Ton::Neutre},      {"père", Ton::Famille},    {"alliés", Ton::Allie},  {"ennemi juré", Ton::Neutre},
+      {"Maître et élève", Ton::Mentor}, {"  Sœur ", Ton::Famille}, {"AMIS!", Ton::Allie},
+      {"Rivalité", Ton::Rival},         {"amoureux", Ton::Amour},  {"MENTOR", Ton::Mentor},
+      {"mon ami", Ton::Neutre},         {"", Ton::Neutre},         {std::nullopt, Ton::Neutre},
+      {"père", Ton::Famille},           {"alliés", Ton::Allie},    {"ennemi juré", Ton::Neutre},
   };
   for (const auto& [texte, ton] : cas) {
     SCOPED_TRACE(std::string(texte.value_or("<absent>")));

@@ -39,7 +39,8 @@ struct Essai {
     b.reponse(m, idee, "heros.faiblesse");
     auto lien = b.lien(m, rin, kai, 1, "sœur");
     b.etat(lien, 2, "rivales");
-    auto carte = b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (1, 'Île', 'image/png', x'00')", {});
+    auto carte =
+        b.inserer("INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (1, 'Île', 'image/png', x'00')", {});
     b.sql("INSERT INTO epingle (carte_id, x, y, fiche_id) VALUES (" + std::to_string(carte) + ", 0.5, 0.5, 1)");
     auto autre = b.manga("Autre");
     b.chapitre(b.arc(autre, 1, std::nullopt, "Ailleurs"), 1, "Loin");
@@ -120,9 +121,11 @@ TEST(HistoireHttp, EcrituresRepondentLaCarteRafraichie) {
   EXPECT_EQ(j["chronologie"][1]["chapitres"][2]["rang"], 3);  // same arc: rang kept
   // Links: defaults when absent, null debut, then a change, a state, removals.
   j = carte(e.post("/api/mangas/1/relations", R"({"de":2,"vers":1,"nature":" amis ","debut":null,"id":77})"));
-  EXPECT_EQ(j["relations"][1],
-            lire_json(R"({"id":3,"de":2,"vers":1,"nature":"amis","detail":"","ton":"neutre","debut":null,"etats":[]})"));
-  j = carte(e.post("/api/mangas/1/relations/3", R"({"de":1,"vers":2,"nature":"alliés","detail":"d","ton":"allie","debut":3})"));
+  EXPECT_EQ(
+      j["relations"][1],
+      lire_json(R"({"id":3,"de":2,"vers":1,"nature":"amis","detail":"","ton":"neutre","debut":null,"etats":[]})"));
+  j = carte(e.post("/api/mangas/1/relations/3",
+                   R"({"de":1,"vers":2,"nature":"alliés","detail":"d","ton":"allie","debut":3})"));
   EXPECT_EQ(j["relations"][1]["ton"], "allie");
   EXPECT_EQ(j["relations"][1]["debut"], 3);
   j = carte(e.post("/api/mangas/1/relations/3/etats", R"({"chapitre_id":3,"nature":"","rompue":true})"));
@@ -148,7 +151,8 @@ TEST(HistoireHttp, Refus) {
        R"({"arc_id":3,"titre":" "})", 422, ARC_ETRANGER},
       {"chapitre : titre vide", "POST", "/api/mangas/1/chapitres", R"({"arc_id":1,"titre":"\t"})", 422,
        "Donne un titre à ce chapitre."},
-      {"chapitre d'un manga inconnu", "POST", "/api/mangas/9/chapitres", R"({"arc_id":1,"titre":"x"})", 404, INTROUVABLE},
+      {"chapitre d'un manga inconnu", "POST", "/api/mangas/9/chapitres", R"({"arc_id":1,"titre":"x"})", 404,
+       INTROUVABLE},
       {"changer : le titre avant l'arc étranger", "POST", "/api/mangas/1/chapitres/1", R"({"arc_id":3,"titre":""})",
        422, "Donne un titre à ce chapitre."},
       {"changer vers un arc étranger", "POST", "/api/mangas/1/chapitres/1", R"({"arc_id":3,"titre":"x"})", 422,
@@ -164,18 +168,21 @@ TEST(HistoireHttp, Refus) {
       {"retitrer sans titre", "POST", "/api/mangas/1/arcs/1", R"({"titre":""})", 422, "Donne un titre à cet arc."},
       {"retirer un arc étranger", "POST", "/api/mangas/1/arcs/3/retirer", nullptr, 404, INTROUVABLE},
       // Links and states.
-      {"lien d'un manga inconnu", "POST", "/api/mangas/9/relations", R"({"de":1,"vers":2,"nature":"x"})", 404, INTROUVABLE},
+      {"lien d'un manga inconnu", "POST", "/api/mangas/9/relations", R"({"de":1,"vers":2,"nature":"x"})", 404,
+       INTROUVABLE},
       {"lien sans nature", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":1,"nature":""})", 422,
        "Dis en quelques mots quel est le lien."},
       {"lien vers une fiche univers", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":3,"nature":"x"})", 422,
        "Un lien relie deux personnages de ce manga."},
-      {"lien étranger changé", "POST", "/api/mangas/1/relations/2", R"({"de":1,"vers":2,"nature":"x"})", 404, INTROUVABLE},
-      {"naissance après un état", "POST", "/api/mangas/1/relations/1", R"({"de":1,"vers":2,"nature":"x","debut":3})", 422,
-       "Ce lien change déjà avant ce chapitre. Retire d'abord ces changements, ou choisis un chapitre plus tôt."},
-      {"état sur un chapitre étranger", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":4,"nature":"x"})", 422,
-       "Ce chapitre n'existe pas dans ce manga."},
+      {"lien étranger changé", "POST", "/api/mangas/1/relations/2", R"({"de":1,"vers":2,"nature":"x"})", 404,
+       INTROUVABLE},
+      {"naissance après un état", "POST", "/api/mangas/1/relations/1", R"({"de":1,"vers":2,"nature":"x","debut":3})",
+       422, "Ce lien change déjà avant ce chapitre. Retire d'abord ces changements, ou choisis un chapitre plus tôt."},
+      {"état sur un chapitre étranger", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":4,"nature":"x"})",
+       422, "Ce chapitre n'existe pas dans ce manga."},
       {"retirer un lien étranger", "POST", "/api/mangas/1/relations/2/retirer", nullptr, 404, INTROUVABLE},
-      {"retirer un état par un autre lien", "POST", "/api/mangas/1/relations/2/etats/1/retirer", nullptr, 404, INTROUVABLE},
+      {"retirer un état par un autre lien", "POST", "/api/mangas/1/relations/2/etats/1/retirer", nullptr, 404,
+       INTROUVABLE},
       {"retirer un état inconnu", "POST", "/api/mangas/1/relations/1/etats/9/retirer", nullptr, 404, INTROUVABLE},
       // Reads.
       {"carte d'un manga inconnu", "GET", "/api/mangas/9/personnages", nullptr, 404, INTROUVABLE},
@@ -184,7 +191,8 @@ TEST(HistoireHttp, Refus) {
       // The transport's plain-text refusals, before any work.
       {"chemin en lettres", "GET", "/api/mangas/un/personnages", nullptr, 400, "Invalid URL"},
       {"id fractionnaire", "POST", "/api/mangas/1/relations/1.5/retirer", nullptr, 400, "Invalid URL"},
-      {"sans type JSON", "POST", "/api/mangas/1/arcs", "", 415, "Expected request with `Content-Type: application/json`"},
+      {"sans type JSON", "POST", "/api/mangas/1/arcs", "", 415,
+       "Expected request with `Content-Type: application/json`"},
       {"JSON mal formé", "POST", "/api/mangas/1/arcs", R"({"titre":)", 400, "Failed to parse the request body as JSON"},
       {"nature en double", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"a","nature":"b"})", 400,
        "Failed to parse the request body as JSON"},
@@ -192,14 +200,17 @@ TEST(HistoireHttp, Refus) {
       {"arc_id en texte", "POST", "/api/mangas/1/chapitres", R"({"arc_id":"1","titre":"x"})", 422, FORME},
       {"arc_id avec exposant", "POST", "/api/mangas/1/chapitres", R"({"arc_id":1e0,"titre":"x"})", 422, FORME},
       {"titre nul", "POST", "/api/mangas/1/arcs", R"({"titre":null})", 422, FORME},
-      {"ton en majuscule", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"Allie"})", 422, FORME},
+      {"ton en majuscule", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"Allie"})", 422,
+       FORME},
       {"ton synonyme", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"ami"})", 422, FORME},
       {"ton nul", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":null})", 422, FORME},
       {"détail nul", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","detail":null})", 422, FORME},
       {"de au-delà de 64 bits", "POST", "/api/mangas/1/relations",
        R"({"de":9223372036854775808,"vers":2,"nature":"x"})", 422, FORME},
-      {"rompue nul", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":null})", 422, FORME},
-      {"rompue en nombre", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":1})", 422, FORME},
+      {"rompue nul", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":null})", 422,
+       FORME},
+      {"rompue en nombre", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":1})",
+       422, FORME},
       {"corps tableau", "POST", "/api/mangas/1/arcs", R"(["x"])", 422, FORME},
   };
   Essai e;

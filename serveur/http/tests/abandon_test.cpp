@@ -64,8 +64,8 @@ TEST(Abandon, UneRequeteEnAvanceNEstPasUnDepart) {
   test::ConnexionBrute c(s.port());
   ASSERT_TRUE(c.envoyer(requete(s, "/api/long")));
   ASSERT_TRUE(t.attendre([&] { return t.entre; }));
-  ASSERT_TRUE(c.envoyer(requete(s, "/api/court") + "GET /api/court HTTP/1.1\r\nHost: " + s.hote() + "\r\nCookie: " +
-                        s.cookie() + "\r\nConnection: close\r\n\r\n"));
+  ASSERT_TRUE(c.envoyer(requete(s, "/api/court") + "GET /api/court HTTP/1.1\r\nHost: " + s.hote() +
+                        "\r\nCookie: " + s.cookie() + "\r\nConnection: close\r\n\r\n"));
   {
     std::lock_guard<std::mutex> l(t.verrou);
     t.lache = true;

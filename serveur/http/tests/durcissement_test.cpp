@@ -31,8 +31,12 @@ Routeur routeur_essai(std::atomic<int>* corps_lus = nullptr) {
 }
 
 OptionsServeur options(std::chrono::milliseconds lecture, std::chrono::milliseconds inactif, std::size_t max = 256) {
-  return {.fils_reseau = 2, .fils_bloquants = 4, .delai_arret = 3000ms, .delai_lecture = lecture,
-          .delai_inactif = inactif, .connexions_max = max};
+  return {.fils_reseau = 2,
+          .fils_bloquants = 4,
+          .delai_arret = 3000ms,
+          .delai_lecture = lecture,
+          .delai_inactif = inactif,
+          .connexions_max = max};
 }
 
 std::string tete(const test::ServeurEssai& s, std::string ligne, std::string entetes = {}) {
@@ -54,11 +58,13 @@ TEST(DurcissementHttp, AttaquesDUneConnexion) {
   const std::string morcele = "Transfer-Encoding: chunked\r\nContent-Type: application/json\r\n";
   const std::string enorme(512 * 1024, 'a');
   const std::vector<CasBrut> cas{
-      {"extension de morceau démesurée", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1;" + enorme, "HTTP/1.1 400", ""},
-      {"en-queue démesurée",
-       tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1\r\nx\r\n0\r\nX-Long: " + enorme, "HTTP/1.1 400", ""},
+      {"extension de morceau démesurée", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1;" + enorme, "HTTP/1.1 400",
+       ""},
+      {"en-queue démesurée", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1\r\nx\r\n0\r\nX-Long: " + enorme,
+       "HTTP/1.1 400", ""},
       {"taille de morceau illisible", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "zz\r\n", "HTTP/1.1 400", ""},
-      {"morceau sans fin de ligne", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1\r\nxyz\r\n\r\n", "HTTP/1.1 400", ""},
+      {"morceau sans fin de ligne", tete(s, "POST /api/mangas HTTP/1.1", morcele) + "1\r\nxyz\r\n\r\n", "HTTP/1.1 400",
+       ""},
       {"en-tête démesuré", tete(s, "GET / HTTP/1.1", "X-Long: " + enorme + "\r\n"), "HTTP/1.1 431", ""},
       {"cible absolue réduite", tete(s, "GET http://" + s.hote() + "/api/sante?x=1 HTTP/1.1", "Connection: close\r\n"),
        "HTTP/1.1 200", "\r\n\r\nsain"},

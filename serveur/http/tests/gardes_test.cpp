@@ -24,7 +24,8 @@ const std::string CORPS_403 = R"j({"code":"origine_refusee","message":"demande r
 Routeur routeur_essai() {
   Routeur r = routeur_api(EtatServeur{});
   auto echo = [](const Requete& q) {
-    return ReponseHttp{200, {{"content-type", "text/plain"}}, "secours " + std::string(nom_methode(q.methode)) + " " + q.chemin};
+    return ReponseHttp{
+        200, {{"content-type", "text/plain"}}, "secours " + std::string(nom_methode(q.methode)) + " " + q.chemin};
   };
   for (const LigneRoute& l : table_routes())
     if (!l.session && r.trouver(l.methode, l.chemin).issue != Routeur::Issue::Route)
@@ -50,8 +51,8 @@ TEST(Gardes, HoteAttendu) {
     bool attendu;
   };
   const std::vector<Cas> cas{
-      {"127.0.0.1:4710", true}, {"localhost:4710", true},  {"127.0.0.1", false},      {"[::1]:4710", false},
-      {"LOCALHOST:4710", false}, {"127.0.0.1:04710", false}, {"127.0.0.1:+4710", false}, {"127.0.0.1:4711", false},
+      {"127.0.0.1:4710", true},  {"localhost:4710", true},   {"127.0.0.1", false},           {"[::1]:4710", false},
+      {"LOCALHOST:4710", false}, {"127.0.0.1:04710", false}, {"127.0.0.1:+4710", false},     {"127.0.0.1:4711", false},
       {"127.0.0.1:", false},     {"x127.0.0.1:4710", false}, {"localhost:4710:4710", false}, {"", false},
   };
   for (const auto& c : cas) EXPECT_EQ(hote_attendu(4710, c.texte), c.attendu) << c.texte;
@@ -63,9 +64,10 @@ TEST(Gardes, EstHoteLocal) {
     bool attendu;
   };
   const std::vector<Cas> cas{
-      {"localhost", true},       {"localhost:4710", true}, {"localhost:", true},    {"[::1]", true},
-      {"[::1]:4710", true},      {"127.0.0.1", true},      {"127.0.0.1:80", true},  {"LOCALHOST", false},
-      {"localhost:47a0", false}, {"127.0.0.2", false},     {"0.0.0.0", false},      {"", false},
+      {"localhost", true},    {"localhost:4710", true}, {"localhost:", true},
+      {"[::1]", true},        {"[::1]:4710", true},     {"127.0.0.1", true},
+      {"127.0.0.1:80", true}, {"LOCALHOST", false},     {"localhost:47a0", false},
+      {"127.0.0.2", false},   {"0.0.0.0", false},       {"", false},
       {"::1", false},
   };
   for (const auto& c : cas) EXPECT_EQ(est_hote_local(c.texte), c.attendu) << c.texte;
@@ -80,8 +82,10 @@ TEST(Gardes, GardeOrigine) {
   };
   const std::vector<Cas> cas{
       {"POST sans Origin, hôte local", Methode::Post, {{"Host", "localhost:1"}}, true},
-      {"POST Origin locale avec port et barre finale", Methode::Post,
-       {{"Host", "localhost:1"}, {"Origin", "http://localhost:4710/"}}, true},
+      {"POST Origin locale avec port et barre finale",
+       Methode::Post,
+       {{"Host", "localhost:1"}, {"Origin", "http://localhost:4710/"}},
+       true},
       {"POST Origin null", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "null"}}, false},
       {"POST Origin étrangère", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "http://exemple.fr"}}, false},
       {"POST Origin illisible ignorée", Methode::Post, {{"Host", "localhost:1"}, {"Origin", "http://\xC3\xA9"}}, true},
@@ -127,7 +131,12 @@ TEST(Gardes, SurSocketReelle) {
       // Origin
       {"Origin http locale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p}, {"Cookie", c}}, true, 200, sante},
       {"Origin localhost", "/api/sante", {{"Origin", "http://localhost:" + p}, {"Cookie", c}}, true, 200, sante},
-      {"Origin avec barre finale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p + "/"}, {"Cookie", c}}, true, 403, CORPS_403},
+      {"Origin avec barre finale",
+       "/api/sante",
+       {{"Origin", "http://127.0.0.1:" + p + "/"}, {"Cookie", c}},
+       true,
+       403,
+       CORPS_403},
       {"Origin https", "/api/sante", {{"Origin", "https://127.0.0.1:" + p}, {"Cookie", c}}, true, 403, CORPS_403},
       {"Origin null", "/api/sante", {{"Origin", "null"}, {"Cookie", c}}, true, 403, CORPS_403},
       {"Origin vide", "/", {{"Origin", ""}}, true, 403, CORPS_403},
@@ -140,9 +149,19 @@ TEST(Gardes, SurSocketReelle) {
       {"API jeton dans k seulement", "/api?k=" + k, {}, true, 401, CORPS_401},
       {"API jeton dans k, chemin de route", "/api/sante?k=" + k, {}, true, 401, CORPS_401},
       {"cookie après un autre", "/api/sante", {{"Cookie", "a=1; zarn_jeton=" + k}}, true, 200, sante},
-      {"premier zarn_jeton faux décide", "/api/sante", {{"Cookie", "zarn_jeton=faux; zarn_jeton=" + k}}, true, 401, CORPS_401},
+      {"premier zarn_jeton faux décide",
+       "/api/sante",
+       {{"Cookie", "zarn_jeton=faux; zarn_jeton=" + k}},
+       true,
+       401,
+       CORPS_401},
       {"second en-tête Cookie", "/api/sante", {{"Cookie", "a=1"}, {"Cookie", c}}, true, 200, sante},
-      {"premier en-tête Cookie faux décide", "/api/sante", {{"Cookie", "zarn_jeton=x"}, {"Cookie", c}}, true, 401, CORPS_401},
+      {"premier en-tête Cookie faux décide",
+       "/api/sante",
+       {{"Cookie", "zarn_jeton=x"}, {"Cookie", c}},
+       true,
+       401,
+       CORPS_401},
       {"Cookie illisible sauté", "/api/sante", {{"Cookie", "zarn_jeton=\xC3\xA9"}, {"Cookie", c}}, true, 200, sante},
       {"espace après le égal", "/api/sante", {{"Cookie", "zarn_jeton= " + k}}, true, 401, CORPS_401},
       {"blancs autour du morceau", "/api/sante", {{"Cookie", "a=1 ;  zarn_jeton=" + k + "  "}}, true, 200, sante},
@@ -219,7 +238,8 @@ TEST(Gardes, JetonJamaisJournalise) {
   journal::Capture capture;
   {
     test::ServeurEssai s(routeur_essai());
-    for (std::string cible : {"/?k=" + s.jeton(), "/api/sante?k=" + s.jeton(), "/x?k=" + s.jeton(), "/api/inconnu?k=" + s.jeton()}) {
+    for (std::string cible :
+         {"/?k=" + s.jeton(), "/api/sante?k=" + s.jeton(), "/x?k=" + s.jeton(), "/api/inconnu?k=" + s.jeton()}) {
       RequeteTest r;
       r.cible = cible;
       r.entetes = {{"Cookie", s.cookie()}};

@@ -24,13 +24,13 @@ const std::string INTERNE = R"({"code":"interne","message":"Un problème est sur
 
 std::vector<CasErreur> cas() {
   return {
-      {Erreur::introuvable(), 404, "introuvable", R"({"code":"introuvable","message":"Cet élément n'existe pas ou plus."})",
-       false, "introuvable", "Introuvable"},
+      {Erreur::introuvable(), 404, "introuvable",
+       R"({"code":"introuvable","message":"Cet élément n'existe pas ou plus."})", false, "introuvable", "Introuvable"},
       {Erreur::refuse("Donne un titre à la scène."), 422, "refuse",
        R"({"code":"refuse","message":"Donne un titre à la scène."})", false,
        "demande refusée : Donne un titre à la scène.", R"(Refuse("Donne un titre à la scène."))"},
-      {Erreur::refuse(""), 422, "refuse", R"({"code":"refuse","message":""})", false, "demande refusée : ",
-       R"(Refuse(""))"},
+      {Erreur::refuse(""), 422, "refuse", R"({"code":"refuse","message":""})", false,
+       "demande refusée : ", R"(Refuse(""))"},
       {Erreur::refuse("a \"b\" \\ c\nd"), 422, "refuse", R"({"code":"refuse","message":"a \"b\" \\ c\nd"})", false,
        "demande refusée : a \"b\" \\ c\nd", R"(Refuse("a \"b\" \\ c\nd"))"},
       {Erreur::quota_atteint(), 429, "quota_atteint",

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "noyau/erreur.hpp"
-#include "serveur/http/gardes.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/projets/sante.hpp"
+#include "serveur/http/gardes.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/projets/sante.hpp"
 
 using namespace zarn;
 using namespace zarn::http;
@@ -48,7 +48,8 @@ Routeur routeur_essai(std::atomic<int>* appels = nullptr) {
       Routeur::ajouter(m, chemin, std::move(g), l ? Regles{l->limite, l->session} : Regles{});
     }
   } r;
-  r.ajouter(Methode::Get, "/api/sante", [](const Requete&) { return repondre_json(json::JsonOrdonne(sante(EtatServeur{}))); });
+  r.ajouter(Methode::Get, "/api/sante",
+            [](const Requete&) { return repondre_json(json::JsonOrdonne(sante(EtatServeur{}))); });
   r.ajouter(Methode::Get, "/api/mangas", [](const Requete&) { return texte("liste"); });
   r.ajouter(Methode::Post, "/api/mangas", [appels](const Requete& q) {
     if (appels) ++*appels;
@@ -124,9 +125,12 @@ TEST(ServeurHttp, ReponsesEtRefus) {
   const std::vector<CasReponse> cas{
       {"route GET", req("GET", "/api/mangas"), true, 200, "liste", "text/plain"},
       {"JSON valide", req("POST", "/api/mangas", R"({"nom":"Kael","rang":2})", json), true, 200, "Kael/2/23", ""},
-      {"JSON avec paramètre de type", req("POST", "/api/mangas", R"({"nom":"a","rang":1})", {{"Content-Type", "application/json; charset=utf-8"}}), true, 200, "a/1/20", ""},
+      {"JSON avec paramètre de type",
+       req("POST", "/api/mangas", R"({"nom":"a","rang":1})", {{"Content-Type", "application/json; charset=utf-8"}}),
+       true, 200, "a/1/20", ""},
       {"sans type de contenu", req("POST", "/api/mangas", R"({"nom":"a","rang":1})"), true, 415, "", "text/plain"},
-      {"type texte", req("POST", "/api/mangas", R"({"nom":"a","rang":1})", {{"Content-Type", "text/plain"}}), true, 415, "", "text/plain"},
+      {"type texte", req("POST", "/api/mangas", R"({"nom":"a","rang":1})", {{"Content-Type", "text/plain"}}), true, 415,
+       "", "text/plain"},
       {"JSON mal formé", req("POST", "/api/mangas", R"({"nom":)", json), true, 400, "", "text/plain"},
       {"mauvaise forme", req("POST", "/api/mangas", R"({"nom":3})", json), true, 422, "", "text/plain"},
       {"paramètre entier", req("GET", "/api/mangas/42"), true, 200, "manga 42", ""},
@@ -299,7 +303,8 @@ TEST(ServeurHttp, RequeteMalFormee) {
   boost::asio::io_context ioc;
   boost::asio::ip::tcp::socket sock(ioc);
   sock.connect({boost::asio::ip::address_v4::loopback(), s.port()});
-  std::string brut = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) + "\r\nContent-Length: abc\r\n\r\n";
+  std::string brut =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.port()) + "\r\nContent-Length: abc\r\n\r\n";
   boost::asio::write(sock, boost::asio::buffer(brut));
   std::string recu;
   boost::system::error_code ec;
@@ -352,7 +357,8 @@ TEST(ServeurHttp, ArretLaisseFinirLaReponseEnCours) {
   test::ClientHttp inactif(s.port());
   ASSERT_EQ(inactif.envoyer(s.requete("GET", "/api/mangas")).statut, 200);
 
-  auto lente = std::async(std::launch::async, [&] { return s.envoyer(s.requete("POST", "/api/mangas/nouveau", "{}")); });
+  auto lente =
+      std::async(std::launch::async, [&] { return s.envoyer(s.requete("POST", "/api/mangas/nouveau", "{}")); });
   entre.get_future().wait();
   auto arret = std::async(std::launch::async, [&] { s.serveur().arreter(); });
   // The listener closes at once: a new connection is refused while the answer is pending.
@@ -382,8 +388,10 @@ TEST(ServeurHttp, ArretBorneMalgreUnGestionnaireBloque) {
     while (!relacher) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return texte("trop tard");
   });
-  test::ServeurEssai s(std::move(r), {.fils_reseau = 2, .fils_bloquants = 2, .delai_arret = std::chrono::milliseconds(200)});
-  auto lente = std::async(std::launch::async, [&] { return s.envoyer(s.requete("POST", "/api/mangas/nouveau", "{}")); });
+  test::ServeurEssai s(std::move(r),
+                       {.fils_reseau = 2, .fils_bloquants = 2, .delai_arret = std::chrono::milliseconds(200)});
+  auto lente =
+      std::async(std::launch::async, [&] { return s.envoyer(s.requete("POST", "/api/mangas/nouveau", "{}")); });
   entre.get_future().wait();
   s.serveur().arreter();  // returns although the handler still runs
   s.serveur().attendre();

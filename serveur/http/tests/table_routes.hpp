@@ -12,10 +12,10 @@ namespace zarn::http {
 struct LigneRoute {
   std::string_view domaine;  // the feature area that owns the route
   Methode methode;
-  std::string_view chemin;   // full path, parameters in braces
-  std::size_t limite;        // body limit in bytes
-  bool session;              // false for the sign-in return routes, reached without the cookie
-  bool flux;                 // answers a server-sent event stream
+  std::string_view chemin;  // full path, parameters in braces
+  std::size_t limite;       // body limit in bytes
+  bool session;             // false for the sign-in return routes, reached without the cookie
+  bool flux;                // answers a server-sent event stream
 };
 
 std::span<const LigneRoute> table_routes();

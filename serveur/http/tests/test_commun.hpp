@@ -4,14 +4,16 @@
 #include <string>
 
 #include "kit_test/client_http.hpp"
-#include "serveur/http/serveur.hpp"
 #include "serveur/http/jeton.hpp"
+#include "serveur/http/serveur.hpp"
 
 namespace zarn::test {
 
 class ServeurEssai {
  public:
-  explicit ServeurEssai(http::Routeur routeur, http::OptionsServeur options = {.fils_reseau = 2, .fils_bloquants = 4, .delai_arret = std::chrono::milliseconds(3000)}) {
+  explicit ServeurEssai(http::Routeur routeur,
+                        http::OptionsServeur options = {
+                            .fils_reseau = 2, .fils_bloquants = 4, .delai_arret = std::chrono::milliseconds(3000)}) {
     auto s = http::ServeurHttp::lier(0, options);
     if (!s) throw std::runtime_error("liaison impossible : " + s.error().message());
     serveur_ = std::move(*s);
@@ -27,8 +29,7 @@ class ServeurEssai {
   http::ServeurHttp& serveur() { return *serveur_; }
 
   // A request that passes the guards: the right Host (added by the client) and the cookie.
-  RequeteTest requete(std::string methode, std::string cible, std::string corps = {},
-                      EntetesTest entetes = {}) const {
+  RequeteTest requete(std::string methode, std::string cible, std::string corps = {}, EntetesTest entetes = {}) const {
     RequeteTest r;
     r.methode = std::move(methode);
     r.cible = std::move(cible);

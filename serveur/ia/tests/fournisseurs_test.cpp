@@ -36,8 +36,8 @@ struct CasGenre {
   std::string chemin;
   std::string modele_petit;
   std::string modele_grand;
-  bool format_json;   // response_format sent
-  bool consigne;      // JSON instruction appended to the first system message
+  bool format_json;  // response_format sent
+  bool consigne;     // JSON instruction appended to the first system message
 };
 
 class ParGenre : public ::testing::TestWithParam<CasGenre> {};
@@ -49,10 +49,11 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   faux.par_defaut([&](const RequeteRecue&) {
     const std::string texte = "Voici : {\"titre\":\"A\"} Bonne journée";
     if (anthropic)
-      return json_statut(200, Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
-                                                                Json{{"type", "tool_use"}, {"id", "x"}},
-                                                                Json{{"type", "text"}, {"text", ":\"A\"} Bonne journée"}}})}}
-                                      .dump());
+      return json_statut(200,
+                         Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
+                                                       Json{{"type", "tool_use"}, {"id", "x"}},
+                                                       Json{{"type", "text"}, {"text", ":\"A\"} Bonne journée"}}})}}
+                             .dump());
     return json_statut(200, reponse_compatible(texte));
   });
   auto f = vers(cas.genre, faux, "  sk-test \n");
@@ -80,8 +81,8 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
       EXPECT_EQ(q.entete("authorization"), nullptr);
       EXPECT_EQ(q.entete("x-title"), nullptr);
       // Members in this exact order, system texts joined with the instruction.
-      EXPECT_EQ(q.corps, "{\"model\":\"" + modele + "\",\"max_tokens\":4096,\"system\":" +
-                             Json("Tu aides.\n\nSecond.\n\n" + CONSIGNE).dump() +
+      EXPECT_EQ(q.corps, "{\"model\":\"" + modele +
+                             "\",\"max_tokens\":4096,\"system\":" + Json("Tu aides.\n\nSecond.\n\n" + CONSIGNE).dump() +
                              ",\"messages\":[{\"role\":\"user\",\"content\":\"Bonjour\"},"
                              "{\"role\":\"assistant\",\"content\":\"Salut\"}]}");
       continue;
@@ -104,16 +105,20 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SixGenres, ParGenre,
-    ::testing::Values(
-        CasGenre{GenreFournisseur::Mistral, "/v1/chat/completions", "mistral-small-latest", "mistral-large-latest", true, false},
-        CasGenre{GenreFournisseur::Openai, "/v1/chat/completions", "gpt-5-mini", "gpt-5", true, false},
-        CasGenre{GenreFournisseur::Gemini, "/v1beta/openai/chat/completions", "gemini-2.5-flash", "gemini-2.5-pro", false, true},
-        CasGenre{GenreFournisseur::Moonshot, "/v1/chat/completions", "kimi-k2-turbo-preview", "kimi-k2-0905-preview", true, false},
-        CasGenre{GenreFournisseur::Anthropic, "/v1/messages", "claude-haiku-5-5", "claude-sonnet-5-5", false, false},
-        CasGenre{GenreFournisseur::Openrouter, "/api/v1/chat/completions", "openrouter/free", "openrouter/free", true, true}),
-    [](const auto& info) { return std::string(profil_fournisseur(info.param.genre).nom); });
+INSTANTIATE_TEST_SUITE_P(SixGenres, ParGenre,
+                         ::testing::Values(CasGenre{GenreFournisseur::Mistral, "/v1/chat/completions",
+                                                    "mistral-small-latest", "mistral-large-latest", true, false},
+                                           CasGenre{GenreFournisseur::Openai, "/v1/chat/completions", "gpt-5-mini",
+                                                    "gpt-5", true, false},
+                                           CasGenre{GenreFournisseur::Gemini, "/v1beta/openai/chat/completions",
+                                                    "gemini-2.5-flash", "gemini-2.5-pro", false, true},
+                                           CasGenre{GenreFournisseur::Moonshot, "/v1/chat/completions",
+                                                    "kimi-k2-turbo-preview", "kimi-k2-0905-preview", true, false},
+                                           CasGenre{GenreFournisseur::Anthropic, "/v1/messages", "claude-haiku-5-5",
+                                                    "claude-sonnet-5-5", false, false},
+                                           CasGenre{GenreFournisseur::Openrouter, "/api/v1/chat/completions",
+                                                    "openrouter/free", "openrouter/free", true, true}),
+                         [](const auto& info) { return std::string(profil_fournisseur(info.param.genre).nom); });
 
 TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
   struct Cas {
@@ -130,8 +135,10 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
       {"500", json_statut(500, reponse_compatible("{}")), Erreur::Genre::Agent, "réponse 500"},
       {"404", json_statut(404, "{}"), Erreur::Genre::Agent, "réponse 404"},
       {"200 pas JSON", json_statut(200, "<html>"), Erreur::Genre::Agent, ""},
-      {"200 contenu nul", json_statut(200, R"({"choices":[{"message":{"content":null}}]})"), Erreur::Genre::Agent, "réponse vide"},
-      {"200 contenu nombre", json_statut(200, R"({"choices":[{"message":{"content":3}}]})"), Erreur::Genre::Agent, "réponse vide"},
+      {"200 contenu nul", json_statut(200, R"({"choices":[{"message":{"content":null}}]})"), Erreur::Genre::Agent,
+       "réponse vide"},
+      {"200 contenu nombre", json_statut(200, R"({"choices":[{"message":{"content":3}}]})"), Erreur::Genre::Agent,
+       "réponse vide"},
       {"200 sans choix", json_statut(200, R"({"choices":[]})"), Erreur::Genre::Agent, "réponse vide"},
       {"200 blancs", json_statut(200, reponse_compatible("   \n ")), Erreur::Genre::Agent, "réponse vide"},
       {"fermé sans réponse", test::ReponseScriptee::fermeture(), Erreur::Genre::Agent, ""},
@@ -152,7 +159,10 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
 
 TEST(Fournisseur, PortFermeEtDelaiDepasse) {
   std::uint16_t port;
-  { FauxServeur f; port = f.port(); }
+  {
+    FauxServeur f;
+    port = f.port();
+  }
   auto f = creer_fournisseur(GenreFournisseur::Openai, "k");
   f->adresse = "http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions";
   auto r = f->discuter(TailleModele::Petit, MESSAGES, "fr");
@@ -236,7 +246,8 @@ TEST(Fournisseur, MarcheReessaieUneFoisSur400Ou404SansModeJson) {
     std::size_t requetes;
     bool succes;
   };
-  for (const Cas c : {Cas{404, 2, true}, Cas{400, 2, true}, Cas{401, 1, false}, Cas{429, 1, false}, Cas{500, 1, false}}) {
+  for (const Cas c :
+       {Cas{404, 2, true}, Cas{400, 2, true}, Cas{401, 1, false}, Cas{429, 1, false}, Cas{500, 1, false}}) {
     FauxServeur faux;
     faux.par_defaut([&](const RequeteRecue& q) {
       return Json::parse(q.corps).contains("response_format") ? json_statut(c.premier, "{}")
@@ -307,7 +318,8 @@ TEST(ExigerJson, Cas) {
   };
   const Cas cas[] = {
       {{{"user", "u"}}, {{"system", CONSIGNE}, {"user", "u"}}},
-      {{{"user", "u"}, {"system", "S"}, {"system", "T"}}, {{"user", "u"}, {"system", "S\n\n" + CONSIGNE + "\n"}, {"system", "T"}}},
+      {{{"user", "u"}, {"system", "S"}, {"system", "T"}},
+       {{"user", "u"}, {"system", "S\n\n" + CONSIGNE + "\n"}, {"system", "T"}}},
       {{{"system", "Déjà. " + CONSIGNE}}, {{"system", "Déjà. " + CONSIGNE}}},
       {{}, {{"system", CONSIGNE}}},
   };
@@ -348,8 +360,12 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
       {{{"ZARN_FOURNISSEUR", " Claude "}, {"ANTHROPIC_API_KEY", "a"}}, GenreFournisseur::Anthropic, "a"},
       {{{"ZARN_FOURNISSEUR", "gpt4"}, {"OPENAI_API_KEY", "o"}}, std::nullopt, ""},
       {{{"ZARN_FOURNISSEUR", " "}, {"GEMINI_API_KEY", "g"}, {"OPENAI_API_KEY", "o"}}, GenreFournisseur::Openai, "o"},
-      {{{"ZARN_FOURNISSEUR", "gemini"}, {"GEMINI_API_KEY", "  "}, {"GOOGLE_API_KEY", "gg"}}, GenreFournisseur::Gemini, "gg"},
-      {{{"ZARN_FOURNISSEUR", "kimi"}, {"ZARN_FOURNISSEUR_CLE", "z"}, {"MOONSHOT_API_KEY", "m"}}, GenreFournisseur::Moonshot, "z"},
+      {{{"ZARN_FOURNISSEUR", "gemini"}, {"GEMINI_API_KEY", "  "}, {"GOOGLE_API_KEY", "gg"}},
+       GenreFournisseur::Gemini,
+       "gg"},
+      {{{"ZARN_FOURNISSEUR", "kimi"}, {"ZARN_FOURNISSEUR_CLE", "z"}, {"MOONSHOT_API_KEY", "m"}},
+       GenreFournisseur::Moonshot,
+       "z"},
       {{{"OPENROUTER_API_KEY", "r"}}, GenreFournisseur::Openrouter, "r"},
   };
   for (const auto& c : cas) {
@@ -411,13 +427,16 @@ TEST(ExtraireJsonReponse, MemeResultatQueLaRechercheArriere) {
     graine = graine * 1103515245u + 12345u;
     return (graine >> 16) & 0x7FFF;
   };
-  const std::string fragments[] = {R"({"a":1})", R"({"s":"}"})", R"(["}"])", R"({"b":{"c":[]}})", "} ", "{ ", "\"", "mot "};
+  const std::string fragments[] = {R"({"a":1})", R"({"s":"}"})", R"(["}"])", R"({"b":{"c":[]}})",
+                                   "} ",         "{ ",           "\"",       "mot "};
   for (int i = 0; i < 20000; ++i) {
     std::string t;
     const auto n = suivant() % 12;
     for (std::uint32_t k = 0; k < n; ++k) {
-      if (suivant() % 2) t += fragments[suivant() % std::size(fragments)];
-      else t += alphabet[suivant() % alphabet.size()];
+      if (suivant() % 2)
+        t += fragments[suivant() % std::size(fragments)];
+      else
+        t += alphabet[suivant() % alphabet.size()];
     }
     ASSERT_EQ(extraire_json_reponse(t), extraire_naif(t)) << t;
   }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/faux_serveur.hpp"
-#include "serveur/mon_ia/etat.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
+#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
 namespace {
@@ -47,11 +47,16 @@ TEST(ConsigneLangueReponse, Table) {
     std::optional<std::string> ligne;
   };
   const Cas cas[] = {
-      {"fr", std::nullopt},        {"", std::nullopt},
-      {"e", std::nullopt},         {"en", "Réponds en English."},
-      {"EN-us", "Réponds en English."}, {"English", "Réponds en English."},
-      {"pt-BR", "Réponds en português."}, {"es", "Réponds en español."},
-      {"de", "Réponds en Deutsch."}, {"it", "Réponds en italiano."},
+      {"fr", std::nullopt},
+      {"", std::nullopt},
+      {"e", std::nullopt},
+      {"en", "Réponds en English."},
+      {"EN-us", "Réponds en English."},
+      {"English", "Réponds en English."},
+      {"pt-BR", "Réponds en português."},
+      {"es", "Réponds en español."},
+      {"de", "Réponds en Deutsch."},
+      {"it", "Réponds en italiano."},
       {"ja", std::nullopt},
       // The third byte continues a character that starts in the first two.
       {"e\xC3\xA9", std::nullopt},
@@ -74,15 +79,23 @@ TEST(DiscussionAssistant, PresentationEtLigneDeLangue) {
   };
   const Cas cas[] = {
       {"sans système, même en anglais", {{"user", "u"}}, "en", {{"user", "u"}}},
-      {"allemand", {{"user", "u"}, {"system", "Court."}},
-       "de", {{"user", "u"}, {"system", PRES + "\n\nCourt.\n\nRéponds en Deutsch.\n"}}},
+      {"allemand",
+       {{"user", "u"}, {"system", "Court."}},
+       "de",
+       {{"user", "u"}, {"system", PRES + "\n\nCourt.\n\nRéponds en Deutsch.\n"}}},
       {"français : pas de ligne", {{"system", "S"}}, "fr", {{"system", PRES + "\n\nS"}}},
-      {"déjà présentée", {{"system", "avant " + PRES + " après"}},
-       "it", {{"system", "avant " + PRES + " après\n\nRéponds en italiano.\n"}}},
-      {"déjà tout", {{"system", PRES + "\n\nS\n\nRéponds en English.\n"}},
-       "en", {{"system", PRES + "\n\nS\n\nRéponds en English.\n"}}},
-      {"seul le premier système", {{"system", "A"}, {"system", "B"}},
-       "es", {{"system", PRES + "\n\nA\n\nRéponds en español.\n"}, {"system", "B"}}},
+      {"déjà présentée",
+       {{"system", "avant " + PRES + " après"}},
+       "it",
+       {{"system", "avant " + PRES + " après\n\nRéponds en italiano.\n"}}},
+      {"déjà tout",
+       {{"system", PRES + "\n\nS\n\nRéponds en English.\n"}},
+       "en",
+       {{"system", PRES + "\n\nS\n\nRéponds en English.\n"}}},
+      {"seul le premier système",
+       {{"system", "A"}, {"system", "B"}},
+       "es",
+       {{"system", PRES + "\n\nA\n\nRéponds en español.\n"}, {"system", "B"}}},
   };
   for (const auto& c : cas) {
     auto interieur = std::make_shared<Enregistreuse>();

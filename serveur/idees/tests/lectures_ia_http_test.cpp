@@ -60,8 +60,8 @@ std::vector<Lecture> lectures(const Projet& p) {
 }
 
 std::string reponse_openai(const std::string& contenu) {
-  return json::ecrire(json::Json{
-      {"choices", json::Json::array({json::Json{{"message", json::Json{{"content", contenu}}}}})}});
+  return json::ecrire(
+      json::Json{{"choices", json::Json::array({json::Json{{"message", json::Json{{"content", contenu}}}}})}});
 }
 
 TEST(LecturesHttp, ContreUnFauxServeurDeModeles) {

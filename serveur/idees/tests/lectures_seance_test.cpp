@@ -98,7 +98,8 @@ TEST(ContexteSeance, FichesCiteesParLeCarnet) {
 TEST(ContexteSeance, SeanceFermeeOuEtrangere) {
   Seances b;
   const auto autre = b.BaseLectures::manga("Autre");
-  for (auto [m, s] : {std::pair{b.manga, b.seance_id + 1}, std::pair{autre, b.seance_id}, std::pair{std::int64_t{999}, b.seance_id}}) {
+  for (auto [m, s] : {std::pair{b.manga, b.seance_id + 1}, std::pair{autre, b.seance_id},
+                      std::pair{std::int64_t{999}, b.seance_id}}) {
     const auto r = charger_contexte_seance(b.base, m, s);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), Erreur::refuse("Cette séance n'est pas ouverte pour ce manga."));
@@ -110,8 +111,9 @@ TEST(RouteRebond, MessagesReponseEtHistorique) {
   b.note(b.manga, b.seance_id, "Rin perd son sabre");
   b.piste("Un duel au port");
   b.note(b.manga, b.seance_id, "  Kael trahit Rin ");
-  b.ia->repondre(R"({"blocs":[{"type":"reformulation","texte":" Kael change de camp. "},)"
-                 R"({"type":"schema","schema":["avant_apres","ami","ennemi"]},{"type":"question","texte":"Pourquoi ?"}]})");
+  b.ia->repondre(
+      R"({"blocs":[{"type":"reformulation","texte":" Kael change de camp. "},)"
+      R"({"type":"schema","schema":["avant_apres","ami","ennemi"]},{"type":"question","texte":"Pourquoi ?"}]})");
   const auto r = b.poster(b.chemin("/rebond"));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"([{"type":"reformulation","texte":" Kael change de camp. "},)"
@@ -126,8 +128,9 @@ TEST(RouteRebond, MessagesReponseEtHistorique) {
   EXPECT_TRUE(m[0].content.ends_with(TACHE_REBOND));
   const auto x = b.contexte();
   EXPECT_EQ(m[1], (MessageIa{"user", texte_carnet(x.manga, x.contexte, x.carnet) + "\nRéponds à l'idée n° 3."}));
-  EXPECT_TRUE(m[1].content.ends_with("2. [piste de toi, gardée par l'auteur] Un duel au port\n"
-                                     "3. [auteur]   Kael trahit Rin \n\nRéponds à l'idée n° 3."));
+  EXPECT_TRUE(
+      m[1].content.ends_with("2. [piste de toi, gardée par l'auteur] Un duel au port\n"
+                             "3. [auteur]   Kael trahit Rin \n\nRéponds à l'idée n° 3."));
   EXPECT_EQ(b.derniere_discussion(), "rebond|Séance d'idées en vrac|Kael trahit Rin|Kael change de camp. \nPourquoi ?");
 }
 
@@ -195,7 +198,8 @@ TEST(ConstruireRecap, UneActionParIdeeEtRangementsReparés) {
       {"oubliée, hors plage, doublon", R"({"actions":[{"idee":3,"vers":"fiche","fiche":"Port"},{"idee":0},{"idee":4},
           {"idee":1,"vers":"fiche","fiche":"port"},{"idee":1,"vers":"fiche","fiche":"Élise"}]})",
        R"({"vers":"fiche","fiche_id":7} {"vers":"reserve"} {"vers":"fiche","fiche_id":7})"},
-      {"vers exact seulement", R"({"actions":[{"idee":1,"vers":"Fiche","fiche":"Port"},{"idee":2,"vers":"reserve","fiche":"Port"},
+      {"vers exact seulement",
+       R"({"actions":[{"idee":1,"vers":"Fiche","fiche":"Port"},{"idee":2,"vers":"reserve","fiche":"Port"},
           {"idee":3,"vers":" fiche ","fiche":"  "}]})",
        R"({"vers":"reserve"} {"vers":"reserve"} {"vers":"reserve"})"},
       {"nom en minuscules complètes, rogné", R"({"actions":[{"idee":1,"vers":" fiche","fiche":"  éLISE "}]})",
@@ -219,21 +223,27 @@ TEST(ConstruireRecap, TitresAvisPistesEtQuestions) {
       "actions":[{"idee":2,"titre":" Le pont ","avis":" Bien. ","regle":"  ","pistes":["a"," ","b","c","d"]},{"idee":1,"titre":"  "}]})");
   ASSERT_TRUE(brut);
   const auto r = construire_recap(x, *brut, std::nullopt);
-  EXPECT_EQ(texte_json(r),
-            R"({"seance":{"id":5,"manga_id":1,"jour":"2026-03-01","etat":"ouverte"},"actions":[)"
-            R"({"idee":{"id":10,"manga_id":1,"texte":" )" + std::string(44, 'e') +
-                R"( ","origine":"auteur","statut":"carnet","cree_le":"","seance_id":null,"fiche_id":null},)"
-                R"("titre":")" + std::string(39, 'e') + R"(…","rangement":{"vers":"reserve"},"avis":null,"regle":null,"pistes":[]},)"
-                R"({"idee":{"id":11,"manga_id":1,"texte":"court","origine":"auteur","statut":"carnet","cree_le":"","seance_id":null,"fiche_id":null},)"
-                R"("titre":"Le pont","rangement":{"vers":"reserve"},"avis":"Bien.","regle":null,"pistes":["a","b","c"]}],)"
-                R"("questions":["q1","q2","q3","q4","q5"],"sans_agent":null})");
-  EXPECT_EQ(texte_historique_recap(r), "- " + std::string(39, 'e') + "…\n- Le pont : Bien.\n? q1\n? q2\n? q3\n? q4\n? q5");
+  EXPECT_EQ(
+      texte_json(r),
+      R"({"seance":{"id":5,"manga_id":1,"jour":"2026-03-01","etat":"ouverte"},"actions":[)"
+      R"({"idee":{"id":10,"manga_id":1,"texte":" )" +
+          std::string(44, 'e') +
+          R"( ","origine":"auteur","statut":"carnet","cree_le":"","seance_id":null,"fiche_id":null},)"
+          R"("titre":")" +
+          std::string(39, 'e') +
+          R"(…","rangement":{"vers":"reserve"},"avis":null,"regle":null,"pistes":[]},)"
+          R"({"idee":{"id":11,"manga_id":1,"texte":"court","origine":"auteur","statut":"carnet","cree_le":"","seance_id":null,"fiche_id":null},)"
+          R"("titre":"Le pont","rangement":{"vers":"reserve"},"avis":"Bien.","regle":null,"pistes":["a","b","c"]}],)"
+          R"("questions":["q1","q2","q3","q4","q5"],"sans_agent":null})");
+  EXPECT_EQ(texte_historique_recap(r),
+            "- " + std::string(39, 'e') + "…\n- Le pont : Bien.\n? q1\n? q2\n? q3\n? q4\n? q5");
 }
 
 TEST(LireRecapBrut, LecturesStrictes) {
-  for (const char* illisible : {R"({"actions":[{"idee":"2"}]})", R"({"actions":[{"idee":2.5}]})",
-                                R"({"actions":[{"idee":-1}]})", R"({"actions":[{"avis":null}]})", R"({"questions":null})",
-                                R"({"actions":[],"actions":[]})", R"({} merci)", R"(```{}```)", R"([[],[]])", "\"texte\""})
+  for (const char* illisible :
+       {R"({"actions":[{"idee":"2"}]})", R"({"actions":[{"idee":2.5}]})", R"({"actions":[{"idee":-1}]})",
+        R"({"actions":[{"avis":null}]})", R"({"questions":null})", R"({"actions":[],"actions":[]})", R"({} merci)",
+        R"(```{}```)", R"([[],[]])", "\"texte\""})
     EXPECT_FALSE(lire_recap_brut(illisible)) << illisible;
   for (const char* lisible : {" {} \n", R"({"autre":null,"actions":[{"idee":1,"inconnu":[1]}]})"})
     EXPECT_TRUE(lire_recap_brut(lisible)) << lisible;
@@ -285,7 +295,8 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
       {"échec du modèle", [&] { b.ia->echouer(Erreur::agent("délai")); }, true,
        "L'agent ne répond pas pour l'instant. Réessaie dans un moment."},
       {"quota", [&] { b.ia->echouer(Erreur::quota_atteint()); }, true,
-       "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans Réglages › Mon IA. Tes idées sont gardées."},
+       "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans Réglages › "
+       "Mon IA. Tes idées sont gardées."},
       {"réponse de travers", [&] { b.ia->repondre(R"({"actions":[{"idee":1,"avis":null}]})"); }, true,
        std::string(RECAP_DE_TRAVERS)},
       {"texte après l'objet", [&] { b.ia->repondre(R"({"actions":[]} fin)"); }, true, std::string(RECAP_DE_TRAVERS)},

@@ -39,12 +39,14 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
   Resumes b;
   // Sixty ideas of 600 characters and more: about nineteen fit in a round.
   std::vector<std::int64_t> ids;
-  for (int i = 0; i < 40; ++i) ids.push_back(b.idee(b.m, std::string(700, static_cast<char>('a' + i % 26)), "canon", b.rin));
+  for (int i = 0; i < 40; ++i)
+    ids.push_back(b.idee(b.m, std::string(700, static_cast<char>('a' + i % 26)), "canon", b.rin));
   b.idee(b.m, "en réserve", "reserve", b.rin);
   const auto premier = b.contexte(fiche_(b.rin));
   std::string attendu = "Fiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n";
   std::size_t n = 0;
-  while (utf8::nombre_caracteres(attendu) + 603 <= 12000) attendu += "- " + std::string(599, static_cast<char>('a' + n++ % 26)) + "…\n";
+  while (utf8::nombre_caracteres(attendu) + 603 <= 12000)
+    attendu += "- " + std::string(599, static_cast<char>('a' + n++ % 26)) + "…\n";
   EXPECT_EQ(premier.texte, attendu);
   EXPECT_EQ(premier.idees, n);
   EXPECT_EQ(premier.idee_max, ids[n - 1]);
@@ -58,7 +60,8 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
   EXPECT_EQ(garde.maintenant, 40u);
   const auto second = b.contexte(fiche_(b.rin));
   EXPECT_TRUE(second.texte.starts_with("Fiche à résumer : Rin (personnage)\n\nTon résumé précédent (sur " +
-                                       std::to_string(n) + " idée(s)) :\nRin grandit.\n"
+                                       std::to_string(n) +
+                                       " idée(s)) :\nRin grandit.\n"
                                        "\nIdées rangées depuis, les plus anciennes d'abord :\n- " +
                                        std::string(599, static_cast<char>('a' + n % 26)) + "…\n"))
       << second.texte.substr(0, 300);
@@ -67,10 +70,12 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
 
   // No new idea: the same text asked again; ideas gone lower the count to the sheet's.
   b.valeur(b.faire([&](Connexion& c) { return garder_resume(c, b.m, fiche_(b.rin), "Tout.", 40, ids.back()); }));
-  b.sql("UPDATE idee SET statut = 'ecarte' WHERE id IN (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) + ")");
+  b.sql("UPDATE idee SET statut = 'ecarte' WHERE id IN (" + std::to_string(ids[0]) + ", " + std::to_string(ids[1]) +
+        ")");
   const auto troisieme = b.contexte(fiche_(b.rin));
-  EXPECT_TRUE(troisieme.texte.ends_with("\nIdées rangées depuis, les plus anciennes d'abord :\n"
-                                        "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)\n"));
+  EXPECT_TRUE(
+      troisieme.texte.ends_with("\nIdées rangées depuis, les plus anciennes d'abord :\n"
+                                "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)\n"));
   EXPECT_EQ(troisieme.idees, 38u);
   EXPECT_EQ(troisieme.idee_max, ids.back());
 }
@@ -79,8 +84,9 @@ TEST(ContexteResume, NomLongCoupeEtRefus) {
   Resumes b;
   const auto long_nom = b.fiche(b.m, std::string(11990, 'N'), "univers");
   b.idee(b.m, "Une idée", "brouillon", long_nom);
-  EXPECT_EQ(b.contexte(fiche_(long_nom)).texte, "Fiche à résumer : " + std::string(199, 'N') +
-                                                     "… (univers)\n\nSes idées, les plus anciennes d'abord :\n- Une idée\n");
+  EXPECT_EQ(b.contexte(fiche_(long_nom)).texte,
+            "Fiche à résumer : " + std::string(199, 'N') +
+                "… (univers)\n\nSes idées, les plus anciennes d'abord :\n- Une idée\n");
   b.idee(b.m, "carnet", "carnet", b.rin);
   EXPECT_EQ(b.refus_contexte(fiche_(b.rin)), Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
   const auto autre = b.manga("Autre");
@@ -100,22 +106,30 @@ TEST(ContexteResume, ArcTitresEtLiens) {
   for (int i = 0; i < 40; ++i) chapitres.push_back(b.chapitre(a, i, std::string(150, static_cast<char>('a' + i % 26))));
   const auto lien = b.inserer("INSERT INTO relation (manga_id, de, vers, nature) VALUES (?1, ?2, ?3, ?4)",
                               {b.n(b.m), b.n(kael), b.n(b.rin), std::string(70, 'f')});
-  b.inserer("INSERT INTO relation_etat (relation_id, chapitre_id, nature, ton, rompue, detail) VALUES (?1, ?2, 'ennemis', 'rival', 1, ?3)",
-            {b.n(lien), b.n(chapitres[1]), "  " + std::string(200, 'd')});
-  b.inserer("INSERT INTO relation_etat (relation_id, chapitre_id, nature, ton, detail) VALUES (?1, ?2, 'amis', 'neutre', '  ')",
-            {b.n(lien), b.n(chapitres[0])});
+  b.inserer(
+      "INSERT INTO relation_etat (relation_id, chapitre_id, nature, ton, rompue, detail) VALUES (?1, ?2, 'ennemis', "
+      "'rival', 1, ?3)",
+      {b.n(lien), b.n(chapitres[1]), "  " + std::string(200, 'd')});
+  b.inserer(
+      "INSERT INTO relation_etat (relation_id, chapitre_id, nature, ton, detail) VALUES (?1, ?2, 'amis', 'neutre', '  "
+      "')",
+      {b.n(lien), b.n(chapitres[0])});
   const auto x = b.contexte(arc_(a));
   std::string titres;
   for (int i = 0; i < 39; ++i) {
     const std::string ligne = "- " + std::string(119, static_cast<char>('a' + i % 26)) + "…";
-    if (utf8::nombre_caracteres(titres + "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n") + 123 > 4800) break;
+    if (utf8::nombre_caracteres(titres + "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n") + 123 > 4800)
+      break;
     titres += ligne + "\n";
   }
   EXPECT_EQ(x.texte, "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n" + titres +
                          "\nCe que deviennent les liens pendant cet arc :\n"
-                         "- " + std::string(150, 'a') + " : Kael → Rin (" + std::string(59, 'f') + "…) devient « amis » (Autre)\n"
-                         "- " + std::string(150, 'b') + " : Kael → Rin (" + std::string(59, 'f') + "…) devient « ennemis » (Rivaux), rompu. " +
-                         std::string(159, 'd') + "…\n");
+                         "- " +
+                         std::string(150, 'a') + " : Kael → Rin (" + std::string(59, 'f') +
+                         "…) devient « amis » (Autre)\n"
+                         "- " +
+                         std::string(150, 'b') + " : Kael → Rin (" + std::string(59, 'f') +
+                         "…) devient « ennemis » (Rivaux), rompu. " + std::string(159, 'd') + "…\n");
   EXPECT_EQ(x.idees, 40u);
   EXPECT_EQ(x.idee_max, 0);
   // A single chapter keeps the plural; no link change, no heading.
@@ -145,7 +159,8 @@ TEST(RoutesResumes, ListeRemplacementEtRetrait) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   EXPECT_TRUE(appels[0].messages[0].content.ends_with(TACHE_RESUME));
   EXPECT_EQ(appels[0].messages[1].content,
-            "Manga : Longue\n\nFiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n- Rin a peur\n");
+            "Manga : Longue\n\nFiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n- Rin a "
+            "peur\n");
 
   b.ia->repondre(std::string(3000, 'x'));
   const auto arc_r = corps_json(b.poster(b.chemin("/arcs/" + std::to_string(a))));

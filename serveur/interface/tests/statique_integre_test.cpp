@@ -10,11 +10,10 @@ namespace zarn {
 namespace {
 
 constexpr const char* sons[] = {
-    "bascule-goutte",    "bascule-net",       "bascule-verre",     "erreur-descente",
-    "erreur-douce",      "erreur-sourde",     "idee-monte",        "idee-ronde",
-    "impact-crochet",    "impact-poing-lourd", "impact-poing-sec", "pop-bulle",
-    "pop-goutte",        "pop-pince",         "reussite-brillant", "reussite-carillon",
-    "reussite-eclat",    "tick-interrupteur", "tick-sec",          "tick-souris",
+    "bascule-goutte",    "bascule-net",    "bascule-verre",     "erreur-descente", "erreur-douce",
+    "erreur-sourde",     "idee-monte",     "idee-ronde",        "impact-crochet",  "impact-poing-lourd",
+    "impact-poing-sec",  "pop-bulle",      "pop-goutte",        "pop-pince",       "reussite-brillant",
+    "reussite-carillon", "reussite-eclat", "tick-interrupteur", "tick-sec",        "tick-souris",
 };
 static_assert(std::size(sons) == 20);
 

@@ -64,40 +64,37 @@ TEST_P(ServirStatique, RepondAvecLeBonFichierTypeEtCache) {
 
 constexpr const char* page = "<!doctype html>page";
 
-INSTANTIATE_TEST_SUITE_P(Table, ServirStatique, ::testing::Values(
-    Cas{"GET", "/", page, "text/html", false},
-    Cas{"GET", "", page, "text/html", false},
-    Cas{"GET", "/index.html?x=1", page, "text/html", false},
-    Cas{"GET", "/?k=abc", page, "text/html", false},
-    // Every leading slash goes.
-    Cas{"GET", "//jetons-4410e7c40c9e0fbf.css", ":root{}", "text/css", true},
-    Cas{"GET", "///zarn-ui-1f3aae80fa41bd53.js", "module", "text/javascript", true},
-    Cas{"GET", "/brouillons-0123456789abcdef.js?v=2", "brouillons", "text/javascript", true},
-    Cas{"GET", "/logo-8a5e79fa1ed5b1a1.svg", "<svg/>", "image/svg+xml", true},
-    // Exact, case-sensitive lookup: anything else is the page.
-    Cas{"GET", "/Index.html", page, "text/html", false},
-    Cas{"GET", "/inconnu.css", page, "text/html", false},
-    Cas{"GET", "/z.css", page, "text/html", false},
-    Cas{"GET", "/Z.css", "majuscule", "text/css", false},
-    Cas{"GET", "/#/m/3", page, "text/html", false},
-    // No decoding and no normalisation.
-    Cas{"GET", "/polices%2Fdela-gothic-one-400-latin.woff2", page, "text/html", false},
-    Cas{"GET", "/./index.html", page, "text/html", false},
-    Cas{"GET", "/polices/../index.html", page, "text/html", false},
-    Cas{"GET", "/polices/", page, "text/html", false},
-    Cas{"GET", "/index.html/", page, "text/html", false},
-    // A backslash counts as a slash.
-    Cas{"GET", "/polices\\dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false},
-    // Names without a build hash are revalidated, never cached for good.
-    Cas{"GET", "/polices/dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false},
-    Cas{"GET", "/sons/pop-bulle.ogg", "OggS", "audio/ogg", false},
-    Cas{"GET", "/symboles/index.json", "{}", "application/json", false},
-    Cas{"GET", "/sw.js", "travailleur", "text/javascript", false},
-    // Any method.
-    Cas{"POST", "/", page, "text/html", false},
-    Cas{"DELETE", "/jetons-4410e7c40c9e0fbf.css", ":root{}", "text/css", true},
-    Cas{"HEAD", "/inconnu", page, "text/html", false},
-    Cas{"PUT", "/polices/dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ServirStatique,
+    ::testing::Values(
+        Cas{"GET", "/", page, "text/html", false}, Cas{"GET", "", page, "text/html", false},
+        Cas{"GET", "/index.html?x=1", page, "text/html", false}, Cas{"GET", "/?k=abc", page, "text/html", false},
+        // Every leading slash goes.
+        Cas{"GET", "//jetons-4410e7c40c9e0fbf.css", ":root{}", "text/css", true},
+        Cas{"GET", "///zarn-ui-1f3aae80fa41bd53.js", "module", "text/javascript", true},
+        Cas{"GET", "/brouillons-0123456789abcdef.js?v=2", "brouillons", "text/javascript", true},
+        Cas{"GET", "/logo-8a5e79fa1ed5b1a1.svg", "<svg/>", "image/svg+xml", true},
+        // Exact, case-sensitive lookup: anything else is the page.
+        Cas{"GET", "/Index.html", page, "text/html", false}, Cas{"GET", "/inconnu.css", page, "text/html", false},
+        Cas{"GET", "/z.css", page, "text/html", false}, Cas{"GET", "/Z.css", "majuscule", "text/css", false},
+        Cas{"GET", "/#/m/3", page, "text/html", false},
+        // No decoding and no normalisation.
+        Cas{"GET", "/polices%2Fdela-gothic-one-400-latin.woff2", page, "text/html", false},
+        Cas{"GET", "/./index.html", page, "text/html", false},
+        Cas{"GET", "/polices/../index.html", page, "text/html", false},
+        Cas{"GET", "/polices/", page, "text/html", false}, Cas{"GET", "/index.html/", page, "text/html", false},
+        // A backslash counts as a slash.
+        Cas{"GET", "/polices\\dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false},
+        // Names without a build hash are revalidated, never cached for good.
+        Cas{"GET", "/polices/dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false},
+        Cas{"GET", "/sons/pop-bulle.ogg", "OggS", "audio/ogg", false},
+        Cas{"GET", "/symboles/index.json", "{}", "application/json", false},
+        Cas{"GET", "/sw.js", "travailleur", "text/javascript", false},
+        // Any method.
+        Cas{"POST", "/", page, "text/html", false},
+        Cas{"DELETE", "/jetons-4410e7c40c9e0fbf.css", ":root{}", "text/css", true},
+        Cas{"HEAD", "/inconnu", page, "text/html", false},
+        Cas{"PUT", "/polices/dela-gothic-one-400-latin.woff2", "wOF2", "font/woff2", false}));
 
 TEST(ServirStatique, SansPageRepond404EnTexte) {
   const std::vector<FichierIntegre> vide;
@@ -123,12 +120,7 @@ TEST(ServirStatique, EtiquetteIdentiqueDonne304SansCorps) {
     std::string si_aucune;
     int statut;
   } cas[] = {
-      {tag, 304},
-      {"W/" + tag, 304},
-      {"\"autre\", " + tag, 304},
-      {"*", 304},
-      {"\"autre\"", 200},
-      {"", 200},
+      {tag, 304}, {"W/" + tag, 304}, {"\"autre\", " + tag, 304}, {"*", 304}, {"\"autre\"", 200}, {"", 200},
   };
   for (const auto& c : cas) {
     const ReponseHttp r = servir_statique(table(), "GET", "/polices/dela-gothic-one-400-latin.woff2", c.si_aucune);
@@ -144,11 +136,16 @@ TEST(TypeContenu, ParExtension) {
     const char* nom;
     const char* type;
   } cas[] = {
-      {"a.html", "text/html"},         {"a.css", "text/css"},
-      {"a.js", "text/javascript"},     {"a.wasm", "application/wasm"},
-      {"a.svg", "image/svg+xml"},      {"a.woff2", "font/woff2"},
-      {"a.ogg", "audio/ogg"},          {"a.json", "application/json"},
-      {"logo.PNG", "image/png"},       {"favicon.ico", "image/x-icon"},
+      {"a.html", "text/html"},
+      {"a.css", "text/css"},
+      {"a.js", "text/javascript"},
+      {"a.wasm", "application/wasm"},
+      {"a.svg", "image/svg+xml"},
+      {"a.woff2", "font/woff2"},
+      {"a.ogg", "audio/ogg"},
+      {"a.json", "application/json"},
+      {"logo.PNG", "image/png"},
+      {"favicon.ico", "image/x-icon"},
       {"sans", "application/octet-stream"},
       {".cache", "application/octet-stream"},
       {"dossier.d/..", "application/octet-stream"},
@@ -182,7 +179,8 @@ TEST(FichiersIntegres, TrieeEtComplete) {
   const auto t = fichiers_integres();
   ASSERT_FALSE(t.empty()) << "interface non construite (npm absent)";
   EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), [](const FichierIntegre& a, const FichierIntegre& b) {
-    return std::lexicographical_compare(a.chemin.begin(), a.chemin.end(), b.chemin.begin(), b.chemin.end(),
+    return std::lexicographical_compare(
+        a.chemin.begin(), a.chemin.end(), b.chemin.begin(), b.chemin.end(),
         [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
   }));
   for (const auto& f : t) {

@@ -34,9 +34,9 @@ TEST(ConsigneManager, DemandeAvis) {
   const std::vector<Cas> cas = {
       {"Crée un chapitre", false},
       {"Où va l'histoire ?  ", true},
-      {"commentaire sur Rin", true},        // starts with "comment"
-      {"donne ton avisé regard", true},     // a word beginning with "avis" after a space
-      {"je sais ce que", false},            // "que " needs its space
+      {"commentaire sur Rin", true},     // starts with "comment"
+      {"donne ton avisé regard", true},  // a word beginning with "avis" after a space
+      {"je sais ce que", false},         // "que " needs its space
       {"je sais ce que ?", true},
       {"Est-ce bien", true},
       {"What now", true},
@@ -47,7 +47,8 @@ TEST(ConsigneManager, DemandeAvis) {
 
 Monde monde_de(std::vector<std::pair<std::optional<std::int64_t>, std::size_t>> arcs, std::size_t parties = 0) {
   Monde m;
-  for (std::size_t p = 0; p < parties; ++p) m.parties.push_back({static_cast<std::int64_t>(p + 1), 0, "P" + std::to_string(p + 1), ""});
+  for (std::size_t p = 0; p < parties; ++p)
+    m.parties.push_back({static_cast<std::int64_t>(p + 1), 0, "P" + std::to_string(p + 1), ""});
   for (std::size_t a = 0; a < arcs.size(); ++a) {
     ArcLu arc;
     arc.id = static_cast<std::int64_t>(a + 1);
@@ -78,7 +79,8 @@ TEST(ConsigneManager, Chronologie) {
   // Past 60 chapters, the arcs keep their spans and lose their chapter lines.
   EXPECT_EQ(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 31}})),
             "Arc 1 « A1 » (chapitres 1 à 30)\nArc 2 « A2 » (chapitres 31 à 61)");
-  EXPECT_NE(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 30}})).find("Chapitre 60 « c30 »"), std::string::npos);
+  EXPECT_NE(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 30}})).find("Chapitre 60 « c30 »"),
+            std::string::npos);
 }
 
 agent::Replique replique(int k, bool avec_actions = false) {
@@ -89,14 +91,16 @@ agent::Replique replique(int k, bool avec_actions = false) {
   r.reponse = "réponse " + std::to_string(k);
   if (avec_actions) {
     r.question = "Et ensuite ?";
-    r.actions.push_back({1, "creer_chapitre", "Le tournoi", std::string("Arc 1 « Départ »"), {}, {}, agent::EtatAction::fait});
+    r.actions.push_back(
+        {1, "creer_chapitre", "Le tournoi", std::string("Arc 1 « Départ »"), {}, {}, agent::EtatAction::fait});
     r.actions.push_back({2, "retirer", "Le port", {}, {}, {}, agent::EtatAction::a_confirmer});
   }
   return r;
 }
 
 struct Entrees {
-  agent::DemandeAgent demande{"  Crée un chapitre  ", "#/m/1/histoire", std::nullopt, "Mode Histoire\nchapitre 2", "", false};
+  agent::DemandeAgent demande{
+      "  Crée un chapitre  ", "#/m/1/histoire", std::nullopt, "Mode Histoire\nchapitre 2", "", false};
   MangaLu manga{1, "Cendres", std::nullopt};
   Monde monde;
   std::vector<Fiche> fiches;
@@ -107,7 +111,8 @@ struct Entrees {
   std::string noms;
 
   std::vector<MessageIa> messages() const {
-    return consigne_manager(EntreesManager{demande, manga, monde, fiches, reserve, "mémoire", echanges, ecran, commandes, noms});
+    return consigne_manager(
+        EntreesManager{demande, manga, monde, fiches, reserve, "mémoire", echanges, ecran, commandes, noms});
   }
 };
 
@@ -159,7 +164,8 @@ TEST(ConsigneManager, SkillsDirectLangueEtNoms) {
   EXPECT_NE(s.find(TACHE_MANAGER), std::string::npos);
   EXPECT_NE(s.find("\n" + std::string(MODE_DIRECT) + "\n"), std::string::npos);
   EXPECT_EQ(s.find(MODE_VARIANTES), std::string::npos);
-  EXPECT_NE(s.find("## Ce que l'auteur a déjà (garde ses noms, son style, ses champs)\n### Personnages\nRin\n\n"), std::string::npos);
+  EXPECT_NE(s.find("## Ce que l'auteur a déjà (garde ses noms, son style, ses champs)\n### Personnages\nRin\n\n"),
+            std::string::npos);
   EXPECT_NE(s.find("## Les fiches\nRin (personnage), La forge (univers)\n"), std::string::npos);
   EXPECT_NE(s.find("#7 : idée neuve\n#3 : " + std::string(99, 'x') + "…\n"), std::string::npos);
   EXPECT_TRUE(s.ends_with("\nRéponds en English. (les clés JSON et les noms d'outils restent tels quels)\n"));
@@ -179,10 +185,11 @@ TEST(ConsigneManager, HuitOuNeufEchanges) {
   e.echanges.insert(e.echanges.begin(), replique(0, true));
   m = e.messages();
   ASSERT_EQ(m.size(), 18u);
-  EXPECT_NE(m[0].content.find("\n## Plus tôt dans votre discussion (résumé)\n- L'auteur (Écran 0) : demande 0 → toi : "
-                              "réponse 0 [creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; retirer « Le port » : "
-                              "attend le oui de l'auteur]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      m[0].content.find("\n## Plus tôt dans votre discussion (résumé)\n- L'auteur (Écran 0) : demande 0 → toi : "
+                        "réponse 0 [creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; retirer « Le port » : "
+                        "attend le oui de l'auteur]\n"),
+      std::string::npos);
   EXPECT_EQ(m[1].content, "[Écran : Écran 1] demande 1");
 }
 

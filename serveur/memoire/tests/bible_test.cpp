@@ -87,7 +87,9 @@ TEST(Bible, LectureDesFaits) {
   const auto m = b.manga("Cendres");
   const auto autre = b.manga("Autre");
   const auto propose = ajouter_fait(b, m, fait().au_statut("propose"));
-  const auto chapitre = ajouter_fait(b, m, fait().de_classe("personnages").de_texte("Rin a seize ans.").de_source("chapitre 41").tire_de("chapitre", 41));
+  const auto chapitre = ajouter_fait(
+      b, m,
+      fait().de_classe("personnages").de_texte("Rin a seize ans.").de_source("chapitre 41").tire_de("chapitre", 41));
   ajouter_fait(b, m, fait().au_statut("ecarte"));
   const auto contradiction = ajouter_fait(b, m, fait().du_genre("contradiction"));
   const auto fiche = ajouter_fait(b, m, fait().tire_de("fiche", 7));
@@ -165,17 +167,16 @@ TEST(Bible, Section) {
       {"seulement des propositions", {fait().au_statut("propose"), fait().au_statut("propose")}, 3000, ""},
       {"contradiction jamais montrée", {fait().du_genre("contradiction")}, 3000, ""},
       {"par classe, règles en dernier",
-       {fait().de_classe("regles").de_texte("R"),
-        fait().de_classe("monde").de_texte("M1"),
+       {fait().de_classe("regles").de_texte("R"), fait().de_classe("monde").de_texte("M1"),
         fait().de_classe("personnages").de_texte("P"),
         fait().de_classe("monde").de_texte("M2").du_genre("contradiction"),
-        fait().de_classe("chronologie").de_texte("C"),
-        fait().de_classe("pouvoirs").de_texte("Po"),
+        fait().de_classe("chronologie").de_texte("C"), fait().de_classe("pouvoirs").de_texte("Po"),
         fait().de_classe("monde").de_texte("M3")},
        3000,
        titre + "- Personnages : P\n- Monde : M1\n- Monde : M3\n- Pouvoirs : Po\n- Chronologie : C\n- Règles : R\n"},
       {"source rognée, source blanche ignorée",
-       {fait().de_texte("  La magie a un prix.  ").de_source("  chapitre 12 "), fait().de_texte("Sans source").de_source("   ")},
+       {fait().de_texte("  La magie a un prix.  ").de_source("  chapitre 12 "),
+        fait().de_texte("Sans source").de_source("   ")},
        3000,
        titre + "- Monde : La magie a un prix. [chapitre 12]\n- Monde : Sans source\n"},
       {"texte coupé à 240", {fait().de_texte(long_texte)}, 3000, titre + "- Monde : " + fois(239, "é") + "…\n"},

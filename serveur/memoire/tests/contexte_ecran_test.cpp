@@ -60,18 +60,20 @@ TEST(ContexteEcran, SectionsDansLOrdre) {
   BaseMemoire b;
   b.sql(PROJET_COMPLET);
   const auto texte = contexte(b, Regard{std::nullopt, {1}, "Que devient la lame de Rin ?"}, 12000);
-  const std::vector<std::string> titres{"## Ce que l'auteur regarde en ce moment",
-                                        "\n### Rin (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Rin cache une lame sous sa cape\n",
-                                        "## Passages retrouvés dans le manga pour cette demande",
-                                        "## La Bible : les faits établis par l'auteur",
-                                        "## Où en est l'histoire\nChronologie : 2 partie(s), 3 arc(s), 3 chapitre(s).",
-                                        "\n## Ses liens\n- Rin → Kai : frères d'armes (Alliés)\n",
-                                        "\n## Les personnages proches\n- Kai : Kai jure de venger son père\n",
-                                        "\n## L'essentiel, dans les mots de l'auteur\n- Son désir : Kai jure de venger son père\n",
-                                        "\n## Les arcs (3 en tout)\n- Arc un (2 chapitres) — La fuite vers le nord\n",
-                                        "\n## Autres fiches d'univers (noms seulement) : Forêt\n",
-                                        "## L'univers (lore de l'auteur, à respecter)",
-                                        "## Les systèmes de pouvoir (mode Système de pouvoir)"};
+  const std::vector<std::string> titres{
+      "## Ce que l'auteur regarde en ce moment",
+      "\n### Rin (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Rin cache une lame sous "
+      "sa cape\n",
+      "## Passages retrouvés dans le manga pour cette demande",
+      "## La Bible : les faits établis par l'auteur",
+      "## Où en est l'histoire\nChronologie : 2 partie(s), 3 arc(s), 3 chapitre(s).",
+      "\n## Ses liens\n- Rin → Kai : frères d'armes (Alliés)\n",
+      "\n## Les personnages proches\n- Kai : Kai jure de venger son père\n",
+      "\n## L'essentiel, dans les mots de l'auteur\n- Son désir : Kai jure de venger son père\n",
+      "\n## Les arcs (3 en tout)\n- Arc un (2 chapitres) — La fuite vers le nord\n",
+      "\n## Autres fiches d'univers (noms seulement) : Forêt\n",
+      "## L'univers (lore de l'auteur, à respecter)",
+      "## Les systèmes de pouvoir (mode Système de pouvoir)"};
   std::size_t avant = 0;
   for (const auto& t : titres) {
     const auto p = texte.find(t);
@@ -97,9 +99,10 @@ TEST(ContexteEcran, RegardVideEtProjetSansFiche) {
   EXPECT_EQ(contexte(b, Regard{std::nullopt, {}, " \t\u00a0 "}, 12000).find("## Passages"), std::string::npos);
 
   BaseMemoire sans(false);
-  sans.sql("INSERT INTO manga (id, titre) VALUES (1, 'Vide');"
-           "INSERT INTO arc (manga_id, rang, titre) VALUES (1, 1, 'Seul arc');"
-           "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (1, 'lieu', 'Port');");
+  sans.sql(
+      "INSERT INTO manga (id, titre) VALUES (1, 'Vide');"
+      "INSERT INTO arc (manga_id, rang, titre) VALUES (1, 1, 'Seul arc');"
+      "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (1, 'lieu', 'Port');");
   const auto texte = sans.valeur([](Connexion& c) { return contexte_ecran(c, 1, Regard{}, 4000); });
   const auto arcs = texte.find("## Les arcs (1 en tout)");
   const auto aucune = texte.find("Fiches : aucune pour l'instant.\n");
@@ -114,7 +117,9 @@ TEST(ContexteEcran, RegardVideEtProjetSansFiche) {
 
 TEST(ContexteEcran, FichesEnVue) {
   BaseMemoire b;
-  b.sql("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (4, 1, 'personnage', 'Maya'), (5, 1, 'personnage', 'Sora');");
+  b.sql(
+      "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (4, 1, 'personnage', 'Maya'), (5, 1, 'personnage', "
+      "'Sora');");
   // The second id names no sheet of the project (the other manga's): the four kept are 1, 3, 4 and 5.
   const auto texte = contexte(b, Regard{std::nullopt, {1, 9, 3, 4, 5, 2}, ""}, 12000);
   std::vector<std::string> en_vue;
@@ -130,15 +135,16 @@ TEST(ContexteEcran, PartDesFichesEtIdeesLaissees) {
   std::string sql;
   const std::string cent(98, 'x');
   for (int i = 1; i <= 250; ++i)
-    sql += "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, '" + cent + std::to_string(i % 10) +
-           "!', 'auteur', 'brouillon', 1);";
+    sql += "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, '" + cent +
+           std::to_string(i % 10) + "!', 'auteur', 'brouillon', 1);";
   sql += "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'Kai rit', 'auteur', 'canon', 2);";
   b.sql(sql);
   const std::size_t budget = 4000;
   const auto texte = contexte(b, Regard{std::nullopt, {1, 2}, ""}, budget);
   // 55 % of 4000 shared by two sheets: Rin's ceiling is the heading's 40 characters plus 1100.
   const std::size_t titre = caracteres("## Ce que l'auteur regarde en ce moment\n");
-  const std::size_t entete = caracteres("\n### Rin (personnage, 250 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n");
+  const std::size_t entete =
+      caracteres("\n### Rin (personnage, 250 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n");
   const std::size_t montrees = (titre + 1100 - titre - entete) / 103;  // each idea line: "- " + 100 + newline
   const std::string compte = "(… et " + std::to_string(200 - montrees) + " idée(s) plus ancienne(s), non montrées)\n";
   // Newest first: the last idea shown is number 250 - montrees + 1.
@@ -149,8 +155,9 @@ TEST(ContexteEcran, PartDesFichesEtIdeesLaissees) {
   const auto kai = texte.find("\n### Kai");
   ASSERT_NE(kai, std::string::npos);
   EXPECT_LE(caracteres(texte.substr(0, kai)), titre + 1100 + caracteres(compte));
-  EXPECT_NE(texte.find("\n### Kai (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Kai rit\n"),
-            std::string::npos);
+  EXPECT_NE(
+      texte.find("\n### Kai (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Kai rit\n"),
+      std::string::npos);
 }
 
 TEST(ContexteEcran, ResumeDeFiche) {
@@ -161,11 +168,14 @@ TEST(ContexteEcran, ResumeDeFiche) {
            ", 1, 'idée " + std::to_string(i) + "', 'auteur', 'brouillon', 1);";
   sql += "INSERT INTO resume (manga_id, fiche_id, texte, idees, idee_max) VALUES (1, 1, 'Rin, en bref', 12, 12);";
   b.sql(sql);
-  const std::string rin = "\n### Rin (personnage, 12 idée(s) rangée(s))\n"
-                          "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n";
+  const std::string rin =
+      "\n### Rin (personnage, 12 idée(s) rangée(s))\n"
+      "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n";
   auto texte = contexte(b, Regard{std::nullopt, {1}, ""}, 12000);
   EXPECT_NE(texte.find(rin + "## Où en est"), std::string::npos) << texte;
-  b.sql("INSERT INTO idee (id, manga_id, texte, origine, statut, fiche_id) VALUES (13, 1, 'idée 13', 'auteur', 'canon', 1)");
+  b.sql(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut, fiche_id) VALUES (13, 1, 'idée 13', 'auteur', 'canon', "
+      "1)");
   texte = contexte(b, Regard{std::nullopt, {1}, ""}, 12000);
   EXPECT_NE(texte.find("\n### Rin (personnage, 13 idée(s) rangée(s))\n"
                        "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n"
@@ -176,10 +186,13 @@ TEST(ContexteEcran, ResumeDeFiche) {
 
 TEST(ContexteEcran, RetourChariotEtLignesTropLongues) {
   BaseMemoire b;
-  b.sql("INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES"
-        " (1, 'monde', 'Ligne un\r\nLigne deux', 'auteur', 'canon'),"
-        " (1, 'monde', '" + std::string(200, 'y') + "', 'auteur', 'canon'),"
-        " (1, 'regles', 'Court', 'auteur', 'canon');");
+  b.sql(
+      "INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES"
+      " (1, 'monde', 'Ligne un\r\nLigne deux', 'auteur', 'canon'),"
+      " (1, 'monde', '" +
+      std::string(200, 'y') +
+      "', 'auteur', 'canon'),"
+      " (1, 'regles', 'Court', 'auteur', 'canon');");
   // 12 % of 1000 leaves room for the heading cut away, the short lines, but not the long one.
   const auto texte = contexte(b, Regard{}, 1000);
   EXPECT_EQ(texte.find('\r'), std::string::npos);
@@ -192,9 +205,11 @@ TEST(ContexteEcran, JamaisAuDelaDuBudget) {
   std::string sql;
   for (int i = 0; i < 60; ++i)
     sql += "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'La lame " + std::to_string(i) +
-           " brille dans la nuit froide', 'auteur', 'brouillon', " + std::to_string(1 + i % 2) + ");"
+           " brille dans la nuit froide', 'auteur', 'brouillon', " + std::to_string(1 + i % 2) +
+           ");"
            "INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES (1, 'personnages', 'Rin a peur "
-           "de la lame numéro " + std::to_string(i) + "', 'auteur', 'canon');";
+           "de la lame numéro " +
+           std::to_string(i) + "', 'auteur', 'canon');";
   b.sql(sql);
   const Regard regard{Place{NiveauPlace::Chapitre, 1}, {1, 3}, "lame"};  // Kai is a close character
   for (std::size_t budget : {0u, 1u, 2u, 10u, 40u, 41u, 100u, 250u, 500u, 999u, 1000u, 2000u, 4000u, 6000u, 12000u}) {

@@ -77,9 +77,14 @@ TEST(LiensProches, LiensVus) {
                      "1>6 inconnus (Autre)",
                      "2>1 frères (Amour)",  // the opposite direction stays apart
                  }));
-  for (const auto& [cle, libelle] : std::vector<std::pair<std::string, std::string>>{
-           {"allie", "Alliés"}, {"rival", "Rivaux"}, {"amour", "Amour"}, {"famille", "Famille"},
-           {"mentor", "Maître et élève"}, {"neutre", "Autre"}, {"", "Autre"}, {"Rival", "Autre"}})
+  for (const auto& [cle, libelle] : std::vector<std::pair<std::string, std::string>>{{"allie", "Alliés"},
+                                                                                     {"rival", "Rivaux"},
+                                                                                     {"amour", "Amour"},
+                                                                                     {"famille", "Famille"},
+                                                                                     {"mentor", "Maître et élève"},
+                                                                                     {"neutre", "Autre"},
+                                                                                     {"", "Autre"},
+                                                                                     {"Rival", "Autre"}})
     EXPECT_EQ(libelle_ton_lien(cle), libelle) << cle;
 }
 
@@ -87,11 +92,11 @@ TEST(LiensProches, Sections) {
   BaseMemoire b;
   b.sql(LIENS);
   const auto x = lire_contexte(b);
-  const auto ecrire = [&](std::vector<std::int64_t> citees, std::size_t plafond, std::unordered_set<std::int64_t>& montrees) {
+  const auto ecrire = [&](std::vector<std::int64_t> citees, std::size_t plafond,
+                          std::unordered_set<std::int64_t>& montrees) {
     TexteBorne borne{{}, 0, 10000};
-    b.valeur([&](Connexion& c) {
-      return sections_liens_proches(c, borne, x.par_id, x.resumes, montrees, citees, plafond);
-    });
+    b.valeur(
+        [&](Connexion& c) { return sections_liens_proches(c, borne, x.par_id, x.resumes, montrees, citees, plafond); });
     return borne.texte;
   };
   std::unordered_set<std::int64_t> montrees{1};
@@ -142,9 +147,10 @@ INSERT INTO histoire_reponse (id, manga_id, idee_id, etape) VALUES
 
 TEST(EssentielArcs, SectionsEssentielEtArcs) {
   BaseMemoire b;
-  b.sql("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'Il ment', 'auteur', 'canon');"
-        "INSERT INTO histoire_reponse (manga_id, idee_id, etape) VALUES (1, 1, 'monde.prix');"
-        "INSERT INTO resume (manga_id, arc_id, texte) VALUES (1, 3, 'La guerre commence');");
+  b.sql(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'Il ment', 'auteur', 'canon');"
+      "INSERT INTO histoire_reponse (manga_id, idee_id, etape) VALUES (1, 1, 'monde.prix');"
+      "INSERT INTO resume (manga_id, arc_id, texte) VALUES (1, 3, 'La guerre commence');");
   const auto x = lire_contexte(b);
   const auto arcs = b.valeur([](Connexion& c) { return arcs_avec_chapitres(c, 1); });
   const auto ecrire = [&](std::size_t plafond) {
@@ -185,8 +191,9 @@ TEST(EssentielArcs, AutresNoms) {
             "\n## Autres personnages (noms seulement) : Aki, Cyd, Ben\n"
             "\n## Autres fiches d'univers (noms seulement) : Port\n");
   EXPECT_EQ(ecrire(1000, {1, 2, 3, 4}), "");
-  EXPECT_EQ(ecrire(1000, {3}), "\n## Autres personnages (noms seulement) : Aki, Ben\n"
-                               "\n## Autres fiches d'univers (noms seulement) : Port\n");
+  EXPECT_EQ(ecrire(1000, {3}),
+            "\n## Autres personnages (noms seulement) : Aki, Ben\n"
+            "\n## Autres fiches d'univers (noms seulement) : Port\n");
   // The room keeps 40 characters free: the names that do not fit are counted.
   const std::string debut = "\n## Autres personnages (noms seulement) : ";  // 42 characters
   EXPECT_EQ(ecrire(42 + 3 + 40, {}), debut + "Aki (… et 2 autres)\n");

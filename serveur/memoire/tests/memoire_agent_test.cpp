@@ -50,18 +50,18 @@ TEST(MemoireAgent, NomsCites) {
     std::vector<std::int64_t> citees;
   };
   const std::vector<Cas> cas{
-      {"Lumi arrive", {2}},              // Lumi's occurrence is gone before Lu is sought
-      {"Lumi et Lucas", {2, 1}},         // no word boundary: lu is found in lucas
-      {"la lumière", {2}},               // inside a longer word
-      {"K et k", {}},                    // one letter never counts
-      {"Alors ÉLISE ?", {5, 4}},         // lower-cased, accents kept; " Al " is matched as "al"
-      {"elise", {}},                     // accents are not folded
+      {"Lumi arrive", {2}},       // Lumi's occurrence is gone before Lu is sought
+      {"Lumi et Lucas", {2, 1}},  // no word boundary: lu is found in lucas
+      {"la lumière", {2}},        // inside a longer word
+      {"K et k", {}},             // one letter never counts
+      {"Alors ÉLISE ?", {5, 4}},  // lower-cased, accents kept; " Al " is matched as "al"
+      {"elise", {}},              // accents are not folded
       {"", {}},
   };
   for (const auto& c : cas) EXPECT_EQ(reperer_noms_cites(Regard{}, fiches, c.texte).fiches_citees, c.citees) << c.texte;
   // Across calls: the first finding keeps its place, each sheet once.
-  const auto deux = reperer_noms_cites(reperer_noms_cites(Regard{std::nullopt, {}, "x"}, fiches, "Élise"), fiches,
-                                       "Lumi et Élise");
+  const auto deux =
+      reperer_noms_cites(reperer_noms_cites(Regard{std::nullopt, {}, "x"}, fiches, "Élise"), fiches, "Lumi et Élise");
   EXPECT_EQ(deux.fiches_citees, (std::vector<std::int64_t>{5, 2}));
   EXPECT_EQ(deux.demande, "x");
   EXPECT_TRUE(reperer_noms_cites(Regard{}, {}, "Lumi").fiches_citees.empty());
@@ -120,17 +120,25 @@ TEST(MemoireAgent, ConsigneEtMemoireDUnProjet) {
       "VALUES (1, 'shonen', 'epique', 'fantasy', 'vengeance', 'ado', 1);"
       "INSERT INTO pouvoir_systeme (manga_id, nom) VALUES (1, 'Souffle');";
   for (int i = 0; i < 300; ++i)
-    sql += "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'Rin apprend la technique du "
-           "souffle, leçon " + std::to_string(i) + ", et en paie le prix', 'auteur', 'brouillon', 1);"
-           "INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES (1, 'pouvoirs', 'Le souffle coûte "
-           "une année de vie, règle " + std::to_string(i) + "', 'auteur', 'canon');";
-  for (int i = 0; i < 40; ++i) sql += "INSERT INTO agent_memo (manga_id, texte) VALUES (1, 'Ne jamais tuer Kai " + std::to_string(i) + "');";
+    sql +=
+        "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'Rin apprend la technique du "
+        "souffle, leçon " +
+        std::to_string(i) +
+        ", et en paie le prix', 'auteur', 'brouillon', 1);"
+        "INSERT INTO fait (manga_id, classe, texte, origine, statut) VALUES (1, 'pouvoirs', 'Le souffle coûte "
+        "une année de vie, règle " +
+        std::to_string(i) + "', 'auteur', 'canon');";
+  for (int i = 0; i < 40; ++i)
+    sql += "INSERT INTO agent_memo (manga_id, texte) VALUES (1, 'Ne jamais tuer Kai " + std::to_string(i) + "');";
   b.sql(sql);
 
   const auto manga = b.valeur([](Connexion& c) { return lire_manga(c, 1); });
   const std::string demande = "Rin peut-il utiliser son pouvoir sans limite ?";
-  const ContexteSkills contexte{{SorteMoment::Libre}, Ecran{.page = PageEcran::Pouvoir}, demande,
-                                manga.profil && manga.profil->genre.has_value(), true};
+  const ContexteSkills contexte{{SorteMoment::Libre},
+                                Ecran{.page = PageEcran::Pouvoir},
+                                demande,
+                                manga.profil && manga.profil->genre.has_value(),
+                                true};
   const auto consigne = composer_consigne_agent(contexte, "# Ta réponse, maintenant\nRéponds en JSON.");
   std::vector<std::string> blocs;
   for (auto p = consigne.content.find("===== skill : "); p != std::string::npos;

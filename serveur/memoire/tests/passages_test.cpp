@@ -73,8 +73,7 @@ TEST(Passages, RequeteDeRecherche) {
       {"et toi ?", true, true, R"("et" AND "toi"*)"},
       {"Kai et le roi", false, true, R"("kai"* OR "roi"*)"},  // stop words go when others remain
       {"", true, true, std::nullopt},
-      {"\"dragon\" NEAR(a b) -x :y ^z AND *", false, false,
-       R"("dragon"* OR "near"* OR "b" OR "x" OR "z" OR "and"*)"},
+      {"\"dragon\" NEAR(a b) -x :y ^z AND *", false, false, R"("dragon"* OR "near"* OR "b" OR "x" OR "z" OR "and"*)"},
   };
   for (const auto& c : cas) EXPECT_EQ(requete_recherche(c.texte, c.tous, c.vides), c.requete) << c.texte;
 }
@@ -83,11 +82,33 @@ TEST(Passages, RequeteDeRecherche) {
 TEST(Passages, TextesHostilesSansErreur) {
   BaseMemoire b;
   b.sql(idee(1, "Le dragon AND le roi: NEAR la forêt") + idee(2, "Une épée ^ brisée"));
-  const std::vector<std::string> textes{
-      "\"",           "\"\"",          "*",        "NEAR(",        "NEAR(dragon roi, 2)", "-",     "-dragon",
-      ":",            "titre:dragon",  "^",        "^dragon",      "AND",                 "OR",    "NOT dragon",
-      "dragon AND",   "( dragon",      ")",        "dragon\"*",    "\"unbalanced",         "{titre texte}: roi",
-      "d'\"épée\"",   "½ ² ³",         "ͅ ٰ",       "dragon*roi",   "+", "a OR b AND NOT c", "roi -- ; DROP TABLE idee"};
+  const std::vector<std::string> textes{"\"",
+                                        "\"\"",
+                                        "*",
+                                        "NEAR(",
+                                        "NEAR(dragon roi, 2)",
+                                        "-",
+                                        "-dragon",
+                                        ":",
+                                        "titre:dragon",
+                                        "^",
+                                        "^dragon",
+                                        "AND",
+                                        "OR",
+                                        "NOT dragon",
+                                        "dragon AND",
+                                        "( dragon",
+                                        ")",
+                                        "dragon\"*",
+                                        "\"unbalanced",
+                                        "{titre texte}: roi",
+                                        "d'\"épée\"",
+                                        "½ ² ³",
+                                        "ͅ ٰ",
+                                        "dragon*roi",
+                                        "+",
+                                        "a OR b AND NOT c",
+                                        "roi -- ; DROP TABLE idee"};
   for (const auto& t : textes) {
     SCOPED_TRACE(t);
     for (const auto& [tous, vides] : {std::pair{true, true}, std::pair{false, false}}) {
@@ -99,7 +120,8 @@ TEST(Passages, TextesHostilesSansErreur) {
     const auto s = section(b, t, Regard{std::nullopt, {1}, t});
     EXPECT_TRUE(s) << debug_erreur(s.error());
   }
-  const auto hits = b.valeur([](Connexion& c) { return chercher_passages(c, 1, *requete_recherche("NEAR", true, true), 60); });
+  const auto hits =
+      b.valeur([](Connexion& c) { return chercher_passages(c, 1, *requete_recherche("NEAR", true, true), 60); });
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].rowid, 16 + 1);
 }
@@ -130,15 +152,16 @@ TEST(Passages, Section) {
 
   EXPECT_EQ(*section(b, "et toi ?", rien), "");
   EXPECT_EQ(*section(b, "licorne", rien), TITRE +
-                                               "Aucun passage du manga ne parle de ces mots. Appuie-toi sur le reste de "
-                                               "la mémoire ; si elle ne répond pas non plus, dis à l'auteur que tu ne "
-                                               "trouves rien au lieu d'inventer.\n");
+                                              "Aucun passage du manga ne parle de ces mots. Appuie-toi sur le reste de "
+                                              "la mémoire ; si elle ne répond pas non plus, dis à l'auteur que tu ne "
+                                              "trouves rien au lieu d'inventer.\n");
   // A hit whose element is gone is left out silently.
   EXPECT_EQ(*section(b, "fantome", rien), TITRE + NOTE);
   EXPECT_EQ(*section(b, "dragon", rien, 0), "");
   EXPECT_EQ(*section(b, "dragon", rien, 60), TITRE);
 
-  EXPECT_EQ(*section(b, "dragon", rien), TITRE + NOTE + "- [fiche Kai] Le dragon du nord\n- [fiche Rin] Le dragon du nord\n");
+  EXPECT_EQ(*section(b, "dragon", rien),
+            TITRE + NOTE + "- [fiche Kai] Le dragon du nord\n- [fiche Rin] Le dragon du nord\n");
   // Rin named in the request weighs 1.6 and comes first.
   EXPECT_EQ(*section(b, "dragon", Regard{std::nullopt, {1}, "dragon"}),
             TITRE + NOTE + "- [fiche Rin] Le dragon du nord\n- [fiche Kai] Le dragon du nord\n");
@@ -162,14 +185,17 @@ TEST(Passages, ProximiteDansLHistoire) {
     const auto debut = (TITRE + NOTE).size();
     return s.substr(debut, s.find('\n', debut) - debut);
   };
-  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 3}, {}, "tour"}), "- [chapitre 3 — Chapitre trois] La tour tombe");
-  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 1}, {}, "tour"}), "- [chapitre 1 — Chapitre un] La tour tombe");
+  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 3}, {}, "tour"}),
+            "- [chapitre 3 — Chapitre trois] La tour tombe");
+  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 1}, {}, "tour"}),
+            "- [chapitre 1 — Chapitre un] La tour tombe");
   // Without a place, the story map's cursor gives the reference; without either, the list order stays.
   EXPECT_EQ(premiere_ligne(Regard{std::nullopt, {}, "tour"}), "- [chapitre 1 — Chapitre un] La tour tombe");
   b.sql("INSERT INTO curseur (manga_id, chapitre_id) VALUES (1, 3)");
   EXPECT_EQ(premiere_ligne(Regard{std::nullopt, {}, "tour"}), "- [chapitre 3 — Chapitre trois] La tour tombe");
   // A place that names nothing of the story gives no bonus, even with a cursor.
-  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 99}, {}, "tour"}), "- [chapitre 1 — Chapitre un] La tour tombe");
+  EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 99}, {}, "tour"}),
+            "- [chapitre 1 — Chapitre un] La tour tombe");
 }
 
 TEST(Passages, RechercheCibleeSurLesFichesCitees) {

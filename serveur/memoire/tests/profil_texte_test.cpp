@@ -11,7 +11,8 @@ namespace {
 
 const std::string ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
 const std::string SHONEN = "- Pour qui : Shōnen (action, combats, se dépasser)";
-const std::string TONS = "- Le ton : Épique (grand, fort, des moments qui marquent), Sombre (dur, inquiétant, sans pitié)";
+const std::string TONS =
+    "- Le ton : Épique (grand, fort, des moments qui marquent), Sombre (dur, inquiétant, sans pitié)";
 const std::string FANTASY = "- Le monde : Fantasy (magie, royaumes, créatures)";
 const std::string VENGEANCE = "- Le cœur de l'histoire : Vengeance (faire payer ce qui a été fait)";
 const std::string ADO = "- Le héros : Un ado (il veut prouver ce qu'il vaut)";

@@ -24,8 +24,8 @@ void douze_chapitres(const BaseMemoire& b) {
       " (3, 2, 1, 'Ailleurs', NULL);"
       "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (20, 3, 1, 'Loin');";
   for (int n = 1; n <= 12; ++n)
-    sql += "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (" + std::to_string(n) + ", " +
-           (n <= 6 ? "1" : "2") + ", " + std::to_string(n) + ", 'Ch " + std::to_string(n) + "');";
+    sql += "INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (" + std::to_string(n) + ", " + (n <= 6 ? "1" : "2") +
+           ", " + std::to_string(n) + ", 'Ch " + std::to_string(n) + "');";
   b.sql(sql);
 }
 
@@ -39,8 +39,9 @@ TEST(Situation, SansChapitre) {
   BaseMemoire vide(false);
   vide.sql("INSERT INTO manga (id, titre) VALUES (1, 'Vide')");
   EXPECT_EQ(situation(vide, std::nullopt), Lignes{});
-  vide.sql("INSERT INTO partie (manga_id, rang, titre) VALUES (1, 1, 'A'), (1, 2, 'B');"
-           "INSERT INTO arc (manga_id, rang, titre) VALUES (1, 3, 'x'), (1, 4, 'y'), (1, 5, 'z');");
+  vide.sql(
+      "INSERT INTO partie (manga_id, rang, titre) VALUES (1, 1, 'A'), (1, 2, 'B');"
+      "INSERT INTO arc (manga_id, rang, titre) VALUES (1, 3, 'x'), (1, 4, 'y'), (1, 5, 'z');");
   EXPECT_EQ(situation(vide, std::nullopt), Lignes{"Chronologie : 2 partie(s), 3 arc(s), aucun chapitre encore."});
   EXPECT_EQ(vide.lire([](Connexion& c) { return situation_histoire(c, 99, std::nullopt); }).error().genre,
             Erreur::Genre::Introuvable);
@@ -49,15 +50,16 @@ TEST(Situation, SansChapitre) {
 TEST(Situation, ChapitreCourant) {
   BaseMemoire b(false);
   douze_chapitres(b);
-  b.sql("INSERT INTO curseur (manga_id, chapitre_id) VALUES (1, 5);"
-        "UPDATE chapitre SET resume = 'Le duel sous la pluie' WHERE id = 5;"
-        "UPDATE chapitre SET resume = 'La fuite' WHERE id = 6;"
-        "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.combat', 5);");
+  b.sql(
+      "INSERT INTO curseur (manga_id, chapitre_id) VALUES (1, 5);"
+      "UPDATE chapitre SET resume = 'Le duel sous la pluie' WHERE id = 5;"
+      "UPDATE chapitre SET resume = 'La fuite' WHERE id = 6;"
+      "INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (1, 'etapes.combat', 5);");
   EXPECT_EQ(situation(b, std::nullopt),
             (Lignes{"Chronologie : 1 partie(s), 2 arc(s), 12 chapitre(s).", "Partie : Exil", "Arc : Départ",
-                    "Chapitre 5 sur 12 (là où en est l'auteur) : Ch 5", "Ce qui s'y passe (auteur) : Le duel sous la pluie",
-                    "Juste avant :", "- Chapitre 3 : Ch 3", "- Chapitre 4 : Ch 4", "Juste après :",
-                    "- Chapitre 6 : Ch 6 — La fuite", "- Chapitre 7 : Ch 7",
+                    "Chapitre 5 sur 12 (là où en est l'auteur) : Ch 5",
+                    "Ce qui s'y passe (auteur) : Le duel sous la pluie", "Juste avant :", "- Chapitre 3 : Ch 3",
+                    "- Chapitre 4 : Ch 4", "Juste après :", "- Chapitre 6 : Ch 6 — La fuite", "- Chapitre 7 : Ch 7",
                     "Étapes de structure jouées ici : etapes.combat"}));
 
   // The first and the last chapters, neither of them the current one.

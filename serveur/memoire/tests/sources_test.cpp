@@ -42,7 +42,10 @@ ResultatCherche hit_de(const BaseMemoire& b, std::int64_t rowid) {
     SQLite::Statement st(c, "SELECT titre, texte FROM cherche WHERE rowid = ?1");
     st.bind(1, rowid);
     if (!st.executeStep()) return {rowid, "", "", "", -1.0};
-    return {rowid, st.getColumn(0).getString(), st.getColumn(1).getString(), "…\x02" "extrait\x03…", -2.5};
+    return {rowid, st.getColumn(0).getString(), st.getColumn(1).getString(),
+            "…\x02"
+            "extrait\x03…",
+            -2.5};
   });
 }
 
@@ -78,7 +81,9 @@ TEST(Sources, OrdreDeLHistoire) {
 
   // No arc: the parts are still there, without numbers.
   BaseMemoire vide(false);
-  vide.sql("INSERT INTO manga (id, titre) VALUES (1, 'Vide'); INSERT INTO partie (manga_id, rang, titre) VALUES (1, 0, 'Seule')");
+  vide.sql(
+      "INSERT INTO manga (id, titre) VALUES (1, 'Vide'); INSERT INTO partie (manga_id, rang, titre) VALUES (1, 0, "
+      "'Seule')");
   const auto sans_arc = vide.valeur([](Connexion& c) { return charger_ordre_histoire(c, 1); });
   EXPECT_TRUE(sans_arc.chapitres.empty());
   EXPECT_TRUE(sans_arc.arcs.empty());
@@ -123,7 +128,13 @@ TEST(Sources, DescriptionParGenre) {
   const auto ch = [](std::int64_t id) { return Place{NiveauPlace::Chapitre, id}; };
   const auto arc = [](std::int64_t id) { return Place{NiveauPlace::Arc, id}; };
   const std::vector<Cas> cas{
-      {16 + 1, "mode Histoire, Son désir", "histoire/3", "idee-1", std::nullopt, {1}, GenreTrouve::Reponse,
+      {16 + 1,
+       "mode Histoire, Son désir",
+       "histoire/3",
+       "idee-1",
+       std::nullopt,
+       {1},
+       GenreTrouve::Reponse,
        "Il veut la couronne"},
       {32 + 1, "fiche Kai", "fiche/2", "idee-2", std::nullopt, {2}, GenreTrouve::Idee, "Kai ment"},
       {48 + 1, "chapitre 2 — Chapitre deux", "histoire/chapitre/2", "idee-3", ch(2), {}, GenreTrouve::Idee, "La chute"},
@@ -131,22 +142,71 @@ TEST(Sources, DescriptionParGenre) {
       {80 + 1, "réserve d'idées", "idees/reserve", "idee-5", std::nullopt, {}, GenreTrouve::Idee, "Plus tard"},
       {96 + 1, "arc Arc trois", "histoire/arc/3", "idee-6", arc(3), {}, GenreTrouve::Idee, "Le siège"},
       {16 + 2, "fiche Rin", "fiche/1", std::nullopt, std::nullopt, {1}, GenreTrouve::Fiche, "Rin"},
-      {16 + 3, "lien Rin → Kai", "personnages", std::nullopt, std::nullopt, {1, 2}, GenreTrouve::Lien,
+      {16 + 3,
+       "lien Rin → Kai",
+       "personnages",
+       std::nullopt,
+       std::nullopt,
+       {1, 2},
+       GenreTrouve::Lien,
        "rivaux depuis toujours"},
-      {16 + 4, "lien Rin → Kai, chapitre 3 — Chapitre trois", "histoire/chapitre/3", std::nullopt, ch(3), {1, 2},
-       GenreTrouve::Evolution, "alliés "},
-      {16 + 5, "résumé de la fiche Rin", "fiche/1", std::nullopt, std::nullopt, {1}, GenreTrouve::Resume, "Rin en bref"},
+      {16 + 4,
+       "lien Rin → Kai, chapitre 3 — Chapitre trois",
+       "histoire/chapitre/3",
+       std::nullopt,
+       ch(3),
+       {1, 2},
+       GenreTrouve::Evolution,
+       "alliés "},
+      {16 + 5,
+       "résumé de la fiche Rin",
+       "fiche/1",
+       std::nullopt,
+       std::nullopt,
+       {1},
+       GenreTrouve::Resume,
+       "Rin en bref"},
       {32 + 5, "résumé de l'arc Arc un", "histoire/arc/1", std::nullopt, arc(1), {}, GenreTrouve::Resume, "Le début"},
-      {16 + 6, "carte Monde connu, repère La grande forêt des murmures où dorment…", "univers/carte", std::nullopt,
-       std::nullopt, {3}, GenreTrouve::Repere, "La grande forêt des murmures où dorment les anciens"},
-      {16 + 7, "partie Partie une", "histoire/partie/1", std::nullopt, Place{NiveauPlace::Partie, 1}, {},
-       GenreTrouve::Partie, "Partie une"},
+      {16 + 6,
+       "carte Monde connu, repère La grande forêt des murmures où dorment…",
+       "univers/carte",
+       std::nullopt,
+       std::nullopt,
+       {3},
+       GenreTrouve::Repere,
+       "La grande forêt des murmures où dorment les anciens"},
+      {16 + 7,
+       "partie Partie une",
+       "histoire/partie/1",
+       std::nullopt,
+       Place{NiveauPlace::Partie, 1},
+       {},
+       GenreTrouve::Partie,
+       "Partie une"},
       {48 + 8, "arc Arc trois", "histoire/arc/3", std::nullopt, arc(3), {}, GenreTrouve::Arc, "Arc trois"},
-      {16 + 9, "chapitre 1 — Chapitre un", "histoire/chapitre/1", std::nullopt, ch(1), {}, GenreTrouve::Chapitre,
+      {16 + 9,
+       "chapitre 1 — Chapitre un",
+       "histoire/chapitre/1",
+       std::nullopt,
+       ch(1),
+       {},
+       GenreTrouve::Chapitre,
        "Chapitre un"},
-      {16 + 10, "ce qu'on s'est dit le 05/01 (Relecture de la Bible), pas un fait établi", "discussions",
-       "discussion-1", std::nullopt, {}, GenreTrouve::Discussion, "Relis Tout colle"},
-      {16 + 11, "Bible, Règles, d'après chapitre 12", "bible", "fait-1", std::nullopt, {}, GenreTrouve::Fait,
+      {16 + 10,
+       "ce qu'on s'est dit le 05/01 (Relecture de la Bible), pas un fait établi",
+       "discussions",
+       "discussion-1",
+       std::nullopt,
+       {},
+       GenreTrouve::Discussion,
+       "Relis Tout colle"},
+      {16 + 11,
+       "Bible, Règles, d'après chapitre 12",
+       "bible",
+       "fait-1",
+       std::nullopt,
+       {},
+       GenreTrouve::Fait,
        "Pas de résurrection"},
       {32 + 11, "Bible, Monde", "bible", "fait-2", std::nullopt, {}, GenreTrouve::Fait, "Le ciel est vert"},
   };
@@ -163,7 +223,9 @@ TEST(Sources, DescriptionParGenre) {
     EXPECT_EQ(d->fiches, k.fiches);
     EXPECT_EQ(d->genre, k.genre);
     EXPECT_EQ(d->texte, k.texte);
-    EXPECT_EQ(d->extrait, "…\x02" "extrait\x03…");
+    EXPECT_EQ(d->extrait,
+              "…\x02"
+              "extrait\x03…");
     EXPECT_EQ(d->rang, -2.5);
   }
   EXPECT_EQ(texte_genre_trouve(GenreTrouve::Reponse), "reponse");

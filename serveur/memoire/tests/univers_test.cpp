@@ -19,14 +19,17 @@ struct Monde : test::BaseUnivers {
   }
   void ere(const std::string& nom, std::int64_t debut, std::optional<std::int64_t> fin = {},
            const std::string& resume = {}) const {
-    inserer("INSERT INTO lore_ere (manga_id, nom, debut, fin, resume) VALUES (?1, ?2, CAST(?3 AS INTEGER), "
-            "CAST(?4 AS INTEGER), ?5)",
-            {n(m), nom, n(debut), n(fin), resume});
+    inserer(
+        "INSERT INTO lore_ere (manga_id, nom, debut, fin, resume) VALUES (?1, ?2, CAST(?3 AS INTEGER), "
+        "CAST(?4 AS INTEGER), ?5)",
+        {n(m), nom, n(debut), n(fin), resume});
   }
   void evenement(const std::string& titre, std::int64_t annee, const std::string& recit = {},
                  const std::string& verite = {}) const {
-    inserer("INSERT INTO lore_evenement (manga_id, annee, titre, recit, verite) VALUES (?1, CAST(?2 AS INTEGER), ?3, ?4, ?5)",
-            {n(m), n(annee), titre, recit, verite});
+    inserer(
+        "INSERT INTO lore_evenement (manga_id, annee, titre, recit, verite) VALUES (?1, CAST(?2 AS INTEGER), ?3, ?4, "
+        "?5)",
+        {n(m), n(annee), titre, recit, verite});
   }
 };
 
@@ -38,8 +41,9 @@ std::size_t cout_de(const std::vector<std::string>& lignes) {
 
 TEST(SectionUnivers, LignesDansLOrdre) {
   Monde w;
-  w.sql("INSERT INTO lore_monde (manga_id, reponses) VALUES (1, "
-        R"('{"secrets.2":"La fin","coeur.1":"  Un   monde\nsans soleil ","coeur.fini":"oui","autre.1":"x","terre.2":" "}'))");
+  w.sql(
+      "INSERT INTO lore_monde (manga_id, reponses) VALUES (1, "
+      R"('{"secrets.2":"La fin","coeur.1":"  Un   monde\nsans soleil ","coeur.fini":"oui","autre.1":"x","terre.2":" "}'))");
   const auto port = w.lore("Port-Brume", "lieu", R"({"apparence":"Gris","but":"hors du genre"})");
   w.sql("UPDATE lore_fiche SET resume = 'Un port', secret = 'Le maire est mort' WHERE id = " + std::to_string(port));
   const auto ordre = w.lore("Ordre", "faction");

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit_test/repertoire.hpp"
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/repertoire.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
@@ -50,8 +50,8 @@ struct FausseMarche {
     if (q.methode != "POST" || q.cible != "/api/v1/auth/keys") erreurs.push_back("cible " + q.cible);
     if (q.entete("authorization")) erreurs.push_back("authorization envoyé");
     auto corps = Json::parse(q.corps);
-    if (q.corps.rfind("{\"code\":", 0) != 0 || q.corps.find(R"(,"code_challenge_method":"S256","code_verifier":")") ==
-                                                    std::string::npos)
+    if (q.corps.rfind("{\"code\":", 0) != 0 ||
+        q.corps.find(R"(,"code_challenge_method":"S256","code_verifier":")") == std::string::npos)
       erreurs.push_back("corps " + q.corps);
     if (sha256_base64url(corps["code_verifier"].get<std::string>()) != defi) erreurs.push_back("vérificateur");
     return reponse(q);
@@ -158,8 +158,10 @@ TEST(ConnexionIa, IssuesDuRetour) {
     std::string state = "inconnu";
     if (c.tentative) state = parametre(b.commencer(), "state");
     noter_erreur_mon_ia(*b.etat, "avant");
-    if (c.reponse) b.marche.reponse = c.reponse;
-    else b.etat->base = "http://127.0.0.1:1";  // nothing listens there
+    if (c.reponse)
+      b.marche.reponse = c.reponse;
+    else
+      b.etat->base = "http://127.0.0.1:1";  // nothing listens there
     std::optional<std::string> s;
     if (c.state == Etat::Bon) s = state;
     if (c.state == Etat::Autre) s = std::string(state.size(), 'A');
@@ -168,9 +170,12 @@ TEST(ConnexionIa, IssuesDuRetour) {
     EXPECT_EQ(b.marche.serveur.nombre_requetes(), c.requetes) << c.nom;
     auto st = b.statut();
     EXPECT_EQ(st["connexion_en_attente"], c.tentative_gardee) << c.nom;
-    if (c.issue == IssueRetour::Inattendue) EXPECT_EQ(st["erreur"], "avant") << c.nom;
-    else if (c.issue == IssueRetour::Reussi) EXPECT_TRUE(st["erreur"].is_null()) << c.nom;
-    else EXPECT_EQ(st["erreur"], std::string(code_issue_retour(c.issue))) << c.nom;
+    if (c.issue == IssueRetour::Inattendue)
+      EXPECT_EQ(st["erreur"], "avant") << c.nom;
+    else if (c.issue == IssueRetour::Reussi)
+      EXPECT_TRUE(st["erreur"].is_null()) << c.nom;
+    else
+      EXPECT_EQ(st["erreur"], std::string(code_issue_retour(c.issue))) << c.nom;
     EXPECT_EQ(b.coffre->lire_coffre(ENTREE_MON_IA).has_value(), c.issue == IssueRetour::Reussi) << c.nom;
   }
 }

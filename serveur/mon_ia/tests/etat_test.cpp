@@ -95,9 +95,8 @@ TEST(StatutIa, ClesDansLOrdreEtValeurs) {
   ecrire(b.fichier(), R"({"modele":"x/y:free"})");
   b.demarrer();
   auto brut = json::ecrire(json::JsonOrdonne(etat_mon_ia(*b.etat)));
-  EXPECT_EQ(brut,
-            R"({"connecte":false,"fournisseur":null,"modele":null,"connexion_en_attente":false,)"
-            R"("lien_connexion":null,"erreur":null,"agent_disponible":false})");
+  EXPECT_EQ(brut, R"({"connecte":false,"fournisseur":null,"modele":null,"connexion_en_attente":false,)"
+                  R"("lien_connexion":null,"erreur":null,"agent_disponible":false})");
   b.coffre->ecrire_coffre(ENTREE_MON_IA, "sk");
   DispoFixe dispo(true);
   auto s = b.statut(&dispo);

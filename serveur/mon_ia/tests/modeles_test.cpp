@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit_test/repertoire.hpp"
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/repertoire.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
@@ -34,27 +34,28 @@ std::vector<std::string> ids(const std::vector<ModeleIa>& l) {
 }
 
 TEST(CatalogueIa, ClassementGroupesEtSecours) {
-  const Json corps{{"data", Json::array({
-      modele("zeta/a:free", 100),
-      modele("zeta/b:free", 400),
-      modele("zeta/c:free", 300),
-      modele("zeta/d:free", 200),
-      modele("zeta/e:free", 50, true),  // structured support ranks above every newer one
-      modele("alpha/a:free", 1000),
-      modele("alpha/paye", 5000),
-      modele("alpha/cher:free", 6000, true, Json(), Json{{"prompt", "0.0001"}, {"completion", "0"}}),
-      modele("alpha/image:free", 7000, false, Json{"image", "text"}),
-      modele("alpha/vide:free", 7000, false, Json::array()),
-      modele("beta/texte:free", 1000, false, Json{"text"}),
-      modele("openrouter/free", 9000, true),
-      modele("sans-barre:free", 8000, true),
-      Json("pas un objet"),
-      Json{{"id", 3}},
-  })}};
+  const Json corps{
+      {"data", Json::array({
+                   modele("zeta/a:free", 100),
+                   modele("zeta/b:free", 400),
+                   modele("zeta/c:free", 300),
+                   modele("zeta/d:free", 200),
+                   modele("zeta/e:free", 50, true),  // structured support ranks above every newer one
+                   modele("alpha/a:free", 1000),
+                   modele("alpha/paye", 5000),
+                   modele("alpha/cher:free", 6000, true, Json(), Json{{"prompt", "0.0001"}, {"completion", "0"}}),
+                   modele("alpha/image:free", 7000, false, Json{"image", "text"}),
+                   modele("alpha/vide:free", 7000, false, Json::array()),
+                   modele("beta/texte:free", 1000, false, Json{"text"}),
+                   modele("openrouter/free", 9000, true),
+                   modele("sans-barre:free", 8000, true),
+                   Json("pas un objet"),
+                   Json{{"id", 3}},
+               })}};
   const auto c = classer_catalogue(corps);
   // The router once, then groups by best key; equal keys keep the prefix order.
-  EXPECT_EQ(ids(c.liste), (std::vector<std::string>{"openrouter/free", "zeta/e:free", "zeta/b:free",
-                                                      "zeta/c:free", "alpha/a:free", "beta/texte:free"}));
+  EXPECT_EQ(ids(c.liste), (std::vector<std::string>{"openrouter/free", "zeta/e:free", "zeta/b:free", "zeta/c:free",
+                                                    "alpha/a:free", "beta/texte:free"}));
   EXPECT_EQ(c.liste[0].nom, "OpenRouter Free");
   EXPECT_EQ(c.liste[0].famille, "auto");
   EXPECT_TRUE(c.liste[0].conseille);
@@ -79,8 +80,9 @@ TEST(CatalogueIa, FormesLimites) {
   Json data = Json::array();
   for (int v = 0; v < 10; ++v)
     for (int k = 0; k < 3; ++k)
-      data.push_back(modele(std::string(1, 'v').append(std::to_string(v)).append("/m").append(std::to_string(k)).append(":free"), 100 - v, false, Json(),
-                            Json{{"prompt", 0}}, std::string(90, 'e') + "é"));
+      data.push_back(
+          modele(std::string(1, 'v').append(std::to_string(v)).append("/m").append(std::to_string(k)).append(":free"),
+                 100 - v, false, Json(), Json{{"prompt", 0}}, std::string(90, 'e') + "é"));
   data.push_back(modele("long/x:free", 1, false, Json(), Json(), std::string(79, 'a') + "éé"));
   const auto l = classer_catalogue(Json{{"data", data}}).liste;
   ASSERT_EQ(l.size(), 16u);
@@ -98,7 +100,8 @@ TEST(CatalogueIa, FamilleEtRangSature) {
   EXPECT_EQ(famille_modele("seul"), "seul");
   const Json corps{{"data", Json::array({modele("a/grand:free", std::numeric_limits<std::int64_t>::max(), true),
                                          modele("a/petit:free", 1, true)})}};
-  EXPECT_EQ(ids(classer_catalogue(corps).liste), (std::vector<std::string>{"openrouter/free", "a/grand:free", "a/petit:free"}));
+  EXPECT_EQ(ids(classer_catalogue(corps).liste),
+            (std::vector<std::string>{"openrouter/free", "a/grand:free", "a/petit:free"}));
 }
 
 struct Banc {
@@ -121,8 +124,10 @@ TEST(CatalogueIa, RouteEtListeDeSecours) {
     EXPECT_EQ(q.entete("authorization"), nullptr);
     return json_statut(200, Json{{"data", Json::array({modele("a/b:free", 5, true)})}}.dump());
   };
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne{{"modeles", catalogue_modeles_ia(*b.etat)}}), R"({"modeles":[{"id":"openrouter/free","nom":"OpenRouter Free","famille":"auto","conseille":true,"outils":true},)"
-                     R"({"id":"a/b:free","nom":"Nom a/b:free","famille":"a","conseille":false,"outils":true}]})");
+  EXPECT_EQ(
+      json::ecrire(json::JsonOrdonne{{"modeles", catalogue_modeles_ia(*b.etat)}}),
+      R"({"modeles":[{"id":"openrouter/free","nom":"OpenRouter Free","famille":"auto","conseille":true,"outils":true},)"
+      R"({"id":"a/b:free","nom":"Nom a/b:free","famille":"a","conseille":false,"outils":true}]})");
   EXPECT_EQ(b.etat->champs.modeles_secours, std::vector<std::string>{"a/b:free"});
 
   // Failures leave the fall-backs as they were; a JSON answer of the wrong shape empties them.

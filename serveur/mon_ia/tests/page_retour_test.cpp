@@ -30,11 +30,12 @@ TEST(PageRetour, PageEtEntetes) {
   EXPECT_EQ(*r.entete("content-type"), "text/html; charset=utf-8");
   EXPECT_EQ(*r.entete("cache-control"), "no-store");
   EXPECT_EQ(*r.entete("referrer-policy"), "no-referrer");
-  EXPECT_EQ(r.corps,
-            "<!doctype html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>Zarn</title><meta "
-            "name=\"viewport\" content=\"width=device-width,initial-scale=1\"></head><body style=\"font:22px/1.5 "
-            "system-ui,sans-serif;max-width:32rem;margin:15vh auto;padding:0 1.5rem\"><h1 "
-            "style=\"font-size:2.2rem\">Connecté</h1><p>Tu peux fermer cet onglet et revenir dans Zarn.</p></body></html>");
+  EXPECT_EQ(
+      r.corps,
+      "<!doctype html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>Zarn</title><meta "
+      "name=\"viewport\" content=\"width=device-width,initial-scale=1\"></head><body style=\"font:22px/1.5 "
+      "system-ui,sans-serif;max-width:32rem;margin:15vh auto;padding:0 1.5rem\"><h1 "
+      "style=\"font-size:2.2rem\">Connecté</h1><p>Tu peux fermer cet onglet et revenir dans Zarn.</p></body></html>");
   auto de = page_retour_connexion({{"accept-language", "de-DE"}}, false);
   EXPECT_NE(de.corps.find("<h1 style=\"font-size:2.2rem\">Nicht verbunden</h1>"), std::string::npos);
   EXPECT_NE(de.corps.find("lang=\"de\""), std::string::npos);

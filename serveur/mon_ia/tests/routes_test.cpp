@@ -4,8 +4,8 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/repertoire.hpp"
-#include "serveur/mon_ia/page_retour.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
+#include "serveur/mon_ia/page_retour.hpp"
 
 namespace zarn {
 namespace {
@@ -26,7 +26,8 @@ struct Banc {
     serveur.mon_ia = etat;
     inscrire_routes_mon_ia(routeur, serveur);
   }
-  ReponseHttp appeler(http::Methode m, std::string cible, std::string corps = "", std::string type = "application/json") {
+  ReponseHttp appeler(http::Methode m, std::string cible, std::string corps = "",
+                      std::string type = "application/json") {
     http::Requete r;
     r.methode = m;
     const auto q = cible.find('?');
@@ -47,10 +48,11 @@ const std::string PAGE_ECHEC = page_retour_connexion({}, false).corps;
 TEST(RoutesIa, OrdreDesRoutes) {
   Banc b;
   std::vector<std::string> chemins;
-  for (const auto& r : b.routeur.routes()) chemins.push_back(std::string(http::nom_methode(r.methode)).append(" ").append(r.chemin));
+  for (const auto& r : b.routeur.routes())
+    chemins.push_back(std::string(http::nom_methode(r.methode)).append(" ").append(r.chemin));
   EXPECT_EQ(chemins, (std::vector<std::string>{"GET /api/ia", "POST /api/ia/connexion", "GET /api/ia/retour",
-                                               "GET /api/ia/modeles", "POST /api/ia/modele", "POST /api/ia/modele-image",
-                                               "POST /api/ia/deconnexion"}));
+                                               "GET /api/ia/modeles", "POST /api/ia/modele",
+                                               "POST /api/ia/modele-image", "POST /api/ia/deconnexion"}));
 }
 
 TEST(RoutesIa, ParcoursComplet) {
@@ -83,12 +85,9 @@ TEST(RoutesIa, CorpsDuChoixRefuses) {
     std::uint16_t statut;
   };
   const Cas cas[] = {
-      {R"({"modele":"a:free"})", "text/plain", 415},
-      {"pas du json", "application/json", 400},
-      {R"({"autre":"a:free"})", "application/json", 422},
-      {R"({"modele":3})", "application/json", 422},
-      {R"(["a:free"])", "application/json", 422},
-      {R"({"modele":"a:free"})", "application/json", 200},
+      {R"({"modele":"a:free"})", "text/plain", 415},      {"pas du json", "application/json", 400},
+      {R"({"autre":"a:free"})", "application/json", 422}, {R"({"modele":3})", "application/json", 422},
+      {R"(["a:free"])", "application/json", 422},         {R"({"modele":"a:free"})", "application/json", 200},
   };
   for (const auto& c : cas) {
     Banc b;

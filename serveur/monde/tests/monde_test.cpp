@@ -39,20 +39,30 @@ std::string etats(const Monde& m) {
 TEST(Monde, EtatDesChapitresEtCurseurParDefaut) {
   struct Cas {
     const char* nom;
-    std::array<const char*, 3> marque;   // nullptr: no mark
-    std::array<const char*, 3> resume;   // nullptr: empty
-    std::array<const char*, 3> idee;     // statut of one idea placed on the chapter, nullptr: none
-    std::optional<int> curseur;          // stored cursor, by position
-    int courant;                         // expected current chapter, by position
+    std::array<const char*, 3> marque;  // nullptr: no mark
+    std::array<const char*, 3> resume;  // nullptr: empty
+    std::array<const char*, 3> idee;    // statut of one idea placed on the chapter, nullptr: none
+    std::optional<int> curseur;         // stored cursor, by position
+    int courant;                        // expected current chapter, by position
     const char* attendu;
   };
   const char* const _ = nullptr;
   const std::vector<Cas> cas{
       {"rien d'écrit : le premier", {_, _, _}, {_, _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
-      {"un chapitre marqué n'est jamais choisi", {"fini", _, _}, {_, _, _}, {_, _, _}, {}, 1,
+      {"un chapitre marqué n'est jamais choisi",
+       {"fini", _, _},
+       {_, _, _},
+       {_, _, _},
+       {},
+       1,
        "fini/0 en_cours/0 a_venir/0"},
       {"résumé d'espaces : vide", {_, _, _}, {" \t\n", _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
-      {"résumé d'espace insécable : vide", {_, _, _}, {"\u00a0\u3000", _, _}, {_, _, _}, {}, 0,
+      {"résumé d'espace insécable : vide",
+       {_, _, _},
+       {"\u00a0\u3000", _, _},
+       {_, _, _},
+       {},
+       0,
        "en_cours/0 a_venir/0 a_venir/0"},
       {"un résumé : fini", {_, _, _}, {"Il part.", _, _}, {_, _, _}, {}, 1, "fini/0 en_cours/0 a_venir/0"},
       {"idée du carnet comptée", {_, _, _}, {_, _, _}, {"carnet", _, _}, {}, 1, "fini/1 en_cours/0 a_venir/0"},
@@ -61,13 +71,33 @@ TEST(Monde, EtatDesChapitresEtCurseurParDefaut) {
       {"idée proposée ignorée", {_, _, _}, {_, _, _}, {"propose", _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
       {"idée écartée ignorée", {_, _, _}, {_, _, _}, {"ecarte", _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
       {"tout est écrit : le dernier", {_, _, _}, {"a", "b", "c"}, {_, _, _}, {}, 2, "fini/0 fini/0 en_cours/0"},
-      {"tout est marqué : le dernier garde sa marque", {"a_venir", "fini", "fini"}, {_, _, _}, {_, _, _}, {}, 2,
+      {"tout est marqué : le dernier garde sa marque",
+       {"a_venir", "fini", "fini"},
+       {_, _, _},
+       {_, _, _},
+       {},
+       2,
        "a_venir/0 fini/0 fini/0"},
-      {"le curseur posé gagne, même sur un résumé", {_, _, _}, {_, "b", _}, {_, _, _}, 1, 1,
+      {"le curseur posé gagne, même sur un résumé",
+       {_, _, _},
+       {_, "b", _},
+       {_, _, _},
+       1,
+       1,
        "a_venir/0 en_cours/0 a_venir/0"},
-      {"après le curseur, écrit veut dire fini", {_, _, _}, {_, _, "c"}, {_, "brouillon", _}, 0, 0,
+      {"après le curseur, écrit veut dire fini",
+       {_, _, _},
+       {_, _, "c"},
+       {_, "brouillon", _},
+       0,
+       0,
        "en_cours/0 fini/1 fini/0"},
-      {"la marque prime sur le curseur", {"a_venir", _, _}, {_, _, _}, {_, _, _}, 0, 0,
+      {"la marque prime sur le curseur",
+       {"a_venir", _, _},
+       {_, _, _},
+       {_, _, _},
+       0,
+       0,
        "a_venir/0 a_venir/0 a_venir/0"},
   };
   for (const auto& c : cas) {
@@ -155,7 +185,7 @@ TEST(Monde, EtoilesTrouveesParLesReponsesDeCampagne) {
   };
   for (const Reponse& r : std::vector<Reponse>{
            {m, "etapes.faiblesse", 0, "Il a peur."},
-           {m, "etapes.desir", 0, "   "},             // spaces only: not found
+           {m, "etapes.desir", 0, "   "},              // spaces only: not found
            {m, "etapes.adversaire", 0, ""},            // blank first question,
            {m, "etapes.adversaire", 1, "Le roi."},     // a second one answered
            {m, "etapes.plan", 0, "\t"},                // the database trims spaces only
@@ -174,8 +204,10 @@ TEST(Monde, EtoilesTrouveesParLesReponsesDeCampagne) {
     resume += std::to_string(e.rang) + ":" + e.cle + (e.trouvee ? "+" : "-") +
               (e.chapitre_id ? "@" + std::to_string(*e.chapitre_id) : "") + " ";
   }
-  EXPECT_EQ(resume, "1:etapes.faiblesse+ 2:etapes.desir- 3:etapes.adversaire+ 4:etapes.plan+ 5:etapes.combat- "
-                    "6:etapes.revelation-@" + std::to_string(ch) + " 7:etapes.equilibre- ");
+  EXPECT_EQ(resume,
+            "1:etapes.faiblesse+ 2:etapes.desir- 3:etapes.adversaire+ 4:etapes.plan+ 5:etapes.combat- "
+            "6:etapes.revelation-@" +
+                std::to_string(ch) + " 7:etapes.equilibre- ");
 }
 
 TEST(Monde, MangaVideEtReponseDeReference) {
@@ -201,14 +233,15 @@ TEST(Monde, MangaVideEtReponseDeReference) {
   b.placer(b.idee(m, "x"), "arc_id", a);
   b.sql("INSERT INTO etoile (manga_id, etape, chapitre_id) VALUES (2, 'etapes.desir', " + std::to_string(c1) + ")");
   const auto json = texte_json(charger(b, m));
-  EXPECT_EQ(json.substr(0, json.find(R"(,"etoiles":)")),
-            R"({"manga":{"id":2,"titre":"Essai","profil":null},"parties":[{"id":1,"rang":1,"titre":"Avant","resume":""}],)"
-            R"("arcs":[{"id":1,"rang":1,"titre":"Départ","chapitres":[)"
-            R"({"id":1,"arc_id":1,"rang":1,"titre":"Le \"port\"","resume":"","marque":"fini"},)"
-            R"({"id":2,"arc_id":1,"rang":2,"titre":"La tempête","resume":"","marque":null}],"partie_id":1,"resume":""}],)"
-            R"("chapitres":[{"chapitre_id":1,"numero":1,"etat":"fini","idees":0},)"
-            R"({"chapitre_id":2,"numero":2,"etat":"en_cours","idees":0}],)"
-            R"("idees_parties":[],"idees_arcs":[{"id":1,"idees":1}],"courant":2)");
+  EXPECT_EQ(
+      json.substr(0, json.find(R"(,"etoiles":)")),
+      R"({"manga":{"id":2,"titre":"Essai","profil":null},"parties":[{"id":1,"rang":1,"titre":"Avant","resume":""}],)"
+      R"("arcs":[{"id":1,"rang":1,"titre":"Départ","chapitres":[)"
+      R"({"id":1,"arc_id":1,"rang":1,"titre":"Le \"port\"","resume":"","marque":"fini"},)"
+      R"({"id":2,"arc_id":1,"rang":2,"titre":"La tempête","resume":"","marque":null}],"partie_id":1,"resume":""}],)"
+      R"("chapitres":[{"chapitre_id":1,"numero":1,"etat":"fini","idees":0},)"
+      R"({"chapitre_id":2,"numero":2,"etat":"en_cours","idees":0}],)"
+      R"("idees_parties":[],"idees_arcs":[{"id":1,"idees":1}],"courant":2)");
   EXPECT_NE(json.find(R"({"cle":"etapes.desir","titre":"etapes.desir","rang":2,"trouvee":false,"chapitre_id":1})"),
             std::string::npos);
 }

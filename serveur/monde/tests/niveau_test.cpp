@@ -105,8 +105,8 @@ std::string cadre(const VueNiveau& v) {
   auto etat = [](const std::optional<EtatChapitre>& e) { return e ? std::string(cle(*e)) : std::string("-"); };
   return v.titre + " | partie " + texte(v.partie) + " | arc " + texte(v.arc) + " | n " +
          (v.numero ? std::to_string(*v.numero) : "-") + " " + etat(v.etat) + " " + etat(v.marque) +
-         (v.courant ? " courant" : "") + " | arcs " + texte(v.arcs) + " | chapitres " + texte(v.chapitres) +
-         " | " + texte(v.precedent) + " < > " + texte(v.suivant);
+         (v.courant ? " courant" : "") + " | arcs " + texte(v.arcs) + " | chapitres " + texte(v.chapitres) + " | " +
+         texte(v.precedent) + " < > " + texte(v.suivant);
 }
 
 }  // namespace
@@ -171,14 +171,15 @@ TEST(Niveau, IdeesPersonnagesLiensEtEtoilesDeChaqueNiveau) {
   const auto n = [](std::int64_t v) { return std::to_string(v); };
   const std::vector<Cas> cas{
       {NiveauPlace::Partie, h.p1,
-       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) + " Arc : Départ [Rin]; " +
-           n(h.i3) + "@p" + n(h.p1) + " Partie : Avant []; ",
+       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
+           " Arc : Départ [Rin]; " + n(h.i3) + "@p" + n(h.p1) + " Partie : Avant []; ",
        "Rin Kai Mei ",
        "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
        "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",
        "etapes.plan "},
       {NiveauPlace::Arc, h.a1,
-       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) + " Arc : Départ [Rin]; ",
+       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
+           " Arc : Départ [Rin]; ",
        "Rin Kai Mei ",
        "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
        "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",

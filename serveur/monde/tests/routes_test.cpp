@@ -79,9 +79,7 @@ TEST(MondeHttp, LectureDeLaCarteEtDUnePage) {
   r = e.get("/api/mangas/1/niveau/arc/1");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(type_de(r), "application/json");
-  EXPECT_EQ(r.corps, texte_json(*e.b.faire([](Connexion& c) {
-    return charger_niveau(c, 1, {NiveauPlace::Arc, 1});
-  })));
+  EXPECT_EQ(r.corps, texte_json(*e.b.faire([](Connexion& c) { return charger_niveau(c, 1, {NiveauPlace::Arc, 1}); })));
   // A new project: the map of an empty story.
   const auto vide = e.b.manga("Vide");
   auto j = lire_json(e.get("/api/mangas/" + std::to_string(vide) + "/monde").corps);
@@ -142,7 +140,9 @@ TEST(MondeHttp, ChaqueEcritureRepondLaCarteRafraichie) {
        }},
       {"un chapitre sans dans reste dans son arc, index au-delà : dernier", "/api/mangas/1/monde/deplacer",
        R"({"quoi":{"niveau":"chapitre","id":3},"index":99})",
-       [](const json::Json& j) { EXPECT_EQ(ids_des_chapitres(j), (std::vector<std::int64_t>{1, 2, 3, 5, 6})); }},
+       [](const json::Json& j) {
+         EXPECT_EQ(ids_des_chapitres(j), (std::vector<std::int64_t>{1, 2, 3, 5, 6}));
+       }},
       {"un arc sans dans va au haut", "/api/mangas/1/monde/deplacer", R"({"quoi":{"niveau":"arc","id":1},"index":0})",
        [](const json::Json& j) {
          EXPECT_EQ(j["arcs"][0]["id"], 1);
@@ -198,8 +198,9 @@ TEST(MondeHttp, PagesDeNiveau) {
   };
   const std::string chapitre = "/api/mangas/1/niveau/chapitre/1";
   // Title cut to 160 characters, both trimmed, written together; no summary empties it.
-  auto j = page(e.post(chapitre + "/changer", R"({"titre":" )" + std::string(170, 'x') + R"( ","resume":"\t Il part. \n"})"),
-                chapitre);
+  auto j =
+      page(e.post(chapitre + "/changer", R"({"titre":" )" + std::string(170, 'x') + R"( ","resume":"\t Il part. \n"})"),
+           chapitre);
   EXPECT_EQ(j["titre"], std::string(160, 'x'));
   EXPECT_EQ(j["resume"], "Il part.");
   EXPECT_EQ(j["etat"], "fini");
@@ -218,7 +219,8 @@ TEST(MondeHttp, PagesDeNiveau) {
   EXPECT_EQ(j["idees"][0]["fiche"], "Rin");
   EXPECT_EQ(j["idees"][0]["ou"], "Arc : Départ");
   EXPECT_EQ(j["personnages"][0]["nom"], "Rin");
-  EXPECT_EQ(page(e.post(chapitre + "/idees", R"({"texte":"Sans fiche","fiche_id":null})"), chapitre)["idees"].size(), 1u);
+  EXPECT_EQ(page(e.post(chapitre + "/idees", R"({"texte":"Sans fiche","fiche_id":null})"), chapitre)["idees"].size(),
+            1u);
   // Marks: set, then cleared by null and by an empty body.
   j = page(e.post("/api/mangas/1/niveau/chapitre/2/marque", R"({"marque":"fini"})"), "/api/mangas/1/niveau/chapitre/2");
   EXPECT_EQ(j["marque"], "fini");
@@ -297,8 +299,8 @@ TEST(MondeHttp, Refus) {
       {"index fractionnaire", "POST", "/api/mangas/1/monde/deplacer", R"({"quoi":{"niveau":"arc","id":1},"index":1.5})",
        422, FORME},
       {"index absent", "POST", "/api/mangas/1/monde/deplacer", R"({"quoi":{"niveau":"arc","id":1}})", 422, FORME},
-      {"niveau inconnu dans quoi", "POST", "/api/mangas/1/monde/deplacer", R"({"quoi":{"niveau":"tome","id":1},"index":0})",
-       422, FORME},
+      {"niveau inconnu dans quoi", "POST", "/api/mangas/1/monde/deplacer",
+       R"({"quoi":{"niveau":"tome","id":1},"index":0})", 422, FORME},
       {"quoi sans id", "POST", "/api/mangas/1/monde/deplacer", R"({"quoi":{"niveau":"arc"},"index":0})", 422, FORME},
       {"dans mal formé", "POST", "/api/mangas/1/monde/deplacer",
        R"({"quoi":{"niveau":"arc","id":1},"dans":"partie","index":0})", 422, FORME},
@@ -309,15 +311,18 @@ TEST(MondeHttp, Refus) {
       {"curseur nul", "POST", "/api/mangas/1/monde/curseur", R"({"chapitre_id":null})", 422, FORME},
       {"étoile en majuscule", "POST", "/api/mangas/1/monde/etoiles", R"({"etape":"Etapes.plan"})", 422, ETOILE},
       {"étoile avec une espace", "POST", "/api/mangas/1/monde/etoiles", R"({"etape":" etapes.plan"})", 422, ETOILE},
-      {"étoile sans préfixe", "POST", "/api/mangas/1/monde/etoiles", R"({"etape":"plan","chapitre_id":1})", 422, ETOILE},
+      {"étoile sans préfixe", "POST", "/api/mangas/1/monde/etoiles", R"({"etape":"plan","chapitre_id":1})", 422,
+       ETOILE},
       {"étoile d'un manga inconnu", "POST", "/api/mangas/9/monde/etoiles", R"({"etape":"x"})", 404, INTROUVABLE},
       {"étoile sur le chapitre d'un autre", "POST", "/api/mangas/1/monde/etoiles",
        R"({"etape":"etapes.plan","chapitre_id":4})", 404, INTROUVABLE},
       // Level pages: a wrong level word is not found, once the body is read.
       {"niveau tome", "GET", "/api/mangas/1/niveau/tome/1", nullptr, 404, INTROUVABLE},
       {"niveau en majuscule", "GET", "/api/mangas/1/niveau/Partie/1", nullptr, 404, INTROUVABLE},
-      {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x"})", 404, INTROUVABLE},
-      {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422, FORME},
+      {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x"})", 404,
+       INTROUVABLE},
+      {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422,
+       FORME},
       {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", nullptr, 400,
        "Invalid URL"},
       {"retirer au niveau tome", "POST", "/api/mangas/1/niveau/tome/1/retirer", nullptr, 404, INTROUVABLE},
@@ -328,9 +333,10 @@ TEST(MondeHttp, Refus) {
       {"changer l'élément d'un autre, titre vide : l'élément d'abord", "POST", "/api/mangas/1/niveau/arc/3/changer",
        R"({"titre":" "})", 404, INTROUVABLE},
       {"résumé nul", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"x","resume":null})", 422, FORME},
-      {"idée vide", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":" \n"})", 422, "Écris ton idée d'abord."},
-      {"idée sur la fiche d'un autre", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":"x","fiche_id":2})", 404,
-       INTROUVABLE},
+      {"idée vide", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":" \n"})", 422,
+       "Écris ton idée d'abord."},
+      {"idée sur la fiche d'un autre", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":"x","fiche_id":2})",
+       404, INTROUVABLE},
       {"idée sur l'arc d'un autre", "POST", "/api/mangas/1/niveau/arc/3/idees", R"({"texte":"x"})", 404, INTROUVABLE},
       {"marque inconnue", "POST", "/api/mangas/1/niveau/chapitre/1/marque", R"({"marque":"termine"})", 422, FORME},
       {"marque du chapitre d'un autre", "POST", "/api/mangas/1/niveau/chapitre/4/marque", R"({"marque":"fini"})", 404,
@@ -344,8 +350,8 @@ TEST(MondeHttp, Refus) {
       {"placer sur le chapitre d'un autre", "POST", "/api/mangas/1/idees/1/place",
        R"({"place":{"niveau":"chapitre","id":4}})", 404, INTROUVABLE},
       {"place sans niveau", "POST", "/api/mangas/1/idees/1/place", R"({"place":{"id":1}})", 422, FORME},
-      {"place d'un id fractionnaire", "POST", "/api/mangas/1/idees/1/place",
-       R"({"place":{"niveau":"arc","id":1.0}})", 422, FORME},
+      {"place d'un id fractionnaire", "POST", "/api/mangas/1/idees/1/place", R"({"place":{"niveau":"arc","id":1.0}})",
+       422, FORME},
       // The transport.
       {"sans type JSON", "POST", "/api/mangas/1/monde/curseur", "", 415,
        "Expected request with `Content-Type: application/json`"},

@@ -33,8 +33,9 @@ TEST(TexteTrous, ReponsesLesPlusRecentesDAbordEtEtapesSansReponse) {
                         reponse_de(std::string(1000, 'a'), 0)};
   const std::string attendu =
       "Manga : Trous\n\nChapitre 1 du parcours : Le héros\nMéthode suivie : " + std::string(HEROS.methode) + "\n" +
-      entete_etape(HEROS.lecons[0]) + "- L'auteur répond à « Qu'est-ce qui ne va pas chez ton héros au début ? » : " +
-      std::string(399, 'a') + "…\n- L'auteur répond : hors liste\n- L'auteur répond : Il vole\n" +
+      entete_etape(HEROS.lecons[0]) +
+      "- L'auteur répond à « Qu'est-ce qui ne va pas chez ton héros au début ? » : " + std::string(399, 'a') +
+      "…\n- L'auteur répond : hors liste\n- L'auteur répond : Il vole\n" +
       "- L'auteur répond à « Qui souffre de ce défaut, à part lui ? » : Il ment\n" + entete_etape(HEROS.lecons[1]) +
       "(l'auteur n'a pas encore répondu à cette étape)\n" + entete_etape(HEROS.lecons[2]) +
       "(l'auteur n'a pas encore répondu à cette étape)\n";
@@ -51,7 +52,8 @@ TEST(TexteTrous, BudgetParEtapeSansEmprunt) {
   const auto texte = texte_trous({1, "M", std::nullopt}, HISTOIRE, {bataille, plan});
   // 3000 characters for the step: nine lines of 321, the newest.
   std::string lignes;
-  for (int i = 29; i >= 21; --i) lignes += "- L'auteur répond : " + std::string(300, static_cast<char>('a' + i % 26)) + "\n";
+  for (int i = 29; i >= 21; --i)
+    lignes += "- L'auteur répond : " + std::string(300, static_cast<char>('a' + i % 26)) + "\n";
   EXPECT_NE(texte.find(entete_etape(HISTOIRE.lecons[0]) + lignes + "(… et 21 réponse(s) plus ancienne(s))\n" +
                        entete_etape(HISTOIRE.lecons[1]) + "- L'auteur répond : court\n"),
             std::string::npos)
@@ -79,7 +81,8 @@ TEST(LireTrousBruts, LectureStricteEtRegles) {
     six_p += (i > 1 ? "," : "") + p("p" + std::to_string(i));
     six_q += (i > 1 ? "," : "") + p("q" + std::to_string(i));
   }
-  for (int i = 1; i <= 4; ++i) huit += std::string(i > 1 ? "," : "") + R"({"genre":"point","texte":"p)" + std::to_string(i) + R"(","regle":"R"})";
+  for (int i = 1; i <= 4; ++i)
+    huit += std::string(i > 1 ? "," : "") + R"({"genre":"point","texte":"p)" + std::to_string(i) + R"(","regle":"R"})";
   for (int i = 1; i <= 4; ++i) huit += R"(,{"genre":"question","texte":"q)" + std::to_string(i) + R"(","regle":"R"})";
   const Cas cas[] = {
       {"listes vides", R"( {"questions":[],"points":[]} )", &HEROS, R"({"remarques":[]})"},

@@ -9,9 +9,9 @@
 
 #include "kit_test/repertoire.hpp"
 #include "noyau/journal.hpp"
+#include "serveur/ia/tests/environnement_ia.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
-#include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
 namespace {
@@ -58,8 +58,9 @@ TEST(CreerCoffre, Choix) {
 
 TEST(Ouvreur, SeulementHttpEtHttps) {
   const std::pair<std::string, bool> cas[] = {
-      {"https://exemple.org/a b\"c", true}, {"http://", true},         {"HTTP://exemple.org", false},
-      {"file:///etc/passwd", false},        {"javascript:alert(1)", false}, {"exemple.org", false},
+      {"https://exemple.org/a b\"c", true}, {"http://", true},
+      {"HTTP://exemple.org", false},        {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},       {"exemple.org", false},
       {"ms-settings:privacy", false},
   };
   for (const auto& [a, ok] : cas) EXPECT_EQ(adresse_ouvrable(a), ok) << a;

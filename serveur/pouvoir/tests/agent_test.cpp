@@ -43,9 +43,12 @@ const std::string TACHE =
     "coût gratuit. Phrases courtes, mots simples : l'auteur est débutant et a besoin d'être guidé.\n"
     "\n"
     "Réponds uniquement par un objet JSON, sans rien autour :\n"
-    R"({"texte":"2 ou 3 phrases","question":"une seule, facultative",)" "\n"
-    R"( "propositions":[{"sorte":"limite|cout|contre|regle|branche|palier|schema|reformulation",)" "\n"
-    R"(   "systeme":"le nom du système concerné","nom":"court, pour technique/branche/palier","texte":"la proposition"}]})" "\n"
+    R"({"texte":"2 ou 3 phrases","question":"une seule, facultative",)"
+    "\n"
+    R"( "propositions":[{"sorte":"limite|cout|contre|regle|branche|palier|schema|reformulation",)"
+    "\n"
+    R"(   "systeme":"le nom du système concerné","nom":"court, pour technique/branche/palier","texte":"la proposition"}]})"
+    "\n"
     "4 propositions au plus, souvent 1 ou 2. Pour « schema », le texte est l'un de : flux, roue,\n"
     "paliers, balance, puissance. Écris dans la langue de l'auteur.";
 
@@ -68,7 +71,8 @@ struct Agent : BasePouvoir {
         .value();
   }
   std::string memoire(std::string_view message, std::int64_t manga = 1) const {
-    return sous_verrou([&](Connexion& c) { return memoire_agent(c, manga, "Mode Système de pouvoir", message, std::nullopt); })
+    return sous_verrou(
+               [&](Connexion& c) { return memoire_agent(c, manga, "Mode Système de pouvoir", message, std::nullopt); })
         .value();
   }
 };
@@ -82,7 +86,8 @@ TEST(MessagesAgentPouvoir, SansSystemeNiMemoire) {
   EXPECT_TRUE(messages[0].content.starts_with(
       "Tu es l'agent de Zarn, co-scénariste d'un auteur de manga débutant. Tes instructions sont les skills "
       "ci-dessous.\n\n===== skill : respect-de-l-auteur =====\n"));
-  EXPECT_TRUE(messages[0].content.ends_with(TACHE + "\n\nManga : Vierge\n\n"
+  EXPECT_TRUE(messages[0].content.ends_with(TACHE +
+                                            "\n\nManga : Vierge\n\n"
                                             "Aucun système de pouvoir pour l'instant : la vision est à découvrir.\n"
                                             "\n## Ce que tu sais du reste du manga\n" +
                                             couper_texte(b.memoire(MESSAGE_DEFAUT, 5), 3000) + "\n"))
@@ -100,23 +105,27 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
   EXPECT_EQ(messages[1].content, "[Système regardé : Souffle] [Étape du parcours : Étape " + std::string(34, 'e') +
                                      "] Mon héros a un pouvoir de feu, quelle limite ?");
   // The keywords of the message and the power screen choose the skills.
-  EXPECT_EQ(skills_ecrits(messages[0].content),
-            (std::vector<std::string>{"respect-de-l-auteur", "pedagogie-debutant", "systeme-de-pouvoirs", "tovik-personnages"}));
+  EXPECT_EQ(skills_ecrits(messages[0].content), (std::vector<std::string>{"respect-de-l-auteur", "pedagogie-debutant",
+                                                                          "systeme-de-pouvoirs", "tovik-personnages"}));
   const auto& s = messages[0].content;
   const auto section = section_systemes_pouvoir(x.etat, 6000);
   ASSERT_FALSE(section.empty());
   std::string lignes;
   for (const auto& l : section) lignes += l + "\n";
-  EXPECT_NE(s.find(TACHE + "\n\nManga : Les Braises\n\n" + lignes + "\n## Ce que tu sais du reste du manga\n"
-                   "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n- Rin ne tue jamais\n\n"),
+  EXPECT_NE(s.find(TACHE + "\n\nManga : Les Braises\n\n" + lignes +
+                   "\n## Ce que tu sais du reste du manga\n"
+                   "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n- Rin ne tue "
+                   "jamais\n\n"),
             std::string::npos);
   // The memory is the agent's own on the power screen: the notes, the power section within 3000
   // characters, then the screen context; cut to 3000 in all.
   const auto memoire = s.substr(s.rfind("## Ce que tu sais du reste du manga\n") + 36);
   std::string petite;
   for (const auto& l : section_systemes_pouvoir(x.etat, 3000)) petite += (petite.empty() ? "" : "\n") + l;
-  EXPECT_TRUE(memoire.starts_with("## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n"
-                                  "- Rin ne tue jamais\n\n" + petite + "\n\n"))
+  EXPECT_TRUE(
+      memoire.starts_with("## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n"
+                          "- Rin ne tue jamais\n\n" +
+                          petite + "\n\n"))
       << memoire;
   EXPECT_EQ(memoire, couper_texte(b.memoire("Mon héros a un pouvoir de feu, quelle limite ?"), 3000) + "\n");
 
@@ -138,16 +147,28 @@ TEST(LireReponseAgentPouvoir, LecturesEtRefus) {
     std::string attendu;  // the reply written back, or the Agent error's text
   };
   const Cas cas[] = {
-      {"prose", "  " + prose + " ", &etat, {}, R"({"texte":")" + std::string(1500, 'p') + R"(","question":null,"propositions":[]})"},
+      {"prose",
+       "  " + prose + " ",
+       &etat,
+       {},
+       R"({"texte":")" + std::string(1500, 'p') + R"(","question":null,"propositions":[]})"},
       {"commence par { sans JSON", "{pas du json", &etat, {}, "réponse illisible"},
       {"vide", "   ", &etat, {}, "réponse illisible"},
       {"tableau seul", R"([1,2])", &etat, {}, R"({"texte":"[1,2]","question":null,"propositions":[]})"},
-      {"dans une clôture", "Voici :\n```json\n{\"texte\":\" Bien. \"}\n```\nVoilà.", &etat, {},
+      {"dans une clôture",
+       "Voici :\n```json\n{\"texte\":\" Bien. \"}\n```\nVoilà.",
+       &etat,
+       {},
        R"({"texte":"Bien.","question":null,"propositions":[]})"},
-      {"question seule", R"({"question":" Et le coût ? "})", &etat, {}, R"({"texte":"","question":"Et le coût ?","propositions":[]})"},
+      {"question seule",
+       R"({"question":" Et le coût ? "})",
+       &etat,
+       {},
+       R"({"texte":"","question":"Et le coût ?","propositions":[]})"},
       {"texte blanc", R"({"texte":"   "})", &etat, {}, "réponse vide"},
       {"texte non chaîne", R"({"texte":3,"question":""})", &etat, {}, "réponse vide"},
-      {"systèmes par nom", R"({"propositions":[{"texte":"a","systeme":"La magie"},{"texte":"b","systeme":"MAGIE  noire"},
+      {"systèmes par nom",
+       R"({"propositions":[{"texte":"a","systeme":"La magie"},{"texte":"b","systeme":"MAGIE  noire"},
          {"texte":"c","systeme":"Inconnu"},{"texte":"d"}]})",
        &etat, 2,
        R"({"texte":"","question":null,"propositions":[)"
@@ -155,18 +176,25 @@ TEST(LireReponseAgentPouvoir, LecturesEtRefus) {
        R"({"id":0,"systeme_id":2,"sorte":"reformulation","nom":"","texte":"b","etat":"attente"},)"
        R"({"id":0,"systeme_id":2,"sorte":"reformulation","nom":"","texte":"c","etat":"attente"},)"
        R"({"id":0,"systeme_id":2,"sorte":"reformulation","nom":"","texte":"d","etat":"attente"}]})"},
-      {"seul système par défaut", R"({"propositions":[{"texte":"a","sorte":"Coût"},{"texte":"b","sorte":"Règle","nom":" N "}]})",
-       &un, {},
+      {"seul système par défaut",
+       R"({"propositions":[{"texte":"a","sorte":"Coût"},{"texte":"b","sorte":"Règle","nom":" N "}]})",
+       &un,
+       {},
        R"({"texte":"","question":null,"propositions":[)"
        R"({"id":0,"systeme_id":7,"sorte":"cout","nom":"","texte":"a","etat":"attente"},)"
        R"({"id":0,"systeme_id":7,"sorte":"regle","nom":"N","texte":"b","etat":"attente"}]})"},
-      {"sortes pliées", R"({"propositions":[{"texte":"a","sorte":"Contre-pouvoir"},{"texte":"b","sorte":" SCHÉMA "}]})", &etat, {},
+      {"sortes pliées",
+       R"({"propositions":[{"texte":"a","sorte":"Contre-pouvoir"},{"texte":"b","sorte":" SCHÉMA "}]})",
+       &etat,
+       {},
        R"({"texte":"","question":null,"propositions":[)"
        R"({"id":0,"systeme_id":null,"sorte":"reformulation","nom":"","texte":"a","etat":"attente"},)"
        R"({"id":0,"systeme_id":null,"sorte":"schema","nom":"","texte":"b","etat":"attente"}]})"},
-      {"quatre au plus, éléments sautés", R"({"texte":"t","propositions":[1,{"nom":"sans texte"},{"texte":" "},
+      {"quatre au plus, éléments sautés",
+       R"({"texte":"t","propositions":[1,{"nom":"sans texte"},{"texte":" "},
          {"texte":"1"},{"texte":"2"},{"texte":"3"},{"texte":"4"},{"texte":"5"},{"texte":"6"}]})",
-       &un, {},
+       &un,
+       {},
        R"({"texte":"t","question":null,"propositions":[)"
        R"({"id":0,"systeme_id":7,"sorte":"reformulation","nom":"","texte":"1","etat":"attente"},)"
        R"({"id":0,"systeme_id":7,"sorte":"reformulation","nom":"","texte":"2","etat":"attente"},)"
@@ -194,14 +222,19 @@ TEST(RouteAgentPouvoir, AvecUneDiscussionScriptee) {
   auto r = agent(R"({"systeme_id":1})");
   ASSERT_EQ(r.statut, 200) << r.corps;
   const auto id = b.entier("SELECT max(id) FROM pouvoir_proposition");
-  EXPECT_EQ(r.corps, R"({"texte":"Pense au prix.","question":null,"propositions":[)"
-                     R"({"id":)" + std::to_string(id - 1) +
-                         R"(,"systeme_id":1,"sorte":"limite","nom":"","texte":"Il s'essouffle.","etat":"attente"},)"
-                         R"({"id":)" + std::to_string(id) +
-                         R"(,"systeme_id":1,"sorte":"reformulation","nom":"","texte":"Le vent comme dette.","etat":"attente"}]})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"texte":"Pense au prix.","question":null,"propositions":[)"
+      R"({"id":)" +
+          std::to_string(id - 1) +
+          R"(,"systeme_id":1,"sorte":"limite","nom":"","texte":"Il s'essouffle.","etat":"attente"},)"
+          R"({"id":)" +
+          std::to_string(id) +
+          R"(,"systeme_id":1,"sorte":"reformulation","nom":"","texte":"Le vent comme dette.","etat":"attente"}]})");
   ASSERT_EQ(ia->appels().size(), 1u);
   EXPECT_EQ(ia->appels()[0].taille, TailleModele::Grand);
-  EXPECT_EQ(ia->appels()[0].messages[1].content, "[Système regardé : Souffle] Aide-moi à avancer sur mon système de pouvoir.");
+  EXPECT_EQ(ia->appels()[0].messages[1].content,
+            "[Système regardé : Souffle] Aide-moi à avancer sur mon système de pouvoir.");
 
   // Another manga's system as the default: only the reformulation keeps its place, without a system.
   ia->repondre(R"({"propositions":[{"sorte":"cout","texte":"x"},{"texte":"reformulée"}]})");
@@ -243,9 +276,10 @@ TEST(RouteAgentPouvoir, ContreUnFauxServeurDeModeles) {
   Agent b;
   FauxServeur faux;
   faux.repondre("POST", "/v1/chat/completions",
-                ReponseScriptee::json(json::Json{{"choices", json::Json::array({json::Json{
-                                                     {"message", json::Json{{"content",
-                                                                             R"({"texte":"Quel prix ?","question":"Qui paie ?"})"}}}}})}}
+                ReponseScriptee::json(json::Json{
+                    {"choices",
+                     json::Json::array({json::Json{
+                         {"message", json::Json{{"content", R"({"texte":"Quel prix ?","question":"Qui paie ?"})"}}}}})}}
                                           .dump()));
   auto f = creer_fournisseur(GenreFournisseur::Openai, "sk-test");
   f->adresse = faux.adresse() + std::string(profil_fournisseur(GenreFournisseur::Openai).chemin);
@@ -255,7 +289,8 @@ TEST(RouteAgentPouvoir, ContreUnFauxServeurDeModeles) {
   ASSERT_EQ(faux.nombre_requetes(), 1u);
   const auto envoye = lire_json(faux.requetes()[0].corps);
   EXPECT_EQ(envoye["messages"][1]["content"], "Aide");
-  EXPECT_NE(envoye["messages"][0]["content"].get<std::string>().find("AGENT DU MODE SYSTÈME DE POUVOIR"), std::string::npos);
+  EXPECT_NE(envoye["messages"][0]["content"].get<std::string>().find("AGENT DU MODE SYSTÈME DE POUVOIR"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(CreerSysteme, TexteStockeExactEtChampsDeDepart) {
             R"("contre":"","progression":"","impact":"","guide_fini":false,"paliers":[],"lore_id":null,)"
             R"("embleme":{"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":""}})");
   EXPECT_EQ(b.ligne("SELECT group_concat(rang || ':' || cle || ':' || nom || ':' || sorte || ':' || options, '|') "
-                    "FROM (SELECT * FROM pouvoir_champ WHERE systeme_id = " + std::to_string(s->id) + " ORDER BY rang)"),
+                    "FROM (SELECT * FROM pouvoir_champ WHERE systeme_id = " +
+                    std::to_string(s->id) + " ORDER BY rang)"),
             "0:apparence:Apparence:texte:|1:image:Image:image:|2:capacites:Capacités:liste:|"
             "3:limites:Limites:liste:|4:stades:Stades d'évolution:stades:|5:puissance:Puissance:jauge:");
   // Loaded back, the system has its row id, not the 0 of its text.

@@ -92,8 +92,9 @@ TEST(EcrireElementPouvoir, NettoyageParGenre) {
   montees[0].chapitre = 999;  // another manga's, or none
   const std::string vingt_montees = [] {
     std::string s;
-    for (int i = 0; i < 20; ++i) s += std::string(i ? "," : "") + (i ? R"({"chapitre":52,"palier":10,"raison":"raison"})"
-                                                                        : R"({"chapitre":null,"palier":10,"raison":"raison"})");
+    for (int i = 0; i < 20; ++i)
+      s += std::string(i ? "," : "") + (i ? R"({"chapitre":52,"palier":10,"raison":"raison"})"
+                                          : R"({"chapitre":null,"palier":10,"raison":"raison"})");
     return s;
   }();
   const Cas cas[] = {
@@ -102,7 +103,7 @@ TEST(EcrireElementPouvoir, NettoyageParGenre) {
       {"120 lettres accentuées gardées", Technique{.systeme_id = 1, .nom = accents}, "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":null,"nom":")" + accents +
            R"(","effet":"","cout":"","limite":"","palier":0,"vue_au":null,"decide_au":null})"},
-      {"technique : branche d'un autre système, palier 25, chapitres", 
+      {"technique : branche d'un autre système, palier 25, chapitres",
        Technique{0, 1, 99, " Vague ", " e ", " c ", " l ", 25, 51, 999}, "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":null,"nom":"Vague","effet":"e","cout":"c","limite":"l","palier":10,)"
        R"("vue_au":51,"decide_au":null})"},
@@ -110,8 +111,8 @@ TEST(EcrireElementPouvoir, NettoyageParGenre) {
        "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":12,"nom":"Vague","effet":"","cout":"","limite":"","palier":0,)"
        R"("vue_au":null,"decide_au":null})"},
-      {"utilisateur : 25 montées, techniques [21, 21, 9, 22]",
-       Utilisateur{0, 1, 32, 12, 25, montees, {21, 21, 9, 22}}, "pouvoir_utilisateur",
+      {"utilisateur : 25 montées, techniques [21, 21, 9, 22]", Utilisateur{0, 1, 32, 12, 25, montees, {21, 21, 9, 22}},
+       "pouvoir_utilisateur",
        R"({"id":0,"systeme_id":0,"fiche_id":0,"branche_id":12,"palier":10,"montees":[)" + vingt_montees +
            R"(],"techniques":[21,21,22]})"},
       {"règle sans sorte connue", Regle{0, 1, "  x ", SorteRegle::Loi}, "pouvoir_regle",
@@ -140,7 +141,8 @@ TEST(EcrireElementPouvoir, RefusEtIntrouvables) {
       {"nom de branche vide", Branche{0, 1, " \n ", ""}, "Donne un nom à ta branche."},
       {"nom de technique vide", Technique{.systeme_id = 1, .nom = "\u00a0"}, "Donne un nom à ta technique."},
       {"règle vide", Regle{0, 1, "   ", SorteRegle::Interdit}, "Écris ta règle en quelques mots."},
-      {"fiche univers", Utilisateur{.systeme_id = 1, .fiche_id = 34}, "Choisis un personnage de ton manga (une fiche personnage)."},
+      {"fiche univers", Utilisateur{.systeme_id = 1, .fiche_id = 34},
+       "Choisis un personnage de ton manga (une fiche personnage)."},
       {"personnage d'un autre manga", Utilisateur{.systeme_id = 1, .fiche_id = 35},
        "Choisis un personnage de ton manga (une fiche personnage)."},
       {"changement vers un non-personnage", Utilisateur{.id = 71, .systeme_id = 1, .fiche_id = 34},

@@ -37,22 +37,26 @@ const std::string DEFAUTS_SYSTEME =
 std::string systeme(const std::string& debut, const std::string& fin = DEFAUTS_SYSTEME) { return debut + fin; }
 
 TEST(FormulaireSysteme, LectureParCles) {
-  const std::string base = R"({"id":1,"nom":"A","nature":"autre","durete":"melange","acces":[],"couleur":0,"schema":"flux",)";
+  const std::string base =
+      R"({"id":1,"nom":"A","nature":"autre","durete":"melange","acces":[],"couleur":0,"schema":"flux",)";
   const Cas cas[] = {
       // Only id and nom are required; every other key has its default.
       {R"({"id":1,"nom":"A"})", systeme(base)},
       {R"([1,"A"])", systeme(base)},
       // Enumerations fall back, byte for byte; frame and outline are strict.
       {R"({"nom":"A","id":1,"nature":"Magie","durete":"dures","schema":"Roue","acces":["objet","Appris"]})",
-       systeme(R"({"id":1,"nom":"A","nature":"autre","durete":"melange","acces":["objet","inne"],"couleur":0,"schema":"flux",)")},
+       systeme(
+           R"({"id":1,"nom":"A","nature":"autre","durete":"melange","acces":["objet","inne"],"couleur":0,"schema":"flux",)")},
       {R"({"id":1,"nom":"A","nature":"pacte","durete":"douce","schema":"roue"})",
        systeme(R"({"id":1,"nom":"A","nature":"pacte","durete":"douce","acces":[],"couleur":0,"schema":"roue",)")},
       {R"({"id":1,"nom":"A","embleme":{"cadre":"triangle"}})", REFUS},
       {R"({"id":1,"nom":"A","embleme":{"contour":"Plein"}})", REFUS},
       {R"({"id":1,"nom":"A","embleme":{"cadre":{"losange":null},"contour":"double","x":1}})",
-       systeme(base, R"("resume":"","source":"","canal":"","effet":"","cout":"","limites":"","contre":"","progression":"","impact":"",)"
-                     R"("guide_fini":false,"paliers":[],"lore_id":null,)"
-                     R"("embleme":{"symbole":"","couleur":"","cadre":"losange","contour":"double","image":""}})")},
+       systeme(
+           base,
+           R"("resume":"","source":"","canal":"","effet":"","cout":"","limites":"","contre":"","progression":"","impact":"",)"
+           R"("guide_fini":false,"paliers":[],"lore_id":null,)"
+           R"("embleme":{"symbole":"","couleur":"","cadre":"losange","contour":"double","image":""}})")},
       {R"({"id":1,"nom":"A","embleme":{}})", systeme(base)},
       {R"({"id":1,"nom":"A","embleme":null})", REFUS},
       // couleur: an integer from 0 to 255.
@@ -68,9 +72,11 @@ TEST(FormulaireSysteme, LectureParCles) {
       {R"({"id":1,"nom":"A","acces":null})", REFUS},
       {R"({"id":1,"nom":"A","paliers":[{"condition":"x"}]})", REFUS},
       {R"({"id":1,"nom":"A","paliers":[{"nom":"B"}]})",
-       systeme(base, R"("resume":"","source":"","canal":"","effet":"","cout":"","limites":"","contre":"","progression":"","impact":"",)"
-                     R"("guide_fini":false,"paliers":[{"nom":"B","condition":""}],"lore_id":null,)"
-                     R"("embleme":{"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":""}})")},
+       systeme(
+           base,
+           R"("resume":"","source":"","canal":"","effet":"","cout":"","limites":"","contre":"","progression":"","impact":"",)"
+           R"("guide_fini":false,"paliers":[{"nom":"B","condition":""}],"lore_id":null,)"
+           R"("embleme":{"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":""}})")},
       {R"({"nom":"A"})", REFUS},
       {R"({"id":1,"nom":"A","nom":"B"})", REFUS},
       {R"({"id":1,"nom":"A","paliers":[{"nom":"B","nom":"C"}]})", REFUS},
@@ -88,7 +94,8 @@ std::string element(const Element& e) {
 
 TEST(FormulaireElement, GenresFormesEtSortesDeRegle) {
   const Cas cas[] = {
-      {R"({"genre":"regle","id":0,"systeme_id":1,"texte":"t"})", R"(3 0/1 {"id":0,"systeme_id":0,"texte":"t","sorte":"loi"})"},
+      {R"({"genre":"regle","id":0,"systeme_id":1,"texte":"t"})",
+       R"(3 0/1 {"id":0,"systeme_id":0,"texte":"t","sorte":"loi"})"},
       {R"({"id":0,"systeme_id":1,"texte":"t","sorte":"jamais","genre":"regle"})",
        R"(3 0/1 {"id":0,"systeme_id":0,"texte":"t","sorte":"loi"})"},
       {R"({"genre":"regle","id":0,"systeme_id":1,"texte":"t","sorte":1})",
@@ -129,9 +136,7 @@ TEST(FormulaireElement, GenresFormesEtSortesDeRegle) {
 }
 
 TEST(FormulairesPouvoir, RetraitDecisionInteractionDemandeVision) {
-  const auto retrait = [](const RetraitPouvoir& r) {
-    return std::string(cle(r.genre)) + " " + std::to_string(r.id);
-  };
+  const auto retrait = [](const RetraitPouvoir& r) { return std::string(cle(r.genre)) + " " + std::to_string(r.id); };
   const Cas retraits[] = {
       {R"({"genre":"regle","id":3})", "regle 3"},
       {R"(["technique",5])", "technique 5"},
@@ -143,8 +148,11 @@ TEST(FormulairesPouvoir, RetraitDecisionInteractionDemandeVision) {
   for (const auto& c : retraits) EXPECT_EQ(relu<RetraitPouvoir>(c.corps, retrait), c.attendu) << c.corps;
 
   const auto decision = [](const DecisionPouvoir& d) { return std::string(d.accepter ? "oui" : "non"); };
-  const Cas decisions[] = {{R"({"accepter":true})", "oui"}, {R"([false])", "non"}, {R"({})", REFUS},
-                           {R"({"accepter":"true"})", REFUS}, {R"({"accepter":true,"accepter":false})", REFUS}};
+  const Cas decisions[] = {{R"({"accepter":true})", "oui"},
+                           {R"([false])", "non"},
+                           {R"({})", REFUS},
+                           {R"({"accepter":"true"})", REFUS},
+                           {R"({"accepter":true,"accepter":false})", REFUS}};
   for (const auto& c : decisions) EXPECT_EQ(relu<DecisionPouvoir>(c.corps, decision), c.attendu) << c.corps;
 
   const auto interaction = [](const NouvelleInteraction& n) {

@@ -15,11 +15,13 @@ using Sorte = SortePropositionPouvoir;
 struct Propositions : BasePouvoir {
   Propositions() { sql(PROJET_COMPLET); }
 
-  Resultat<std::vector<PropositionPouvoir>> stocker(const std::vector<PropositionPouvoir>& p, std::int64_t manga = 1) const {
+  Resultat<std::vector<PropositionPouvoir>> stocker(const std::vector<PropositionPouvoir>& p,
+                                                    std::int64_t manga = 1) const {
     return sous_verrou([&](Connexion& c) { return enregistrer_propositions(c, manga, p); });
   }
   // Stores one proposal directly and gives its id.
-  std::int64_t proposer(std::optional<std::int64_t> systeme, Sorte sorte, const std::string& nom, const std::string& texte) const {
+  std::int64_t proposer(std::optional<std::int64_t> systeme, Sorte sorte, const std::string& nom,
+                        const std::string& texte) const {
     return sous_verrou([&](Connexion& c) {
              auto r = enregistrer_propositions(c, 1, {{0, systeme, sorte, nom, texte}});
              return r->front().id;
@@ -29,7 +31,9 @@ struct Propositions : BasePouvoir {
   Resultat<EtatPouvoir> decider(std::int64_t id, bool accepter, std::int64_t manga = 1) const {
     return sous_verrou([&](Connexion& c) { return decider_proposition(c, manga, id, accepter); });
   }
-  std::string etat(std::int64_t id) const { return ligne("SELECT etat FROM pouvoir_proposition WHERE id = " + std::to_string(id)); }
+  std::string etat(std::int64_t id) const {
+    return ligne("SELECT etat FROM pouvoir_proposition WHERE id = " + std::to_string(id));
+  }
   Systeme systeme(std::int64_t id) const {
     return *lire_systeme_json(ligne("SELECT donnees FROM pouvoir_systeme WHERE id = " + std::to_string(id)));
   }
@@ -61,7 +65,8 @@ TEST(EnregistrerPropositions, GardeLesTrentePlusRecentesEnAttente) {
   Propositions b;
   // Two pending ones in the fixture plus 28: 30 pending, and one decided.
   for (int i = 0; i < 7; ++i)
-    ASSERT_TRUE(b.stocker(std::vector<PropositionPouvoir>(4, {0, 1, Sorte::Cout, "", "p" + std::to_string(i)})).has_value());
+    ASSERT_TRUE(
+        b.stocker(std::vector<PropositionPouvoir>(4, {0, 1, Sorte::Cout, "", "p" + std::to_string(i)})).has_value());
   EXPECT_EQ(b.entier("SELECT count(*) FROM pouvoir_proposition WHERE etat = 'attente'"), 30);
   ASSERT_TRUE(b.stocker({{0, 1, Sorte::Cout, "", "a"}, {0, 1, Sorte::Cout, "", "b"}}).has_value());
   EXPECT_EQ(b.entier("SELECT count(*) FROM pouvoir_proposition WHERE etat = 'attente'"), 30);
@@ -93,9 +98,10 @@ TEST(DeciderProposition, ChaqueSorteAcceptee) {
        }},
       {Sorte::Branche, "",
        [&](const Propositions& b) {
-         EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_branche ORDER BY id DESC LIMIT 1"),
-                   R"({"id":0,"systeme_id":0,"nom":"Le vent se paie d'une respiration, toujours, sans exception…","description":")" +
-                       texte + R"("})");
+         EXPECT_EQ(
+             b.ligne("SELECT donnees FROM pouvoir_branche ORDER BY id DESC LIMIT 1"),
+             R"({"id":0,"systeme_id":0,"nom":"Le vent se paie d'une respiration, toujours, sans exception…","description":")" +
+                 texte + R"("})");
        }},
       {Sorte::Palier, "",
        [&](const Propositions& b) {
@@ -103,7 +109,9 @@ TEST(DeciderProposition, ChaqueSorteAcceptee) {
                    (Palier{"Le vent se paie d'une respiration, toujours, sans exception…", ""}));
        }},
       {Sorte::Palier, "Ouragan",
-       [&](const Propositions& b) { EXPECT_EQ(b.systeme(1).paliers.back(), (Palier{"Ouragan", texte})); }},
+       [&](const Propositions& b) {
+         EXPECT_EQ(b.systeme(1).paliers.back(), (Palier{"Ouragan", texte}));
+       }},
       {Sorte::Reformulation, "", [&](const Propositions& b) { EXPECT_EQ(b.systeme(1).resume, texte); }},
   };
   for (const auto& c : cas) {
@@ -117,11 +125,12 @@ TEST(DeciderProposition, ChaqueSorteAcceptee) {
     c.verifier(b);
     // Deciding again changes nothing.
     const auto apres = b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1") +
-                       b.ligne("SELECT count(*) FROM pouvoir_technique") + b.ligne("SELECT count(*) FROM pouvoir_branche");
+                       b.ligne("SELECT count(*) FROM pouvoir_technique") +
+                       b.ligne("SELECT count(*) FROM pouvoir_branche");
     ASSERT_TRUE(b.decider(id, true).has_value());
     ASSERT_TRUE(b.decider(id, false).has_value());
-    EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1") + b.ligne("SELECT count(*) FROM pouvoir_technique") +
-                  b.ligne("SELECT count(*) FROM pouvoir_branche"),
+    EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1") +
+                  b.ligne("SELECT count(*) FROM pouvoir_technique") + b.ligne("SELECT count(*) FROM pouvoir_branche"),
               apres);
     EXPECT_EQ(b.etat(id), "acceptee");
   }
@@ -132,7 +141,8 @@ TEST(DeciderProposition, SchemaVisionEtLignes) {
   const struct {
     const char* texte;
     SchemaSysteme attendu;
-  } schemas[] = {{" Roue ", SchemaSysteme::Roue}, {"la roue", SchemaSysteme::Flux}, {"PALIERS", SchemaSysteme::Paliers}};
+  } schemas[] = {
+      {" Roue ", SchemaSysteme::Roue}, {"la roue", SchemaSysteme::Flux}, {"PALIERS", SchemaSysteme::Paliers}};
   for (const auto& s : schemas) {
     ASSERT_TRUE(b.decider(b.proposer(2, Sorte::Schema, "", s.texte), true).has_value());
     EXPECT_EQ(b.systeme(2).schema, s.attendu) << s.texte;
@@ -159,22 +169,23 @@ TEST(DeciderProposition, RefusGardentEnAttente) {
   EXPECT_EQ(b.decider(999, true).error(), Erreur::introuvable());
 
   // Ten named tiers: a tier is refused and the proposal stays pending.
-  b.sql(R"(UPDATE pouvoir_systeme SET donnees = json_set(donnees, '$.paliers', json('[)" +
-        [] {
-          std::string s;
-          for (int i = 0; i < 10; ++i) s += std::string(i ? "," : "") + R"({"nom":"p)" + std::to_string(i) + R"(","condition":""})";
-          return s;
-        }() +
-        R"(]')) WHERE id = 1)");
+  b.sql(R"(UPDATE pouvoir_systeme SET donnees = json_set(donnees, '$.paliers', json('[)" + [] {
+    std::string s;
+    for (int i = 0; i < 10; ++i)
+      s += std::string(i ? "," : "") + R"({"nom":"p)" + std::to_string(i) + R"(","condition":""})";
+    return s;
+  }() + R"(]')) WHERE id = 1)");
   const auto palier = b.proposer(1, Sorte::Palier, "Onzième", "trop");
   const auto avant = b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1");
-  EXPECT_EQ(b.decider(palier, true).error(), Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
+  EXPECT_EQ(b.decider(palier, true).error(),
+            Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
   EXPECT_EQ(b.etat(palier), "attente");
   EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1"), avant);
 
   // The element writer's limit: 12 branches.
-  b.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)"
-        " INSERT INTO pouvoir_branche (systeme_id, donnees) SELECT 1, '{\"nom\":\"b' || i || '\"}' FROM n");
+  b.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)"
+      " INSERT INTO pouvoir_branche (systeme_id, donnees) SELECT 1, '{\"nom\":\"b' || i || '\"}' FROM n");
   const auto branche = b.proposer(1, Sorte::Branche, "Treizième", "trop");
   EXPECT_EQ(b.decider(branche, true).error(), Erreur::refuse("12 branches au plus : regroupe-les en familles."));
   EXPECT_EQ(b.etat(branche), "attente");

@@ -28,10 +28,12 @@ TEST(RetirerElement, BrancheEtTechniqueOublieesPartout) {
   // Branch 11: technique 21 and user 71 named it; a technique of another system keeps its data.
   auto r = b.route("/elements/retirer", R"({"genre":"branche","id":11})");
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(b.donnees("pouvoir_technique", 21),
-            R"({"id":0,"systeme_id":0,"branche_id":null,"nom":"Lame de vent","effet":"Tranche le métal","cout":"","limite":"","palier":1,"vue_au":51,"decide_au":52})");
-  EXPECT_EQ(b.donnees("pouvoir_utilisateur", 71),
-            R"({"id":0,"systeme_id":0,"fiche_id":0,"branche_id":null,"palier":1,"montees":[{"chapitre":52,"palier":3,"raison":""}],"techniques":[22]})");
+  EXPECT_EQ(
+      b.donnees("pouvoir_technique", 21),
+      R"({"id":0,"systeme_id":0,"branche_id":null,"nom":"Lame de vent","effet":"Tranche le métal","cout":"","limite":"","palier":1,"vue_au":51,"decide_au":52})");
+  EXPECT_EQ(
+      b.donnees("pouvoir_utilisateur", 71),
+      R"({"id":0,"systeme_id":0,"fiche_id":0,"branche_id":null,"palier":1,"montees":[{"chapitre":52,"palier":3,"raison":""}],"techniques":[22]})");
   EXPECT_EQ(b.donnees("pouvoir_technique", 23), R"({"id":0,"systeme_id":0,"branche_id":11,"nom":"Ailleurs"})");
   // The techniques of the branch are still listed.
   EXPECT_EQ(corps_json(r)["techniques"].size(), 3u);
@@ -50,10 +52,10 @@ TEST(RetirerElement, RefusEtIntrouvable) {
     int statut;
   };
   const Cas cas[] = {
-      {R"({"genre":"regle","id":11})", 1, 404},         // a branch's id under another kind
-      {R"({"genre":"branche","id":11})", 2, 404},       // another manga
-      {R"({"genre":"branche","id":11})", 77, 404},      // no manga
-      {R"({"genre":"branches","id":11})", 1, 422},      // not one of the four names
+      {R"({"genre":"regle","id":11})", 1, 404},     // a branch's id under another kind
+      {R"({"genre":"branche","id":11})", 2, 404},   // another manga
+      {R"({"genre":"branche","id":11})", 77, 404},  // no manga
+      {R"({"genre":"branches","id":11})", 1, 422},  // not one of the four names
       {R"({"genre":"branche","genre":"regle","id":11})", 1, 422},
   };
   for (const auto& c : cas) EXPECT_EQ(b.route("/elements/retirer", c.corps, c.manga).statut, c.statut) << c.corps;
@@ -85,8 +87,9 @@ TEST(Interactions, PoseeChangeeEffaceeParSens) {
   Modele b;
   b.sql("INSERT INTO pouvoir_systeme (id, manga_id, nom) VALUES (4, 1, 'Quatre')");
   const auto paires = [&] {
-    return b.ligne("SELECT group_concat(de || '>' || vers || ':' || nature || ':' || note, ' ') FROM "
-                   "(SELECT * FROM pouvoir_interaction WHERE de IN (1, 4) OR vers = 4 ORDER BY id)");
+    return b.ligne(
+        "SELECT group_concat(de || '>' || vers || ':' || nature || ':' || note, ' ') FROM "
+        "(SELECT * FROM pouvoir_interaction WHERE de IN (1, 4) OR vers = 4 ORDER BY id)");
   };
   ASSERT_EQ(b.route("/interactions", R"({"de":4,"vers":1,"nature":"contre","note":" a "})").statut, 200);
   ASSERT_EQ(b.route("/interactions", R"({"de":4,"vers":1,"nature":"nourrit","note":"b"})").statut, 200);

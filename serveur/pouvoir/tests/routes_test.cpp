@@ -24,7 +24,8 @@ TEST(RoutesPouvoir, ParLeServeurHttp) {
   const auto etat_vierge = corps_json(vierge);
   EXPECT_TRUE(etat_vierge["systemes"].empty());
   EXPECT_TRUE(etat_vierge["interactions"].empty());
-  EXPECT_EQ(etat_vierge["vision"], lire_json(R"({"relation":"pas_encore","role":"","theme":"","ton":"","fini":false})"));
+  EXPECT_EQ(etat_vierge["vision"],
+            lire_json(R"({"relation":"pas_encore","role":"","theme":"","ton":"","fini":false})"));
   auto absent = s.envoyer(s.requete("GET", "/api/mangas/77/pouvoir"));
   EXPECT_EQ(absent.statut, 404);
   EXPECT_EQ(corps_json(absent)["message"], "Cet élément n'existe pas ou plus.");
@@ -52,15 +53,16 @@ TEST(RoutesPouvoir, ParLeServeurHttp) {
   EXPECT_EQ(b.ligne("SELECT group_concat(donnees) FROM pouvoir_systeme"), avant);
 
   // Creation answers the new system alone; the others answer the whole state.
-  auto cree = s.envoyer(s.requete("POST", "/api/mangas/5/pouvoir/systemes", R"({"nom":" Feu ","nature":"Magie"})", json_type));
+  auto cree =
+      s.envoyer(s.requete("POST", "/api/mangas/5/pouvoir/systemes", R"({"nom":" Feu ","nature":"Magie"})", json_type));
   ASSERT_EQ(cree.statut, 200) << cree.corps;
   const auto systeme = corps_json(cree);
   EXPECT_EQ(systeme["nom"], "Feu");
   EXPECT_EQ(systeme["nature"], "autre");
   EXPECT_EQ(systeme["couleur"], 0);
   auto libre = s.envoyer(s.requete("POST", "/api/mangas/5/pouvoir/libre",
-                                   R"({"op":"creer_rubrique","systeme_id":)" + std::to_string(systeme["id"].get<std::int64_t>()) +
-                                       R"(,"nom":"Braises"})",
+                                   R"({"op":"creer_rubrique","systeme_id":)" +
+                                       std::to_string(systeme["id"].get<std::int64_t>()) + R"(,"nom":"Braises"})",
                                    json_type));
   ASSERT_EQ(libre.statut, 200) << libre.corps;
   EXPECT_EQ(corps_json(libre)["rubriques"][0]["nom"], "Braises");

@@ -46,16 +46,22 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
        avec([](Systeme& s) { s.nom = fois("é", 120); })},
       {"couleur modulo 6", avec([](Systeme& s) { s.couleur = 255; }), avec([](Systeme& s) { s.couleur = 3; })},
       {"couleur 6", avec([](Systeme& s) { s.couleur = 6; }), avec([](Systeme& s) { s.couleur = 0; })},
-      {"accès triés sans doublon",
-       avec([](Systeme& s) { s.acces = {Acces::Objet, Acces::Appris, Acces::Objet, Acces::Inne, Acces::Contrat}; }),
-       avec([](Systeme& s) { s.acces = {Acces::Appris, Acces::Contrat, Acces::Inne, Acces::Objet}; })},
+      {"accès triés sans doublon", avec([](Systeme& s) {
+         s.acces = {Acces::Objet, Acces::Appris, Acces::Objet, Acces::Inne, Acces::Contrat};
+       }),
+       avec([](Systeme& s) {
+         s.acces = {Acces::Appris, Acces::Contrat, Acces::Inne, Acces::Objet};
+       })},
       {"centaines d'accès répétés", avec([](Systeme& s) {
          for (int i = 0; i < 300; ++i) s.acces.push_back(static_cast<Acces>(i % 5));
        }),
-       avec([](Systeme& s) { s.acces = {Acces::Appris, Acces::Contrat, Acces::Heredite, Acces::Inne, Acces::Objet}; })},
+       avec([](Systeme& s) {
+         s.acces = {Acces::Appris, Acces::Contrat, Acces::Heredite, Acces::Inne, Acces::Objet};
+       })},
       {"dix paliers nommés, les blancs ne comptent pas", avec([](Systeme& s) {
          s.paliers.push_back({"  ", "perdu"});
-         for (int i = 1; i <= 12; ++i) s.paliers.push_back({" P" + std::to_string(i) + " ", i == 1 ? fois("c", 5000) : ""});
+         for (int i = 1; i <= 12; ++i)
+           s.paliers.push_back({" P" + std::to_string(i) + " ", i == 1 ? fois("c", 5000) : ""});
        }),
        avec([](Systeme& s) {
          for (int i = 1; i <= 10; ++i) s.paliers.push_back({"P" + std::to_string(i), i == 1 ? fois("c", 4000) : ""});
@@ -72,7 +78,9 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
       {"emblème nettoyé", avec([](Systeme& s) {
          s.embleme = {"feu<script>", " #A0b1C2 ", CadreEmbleme::Bouclier, ContourEmbleme::Aucun, "javascript:x"};
        }),
-       avec([](Systeme& s) { s.embleme = {"feuscript", "#A0b1C2", CadreEmbleme::Bouclier, ContourEmbleme::Aucun, ""}; })},
+       avec([](Systeme& s) {
+         s.embleme = {"feuscript", "#A0b1C2", CadreEmbleme::Bouclier, ContourEmbleme::Aucun, ""};
+       })},
       {"l'id du chemin l'emporte", avec([](Systeme& s) { s.id = 99; }), avec([](Systeme&) {})},
       {"sorte de lore gardée", avec([](Systeme& s) { s.lore_id = 62; }), avec([](Systeme& s) { s.lore_id = 62; })},
       {"lore d'une autre sorte", avec([](Systeme& s) { s.lore_id = 63; }), avec([](Systeme&) {})},

@@ -23,17 +23,20 @@ struct Arbre : BasePouvoir {
   }
   // A system's rubriques as id:parent:rang in sibling order.
   std::string rubriques(std::int64_t systeme_id = 1) const {
-    return liste("SELECT id || ':' || coalesce(parent_id, '-') || ':' || rang AS x FROM pouvoir_rubrique WHERE systeme_id = " +
-                 std::to_string(systeme_id) + " ORDER BY coalesce(parent_id, 0), rang, id");
+    return liste(
+        "SELECT id || ':' || coalesce(parent_id, '-') || ':' || rang AS x FROM pouvoir_rubrique WHERE systeme_id = " +
+        std::to_string(systeme_id) + " ORDER BY coalesce(parent_id, 0), rang, id");
   }
   // Every row of the tree's tables, to show that a refused edit changed nothing.
   std::string tout() const {
     auto r = avec_base(base, [&](Connexion& c) -> std::string {
       std::string s;
-      for (const char* t : {"pouvoir_niveau", "pouvoir_rubrique", "pouvoir_champ", "pouvoir_fiche", "pouvoir_porteur"}) {
+      for (const char* t :
+           {"pouvoir_niveau", "pouvoir_rubrique", "pouvoir_champ", "pouvoir_fiche", "pouvoir_porteur"}) {
         SQLite::Statement st(c, std::string("SELECT * FROM ") + t + " ORDER BY rowid");
         while (st.executeStep()) {
-          for (int i = 0; i < st.getColumnCount(); ++i) s += (st.getColumn(i).isNull() ? "<NULL>" : st.getColumn(i).getString()) + "|";
+          for (int i = 0; i < st.getColumnCount(); ++i)
+            s += (st.getColumn(i).isNull() ? "<NULL>" : st.getColumn(i).getString()) + "|";
           s += '\n';
         }
       }

@@ -18,7 +18,8 @@ void attendre(const Resultat<void>& r, const Erreur& e) {
 
 struct Fiches : Arbre {
   std::string porteurs(std::int64_t id) const {
-    return liste("SELECT fiche_id AS x FROM pouvoir_porteur WHERE pouvoir_id = " + std::to_string(id) + " ORDER BY rang") +
+    return liste("SELECT fiche_id AS x FROM pouvoir_porteur WHERE pouvoir_id = " + std::to_string(id) +
+                 " ORDER BY rang") +
            " / " + ligne("SELECT coalesce(fiche_id, '-') FROM pouvoir_fiche WHERE id = " + std::to_string(id));
   }
   std::int64_t derniere() const { return entier("SELECT max(id) FROM pouvoir_fiche"); }
@@ -29,7 +30,8 @@ TEST(FichesPouvoir, CreationEtPorteurs) {
   ASSERT_TRUE(b.appliquer(CreerFiche{1, 122, "  Rafale ", 33}).has_value());
   const auto id = b.derniere();
   EXPECT_EQ(b.porteurs(id), "33 / 33");
-  EXPECT_EQ(b.ligne("SELECT nom, rubrique_id, rang FROM pouvoir_fiche WHERE id = " + std::to_string(id)), "Rafale|122|2");
+  EXPECT_EQ(b.ligne("SELECT nom, rubrique_id, rang FROM pouvoir_fiche WHERE id = " + std::to_string(id)),
+            "Rafale|122|2");
 
   struct Cas {
     ChangerFiche op;
@@ -65,14 +67,17 @@ TEST(FichesPouvoir, ChangementPlaceValeursEtEmbleme) {
   EXPECT_EQ(b.ligne("SELECT coalesce(rubrique_id, '-'), rang FROM pouvoir_fiche WHERE id = 141"), "-|0");
   ASSERT_TRUE(b.appliquer(ChangerFiche{.id = 141,
                                        .rubrique_id = 121,
-                                       .valeurs = {{"capacites", "   "}, {" cout ", std::string(5000, 'c')},
+                                       .valeurs = {{"capacites", "   "},
+                                                   {" cout ", std::string(5000, 'c')},
                                                    {std::string(70, 'k'), "v"}},
                                        .embleme = Embleme{}})
                   .has_value());
   EXPECT_EQ(b.ligne("SELECT rubrique_id, embleme FROM pouvoir_fiche WHERE id = 141"), "121|");
   EXPECT_EQ(b.ligne("SELECT valeurs FROM pouvoir_fiche WHERE id = 141"),
             R"({"cout":")" + std::string(4000, 'c') + R"(","effet":"souffle",")" + std::string(60, 'k') + R"(":"v"})");
-  EXPECT_EQ(b.sous_verrou([](Connexion& c) { return changer_valeurs(c, 999, {{"a", "b"}}); }).error(),
+  EXPECT_EQ(b.sous_verrou([](Connexion& c) {
+               return changer_valeurs(c, 999, {{"a", "b"}});
+             }).error(),
             Erreur::introuvable());
 
   // A refused place leaves the name given with it unchanged.
@@ -87,12 +92,14 @@ TEST(FichesPouvoir, ChangementPlaceValeursEtEmbleme) {
 
 TEST(FichesPouvoir, DeplacementEtRetrait) {
   Fiches b;
-  b.sql("INSERT INTO pouvoir_fiche (id, systeme_id, rubrique_id, nom, rang) VALUES"
-        " (143, 1, NULL, 'Trois', 5), (144, 1, NULL, 'Quatre', 2), (145, 2, NULL, 'Autre système', 0);"
-        "INSERT INTO pouvoir_rubrique (id, systeme_id, nom) VALUES (127, 2, 'Ailleurs')");
+  b.sql(
+      "INSERT INTO pouvoir_fiche (id, systeme_id, rubrique_id, nom, rang) VALUES"
+      " (143, 1, NULL, 'Trois', 5), (144, 1, NULL, 'Quatre', 2), (145, 2, NULL, 'Autre système', 0);"
+      "INSERT INTO pouvoir_rubrique (id, systeme_id, nom) VALUES (127, 2, 'Ailleurs')");
   const auto en_haut = [&] {
-    return b.liste("SELECT id || ':' || rang AS x FROM pouvoir_fiche WHERE systeme_id = 1 AND rubrique_id IS NULL"
-                   " ORDER BY rang, id");
+    return b.liste(
+        "SELECT id || ':' || rang AS x FROM pouvoir_fiche WHERE systeme_id = 1 AND rubrique_id IS NULL"
+        " ORDER BY rang, id");
   };
   ASSERT_TRUE(b.appliquer(DeplacerFiche{141, std::nullopt, 1}).has_value());
   EXPECT_EQ(en_haut(), "142:0,141:1,144:2,143:3");
@@ -109,24 +116,30 @@ TEST(FichesPouvoir, DeplacementEtRetrait) {
 
 TEST(Conversions, RubriqueFicheRubriqueGardeTout) {
   Fiches b;
-  b.sql("UPDATE pouvoir_rubrique SET regle = '  Tout coûte un souffle ', image = X'89504E47AA', image_type = 'image/png',"
-        " valeurs = '{\"_porteurs\":\"33, 31,x,,999\",\"_origine\":\"pouvoir\",\"force\":\"3\"}' WHERE id = 121;"
-        "INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom, rang) VALUES (123, 1, 121, 'Enfant', 4)");
+  b.sql(
+      "UPDATE pouvoir_rubrique SET regle = '  Tout coûte un souffle ', image = X'89504E47AA', image_type = 'image/png',"
+      " valeurs = '{\"_porteurs\":\"33, 31,x,,999\",\"_origine\":\"pouvoir\",\"force\":\"3\"}' WHERE id = 121;"
+      "INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom, rang) VALUES (123, 1, 121, 'Enfant', 4)");
   const auto avant = b.ligne("SELECT nom, embleme, hex(image), image_type FROM pouvoir_rubrique WHERE id = 121");
   // Rubrique to sheet: children and sheets move up, the rule goes to effet, holders come back.
   ASSERT_TRUE(b.appliquer(EnPouvoir{121}).has_value());
   const auto fiche = b.derniere();
-  EXPECT_EQ(b.ligne("SELECT nom, embleme, hex(image), image_type FROM pouvoir_fiche WHERE id = " + std::to_string(fiche)), avant);
-  EXPECT_EQ(b.ligne("SELECT coalesce(rubrique_id, '-'), valeurs FROM pouvoir_fiche WHERE id = " + std::to_string(fiche)),
-            R"(-|{"effet":"  Tout coûte un souffle ","force":"3"})");
+  EXPECT_EQ(
+      b.ligne("SELECT nom, embleme, hex(image), image_type FROM pouvoir_fiche WHERE id = " + std::to_string(fiche)),
+      avant);
+  EXPECT_EQ(
+      b.ligne("SELECT coalesce(rubrique_id, '-'), valeurs FROM pouvoir_fiche WHERE id = " + std::to_string(fiche)),
+      R"(-|{"effet":"  Tout coûte un souffle ","force":"3"})");
   EXPECT_EQ(b.porteurs(fiche), "33,31 / 33");
-  EXPECT_EQ(b.liste("SELECT coalesce(parent_id, '-') AS x FROM pouvoir_rubrique WHERE id IN (122, 123) ORDER BY id"), "-,-");
+  EXPECT_EQ(b.liste("SELECT coalesce(parent_id, '-') AS x FROM pouvoir_rubrique WHERE id IN (122, 123) ORDER BY id"),
+            "-,-");
   EXPECT_EQ(b.entier("SELECT count(*) FROM pouvoir_rubrique WHERE id = 121"), 0);
 
   // And back: the holders go to _porteurs, the sheet marks its origin.
   ASSERT_TRUE(b.appliquer(EnBranche{fiche}).has_value());
   const auto rubrique = b.entier("SELECT max(id) FROM pouvoir_rubrique");
-  EXPECT_EQ(b.ligne("SELECT nom, embleme, hex(image), image_type FROM pouvoir_rubrique WHERE id = " + std::to_string(rubrique)),
+  EXPECT_EQ(b.ligne("SELECT nom, embleme, hex(image), image_type FROM pouvoir_rubrique WHERE id = " +
+                    std::to_string(rubrique)),
             avant);
   EXPECT_EQ(b.ligne("SELECT regle, valeurs FROM pouvoir_rubrique WHERE id = " + std::to_string(rubrique)),
             R"(|{"_origine":"pouvoir","_porteurs":"33,31","effet":"  Tout coûte un souffle ","force":"3"})");
@@ -152,10 +165,11 @@ TEST(Conversions, RubriqueFicheRubriqueGardeTout) {
 
 TEST(Conversions, Limites) {
   Fiches b;
-  b.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 198)"
-        " INSERT INTO pouvoir_rubrique (systeme_id, nom) SELECT 1, 'r' || i FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 498)"
-        " INSERT INTO pouvoir_fiche (systeme_id, nom) SELECT 1, 'f' || i FROM n");
+  b.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 198)"
+      " INSERT INTO pouvoir_rubrique (systeme_id, nom) SELECT 1, 'r' || i FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 498)"
+      " INSERT INTO pouvoir_fiche (systeme_id, nom) SELECT 1, 'f' || i FROM n");
   // 200 rubriques: a sheet cannot become the 201st; 500 sheets: a rubrique still becomes the 501st.
   const auto avant = b.tout();
   attendre(b.appliquer(EnBranche{141}), Erreur::refuse("200 branches au plus : regroupe-les."));

@@ -54,7 +54,8 @@ TEST(ImagesFiche, EnvoiLectureRetraitParLeServeur) {
   auto r = envoyer(141, grande);
   ASSERT_EQ(r.statut, 200) << r.corps.substr(0, 200);
   const auto fiches = corps_json(r)["fiches"];
-  EXPECT_TRUE(std::any_of(fiches.begin(), fiches.end(), [](const auto& f) { return f["id"] == 141 && f["a_image"] == true; }));
+  EXPECT_TRUE(
+      std::any_of(fiches.begin(), fiches.end(), [](const auto& f) { return f["id"] == 141 && f["a_image"] == true; }));
   auto trop = envoyer(141, grande + "x");
   EXPECT_EQ(trop.statut, 422);
   EXPECT_EQ(message(trop), "Image trop lourde : 8 Mo au plus.");

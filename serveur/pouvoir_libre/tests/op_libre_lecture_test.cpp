@@ -18,8 +18,8 @@ constexpr auto A = Issue::Accepte;
 
 struct Cle {
   const char* nom;
-  const char* valide;     // a value the key accepts
-  const char* mauvais;    // a value of the wrong type
+  const char* valide;   // a value the key accepts
+  const char* mauvais;  // a value of the wrong type
   Issue absente;
   Issue nulle;
 };
@@ -32,10 +32,14 @@ struct Operation {
 const std::vector<Operation> OPERATIONS{
     {"niveaux", {{"systeme_id", "1", "\"1\"", R, R}, {"noms", R"(["a"])", R"(["a",null])", R, R}}},
     {"creer_rubrique",
-     {{"systeme_id", "1", "1.0", R, R}, {"parent_id", "2", "true", A, A}, {"nom", "\"n\"", "5", R, R},
+     {{"systeme_id", "1", "1.0", R, R},
+      {"parent_id", "2", "true", A, A},
+      {"nom", "\"n\"", "5", R, R},
       {"regle", "\"r\"", "[]", A, R}}},
     {"changer_rubrique",
-     {{"id", "1", "\"1\"", R, R}, {"nom", "\"n\"", "{}", A, A}, {"regle", "\"r\"", "1", A, A},
+     {{"id", "1", "\"1\"", R, R},
+      {"nom", "\"n\"", "{}", A, A},
+      {"regle", "\"r\"", "1", A, A},
       {"embleme", R"({"cadre":"carre"})", R"({"cadre":"ovale"})", A, A}}},
     {"en_pouvoir", {{"id", "1", "-1.5", R, R}}},
     {"en_branche", {{"id", "1", "9223372036854775808", R, R}}},
@@ -50,15 +54,21 @@ const std::vector<Operation> OPERATIONS{
      {{"id", "1", "false", R, R}, {"parent_id", "2", "[2]", A, A}, {"position", "3", "2.5", A, A}}},
     {"retirer_rubrique", {{"id", "1", "{}", R, R}}},
     {"ajouter_champ",
-     {{"systeme_id", "1", "\"1\"", R, R}, {"nom", "\"n\"", "[]", R, R}, {"sorte", "\"jauge\"", "\"Jauge\"", A, R},
+     {{"systeme_id", "1", "\"1\"", R, R},
+      {"nom", "\"n\"", "[]", R, R},
+      {"sorte", "\"jauge\"", "\"Jauge\"", A, R},
       {"options", R"(["a"])", "[1]", A, R}}},
     {"changer_champ",
-     {{"id", "1", "\"1\"", R, R}, {"nom", "\"n\"", "1", A, A}, {"sorte", R"({"liste":null})", "\"gauge\"", A, A},
+     {{"id", "1", "\"1\"", R, R},
+      {"nom", "\"n\"", "1", A, A},
+      {"sorte", R"({"liste":null})", "\"gauge\"", A, A},
       {"options", R"(["a"])", "\"a\"", A, A}}},
     {"deplacer_champ", {{"id", "1", "\"1\"", R, R}, {"position", "0", "-1", R, R}}},
     {"retirer_champ", {{"id", "1", "1e2", R, R}}},
     {"creer_fiche",
-     {{"systeme_id", "1", "\"1\"", R, R}, {"rubrique_id", "2", "\"2\"", A, A}, {"nom", "\"n\"", "true", R, R},
+     {{"systeme_id", "1", "\"1\"", R, R},
+      {"rubrique_id", "2", "\"2\"", A, A},
+      {"nom", "\"n\"", "true", R, R},
       {"fiche_id", "31", "\"31\"", A, A}}},
     {"changer_fiche",
      {{"id", "1", "\"1\"", R, R},

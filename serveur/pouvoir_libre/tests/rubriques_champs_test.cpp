@@ -65,10 +65,12 @@ TEST(Rubriques, CreationChangementEtLimites) {
   for (std::int64_t parent : {3, 999})
     attendre(b.appliquer(CreerRubrique{2, parent == 3 ? 121 : parent, "x", ""}),
              Erreur::refuse("Cette rubrique n'est pas dans ce système."));
-  b.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 196)"
-        " INSERT INTO pouvoir_rubrique (systeme_id, nom) SELECT 1, 'r' || i FROM n");
+  b.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 196)"
+      " INSERT INTO pouvoir_rubrique (systeme_id, nom) SELECT 1, 'r' || i FROM n");
   ASSERT_TRUE(b.appliquer(CreerRubrique{1, std::nullopt, "deux-centième", ""}).has_value());
-  attendre(b.appliquer(CreerRubrique{1, std::nullopt, "de trop", ""}), Erreur::refuse("200 rubriques au plus : regroupe-les."));
+  attendre(b.appliquer(CreerRubrique{1, std::nullopt, "de trop", ""}),
+           Erreur::refuse("200 rubriques au plus : regroupe-les."));
 
   // changer_rubrique with only its id changes nothing.
   const auto avant = b.tout();
@@ -79,15 +81,17 @@ TEST(Rubriques, CreationChangementEtLimites) {
             R"(Feu||{"symbole":"flamme","couleur":"","cadre":"rond","contour":"plein","image":""})");
   // A blank name refuses the whole edit: the emblem given with it is not stored either.
   const auto apres = b.tout();
-  attendre(b.appliquer(ChangerRubrique{121, " ", "nouvelle", avec_symbole("autre")}), Erreur::refuse("Donne un nom à ta rubrique."));
+  attendre(b.appliquer(ChangerRubrique{121, " ", "nouvelle", avec_symbole("autre")}),
+           Erreur::refuse("Donne un nom à ta rubrique."));
   EXPECT_EQ(b.tout(), apres);
   attendre(b.appliquer(ChangerRubrique{121, "x"}, 2), Erreur::introuvable());
 }
 
 TEST(Rubriques, DeplacementsEtCycles) {
   Arbre b;
-  b.sql("INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom, rang) VALUES"
-        " (123, 1, NULL, 'B', 5), (124, 1, NULL, 'C', 9), (125, 1, 122, 'Petit', 0), (126, 2, NULL, 'Autre', 0)");
+  b.sql(
+      "INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom, rang) VALUES"
+      " (123, 1, NULL, 'B', 5), (124, 1, NULL, 'C', 9), (125, 1, 122, 'Petit', 0), (126, 2, NULL, 'Autre', 0)");
   // To the top, first: the top siblings are renumbered, the old ones keep theirs.
   ASSERT_TRUE(b.appliquer(DeplacerRubrique{125, std::nullopt, 0}).has_value());
   EXPECT_EQ(b.rubriques(), "125:-:0,121:-:1,123:-:2,124:-:3,122:121:0");
@@ -112,16 +116,18 @@ TEST(Rubriques, CycleAToutesProfondeurs) {
   // A chain of 50 rubriques under 121: moving 121 under any of them would close a loop.
   for (int profondeur : {1, 32, 33, 34, 50}) {
     Arbre b;
-    b.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
-          " INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom) SELECT 1000 + i, 1,"
-          " CASE i WHEN 1 THEN 121 ELSE 999 + i END, 'n' || i FROM n");
+    b.sql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50)"
+        " INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom) SELECT 1000 + i, 1,"
+        " CASE i WHEN 1 THEN 121 ELSE 999 + i END, 'n' || i FROM n");
     attendre(b.appliquer(DeplacerRubrique{121, 1000 + profondeur}),
              Erreur::refuse("Une rubrique ne peut pas aller dans elle-même."));
   }
   // A loop left in older data does not hang the walk.
   Arbre b;
-  b.sql("INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom) VALUES (200, 1, NULL, 'a'), (201, 1, 200, 'b');"
-        "UPDATE pouvoir_rubrique SET parent_id = 201 WHERE id = 200");
+  b.sql(
+      "INSERT INTO pouvoir_rubrique (id, systeme_id, parent_id, nom) VALUES (200, 1, NULL, 'a'), (201, 1, 200, 'b');"
+      "UPDATE pouvoir_rubrique SET parent_id = 201 WHERE id = 200");
   EXPECT_TRUE(b.appliquer(DeplacerRubrique{121, 200}).has_value());
 }
 
@@ -146,7 +152,8 @@ TEST(Champs, ClesUniquesLimitesOptionsEtOrdre) {
             "puissance/2,puissance_2/3,puissance_3/4,champ/5,champ_2/6,elan_d_ame/7");
 
   std::vector<std::string> options;
-  for (int i = 0; i < 45; ++i) options.push_back(i == 3 || i == 9 ? "  " : " o" + std::to_string(i) + std::string(130, 'x'));
+  for (int i = 0; i < 45; ++i)
+    options.push_back(i == 3 || i == 9 ? "  " : " o" + std::to_string(i) + std::string(130, 'x'));
   ASSERT_TRUE(b.appliquer(AjouterChamp{1, "Rang", GenreChamp::Choix, options}).has_value());
   const auto stockees = b.ligne("SELECT options FROM pouvoir_champ WHERE systeme_id = 1 AND cle = 'rang_2'");
   EXPECT_EQ(std::count(stockees.begin(), stockees.end(), '\n'), 39);
@@ -156,7 +163,8 @@ TEST(Champs, ClesUniquesLimitesOptionsEtOrdre) {
   // Renaming and changing the kind keep the key; options stored before a refused name are undone.
   const auto id = b.entier("SELECT id FROM pouvoir_champ WHERE cle = 'rang_2'");
   ASSERT_TRUE(b.appliquer(ChangerChamp{id, "Grade", GenreChamp::Texte, std::nullopt}).has_value());
-  EXPECT_EQ(b.ligne("SELECT cle, nom, sorte FROM pouvoir_champ WHERE id = " + std::to_string(id)), "rang_2|Grade|texte");
+  EXPECT_EQ(b.ligne("SELECT cle, nom, sorte FROM pouvoir_champ WHERE id = " + std::to_string(id)),
+            "rang_2|Grade|texte");
   const auto avant = b.tout();
   attendre(b.appliquer(ChangerChamp{id, " ", std::nullopt, std::vector<std::string>{"a"}}),
            Erreur::refuse("Donne un nom à ton champ."));

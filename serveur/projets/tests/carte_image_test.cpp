@@ -58,10 +58,11 @@ TEST(CarteImage, CarteTrouveeSeulementParSonManga) {
   auto a = b.manga("A");
   auto autre = b.manga("B");
   auto id = carte(b, a, "image/png", octets_png());
-  for (auto [manga, carte_id] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-           {autre, id}, {autre + 100, id}, {a, id + 1}, {-1, -1}}) {
+  for (auto [manga, carte_id] :
+       std::vector<std::pair<std::int64_t, std::int64_t>>{{autre, id}, {autre + 100, id}, {a, id + 1}, {-1, -1}}) {
     SCOPED_TRACE(std::to_string(manga) + "/" + std::to_string(carte_id));
-    attendre_erreur(b.get("/api/mangas/" + std::to_string(manga) + "/cartes/" + std::to_string(carte_id) + "/image"), 404, "introuvable", "Cet élément n'existe pas ou plus.");
+    attendre_erreur(b.get("/api/mangas/" + std::to_string(manga) + "/cartes/" + std::to_string(carte_id) + "/image"),
+                    404, "introuvable", "Cet élément n'existe pas ou plus.");
   }
   EXPECT_EQ(b.get("/api/mangas/" + std::to_string(a) + "/cartes/" + std::to_string(id) + "/image").statut, 200);
 }
@@ -84,5 +85,6 @@ TEST(CarteImage, PanneDeLaBaseEnErreurInterne) {
   auto m = b.manga("Sans table");
   // A temporary table hides the real one from unqualified names: the statement cannot prepare.
   b.sql("CREATE TEMP TABLE carte (x)");
-  attendre_erreur(b.get("/api/mangas/" + std::to_string(m) + "/cartes/" + std::to_string(1) + "/image"), 500, "interne", "Un problème est survenu. Rien n'a été perdu.");
+  attendre_erreur(b.get("/api/mangas/" + std::to_string(m) + "/cartes/" + std::to_string(1) + "/image"), 500, "interne",
+                  "Un problème est survenu. Rien n'a été perdu.");
 }

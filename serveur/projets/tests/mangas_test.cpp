@@ -39,10 +39,12 @@ TEST(Mangas, ListeVideDansLOrdreDesIdsAvecLeProfilSeulementQuandIlEstFini) {
 
   auto r = b.get("/api/mangas");
   EXPECT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps, "[{\"id\":" + std::to_string(a) + ",\"titre\":\"Sans questionnaire\",\"profil\":null}," +
-                         "{\"id\":" + std::to_string(p) + ",\"titre\":\"Questionnaire en cours\",\"profil\":null}," +
-                         "{\"id\":" + std::to_string(f) + R"(,"titre":"Fini \"entre guillemets\"","profil":)" +
-                         R"({"genre":"seinen","tons":["sombre","leger"],"monde":null,"theme":null,"heros":"anti","fini":true}}])");
+  EXPECT_EQ(
+      r.corps,
+      "[{\"id\":" + std::to_string(a) + ",\"titre\":\"Sans questionnaire\",\"profil\":null}," +
+          "{\"id\":" + std::to_string(p) + ",\"titre\":\"Questionnaire en cours\",\"profil\":null}," +
+          "{\"id\":" + std::to_string(f) + R"(,"titre":"Fini \"entre guillemets\"","profil":)" +
+          R"({"genre":"seinen","tons":["sombre","leger"],"monde":null,"theme":null,"heros":"anti","fini":true}}])");
 }
 
 TEST(Mangas, AjoutDepuisUnTitreSeul) {
@@ -74,8 +76,8 @@ TEST(Mangas, AjoutDepuisUnTitreSeul) {
     ASSERT_EQ(r.statut, 200) << r.corps;
     EXPECT_EQ(type_contenu(r), "application/json");
     auto id = b.entier("SELECT max(id) FROM manga");
-    EXPECT_EQ(r.corps, R"({"id":)" + std::to_string(id) + R"(,"titre":)" + json::ecrire_texte(c.titre) +
-                           R"(,"profil":null})");
+    EXPECT_EQ(r.corps,
+              R"({"id":)" + std::to_string(id) + R"(,"titre":)" + json::ecrire_texte(c.titre) + R"(,"profil":null})");
     EXPECT_EQ(b.ligne("SELECT titre FROM manga"), c.titre);
     EXPECT_EQ(b.nombre_profils(), 0);
   }
@@ -99,9 +101,9 @@ TEST(Mangas, CorpsDUneAutreFormeRefuseEnTexteAvantToutTravail) {
     EXPECT_EQ(type_contenu(r), "text/plain; charset=utf-8");
     EXPECT_FALSE(r.corps.empty());
   }
-  for (const char* corps : {R"("un texte")", "[]", R"({"titre":3})", R"({"profil":null})", R"({"profil":[]})",
-                            R"({"profil":{"genre":1}})", R"({"profil":{"tons":"epique"}})",
-                            R"({"profil":{"tons":[1]}})", R"({"profil":{"fini":"oui"}})"}) {
+  for (const char* corps :
+       {R"("un texte")", "[]", R"({"titre":3})", R"({"profil":null})", R"({"profil":[]})", R"({"profil":{"genre":1}})",
+        R"({"profil":{"tons":"epique"}})", R"({"profil":{"tons":[1]}})", R"({"profil":{"fini":"oui"}})"}) {
     SCOPED_TRACE(corps);
     auto r = b.post("/api/mangas/nouveau", lire_json(corps));
     EXPECT_EQ(r.statut, 422);
@@ -225,10 +227,13 @@ TEST(Mangas, LaListeSuitLeQuestionnaire) {
   auto cree = corps_json(b.post("/api/mangas", "Pas encore"));
   const auto id = cree["id"].get<std::int64_t>();
   EXPECT_TRUE(corps_json(b.get("/api/mangas"))[0]["profil"].is_null());
-  ASSERT_EQ(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"profil":{"tons":["leger"]}})")).statut, 200);
-  EXPECT_EQ(b.get("/api/mangas").corps,
-            R"([{"id":)" + std::to_string(id) +
-                R"(,"titre":"Pas encore","profil":{"genre":null,"tons":["leger"],"monde":null,"theme":null,"heros":null,"fini":true}}])");
+  ASSERT_EQ(
+      b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"profil":{"tons":["leger"]}})")).statut,
+      200);
+  EXPECT_EQ(
+      b.get("/api/mangas").corps,
+      R"([{"id":)" + std::to_string(id) +
+          R"(,"titre":"Pas encore","profil":{"genre":null,"tons":["leger"],"monde":null,"theme":null,"heros":null,"fini":true}}])");
 }
 
 TEST(Mangas, CreationsConcurrentesToutOuRien) {

@@ -64,8 +64,9 @@ TEST(Profil, SuiteDEnregistrements) {
   const std::vector<Etape> etapes{
       {"corps vide", "{}", "Départ", "<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|1",
        R"({"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":true})"},
-      {"titre rogné, tons en double", R"({"titre":"  Arrivée \n","profil":{"genre":"shonen","tons":["epique","epique"],"theme":"reve"}})",
-       "Arrivée", "shonen|epique|<NULL>|reve|<NULL>|1",
+      {"titre rogné, tons en double",
+       R"({"titre":"  Arrivée \n","profil":{"genre":"shonen","tons":["epique","epique"],"theme":"reve"}})", "Arrivée",
+       "shonen|epique|<NULL>|reve|<NULL>|1",
        R"({"genre":"shonen","tons":["epique"],"monde":null,"theme":"reve","heros":null,"fini":true})"},
       {"titre blanc gardé, sans thème, fini faux",
        R"({"titre":"\u3000 ","profil":{"genre":"shonen","tons":["sombre","leger"],"heros":"ado","fini":false}})",
@@ -76,8 +77,8 @@ TEST(Profil, SuiteDEnregistrements) {
   };
   BaseProjets b;
   auto id = b.manga("Départ");
-  b.sql("INSERT INTO manga_profil (manga_id, genre, parcours_fait, genre_recit, format) VALUES (" +
-        std::to_string(id) + ", 'seinen', 0, 'polar', 'roman')");
+  b.sql("INSERT INTO manga_profil (manga_id, genre, parcours_fait, genre_recit, format) VALUES (" + std::to_string(id) +
+        ", 'seinen', 0, 'polar', 'roman')");
   for (const auto& e : etapes) {
     SCOPED_TRACE(e.nom);
     json::Json corps = e.corps ? lire_json(e.corps) : json::Json{{"titre", long_titre}};
@@ -102,7 +103,10 @@ TEST(Profil, SuiteDEnregistrements) {
 TEST(Profil, RefusSansRienChanger) {
   BaseProjets b;
   auto id = b.manga("Intact");
-  ASSERT_EQ(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"profil":{"genre":"kodomo","tons":["leger"]}})")).statut, 200);
+  ASSERT_EQ(b.post("/api/mangas/" + std::to_string(id) + "/profil",
+                   lire_json(R"({"profil":{"genre":"kodomo","tons":["leger"]}})"))
+                .statut,
+            200);
   const auto avant = ligne_profil(b, id);
   const auto journal_avant = b.entier("SELECT count(*) FROM synchro_ligne");
   struct Cas {
@@ -116,7 +120,8 @@ TEST(Profil, RefusSansRienChanger) {
            {R"({"titre":"Nouveau titre","profil":{"tons":["rouge"]}})", "Choix inconnu pour le ton."},
        }) {
     SCOPED_TRACE(c.corps);
-    attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(c.corps)), 422, "refuse", c.phrase);
+    attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(c.corps)), 422, "refuse",
+                    c.phrase);
     EXPECT_EQ(b.ligne("SELECT titre FROM manga WHERE id = " + std::to_string(id)), "Intact");
     EXPECT_EQ(ligne_profil(b, id), avant);
     EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_ligne"), journal_avant);
@@ -128,7 +133,8 @@ TEST(Profil, MangaInconnuIntrouvableAvantTout) {
   auto id = b.manga("Seul");
   for (const char* corps : {"{}", R"({"titre":"X","profil":{"theme":"inconnu"}})"}) {
     SCOPED_TRACE(corps);
-    attendre_erreur(b.post("/api/mangas/" + std::to_string(id + 7) + "/profil", lire_json(corps)), 404, "introuvable", INTROUVABLE);
+    attendre_erreur(b.post("/api/mangas/" + std::to_string(id + 7) + "/profil", lire_json(corps)), 404, "introuvable",
+                    INTROUVABLE);
   }
   EXPECT_EQ(b.nombre_profils(), 0);
   EXPECT_EQ(b.nombre_mangas(), 1);
@@ -150,8 +156,8 @@ TEST(Profil, PanneDeLaBaseAnnuleLeTitre) {
   BaseProjets b;
   auto id = b.manga("Avant la panne");
   b.sql("CREATE TEMP TRIGGER panne BEFORE INSERT ON manga_profil BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
-  attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"titre":"Après"})")), 500, "interne",
-                  "Un problème est survenu. Rien n'a été perdu.");
+  attendre_erreur(b.post("/api/mangas/" + std::to_string(id) + "/profil", lire_json(R"({"titre":"Après"})")), 500,
+                  "interne", "Un problème est survenu. Rien n'a été perdu.");
   EXPECT_EQ(b.ligne("SELECT titre FROM manga"), "Avant la panne");
 }
 

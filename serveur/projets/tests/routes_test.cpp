@@ -44,9 +44,11 @@ TEST(ProjetsHttp, CreationEtListe) {
   EXPECT_EQ(simple.statut, 200);
   EXPECT_EQ(simple.corps, R"({"id":1,"titre":"Le Sabre","profil":null})");
 
-  auto avec_profil = e.post("/api/mangas/nouveau", R"({"titre":" ","profil":{"genre":"josei","tons":["sombre","sombre"]}})");
+  auto avec_profil =
+      e.post("/api/mangas/nouveau", R"({"titre":" ","profil":{"genre":"josei","tons":["sombre","sombre"]}})");
   EXPECT_EQ(avec_profil.statut, 200);
-  const std::string profil = R"({"genre":"josei","tons":["sombre"],"monde":null,"theme":null,"heros":null,"fini":true})";
+  const std::string profil =
+      R"({"genre":"josei","tons":["sombre"],"monde":null,"theme":null,"heros":null,"fini":true})";
   EXPECT_EQ(avec_profil.corps, R"({"id":2,"titre":"Mon Josei sans titre","profil":)" + profil + "}");
 
   EXPECT_EQ(e.get("/api/mangas").corps, R"([{"id":1,"titre":"Le Sabre","profil":null},)"
@@ -118,8 +120,9 @@ TEST(ProjetsHttp, Refus) {
 TEST(ProjetsHttp, QuestionnaireLuEtEnregistre) {
   Essai e;
   auto id = std::to_string(e.b.manga("Avant"));
-  EXPECT_EQ(e.get("/api/mangas/" + id + "/profil").corps,
-            R"({"titre":"Avant","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":false}})");
+  EXPECT_EQ(
+      e.get("/api/mangas/" + id + "/profil").corps,
+      R"({"titre":"Avant","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null,"fini":false}})");
   auto r = e.post("/api/mangas/" + id + "/profil",
                   R"({"titre":" Après ","profil":{"genre":"shonen","tons":["sombre","leger"],"fini":false}})");
   EXPECT_EQ(r.statut, 200);
@@ -142,7 +145,8 @@ TEST(ProjetsHttp, ImageDeCarte) {
   std::string png("\x89PNG\r\n\x1a\n", 8);
   for (int i = 0; i < 300'000; ++i) png += static_cast<char>((i * 31) & 0xff);
   auto carte = avec_base(e.b.base, [&](Connexion& c) -> std::int64_t {
-    SQLite::Statement st(c, "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Île', 'image/png', ?2)");
+    SQLite::Statement st(c,
+                         "INSERT INTO carte (manga_id, nom, genre_image, image) VALUES (?1, 'Île', 'image/png', ?2)");
     st.bind(1, a);
     st.bind(2, png.data(), static_cast<int>(png.size()));
     st.exec();

@@ -7,9 +7,9 @@
 
 #include "kit_test/repertoire.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/sauvegarde/dossier.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/sauvegarde/dossier.hpp"
 
 using namespace zarn;
 using namespace zarn::sauvegarde;

@@ -48,8 +48,8 @@ TEST(SauvegardeDossier, DerniereDepuisLeNom) {
 TEST(SauvegardeDossier, ElagageGardeLesTrenteDernieresEtIgnoreLesAutres) {
   zarn::test::RepertoireTemporaire d;
   for (int i = 0; i < 31; ++i) toucher(d.chemin() / nom_stamp(i));
-  toucher(d.chemin() / "zarn-mot.sqlite");       // no stamp: sorts last, never pruned
-  toucher(d.chemin() / "ZARN-1.sqlite");         // not a backup
+  toucher(d.chemin() / "zarn-mot.sqlite");  // no stamp: sorts last, never pruned
+  toucher(d.chemin() / "ZARN-1.sqlite");    // not a backup
   toucher(d.chemin() / "notes.txt");
   ASSERT_TRUE(elaguer_sauvegardes(d.chemin()));
   auto liste = lister_sauvegardes(d.chemin());
@@ -69,6 +69,7 @@ TEST(SauvegardeDossier, DossierAbsentNeCreeRien) {
   auto dossier = d.chemin() / "sauvegardes";
   auto etat = etat_sauvegardes(dossier);
   ASSERT_TRUE(etat);
-  EXPECT_EQ(zarn::json::ecrire(zarn::json::JsonOrdonne(*etat)), R"({"derniere":null,"nombre":0,"dossier":")" + dossier.string() + "\"}");
+  EXPECT_EQ(zarn::json::ecrire(zarn::json::JsonOrdonne(*etat)),
+            R"({"derniere":null,"nombre":0,"dossier":")" + dossier.string() + "\"}");
   EXPECT_FALSE(fs::exists(dossier));
 }

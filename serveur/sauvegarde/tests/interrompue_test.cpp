@@ -34,8 +34,9 @@ TEST(SauvegardeInterrompue, KillPendantLaCopieNeLaissePasDeSauvegarde) {
     ASSERT_TRUE(b.has_value());
     auto r = avec_base(*b, [](Connexion& c) -> Resultat<void> {
       c.exec("CREATE TABLE lest (x BLOB)");
-      c.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-             "INSERT INTO lest SELECT randomblob(100000) FROM n");
+      c.exec(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+          "INSERT INTO lest SELECT randomblob(100000) FROM n");
       return {};
     });
     ASSERT_TRUE(r.has_value());

@@ -34,13 +34,15 @@ TEST(ScenesListeJson, MemesOctetsQueLaListeLue) {
       {"\xf0\x9f\x99\x82 émoji", std::nullopt},
   };
   std::int64_t rang = 3;
-  for (const auto& [texte, chapitre] : textes) b.scene(m, "Scène " + std::to_string(rang), rang % 2, texte, chapitre), ++rang;
+  for (const auto& [texte, chapitre] : textes)
+    b.scene(m, "Scène " + std::to_string(rang), rang % 2, texte, chapitre), ++rang;
   b.scene(m, "Au bout", std::numeric_limits<std::int64_t>::max());
   b.scene(m, "Avant tout", std::numeric_limits<std::int64_t>::min(), "x");
   b.sql("INSERT INTO scene (manga_id, titre, rang, texte) VALUES (" + std::to_string(m) +
         ", 'Octets', 2, CAST(X'6d6f74ff80c0afe28020' AS TEXT))");
-  b.sql("UPDATE scene SET but = 'veut \"tout\"', conflit = 'a\nb', charge = -1, objectif_mots = 100000, "
-        "opposant = '\\', plan = 'é', retournement = 'x\x7f' WHERE titre = 'Scène 4'");
+  b.sql(
+      "UPDATE scene SET but = 'veut \"tout\"', conflit = 'a\nb', charge = -1, objectif_mots = 100000, "
+      "opposant = '\\', plan = 'é', retournement = 'x\x7f' WHERE titre = 'Scène 4'");
 
   for (const auto manga : {vide, m, std::int64_t{999}}) {
     SCOPED_TRACE(manga);

@@ -68,29 +68,37 @@ TEST(ScenesHttp, Refus) {
       R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"","texte":"","objectif_mots":1})";
   const std::vector<test::CasRefus> cas{
       {"liste d'un manga absent", "GET", "/api/mangas/99/scenes", "", 404, "Cet élément n'existe pas ou plus."},
-      {"création sans manga", "POST", "/api/mangas/99/scenes", R"({"titre":"x"})", 404, "Cet élément n'existe pas ou plus."},
+      {"création sans manga", "POST", "/api/mangas/99/scenes", R"({"titre":"x"})", 404,
+       "Cet élément n'existe pas ou plus."},
       {"titre blanc", "POST", base, R"({"titre":"  "})", 422, "Donne un titre à la scène."},
       {"chapitre inconnu", "POST", base, R"({"titre":"x","chapitre_id":5})", 404, "Cet élément n'existe pas ou plus."},
       {"titre manquant", "POST", base, R"({"chapitre_id":null})", 422, "Failed to deserialize the JSON body"},
       {"titre nul", "POST", base, R"({"titre":null})", 422, "Failed to deserialize the JSON body"},
-      {"scène d'un autre manga", "GET", "/api/mangas/" + std::to_string(m + 1) + "/scenes/" + std::to_string(s), "", 404,
-       "Cet élément n'existe pas ou plus."},
+      {"scène d'un autre manga", "GET", "/api/mangas/" + std::to_string(m + 1) + "/scenes/" + std::to_string(s), "",
+       404, "Cet élément n'existe pas ou plus."},
       {"changement sans texte", "POST", une,
        R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"","objectif_mots":1})", 422,
        "Failed to deserialize the JSON body"},
-      {"objectif négatif", "POST", une, R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"",)"
-                                        R"("texte":"","objectif_mots":-1})", 422, "Failed to deserialize the JSON body"},
-      {"charge hors de 8 bits", "POST", une, corps_complet.substr(0, corps_complet.size() - 1) + R"(,"charge":128})", 422,
-       "Failed to deserialize the JSON body"},
-      {"rang fractionnaire", "POST", une, R"({"id":1,"rang":1.5,"titre":"T","but":"","conflit":"","changement":"",)"
-                                          R"("trame":"","texte":"","objectif_mots":1})", 422, "Failed to deserialize the JSON body"},
-      {"titre blanc au changement", "POST", une, R"({"id":1,"rang":1,"titre":" ","but":"","conflit":"","changement":"",)"
-                                                 R"("trame":"","texte":"","objectif_mots":1})", 422, "Donne un titre à la scène."},
+      {"objectif négatif", "POST", une,
+       R"({"id":1,"rang":1,"titre":"T","but":"","conflit":"","changement":"","trame":"",)"
+       R"("texte":"","objectif_mots":-1})",
+       422, "Failed to deserialize the JSON body"},
+      {"charge hors de 8 bits", "POST", une, corps_complet.substr(0, corps_complet.size() - 1) + R"(,"charge":128})",
+       422, "Failed to deserialize the JSON body"},
+      {"rang fractionnaire", "POST", une,
+       R"({"id":1,"rang":1.5,"titre":"T","but":"","conflit":"","changement":"",)"
+       R"("trame":"","texte":"","objectif_mots":1})",
+       422, "Failed to deserialize the JSON body"},
+      {"titre blanc au changement", "POST", une,
+       R"({"id":1,"rang":1,"titre":" ","but":"","conflit":"","changement":"",)"
+       R"("trame":"","texte":"","objectif_mots":1})",
+       422, "Donne un titre à la scène."},
       {"jour illisible avant la scène", "POST", base + "/999/texte", R"({"texte":"a","jour":"hier"})", 422,
        "Le jour doit s'écrire AAAA-MM-JJ."},
       {"texte sans jour", "POST", une + "/texte", R"({"texte":"a"})", 422, "Failed to deserialize the JSON body"},
       {"retrait d'une scène absente", "POST", base + "/999/retirer", "", 404, "Cet élément n'existe pas ou plus."},
-      {"déplacement d'une scène absente", "POST", base + "/999/deplacer/1", "", 404, "Cet élément n'existe pas ou plus."},
+      {"déplacement d'une scène absente", "POST", base + "/999/deplacer/1", "", 404,
+       "Cet élément n'existe pas ou plus."},
       {"sens non entier", "POST", une + "/deplacer/haut", "", 400, "Invalid URL"},
       {"identifiant non entier", "GET", base + "/un", "", 400, "Invalid URL"},
   };

@@ -116,7 +116,11 @@ TEST(Scenes, Changement) {
     std::function<void(const Scene&)> verifier;
   };
   const std::string a5000(5000, 'a');
-  const std::string e5000 = [] { std::string s; for (int i = 0; i < 5000; ++i) s += "é"; return s; }();
+  const std::string e5000 = [] {
+    std::string s;
+    for (int i = 0; i < 5000; ++i) s += "é";
+    return s;
+  }();
   const Cas cas[] = {
       {"titre rogné, texte et mots jamais écrits", [](Scene&) {},
        [&](const Scene& s) {
@@ -129,20 +133,28 @@ TEST(Scenes, Changement) {
          EXPECT_EQ(s.charge, 0);
        }},
       {"textes coupés à 4000 caractères, non rognés",
-       [&](Scene& s) { s.but = a5000; s.conflit = e5000; s.plan = "  garde  "; s.titre = " " + e5000; },
+       [&](Scene& s) {
+         s.but = a5000;
+         s.conflit = e5000;
+         s.plan = "  garde  ";
+         s.titre = " " + e5000;
+       },
        [&](const Scene& s) {
          EXPECT_EQ(s.but, std::string(4000, 'a'));
          EXPECT_EQ(s.conflit.size(), 8000u);
          EXPECT_EQ(s.titre.size(), 8000u);
          EXPECT_EQ(s.plan, "  garde  ");
        }},
-      {"objectif borné", [](Scene& s) { s.objectif_mots = 250000; }, [](const Scene& s) { EXPECT_EQ(s.objectif_mots, 100000u); }},
-      {"objectif maximal", [](Scene& s) { s.objectif_mots = 100000; }, [](const Scene& s) { EXPECT_EQ(s.objectif_mots, 100000u); }},
+      {"objectif borné", [](Scene& s) { s.objectif_mots = 250000; },
+       [](const Scene& s) { EXPECT_EQ(s.objectif_mots, 100000u); }},
+      {"objectif maximal", [](Scene& s) { s.objectif_mots = 100000; },
+       [](const Scene& s) { EXPECT_EQ(s.objectif_mots, 100000u); }},
       {"objectif nul", [](Scene& s) { s.objectif_mots = 0; }, [](const Scene& s) { EXPECT_EQ(s.objectif_mots, 0u); }},
       {"charge 7", [](Scene& s) { s.charge = 7; }, [](const Scene& s) { EXPECT_EQ(s.charge, 1); }},
       {"charge -3", [](Scene& s) { s.charge = -3; }, [](const Scene& s) { EXPECT_EQ(s.charge, -1); }},
       {"charge -128", [](Scene& s) { s.charge = -128; }, [](const Scene& s) { EXPECT_EQ(s.charge, -1); }},
-      {"chapitre du manga", [&](Scene& s) { s.chapitre_id = ch; }, [&](const Scene& s) { EXPECT_EQ(s.chapitre_id, ch); }},
+      {"chapitre du manga", [&](Scene& s) { s.chapitre_id = ch; },
+       [&](const Scene& s) { EXPECT_EQ(s.chapitre_id, ch); }},
       {"rang négatif", [](Scene& s) { s.rang = -5; }, [](const Scene& s) { EXPECT_EQ(s.rang, -5); }},
   };
   for (const auto& c : cas) {
@@ -243,7 +255,8 @@ TEST(Scenes, DeplacementRefuseOuInterrompuNeChangeRien) {
   EXPECT_EQ(e.error(), Erreur::introuvable());
 
   // A failure in the middle of the renumbering undoes the ranks already written.
-  b.sql("CREATE TRIGGER panne BEFORE UPDATE OF rang ON scene WHEN NEW.rang = 3 BEGIN SELECT RAISE(ABORT, 'panne'); END");
+  b.sql(
+      "CREATE TRIGGER panne BEFORE UPDATE OF rang ON scene WHEN NEW.rang = 3 BEGIN SELECT RAISE(ABORT, 'panne'); END");
   auto panne = sur(b, [&](Connexion& c) { return deplacer_scene(c, m, sb, -1); });
   ASSERT_FALSE(panne);
   EXPECT_EQ(panne.error().genre, Erreur::Genre::Base);

@@ -17,7 +17,8 @@ struct BaseScenes : BaseProjets {
   std::int64_t scene(std::int64_t manga, const std::string& titre, std::int64_t rang, const std::string& texte = {},
                      std::optional<std::int64_t> chapitre = std::nullopt) const {
     auto r = avec_base(base, [&](Connexion& c) -> std::int64_t {
-      SQLite::Statement st(c, "INSERT INTO scene (manga_id, titre, rang, texte, chapitre_id) VALUES (?1, ?2, ?3, ?4, ?5)");
+      SQLite::Statement st(c,
+                           "INSERT INTO scene (manga_id, titre, rang, texte, chapitre_id) VALUES (?1, ?2, ?3, ?4, ?5)");
       st.bind(1, manga);
       st.bind(2, titre);
       st.bind(3, rang);
@@ -39,8 +40,9 @@ struct BaseScenes : BaseProjets {
 
   // "titre:rang" of the manga's scenes in list order, comma-separated.
   std::string ordre(std::int64_t manga) const {
-    return ligne("SELECT group_concat(titre || ':' || rang, ',') FROM (SELECT titre, rang FROM scene WHERE manga_id = " +
-                 std::to_string(manga) + " ORDER BY rang, id)");
+    return ligne(
+        "SELECT group_concat(titre || ':' || rang, ',') FROM (SELECT titre, rang FROM scene WHERE manga_id = " +
+        std::to_string(manga) + " ORDER BY rang, id)");
   }
 };
 

@@ -28,12 +28,14 @@ TEST(TexteScene, GainsDuJour) {
     std::vector<Etape> etapes;
   };
   const Cas cas[] = {
-      {"même texte deux fois", {{mots(5), "2024-01-05", 5, "2024-01-05=5"}, {mots(5), "2024-01-05", 5, "2024-01-05=5"}}},
+      {"même texte deux fois",
+       {{mots(5), "2024-01-05", 5, "2024-01-05=5"}, {mots(5), "2024-01-05", 5, "2024-01-05=5"}}},
       {"100 puis 90 puis 100",
        {{mots(100), "2024-01-05", 100, "2024-01-05=100"},
         {mots(90), "2024-01-05", 90, "2024-01-05=100"},
         {mots(100), "2024-01-05", 100, "2024-01-05=110"}}},
-      {"jour suivant", {{mots(3), "2024-01-05", 3, "2024-01-05=3"}, {mots(7), "2024-01-06", 7, "2024-01-05=3,2024-01-06=4"}}},
+      {"jour suivant",
+       {{mots(3), "2024-01-05", 3, "2024-01-05=3"}, {mots(7), "2024-01-06", 7, "2024-01-05=3,2024-01-06=4"}}},
       {"texte vide puis blanc", {{"", "2024-01-05", 0, ""}, {"   \n ", "2024-01-05", 0, ""}}},
       {"heure après le jour", {{mots(2), "2024-01-05T23:59", 2, "2024-01-05=2"}}},
       {"mois sur un chiffre : autre clé",
@@ -50,8 +52,9 @@ TEST(TexteScene, GainsDuJour) {
       ASSERT_TRUE(r) << debug_erreur(r.error());
       EXPECT_EQ(r->texte, e.texte);
       EXPECT_EQ(r->mots, e.mots_scene);
-      EXPECT_EQ(b.ligne("SELECT group_concat(jour || '=' || mots, ',') FROM (SELECT * FROM ecriture_jour ORDER BY jour)"),
-                e.tally.empty() ? "<NULL>" : e.tally);
+      EXPECT_EQ(
+          b.ligne("SELECT group_concat(jour || '=' || mots, ',') FROM (SELECT * FROM ecriture_jour ORDER BY jour)"),
+          e.tally.empty() ? "<NULL>" : e.tally);
     }
   }
 }
@@ -99,13 +102,17 @@ TEST(TexteScene, RefusEtPanneNeChangentRien) {
       {999, id, "2024-01-05", Erreur::introuvable()},
   };
   for (const auto& c : cas) {
-    auto r = avec_base(b.base, [&](Connexion& cx) { return changer_texte_scene(cx, c.manga, c.scene, {mots(9), c.jour}); });
+    auto r = avec_base(b.base, [&](Connexion& cx) {
+      return changer_texte_scene(cx, c.manga, c.scene, {mots(9), c.jour});
+    });
     ASSERT_FALSE(r) << c.jour;
     EXPECT_EQ(r.error(), c.erreur) << c.jour;
   }
   // The tally fails: the text is not kept either.
   b.sql("CREATE TRIGGER panne BEFORE INSERT ON ecriture_jour BEGIN SELECT RAISE(ABORT, 'panne'); END");
-  auto panne = avec_base(b.base, [&](Connexion& cx) { return changer_texte_scene(cx, m, id, {mots(9), "2024-01-05"}); });
+  auto panne = avec_base(b.base, [&](Connexion& cx) {
+    return changer_texte_scene(cx, m, id, {mots(9), "2024-01-05"});
+  });
   ASSERT_FALSE(panne);
   EXPECT_EQ(panne.error().genre, Erreur::Genre::Base);
   EXPECT_EQ(b.ligne("SELECT texte FROM scene"), "ancien texte");

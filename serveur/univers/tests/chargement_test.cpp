@@ -29,33 +29,35 @@ TEST(ChargementUnivers, DocumentDeReference) {
         R"(, '{"secrets.1":"Le roi vit","coeur.1":"Un monde sans soleil"}'))");
   b.idee(b.m, "Kaelin regarde la mer");
 
-  EXPECT_EQ(b.document(),
-            R"({"fiches":[)"
-            // By the stored kind text: "Personnage" sorts before "faction", yet reads as a place.
-            R"({"id":3,"genre":"lieu","nom":"Kaelan","resume":"","champs":{},"secret":"","couleur":0},)"
-            R"({"id":2,"genre":"faction","nom":"Ordre du Sel","resume":"","champs":{"but":"Tenir le port","fondation":"an 120"},"secret":"","couleur":0},)"
-            R"({"id":1,"genre":"lieu","nom":"Port-Brume","resume":"","champs":{"apparence":"Un port gris","enjeu":"La brume"},"secret":"","couleur":1}],)"
-            R"("liens":[{"id":1,"de":2,"vers":1,"nature":"controle","debut":100,"fin":null},)"
-            R"({"id":2,"de":1,"vers":3,"nature":"autre","debut":null,"fin":null}],)"
-            R"("eres":[{"id":1,"nom":"Âge du Sel","debut":100,"fin":null,"couleur":1,"resume":"Le sel règne."}],)"
-            R"("evenements":[{"id":2,"annee":90,"fin":null,"titre":"La Noyade","fiche_id":null,"recit":"Un accident","verite":"Un \"meurtre\""},)"
-            R"({"id":1,"annee":120,"fin":null,"titre":"Fondation de l'Ordre","fiche_id":2,"recit":"","verite":""}],)"
-            R"("carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,"image":null,"style":null,"traits":[],"zones":[],"chemins":[],)"
-            R"("reperes":[{"nom":"Phare","fiche_id":1,"x":12.5,"y":3.0,"symbole":"interet","periode":{"de":null,"a":null}}],)"
-            R"("etiquettes":[],"brouillard":[],"notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},)"
-            R"("images":[{"id":1,"nom":"","genre_image":"image/png","largeur":800.0,"hauteur":600.0,"origine":"import","style":"","parent_id":null}],)"
-            R"("monde":{"coeur.1":"Un monde sans soleil","secrets.1":"Le roi vit"},)"
-            R"("incoherences":[{"sorte":"nom_proche","fiche_id":3,"nom":"Kaelan","ecrit":"kaelin"},)"
-            R"({"sorte":"hors_ere","titre":"La Noyade","annee":90}]})");
+  EXPECT_EQ(
+      b.document(),
+      R"({"fiches":[)"
+      // By the stored kind text: "Personnage" sorts before "faction", yet reads as a place.
+      R"({"id":3,"genre":"lieu","nom":"Kaelan","resume":"","champs":{},"secret":"","couleur":0},)"
+      R"({"id":2,"genre":"faction","nom":"Ordre du Sel","resume":"","champs":{"but":"Tenir le port","fondation":"an 120"},"secret":"","couleur":0},)"
+      R"({"id":1,"genre":"lieu","nom":"Port-Brume","resume":"","champs":{"apparence":"Un port gris","enjeu":"La brume"},"secret":"","couleur":1}],)"
+      R"("liens":[{"id":1,"de":2,"vers":1,"nature":"controle","debut":100,"fin":null},)"
+      R"({"id":2,"de":1,"vers":3,"nature":"autre","debut":null,"fin":null}],)"
+      R"("eres":[{"id":1,"nom":"Âge du Sel","debut":100,"fin":null,"couleur":1,"resume":"Le sel règne."}],)"
+      R"("evenements":[{"id":2,"annee":90,"fin":null,"titre":"La Noyade","fiche_id":null,"recit":"Un accident","verite":"Un \"meurtre\""},)"
+      R"({"id":1,"annee":120,"fin":null,"titre":"Fondation de l'Ordre","fiche_id":2,"recit":"","verite":""}],)"
+      R"("carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,"image":null,"style":null,"traits":[],"zones":[],"chemins":[],)"
+      R"("reperes":[{"nom":"Phare","fiche_id":1,"x":12.5,"y":3.0,"symbole":"interet","periode":{"de":null,"a":null}}],)"
+      R"("etiquettes":[],"brouillard":[],"notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},)"
+      R"("images":[{"id":1,"nom":"","genre_image":"image/png","largeur":800.0,"hauteur":600.0,"origine":"import","style":"","parent_id":null}],)"
+      R"("monde":{"coeur.1":"Un monde sans soleil","secrets.1":"Le roi vit"},)"
+      R"("incoherences":[{"sorte":"nom_proche","fiche_id":3,"nom":"Kaelan","ecrit":"kaelin"},)"
+      R"({"sorte":"hors_ere","titre":"La Noyade","annee":90}]})");
 }
 
 TEST(ChargementUnivers, MondeVideEtMangaAbsent) {
   BaseUnivers b;
-  EXPECT_EQ(b.document(),
-            R"({"fiches":[],"liens":[],"eres":[],"evenements":[],"carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,)"
-            R"("image":null,"style":null,"traits":[],"zones":[],"chemins":[],"reperes":[],"etiquettes":[],"brouillard":[],)"
-            R"("notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},"images":[],"monde":{},)"
-            R"("incoherences":[]})");
+  EXPECT_EQ(
+      b.document(),
+      R"({"fiches":[],"liens":[],"eres":[],"evenements":[],"carte":{"largeur":1000.0,"hauteur":700.0,"fond":null,)"
+      R"("image":null,"style":null,"traits":[],"zones":[],"chemins":[],"reperes":[],"etiquettes":[],"brouillard":[],)"
+      R"("notes":[],"echelle":null,"caches":[],"propositions":[],"terrains":[],"tampons":[]},"images":[],"monde":{},)"
+      R"("incoherences":[]})");
   auto absent = b.get("/api/mangas/999/univers");
   test::attendre_erreur(absent, 404, "introuvable", "Cet élément n'existe pas ou plus.");
   // Without the manga check, an unknown id is an empty world.
@@ -78,7 +80,8 @@ TEST(ChargementUnivers, LecturesTolerantes) {
       {R"("texte")", {}},
   };
   for (const auto& c : monde) {
-    b.sql("INSERT OR REPLACE INTO lore_monde (manga_id, reponses) VALUES (" + std::to_string(b.m) + ", '" + c.stocke + "')");
+    b.sql("INSERT OR REPLACE INTO lore_monde (manga_id, reponses) VALUES (" + std::to_string(b.m) + ", '" + c.stocke +
+          "')");
     EXPECT_EQ(b.monde().monde, c.attendu) << c.stocke;
   }
   // Era colours: 9 reads as 1, -3 and 300 as 0; the same year in creation order.

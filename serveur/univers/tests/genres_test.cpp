@@ -11,15 +11,15 @@
 namespace zarn::univers {
 namespace {
 
-constexpr GenreLore TOUS[] = {GenreLore::Region,   GenreLore::Faction,     GenreLore::Peuple, GenreLore::Culture,
-                              GenreLore::Religion, GenreLore::Langue,      GenreLore::Economie,
-                              GenreLore::Technologie, GenreLore::Magie,    GenreLore::Objet,
-                              GenreLore::Evenement, GenreLore::Personnage, GenreLore::Lieu};
+constexpr GenreLore TOUS[] = {GenreLore::Region,   GenreLore::Faction, GenreLore::Peuple,    GenreLore::Culture,
+                              GenreLore::Religion, GenreLore::Langue,  GenreLore::Economie,  GenreLore::Technologie,
+                              GenreLore::Magie,    GenreLore::Objet,   GenreLore::Evenement, GenreLore::Personnage,
+                              GenreLore::Lieu};
 
 TEST(QuestionsLore, TableFixe) {
   const std::map<std::string_view, std::size_t> comptes{
-      {"region", 7}, {"faction", 7},     {"peuple", 7}, {"culture", 6},   {"religion", 7},
-      {"langue", 6}, {"economie", 6},    {"technologie", 6}, {"magie", 6}, {"objet", 6},
+      {"region", 7},    {"faction", 7},    {"peuple", 7},      {"culture", 6}, {"religion", 7},
+      {"langue", 6},    {"economie", 6},   {"technologie", 6}, {"magie", 6},   {"objet", 6},
       {"evenement", 6}, {"personnage", 6}, {"lieu", 7}};
   std::size_t total = 0, annees = 0;
   for (auto g : TOUS) {
@@ -69,7 +69,7 @@ TEST(QuestionsLore, ReponsesStockees) {
   const Cas cas[] = {
       {GenreLore::Lieu, "[]", {}},
       {GenreLore::Lieu, R"(["a", " ", "c", "d", "e"])", {{"apparence", "a"}, {"enjeu", "c"}, {"evenement", "d"}}},
-      {GenreLore::Region, R"(["a", "b"])", {}},  // the array form never had region answers
+      {GenreLore::Region, R"(["a", "b"])", {}},                            // the array form never had region answers
       {GenreLore::Personnage, R"([" né ici "])", {{"role", " né ici "}}},  // kept untrimmed
       {GenreLore::Lieu, R"(["a", 3])", {}},
       {GenreLore::Faction, R"({"but":"x","inconnue":"y"})", {{"but", "x"}, {"inconnue", "y"}}},

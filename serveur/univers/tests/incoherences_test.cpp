@@ -70,9 +70,9 @@ TEST(Incoherences, SecretsDevoiles) {
       {"le roi est mort", "Ce jour-là, le roi est mort à l'aube.", true},
       {"le roi est mort", "roi mort est", false},
       {"le roi est mort", "le roi, hélas, est mort", false},  // the words must follow each other
-      {"Le Roi EST-mort", "roi est mort", true},             // folded alike
-      {"roi mort", "roi mort", false},                       // two long words never make a hint
-      {"un roi de sel est mort", "le roi est mort", false},  // "de" is dropped, but "sel" stays between
+      {"Le Roi EST-mort", "roi est mort", true},              // folded alike
+      {"roi mort", "roi mort", false},                        // two long words never make a hint
+      {"un roi de sel est mort", "le roi est mort", false},   // "de" is dropped, but "sel" stays between
       {"", "le roi est mort", false},
       {"le roi est mort", "", false},
   };
@@ -92,7 +92,8 @@ TEST(Incoherences, NomsProches) {
     const char* attendu;
   };
   const Cas cas[] = {
-      {{fiche(1, "Kaelan")}, "Kaelin partit. Kealan revint. Taelan resta.",
+      {{fiche(1, "Kaelan")},
+       "Kaelin partit. Kealan revint. Taelan resta.",
        "{\"sorte\":\"nom_proche\",\"fiche_id\":1,\"nom\":\"Kaelan\",\"ecrit\":\"kaelin\"}\n"
        "{\"sorte\":\"nom_proche\",\"fiche_id\":1,\"nom\":\"Kaelan\",\"ecrit\":\"kealan\"}\n"},
       // Another sheet's name is no misspelling.
@@ -102,7 +103,9 @@ TEST(Incoherences, NomsProches) {
       // Words of three characters are never tested.
       {{fiche(1, "Rin")}, "Ran", ""},
       // Seven characters and more tolerate two edits.
-      {{fiche(1, "Valmorth")}, "valmoarh", "{\"sorte\":\"nom_proche\",\"fiche_id\":1,\"nom\":\"Valmorth\",\"ecrit\":\"valmoarh\"}\n"},
+      {{fiche(1, "Valmorth")},
+       "valmoarh",
+       "{\"sorte\":\"nom_proche\",\"fiche_id\":1,\"nom\":\"Valmorth\",\"ecrit\":\"valmoarh\"}\n"},
       {{fiche(1, "Kaelan")}, "", ""},
   };
   for (const auto& c : cas) {
@@ -181,7 +184,8 @@ TEST(Incoherences, DeuxProprietaires) {
   u.liens = {lien(1, 3, N::Possede, {}, 100), lien(2, 4, N::Possede), lien(1, 4, N::Possede),
              lien(2, 3, N::Possede, 100), lien(2, 3, N::Allie)};
   // Tour is no object; the owners of Lame meet in the year 100.
-  EXPECT_EQ(hints(u), "{\"sorte\":\"deux_proprietaires\",\"fiche_id\":3,\"objet\":\"Lame\",\"noms\":[\"Ada\",\"Bo\"]}\n");
+  EXPECT_EQ(hints(u),
+            "{\"sorte\":\"deux_proprietaires\",\"fiche_id\":3,\"objet\":\"Lame\",\"noms\":[\"Ada\",\"Bo\"]}\n");
   u.liens[3].debut = 101;
   EXPECT_EQ(hints(u), "");
 }
@@ -189,7 +193,7 @@ TEST(Incoherences, DeuxProprietaires) {
 TEST(Incoherences, EvenementsDoubles) {
   Univers u;
   u.evenements = {evenement("La Chute", 10), evenement("la chute", 10), evenement("LA CHUTE !", 12),
-                  evenement("La chute", 14), evenement("...", 1), evenement("...", 2)};
+                  evenement("La chute", 14), evenement("...", 1),       evenement("...", 2)};
   EXPECT_EQ(hints(u),
             "{\"sorte\":\"evenement_double\",\"titre\":\"LA CHUTE !\",\"annees\":[10,12]}\n"
             "{\"sorte\":\"evenement_double\",\"titre\":\"La chute\",\"annees\":[10,14]}\n");
@@ -206,14 +210,20 @@ TEST(Incoherences, Eres) {
   };
   const Cas cas[] = {
       {"bout à bout, l'an 300 dans la première", {ere("A", 100, 300), ere("B", 300, 500)}, {evenement("E", 300)}, ""},
-      {"chevauchées", {ere("A", 100, 301), ere("B", 300), ere("C", 1000)}, {},
+      {"chevauchées",
+       {ere("A", 100, 301), ere("B", 300), ere("C", 1000)},
+       {},
        "{\"sorte\":\"eres_chevauchees\",\"noms\":[\"A\",\"B\"]}\n"
        "{\"sorte\":\"eres_chevauchees\",\"noms\":[\"B\",\"C\"]}\n"},
-      {"hors ère", {ere("A", 100, 300)}, {evenement("Avant", 99), evenement("Après", 301)},
+      {"hors ère",
+       {ere("A", 100, 300)},
+       {evenement("Avant", 99), evenement("Après", 301)},
        "{\"sorte\":\"hors_ere\",\"titre\":\"Avant\",\"annee\":99}\n"
        "{\"sorte\":\"hors_ere\",\"titre\":\"Après\",\"annee\":301}\n"},
       {"sans ère, jamais hors ère", {}, {evenement("E", 5)}, ""},
-      {"fin avant le début", {}, {evenement("E", 200, 150), evenement("F", 200)},
+      {"fin avant le début",
+       {},
+       {evenement("E", 200, 150), evenement("F", 200)},
        "{\"sorte\":\"fin_avant_debut\",\"titre\":\"E\"}\n"},
       // Years at the ends of the range: an era ending in the lowest year ends before it.
       {"années extrêmes", {ere("A", MIN, MIN), ere("B", MIN, MAX)}, {evenement("E", MIN), evenement("F", MAX)}, ""},
@@ -238,12 +248,13 @@ TEST(Incoherences, FondationEtMort) {
                   evenement("Retour", 81, {}, 2),
                   evenement("Rien", 1, {}, 3),
                   evenement("Sans fiche", 1, {}, 99)};
-  EXPECT_EQ(hints(u),
-            "{\"sorte\":\"avant_fondation\",\"fiche_id\":1,\"nom\":\"Ordre\",\"titre\":\"Schisme\",\"annee\":-300,"
-            "\"fondation\":-250}\n"
-            "{\"sorte\":\"avant_fondation\",\"fiche_id\":2,\"nom\":\"Ysa\",\"titre\":\"Baptême\",\"annee\":5,"
-            "\"fondation\":10}\n"
-            "{\"sorte\":\"apres_mort\",\"fiche_id\":2,\"nom\":\"Ysa\",\"titre\":\"Retour\",\"annee\":81,\"mort\":80}\n");
+  EXPECT_EQ(
+      hints(u),
+      "{\"sorte\":\"avant_fondation\",\"fiche_id\":1,\"nom\":\"Ordre\",\"titre\":\"Schisme\",\"annee\":-300,"
+      "\"fondation\":-250}\n"
+      "{\"sorte\":\"avant_fondation\",\"fiche_id\":2,\"nom\":\"Ysa\",\"titre\":\"Baptême\",\"annee\":5,"
+      "\"fondation\":10}\n"
+      "{\"sorte\":\"apres_mort\",\"fiche_id\":2,\"nom\":\"Ysa\",\"titre\":\"Retour\",\"annee\":81,\"mort\":80}\n");
 }
 
 TEST(Incoherences, HorsRegion) {
@@ -286,9 +297,9 @@ TEST(Incoherences, OrdreDesVerifications) {
   Univers u;
   u.fiches = {fiche(1, "Kaelan", GenreLore::Personnage, "le roi est mort", {{"mort", "10"}}),
               fiche(2, "kaelan", GenreLore::Objet), fiche(3, "Nord", GenreLore::Region)};
-  u.liens = {lien(1, 3, N::Allie), lien(3, 1, N::Ennemi), lien(1, 3, N::Controle), lien(3, 1, N::Controle),
-             lien(1, 2, N::Dans), lien(2, 1, N::Dans), lien(1, 2, N::Possede), lien(3, 2, N::Possede),
-             lien(2, 3, N::Dans)};
+  u.liens = {lien(1, 3, N::Allie),    lien(3, 1, N::Ennemi),  lien(1, 3, N::Controle),
+             lien(3, 1, N::Controle), lien(1, 2, N::Dans),    lien(2, 1, N::Dans),
+             lien(1, 2, N::Possede),  lien(3, 2, N::Possede), lien(2, 3, N::Dans)};
   u.eres = {ere("A", 0, 100), ere("B", 50)};
   u.evenements = {evenement("Guerre", 20, 10, 1), evenement("guerre", 30), evenement("Exil", -5)};
   u.carte.zones = {zone(3, {{0, 0}, {10, 0}, {10, 10}})};
@@ -296,19 +307,19 @@ TEST(Incoherences, OrdreDesVerifications) {
   std::vector<std::size_t> ordre;
   for (const auto& i : incoherences_univers(u, "Kaelin dit : le roi est mort")) ordre.push_back(i.index());
   const std::vector<std::size_t> attendu{
-      6,  // doublon
-      0,  // secret_devoile
-      1, 1,  // nom_proche, for each sheet named Kaelan
-      2,  // lien_contradictoire
-      3,  // controle_reciproque
-      4,  // boucle
-      5,  // deux_proprietaires
-      7,  // evenement_double
-      8,  // eres_chevauchees
+      6,       // doublon
+      0,       // secret_devoile
+      1,  1,   // nom_proche, for each sheet named Kaelan
+      2,       // lien_contradictoire
+      3,       // controle_reciproque
+      4,       // boucle
+      5,       // deux_proprietaires
+      7,       // evenement_double
+      8,       // eres_chevauchees
       10, 12,  // fin_avant_debut, apres_mort (Guerre, year 20, death 10)
-      9,  // hors_ere (Exil)
-      13,  // hors_region
-      14,  // place_deux_fois
+      9,       // hors_ere (Exil)
+      13,      // hors_region
+      14,      // place_deux_fois
   };
   EXPECT_EQ(ordre, attendu);
 }

@@ -10,11 +10,11 @@
 namespace zarn::univers {
 namespace {
 
+using json::Json;
 using test::attendre_erreur;
 using test::BaseUnivers;
 using test::corps_json;
 using test::lire_json;
-using json::Json;
 
 std::string texte_de(std::size_t n, std::string_view motif = "é") {
   std::string s;
@@ -53,15 +53,25 @@ TEST(Eres, CouleursEtAnnees) {
     int statut;
     const char* message;
   };
-  const std::string autre = "/api/mangas/" + std::to_string(b.manga("Autre")) + "/univers/eres/" + std::to_string(neuve);
+  const std::string autre =
+      "/api/mangas/" + std::to_string(b.manga("Autre")) + "/univers/eres/" + std::to_string(neuve);
   const Cas cas[] = {
       {"fin égale au début", b.chemin("/eres"), {{"nom", "Un an"}, {"debut", 7}, {"fin", 7}}, 200, nullptr},
-      {"fin avant le début", b.chemin("/eres"), {{"nom", "x"}, {"debut", 7}, {"fin", 6}}, 422,
+      {"fin avant le début",
+       b.chemin("/eres"),
+       {{"nom", "x"}, {"debut", 7}, {"fin", 6}},
+       422,
        "Une ère ne peut pas finir avant de commencer."},
-      {"nom blanc d'abord", b.chemin("/eres"), {{"nom", " \u3000"}, {"debut", 7}, {"fin", 6}}, 422,
+      {"nom blanc d'abord",
+       b.chemin("/eres"),
+       {{"nom", " \u3000"}, {"debut", 7}, {"fin", 6}},
+       422,
        "Donne un nom à cette ère."},
       {"manga absent avant le nom", "/api/mangas/999/univers/eres", {{"nom", ""}, {"debut", 1}}, 404, nullptr},
-      {"changement d'ère absente, nom vide", b.chemin("/eres/999"), {{"nom", ""}, {"debut", 1}}, 422,
+      {"changement d'ère absente, nom vide",
+       b.chemin("/eres/999"),
+       {{"nom", ""}, {"debut", 1}},
+       422,
        "Donne un nom à cette ère."},
       {"ère d'un autre manga", autre, {{"nom", "x"}, {"debut", 1}}, 404, nullptr},
       {"tableau", b.chemin("/eres"), Json::array({"Tableau", 3, nullptr, "r"}), 200, nullptr},
@@ -98,7 +108,8 @@ TEST(Evenements, ReglesEtFiches) {
   EXPECT_EQ(titres, (std::vector<std::string>{"Avant", "Zéro", "Zéro bis", texte_de(300, "à")}));
 
   const auto id = std::to_string(e["id"].get<std::int64_t>());
-  attendre_erreur(creer({{"annee", 1}, {"titre", "  "}, {"fiche_id", 999}}), 422, "refuse", "Écris ce qui s'est passé.");
+  attendre_erreur(creer({{"annee", 1}, {"titre", "  "}, {"fiche_id", 999}}), 422, "refuse",
+                  "Écris ce qui s'est passé.");
   EXPECT_EQ(creer({{"annee", 1}, {"titre", "x"}, {"fiche_id", ailleurs}}).statut, 404);
   EXPECT_EQ(b.post("/api/mangas/999/univers/evenements", {{"annee", 1}, {"titre", ""}}).statut, 404);
   EXPECT_EQ(b.post(b.chemin("/evenements/999"), {{"annee", 1}, {"titre", ""}}).statut, 422);
@@ -178,17 +189,21 @@ TEST(Fiches, CreationEtChangement) {
   auto f = corps_json(creer({{"genre", "faction"}, {"nom", " " + texte_de(130) + " "}}));
   EXPECT_EQ(f, lire_json(R"({"id":1,"genre":"faction","nom":")" + texte_de(120) +
                          R"(","resume":"","champs":{},"secret":"","couleur":0})"));
-  for (const char* genre : {"lieu", "Faction", "ville", ""}) EXPECT_EQ(corps_json(creer({{"genre", genre}, {"nom", "x"}}))["genre"], "lieu");
+  for (const char* genre : {"lieu", "Faction", "ville", ""})
+    EXPECT_EQ(corps_json(creer({{"genre", genre}, {"nom", "x"}}))["genre"], "lieu");
   EXPECT_EQ(corps_json(creer(Json::array({"magie", "Souffle"})))["couleur"], 5);
   attendre_erreur(creer({{"genre", "lieu"}, {"nom", "  "}}), 422, "refuse", "Donne un nom à ta fiche.");
   EXPECT_EQ(b.post("/api/mangas/999/univers/fiches", {{"genre", "lieu"}, {"nom", " "}}).statut, 404);
 
-  auto changer = [&](std::int64_t id, const Json& corps) { return b.post(b.chemin("/fiches/" + std::to_string(id)), corps); };
-  const Json changement = {{"nom", "Ordre"},
-                           {"resume", " R "},
-                           {"champs", {{"but", " Tenir "}, {"relief", "hors du genre"}, {"chef", "  "}, {"faille", texte_de(4100, "z")}}},
-                           {"secret", "S"},
-                           {"couleur", 9}};
+  auto changer = [&](std::int64_t id, const Json& corps) {
+    return b.post(b.chemin("/fiches/" + std::to_string(id)), corps);
+  };
+  const Json changement = {
+      {"nom", "Ordre"},
+      {"resume", " R "},
+      {"champs", {{"but", " Tenir "}, {"relief", "hors du genre"}, {"chef", "  "}, {"faille", texte_de(4100, "z")}}},
+      {"secret", "S"},
+      {"couleur", 9}};
   f = corps_json(changer(1, changement));
   EXPECT_EQ(f["champs"], lire_json(R"({"but":"Tenir","faille":")" + texte_de(4000, "z") + R"("})"));
   EXPECT_EQ(f["couleur"], 1);
@@ -204,8 +219,11 @@ TEST(Fiches, CreationEtChangement) {
   EXPECT_EQ(f["couleur"], 7);
   // A legacy row of an unknown kind keeps only the place's answers on its first change.
   const auto vieille = b.lore("Vieille", "Ville", R"(["Grise"])");
-  f = corps_json(changer(vieille, {{"nom", "Vieille"}, {"resume", ""}, {"champs", {{"apparence", "Grise"}, {"but", "x"}}},
-                                   {"secret", ""}, {"couleur", 0}}));
+  f = corps_json(changer(vieille, {{"nom", "Vieille"},
+                                   {"resume", ""},
+                                   {"champs", {{"apparence", "Grise"}, {"but", "x"}}},
+                                   {"secret", ""},
+                                   {"couleur", 0}}));
   EXPECT_EQ(f["champs"], lire_json(R"({"apparence":"Grise"})"));
   EXPECT_EQ(f["genre"], "lieu");
 
@@ -226,9 +244,12 @@ TEST(Fiches, RetraitDansLaCarte) {
   b.sql("INSERT INTO atelier_lieu (manga_id, nom, lore_id) VALUES (" + std::to_string(b.m) + ", 'Quai', " +
         std::to_string(port) + ")");
   const std::string p = std::to_string(port), n = std::to_string(nord);
-  b.carte_stockee(R"({"zones":[{"nom":"Z","fiche_id":)" + p + R"(,"points":[[0,0],[5,0],[5,5]]},{"nom":"Z","fiche_id":)" + p +
-                  R"(,"points":[[0,0],[5,0],[5,5]]},{"nom":"Z","fiche_id":)" + n + R"(,"points":[[0,0],[5,0],[5,5]]}],)"
-                  R"("chemins":[{"fiche_id":)" + p + R"(,"points":[[0,0],[1,1]]}],"reperes":[{"nom":"R","fiche_id":)" + p +
+  b.carte_stockee(R"({"zones":[{"nom":"Z","fiche_id":)" + p +
+                  R"(,"points":[[0,0],[5,0],[5,5]]},{"nom":"Z","fiche_id":)" + p +
+                  R"(,"points":[[0,0],[5,0],[5,5]]},{"nom":"Z","fiche_id":)" + n +
+                  R"(,"points":[[0,0],[5,0],[5,5]]}],)"
+                  R"("chemins":[{"fiche_id":)" +
+                  p + R"(,"points":[[0,0],[1,1]]}],"reperes":[{"nom":"R","fiche_id":)" + p +
                   R"(,"x":1,"y":1}],"propositions":[{"sorte":"repere","repere":{"nom":"R","fiche_id":)" + p +
                   R"(,"x":2,"y":2},"pourquoi":"ici"}]})");
   auto monde = corps_json(b.post(b.chemin("/fiches/" + p + "/retirer"), Json::object()));
@@ -249,7 +270,9 @@ TEST(Fiches, RetraitDansLaCarte) {
   const auto m2 = b.manga("Sans carte");
   const auto seule = b.lore("Seule", "lieu", "[]", 0, m2);
   ASSERT_EQ(b.post("/api/mangas/" + std::to_string(m2) + "/univers/fiches/" + std::to_string(seule) + "/retirer",
-                   Json::object()).statut, 200);
+                   Json::object())
+                .statut,
+            200);
   EXPECT_EQ(b.entier("SELECT count(*) FROM lore_carte WHERE manga_id = " + std::to_string(m2)), 1);
 }
 

@@ -9,9 +9,9 @@
 namespace zarn::univers {
 namespace {
 
+using json::Json;
 using test::EntetesTest;
 using test::lire_json;
-using json::Json;
 
 constexpr std::size_t QUARANTE_MIO = 40u * 1024u * 1024u;
 const std::string PNG("\x89PNG\r\n\x1A\n", 8);
@@ -32,7 +32,8 @@ struct Essai {
     if (!type.empty()) entetes.emplace_back("Content-Type", type);
     return s.envoyer(s.requete(methode, cible, corps, entetes));
   }
-  test::ReponseTest post(const std::string& fin, const std::string& corps, const std::string& type = "application/json") const {
+  test::ReponseTest post(const std::string& fin, const std::string& corps,
+                         const std::string& type = "application/json") const {
     return envoyer("POST", b.chemin(fin), corps, type);
   }
   test::ReponseTest importer(const std::string& requete, const std::string& octets) const {
@@ -65,14 +66,15 @@ TEST(UniversHttp, RefusDuTransport) {
       {"clé doublée", "POST", e.b.chemin("/eres"), R"({"nom":"x","nom":"y","debut":1})", "application/json", 422},
       {"année fractionnaire", "POST", e.b.chemin("/eres"), R"({"nom":"x","debut":12.5})", "application/json", 422},
       {"année en texte", "POST", e.b.chemin("/evenements"), R"({"titre":"x","annee":"12"})", "application/json", 422},
-      {"récit nul", "POST", e.b.chemin("/evenements"), R"({"titre":"x","annee":1,"recit":null})", "application/json", 422},
+      {"récit nul", "POST", e.b.chemin("/evenements"), R"({"titre":"x","annee":1,"recit":null})", "application/json",
+       422},
       {"nature absente", "POST", e.b.chemin("/liens"), R"({"de":1,"vers":2})", "application/json", 422},
       {"nature en nombre", "POST", e.b.chemin("/liens"), R"({"de":1,"vers":2,"nature":3})", "application/json", 422},
       {"genre en nombre", "POST", e.b.chemin("/fiches"), R"({"genre":1,"nom":"x"})", "application/json", 422},
       {"couleur 256", "POST", e.b.chemin("/fiches/1"),
        R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":256})", "application/json", 422},
-      {"couleur -1", "POST", e.b.chemin("/fiches/1"),
-       R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":-1})", "application/json", 422},
+      {"couleur -1", "POST", e.b.chemin("/fiches/1"), R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":-1})",
+       "application/json", 422},
       {"couleur 2.5", "POST", e.b.chemin("/fiches/1"),
        R"({"nom":"x","resume":"","champs":{},"secret":"","couleur":2.5})", "application/json", 422},
       {"secret absent", "POST", e.b.chemin("/fiches/1"), R"({"nom":"x","resume":"","champs":{},"couleur":1})",
@@ -100,7 +102,8 @@ TEST(UniversHttp, RefusDuTransport) {
             0);
   // Keys the record does not have are ignored; inside `champs` a repeated key keeps its last value.
   EXPECT_EQ(e.post("/eres", R"({"nom":"x","debut":1,"couleur":3,"autre":[1]})").statut, 200);
-  const auto f = e.post("/fiches/1", R"({"nom":"Port","resume":"","champs":{"apparence":"a","apparence":"b"},"secret":"","couleur":1})");
+  const auto f = e.post(
+      "/fiches/1", R"({"nom":"Port","resume":"","champs":{"apparence":"a","apparence":"b"},"secret":"","couleur":1})");
   EXPECT_EQ(f.statut, 200);
   EXPECT_EQ(lire_json(f.corps)["champs"]["apparence"], "b");
 }
@@ -116,8 +119,9 @@ TEST(UniversHttp, TreizeRoutesDuMonde) {
   EXPECT_EQ(port.size(), 7u);  // the sheet alone, not the world
   const auto nord = ok(e.post("/fiches", R"(["region","Nord"])"));
   const auto p = std::to_string(port["id"].get<std::int64_t>()), n = std::to_string(nord["id"].get<std::int64_t>());
-  EXPECT_EQ(ok(e.post("/fiches/" + p, R"({"nom":"Port-Brume","resume":"","champs":{},"secret":"","couleur":2})"))["nom"],
-            "Port-Brume");
+  EXPECT_EQ(
+      ok(e.post("/fiches/" + p, R"({"nom":"Port-Brume","resume":"","champs":{},"secret":"","couleur":2})"))["nom"],
+      "Port-Brume");
   auto monde = ok(e.post("/liens", R"({"de":)" + p + R"(,"vers":)" + n + R"(,"nature":"dans"})"));
   EXPECT_EQ(monde.size(), 8u);
   ok(e.post("/liens/1/retirer", ""));
@@ -204,13 +208,16 @@ TEST(UniversHttp, CartePropositionsEtStyle) {
     const auto r = e.post("/style", c.corps);
     ASSERT_EQ(r.statut, 200) << c.corps << " : " << r.corps;
     const auto style = lire_json(r.corps)["carte"]["style"];
-    EXPECT_EQ(style.is_null() ? std::nullopt : std::optional<std::int64_t>(style.get<std::int64_t>()), c.style) << c.corps;
+    EXPECT_EQ(style.is_null() ? std::nullopt : std::optional<std::int64_t>(style.get<std::int64_t>()), c.style)
+        << c.corps;
   }
 }
 
 TEST(UniversHttp, ImportDImages) {
   Essai e;
-  ASSERT_EQ(e.post("/carte", R"({"largeur":1000,"hauteur":500,"reperes":[{"nom":"R","x":500,"y":250}],"style":null})").statut, 200);
+  ASSERT_EQ(
+      e.post("/carte", R"({"largeur":1000,"hauteur":500,"reperes":[{"nom":"R","x":500,"y":250}],"style":null})").statut,
+      200);
   struct Cas {
     const char* requete;
     std::string octets;

@@ -15,11 +15,7 @@ TEST(TexteLore, MotsEtCles) {
     const char* cle;
   };
   const Cas cas[] = {
-      {"   Château  Noir ", "chateau noir"},
-      {"Kaël", "kael"},
-      {"KAEL", "kael"},
-      {"!!! ...", ""},
-      {"", ""},
+      {"   Château  Noir ", "chateau noir"}, {"Kaël", "kael"}, {"KAEL", "kael"}, {"!!! ...", ""}, {"", ""},
       {"Port-Brume\nII", "port brume ii"},
   };
   for (const auto& c : cas) EXPECT_EQ(cle_normalisee(c.texte), c.cle) << c.texte;
@@ -33,14 +29,10 @@ TEST(TexteLore, DistanceEdition) {
   };
   const Cas cas[] = {
       {"kaelan", "kealan", 1},  // one swap of neighbours
-      {"kaelan", "kaelin", 1},
-      {"abc", "abc", 0},
-      {"", "abc", 3},
-      {"abc", "", 3},
-      {"ca", "abc", 3},  // no character is edited twice
-      {"épée", "epee", 2},  // characters, not bytes, and compared exactly
-      {"ab", "ba", 1},
-      {"kitten", "sitting", 3},
+      {"kaelan", "kaelin", 1}, {"abc", "abc", 0},        {"", "abc", 3},
+      {"abc", "", 3},          {"ca", "abc", 3},  // no character is edited twice
+      {"épée", "epee", 2},                        // characters, not bytes, and compared exactly
+      {"ab", "ba", 1},         {"kitten", "sitting", 3},
   };
   for (const auto& c : cas) {
     EXPECT_EQ(distance_edition(c.a, c.b), c.distance) << c.a << " / " << c.b;

@@ -16,8 +16,9 @@ struct BaseUnivers : BaseHistoire {
 
   std::int64_t lore(const std::string& nom, const std::string& genre = "lieu", const std::string& reponses = "[]",
                     std::int64_t couleur = 0, std::int64_t manga_id = 0) const {
-    return inserer("INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, ?4, CAST(?5 AS INTEGER))",
-                   {n(manga_id ? manga_id : m), genre, nom, reponses, n(couleur)});
+    return inserer(
+        "INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, ?4, CAST(?5 AS INTEGER))",
+        {n(manga_id ? manga_id : m), genre, nom, reponses, n(couleur)});
   }
   std::int64_t lien_lore(std::int64_t de, std::int64_t vers, const std::string& nature) const {
     return inserer("INSERT INTO lore_lien (de, vers, nature) VALUES (?1, ?2, ?3)", {n(de), n(vers), nature});
@@ -29,11 +30,14 @@ struct BaseUnivers : BaseHistoire {
         {n(manga_id ? manga_id : m), parent ? "style" : "import", n(parent)});
   }
   void carte_stockee(const std::string& donnees) const {
-    inserer("INSERT INTO lore_carte (manga_id, donnees) VALUES (?1, ?2) "
-            "ON CONFLICT (manga_id) DO UPDATE SET donnees = excluded.donnees",
-            {n(m), donnees});
+    inserer(
+        "INSERT INTO lore_carte (manga_id, donnees) VALUES (?1, ?2) "
+        "ON CONFLICT (manga_id) DO UPDATE SET donnees = excluded.donnees",
+        {n(m), donnees});
   }
-  std::string carte_texte() const { return ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m)); }
+  std::string carte_texte() const {
+    return ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m));
+  }
 
   univers::Univers monde(std::int64_t manga_id = 0) const {
     auto r = faire([&](Connexion& c) { return univers::charger_univers(c, manga_id ? manga_id : m); });
@@ -46,7 +50,9 @@ struct BaseUnivers : BaseHistoire {
     if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
     return r.corps;
   }
-  std::string chemin(const std::string& fin = {}) const { return "/api/mangas/" + std::to_string(m) + "/univers" + fin; }
+  std::string chemin(const std::string& fin = {}) const {
+    return "/api/mangas/" + std::to_string(m) + "/univers" + fin;
+  }
 };
 
 }  // namespace zarn::test
