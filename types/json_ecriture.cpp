@@ -32,11 +32,11 @@ constexpr std::size_t BLOC = 16;
 struct MasquesBloc {
   std::uint32_t a_echapper = 0;
   std::uint32_t hors_ascii = 0;
-  std::uint32_t suites = 0;     // 80..BF
-  std::uint32_t tetes2 = 0;     // C2..DF
-  std::uint32_t tetes3 = 0;     // E0..EF
-  std::uint32_t tetes4 = 0;     // F0..F4
-  std::uint32_t speciales = 0;  // E0, ED, F0, F4: their second byte has a narrower range
+  std::uint32_t suites = 0;    // 80..BF
+  std::uint32_t tetes2 = 0;    // C2..DF
+  std::uint32_t tetes3 = 0;    // E0..EF
+  std::uint32_t tetes4 = 0;    // F0..F4
+  std::uint32_t etroites = 0;  // E0, ED, F0, F4: their second byte has a narrower range
 };
 
 MasquesBloc masques_bloc(const unsigned char* p) {
@@ -58,7 +58,7 @@ MasquesBloc masques_bloc(const unsigned char* p) {
   m.tetes2 = bits(entre(-62, -33));  // C2..DF
   m.tetes3 = bits(entre(-32, -17));  // E0..EF
   m.tetes4 = bits(entre(-16, -12));  // F0..F4
-  m.speciales = bits(_mm_or_si128(_mm_or_si128(egal(0xE0), egal(0xED)), _mm_or_si128(egal(0xF0), egal(0xF4))));
+  m.etroites = bits(_mm_or_si128(_mm_or_si128(egal(0xE0), egal(0xED)), _mm_or_si128(egal(0xF0), egal(0xF4))));
 #else
   for (std::size_t k = 0; k < BLOC; ++k) {
     const std::uint32_t bit = std::uint32_t{1} << k;
@@ -76,7 +76,7 @@ MasquesBloc masques_bloc(const unsigned char* p) {
       m.tetes3 |= bit;
     else if (c >= 0xF0 && c <= 0xF4)
       m.tetes4 |= bit;
-    if (c == 0xE0 || c == 0xED || c == 0xF0 || c == 0xF4) m.speciales |= bit;
+    if (c == 0xE0 || c == 0xED || c == 0xF0 || c == 0xF4) m.etroites |= bit;
   }
 #endif
   return m;
@@ -100,7 +100,7 @@ std::size_t avance_sure(const MasquesBloc& m, std::size_t& arret_trouve) {
   const std::uint32_t tetes = m.tetes2 | m.tetes3 | m.tetes4;
   const std::uint32_t attendues =
       (m.tetes2 << 1) | (m.tetes3 << 1) | (m.tetes3 << 2) | (m.tetes4 << 1) | (m.tetes4 << 2) | (m.tetes4 << 3);
-  if ((m.speciales & avant) != 0) return 0;
+  if ((m.etroites & avant) != 0) return 0;
   if (((tetes | m.suites) & avant) != (m.hors_ascii & avant)) return 0;  // C0, C1, F5..FF
   if ((attendues & avant) != (m.suites & avant)) return 0;
   if (arret < BLOC) {

@@ -6,11 +6,11 @@
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
 #include "serveur/campagne/reponses.hpp"
+#include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/executeur.hpp"
 #include "serveur/commandes/ressemblance.hpp"
-#include "serveur/commandes/speciales.hpp"
 #include "types/campagne.hpp"
 #include "types/texte.hpp"
 
@@ -246,7 +246,7 @@ IssueCommande executer_creation(Connexion& c, std::int64_t manga_id, const Comma
         if constexpr (std::is_same_v<A, ActionRepondre>) return repondre(x, a);
         if constexpr (std::is_same_v<A, ActionReglage>) return reglage(x, a);
         if constexpr (std::is_same_v<A, ActionOutil>) return outil(x, a);
-        if constexpr (std::is_same_v<A, ActionOperation>) return executer_commande_speciale(x, a.operation);
+        if constexpr (std::is_same_v<A, ActionOperation>) return executer_commande_a_cle(x, a.operation);
       },
       commande.action);
 }

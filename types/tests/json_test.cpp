@@ -309,20 +309,20 @@ TEST(JsonLire, EntiersEtFlottantsDistincts) {
 
 TEST(JsonEcrireTexte, Echappement) { EXPECT_EQ(json::ecrire_texte("é\x01\t\"\\"), "\"é\\u0001\\t\\\"\\\\\""); }
 
-TEST(JsonEcrireTexte, CaracteresSpeciauxAToutePlace) {
+TEST(JsonEcrireTexte, CaracteresAEchapperAToutePlace) {
   // Plain runs are copied by blocks: a character to escape or a multi-byte one must be seen
   // wherever it falls, across the blocks and in the tail.
-  struct Special {
+  struct Echappe {
     std::string texte;
     std::string ecrit;
     bool sans_echappement;
   };
-  const Special speciaux[] = {{"\"", "\\\"", false},          {"\\", "\\\\", false},  {"\n", "\\n", false},
+  const Echappe echappes[] = {{"\"", "\\\"", false},          {"\\", "\\\\", false},  {"\n", "\\n", false},
                               {"\x1f", "\\u001f", false},     {"\x7f", "\x7f", true}, {"é", "é", true},
                               {"\xff", "\xEF\xBF\xBD", false}};
   for (std::size_t longueur : {0u, 7u, 15u, 16u, 17u, 40u}) {
     for (std::size_t place = 0; place <= longueur; place += 3) {
-      for (const auto& s : speciaux) {
+      for (const auto& s : echappes) {
         const std::string texte = std::string(place, 'a') + s.texte + std::string(longueur - place, 'b');
         std::string attendu(1, '"');
         attendu.append(place, 'a').append(s.ecrit).append(longueur - place, 'b').push_back('"');

@@ -55,9 +55,9 @@ TEST(TableRoutes, LimitesParticulieres) {
     ASSERT_NE(l, nullptr) << c.chemin;
     EXPECT_EQ(l->limite, c.limite) << c.chemin;
   }
-  std::size_t speciales = 0;
-  for (const LigneRoute& l : table_routes()) speciales += l.limite != LIMITE_DEFAUT;
-  EXPECT_EQ(speciales, 10u);
+  std::size_t limites_propres = 0;
+  for (const LigneRoute& l : table_routes()) limites_propres += l.limite != LIMITE_DEFAUT;
+  EXPECT_EQ(limites_propres, 10u);
 }
 
 TEST(TableRoutes, RetoursEtFlux) {

@@ -9,7 +9,7 @@
 namespace zarn::commandes {
 
 // "Commande inconnue : {}." for a key of no command.
-IssueCommande executer_commande_speciale(const Commande& x, std::string_view cle);
+IssueCommande executer_commande_a_cle(const Commande& x, std::string_view cle);
 
 // A branch created under another, in its system, with the parent's emblem.
 IssueCommande ajouter_sous_branche(const Commande& x, const ElementTrouve& parent, const std::string& nom);
@@ -27,6 +27,6 @@ Resultat<std::vector<ElementNomme>> elements_nommes(const Commande& x, std::stri
                                                     const std::string& reference);
 
 // The commands over the project, scenes, ideas and any element; none when the key is not one.
-std::optional<IssueCommande> commande_speciale_projet(const Commande& x, std::string_view cle);
+std::optional<IssueCommande> commande_a_cle_projet(const Commande& x, std::string_view cle);
 
 }  // namespace zarn::commandes

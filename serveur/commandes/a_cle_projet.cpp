@@ -4,11 +4,11 @@
 
 #include "noyau/base/base.hpp"
 #include "serveur/agent/actions.hpp"
+#include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
-#include "serveur/commandes/speciales.hpp"
 #include "types/commandes/catalogue.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
@@ -257,7 +257,7 @@ IssueCommande element_nomme(const Commande& x, std::string_view cle) {
 
 }  // namespace
 
-std::optional<IssueCommande> commande_speciale_projet(const Commande& x, std::string_view cle) {
+std::optional<IssueCommande> commande_a_cle_projet(const Commande& x, std::string_view cle) {
   if (cle == "personnage_heros") return heros(x);
   if (cle == "ecrire_scene") return ecrire_scene(x);
   if (cle == "idee_en_reserve") return idee_en_reserve(x);

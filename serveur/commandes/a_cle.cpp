@@ -1,5 +1,5 @@
 // The second command executor's power-system commands, and its dispatch.
-#include "serveur/commandes/speciales.hpp"
+#include "serveur/commandes/a_cle.hpp"
 
 #include <algorithm>
 
@@ -207,7 +207,7 @@ IssueCommande ajouter_sous_branche(const Commande& x, const ElementTrouve& paren
   return reussie(std::move(r));
 }
 
-IssueCommande executer_commande_speciale(const Commande& x, std::string_view cle) {
+IssueCommande executer_commande_a_cle(const Commande& x, std::string_view cle) {
   if (cle == "en_branche") return en_branche(x);
   if (cle == "en_pouvoir") return en_pouvoir(x);
   if (cle == "pouvoir_detacher") return detacher(x);
@@ -218,7 +218,7 @@ IssueCommande executer_commande_speciale(const Commande& x, std::string_view cle
   if (cle == "pouvoirs_de") return pouvoirs_de(x);
   if (cle == "etat_systeme") return etat_systeme(x);
   if (cle == "embleme_copier" || cle == "embleme_couleur" || cle == "embleme_retirer") return embleme(x, cle);
-  if (auto issue = commande_speciale_projet(x, cle)) return std::move(*issue);
+  if (auto issue = commande_a_cle_projet(x, cle)) return std::move(*issue);
   return refusee("Commande inconnue : " + std::string(cle) + ".");
 }
 

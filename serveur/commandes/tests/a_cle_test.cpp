@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "serveur/agent/decisions.hpp"
+#include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/outils_agent.hpp"
-#include "serveur/commandes/speciales.hpp"
 #include "serveur/commandes/tests/pouvoir_monde_outils.hpp"
 
 namespace zarn::test {
 namespace {
 
-class Speciales : public ::testing::Test, public BasePouvoirMonde {
+class CommandesACle : public ::testing::Test, public BasePouvoirMonde {
  protected:
   std::string lancer(std::string_view nom, const std::string& arguments) const {
     return resume(commande(nom, json::lire(arguments).value()));
@@ -24,7 +24,7 @@ class Speciales : public ::testing::Test, public BasePouvoirMonde {
   }
 };
 
-TEST_F(Speciales, Pouvoirs) {
+TEST_F(CommandesACle, Pouvoirs) {
   const std::string s = pouvoir(souffle);
   struct Cas {
     std::string commande;
@@ -78,7 +78,7 @@ TEST_F(Speciales, Pouvoirs) {
 }
 
 // Systems, branches and powers created, renamed and moved by the catalogue's verb commands.
-TEST_F(Speciales, CommandesDuCataloguePourLesPouvoirs) {
+TEST_F(CommandesACle, CommandesDuCataloguePourLesPouvoirs) {
   const std::string s = pouvoir(souffle), o = pouvoir(ombre);
   sql("UPDATE pouvoir_rubrique SET embleme = '{\"symbole\":\"vent\",\"couleur\":\"\",\"cadre\":\"rond\","
       "\"contour\":\"plein\",\"image\":\"\"}' WHERE id = " +
@@ -113,7 +113,7 @@ TEST_F(Speciales, CommandesDuCataloguePourLesPouvoirs) {
             "Rafale,Souffle vif");
 }
 
-TEST_F(Speciales, EmblemesDesSystemesEtRetrait) {
+TEST_F(CommandesACle, EmblemesDesSystemesEtRetrait) {
   sql("UPDATE pouvoir_fiche SET embleme = '{\"symbole\":\"feu\",\"couleur\":\"#d23c2c\",\"cadre\":\"carre\","
       "\"contour\":\"double\",\"image\":\"\"}' WHERE id = " +
       std::to_string(rafale));
@@ -127,7 +127,7 @@ TEST_F(Speciales, EmblemesDesSystemesEtRetrait) {
   EXPECT_EQ(ok([&](Connexion& c) { return charger_etat_pouvoir(c, m); }).fiches[1].embleme, Embleme{});
 }
 
-TEST_F(Speciales, Projet) {
+TEST_F(CommandesACle, Projet) {
   EXPECT_EQ(lancer("projet_modifier_theme", R"({"valeur":"La mémoire"})"),
             "fait: La mémoire | theme | - | #/m/" + std::to_string(m) + "/profil");
   EXPECT_EQ(ligne("SELECT theme FROM manga_profil WHERE manga_id = " + std::to_string(m)), "La mémoire");
@@ -139,7 +139,7 @@ TEST_F(Speciales, Projet) {
   const agent::EndroitAction vu;
   for (std::string_view cle : {"profil_genre", "profil_theme = 'x', titre", "profil"}) {
     const auto issue = ok([&](Connexion& c) -> Resultat<agent::IssueAction> {
-      return commandes::executer_commande_speciale(commandes::Commande{c, m, *cmd, arguments, vu, sans_demande}, cle);
+      return commandes::executer_commande_a_cle(commandes::Commande{c, m, *cmd, arguments, vu, sans_demande}, cle);
     });
     EXPECT_EQ(resume(issue), "refus: Commande inconnue : " + std::string(cle) + ".");
   }
@@ -159,7 +159,7 @@ TEST_F(Speciales, Projet) {
 
 // Power and world requests through the action runner, with the real tools: a removal waits for
 // the author's yes on the element shown, and undo puts every row back.
-TEST_F(Speciales, ProposerConfirmerDefaire) {
+TEST_F(CommandesACle, ProposerConfirmerDefaire) {
   const commandes::OutilsCommandes outils;
   agent::ContexteActions ctx;
   ctx.outils = &outils;
