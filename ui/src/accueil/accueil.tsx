@@ -8,6 +8,7 @@ import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
 import { fermer_menu_au_dehors } from '../coquille/clavier';
 import { decrire_ecran } from '../coquille/lieu';
+import { Refus } from '../coquille/refus';
 
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
 export default function Accueil() {
@@ -120,11 +121,7 @@ export default function Accueil() {
           {z.t('zarn.ouverture')}
         </p>
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
     </section>
   );
 }

@@ -12,6 +12,7 @@ import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { AvecLecture } from '../coquille/lecture';
 import { decrire_ecran } from '../coquille/lieu';
+import { Refus } from '../coquille/refus';
 import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { ecrire_route, type Id, type Route } from '../routes';
@@ -149,11 +150,7 @@ function ConseilDuJour(props: { m: Id }) {
           </div>
         )}
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <button type="button" class="discret" disabled={attente()} onClick={() => void demander()}>
         {attente() ? z.t('bord.conseil.attente') : z.t('bord.conseil.demander')}
       </button>

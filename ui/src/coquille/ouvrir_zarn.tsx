@@ -3,6 +3,7 @@ import { ouvrir_chemin_zarn } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from './dialogue';
+import { Refus } from './refus';
 import { utiliser_projets } from '../projets';
 
 // A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
@@ -41,11 +42,7 @@ export function OuvrirZarn() {
           <h2 id="ouvrir-zarn-titre">{z.t('zarn.confirmer')}</h2>
           <p class="chemin-fichier">{chemin()}</p>
           <p>{z.t('zarn.confirmer_detail')}</p>
-          <Show when={erreur()}>
-            <p class="erreur" role="alert">
-              {erreur()}
-            </p>
-          </Show>
+          <Refus message={erreur()} />
           <Show when={occupe()}>
             <p class="ecran-attente" role="status">
               {z.t('zarn.ouverture')}

@@ -1,4 +1,4 @@
-import { createResource, createSignal, For, Match, Show, Switch } from 'solid-js';
+import { createResource, createSignal, For, Match, Switch } from 'solid-js';
 import { enregistrer_profil, lire_profil, type FicheProfil } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
@@ -9,6 +9,7 @@ import { oublier_brouillons, oublier_champ } from '../ponts';
 import { utiliser_projets } from '../projets';
 import { mot, QUESTIONS } from './choix';
 import { Introuvable } from '../coquille/introuvable';
+import { Refus } from '../coquille/refus';
 
 // The project sheet: its title and main ideas as the server holds them. Every save sends the
 // title with all five answers, since the server replaces the answers as a whole.
@@ -144,11 +145,7 @@ export default function EcranProfil(props: { route: RouteDe<'Profil'> }) {
                   {z.t('profil.enregistrer_titre')}
                 </button>
               </form>
-              <Show when={erreur()}>
-                <p class="erreur" role="alert">
-                  {erreur()}
-                </p>
-              </Show>
+              <Refus message={erreur()} />
               <h2>{z.t('profil.idees')}</h2>
               <dl class="profil-reponses">
                 <For each={QUESTIONS}>
