@@ -6,7 +6,7 @@ import { createEffect, createMemo, createSignal, For, on, Show } from 'solid-js'
 import { ajouter_chapitre, type Arc, type EtatDuChapitre, type Monde } from '../api/histoire';
 import EcranCampagne from '../campagne/ecran_histoire';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../personnages/champs';
+import { Refus } from '../coquille/refus';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { oublier_brouillons } from '../ponts';

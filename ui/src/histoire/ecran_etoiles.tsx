@@ -3,7 +3,7 @@
 import { createMemo, For, Show } from 'solid-js';
 import { poser_etoile, type Etoile, type Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../personnages/champs';
+import { Refus } from '../coquille/refus';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { cle_etat_etoile, cle_titre_etape, etats_chapitres, libelle_chapitre } from './carte';

@@ -17,7 +17,7 @@ import {
   type Repere,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../personnages/champs';
+import { Refus } from '../coquille/refus';
 import type { RouteDe } from '../ecrans';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route } from '../routes';

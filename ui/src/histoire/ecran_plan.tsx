@@ -14,7 +14,7 @@ import {
   type Place,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../personnages/champs';
+import { Refus } from '../coquille/refus';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import {

@@ -3,7 +3,7 @@
 import { createMemo, createSignal, For, Show } from 'solid-js';
 import { placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
-import { Refus } from '../personnages/champs';
+import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 import { choix_places, est_vide } from './carte';
 

@@ -5,8 +5,6 @@ import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
 import { Refus } from '../coquille/refus';
 
-export { Refus };
-
 // The six tones as radio buttons, each with its colour.
 export function ChoixTon(props: { nom: string; legende: string; choisi: Ton; choisir: (t: Ton) => void }) {
   const z = utiliser_zarn();

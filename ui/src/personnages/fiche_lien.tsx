@@ -11,7 +11,8 @@ import {
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import type { Id } from '../routes';
-import { ChampTexte, ChoixChapitre, ChoixTon, PiedFormulaire, Refus } from './champs';
+import { ChampTexte, ChoixChapitre, ChoixTon, PiedFormulaire } from './champs';
+import { Refus } from '../coquille/refus';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
 import { etat_envoi } from './envoi';

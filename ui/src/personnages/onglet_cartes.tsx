@@ -19,7 +19,8 @@ import {
   TRIS,
   type Filtres,
 } from './cartes';
-import { ChampTexte, Refus } from './champs';
+import { ChampTexte } from './champs';
+import { Refus } from '../coquille/refus';
 import { etat_envoi } from './envoi';
 import { refus_nom_fiche } from './formulaires';
 

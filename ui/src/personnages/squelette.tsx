@@ -7,7 +7,8 @@ import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
-import { ChampTexte, Refus } from './champs';
+import { ChampTexte } from './champs';
+import { Refus } from '../coquille/refus';
 import { etat_envoi } from './envoi';
 import { refus_titre_arc, refus_titre_chapitre } from './formulaires';
 
