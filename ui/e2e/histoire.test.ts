@@ -4,13 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
-
-async function creer_projet(page: Page, s: Serveur, titre: string): Promise<string> {
-  const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
-  const r = await page.request.post(s.base + '/api/mangas/nouveau', { data: { titre, profil } });
-  expect(r.status()).toBe(200);
-  return String(((await r.json()) as { id: number }).id);
-}
+import { creer_projet } from './projet';
 
 interface MondeApi {
   parties: Array<{ id: number; titre: string }>;
