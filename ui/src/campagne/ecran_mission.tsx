@@ -14,6 +14,7 @@ import { charger_campagne } from './etat';
 import { jour_local } from './jour';
 import { lieu_mission } from './lieu';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
+import { Refus } from '../coquille/refus';
 
 // One mission: its questions one at a time (or what a counted mission counts), its marks, and the coach.
 export default function EcranMission(props: { route: RouteDe<'Mission'> }) {
@@ -229,11 +230,7 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
                     </div>
                   </Show>
 
-                  <Show when={erreur()}>
-                    <p class="erreur" role="alert">
-                      {erreur()}
-                    </p>
-                  </Show>
+                  <Refus message={erreur()} />
 
                   <div class="cp-marques actions">
                     <Show
