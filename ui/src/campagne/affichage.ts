@@ -1,8 +1,14 @@
 // What the campaign screens compute from the state before showing it.
-import type { Campagne, Jour } from '../api/campagne';
+import type { Campagne, EtatMission, Jour } from '../api/campagne';
 import type { LangueInterface } from '../langue';
 import { ecrire_cle, lire_cle, entier_non_signe, type Stockage } from '../reglages/locaux';
 import { traduire, traduire_nombre } from '../traduction';
+
+// A mission's state in the campaign, by its key.
+export function etat_mission(c: Campagne | null, cle: string): EtatMission | undefined {
+  for (const monde of c?.mondes ?? []) for (const m of monde.missions) if (m.cle === cle) return m;
+  return undefined;
+}
 
 // Whole per cent of a progress bar; an empty world draws an empty bar.
 export function pourcentage(fait: number, total: number): number {
