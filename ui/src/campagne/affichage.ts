@@ -17,8 +17,7 @@ export function pourcentage(fait: number, total: number): number {
 
 // The goal bar: full once the goal is met, whatever was done beyond it.
 export function pourcentage_but(jour: Jour): number {
-  const fait = jour.but.genre === 'missions' ? jour.missions : jour.mots;
-  return Math.floor((Math.min(fait, jour.but.valeur) * 100) / Math.max(jour.but.valeur, 1));
+  return Math.floor((Math.min(fait_du_jour(jour), jour.but.valeur) * 100) / Math.max(jour.but.valeur, 1));
 }
 
 export const fait_du_jour = (jour: Jour) => (jour.but.genre === 'missions' ? jour.missions : jour.mots);
