@@ -2,10 +2,9 @@
 // autosave (the day's words counted, the text kept when a save fails), moved and removed.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
-import { creer_projet } from './projet';
+import { capturer, expect, ouvrir, test } from './harnais';
+import { api, creer_projet } from './projet';
 
-const lire = async <T>(page: Page, s: Serveur, chemin: string) => (await (await page.request.get(s.base + '/api' + chemin)).json()) as T;
 const jour = (page: Page) =>
   page.evaluate(() => {
     const d = new Date();
@@ -36,7 +35,7 @@ describe('scenes', () => {
     await page.getByRole('button', { name: 'Ajouter' }).click();
     await page.getByText('Donne un titre à la scène.').waitFor();
     expect(await titres(page)).toEqual(['Le dojo interdit', 'La lame volée', 'Le pont']);
-    const scenes = await lire<Array<{ id: number; chapitre_id: number | null }>>(page, zarn, `/mangas/${m}/scenes`);
+    const scenes = await api(page, zarn).get<Array<{ id: number; chapitre_id: number | null }>>(`/mangas/${m}/scenes`);
     expect(scenes.every((s) => s.chapitre_id !== null)).toBe(true);
     // Three neutral scenes in a row, and no step served yet.
     await page.getByText("3 scènes neutres d'affilée : le rythme s'endort peut-être.").waitFor();
@@ -79,7 +78,7 @@ describe('scenes', () => {
     await expect.poll(() => texte.inputValue()).toBe('Rin pousse la porte du dojo. ');
     await page.getByText("Aujourd'hui : 6 mots").waitFor();
     const j = await jour(page);
-    const campagne = await lire<{ jour: { mots: number } }>(page, zarn, `/mangas/${m}/campagne?jour=${j}`);
+    const campagne = await api(page, zarn).get<{ jour: { mots: number } }>(`/mangas/${m}/campagne?jour=${j}`);
     expect(campagne.jour.mots).toBe(6);
 
     // A save that fails keeps the text on screen and in the drafts; the retry saves it.
@@ -103,7 +102,7 @@ describe('scenes', () => {
     await page.getByRole('button', { name: 'Réessayer' }).click();
     await page.getByText('Gardé automatiquement.').waitFor();
     await page.getByText("Aujourd'hui : 9 mots").waitFor();
-    const stockee = await lire<{ texte: string }>(page, zarn, `/mangas/${m}/scenes/${scenes[0].id}`);
+    const stockee = await api(page, zarn).get<{ texte: string }>(`/mangas/${m}/scenes/${scenes[0].id}`);
     expect(stockee.texte).toBe('Rin pousse la porte du dojo. Le gardien dort.');
 
     // Back to the list: moved by its buttons, by drag and drop, then removed after confirming.
@@ -116,7 +115,7 @@ describe('scenes', () => {
       targetPosition: { x: 20, y: 5 },
     });
     await expect.poll(() => titres(page)).toEqual(['La lame volée', 'Le dojo interdit', 'Le pont']);
-    const ordre = await lire<Array<{ titre: string }>>(page, zarn, `/mangas/${m}/scenes`);
+    const ordre = await api(page, zarn).get<Array<{ titre: string }>>(`/mangas/${m}/scenes`);
     expect(ordre.map((s) => s.titre)).toEqual(['La lame volée', 'Le dojo interdit', 'Le pont']);
     await capturer(page, 'scenes', 'deplacee');
 
@@ -126,7 +125,7 @@ describe('scenes', () => {
     await capturer(page, 'scenes', 'retrait');
     await confirmer.getByRole('button', { name: 'Retirer' }).click();
     await expect.poll(() => titres(page)).toEqual(['La lame volée', 'Le dojo interdit']);
-    expect((await lire<unknown[]>(page, zarn, `/mangas/${m}/scenes`)).length).toBe(2);
+    expect((await api(page, zarn).get<unknown[]>(`/mangas/${m}/scenes`)).length).toBe(2);
   });
 
   test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {

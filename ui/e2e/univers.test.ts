@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { creer_projet, faux_marche, lier_compte_ia } from './projet';
+import { api, creer_projet, faux_marche, lier_compte_ia } from './projet';
 
 interface Monde {
   fiches: Array<{ id: number; nom: string; genre: string; resume: string; champs: Record<string, string> }>;
@@ -25,8 +25,7 @@ interface Monde {
     propositions: unknown[];
   } & Record<string, unknown>;
 }
-const lire_monde = async (page: Page, s: Serveur, m: string) =>
-  (await (await page.request.get(`${s.base}/api/mangas/${m}/univers`)).json()) as Monde;
+const lire_monde = (page: Page, s: Serveur, m: string) => api(page, s).get<Monde>(`/mangas/${m}/univers`);
 
 // A picture drawn by the browser itself: sea, land and a river.
 async function png(page: Page, largeur = 480, hauteur = 320): Promise<Buffer> {

@@ -18,8 +18,9 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { ParId, Refus } from './composants';
+import { ParId } from './composants';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
+import { Refus } from '../coquille/refus';
 
 // The throw form, on the hub and in the "+ Idée" dialog.
 function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
@@ -57,7 +58,7 @@ function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null;
           </span>
         </Show>
       </div>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </form>
   );
 }
@@ -223,7 +224,7 @@ function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (
           </div>
         </Show>
       </Show>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </li>
   );
 }
@@ -242,7 +243,7 @@ function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: 
       >
         {z.t('at.boite.remettre')}
       </button>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </li>
   );
 }

@@ -1,20 +1,8 @@
 // Pieces shared by the workshop and scene screens: load states, a text box saved when it loses
-// the focus, the order buttons of a list item, and a refusal line.
+// the focus and the order buttons of a list item.
 import { createEffect, createMemo, createSignal, createUniqueId, For, on, Show, type JSX } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
-
-// The server's sentence after a refused write; the fields keep their text.
-export function Refus(props: { texte: string | null }) {
-  return (
-    <Show when={props.texte}>
-      {(t) => (
-        <p class="erreur" role="alert">
-          {t()}
-        </p>
-      )}
-    </Show>
-  );
-}
+import { Refus } from '../coquille/refus';
 
 // A labelled text box: sent when it loses the focus with a text other than the stored one. A
 // refusal keeps what was typed and shows the reason under the box. A stored text that changes
@@ -69,7 +57,7 @@ export function ChampGarde(props: {
           {z.t('at.garde')}
         </small>
       </Show>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </div>
   );
 }

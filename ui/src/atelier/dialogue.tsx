@@ -5,8 +5,9 @@ import { enregistrer_echange, enregistrer_voix, type Echange, type Tovik, type V
 import type { Scene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
-import { ChampGarde, ParId, Refus } from './composants';
+import { ChampGarde, ParId } from './composants';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
+import { Refus } from '../coquille/refus';
 
 const CHAMPS_VOIX = ['maniere', 'mots', 'tics', 'jamais'] as const;
 const CHAMPS_ECHANGE = ['dit', 'veut', 'cache', 'entend'] as const;
@@ -76,7 +77,7 @@ function CarteVoix(props: { m: Id; voix: Voix; prendre: PrendreTovik }) {
           />
         )}
       </For>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </li>
   );
 }

@@ -9,10 +9,11 @@ import type { RouteDe } from '../ecrans';
 import { OUTILS_ATELIER, type Id } from '../routes';
 import { Boite, BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';
-import { ChampGarde, Refus } from './composants';
+import { ChampGarde } from './composants';
 import { avec_format } from './format';
 import { charger_page, lectures } from '../page_serveur';
 import { prochaine_etape, progres_outil, type Donnees } from './progres';
+import { Refus } from '../coquille/refus';
 
 export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
   const z = utiliser_zarn();
@@ -149,7 +150,7 @@ function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Awaited<ReturnTy
           )}
         </Show>
       </div>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
       <Show when={questions().length > 0}>
         <h3>{z.t('at.genre.questions', { genre: z.t(`at.g.${genre()}`) })}</h3>
         <For each={questions()}>

@@ -3,7 +3,7 @@
 import { createSignal, createUniqueId, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { oublier_brouillons } from '../ponts';
-import { Refus } from './composants';
+import { Refus } from '../coquille/refus';
 
 export interface QuestionGuide {
   cle: string;
@@ -90,7 +90,7 @@ export function Guide(props: { questions: () => QuestionGuide[] }) {
                     {z.t('at.guide.arreter')}
                   </button>
                 </div>
-                <Refus texte={refus()} />
+                <Refus message={refus()} />
               </>
             )}
           </Show>

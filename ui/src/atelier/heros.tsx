@@ -7,9 +7,10 @@ import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import { est_bati } from '../navigation';
 import type { Id } from '../routes';
-import { ChampGarde, ParId, Refus } from './composants';
+import { ChampGarde, ParId } from './composants';
 import type { QuestionGuide } from './guide';
 import { CASES_COEUR, cases_coeur, heros } from './progres';
+import { Refus } from '../coquille/refus';
 
 export const ROLES = ['heros', 'adversaire', 'faux_adversaire', 'allie', 'faux_allie', 'mentor', 'miroir', ''] as const;
 
@@ -70,7 +71,7 @@ export function FicheHeros(props: { m: Id; atelier: Atelier; prendre: Prendre })
             )}
           </ParId>
         </ul>
-        <Refus texte={refus()} />
+        <Refus message={refus()} />
         <Show when={h()}>
           {(k) => (
             <div class="at-coeur">
@@ -120,7 +121,7 @@ function Role(props: { m: Id; coeur: Coeur; prendre: Prendre }) {
           )}
         </For>
       </select>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </div>
   );
 }

@@ -6,7 +6,8 @@ import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { BoutonsOrdre, Refus } from './composants';
+import { BoutonsOrdre } from './composants';
+import { Refus } from '../coquille/refus';
 
 export type PrendreTovik = (r: Reponse<Tovik>) => string | null;
 
@@ -37,7 +38,7 @@ export function CarteTovik(props: {
         deplacer={(sens) => void garder(deplacer_tovik(props.m, props.genre, props.id, sens))}
         retirer={() => void garder(retirer_tovik(props.m, props.genre, props.id))}
       />
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </li>
   );
 }
@@ -66,7 +67,7 @@ export function Ajouter(props: { libelle: string; placeholder?: string; ajouter:
           {z.t('at.ajouter')}
         </button>
       </div>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </form>
   );
 }

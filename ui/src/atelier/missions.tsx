@@ -3,13 +3,14 @@
 import { For } from 'solid-js';
 import { repondre_mission } from '../api/campagne';
 import { cle_aide, cle_question, cle_titre } from '../campagne/catalogue';
+import { etat_mission } from '../campagne/affichage';
 import type { EtatEcran } from '../campagne/etat';
 import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import type { Id, OutilAtelier } from '../routes';
 import { ChampGarde } from './composants';
 import type { QuestionGuide } from './guide';
-import { etat_mission, missions_outil } from './progres';
+import { missions_outil } from './progres';
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
 

@@ -1,7 +1,8 @@
 // What the workshop hub shows of each tool (its progress) and the one next step it suggests, from
 // the pages of both workshops, the campaign's answers and the scenes.
 import type { Atelier, Coeur, Tovik } from '../api/atelier';
-import type { Campagne, EtatMission } from '../api/campagne';
+import type { Campagne } from '../api/campagne';
+import { etat_mission } from '../campagne/affichage';
 import type { Scene } from '../api/scenes';
 import { MISSIONS, outil_de, type MissionCatalogue } from '../campagne/catalogue';
 import { OUTILS_ATELIER, type OutilAtelier } from '../routes';
@@ -27,11 +28,6 @@ export interface Donnees {
   tovik: Tovik;
   campagne: Campagne | null;
   scenes: Scene[];
-}
-
-export function etat_mission(c: Campagne | null, cle: string): EtatMission | undefined {
-  for (const monde of c?.mondes ?? []) for (const m of monde.missions) if (m.cle === cle) return m;
-  return undefined;
 }
 
 const reponses_donnees = (c: Campagne | null, m: MissionCatalogue) => {

@@ -1,8 +1,14 @@
 // What the campaign screens compute from the state before showing it.
-import type { Campagne, Jour } from '../api/campagne';
+import type { Campagne, EtatMission, Jour } from '../api/campagne';
 import type { LangueInterface } from '../langue';
 import { ecrire_cle, lire_cle, entier_non_signe, type Stockage } from '../reglages/locaux';
 import { traduire, traduire_nombre } from '../traduction';
+
+// A mission's state in the campaign, by its key.
+export function etat_mission(c: Campagne | null, cle: string): EtatMission | undefined {
+  for (const monde of c?.mondes ?? []) for (const m of monde.missions) if (m.cle === cle) return m;
+  return undefined;
+}
 
 // Whole per cent of a progress bar; an empty world draws an empty bar.
 export function pourcentage(fait: number, total: number): number {
@@ -11,8 +17,7 @@ export function pourcentage(fait: number, total: number): number {
 
 // The goal bar: full once the goal is met, whatever was done beyond it.
 export function pourcentage_but(jour: Jour): number {
-  const fait = jour.but.genre === 'missions' ? jour.missions : jour.mots;
-  return Math.floor((Math.min(fait, jour.but.valeur) * 100) / Math.max(jour.but.valeur, 1));
+  return Math.floor((Math.min(fait_du_jour(jour), jour.but.valeur) * 100) / Math.max(jour.but.valeur, 1));
 }
 
 export const fait_du_jour = (jour: Jour) => (jour.but.genre === 'missions' ? jour.missions : jour.mots);

@@ -8,6 +8,7 @@ import { GroupeRadio } from '../reglages/groupe_radio';
 import { compte_but, fait_du_jour, lignes_jour, pourcentage_but } from './affichage';
 import { Barre } from './composants';
 import { jour_local } from './jour';
+import { Refus } from '../coquille/refus';
 
 const GENRES: GenreBut[] = ['missions', 'mots'];
 
@@ -104,11 +105,7 @@ function FormulaireBut(props: { m: string; jour: Jour; prendre: (r: Reponse<Camp
             onInput={(e) => poser_valeur(e.currentTarget.value)}
           />
         </label>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <div class="actions">
           <button type="submit" disabled={occupe()}>
             {z.t('cp.but.garder')}

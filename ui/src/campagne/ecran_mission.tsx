@@ -7,6 +7,7 @@ import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { oublier_brouillons } from '../ponts';
 import type { Route } from '../routes';
+import { etat_mission } from './affichage';
 import { cle_aide, cle_nom_monde, cle_question, cle_titre, MISSIONS, ouvrir_mission, type MissionCatalogue } from './catalogue';
 import { Coach } from './coach';
 import { AvecCampagne } from './composants';
@@ -14,6 +15,7 @@ import { charger_campagne } from './etat';
 import { jour_local } from './jour';
 import { lieu_mission } from './lieu';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
+import { Refus } from '../coquille/refus';
 
 // One mission: its questions one at a time (or what a counted mission counts), its marks, and the coach.
 export default function EcranMission(props: { route: RouteDe<'Mission'> }) {
@@ -36,10 +38,7 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
     <section class="campagne cp-mission">
       <AvecCampagne etat={etat}>
         {(c) => {
-          const em = (): EtatMission | undefined =>
-            c()
-              .mondes.flatMap((x) => x.missions)
-              .find((x) => x.cle === cle);
+          const em = (): EtatMission | undefined => etat_mission(c(), cle);
           const [index, poser_index] = createSignal(0);
           // What the author typed and has not sent yet, per question.
           const [tapes, poser_tapes] = createSignal<Record<number, string>>({});
@@ -229,11 +228,7 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
                     </div>
                   </Show>
 
-                  <Show when={erreur()}>
-                    <p class="erreur" role="alert">
-                      {erreur()}
-                    </p>
-                  </Show>
+                  <Refus message={erreur()} />
 
                   <div class="cp-marques actions">
                     <Show

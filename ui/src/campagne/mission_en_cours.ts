@@ -12,4 +12,3 @@ const [en_cours, poser] = createSignal<MissionEnCours | null>(null);
 
 export const mission_en_cours = en_cours;
 export const annoncer_mission = (m: Id, cle: string) => poser({ m, cle });
-export const finir_mission_en_cours = () => poser(null);

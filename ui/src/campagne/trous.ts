@@ -1,6 +1,7 @@
 // The local gap check, without the model: what the campaign answers and the scene plans still
 // lack, in a fixed order. Each finding is a text key with its values.
 import type { Campagne, EtatMission, SceneTrous } from '../api/campagne';
+import { etat_mission } from './affichage';
 
 export interface Trouvaille {
   cle: string;
@@ -8,11 +9,6 @@ export interface Trouvaille {
 }
 
 const vide = (t: string) => t.trim() === '';
-
-function mission(c: Campagne, cle: string): EtatMission | undefined {
-  for (const monde of c.mondes) for (const m of monde.missions) if (m.cle === cle) return m;
-  return undefined;
-}
 
 // Answered: a written answer, an answer from the older story path, or marked done by the author.
 function repondue(m: EtatMission | undefined): boolean {
@@ -22,11 +18,11 @@ const traitee = (m: EtatMission | undefined) => repondue(m) || m?.etat === 'pass
 
 export function chercher_trous(c: Campagne, scenes: SceneTrous[]): Trouvaille[] {
   const t: Trouvaille[] = [];
-  const phrase = mission(c, 'premisse.phrase');
+  const phrase = etat_mission(c, 'premisse.phrase');
   if (!phrase || phrase.reponses.every(vide)) t.push({ cle: 'cp.trou.premisse' });
-  if (!traitee(mission(c, 'etapes.faiblesse'))) t.push({ cle: 'cp.trou.faiblesse' });
-  if (repondue(mission(c, 'etapes.desir')) && !traitee(mission(c, 'etapes.adversaire'))) t.push({ cle: 'cp.trou.adversaire' });
-  if (repondue(mission(c, 'etapes.combat')) && !traitee(mission(c, 'etapes.revelation'))) t.push({ cle: 'cp.trou.revelation' });
+  if (!traitee(etat_mission(c, 'etapes.faiblesse'))) t.push({ cle: 'cp.trou.faiblesse' });
+  if (repondue(etat_mission(c, 'etapes.desir')) && !traitee(etat_mission(c, 'etapes.adversaire'))) t.push({ cle: 'cp.trou.adversaire' });
+  if (repondue(etat_mission(c, 'etapes.combat')) && !traitee(etat_mission(c, 'etapes.revelation'))) t.push({ cle: 'cp.trou.revelation' });
   const compter = (champ: keyof SceneTrous) => scenes.filter((s) => vide(s[champ])).length;
   for (const [champ, cle] of [
     ['conflit', 'cp.trou.sans_conflit'],

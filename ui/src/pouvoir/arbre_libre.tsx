@@ -10,8 +10,9 @@ import { EditeurEmbleme } from './editeur_embleme';
 import { ChoixId } from './elements';
 import type { EcrirePouvoir } from './etat';
 import { FicheLibre } from './fiche_libre';
-import { envoi_formulaire, Refus } from './ligne_element';
+import { envoi_formulaire } from './ligne_element';
 import { VueEmbleme } from './vue_embleme';
+import { Refus } from '../coquille/refus';
 
 export const MODELES = ['ecoles', 'clans', 'progression'] as const;
 // The kinds of the fields each model brings, in the order of its field names.
@@ -92,7 +93,7 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
           )}
         </For>
       </div>
-      <Refus erreur={erreur()} />
+      <Refus message={erreur()} />
       <Show
         when={vue() === 'arbre'}
         fallback={
@@ -285,7 +286,7 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
         <label for={`${id}-r`}>{z.t('pvl.regle')}</label>
         <input id={`${id}-r`} value={regle()} onInput={(e) => poser_regle(e.currentTarget.value)} />
       </div>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <button type="submit" disabled={f.occupe()}>
         {z.t('pv.enregistrer')}
       </button>
@@ -310,7 +311,7 @@ function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: A
       <button type="submit" disabled={f.occupe()}>
         {z.t('pvl.ajouter')}
       </button>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
     </form>
   );
 }
@@ -412,7 +413,7 @@ function Niveaux(props: { a: Arbre }) {
           onInput={(e) => poser_texte(e.currentTarget.value)}
         />
       </div>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <button type="submit" class="discret" disabled={f.occupe()}>
         {z.t('pv.enregistrer')}
       </button>

@@ -3,7 +3,8 @@
 import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
 import { SORTES_CHAMP, type Champ, type EtatPouvoir, type OpLibre, type SorteChamp, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
-import { envoi_formulaire, Refus } from './ligne_element';
+import { envoi_formulaire } from './ligne_element';
+import { Refus } from '../coquille/refus';
 
 export function ChampsLibres(props: { m: string; etat: EtatPouvoir; systeme: Systeme; operer: (op: OpLibre) => Promise<string | null> }) {
   const z = utiliser_zarn();
@@ -111,7 +112,7 @@ function FormChamp(props: { champ: Champ | null; systeme_id?: string; operer: (o
           <textarea id={`${id}-o`} rows="3" value={options()} onInput={(e) => poser_options(e.currentTarget.value)} />
         </div>
       </Show>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <button type="submit" class={props.champ ? 'discret' : ''} disabled={f.occupe()}>
         {props.champ ? z.t('pv.enregistrer') : z.t('pvl.ajouter_champ')}
       </button>

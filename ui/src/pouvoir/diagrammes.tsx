@@ -6,6 +6,7 @@ import { utiliser_zarn } from '../contexte';
 import type { EcrirePouvoir } from './etat';
 import { Matrice } from './matrice';
 import { disposer_roue, peser, puissance } from './schemas';
+import { Refus } from '../coquille/refus';
 
 export type Vue = Schema | 'matrice';
 const VUES: Vue[] = ['roue', 'balance', 'flux', 'paliers', 'puissance', 'matrice'];
@@ -264,11 +265,7 @@ function Paliers(props: { m: string; systeme: Systeme; ecrire: EcrirePouvoir }) 
           <label for={`${id}-cond`}>{z.t('pv.palier.comment')}</label>
           <input id={`${id}-cond`} value={condition()} onInput={(e) => poser_condition(e.currentTarget.value)} />
         </div>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <button type="submit">{z.t('pv.palier.ajouter')}</button>
       </form>
     </div>

@@ -12,6 +12,7 @@ import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ajouter_idee, basculer_acces, premiere_ouverte, QUESTIONS, repondue, type ChampTexte } from './guide';
 import { lieu_guide } from './lieu';
 import { AgentPouvoir } from './propositions';
+import { Refus } from '../coquille/refus';
 
 export default function EcranGuide(props: { route: RouteDe<'SystemeGuide'> }) {
   const z = utiliser_zarn();
@@ -137,11 +138,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
           </div>
         </Show>
       </Show>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <div class="actions">
         <Show when={i() > 0}>
           <button type="button" class="discret" onClick={() => void aller(i() - 1)}>

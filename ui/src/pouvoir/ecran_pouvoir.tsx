@@ -15,6 +15,7 @@ import { Matrice } from './matrice';
 import { AgentPouvoir, Propositions } from './propositions';
 import { peser } from './schemas';
 import { VueEmbleme } from './vue_embleme';
+import { Refus } from '../coquille/refus';
 
 export default function EcranPouvoir(props: { route: RouteDe<'Pouvoir'> }) {
   const z = utiliser_zarn();
@@ -165,11 +166,7 @@ function NouveauSysteme(props: { m: string; seul: boolean }) {
         <label for={`${id}-nom`}>{z.t('pv.nouveau.nom')}</label>
         <input id={`${id}-nom`} value={nom()} maxLength={120} onInput={(e) => poser_nom(e.currentTarget.value)} />
       </div>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <button type="submit" disabled={occupe()}>
         {z.t('pv.nouveau.creer')}
       </button>

@@ -15,10 +15,11 @@ import { Branches, Regles, Techniques } from './elements';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { progression, QUESTIONS } from './guide';
 import { lieu_systeme } from './lieu';
-import { envoi_formulaire, Refus } from './ligne_element';
+import { envoi_formulaire } from './ligne_element';
 import { AgentPouvoir, Propositions } from './propositions';
 import { Utilisateurs } from './utilisateurs';
 import { VueEmbleme } from './vue_embleme';
+import { Refus } from '../coquille/refus';
 
 export default function EcranSysteme(props: { route: RouteDe<'Systeme'> }) {
   const z = utiliser_zarn();
@@ -200,7 +201,7 @@ function Fiche(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
           )}
         </For>
       </dl>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <div class="actions">
         <button type="submit" disabled={f.occupe()}>
           {z.t('pv.enregistrer')}

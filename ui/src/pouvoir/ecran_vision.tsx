@@ -9,6 +9,7 @@ import { ecrire_route } from '../routes';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ETAPES_VISION } from './guide';
 import { lieu_vision } from './lieu';
+import { Refus } from '../coquille/refus';
 
 export default function EcranVision(props: { route: RouteDe<'Vision'> }) {
   const z = utiliser_zarn();
@@ -88,11 +89,7 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
           )}
         </Match>
       </Switch>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <div class="actions">
         <Show when={i() > 0}>
           <button type="button" class="discret" onClick={() => poser_i(i() - 1)}>

@@ -9,6 +9,7 @@ import { Dialogue } from '../coquille/dialogue';
 import { lire_credits, lire_icones } from './banque';
 import { CATEGORIES, chercher_symboles, COULEURS, editer_embleme, image_trop_lourde, type Categorie, type EditionEmbleme } from './embleme';
 import { VueEmbleme } from './vue_embleme';
+import { Refus } from '../coquille/refus';
 
 const PROPOSES = 60;
 
@@ -186,11 +187,7 @@ export function EditeurEmbleme(props: {
             </button>
           </Show>
         </div>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <div class="actions">
           <button type="button" disabled={occupe()} onClick={() => void enregistrer()}>
             {z.t('emb.enregistrer')}

@@ -13,7 +13,8 @@ import {
 } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import type { EcrirePouvoir } from './etat';
-import { envoi_formulaire, LigneElement, Refus } from './ligne_element';
+import { envoi_formulaire, LigneElement } from './ligne_element';
+import { Refus } from '../coquille/refus';
 
 interface Contexte {
   m: string;
@@ -169,7 +170,7 @@ function FormBranche(props: Contexte & { branche: Branche; fermer?: () => void }
       </Show>
       <Champ libelle={z.t('pv.nom')} valeur={b().nom} changer={(nom) => poser({ ...b(), nom })} />
       <Champ libelle={z.t('pv.description')} valeur={b().description} changer={(description) => poser({ ...b(), description })} long />
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <Actions occupe={f.occupe()} libelle={nouveau ? z.t('pv.branche.ajouter') : z.t('pv.enregistrer')} fermer={props.fermer} />
     </form>
   );
@@ -284,7 +285,7 @@ function FormTechnique(props: Contexte & { technique: Technique; fermer?: () => 
           </div>
         </Show>
       </Show>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <Actions occupe={f.occupe()} libelle={nouveau ? z.t('pv.technique.ajouter') : z.t('pv.enregistrer')} fermer={props.fermer} />
     </form>
   );
@@ -350,7 +351,7 @@ function FormRegle(props: Contexte & { regle: Regle; fermer?: () => void }) {
           </For>
         </select>
       </div>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <Actions occupe={f.occupe()} libelle={nouveau ? z.t('pv.regle.ajouter') : z.t('pv.enregistrer')} fermer={props.fermer} />
     </form>
   );

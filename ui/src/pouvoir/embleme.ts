@@ -98,5 +98,3 @@ export function editer_embleme(e: Embleme, x: EditionEmbleme): Embleme {
       return { ...e, image: '' };
   }
 }
-
-export const embleme_vide = (e: Embleme) => e.symbole === '' && e.image === '';

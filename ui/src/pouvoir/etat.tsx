@@ -1,11 +1,12 @@
 // What every power screen shares: the power state read once on arrival, the one way to write
 // (the reply replaces the state shown; a refusal leaves it and comes back to the caller), and the
 // frame that shows the loading, a failed read or the screen.
-import { createResource, Match, Switch, type JSX } from 'solid-js';
+import { Match, Switch, type JSX } from 'solid-js';
 import type { ErreurApi, Reponse } from '../api/client';
 import { lire_pouvoir, type EtatPouvoir } from '../api/pouvoir';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
+import { charger_page } from '../page_serveur';
 import { ErreurLecture } from '../personnages/erreur_lecture';
 import type { Id } from '../routes';
 
@@ -13,23 +14,19 @@ export type EcrirePouvoir = (appel: () => Promise<Reponse<EtatPouvoir>>, succes?
 
 export function etat_pouvoir(m: () => Id) {
   const z = utiliser_zarn();
-  const [lu, { mutate, refetch }] = createResource(m, lire_pouvoir);
-  const etat = (): EtatPouvoir | undefined => {
-    const r = lu();
-    return r?.ok ? r.valeur : undefined;
-  };
+  const page = charger_page(m, lire_pouvoir);
   const ecrire: EcrirePouvoir = async (appel, succes) => {
     const r = await appel();
     if (!r.ok) {
       z.jouer_son(6);
       return r.erreur;
     }
-    mutate(r);
+    page.prendre(r);
     if (succes) annoncer(succes);
     z.jouer_son(5);
     return null;
   };
-  return { lu, etat, ecrire, recharger: () => void refetch() };
+  return { lu: page.lu, etat: page.valeur, ecrire, recharger: page.recharger };
 }
 
 export function CadrePouvoir(props: {

@@ -16,8 +16,9 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { EditeurEmbleme } from './editeur_embleme';
 import type { EcrirePouvoir } from './etat';
-import { envoi_formulaire, Refus } from './ligne_element';
+import { envoi_formulaire } from './ligne_element';
 import { VueEmbleme } from './vue_embleme';
+import { Refus } from '../coquille/refus';
 
 export function FicheLibre(props: {
   m: string;
@@ -172,7 +173,7 @@ export function FicheLibre(props: {
               );
             }}
           </For>
-          <Refus erreur={f.erreur()} />
+          <Refus message={f.erreur()} />
           <div class="actions">
             <button type="submit" disabled={f.occupe()}>
               {z.t('pv.enregistrer')}

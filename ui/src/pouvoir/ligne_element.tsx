@@ -3,6 +3,7 @@
 import { createSignal, Show, type JSX } from 'solid-js';
 import type { ErreurApi } from '../api/client';
 import { utiliser_zarn } from '../contexte';
+import { Refus } from '../coquille/refus';
 
 export function LigneElement(props: {
   id: string;
@@ -30,11 +31,7 @@ export function LigneElement(props: {
           ✕
         </button>
       </div>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={ouvert()}>{props.formulaire(() => ouvrir(false))}</Show>
     </li>
   );
@@ -52,14 +49,4 @@ export function envoi_formulaire() {
     return e === null;
   };
   return { erreur, occupe, envoyer };
-}
-
-export function Refus(props: { erreur: string | null }) {
-  return (
-    <Show when={props.erreur}>
-      <p class="erreur" role="alert">
-        {props.erreur}
-      </p>
-    </Show>
-  );
 }

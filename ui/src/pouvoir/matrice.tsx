@@ -6,6 +6,7 @@ import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import type { EcrirePouvoir } from './etat';
 import { matrice, SIGNES_INTERACTION, type CaseMatrice } from './schemas';
+import { Refus } from '../coquille/refus';
 
 export function Matrice(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir }) {
   const z = utiliser_zarn();
@@ -112,11 +113,7 @@ function ChoixInteraction(props: { m: string; case: CaseMatrice; de: string; ver
           <label for={`${titre}-note`}>{z.t('pv.matrice.note')}</label>
           <textarea id={`${titre}-note`} rows="2" maxLength={500} value={note()} onInput={(e) => poser_note(e.currentTarget.value)} />
         </div>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
         <div class="actions">
           <button type="submit">{z.t('pv.enregistrer')}</button>
           <button type="button" class="discret" onClick={() => props.fermer()}>

@@ -6,6 +6,7 @@ import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import type { EcrirePouvoir } from './etat';
+import { Refus } from '../coquille/refus';
 
 export function Propositions(props: { m: Id; propositions: Proposition[]; ecrire: EcrirePouvoir }) {
   const z = utiliser_zarn();
@@ -43,11 +44,7 @@ export function Propositions(props: { m: Id; propositions: Proposition[]; ecrire
             )}
           </For>
         </ul>
-        <Show when={erreur()}>
-          <p class="erreur" role="alert">
-            {erreur()}
-          </p>
-        </Show>
+        <Refus message={erreur()} />
       </section>
     </Show>
   );
@@ -96,11 +93,7 @@ export function AgentPouvoir(props: { m: Id; systeme_id: Id | null; etape: strin
           {occupe() ? z.t('pv.agent.attente') : z.t('pv.agent.envoyer')}
         </button>
       </form>
-      <Show when={erreur()}>
-        <p class="erreur" role="alert">
-          {erreur()}
-        </p>
-      </Show>
+      <Refus message={erreur()} />
       <Show when={reponse()}>
         {(r) => (
           <div class="pv-reponse" aria-live="polite">

@@ -4,8 +4,9 @@ import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
 import { ecrire_element, retirer_element, type Montee, type Utilisateur } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import { Actions, ChoixId, ChoixPalier, Liste, type Contexte } from './elements';
-import { envoi_formulaire, LigneElement, Refus } from './ligne_element';
+import { envoi_formulaire, LigneElement } from './ligne_element';
 import { puissance } from './schemas';
+import { Refus } from '../coquille/refus';
 
 export function Utilisateurs(props: Contexte) {
   const z = utiliser_zarn();
@@ -157,7 +158,7 @@ function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: 
           {z.t('pv.utilisateur.ajouter_montee')}
         </button>
       </fieldset>
-      <Refus erreur={f.erreur()} />
+      <Refus message={f.erreur()} />
       <Actions occupe={f.occupe()} libelle={nouveau ? z.t('pv.utilisateur.ajouter') : z.t('pv.enregistrer')} fermer={props.fermer} />
     </form>
   );

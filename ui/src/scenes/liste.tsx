@@ -6,12 +6,13 @@ import { utiliser_zarn } from '../contexte';
 import { Confirmation } from '../coquille/confirmation';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
-import { ChampGarde, ParId, Refus } from '../atelier/composants';
+import { ChampGarde, ParId } from '../atelier/composants';
 import { changer, liste_de, prendre_scene, SelectChapitre, SelectTrame, type Contexte } from './champs';
 import { mouvement_depuis_depot } from './depot';
 import { compte_mots, nombre } from './mots';
 import { Rythme } from './rythme_vue';
 import { cases_remplies, verifier_scenes } from './rythme';
+import { Refus } from '../coquille/refus';
 
 export function ListeScenes(props: Contexte) {
   const z = utiliser_zarn();
@@ -40,7 +41,7 @@ export function ListeScenes(props: Contexte) {
   return (
     <>
       <NouvelleScene {...props} />
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
       <Show when={liste_de(props).length > 0} fallback={<p class="aide">{z.t('sc.aucune')}</p>}>
         <ol class="sc-liste">
           <ParId each={liste_de(props)} id={(s) => s.id}>
@@ -95,7 +96,7 @@ function NouvelleScene(props: Contexte) {
       <button type="submit" class="pressable">
         {z.t('at.ajouter')}
       </button>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
     </form>
   );
 }
@@ -193,7 +194,7 @@ function CarteScene(props: {
           {z.t('at.retirer')}
         </button>
       </div>
-      <Refus texte={refus()} />
+      <Refus message={refus()} />
       <Show when={ouverte()}>
         <div id={id_plan} class="sc-plan">
           <p class="aide">{z.t('sc.construire.aide')}</p>

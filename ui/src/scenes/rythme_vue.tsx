@@ -4,10 +4,11 @@ import { createSignal, createUniqueId, For, Show } from 'solid-js';
 import type { Scene } from '../api/scenes';
 import { cle_titre } from '../campagne/catalogue';
 import { utiliser_zarn } from '../contexte';
-import { ParId, Refus } from '../atelier/composants';
+import { ParId } from '../atelier/composants';
 import { ETAPES } from '../atelier/progres';
 import { changer, SelectTrame, type Contexte } from './champs';
 import { alerte_rythme, courbe_charges, etapes_sans_scene } from './rythme';
+import { Refus } from '../coquille/refus';
 
 const CHARGES = [1, 0, -1] as const;
 const nom_charge = (c: number) => (c > 0 ? 'positive' : c < 0 ? 'negative' : 'neutre');
@@ -58,7 +59,7 @@ function Etiquettes(props: { ctx: Contexte; scene: Scene }) {
     <tr>
       <th scope="row">
         {props.scene.titre}
-        <Refus texte={refus()} />
+        <Refus message={refus()} />
       </th>
       <td>
         <label class="sr-only" for={id_trame}>

@@ -11,5 +11,3 @@ export function lire_annee(texte: string): Annee {
   const n = Number(t.replace('−', '-'));
   return { ok: true, annee: Object.is(n, -0) ? 0 : n };
 }
-
-export const ecrire_annee = (n: number | null | undefined) => (n === null || n === undefined ? '' : String(n));

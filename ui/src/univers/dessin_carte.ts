@@ -2,7 +2,7 @@
 // The same table of looks serves the SVG export, so a file looks like the screen.
 import { COULEURS_BIOMES } from '../../../rendu/styles';
 import type { CarteMonde, Point } from '../api/univers';
-import { COULEURS_FICHE, GLYPHES_SYMBOLES } from './vocabulaire';
+import { calque_chemin, COULEURS_FICHE, GLYPHES_SYMBOLES } from './vocabulaire';
 
 export const LOOK_CHEMINS: Record<string, { couleur: string; largeur: number; tirets: number[] }> = {
   route: { couleur: '#7a4b22', largeur: 3, tirets: [] },
@@ -178,8 +178,7 @@ export function dessiner_carte(ctx: CanvasRenderingContext2D, c: CarteMonde, o: 
     }
   }
   for (const ch of c.chemins) {
-    const calque = ch.genre === 'frontiere' ? 'frontieres' : ch.genre === 'riviere' ? 'rivieres' : 'routes';
-    if (cache.has(calque) || !voit_ligne(ch.points, 8 * px)) continue;
+    if (cache.has(calque_chemin(ch.genre)) || !voit_ligne(ch.points, 8 * px)) continue;
     const l = look_chemin(ch.genre);
     alpha(ch.periode);
     ctx.strokeStyle = l.couleur;

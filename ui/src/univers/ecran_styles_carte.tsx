@@ -337,13 +337,7 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
           </Show>
         )}
       </Show>
-      <Show when={erreur() ?? (etat_ia()?.ok === false ? (etat_ia() as { erreur: { message: string } }).erreur.message : null)}>
-        {(m) => (
-          <p class="erreur" role="alert">
-            {m()}
-          </p>
-        )}
-      </Show>
+      <Refus message={erreur() ?? (etat_ia()?.ok === false ? (etat_ia() as { erreur: { message: string } }).erreur.message : null)} />
     </section>
   );
 }

@@ -2,7 +2,7 @@
 // or a PNG drawn at the map's own size. Hidden layers stay hidden in both.
 import type { CarteMonde, Point } from '../api/univers';
 import { couleur_biome, couleur_zone, dessiner_carte, FORMES_TAMPONS, look_chemin, TAILLES_ETIQUETTE } from './dessin_carte';
-import { GLYPHES_SYMBOLES } from './vocabulaire';
+import { calque_chemin, GLYPHES_SYMBOLES } from './vocabulaire';
 
 export function echapper_xml(t: string): string {
   return t.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&apos;' })[c]!);
@@ -35,8 +35,7 @@ export function svg_carte(c: CarteMonde, o: { avec_notes: boolean; fond?: string
         `<path transform="translate(${n(t.x)} ${n(t.y)}) scale(${n(t.taille)})" d="${FORMES_TAMPONS[t.genre] ?? FORMES_TAMPONS.montagne}" fill="#ffffff" fill-opacity="0.35" stroke="#3b2a1a" stroke-width="${n(1.5 / t.taille)}"/>`,
       );
   for (const ch of c.chemins) {
-    const calque = ch.genre === 'frontiere' ? 'frontieres' : ch.genre === 'riviere' ? 'rivieres' : 'routes';
-    if (cache.has(calque)) continue;
+    if (cache.has(calque_chemin(ch.genre))) continue;
     const l = look_chemin(ch.genre);
     const tirets = l.tirets.length ? ` stroke-dasharray="${l.tirets.join(' ')}"` : '';
     p.push(`<path d="${d(ch.points)}" fill="none" stroke="${l.couleur}" stroke-width="${l.largeur}"${tirets} stroke-linecap="round"/>`);

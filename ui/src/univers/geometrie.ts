@@ -1,6 +1,7 @@
 // The map tools' geometry in map units: what a touch lands on, when a region closes, what the
 // eraser takes, and the limits the server keeps (points inside the frame, 2,000 per line).
 import type { CarteMonde, Point } from '../api/univers';
+import { calque_chemin } from './vocabulaire';
 
 export const POINTS_MAX = 2000;
 
@@ -90,10 +91,8 @@ export function calque_de(c: CarteMonde, s: Selection): string {
       return 'reperes';
     case 'zone':
       return 'regions';
-    case 'chemin': {
-      const g = c.chemins[s.index]?.genre;
-      return g === 'frontiere' ? 'frontieres' : g === 'riviere' ? 'rivieres' : 'routes';
-    }
+    case 'chemin':
+      return calque_chemin(c.chemins[s.index]?.genre ?? '');
     case 'etiquette':
       return 'etiquettes';
     case 'note':

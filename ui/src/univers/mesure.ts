@@ -21,5 +21,3 @@ export function mesurer(longueur_carte: number, echelle: Echelle | null): Mesure
   const jours = km === null ? null : { pied: km / VITESSES.pied, cheval: km / VITESSES.cheval, bateau: km / VITESSES.bateau };
   return { sorte: 'reelle', valeur, unite: echelle.unite, km, jours };
 }
-
-export const UNITES_ECHELLE = ['km', 'mi', 'jours de marche'];

@@ -67,6 +67,8 @@ export const CALQUES = [
   'terrain',
   'decor',
 ];
+// The layer a path of this kind is drawn on.
+export const calque_chemin = (genre: string) => (genre === 'frontiere' ? 'frontieres' : genre === 'riviere' ? 'rivieres' : 'routes');
 export const GENRES_CHEMIN = ['route', 'sentier', 'maritime', 'secret', 'riviere', 'frontiere', 'voyage'];
 export const SYMBOLES = [
   'interet',
