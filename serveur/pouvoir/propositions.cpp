@@ -99,6 +99,8 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
     Connexion& c, std::int64_t manga_id, const std::vector<PropositionPouvoir>& propositions) {
   TRY(lire_manga(c, manga_id));
   const auto systemes = TRY(lister_systemes(c, manga_id));
+  // The inserts and the pruning land together or not at all.
+  PointDeReprise point(c);
   std::vector<PropositionPouvoir> stockees;
   const auto n = std::min(propositions.size(), PROPOSITIONS_PAR_APPEL);
   for (std::size_t i = 0; i < n; ++i) {
@@ -127,6 +129,7 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
   elaguer.bind(1, manga_id);
   elaguer.bind(2, static_cast<std::int64_t>(PROPOSITIONS_EN_ATTENTE_MAX));
   elaguer.exec();
+  point.valider();
   return stockees;
 }
 
