@@ -145,7 +145,7 @@ Resultat<void> enregistrer(Connexion& c, const Element& element, std::int64_t id
 
 }  // namespace
 
-Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
+Resultat<void> poser_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
   const EtatPouvoir avant = TRY(charger_etat_pouvoir(c, manga_id));
   Element element = demande;
   const auto [id, systeme_id] = std::visit([](const auto& e) { return std::pair(e.id, e.systeme_id); }, element);
@@ -153,7 +153,11 @@ Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id
       std::any_of(avant.systemes.begin(), avant.systemes.end(), [&](const Systeme& s) { return s.id == systeme_id; });
   if (!connu) return Echec(Erreur::introuvable());
   TRY(std::visit([&](auto& e) { return nettoyer(avant, e); }, element));
-  TRY(enregistrer(c, element, id, systeme_id));
+  return enregistrer(c, element, id, systeme_id);
+}
+
+Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
+  TRY(poser_element_pouvoir(c, manga_id, demande));
   return charger_etat_pouvoir(c, manga_id);
 }
 

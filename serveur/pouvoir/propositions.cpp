@@ -50,8 +50,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
   if (!p.systeme_id) {
     Vision vision = TRY(lire_vision(c, manga_id));
     vision.role = p.texte;
-    TRY(enregistrer_vision(c, manga_id, vision));
-    return {};
+    return poser_vision(c, manga_id, vision);
   }
   const auto systemes = TRY(lister_systemes(c, manga_id));
   const auto trouve =
@@ -60,10 +59,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
   Systeme s = cloner_systeme(*trouve);
   const std::string libelle =
       retirer_blancs_unicode(p.nom).empty() ? couper_texte(p.texte, LIBELLE_MAX) : std::string(p.nom);
-  const auto element = [&](Element e) -> Resultat<void> {
-    TRY(ecrire_element_pouvoir(c, manga_id, e));
-    return {};
-  };
+  const auto element = [&](Element e) { return poser_element_pouvoir(c, manga_id, e); };
   switch (p.sorte) {
     case SortePropositionPouvoir::Limite: ajouter_ligne(s.limites, p.texte); break;
     case SortePropositionPouvoir::Cout: ajouter_ligne(s.cout, p.texte); break;
@@ -83,8 +79,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
     case SortePropositionPouvoir::Schema: s.schema = lire_schema_systeme(plier_texte(p.texte)); break;
     case SortePropositionPouvoir::Reformulation: s.resume = p.texte; break;
   }
-  TRY(enregistrer_systeme(c, manga_id, s.id, s));
-  return {};
+  return poser_systeme(c, manga_id, s.id, s);
 }
 
 }  // namespace
