@@ -4,13 +4,11 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "types/casse.hpp"
+#include "serveur/pouvoir/verifications.hpp"
 
 namespace zarn {
 
 namespace {
-
-constexpr std::size_t NOM_MAX = 120;
 
 constexpr const char* SQL_COMPTE = "SELECT COUNT(*) FROM pouvoir_systeme WHERE manga_id = ?1";
 constexpr const char* SQL_AJOUT = "INSERT INTO pouvoir_systeme (manga_id, nom, donnees) VALUES (?1, ?2, ?3)";
@@ -58,8 +56,7 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, NouveauSysteme& d) {
 Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const NouveauSysteme& demande) {
   TRY(lire_manga(c, manga_id));
   Systeme s;
-  s.nom = nettoyer_champ(demande.nom, NOM_MAX);
-  if (s.nom.empty()) return Echec(Erreur::refuse("Donne un nom à ton système."));
+  s.nom = TRY(nom_requis_pouvoir(demande.nom, "ton système"));
   auto& compte = c.preparer(SQL_COMPTE);
   compte.bind(1, manga_id);
   compte.executeStep();

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "serveur/pouvoir/chargement.hpp"
+#include "serveur/pouvoir/verifications.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {
 
 namespace {
 
-constexpr std::size_t NOM_MAX = 120;
 constexpr std::size_t TEXTE_MAX = 4000;
 constexpr std::uint32_t PALIER_MAX = 10;
 constexpr std::size_t MONTEES_MAX = 20;
@@ -32,8 +32,6 @@ constexpr SqlElement SQL_UTILISATEUR{"UPDATE pouvoir_utilisateur SET donnees = ?
                                      nullptr};
 constexpr SqlElement SQL_REGLE{"UPDATE pouvoir_regle SET donnees = ?1 WHERE id = ?2 AND systeme_id = ?3",
                                "INSERT INTO pouvoir_regle (systeme_id, donnees) VALUES (?1, ?2)"};
-
-Erreur nom_manquant(std::string_view quoi) { return Erreur::refuse("Donne un nom à " + std::string(quoi) + "."); }
 
 template <class T>
 std::size_t compter(const std::vector<T>& liste, std::int64_t systeme_id) {
@@ -64,8 +62,7 @@ bool branche_connue(const EtatPouvoir& e, const std::optional<std::int64_t>& id,
 Resultat<void> nettoyer(const EtatPouvoir& e, Branche& b) {
   if (b.id == 0 && compter(e.branches, b.systeme_id) >= BRANCHES_MAX)
     return Echec(Erreur::refuse(std::to_string(BRANCHES_MAX) + " branches au plus : regroupe-les en familles."));
-  b.nom = nettoyer_champ(b.nom, NOM_MAX);
-  if (b.nom.empty()) return Echec(nom_manquant("ta branche"));
+  b.nom = TRY(nom_requis_pouvoir(b.nom, "ta branche"));
   b.description = nettoyer_champ(b.description, TEXTE_MAX);
   return {};
 }
@@ -73,8 +70,7 @@ Resultat<void> nettoyer(const EtatPouvoir& e, Branche& b) {
 Resultat<void> nettoyer(const EtatPouvoir& e, Technique& t) {
   if (t.id == 0 && compter(e.techniques, t.systeme_id) >= TECHNIQUES_MAX)
     return Echec(Erreur::refuse("Ce système a déjà beaucoup de techniques : creuse celles qui existent."));
-  t.nom = nettoyer_champ(t.nom, NOM_MAX);
-  if (t.nom.empty()) return Echec(nom_manquant("ta technique"));
+  t.nom = TRY(nom_requis_pouvoir(t.nom, "ta technique"));
   garder_si(t.branche_id, branche_connue(e, t.branche_id, t.systeme_id));
   t.effet = nettoyer_champ(t.effet, TEXTE_MAX);
   t.cout = nettoyer_champ(t.cout, TEXTE_MAX);
@@ -149,7 +145,7 @@ Resultat<void> enregistrer(Connexion& c, const Element& element, std::int64_t id
 
 }  // namespace
 
-Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
+Resultat<void> poser_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
   const EtatPouvoir avant = TRY(charger_etat_pouvoir(c, manga_id));
   Element element = demande;
   const auto [id, systeme_id] = std::visit([](const auto& e) { return std::pair(e.id, e.systeme_id); }, element);
@@ -157,7 +153,11 @@ Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id
       std::any_of(avant.systemes.begin(), avant.systemes.end(), [&](const Systeme& s) { return s.id == systeme_id; });
   if (!connu) return Echec(Erreur::introuvable());
   TRY(std::visit([&](auto& e) { return nettoyer(avant, e); }, element));
-  TRY(enregistrer(c, element, id, systeme_id));
+  return enregistrer(c, element, id, systeme_id);
+}
+
+Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& demande) {
+  TRY(poser_element_pouvoir(c, manga_id, demande));
   return charger_etat_pouvoir(c, manga_id);
 }
 

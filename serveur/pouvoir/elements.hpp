@@ -19,5 +19,7 @@ inline constexpr std::size_t TECHNIQUES_MAX = 200;
 // branch, chapter or technique of the system are dropped silently. Nothing is written when it
 // fails; the reply is the state loaded again.
 Resultat<EtatPouvoir> ecrire_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& element);
+// The same write, without loading the state again for a caller that does not answer with it.
+Resultat<void> poser_element_pouvoir(Connexion& c, std::int64_t manga_id, const Element& element);
 
 }  // namespace zarn

@@ -50,8 +50,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
   if (!p.systeme_id) {
     Vision vision = TRY(lire_vision(c, manga_id));
     vision.role = p.texte;
-    TRY(enregistrer_vision(c, manga_id, vision));
-    return {};
+    return poser_vision(c, manga_id, vision);
   }
   const auto systemes = TRY(lister_systemes(c, manga_id));
   const auto trouve =
@@ -60,10 +59,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
   Systeme s = cloner_systeme(*trouve);
   const std::string libelle =
       retirer_blancs_unicode(p.nom).empty() ? couper_texte(p.texte, LIBELLE_MAX) : std::string(p.nom);
-  const auto element = [&](Element e) -> Resultat<void> {
-    TRY(ecrire_element_pouvoir(c, manga_id, e));
-    return {};
-  };
+  const auto element = [&](Element e) { return poser_element_pouvoir(c, manga_id, e); };
   switch (p.sorte) {
     case SortePropositionPouvoir::Limite: ajouter_ligne(s.limites, p.texte); break;
     case SortePropositionPouvoir::Cout: ajouter_ligne(s.cout, p.texte); break;
@@ -83,8 +79,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
     case SortePropositionPouvoir::Schema: s.schema = lire_schema_systeme(plier_texte(p.texte)); break;
     case SortePropositionPouvoir::Reformulation: s.resume = p.texte; break;
   }
-  TRY(enregistrer_systeme(c, manga_id, s.id, s));
-  return {};
+  return poser_systeme(c, manga_id, s.id, s);
 }
 
 }  // namespace
@@ -99,6 +94,8 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
     Connexion& c, std::int64_t manga_id, const std::vector<PropositionPouvoir>& propositions) {
   TRY(lire_manga(c, manga_id));
   const auto systemes = TRY(lister_systemes(c, manga_id));
+  // The inserts and the pruning land together or not at all.
+  PointDeReprise point(c);
   std::vector<PropositionPouvoir> stockees;
   const auto n = std::min(propositions.size(), PROPOSITIONS_PAR_APPEL);
   for (std::size_t i = 0; i < n; ++i) {
@@ -127,6 +124,7 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
   elaguer.bind(1, manga_id);
   elaguer.bind(2, static_cast<std::int64_t>(PROPOSITIONS_EN_ATTENTE_MAX));
   elaguer.exec();
+  point.valider();
   return stockees;
 }
 

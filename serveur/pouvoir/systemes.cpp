@@ -57,8 +57,7 @@ Resultat<Systeme> nettoyer_systeme(const Systeme& s, std::int64_t systeme_id) {
   return propre;
 }
 
-Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id,
-                                          const Systeme& systeme) {
+Resultat<void> poser_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id, const Systeme& systeme) {
   TRY(verifier_systeme(c, manga_id, systeme_id));
   auto propre = TRY(nettoyer_systeme(systeme, systeme_id));
   if (propre.lore_id) {
@@ -72,6 +71,12 @@ Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, s
   st.bind(2, ecrire_systeme_json(propre));
   st.bind(3, systeme_id);
   st.exec();
+  return {};
+}
+
+Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id,
+                                          const Systeme& systeme) {
+  TRY(poser_systeme(c, manga_id, systeme_id, systeme));
   return charger_etat_pouvoir(c, manga_id);
 }
 

@@ -28,6 +28,8 @@ Resultat<Systeme> nettoyer_systeme(const Systeme& systeme, std::int64_t systeme_
 // for a blank name; nothing is written then.
 Resultat<EtatPouvoir> enregistrer_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id,
                                           const Systeme& systeme);
+// The same write, without loading the state again for a caller that does not answer with it.
+Resultat<void> poser_systeme(Connexion& c, std::int64_t manga_id, std::int64_t systeme_id, const Systeme& systeme);
 
 // A deep copy to change before saving it (the lists, tiers and emblem included).
 inline Systeme cloner_systeme(const Systeme& systeme) { return systeme; }

@@ -15,7 +15,7 @@ constexpr const char* SQL_VISION =
 
 }  // namespace
 
-Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision) {
+Resultat<void> poser_vision(Connexion& c, std::int64_t manga_id, const Vision& vision) {
   TRY(lire_manga(c, manga_id));
   Vision propre = vision;
   for (auto* texte : {&propre.role, &propre.theme, &propre.ton}) *texte = nettoyer_champ(*texte, TEXTE_POUVOIR_MAX);
@@ -23,6 +23,11 @@ Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, co
   st.bind(1, manga_id);
   st.bind(2, ecrire_vision_json(propre));
   st.exec();
+  return {};
+}
+
+Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision) {
+  TRY(poser_vision(c, manga_id, vision));
   return charger_etat_pouvoir(c, manga_id);
 }
 

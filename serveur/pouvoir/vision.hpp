@@ -10,5 +10,7 @@ namespace zarn {
 // Introuvable for a missing manga. The texts are trimmed and cut to 4000 characters; a key the
 // caller left at its default overwrites what was stored.
 Resultat<EtatPouvoir> enregistrer_vision(Connexion& c, std::int64_t manga_id, const Vision& vision);
+// The same write, without loading the state again for a caller that does not answer with it.
+Resultat<void> poser_vision(Connexion& c, std::int64_t manga_id, const Vision& vision);
 
 }  // namespace zarn

@@ -37,7 +37,6 @@ constexpr const char* SQL_RUBRIQUE_EN_FICHE =
     "INSERT INTO pouvoir_fiche (systeme_id, rubrique_id, nom, valeurs, image, image_type, rang, embleme)\n"
     "SELECT systeme_id, parent_id, nom, ?2, image, image_type, ?3, embleme FROM pouvoir_rubrique WHERE id = ?1";
 constexpr const char* SQL_RETIRER_RUBRIQUE = "DELETE FROM pouvoir_rubrique WHERE id = ?1";
-constexpr const char* SQL_LIRE_FICHE = "SELECT valeurs FROM pouvoir_fiche WHERE id = ?1";
 constexpr const char* SQL_FICHE_EN_RUBRIQUE =
     "INSERT INTO pouvoir_rubrique (systeme_id, parent_id, nom, regle, rang, valeurs, embleme, image, image_type)\n"
     "SELECT systeme_id, rubrique_id, nom, ?2, ?3, ?4, embleme, image, image_type FROM pouvoir_fiche WHERE id = ?1";
@@ -201,7 +200,7 @@ Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, 
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Fiche, pouvoir_id));
   if (compter_par_systeme(c, TableArbre::Rubrique, systeme_id) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " branches au plus : regroupe-les."));
-  auto& lire = c.preparer(SQL_LIRE_FICHE);
+  auto& lire = c.preparer(SQL_LIRE_VALEURS);
   lire.bind(1, pouvoir_id);
   lire.executeStep();
   auto valeurs = lire_valeurs_pouvoir(TRY(vue_texte_colonne(lire.getColumn(0))));

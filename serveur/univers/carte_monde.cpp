@@ -90,16 +90,21 @@ Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
   const auto parente = TRY(carte::parent_de_image(c, manga_id, image_id));
   if (parente == carte::Parente::Absente) return Echec(Erreur::introuvable());
-  auto& st = c.preparer("DELETE FROM lore_image WHERE id = ?1");
-  st.bind(1, image_id);
-  st.exec();
-  if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
-    if (parente == carte::Parente::Source && carte->image == image_id) {
-      carte->image.reset();
-      carte->style.reset();
+  {
+    // The picture goes with the map's pointers to it, or neither does.
+    PointDeReprise point(c);
+    auto& st = c.preparer("DELETE FROM lore_image WHERE id = ?1");
+    st.bind(1, image_id);
+    st.exec();
+    if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+      if (parente == carte::Parente::Source && carte->image == image_id) {
+        carte->image.reset();
+        carte->style.reset();
+      }
+      if (carte->style == image_id) carte->style.reset();
+      TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
     }
-    if (carte->style == image_id) carte->style.reset();
-    TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+    point.valider();
   }
   return charger_univers(c, manga_id);
 }

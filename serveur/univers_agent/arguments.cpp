@@ -57,14 +57,7 @@ std::optional<double> pourcentage_argument(const json::Json& arguments, std::str
   return std::clamp(valeur, 0.0, 100.0) / 100.0;
 }
 
-std::string forme_de_nom(std::string_view texte) {
-  std::string forme;
-  for (const auto& mot : univers::mots_normalises(texte)) {
-    if (!forme.empty()) forme += ' ';
-    forme += mot;
-  }
-  return forme;
-}
+std::string forme_de_nom(std::string_view texte) { return univers::cle_normalisee(texte); }
 
 Resultat<univers::FicheLore> trouver_fiche_lore(const std::vector<univers::FicheLore>& fiches, std::string_view nom) {
   const std::string q = forme_de_nom(nom);
