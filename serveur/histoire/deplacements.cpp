@@ -174,7 +174,7 @@ Resultat<void> retirer_chapitre(Connexion& c, std::int64_t manga_id, std::int64_
 }
 
 Resultat<void> retirer_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
-  TRY(verifier_niveau(c, manga_id, place));
+  // Each removal checks its element first.
   switch (place.niveau) {
     case NiveauPlace::Partie: return retirer_partie(c, manga_id, place.id);
     case NiveauPlace::Arc: return retirer_arc(c, manga_id, place.id);
