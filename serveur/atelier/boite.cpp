@@ -73,13 +73,6 @@ Resultat<Colonnes> colonnes_de(Connexion& c, std::int64_t manga_id, const std::o
   return k;
 }
 
-void ecrire_idee(Connexion& c, const char* sql, std::int64_t manga_id, std::int64_t idee_id) {
-  auto& st = c.preparer(sql);
-  st.bind(1, idee_id);
-  st.bind(2, manga_id);
-  st.exec();
-}
-
 }  // namespace
 
 Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
@@ -120,13 +113,13 @@ Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std
 
 Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(lire_idee_boite(c, manga_id, idee_id));
-  ecrire_idee(c, SQL_RESERVER, manga_id, idee_id);
+  executer_avec(c, SQL_RESERVER, idee_id, manga_id);
   return charger_atelier(c, manga_id);
 }
 
 Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(lire_idee_boite(c, manga_id, idee_id));
-  ecrire_idee(c, SQL_RETIRER, manga_id, idee_id);
+  executer_avec(c, SQL_RETIRER, idee_id, manga_id);
   return charger_atelier(c, manga_id);
 }
 

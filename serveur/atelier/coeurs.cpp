@@ -36,13 +36,6 @@ bool etait_heros(Connexion& c, std::int64_t fiche_id) {
   return heros;
 }
 
-void executer(Connexion& c, const char* sql, std::int64_t a, std::int64_t b) {
-  auto& st = c.preparer(sql);
-  st.bind(1, a);
-  st.bind(2, b);
-  st.exec();
-}
-
 }  // namespace
 
 Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
@@ -56,8 +49,8 @@ Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std
 
   // The single hero, the heart row and the campaign cells change together or not at all.
   PointDeReprise reprise(c);
-  if (heros) executer(c, SQL_DETRONER, manga_id, fiche_id);
-  executer(c, SQL_LIGNE, fiche_id, manga_id);
+  if (heros) executer_avec(c, SQL_DETRONER, manga_id, fiche_id);
+  executer_avec(c, SQL_LIGNE, fiche_id, manga_id);
   {
     auto& st = c.preparer(SQL_ROLE);
     st.bind(1, fiche_id);

@@ -122,13 +122,6 @@ Resultat<void> deplacer_partie(Connexion& c, std::int64_t manga_id, const Deplac
   return {};
 }
 
-// One statement whose only value is an element id.
-void executer_sur(Connexion& c, const char* sql, std::int64_t id) {
-  auto& st = c.preparer(sql);
-  st.bind(1, id);
-  st.exec();
-}
-
 }  // namespace
 
 Resultat<void> deplacer_element(Connexion& c, std::int64_t manga_id, const Deplacement& d) {
@@ -157,7 +150,7 @@ Resultat<void> retirer_partie(Connexion& c, std::int64_t manga_id, std::int64_t 
     for (std::int64_t a : arcs) haut.push_back({NiveauPlace::Arc, a});
   }
   renumeroter_haut(c, haut);
-  executer_sur(c, SQL_RETIRE_PARTIE, partie_id);
+  executer_avec(c, SQL_RETIRE_PARTIE, partie_id);
   transaction.valider();
   return {};
 }
@@ -166,7 +159,7 @@ Resultat<void> retirer_arc(Connexion& c, std::int64_t manga_id, std::int64_t arc
   if (!TRY(verifier_element_structure(c, manga_id, arc_id))) return Echec(Erreur::introuvable());
   TransactionEcriture transaction(c);
   TRY(remonter_idees_placees(c, NiveauPlace::Arc, arc_id));
-  executer_sur(c, SQL_RETIRE_ARC, arc_id);
+  executer_avec(c, SQL_RETIRE_ARC, arc_id);
   transaction.valider();
   return {};
 }
@@ -175,13 +168,13 @@ Resultat<void> retirer_chapitre(Connexion& c, std::int64_t manga_id, std::int64_
   if (!TRY(position_chapitre(c, manga_id, chapitre_id))) return Echec(Erreur::introuvable());
   TransactionEcriture transaction(c);
   TRY(remonter_idees_placees(c, NiveauPlace::Chapitre, chapitre_id));
-  executer_sur(c, SQL_RETIRE_CHAPITRE, chapitre_id);
+  executer_avec(c, SQL_RETIRE_CHAPITRE, chapitre_id);
   transaction.valider();
   return {};
 }
 
 Resultat<void> retirer_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
-  TRY(verifier_niveau(c, manga_id, place));
+  // Each removal checks its element first.
   switch (place.niveau) {
     case NiveauPlace::Partie: return retirer_partie(c, manga_id, place.id);
     case NiveauPlace::Arc: return retirer_arc(c, manga_id, place.id);
@@ -192,16 +185,13 @@ Resultat<void> retirer_niveau(Connexion& c, std::int64_t manga_id, const Place& 
 
 Resultat<void> remonter_idees_placees(Connexion& c, NiveauPlace niveau, std::int64_t id) {
   if (niveau == NiveauPlace::Chapitre) {
-    executer_sur(c, SQL_REMONTE_CHAPITRE, id);
+    executer_avec(c, SQL_REMONTE_CHAPITRE, id);
     return {};
   }
   if (niveau != NiveauPlace::Arc) return {};
   const auto partie = partie_de_arc(c, id);
   if (!partie) return {};
-  auto& st = c.preparer(SQL_REMONTE_ARC);
-  st.bind(1, *partie);
-  st.bind(2, id);
-  st.exec();
+  executer_avec(c, SQL_REMONTE_ARC, *partie, id);
   return {};
 }
 

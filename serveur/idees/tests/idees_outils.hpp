@@ -37,9 +37,7 @@ struct ServeurIdees {
   explicit ServeurIdees(std::optional<std::filesystem::path> sauvegardes = {}) : s(routeur_api(etat(sauvegardes))) {}
 
   EtatServeur etat(std::optional<std::filesystem::path> sauvegardes) const {
-    EtatServeur e;
-    e.donnees = b.donnees.chemin();
-    e.base = b.base;
+    EtatServeur e = b.etat_serveur();
     e.dossier_sauvegardes = std::move(sauvegardes);
     return e;
   }
