@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
+#include "serveur/commandes/outils.hpp"
 #include "types/casse.hpp"
-#include "types/commandes/catalogue.hpp"
 #include "types/texte.hpp"
 
 namespace zarn::agent {
@@ -14,57 +15,9 @@ namespace {
 
 constexpr std::size_t AUCUN = std::string_view::npos;
 
-// The tools the plain-text reading recognises besides the catalogue's commands.
-constexpr std::array<std::string_view, 43> OUTILS_CONNUS{
-    "creer_partie",
-    "creer_arc",
-    "creer_chapitre",
-    "renommer",
-    "resumer",
-    "deplacer",
-    "retirer",
-    "ranger_idee",
-    "noter_idee",
-    "creer_fiche",
-    "creer_relation",
-    "changer_relation",
-    "evolution_relation",
-    "poser_etoile",
-    "proposer_fait",
-    "aller_a",
-    "marquer_chapitre",
-    "pouvoir_proposer",
-    "retenir",
-    "pouvoir_creer_systeme",
-    "pouvoir_niveaux",
-    "pouvoir_creer_rubrique",
-    "pouvoir_changer_rubrique",
-    "pouvoir_deplacer_rubrique",
-    "pouvoir_retirer_rubrique",
-    "pouvoir_ajouter_champ",
-    "pouvoir_retirer_champ",
-    "pouvoir_creer_fiche",
-    "pouvoir_remplir",
-    "pouvoir_changer_fiche",
-    "pouvoir_retirer_fiche",
-    "creer_fiche_lore",
-    "remplir_fiche_lore",
-    "lier_lore",
-    "creer_ere",
-    "dater_lore",
-    "repondre_monde",
-    "proposer_repere",
-    "proposer_etiquette",
-    "proposer_style",
-    "carte_ajouter_lieu",
-    "carte_relier",
-    "carte_renommer",
-};
-
+// A tool the executor knows, or a catalogue command.
 bool outil_connu(std::string_view nom) {
-  if (std::find(OUTILS_CONNUS.begin(), OUTILS_CONNUS.end(), nom) != OUTILS_CONNUS.end()) return true;
-  const auto catalogue = catalogue_commandes();
-  return std::any_of(catalogue.begin(), catalogue.end(), [&](const CommandeAgent& c) { return c.nom == nom; });
+  return commandes::outil_nomme(nom) != nullptr || commande_du_catalogue(nom) != nullptr;
 }
 
 std::string_view rogne(std::string_view texte) { return retirer_blancs_unicode(texte); }

@@ -177,7 +177,7 @@ Resultat<Destination> destination_aller_a(const ContexteOutil& x, std::string_vi
     case Etape::histoire: route += TRY(etape_histoire(cible)); break;
     case Etape::niveau: {
       const auto d = TRY(designer_endroit(x.monde, cible.value_or(std::string(ecran)), std::nullopt, x.vu.place));
-      route = projet + "/histoire/" + std::string(cle(d.place.niveau)) + "/" + std::to_string(d.place.id);
+      route = lien_niveau(x.manga_id, d.place.niveau, d.place.id);
       break;
     }
     case Etape::fiche: {

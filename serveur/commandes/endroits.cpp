@@ -52,15 +52,6 @@ const ArcLu* arc_du_chapitre(const Monde& m, std::int64_t chapitre_id) {
   return nullptr;
 }
 
-std::string_view mot_niveau(NiveauPlace n) {
-  switch (n) {
-    case NiveauPlace::Partie: return "partie";
-    case NiveauPlace::Arc: return "arc";
-    case NiveauPlace::Chapitre: return "chapitre";
-  }
-  return "chapitre";
-}
-
 std::string_view article_niveau(NiveauPlace n) {
   switch (n) {
     case NiveauPlace::Partie: return "la partie";
@@ -221,7 +212,7 @@ Resultat<EndroitDesigne> designer_endroit(const Monde& m, std::string_view phras
                                 [&](const Mention& x) { return x.niveau != *niveau && x.ordinal; });
       if (autre != mentions.end()) parent = element_au_rang(m, autre->niveau, *autre->ordinal, std::nullopt);
       if (auto p = element_au_rang(m, *niveau, *choisie->ordinal, parent)) return EndroitDesigne{*p, std::nullopt};
-      if (choisie->ordinal->dernier) return refus("Il n'y a pas encore de " + std::string(mot_niveau(*niveau)) + ".");
+      if (choisie->ordinal->dernier) return refus("Il n'y a pas encore de " + std::string(cle(*niveau)) + ".");
       return refus("Je ne trouve pas " + std::string(article_niveau(*niveau)) + " " +
                    std::to_string(choisie->ordinal->rang) + ".");
     }
@@ -273,7 +264,7 @@ std::string libelle_niveau(const Monde& m, NiveauPlace niveau, std::int64_t id) 
 }
 
 std::string lien_niveau(std::int64_t manga_id, NiveauPlace niveau, std::int64_t id) {
-  return "#/m/" + std::to_string(manga_id) + "/histoire/" + std::string(mot_niveau(niveau)) + "/" + std::to_string(id);
+  return "#/m/" + std::to_string(manga_id) + "/histoire/" + std::string(cle(niveau)) + "/" + std::to_string(id);
 }
 
 bool dans_monde(const Monde& m, const Place& place) {
