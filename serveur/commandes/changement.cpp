@@ -79,8 +79,8 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
     if (s == etat->systemes.end()) return refusee("Système introuvable.");
     Systeme copie = cloner_systeme(*s);
     copie.nom = *nom;
-    if (auto enregistre = enregistrer_systeme(x.c, x.manga_id, e->id, copie); !enregistre)
-      return refusee(message_erreur(enregistre.error()).message);
+    if (auto pose = poser_systeme(x.c, x.manga_id, e->id, copie); !pose)
+      return refusee(message_erreur(pose.error()).message);
     return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
   }
   const TableObjet& t = table_objet(objet);

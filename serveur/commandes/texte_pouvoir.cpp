@@ -144,7 +144,7 @@ Resultat<void> poser_embleme(Connexion& c, std::int64_t manga_id, const EtatPouv
     if (s.id == porteur.id) {
       Systeme copie = cloner_systeme(s);
       copie.embleme = embleme;
-      TRY(enregistrer_systeme(c, manga_id, s.id, copie));
+      TRY(poser_systeme(c, manga_id, s.id, copie));
       return {};
     }
   return Echec(Erreur::introuvable());
