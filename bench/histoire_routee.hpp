@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/appel_route.hpp"
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/http/requete.hpp"
 
 namespace zarn::bench {
 
@@ -28,18 +28,8 @@ struct HistoireRoutee : BaseTemporaire {
     routeur = routeur_api(etat);
   }
 
-  ReponseHttp appeler(http::Methode methode, std::string chemin, std::string corps = {}) const {
-    auto trouve = routeur.trouver(methode, chemin);
-    if (trouve.gestionnaire == nullptr) throw std::runtime_error("pas de route : " + chemin);
-    http::Requete q;
-    q.methode = methode;
-    q.chemin = std::move(chemin);
-    q.parametres = std::move(trouve.parametres);
-    if (!corps.empty()) {
-      q.entetes.emplace_back("content-type", "application/json");
-      q.corps = std::move(corps);
-    }
-    return (*trouve.gestionnaire)(q);
+  ReponseHttp appeler(http::Methode methode, const std::string& chemin, const std::string& corps = {}) const {
+    return appeler_route(routeur, methode, chemin, {}, corps);
   }
   // "/api/mangas/{the long story}" followed by the rest of the path.
   std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(h.manga_id) + suite; }
