@@ -3,7 +3,6 @@
 // the story screens call a route's handler as the server does, without the socket.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -22,7 +21,6 @@ struct HistoireRoutee : BaseTemporaire {
     auto r = avec_base(base, [&](Connexion& c) { return banc::remplir_histoire_longue(c, p); });
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     h = std::move(*r);
-    if (std::getenv("ESSAI_CACHE")) avec_base(base, [](Connexion& c) { c.exec(std::getenv("ESSAI_CACHE")); });
     EtatServeur etat;
     etat.base = base;
     routeur = routeur_api(etat);
