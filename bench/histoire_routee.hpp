@@ -40,4 +40,11 @@ inline void verifier_reponse(benchmark::State& etat, const ReponseHttp& r, std::
   octets = r.corps.size();
 }
 
+// GET of the path at each iteration; the last reply's size goes in the report.
+inline void mesurer_get(benchmark::State& etat, const HistoireRoutee& h, const std::string& chemin) {
+  std::size_t octets = 0;
+  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
+  etat.counters["octets_reponse"] = static_cast<double>(octets);
+}
+
 }  // namespace zarn::bench
