@@ -47,26 +47,17 @@ void BM_charger_monde(benchmark::State& etat) {
 
 void BM_get_monde(benchmark::State& etat) {
   const auto& h = histoire();
-  const auto chemin = h.chemin("/monde");
-  std::size_t octets = 0;
-  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
-  etat.counters["octets_reponse"] = static_cast<double>(octets);
+  bench::mesurer_get(etat, h, h.chemin("/monde"));
 }
 
 void BM_get_niveau_plus_grande_partie(benchmark::State& etat) {
   const auto& h = histoire();
-  const auto chemin = h.chemin("/niveau/partie/" + std::to_string(plus_grande_partie(h)));
-  std::size_t octets = 0;
-  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
-  etat.counters["octets_reponse"] = static_cast<double>(octets);
+  bench::mesurer_get(etat, h, h.chemin("/niveau/partie/" + std::to_string(plus_grande_partie(h))));
 }
 
 void BM_get_niveau_chapitre(benchmark::State& etat) {
   const auto& h = histoire();
-  const auto chemin = h.chemin("/niveau/chapitre/" + std::to_string(h.h.chapitres[1000]));
-  std::size_t octets = 0;
-  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
-  etat.counters["octets_reponse"] = static_cast<double>(octets);
+  bench::mesurer_get(etat, h, h.chemin("/niveau/chapitre/" + std::to_string(h.h.chapitres[1000])));
 }
 
 // The first chapter of the middle arc goes to the end of its arc and back: one transaction that

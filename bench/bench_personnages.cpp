@@ -25,18 +25,12 @@ using bench::verifier_reponse;
 
 void BM_get_personnages(benchmark::State& etat) {
   const auto& h = histoire();
-  const auto chemin = h.chemin("/personnages");
-  std::size_t octets = 0;
-  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
-  etat.counters["octets_reponse"] = static_cast<double>(octets);
+  bench::mesurer_get(etat, h, h.chemin("/personnages"));
 }
 
 void BM_get_personnage(benchmark::State& etat) {
   const auto& h = histoire();
-  const auto chemin = h.chemin("/personnages/" + std::to_string(h.h.personnages[1]));
-  std::size_t octets = 0;
-  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
-  etat.counters["octets_reponse"] = static_cast<double>(octets);
+  bench::mesurer_get(etat, h, h.chemin("/personnages/" + std::to_string(h.h.personnages[1])));
 }
 
 // The first chapter of the middle arc goes to the end of its arc and back: one transaction that

@@ -3,14 +3,13 @@
 // the story screens call a route's handler as the server does, without the socket.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "bench/appel_route.hpp"
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/http/requete.hpp"
 
 namespace zarn::bench {
 
@@ -22,24 +21,13 @@ struct HistoireRoutee : BaseTemporaire {
     auto r = avec_base(base, [&](Connexion& c) { return banc::remplir_histoire_longue(c, p); });
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     h = std::move(*r);
-    if (std::getenv("ESSAI_CACHE")) avec_base(base, [](Connexion& c) { c.exec(std::getenv("ESSAI_CACHE")); });
     EtatServeur etat;
     etat.base = base;
     routeur = routeur_api(etat);
   }
 
-  ReponseHttp appeler(http::Methode methode, std::string chemin, std::string corps = {}) const {
-    auto trouve = routeur.trouver(methode, chemin);
-    if (trouve.gestionnaire == nullptr) throw std::runtime_error("pas de route : " + chemin);
-    http::Requete q;
-    q.methode = methode;
-    q.chemin = std::move(chemin);
-    q.parametres = std::move(trouve.parametres);
-    if (!corps.empty()) {
-      q.entetes.emplace_back("content-type", "application/json");
-      q.corps = std::move(corps);
-    }
-    return (*trouve.gestionnaire)(q);
+  ReponseHttp appeler(http::Methode methode, const std::string& chemin, const std::string& corps = {}) const {
+    return appeler_route(routeur, methode, chemin, {}, corps);
   }
   // "/api/mangas/{the long story}" followed by the rest of the path.
   std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(h.manga_id) + suite; }
@@ -50,6 +38,13 @@ struct HistoireRoutee : BaseTemporaire {
 inline void verifier_reponse(benchmark::State& etat, const ReponseHttp& r, std::size_t& octets) {
   if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
   octets = r.corps.size();
+}
+
+// GET of the path at each iteration; the last reply's size goes in the report.
+inline void mesurer_get(benchmark::State& etat, const HistoireRoutee& h, const std::string& chemin) {
+  std::size_t octets = 0;
+  for (auto _ : etat) verifier_reponse(etat, h.appeler(http::Methode::Get, chemin), octets);
+  etat.counters["octets_reponse"] = static_cast<double>(octets);
 }
 
 }  // namespace zarn::bench

@@ -3,9 +3,9 @@
 // server calls them once a request is routed.
 #include <string>
 
+#include "bench/appel_route.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/http/requete.hpp"
 
 namespace zarn::bench {
 
@@ -15,12 +15,7 @@ class RoutesBanc {
 
   // The registered handler of a GET path, with its raw query.
   ReponseHttp get(const std::string& chemin, const std::string& requete = {}) const {
-    auto trouve = routeur_.trouver(http::Methode::Get, chemin);
-    http::Requete q;
-    q.chemin = chemin;
-    q.requete = requete;
-    q.parametres = std::move(trouve.parametres);
-    return (*trouve.gestionnaire)(q);
+    return appeler_route(routeur_, http::Methode::Get, chemin, requete);
   }
 
  private:

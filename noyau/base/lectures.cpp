@@ -61,17 +61,13 @@ Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
 Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id,
                                           std::optional<std::int64_t> chapitre_id) {
   if (!chapitre_id) return {};
-  try {
-    auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);
-    st.bind(1, *chapitre_id);
-    st.bind(2, manga_id);
-    const bool trouve = st.executeStep();
-    st.reset();
-    if (!trouve) return Echec(Erreur::introuvable());
-    return {};
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
+  auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);
+  st.bind(1, *chapitre_id);
+  st.bind(2, manga_id);
+  const bool trouve = st.executeStep();
+  st.reset();
+  if (!trouve) return Echec(Erreur::introuvable());
+  return {};
 }
 
 }  // namespace zarn
