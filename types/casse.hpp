@@ -9,6 +9,8 @@ namespace zarn {
 
 // The text without Unicode White_Space at either end; a view into the input.
 std::string_view retirer_blancs_unicode(std::string_view texte);
+// True when the text holds nothing but Unicode White_Space (or nothing at all).
+inline bool que_des_blancs(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
 // The full lower-case mapping of one character by itself (no context rule): one to three
 // characters written into `sortie`, their number returned.
 std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);

@@ -10,8 +10,6 @@ namespace {
 
 using json::Json;
 
-bool blanc(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
-
 std::optional<std::string> texte_optionnel(const Json& objet, const char* cle, std::string& erreur) {
   auto it = objet.find(cle);
   if (it == objet.end() || it->is_null()) return std::nullopt;
@@ -23,7 +21,7 @@ std::optional<std::string> texte_optionnel(const Json& objet, const char* cle, s
 }
 
 void nettoyer_texte(std::optional<std::string>& champ) {
-  if (champ && blanc(*champ)) champ.reset();
+  if (champ && que_des_blancs(*champ)) champ.reset();
 }
 
 std::optional<std::string> refus_choix(const std::optional<std::string>& champ, std::span<const ChoixProfil> table,
@@ -70,7 +68,7 @@ std::optional<std::string> valider_profil(ProfilManga& p) {
 
   std::vector<std::string> tons;
   for (auto& ton : p.tons) {
-    if (blanc(ton) || std::find(tons.begin(), tons.end(), ton) != tons.end()) continue;
+    if (que_des_blancs(ton) || std::find(tons.begin(), tons.end(), ton) != tons.end()) continue;
     tons.push_back(std::move(ton));
   }
   p.tons = std::move(tons);

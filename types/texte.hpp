@@ -74,4 +74,17 @@ std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 
+// The pieces with the separator between each two of them.
+template <class Morceaux>
+std::string joindre(const Morceaux& morceaux, std::string_view separateur) {
+  std::string s;
+  bool premier = true;
+  for (const auto& m : morceaux) {
+    if (!premier) s += separateur;
+    s += m;
+    premier = false;
+  }
+  return s;
+}
+
 }  // namespace zarn

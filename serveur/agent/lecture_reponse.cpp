@@ -38,15 +38,6 @@ std::vector<std::string_view> lignes(std::string_view texte) {
   }
 }
 
-std::string joindre(const std::vector<std::string_view>& morceaux, std::string_view separateur) {
-  std::string s;
-  for (std::size_t i = 0; i < morceaux.size(); ++i) {
-    if (i > 0) s += separateur;
-    s += morceaux[i];
-  }
-  return s;
-}
-
 std::optional<json::Json> lire_json_lache(std::string_view texte) {
   auto j = json::lire(texte, json::Doublons::GarderDernier);
   if (!j) return std::nullopt;

@@ -72,8 +72,6 @@ std::size_t position_mission(std::string_view cle) {
   return POSITION_INCONNUE;
 }
 
-bool blanc(std::string_view t) { return retirer_blancs_unicode(t).empty(); }
-
 // Appends each line (with its line break) while the text stays within the budget; the first
 // line that would go over ends the part. `compter_saut`: whether the break counts.
 void ajouter_dans_budget(std::string& texte, const std::vector<std::string>& lignes, std::size_t budget,
@@ -140,7 +138,7 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
   for (const auto& r : atelier.revelations)
     lignes.push_back("- révélation : " + r.texte + " (force " + std::to_string(static_cast<int>(r.force)) + ")");
   for (const auto& v : atelier.voix)
-    if (!blanc(v.maniere) || !blanc(v.mots) || !blanc(v.tics) || !blanc(v.jamais))
+    if (!que_des_blancs(v.maniere) || !que_des_blancs(v.mots) || !que_des_blancs(v.tics) || !que_des_blancs(v.jamais))
       lignes.push_back("- voix de " + v.nom + " : manière=" + v.maniere + " ; ne dit jamais=" + v.jamais);
   ajouter_dans_budget(ctx.texte, lignes, BUDGET_ATELIER, true);
   return ctx;
@@ -151,11 +149,12 @@ std::vector<MessageIa> messages_coach(const ContexteCoach& ctx, const DemandeCoa
   if (auto ligne = consigne_langue_reponse(langue)) systeme += "\n\n" + std::string(*ligne);
 
   std::string utilisateur = "Manga : « " + ctx.manga.titre + " ».\nCe que l'auteur a déjà écrit :\n";
-  utilisateur += blanc(ctx.texte) ? std::string("(rien encore)") : ctx.texte;
+  utilisateur += que_des_blancs(ctx.texte) ? std::string("(rien encore)") : ctx.texte;
   utilisateur += "\nMission en cours : " + d.mission;
   utilisateur += "\nQuestion affichée : " + std::string(premiers_caracteres(d.question, QUESTION_MAX));
-  utilisateur += "\nSa réponse pour l'instant : " +
-                 (blanc(d.reponse) ? std::string("(vide)") : std::string(premiers_caracteres(d.reponse, REPONSE_MAX)));
+  utilisateur +=
+      "\nSa réponse pour l'instant : " +
+      (que_des_blancs(d.reponse) ? std::string("(vide)") : std::string(premiers_caracteres(d.reponse, REPONSE_MAX)));
   return {{"system", std::move(systeme)}, {"user", std::move(utilisateur)}};
 }
 

@@ -33,15 +33,6 @@ std::vector<std::string> mots_gardes(std::string_view plie, Garder garder) {
   return mots;
 }
 
-std::string joindre(const std::vector<std::string>& mots) {
-  std::string s;
-  for (const auto& m : mots) {
-    if (!s.empty()) s += ' ';
-    s += m;
-  }
-  return s;
-}
-
 bool touche(std::string_view q, std::string_view c) {
   if (q == c) return true;
   if (q.size() <= 3 || c.size() <= 3) return false;
@@ -58,7 +49,7 @@ std::vector<std::string> mots_candidat(std::string_view plie) {
   return mots_gardes(plie, [](std::string_view m) { return !vide(m); });
 }
 
-Requete::Requete(std::vector<std::string> m) : mots(std::move(m)), jointe(joindre(mots)) {}
+Requete::Requete(std::vector<std::string> m) : mots(std::move(m)), jointe(joindre(mots, " ")) {}
 
 int score_ressemblance(const Requete& requete, std::string_view candidat) {
   return score_plie(requete, plier_texte(candidat));
@@ -67,7 +58,7 @@ int score_ressemblance(const Requete& requete, std::string_view candidat) {
 int score_plie(const Requete& requete, std::string_view candidat_plie) {
   const auto mots = mots_candidat(candidat_plie);
   if (mots.empty() || requete.mots.empty()) return 0;
-  const std::string c = joindre(mots);
+  const std::string c = joindre(mots, " ");
   const std::string& q = requete.jointe;
   if (q == c) return 100;
   if (c.find(q) != std::string::npos || q.find(c) != std::string::npos) return 80;

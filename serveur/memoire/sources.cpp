@@ -47,8 +47,6 @@ constexpr std::array<std::string_view, 12> TEXTES_GENRE{"fait",      "fiche",  "
                                                         "partie",    "arc",    "chapitre", "lien",
                                                         "evolution", "resume", "repere",   "discussion"};
 
-bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
-
 std::string route(std::int64_t manga_id, std::string_view suite) {
   return "#/m/" + std::to_string(manga_id) + "/" + std::string(suite);
 }
@@ -229,7 +227,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
   PassageDecrit p;
   p.extrait = std::move(hit.extrait);
   p.rang = hit.rang;
-  p.texte = vide(hit.texte) ? hit.titre : std::move(hit.texte);
+  p.texte = que_des_blancs(hit.texte) ? hit.titre : std::move(hit.texte);
   const std::string& titre = hit.titre;
 
   switch (genre) {
@@ -298,7 +296,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
       const auto classe = TRY(texte_colonne(st.getColumn(0)));
       const auto lue = lire_classe_fait_souple(classe);
       p.origine = "Bible, " + (lue ? std::string(libelle_classe_fait(*lue)) : classe);
-      if (!vide(titre)) p.origine += ", d'après " + couper_texte(titre, COUPE_SOURCE_FAIT);
+      if (!que_des_blancs(titre)) p.origine += ", d'après " + couper_texte(titre, COUPE_SOURCE_FAIT);
       p.aller = route(m, "bible");
       p.cible = "fait-" + std::to_string(id);
       p.genre = GenreTrouve::Fait;

@@ -38,7 +38,6 @@ constexpr std::string_view LIBELLES_NATURE[] = {"est allié de",   "est ennemi d
                                                 "fait partie de", "vient de",      "commerce avec",        "vénère",
                                                 "possède",        "est lié à"};
 
-bool blanc(std::string_view t) { return retirer_blancs_unicode(t).empty(); }
 std::string an(std::int64_t a) { return std::to_string(a); }
 std::string guillemets(std::string_view t) { return "« " + std::string(t) + " »"; }
 
@@ -121,13 +120,14 @@ struct Lignes {
 
 std::string ligne_fiche(const FicheLore& f) {
   std::string l = "- " + f.nom + " (" + std::string(LIBELLES_GENRE[static_cast<std::size_t>(f.genre)]) + ")";
-  if (!blanc(f.resume)) l += " : " + texte_court(f.resume, 240);
+  if (!que_des_blancs(f.resume)) l += " : " + texte_court(f.resume, 240);
   for (const auto& q : questions_du_genre(f.genre)) {
     const auto it = f.champs.find(std::string(q.cle));
-    if (it != f.champs.end() && !blanc(it->second))
+    if (it != f.champs.end() && !que_des_blancs(it->second))
       l += " | " + std::string(q.question) + " " + texte_court(it->second, 160);
   }
-  if (!blanc(f.secret)) l += " | SECRET de l'auteur, à ne pas dévoiler trop tôt : " + texte_court(f.secret, 200);
+  if (!que_des_blancs(f.secret))
+    l += " | SECRET de l'auteur, à ne pas dévoiler trop tôt : " + texte_court(f.secret, 200);
   return l;
 }
 
@@ -158,7 +158,7 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
   const auto monde = TRY(charger_liens_eres_evenements(c, manga_id));
   const bool lore = !monde.fiches.empty() || !monde.eres.empty() || !monde.evenements.empty();
   const bool reponses =
-      std::any_of(monde.monde.begin(), monde.monde.end(), [](const auto& r) { return !blanc(r.second); });
+      std::any_of(monde.monde.begin(), monde.monde.end(), [](const auto& r) { return !que_des_blancs(r.second); });
   if (!lore && !reponses && !carte_remplie(monde.carte)) return std::vector<std::string>{};
 
   Lignes l{{}, 0, budget};
@@ -166,7 +166,7 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
   for (const auto& etape : etapes_monde())
     for (std::size_t q = 0; q < 2; ++q) {
       const auto it = monde.monde.find(nom_numerote(etape.cle, q));
-      if (it != monde.monde.end() && !blanc(it->second))
+      if (it != monde.monde.end() && !que_des_blancs(it->second))
         l.contenu("- " + std::string(etape.questions[q]) + " " + texte_court(it->second, 200));
     }
   for (const auto& f : monde.fiches) l.contenu(ligne_fiche(f));
@@ -193,8 +193,8 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
     l.titre(TITRE_CHRONOLOGIE);
     for (const auto& e : evenements) {
       std::string ligne = "- an " + an(e.annee) + " : " + texte_court(e.titre, 160);
-      if (!blanc(e.recit)) ligne += " | on raconte : " + texte_court(e.recit, 160);
-      if (!blanc(e.verite)) ligne += " | VÉRITÉ secrète de l'auteur : " + texte_court(e.verite, 160);
+      if (!que_des_blancs(e.recit)) ligne += " | on raconte : " + texte_court(e.recit, 160);
+      if (!que_des_blancs(e.verite)) ligne += " | VÉRITÉ secrète de l'auteur : " + texte_court(e.verite, 160);
       l.contenu(std::move(ligne));
     }
   }

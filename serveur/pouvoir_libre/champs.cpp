@@ -33,8 +33,6 @@ void poser_options(Connexion& c, std::int64_t systeme_id, const std::string& cle
   executer_avec(c, SQL_OPTIONS_PAR_CLE, normaliser_options(options), systeme_id, cle_champ);
 }
 
-bool blanc(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
-
 }  // namespace
 
 std::string normaliser_options(const std::vector<std::string>& options) {
@@ -73,11 +71,11 @@ Resultat<std::string> ajouter_champ(Connexion& c, std::int64_t systeme_id, std::
 Resultat<void> appliquer_modele(Connexion& c, std::int64_t systeme_id, const op_libre::Modele& modele) {
   if (!modele.niveaux.empty()) TRY(remplacer_niveaux(c, systeme_id, modele.niveaux));
   for (const auto& [nom, regle] : modele.branches) {
-    if (ligne_existe(c, SQL_BRANCHE_EXISTE, systeme_id, nom) || blanc(nom)) continue;
+    if (ligne_existe(c, SQL_BRANCHE_EXISTE, systeme_id, nom) || que_des_blancs(nom)) continue;
     TRY(creer_rubrique(c, systeme_id, std::nullopt, nom, regle));
   }
   for (const auto& champ : modele.champs) {
-    if (ligne_existe(c, SQL_CHAMP_EXISTE, systeme_id, champ.nom) || blanc(champ.nom)) continue;
+    if (ligne_existe(c, SQL_CHAMP_EXISTE, systeme_id, champ.nom) || que_des_blancs(champ.nom)) continue;
     const auto cle_champ = TRY(ajouter_champ(c, systeme_id, champ.nom, champ.sorte));
     poser_options(c, systeme_id, cle_champ, champ.options);
   }

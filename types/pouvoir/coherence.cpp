@@ -96,8 +96,6 @@ std::optional<std::string_view> racine(std::string_view mot) {
   return mot.substr(0, fin);
 }
 
-bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
-
 struct HachageTexte {
   using is_transparent = void;
   std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
@@ -152,13 +150,14 @@ class Verification {
     for (const auto& r : e_.regles)
       if (r.systeme_id == s.id) regles.push_back({&r, racines(r.texte), contient_negation(r.texte)});
 
-    if (!vide(s.effet) || !techniques.empty()) {
+    if (!que_des_blancs(s.effet) || !techniques.empty()) {
       const auto aucun = [&](auto champ) {
-        return std::all_of(techniques.begin(), techniques.end(), [&](const Technique* t) { return vide(t->*champ); });
+        return std::all_of(techniques.begin(), techniques.end(),
+                           [&](const Technique* t) { return que_des_blancs(t->*champ); });
       };
-      if (vide(s.cout) && aucun(&Technique::cout)) alertes_.push_back(alerte::SansCout{s.id, s.nom});
-      if (vide(s.limites) && aucun(&Technique::limite)) alertes_.push_back(alerte::SansLimite{s.id, s.nom});
-      if (s.durete != Durete::Douce && vide(s.contre)) alertes_.push_back(alerte::SansContre{s.id, s.nom});
+      if (que_des_blancs(s.cout) && aucun(&Technique::cout)) alertes_.push_back(alerte::SansCout{s.id, s.nom});
+      if (que_des_blancs(s.limites) && aucun(&Technique::limite)) alertes_.push_back(alerte::SansLimite{s.id, s.nom});
+      if (s.durete != Durete::Douce && que_des_blancs(s.contre)) alertes_.push_back(alerte::SansContre{s.id, s.nom});
     }
     for (const Technique* t : techniques) technique(s, *t, regles);
     regles_contraires(s, regles);
@@ -169,7 +168,7 @@ class Verification {
   }
 
   void technique(const Systeme& s, const Technique& t, const std::vector<RegleLue>& regles) {
-    if (s.durete == Durete::Dure && vide(s.cout) && vide(t.cout) && vide(t.limite))
+    if (s.durete == Durete::Dure && que_des_blancs(s.cout) && que_des_blancs(t.cout) && que_des_blancs(t.limite))
       alertes_.push_back(alerte::TechniqueGratuite{s.id, t.id, t.nom});
     if (t.decide_au) {
       if (s.durete == Durete::Douce) alertes_.push_back(alerte::DouxQuiDecide{s.id, t.id, t.nom});
@@ -211,7 +210,7 @@ class Verification {
     std::uint32_t precedent = u.palier;
     std::uint32_t atteint = u.palier;
     for (const auto& m : u.montees) {
-      if (m.palier > precedent && vide(m.raison))
+      if (m.palier > precedent && que_des_blancs(m.raison))
         alertes_.push_back(alerte::MonteeSansRaison{s.id, u.id, perso, precedent, m.palier});
       precedent = m.palier;
       atteint = std::max(atteint, m.palier);

@@ -50,17 +50,6 @@ std::string_view libelle(const std::array<std::string_view, N>& libelles, E vale
   return libelles[static_cast<std::size_t>(valeur)];
 }
 
-bool vide(std::string_view texte) { return retirer_blancs_unicode(texte).empty(); }
-
-std::string joindre(const std::vector<std::string>& morceaux, std::string_view separateur) {
-  std::string s;
-  for (std::size_t i = 0; i < morceaux.size(); ++i) {
-    if (i > 0) s += separateur;
-    s += morceaux[i];
-  }
-  return s;
-}
-
 // Lines at each line feed, a carriage return that ends a line dropped; a final line feed adds
 // no empty line.
 std::vector<std::string_view> lignes(std::string_view texte) {
@@ -156,7 +145,7 @@ class BlocLibre {
   void rubrique(const Rubrique& r, std::size_t profondeur) {
     profondeur = std::min(profondeur, PROFONDEUR_MAX);
     texte_ += std::string(2 * profondeur, ' ') + "- " + std::string(nom_niveau(profondeur)) + " « " + r.nom + " »";
-    if (!vide(r.regle)) texte_ += " — règle commune : " + std::string(retirer_blancs_unicode(r.regle));
+    if (!que_des_blancs(r.regle)) texte_ += " — règle commune : " + std::string(retirer_blancs_unicode(r.regle));
     texte_ += '\n';
     for (const auto& f : e_.fiches)
       if (f.systeme_id == s_.id && f.rubrique_id == r.id) fiche(f, profondeur + 1);
@@ -176,14 +165,14 @@ class BlocLibre {
     if (auto c = f.valeurs.find("capacites"); c != f.valeurs.end()) {
       std::vector<std::string> capacites;
       for (auto ligne : lignes(c->second))
-        if (!vide(ligne)) capacites.emplace_back(retirer_blancs_unicode(ligne));
+        if (!que_des_blancs(ligne)) capacites.emplace_back(retirer_blancs_unicode(ligne));
       if (!capacites.empty()) texte_ += " ; capacités : " + joindre(capacites, ", ");
     }
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> DETAILS{
         {{"effet", "fait"}, {"faiblesse", "faiblesse"}, {"cout", "coût"}}};
     for (const auto& [cle_valeur, etiquette] : DETAILS) {
       auto v = f.valeurs.find(std::string(cle_valeur));
-      if (v != f.valeurs.end() && !vide(v->second))
+      if (v != f.valeurs.end() && !que_des_blancs(v->second))
         texte_ += " ; " + std::string(etiquette) + " : " + nettoyer_champ(v->second, 160);
     }
     texte_ += '\n';
@@ -208,7 +197,7 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
   for (const auto& champ : PROSE) {
     const std::string& texte = s.*champ.texte;
     sortie.push_back(std::string(champ.libelle) + " : " +
-                     (vide(texte) ? std::string("(pas encore décidé)") : ligne_courte(texte, 220)));
+                     (que_des_blancs(texte) ? std::string("(pas encore décidé)") : ligne_courte(texte, 220)));
   }
   if (!s.paliers.empty()) {
     std::vector<std::string> paliers;
@@ -226,7 +215,7 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
     ++techniques;
     std::string ligne =
         "- technique « " + t.nom + " » (palier " + std::to_string(t.palier) + ") : " + ligne_courte(t.effet, 100);
-    if (!vide(t.cout)) ligne += " ; coût : " + ligne_courte(t.cout, 60);
+    if (!que_des_blancs(t.cout)) ligne += " ; coût : " + ligne_courte(t.cout, 60);
     sortie.push_back(std::move(ligne));
   }
   for (const auto& r : e.regles)
@@ -284,7 +273,8 @@ std::pair<std::vector<const Rubrique*>, std::vector<const NiveauRubrique*>> rubr
 
 std::vector<std::string> section_systemes_pouvoir(const EtatPouvoir& e, std::size_t budget) {
   const Vision& v = e.vision;
-  if (e.systemes.empty() && v.relation == RelationPouvoirs::PasEncore && vide(v.role) && vide(v.ton) && vide(v.theme))
+  if (e.systemes.empty() && v.relation == RelationPouvoirs::PasEncore && que_des_blancs(v.role) &&
+      que_des_blancs(v.ton) && que_des_blancs(v.theme))
     return {};
   std::vector<std::string> lignes_section;
   lignes_section.emplace_back("## Les systèmes de pouvoir (mode Système de pouvoir)");
@@ -292,12 +282,12 @@ std::vector<std::string> section_systemes_pouvoir(const EtatPouvoir& e, std::siz
   const std::array<std::pair<std::string_view, const std::string*>, 3> vision{
       {{"Rôle dans l'histoire : ", &v.role}, {"Sensation voulue : ", &v.ton}, {"Thème : ", &v.theme}}};
   for (const auto& [etiquette, texte] : vision)
-    if (!vide(*texte)) lignes_section.push_back(std::string(etiquette) + ligne_courte(*texte, 200));
+    if (!que_des_blancs(*texte)) lignes_section.push_back(std::string(etiquette) + ligne_courte(*texte, 200));
   for (const auto& s : e.systemes) systeme(e, s, lignes_section);
   for (const auto& i : e.interactions) {
     std::string ligne = "Interaction : " + nom_systeme(e, i.de) + " " +
                         std::string(libelle(LIBELLES_INTERACTION, i.nature)) + " " + nom_systeme(e, i.vers);
-    if (!vide(i.note)) ligne += " (" + ligne_courte(i.note, 80) + ")";
+    if (!que_des_blancs(i.note)) ligne += " (" + ligne_courte(i.note, 80) + ")";
     lignes_section.push_back(std::move(ligne));
   }
   if (!e.alertes.empty()) {
