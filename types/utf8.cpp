@@ -74,6 +74,58 @@ std::u32string decoder(std::string_view texte) {
   return sortie;
 }
 
+namespace {
+
+// The bytes of the longest start of a well-formed sequence at i (at least 1): the part that
+// one U+FFFD stands for.
+std::size_t partie_maximale(std::string_view texte, std::size_t i) {
+  const auto octet = [&](std::size_t k) { return static_cast<unsigned char>(texte[k]); };
+  const unsigned char c = octet(i);
+  std::size_t attendus = 0;
+  unsigned char bas = 0x80, haut = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    attendus = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    attendus = 2;
+    if (c == 0xE0) bas = 0xA0;
+    if (c == 0xED) haut = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    attendus = 3;
+    if (c == 0xF0) bas = 0x90;
+    if (c == 0xF4) haut = 0x8F;
+  }
+  std::size_t n = 1;
+  while (n <= attendus && i + n < texte.size()) {
+    const unsigned char s = octet(i + n);
+    if (s < bas || s > haut) break;
+    bas = 0x80;
+    haut = 0xBF;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string remplacer_invalides(std::string_view texte) {
+  std::size_t i = premier_octet_invalide(texte);
+  if (i == std::string_view::npos) return std::string(texte);
+  std::string sortie;
+  sortie.reserve(texte.size() + 16);
+  sortie.append(texte.substr(0, i));
+  while (i < texte.size()) {
+    const std::size_t n = longueur_sequence(texte, i);
+    if (n > 0) {
+      sortie.append(texte.substr(i, n));
+      i += n;
+    } else {
+      sortie.append("\xEF\xBF\xBD");
+      i += partie_maximale(texte, i);
+    }
+  }
+  return sortie;
+}
+
 void ajouter(std::string& sortie, char32_t c) {
   if (c < 0x80) {
     sortie += static_cast<char>(c);

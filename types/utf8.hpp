@@ -23,6 +23,11 @@ std::size_t nombre_caracteres(std::string_view texte);
 // The characters of a text; each byte that is not part of a well-formed sequence gives U+FFFD.
 std::u32string decoder(std::string_view texte);
 
+// The text with each ill-formed part replaced by one U+FFFD, as lossy decoders do: a lead byte
+// and the continuation bytes that could still have completed it count as one part. Well-formed
+// text comes back unchanged.
+std::string remplacer_invalides(std::string_view texte);
+
 // Appends the UTF-8 bytes of one Unicode scalar value.
 void ajouter(std::string& sortie, char32_t c);
 

@@ -12,13 +12,6 @@ namespace {
 
 Echec abime() { return Echec(Erreur::fichier(ZARN_ABIME)); }
 
-struct FichierZip {
-  zip_file_t* f;
-  ~FichierZip() {
-    if (f) zip_fclose(f);
-  }
-};
-
 }  // namespace
 
 void ArchiveZip::fermer(zip* za) {
@@ -42,8 +35,11 @@ Resultat<ArchiveZip> ouvrir_archive(std::string_view octets) {
   return ArchiveZip(za);
 }
 
-Resultat<std::uint64_t> lire_entree_zip_morceaux(const ArchiveZip& a, std::string_view nom, std::uint64_t limite,
-                                                 const Morceau& morceau) {
+void EntreeZip::fermer(zip_file* f) {
+  if (f) zip_fclose(f);
+}
+
+Resultat<EntreeZip> ouvrir_entree_zip(const ArchiveZip& a, std::string_view nom) {
   zip_t* za = a.poignee();
   if (!za) return abime();
   const std::string n(nom);
@@ -57,29 +53,37 @@ Resultat<std::uint64_t> lire_entree_zip_morceaux(const ArchiveZip& a, std::strin
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return abime();
   if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE))
     return abime();
+  zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+  if (!f) return abime();
+  std::optional<std::uint64_t> taille;
+  if (st.valid & ZIP_STAT_SIZE) taille = st.size;
+  return EntreeZip(f, taille);
+}
+
+Resultat<std::uint64_t> lire_entree_zip_morceaux(const ArchiveZip& a, std::string_view nom, std::uint64_t limite,
+                                                 const Morceau& morceau) {
+  auto entree = TRY(ouvrir_entree_zip(a, nom));
   // Never inflate more than the entry claims: a small archive cannot make us allocate or
   // decode a large one (the claim itself is bounded by the limit).
   std::uint64_t borne = limite;
-  if (st.valid & ZIP_STAT_SIZE) {
-    if (st.size > limite) return abime();
-    borne = st.size;
+  if (const auto taille = entree.taille_annoncee()) {
+    if (*taille > limite) return abime();
+    borne = *taille;
   }
-  FichierZip f{zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0)};
-  if (!f.f) return abime();
   char tampon[1 << 16];
   std::uint64_t lu = 0;
   // Ask for one byte beyond the bound, so that an overlong entry shows.
   for (;;) {
     const std::uint64_t reste = borne + 1 - lu;
     const zip_uint64_t demande = std::min<std::uint64_t>(sizeof tampon, reste);
-    const zip_int64_t r = zip_fread(f.f, tampon, demande);
+    const zip_int64_t r = zip_fread(entree.poignee(), tampon, demande);
     if (r < 0) return abime();
     if (r == 0) break;
     lu += static_cast<std::uint64_t>(r);
     if (lu > borne) return abime();
     morceau(tampon, static_cast<std::size_t>(r));
   }
-  if (lu != borne && (st.valid & ZIP_STAT_SIZE)) return abime();
+  if (lu != borne && entree.taille_annoncee()) return abime();
   return lu;
 }
 

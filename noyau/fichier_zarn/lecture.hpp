@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "noyau/fichier_zarn/format.hpp"
 
 struct zip;
+struct zip_file;
 
 namespace zarn {
 
@@ -27,6 +29,23 @@ class ArchiveZip {
 
 // Reads the buffer in place: it must outlive the archive.
 Resultat<ArchiveZip> ouvrir_archive(std::string_view octets);
+
+// One entry opened for reading, found by its exact stored name, neither encrypted nor packed by
+// a method other than stored or deflate. The size is the directory's claim, when it has one:
+// a hint, never a promise.
+class EntreeZip {
+ public:
+  EntreeZip() = default;
+  EntreeZip(zip_file* f, std::optional<std::uint64_t> taille) : f_(f, &fermer), taille_(taille) {}
+  zip_file* poignee() const { return f_.get(); }
+  std::optional<std::uint64_t> taille_annoncee() const { return taille_; }
+
+ private:
+  static void fermer(zip_file* f);
+  std::unique_ptr<zip_file, void (*)(zip_file*)> f_{nullptr, &fermer};
+  std::optional<std::uint64_t> taille_;
+};
+Resultat<EntreeZip> ouvrir_entree_zip(const ArchiveZip& a, std::string_view nom);
 
 // The entry's bytes; more than `limite` bytes, or any damage, gives zarn_abime.
 Resultat<std::string> lire_entree_zip(const ArchiveZip& a, std::string_view nom, std::uint64_t limite);

@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zip.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/ecriture.hpp"
 #include "noyau/fichier_zarn/export.hpp"
@@ -144,29 +145,6 @@ inline std::string refaire_fichier(FichierOuvert f, bool recalculer = true) {
   auto z = ecrire_zip_projet(f.manifeste, f.entrees[std::string(ENTREE_PROJET)], images);
   if (!z) throw std::runtime_error("écriture impossible");
   return *z;
-}
-
-// Any archive: the entries in order, deflated or stored.
-inline std::string zip_brut(const std::vector<std::pair<std::string, std::string>>& entrees, bool compresser = true) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
-  zip_source_keep(src);
-  zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-  for (const auto& [nom, octets] : entrees) {
-    auto i = zip_file_add(za, nom.c_str(), zip_source_buffer(za, octets.data(), octets.size(), 0), ZIP_FL_ENC_UTF_8);
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), compresser ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-  }
-  if (zip_close(za) != 0) throw std::runtime_error("zip_close");
-  zip_source_open(src);
-  std::string sortie;
-  char tampon[65536];
-  zip_int64_t n;
-  while ((n = zip_source_read(src, tampon, sizeof tampon)) > 0) sortie.append(tampon, static_cast<std::size_t>(n));
-  zip_source_close(src);
-  zip_source_free(src);
-  zip_error_fini(&err);
-  return sortie;
 }
 
 // Runs SQL on the file's database (foreign keys off, as a hand-made file would be).

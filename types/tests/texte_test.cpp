@@ -213,3 +213,23 @@ TEST(PremiersCaracteres, CoupeParCaracteres) {
   };
   for (const auto& [texte, n, attendu] : cas) EXPECT_EQ(zarn::premiers_caracteres(texte, n), attendu) << texte;
 }
+
+TEST(Utf8, RemplacerInvalidesParPartieMaximale) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::vector<Cas> cas = {
+      {"", ""},
+      {"déjà vu", "déjà vu"},
+      {"a\x80z", "a" + r + "z"},
+      // A lead byte and the continuations that could still complete it are one part.
+      {"a\xE2\x82z", "a" + r + "z"},
+      {"\xF0\x9F\x98", r},
+      // A continuation out of the lead byte's range starts a new part.
+      {"\xE0\x80\x80", r + r + r},
+      {"\xED\xA0\x80", r + r + r},
+      {"\xF4\x90\x80\x80", r + r + r + r},
+      {"\xC0\xAF", r + r},
+      {"\xFF\xFE", r + r},
+      {"\xC3\xA9\xC3", "é" + r},
+  };
+  for (const auto& c : cas) EXPECT_EQ(zarn::utf8::remplacer_invalides(c.entree), c.attendu) << c.entree;
+}
