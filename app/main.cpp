@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/entree.hpp"
 #include "app/fenetre.hpp"
+#include "app/lecteur_pdf.hpp"
+#include "import/lecture/pdf.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
@@ -14,6 +17,9 @@
 
 int main(int argc, char** argv) {
   using namespace zarn;
+  // The PDF reader's child: nothing of the studio starts, no log, no data directory.
+  if (argc == 2 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
+    return servir_lecteur_pdf(lecteur_pdf::lire_par_module);
   journal::installer();
   // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
   lancement::bloquer_signaux_arret();

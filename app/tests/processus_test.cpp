@@ -204,7 +204,8 @@ TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
   EXPECT_EQ(premier.attendre_fin(), 0);
 }
 
-// A headless start maps none of the window's libraries.
+// A headless start maps none of the window's libraries, nor the PDF library (its module is for
+// the PDF reader's child alone).
 TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
   RepertoireTemporaire d;
   Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
@@ -212,7 +213,8 @@ TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
   std::ifstream f("/proc/" + std::to_string(zarn.pid()) + "/maps");
   std::string cartes((std::istreambuf_iterator<char>(f)), {});
   ASSERT_FALSE(cartes.empty());
-  for (const char* nom : {"libgtk", "libwebkit", "libgdk", "zarn_fenetre.so", "libgstreamer"})
+  for (const char* nom :
+       {"libgtk", "libwebkit", "libgdk", "zarn_fenetre.so", "libgstreamer", "libpoppler", "zarn_pdf.so"})
     EXPECT_EQ(cartes.find(nom), std::string::npos) << nom;
   zarn.signaler(SIGINT);
   EXPECT_EQ(zarn.attendre_fin(), 0);

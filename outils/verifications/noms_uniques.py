@@ -9,7 +9,7 @@ import re
 import sys
 
 racine = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-DOSSIERS = ["types", "noyau", "serveur", "app", "kit_test", "bench"]
+DOSSIERS = ["types", "noyau", "import", "serveur", "app", "kit_test", "bench"]
 ouvre = re.compile(r"^namespace\s*([\w:]*)\s*\{")
 ferme = re.compile(r"^\}\s*//\s*namespace")
 # A definition at namespace scope (not Outer::Inner, not a forward declaration); aliases only in

@@ -1,0 +1,107 @@
+#include "import/lecture/decodage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zarn::decoder_texte;
+
+struct Cas {
+  std::string nom;
+  std::string octets;
+  std::string attendu;
+};
+
+const std::string FFFD = "\xEF\xBF\xBD";
+
+TEST(DecoderTexte, EncodagesEtFinsDeLigne) {
+  const std::vector<Cas> cas = {
+      {"vide", "", ""},
+      {"UTF-8 sans marque", "déjà\n", "déjà\n"},
+      {"marque UTF-8 retirée",
+       "\xEF\xBB\xBF"
+       "abc",
+       "abc"},
+      {"marque UTF-8 puis octet invalide",
+       "\xEF\xBB\xBF"
+       "a\xFFz",
+       "a" + FFFD + "z"},
+      // Without the mark, one bad byte makes the whole file Windows-1252.
+      {"un octet invalide bascule tout", "é\xFF", "\xC3\x83\xC2\xA9\xC3\xBF"},
+      {"0x80 est l'euro", "\x80", "€"},
+      {"0x81 est une espace", "\x81", " "},
+      {"positions indéfinies", "\x8D\x8F\x90\x9D", "    "},
+      {"guillemets et tirets 1252", "\x92\x96\x97\x85", "’–—…"},
+      {"latin-1 au-delà de 0xA0", "caf\xE9", "café"},
+      {"NBSP 1252 devient espace",
+       "a\xA0"
+       "b\xFF",
+       "a b\xC3\xBF"},
+      {"NBSP UTF-8 devient espace",
+       "a\xC2\xA0"
+       "b",
+       "a b"},
+      {"CRLF puis CR seul", "a\r\nb\rc", "a\nb c"},
+      {"CR CR LF", "a\r\r\nb", "a \nb"},
+      {"UTF-16 LE",
+       std::string("\xFF\xFE"
+                   "A\0\n\0B\0",
+                   8),
+       "A\nB"},
+      {"UTF-16 BE", std::string("\xFE\xFF\0A\0\n\0B", 8), "A\nB"},
+      {"UTF-16 marque seule", "\xFF\xFE", ""},
+      {"UTF-16 octet impair ignoré",
+       "\xFF\xFE"
+       "A",
+       ""},
+      {"UTF-16 CRLF",
+       std::string("\xFF\xFE"
+                   "a\0\r\0\n\0b\0",
+                   10),
+       "a\nb"},
+      {"UTF-16 paire de substitution",
+       std::string("\xFF\xFE"
+                   "\x3D\xD8\x00\xDE",
+                   6),
+       "😀"},
+      {"UTF-16 haute seule en fin",
+       std::string("\xFF\xFE"
+                   "A\0\x3D\xD8",
+                   6),
+       "A" + FFFD},
+      {"UTF-16 haute suivie d'autre chose",
+       std::string("\xFF\xFE"
+                   "\x3D\xD8"
+                   "B\0",
+                   6),
+       FFFD + "B"},
+      {"UTF-16 deux hautes puis basse",
+       std::string("\xFF\xFE"
+                   "\x3D\xD8\x3D\xD8\x00\xDE",
+                   8),
+       FFFD + "😀"},
+      {"UTF-16 basse seule",
+       std::string("\xFF\xFE"
+                   "\x00\xDE"
+                   "C\0",
+                   6),
+       FFFD + "C"},
+      {"UTF-16 NBSP", std::string("\xFE\xFF\0a\0\xA0\0b", 8), "a b"},
+      // Only the byte-order mark says UTF-16.
+      {"UTF-16 sans marque lu en 1252", std::string("A\0B\0", 4), std::string("A\0B\0", 4)},
+  };
+  for (const auto& c : cas) EXPECT_EQ(decoder_texte(c.octets), c.attendu) << c.nom;
+}
+
+TEST(RemplacerParEspace, DeuxCaracteres) {
+  EXPECT_EQ(zarn::remplacer_par_espace("mot_compose-ici", U'_', U'-'), "mot compose ici");
+  EXPECT_EQ(zarn::remplacer_par_espace("é\u00A0è\u00A0", U'\u00A0', U'\r'), "é è ");
+  // A multi-byte character is replaced whole, and one that only shares its first byte stays.
+  EXPECT_EQ(zarn::remplacer_par_espace("\u2014\u2013\u2014", U'\u2014', U'x'), " \u2013 ");
+  EXPECT_EQ(zarn::remplacer_par_espace("", U'a', U'b'), "");
+}
+
+}  // namespace
