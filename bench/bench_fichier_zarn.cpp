@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "bench/pic_memoire.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
@@ -19,15 +20,8 @@ namespace {
 
 using namespace zarn;
 
-long memoire_ko(const char* cle) {
-  std::ifstream f("/proc/self/status");
-  std::string ligne;
-  while (std::getline(f, ligne))
-    if (ligne.rfind(cle, 0) == 0) return std::atol(ligne.c_str() + std::string(cle).size());
-  return -1;
-}
-
-void remettre_pic() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::memoire_ko;
+using bench::remettre_pic;
 
 double mo(double octets) { return octets / (1024.0 * 1024.0); }
 

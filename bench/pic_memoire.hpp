@@ -1,0 +1,21 @@
+#pragma once
+// Peak resident memory of the benchmark's own process: the kernel's high-water mark (VmHWM),
+// reset before a measured step through /proc/self/clear_refs.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace zarn::bench {
+
+// A field of /proc/self/status in kB ("VmHWM:", "VmRSS:"), or -1.
+inline long memoire_ko(const char* cle) {
+  std::ifstream f("/proc/self/status");
+  std::string ligne;
+  while (std::getline(f, ligne))
+    if (ligne.rfind(cle, 0) == 0) return std::atol(ligne.c_str() + std::string(cle).size());
+  return -1;
+}
+
+inline void remettre_pic() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace zarn::bench
