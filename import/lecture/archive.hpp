@@ -18,7 +18,7 @@ inline constexpr std::uint64_t BUDGET_FICHIER_ARCHIVE = 4 * LIMITE_ENTREE_ARCHIV
 
 struct BudgetArchive {
   std::uint64_t limite_entree = LIMITE_ENTREE_ARCHIVE;
-  // Bytes the file may still unpack; the readers charge their output text to it as well.
+  // Bytes the file may still unpack; the e-book reader charges its produced text to it as well.
   std::uint64_t reste = BUDGET_FICHIER_ARCHIVE;
   // Set once the file has asked for more than its budget: the reader stops with "trop_gros".
   bool epuise = false;
