@@ -62,11 +62,9 @@ tl::expected<std::optional<std::int64_t>, std::string> choix_style(const json::J
   return champs.fin(std::move(image));
 }
 
-// Every picture carries the same four headers plus its validator, whatever its kind: an SVG can
+// Every picture carries the same headers beside its validator, whatever its kind: an SVG can
 // never run a script or be taken for a page.
-void entetes_image(ReponseHttp& r, const std::string& etag) {
-  r.poser_entete("cache-control", "no-cache");
-  r.poser_entete("etag", etag);
+void entetes_image(ReponseHttp& r) {
   r.poser_entete("x-content-type-options", "nosniff");
   r.poser_entete("content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
 }
@@ -189,19 +187,10 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   r.get(chemin("/images/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto* connue = q.entete("if-none-match");
-    struct Lue {
-      EnteteImage entete;
-      std::optional<std::string> octets;  // none: the reader's copy is still good
-    };
-    const auto lue = TRY(avec_base(base, [&](Connexion& c) -> Resultat<Lue> {
-      Lue l{TRY(entete_image_lore(c, manga, id)), std::nullopt};
-      if (!connue || *connue != l.entete.etag) l.octets = TRY(lire_octets_image_lore(c, manga, id));
-      return l;
-    }));
+    auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
     ReponseHttp rep =
-        lue.octets ? reponse_octets(lue.entete.genre_image, std::move(*lue.octets)) : ReponseHttp(304, {}, {});
-    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep, lue.entete.etag);
+        reponse_image_etiquetee(std::move(image.genre_image), std::move(image.octets), q.entete("if-none-match"));
+    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep);
     return rep;
   });
 
