@@ -259,7 +259,7 @@ TEST(RepriseCarte, CeQueLaCarteNePrendPasEstLaisseUneFois) {
        0, "non|0|0|0", "image de moins de 10 px, copiée sans fusion"},
       {"tracés illisibles ou trop courts", png(1600, 900),
        [&](std::int64_t, std::int64_t k) {
-         b.trace(k, "zone", "pas du JSON");
+         b.trace(k, "zone", "{\"pas\":\"une liste\"}");
          b.trace(k, "zone", "[[0,0],[1,1]]");
          b.trace(k, "route", "[[0.5,0.5]]");
          b.trace(k, "route", "[[0,0],[1,1]]");

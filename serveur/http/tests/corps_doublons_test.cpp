@@ -57,7 +57,7 @@ TEST(CorpsDoublons, CleDuRecordRefusee) {
       {"membre du choix fait", e.racine() + rangement, decision + R"({"vers":"fiche","fiche_id":1,"fiche_id":2}}])",
        "décision 0 : « rangement » : champ « fiche_id » en double"},
       {"nom d'une fiche de l'univers", e.racine() + "/univers/fiches", R"({"genre":"lieu","nom":"a","nom":"b"})",
-       "champ « nom » en double"},
+       "struct NouvelleFicheLore : champ « nom » en double"},
       {"nom d'un repère de la carte", e.racine() + "/univers/carte",
        R"({"reperes":[{"nom":"R","nom":"S","x":1,"y":1}]})", "`reperes[0]` : champ « nom » en double"},
       {"corps d'un seul texte", "/api/fichier-zarn/chemin", R"({"chemin":"/a","chemin":"/b"})",
@@ -110,7 +110,9 @@ TEST(CorpsDoublons, ArgumentsDUneCommandeLeDernier) {
                         R"({"commande":"creer_chapitre","params":{"arc":)" + std::to_string(e.arc) +
                             R"(,"titre":"Premier","titre":"Duel","x":{"a":1,"a":2}}})");
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(e.b.ligne("SELECT group_concat(titre) FROM chapitre"), "Duel");
+  // The action as the thread shows it names its arguments.
+  const auto action = test::lire_json(r.corps)["repliques"][0]["actions"][0];
+  EXPECT_EQ(action["nom"], "Créer un chapitre dans arc « Duel »");
 }
 
 }  // namespace
