@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 
 #include "types/casse.hpp"
+#include "types/json_champs.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
 
@@ -168,8 +169,12 @@ tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json
     vers = &valeur[0];
     cible = &valeur[1];
   } else if (valeur.is_object()) {
-    if (auto it = valeur.find("vers"); it != valeur.end()) vers = &*it;
-    if (auto it = valeur.find("cible"); it != valeur.end()) cible = &*it;
+    auto v = json::membre(valeur, "vers");
+    if (!v) return refus(std::move(v.error()));
+    auto c = json::membre(valeur, "cible");
+    if (!c) return refus(std::move(c.error()));
+    vers = *v;
+    cible = *c;
     if (!vers) return refus("champ « vers » manquant");
   } else {
     return refus("une place est attendue (objet, liste ou null)");

@@ -1,5 +1,7 @@
 #include "types/enregistrement.hpp"
 
+#include "types/texte.hpp"
+
 namespace zarn::json {
 
 std::string decrire_valeur(const JsonOrdonne& valeur) {
@@ -46,14 +48,7 @@ tl::expected<std::string_view, std::string> cle_enumeration(const JsonOrdonne& v
 }
 
 std::string refus_variante(std::string_view texte, std::span<const std::string_view> cles) {
-  std::string s = "unknown variant `" + std::string(texte) + "`, expected one of ";
-  for (std::size_t i = 0; i < cles.size(); ++i) {
-    if (i > 0) s += ", ";
-    s += '`';
-    s += cles[i];
-    s += '`';
-  }
-  return s;
+  return "unknown variant `" + std::string(texte) + "`, expected one of `" + joindre(cles, "`, `") + "`";
 }
 
 }  // namespace detail

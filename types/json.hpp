@@ -1,5 +1,5 @@
 #pragma once
-// The one JSON layer: strict reading (duplicate keys refused, or the last one kept where a
+// The one JSON layer: strict reading (duplicate keys refused, kept last or marked where a
 // reader asks for it), fixed key order through ordered_json, and one writer whose numbers
 // are always in plain notation within the usual range (0.00001, 1000000000000000.0).
 #include <cstddef>
@@ -42,7 +42,15 @@ using JsonOrdonne = nlohmann::ordered_json;
 // GarderTous: an ordered document keeps every occurrence of a key, in order, so that a record
 // reader can refuse its own keys given twice while skipping the others; an unordered document
 // keeps the last.
-enum class Doublons { Refuser, GarderDernier, GarderTous };
+// Marquer: the key holds a marker (en_double) instead of any of its values, so that a reader
+// that reads the key refuses it as given twice, and one that does not know the key skips it
+// like any other. Request bodies are read so.
+enum class Doublons { Refuser, GarderDernier, GarderTous, Marquer };
+
+// The value of a key given twice in a document read with Doublons::Marquer. It is no JSON
+// type: a reader that checks types refuses it, and it is written as null.
+inline bool en_double(const nlohmann::json& valeur) { return valeur.is_discarded(); }
+inline bool en_double(const nlohmann::ordered_json& valeur) { return valeur.is_discarded(); }
 
 // Deeper documents are refused: every walk over a value (copy, comparison, writing) recurses.
 inline constexpr std::size_t PROFONDEUR_MAX = 1000;
@@ -76,6 +84,8 @@ tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view te
 // and the others refuse it: the rule gets the JSON pointer of the object ("" at the top, e.g.
 // "/fiches/2/champs") and is asked only when a duplicate occurs.
 using RegleDoublons = std::function<Doublons(std::string_view chemin)>;
+// The rule of request bodies: every key given twice is marked.
+inline Doublons marquer_doublons(std::string_view) { return Doublons::Marquer; }
 tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, const RegleDoublons& regle);
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, const RegleDoublons& regle);
 

@@ -1,5 +1,7 @@
 #include "types/json_champs.hpp"
 
+#include "types/texte.hpp"
+
 namespace zarn::json {
 
 namespace {
@@ -15,6 +17,17 @@ tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::init
   auto nom = noms.begin();
   for (const auto& v : valeur) objet[std::string(*nom++)] = v;
   return objet;
+}
+
+tl::expected<const Json*, std::string> membre(const Json& objet, std::string_view cle) {
+  const auto it = objet.find(cle);
+  if (it == objet.end()) return nullptr;
+  if (en_double(*it)) return tl::unexpected("champ « " + std::string(cle) + " » en double");
+  return &*it;
+}
+
+std::string refus_valeur_inconnue(std::string_view nom, std::span<const std::string_view> cles) {
+  return "« " + std::string(nom) + " » n'est pas une valeur connue (attendu : `" + joindre(cles, "`, `") + "`)";
 }
 
 Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
@@ -54,12 +67,13 @@ void Champs::refuser_entier(std::string_view cle, const std::string& min, const 
 }
 
 const Json* Champs::valeur(std::string_view cle, bool requis) {
-  const auto it = objet_.find(cle);
-  if (it == objet_.end()) {
-    if (requis) refuser("champ « " + std::string(cle) + " » manquant");
+  auto v = membre(objet_, cle);
+  if (!v) {
+    refuser(std::move(v.error()));
     return nullptr;
   }
-  return &*it;
+  if (!*v && requis) refuser("champ « " + std::string(cle) + " » manquant");
+  return *v;
 }
 
 std::string Champs::texte(std::string_view cle) {

@@ -3,12 +3,14 @@
 // and optional keys, texts that must be texts, integers that must fit their field's type (a
 // fraction is never an integer), keyed values that must be one of their keys. Keys the record
 // does not have are ignored. The first refusal is kept, worded in French, and the record is
-// given only when every field read.
+// given only when every field read. A key given twice (a body read with Doublons::Marquer) is
+// refused where the record reads it, and skipped like any other key where it does not.
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,14 @@ namespace zarn::json {
 // object of those names (values missing at the end are absent members); any other value as it
 // is. More values than names are refused.
 tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::initializer_list<std::string_view> noms);
+
+// The member of an object for a reader of its own: none when the key is absent, and the refusal
+// of a key given twice (its marker, Doublons::Marquer).
+tl::expected<const Json*, std::string> membre(const Json& objet, std::string_view cle);
+
+// "« vers » n'est pas une valeur connue (attendu : `fiche`, `reserve`)": the accepted keys in
+// their declaration order.
+std::string refus_valeur_inconnue(std::string_view nom, std::span<const std::string_view> cles);
 
 class Champs {
  public:
@@ -66,7 +76,7 @@ class Champs {
     if (!v) return E{};
     if (v->is_string())
       if (auto e = valeur_de_cle<E>(v->get_ref<const std::string&>())) return *e;
-    refuser("« " + std::string(nom) + " » n'est pas une valeur connue");
+    refuser(refus_valeur_inconnue(nom, TableCles<E>::cles));
     return E{};
   }
 

@@ -86,6 +86,9 @@ class Constructeur {
   bool start_object(std::size_t) { return ouvrir(J::value_t::object); }
   bool start_array(std::size_t) { return ouvrir(J::value_t::array); }
   bool end_object() {
+    // Only now: every value of a marked key had to be read, and the last one replaced the others.
+    Cadre& cadre = pile_.back();
+    for (const auto& cle : cadre.marquees) (*cadre.valeur)[cle] = J(J::value_t::discarded);
     pile_.pop_back();
     return true;
   }
@@ -113,7 +116,10 @@ class Constructeur {
     }
     cadre.cle = std::move(cle);
     // GarderTous appends the value as one more member of an ordered object.
-    cadre.doublon = deja && choix == Doublons::GarderDernier;
+    cadre.doublon = deja && (choix == Doublons::GarderDernier || choix == Doublons::Marquer);
+    if (deja && choix == Doublons::Marquer &&
+        std::find(cadre.marquees.begin(), cadre.marquees.end(), cadre.cle) == cadre.marquees.end())
+      cadre.marquees.push_back(cadre.cle);
     return true;
   }
 
@@ -153,8 +159,9 @@ class Constructeur {
  private:
   struct Cadre {
     J* valeur;
-    string_t cle;          // object: the key whose value comes next
-    bool doublon = false;  // the value replaces the one already under that key
+    string_t cle;                    // object: the key whose value comes next
+    bool doublon = false;            // the value replaces the one already under that key
+    std::vector<string_t> marquees;  // Marquer: the keys given twice, marked when the object closes
     // Ordered objects only, whose lookup is linear: the keys of a large one, made when it grows.
     std::unordered_set<string_t> cles;
 
@@ -211,7 +218,7 @@ class Constructeur {
                         " niveaux) à l'octet " + std::to_string(erreur_.octet);
       return false;
     }
-    pile_.push_back(Cadre{v, {}, false, {}});
+    pile_.push_back(Cadre{v, {}, false, {}, {}});
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "types/casse.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn {
 
@@ -10,14 +11,14 @@ namespace {
 
 using json::Json;
 
-std::optional<std::string> texte_optionnel(const Json& objet, const char* cle, std::string& erreur) {
-  auto it = objet.find(cle);
-  if (it == objet.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) {
-    if (erreur.empty()) erreur = std::string("profil : « ") + cle + " » doit être un texte ou null";
+std::optional<std::string> texte_optionnel(json::Champs& champs, const char* cle) {
+  const Json* v = champs.facultatif(cle);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_string()) {
+    champs.refuser(std::string("« ") + cle + " » doit être un texte ou null");
     return std::nullopt;
   }
-  return it->get<std::string>();
+  return v->get<std::string>();
 }
 
 void nettoyer_texte(std::optional<std::string>& champ) {
@@ -34,25 +35,29 @@ std::optional<std::string> refus_choix(const std::optional<std::string>& champ, 
 
 tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
   if (!valeur.is_object()) return tl::unexpected(std::string("profil : objet JSON attendu"));
+  json::Champs champs(valeur);
   ProfilManga p;
-  std::string erreur;
-  p.genre = texte_optionnel(valeur, "genre", erreur);
-  p.monde = texte_optionnel(valeur, "monde", erreur);
-  p.theme = texte_optionnel(valeur, "theme", erreur);
-  p.heros = texte_optionnel(valeur, "heros", erreur);
-  if (!erreur.empty()) return tl::unexpected(erreur);
-  if (auto it = valeur.find("tons"); it != valeur.end()) {
-    if (!it->is_array()) return tl::unexpected(std::string("profil : « tons » doit être une liste de textes"));
-    for (const auto& ton : *it) {
-      if (!ton.is_string()) return tl::unexpected(std::string("profil : « tons » doit être une liste de textes"));
-      p.tons.push_back(ton.get<std::string>());
-    }
+  p.genre = texte_optionnel(champs, "genre");
+  p.monde = texte_optionnel(champs, "monde");
+  p.theme = texte_optionnel(champs, "theme");
+  p.heros = texte_optionnel(champs, "heros");
+  if (const Json* tons = champs.facultatif("tons")) {
+    const bool liste =
+        tons->is_array() && std::all_of(tons->begin(), tons->end(), [](const Json& t) { return t.is_string(); });
+    if (liste)
+      for (const auto& ton : *tons) p.tons.push_back(ton.get<std::string>());
+    else
+      champs.refuser("« tons » doit être une liste de textes");
   }
-  if (auto it = valeur.find("fini"); it != valeur.end()) {
-    if (!it->is_boolean()) return tl::unexpected(std::string("profil : « fini » doit être un booléen"));
-    p.fini = it->get<bool>();
+  if (const Json* fini = champs.facultatif("fini")) {
+    if (fini->is_boolean())
+      p.fini = fini->get<bool>();
+    else
+      champs.refuser("« fini » doit être un booléen");
   }
-  return p;
+  auto lu = champs.fin(std::move(p));
+  if (!lu) return tl::unexpected("profil : " + lu.error());
+  return lu;
 }
 
 void to_json(json::JsonOrdonne& j, const ProfilManga& p) {

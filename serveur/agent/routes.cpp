@@ -53,7 +53,11 @@ void inscrire_routes_agent(http::Routeur& r, const EtatServeur& etat) {
 
   r.post("/api/mangas/{manga_id}/agent/commande", [base, outils](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto lancer = TRY(http::corps_lu(q, agent::lancer_depuis_json));
+    // The command's arguments are free values: a key given twice there keeps its last value.
+    auto lancer = TRY(http::corps_lu(q, agent::lancer_depuis_json, [](std::string_view chemin) {
+      const bool params = chemin == "/params" || chemin.starts_with("/params/");
+      return params ? json::Doublons::GarderDernier : json::Doublons::Marquer;
+    }));
     return repondre(
         avec_base(base, [&](Connexion& c) { return agent::commande_directe(c, manga, lancer, outils.get()); }));
   });

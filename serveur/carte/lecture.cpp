@@ -9,6 +9,7 @@
 #include "serveur/carte/lecture.hpp"
 #include "types/essai.hpp"
 #include "types/json.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn::carte {
 
@@ -115,17 +116,19 @@ Lu<std::vector<T>> liste(const Json& v, const Lieu& l, F&& lire) {
   return r;
 }
 
-// A member of a record object, or null; keys the record does not name are never looked at.
-const Json* membre(const Json& objet, std::string_view cle) {
-  auto it = objet.find(cle);
-  return it == objet.end() ? nullptr : &*it;
+// A member of a record object, or null; keys the record does not name are never looked at, so
+// that one of them given twice is skipped, while a field given twice refuses the record.
+Lu<const Json*> membre(const Json& objet, const Lieu& l, std::string_view cle) {
+  auto v = json::membre(objet, cle);
+  if (!v) return refus(l, v.error());
+  return *v;
 }
 
 Lu<Periode> periode(const Json& v, const Lieu& l) {
   if (!v.is_object()) return refus(l, "une période {de, a} est attendue");
   Periode p;
-  if (auto* de = membre(v, "de")) p.de = TRY(entier_ou_nul(*de, l.champ("de")));
-  if (auto* a = membre(v, "a")) p.a = TRY(entier_ou_nul(*a, l.champ("a")));
+  if (auto* de = TRY(membre(v, l, "de"))) p.de = TRY(entier_ou_nul(*de, l.champ("de")));
+  if (auto* a = TRY(membre(v, l, "a"))) p.a = TRY(entier_ou_nul(*a, l.champ("a")));
   return p;
 }
 
@@ -133,7 +136,7 @@ Lu<Periode> periode(const Json& v, const Lieu& l) {
 template <class T, class F>
 tl::expected<void, std::string> lire_champ(const Json& objet, const Lieu& l, std::string_view cle, T& cible,
                                            bool requis, F&& lire) {
-  const Json* v = membre(objet, cle);
+  const Json* v = TRY(membre(objet, l, cle));
   if (!v) {
     if (requis) return refus(l, "champ manquant `" + std::string(cle) + "`");
     return {};
@@ -244,7 +247,7 @@ Lu<std::optional<Echelle>> echelle(const Json& v, const Lieu& l) {
 // kinds are skipped like any unknown key.
 Lu<Proposition> proposition(const Json& v, const Lieu& l) {
   TRY(exiger_objet(v, l));
-  const Json* sorte = membre(v, "sorte");
+  const Json* sorte = TRY(membre(v, l, "sorte"));
   if (!sorte) return refus(l, "champ manquant `sorte`");
   if (!sorte->is_string()) return refus(l.champ("sorte"), "la sorte est un texte");
   const auto& s = sorte->get_ref<const std::string&>();
@@ -307,9 +310,9 @@ Lu<CarteMonde> carte(const Json& v) {
   return c;
 }
 
-// The objects the map reads itself refuse a key given twice; inside a value it skips, the
-// last one is kept, as any well-formed JSON may be skipped there. Pointers are matched with
-// every array index written "#".
+// In the objects the map reads itself a key given twice is marked: refused where it is a field,
+// skipped where it is not. Inside a value it skips, the last one is kept, as any well-formed
+// JSON may be skipped there. Pointers are matched with every array index written "#".
 json::Doublons regle_doublons(std::string_view pointeur) {
   static const std::set<std::string, std::less<>> objets_de_la_carte{
       "",
@@ -349,19 +352,14 @@ json::Doublons regle_doublons(std::string_view pointeur) {
     forme += index ? std::string_view("#") : segment;
     i = fin;
   }
-  return objets_de_la_carte.contains(forme) ? json::Doublons::Refuser : json::Doublons::GarderDernier;
+  return objets_de_la_carte.contains(forme) ? json::Doublons::Marquer : json::Doublons::GarderDernier;
 }
 
 }  // namespace
 
 tl::expected<CarteMonde, RefusCarte> lire_carte_stricte(std::string_view texte) {
   auto valeur = json::lire_detail(texte, json::RegleDoublons(regle_doublons));
-  if (!valeur) {
-    const auto& e = valeur.error();
-    // A key given twice is a wrong shape of the map, not broken JSON.
-    const bool syntaxe = e.genre != json::ErreurLecture::Genre::Doublon;
-    return tl::unexpected(RefusCarte{syntaxe, e.message});
-  }
+  if (!valeur) return tl::unexpected(RefusCarte{true, valeur.error().message});
   auto c = carte(*valeur);
   if (!c) return tl::unexpected(RefusCarte{false, std::move(c.error())});
   return std::move(*c);

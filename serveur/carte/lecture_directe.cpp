@@ -435,8 +435,8 @@ bool echelle(Lecteur& l, std::optional<Echelle>& cible) {
   return true;
 }
 
-// The objects of every kind are read (the strict reader refuses a key given twice in them
-// whatever the kind), then the kind picks its own.
+// The objects of every kind are read, then the kind picks its own (a key given twice anywhere
+// is left to the strict reader).
 bool proposition(Lecteur& l, Proposition& cible) {
   std::string sorte, style, consigne, pourquoi;
   Repere r;

@@ -68,8 +68,16 @@ bool vierge(const CarteMonde& c) {
          c.etiquettes.empty() && c.terrains.empty() && c.tampons.empty();
 }
 
-void fusionner(CarteMonde& carte, const AncienneCarte& ancienne, std::int64_t image_id, double l, double h,
-               const std::vector<std::pair<std::string, std::int64_t>>& cles_fiches) {
+// Whether the save takes a trace's points as a region or a path. A trace whose stored points did
+// not read has none.
+bool trace_enregistrable(const AncienTrace& t) {
+  const std::size_t minimum = t.genre == GenreTrace::Zone ? POINTS_MIN_ZONE : POINTS_MIN_CHEMIN;
+  return t.points.size() >= minimum && t.points.size() <= POINTS_MAX;
+}
+
+// The number of traces left out because the save would refuse them.
+std::size_t fusionner(CarteMonde& carte, const AncienneCarte& ancienne, std::int64_t image_id, double l, double h,
+                      const std::vector<std::pair<std::string, std::int64_t>>& cles_fiches) {
   redimensionner_carte(carte, l, h);
   carte.image = image_id;
   carte.style.reset();
@@ -90,7 +98,12 @@ void fusionner(CarteMonde& carte, const AncienneCarte& ancienne, std::int64_t im
     r.symbole = e.symbole;
     carte.reperes.push_back(std::move(r));
   }
+  std::size_t ecartees = 0;
   for (const auto& t : ancienne.traces) {
+    if (!trace_enregistrable(t)) {
+      ++ecartees;
+      continue;
+    }
     ListePoints points;
     points.reserve(t.points.size());
     for (const auto& p : t.points) points.push_back({borner(p.x * l, l), borner(p.y * h, h)});
@@ -109,17 +122,41 @@ void fusionner(CarteMonde& carte, const AncienneCarte& ancienne, std::int64_t im
     }
   }
   if (ancienne.largeur > 0 && !carte.echelle) carte.echelle = Echelle{{0, h}, {l, h}, ancienne.largeur, ancienne.unite};
+  return ecartees;
 }
 
-enum class Issue { Fusionnee, Copiee, Illisible };
+// Below it the map, which takes the picture's size, could not be saved.
+constexpr double COTE_MIN_FUSION = 10;
 
-// One manga in one write transaction; any failure rolls it back whole.
-Resultat<Issue> reprendre_manga(Connexion& c, std::int64_t manga_id, const std::set<std::int64_t>& en_attente) {
+struct RepriseManga {
+  bool fusion = false;
+  std::vector<std::string> laisse;  // what was left out, one sentence each
+};
+
+// The save's refusal is what was left out; any other failure ends the manga's transaction.
+Resultat<bool> enregistrer_ou_laisser(Connexion& c, std::int64_t manga_id, CarteMonde carte,
+                                      std::vector<std::string>& laisse, const std::string& debut) {
+  auto r = enregistrer_carte_monde(c, manga_id, std::move(carte));
+  if (r) return true;
+  if (r.error().genre != Erreur::Genre::Refuse) return Echec(std::move(r.error()));
+  laisse.push_back(debut + r.error().texte);
+  return false;
+}
+
+// One manga in one write transaction. Every waiting map is copied and recorded, whatever part of
+// it the world map cannot take, so that nothing waits for a start that would fail the same way;
+// what is left out is said once. Only a database failure rolls the manga back.
+Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, const std::set<std::int64_t>& en_attente) {
   TransactionEcriture transaction(c);
+  RepriseManga issue;
   auto stockee = TRY(lire_carte_stockee(c, manga_id));
-  // Saving over a map that does not read would replace the author's drawing with an empty one.
-  if (!stockee.carte) return Issue::Illisible;
-  CarteMonde carte = std::move(*stockee.carte);
+  // Saving over a map that does not read would replace the author's drawing with an empty one:
+  // it is left for the author to open, and the pictures only are copied.
+  std::optional<CarteMonde> carte;
+  if (stockee.carte)
+    carte = std::move(*stockee.carte);
+  else
+    issue.laisse.push_back("la carte du monde enregistrée est illisible : images copiées sans fusion");
   std::vector<AncienneCarte> anciennes;
   {
     std::vector<std::int64_t> ids;
@@ -130,21 +167,24 @@ Resultat<Issue> reprendre_manga(Connexion& c, std::int64_t manga_id, const std::
       if (en_attente.contains(id)) anciennes.push_back(TRY(lire_ancienne_carte(c, id, manga_id)));
   }
 
-  std::optional<std::int64_t> principale;
-  if (carte.fond && std::any_of(anciennes.begin(), anciennes.end(), [&](auto& a) { return a.id == *carte.fond; })) {
-    principale = carte.fond;
-  } else if (vierge(carte)) {
+  const AncienneCarte* principale = nullptr;
+  if (carte && carte->fond) {
+    for (const auto& a : anciennes)
+      if (a.id == *carte->fond) principale = &a;
+  }
+  if (carte && !principale && vierge(*carte)) {
     std::size_t meilleur = 0;
     for (const auto& a : anciennes) {
       const auto n = a.epingles.size() + a.traces.size();
-      if (!principale || n > meilleur) principale = a.id, meilleur = n;
+      if (!principale || n > meilleur) principale = &a, meilleur = n;
     }
   }
 
-  std::vector<std::pair<std::string, std::int64_t>> cles_fiches;
-  for (const auto& f : TRY(univers::lister_fiches_lore(c, manga_id))) cles_fiches.emplace_back(cle_de_nom(f.nom), f.id);
-
-  bool fusion = false;
+  struct Copie {
+    std::int64_t image_id;
+    double largeur, hauteur;
+  };
+  std::vector<Copie> copies;
   for (const auto& a : anciennes) {
     auto& st = c.preparer("SELECT genre_image, image FROM carte WHERE id = ?1");
     st.bind(1, a.id);
@@ -164,22 +204,45 @@ Resultat<Issue> reprendre_manga(Connexion& c, std::int64_t manga_id, const std::
     ins.bind(5, h);
     ins.bindNoCopy(6, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
     ins.exec();
-    const auto image_id = c.getLastInsertRowid();
+    copies.push_back({c.getLastInsertRowid(), l, h});
+  }
 
-    const bool dans_l_atlas = principale == a.id;
-    if (dans_l_atlas) {
-      fusionner(carte, a, image_id, l, h, cles_fiches);
-      fusion = true;
+  if (principale) {
+    const auto rang = static_cast<std::size_t>(principale - anciennes.data());
+    const Copie& image = copies[rang];
+    const std::string nom = "ancienne carte " + std::to_string(principale->id);
+    if (image.largeur < COTE_MIN_FUSION || image.hauteur < COTE_MIN_FUSION) {
+      issue.laisse.push_back(nom + " : image de moins de " + std::to_string(int(COTE_MIN_FUSION)) +
+                             " px, copiée sans fusion");
+    } else {
+      std::vector<std::pair<std::string, std::int64_t>> cles_fiches;
+      for (const auto& f : TRY(univers::lister_fiches_lore(c, manga_id)))
+        cles_fiches.emplace_back(cle_de_nom(f.nom), f.id);
+      CarteMonde fusionnee = *carte;
+      const auto ecartees =
+          fusionner(fusionnee, *principale, image.image_id, image.largeur, image.hauteur, cles_fiches);
+      issue.fusion = TRY(enregistrer_ou_laisser(c, manga_id, std::move(fusionnee), issue.laisse,
+                                                nom + " copiée sans fusion, la carte du monde la refuse : "));
+      if (issue.fusion && ecartees > 0)
+        issue.laisse.push_back(nom + " : " + std::to_string(ecartees) +
+                               " tracé(s) illisible(s) ou trop court(s) laissé(s) de côté");
     }
+  }
+  // Saved even when nothing was merged, as every save cleans the map.
+  if (carte && !issue.fusion)
+    TRY(enregistrer_ou_laisser(c, manga_id, std::move(*carte), issue.laisse,
+                               "carte du monde laissée telle quelle, elle ne s'enregistre plus : "));
+
+  for (std::size_t i = 0; i < anciennes.size(); ++i) {
+    const bool dans_l_atlas = issue.fusion && &anciennes[i] == principale;
     auto& rec = c.preparer("INSERT INTO carte_reprise (carte_id, image_id, dans_l_atlas) VALUES (?1, ?2, ?3)");
-    rec.bind(1, a.id);
-    rec.bind(2, image_id);
+    rec.bind(1, anciennes[i].id);
+    rec.bind(2, copies[i].image_id);
     rec.bind(3, dans_l_atlas ? 1 : 0);
     rec.exec();
   }
-  TRY(enregistrer_carte_monde(c, manga_id, std::move(carte)));
   transaction.valider();
-  return fusion ? Issue::Fusionnee : Issue::Copiee;
+  return issue;
 }
 
 }  // namespace
@@ -259,19 +322,19 @@ Resultat<BilanReprise> reprendre(Connexion& c) {
   }
   for (const auto& [manga_id, en_attente] : par_manga) {
     // Each manga stands alone: a failure rolls back its transaction only, and the next goes on.
-    Resultat<Issue> issue = Echec(Erreur::interne("reprise non faite"));
+    Resultat<RepriseManga> issue = Echec(Erreur::interne("reprise non faite"));
     try {
       issue = reprendre_manga(c, manga_id, en_attente);
     } catch (const SQLite::Exception& e) {
       issue = Echec(erreur_sql(e));
     }
     c.liberer_requetes();
-    if (!issue)
+    if (!issue) {
       bilan.echecs.emplace_back(manga_id, std::move(issue.error()));
-    else if (*issue == Issue::Fusionnee)
-      ++bilan.fusionnees;
-    else if (*issue == Issue::Illisible)
-      bilan.illisibles.push_back(manga_id);
+      continue;
+    }
+    if (issue->fusion) ++bilan.fusionnees;
+    for (auto& l : issue->laisse) bilan.laisse.emplace_back(manga_id, std::move(l));
   }
   return bilan;
 }
@@ -285,9 +348,8 @@ void reprendre_anciennes_cartes(const BasePartagee& base) {
   for (const auto& [manga_id, e] : bilan->echecs)
     journal::avert(CIBLE, "reprise des anciennes cartes impossible : " + affichage_erreur(e),
                    {{"manga", std::to_string(manga_id)}});
-  for (auto manga_id : bilan->illisibles)
-    journal::avert(CIBLE, "reprise des anciennes cartes reportée : la carte du monde enregistrée est illisible",
-                   {{"manga", std::to_string(manga_id)}});
+  for (const auto& [manga_id, laisse] : bilan->laisse)
+    journal::avert(CIBLE, "reprise des anciennes cartes incomplète : " + laisse, {{"manga", std::to_string(manga_id)}});
   if (bilan->fusionnees > 0)
     journal::info(
         CIBLE, std::to_string(bilan->fusionnees) + " carte(s) de l'ancien éditeur reprise(s) dans la carte du monde");

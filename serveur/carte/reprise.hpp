@@ -1,7 +1,8 @@
 #pragma once
 // The take-over of the maps of the first map editor (tables carte, epingle, trace): each map not
 // yet recorded in carte_reprise has its picture copied into lore_image, and at most one per
-// manga, the main map, has its pins, traces and width merged into the world map.
+// manga, the main map, has its pins, traces and width merged into the world map when the world
+// map can take them.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,12 +54,14 @@ std::string cle_de_nom(std::string_view nom);
 // size from 1 to 40000.
 std::pair<double, double> dimensions_image(std::string_view octets);
 
-// What a take-over did. A manga that fails is rolled back and left waiting for the next
-// start; the others go on.
+// What a take-over did. Every waiting map of a manga is copied and recorded even when the world
+// map cannot take its content (a picture too small to be a map, traces that do not read, a
+// stored world map that does not read): what was left out is said once. Only a manga whose
+// database work fails is rolled back and left waiting for the next start; the others go on.
 struct BilanReprise {
-  int fusionnees = 0;                                   // old maps merged into a world map
-  std::vector<std::pair<std::int64_t, Erreur>> echecs;  // manga id, why
-  std::vector<std::int64_t> illisibles;                 // mangas left alone: their stored map does not read
+  int fusionnees = 0;                                        // old maps merged into a world map
+  std::vector<std::pair<std::int64_t, Erreur>> echecs;       // manga id, why
+  std::vector<std::pair<std::int64_t, std::string>> laisse;  // manga id, what was left out
 };
 Resultat<BilanReprise> reprendre(Connexion& c);
 

@@ -16,7 +16,6 @@ namespace {
 constexpr std::size_t NOM_MAX = 120;
 constexpr std::size_t NOTE_MAX = 4000;
 constexpr std::size_t UNITE_MAX = 12;
-constexpr std::size_t POINTS_MAX = 2000;
 
 struct Cadre {
   double largeur, hauteur;
@@ -46,9 +45,9 @@ bool dans_le_cadre(const CarteMonde& c) {
   auto tous = [](const auto& liste, auto&& ok) { return std::all_of(liste.begin(), liste.end(), ok); };
   return tous(c.terrains, [&](const Terrain& t) { return k.contient(t.points, 1) && positif_fini(t.rayon); }) &&
          tous(c.tampons, [&](const Tampon& t) { return k.contient(t.x, t.y) && positif_fini(t.taille); }) &&
-         tous(c.zones, [&](const Zone& z) { return k.contient(z.points, 3); }) &&
+         tous(c.zones, [&](const Zone& z) { return k.contient(z.points, POINTS_MIN_ZONE); }) &&
          tous(c.brouillard, [&](const ListePoints& b) { return k.contient(b, 3); }) &&
-         tous(c.chemins, [&](const Chemin& ch) { return k.contient(ch.points, 2); }) &&
+         tous(c.chemins, [&](const Chemin& ch) { return k.contient(ch.points, POINTS_MIN_CHEMIN); }) &&
          tous(c.traits, [&](const ListePoints& t) { return k.contient(t, 0); }) &&
          tous(c.reperes, [&](const Repere& r) { return k.contient(r.x, r.y); }) &&
          tous(c.etiquettes, [&](const Etiquette& e) { return k.contient(e.x, e.y); }) &&

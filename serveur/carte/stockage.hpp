@@ -17,6 +17,11 @@ inline constexpr std::string_view REFUS_CADRE = "Cette carte est trop grande ou 
 inline constexpr std::string_view REFUS_CARTE_ILLISIBLE =
     "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, puis redemande-moi.";
 
+// The fewest points of a region and of a path, and the most of either, that the save takes.
+inline constexpr std::size_t POINTS_MIN_ZONE = 3;
+inline constexpr std::size_t POINTS_MIN_CHEMIN = 2;
+inline constexpr std::size_t POINTS_MAX = 2000;
+
 Resultat<CarteMonde> charger_carte_monde(Connexion& c, std::int64_t manga_id);
 
 // As stored: nothing when the manga has no row, the reader's refusal when its text does not

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "types/essai.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn {
 
@@ -25,13 +26,8 @@ tl::unexpected<std::string> manquant(std::string_view nom) {
   return tl::unexpected("champ « " + std::string(nom) + " » manquant");
 }
 
-const json::Json* trouver(const json::Json& corps, std::string_view nom) {
-  auto it = corps.find(nom);
-  return it == corps.end() ? nullptr : &*it;
-}
-
 Lu<std::int64_t> entier(const json::Json& corps, std::string_view nom) {
-  const auto* v = trouver(corps, nom);
+  const auto* v = TRY(json::membre(corps, nom));
   if (v == nullptr) return manquant(nom);
   if (auto n = json::entier_signe(*v)) return *n;
   return refus(nom, "un entier");
@@ -39,7 +35,7 @@ Lu<std::int64_t> entier(const json::Json& corps, std::string_view nom) {
 
 // Null and absence both give none.
 Lu<std::optional<std::int64_t>> entier_facultatif(const json::Json& corps, std::string_view nom) {
-  const auto* v = trouver(corps, nom);
+  const auto* v = TRY(json::membre(corps, nom));
   if (v == nullptr || v->is_null()) return std::optional<std::int64_t>();
   if (auto n = json::entier_signe(*v)) return std::optional<std::int64_t>(*n);
   return refus(nom, "un entier ou null");
@@ -47,7 +43,7 @@ Lu<std::optional<std::int64_t>> entier_facultatif(const json::Json& corps, std::
 
 // Absent: the default when there is one, else missing.
 Lu<std::string> texte(const json::Json& corps, std::string_view nom, std::optional<std::string_view> defaut = {}) {
-  const auto* v = trouver(corps, nom);
+  const auto* v = TRY(json::membre(corps, nom));
   if (v == nullptr) {
     if (defaut) return std::string(*defaut);
     return manquant(nom);
@@ -57,7 +53,7 @@ Lu<std::string> texte(const json::Json& corps, std::string_view nom, std::option
 }
 
 Lu<Ton> ton(const json::Json& corps) {
-  const auto* v = trouver(corps, "ton");
+  const auto* v = TRY(json::membre(corps, "ton"));
   if (v == nullptr) return Ton::Neutre;
   if (v->is_string())
     if (auto t = lire_ton(v->get_ref<const std::string&>())) return *t;
@@ -65,7 +61,7 @@ Lu<Ton> ton(const json::Json& corps) {
 }
 
 Lu<bool> booleen(const json::Json& corps, std::string_view nom) {
-  const auto* v = trouver(corps, nom);
+  const auto* v = TRY(json::membre(corps, nom));
   if (v == nullptr) return false;
   if (!v->is_boolean()) return refus(nom, "true ou false");
   return v->get<bool>();

@@ -1,5 +1,6 @@
 #include "serveur/http/reponse.hpp"
 
+#include "noyau/empreinte.hpp"
 #include "noyau/journal.hpp"
 #include "types/entetes.hpp"
 #include "types/texte.hpp"
@@ -62,6 +63,19 @@ bool etiquette_correspond(std::string_view si_aucune, std::string_view tag) {
     if (morceau == "*" || morceau == tag) return true;
   }
   return false;
+}
+
+ReponseHttp reponse_image_etiquetee(std::string type, std::string octets, const std::string* si_aucune) {
+  const auto tag = "\"" + empreinte_hex(octets) + "\"";
+  ReponseHttp r = reponse_octets(std::move(type), std::move(octets));
+  if (r.statut != 200) return r;
+  r.poser_entete("cache-control", "no-cache");
+  r.poser_entete("etag", tag);
+  if (si_aucune && etiquette_correspond(*si_aucune, tag)) {
+    r.statut = 304;
+    r.corps.clear();
+  }
+  return r;
 }
 
 }  // namespace zarn

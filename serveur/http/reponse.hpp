@@ -49,6 +49,11 @@ ReponseHttp reponse_octets(std::string type, std::string octets);
 // names the entity tag.
 bool etiquette_correspond(std::string_view si_aucune, std::string_view tag);
 
+// A stored picture whose row id may be reused after a removal: tagged by a digest of its bytes
+// and always revalidated (Cache-Control no-cache), 304 without body when the If-None-Match
+// value (`si_aucune`, may be absent) names that tag.
+ReponseHttp reponse_image_etiquetee(std::string type, std::string octets, const std::string* si_aucune);
+
 // The same body as reponse_erreur, for callers that choose their own status, code and message.
 // Never logs.
 ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message);

@@ -7,6 +7,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/url/parse.hpp>
 
+#include "types/json_champs.hpp"
 #include "types/texte.hpp"
 #include "types/url.hpp"
 
@@ -177,12 +178,7 @@ Extrait<std::string_view> corps_texte_json(const Requete& r) {
   return std::string_view(r.corps);
 }
 
-Extrait<json::Json> corps_json(const Requete& r) {
-  if (auto t = corps_texte_json(r); !t) return tl::unexpected(std::move(t.error()));
-  auto j = json::lire(r.corps);
-  if (!j) return tl::unexpected(refus_texte(400, "Failed to parse the request body as JSON: " + j.error()));
-  return std::move(*j);
-}
+Extrait<json::Json> corps_json(const Requete& r) { return corps_json(r, json::marquer_doublons); }
 
 Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regle) {
   if (auto t = corps_texte_json(r); !t) return tl::unexpected(std::move(t.error()));
@@ -201,11 +197,9 @@ Extrait<json::JsonOrdonne> corps_json_enregistrement(const Requete& r) {
 
 Extrait<std::string> corps_champ_texte(const Requete& r, std::string_view nom) {
   return corps_lu(r, [nom](const json::Json& j) -> tl::expected<std::string, std::string> {
-    if (!j.is_object()) return tl::unexpected(std::string("expected an object"));
-    auto c = j.find(nom);
-    if (c == j.end()) return tl::unexpected("missing field `" + std::string(nom) + "`");
-    if (!c->is_string()) return tl::unexpected("`" + std::string(nom) + "`: expected a string");
-    return c->get<std::string>();
+    json::Champs champs(j);
+    auto texte = champs.texte(nom);
+    return champs.fin(std::move(texte));
   });
 }
 

@@ -82,8 +82,9 @@ Extrait<std::uint64_t> naturel_requete(const Requete& r, std::string_view nom, s
 // The body's text once its content type says JSON (415 otherwise), for readers of their own.
 Extrait<std::string_view> corps_texte_json(const Requete& r);
 
-// The body as JSON: 415 without a JSON content type, 400 when the text is not JSON (or holds a
-// duplicate key).
+// The body as JSON: 415 without a JSON content type, 400 when the text is not JSON. A key given
+// twice in an object holds json::en_double's marker (Doublons::Marquer): the record reader
+// refuses it where it reads that key (422 through corps_lu) and skips it where it does not.
 Extrait<json::Json> corps_json(const Requete& r);
 
 // The body as JSON whose objects keep every occurrence of a key, in order, for the record readers
@@ -100,15 +101,16 @@ Extrait<T> corps_enregistrement(const Requete& r) {
   if (auto lu = lire_valeur(*j, valeur); !lu) return tl::unexpected(refus_forme(lu.error()));
   return valeur;
 }
-// The same, where a key given twice makes a wrong shape of the record (422) rather than broken
-// JSON; `regle` names the objects (text maps) that keep the last value instead.
+// The same, where `regle` says for each object what a key given twice does: marked, the last
+// value kept (text maps), or refused as a wrong shape of the record (422).
 Extrait<json::Json> corps_json(const Requete& r, const json::RegleDoublons& regle);
 
 // The body read by a record reader that gives the reason (in French) of a wrong shape: 422.
+// `regle` is for a record holding text maps, whose keys given twice keep the last value.
 template <class Lecteur>
-auto corps_lu(const Requete& r, Lecteur&& lire)
+auto corps_lu(const Requete& r, Lecteur&& lire, const json::RegleDoublons& regle = json::marquer_doublons)
     -> Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
-  auto j = corps_json(r);
+  auto j = corps_json(r, regle);
   if (!j) return tl::unexpected(std::move(j.error()));
   auto valeur = lire(*j);
   if (!valeur) return tl::unexpected(refus_forme(valeur.error()));

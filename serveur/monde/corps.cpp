@@ -30,7 +30,7 @@ CorpsLu<Place> place_depuis_json(const json::Json& valeur) {
 }
 
 CorpsLu<NouveauTitre> nouveau_titre_depuis_json(const json::Json& corps) {
-  json::Champs champs(corps);
+  json::Champs champs(corps, {"titre"});
   NouveauTitre n{champs.texte("titre")};
   return champs.fin(std::move(n));
 }

@@ -17,6 +17,7 @@
 
 namespace zarn {
 
+// {"titre": "…"} or ["…"].
 struct NouveauTitre {
   std::string titre;
 };

@@ -16,7 +16,7 @@ tl::expected<json::Json, std::string> depuis_tableau(const json::Json& valeur) {
   if (valeur.empty() || !valeur.front().is_string())
     return tl::unexpected(std::string("« vers » attendu en première valeur"));
   const auto vers = valeur_de_cle<Vers>(valeur.front().get_ref<const std::string&>());
-  if (!vers) return tl::unexpected(std::string("« vers » n'est pas une valeur connue"));
+  if (!vers) return tl::unexpected(json::refus_valeur_inconnue("vers", TableCles<Vers>::cles));
   json::Json reste(json::Json::value_t::array);
   for (std::size_t i = 1; i < valeur.size(); ++i) reste.push_back(valeur[i]);
   json::Json objet = json::Json::object();
@@ -36,8 +36,10 @@ tl::expected<GenreFiche, std::string> lire_genre_fiche(const json::Json& valeur)
   const std::string* cle_lue = nullptr;
   if (valeur.is_string()) {
     cle_lue = &valeur.get_ref<const std::string&>();
-  } else if (valeur.is_object() && valeur.size() == 1 && valeur.begin().value().is_null()) {
-    cle_lue = &valeur.begin().key();
+  } else if (valeur.is_object() && valeur.size() == 1) {
+    // The one-member form of a choice without data: {"univers": null}, or {} in place of null.
+    const auto& donnee = valeur.begin().value();
+    if (donnee.is_null() || (donnee.is_object() && donnee.empty())) cle_lue = &valeur.begin().key();
   }
   if (cle_lue)
     if (auto g = genre_depuis_texte(*cle_lue)) return *g;

@@ -1,6 +1,5 @@
 #include "serveur/pouvoir_libre/routes.hpp"
 
-#include "noyau/empreinte.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 #include "serveur/pouvoir/chargement.hpp"
@@ -16,19 +15,6 @@ namespace {
 
 // 8 MiB and 1 KiB: every picture up to the limit reaches the service, which gives its own refusal.
 constexpr std::size_t LIMITE_IMAGE = IMAGE_FICHE_MAX + 1024;
-
-// Row ids are reused after a removal, so the picture is tagged by its bytes and always revalidated.
-ReponseHttp repondre_image(ImageFichePouvoir image, const std::string* si_aucune) {
-  const auto tag = "\"" + empreinte_hex(image.octets) + "\"";
-  ReponseHttp r = reponse_octets(std::move(image.type), std::move(image.octets));
-  r.poser_entete("Cache-Control", "no-cache");
-  r.poser_entete("ETag", tag);
-  if (r.statut == 200 && si_aucune && etiquette_correspond(*si_aucune, tag)) {
-    r.statut = 304;
-    r.corps.clear();
-  }
-  return r;
-}
 
 }  // namespace
 
@@ -48,7 +34,7 @@ void inscrire_routes_pouvoir_libre(http::Routeur& r, const EtatServeur& etat) {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_fiche(c, manga, id); }));
-    return repondre_image(std::move(image), q.entete("if-none-match"));
+    return reponse_image_etiquetee(std::move(image.type), std::move(image.octets), q.entete("if-none-match"));
   });
 
   r.post("/api/mangas/{manga_id}/pouvoir/fiches/{id}/image",

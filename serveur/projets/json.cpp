@@ -1,6 +1,7 @@
 #include "serveur/projets/json.hpp"
 
 #include "types/essai.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn {
 
@@ -12,14 +13,18 @@ void to_json(json::JsonOrdonne& j, const ProfilEcran& e) { j = {{"titre", e.titr
 
 tl::expected<NouveauManga, std::string> nouveau_manga_depuis_json(const json::Json& corps) {
   if (!corps.is_object()) return tl::unexpected(std::string("objet JSON attendu"));
+  json::Champs champs(corps);
   NouveauManga n;
-  if (auto it = corps.find("titre"); it != corps.end()) {
-    if (!it->is_string()) return tl::unexpected(std::string("« titre » doit être un texte"));
-    n.titre = it->get<std::string>();
+  n.titre = champs.texte_ou("titre");
+  if (const json::Json* profil = champs.facultatif("profil")) {
+    auto lu = profil_depuis_json(*profil);
+    if (lu)
+      n.profil = std::move(*lu);
+    else
+      champs.refuser(std::move(lu.error()));
   }
-  if (auto it = corps.find("profil"); it != corps.end()) n.profil = TRY(profil_depuis_json(*it));
   n.profil.fini = false;
-  return n;
+  return champs.fin(std::move(n));
 }
 
 }  // namespace zarn

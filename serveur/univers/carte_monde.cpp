@@ -70,21 +70,12 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
   return charger_univers(c, manga_id);
 }
 
-Resultat<EnteteImage> entete_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  auto& st = c.preparer("SELECT genre_image, cree_le, length(image) FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
+  auto& st = c.preparer("SELECT genre_image, image FROM lore_image WHERE id = ?1 AND manga_id = ?2");
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  return EnteteImage{st.getColumn(0).getString(), '"' + std::to_string(image_id) + '-' + st.getColumn(1).getString() +
-                                                      '-' + std::to_string(st.getColumn(2).getInt64()) + '"'};
-}
-
-Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  auto& st = c.preparer("SELECT image FROM lore_image WHERE id = ?1 AND manga_id = ?2");
-  st.bind(1, image_id);
-  st.bind(2, manga_id);
-  if (!st.executeStep()) return Echec(Erreur::introuvable());
-  return octets_colonne(st.getColumn(0));
+  return OctetsImageLore{st.getColumn(0).getString(), octets_colonne(st.getColumn(1))};
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

@@ -35,13 +35,11 @@ inline constexpr std::size_t TAILLE_MAX_IMAGE = 40u * 1024u * 1024u;
 Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
                                       std::string_view octets);
 
-// What a reader needs to know whether its copy is still good: the type and the validator.
-struct EnteteImage {
+struct OctetsImageLore {
   std::string genre_image;
-  std::string etag;  // id, creation time and length: a reused id never matches an old copy
+  std::string octets;
 };
-Resultat<EnteteImage> entete_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
-Resultat<std::string> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
+Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
 
 // Deletes the picture (and its copies) and clears the map's references to it.
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);

@@ -38,7 +38,7 @@ tl::expected<NouvelleFicheLore, std::string> lire_nouvelle_fiche(const json::Jso
 }
 
 json::Doublons doublons_changement_lore(std::string_view chemin) {
-  return chemin == "/champs" || chemin == "/2" ? json::Doublons::GarderDernier : json::Doublons::Refuser;
+  return chemin == "/champs" || chemin == "/2" ? json::Doublons::GarderDernier : json::Doublons::Marquer;
 }
 
 tl::expected<ChangementLore, std::string> lire_changement_lore(const json::Json& j) {

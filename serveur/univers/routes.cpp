@@ -11,6 +11,7 @@
 #include "serveur/univers/fiches.hpp"
 #include "serveur/univers/liens.hpp"
 #include "serveur/univers/questionnaire.hpp"
+#include "types/json_champs.hpp"
 
 namespace zarn {
 
@@ -37,19 +38,6 @@ ReponseHttp repondre_fiche_lore(const Resultat<FicheLore>& r) {
   return reponse_json_texte(std::move(s));
 }
 
-json::Doublons refuser_doublons(std::string_view) { return json::Doublons::Refuser; }
-
-// The JSON body read by the record's reader; a key given twice is a wrong shape (422).
-template <class Lecteur>
-auto corps_record(const Requete& q, Lecteur&& lire, json::RegleDoublons regle = refuser_doublons)
-    -> http::Extrait<typename std::invoke_result_t<Lecteur, const json::Json&>::value_type> {
-  auto j = http::corps_json(q, regle);
-  if (!j) return tl::unexpected(std::move(j.error()));
-  auto valeur = lire(*j);
-  if (!valeur) return tl::unexpected(http::refus_forme(valeur.error()));
-  return std::move(*valeur);
-}
-
 // The query of an import or a styled copy: both sizes required and numeric, no key twice.
 http::Extrait<EnvoiImage> envoi_image(const Requete& q) {
   EnvoiImage e;
@@ -67,19 +55,16 @@ http::Extrait<EnvoiImage> envoi_image(const Requete& q) {
   return e;
 }
 
-http::Extrait<std::optional<std::int64_t>> choix_style(const json::Json& j) {
-  if (!j.is_object()) return tl::unexpected(http::refus_forme("struct ChoixStyle : objet JSON attendu"));
-  const auto it = j.find("image");
-  if (it == j.end() || it->is_null()) return std::optional<std::int64_t>();
-  if (auto id = json::entier_signe(*it)) return std::optional<std::int64_t>(*id);
-  return tl::unexpected(http::refus_forme("struct ChoixStyle : « image » doit être un entier ou null"));
+// {"image": id or null}: the styled copy to show, none for the picture itself.
+tl::expected<std::optional<std::int64_t>, std::string> choix_style(const json::Json& j) {
+  json::Champs champs(j);
+  auto image = champs.entier_optionnel<std::int64_t>("image");
+  return champs.fin(std::move(image));
 }
 
-// Every picture carries the same four headers plus its validator, whatever its kind: an SVG can
+// Every picture carries the same headers beside its validator, whatever its kind: an SVG can
 // never run a script or be taken for a page.
-void entetes_image(ReponseHttp& r, const std::string& etag) {
-  r.poser_entete("cache-control", "no-cache");
-  r.poser_entete("etag", etag);
+void entetes_image(ReponseHttp& r) {
   r.poser_entete("x-content-type-options", "nosniff");
   r.poser_entete("content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
 }
@@ -96,14 +81,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/fiches"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto fiche = TRY(corps_record(q, lire_nouvelle_fiche));
+    const auto fiche = TRY(http::corps_lu(q, lire_nouvelle_fiche));
     return repondre_fiche_lore(avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, fiche); }));
   });
 
   r.post(chemin("/fiches/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto changement = TRY(corps_record(q, lire_changement_lore, doublons_changement_lore));
+    const auto changement = TRY(http::corps_lu(q, lire_changement_lore, doublons_changement_lore));
     return repondre_fiche_lore(
         avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); }));
   });
@@ -116,7 +101,7 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/liens"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto lien = TRY(corps_record(q, lire_nouveau_lien));
+    const auto lien = TRY(http::corps_lu(q, lire_nouveau_lien));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return lier_fiches_lore(c, manga, lien); }));
   });
 
@@ -128,14 +113,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/eres"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto ere = TRY(corps_record(q, lire_nouvelle_ere));
+    const auto ere = TRY(http::corps_lu(q, lire_nouvelle_ere));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return creer_ere(c, manga, ere); }));
   });
 
   r.post(chemin("/eres/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto ere = TRY(corps_record(q, lire_nouvelle_ere));
+    const auto ere = TRY(http::corps_lu(q, lire_nouvelle_ere));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return changer_ere(c, manga, id, ere); }));
   });
 
@@ -147,14 +132,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/evenements"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto e = TRY(corps_record(q, lire_nouvel_evenement));
+    const auto e = TRY(http::corps_lu(q, lire_nouvel_evenement));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return creer_evenement_lore(c, manga, e); }));
   });
 
   r.post(chemin("/evenements/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto e = TRY(corps_record(q, lire_nouvel_evenement));
+    const auto e = TRY(http::corps_lu(q, lire_nouvel_evenement));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return changer_evenement_lore(c, manga, id, e); }));
   });
 
@@ -166,7 +151,7 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/monde"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto reponse = TRY(corps_record(q, lire_reponse_monde));
+    const auto reponse = TRY(http::corps_lu(q, lire_reponse_monde));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return repondre_question_monde(c, manga, reponse); }));
   });
 
@@ -202,19 +187,10 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   r.get(chemin("/images/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
-    const auto* connue = q.entete("if-none-match");
-    struct Lue {
-      EnteteImage entete;
-      std::optional<std::string> octets;  // none: the reader's copy is still good
-    };
-    const auto lue = TRY(avec_base(base, [&](Connexion& c) -> Resultat<Lue> {
-      Lue l{TRY(entete_image_lore(c, manga, id)), std::nullopt};
-      if (!connue || *connue != l.entete.etag) l.octets = TRY(lire_octets_image_lore(c, manga, id));
-      return l;
-    }));
+    auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
     ReponseHttp rep =
-        lue.octets ? reponse_octets(lue.entete.genre_image, std::move(*lue.octets)) : ReponseHttp(304, {}, {});
-    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep, lue.entete.etag);
+        reponse_image_etiquetee(std::move(image.genre_image), std::move(image.octets), q.entete("if-none-match"));
+    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep);
     return rep;
   });
 
@@ -238,8 +214,7 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
 
   r.post(chemin("/style"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto corps = TRY(http::corps_json(q, refuser_doublons));
-    const auto style = TRY(choix_style(corps));
+    const auto style = TRY(http::corps_lu(q, choix_style));
     return repondre_univers(avec_base(base, [&](Connexion& c) { return choisir_style_carte(c, manga, style); }));
   });
 }

@@ -210,6 +210,39 @@ TEST(JsonLire, RegleDeDoublonsParObjet) {
   EXPECT_EQ(e.error().cle, "nom");
 }
 
+TEST(JsonLire, MarquerLaisseLaCleAuLecteur) {
+  // Each key given twice holds the marker, wherever it stands and however often it is repeated;
+  // every other key keeps its value, and nothing is refused.
+  const struct {
+    const char* texte;
+    const char* ecrit;                  // the marker is written as null
+    std::vector<const char*> marquees;  // JSON pointers of the marked keys
+  } cas[] = {
+      {R"({"a":1,"b":2,"a":3})", R"({"a":null,"b":2})", {"/a"}},
+      {R"({"a":1,"a":2,"a":3})", R"({"a":null})", {"/a"}},
+      {R"({"a":{"x":1},"a":{"y":[1,2]},"b":{"k":1,"k":2}})", R"({"a":null,"b":{"k":null}})", {"/a", "/b/k"}},
+      {R"([{"k":1,"k":2},{"k":3}])", R"([{"k":null},{"k":3}])", {"/0/k"}},
+      {R"({"a":{"k":1},"b":{"k":2}})", R"({"a":{"k":1},"b":{"k":2}})", {}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.texte);
+    auto v = json::lire_detail(c.texte, json::Doublons::Marquer);
+    auto o = json::lire_ordonne_detail(c.texte, json::Doublons::Marquer);
+    ASSERT_TRUE(v) << v.error().message;
+    ASSERT_TRUE(o) << o.error().message;
+    EXPECT_EQ(json::ecrire(*v), c.ecrit);
+    for (const char* p : c.marquees) {
+      EXPECT_TRUE(json::en_double(v->at(json::Json::json_pointer(p)))) << p;
+      EXPECT_TRUE(json::en_double(o->at(json::JsonOrdonne::json_pointer(p)))) << p;
+    }
+  }
+  // The ordered document keeps the marked key where it first stood.
+  auto o = json::lire_ordonne(R"({"z":1,"a":2,"z":3})", json::Doublons::Marquer);
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->begin().key(), "z");
+  EXPECT_FALSE(json::en_double((*o)["a"]));
+}
+
 TEST(JsonLire, DoublonPlaceParSonOctet) {
   const std::string texte = R"({"a":1, "a":2})";
   auto e = json::lire_detail(texte);

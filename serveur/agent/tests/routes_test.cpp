@@ -84,7 +84,7 @@ TEST(RoutesAgent, CommandeDirecte) {
                                                         {R"({"commande":"CREER_CHAPITRE"})", 422},
                                                         {R"({"params":{}})", 422},
                                                         {R"({"commande":"creer_chapitre","params":[]})", 422},
-                                                        {R"({"commande":"creer_chapitre","commande":"x"})", 400}}) {
+                                                        {R"({"commande":"creer_chapitre","commande":"x"})", 422}}) {
     SCOPED_TRACE(corps);
     EXPECT_EQ(e.post("/api/mangas/1/agent/commande", corps).statut, statut);
   }

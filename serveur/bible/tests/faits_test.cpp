@@ -201,7 +201,7 @@ TEST(BibleHttp, RoutesEtRefus) {
       {chemin, R"({"classe":"Monde","texte":"Classe en capitale."})", 422},
       {chemin, R"({"classe":"monde","texte":"a","source":null})", 422},
       {chemin, R"({"classe":"monde","texte":3})", 422},
-      {chemin, R"({"classe":"monde","texte":"a","texte":"b"})", 400},
+      {chemin, R"({"classe":"monde","texte":"a","texte":"b"})", 422},
       {chemin, R"({"classe":"monde",)", 400},
       {decision, R"({"oui":"oui"})", 422},
       {decision, R"({})", 422},

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "noyau/journal.hpp"
 #include "serveur/carte/stockage.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
@@ -240,34 +243,121 @@ TEST(RepriseCarte, ChoixDeLaCartePrincipale) {
   EXPECT_EQ(*c.echelle, (Echelle{{0, 0}, {200, 0}, 9, "km"}));
 }
 
-TEST(RepriseCarte, UnMangaEnEchecNeBloquePasLesSuivants) {
+// What the world map cannot take is left out and said once; the maps are taken over all the
+// same, so that no later start finds them waiting. Each manga holds one waiting map.
+TEST(RepriseCarte, CeQueLaCarteNePrendPasEstLaisseUneFois) {
   BaseReprise b;
-  const auto casse = b.manga("Cassé");
-  const auto minuscule = b.ancienne(casse, png(5, 5));  // below the map's smallest size
-  const auto illisible = b.manga("Illisible");
-  b.ancienne(illisible, png(100, 100));
-  b.sql("INSERT INTO lore_carte (manga_id, donnees) VALUES (" + std::to_string(illisible) + ", '{\"zones\":null}')");
+  const struct {
+    const char* nom;
+    std::string image;
+    std::function<void(std::int64_t manga, std::int64_t carte)> preparer;
+    int dans_l_atlas;
+    std::string carte;   // the world map after: "image|reperes|zones|chemins", or its stored text
+    const char* laisse;  // what the warning says was left out; nullptr for nothing
+  } cas[] = {
+      {"image de moins de 10 px", png(5, 800), [&](std::int64_t, std::int64_t k) { b.epingle(k, 0.5, 0.5, "perdue"); },
+       0, "non|0|0|0", "image de moins de 10 px, copiée sans fusion"},
+      {"tracés illisibles ou trop courts", png(1600, 900),
+       [&](std::int64_t, std::int64_t k) {
+         b.trace(k, "zone", "{\"pas\":\"une liste\"}");
+         b.trace(k, "zone", "[[0,0],[1,1]]");
+         b.trace(k, "route", "[[0.5,0.5]]");
+         b.trace(k, "route", "[[0,0],[1,1]]");
+         b.trace(k, "zone", "[[0,0],[1,0],[1,1]]");
+       },
+       1, "oui|0|1|1", "3 tracé(s) illisible(s) ou trop court(s) laissé(s) de côté"},
+      {"trop de repères pour la carte", png(1600, 900),
+       [&](std::int64_t, std::int64_t k) {
+         b.sql(
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 801) "
+             "INSERT INTO epingle (carte_id, x, y, libelle) SELECT " +
+             std::to_string(k) + ", 0.5, 0.5, 'p' || i FROM n");
+       },
+       0, "non|0|0|0",
+       "copiée sans fusion, la carte du monde la refuse : Cette carte est trop grande ou sort du cadre."},
+      {"carte du monde illisible", png(1600, 900),
+       [&](std::int64_t m, std::int64_t k) {
+         b.epingle(k, 0.5, 0.5, "perdue");
+         b.sql("INSERT INTO lore_carte (manga_id, donnees) VALUES (" + std::to_string(m) + ", '{\"zones\":null}')");
+       },
+       0, "{\"zones\":null}", "la carte du monde enregistrée est illisible : images copiées sans fusion"},
+      {"carte saine", png(1600, 900), [&](std::int64_t, std::int64_t k) { b.epingle(k, 0.5, 0.5, "gardée"); }, 1,
+       "oui|1|0|0", nullptr},
+  };
+  std::vector<std::pair<std::int64_t, std::int64_t>> mangas;
+  for (const auto& c : cas) {
+    const auto m = b.manga(c.nom);
+    const auto k = b.ancienne(m, c.image);
+    c.preparer(m, k);
+    mangas.emplace_back(m, k);
+  }
+
+  {
+    journal::Capture capture;
+    reprendre_anciennes_cartes(b.base);
+    EXPECT_TRUE(capture.contient("2 carte(s) de l'ancien éditeur reprise(s) dans la carte du monde"));
+    std::vector<journal::Evenement> avertis;
+    for (const auto& ev : capture.evenements())
+      if (ev.niveau == journal::Niveau::Warn) avertis.push_back(ev);
+    std::size_t attendus = 0;
+    for (std::size_t i = 0; i < std::size(cas); ++i) {
+      const auto& c = cas[i];
+      SCOPED_TRACE(c.nom);
+      const auto [m, k] = mangas[i];
+      EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(m)), 1);
+      EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(k)),
+                c.dans_l_atlas);
+      if (c.carte.starts_with("{")) {
+        EXPECT_EQ(b.ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m)), c.carte);
+      } else {
+        const auto carte = b.carte_de(m);
+        EXPECT_EQ((carte.image ? "oui|" : "non|") + std::to_string(carte.reperes.size()) + "|" +
+                      std::to_string(carte.zones.size()) + "|" + std::to_string(carte.chemins.size()),
+                  c.carte);
+      }
+      if (!c.laisse) continue;
+      ++attendus;
+      const bool dit = std::any_of(avertis.begin(), avertis.end(), [&](const journal::Evenement& ev) {
+        return ev.message.find(c.laisse) != std::string::npos &&
+               ev.champs == std::vector<std::pair<std::string, std::string>>{{"manga", std::to_string(m)}};
+      });
+      EXPECT_TRUE(dit) << c.laisse;
+    }
+    EXPECT_EQ(avertis.size(), attendus);
+  }
+
+  // The next start finds nothing waiting and says nothing.
+  journal::Capture capture;
+  reprendre_anciennes_cartes(b.base);
+  EXPECT_TRUE(capture.evenements().empty());
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), static_cast<std::int64_t>(std::size(cas)));
+}
+
+// A manga whose database work fails is rolled back whole and waits for the next start; the
+// mangas after it are taken over.
+TEST(RepriseCarte, UnMangaEnPanneNeBloquePasLesSuivants) {
+  BaseReprise b;
+  const auto panne = b.manga("Panne");
+  const auto attend = b.ancienne(panne, png(100, 100));
   const auto sain = b.manga("Sain");
   const auto ok = b.ancienne(sain, png(100, 100));
+  b.sql("CREATE TEMP TRIGGER panne BEFORE INSERT ON lore_image WHEN NEW.manga_id = " + std::to_string(panne) +
+        " BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
 
   journal::Capture capture;
   reprendre_anciennes_cartes(b.base);
-  EXPECT_TRUE(capture.contient(
-      "reprise des anciennes cartes impossible : demande refusée : Cette carte est trop grande ou sort du cadre."));
+  EXPECT_TRUE(capture.contient("reprise des anciennes cartes impossible"));
   EXPECT_TRUE(capture.contient("1 carte(s) de l'ancien éditeur reprise(s) dans la carte du monde"));
-  // The failed manga is rolled back whole and waits for the next start.
-  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(casse)), 0);
-  EXPECT_EQ(b.entier("SELECT count(*) FROM carte_reprise WHERE carte_id = " + std::to_string(minuscule)), 0);
-  // A stored map that does not read is left as it is, and its old maps keep waiting.
-  EXPECT_EQ(b.ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(illisible)),
-            "{\"zones\":null}");
-  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(illisible)), 0);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image WHERE manga_id = " + std::to_string(panne)), 0);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM carte_reprise WHERE carte_id = " + std::to_string(attend)), 0);
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(ok)), 1);
 
+  b.sql("DROP TRIGGER temp.panne");
   auto r = b.reprendre_();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->echecs.size(), 1u);
-  EXPECT_EQ(r->illisibles, std::vector<std::int64_t>{illisible});
+  EXPECT_TRUE(r->echecs.empty());
+  EXPECT_EQ(r->fusionnees, 1);
+  EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(attend)), 1);
 }
 
 TEST(RepriseCarte, AnciensMotsClesAvecRepli) {

@@ -84,7 +84,8 @@ TEST(RoutesIdees, CreationDeFiche) {
   for (const char* corps : {R"({"nom":"Kai","genre":"lieu"})", R"({"nom":"Kai"})", R"({"genre":"univers"})",
                             R"({"nom":3,"genre":"univers"})", R"(["Kai","personnage",1])"})
     attendre_refus_texte(e.post("/api/mangas/1/fiches", corps), 422, "Failed to deserialize the JSON body");
-  attendre_refus_texte(e.post("/api/mangas/1/fiches", R"({"nom":"a","nom":"b","genre":"univers"})"), 400);
+  attendre_refus_texte(e.post("/api/mangas/1/fiches", R"({"nom":"a","nom":"b","genre":"univers"})"), 422,
+                       "Failed to deserialize the JSON body into the target type: champ « nom » en double");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM fiche"), 6);
 }
 

@@ -263,6 +263,43 @@ TEST(MondeHttp, PlaceDUneIdee) {
   EXPECT_EQ(r.corps, "null");
 }
 
+// The title of a new part or arc comes as {"titre": …} or as the list of that one value.
+TEST(MondeHttp, NouveauTitreEnObjetOuEnListe) {
+  Essai e;
+  const struct {
+    const char* cible;
+    const char* corps;
+    const char* liste;  // the list of the reply holding the new element
+    const char* titre;  // its title; nullptr when the body is refused
+    const char* refus = nullptr;
+  } cas[] = {
+      {"/api/mangas/1/monde/parties", R"(["Partie B"])", "parties", "Partie B"},
+      {"/api/mangas/1/monde/arcs", R"(["Arc B"])", "arcs", "Arc B"},
+      {"/api/mangas/1/monde/parties/1/arcs", R"(["Interlude"])", "arcs", "Interlude"},
+      {"/api/mangas/1/monde/parties", R"({"titre":"Partie C"})", "parties", "Partie C"},
+      {"/api/mangas/1/monde/parties", R"([])", nullptr, nullptr, FORME},
+      {"/api/mangas/1/monde/parties", R"(["a","b"])", nullptr, nullptr, FORME},
+      {"/api/mangas/1/monde/arcs", R"([7])", nullptr, nullptr, FORME},
+      {"/api/mangas/1/monde/arcs", R"([" "])", nullptr, nullptr, "Donne un titre à cet arc."},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::string(c.cible) + " " + c.corps);
+    const auto avant = e.monde();
+    auto r = e.post(c.cible, c.corps);
+    if (c.titre) {
+      ASSERT_EQ(r.statut, 200) << r.corps;
+      const auto j = lire_json(r.corps);
+      bool trouve = false;
+      for (const auto& el : j[c.liste]) trouve = trouve || el["titre"] == c.titre;
+      EXPECT_TRUE(trouve) << r.corps;
+    } else {
+      EXPECT_EQ(r.statut, 422);
+      EXPECT_NE(r.corps.find(c.refus), std::string::npos) << r.corps;
+      EXPECT_EQ(e.monde(), avant);
+    }
+  }
+}
+
 TEST(MondeHttp, Refus) {
   constexpr const char* ETOILE = "Cette étoile n'existe pas.";
   const std::vector<test::CasRefus> cas{
@@ -305,7 +342,7 @@ TEST(MondeHttp, Refus) {
       {"dans mal formé", "POST", "/api/mangas/1/monde/deplacer",
        R"({"quoi":{"niveau":"arc","id":1},"dans":"partie","index":0})", 422, FORME},
       {"niveau en double", "POST", "/api/mangas/1/monde/deplacer",
-       R"({"quoi":{"niveau":"arc","niveau":"arc","id":1},"index":0})", 400, "Failed to parse the request body as JSON"},
+       R"({"quoi":{"niveau":"arc","niveau":"arc","id":1},"index":0})", 422, FORME},
       {"curseur sur le chapitre d'un autre", "POST", "/api/mangas/1/monde/curseur", R"({"chapitre_id":4})", 404,
        INTROUVABLE},
       {"curseur nul", "POST", "/api/mangas/1/monde/curseur", R"({"chapitre_id":null})", 422, FORME},

@@ -30,6 +30,9 @@ TEST(LireRangement, FormesAcceptees) {
       {R"(["fiche",7])", R"({"vers":"fiche","fiche_id":7})"},
       {R"(["nouvelle_fiche",{"univers":null},"Ville"])",
        R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Ville"})"},
+      // An empty object in place of null.
+      {R"({"vers":"nouvelle_fiche","genre":{"univers":{}},"nom":"Ville"})",
+       R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Ville"})"},
   };
   for (const auto& c : cas) {
     auto r = lire_rangement(lire_json(c.corps));
@@ -48,6 +51,8 @@ TEST(LireRangement, FormesRefusees) {
            R"({"vers":"nouvelle_fiche","genre":"lieu","nom":"Port"})",  // unknown genre
            R"({"vers":"nouvelle_fiche","genre":"Univers","nom":"Port"})",
            R"({"vers":"nouvelle_fiche","genre":{"univers":1},"nom":"Port"})",
+           R"({"vers":"nouvelle_fiche","genre":{"univers":{"a":null}},"nom":"Port"})",
+           R"({"vers":"nouvelle_fiche","genre":{"univers":[]},"nom":"Port"})",
            R"({"vers":"nouvelle_fiche","genre":{"univers":null,"personnage":null},"nom":"Port"})",
            R"({"vers":"nouvelle_fiche","nom":"Port"})",
            R"({"vers":"nouvelle_fiche","genre":"univers"})",
@@ -67,9 +72,30 @@ TEST(LireRangement, FormesRefusees) {
   }
 }
 
-// A member given twice never reaches the reader: the JSON layer refuses the document.
-TEST(LireRangement, DoublonRefuseParLaLecture) {
-  EXPECT_FALSE(json::lire(R"({"vers":"reserve","vers":"ecarter"})").has_value());
+// As a request body is read: a member of the chosen variant given twice is refused, a member of
+// another variant is skipped however often it comes.
+TEST(LireRangement, MembreEnDouble) {
+  const struct {
+    const char* corps;
+    const char* lu;  // nullptr: refused with that reason
+    const char* refus;
+  } cas[] = {
+      {R"({"vers":"reserve","vers":"ecarter"})", nullptr, "champ « vers » en double"},
+      {R"({"vers":"fiche","fiche_id":1,"fiche_id":1})", nullptr, "champ « fiche_id » en double"},
+      {R"({"vers":"reserve","fiche_id":1,"fiche_id":2})", R"({"vers":"reserve"})", nullptr},
+  };
+  for (const auto& c : cas) {
+    auto j = json::lire(c.corps, json::Doublons::Marquer);
+    ASSERT_TRUE(j) << c.corps;
+    auto r = lire_rangement(*j);
+    if (c.lu) {
+      ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
+      EXPECT_EQ(texte_json(*r), c.lu);
+    } else {
+      ASSERT_FALSE(r.has_value()) << c.corps;
+      EXPECT_EQ(r.error(), c.refus);
+    }
+  }
 }
 
 struct FicheParNom : test::BaseHistoire {

@@ -3,6 +3,7 @@
 // (plain text).
 #include <gtest/gtest.h>
 
+#include "serveur/http/tests/refus.hpp"
 #include "serveur/idees/tests/idees_outils.hpp"
 
 using namespace zarn;
@@ -158,6 +159,57 @@ TEST(RoutesParcours, ReponseTapee) {
       e.b.ligne(
           "SELECT (SELECT count(*) FROM idee), (SELECT count(*) FROM fiche), (SELECT count(*) FROM histoire_reponse)"),
       avant);
+}
+
+// The filing choice as both routes that take one read it, the typed answer of the path and the
+// session filing: the same forms accepted and the same refusals, worded alike.
+TEST(RoutesParcours, ChoixDeRangementLuParLesDeuxRoutes) {
+  Essai e;
+  const std::string vers_inconnu =
+      "« rangement » : « vers » n'est pas une valeur connue (attendu : `fiche`, `nouvelle_fiche`, `reserve`, "
+      "`ecarter`)";
+  const struct {
+    const char* rangement;
+    const char* fiche;  // "genre|nom" of the sheet the idea is filed in; nullptr when refused
+    std::string raison;
+  } cas[] = {
+      {R"({"vers":"nouvelle_fiche","genre":{"univers":{}},"nom":"Port"})", "univers|Port", ""},
+      {R"(["nouvelle_fiche",{"personnage":{}},"Kael"])", "personnage|Kael", ""},
+      {R"({"vers":"nouvelle_fiche","genre":{"personnage":null},"nom":"Rin"})", "personnage|Rin", ""},
+      // Members of another choice are skipped, given twice or not.
+      {R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Mer","fiche_id":1,"fiche_id":2})", "univers|Mer", ""},
+      {R"({"vers":"Reserve"})", nullptr, vers_inconnu},
+      {R"(["tiroir"])", nullptr, vers_inconnu},
+      {R"({"vers":"fiche","vers":"reserve","fiche_id":1})", nullptr, "« rangement » : champ « vers » en double"},
+      {R"({"vers":"nouvelle_fiche","genre":"univers","nom":"a","nom":"b"})", nullptr,
+       "« rangement » : champ « nom » en double"},
+      {R"({"vers":"nouvelle_fiche","genre":{"univers":{"a":1}},"nom":"Port"})", nullptr,
+       "« rangement » : « genre » doit être personnage ou univers"},
+  };
+  const auto rangee = [&] {
+    return e.b.ligne(
+        "SELECT f.genre, f.nom FROM idee i JOIN fiche f ON f.id = i.fiche_id WHERE i.id = (SELECT max(id) FROM idee)");
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.rangement);
+    const auto avant = e.b.entier("SELECT count(*) FROM idee WHERE statut != 'carnet'");
+    auto reponse = e.post("/api/mangas/1/histoire/reponses",
+                          std::string(R"({"etape":"heros.faiblesse","texte":"x","rangement":)") + c.rangement + "}");
+    const auto seance = e.b.seance(1);
+    const auto idee = e.b.note(1, seance, "Une idée du carnet.");
+    auto rangement = e.post("/api/mangas/1/seance/" + std::to_string(seance) + "/rangement",
+                            "[{\"idee_id\":" + std::to_string(idee) + ",\"rangement\":" + c.rangement + "}]");
+    if (c.fiche) {
+      EXPECT_EQ(reponse.statut, 200) << reponse.corps;
+      EXPECT_EQ(rangement.statut, 200) << rangement.corps;
+      EXPECT_EQ(rangee(), c.fiche);
+      EXPECT_EQ(e.b.entier("SELECT count(*) FROM idee WHERE statut != 'carnet'"), avant + 2);
+    } else {
+      attendre_refus_texte(reponse, 422, std::string(test::FORME) + ": " + c.raison);
+      attendre_refus_texte(rangement, 422, std::string(test::FORME) + ": décision 0 : " + c.raison);
+      EXPECT_EQ(e.b.entier("SELECT count(*) FROM idee WHERE statut != 'carnet'"), avant);
+    }
+  }
 }
 
 }  // namespace

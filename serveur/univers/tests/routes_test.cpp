@@ -317,16 +317,32 @@ TEST(UniversHttp, LectureDesImages) {
   EXPECT_EQ(revalide.corps, "");
   EXPECT_EQ(*revalide.entete("etag"), etag);
 
-  // Remove it and import another: the reused id does not validate the old copy.
+  // Remove it and import another picture of the same length within the same second: the reused
+  // id does not validate the old copy, and the new bytes are served.
+  std::string meme_longueur = SVG;
+  meme_longueur.replace(meme_longueur.find("alert(1)"), 8, "alert(2)");
+  const std::string cree_le = e.b.ligne("SELECT cree_le FROM lore_image WHERE id = " + id);
   ASSERT_EQ(e.post("/images/" + id + "/retirer", "").statut, 200);
-  e.importer("largeur=100&hauteur=100", PNG);
+  e.importer("largeur=100&hauteur=100", meme_longueur);
   ASSERT_EQ(std::to_string(e.b.entier("SELECT max(id) FROM lore_image")), id);
+  e.b.sql("UPDATE lore_image SET cree_le = '" + cree_le + "' WHERE id = " + id);
   auto nouvelle = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "", {{"If-None-Match", etag}});
   EXPECT_EQ(nouvelle.statut, 200);
-  EXPECT_EQ(nouvelle.corps, PNG);
+  EXPECT_EQ(nouvelle.corps, meme_longueur);
+  EXPECT_NE(*nouvelle.entete("etag"), etag);
+  // The tag is the bytes' digest: the same bytes give it again, and a list or a weak form matches.
+  ASSERT_EQ(e.post("/images/" + id + "/retirer", "").statut, 200);
+  e.importer("largeur=100&hauteur=100", SVG);
+  const std::string meme = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  for (const std::string& si_aucune : {etag, "\"autre\", W/" + etag, std::string("*")}) {
+    auto r304 = e.envoyer("GET", e.b.chemin("/images/" + meme), {}, "", {{"If-None-Match", si_aucune}});
+    EXPECT_EQ(r304.statut, 304) << si_aucune;
+    EXPECT_EQ(r304.corps, "");
+    EXPECT_EQ(*r304.entete("x-content-type-options"), "nosniff");
+  }
 
   const auto autre = e.b.manga("Autre");
-  EXPECT_EQ(e.envoyer("GET", "/api/mangas/" + std::to_string(autre) + "/univers/images/" + id, {}, "").statut, 404);
+  EXPECT_EQ(e.envoyer("GET", "/api/mangas/" + std::to_string(autre) + "/univers/images/" + meme, {}, "").statut, 404);
 }
 
 TEST(UniversHttp, CopiesEtRetraits) {
