@@ -111,6 +111,8 @@ describe('scenes', () => {
     await page.getByText('9 / 500 mots').waitFor();
     await page.getByRole('button', { name: 'Monter « Le pont »' }).click();
     await expect.poll(() => titres(page)).toEqual(['Le dojo interdit', 'Le pont', 'La lame volée']);
+    // Both cards in view first: a scroll between press and release loses the drag.
+    await page.locator('.sc-liste').evaluate((e) => e.scrollIntoView({ block: 'center' }));
     await page.locator('.sc-carte', { hasText: 'La lame volée' }).dragTo(page.locator('.sc-carte', { hasText: 'Le dojo interdit' }), {
       targetPosition: { x: 20, y: 5 },
     });
