@@ -67,7 +67,10 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
       const ici = document.activeElement;
       const dans_panneau = ici?.closest('#coin-panneau') || ici === document.body || ici?.id === 'ecran';
       if (!panneau() || !dans_panneau) return false;
+      // The focus goes back to the corner button that opened the panel.
+      const bouton = document.querySelector<HTMLElement>('.coin-bouton[aria-expanded="true"]');
       poser_panneau(null);
+      bouton?.focus();
       return true;
     },
   });
@@ -102,7 +105,15 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   return (
     <ContexteZarn.Provider value={z}>
       <ContexteProjets.Provider value={projets}>
-        <a class="aller-contenu" href="#ecran">
+        {/* The address stays as it is: "#ecran" is no screen, only the focus moves. */}
+        <a
+          class="aller-contenu"
+          href="#ecran"
+          onClick={(e) => {
+            e.preventDefault();
+            principal?.focus();
+          }}
+        >
           {z.t('commun.aller_contenu')}
         </a>
         <Bandeau />

@@ -58,10 +58,11 @@ export default function EcranMonde(props: { route: RouteDe<'MondeCampagne'> }) {
                               aria-current={ici() ? 'step' : undefined}
                               onClick={() => ouvrir_mission(z.aller, m(), mission.cle)}
                             >
+                              {/* Spaced, so that the visible words read as words inside the name. */}
                               <span class="cp-case-n" aria-hidden="true">
                                 {i() + 1}
-                              </span>
-                              <span class="cp-case-titre">{z.t(cle_titre(mission.cle))}</span>
+                              </span>{' '}
+                              <span class="cp-case-titre">{z.t(cle_titre(mission.cle))}</span>{' '}
                               <span class="cp-case-etat">{etat_texte()}</span>
                             </button>
                             <Show when={ici()}>

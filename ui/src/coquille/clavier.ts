@@ -10,6 +10,15 @@ export function focalisables(racine: HTMLElement): HTMLElement[] {
   return [...racine.querySelectorAll<HTMLElement>(FOCALISABLES)].filter((e) => !e.hidden && e.getClientRects().length > 0);
 }
 
+// Where the focus goes when a dialog opens: the element marked `data-focus-initial`, else its
+// first field, else the dialog itself (its title is then read, and Tab reaches its buttons).
+export function premier_focus(dialogue: HTMLElement): HTMLElement {
+  const marque = dialogue.querySelector<HTMLElement>('[data-focus-initial]');
+  if (marque) return marque;
+  const champ = focalisables(dialogue).find((e) => e.matches('input, select, textarea'));
+  return champ ?? dialogue;
+}
+
 // Tab from the last element goes to the first, Shift+Tab from the first to the last.
 export function garder_focus(dialogue: HTMLElement, fermer: () => void): void {
   const avant = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -47,7 +56,10 @@ export function garder_focus(dialogue: HTMLElement, fermer: () => void): void {
   onCleanup(() => {
     document.removeEventListener('keydown', touche, true);
     document.removeEventListener('focusin', entree);
+    // An opener that went away with what the dialog did (a removed item) leaves the focus on
+    // the screen rather than on the page's body.
     if (avant?.isConnected) avant.focus({ preventScroll: true });
+    else document.getElementById('ecran')?.focus({ preventScroll: true });
   });
 }
 

@@ -250,10 +250,12 @@ function ArcDuChemin(props: {
             {(c) => {
               const e = () => props.etats.get(c.id);
               const ici = () => props.courant === c.id;
-              const nom = () => {
+              // The name is the visible text with the hidden words around it, so that what is
+              // read out starts with what is seen (speech control says what it sees).
+              const etat = () => {
                 const x = e();
-                if (!x) return c.titre;
-                const base = z.t('monde.niveau_aria', { n: x.numero, titre: c.titre, etat: z.t(cle_etat(x.etat)) });
+                if (!x) return '';
+                const base = z.t('monde.niveau_etat', { etat: z.t(cle_etat(x.etat)) });
                 return ici() ? base + z.t('monde.pion_ici') : base;
               };
               return (
@@ -265,15 +267,17 @@ function ArcDuChemin(props: {
                     data-chapitre={c.id}
                     data-etat={e()?.etat}
                     tabindex={props.tabulable === c.id ? 0 : -1}
-                    aria-label={nom()}
                   >
-                    <span class="hi-rond" aria-hidden="true">
-                      {e()?.numero}
-                    </span>
+                    <Show when={e()}>
+                      <span class="sr-only">{z.t('monde.niveau_mot')} </span>
+                      <span class="hi-rond">{e()?.numero}</span>{' '}
+                    </Show>
                     <span class="hi-niveau-titre">{c.titre}</span>
                     <Show when={(e()?.idees ?? 0) > 0}>
+                      {' '}
                       <span class="hi-idees">{z.t((e()?.idees ?? 0) === 1 ? 'monde.idee' : 'monde.idees', { n: e()?.idees ?? 0 })}</span>
                     </Show>
+                    <span class="sr-only"> {etat()}</span>
                     <Show when={ici()}>
                       <span class="hi-pion" aria-hidden="true" />
                     </Show>

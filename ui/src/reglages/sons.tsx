@@ -31,10 +31,11 @@ export function SectionSons() {
         </p>
       </fieldset>
       <fieldset class="reglage">
-        <legend>{z.t('rg.volume')}</legend>
+        <legend id="volume-titre">{z.t('rg.volume')}</legend>
         <label class="curseur">
           <input
             type="range"
+            aria-labelledby="volume-titre"
             min="0"
             max="100"
             step="5"

@@ -1,0 +1,148 @@
+// Every screen of a project built through the API, in one browser: axe-core (WCAG 2.1 A and AA)
+// finds nothing in either theme, and at the phone size no control stays under the corner buttons
+// once the page is scrolled to its end.
+import { createRequire } from 'node:module';
+import type { Page } from 'playwright-core';
+import { describe } from 'vitest';
+import { expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
+import { api, creer_projet } from './projet';
+
+const axe_source: string = (createRequire(import.meta.url)('axe-core') as { source: string }).source;
+
+// A project with one of everything a screen shows, and the addresses of every screen.
+async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>> {
+  const a = api(page, s);
+  const m = await creer_projet(page, s, 'Le Sabre de Kiri');
+  const rin = (await a.post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom: 'Rin' })).id;
+  const kaito = (await a.post<{ id: number }>(`/mangas/${m}/fiches`, { genre: 'personnage', nom: 'Kaito' })).id;
+  await a.post(`/mangas/${m}/relations`, { de: rin, vers: kaito, nature: 'rivaux', detail: '', ton: 'rival', debut: null });
+  const carte = await a.post<{ chronologie: Array<{ id: number }> }>(`/mangas/${m}/arcs`, { titre: 'Arc du port' });
+  await a.post(`/mangas/${m}/chapitres`, { arc_id: carte.chronologie[0].id, titre: 'Le départ' });
+  const monde = await a.get<{ chapitres: Array<{ chapitre_id: number }> }>(`/mangas/${m}/monde`);
+  const chapitre = monde.chapitres[0].chapitre_id;
+  const scene = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo interdit' })).id;
+  const lore = (await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Le port' })).id;
+  const systeme = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+  const outils = ['premisse', 'etapes', 'reseau', 'moral', 'monde', 'symboles', 'intrigue', 'scenes', 'dialogue'];
+  const sections = ['compte', 'apparence', 'langue', 'sons', 'dictee', 'ia', 'clavier', 'maj', 'confidentialite', 'apropos'];
+  return [
+    ['Accueil', '#/'],
+    ['Nouvelle', '#/nouvelle'],
+    ['Reglages', '#/reglages'],
+    ...sections.map((x): [string, string] => [`Reglages ${x}`, `#/reglages/${x}`]),
+    ['SavoirFaire', '#/reglages/agent'],
+    ['Manga', `#/m/${m}`],
+    ['Profil', `#/m/${m}/profil`],
+    ['Idees', `#/m/${m}/idees`],
+    ['IdeesRangees', `#/m/${m}/idees/rangees`],
+    ['Seance', `#/m/${m}/idees/rafale`],
+    ['Recap', `#/m/${m}/idees/recap`],
+    ['Reserve', `#/m/${m}/idees/reserve`],
+    ['Fiche', `#/m/${m}/fiche/${rin}`],
+    ['Personnages', `#/m/${m}/personnages`],
+    ['Portrait', `#/m/${m}/personnages/${rin}`],
+    ['Bible', `#/m/${m}/bible`],
+    ['Discussions', `#/m/${m}/discussions`],
+    ['Histoire', `#/m/${m}/histoire`],
+    ['HistoireFocus', `#/m/${m}/histoire/chapitre/${chapitre}`],
+    ['Etoiles', `#/m/${m}/histoire/etoiles`],
+    ['Plan', `#/m/${m}/histoire/plan`],
+    ['Niveau', `#/m/${m}/histoire/${chapitre}`],
+    ['MondeCampagne', `#/m/${m}/histoire/monde/1`],
+    ['Mission', `#/m/${m}/histoire/mission/14`],
+    ['Scenes', `#/m/${m}/histoire/scenes`],
+    ['Scene', `#/m/${m}/histoire/scene/${scene}`],
+    ['Atelier', `#/m/${m}/atelier`],
+    ...outils.map((x): [string, string] => [`AtelierOutil ${x}`, `#/m/${m}/atelier/${x}`]),
+    ['Univers', `#/m/${m}/univers`],
+    ['FicheLore', `#/m/${m}/univers/${lore}`],
+    ['Carte', `#/m/${m}/univers/carte`],
+    ['StylesCarte', `#/m/${m}/univers/carte/styles`],
+    ['EtapeMonde', `#/m/${m}/univers/etape/1`],
+    ['Chronologie', `#/m/${m}/univers/chronologie`],
+    ['Pouvoir', `#/m/${m}/pouvoir`],
+    ['Vision', `#/m/${m}/pouvoir/vision`],
+    ['Systeme', `#/m/${m}/pouvoir/${systeme}`],
+    ['SystemeGuide', `#/m/${m}/pouvoir/${systeme}/guide`],
+  ];
+}
+
+// Goes to a screen without reloading the page and waits until its first read has answered.
+async function aller(page: Page, fragment: string): Promise<void> {
+  await page.evaluate((f) => {
+    location.hash = f;
+  }, fragment);
+  await page.locator('main#ecran h1').first().waitFor();
+  await expect.poll(() => page.locator('main#ecran .ecran-attente').count()).toBe(0);
+}
+
+interface Violation {
+  regle: string;
+  noeuds: string[];
+}
+
+async function axe(page: Page): Promise<Violation[]> {
+  const deja = await page.evaluate(() => 'axe' in window);
+  if (!deja) await page.evaluate(axe_source);
+  return page.evaluate(async () => {
+    const r = await (
+      window as unknown as {
+        axe: {
+          run: (
+            c: unknown,
+            o: unknown,
+          ) => Promise<{ violations: Array<{ id: string; nodes: Array<{ target: unknown[]; failureSummary?: string }> }> }>;
+        };
+      }
+    ).axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] });
+    return r.violations.map((v) => ({
+      regle: v.id,
+      noeuds: v.nodes.map((n) => `${n.target.join(' ')} ${n.failureSummary?.split('\n').slice(1).join(' ') ?? ''}`.trim()),
+    }));
+  });
+}
+
+// The controls still under a corner button once the page is scrolled to its end.
+const sous_le_coin = (page: Page) =>
+  page.evaluate(() => {
+    window.scrollTo(0, document.documentElement.scrollHeight);
+    const coins = [...document.querySelectorAll('.coin-bouton')].map((b) => b.getBoundingClientRect());
+    const controles = document.querySelectorAll<HTMLElement>(
+      'main a[href], main button, main input, main select, main textarea, main summary, main [tabindex]:not([tabindex="-1"])',
+    );
+    const couverts: string[] = [];
+    for (const c of controles) {
+      const r = c.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0 || getComputedStyle(c).visibility === 'hidden') continue;
+      for (const k of coins)
+        if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
+          const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
+          couverts.push(
+            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
+          );
+          break;
+        }
+    }
+    return couverts;
+  });
+
+describe('every screen', () => {
+  test('has no axe violation in either theme, and no control under the corner at the phone size', async ({ page, zarn }) => {
+    const ecrans = await preparer(page, zarn);
+    const fautes: string[] = [];
+    for (const theme of ['sombre', 'clair']) {
+      await ouvrir(page, zarn, '#/', { 'zarn-theme': theme, 'zarn-calme': 'oui' });
+      for (const [nom, fragment] of ecrans) {
+        await aller(page, fragment);
+        for (const v of await axe(page)) fautes.push(`${nom} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
+      }
+    }
+    await page.setViewportSize(TELEPHONE);
+    for (const [nom, fragment] of ecrans) {
+      await aller(page, fragment);
+      for (const c of await sous_le_coin(page)) fautes.push(`${nom} (390) couvert : ${c}`);
+    }
+    await page.setViewportSize(GRAND);
+    expect(fautes, fautes.join('\n')).toEqual([]);
+  }, 600_000);
+});
