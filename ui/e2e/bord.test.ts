@@ -86,18 +86,18 @@ describe('dashboard', () => {
       await capturer(page, 'bord', `apres-seance-${theme}`);
     }
 
-    // The step's target opens the story mode, from the keyboard.
-    const aller = prochaine(page).getByRole('link', { name: 'Ouvrir le mode Histoire' });
+    // The step's target opens the guided path on that step, from the keyboard.
+    const aller = prochaine(page).getByRole('link', { name: 'Répondre à cette étape' });
     await aller.focus();
     await page.keyboard.press('Enter');
-    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/histoire`);
+    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/histoire/parcours/1`);
   });
 
   test('reads in the author language and shows a gone project as such', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Kiri');
     await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-langue': 'de' });
     await prochaine(page).getByText('Starte deine erste Sitzung').waitFor();
-    await page.getByText('Noch kein Kapitel von 5 fertig.').waitFor();
+    await page.getByText('Noch kein Abschnitt von 5 fertig.').waitFor();
     await capturer(page, 'bord', 'deutsch');
     await ouvrir(page, zarn, '#/m/987654', { 'zarn-langue': null });
     await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();

@@ -34,6 +34,7 @@ export const FEUILLES = [
   'importer',
   'campagne',
   'bord',
+  'parcours',
   'atelier',
   'idees',
   'reseau',

@@ -37,6 +37,7 @@ export const ECRANS: Registre = {
   Etoiles: { titre: 'ecran.etoiles', module: () => import('./histoire/ecran_etoiles') },
   Plan: { titre: 'ecran.plan', module: () => import('./histoire/ecran_plan') },
   Niveau: { titre: 'ecran.niveau', module: () => import('./histoire/ecran_niveau') },
+  Parcours: { titre: 'ecran.parcours', module: () => import('./parcours/ecran_parcours') },
   MondeCampagne: { titre: 'ecran.cp_monde', module: () => import('./campagne/ecran_monde') },
   Mission: { titre: 'ecran.cp_mission', module: () => import('./campagne/ecran_mission') },
   Univers: { titre: 'ecran.univers', module: () => import('./univers/ecran_univers') },

@@ -35,6 +35,7 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Etoiles: 'Histoire',
   Plan: 'Histoire',
   Niveau: 'Histoire',
+  Parcours: 'Histoire',
   Vision: 'Pouvoir',
   Systeme: 'Pouvoir',
   SystemeGuide: 'Pouvoir',

@@ -31,6 +31,8 @@ const TOUTES: Route[] = [
   { nom: 'Etoiles', m: '7' },
   { nom: 'Plan', m: '7' },
   { nom: 'Niveau', m: '7', id: '3' },
+  { nom: 'Parcours', m: '7' },
+  { nom: 'Parcours', m: '7', etape: 15 },
   { nom: 'MondeCampagne', m: '7', monde: 1 },
   { nom: 'MondeCampagne', m: '7', monde: 6 },
   { nom: 'Mission', m: '7', mission: 0 },
@@ -55,7 +57,7 @@ const TOUTES: Route[] = [
 describe('round trip', () => {
   it('covers every variant', () => {
     const noms = new Set(TOUTES.map((r) => r.nom));
-    expect(noms.size).toBe(38);
+    expect(noms.size).toBe(39);
   });
   it.each(TOUTES.map((r) => [ecrire_route(r), r] as const))('%s', (fragment, r) => {
     expect(lire_route(fragment)).toEqual(r);
@@ -114,6 +116,8 @@ describe('lire_route', () => {
     ['#/m/7/histoire/arc', { nom: 'Histoire', m: '7' }],
     ['#/m/7/histoire/3/scenes', { nom: 'Niveau', m: '7', id: '3' }],
     ['#/m/7/histoire/x', { nom: 'Histoire', m: '7' }],
+    ['#/m/7/histoire/parcours/x', { nom: 'Parcours', m: '7' }],
+    ['#/m/7/histoire/parcours/3/autre', { nom: 'Parcours', m: '7', etape: 3 }],
     ['#/m/7/atelier/etapes/2', { nom: 'AtelierOutil', m: '7', outil: 'etapes' }],
     ['#/m/7/atelier/Etapes', { nom: 'Atelier', m: '7' }],
     ['#/m/7/univers/etape', { nom: 'EtapeMonde', m: '7', etape: 1 }],

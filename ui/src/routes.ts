@@ -38,7 +38,8 @@ export type Route =
   | { nom: 'MondeCampagne'; m: Id; monde: number }
   | { nom: 'Mission'; m: Id; mission: number }
   | { nom: 'AtelierOutil'; m: Id; outil: OutilAtelier }
-  | { nom: 'EtapeMonde'; m: Id; etape: number };
+  | { nom: 'EtapeMonde'; m: Id; etape: number }
+  | { nom: 'Parcours'; m: Id; etape?: number };
 
 export type NomRoute = Route['nom'];
 
@@ -121,6 +122,8 @@ const MOTIFS: Motif[] = [
   motif('Etoiles', 'm/:m/histoire/etoiles'),
   motif('Plan', 'm/:m/histoire/plan'),
   motif('Niveau', 'm/:m/histoire/:id'),
+  motif('Parcours', 'm/:m/histoire/parcours'),
+  motif('Parcours', 'm/:m/histoire/parcours/:etape'),
   motif('MondeCampagne', 'm/:m/histoire/monde/:monde'),
   motif('Mission', 'm/:m/histoire/mission/:mission'),
   motif('Scenes', 'm/:m/histoire/scenes'),

@@ -10,7 +10,7 @@ export type GenreFiche = (typeof GENRES_FICHE)[number];
 const seance = objet({ id, manga_id: id, jour: texte, etat: parmi(['ouverte', 'fermee'] as const) });
 export type Seance = Type<typeof seance>;
 
-const idee = objet({
+export const idee = objet({
   id,
   manga_id: id,
   texte,
@@ -102,7 +102,7 @@ export type Recap = Type<typeof recap>;
 const page = objet({ idees: liste(idee), debut: entier, total: entier });
 export type PageIdees = Type<typeof page>;
 
-const fiche = objet({ id, manga_id: id, genre: parmi(GENRES_FICHE), nom: texte, statut: texte });
+export const fiche = objet({ id, manga_id: id, genre: parmi(GENRES_FICHE), nom: texte, statut: texte });
 export type Fiche = Type<typeof fiche>;
 
 const fiche_avec_idees = objet({ fiche, idees: liste(idee) });

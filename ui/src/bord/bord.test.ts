@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { ApercuManga, Cible, Jauge, TableauDeBord } from '../api/bord';
 import type { LangueInterface } from '../langue';
-import fr from '../langues/bord/fr.json';
+import fr_bord from '../langues/bord/fr.json';
+import fr_parcours from '../langues/parcours/fr.json';
 import { jour_lisible } from './jour';
-import { CLES_ETAPES, NOMBRE_CHAPITRES, textes_catalogue } from './lecons';
+import { CLES_ETAPES, NOMBRE_CHAPITRES, textes_catalogue } from '../parcours/lecons';
 import { lieu_bord } from './lieu';
 import { carte_prochaine, route_cible } from './prochaine';
 
@@ -106,17 +107,22 @@ describe('next-step card', () => {
     ['seance', 'Seance'],
     ['recap', 'Recap'],
     ['reserve', 'Reserve'],
-    [{ etape: 3 }, 'Histoire'],
   ])('opens %j on %s', (c, nom) => {
     expect(route_cible(c, '3')).toEqual({ nom, m: '3' });
+  });
+
+  it('opens a step of the path on that step', () => {
+    expect(route_cible({ etape: 4 }, '3')).toEqual({ nom: 'Parcours', m: '3', etape: 4 });
   });
 });
 
 describe('lesson texts', () => {
   it('keeps the French words of the catalogue', () => {
     const catalogue = textes_catalogue();
-    expect(Object.keys(catalogue)).toHaveLength(NOMBRE_CHAPITRES + 2 * CLES_ETAPES.length);
-    for (const [cle, texte] of Object.entries(catalogue)) expect((fr as Record<string, string>)[cle], cle).toBe(texte);
+    // Each group's title; each step's title, principle and example; the 40 questions of the path.
+    expect(Object.keys(catalogue)).toHaveLength(NOMBRE_CHAPITRES + 3 * CLES_ETAPES.length + 40);
+    const fr: Record<string, string> = { ...fr_bord, ...fr_parcours };
+    for (const [cle, texte] of Object.entries(catalogue)) expect(fr[cle], cle).toBe(texte);
   });
 });
 

@@ -19,7 +19,7 @@ import { ecrire_route, type Id, type Route } from '../routes';
 import { traduire_nombre, traduire_si } from '../traduction';
 import { jour_lisible } from './jour';
 import { lieu_bord } from './lieu';
-import { cle_etape, cle_groupe, cle_point, cle_question, NOMBRE_CHAPITRES } from './lecons';
+import { cle_etape, cle_groupe, cle_point, cle_question, NOMBRE_CHAPITRES } from '../parcours/lecons';
 import { carte_prochaine, cle_aller, route_cible, titre_etape } from './prochaine';
 
 interface Lu {
@@ -85,12 +85,14 @@ function Bord(props: { m: Id; bord: TableauDeBord; apercu: ApercuManga }) {
       <Chiffres bord={props.bord} apercu={props.apercu} />
       <div class="bord-grille">
         <section class="bord-parcours" aria-labelledby="bord-parcours-titre">
-          <h2 id="bord-parcours-titre">{z.t('bord.parcours.titre')}</h2>
+          <h2 id="bord-parcours-titre">
+            <a href={ecrire_route({ nom: 'Parcours', m: props.m })}>{z.t('bord.parcours.titre')}</a>
+          </h2>
           <p class="detail">
             {traduire_nombre('bord.parcours.avance', props.apercu.chapitres_histoire, { total: NOMBRE_CHAPITRES }, z.langue())}
           </p>
           <ol class="bord-chapitres">
-            <For each={props.bord.chapitres}>{(ch) => <Chapitre ch={ch} bord={props.bord} />}</For>
+            <For each={props.bord.chapitres}>{(ch) => <Chapitre m={props.m} ch={ch} bord={props.bord} />}</For>
           </ol>
         </section>
         <div class="bord-cote">
@@ -187,7 +189,7 @@ function Chiffres(props: { bord: TableauDeBord; apercu: ApercuManga }) {
   );
 }
 
-function Chapitre(props: { ch: ChapitreBord; bord: TableauDeBord }) {
+function Chapitre(props: { m: Id; ch: ChapitreBord; bord: TableauDeBord }) {
   const z = utiliser_zarn();
   const titre = () => traduire_si(cle_groupe(props.ch.numero), z.langue()) ?? props.ch.titre;
   return (
@@ -202,7 +204,9 @@ function Chapitre(props: { ch: ChapitreBord; bord: TableauDeBord }) {
         <For each={props.ch.etapes}>
           {(e) => (
             <li classList={{ 'bord-ferme': !e.ouverte }}>
-              <span class="bord-etape-nom">{titre_etape(props.bord, e.rang, z.langue())}</span>
+              <a class="bord-etape-nom" href={ecrire_route({ nom: 'Parcours', m: props.m, etape: e.rang })}>
+                {titre_etape(props.bord, e.rang, z.langue())}
+              </a>
               <span class="bord-jauge" data-jauge={e.jauge} aria-hidden="true">
                 <span />
                 <span />

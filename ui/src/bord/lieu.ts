@@ -1,7 +1,7 @@
 // What the author has in front of them on the dashboard, in the one French sentence the agent
 // and the help receive as the screen's description.
 import type { ApercuManga } from '../api/bord';
-import { NOMBRE_CHAPITRES } from './lecons';
+import { NOMBRE_CHAPITRES } from '../parcours/lecons';
 
 export function lieu_bord(a: ApercuManga): string {
   const noms = (genre: 'personnage' | 'univers') => a.fiches.filter((f) => f.genre === genre).map((f) => f.nom);

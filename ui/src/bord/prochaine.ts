@@ -6,7 +6,7 @@ import type { ApercuManga, Cible, TableauDeBord } from '../api/bord';
 import type { LangueInterface } from '../langue';
 import type { Id, Route } from '../routes';
 import { traduire, traduire_si } from '../traduction';
-import { cle_etape, cle_question, cle_titre_etape } from './lecons';
+import { cle_etape, cle_question, cle_titre_etape } from '../parcours/lecons';
 
 export interface CarteProchaine {
   titre: string;
@@ -64,13 +64,13 @@ export function carte_prochaine(b: TableauDeBord, a: ApercuManga, l: LangueInter
   return serveur;
 }
 
-// The screen the target opens: the idea burst, its recap, the reserve, or the story mode for a
-// step of the guided path.
+// The screen the target opens: the idea burst, its recap, the reserve, or the guided path on the
+// step to answer.
 export function route_cible(c: Cible, m: Id): Route {
   if (c === 'seance') return { nom: 'Seance', m };
   if (c === 'recap') return { nom: 'Recap', m };
   if (c === 'reserve') return { nom: 'Reserve', m };
-  return { nom: 'Histoire', m };
+  return { nom: 'Parcours', m, etape: c.etape };
 }
 
 export function cle_aller(c: Cible): string {

@@ -29,6 +29,13 @@ export default function EcranChemin(props: { route: RouteChemin }) {
     <>
       <Show when={!focus()} fallback={<h1>{z.t('ecran.histoire')}</h1>}>
         <EcranCampagne route={{ nom: 'Histoire', m: m() }} />
+        <section class="boite hi-parcours" aria-labelledby="hi-parcours-titre">
+          <h2 id="hi-parcours-titre">{z.t('ecran.parcours')}</h2>
+          <p class="detail">{z.t('pc.carte_ligne')}</p>
+          <a class="bouton pressable" href={ecrire_route({ nom: 'Parcours', m: m() })}>
+            {z.t('pc.ouvrir')}
+          </a>
+        </section>
         <h2 class="hi-carte-titre">{z.t('monde.carte')}</h2>
         <p class="detail">{z.t('monde.carte_ligne')}</p>
       </Show>

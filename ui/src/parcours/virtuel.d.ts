@@ -2,6 +2,8 @@ declare module 'virtual:zarn-lecons' {
   interface LeconVocabulaire {
     cle: string;
     titre: string;
+    principe: string;
+    exemple: string;
     questions: string[];
   }
   interface GroupeVocabulaire {
