@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entree_projet, parent, sections_projet } from './navigation';
+import { entree_projet, parent, section_de, sections_projet } from './navigation';
 import type { Route } from './routes';
 
 describe('navigation', () => {
@@ -13,6 +13,11 @@ describe('navigation', () => {
     [{ nom: 'Accueil' }, null],
     [{ nom: 'Nouvelle' }, { nom: 'Accueil' }],
     [{ nom: 'Reglages' }, { nom: 'Accueil' }],
+    [{ nom: 'SavoirFaire' }, { nom: 'Reglages', section: 'ia' }],
+    [
+      { nom: 'Parcours', m: '4', etape: 3 },
+      { nom: 'Histoire', m: '4' },
+    ],
     [
       { nom: 'Portrait', m: '4', id: '2' },
       { nom: 'Personnages', m: '4' },
@@ -58,5 +63,19 @@ describe('navigation', () => {
 
   it("leads from a project's first screen to the list", () => {
     expect(parent(entree_projet('4'))).toEqual({ nom: 'Accueil' });
+  });
+
+  // The project bar marks the section a screen lies in, the dashboard for the others.
+  it.each<[Route, string | undefined]>([
+    [{ nom: 'Manga', m: '4' }, 'Manga'],
+    [{ nom: 'Univers', m: '4' }, 'Univers'],
+    [{ nom: 'StylesCarte', m: '4' }, 'Univers'],
+    [{ nom: 'Parcours', m: '4', etape: 2 }, 'Histoire'],
+    [{ nom: 'Scene', m: '4', id: '9' }, 'Histoire'],
+    [{ nom: 'Atelier', m: '4' }, 'Manga'],
+    [{ nom: 'Portrait', m: '4', id: '2' }, 'Personnages'],
+    [{ nom: 'Manga', m: '44' }, undefined],
+  ])('%j lies in %s', (r, nom) => {
+    expect(section_de(sections_projet('4'), r)?.nom).toBe(nom);
   });
 });

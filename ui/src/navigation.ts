@@ -1,6 +1,6 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
 import { ecran_de } from './ecrans';
-import type { Id, NomRoute, Route } from './routes';
+import { ecrire_route, type Id, type NomRoute, type Route } from './routes';
 
 export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
 
@@ -26,6 +26,22 @@ export function sections_projet(m: Id): Route[] {
     { nom: 'Importer', m },
   ];
   return toutes.filter(est_bati);
+}
+
+// The section a screen belongs to: the one whose address is the longest beginning of the
+// screen's own ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
+export function section_de(sections: Route[], ici: Route): Route | undefined {
+  const f = ecrire_route(ici);
+  let trouvee: Route | undefined;
+  let longueur = -1;
+  for (const r of sections) {
+    const s = ecrire_route(r);
+    if ((f === s || f.startsWith(s + '/')) && s.length > longueur) {
+      trouvee = r;
+      longueur = s.length;
+    }
+  }
+  return trouvee;
 }
 
 // A screen of one element leads back to the screen of its kind.
@@ -55,6 +71,8 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
 // list; never to a screen that does not exist yet.
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
+  // The agent's know-how is a page of the AI settings.
+  if (r.nom === 'SavoirFaire' && ecran_de('Reglages')) return { nom: 'Reglages', section: 'ia' };
   if ('m' in r && r.m !== undefined) {
     const dessus = PARENTS[r.nom];
     if (dessus && ecran_de(dessus)) return { nom: dessus, m: r.m } as Route;

@@ -72,7 +72,8 @@ export function LigneAction(props: { action: ActionAgent; gestes: GestesAction }
             </button>
           </Match>
           <Match when={a().etat !== 'refuse'}>
-            <Show when={ouvrable()}>
+            {/* An undone action may point at what it made, which is gone now. */}
+            <Show when={ouvrable() && a().etat !== 'annule'}>
               <button type="button" class="discret" onClick={ouvrir}>
                 {z.t('ag.voir')}
               </button>

@@ -57,6 +57,7 @@ function serveur(reponses: Record<string, Attendue[]>) {
 }
 
 const texte = (hote: HTMLElement) => hote.textContent ?? '';
+const boutons_de = (hote: HTMLElement, nom: string) => [...hote.querySelectorAll('button')].filter((b) => b.textContent?.trim() === nom);
 
 // The page with its screen loaded: a screen module still loading when a test ends would run
 // after the page is gone.
@@ -143,6 +144,8 @@ describe('agent panel', () => {
 
   it('confirms a deletion, undoes an action, and takes a choice', async () => {
     const proposee = action(20, { outil: 'supprimer_chapitre', etat: 'a_confirmer', nom: 'Le duel', ou: 'chapitre' });
+    // The stored answer of the exchange, as the server keeps it once the deletion is decided.
+    const attente = "⚠️ À confirmer : c'est une suppression.";
     const avec_choix = replique(4, {
       question: 'Lequel ?',
       choix: [
@@ -151,12 +154,12 @@ describe('agent panel', () => {
       ],
     });
     const appels = serveur({
-      'GET /api/mangas/1/agent': [{ statut: 200, corps: fil([replique(3, { actions: [proposee] }), avec_choix]) }],
+      'GET /api/mangas/1/agent': [{ statut: 200, corps: fil([replique(3, { reponse: attente, actions: [proposee] }), avec_choix]) }],
       'POST /api/mangas/1/agent/actions/20/confirmer': [
-        { statut: 200, corps: fil([replique(3, { actions: [{ ...proposee, etat: 'fait' }] }), avec_choix]) },
+        { statut: 200, corps: fil([replique(3, { reponse: attente, actions: [{ ...proposee, etat: 'fait' }] }), avec_choix]) },
       ],
       'POST /api/mangas/1/agent/actions/20/annuler': [
-        { statut: 200, corps: fil([replique(3, { actions: [{ ...proposee, etat: 'annule' }] }), avec_choix]) },
+        { statut: 200, corps: fil([replique(3, { reponse: attente, actions: [{ ...proposee, etat: 'annule' }] }), avec_choix]) },
       ],
       'POST /api/mangas/1/agent/choix/4/1': [
         { statut: 200, corps: fil([replique(3, { actions: [{ ...proposee, etat: 'annule' }] }), { ...avec_choix, choix_pris: 1 }]) },
@@ -170,10 +173,17 @@ describe('agent panel', () => {
     expect(texte(hote)).toContain('Exactement ce que tu as demandé');
     expect(texte(hote)).toContain('En bonus');
 
+    expect(texte(hote)).toContain(attente);
+
     bouton(hote, 'Oui, supprimer').click();
     await attendre(() => texte(hote).includes('Chapitre « Le duel » supprimé'));
+    // Decided: the waiting line is gone, the action says what happened.
+    expect(texte(hote)).not.toContain(attente);
+    expect(boutons_de(hote, 'Voir')).toHaveLength(1);
     bouton(hote, 'Annuler').click();
     await attendre(() => texte(hote).includes('Annulé'));
+    // Undone: nothing left to open.
+    expect(boutons_de(hote, 'Voir')).toHaveLength(0);
 
     const choix = () => [...hote.querySelectorAll<HTMLButtonElement>('.choix-agent-bouton')];
     choix()[1].click();

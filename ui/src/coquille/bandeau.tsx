@@ -1,9 +1,9 @@
-import { createEffect, createMemo, lazy, on, Show, Suspense } from 'solid-js';
+import { createEffect, createMemo, createSignal, lazy, on, Show, Suspense } from 'solid-js';
 import logo from '../logo.svg';
 import { fermer_recherche, ouvrir_recherche, recherche_ouverte } from '../bible/ouverture';
 import { utiliser_zarn } from '../contexte';
 import { parent, titre_ecran } from '../navigation';
-import { ecrire_route, projet_de } from '../routes';
+import { ecrire_route, projet_de, type Route } from '../routes';
 
 // Loaded the first time the author searches.
 const RechercheProjet = lazy(() => import('../bible/recherche'));
@@ -12,7 +12,16 @@ const RechercheProjet = lazy(() => import('../bible/recherche'));
 // "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings.
 export function Bandeau() {
   const z = utiliser_zarn();
-  const haut = createMemo(() => parent(z.route()));
+  // Settings opened from a project lead back to the screen they were opened on, not home.
+  const [origine, poser_origine] = createSignal<Route | null>(null);
+  createEffect(
+    on(z.route, (r, avant) => {
+      const reglages = (x: Route | undefined) => x?.nom === 'Reglages' || x?.nom === 'SavoirFaire';
+      if (!reglages(r)) poser_origine(null);
+      else if (avant && !reglages(avant) && projet_de(avant) !== undefined) poser_origine(avant);
+    }),
+  );
+  const haut = createMemo(() => (z.route().nom === 'Reglages' && origine()) || parent(z.route()));
   const projet = createMemo(() => projet_de(z.route()));
   // The search belongs to the screen it was opened on.
   createEffect(on(() => ecrire_route(z.route()), fermer_recherche, { defer: true }));

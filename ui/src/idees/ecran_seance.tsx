@@ -1,6 +1,7 @@
 // The idea burst: every idea noted as it comes, the agent's reaction to the last one, the ideas
 // of the day in the notebook. Nothing is filed here: the recap does it.
 import { createResource, createSignal, createUniqueId, For, Match, Show, Switch } from 'solid-js';
+import { lire_sante } from '../api/ia';
 import { demander_rebond, garder_piste, noter_idee, ouvrir_seance, type BlocAgent, type CarnetSeance, type Idee } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
@@ -47,6 +48,14 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
   decrire_ecran(() => avec_ecriture(lieu_seance(projets.titre(props.m) ?? '', idees().length), ecrit()));
   let formulaire!: HTMLFormElement;
   let champ!: HTMLTextAreaElement;
+  // Without an agent the rebound is not asked for: it could only be refused. A refusal for want
+  // of an agent also stops the asking until the screen opens again.
+  const [sante] = createResource(lire_sante);
+  const [sans_agent, poser_sans_agent] = createSignal(false);
+  const agent_absent = () => {
+    const s = sante();
+    return sans_agent() || (s?.ok === true && !s.valeur.agent_disponible);
+  };
 
   // The idea is kept first; the agent's reaction may fail without losing it.
   const noter = async (e: SubmitEvent) => {
@@ -66,14 +75,20 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
     poser_ecrit('');
     champ.focus();
     z.jouer_son(SON_IDEE);
+    if (agent_absent()) {
+      poser_reaction({ genre: 'refus', texte: z.t('seance.sans_agent') });
+      return;
+    }
     poser_reaction({ genre: 'attente' });
     const rebond = await demander_rebond(props.m, seance());
     if (rebond.ok) poser_reaction({ genre: 'blocs', blocs: rebond.valeur });
-    else
+    else {
+      if (rebond.erreur.code === 'cle_agent') poser_sans_agent(true);
       poser_reaction({
         genre: 'refus',
         texte: rebond.erreur.code === 'cle_agent' ? z.t('seance.sans_agent') : rebond.erreur.message,
       });
+    }
   };
 
   const garder = async (texte: string) => {
@@ -108,7 +123,14 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
               id={champ_id}
               rows={3}
               placeholder={z.t('seance.exemple')}
+              aria-keyshortcuts="Enter"
               onInput={(e) => poser_ecrit(e.currentTarget.value)}
+              onKeyDown={(e) => {
+                // Enter notes the idea, Shift+Enter starts a new line (as the shortcuts say).
+                if (e.key !== 'Enter' || e.shiftKey || e.isComposing) return;
+                e.preventDefault();
+                if (!occupe()) formulaire.requestSubmit();
+              }}
             />
             <div class="actions">
               <button type="submit" class="pressable" disabled={occupe()}>

@@ -126,7 +126,12 @@ function CartePerso(props: { m: Id; carte: CartePersonnage; liens: number }) {
   return (
     <li class="carte-perso carte-penchee" data-retournee={retournee() ? '' : undefined}>
       <div class="carte-perso-face" inert={retournee()} aria-hidden={retournee()}>
-        <h3 class="carte-perso-nom">{f().nom}</h3>
+        {/* The name opens the portrait; a press anywhere on the face does too. */}
+        <h3 class="carte-perso-nom">
+          <a class="carte-perso-lien" href={ecrire_route({ nom: 'Portrait', m: props.m, id: f().id })}>
+            {f().nom}
+          </a>
+        </h3>
         <p class="carte-perso-accroche">{props.carte.accroche ?? z.t('perso.sans_accroche')}</p>
         <p class="carte-perso-compteurs">
           <span>{traduire_nombre('perso.nb_idees', props.carte.idees, {}, z.langue())}</span>

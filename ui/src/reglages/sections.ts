@@ -26,6 +26,7 @@ export const ENTREES: Entree[] = [
   e('ia', 'rg.ia.mon_ia', 'rg.ia.aide'),
   e('ia', 'rg.ia.agent'),
   e('clavier', 'rg.clavier.echap'),
+  e('clavier', 'rac.chercher', 'rac.chercher'),
   e('clavier', 'rg.clavier.tab'),
   e('confidentialite', 'rg.conf.chez_toi'),
   e('confidentialite', 'rg.conf.coffre'),

@@ -1,5 +1,6 @@
 import { For } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
+import { raccourcis } from '../coquille/liste_raccourcis';
 
 // The program's version, read at build time from the one place the C++ code keeps it.
 declare const __ZARN_VERSION__: string;
@@ -16,13 +17,14 @@ export function SectionClavier() {
         </tr>
       </thead>
       <tbody>
-        <For each={['rg.clavier.echap', 'rg.clavier.tab']}>
-          {(cle) => (
+        {/* Every key of the shell ("?" lists those that work where the author is), then Tab. */}
+        <For each={[...raccourcis(z.t, true), [z.t('rg.clavier.tab'), 'rg.clavier.tab.aide'] as [string, string]]}>
+          {([touches, cle]) => (
             <tr>
               <th scope="row">
-                <kbd>{z.t(cle)}</kbd>
+                <kbd>{touches}</kbd>
               </th>
-              <td>{z.t(`${cle}.aide`)}</td>
+              <td>{z.t(cle)}</td>
             </tr>
           )}
         </For>

@@ -250,7 +250,9 @@ export function dessiner_carte(ctx: CanvasRenderingContext2D, c: CarteMonde, o: 
       ctx.save();
       ctx.translate(e.x, e.y);
       ctx.rotate((e.angle * Math.PI) / 180);
-      ctx.font = `italic ${TAILLES_ETIQUETTE[e.taille] ?? 20}px serif`;
+      // A label belongs to the map and grows with it, but never reads smaller than 13 screen
+      // pixels: on a large map seen whole, its size in map units alone came out at a few pixels.
+      ctx.font = `italic ${Math.max(TAILLES_ETIQUETTE[e.taille] ?? 20, 13 * px)}px serif`;
       ctx.fillText(e.texte, 0, 0);
       ctx.restore();
     }

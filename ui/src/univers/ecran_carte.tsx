@@ -27,9 +27,10 @@ import { PanneauSelection } from './panneau_selection';
 import { Propositions } from './propositions';
 import { ToileCarte, type APoser, type OptionsOutils } from './toile_carte';
 import { BarreOutils } from './barre_outils';
-import { lettre_outil, OUTILS, type Outil } from './vocabulaire';
+import { lettre_outil, outil_de_lettre, OUTILS, type Outil } from './vocabulaire';
 import { centrer, lire_vue, tout_voir, type Vue } from './vue';
 import { Refus } from '../coquille/refus';
+import { dans_une_saisie } from '../coquille/raccourcis';
 import { decrire_ecran } from '../coquille/lieu';
 import { lieu_carte } from './lieu';
 
@@ -211,6 +212,22 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     ecrire_reglage_atlas('outil', o);
   };
 
+  // A tool's letter chooses it wherever the keyboard is on the map screen (the surface, a tool,
+  // the page itself), except in a field or a dialog, where the letter is typed.
+  const lettre = (e: KeyboardEvent) => {
+    if (e.defaultPrevented || !modifier() || e.ctrlKey || e.metaKey || e.altKey || e.key.length !== 1) return;
+    const ecran = document.getElementById('ecran');
+    const ici = document.activeElement;
+    if (!ecran || !(ici === document.body || ecran.contains(ici))) return;
+    if (dans_une_saisie(e.target) || document.querySelector('[aria-modal="true"]')) return;
+    const o = outil_de_lettre(e.key);
+    if (!o) return;
+    e.preventDefault();
+    choisir_outil(o);
+  };
+  document.addEventListener('keydown', lettre);
+  onCleanup(() => document.removeEventListener('keydown', lettre));
+
   let finir: () => void = () => {};
 
   const creer_fiche = async (genre: string, nom: string): Promise<string | null> => {
@@ -327,64 +344,22 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
           </div>
         )}
       </Show>
-      <Show when={modifier() && premiers_pas()}>
-        <div class="boite uv-premiers-pas">
-          <p>{z.t('uv.carte.premiers_pas', { lettre: lettre_outil('punaise').toUpperCase() })}</p>
-          <button
-            type="button"
-            class="discret"
-            onClick={() => {
-              poser_premiers_pas(false);
-              ecrire_reglage_atlas('premiers_pas', '1');
-            }}
-          >
-            {z.t('uv.carte.compris')}
-          </button>
-        </div>
-      </Show>
-      <Show when={modifier()}>
-        <BarreOutils
-          outil={outil()}
-          choisir={choisir_outil}
-          options={options()}
-          poser_options={poser_options}
-          caches={carte().caches}
-          poser_caches={(caches) => changer({ ...carte(), caches })}
-          annuler={defaire}
-          refaire={redo}
-          peut_annuler={historique().passe.length > 0}
-          peut_refaire={historique().futur.length > 0}
-        />
-      </Show>
-      <Show when={points().length > 0}>
-        <div class="uv-en-cours" role="status">
-          <span>{z.t(points().length === 1 ? 'uv.trace.un' : 'uv.trace.plusieurs', { n: points().length })}</span>
-          <Show when={outil() !== 'mesurer'}>
-            <button type="button" class="pressable" onClick={() => finir()}>
-              {z.t('uv.trace.terminer')}
-            </button>
-          </Show>
-          <button type="button" class="discret" onClick={() => poser_points(points().slice(0, -1))}>
-            {z.t('uv.trace.retirer_dernier')}
-          </button>
-          <button
-            type="button"
-            class="discret"
-            onClick={() => {
-              poser_points([]);
-              poser_mesure([]);
-            }}
-          >
-            {z.t('uv.trace.abandonner')}
-          </button>
-        </div>
-      </Show>
-      <Show when={outil() === 'mesurer' && modifier() && mesure().length > 1}>
-        <p class="boite uv-mesure-boite" role="status">
-          <TexteMesure longueur={longueur(mesure())} echelle={carte().echelle} />
-        </p>
-      </Show>
-      <div class="uv-carte-corps">
+      {/* The tools beside the map (above it on a phone), so that the map fills the first view. */}
+      <div class="uv-carte-corps" classList={{ 'uv-avec-outils': modifier() }}>
+        <Show when={modifier()}>
+          <BarreOutils
+            outil={outil()}
+            choisir={choisir_outil}
+            options={options()}
+            poser_options={poser_options}
+            caches={carte().caches}
+            poser_caches={(caches) => changer({ ...carte(), caches })}
+            annuler={defaire}
+            refaire={redo}
+            peut_annuler={historique().passe.length > 0}
+            peut_refaire={historique().futur.length > 0}
+          />
+        </Show>
         <div class="uv-cadre" ref={garder_cadre}>
           <ToileCarte
             carte={carte}
@@ -427,6 +402,52 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
             <Show when={image()}>{(src) => <img src={src()} alt="" draggable={false} />}</Show>
             <span class="uv-mini-vue" style={rectangle_vue()} />
           </div>
+        </div>
+        {/* What is being drawn: beside the map, which never moves while the author draws. */}
+        <div class="uv-etat-trace">
+          <Show when={modifier() && premiers_pas()}>
+            <div class="boite uv-premiers-pas">
+              <p>{z.t('uv.carte.premiers_pas', { lettre: lettre_outil('punaise').toUpperCase() })}</p>
+              <button
+                type="button"
+                class="discret"
+                onClick={() => {
+                  poser_premiers_pas(false);
+                  ecrire_reglage_atlas('premiers_pas', '1');
+                }}
+              >
+                {z.t('uv.carte.compris')}
+              </button>
+            </div>
+          </Show>
+          <Show when={points().length > 0}>
+            <div class="uv-en-cours" role="status">
+              <span>{z.t(points().length === 1 ? 'uv.trace.un' : 'uv.trace.plusieurs', { n: points().length })}</span>
+              <Show when={outil() !== 'mesurer'}>
+                <button type="button" class="pressable" onClick={() => finir()}>
+                  {z.t('uv.trace.terminer')}
+                </button>
+              </Show>
+              <button type="button" class="discret" onClick={() => poser_points(points().slice(0, -1))}>
+                {z.t('uv.trace.retirer_dernier')}
+              </button>
+              <button
+                type="button"
+                class="discret"
+                onClick={() => {
+                  poser_points([]);
+                  poser_mesure([]);
+                }}
+              >
+                {z.t('uv.trace.abandonner')}
+              </button>
+            </div>
+          </Show>
+          <Show when={outil() === 'mesurer' && modifier() && mesure().length > 1}>
+            <p class="boite uv-mesure-boite" role="status">
+              <TexteMesure longueur={longueur(mesure())} echelle={carte().echelle} />
+            </p>
+          </Show>
         </div>
         <Show when={selection()}>
           {(s) => (

@@ -5,7 +5,7 @@ import type { CarteMonde, Point } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import { creer_peintre } from './peintre_carte';
 import { borner, dans_les_limites, distance, element, ferme_la_region, simplifier, toucher, type Selection } from './geometrie';
-import { outil_de_lettre, type Outil } from './vocabulaire';
+import type { Outil } from './vocabulaire';
 import { deplacer, tout_voir, vers_carte, vers_ecran, zoomer, type Vue } from './vue';
 
 export interface OptionsOutils {
@@ -487,13 +487,7 @@ export function ToileCarte(props: PropsToile) {
         return;
       }
     }
-    if (props.modifier() && e.key.length === 1) {
-      const o = outil_de_lettre(e.key);
-      if (o) {
-        e.preventDefault();
-        props.choisir_outil(o);
-      }
-    }
+    // A tool's letter goes on to the map screen, which takes it from anywhere on it.
   };
   const ouvrir_au_curseur = (k: Point) => {
     const s = toucher(props.carte(), k, tolerance(), false);
