@@ -1,4 +1,4 @@
-import { onMount, type JSX } from 'solid-js';
+import { onMount, Suspense, type JSX } from 'solid-js';
 import { garder_focus, premier_focus } from './clavier';
 
 // A modal dialog over a veil: it takes the focus when it opens and keeps it inside; Escape, or a
@@ -22,7 +22,9 @@ export function Dialogue(props: { fermer: () => void; titre: string; children: J
       }}
     >
       <div ref={boite} class="dialogue boite surgit" role="dialog" aria-modal="true" aria-labelledby={props.titre} tabindex="-1">
-        {props.children}
+        {/* A dialog that reads something waits inside itself: without its own boundary the
+            whole screen behind it, the opener included, would leave the page while it loads. */}
+        <Suspense>{props.children}</Suspense>
       </div>
     </div>
   );

@@ -38,7 +38,9 @@ export function EditeurEmbleme(props: {
   const [occupe, poser_occupe] = createSignal(false);
   const [icones] = createResource(lire_icones);
   const [credits] = createResource(lire_credits);
-  const proposes = createMemo(() => chercher_symboles(icones() ?? [], recherche(), categorie(), PROPOSES));
+  // Read only once loaded: this memo runs as the editor is made, outside its dialog, and a read
+  // while loading would make the whole screen behind the dialog wait (and lose its focus).
+  const proposes = createMemo(() => chercher_symboles(icones.state === 'ready' ? icones() : [], recherche(), categorie(), PROPOSES));
   const editer = (x: EditionEmbleme) => poser((e) => editer_embleme(e, x));
 
   const importer = (fichier: File | undefined) => {
