@@ -1,13 +1,11 @@
 // Every screen of a project built through the API, in one browser: axe-core (WCAG 2.1 A and AA)
 // finds nothing in either theme, and at the phone size no control stays under the corner buttons
 // once the page is scrolled to its end.
-import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
+import { axe, sous_le_coin } from './mesures';
 import { api, creer_projet } from './projet';
-
-const axe_source: string = (createRequire(import.meta.url)('axe-core') as { source: string }).source;
 
 // A project with one of everything a screen shows, and the addresses of every screen.
 async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>> {
@@ -48,6 +46,8 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
     ['Etoiles', `#/m/${m}/histoire/etoiles`],
     ['Plan', `#/m/${m}/histoire/plan`],
     ['Niveau', `#/m/${m}/histoire/${chapitre}`],
+    ['Parcours', `#/m/${m}/histoire/parcours`],
+    ['Parcours fermé', `#/m/${m}/histoire/parcours/3`],
     ['MondeCampagne', `#/m/${m}/histoire/monde/1`],
     ['Mission', `#/m/${m}/histoire/mission/14`],
     ['Scenes', `#/m/${m}/histoire/scenes`],
@@ -75,56 +75,6 @@ async function aller(page: Page, fragment: string): Promise<void> {
   await page.locator('main#ecran h1').first().waitFor();
   await expect.poll(() => page.locator('main#ecran .ecran-attente').count()).toBe(0);
 }
-
-interface Violation {
-  regle: string;
-  noeuds: string[];
-}
-
-async function axe(page: Page): Promise<Violation[]> {
-  const deja = await page.evaluate(() => 'axe' in window);
-  if (!deja) await page.evaluate(axe_source);
-  return page.evaluate(async () => {
-    const r = await (
-      window as unknown as {
-        axe: {
-          run: (
-            c: unknown,
-            o: unknown,
-          ) => Promise<{ violations: Array<{ id: string; nodes: Array<{ target: unknown[]; failureSummary?: string }> }> }>;
-        };
-      }
-    ).axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] });
-    return r.violations.map((v) => ({
-      regle: v.id,
-      noeuds: v.nodes.map((n) => `${n.target.join(' ')} ${n.failureSummary?.split('\n').slice(1).join(' ') ?? ''}`.trim()),
-    }));
-  });
-}
-
-// The controls still under a corner button once the page is scrolled to its end.
-const sous_le_coin = (page: Page) =>
-  page.evaluate(() => {
-    window.scrollTo(0, document.documentElement.scrollHeight);
-    const coins = [...document.querySelectorAll('.coin-bouton')].map((b) => b.getBoundingClientRect());
-    const controles = document.querySelectorAll<HTMLElement>(
-      'main a[href], main button, main input, main select, main textarea, main summary, main [tabindex]:not([tabindex="-1"])',
-    );
-    const couverts: string[] = [];
-    for (const c of controles) {
-      const r = c.getBoundingClientRect();
-      if (r.width === 0 || r.height === 0 || getComputedStyle(c).visibility === 'hidden') continue;
-      for (const k of coins)
-        if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
-          const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
-          couverts.push(
-            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
-          );
-          break;
-        }
-    }
-    return couverts;
-  });
 
 describe('every screen', () => {
   test('has no axe violation in either theme, and no control under the corner at the phone size', async ({ page, zarn }) => {

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe } from 'vitest';
+import { contraste, fond_de } from './mesures';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 
 const dossier = mkdtempSync(join(tmpdir(), 'zarn-e2e-clavier-'));
@@ -18,39 +19,6 @@ async function creer_projet(page: Page, s: Serveur, titre: string): Promise<numb
   expect(r.status()).toBe(200);
   return ((await r.json()) as { id: number }).id;
 }
-
-// WCAG contrast of two CSS colours as the browser renders them (any syntax, oklch included).
-const contraste = (page: Page, a: string, b: string) =>
-  page.evaluate(
-    ([x, y]) => {
-      const toile = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!;
-      const rvb = (c: string) => {
-        toile.clearRect(0, 0, 1, 1);
-        toile.fillStyle = c;
-        toile.fillRect(0, 0, 1, 1);
-        return [...toile.getImageData(0, 0, 1, 1).data.slice(0, 3)];
-      };
-      const lum = (c: string) => {
-        const [r, g, v] = rvb(c).map((n) => {
-          const s = n / 255;
-          return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
-        });
-        return 0.2126 * r + 0.7152 * g + 0.0722 * v;
-      };
-      const [l1, l2] = [lum(x), lum(y)].sort((p, q) => q - p);
-      return (l1 + 0.05) / (l2 + 0.05);
-    },
-    [a, b],
-  );
-
-const fond_de = (page: Page, selecteur: string) =>
-  page.evaluate((s) => {
-    for (let e: Element | null = document.querySelector(s); e; e = e.parentElement) {
-      const c = getComputedStyle(e).backgroundColor;
-      if (c !== 'rgba(0, 0, 0, 0)' && c !== 'transparent') return c;
-    }
-    return getComputedStyle(document.documentElement).backgroundColor;
-  }, selecteur);
 
 describe('the .zarn dialog', () => {
   test('keeps Tab inside, and Escape closes it without opening anything', async ({ page, zarn }) => {

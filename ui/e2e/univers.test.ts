@@ -4,7 +4,8 @@
 import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
+import { capturer, demarrer_zarn, expect, GRAND, ouvrir, ouvrir_contexte, TELEPHONE, test, type Serveur } from './harnais';
+import { axe, contraste } from './mesures';
 import { api, creer_projet, faux_marche, lier_compte_ia } from './projet';
 
 interface Monde {
@@ -491,6 +492,68 @@ describe('AI styles', () => {
       await contexte.close();
       await zarn.arreter();
       await marche.fermer();
+    }
+  });
+});
+
+describe('map editor layout', () => {
+  test('the map starts in the first view, its tools read in both themes, and their letters work from anywhere on the screen', async ({
+    page,
+    zarn,
+  }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
+    await page.getByRole('button', { name: 'Toile vierge' }).click();
+    const outil = (nom: string) => page.locator('.uv-outils-liste').getByRole('button', { name: new RegExp(`^${nom}`) });
+    await outil('Choisir').waitFor();
+
+    for (const taille of [GRAND, TELEPHONE]) {
+      await page.setViewportSize(taille);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      const haut = (await page.locator('.uv-toile').boundingBox())!.y;
+      expect(haut, `haut de la carte à ${taille.width} px`).toBeGreaterThanOrEqual(0);
+      expect(haut, `haut de la carte à ${taille.width} px`).toBeLessThan(taille.height - 100);
+    }
+    await page.setViewportSize(GRAND);
+    // The mini-view stays clear of the corner buttons.
+    const mini = (await page.locator('.uv-mini').boundingBox())!;
+    for (const b of await page.locator('.coin-bouton').all()) {
+      const k = (await b.boundingBox())!;
+      const croise = mini.x < k.x + k.width && mini.x + mini.width > k.x && mini.y < k.y + k.height && mini.y + mini.height > k.y;
+      expect(croise, 'la mini-vue sous un bouton du coin').toBe(false);
+    }
+    await capturer(page, 'univers', 'editeur-premiere-vue');
+
+    // A letter chooses its tool from the page itself and from a tool's button, never in a field.
+    await page.locator('main#ecran').focus();
+    await page.keyboard.press('r');
+    await expect.poll(() => outil('Région').getAttribute('aria-pressed')).toBe('true');
+    await outil('Main').focus();
+    await page.keyboard.press('c');
+    await expect.poll(() => outil('Chemin').getAttribute('aria-pressed')).toBe('true');
+    await page.getByLabel('Sorte de chemin').focus();
+    await page.keyboard.press('r');
+    expect(await outil('Chemin').getAttribute('aria-pressed')).toBe('true');
+
+    // The letters read at 4.5:1 on the chosen tool and on the others, in both themes.
+    for (const theme of ['sombre', 'clair']) {
+      await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+      for (const [nom, etat] of [
+        ['Chemin', 'choisi'],
+        ['Gomme', 'libre'],
+      ]) {
+        const kbd = outil(nom).locator('kbd');
+        const couleur = await kbd.evaluate((e) => getComputedStyle(e).color);
+        const fond = await kbd.evaluate((e) => {
+          for (let x: Element | null = e; x; x = x.parentElement) {
+            const c = getComputedStyle(x).backgroundColor;
+            if (c !== 'rgba(0, 0, 0, 0)' && c !== 'transparent') return c;
+          }
+          return getComputedStyle(document.documentElement).backgroundColor;
+        });
+        expect(await contraste(page, couleur, fond), `lettre de ${nom} (${etat}), thème ${theme}`).toBeGreaterThanOrEqual(4.5);
+      }
+      for (const v of await axe(page)) expect.fail(`${theme} ${v.regle} : ${v.noeuds.join(' | ')}`);
     }
   });
 });

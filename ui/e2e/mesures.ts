@@ -1,0 +1,91 @@
+// Measures several browser tests take on the rendered page: WCAG contrast of rendered colours,
+// the background an element shows on, axe-core's WCAG 2.1 A and AA violations, and the controls a
+// corner button covers once the page is scrolled to its end.
+import { createRequire } from 'node:module';
+import type { Page } from 'playwright-core';
+
+const axe_source: string = (createRequire(import.meta.url)('axe-core') as { source: string }).source;
+
+// WCAG contrast of two CSS colours as the browser renders them (any syntax, oklch included).
+export const contraste = (page: Page, a: string, b: string) =>
+  page.evaluate(
+    ([x, y]) => {
+      const toile = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!;
+      const rvb = (c: string) => {
+        toile.clearRect(0, 0, 1, 1);
+        toile.fillStyle = c;
+        toile.fillRect(0, 0, 1, 1);
+        return [...toile.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+      };
+      const lum = (c: string) => {
+        const [r, g, v] = rvb(c).map((n) => {
+          const s = n / 255;
+          return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * v;
+      };
+      const [l1, l2] = [lum(x), lum(y)].sort((p, q) => q - p);
+      return (l1 + 0.05) / (l2 + 0.05);
+    },
+    [a, b],
+  );
+
+export const fond_de = (page: Page, selecteur: string) =>
+  page.evaluate((s) => {
+    for (let e: Element | null = document.querySelector(s); e; e = e.parentElement) {
+      const c = getComputedStyle(e).backgroundColor;
+      if (c !== 'rgba(0, 0, 0, 0)' && c !== 'transparent') return c;
+    }
+    return getComputedStyle(document.documentElement).backgroundColor;
+  }, selecteur);
+
+interface Violation {
+  regle: string;
+  noeuds: string[];
+}
+
+export async function axe(page: Page): Promise<Violation[]> {
+  const deja = await page.evaluate(() => 'axe' in window);
+  if (!deja) await page.evaluate(axe_source);
+  return page.evaluate(async () => {
+    const r = await (
+      window as unknown as {
+        axe: {
+          run: (
+            c: unknown,
+            o: unknown,
+          ) => Promise<{ violations: Array<{ id: string; nodes: Array<{ target: unknown[]; failureSummary?: string }> }> }>;
+        };
+      }
+    ).axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] });
+    return r.violations.map((v) => ({
+      regle: v.id,
+      noeuds: v.nodes.map((n) => `${n.target.join(' ')} ${n.failureSummary?.split('\n').slice(1).join(' ') ?? ''}`.trim()),
+    }));
+  });
+}
+
+// The controls still under a corner button once the page is scrolled to its end.
+export const sous_le_coin = (page: Page) =>
+  page.evaluate(() => {
+    window.scrollTo(0, document.documentElement.scrollHeight);
+    const coins = [...document.querySelectorAll('.coin-bouton')].map((b) => b.getBoundingClientRect());
+    const controles = document.querySelectorAll<HTMLElement>(
+      'main a[href], main button, main input, main select, main textarea, main summary, main [tabindex]:not([tabindex="-1"])',
+    );
+    const couverts: string[] = [];
+    for (const c of controles) {
+      const r = c.getBoundingClientRect();
+      // Laid out but not shown (inside a closed <details>, hidden): nothing to cover.
+      if (r.width === 0 || r.height === 0 || !c.checkVisibility({ visibilityProperty: true, contentVisibilityAuto: true })) continue;
+      for (const k of coins)
+        if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
+          const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
+          couverts.push(
+            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
+          );
+          break;
+        }
+    }
+    return couverts;
+  });
