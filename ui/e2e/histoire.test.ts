@@ -116,7 +116,8 @@ describe('story screens', () => {
     await capturer(page, 'histoire', 'chemin');
     await niveaux.first().focus();
     await page.keyboard.press('ArrowRight');
-    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toMatch(/^Chapitre 2 : Chapitre 1\. /);
+    // Its name reads the visible number and title, with the hidden words around them.
+    expect(await page.getByRole('button', { name: /^Chapitre 2 Chapitre 1 / }).evaluate((e) => e === document.activeElement)).toBe(true);
     await page.keyboard.press('Enter');
     await page.getByText('Mode Histoire : chapitre').waitFor();
     await page.getByText('Chapitre 2 sur 3').waitFor();
