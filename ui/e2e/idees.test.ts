@@ -149,18 +149,16 @@ describe('idea screens', () => {
     const demandes: string[] = [];
     page.on('request', (q) => demandes.push(new URL(q.url()).pathname));
     await ouvrir(page, zarn, `#/m/${m}/idees/rafale`);
-    await noter(page, 'Une ville sous la glace.');
+    // Enter in the field notes the idea; Shift+Enter only starts a new line.
+    const champ = page.getByRole('textbox', { name: 'Ton idée' });
+    await champ.fill('Une ville');
+    await champ.press('Shift+Enter');
+    await champ.pressSequentially('sous la glace.');
+    await champ.press('Enter');
     await agent(page)
       .getByText("L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA. Tes idées sont notées quand même.")
       .waitFor();
     await carnet(page).getByText('Une ville sous la glace.').waitFor();
-    // Enter in the field notes the idea; Shift+Enter only starts a new line.
-    const champ = page.getByRole('textbox', { name: 'Ton idée' });
-    await champ.fill('Un train');
-    await champ.press('Shift+Enter');
-    await champ.pressSequentially('qui ne dort jamais.');
-    await champ.press('Enter');
-    await carnet(page).getByText('Un train\nqui ne dort jamais.').waitFor();
     expect(await champ.inputValue()).toBe('');
     // Without an agent no rebound is asked for: it could only be refused.
     expect(demandes.filter((d) => d.endsWith('/rebond'))).toEqual([]);

@@ -63,7 +63,7 @@ describe('characters', () => {
     await page.getByRole('link', { name: 'Voir son portrait' }).waitFor();
     await capturer(page, 'personnages', 'carte-retournee');
     // A press anywhere on a card's face opens its portrait.
-    await page.locator('.carte-perso', { hasText: 'Bren' }).locator('.carte-perso-accroche').click();
+    await page.locator('.carte-perso', { hasText: 'Bren' }).click();
     await page.getByRole('heading', { name: 'Bren', level: 1 }).waitFor();
     await page.goBack();
     await page.getByText('3 personnages. Regarde-les en cartes, ou vois qui est lié à qui.').waitFor();
