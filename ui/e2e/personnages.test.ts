@@ -62,11 +62,6 @@ describe('characters', () => {
     await page.getByRole('button', { name: 'Retourner la carte de Aiko' }).click();
     await page.getByRole('link', { name: 'Voir son portrait' }).waitFor();
     await capturer(page, 'personnages', 'carte-retournee');
-    // A press anywhere on a card's face opens its portrait.
-    await page.locator('.carte-perso', { hasText: 'Bren' }).click();
-    await page.getByRole('heading', { name: 'Bren', level: 1 }).waitFor();
-    await page.goBack();
-    await page.getByText('3 personnages. Regarde-les en cartes, ou vois qui est lié à qui.').waitFor();
 
     await page.getByRole('tab', { name: 'Réseau' }).click();
     await page.getByText('Aucun lien encore. Relie deux personnages juste en dessous.').waitFor();
@@ -220,6 +215,9 @@ describe('characters', () => {
     await capturer(page, 'personnages', 'cartes-sans-resultat');
     await page.getByRole('button', { name: 'Tout afficher' }).click();
     await page.getByText('30 personnages.', { exact: true }).waitFor();
+    // A press anywhere on a card's face opens its portrait.
+    await page.locator('.carte-perso', { hasText: 'Éloïse' }).click();
+    await page.getByRole('heading', { name: 'Éloïse', level: 1 }).waitFor();
 
     // One character only: the network has nothing to link.
     const seul = await creer_manga(page, zarn, 'Seul');
