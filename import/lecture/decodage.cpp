@@ -164,7 +164,7 @@ std::string remplacer_par_espace(std::string_view texte, char32_t a, char32_t b)
   return copie;
 }
 
-std::string decoder_texte(std::string_view octets) {
+std::string decoder_texte(std::string_view octets, const Veille& veille) {
   std::string texte;
   if (octets.size() >= 3 && octets.starts_with("\xEF\xBB\xBF"))
     texte = utf8::remplacer_invalides(octets.substr(3));
@@ -176,7 +176,9 @@ std::string decoder_texte(std::string_view octets) {
     texte = std::string(octets);
   else
     texte = depuis_windows_1252(octets);
+  if (!veille.avancer(octets.size())) return texte;
   fusionner_fins_de_ligne(texte);
+  if (!veille.avancer(octets.size())) return texte;
   remplacer_par_espace_sur_place(texte, U'\r', U'\u00A0');
   return texte;
 }
