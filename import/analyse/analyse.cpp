@@ -111,6 +111,7 @@ class Analyseur {
   Analyseur(std::span<const FichierManuscrit> fichiers, const ProgresAnalyse& progres, const LecteurPdf& lecteur)
       : fichiers_(fichiers), progres_(progres), lecteur_(lecteur) {
     for (const auto& f : fichiers) total_ += poids(f.octets.size());
+    pas_ = std::clamp<std::uint64_t>(total_ / 100, 1, Veille::PAS);
   }
 
   std::optional<Analyse> executer() {
@@ -134,9 +135,10 @@ class Analyseur {
   }
 
  private:
-  // A watch that repeats the current step at the current percentage.
+  // A watch that repeats the current step at the current percentage, at least every 1 % of all
+  // the bytes.
   Veille veille(std::uint8_t p, std::string_view etape, std::string_view detail) const {
-    return Veille([this, p, etape, detail] { return progres_(p, etape, detail); });
+    return Veille([this, p, etape, detail] { return progres_(p, etape, detail); }, pas_);
   }
 
   void echec(std::string_view nom, std::string_view code) {
@@ -227,6 +229,7 @@ class Analyseur {
   const LecteurPdf& lecteur_;
   std::uint64_t total_ = 0;  // every file's size, 0 counting as 1
   std::uint64_t fait_ = 0;   // the same for the files before the current one
+  std::uint64_t pas_ = 1;    // bytes of work between two questions of a watch
   Analyse a_;
   Extracteur ex_;
 };

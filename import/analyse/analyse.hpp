@@ -28,7 +28,7 @@ struct FichierManuscrit {
 
 // Told a percentage, a step ("lecture", "decoupage", "analyse", "relations", "fini") and a detail
 // (the file's name, or nothing); answers false to stop the analysis. Asked at the steps' points
-// and, inside a long read or split, after every Veille::PAS bytes of work.
+// and, inside a long read or split, after every 1 % of all the bytes (at most Veille::PAS) of work.
 using ProgresAnalyse = std::function<bool(std::uint8_t pourcent, std::string_view etape, std::string_view detail)>;
 
 // Nothing when `progres` asked to stop before the step "relations".
