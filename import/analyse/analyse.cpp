@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t TAILLE_MORCEAU = 12'000;
 constexpr std::size_t EXTRAIT = 220;
 constexpr std::string_view PROBLEME = "import.probleme.";
+// More names than a dense dialogue holds: one every 8 bytes of text.
+constexpr std::size_t OCTETS_PAR_MENTION = 8;
 
 // A size where 0 counts as 1, so that empty files and passages still weigh in the progress.
 std::uint64_t poids(std::uint64_t octets) { return std::max<std::uint64_t>(octets, 1); }
@@ -141,6 +143,15 @@ class Analyseur {
     return Veille([this, p, etape, detail] { return progres_(p, etape, detail); }, pas_);
   }
 
+  // Room for the mentions of a text of this size, made before its extraction: a vector of
+  // mentions that doubled in the middle of a long manuscript would stall one piece for tens of
+  // milliseconds (copy and fresh pages), past the time a cancel may wait. Untouched room costs
+  // address space only.
+  void reserver_mentions(std::size_t octets) {
+    const std::size_t besoin = ex_.mentions.size() + octets / OCTETS_PAR_MENTION;
+    if (besoin > ex_.mentions.capacity()) ex_.mentions.reserve(std::max(besoin, 2 * ex_.mentions.capacity()));
+  }
+
   void echec(std::string_view nom, std::string_view code) {
     a_.fichiers.push_back(
         FichierLu{std::string(nom), GenreFichier::Recit, 0, std::string(PROBLEME) + std::string(code)});
@@ -167,6 +178,7 @@ class Analyseur {
       echec(f.nom, cle(CodeLecture::Vide));
       return true;
     }
+    reserver_mentions(lu->size());
     const GenreFichier genre = genre_du_texte(*lu, lecture);
     std::uint64_t mots = 0;
     if (!pour_chaque_ligne(*lu, lecture, [&](std::string_view ligne) { mots += nombre_de_mots(ligne); })) return false;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/manuscrit_genere.hpp"
 #include "import/lecture/tests/affichage.hpp"
 #include "kit_test/pdf.hpp"
 #include "kit_test/processus.hpp"
@@ -400,6 +401,42 @@ TEST(Analyser, CorpusMelangeDeCinqFormats) {
                            {true, 4, "carte-du-monde.png", GenreImageTrouvee::Carte, std::nullopt, 800, 600, ""},
                            {true, 5, "chapitre-2.png", GenreImageTrouvee::Planche, 1, 1200, 1800, ""},
                        }));
+}
+
+// The benchmarks' manuscript reads the same in its three formats, and its recurring names come out.
+TEST(Analyser, ManuscritGenereDansSesTroisFormats) {
+  constexpr std::size_t MOTS = 12'000;
+  ASSERT_EQ(bench::manuscrit_txt(MOTS), bench::manuscrit_txt(MOTS));
+  const auto txt = analyser_fichiers({{"m.txt", bench::manuscrit_txt(MOTS)}});
+  const auto docx = analyser_fichiers({{"m.docx", bench::manuscrit_docx(MOTS)}});
+  const auto epub = analyser_fichiers({{"m.epub", bench::manuscrit_epub(MOTS)}});
+  ASSERT_TRUE(txt && docx && epub);
+  // Words of prose and headings, the four "#" and the eight scene breaks of three words.
+  EXPECT_EQ(txt->fichiers[0].mots, MOTS + 4 + 8 * 3);
+  const auto resume = [](const Analyse& a) {
+    std::vector<std::tuple<std::string, std::size_t, std::uint64_t, std::uint64_t>> chapitres;
+    for (const auto& c : a.chapitres) chapitres.emplace_back(c.titre, c.scenes.size(), c.mots, c.dialogues);
+    std::vector<std::tuple<std::string, GenreEntite, bool, std::uint64_t>> entites;
+    for (const auto& e : a.entites) entites.emplace_back(e.nom, e.sorte, e.garder, e.occurrences);
+    return std::tuple(a.fichiers[0].mots, chapitres, entites, a.relations.size(), a.faits.size(), a.evenements.size());
+  };
+  EXPECT_EQ(resume(*docx), resume(*txt));
+  EXPECT_EQ(resume(*epub), resume(*txt));
+
+  std::vector<std::string> personnages, lieux;
+  for (const auto& e : txt->entites)
+    if (e.garder && e.sorte == GenreEntite::Personnage)
+      personnages.push_back(e.nom);
+    else if (e.garder && e.sorte == GenreEntite::Lieu)
+      lieux.push_back(e.nom);
+  std::sort(personnages.begin(), personnages.end());
+  std::sort(lieux.begin(), lieux.end());
+  EXPECT_EQ(personnages, (std::vector<std::string>{"Aiko", "Kenji", "Lina", "Mara", "Ren", "Sato", "Taro", "Yumi"}));
+  EXPECT_EQ(lieux, (std::vector<std::string>{"Arven", "Forêt de Valmire", "Kaze", "Kosa"}));
+  ASSERT_EQ(txt->chapitres.size(), 4u);
+  EXPECT_EQ(txt->chapitres[1].titre, "Chapitre 2 : la cité d'Arven");
+  EXPECT_GT(txt->chapitres[1].dialogues, 0u);
+  EXPECT_FALSE(txt->evenements.empty());
 }
 
 }  // namespace
