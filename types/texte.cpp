@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -321,12 +322,33 @@ std::string_view rogner(std::string_view t, std::string_view blancs) {
   return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
 }
 
-bool alphanumerique(char32_t c) {
-  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+namespace {
+
+bool alphanumerique_unicode(char32_t c) {
   const auto u = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
   const auto cat = u_charType(u);
   return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
+}
+
+// The scripts below U+3000 looked up once: the manuscript analysis asks about every accented
+// letter of a novel, and Unicode's property calls cost more than the rest of a token.
+constexpr char32_t LIMITE_TABLE_LETTRES = 0x3000;
+const std::bitset<LIMITE_TABLE_LETTRES>& table_alphanumerique() {
+  static const std::bitset<LIMITE_TABLE_LETTRES> table = [] {
+    std::bitset<LIMITE_TABLE_LETTRES> t;
+    for (char32_t c = 0; c < LIMITE_TABLE_LETTRES; ++c) t[c] = alphanumerique_unicode(c);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool alphanumerique(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+  if (c < LIMITE_TABLE_LETTRES) return table_alphanumerique()[c];
+  return alphanumerique_unicode(c);
 }
 
 std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {

@@ -24,7 +24,8 @@ bool imputer_budget(BudgetArchive& budget, std::uint64_t octets) {
   return true;
 }
 
-TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, BudgetArchive& budget) {
+TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, BudgetArchive& budget,
+                            const Veille& veille) {
   if (budget.epuise) return EchecLecture(CodeLecture::TropGros);
   auto entree = ouvrir_entree_zip(archive, nom);
   if (!entree) return EchecLecture(CodeLecture::Abime);
@@ -51,6 +52,10 @@ TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, Bud
     }
     if (r == 0) break;
     lu += static_cast<std::uint64_t>(r);
+    if (!veille.avancer(static_cast<std::uint64_t>(r))) {
+      imputer_budget(budget, lu);
+      return EchecLecture(CodeLecture::Abime);
+    }
   }
   // At the entry limit the entry alone is too big; at the budget's, the whole file is (the
   // charge below marks the budget spent).
@@ -61,10 +66,11 @@ TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, Bud
   return utf8::remplacer_invalides(octets);
 }
 
-TexteLu lire_entree_fichier(std::string_view octets, std::string_view nom, BudgetArchive& budget) {
+TexteLu lire_entree_fichier(std::string_view octets, std::string_view nom, BudgetArchive& budget,
+                            const Veille& veille) {
   auto archive = ouvrir_archive(octets);
   if (!archive) return EchecLecture(CodeLecture::Abime);
-  return lire_entree_archive(*archive, nom, budget);
+  return lire_entree_archive(*archive, nom, budget, veille);
 }
 
 }  // namespace zarn

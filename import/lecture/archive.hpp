@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "import/lecture/code.hpp"
+#include "import/lecture/veille.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
 
 namespace zarn {
@@ -27,11 +28,14 @@ struct BudgetArchive {
 // The entry whose stored name equals `nom` byte for byte, read as UTF-8 (each invalid sequence
 // gives U+FFFD; a byte-order mark or a declared encoding is not looked at). "abime" when it is
 // missing, encrypted, packed by another method than stored or deflate, damaged or fails its
-// checksum; "trop_gros" when it reaches the entry limit or the file's budget.
-TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, BudgetArchive& budget);
+// checksum; "trop_gros" when it reaches the entry limit or the file's budget. A stop of the watch
+// gives "abime".
+TexteLu lire_entree_archive(const ArchiveZip& archive, std::string_view nom, BudgetArchive& budget,
+                            const Veille& veille = {});
 
 // The archive that the file's bytes hold, then one entry of it: "abime" when they hold none.
-TexteLu lire_entree_fichier(std::string_view octets, std::string_view nom, BudgetArchive& budget);
+TexteLu lire_entree_fichier(std::string_view octets, std::string_view nom, BudgetArchive& budget,
+                            const Veille& veille = {});
 
 // Charges `octets` of produced text to the budget; false (and the budget spent) past it.
 bool imputer_budget(BudgetArchive& budget, std::uint64_t octets);

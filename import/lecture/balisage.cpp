@@ -67,19 +67,22 @@ MorceauHtml balise(std::string_view interieur) {
 
 bool blanc_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
-void parcourir_balisage(std::string_view t, const std::function<void(const MorceauHtml&)>& recevoir) {
+bool parcourir_balisage(std::string_view t, const std::function<void(const MorceauHtml&)>& recevoir,
+                        const Veille& veille) {
   const auto texte = [&](std::string_view contenu) {
     if (contenu.empty()) return;
     MorceauHtml m;
     m.texte = contenu;
     recevoir(m);
   };
-  std::size_t pos = 0;
+  std::size_t pos = 0, vu = 0;
   while (pos < t.size()) {
+    if (!veille.avancer(pos - vu)) return false;
+    vu = pos;
     const std::size_t lt = t.find('<', pos);
     if (lt == std::string_view::npos) {
       texte(t.substr(pos));
-      return;
+      return true;
     }
     texte(t.substr(pos, lt - pos));
     const std::string_view reste = t.substr(lt);
@@ -87,7 +90,7 @@ void parcourir_balisage(std::string_view t, const std::function<void(const Morce
       const std::size_t fin = t.find("]]>", lt + CDATA.size());
       if (fin == std::string_view::npos) {
         texte(t.substr(lt + CDATA.size()));
-        return;
+        return true;
       }
       texte(t.substr(lt + CDATA.size(), fin - lt - CDATA.size()));
       pos = fin + 3;
@@ -104,15 +107,16 @@ void parcourir_balisage(std::string_view t, const std::function<void(const Morce
       marque = ">";
     if (!marque.empty()) {
       const std::size_t fin = t.find(marque, lt);
-      if (fin == std::string_view::npos) return;
+      if (fin == std::string_view::npos) return true;
       pos = fin + marque.size();
       continue;
     }
     const std::size_t gt = t.find('>', lt + 1);
-    if (gt == std::string_view::npos) return;
+    if (gt == std::string_view::npos) return true;
     recevoir(balise(t.substr(lt + 1, gt - lt - 1)));
     pos = gt + 1;
   }
+  return true;
 }
 
 bool balise_parmi(std::string_view nom, std::span<const std::string_view> noms) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "import/lecture/veille.hpp"
+
 namespace zarn {
 
 // One piece of a scanned page; the views point into the scanned text.
@@ -26,8 +28,9 @@ struct MorceauHtml {
 
 // Cuts the text into pieces, in order, and hands each one over at once. Comments, processing
 // instructions and declarations give nothing; a CDATA section gives its content as text. A
-// construct left open at the end drops the rest of the text.
-void parcourir_balisage(std::string_view texte, const std::function<void(const MorceauHtml&)>& recevoir);
+// construct left open at the end drops the rest of the text. False when the watch stopped it.
+bool parcourir_balisage(std::string_view texte, const std::function<void(const MorceauHtml&)>& recevoir,
+                        const Veille& veille = {});
 
 // True when the tag name, without any prefix up to its last ":", is one of the names, ASCII
 // letters compared without regard to case.

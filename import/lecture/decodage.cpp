@@ -156,6 +156,42 @@ void remplacer_par_espace_sur_place(std::string& texte, char32_t a, char32_t b) 
   texte.resize(static_cast<std::size_t>(ecrit - texte.data()));
 }
 
+// The text is decoded in slices of about this many bytes, the watch asked between two, so that
+// a stop is heard within a slice whatever the file's size.
+constexpr std::size_t TRANCHE = Veille::PAS;
+
+bool octet_de_suite(char o) { return (static_cast<unsigned char>(o) & 0xC0) == 0x80; }
+
+// Where the slice that starts at `debut` ends: about TRANCHE bytes on, moved back so that no
+// character, no ill-formed part and no CR LF is cut: before a byte that starts a character. A
+// character or a part is at most four bytes long, so past four continuation bytes the place is
+// already between two stray ones.
+std::size_t fin_de_tranche(std::string_view octets, std::size_t debut) {
+  std::size_t fin = debut + TRANCHE;
+  if (fin >= octets.size()) return octets.size();
+  for (std::size_t k = 0; k <= 4; ++k)
+    if (!octet_de_suite(octets[fin - k])) {
+      fin -= k;
+      break;
+    }
+  if (octets[fin - 1] == '\r') --fin;
+  return fin;
+}
+
+// The same in UTF-16 units: never between the two halves of a surrogate pair, nor after a CR.
+std::size_t fin_de_tranche_utf16(std::string_view octets, std::size_t debut, bool gros_boutiste) {
+  std::size_t fin = debut + TRANCHE;
+  if (fin >= octets.size()) return octets.size();
+  const auto unite = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(octets[i]);
+    const auto b = static_cast<unsigned char>(octets[i + 1]);
+    return gros_boutiste ? (a << 8 | b) : (b << 8 | a);
+  };
+  if (const char32_t u = unite(fin); u >= 0xDC00 && u <= 0xDFFF) fin -= 2;
+  if (unite(fin - 2) == U'\r') fin -= 2;
+  return fin;
+}
+
 }  // namespace
 
 std::string remplacer_par_espace(std::string_view texte, char32_t a, char32_t b) {
@@ -164,20 +200,52 @@ std::string remplacer_par_espace(std::string_view texte, char32_t a, char32_t b)
   return copie;
 }
 
-std::string decoder_texte(std::string_view octets) {
+std::string decoder_texte(std::string_view octets, const Veille& veille) {
+  enum class Forme { Utf8, Utf8Remplace, Utf16Le, Utf16Be, Windows1252 };
+  Forme forme = Forme::Utf8;
+  if (octets.size() >= 3 && octets.starts_with("\xEF\xBB\xBF")) {
+    forme = Forme::Utf8Remplace;
+    octets.remove_prefix(3);
+  } else if (octets.size() >= 2 && (octets.starts_with("\xFF\xFE") || octets.starts_with("\xFE\xFF"))) {
+    forme = octets[0] == '\xFF' ? Forme::Utf16Le : Forme::Utf16Be;
+    octets.remove_prefix(2);
+    octets.remove_suffix(octets.size() % 2);  // a last odd byte is ignored
+  }
+  const bool utf16 = forme == Forme::Utf16Le || forme == Forme::Utf16Be;
+  const auto tranche = [&](std::size_t debut) {
+    return utf16 ? fin_de_tranche_utf16(octets, debut, forme == Forme::Utf16Be) : fin_de_tranche(octets, debut);
+  };
   std::string texte;
-  if (octets.size() >= 3 && octets.starts_with("\xEF\xBB\xBF"))
-    texte = utf8::remplacer_invalides(octets.substr(3));
-  else if (octets.size() >= 2 && octets.starts_with("\xFF\xFE"))
-    texte = depuis_utf16(octets.substr(2), false);
-  else if (octets.size() >= 2 && octets.starts_with("\xFE\xFF"))
-    texte = depuis_utf16(octets.substr(2), true);
-  else if (utf8::premier_octet_invalide(octets) == std::string_view::npos)
-    texte = std::string(octets);
-  else
-    texte = depuis_windows_1252(octets);
-  fusionner_fins_de_ligne(texte);
-  remplacer_par_espace_sur_place(texte, U'\r', U'\u00A0');
+  if (forme == Forme::Utf8) {
+    // UTF-8 as a whole, or else Windows-1252: the whole file is checked first.
+    for (std::size_t debut = 0; debut < octets.size();) {
+      const std::size_t fin = tranche(debut);
+      if (utf8::premier_octet_invalide(octets.substr(debut, fin - debut)) != std::string_view::npos) {
+        forme = Forme::Windows1252;
+        break;
+      }
+      if (!veille.avancer(fin - debut)) return texte;
+      debut = fin;
+    }
+  }
+  if (forme != Forme::Windows1252) texte.reserve(octets.size());
+  for (std::size_t debut = 0; debut < octets.size();) {
+    const std::size_t fin = tranche(debut);
+    const std::string_view morceau = octets.substr(debut, fin - debut);
+    std::string decode;
+    switch (forme) {
+      case Forme::Utf8: decode = std::string(morceau); break;
+      case Forme::Utf8Remplace: decode = utf8::remplacer_invalides(morceau); break;
+      case Forme::Utf16Le: decode = depuis_utf16(morceau, false); break;
+      case Forme::Utf16Be: decode = depuis_utf16(morceau, true); break;
+      case Forme::Windows1252: decode = depuis_windows_1252(morceau); break;
+    }
+    fusionner_fins_de_ligne(decode);
+    remplacer_par_espace_sur_place(decode, U'\r', U'\u00A0');
+    texte += decode;
+    if (!veille.avancer(fin - debut)) return texte;
+    debut = fin;
+  }
   return texte;
 }
 

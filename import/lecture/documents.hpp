@@ -1,7 +1,7 @@
 #pragma once
 // The ZIP-based manuscripts: word-processor documents (DOCX, ODT) and e-books (EPUB). Each
 // reader gives a text with one line feed after every paragraph and "# " before headings, or
-// "abime" or "trop_gros".
+// "abime" or "trop_gros"; a stop of the watch gives "abime" or a partial text.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ struct EtatDocx {
 };
 void traiter_morceau_docx(const MorceauHtml& morceau, EtatDocx& etat);
 // "word/document.xml".
-TexteLu lire_docx(std::string_view octets, BudgetArchive budget = {});
+TexteLu lire_docx(std::string_view octets, BudgetArchive budget = {}, const Veille& veille = {});
 
 struct EtatOdt {
   std::string sortie;
@@ -31,7 +31,7 @@ struct EtatOdt {
 };
 void traiter_morceau_odt(const MorceauHtml& morceau, EtatOdt& etat);
 // "content.xml".
-TexteLu lire_odt(std::string_view octets, BudgetArchive budget = {});
+TexteLu lire_odt(std::string_view octets, BudgetArchive budget = {}, const Veille& veille = {});
 
 struct EtatEpub {
   std::optional<std::string> chemin_opf;
@@ -46,7 +46,7 @@ void traiter_morceau_opf(const MorceauHtml& morceau, EtatEpub& etat);
 // spine in order. A spine document that cannot be read is skipped; a file that unpacks or
 // produces more than its budget (each document read costing at least 1 KiB) stops with
 // "trop_gros".
-TexteLu lire_epub(std::string_view octets, BudgetArchive budget = {});
+TexteLu lire_epub(std::string_view octets, BudgetArchive budget = {}, const Veille& veille = {});
 
 // "%" and two hexadecimal digits as that byte, anything else as it is, then read as UTF-8.
 std::string decoder_pourcents(std::string_view texte);

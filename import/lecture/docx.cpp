@@ -56,11 +56,12 @@ void traiter_morceau_docx(const MorceauHtml& m, EtatDocx& e) {
   }
 }
 
-TexteLu lire_docx(std::string_view octets, BudgetArchive budget) {
-  const auto xml = lire_entree_fichier(octets, "word/document.xml", budget);
+TexteLu lire_docx(std::string_view octets, BudgetArchive budget, const Veille& veille) {
+  const auto xml = lire_entree_fichier(octets, "word/document.xml", budget, veille);
   if (!xml) return xml;
   EtatDocx etat;
-  parcourir_balisage(*xml, [&](const MorceauHtml& m) { traiter_morceau_docx(m, etat); });
+  parcourir_balisage(
+      *xml, [&](const MorceauHtml& m) { traiter_morceau_docx(m, etat); }, veille);
   return std::move(etat.sortie);
 }
 

@@ -63,12 +63,12 @@ void traiter_morceau_opf(const MorceauHtml& m, EtatEpub& e) {
   }
 }
 
-TexteLu lire_epub(std::string_view octets, BudgetArchive budget) {
+TexteLu lire_epub(std::string_view octets, BudgetArchive budget, const Veille& veille) {
   auto archive = ouvrir_archive(octets);
   if (!archive) return EchecLecture(CodeLecture::Abime);
   EtatEpub etat;
   {
-    auto conteneur = lire_entree_archive(*archive, "META-INF/container.xml", budget);
+    auto conteneur = lire_entree_archive(*archive, "META-INF/container.xml", budget, veille);
     if (!conteneur) return conteneur;
     if (conteneur->empty()) return EchecLecture(CodeLecture::Abime);
     parcourir_balisage(*conteneur, [&](const MorceauHtml& m) { traiter_morceau_conteneur(m, etat); });
@@ -77,9 +77,11 @@ TexteLu lire_epub(std::string_view octets, BudgetArchive budget) {
   const std::size_t barre = etat.chemin_opf->rfind('/');
   if (barre != std::string::npos) etat.dossier_opf = etat.chemin_opf->substr(0, barre + 1);
   {
-    auto opf = lire_entree_archive(*archive, *etat.chemin_opf, budget);
+    auto opf = lire_entree_archive(*archive, *etat.chemin_opf, budget, veille);
     if (!opf) return opf;
-    parcourir_balisage(*opf, [&](const MorceauHtml& m) { traiter_morceau_opf(m, etat); });
+    if (!parcourir_balisage(
+            *opf, [&](const MorceauHtml& m) { traiter_morceau_opf(m, etat); }, veille))
+      return EchecLecture(CodeLecture::Abime);
   }
   // The first item of each id; a spine of millions of references must not scan the manifest
   // for each of them.
@@ -88,14 +90,17 @@ TexteLu lire_epub(std::string_view octets, BudgetArchive budget) {
   for (const auto& [id, href] : etat.liste_manifeste) href_de.try_emplace(id, href);
 
   for (const std::string& idref : etat.ordre_lecture) {
+    // Each document counts for at least its cost, so that a spine of empty documents is watched.
+    if (!veille.avancer(COUT_MINIMAL_DOCUMENT)) return EchecLecture(CodeLecture::Abime);
     const auto it = href_de.find(idref);
     if (it == href_de.end()) continue;
     const std::string nom = etat.dossier_opf + decoder_pourcents(it->second);
-    auto document = lire_entree_archive(*archive, nom, budget);
+    auto document = lire_entree_archive(*archive, nom, budget, veille);
     // A spine that repeats a large document stops here instead of exhausting memory.
     if (budget.epuise) return EchecLecture(CodeLecture::TropGros);
     if (!document) continue;
-    std::string texte = html_en_texte(*document);
+    std::string texte = html_en_texte(*document, veille);
+    if (veille.arretee()) return EchecLecture(CodeLecture::Abime);
     if (!imputer_budget(budget, std::max<std::uint64_t>(texte.size() + 1, COUT_MINIMAL_DOCUMENT)))
       return EchecLecture(CodeLecture::TropGros);
     etat.sortie += texte;

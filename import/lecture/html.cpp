@@ -47,10 +47,11 @@ void traiter_morceau_html(const MorceauHtml& m, EtatHtml& etat) {
   }
 }
 
-std::string html_en_texte(std::string_view texte) {
+std::string html_en_texte(std::string_view texte, const Veille& veille) {
   EtatHtml etat;
   etat.sortie.reserve(texte.size() / 2);
-  parcourir_balisage(texte, [&](const MorceauHtml& m) { traiter_morceau_html(m, etat); });
+  parcourir_balisage(
+      texte, [&](const MorceauHtml& m) { traiter_morceau_html(m, etat); }, veille);
   return std::move(etat.sortie);
 }
 

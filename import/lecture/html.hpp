@@ -16,7 +16,8 @@ struct EtatHtml {
 
 void traiter_morceau_html(const MorceauHtml& morceau, EtatHtml& etat);
 
-// Not trimmed, and runs of blank lines are kept: "<p>a</p><p>b</p>" gives "\na\n\nb\n".
-std::string html_en_texte(std::string_view texte);
+// Not trimmed, and runs of blank lines are kept: "<p>a</p><p>b</p>" gives "\na\n\nb\n". A stop
+// of the watch leaves the text where it was.
+std::string html_en_texte(std::string_view texte, const Veille& veille = {});
 
 }  // namespace zarn

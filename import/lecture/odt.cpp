@@ -60,11 +60,12 @@ void traiter_morceau_odt(const MorceauHtml& m, EtatOdt& e) {
   }
 }
 
-TexteLu lire_odt(std::string_view octets, BudgetArchive budget) {
-  const auto xml = lire_entree_fichier(octets, "content.xml", budget);
+TexteLu lire_odt(std::string_view octets, BudgetArchive budget, const Veille& veille) {
+  const auto xml = lire_entree_fichier(octets, "content.xml", budget, veille);
   if (!xml) return xml;
   EtatOdt etat;
-  parcourir_balisage(*xml, [&](const MorceauHtml& m) { traiter_morceau_odt(m, etat); });
+  parcourir_balisage(
+      *xml, [&](const MorceauHtml& m) { traiter_morceau_odt(m, etat); }, veille);
   return std::move(etat.sortie);
 }
 

@@ -23,6 +23,8 @@ namespace zarn {
 namespace {
 
 constexpr char ISSUE_TEXTE = 'T';
+// The longest wait between two questions to the watch while the child works.
+constexpr long long ATTENTE_VEILLE_MS = 50;
 
 char issue_de(CodeLecture code) {
   switch (code) {
@@ -158,7 +160,7 @@ LecteurPdf lecteur_pdf_du_programme() {
   return LecteurPdf{.programme = std::filesystem::read_symlink("/proc/self/exe", ec)};
 }
 
-TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur) {
+TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur, const Veille& veille) {
   using horloge = std::chrono::steady_clock;
   const auto echeance = horloge::now() + lecteur.delai;
   int paire[2];
@@ -197,8 +199,9 @@ TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur) {
     if (reste <= 0) return EchecLecture(CodeLecture::Abime);
     pollfd attente[2] = {{fin_sortie ? -1 : canal.fd(), static_cast<short>(POLLIN | (ecriture ? POLLOUT : 0)), 0},
                          {termine ? -1 : fin_enfant.fd(), POLLIN, 0}};
-    const int n = ::poll(attente, 2, static_cast<int>(std::min<long long>(reste, INT_MAX)));
+    const int n = ::poll(attente, 2, static_cast<int>(std::min<long long>(reste, ATTENTE_VEILLE_MS)));
     if (n < 0 && errno != EINTR) return EchecLecture(CodeLecture::Abime);
+    if (!veille.demander()) return EchecLecture(CodeLecture::Abime);
     if (n <= 0) continue;
     if (attente[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       for (;;) {

@@ -11,6 +11,7 @@
 
 #include "import/lecture/archive.hpp"
 #include "import/lecture/code.hpp"
+#include "import/lecture/veille.hpp"
 
 namespace zarn {
 
@@ -31,8 +32,9 @@ LecteurPdf lecteur_pdf_du_programme();
 
 // The pages' text in page order, each followed by a line feed; "abime" when the bytes are not
 // a PDF or the child fails (crash, limit, deadline), "protege" for an encrypted document, with
-// no password tried, "pdf_image" when no page has text, "trop_gros" past `texte_max`.
-TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur);
+// no password tried, "pdf_image" when no page has text, "trop_gros" past `texte_max`. The watch
+// is asked at least every 50 ms while the child works; a stop ends the child and gives "abime".
+TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur, const Veille& veille = {});
 
 // The reader mode's body: the whole standard input given to `lire`, its outcome written on
 // standard output. The process's exit status.

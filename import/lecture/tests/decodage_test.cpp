@@ -104,4 +104,42 @@ TEST(RemplacerParEspace, DeuxCaracteres) {
   EXPECT_EQ(zarn::remplacer_par_espace("", U'a', U'b'), "");
 }
 
+// A large text is decoded in slices: whatever falls on a slice's edge (a character of 2 to 4
+// bytes, CR LF, a no-break space, an ill-formed part, a surrogate pair) reads as in a small one.
+// Each pattern's length is prime to the slice's, so its pieces fall on every edge sooner or later.
+TEST(DecoderTexte, GrandTexteLuCommeSesMorceaux) {
+  const auto repeter = [](const std::string& motif, std::size_t fois) {
+    std::string s;
+    s.reserve(motif.size() * fois);
+    for (std::size_t i = 0; i < fois; ++i) s += motif;
+    return s;
+  };
+  const std::string utf8 = "a\r\nb\xC2\xA0\xE2\x82\xAC\xF0\x9F\x98\x80\r\r\nc\xC3\xA9 ";
+  const std::string utf16 = std::string("a\0\r\0\n\0\x3D\xD8\x00\xDE\r\0\xA0\0\xE9\0", 16);  // LE, a pair
+  const std::vector<Cas> cas = {
+      {"UTF-8", utf8, ""},
+      {"UTF-8 avec BOM et parties mal formées", "\xEF\xBB\xBF" + utf8 + "\xE2\x82\x80\x80\x80\x80\x80\x80\xC3\r", ""},
+      {"Windows-1252", utf8 + "\xE9\x80\x80\x80\x80\x80\r", ""},
+      {"UTF-16", "\xFF\xFE" + utf16, ""},
+  };
+  for (const auto& c : cas) {
+    const std::size_t entete = c.octets.starts_with("\xEF\xBB\xBF") ? 3 : c.octets.starts_with("\xFF\xFE") ? 2 : 0;
+    const std::string bom = c.octets.substr(0, entete);
+    const std::string motif = c.octets.substr(entete);
+    const std::size_t fois = (3u << 20) / motif.size();
+    EXPECT_EQ(decoder_texte(bom + repeter(motif, fois)), repeter(decoder_texte(c.octets), fois)) << c.nom;
+  }
+}
+
+TEST(DecoderTexte, VeilleInterrogeeEntreLesTranches) {
+  const std::string texte(3u << 20, 'a');
+  std::size_t questions = 0;
+  const zarn::Veille veille([&] { return ++questions < 3; });
+  decoder_texte(texte, veille);
+  EXPECT_EQ(questions, 3u);  // stopped at the third question, not at the end of the text
+  questions = 0;
+  decoder_texte(texte, zarn::Veille([&] { return ++questions > 0; }));
+  EXPECT_GE(questions, 12u);  // 3 MiB checked then decoded, 256 KiB at a time
+}
+
 }  // namespace
