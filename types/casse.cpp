@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
@@ -69,6 +70,23 @@ std::string minuscules_unicode(std::string_view texte) {
   chaine.toLower(icu::Locale::getRoot());
   std::string sortie;
   chaine.toUTF8String(sortie);
+  return sortie;
+}
+
+bool blanc_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+
+std::string normaliser_nfkd(std::string_view texte) {
+  auto chaine = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<std::int32_t>(texte.size())));
+  UErrorCode err = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(err);
+  std::string sortie;
+  if (U_FAILURE(err)) {
+    // ICU's own data is built into the library; without it the text stays as decoded.
+    chaine.toUTF8String(sortie);
+    return sortie;
+  }
+  const icu::UnicodeString normale = nfkd->normalize(chaine, err);
+  (U_FAILURE(err) ? chaine : normale).toUTF8String(sortie);
   return sortie;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The two Unicode steps that lenient readers of the vocabulary share: trimming white space in the
-// Unicode sense, and full lower-casing (root locale, so È becomes è and İ becomes i + U+0307).
+// The Unicode steps that lenient readers share: trimming white space in the Unicode sense, full
+// lower-casing (root locale, so È becomes è and İ becomes i + U+0307), and NFKD.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,5 +19,9 @@ std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);
 std::string nettoyer_champ(std::string_view texte, std::size_t n);
 // Full Unicode lower-casing of UTF-8 text; invalid bytes become U+FFFD.
 std::string minuscules_unicode(std::string_view texte);
+// Unicode White_Space (spaces, tabs, line breaks, no-break and the other space characters).
+bool blanc_unicode(char32_t c);
+// Compatibility decomposition (NFKD) of UTF-8 text; invalid bytes become U+FFFD.
+std::string normaliser_nfkd(std::string_view texte);
 
 }  // namespace zarn

@@ -5,14 +5,7 @@ if(NOT NPM)
   return()
 endif()
 
-if(NOT EXISTS ${SOURCE}/node_modules/.package-lock.json OR
-   ${SOURCE}/package-lock.json IS_NEWER_THAN ${SOURCE}/node_modules/.package-lock.json)
-  execute_process(COMMAND ${NPM} ci --no-audit --no-fund WORKING_DIRECTORY ${SOURCE}
-                  RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "npm ci a échoué (${rc})")
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/npm_ci.cmake)
 
 if(VOCABULAIRE)
   set(ENV{ZARN_VOCABULAIRE} ${VOCABULAIRE})

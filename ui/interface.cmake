@@ -29,7 +29,7 @@ if(ZARN_UI AND ZARN_NPM AND ZARN_NODE)
     DEPENDS ${zarn_ui_sources} ${ZARN_UI_SOURCE}/index.html ${ZARN_UI_SOURCE}/vite.config.ts
             ${ZARN_UI_VOCABULAIRE} zarn_vocabulaire_json
             ${CMAKE_BINARY_DIR}/vocabulaire/commandes.json zarn_commandes_json
-            ${ZARN_UI_SOURCE}/package-lock.json ${ZARN_UI_SOURCE}/construire.cmake
+            ${ZARN_UI_SOURCE}/package-lock.json ${ZARN_UI_SOURCE}/construire.cmake zarn_npm_ci
     COMMENT "Interface web : npm run build et table des fichiers"
     VERBATIM)
 else()
