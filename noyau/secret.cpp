@@ -6,12 +6,24 @@
 
 namespace zarn {
 
-std::string base64url(const unsigned char* octets, std::size_t n) {
-  constexpr int variante = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+namespace {
+
+std::string encoder_base64(const unsigned char* octets, std::size_t n, int variante) {
   std::string sortie(sodium_base64_ENCODED_LEN(n, variante), '\0');
   sodium_bin2base64(sortie.data(), sortie.size(), octets, n, variante);
   sortie.resize(std::char_traits<char>::length(sortie.c_str()));
   return sortie;
+}
+
+}  // namespace
+
+std::string base64url(const unsigned char* octets, std::size_t n) {
+  return encoder_base64(octets, n, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+}
+
+std::string base64_standard(std::string_view octets) {
+  return encoder_base64(reinterpret_cast<const unsigned char*>(octets.data()), octets.size(),
+                        sodium_base64_VARIANT_ORIGINAL);
 }
 
 std::optional<std::string> aleatoire_base64url(std::size_t n) {

@@ -1,5 +1,5 @@
 #pragma once
-// Random tokens and comparisons of secrets, on libsodium.
+// Random tokens, base64 and comparisons of secrets, on libsodium.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -9,6 +9,8 @@ namespace zarn {
 
 // Unpadded base64url of the bytes.
 std::string base64url(const unsigned char* octets, std::size_t n);
+// Standard base64 of the bytes (RFC 4648 section 4), padded with "=".
+std::string base64_standard(std::string_view octets);
 // n random bytes from the system's source, as unpadded base64url; nothing when the system
 // has no random source at all.
 std::optional<std::string> aleatoire_base64url(std::size_t n);

@@ -1,0 +1,52 @@
+#pragma once
+// A packet store in memory, for the sync engine's tests and benchmarks: packets numbered 1, 2,
+// 3... as a cloud store numbers them, with failures injected on chosen posts. Header-only, so
+// that the benchmarks use it without the test library.
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "noyau/synchro/transport.hpp"
+
+namespace zarn::test {
+
+class TransportMemoire final : public synchro::TransportPaquets {
+ public:
+  explicit TransportMemoire(synchro::Voie voie = synchro::Voie::Nuage) : voie_(voie) {}
+
+  synchro::Voie voie() const override { return voie_; }
+
+  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
+    std::vector<synchro::PaquetRecu> suite;
+    for (const auto& p : paquets)
+      if (p.numero > apres) suite.push_back(p);
+    return suite;
+  }
+
+  Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {
+    ++envois_tentes;
+    if (auto it = echecs_.find(envois_tentes); it != echecs_.end()) return Echec(it->second);
+    const std::uint64_t numero = ++numeros_;
+    octets_recus += paquet.donnees.size();
+    if (garder) paquets.push_back({numero, std::move(paquet.appareil), std::move(paquet.donnees)});
+    return numero;
+  }
+
+  // The `rang`-th post from the start (1 = the first ever) fails with that error, and stores
+  // nothing; the posts after it succeed again.
+  void echouer_envoi(std::size_t rang, Erreur erreur) { echecs_.insert_or_assign(rang, std::move(erreur)); }
+
+  std::vector<synchro::PaquetRecu> paquets;
+  std::size_t envois_tentes = 0;
+  std::uint64_t octets_recus = 0;
+  // Off: packets are counted and dropped (a benchmark measures the engine, not the store).
+  bool garder = true;
+
+ private:
+  synchro::Voie voie_;
+  std::uint64_t numeros_ = 0;
+  std::map<std::size_t, Erreur> echecs_;
+};
+
+}  // namespace zarn::test

@@ -1,0 +1,41 @@
+#pragma once
+// One row change as it travels between devices, and its JSON text:
+// {"table":…,"uuid":…,"hlc":…,"efface":…,"colonnes":{…}}, compact, keys in that order, the
+// columns in ascending byte order of their names. A column value is null, a number, a text,
+// {"ref": uuid} for a reference to another synchronised row, or {"b64": padded base64} for bytes.
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "noyau/erreur.hpp"
+#include "types/json.hpp"
+
+namespace zarn::synchro {
+
+// Column name -> value; std::map keeps the names in byte order.
+using ColonnesChangement = std::map<std::string, json::Json>;
+
+struct Changement {
+  std::string table;
+  std::string uuid;
+  std::string hlc;
+  bool efface = false;
+  ColonnesChangement colonnes;  // empty for a deletion
+
+  bool operator==(const Changement&) const = default;
+};
+
+// Writing cannot fail: texts that are not UTF-8 never reach a change (the row reader refuses
+// them), and the writer would print U+FFFD for them anyway.
+std::string ecrire_changement(const Changement& ch);
+// Appends the same text, for packets and journals written in one pass.
+void ajouter_changement(std::string& sortie, const Changement& ch);
+
+// `table`, `uuid` and `hlc` are required texts; a missing `efface` is false and a missing
+// `colonnes` empty; other keys are ignored; a key given twice is refused. The refusal is
+// Erreur::Synchro with the reader's French message.
+Resultat<Changement> lire_changement(std::string_view texte);
+// The same from a value already read (an element of a packet's array).
+Resultat<Changement> changement_de_json(const json::Json& valeur);
+
+}  // namespace zarn::synchro

@@ -1,0 +1,123 @@
+#include "noyau/synchro/etat.hpp"
+
+#include <algorithm>
+
+#include "noyau/synchro/decimal.hpp"
+#include "noyau/synchro/sql.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+std::string cle_de(std::string_view prefixe, Voie v) { return std::string(prefixe) + std::string(nom_voie(v)); }
+
+constexpr Voie VOIES[] = {Voie::Nuage, Voie::Drive};
+
+}  // namespace
+
+std::string_view nom_voie(Voie v) { return v == Voie::Nuage ? "nuage" : "drive"; }
+
+Resultat<std::optional<std::string>> lire_etat_synchro(Connexion& c, std::string_view cle) {
+  return sans_exception([&]() -> Resultat<std::optional<std::string>> {
+    auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle = ?1");
+    st.bind(1, std::string(cle));
+    if (!st.executeStep()) return std::nullopt;
+    std::optional<std::string> valeur = st.getColumn(0).getString();
+    st.reset();
+    return valeur;
+  });
+}
+
+Resultat<void> ecrire_etat_synchro(Connexion& c, std::string_view cle, std::string_view valeur) {
+  return sans_exception([&]() -> Resultat<void> {
+    executer_avec(c,
+                  "INSERT INTO synchro_etat (cle, valeur) VALUES (?1, ?2) "
+                  "ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur",
+                  std::string(cle), std::string(valeur));
+    return {};
+  });
+}
+
+Resultat<std::string> identifiant_appareil(Connexion& c) {
+  auto valeur = TRY(lire_etat_synchro(c, "appareil"));
+  if (!valeur) return Echec(Erreur::synchro("appareil inconnu"));
+  return std::move(*valeur);
+}
+
+Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid) {
+  return sans_exception([&]() -> Resultat<std::optional<std::string>> {
+    auto& st = c.preparer("SELECT uuid FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");
+    st.bind(1, std::string(table));
+    st.bind(2, rowid);
+    if (!st.executeStep()) return std::nullopt;
+    std::optional<std::string> uuid = st.getColumn(0).getString();
+    st.reset();
+    return uuid;
+  });
+}
+
+Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v) {
+  auto valeur = TRY(lire_etat_synchro(c, cle_de("curseur:", v)));
+  if (!valeur) return 0;
+  return lire_decimal<std::uint64_t>(*valeur).value_or(0);
+}
+
+Resultat<void> ecrire_curseur(Connexion& c, Voie v, std::uint64_t curseur) {
+  return ecrire_etat_synchro(c, cle_de("curseur:", v), std::to_string(curseur));
+}
+
+Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v) {
+  auto valeur = TRY(lire_etat_synchro(c, cle_de("envoye:", v)));
+  if (!valeur) return std::nullopt;
+  // Written only by the push; anything else reads as "nothing sent yet".
+  return lire_decimal<std::int64_t>(*valeur);
+}
+
+Resultat<void> ecrire_marque_envoi(Connexion& c, Voie v, std::int64_t seq) {
+  return ecrire_etat_synchro(c, cle_de("envoye:", v), std::to_string(seq));
+}
+
+Resultat<std::optional<std::int64_t>> marque_commune(Connexion& c) {
+  std::optional<std::int64_t> commune;
+  for (Voie v : VOIES)
+    if (auto m = TRY(lire_marque_envoi(c, v))) commune = commune ? std::min(*commune, *m) : *m;
+  return commune;
+}
+
+Resultat<std::int64_t> plus_grande_marque(Connexion& c) {
+  std::int64_t plus_grande = 0;
+  for (Voie v : VOIES)
+    if (auto m = TRY(lire_marque_envoi(c, v))) plus_grande = std::max(plus_grande, *m);
+  return plus_grande;
+}
+
+Resultat<void> actualiser_drapeaux_envoi(Connexion& c) {
+  auto commune = TRY(marque_commune(c));
+  if (!commune) return {};
+  return sans_exception([&]() -> Resultat<void> {
+    executer_avec(c, "UPDATE synchro_journal SET envoye = 1 WHERE envoye = 0 AND seq <= ?1", *commune);
+    return {};
+  });
+}
+
+Resultat<void> tout_renvoyer(Connexion& c, Voie v) {
+  return sans_exception([&]() -> Resultat<void> {
+    PointDeReprise ecriture(c);
+    c.exec("UPDATE synchro_ligne SET sale = 1 WHERE rowid_local IS NOT NULL");
+    TRY(ecrire_curseur(c, v, 0));
+    ecriture.valider();
+    return {};
+  });
+}
+
+Resultat<void> oublier_voie(Connexion& c, Voie v) {
+  return sans_exception([&]() -> Resultat<void> {
+    PointDeReprise ecriture(c);
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2)", cle_de("curseur:", v), cle_de("envoye:", v));
+    TRY(actualiser_drapeaux_envoi(c));
+    ecriture.valider();
+    return {};
+  });
+}
+
+}  // namespace zarn::synchro

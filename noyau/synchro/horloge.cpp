@@ -1,0 +1,53 @@
+#include "noyau/synchro/horloge.hpp"
+
+#include <charconv>
+#include <limits>
+
+#include "noyau/synchro/decimal.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+void ajouter_chiffres(std::string& s, std::uint64_t n, std::size_t largeur) {
+  char tampon[24];
+  const auto fin = std::to_chars(tampon, tampon + sizeof tampon, n).ptr;
+  const auto longueur = static_cast<std::size_t>(fin - tampon);
+  if (longueur < largeur) s.append(largeur - longueur, '0');
+  s.append(tampon, fin);
+}
+
+}  // namespace
+
+std::string texte_hlc(const Hlc& h) {
+  std::string s;
+  s.reserve(24 + h.appareil.size());
+  ajouter_chiffres(s, h.ms, 16);
+  s += '-';
+  ajouter_chiffres(s, h.compteur, 6);
+  s += '-';
+  s += h.appareil;
+  return s;
+}
+
+std::optional<Hlc> lire_hlc(std::string_view texte) {
+  const auto premier = texte.find('-');
+  if (premier == std::string_view::npos) return std::nullopt;
+  const auto second = texte.find('-', premier + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  auto ms = lire_decimal<std::uint64_t>(texte.substr(0, premier));
+  auto compteur = lire_decimal<std::uint32_t>(texte.substr(premier + 1, second - premier - 1));
+  if (!ms || !compteur) return std::nullopt;
+  return Hlc{*ms, *compteur, std::string(texte.substr(second + 1))};
+}
+
+Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil) {
+  const auto m = static_cast<std::uint64_t>(modifie_ms > 0 ? modifie_ms : 0);
+  if (!precedente || precedente->ms < m) return Hlc{m, 0, std::string(appareil)};
+  const std::uint32_t suivant = precedente->compteur == std::numeric_limits<std::uint32_t>::max()
+                                    ? precedente->compteur
+                                    : precedente->compteur + 1;
+  return Hlc{precedente->ms, suivant, std::string(appareil)};
+}
+
+}  // namespace zarn::synchro

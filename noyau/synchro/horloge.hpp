@@ -1,0 +1,37 @@
+#pragma once
+// The hybrid logical clock that orders changes across devices. Its text form
+// ("0000001712345678-000003-3f9a0c12d4e5b6a7") sorts byte by byte in clock order as long as the
+// milliseconds keep to 16 digits and the counter to 6, so stored clock texts compare directly.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarn::synchro {
+
+struct Hlc {
+  std::uint64_t ms = 0;        // physical part, Unix milliseconds
+  std::uint32_t compteur = 0;  // logical counter within one millisecond
+  std::string appareil;        // the device that stamped it
+
+  // By ms, then compteur, then appareil byte by byte (a prefix sorts first).
+  auto operator<=>(const Hlc&) const = default;
+  bool operator==(const Hlc&) const = default;
+};
+
+// ms on at least 16 digits, "-", compteur on at least 6 digits, "-", appareil. Numbers longer
+// than their width are written in full.
+std::string texte_hlc(const Hlc& h);
+
+// Cut at the first two "-": an unsigned 64-bit decimal (one leading "+" allowed), an unsigned
+// 32-bit decimal (the same), then the rest (possibly empty, possibly holding more "-") as the
+// device. Anything else is no clock.
+std::optional<Hlc> lire_hlc(std::string_view texte);
+
+// The clock of one change from the previous clock of the run: the row's change time when it is
+// later than the previous clock, else the previous time with the next counter (which stops at
+// its largest value instead of wrapping). A zero or negative change time counts as 0.
+Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil);
+
+}  // namespace zarn::synchro

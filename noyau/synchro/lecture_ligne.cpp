@@ -1,0 +1,92 @@
+#include "noyau/synchro/lecture_ligne.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "noyau/base/sql_texte.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/tables.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+// One value of the row, copied out of the statement before any lookup runs.
+struct ValeurLue {
+  std::string colonne;
+  int type = SQLITE_NULL;
+  std::int64_t entier = 0;
+  double reel = 0;
+  std::string texte;  // TEXT, or the bytes of a BLOB
+};
+
+// The table a column refers to, if it is a reference.
+std::optional<std::string_view> cible_reference(const DescriptionTable& d, std::string_view colonne,
+                                                const std::vector<ValeurLue>& ligne) {
+  if (auto it = d.references.find(colonne); it != d.references.end()) return it->second.table;
+  if (d.table == "fait" && colonne == "source_id")
+    for (const auto& v : ligne)
+      if (v.colonne == "source_genre")
+        return v.type == SQLITE_TEXT && est_table_synchro(v.texte) ? std::optional<std::string_view>(v.texte)
+                                                                   : std::nullopt;
+  return std::nullopt;
+}
+
+Resultat<json::Json> encoder(Connexion& c, const ValeurLue& v, std::optional<std::string_view> cible) {
+  switch (v.type) {
+    case SQLITE_INTEGER:
+      if (cible) {
+        auto uuid = TRY(uuid_de_ligne(c, *cible, v.entier));
+        if (!uuid) return json::Json(nullptr);
+        return json::Json::object({{"ref", std::move(*uuid)}});
+      }
+      return json::Json(v.entier);
+    case SQLITE_FLOAT: return std::isfinite(v.reel) ? json::Json(v.reel) : json::Json(nullptr);
+    case SQLITE_TEXT: return json::Json(v.texte);
+    case SQLITE_BLOB: return json::Json::object({{"b64", base64_standard(v.texte)}});
+    default: return json::Json(nullptr);
+  }
+}
+
+}  // namespace
+
+Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid) {
+  return sans_exception([&]() -> Resultat<std::optional<ColonnesChangement>> {
+    // One text per table, so the statement is prepared once per connection.
+    auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
+    st.bind(1, rowid);
+    if (!st.executeStep()) return std::nullopt;
+    std::vector<ValeurLue> ligne;
+    ligne.reserve(static_cast<std::size_t>(st.getColumnCount()));
+    for (int i = 0; i < st.getColumnCount(); ++i) {
+      const SQLite::Column colonne = st.getColumn(i);
+      ValeurLue v;
+      v.colonne = colonne.getName();
+      v.type = colonne.getType();
+      if (v.type == SQLITE_INTEGER) {
+        v.entier = colonne.getInt64();
+      } else if (v.type == SQLITE_FLOAT) {
+        v.reel = colonne.getDouble();
+      } else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
+        v.texte = octets_colonne(colonne);
+        if (v.type == SQLITE_TEXT && utf8::premier_octet_invalide(v.texte) != std::string::npos)
+          return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + v.colonne));
+      }
+      ligne.push_back(std::move(v));
+    }
+    st.reset();
+    ColonnesChangement colonnes;
+    for (const auto& v : ligne) {
+      if (!colonne_synchronisee(d, v.colonne)) continue;
+      colonnes.emplace(v.colonne, TRY(encoder(c, v, cible_reference(d, v.colonne, ligne))));
+    }
+    return colonnes;
+  });
+}
+
+}  // namespace zarn::synchro

@@ -1,0 +1,102 @@
+#include "noyau/synchro/releve.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/description.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/lecture_ligne.hpp"
+#include "noyau/synchro/sql.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+std::vector<LigneSale> lignes_sales(Connexion& c) {
+  std::vector<LigneSale> lignes;
+  SQLite::Statement st(c,
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
+                       "ORDER BY modifie_ms, rowid");
+  while (st.executeStep()) {
+    LigneSale l;
+    l.ligne = st.getColumn(0).getInt64();
+    l.table_nom = st.getColumn(1).getString();
+    l.uuid = st.getColumn(2).getString();
+    if (!st.getColumn(3).isNull()) l.rowid_local = st.getColumn(3).getInt64();
+    l.modifie_ms = st.getColumn(4).getInt64();
+    lignes.push_back(std::move(l));
+  }
+  return lignes;
+}
+
+// The unsent entries by uuid, read once: looking each dirty row's entry up in the journal, which
+// has no index on uuid, would make the collection quadratic.
+std::unordered_map<std::string, std::vector<std::int64_t>> entrees_non_envoyees(Connexion& c) {
+  std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
+  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE envoye = 0");
+  while (st.executeStep()) entrees[st.getColumn(1).getString()].push_back(st.getColumn(0).getInt64());
+  return entrees;
+}
+
+std::int64_t plus_grande_seq(Connexion& c) {
+  SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
+}  // namespace
+
+Resultat<std::size_t> relever_changements(Connexion& c) {
+  return sans_exception([&]() -> Resultat<std::size_t> {
+    PointDeReprise ecriture(c);
+    const std::string appareil = TRY(identifiant_appareil(c));
+    const auto stockee = TRY(lire_etat_synchro(c, "hlc"));
+    std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
+
+    const auto lignes = lignes_sales(c);
+    if (!lignes.empty()) {
+      auto non_envoyees = entrees_non_envoyees(c);
+      // Past every store's mark, even when the entries below it were removed since: a reused seq
+      // would pass for already sent.
+      std::int64_t seq = std::max(plus_grande_seq(c), TRY(plus_grande_marque(c)));
+      CacheDescriptions descriptions;
+      std::string contenu;
+      for (const auto& ligne : lignes) {
+        const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
+        Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
+        horloge = h;
+        if (ligne.rowid_local) {
+          const DescriptionTable* d = TRY(decrire_table(descriptions, c, ligne.table_nom));
+          if (auto colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local))) {
+            ch.efface = false;
+            ch.colonnes = std::move(*colonnes);
+          }
+        }
+        contenu.clear();
+        ajouter_changement(contenu, ch);
+
+        if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
+          for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
+          non_envoyees.erase(it);
+        }
+        executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
+                      ligne.uuid, ch.hlc, contenu);
+        // The line read above, by its rowid rather than its (table_nom, uuid) key: the same row.
+        executer_avec(c, "UPDATE synchro_ligne SET sale = 0, hlc = ?1, efface = ?2 WHERE rowid = ?3", ch.hlc,
+                      ch.efface ? 1 : 0, ligne.ligne);
+      }
+    }
+    // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
+    if (horloge) {
+      const std::string texte = texte_hlc(*horloge);
+      if (texte != stockee) TRY(ecrire_etat_synchro(c, "hlc", texte));
+    }
+    ecriture.valider();
+    return lignes.size();
+  });
+}
+
+}  // namespace zarn::synchro

@@ -1,0 +1,206 @@
+// The push against a real database and an in-memory store: packing at the 512 KiB boundary,
+// sealing, pruning, failures that leave entries unsent, and two stores that never hide changes
+// from each other.
+#include <gtest/gtest.h>
+
+#include "kit_test/transport_memoire.hpp"
+#include "noyau/synchro/envoi.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/tests/outils_synchro.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+using zarn::test::TransportMemoire;
+
+struct Envoi : test::BaseSynchro {
+  CleCompte cle;
+  std::string appareil;
+  void SetUp() override {
+    BaseSynchro::SetUp();
+    cle = *nouvelle_cle_compte();
+    appareil = *identifiant_appareil(*c);
+    // Start from a journal of our own making.
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("DELETE FROM synchro_journal");
+  }
+  // Unsent entries whose texts have these lengths (each a JSON string), in seq order.
+  void remplir(const std::vector<std::size_t>& tailles) {
+    SQLite::Transaction tx(*c);
+    SQLite::Statement st(*c, "INSERT INTO synchro_journal (uuid, hlc, contenu) VALUES (?1, 'h', ?2)");
+    int i = 0;
+    for (auto taille : tailles) {
+      st.reset();
+      st.bind(1, "u" + std::to_string(i++));
+      st.bind(2, '"' + std::string(taille - 2, 'a') + '"');
+      st.exec();
+    }
+    tx.commit();
+  }
+  // Each stored packet opened with its device as associated data: the lengths of its entries.
+  std::vector<std::vector<std::size_t>> paquets(const TransportMemoire& store) {
+    std::vector<std::vector<std::size_t>> v;
+    for (const auto& p : store.paquets) {
+      EXPECT_EQ(p.appareil, appareil);
+      auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
+      EXPECT_TRUE(clair);
+      auto tableau = json::lire(*clair);
+      EXPECT_TRUE(tableau && tableau->is_array());
+      std::vector<std::size_t> tailles;
+      for (const auto& e : *tableau)
+        tailles.push_back(e.is_string() ? e.get<std::string>().size() + 2 : json::ecrire(e).size());
+      v.push_back(tailles);
+    }
+    return v;
+  }
+  std::int64_t non_envoyees() { return n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"); }
+};
+
+TEST_F(Envoi, EmballageALaLimite) {
+  constexpr std::size_t L = CONTENU_MAX_PAQUET;
+  struct Cas {
+    const char* nom;
+    std::vector<std::size_t> tailles;
+    std::vector<std::vector<std::size_t>> paquets;
+  };
+  const Cas cas[] = {
+      {"deux puis un", {300000, 200000, 100000}, {{300000, 200000}, {100000}}},
+      {"un seul trop grand", {600000}, {{600000}}},
+      {"le grand seul, puis le petit", {600000, 10}, {{600000}, {10}}},
+      {"pile à la limite", {L - 10, 10}, {{L - 10, 10}}},
+      {"un octet de trop", {L - 10, 11}, {{L - 10}, {11}}},
+      {"le petit d'abord", {10, L - 10, 10}, {{10, L - 10}, {10}}},
+  };
+  for (const auto& cas_ : cas) {
+    c->exec("DELETE FROM synchro_journal; DELETE FROM synchro_etat WHERE cle LIKE 'envoye:%'");
+    remplir(cas_.tailles);
+    TransportMemoire store;
+    auto r = envoyer_changements(*c, cle, store);
+    ASSERT_TRUE(r) << cas_.nom;
+    EXPECT_EQ(*r, cas_.tailles.size()) << cas_.nom;
+    EXPECT_EQ(paquets(store), cas_.paquets) << cas_.nom;
+    EXPECT_EQ(non_envoyees(), 0) << cas_.nom;
+  }
+}
+
+TEST_F(Envoi, LeClairEstLeTableauDesEntrees) {
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (4, 1, 'personnage', 'Aki')");
+  TransportMemoire store;
+  ASSERT_EQ(envoyer_changements(*c, cle, store), 1u);
+  ASSERT_EQ(store.paquets.size(), 1u);
+  auto clair = ouvrir_paquet(cle.donnees, store.paquets[0].donnees, appareil);
+  ASSERT_TRUE(clair);
+  EXPECT_EQ(*clair, "[" + t("SELECT contenu FROM synchro_journal") + "]");
+  EXPECT_NE(clair->find(R"("nom":"Aki")"), std::string::npos);
+  // Another device's identifier, or another key, does not open it.
+  EXPECT_FALSE(ouvrir_paquet(cle.donnees, store.paquets[0].donnees, "0000000000000000"));
+  EXPECT_FALSE(ouvrir_paquet(nouvelle_cle_compte()->donnees, store.paquets[0].donnees, appareil));
+}
+
+TEST_F(Envoi, ParDeuxCentsPuisElagage) {
+  // 600 entries already sent to this store, then 450 new ones.
+  remplir(std::vector<std::size_t>(600, 20));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 600));
+  remplir(std::vector<std::size_t>(450, 20));
+  TransportMemoire store;
+  ASSERT_EQ(envoyer_changements(*c, cle, store), 450u);
+  std::vector<std::size_t> par_paquet;
+  for (const auto& p : paquets(store)) par_paquet.push_back(p.size());
+  EXPECT_EQ(par_paquet, (std::vector<std::size_t>{200, 200, 50}));
+  // Greatest seq 1050: the sent entries up to 550 are pruned, 551 to 1050 kept.
+  EXPECT_EQ(n("SELECT min(seq) FROM synchro_journal"), 551);
+  EXPECT_EQ(n("SELECT max(seq) FROM synchro_journal"), 1050);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 500);
+  EXPECT_EQ(*lire_marque_envoi(*c, Voie::Nuage), 1050);
+}
+
+TEST_F(Envoi, ElagageAuxCinqCentsDerniers) {
+  remplir(std::vector<std::size_t>(1000, 20));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 1000));
+  TransportMemoire store;
+  ASSERT_EQ(envoyer_changements(*c, cle, store), 0u);
+  EXPECT_TRUE(store.paquets.empty());
+  EXPECT_EQ(n("SELECT min(seq) FROM synchro_journal"), 501);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 500);
+}
+
+TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
+  remplir(std::vector<std::size_t>(600, 20));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 600));
+  remplir(std::vector<std::size_t>(450, 20));
+  TransportMemoire store;
+  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé");
+  store.echouer_envoi(2, panne);
+  auto r = envoyer_changements(*c, cle, store);
+  EXPECT_EQ(r, Echec(panne));
+  EXPECT_EQ(store.paquets.size(), 1u);
+  EXPECT_EQ(non_envoyees(), 250);
+  EXPECT_EQ(n("SELECT max(seq) FROM synchro_journal WHERE envoye = 1"), 800);
+  EXPECT_EQ(*lire_marque_envoi(*c, Voie::Nuage), 800);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 1050) << "rien n'est élagué après un échec";
+  // The next push sends the rest, then prunes.
+  ASSERT_EQ(envoyer_changements(*c, cle, store), 250u);
+  EXPECT_EQ(store.paquets.size(), 3u);
+  EXPECT_EQ(non_envoyees(), 0);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 500);
+}
+
+TEST_F(Envoi, DeuxMagasinsNeSeCachentRien) {
+  TransportMemoire nuage(Voie::Nuage), drive(Voie::Drive);
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
+  const std::string fiche = uuid("fiche", 1);
+  auto noms = [&](const TransportMemoire& store) {
+    std::vector<std::string> v;
+    for (const auto& p : store.paquets) {
+      const auto tableau = json::lire(*ouvrir_paquet(cle.donnees, p.donnees, appareil));
+      for (const auto& e : *tableau)
+        if (e.at("uuid") == fiche) v.push_back(e.at("colonnes").at("nom").get<std::string>());
+    }
+    return v;
+  };
+
+  // The cloud alone is known: what it has counts as sent.
+  ASSERT_EQ(envoyer_changements(*c, cle, nuage), 1u);
+  EXPECT_EQ(non_envoyees(), 0);
+  // Drive comes later and still gets every entry of the journal.
+  ASSERT_EQ(envoyer_changements(*c, cle, drive), 1u);
+  EXPECT_EQ(noms(drive), (std::vector<std::string>{"Aki"}));
+
+  // Now both are known: an entry only the cloud has is not sent yet.
+  c->exec("UPDATE fiche SET nom = 'Akira' WHERE id = 1");
+  ASSERT_EQ(envoyer_changements(*c, cle, nuage), 1u);
+  EXPECT_EQ(non_envoyees(), 1);
+  // A newer change replaces it, under a number past both marks; each store gets it.
+  c->exec("UPDATE fiche SET nom = 'Akiro' WHERE id = 1");
+  ASSERT_EQ(envoyer_changements(*c, cle, nuage), 1u);
+  ASSERT_EQ(envoyer_changements(*c, cle, drive), 1u);
+  EXPECT_EQ(noms(nuage), (std::vector<std::string>{"Aki", "Akira", "Akiro"}));
+  EXPECT_EQ(noms(drive), (std::vector<std::string>{"Aki", "Akiro"}));
+  EXPECT_EQ(non_envoyees(), 0);
+
+  // Leaving Drive: what the cloud has is sent again as far as the journal is concerned.
+  c->exec("UPDATE fiche SET nom = 'Aki' WHERE id = 1");
+  ASSERT_EQ(envoyer_changements(*c, cle, nuage), 1u);
+  EXPECT_EQ(non_envoyees(), 1);
+  ASSERT_TRUE(ecrire_curseur(*c, Voie::Drive, 5));
+  ASSERT_TRUE(oublier_voie(*c, Voie::Drive));
+  EXPECT_EQ(non_envoyees(), 0);
+  EXPECT_EQ(*lire_marque_envoi(*c, Voie::Drive), std::nullopt);
+  EXPECT_EQ(*lire_etat_synchro(*c, "curseur:drive"), std::nullopt);
+}
+
+TEST_F(Envoi, SansAppareil) {
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
+  c->exec("DELETE FROM synchro_etat WHERE cle = 'appareil'");
+  TransportMemoire store;
+  EXPECT_EQ(envoyer_changements(*c, cle, store), Echec(Erreur::synchro("appareil inconnu")));
+  EXPECT_EQ(store.envois_tentes, 0u);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 0);
+}
+
+}  // namespace
+}  // namespace zarn::synchro

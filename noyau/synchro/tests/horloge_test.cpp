@@ -1,0 +1,100 @@
+// The hybrid clock: its text, its reading, its order and the stamping of a run of changes.
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "noyau/synchro/horloge.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+constexpr std::uint32_t MAX32 = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t MAX64 = std::numeric_limits<std::uint64_t>::max();
+
+TEST(Horloge, Texte) {
+  struct Cas {
+    Hlc h;
+    const char* texte;
+  };
+  const Cas cas[] = {
+      {{5, 7, "ab"}, "0000000000000005-000007-ab"},
+      {{0, 0, ""}, "0000000000000000-000000-"},
+      {{1712345678901, 42, "3f9a0c12d4e5b6a7"}, "0001712345678901-000042-3f9a0c12d4e5b6a7"},
+      // Wider numbers are written in full, never cut.
+      {{MAX64, MAX32, "x"}, "18446744073709551615-4294967295-x"},
+      {{12345678901234567, 1234567, "a-b"}, "12345678901234567-1234567-a-b"},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(texte_hlc(c.h), c.texte);
+    EXPECT_EQ(lire_hlc(c.texte), c.h) << c.texte;
+  }
+}
+
+TEST(Horloge, Lecture) {
+  struct Cas {
+    const char* texte;
+    std::optional<Hlc> lu;
+  };
+  const Cas cas[] = {
+      {"12-3-", Hlc{12, 3, ""}},
+      {"+12-3-", Hlc{12, 3, ""}},
+      {"12-+3-", Hlc{12, 3, ""}},
+      {"12-3-x-y", Hlc{12, 3, "x-y"}},
+      {"0000000000000012-000003-ab", Hlc{12, 3, "ab"}},
+      {"18446744073709551615-4294967295-", Hlc{MAX64, MAX32, ""}},
+      {"12-3", std::nullopt},  // one hyphen only
+      {"", std::nullopt},
+      {"--", std::nullopt},  // empty numbers
+      {"12--ab", std::nullopt},
+      {"+-3-ab", std::nullopt},
+      {"++12-3-ab", std::nullopt},
+      {"-12-3-ab", std::nullopt},  // the first number is empty
+      {"1 2-3-ab", std::nullopt},
+      {"0x12-3-ab", std::nullopt},
+      {"12-3.0-ab", std::nullopt},
+      {"18446744073709551616-0-ab", std::nullopt},  // beyond 64 bits
+      {"1-4294967296-ab", std::nullopt},            // beyond 32 bits
+  };
+  for (const auto& c : cas) EXPECT_EQ(lire_hlc(c.texte), c.lu) << c.texte;
+}
+
+TEST(Horloge, OrdreEtTexteSuiventLeMemeOrdre) {
+  // In increasing order: by ms, then counter, then device byte by byte (a prefix first).
+  const Hlc suite[] = {
+      {1, 9, "zz"}, {2, 0, ""}, {2, 0, "a"}, {2, 0, "ab"}, {2, 0, "b"}, {2, 0, "\xC3\xA9"}, {2, 1, "a"}, {10, 0, "a"},
+  };
+  for (std::size_t i = 0; i + 1 < std::size(suite); ++i) {
+    EXPECT_LT(suite[i], suite[i + 1]) << i;
+    EXPECT_LT(texte_hlc(suite[i]), texte_hlc(suite[i + 1])) << i;
+  }
+  EXPECT_EQ((Hlc{3, 4, "a"} <=> Hlc{3, 4, "a"}), std::strong_ordering::equal);
+}
+
+TEST(Horloge, Estampillage) {
+  struct Cas {
+    const char* nom;
+    std::optional<Hlc> depart;
+    std::vector<std::int64_t> modifies;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> attendus;
+  };
+  const Cas cas[] = {
+      {"sans horloge", std::nullopt, {90, 100, 100}, {{90, 0}, {100, 0}, {100, 1}}},
+      {"horloge plus ancienne", Hlc{50, 9, "autre"}, {90, 100, 100}, {{90, 0}, {100, 0}, {100, 1}}},
+      {"horloge en avance", Hlc{120, 4, "autre"}, {90, 100, 100}, {{120, 5}, {120, 6}, {120, 7}}},
+      {"même milliseconde", Hlc{100, 2, "autre"}, {100}, {{100, 3}}},
+      {"compteur au plafond", Hlc{200, MAX32, "autre"}, {150, 200}, {{200, MAX32}, {200, MAX32}}},
+      {"temps nul ou négatif", std::nullopt, {0, -5, 3}, {{0, 0}, {0, 1}, {3, 0}}},
+  };
+  for (const auto& c : cas) {
+    std::optional<Hlc> h = c.depart;
+    for (std::size_t i = 0; i < c.modifies.size(); ++i) {
+      h = estampiller(h, c.modifies[i], "moi");
+      EXPECT_EQ(h->ms, c.attendus[i].first) << c.nom << " " << i;
+      EXPECT_EQ(h->compteur, c.attendus[i].second) << c.nom << " " << i;
+      EXPECT_EQ(h->appareil, "moi");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarn::synchro

@@ -1,0 +1,291 @@
+// The collection on a real database: how rows are encoded, deletions, one unsent entry per row,
+// the clock, the sync state accessors, and the failures that must journal nothing.
+#include <gtest/gtest.h>
+
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/tables.hpp"
+#include "noyau/synchro/tests/outils_synchro.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+using Releve = test::BaseSynchro;
+
+json::Json vers(const std::string& uuid) { return json::Json::object({{"ref", uuid}}); }
+
+std::vector<std::string> cles(const Changement& ch) {
+  std::vector<std::string> v;
+  for (const auto& [nom, valeur] : ch.colonnes) v.push_back(nom);
+  return v;
+}
+
+TEST(TablesSynchro, ListeExacte) {
+  for (const char* oui : {"manga", "lore_image", "atelier_echange", "manga_profil", "discussion", "scene"})
+    EXPECT_TRUE(est_table_synchro(oui)) << oui;
+  for (const char* non : {"Manga", "manga ", "agent_action", "agent_fil", "cherche", "curseur", "synchro_ligne", ""})
+    EXPECT_FALSE(est_table_synchro(non)) << non;
+}
+
+TEST_F(Releve, EncodageDesLignes) {
+  c->exec(R"sql(
+    INSERT INTO manga_profil (manga_id, genre) VALUES (1, 'shonen');
+    INSERT INTO arc (id, manga_id, rang, titre) VALUES (3, 1, 1, 'Arc');
+    INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (12, 3, 1, 'Ch');
+    INSERT INTO ecriture_jour (manga_id, jour, mots) VALUES (1, '2024-05-01', 300);
+    INSERT INTO fiche (id, manga_id, genre, nom) VALUES (5, 1, 'personnage', 'Aki');
+    INSERT INTO fait (id, manga_id, classe, texte, origine, statut, source_genre, source_id) VALUES
+      (1, 1, 'monde', 'a', 'auteur', 'canon', 'chapitre', 12),
+      (2, 1, 'monde', 'b', 'auteur', 'canon', NULL, 12),
+      (3, 1, 'monde', 'c', 'auteur', 'canon', 'fiche', 99);
+    INSERT INTO lore_image (id, manga_id, genre_image, largeur, hauteur, origine, image)
+      VALUES (1, 1, 'image/png', 9e999, 2.5, 'import', X'000102');
+    INSERT INTO idee (id, manga_id, texte, origine, statut, fiche_id) VALUES (8, 1, 'idée', 'auteur', 'carnet', 5);
+  )sql");
+  // A referenced row without a line of its own.
+  c->exec("DELETE FROM synchro_ligne WHERE table_nom = 'fiche'");
+  const auto sales = n("SELECT count(*) FROM synchro_ligne WHERE sale = 1");
+  EXPECT_GE(sales, 10);
+  auto r = relever_changements(*c);
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_EQ(static_cast<std::int64_t>(*r), sales);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+
+  const std::string manga = uuid("manga", 1);
+  const auto chapitre = dernier("chapitre", 12);
+  EXPECT_EQ(chapitre.table, "chapitre");
+  EXPECT_FALSE(chapitre.efface);
+  EXPECT_FALSE(chapitre.colonnes.contains("id"));
+  EXPECT_EQ(chapitre.colonnes.at("arc_id"), vers(uuid("arc", 3)));
+  EXPECT_EQ(chapitre.colonnes.at("rang"), 1);
+  EXPECT_EQ(chapitre.colonnes.at("titre"), "Ch");
+  EXPECT_EQ(chapitre.colonnes.at("marque"), nullptr);
+
+  const auto profil = dernier("manga_profil", 1);
+  EXPECT_EQ(profil.colonnes.at("manga_id"), vers(manga));
+  EXPECT_EQ(profil.colonnes.at("genre"), "shonen");
+
+  // A composite key and no rowid alias: every column goes.
+  const auto jour = dernier("ecriture_jour", n("SELECT rowid FROM ecriture_jour"));
+  EXPECT_EQ(cles(jour), (std::vector<std::string>{"jour", "manga_id", "mots"}));
+  EXPECT_EQ(jour.colonnes.at("manga_id"), vers(manga));
+
+  EXPECT_EQ(dernier("fait", 1).colonnes.at("source_id"), vers(uuid("chapitre", 12)));
+  EXPECT_EQ(dernier("fait", 2).colonnes.at("source_id"), 12);
+  EXPECT_EQ(dernier("fait", 3).colonnes.at("source_id"), nullptr);
+  EXPECT_EQ(dernier("fait", 3).colonnes.at("manga_id"), vers(manga));
+
+  const auto image = dernier("lore_image", 1);
+  EXPECT_EQ(image.colonnes.at("largeur"), nullptr);  // an infinity
+  EXPECT_EQ(image.colonnes.at("hauteur"), 2.5);
+  EXPECT_EQ(image.colonnes.at("image"), json::Json::object({{"b64", "AAEC"}}));
+  EXPECT_EQ(image.colonnes.at("parent_id"), nullptr);
+  EXPECT_NE(
+      t("SELECT contenu FROM synchro_journal WHERE uuid = '" + uuid("lore_image", 1) + "'").find(R"("hauteur":2.5,)"),
+      std::string::npos);
+
+  EXPECT_EQ(dernier("idee", 8).colonnes.at("fiche_id"), nullptr);
+  // Every line carries the clock of its entry.
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne l JOIN synchro_journal j ON j.uuid = l.uuid AND j.hlc = l.hlc"),
+            sales);
+}
+
+TEST_F(Releve, SuppressionsEtLignesOrphelines) {
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (7, 1, 'idée', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string u = uuid("idee", 7);
+  c->exec("UPDATE synchro_journal SET envoye = 1; DELETE FROM idee WHERE id = 7");
+  ASSERT_TRUE(relever_changements(*c));
+  auto v = journal("uuid = '" + u + "' AND envoye = 0");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_TRUE(v[0].efface);
+  EXPECT_TRUE(v[0].colonnes.empty());
+  EXPECT_EQ(t("SELECT efface || '|' || sale || '|' || coalesce(rowid_local, 'nul') FROM synchro_ligne WHERE uuid = '" +
+              u + "'"),
+            "1|0|nul");
+
+  // A line whose row vanished without a delete trigger goes as a deletion and keeps its rowid.
+  c->exec(
+      "INSERT INTO synchro_ligne (table_nom, uuid, rowid_local, sale, modifie_ms) "
+      "VALUES ('idee', 'fantome', 999, 1, 5)");
+  ASSERT_TRUE(relever_changements(*c));
+  auto fantome = journal("uuid = 'fantome'");
+  ASSERT_EQ(fantome.size(), 1u);
+  EXPECT_TRUE(fantome[0].efface);
+  EXPECT_TRUE(fantome[0].colonnes.empty());
+  EXPECT_EQ(t("SELECT efface || '|' || sale || '|' || rowid_local FROM synchro_ligne WHERE uuid = 'fantome'"),
+            "1|0|999");
+}
+
+TEST_F(Releve, UneEntreeNonEnvoyeeParLigne) {
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE fiche SET nom = 'Akira' WHERE id = 1");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string u = uuid("fiche", 1);
+  auto v = journal("uuid = '" + u + "'");
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].colonnes.at("nom"), "Akira");
+  // A sent entry stays beside the newer one.
+  c->exec("UPDATE synchro_journal SET envoye = 1; UPDATE fiche SET nom = 'Aki' WHERE id = 1");
+  ASSERT_TRUE(relever_changements(*c));
+  v = journal("uuid = '" + u + "'");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[1].colonnes.at("nom"), "Aki");
+  EXPECT_LT(v[0].hlc, v[1].hlc);
+  // Nothing dirty: nothing journalled.
+  EXPECT_EQ(relever_changements(*c), 0u);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 3);  // the manga and the two of the sheet
+}
+
+TEST_F(Releve, Estampillage) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  struct Cas {
+    const char* nom;
+    std::optional<std::string> stockee;
+    std::vector<std::string> attendus;  // ms-counter of the three rows
+  };
+  const Cas cas[] = {
+      {"aucune horloge",
+       std::nullopt,
+       {"0000000000000090-000000", "0000000000000100-000000", "0000000000000100-000001"}},
+      {"horloge illisible",
+       "n'importe quoi",
+       {"0000000000000090-000000", "0000000000000100-000000", "0000000000000100-000001"}},
+      {"horloge plus ancienne",
+       "0000000000000050-000009-autre",
+       {"0000000000000090-000000", "0000000000000100-000000", "0000000000000100-000001"}},
+      {"horloge en avance",
+       "+120-4-autre",
+       {"0000000000000120-000005", "0000000000000120-000006", "0000000000000120-000007"}},
+  };
+  for (const auto& cas_ : cas) {
+    c->exec(
+        "DELETE FROM idee; DELETE FROM synchro_ligne; DELETE FROM synchro_journal; DELETE FROM synchro_etat WHERE "
+        "cle = 'hlc'");
+    if (cas_.stockee) {
+      ASSERT_TRUE(ecrire_etat_synchro(*c, "hlc", *cas_.stockee));
+    }
+    // Created in the order 2, 3, 1; their change times put 1 first and leave 2 before 3.
+    c->exec(
+        "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (2, 1, 'b', 'auteur', 'carnet'), "
+        "(3, 1, 'c', 'auteur', 'carnet'), (1, 1, 'a', 'auteur', 'carnet');"
+        "UPDATE synchro_ligne SET modifie_ms = CASE rowid_local WHEN 1 THEN 90 ELSE 100 END");
+    auto r = relever_changements(*c);
+    ASSERT_TRUE(r) << cas_.nom;
+    for (int id = 1; id <= 3; ++id) {
+      const std::string hlc = cas_.attendus[static_cast<std::size_t>(id - 1)] + "-" + moi;
+      EXPECT_EQ(dernier("idee", id).hlc, hlc) << cas_.nom << " " << id;
+      EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE table_nom = 'idee' AND rowid_local = " + std::to_string(id)),
+                hlc);
+    }
+    EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), cas_.attendus[2] + "-" + moi) << cas_.nom;
+  }
+  // Nothing to stamp: the stored clock comes back in its normal form; an unreadable one stays.
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "hlc", "+120-4-z"));
+  EXPECT_EQ(relever_changements(*c), 0u);
+  EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), "0000000000000120-000004-z");
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "hlc", "illisible"));
+  EXPECT_EQ(relever_changements(*c), 0u);
+  EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), "illisible");
+}
+
+TEST_F(Releve, EchecsSansRienJournaliser) {
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
+  struct Cas {
+    const char* nom;
+    const char* avant;
+    const char* apres;
+    Erreur::Genre genre;
+    std::string texte;
+  };
+  const Cas cas[] = {
+      {"sans appareil", "DELETE FROM synchro_etat WHERE cle = 'appareil'",
+       "INSERT INTO synchro_etat (cle, valeur) VALUES ('appareil', '0123456789abcdef')", Erreur::Genre::Synchro,
+       "appareil inconnu"},
+      {"table hors liste",
+       "INSERT INTO synchro_ligne (table_nom, uuid, rowid_local, sale, modifie_ms) VALUES ('agent_fil', 'x', 1, 1, "
+       "9000000000000000)",
+       "DELETE FROM synchro_ligne WHERE uuid = 'x'", Erreur::Genre::Synchro, "table non synchronisée : agent_fil"},
+      {"texte qui n'est pas de l'UTF-8",
+       "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (2, 1, 'personnage', CAST(X'41C328' AS TEXT))",
+       "DELETE FROM fiche WHERE id = 2", Erreur::Genre::Base, ""},
+  };
+  for (const auto& cas_ : cas) {
+    c->exec(cas_.avant);
+    const auto sales_avant = n("SELECT count(*) FROM synchro_ligne WHERE sale = 1");
+    auto r = relever_changements(*c);
+    ASSERT_FALSE(r) << cas_.nom;
+    EXPECT_EQ(r.error().genre, cas_.genre) << cas_.nom;
+    if (!cas_.texte.empty()) {
+      EXPECT_EQ(r.error().texte, cas_.texte);
+    }
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 0) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), sales_avant) << cas_.nom;
+    EXPECT_FALSE(c->dans_transaction()) << cas_.nom;
+    c->exec(cas_.apres);
+  }
+  c->exec("UPDATE synchro_ligne SET sale = 1");
+  EXPECT_EQ(relever_changements(*c), static_cast<std::size_t>(n("SELECT count(*) FROM synchro_ligne")));
+}
+
+TEST_F(Releve, DansLaTransactionDeLAppelant) {
+  c->exec("BEGIN");
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
+  ASSERT_TRUE(relever_changements(*c));
+  EXPECT_TRUE(c->dans_transaction());
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 2);
+  c->exec("ROLLBACK");
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 0);
+}
+
+TEST_F(Releve, NumerosAuDelaDesMarques) {
+  // The journal was emptied after entries up to 1000 went to the cloud: a new entry must not
+  // take a number the cloud already has.
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 1000));
+  ASSERT_TRUE(relever_changements(*c));
+  EXPECT_EQ(n("SELECT min(seq) FROM synchro_journal"), 1001);
+}
+
+TEST_F(Releve, EtatEtToutRenvoyer) {
+  const std::string appareil = *identifiant_appareil(*c);
+  EXPECT_EQ(appareil.size(), 16u);
+  EXPECT_EQ(appareil.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(*lire_etat_synchro(*c, "absente"), std::nullopt);
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "cle", "un"));
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "cle", "deux"));
+  EXPECT_EQ(*lire_etat_synchro(*c, "cle"), "deux");
+  EXPECT_EQ(*uuid_de_ligne(*c, "manga", 1), uuid("manga", 1));
+  EXPECT_EQ(*uuid_de_ligne(*c, "manga", 2), std::nullopt);
+  EXPECT_EQ(*uuid_de_ligne(*c, "fiche", 1), std::nullopt);
+
+  struct CasCurseur {
+    const char* stocke;
+    std::uint64_t lu;
+  };
+  for (const auto& cc :
+       {CasCurseur{"42", 42}, CasCurseur{"+42", 42}, CasCurseur{"", 0}, CasCurseur{"-1", 0}, CasCurseur{"4x", 0},
+        CasCurseur{"18446744073709551615", 18446744073709551615u}, CasCurseur{"18446744073709551616", 0}}) {
+    ASSERT_TRUE(ecrire_etat_synchro(*c, "curseur:drive", cc.stocke));
+    EXPECT_EQ(*lire_curseur(*c, Voie::Drive), cc.lu) << cc.stocke;
+  }
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 0u);
+
+  // Three live rows (the manga and two sheets) and two tombstones.
+  c->exec(
+      "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'A'), (2, 1, 'personnage', 'B'), "
+      "(3, 1, 'personnage', 'C'), (4, 1, 'personnage', 'D'); DELETE FROM fiche WHERE id IN (3, 4)");
+  ASSERT_TRUE(relever_changements(*c));
+  ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 12));
+  ASSERT_TRUE(ecrire_curseur(*c, Voie::Drive, 77));
+  const auto entrees = n("SELECT count(*) FROM synchro_journal");
+  ASSERT_TRUE(tout_renvoyer(*c, Voie::Nuage));
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 3);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1 AND rowid_local IS NULL"), 0);
+  EXPECT_EQ(*lire_etat_synchro(*c, "curseur:nuage"), "0");
+  EXPECT_EQ(*lire_curseur(*c, Voie::Drive), 77u);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), entrees);
+}
+
+}  // namespace
+}  // namespace zarn::synchro

@@ -1,0 +1,44 @@
+#pragma once
+// The packet store as the engine sees it: a place that all the author's devices reach, holding
+// sealed packets numbered in the order it received them. The cloud service and Google Drive
+// each implement it; the engine never knows which one it talks to, except for the store's
+// name, under which it keeps that store's own reception position and sent mark (etat.hpp).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "noyau/erreur.hpp"
+#include "noyau/synchro/etat.hpp"
+
+namespace zarn::synchro {
+
+struct PaquetRecu {
+  std::uint64_t numero = 0;  // the store's number; it grows in the order the store received packets
+  std::string appareil;      // the sending device's identifier
+  std::string donnees;       // the sealed blob, bytes
+};
+
+struct PaquetSortant {
+  std::string appareil;  // this device's identifier
+  std::string donnees;   // the sealed blob, bytes
+};
+
+// One store, with the context its operations need (a client, a token). Operations block and run
+// on the blocking pool, inside a sync cycle that uses the transport alone. Implementations never
+// log a token, a key or packet bytes.
+class TransportPaquets {
+ public:
+  virtual ~TransportPaquets() = default;
+
+  // Which store this is: its position and sent mark are kept under that name.
+  virtual Voie voie() const = 0;
+
+  // Every packet numbered after `apres`, in the store's order, all in one list; or the failure.
+  virtual Resultat<std::vector<PaquetRecu>> recevoir_paquets(std::uint64_t apres) = 0;
+
+  // Stores one packet and gives the number the store gave it; or the failure (the packet may
+  // then still have been stored: a lost reply).
+  virtual Resultat<std::uint64_t> envoyer_paquet(PaquetSortant paquet) = 0;
+};
+
+}  // namespace zarn::synchro
