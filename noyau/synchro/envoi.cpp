@@ -79,12 +79,15 @@ Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, Tr
   bool a_noter = false;
   std::size_t envoyes = 0;
   std::string clair;
+  // What the store accepted before a failure keeps its mark; the failure is the one reported.
   auto echec = [&](Erreur e) -> Resultat<std::size_t> {
-    if (a_noter) (void)noter_envoi(c, voie, marque, false);  // the store's failure is the one to report
+    if (a_noter) (void)noter_envoi(c, voie, marque, false);
     return Echec(std::move(e));
   };
   for (;;) {
-    const auto entrees = TRY(entrees_apres(c, marque));
+    auto lues = entrees_apres(c, marque);
+    if (!lues) return echec(std::move(lues.error()));
+    const auto& entrees = *lues;
     if (entrees.empty()) break;
     const std::size_t n = a_emballer(entrees);
     clair.assign(1, '[');
