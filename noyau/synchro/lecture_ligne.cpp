@@ -37,11 +37,20 @@ std::optional<std::string_view> cible_reference(const DescriptionTable& d, std::
   return std::nullopt;
 }
 
-Resultat<json::Json> encoder(Connexion& c, const ValeurLue& v, std::optional<std::string_view> cible) {
+Resultat<std::optional<std::string>> uuid_reference(Connexion& c, std::string_view table, std::int64_t rowid,
+                                                    CacheUuids* uuids) {
+  if (!uuids) return uuid_de_ligne(c, table, rowid);
+  auto cle = std::pair(std::string(table), rowid);
+  if (auto it = uuids->find(cle); it != uuids->end()) return it->second;
+  auto uuid = TRY(uuid_de_ligne(c, table, rowid));
+  return uuids->emplace(std::move(cle), std::move(uuid)).first->second;
+}
+
+Resultat<json::Json> encoder(Connexion& c, ValeurLue& v, std::optional<std::string_view> cible, CacheUuids* uuids) {
   switch (v.type) {
     case SQLITE_INTEGER:
       if (cible) {
-        auto uuid = TRY(uuid_de_ligne(c, *cible, v.entier));
+        auto uuid = TRY(uuid_reference(c, *cible, v.entier, uuids));
         if (!uuid) return json::Json(nullptr);
         return json::Json::object({{"ref", std::move(*uuid)}});
       }
@@ -55,7 +64,8 @@ Resultat<json::Json> encoder(Connexion& c, const ValeurLue& v, std::optional<std
 
 }  // namespace
 
-Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid) {
+Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid,
+                                                          CacheUuids* uuids) {
   return sans_exception([&]() -> Resultat<std::optional<ColonnesChangement>> {
     // One text per table, so the statement is prepared once per connection.
     auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
@@ -81,9 +91,19 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
     }
     st.reset();
     ColonnesChangement colonnes;
+    // Every target first: a fait's source_genre names the target of its source_id, and the values
+    // are then moved out of the row.
+    std::vector<std::optional<std::string>> cibles;
+    cibles.reserve(ligne.size());
     for (const auto& v : ligne) {
+      const auto cible = cible_reference(d, v.colonne, ligne);
+      cibles.push_back(cible ? std::optional<std::string>(*cible) : std::nullopt);
+    }
+    for (std::size_t i = 0; i < ligne.size(); ++i) {
+      auto& v = ligne[i];
       if (!colonne_synchronisee(d, v.colonne)) continue;
-      colonnes.emplace(v.colonne, TRY(encoder(c, v, cible_reference(d, v.colonne, ligne))));
+      auto valeur = TRY(encoder(c, v, cibles[i], uuids));
+      colonnes.emplace(std::move(v.colonne), std::move(valeur));
     }
     return colonnes;
   });

@@ -1,7 +1,10 @@
 #pragma once
 // One row of a synchronised table as a change carries it (its `colonnes`).
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
@@ -10,12 +13,18 @@
 
 namespace zarn::synchro {
 
+// Uuids of referenced rows already looked up in one run, by (table, rowid): rows of a long story
+// refer to the same few parents over and over. Valid only while no line changes its uuid or rowid
+// (a collection).
+using CacheUuids = std::map<std::pair<std::string, std::int64_t>, std::optional<std::string>, std::less<>>;
+
 // Every column that travels (colonne_synchronisee), encoded as a change carries it: NULL as
 // null; an INTEGER of a reference column as {"ref": uuid} of the referenced row, or null when
 // that row has no line; other INTEGERs and finite REALs as numbers, other REALs as null; TEXT
 // as a string; BLOB as {"b64": padded standard base64}. `fait.source_id` refers to the table
 // that the row's `source_genre` names, when that is a synchronised table. Nothing when no row
 // has that rowid; a TEXT that is not UTF-8 is Erreur::Base.
-Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid);
+Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid,
+                                                          CacheUuids* uuids = nullptr);
 
 }  // namespace zarn::synchro

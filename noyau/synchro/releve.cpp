@@ -63,6 +63,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       // would pass for already sent.
       std::int64_t seq = std::max(plus_grande_seq(c), TRY(plus_grande_marque(c)));
       CacheDescriptions descriptions;
+      CacheUuids uuids;
       std::string contenu;
       for (const auto& ligne : lignes) {
         const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
@@ -70,7 +71,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         horloge = h;
         if (ligne.rowid_local) {
           const DescriptionTable* d = TRY(decrire_table(descriptions, c, ligne.table_nom));
-          if (auto colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local))) {
+          if (auto colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids))) {
             ch.efface = false;
             ch.colonnes = std::move(*colonnes);
           }
