@@ -1,7 +1,5 @@
 #include "import/lecture/balisage.hpp"
 
-#include <unicode/uchar.h>
-
 #include "types/casse.hpp"
 #include "types/utf8.hpp"
 
@@ -64,8 +62,6 @@ MorceauHtml balise(std::string_view interieur) {
 }
 
 }  // namespace
-
-bool blanc_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 bool parcourir_balisage(std::string_view t, const std::function<void(const MorceauHtml&)>& recevoir,
                         const Veille& veille) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "import/lecture/veille.hpp"
+#include "types/casse.hpp"  // blanc_unicode, which the readers use with the scan
 
 namespace zarn {
 
@@ -39,8 +40,5 @@ bool balise_parmi(std::string_view nom, std::span<const std::string_view> noms);
 // The raw value of one attribute in a tag's attribute text (what follows the tag name), or
 // nothing. References and percent escapes are left as written.
 std::optional<std::string_view> lire_attribut(std::string_view attributs, std::string_view nom);
-
-// True for the Unicode White_Space characters.
-bool blanc_unicode(char32_t c);
 
 }  // namespace zarn
