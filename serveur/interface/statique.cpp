@@ -1,10 +1,13 @@
 #include "serveur/interface/statique.hpp"
 
+#include "serveur/http/requete.hpp"
+#include "types/entetes.hpp"
 #include "types/hexa.hpp"
 #include "types/texte.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace zarn {
 
@@ -33,11 +36,39 @@ std::string en_minuscules(std::string_view s) {
   return r;
 }
 
-std::string etiquette(const FichierIntegre& f) {
+std::string etiquette(const FichierIntegre& f, Encodage e) {
   std::string r = en_hexa(f.empreinte.data(), f.empreinte.size());
   r.insert(r.begin(), '"');
+  if (e == Encodage::Brotli) r += ".br";
+  if (e == Encodage::Gzip) r += ".gz";
   r.push_back('"');
   return r;
+}
+
+// The weight an Accept-Encoding value gives a coding: its own entry, else "*", else 0. A weight
+// that does not read as a number counts as 1, as a missing one does.
+double poids_encodage(std::string_view accepte, std::string_view codage) {
+  std::optional<double> propre;
+  std::optional<double> etoile;
+  while (!accepte.empty()) {
+    const auto virgule = accepte.find(',');
+    std::string_view entree = accepte.substr(0, virgule);
+    accepte = virgule == std::string_view::npos ? std::string_view{} : accepte.substr(virgule + 1);
+    const auto point_virgule = entree.find(';');
+    const std::string_view nom = rogner(entree.substr(0, point_virgule), " \t");
+    double q = 1;
+    if (point_virgule != std::string_view::npos) {
+      std::string_view param = rogner(entree.substr(point_virgule + 1), " \t");
+      if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+        if (const auto v = http::reel_decimal(rogner(param.substr(2), " \t")); v && !std::isnan(*v)) q = *v;
+      }
+    }
+    if (meme_nom_entete(nom, codage))  // codings are case-insensitive, as header names
+      propre = q;
+    else if (nom == "*")
+      etoile = q;
+  }
+  return propre.value_or(etoile.value_or(0));
 }
 
 }  // namespace
@@ -86,25 +117,41 @@ bool porte_empreinte(std::string_view nom) {
   return true;
 }
 
-ReponseHttp reponse_fichier(const FichierIntegre& fichier) {
+Encodage choisir_encodage(std::string_view accepte, const FichierIntegre& fichier) {
+  const double br = fichier.brotli.empty() ? 0 : poids_encodage(accepte, "br");
+  const double gz =
+      fichier.gzip.empty() ? 0 : std::max(poids_encodage(accepte, "gzip"), poids_encodage(accepte, "x-gzip"));
+  if (br > 0 && br >= gz) return Encodage::Brotli;
+  if (gz > 0) return Encodage::Gzip;
+  return Encodage::Aucun;
+}
+
+ReponseHttp reponse_fichier(const FichierIntegre& fichier, std::string_view accepte) {
   ReponseHttp r;
   r.statut = 200;
   r.poser_entete("Content-Type", type_contenu(fichier.chemin));
+  const Encodage e = choisir_encodage(accepte, fichier);
   const bool sans_cache =
       fichier.chemin == "index.html" || fichier.chemin.ends_with("sw.js") || !porte_empreinte(fichier.chemin);
   if (sans_cache) {
     // Unhashed names are revalidated on every load so that an upgrade never leaves stale files.
     r.poser_entete("Cache-Control", "no-cache");
-    r.poser_entete("ETag", etiquette(fichier));
+    r.poser_entete("ETag", etiquette(fichier, e));
   } else {
     r.poser_entete("Cache-Control", "public, max-age=31536000, immutable");
   }
-  r.corps.assign(fichier.octets.data(), fichier.octets.size());
+  // A cache keeps one copy per Accept-Encoding for the files that have variants.
+  if (!fichier.brotli.empty() || !fichier.gzip.empty()) r.poser_entete("Vary", "Accept-Encoding");
+  const std::string_view corps = e == Encodage::Brotli ? fichier.brotli
+                                 : e == Encodage::Gzip ? fichier.gzip
+                                                       : fichier.octets;
+  if (e != Encodage::Aucun) r.poser_entete("Content-Encoding", e == Encodage::Brotli ? "br" : "gzip");
+  r.corps.assign(corps.data(), corps.size());
   return r;
 }
 
 ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view /*methode*/,
-                            std::string_view adresse, std::string_view si_aucune) {
+                            std::string_view adresse, std::string_view si_aucune, std::string_view accepte) {
   std::string_view chemin = adresse.substr(0, adresse.find('?'));
   while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
 
@@ -117,7 +164,7 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
     r.corps = "Interface absente : construis d'abord l'interface (npm run build dans ui/, ou cmake --build).";
     return r;
   }
-  ReponseHttp r = reponse_fichier(*f);
+  ReponseHttp r = reponse_fichier(*f, accepte);
   if (const auto* tag = r.entete("ETag"); tag && !si_aucune.empty() && etiquette_correspond(si_aucune, *tag)) {
     r.statut = 304;
     r.corps.clear();
@@ -125,8 +172,9 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
   return r;
 }
 
-ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune) {
-  return servir_statique(fichiers_integres(), methode, adresse, si_aucune);
+ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune,
+                            std::string_view accepte) {
+  return servir_statique(fichiers_integres(), methode, adresse, si_aucune, accepte);
 }
 
 }  // namespace zarn

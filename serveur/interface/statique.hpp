@@ -19,6 +19,9 @@ struct FichierIntegre {
   std::array<std::uint8_t, 32> empreinte;  // SHA-256 of the bytes
   std::optional<std::int64_t> modifie;     // Unix seconds
   std::optional<std::int64_t> cree;
+  // The same bytes compressed at build time, empty when the kind of file does not gain by it.
+  std::string_view brotli;
+  std::string_view gzip;
 };
 
 // The table generated at build time from the front end's output (empty when the build had none).
@@ -34,14 +37,23 @@ std::string type_contenu(std::string_view nom);
 // changes with its contents, so it may be cached for good.
 bool porte_empreinte(std::string_view nom);
 
+enum class Encodage : std::uint8_t { Aucun, Brotli, Gzip };
+// What to send for an Accept-Encoding value: brotli, else gzip, when the client takes it (its
+// own entry, or "*", with a weight above zero) and the file has that variant; otherwise the
+// bytes as they are.
+Encodage choisir_encodage(std::string_view accepte, const FichierIntegre& fichier);
+
 // Reply for a served file: type, cache rule, and an entity tag for names without a build hash.
-ReponseHttp reponse_fichier(const FichierIntegre& fichier);
+// A file with a compressed variant says "Vary: Accept-Encoding", and is sent compressed as
+// `accepte` allows; each variant has its own entity tag.
+ReponseHttp reponse_fichier(const FichierIntegre& fichier, std::string_view accepte = {});
 
 // The router's fallback. Works the same for every method; the address is not decoded. An unknown
 // path gets the page. `si_aucune` is the request's If-None-Match value: a matching entity tag
-// gets 304 without a body.
-ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune = {});
+// gets 304 without a body. `accepte` is its Accept-Encoding value.
+ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune = {},
+                            std::string_view accepte = {});
 ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view methode, std::string_view adresse,
-                            std::string_view si_aucune = {});
+                            std::string_view si_aucune = {}, std::string_view accepte = {});
 
 }  // namespace zarn

@@ -49,7 +49,9 @@ http::Routeur routeur_complet(EtatServeur etat) {
   routeur.secours(
       [](const http::Requete& r) {
         const std::string* si_aucune = r.entete("if-none-match");
-        return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{});
+        const std::string* accepte = r.entete("accept-encoding");
+        return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{},
+                               accepte ? *accepte : std::string_view{});
       },
       /*immediat=*/true);
   return routeur;

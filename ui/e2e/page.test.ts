@@ -31,7 +31,7 @@ describe('page', () => {
   test('carries a matching integrity digest on every script and style sheet', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/');
     const refs = await page.evaluate(() =>
-      Array.from(document.querySelectorAll('link[href], script[src]')).map((e) => ({
+      Array.from(document.querySelectorAll('link[href]:not([rel=preload]), script[src]')).map((e) => ({
         url: (e as HTMLLinkElement).href || (e as HTMLScriptElement).src,
         integrite: e.getAttribute('integrity'),
       })),
@@ -60,6 +60,37 @@ describe('page', () => {
       expect(rep.headers()['etag']).toMatch(/^"[0-9a-f]{64}"$/);
       expect((await rep.body()).subarray(0, 4).toString('latin1')).toBe('wOF2');
     }
+  });
+
+  test("preloads the first screen's fonts, each fetched once and used by the sheet", async ({ page, zarn }) => {
+    const demandes: string[] = [];
+    page.on('request', (q) => demandes.push(new URL(q.url()).pathname));
+    await ouvrir(page, zarn, '#/');
+    await page.evaluate(() => document.fonts.ready);
+    const prechargees = await page.evaluate(() =>
+      Array.from(document.querySelectorAll<HTMLLinkElement>('link[rel=preload]')).map((l) => ({
+        chemin: new URL(l.href).pathname,
+        as: l.getAttribute('as'),
+        origine: l.getAttribute('crossorigin'),
+      })),
+    );
+    expect(prechargees.map((p) => p.chemin)).toEqual([
+      '/polices/dela-gothic-one-400-latin.woff2',
+      '/polices/zen-kaku-gothic-new-500-latin.woff2',
+      '/polices/zen-kaku-gothic-new-700-latin.woff2',
+    ]);
+    for (const p of prechargees) {
+      expect(p.as, p.chemin).toBe('font');
+      expect(p.origine, p.chemin).toBe('');
+      // A preload the sheet's request did not match would be fetched a second time.
+      expect(demandes.filter((d) => d === p.chemin).length, p.chemin).toBe(1);
+    }
+    const charges = await page.evaluate(() =>
+      Array.from(document.fonts)
+        .filter((f) => f.status === 'loaded')
+        .map((f) => `${f.family} ${f.weight}`),
+    );
+    expect(charges).toEqual(expect.arrayContaining(['"Dela Gothic One" 400', '"Zen Kaku Gothic New" 500']));
   });
 
   test('loads only the current language beside French, which comes with the application', async ({ page, zarn }) => {

@@ -1,7 +1,9 @@
 // Build steps Vite does not do on its own: the role-named style sheets joined in page order into
 // one sheet (one request blocks the first paint, not one per role), the plain scripts beside the
 // bundle, the fonts under polices/, the icon bank under symboles/, an integrity digest on every
-// link and script of the page, and one in the import map for every module loaded later. The sounds (public/sons/) are copied as they are by Vite.
+// link and script of the page (the font preloads aside), one in the import map for every module
+// loaded later, and a preload of the fonts the first screen draws with. The sounds (public/sons/)
+// are copied as they are by Vite.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -55,6 +57,9 @@ const POLICES: Array<[string, string, number]> = [
   ['@fontsource/zen-kaku-gothic-new', 'zen-kaku-gothic-new', 700],
   ['@fontsource/zen-kaku-gothic-new', 'zen-kaku-gothic-new', 900],
 ];
+
+// The faces the first screen draws with (titles, text, bold), Latin half.
+export const PRECHARGEES = ['dela-gothic-one-400-latin', 'zen-kaku-gothic-new-500-latin', 'zen-kaku-gothic-new-700-latin'];
 
 export function empreinte16(octets: string | Uint8Array): string {
   return createHash('sha256').update(octets).digest('hex').slice(0, 16);
@@ -118,7 +123,13 @@ export function pluginZarn(racine: string): Plugin {
     transformIndexHtml: {
       order: 'post',
       handler(html) {
-        const lien = `<link rel="stylesheet" href="/${feuille}">`;
+        // The fonts' Latin halves are asked for with the page rather than once the sheet is read,
+        // so that the first screen is drawn in its own letters. No integrity: a preload matches
+        // only a later request of the same integrity, and the sheet's font requests carry none.
+        const polices = PRECHARGEES.map(
+          (f) => `<link rel="preload" href="/polices/${f}.woff2" as="font" type="font/woff2" crossorigin>`,
+        ).join('\n    ');
+        const lien = `${polices}\n    <link rel="stylesheet" href="/${feuille}">`;
         const classiques = scripts.map((s) => `<script defer src="/${s}"></script>`).join('\n    ');
         return html.replace('<!-- zarn:feuilles -->', lien).replace('<!-- zarn:scripts -->', classiques);
       },
@@ -135,7 +146,7 @@ export function pluginZarn(racine: string): Plugin {
         };
         let html = String(page.source);
         html = html.replace(/<(link|script)\b([^>]*?)\s(href|src)="\/([^"]+)"([^>]*)>/g, (tout, balise, avant, attr, chemin, apres) => {
-          if (/\bintegrity=/.test(tout)) return tout;
+          if (/\bintegrity=/.test(tout) || /\brel="preload"/.test(tout)) return tout;
           const o = octets(chemin);
           if (o === undefined) throw new Error(`page : fichier inconnu ${chemin}`);
           return `<${balise}${avant} ${attr}="/${chemin}" integrity="${integrite(o)}"${apres}>`;

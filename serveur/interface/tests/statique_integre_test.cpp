@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string>
 
+#include <zlib.h>
+
 namespace zarn {
 namespace {
 
@@ -46,6 +48,51 @@ TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {
   verifier("symboles/credits.json", "application/json", R"({"licence":)");
   for (const char c : std::string_view("0abcdefghijklmnopqrstuvwxyz"))
     verifier(std::string("symboles/chemins-").append(1, c).append(".json"), "application/json", "{");
+}
+
+std::string inflater_gzip(std::string_view entree) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 16 + MAX_WBITS), Z_OK);
+  std::string sortie;
+  char tampon[1 << 15];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entree.data()));
+  z.avail_in = static_cast<uInt>(entree.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(tampon);
+    z.avail_out = sizeof tampon;
+    rc = inflate(&z, Z_NO_FLUSH);
+    sortie.append(tampon, sizeof tampon - z.avail_out);
+  }
+  EXPECT_EQ(rc, Z_STREAM_END);
+  inflateEnd(&z);
+  return sortie;
+}
+
+// The text files come compressed from the build, each gzip variant giving back the file's bytes
+// (the browser tests read the brotli ones); fonts and sounds, compressed already, have none.
+TEST(TableIntegree, FichiersTexteCompressesALaConstruction) {
+  ASSERT_TRUE(interface_construite()) << "interface non construite";
+  std::size_t texte = 0;
+  for (const FichierIntegre& f : fichiers_integres()) {
+    SCOPED_TRACE(std::string(f.chemin));
+    const std::string type = type_contenu(f.chemin);
+    if (type.starts_with("font/") || type.starts_with("audio/")) {
+      EXPECT_TRUE(f.brotli.empty());
+      EXPECT_TRUE(f.gzip.empty());
+      continue;
+    }
+    if (!f.gzip.empty()) EXPECT_EQ(inflater_gzip(f.gzip), f.octets);
+    if (!f.brotli.empty()) EXPECT_LT(f.brotli.size(), f.octets.size());
+    texte += !f.brotli.empty();
+  }
+  for (const std::string_view chemin : {"index.html", "symboles/index.json"}) {
+    const FichierIntegre* f = chercher_fichier_integre(fichiers_integres(), chemin);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->brotli.empty()) << chemin;
+    EXPECT_FALSE(f->gzip.empty()) << chemin;
+  }
+  EXPECT_GT(texte, 50u);
 }
 
 TEST(TableIntegree, UnSonInconnuDonneLaPage) {

@@ -10,8 +10,9 @@
 namespace zarn {
 namespace {
 
-FichierIntegre fichier(std::string_view chemin, std::string_view octets, std::uint8_t graine = 1) {
-  FichierIntegre f{chemin, octets, {}, std::nullopt, std::nullopt};
+FichierIntegre fichier(std::string_view chemin, std::string_view octets, std::uint8_t graine = 1,
+                       std::string_view brotli = {}, std::string_view gzip = {}) {
+  FichierIntegre f{chemin, octets, {}, std::nullopt, std::nullopt, brotli, gzip};
   f.empreinte.fill(graine);
   return f;
 }
@@ -129,6 +130,95 @@ TEST(ServirStatique, EtiquetteIdentiqueDonne304SansCorps) {
   }
   // The page's tag is not another file's.
   EXPECT_EQ(servir_statique(table(), "GET", "/", tag).statut, 200);
+}
+
+TEST(ChoisirEncodage, SelonAcceptEncodingEtLesVariantes) {
+  const FichierIntegre deux = fichier("a.js", "clair", 1, "BR", "GZ");
+  const FichierIntegre gzip_seul = fichier("a.js", "clair", 1, {}, "GZ");
+  const FichierIntegre aucune = fichier("a.woff2", "wOF2");
+  struct Cas {
+    const char* accepte;
+    const FichierIntegre* f;
+    Encodage attendu;
+  };
+  const Cas cas[] = {
+      {"", &deux, Encodage::Aucun},
+      {"gzip, deflate, br, zstd", &deux, Encodage::Brotli},
+      {"gzip", &deux, Encodage::Gzip},
+      {"x-gzip", &deux, Encodage::Gzip},
+      {"GZIP", &deux, Encodage::Gzip},
+      {"br", &deux, Encodage::Brotli},
+      {" gzip ; q=1 , br ; q=0.5", &deux, Encodage::Gzip},
+      {"br;q=0.9, gzip;q=0.9", &deux, Encodage::Brotli},
+      {"br;q=0, gzip", &deux, Encodage::Gzip},
+      {"br;q=0, gzip;q=0", &deux, Encodage::Aucun},
+      {"br;q=abc", &deux, Encodage::Brotli},  // an unreadable weight counts as 1
+      {"*", &deux, Encodage::Brotli},
+      {"*;q=0", &deux, Encodage::Aucun},
+      {"br;q=0, *", &deux, Encodage::Gzip},
+      {"gzip;q=0, *;q=0.1", &deux, Encodage::Brotli},
+      {"identity", &deux, Encodage::Aucun},
+      {"deflate, zstd", &deux, Encodage::Aucun},
+      {"gzip, br", &gzip_seul, Encodage::Gzip},
+      {"br", &gzip_seul, Encodage::Aucun},
+      {"gzip, br", &aucune, Encodage::Aucun},
+  };
+  for (const auto& c : cas) EXPECT_EQ(choisir_encodage(c.accepte, *c.f), c.attendu) << c.accepte;
+}
+
+TEST(ServirStatique, VarianteCompresseeSelonLeNavigateur) {
+  const std::vector<FichierIntegre> t = {
+      fichier("index.html", "<!doctype html>page", 4, "page-br", "page-gz"),
+      fichier("polices/x.woff2", "wOF2", 7),
+      fichier("zarn-ui-1f3aae80fa41bd53.js", "module", 11, "module-br", "module-gz"),
+  };
+  struct Cas {
+    const char* adresse;
+    const char* accepte;
+    const char* corps;
+    const char* encodage;  // null: no Content-Encoding
+    bool vary;
+  };
+  const Cas cas[] = {
+      {"/", "gzip, deflate, br", "page-br", "br", true},
+      {"/inconnu", "gzip", "page-gz", "gzip", true},
+      {"/", "", "<!doctype html>page", nullptr, true},
+      {"/zarn-ui-1f3aae80fa41bd53.js", "br", "module-br", "br", true},
+      {"/zarn-ui-1f3aae80fa41bd53.js", "identity", "module", nullptr, true},
+      {"/polices/x.woff2", "gzip, br", "wOF2", nullptr, false},
+  };
+  for (const auto& c : cas) {
+    const ReponseHttp r = servir_statique(t, "GET", c.adresse, {}, c.accepte);
+    SCOPED_TRACE(std::string(c.adresse) + " " + c.accepte);
+    EXPECT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, c.corps);
+    const std::string* e = r.entete("Content-Encoding");
+    if (c.encodage) {
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(*e, c.encodage);
+    } else {
+      EXPECT_EQ(e, nullptr);
+    }
+    if (c.vary) {
+      ASSERT_NE(r.entete("Vary"), nullptr);
+      EXPECT_EQ(*r.entete("Vary"), "Accept-Encoding");
+    } else {
+      EXPECT_EQ(r.entete("Vary"), nullptr);
+    }
+  }
+  // Each variant of the page has its own tag: a tag names the bytes a client holds.
+  const std::string br = *servir_statique(t, "GET", "/", {}, "br").entete("ETag");
+  const std::string gz = *servir_statique(t, "GET", "/", {}, "gzip").entete("ETag");
+  const std::string clair = *servir_statique(t, "GET", "/", {}, "").entete("ETag");
+  EXPECT_NE(br, gz);
+  EXPECT_NE(br, clair);
+  EXPECT_NE(gz, clair);
+  EXPECT_EQ(servir_statique(t, "GET", "/", br, "br").statut, 304);
+  EXPECT_EQ(servir_statique(t, "GET", "/", br, "gzip").statut, 200);
+  EXPECT_EQ(servir_statique(t, "GET", "/", clair, "").statut, 304);
+  const ReponseHttp revalide = servir_statique(t, "GET", "/", gz, "gzip");
+  EXPECT_EQ(revalide.statut, 304);
+  EXPECT_TRUE(revalide.corps.empty());
 }
 
 TEST(TypeContenu, ParExtension) {
