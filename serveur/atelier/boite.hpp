@@ -27,6 +27,13 @@ Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std
 Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
 Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
 
+// The same four writes without the reload, for the workshop's page form (page.hpp).
+Resultat<void> jeter_idee_sans_etat(Connexion& c, std::int64_t manga_id, std::string_view texte);
+Resultat<void> ranger_idee_boite_sans_etat(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+                                           const std::optional<PlaceAtelier>& place);
+Resultat<void> reserver_idee_boite_sans_etat(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+Resultat<void> retirer_idee_boite_sans_etat(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+
 // The text of an idea of the project that the box may act on: in the box, filed or in the
 // reserve (an agent's proposal, waiting or turned down, is not). Introuvable otherwise.
 Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);

@@ -38,8 +38,8 @@ bool etait_heros(Connexion& c, std::int64_t fiche_id) {
 
 }  // namespace
 
-Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
-                                        std::string_view jour) {
+Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
+                                           std::string_view jour) {
   TRY(lire_manga(c, manga_id));
   TRY(lire_nom_personnage(c, manga_id, fiche_id));
   if (std::find(ROLES.begin(), ROLES.end(), k.role) == ROLES.end())
@@ -90,6 +90,12 @@ Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std
     }
   }
   reprise.valider();
+  return {};
+}
+
+Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
+                                        std::string_view jour) {
+  TRY(enregistrer_coeur_sans_etat(c, manga_id, fiche_id, k, jour));
   return charger_atelier(c, manga_id);
 }
 

@@ -50,4 +50,10 @@ Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const 
 Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& coeur,
                                         std::string_view jour);
 
+// The same three saves without the reload, for the workshop's page form (page.hpp).
+Resultat<void> regler_atelier_sans_etat(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);
+Resultat<void> repondre_genre_sans_etat(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse);
+Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id,
+                                           const Coeur& coeur, std::string_view jour);
+
 }  // namespace zarn

@@ -93,21 +93,23 @@ Resultat<std::vector<IdeeBoite>> lire_boite(Connexion& c, std::int64_t manga_id)
   std::vector<IdeeBoite> boite;
   auto& st = c.preparer(SQL_BOITE);
   st.bind(1, manga_id);
-  while (st.executeStep()) {
-    IdeeBoite i;
-    i.id = st.getColumn(0).getInt64();
-    i.texte = st.getColumn(1).getString();
-    i.cree_le = st.getColumn(2).getString();
-    const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
-    i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
-                                TRY(entier_ou_nul_colonne(st.getColumn(5))),
-                                TRY(entier_ou_nul_colonne(st.getColumn(6))), genre_fiche, st.getColumn(7).getString());
-    boite.push_back(std::move(i));
-  }
+  while (st.executeStep()) boite.push_back(TRY(idee_boite_de_ligne(st)));
   return boite;
 }
 
 }  // namespace
+
+Resultat<IdeeBoite> idee_boite_de_ligne(SQLite::Statement& st) {
+  IdeeBoite i;
+  i.id = st.getColumn(0).getInt64();
+  i.texte = st.getColumn(1).getString();
+  i.cree_le = st.getColumn(2).getString();
+  const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
+  i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
+                              TRY(entier_ou_nul_colonne(st.getColumn(5))), TRY(entier_ou_nul_colonne(st.getColumn(6))),
+                              genre_fiche, st.getColumn(7).getString());
+  return i;
+}
 
 std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_) {
   if (!public_) return std::nullopt;
@@ -162,18 +164,11 @@ Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t ma
   return lister_id_nom(c, SQL_SCENES, manga_id);
 }
 
-Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
+Resultat<EtatAtelier> charger_atelier_sans_boite(Connexion& c, std::int64_t manga_id) {
   TRY(lire_manga(c, manga_id));
   EtatAtelier e;
   e.reglage = TRY(lire_reglage(c, manga_id));
   e.coeurs = TRY(lire_coeurs(c, manga_id));
-  const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
-  const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
-  e.boite = TRY(lire_boite(c, manga_id));
-  // Names and titles are folded once for the whole box.
-  const ClasseurRangement classeur(personnages, scenes);
-  for (IdeeBoite& i : e.boite)
-    if (!i.rangee) i.proposition = classeur.proposer(i.texte);
   e.fiches = TRY(lister_id_nom(c, SQL_FICHES_UNIVERS, manga_id));
   {
     auto& st = c.preparer(SQL_REPONSES_GENRE);
@@ -182,6 +177,18 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
       e.reponses_genre.push_back({st.getColumn(0).getString(), std::max<std::int64_t>(0, st.getColumn(1).getInt64()),
                                   st.getColumn(2).getString()});
   }
+  return e;
+}
+
+Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
+  EtatAtelier e = TRY(charger_atelier_sans_boite(c, manga_id));
+  const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
+  const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
+  e.boite = TRY(lire_boite(c, manga_id));
+  // Names and titles are folded once for the whole box.
+  const ClasseurRangement classeur(personnages, scenes);
+  for (IdeeBoite& i : e.boite)
+    if (!i.rangee) i.proposition = classeur.proposer(i.texte);
   return e;
 }
 

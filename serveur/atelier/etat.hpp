@@ -61,6 +61,8 @@ struct EtatAtelier {
 void to_json(json::JsonOrdonne& j, const EtatAtelier& e);
 
 Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
+// The same with an empty box: what the workshop's page form (page.hpp) shows beside its counts.
+Resultat<EtatAtelier> charger_atelier_sans_boite(Connexion& c, std::int64_t manga_id);
 
 // shonen and kodomo give shonen, seinen gives seinen, shojo and josei give shojo.
 std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_);
@@ -75,6 +77,10 @@ std::optional<PlaceAtelier> lire_place_boite(std::string_view place, std::string
                                              std::optional<std::int64_t> fiche_id,
                                              std::optional<std::int64_t> scene_jointe,
                                              std::optional<std::string_view> genre_fiche, std::string_view statut);
+
+// One box row read back: the columns i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, the
+// joined scene id, i.statut and the joined sheet's genre, in that order. No suggestion yet.
+Resultat<IdeeBoite> idee_boite_de_ligne(SQLite::Statement& st);
 
 // The project's character sheets (by id) and scenes (by rang, then id), as the classifiers and
 // the coach take them.

@@ -4,6 +4,7 @@
 #include "serveur/atelier/coach.hpp"
 #include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier/route_corps.hpp"
+#include "serveur/atelier/routes_page.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -63,6 +64,8 @@ void inscrire_routes_atelier(http::Routeur& r, const EtatServeur& etat) {
     const DiscussionPartagee compte = mon_ia ? fournisseur_mon_ia(*mon_ia) : nullptr;
     return repondre(coacher_idee(base, compte, manga, idee));
   });
+
+  inscrire_routes_page_atelier(r, base);
 }
 
 }  // namespace zarn

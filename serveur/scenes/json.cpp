@@ -35,11 +35,8 @@ void champ_entier(std::string& sortie, std::string_view nom, E valeur) {
   ajouter_entier(sortie, valeur);
 }
 
-}  // namespace
-
-void ecrire_scene_json(const Scene& s, std::string& sortie) { ecrire_scene_json(s, s.texte, sortie); }
-
-void ecrire_scene_json(const Scene& s, std::string_view texte, std::string& sortie) {
+// Without a text, the key "texte" is left out.
+void ecrire_scene(const Scene& s, const std::string_view* texte, std::string& sortie) {
   sortie += '{';
   cle(sortie, "id");
   ajouter_entier(sortie, s.id);
@@ -60,10 +57,42 @@ void ecrire_scene_json(const Scene& s, std::string_view texte, std::string& sort
   champ_texte(sortie, "retournement", s.retournement);
   champ_texte(sortie, "trame", s.trame);
   champ_entier(sortie, "charge", static_cast<int>(s.charge));
-  champ_texte(sortie, "texte", texte);
+  if (texte) champ_texte(sortie, "texte", *texte);
   champ_entier(sortie, "objectif_mots", s.objectif_mots);
   champ_entier(sortie, "mots", s.mots);
   sortie += '}';
+}
+
+}  // namespace
+
+void ecrire_scene_json(const Scene& s, std::string& sortie) { ecrire_scene_json(s, s.texte, sortie); }
+
+void ecrire_scene_json(const Scene& s, std::string_view texte, std::string& sortie) { ecrire_scene(s, &texte, sortie); }
+
+ReponseHttp repondre_sommaire_scenes(const Resultat<std::vector<Scene>>& r) {
+  if (!r) return reponse_erreur(r.error());
+  std::string corps = "[";
+  for (std::size_t i = 0; i < r->size(); ++i) {
+    if (i > 0) corps += ',';
+    ecrire_scene((*r)[i], nullptr, corps);
+  }
+  corps += ']';
+  return reponse_json_texte(std::move(corps));
+}
+
+ReponseHttp repondre_titres_scenes(const Resultat<std::vector<TitreScene>>& r) {
+  if (!r) return reponse_erreur(r.error());
+  std::string corps = "[";
+  for (std::size_t i = 0; i < r->size(); ++i) {
+    if (i > 0) corps += ',';
+    corps += '{';
+    cle(corps, "id");
+    ajouter_entier(corps, (*r)[i].id);
+    champ_texte(corps, "titre", (*r)[i].titre);
+    corps += '}';
+  }
+  corps += ']';
+  return reponse_json_texte(std::move(corps));
 }
 
 ReponseHttp repondre_scene(const Resultat<Scene>& r) {

@@ -27,6 +27,12 @@ ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r);
 Resultat<std::string> scenes_json(Connexion& c, std::int64_t manga_id);
 ReponseHttp repondre_scenes(Resultat<std::string>&& r);
 
+// The list for screens that show no text: every scene as above but without "texte" (its word
+// count still follows it).
+ReponseHttp repondre_sommaire_scenes(const Resultat<std::vector<Scene>>& r);
+// [{"id","titre"}] in list order.
+ReponseHttp repondre_titres_scenes(const Resultat<std::vector<TitreScene>>& r);
+
 // {"titre", "chapitre_id"?}: the title required, the chapter absent or null for none.
 tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::Json& corps);
 // The whole record, as the change route reads it: id, rang, titre, but, conflit, changement,

@@ -19,6 +19,22 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
     }));
   });
 
+  // The list as the screens that show no text read it: a long story's texts stay on the server.
+  r.get("/api/mangas/{manga_id}/scenes/sommaire", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_sommaire_scenes(avec_base(base, [&](Connexion& c) -> Resultat<std::vector<Scene>> {
+      TRY(lire_manga(c, manga));
+      return lister_scenes_sans_texte(c, manga);
+    }));
+  });
+  r.get("/api/mangas/{manga_id}/scenes/titres", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    return repondre_titres_scenes(avec_base(base, [&](Connexion& c) -> Resultat<std::vector<TitreScene>> {
+      TRY(lire_manga(c, manga));
+      return lister_titres_scenes(c, manga);
+    }));
+  });
+
   r.post("/api/mangas/{manga_id}/scenes", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto nouvelle = TRY(http::corps_lu(q, nouvelle_scene_depuis_json));
@@ -56,6 +72,19 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
     auto id = TRY(http::entier_chemin(q, "id"));
     auto sens = TRY(http::entier_chemin(q, "sens"));
     return repondre_scenes(avec_base(base, [&](Connexion& c) { return deplacer_scene(c, manga, id, sens); }));
+  });
+
+  // The remove and the move answering the list as the summary above.
+  r.post("/api/mangas/{manga_id}/scenes/sommaire/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto id = TRY(http::entier_chemin(q, "id"));
+    return repondre_sommaire_scenes(avec_base(base, [&](Connexion& c) { return retirer_scene(c, manga, id); }));
+  });
+  r.post("/api/mangas/{manga_id}/scenes/sommaire/{id}/deplacer/{sens}", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto id = TRY(http::entier_chemin(q, "id"));
+    auto sens = TRY(http::entier_chemin(q, "sens"));
+    return repondre_sommaire_scenes(avec_base(base, [&](Connexion& c) { return deplacer_scene(c, manga, id, sens); }));
   });
 }
 

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* SQL_LISTE = COLONNES_SCENE "FROM scene WHERE manga_id = ?1 ORDER BY rang, id";
 constexpr const char* SQL_UNE = COLONNES_SCENE "FROM scene WHERE manga_id = ?1 AND id = ?2";
 constexpr const char* SQL_NOMBRE = "SELECT count(*) FROM scene WHERE manga_id = ?1";
+constexpr const char* SQL_TITRES = "SELECT id, titre FROM scene WHERE manga_id = ?1 ORDER BY rang, id";
 constexpr const char* SQL_RANG_MAX = "SELECT MAX(rang) FROM scene WHERE manga_id = ?1";
 constexpr const char* SQL_CREER = "INSERT INTO scene (manga_id, chapitre_id, rang, titre) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* SQL_RETIRER = "DELETE FROM scene WHERE manga_id = ?1 AND id = ?2";
@@ -105,6 +106,14 @@ Resultat<std::vector<Scene>> lister_scenes(Connexion& c, std::int64_t manga_id) 
 
 Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t manga_id) {
   return lister(c, manga_id, Texte::Omis);
+}
+
+Resultat<std::vector<TitreScene>> lister_titres_scenes(Connexion& c, std::int64_t manga_id) {
+  std::vector<TitreScene> titres;
+  auto& st = c.preparer(SQL_TITRES);
+  st.bind(1, manga_id);
+  while (st.executeStep()) titres.push_back({TRY(entier_colonne<std::int64_t>(st, 0)), TRY(texte_colonne(st, 1))});
+  return titres;
 }
 
 Resultat<std::size_t> nombre_scenes(Connexion& c, std::int64_t manga_id) {

@@ -52,6 +52,13 @@ Resultat<std::size_t> nombre_scenes(Connexion& c, std::int64_t manga_id);
 // it (valid during the call only): a long story is written out without a copy of its text.
 Resultat<void> parcourir_scenes(Connexion& c, std::int64_t manga_id,
                                 const std::function<void(const Scene&, std::string_view texte)>& visiter);
+struct TitreScene {
+  std::int64_t id = 0;
+  std::string titre;
+};
+// The manga's scene titles in list order; empty for a manga that does not exist.
+Resultat<std::vector<TitreScene>> lister_titres_scenes(Connexion& c, std::int64_t manga_id);
+
 // Introuvable when the manga has no scene with that id.
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id);
 

@@ -79,6 +79,51 @@ describe('workshop', () => {
     await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
   });
 
+  test('reads a long box a page at a time, and the filed ideas only once their list is opened', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const a = api(page, zarn);
+    const ids: number[] = [];
+    for (let i = 1; i <= 45; i++) {
+      const etat = await a.post<{ boite: Array<{ id: number }> }>(`/mangas/${m}/atelier/boite`, { texte: `Idée numéro ${i}` });
+      ids.push(Math.max(...etat.boite.map((x) => x.id)));
+    }
+    for (const id of ids.slice(0, 2))
+      await a.post(`/mangas/${m}/atelier/boite/${id}/ranger`, { place: { vers: 'etape', cible: 'etapes.desir' } });
+    const lectures: string[] = [];
+    page.on('request', (q) => {
+      const u = new URL(q.url());
+      if (u.pathname.startsWith('/api/')) lectures.push(u.pathname + u.search);
+    });
+
+    await ouvrir(page, zarn, `#/m/${m}/atelier`);
+    const boite = page.locator('#boite');
+    await boite.getByRole('heading', { name: '43 en attente' }).waitFor();
+    const attente = boite.locator('.at-idees').first().locator('> li');
+    await expect.poll(() => attente.count()).toBe(40);
+    // Newest first, as the whole box.
+    expect(await attente.first().locator('.at-idee-texte').textContent()).toBe('Idée numéro 45');
+    expect(lectures.some((l) => l.endsWith(`/mangas/${m}/atelier`))).toBe(false);
+    expect(lectures.some((l) => l.includes('liste=rangees'))).toBe(false);
+    await capturer(page, 'atelier', 'boite-longue');
+
+    await boite.getByRole('button', { name: 'Voir 3 idées de plus (3 restent)' }).click();
+    await expect.poll(() => attente.count()).toBe(43);
+    expect(await attente.last().locator('.at-idee-texte').textContent()).toBe('Idée numéro 3');
+    await expect.poll(() => boite.getByRole('button', { name: /idées? de plus/ }).count()).toBe(0);
+
+    await boite.getByText('Idées rangées (2)').click();
+    await boite.locator('.at-rangees .at-idee').nth(1).waitFor();
+    expect(await boite.locator('.at-rangees .at-idee').count()).toBe(2);
+    expect(lectures.filter((l) => l.includes('liste=rangees'))).toHaveLength(1);
+
+    // A filing from the page keeps as many ideas shown, with the counts of the page form.
+    await attente.first().getByRole('button', { name: 'Ranger là' }).click();
+    await boite.getByRole('heading', { name: '42 en attente' }).waitFor();
+    await boite.getByText('Idées rangées (3)').waitFor();
+    await expect.poll(() => attente.count()).toBe(42);
+    await expect.poll(() => boite.locator('.at-rangees .at-idee').count()).toBe(3);
+  });
+
   test('asks the coach through the author model account', async ({ navigateur }) => {
     const modele = await faux_modele('symbole');
     await avec_modele(navigateur, modele, async (page, zarn) => {

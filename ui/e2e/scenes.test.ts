@@ -130,6 +130,28 @@ describe('scenes', () => {
     expect((await api(page, zarn).get<unknown[]>(`/mangas/${m}/scenes`)).length).toBe(2);
   });
 
+  test('draws a long list 40 cards at a time, read without the texts', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    for (let i = 1; i <= 41; i++) await page.request.post(`${zarn.base}/api/mangas/${m}/scenes`, { data: { titre: `Scène ${i}` } });
+    const lectures: string[] = [];
+    page.on('request', (q) => lectures.push(new URL(q.url()).pathname));
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scenes`);
+    await page.getByRole('heading', { name: 'Scènes', level: 1 }).waitFor();
+    await expect.poll(() => page.locator('.sc-carte').count()).toBe(40);
+    expect(lectures).toContain(`/api/mangas/${m}/scenes/sommaire`);
+    expect(lectures).not.toContain(`/api/mangas/${m}/scenes`);
+    // A scene added is drawn at once, before the ones not shown yet.
+    await page.getByRole('textbox', { name: 'Titre de la scène' }).fill('Le pont');
+    await page.getByRole('button', { name: 'Ajouter' }).click();
+    await page.locator('.sc-titre', { hasText: 'Le pont' }).waitFor();
+    expect(await page.locator('.sc-carte').count()).toBe(41);
+    await page.getByRole('button', { name: 'Voir 1 scène de plus (1 reste)' }).click();
+    await expect.poll(() => page.locator('.sc-carte').count()).toBe(42);
+    expect((await titres(page)).slice(-3)).toEqual(['Scène 40', 'Scène 41', 'Le pont']);
+    await expect.poll(() => page.getByRole('button', { name: /scènes? de plus/ }).count()).toBe(0);
+    await capturer(page, 'scenes', 'liste-longue');
+  });
+
   test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     await page.request.post(`${zarn.base}/api/mangas/${m}/atelier/reglage`, { data: { format: 'scenario', genre: '' } });

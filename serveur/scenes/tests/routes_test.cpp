@@ -58,6 +58,55 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
   EXPECT_EQ(e.get(base + "/1").statut, 404);
 }
 
+// The summary, the titles and the summary forms of the remove and the move: the full list's
+// scenes without their texts (the counts kept), in the same order, and the same writes.
+TEST(ScenesHttp, SommaireEtTitresSansLesTextes) {
+  ServeurScenes e;
+  const auto manga = e.b.manga("M");
+  const auto m = std::to_string(manga);
+  const std::string base = "/api/mangas/" + m + "/scenes";
+  EXPECT_EQ(e.get(base + "/sommaire").corps, "[]");
+  EXPECT_EQ(e.get(base + "/titres").corps, "[]");
+  const auto ch = e.b.chapitre(manga);
+  e.b.scene(manga, "Le \"port\"", 2, "Il pleut sur l’été", ch);
+  const auto deux = e.b.scene(manga, "Avant", 1, std::string(20000, 'x') + " fin");
+  e.b.scene(manga, "Égalité", 2, "");
+
+  const auto sans_textes = [](json::Json liste) {
+    for (auto& s : liste) s.erase("texte");
+    return liste;
+  };
+  auto sommaire = e.get(base + "/sommaire");
+  ASSERT_EQ(sommaire.statut, 200);
+  EXPECT_EQ(type_reponse(sommaire), "application/json");
+  EXPECT_EQ(sommaire.corps.find("texte"), std::string::npos);
+  EXPECT_EQ(lire_json(sommaire.corps), sans_textes(lire_json(e.get(base).corps)));
+  EXPECT_EQ(lire_json(sommaire.corps)[0]["mots"], 2);
+
+  EXPECT_EQ(e.get(base + "/titres").corps, R"([{"id":2,"titre":"Avant"},{"id":1,"titre":"Le \"port\""},)"
+                                           R"({"id":3,"titre":"Égalité"}])");
+
+  auto deplacee = e.post(base + "/sommaire/" + std::to_string(deux) + "/deplacer/1");
+  ASSERT_EQ(deplacee.statut, 200) << deplacee.corps;
+  EXPECT_EQ(lire_json(deplacee.corps), sans_textes(lire_json(e.get(base).corps)));
+  EXPECT_EQ(lire_json(deplacee.corps)[1]["titre"], "Avant");
+  auto retiree = e.post(base + "/sommaire/" + std::to_string(deux) + "/retirer");
+  ASSERT_EQ(retiree.statut, 200);
+  EXPECT_EQ(lire_json(retiree.corps), sans_textes(lire_json(e.get(base).corps)));
+  EXPECT_EQ(lire_json(retiree.corps).size(), 2u);
+
+  const std::string introuvable = "Cet élément n'existe pas ou plus.";
+  const std::vector<test::CasRefus> cas{
+      {"sommaire d'un projet inconnu", "GET", "/api/mangas/99/scenes/sommaire", "", 404, introuvable},
+      {"titres d'un projet inconnu", "GET", "/api/mangas/99/scenes/titres", "", 404, introuvable},
+      {"retrait d'une scène partie", "POST", base + "/sommaire/" + std::to_string(deux) + "/retirer", "", 404,
+       introuvable},
+      {"déplacement d'une scène partie", "POST", base + "/sommaire/" + std::to_string(deux) + "/deplacer/1", "", 404,
+       introuvable},
+  };
+  test::verifier_refus(e, cas);
+}
+
 TEST(ScenesHttp, Refus) {
   ServeurScenes e;
   const auto m = e.b.manga("M");

@@ -1,5 +1,6 @@
 // The writing workshop and its structure lists. Every write answers the whole refreshed page of
-// its workshop (`Atelier` or `Tovik`), which replaces the one shown.
+// its workshop (`Atelier` or `Tovik`), which replaces the one shown. The writing workshop's page
+// counts its idea box instead of carrying it: the box is read a page at a time.
 import type { Id } from '../routes';
 import { client, requete } from './client';
 import { booleen, ECHEC, entier, id, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
@@ -82,7 +83,8 @@ export const atelier = objet({
   reglage: objet({ genre: texte, format: parmi(FORMATS) }),
   genre_suggere: nul_ou(texte),
   coeurs: liste(coeur),
-  boite: liste(idee_boite),
+  // How many ideas wait for a place and how many are filed.
+  boite: objet({ attente: entier, rangees: entier }),
   fiches: liste(couple(id, texte)),
   reponses_genre: liste((v) => {
     if (!Array.isArray(v) || v.length !== 3) return ECHEC;
@@ -93,6 +95,11 @@ export const atelier = objet({
   }),
 });
 export type Atelier = Type<typeof atelier>;
+
+// One page of the box, newest first: the waiting ideas with their suggestion, or the filed ones.
+export type ListeBoite = 'attente' | 'rangees';
+const page_boite = objet({ idees: liste(idee_boite), debut: entier, total: entier });
+export type PageBoite = Type<typeof page_boite>;
 
 const lieu = objet({
   id,
@@ -147,22 +154,26 @@ export type Tovik = Type<typeof tovik>;
 export type GenreTovik = 'lieu' | 'symbole' | 'revelation' | 'echange';
 
 const base = (m: Id) => `/mangas/${m}/atelier`;
+// The writes answering the page form.
+const page = (m: Id) => `/mangas/${m}/atelier/page`;
 // Ids travel as text on screen and as numbers in bodies.
 const n = (x: Id | null) => (x === null ? null : Number(x));
 
-export const lire_atelier = (m: Id) => client.lire(base(m), atelier);
-export const regler_atelier = (m: Id, format: Format, genre: string) => client.envoyer(`${base(m)}/reglage`, { format, genre }, atelier);
+export const lire_atelier = (m: Id) => client.lire(page(m), atelier);
+export const regler_atelier = (m: Id, format: Format, genre: string) => client.envoyer(`${page(m)}/reglage`, { format, genre }, atelier);
 export const repondre_genre = (m: Id, genre: string, question: number, t: string) =>
-  client.envoyer(`${base(m)}/genre`, { genre, question, texte: t }, atelier);
+  client.envoyer(`${page(m)}/genre`, { genre, question, texte: t }, atelier);
 export const enregistrer_coeur = (m: Id, k: Coeur, jour: string) =>
-  client.envoyer(`${base(m)}/coeurs/${k.fiche_id}${requete({ jour })}`, { ...k, fiche_id: Number(k.fiche_id) }, atelier);
+  client.envoyer(`${page(m)}/coeurs/${k.fiche_id}${requete({ jour })}`, { ...k, fiche_id: Number(k.fiche_id) }, atelier);
 
-export const jeter_idee = (m: Id, t: string) => client.envoyer(`${base(m)}/boite`, { texte: t }, atelier);
+export const lire_page_boite = (m: Id, liste: ListeBoite, debut: number, nombre: number) =>
+  client.lire(`${base(m)}/boite/page${requete({ liste, debut, nombre })}`, page_boite);
+export const jeter_idee = (m: Id, t: string) => client.envoyer(`${page(m)}/boite`, { texte: t }, atelier);
 // No place sends the idea back into the box.
 export const ranger_idee = (m: Id, idee: Id, p: Place | null) =>
-  client.envoyer(`${base(m)}/boite/${idee}/ranger`, { place: p === null ? null : place_json(p) }, atelier);
-export const reserver_idee = (m: Id, idee: Id) => client.envoyer(`${base(m)}/boite/${idee}/reserve`, {}, atelier);
-export const retirer_idee = (m: Id, idee: Id) => client.envoyer(`${base(m)}/boite/${idee}/retirer`, {}, atelier);
+  client.envoyer(`${page(m)}/boite/${idee}/ranger`, { place: p === null ? null : place_json(p) }, atelier);
+export const reserver_idee = (m: Id, idee: Id) => client.envoyer(`${page(m)}/boite/${idee}/reserve`, {}, atelier);
+export const retirer_idee = (m: Id, idee: Id) => client.envoyer(`${page(m)}/boite/${idee}/retirer`, {}, atelier);
 export const coacher_idee = (m: Id, idee: Id) => client.envoyer(`${base(m)}/boite/${idee}/coach`, {}, nul_ou(proposition));
 
 export const lire_tovik = (m: Id) => client.lire(`${base(m)}/tovik`, tovik);

@@ -1,9 +1,11 @@
 // The scenes of a project: one ordered list, each scene with its plan, its text and its word goal.
+// The screens that list scenes read them without their texts (a long story's texts weigh
+// megabytes); only the writing screen reads a scene's text.
 import type { Id } from '../routes';
 import { client } from './client';
 import { entier, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
-export const scene = objet({
+const champs = {
   id,
   chapitre_id: nul_ou(id),
   rang: entier,
@@ -17,28 +19,41 @@ export const scene = objet({
   retournement: texte,
   trame: texte,
   charge: entier,
-  texte,
   objectif_mots: entier,
   mots: entier,
-});
+};
+export const scene = objet({ ...champs, texte });
 export type Scene = Type<typeof scene>;
+// A scene as the lists show it: everything but its text (its word count still follows it).
+export const sommaire_scene = objet(champs);
+export type SommaireScene = Type<typeof sommaire_scene>;
+const titre_scene = objet({ id, titre: texte });
+export type TitreScene = Type<typeof titre_scene>;
 
 // The seven plan questions, in their order.
 export const QUESTIONS_SCENE = ['parcours', 'but', 'opposant', 'plan', 'conflit', 'retournement', 'changement'] as const;
 export type QuestionScene = (typeof QUESTIONS_SCENE)[number];
 
 const base = (m: Id) => `/mangas/${m}/scenes`;
-const corps = (s: Scene) => ({ ...s, id: Number(s.id), chapitre_id: s.chapitre_id === null ? null : Number(s.chapitre_id) });
-
-export const lire_scenes = (m: Id) => client.lire(base(m), liste(scene));
+// The change route reads a text but never writes it: a summary goes with an empty one.
+const corps = (s: SommaireScene) => ({
+  ...s,
+  texte: '',
+  id: Number(s.id),
+  chapitre_id: s.chapitre_id === null ? null : Number(s.chapitre_id),
+});
+export const lire_scenes = (m: Id) => client.lire(`${base(m)}/sommaire`, liste(sommaire_scene));
+export const lire_titres_scenes = (m: Id) => client.lire(`${base(m)}/titres`, liste(titre_scene));
 export const lire_scene = (m: Id, s: Id) => client.lire(`${base(m)}/${s}`, scene);
+// The scene these two answer is read as a summary: a list has no use for its text.
 export const creer_scene = (m: Id, titre: string, chapitre: Id | null) =>
-  client.envoyer(base(m), { titre, chapitre_id: chapitre === null ? null : Number(chapitre) }, scene);
-export const changer_scene = (m: Id, s: Scene) => client.envoyer(`${base(m)}/${s.id}`, corps(s), scene);
+  client.envoyer(base(m), { titre, chapitre_id: chapitre === null ? null : Number(chapitre) }, sommaire_scene);
+export const changer_scene = (m: Id, s: SommaireScene) => client.envoyer(`${base(m)}/${s.id}`, corps(s), sommaire_scene);
 export const ecrire_texte_scene = (m: Id, s: Id, t: string, jour: string) =>
   client.envoyer(`${base(m)}/${s}/texte`, { texte: t, jour }, scene);
-export const deplacer_scene = (m: Id, s: Id, sens: -1 | 1) => client.envoyer(`${base(m)}/${s}/deplacer/${sens}`, {}, liste(scene));
-export const retirer_scene = (m: Id, s: Id) => client.envoyer(`${base(m)}/${s}/retirer`, {}, liste(scene));
+export const deplacer_scene = (m: Id, s: Id, sens: -1 | 1) =>
+  client.envoyer(`${base(m)}/sommaire/${s}/deplacer/${sens}`, {}, liste(sommaire_scene));
+export const retirer_scene = (m: Id, s: Id) => client.envoyer(`${base(m)}/sommaire/${s}/retirer`, {}, liste(sommaire_scene));
 
 // The chapters scenes and revelations are placed in, in story order (arcs, then chapters).
 const chapitre = objet({ id, titre: texte });

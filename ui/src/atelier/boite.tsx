@@ -1,15 +1,18 @@
 // The idea box: throw a raw idea in, see where Zarn (or the coach) would file each waiting idea,
 // file it there or elsewhere, leave it, send it to the reserve or delete it; filed ideas can go
-// back into the box.
-import { createSignal, createUniqueId, For, Show } from 'solid-js';
+// back into the box. A long story's box holds thousands of ideas: each list is read and shown a
+// page at a time, the filed ones only once their list is opened.
+import { createEffect, createSignal, createUniqueId, For, on, Show } from 'solid-js';
 import {
   coacher_idee,
   jeter_idee,
+  lire_page_boite,
   ranger_idee,
   reserver_idee,
   retirer_idee,
   type Atelier,
   type IdeeBoite,
+  type ListeBoite,
   type Place,
   type Proposition,
 } from '../api/atelier';
@@ -21,6 +24,11 @@ import type { Id } from '../routes';
 import { ParId } from './composants';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
 import { Refus } from '../coquille/refus';
+import { PAR_PAGE, suite } from '../idees/pages';
+import { traduire_nombre } from '../traduction';
+
+// The most ideas one read brings back (the server's own cap).
+const LECTURE_MAX = 200;
 
 // The throw form, on the hub and in the "+ Idée" dialog.
 function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
@@ -88,28 +96,86 @@ export function BoutonIdee(props: { m: Id; prendre?: (r: Reponse<Atelier>) => st
   );
 }
 
+// One list of the box, read a page at a time while `actif`. Whenever the workshop's page changes
+// (a write here or anywhere else on the screen) the list is read again from its start, over as
+// many ideas as it showed; a reply that comes back after a newer read is dropped.
+function liste_boite(m: () => Id, liste: ListeBoite, actif: () => boolean, version: () => unknown) {
+  const [idees, poser_idees] = createSignal<IdeeBoite[]>([]);
+  const [total, poser_total] = createSignal(0);
+  const [lue, poser_lue] = createSignal(false);
+  const [charge, poser_charge] = createSignal(false);
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
+  let generation = 0;
+  const lire = async (debut: number, nombre: number) => {
+    const ma = ++generation;
+    poser_charge(true);
+    const r = await lire_page_boite(m(), liste, debut, nombre);
+    if (ma !== generation) return;
+    poser_charge(false);
+    if (!r.ok) return poser_erreur(r.erreur.message);
+    poser_erreur(null);
+    poser_total(r.valeur.total);
+    poser_idees(debut === 0 ? r.valeur.idees : [...idees(), ...r.valeur.idees]);
+    poser_lue(true);
+  };
+  createEffect(
+    on([m, actif, version], ([, a]) => {
+      if (a) void lire(0, Math.min(LECTURE_MAX, Math.max(PAR_PAGE, idees().length)));
+    }),
+  );
+  return { idees, total, lue, charge, erreur, suite: () => void lire(idees().length, PAR_PAGE) };
+}
+
+function Suite(props: { l: ReturnType<typeof liste_boite> }) {
+  const z = utiliser_zarn();
+  return (
+    <>
+      <Refus message={props.l.erreur()} />
+      <Show when={suite(props.l.total(), props.l.idees().length)}>
+        {(s) => (
+          <button type="button" class="discret id-suite" disabled={props.l.charge()} onClick={() => props.l.suite()}>
+            {props.l.charge() ? z.t('idees.suite.attente') : traduire_nombre('idees.suite', s().n, { restent: s().restent }, z.langue())}
+          </button>
+        )}
+      </Show>
+    </>
+  );
+}
+
 export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
   const z = utiliser_zarn();
-  const en_attente = () => props.lieux.atelier.boite.filter((i) => i.rangee === null);
-  const rangees = () => props.lieux.atelier.boite.filter((i) => i.rangee !== null);
+  const [ouverte, poser_ouverte] = createSignal(false);
+  const version = () => props.lieux.atelier;
+  const attente = liste_boite(
+    () => props.m,
+    'attente',
+    () => true,
+    version,
+  );
+  const rangees = liste_boite(() => props.m, 'rangees', ouverte, version);
+  const compte = () => props.lieux.atelier.boite;
   return (
     <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
       <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
       <Jeter m={props.m} prendre={props.prendre} />
-      <h3>{z.t('at.boite.attente', { n: en_attente().length })}</h3>
+      <h3>{z.t('at.boite.attente', { n: compte().attente })}</h3>
       <ul class="at-idees">
-        <ParId each={en_attente()} id={(i) => i.id}>
+        <ParId each={attente.idees()} id={(i) => i.id}>
           {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
         </ParId>
       </ul>
-      <Show when={rangees().length > 0}>
-        <details class="at-rangees">
-          <summary>{z.t('at.boite.rangees', { n: rangees().length })}</summary>
-          <ul class="at-idees">
-            <ParId each={rangees()} id={(i) => i.id}>
-              {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
-            </ParId>
-          </ul>
+      <Suite l={attente} />
+      <Show when={compte().rangees > 0}>
+        <details class="at-rangees" onToggle={(e) => poser_ouverte(e.currentTarget.open)}>
+          <summary>{z.t('at.boite.rangees', { n: compte().rangees })}</summary>
+          <Show when={rangees.lue()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+            <ul class="at-idees">
+              <ParId each={rangees.idees()} id={(i) => i.id}>
+                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+              </ParId>
+            </ul>
+          </Show>
+          <Suite l={rangees} />
         </details>
       </Show>
     </section>

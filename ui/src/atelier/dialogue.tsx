@@ -2,7 +2,7 @@
 // exchange its scene and what is said, wanted, hidden and understood.
 import { createSignal, createUniqueId, For, Show } from 'solid-js';
 import { enregistrer_echange, enregistrer_voix, type Echange, type Tovik, type Voix } from '../api/atelier';
-import type { Scene } from '../api/scenes';
+import type { SommaireScene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 import { ChampGarde, ParId } from './composants';
@@ -12,7 +12,7 @@ import { Refus } from '../coquille/refus';
 const CHAMPS_VOIX = ['maniere', 'mots', 'tics', 'jamais'] as const;
 const CHAMPS_ECHANGE = ['dit', 'veut', 'cache', 'entend'] as const;
 
-export function Dialogue(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre: PrendreTovik }) {
+export function Dialogue(props: { m: Id; tovik: Tovik; scenes: SommaireScene[]; prendre: PrendreTovik }) {
   const z = utiliser_zarn();
   return (
     <>
@@ -85,7 +85,7 @@ function CarteVoix(props: { m: Id; voix: Voix; prendre: PrendreTovik }) {
 function CarteEchange(props: {
   m: Id;
   echange: Echange;
-  scenes: Scene[];
+  scenes: SommaireScene[];
   garder: (appel: ReturnType<typeof enregistrer_echange>) => Promise<string | null>;
 }) {
   const z = utiliser_zarn();

@@ -123,7 +123,7 @@ function Corps(props: {
   tovik: Tovik;
   prendre_atelier: (r: Reponse<Atelier>) => string | null;
   prendre_tovik: (r: Reponse<Tovik>) => string | null;
-  scenes: ReturnType<typeof charger_page<import('../api/scenes').Scene[]>>;
+  scenes: ReturnType<typeof charger_page<import('../api/scenes').SommaireScene[]>>;
   chapitres: import('../api/scenes').Chapitre[];
   t: (cle: string, valeurs?: Record<string, string | number>) => string;
 }) {

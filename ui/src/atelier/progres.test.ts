@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Atelier, Tovik } from '../api/atelier';
 import type { Campagne } from '../api/campagne';
-import type { Scene } from '../api/scenes';
+import type { SommaireScene } from '../api/scenes';
 import { MISSIONS, MONDES } from '../campagne/catalogue';
 import { traduire } from '../traduction';
 import { avec_format } from './format';
@@ -35,7 +35,7 @@ function campagne(faites: (cle: string) => boolean): Campagne {
   };
 }
 
-const scene = (p: Partial<Scene> = {}): Scene => ({
+const scene = (p: Partial<SommaireScene> = {}): SommaireScene => ({
   id: '1',
   chapitre_id: null,
   rang: 1,
@@ -49,7 +49,6 @@ const scene = (p: Partial<Scene> = {}): Scene => ({
   retournement: 'r',
   trame: 'etapes.desir',
   charge: 0,
-  texte: '',
   objectif_mots: 500,
   mots: 0,
   ...p,
@@ -61,7 +60,7 @@ function complete(): Donnees {
     reglage: { genre: 'polar', format: 'manga' },
     genre_suggere: null,
     coeurs: [coeur('Rin', 'heros', true) as Atelier['coeurs'][number]],
-    boite: [],
+    boite: { attente: 0, rangees: 3 },
     fiches: [],
     reponses_genre: [],
   };
@@ -98,7 +97,7 @@ describe('next step of the workshop', () => {
     ['scenes', (d) => (d.scenes = [scene({ trame: '' })])],
     ['voix', (d) => (d.tovik.voix[0].maniere = '')],
     ['construire', (d) => (d.scenes = [scene({ opposant: '' })])],
-    ['boite', (d) => (d.atelier.boite = [{ id: '9', texte: 'i', cree_le: '', rangee: null, proposition: null }])],
+    ['boite', (d) => (d.atelier.boite.attente = 1)],
   ])('%s', (genre, retirer) => {
     const d = complete();
     retirer(d);

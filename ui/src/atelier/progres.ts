@@ -3,7 +3,7 @@
 import type { Atelier, Coeur, Tovik } from '../api/atelier';
 import type { Campagne } from '../api/campagne';
 import { etat_mission } from '../campagne/affichage';
-import type { Scene } from '../api/scenes';
+import type { SommaireScene } from '../api/scenes';
 import { MISSIONS, outil_de, type MissionCatalogue } from '../campagne/catalogue';
 import { OUTILS_ATELIER, type OutilAtelier } from '../routes';
 import { cases_remplies } from '../scenes/rythme';
@@ -27,7 +27,7 @@ export interface Donnees {
   atelier: Atelier;
   tovik: Tovik;
   campagne: Campagne | null;
-  scenes: Scene[];
+  scenes: SommaireScene[];
 }
 
 const reponses_donnees = (c: Campagne | null, m: MissionCatalogue) => {
@@ -115,7 +115,7 @@ export function prochaine_etape(d: Donnees): Prochaine {
   if (d.scenes.length === 0 || d.scenes.some((s) => vide(s.trame))) return p('scenes', { outil: 'scenes' });
   if (!voix_heros || vide(voix_heros.maniere)) return p('voix', { outil: 'dialogue' });
   if (d.scenes.some((s) => cases_remplies(s) < 7)) return p('construire', { outil: 'scenes' });
-  if (d.atelier.boite.some((i) => i.rangee === null)) return p('boite', { ici: 'boite' });
+  if (d.atelier.boite.attente > 0) return p('boite', { ici: 'boite' });
   return p('fini', null);
 }
 

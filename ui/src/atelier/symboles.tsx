@@ -2,13 +2,13 @@
 // each with what it says there. The symbol and its whole list of appearances are saved together.
 import { createUniqueId, For, Index, Show } from 'solid-js';
 import { enregistrer_symbole, type Apparition, type Symbole, type Tovik } from '../api/atelier';
-import type { Scene } from '../api/scenes';
+import type { SommaireScene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 import { ChampGarde, ParId } from './composants';
 import { Ajouter, CarteTovik, type PrendreTovik } from './liste_tovik';
 
-export function Symboles(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre: PrendreTovik }) {
+export function Symboles(props: { m: Id; tovik: Tovik; scenes: SommaireScene[]; prendre: PrendreTovik }) {
   const z = utiliser_zarn();
   return (
     <section class="at-symboles" aria-labelledby="at-symboles">
@@ -42,7 +42,7 @@ export function Symboles(props: { m: Id; tovik: Tovik; scenes: Scene[]; prendre:
 function CarteSymbole(props: {
   m: Id;
   symbole: Symbole;
-  scenes: Scene[];
+  scenes: SommaireScene[];
   garder: (appel: ReturnType<typeof enregistrer_symbole>) => Promise<string | null>;
 }) {
   const z = utiliser_zarn();

@@ -1,9 +1,9 @@
 // The idea box by tabs: the ideas waiting for a place (the workshop's box, with its proposals),
 // and every filed idea with the project's sheets. The burst and the reserve are tabs of their own.
-import { createMemo, createResource, createSignal, createUniqueId, For, Show } from 'solid-js';
+import { createResource, createSignal, createUniqueId, For, Show } from 'solid-js';
 import { lire_atelier } from '../api/atelier';
 import { creer_fiche, GENRES_FICHE, lister_fiches, type Fiche, type GenreFiche } from '../api/idees';
-import { lire_scenes } from '../api/scenes';
+import { lire_titres_scenes } from '../api/scenes';
 import { Boite } from '../atelier/boite';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
@@ -42,8 +42,9 @@ export default function EcranIdees(props: { route: RouteDe<'Idees'> | RouteDe<'I
 function ARanger(props: { m: Id }) {
   const z = utiliser_zarn();
   const atelier = charger_page(() => props.m, lire_atelier);
-  const scenes = charger_page(() => props.m, lire_scenes);
-  const attente = createMemo(() => atelier.valeur()?.boite.filter((i) => i.rangee === null).length ?? 0);
+  // The places an idea can go name scenes by their titles alone.
+  const scenes = charger_page(() => props.m, lire_titres_scenes);
+  const attente = () => atelier.valeur()?.boite.attente ?? 0;
   return (
     <AvecLecture
       lu={lectures(atelier.lu, scenes.lu)}

@@ -1,19 +1,35 @@
 // What the scene screens share: the list's context, the writes that answer one scene, and the
 // chapter and step pickers.
-import { For } from 'solid-js';
+import { For, Show } from 'solid-js';
 import type { Reponse } from '../api/client';
-import { changer_scene, type Chapitre, type Scene } from '../api/scenes';
+import { changer_scene, type Chapitre, type SommaireScene } from '../api/scenes';
 import type { PageServeur } from '../page_serveur';
 import { ETAPES } from '../atelier/progres';
 import { cle_titre } from '../campagne/catalogue';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
+import { traduire_nombre } from '../traduction';
+
+// A long story's scenes are drawn a page at a time.
+export const SCENES_PAR_PAGE = 40;
+
+// "Show 40 more scenes", while some are not drawn.
+export function SuiteScenes(props: { restent: number; plus: () => void }) {
+  const z = utiliser_zarn();
+  return (
+    <Show when={props.restent > 0}>
+      <button type="button" class="discret sc-suite" onClick={() => props.plus()}>
+        {traduire_nombre('sc.suite', Math.min(SCENES_PAR_PAGE, props.restent), { restent: props.restent }, z.langue())}
+      </button>
+    </Show>
+  );
+}
 
 type T = (cle: string, valeurs?: Record<string, string | number>) => string;
 
 export interface Contexte {
   m: Id;
-  page: PageServeur<Scene[]>;
+  page: PageServeur<SommaireScene[]>;
   chapitres: Chapitre[];
   t: T; // with the format's words
 }
@@ -21,7 +37,7 @@ export interface Contexte {
 export const liste_de = (c: Contexte) => c.page.valeur() ?? [];
 
 // A write answering one scene: it replaces that scene (or joins the list) on screen.
-export function prendre_scene(c: Contexte, r: Reponse<Scene>): string | null {
+export function prendre_scene(c: Contexte, r: Reponse<SommaireScene>): string | null {
   if (!r.ok) return c.page.prendre(r);
   const s = r.valeur;
   const liste = liste_de(c);
@@ -72,7 +88,7 @@ export function SelectTrame(props: { id: string; choisie: string; changer: (t: s
 }
 
 // Saves one scene with a change, as the list shows it; the refusal goes to `refus`.
-export const changer = (c: Contexte, s: Scene, poser_refus: (r: string | null) => void) => async (ch: Partial<Scene>) => {
+export const changer = (c: Contexte, s: SommaireScene, poser_refus: (r: string | null) => void) => async (ch: Partial<SommaireScene>) => {
   const r = prendre_scene(c, await changer_scene(c.m, { ...s, ...ch }));
   poser_refus(r);
   return r;

@@ -1,13 +1,15 @@
 // The scene list: a new scene in a chapter, each scene's plan (seven questions) and own fields,
 // its place in the list (buttons, or drag and drop), the checks under the list and the rhythm.
-import { createSignal, createUniqueId, For, Show } from 'solid-js';
-import { creer_scene, deplacer_scene, QUESTIONS_SCENE, retirer_scene, type Scene } from '../api/scenes';
+// A long story's cards are shown a page at a time, with the scenes added during the visit; the
+// checks and the rhythm still read the whole list.
+import { createMemo, createSignal, createUniqueId, For, Show } from 'solid-js';
+import { creer_scene, deplacer_scene, QUESTIONS_SCENE, retirer_scene, type SommaireScene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import { Confirmation } from '../coquille/confirmation';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import { ChampGarde, ParId } from '../atelier/composants';
-import { changer, liste_de, prendre_scene, SelectChapitre, SelectTrame, type Contexte } from './champs';
+import { changer, liste_de, prendre_scene, SCENES_PAR_PAGE, SelectChapitre, SelectTrame, SuiteScenes, type Contexte } from './champs';
 import { mouvement_depuis_depot } from './depot';
 import { compte_mots, nombre } from './mots';
 import { Rythme } from './rythme_vue';
@@ -18,6 +20,13 @@ export function ListeScenes(props: Contexte) {
   const z = utiliser_zarn();
   const [glisse, poser_glisse] = createSignal<Id | null>(null);
   const [refus, poser_refus] = createSignal<string | null>(null);
+  const [montrees, poser_montrees] = createSignal(SCENES_PAR_PAGE);
+  const [ajoutees, poser_ajoutees] = createSignal<ReadonlySet<Id>>(new Set());
+  // Each scene's place in the whole list, and the cards drawn: the first pages and the new ones.
+  const rangs = createMemo(() => new Map(liste_de(props).map((s, i) => [s.id, i] as const)));
+  const vues = createMemo(() => liste_de(props).filter((s, i) => i < montrees() || ajoutees().has(s.id)));
+  // The scenes not drawn yet (those added during the visit are drawn already).
+  const restent = () => liste_de(props).length - vues().length;
 
   // A drop becomes moves of one place each, one after the other; the last reply is the list.
   const deposer = async (cible: Id, apres: boolean) => {
@@ -40,16 +49,16 @@ export function ListeScenes(props: Contexte) {
 
   return (
     <>
-      <NouvelleScene {...props} />
+      <NouvelleScene {...props} ajoutee={(id) => poser_ajoutees(new Set([...ajoutees(), id]))} />
       <Refus message={refus()} />
       <Show when={liste_de(props).length > 0} fallback={<p class="aide">{z.t('sc.aucune')}</p>}>
         <ol class="sc-liste">
-          <ParId each={liste_de(props)} id={(s) => s.id}>
-            {(s, i) => (
+          <ParId each={vues()} id={(s) => s.id}>
+            {(s) => (
               <CarteScene
                 ctx={props}
                 scene={s()}
-                index={i()}
+                index={rangs().get(s().id) ?? 0}
                 total={liste_de(props).length}
                 glisser={() => poser_glisse(s().id)}
                 deposer={(apres) => void deposer(s().id, apres)}
@@ -57,6 +66,7 @@ export function ListeScenes(props: Contexte) {
             )}
           </ParId>
         </ol>
+        <SuiteScenes restent={restent()} plus={() => poser_montrees(montrees() + SCENES_PAR_PAGE)} />
         <Verifications scenes={liste_de(props)} />
         <Rythme ctx={props} />
       </Show>
@@ -64,7 +74,7 @@ export function ListeScenes(props: Contexte) {
   );
 }
 
-function NouvelleScene(props: Contexte) {
+function NouvelleScene(props: Contexte & { ajoutee: (id: Id) => void }) {
   const z = utiliser_zarn();
   const id_titre = createUniqueId();
   const id_chapitre = createUniqueId();
@@ -74,9 +84,11 @@ function NouvelleScene(props: Contexte) {
   let chapitre!: HTMLSelectElement;
   const envoyer = async (e: SubmitEvent) => {
     e.preventDefault();
-    const r = prendre_scene(props, await creer_scene(props.m, titre.value, chapitre.value || null));
+    const cree = await creer_scene(props.m, titre.value, chapitre.value || null);
+    const r = prendre_scene(props, cree);
     poser_refus(r);
-    if (r !== null) return;
+    if (r !== null || !cree.ok) return;
+    props.ajoutee(cree.valeur.id);
     oublier_brouillons(formulaire);
     titre.value = '';
   };
@@ -103,7 +115,7 @@ function NouvelleScene(props: Contexte) {
 
 function CarteScene(props: {
   ctx: Contexte;
-  scene: Scene;
+  scene: SommaireScene;
   index: number;
   total: number;
   glisser: () => void;
@@ -248,7 +260,7 @@ function CarteScene(props: {
   );
 }
 
-function Verifications(props: { scenes: Scene[] }) {
+function Verifications(props: { scenes: SommaireScene[] }) {
   const z = utiliser_zarn();
   const v = () => verifier_scenes(props.scenes);
   const lignes = () =>

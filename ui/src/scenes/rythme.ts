@@ -1,10 +1,10 @@
 // What the scene list checks: the plan boxes filled, scenes missing a desire, an opponent or a
 // change, the rhythm of charges and the steps no scene serves.
-import { QUESTIONS_SCENE, type Scene } from '../api/scenes';
+import { QUESTIONS_SCENE, type SommaireScene } from '../api/scenes';
 
 const vide = (t: string) => t.trim() === '';
 
-export type PlanScene = Pick<Scene, (typeof QUESTIONS_SCENE)[number]>;
+export type PlanScene = Pick<SommaireScene, (typeof QUESTIONS_SCENE)[number]>;
 
 // "{n}/7": the plan boxes that hold something.
 export const cases_remplies = (s: PlanScene): number => QUESTIONS_SCENE.filter((q) => !vide(s[q])).length;

@@ -1,21 +1,24 @@
 // "Le rythme": each scene's step and charge, the curve of the hero's fortune, the run of neutral
 // scenes that may put the reader to sleep, and the steps no scene serves.
 import { createSignal, createUniqueId, For, Show } from 'solid-js';
-import type { Scene } from '../api/scenes';
+import type { SommaireScene } from '../api/scenes';
 import { cle_titre } from '../campagne/catalogue';
 import { utiliser_zarn } from '../contexte';
 import { ParId } from '../atelier/composants';
 import { ETAPES } from '../atelier/progres';
-import { changer, SelectTrame, type Contexte } from './champs';
+import { changer, SCENES_PAR_PAGE, SelectTrame, SuiteScenes, type Contexte } from './champs';
 import { alerte_rythme, courbe_charges, etapes_sans_scene } from './rythme';
 import { Refus } from '../coquille/refus';
 
 const CHARGES = [1, 0, -1] as const;
+// Past this many scenes the curve is a line without a mark per scene: they would overlap.
+const POINTS_MAX = 200;
 const nom_charge = (c: number) => (c > 0 ? 'positive' : c < 0 ? 'negative' : 'neutre');
 
 export function Rythme(props: { ctx: Contexte }) {
   const z = utiliser_zarn();
   const scenes = () => props.ctx.page.valeur() ?? [];
+  const [montrees, poser_montrees] = createSignal(SCENES_PAR_PAGE);
   const charges = () => scenes().map((s) => s.charge);
   const alerte = () => alerte_rythme(charges());
   const manquantes = () => etapes_sans_scene(ETAPES, scenes());
@@ -40,16 +43,17 @@ export function Rythme(props: { ctx: Contexte }) {
           </tr>
         </thead>
         <tbody>
-          <ParId each={scenes()} id={(s) => s.id}>
+          <ParId each={scenes().slice(0, montrees())} id={(s) => s.id}>
             {(s) => <Etiquettes ctx={props.ctx} scene={s()} />}
           </ParId>
         </tbody>
       </table>
+      <SuiteScenes restent={scenes().length - montrees()} plus={() => poser_montrees(montrees() + SCENES_PAR_PAGE)} />
     </section>
   );
 }
 
-function Etiquettes(props: { ctx: Contexte; scene: Scene }) {
+function Etiquettes(props: { ctx: Contexte; scene: SommaireScene }) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   const id_trame = createUniqueId();
@@ -106,7 +110,7 @@ function Courbe(props: { charges: number[]; titres: string[] }) {
             .map((p) => p.join(','))
             .join(' ')}
         />
-        <For each={points()}>
+        <For each={points().length <= POINTS_MAX ? points() : []}>
           {([x, y], i) => (
             <circle class="at-point" cx={x} cy={y} r="5">
               <title>{props.titres[i()]}</title>

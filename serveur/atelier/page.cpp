@@ -1,0 +1,113 @@
+#include "serveur/atelier/page.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "noyau/base/lectures.hpp"
+
+namespace zarn {
+
+namespace {
+
+// The box's rows, joined as the workshop's whole state reads them (etat.cpp).
+#define ZARN_BOITE_DEPUIS                                                \
+  "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id\n"                 \
+  "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id\n" \
+  "WHERE i.manga_id = ?1\n"                                              \
+  "AND (i.statut = 'carnet'\n"                                           \
+  "OR (i.statut IN ('brouillon', 'canon') AND (i.place != '' OR i.fiche_id IS NOT NULL)))\n"
+
+// 1 when the row has a filing, as lire_place_boite (etat.cpp) reads it, else 0; a test holds the
+// two together on every kind of row.
+#define ZARN_BOITE_RANGEE                                      \
+  "CASE WHEN i.statut != 'carnet' AND CASE i.place\n"          \
+  "  WHEN 'personnage' THEN i.fiche_id IS NOT NULL\n"          \
+  "  WHEN 'symbole' THEN 1\n"                                  \
+  "  WHEN 'etape' THEN i.etape != '' OR f.genre IS NOT NULL\n" \
+  "  WHEN 'scene' THEN s.id IS NOT NULL\n"                     \
+  "  WHEN 'monde' THEN 1\n"                                    \
+  "  WHEN 'fiche' THEN i.fiche_id IS NOT NULL\n"               \
+  "  ELSE f.genre IS NOT NULL END\n"                           \
+  "THEN 1 ELSE 0 END"
+
+constexpr const char* SQL_COMPTE = "SELECT count(*), coalesce(sum(" ZARN_BOITE_RANGEE "), 0)\n" ZARN_BOITE_DEPUIS;
+constexpr const char* SQL_PAGE =
+    "SELECT i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, s.id, i.statut, f.genre\n" ZARN_BOITE_DEPUIS
+    "AND (" ZARN_BOITE_RANGEE
+    ") = ?2\n"
+    "ORDER BY i.id DESC LIMIT ?3 OFFSET ?4";
+
+#undef ZARN_BOITE_DEPUIS
+#undef ZARN_BOITE_RANGEE
+
+Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_COMPTE);
+  st.bind(1, manga_id);
+  CompteBoite n;
+  if (st.executeStep()) {
+    const auto tout = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.getColumn(0).getInt64()));
+    n.rangees = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.getColumn(1).getInt64()));
+    n.attente = tout - std::min(tout, n.rangees);
+  }
+  st.reset();
+  return n;
+}
+
+json::JsonOrdonne idee_json(const IdeeBoite& i) {
+  return {
+      {"id", i.id}, {"texte", i.texte}, {"cree_le", i.cree_le}, {"rangee", i.rangee}, {"proposition", i.proposition}};
+}
+
+}  // namespace
+
+std::optional<ListeBoite> lire_liste_boite(std::string_view texte) {
+  if (texte == "attente") return ListeBoite::Attente;
+  if (texte == "rangees") return ListeBoite::Rangees;
+  return std::nullopt;
+}
+
+Resultat<PageAtelier> charger_page_atelier(Connexion& c, std::int64_t manga_id) {
+  PageAtelier p;
+  p.etat = TRY(charger_atelier_sans_boite(c, manga_id));
+  p.boite = TRY(compter_boite(c, manga_id));
+  return p;
+}
+
+void to_json(json::JsonOrdonne& j, const PageAtelier& p) {
+  to_json(j, p.etat);
+  j["boite"] = {{"attente", p.boite.attente}, {"rangees", p.boite.rangees}};
+}
+
+Resultat<PageBoite> page_boite(Connexion& c, std::int64_t manga_id, ListeBoite liste, std::uint64_t debut,
+                               std::uint64_t nombre) {
+  TRY(lire_manga(c, manga_id));
+  PageBoite page;
+  page.debut = debut;
+  const CompteBoite n = TRY(compter_boite(c, manga_id));
+  page.total = liste == ListeBoite::Attente ? n.attente : n.rangees;
+  if (debut >= page.total) return page;
+  {
+    auto& st = c.preparer(SQL_PAGE);
+    st.bind(1, manga_id);
+    st.bind(2, liste == ListeBoite::Rangees ? 1 : 0);
+    st.bind(3, static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, IDEES_BOITE_MAX)));
+    st.bind(4, static_cast<std::int64_t>(debut));
+    while (st.executeStep()) page.idees.push_back(TRY(idee_boite_de_ligne(st)));
+    st.reset();
+  }
+  if (liste == ListeBoite::Attente && !page.idees.empty()) {
+    const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
+    const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
+    const ClasseurRangement classeur(personnages, scenes);
+    for (IdeeBoite& i : page.idees) i.proposition = classeur.proposer(i.texte);
+  }
+  return page;
+}
+
+void to_json(json::JsonOrdonne& j, const PageBoite& p) {
+  json::JsonOrdonne idees = json::JsonOrdonne::array();
+  for (const IdeeBoite& i : p.idees) idees.push_back(idee_json(i));
+  j = {{"idees", std::move(idees)}, {"debut", p.debut}, {"total", p.total}};
+}
+
+}  // namespace zarn
