@@ -1,8 +1,9 @@
 // The story path: the outline drawn as levels, chapter by chapter, grouped by arc and by part,
 // with the pawn on the chapter being written. On the story page the campaign home comes first;
 // an address naming a part, an arc or a chapter opens the path with it selected, and a part or an
-// arc also shows its level page.
-import { createEffect, createMemo, createSignal, For, on, Show } from 'solid-js';
+// arc also shows its level page. A long story's arcs draw their levels once they come near the
+// screen (or the keys or the address reach them): until then each holds its place.
+import { createEffect, createMemo, createSignal, For, on, onCleanup, onMount, Show } from 'solid-js';
 import { ajouter_chapitre, type Arc, type EtatDuChapitre, type Monde } from '../api/histoire';
 import EcranCampagne from '../campagne/ecran_histoire';
 import { utiliser_zarn } from '../contexte';
@@ -11,6 +12,7 @@ import type { RouteDe } from '../ecrans';
 import { ecrire_route, type Id } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { chapo, cle_etat, est_vide, etats_chapitres, groupes, titre_chapitre } from './carte';
+import { QuandProche } from '../coquille/proche';
 import { AvecMonde } from './composants';
 import { charger_monde, type EtatMonde } from './etat';
 import { PageNiveau } from './ecran_niveau';
@@ -19,6 +21,9 @@ const chapitre_de = (cible: EventTarget | null): Id | null =>
   cible instanceof Element ? (cible.closest<HTMLElement>('[data-chapitre]')?.dataset.chapitre ?? null) : null;
 
 type RouteChemin = RouteDe<'Histoire'> | RouteDe<'HistoireFocus'>;
+
+// How many levels the path draws at once; the others as the screen comes near them.
+const NIVEAUX_D_EMBLEE = 60;
 
 export default function EcranChemin(props: { route: RouteChemin }) {
   const z = utiliser_zarn();
@@ -84,6 +89,36 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
 
   // The chapters the arrow keys walk through, in story order, folded arcs left out.
   const visibles = createMemo(() => props.monde().arcs.flatMap((a) => (replie(a.id) ? [] : a.chapitres.map((c) => c.id))));
+  const arc_de = createMemo(() => new Map(props.monde().arcs.flatMap((a) => a.chapitres.map((c) => [c.id, a.id] as const))));
+  // The arcs drawn before the screen comes near them: the first ones, up to a screenful of levels
+  // or two, so that the path opens drawn; and those the keys or the address went to.
+  const [dessines, poser_dessines] = createSignal<ReadonlySet<Id>>(new Set());
+  const d_emblee = createMemo(() => {
+    const r = new Set<Id>();
+    let n = 0;
+    for (const a of groupes(props.monde()).flatMap((g) => g.arcs)) {
+      if (n >= NIVEAUX_D_EMBLEE) break;
+      r.add(a.id);
+      n += a.chapitres.length;
+    }
+    return r;
+  });
+  const dessiner = (arc: Id | undefined) => {
+    if (arc !== undefined && !dessines().has(arc)) poser_dessines(new Set([...dessines(), arc]));
+  };
+  // How many levels an arc's row holds, for the room of the arcs not drawn yet.
+  const [colonnes, poser_colonnes] = createSignal(6);
+  onMount(() => {
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const mesurer = () => {
+      // The arc's padding and border, then a column of 9rem and its gap.
+      const interieur = racine.clientWidth - 2 * rem - 2;
+      poser_colonnes(Math.max(1, Math.floor((interieur + 0.75 * rem) / (9.75 * rem))));
+    };
+    const taille = new ResizeObserver(mesurer);
+    taille.observe(racine);
+    onCleanup(() => taille.disconnect());
+  });
   const [choisi, choisir] = createSignal<Id | null>(null);
   createEffect(
     on(
@@ -96,6 +131,11 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
     const c = choisi();
     return c !== null && v.includes(c) ? c : (v[0] ?? null);
   });
+  // Tab always finds the level it stops on.
+  createEffect(() => {
+    const t = tabulable();
+    if (t !== null) dessiner(arc_de().get(t));
+  });
   let racine!: HTMLDivElement;
   const bouton = (id: Id) => racine.querySelector<HTMLElement>(`[data-chapitre="${id}"]`);
   // The element of the address is brought into view once drawn.
@@ -104,6 +144,7 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
       () => props.focus,
       (f) => {
         if (!f) return;
+        dessiner(f.niveau === 'chapitre' ? arc_de().get(f.id) : f.niveau === 'arc' ? f.id : undefined);
         const e = f.niveau === 'chapitre' ? bouton(f.id) : racine.querySelector<HTMLElement>(`[data-${f.niveau}="${f.id}"]`);
         e?.scrollIntoView({ block: 'center' });
       },
@@ -127,6 +168,7 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
     const suivant = v[Math.max(0, Math.min(v.length - 1, j))];
     if (suivant === undefined) return;
     choisir(suivant);
+    dessiner(arc_de().get(suivant));
     bouton(suivant)?.focus();
   };
 
@@ -200,6 +242,8 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
                   <ArcDuChemin
                     m={props.m}
                     arc={a}
+                    dessine={d_emblee().has(a.id) || dessines().has(a.id)}
+                    colonnes={colonnes()}
                     etats={etats()}
                     courant={props.monde().courant}
                     replie={replie(a.id)}
@@ -222,6 +266,8 @@ function Chemin(props: { m: Id; monde: () => Monde; etat: EtatMonde; focus: { ni
 function ArcDuChemin(props: {
   m: Id;
   arc: Arc;
+  dessine: boolean;
+  colonnes: number;
   etats: Map<Id, EtatDuChapitre>;
   courant: Id | null;
   replie: boolean;
@@ -252,48 +298,54 @@ function ArcDuChemin(props: {
           </a>
         }
       >
-        <ol class="hi-niveaux">
-          <For each={props.arc.chapitres}>
-            {(c) => {
-              const e = () => props.etats.get(c.id);
-              const ici = () => props.courant === c.id;
-              // The name is the visible text with the hidden words around it, so that what is
-              // read out starts with what is seen (speech control says what it sees).
-              const etat = () => {
-                const x = e();
-                if (!x) return '';
-                const base = z.t('monde.niveau_etat', { etat: z.t(cle_etat(x.etat)) });
-                return ici() ? base + z.t('monde.pion_ici') : base;
-              };
-              return (
-                <li>
-                  <button
-                    type="button"
-                    class="hi-niveau"
-                    classList={{ 'hi-courant': ici() }}
-                    data-chapitre={c.id}
-                    data-etat={e()?.etat}
-                    tabindex={props.tabulable === c.id ? 0 : -1}
-                  >
-                    <Show when={e()}>
-                      <span class="sr-only">{z.t('monde.niveau_mot')} </span>
-                      <span class="hi-rond">{e()?.numero}</span>{' '}
-                    </Show>
-                    <span class="hi-niveau-titre">{c.titre}</span>
-                    <Show when={(e()?.idees ?? 0) > 0}>
-                      {' '}
-                      <span class="hi-idees">{z.t((e()?.idees ?? 0) === 1 ? 'monde.idee' : 'monde.idees', { n: e()?.idees ?? 0 })}</span>
-                    </Show>
-                    <span class="sr-only"> {etat()}</span>
-                    <Show when={ici()}>
-                      <span class="hi-pion" aria-hidden="true" />
-                    </Show>
-                  </button>
-                </li>
-              );
-            }}
-          </For>
-        </ol>
+        {/* The room of the levels not drawn yet: as many rows of 6.5rem as they will fill. */}
+        <QuandProche
+          force={props.dessine}
+          hauteur={`calc(${Math.ceil(props.arc.chapitres.length / props.colonnes)} * (6.5rem + var(--e-3)) + var(--e-3))`}
+        >
+          <ol class="hi-niveaux">
+            <For each={props.arc.chapitres}>
+              {(c) => {
+                const e = () => props.etats.get(c.id);
+                const ici = () => props.courant === c.id;
+                // The name is the visible text with the hidden words around it, so that what is
+                // read out starts with what is seen (speech control says what it sees).
+                const etat = () => {
+                  const x = e();
+                  if (!x) return '';
+                  const base = z.t('monde.niveau_etat', { etat: z.t(cle_etat(x.etat)) });
+                  return ici() ? base + z.t('monde.pion_ici') : base;
+                };
+                return (
+                  <li>
+                    <button
+                      type="button"
+                      class="hi-niveau"
+                      classList={{ 'hi-courant': ici() }}
+                      data-chapitre={c.id}
+                      data-etat={e()?.etat}
+                      tabindex={props.tabulable === c.id ? 0 : -1}
+                    >
+                      <Show when={e()}>
+                        <span class="sr-only">{z.t('monde.niveau_mot')} </span>
+                        <span class="hi-rond">{e()?.numero}</span>{' '}
+                      </Show>
+                      <span class="hi-niveau-titre">{c.titre}</span>
+                      <Show when={(e()?.idees ?? 0) > 0}>
+                        {' '}
+                        <span class="hi-idees">{z.t((e()?.idees ?? 0) === 1 ? 'monde.idee' : 'monde.idees', { n: e()?.idees ?? 0 })}</span>
+                      </Show>
+                      <span class="sr-only"> {etat()}</span>
+                      <Show when={ici()}>
+                        <span class="hi-pion" aria-hidden="true" />
+                      </Show>
+                    </button>
+                  </li>
+                );
+              }}
+            </For>
+          </ol>
+        </QuandProche>
       </Show>
     </div>
   );

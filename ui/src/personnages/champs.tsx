@@ -4,6 +4,7 @@ import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
 import { Refus } from '../coquille/refus';
+import { choix_tardifs } from '../coquille/choix_tardifs';
 
 // The six tones as radio buttons, each with its colour.
 export function ChoixTon(props: { nom: string; legende: string; choisi: Ton; choisir: (t: Ton) => void }) {
@@ -36,12 +37,22 @@ export function ChoixChapitre(props: {
   choisir: (c: Id | null) => void;
 }) {
   const z = utiliser_zarn();
+  const choix = choix_tardifs(
+    () => props.chapitres,
+    (c) => c.id === props.choisi,
+  );
   return (
     <div class="champ">
       <label for={props.id}>{props.libelle}</label>
-      <select id={props.id} value={props.choisi ?? ''} onChange={(e) => props.choisir(e.currentTarget.value || null)}>
+      <select
+        id={props.id}
+        value={props.choisi ?? ''}
+        onFocusIn={choix.atteindre}
+        onPointerDown={choix.atteindre}
+        onChange={(e) => props.choisir(e.currentTarget.value || null)}
+      >
         <option value="">{props.aucun}</option>
-        <For each={props.chapitres}>
+        <For each={choix.liste()}>
           {(c) => (
             <option value={c.id} selected={c.id === props.choisi}>
               {z.t('perso.frise.chapitre', { numero: c.numero, titre: c.titre })}

@@ -2,8 +2,9 @@ import { createEffect, on, onCleanup, onMount } from 'solid-js';
 import { TONS, type Ton } from '../api/personnages';
 import type { Id } from '../routes';
 import { cadrer, centrer_sur, lien_touche, noeud_touche, tenir, vers_ecran, vers_monde, zoomer } from './dessin';
-import { disposition_initiale, pas_disposition, posee, type Disposition, type Point } from './disposition';
+import { disposition_initiale, pas_disposition, type Disposition, type Point } from './disposition';
 import type { Vue } from './etat_local';
+import { moteur_reseau } from './moteur_reseau';
 
 export interface NoeudVu {
   id: Id;
@@ -68,9 +69,10 @@ function lire_couleurs(hote: HTMLElement): Couleurs {
   return c;
 }
 
-// The network on a canvas: the layout runs one step per animation frame until it settles; nodes
-// can be grabbed, the view dragged and zoomed (wheel, two fingers, keys). Touching a node opens
-// the portrait, touching a link its sheet. The canvas says `data-pose` once nothing moves.
+// The network on a canvas: the layout settles off the page's thread (moteur_reseau.ts) and each
+// state it sends is drawn at the next frame; nodes can be grabbed, the view dragged and zoomed
+// (wheel, two fingers, keys). Touching a node opens the portrait, touching a link its sheet. The
+// canvas says `data-pose` once nothing moves.
 export function DessinReseau(props: {
   noeuds: NoeudVu[];
   liens_disposition: Array<[number, number]>;
@@ -99,6 +101,7 @@ export function DessinReseau(props: {
   let couleurs: Couleurs | null = null;
   let cle_couleurs = '';
   let image = 0;
+  let posee = false; // the last state the layout sent had settled
   let survol = -1; // index of the hovered link
   const pointeurs = new Map<number, Point>();
   let geste:
@@ -149,7 +152,7 @@ export function DessinReseau(props: {
       }
     });
     // Nothing new: the layout only adjusts; new characters or links wake it up more.
-    nouvelle.force = connus === n.length && n.length > 0 ? Math.max(ancien.force, 0.3) : 1;
+    nouvelle.force = connus === n.length && n.length > 0 ? 0.3 : 1;
     d = nouvelle;
     reconstruire.ids = n.map((x) => x.id);
     if (!cadree && largeur > 0) {
@@ -160,7 +163,7 @@ export function DessinReseau(props: {
       vue = cadrer(d, largeur, hauteur);
       cadree = true;
     }
-    animer();
+    relancer();
   };
   reconstruire.ids = [] as Id[];
 
@@ -168,22 +171,41 @@ export function DessinReseau(props: {
     reconstruire.ids.forEach((id, i) => props.positions.set(id, { x: d.x[i], y: d.y[i] }));
   };
 
-  const animer = () => {
-    if (image !== 0) return;
-    toile?.removeAttribute('data-pose');
-    image = requestAnimationFrame(etape);
+  // The positions of each state the layout sends; its speeds stay with the layout.
+  const moteur = moteur_reseau((p) => {
+    d = { ...d, x: p.x, y: p.y };
+    posee = p.posee;
+    planifier();
+  });
+  onCleanup(() => moteur.arreter());
+
+  const planifier = () => {
+    if (image === 0) image = requestAnimationFrame(image_suivante);
   };
 
-  const etape = () => {
+  const image_suivante = () => {
     image = 0;
-    if (!posee(d)) d = pas_disposition(d, centre);
     dessiner();
-    if (posee(d) && geste?.sorte !== 'noeud') {
+    if (posee && geste?.sorte !== 'noeud') {
       garder_positions();
       toile.setAttribute('data-pose', '');
-      return;
     }
-    animer();
+  };
+
+  // The layout moves again: from this state, or with a node held or let go.
+  const mouvement = () => {
+    posee = false;
+    toile?.removeAttribute('data-pose');
+    planifier();
+  };
+  const relancer = () => {
+    mouvement();
+    moteur.lancer(d, centre);
+  };
+  const tenir_noeud = (i: number, p: Point | null) => {
+    d = tenir(d, i, p);
+    moteur.tenir(i, p);
+    mouvement();
   };
 
   const dessiner = () => {
@@ -227,7 +249,9 @@ export function DessinReseau(props: {
       ctx.stroke();
     });
 
-    const noms = vue.echelle >= 0.55;
+    // While the layout still moves only the main names are written: hundreds of names are most
+    // of a frame's drawing, and moving names are not read.
+    const noms = vue.echelle >= 0.55 && posee;
     const taille = Math.round(13 / Math.min(1, vue.echelle));
     ctx.font = `700 ${taille}px ${c.police}`;
     ctx.textAlign = 'center';
@@ -319,12 +343,16 @@ export function DessinReseau(props: {
       hauteur = hote.clientHeight;
       toile.width = Math.round(largeur * dpr);
       toile.height = Math.round(hauteur * dpr);
-      if (!cadree && d.x.length > 0) reconstruire();
-      else dessiner();
+      // The layout started before the drawing had a size: the view frames where it stands.
+      if (!cadree && d.x.length > 0) {
+        vue = cadrer(d, largeur, hauteur);
+        cadree = true;
+      }
+      dessiner();
     };
+    // The first size comes with the first layout of the tab, not read before it.
     const obs = new ResizeObserver(taille);
     obs.observe(hote);
-    taille();
     onCleanup(() => {
       obs.disconnect();
       if (image) cancelAnimationFrame(image);
@@ -350,7 +378,7 @@ export function DessinReseau(props: {
     pointeurs.set(e.pointerId, p);
     if (pointeurs.size === 2) {
       const [a, b] = [...pointeurs.values()];
-      if (geste?.sorte === 'noeud') d = tenir(d, geste.i, null);
+      if (geste?.sorte === 'noeud' && geste.bouge) tenir_noeud(geste.i, null);
       geste = {
         sorte: 'pince',
         ecart0: Math.hypot(a.x - b.x, a.y - b.y) || 1,
@@ -386,8 +414,7 @@ export function DessinReseau(props: {
     if (Math.hypot(p.x - geste.depart.x, p.y - geste.depart.y) > DEPLACEMENT_CLIC) geste.bouge = true;
     if (!geste.bouge) return;
     if (geste.sorte === 'noeud') {
-      d = tenir(d, geste.i, vers_monde(vue, p));
-      animer();
+      tenir_noeud(geste.i, vers_monde(vue, p));
     } else {
       poser_vue({ ...geste.vue0, tx: geste.vue0.tx + p.x - geste.depart.x, ty: geste.vue0.ty + p.y - geste.depart.y });
     }
@@ -399,9 +426,8 @@ export function DessinReseau(props: {
     geste = null;
     if (!g || g.sorte === 'pince') return;
     if (g.sorte === 'noeud') {
-      d = tenir(d, g.i, null);
       if (!g.bouge) props.ouvrir_noeud(g.i);
-      else animer();
+      else tenir_noeud(g.i, null);
       return;
     }
     if (g.bouge) return;
@@ -446,9 +472,10 @@ export function DessinReseau(props: {
         onPointerUp={haut}
         onPointerCancel={(e) => {
           pointeurs.delete(e.pointerId);
-          if (geste?.sorte === 'noeud') d = tenir(d, geste.i, null);
+          const g = geste;
           geste = null;
-          animer();
+          if (g?.sorte === 'noeud' && g.bouge) tenir_noeud(g.i, null);
+          else planifier();
         }}
         onPointerLeave={() => {
           if (survol >= 0 && !geste) {

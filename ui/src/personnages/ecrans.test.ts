@@ -58,7 +58,9 @@ function serveur(reponses: Record<string, Array<Reponse | Promise<Reponse>>>) {
 }
 
 const texte = (hote: HTMLElement) => hote.textContent ?? '';
+// As the author does: the field is reached first (a long list is drawn then), then filled.
 const saisir = (champ: HTMLInputElement | HTMLSelectElement, valeur: string) => {
+  champ.dispatchEvent(new FocusEvent('focusin', { bubbles: true }));
   champ.value = valeur;
   champ.dispatchEvent(new Event(champ instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
 };

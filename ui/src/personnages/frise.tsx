@@ -8,12 +8,17 @@ const LARGEURS = ['serree', 'normale', 'large'] as const;
 type Largeur = (typeof LARGEURS)[number];
 // Time each chapter stays on screen while the strip plays.
 const TEMPS_CHAPITRE_MS = 1400;
+// A longer story opens its strip with the arcs folded but the one shown: thousands of chapter
+// buttons are no strip to read, and each arc opens with one touch.
+const PLIER_AU_DELA = 300;
 
 // The chronology strip: the arcs and their chapters in story order; a chapter shows the network
 // as it stands there, the end shows it as the story leaves it. It plays chapter after chapter.
 export function Frise(props: { arcs: Arc[]; chapitres: ChapitreFrise[]; position: Position; choisir: (p: Position) => void }) {
   const z = utiliser_zarn();
-  const [replies, poser_replies] = createSignal<ReadonlySet<string>>(new Set());
+  const [replies, poser_replies] = createSignal<ReadonlySet<string>>(
+    props.chapitres.length > PLIER_AU_DELA ? new Set(props.arcs.map((a) => a.id)) : new Set(),
+  );
   const [largeur, poser_largeur] = createSignal<Largeur>('normale');
   const [saisie, poser_saisie] = createSignal('');
   const [refus, poser_refus] = createSignal<string | null>(null);

@@ -14,6 +14,7 @@ import { Frise } from './frise';
 import { degres, groupes, liste_groupes, principaux } from './groupes';
 import { Relier } from './relier';
 import { Squelette } from './squelette';
+import { choix_tardifs } from '../coquille/choix_tardifs';
 
 const rayon = (liens: number) => 16 + Math.min(14, 3 * Math.sqrt(liens));
 
@@ -109,6 +110,11 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
     if (premier >= 0) poser_position(premier);
   };
 
+  // The chapters of the arc shown (all of them without one), listed once the select is reached.
+  const choix_chapitre = choix_tardifs(
+    () => chapitres().filter((c) => arc_montre() === '' || c.arc_id === arc_montre()),
+    (c) => position() !== null && chapitres()[position()!].id === c.id,
+  );
   const relation_ouverte = () => props.carto.relations.find((r) => r.id === lien_ouvert());
   const liens_du_choisi = () => {
     const i = index_choisi();
@@ -146,10 +152,12 @@ export function OngletReseau(props: { m: Id; carto: Cartographie; ecrire: Ecrire
             <select
               id="reseau-chapitre"
               value={position() === null ? '' : chapitres()[position()!].id}
+              onFocusIn={choix_chapitre.atteindre}
+              onPointerDown={choix_chapitre.atteindre}
               onChange={(e) => poser_position(e.currentTarget.value === '' ? null : (ordre().get(e.currentTarget.value) ?? null))}
             >
               <option value="">{z.t('perso.reseau.tout_manga')}</option>
-              <For each={chapitres().filter((c) => arc_montre() === '' || c.arc_id === arc_montre())}>
+              <For each={choix_chapitre.liste()}>
                 {(c) => (
                   <option value={c.id} selected={position() !== null && chapitres()[position()!].id === c.id}>
                     {z.t('perso.frise.chapitre', { numero: c.numero, titre: c.titre })}

@@ -4,6 +4,7 @@ import { utiliser_zarn } from '../contexte';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import { ChampTexte, ChoixChapitre, ChoixTon } from './champs';
+import { choix_tardifs } from '../coquille/choix_tardifs';
 import { Refus } from '../coquille/refus';
 import type { ChapitreFrise } from './chronologie';
 import type { Ecrire } from './ecran_personnages';
@@ -38,21 +39,33 @@ export function Relier(props: { m: Id; personnages: CartePersonnage[]; chapitres
     poser_ton('neutre');
   };
 
-  const choix_perso = (id: string, libelle: string, valeur: () => Id | null, poser: (v: Id | null) => void) => (
-    <div class="champ">
-      <label for={id}>{libelle}</label>
-      <select id={id} value={valeur() ?? ''} onChange={(e) => poser(e.currentTarget.value || null)}>
-        <option value="">{z.t('perso.relier.choisir')}</option>
-        <For each={props.personnages}>
-          {(p) => (
-            <option value={p.fiche.id} selected={p.fiche.id === valeur()}>
-              {p.fiche.nom}
-            </option>
-          )}
-        </For>
-      </select>
-    </div>
-  );
+  const choix_perso = (id: string, libelle: string, valeur: () => Id | null, poser: (v: Id | null) => void) => {
+    const choix = choix_tardifs(
+      () => props.personnages,
+      (p) => p.fiche.id === valeur(),
+    );
+    return (
+      <div class="champ">
+        <label for={id}>{libelle}</label>
+        <select
+          id={id}
+          value={valeur() ?? ''}
+          onFocusIn={choix.atteindre}
+          onPointerDown={choix.atteindre}
+          onChange={(e) => poser(e.currentTarget.value || null)}
+        >
+          <option value="">{z.t('perso.relier.choisir')}</option>
+          <For each={choix.liste()}>
+            {(p) => (
+              <option value={p.fiche.id} selected={p.fiche.id === valeur()}>
+                {p.fiche.nom}
+              </option>
+            )}
+          </For>
+        </select>
+      </div>
+    );
+  };
 
   return (
     <form

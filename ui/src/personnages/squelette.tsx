@@ -1,8 +1,9 @@
-import { createSignal, For, Show } from 'solid-js';
+import { createMemo, createSignal, For, Show } from 'solid-js';
 import type { ErreurApi } from '../api/client';
 import { creer_arc, creer_chapitre, retirer_arc, retirer_chapitre, retitrer_arc, retitrer_chapitre, type Arc } from '../api/personnages';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
+import { QuandProche } from '../coquille/proche';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
@@ -13,10 +14,15 @@ import { etat_envoi } from './envoi';
 import { refus_titre_arc, refus_titre_chapitre } from './formulaires';
 
 // The arcs and chapters under the network: what the chronology strip walks through.
+const LONGUE_AU_DELA = 300;
+
 export function Squelette(props: { m: Id; arcs: Arc[]; chapitres: ChapitreFrise[]; ecrire: Ecrire }) {
   const z = utiliser_zarn();
   const [a_retirer, poser_a_retirer] = createSignal<Arc | null>(null);
-  const numero = (c: Id) => props.chapitres.find((x) => x.id === c)?.numero ?? 0;
+  const numeros = createMemo(() => new Map(props.chapitres.map((c) => [c.id, c.numero] as const)));
+  const numero = (c: Id) => numeros().get(c) ?? 0;
+  // A long story draws its arcs as the screen comes near them; a shorter one all at once.
+  const longue = () => props.chapitres.length > LONGUE_AU_DELA;
 
   return (
     <section class="squelette" aria-labelledby="squelette-titre">
@@ -32,48 +38,51 @@ export function Squelette(props: { m: Id; arcs: Arc[]; chapitres: ChapitreFrise[
         <For each={props.arcs}>
           {(a) => (
             <li class="boite squelette-arc">
-              <div class="squelette-ligne">
-                <Titre
-                  id={`arc-${a.id}`}
-                  libelle={z.t('perso.arc.titre')}
-                  titre={a.titre}
-                  refus={refus_titre_arc}
-                  envoyer={(t) => props.ecrire(() => retitrer_arc(props.m, a.id, t), z.t('perso.enregistre'))}
+              {/* A long story's arcs are drawn as they come near: each about a row per chapter and two more. */}
+              <QuandProche force={!longue()} hauteur={`calc(${a.chapitres.length + 2} * (5rem + var(--e-3)))`}>
+                <div class="squelette-ligne">
+                  <Titre
+                    id={`arc-${a.id}`}
+                    libelle={z.t('perso.arc.titre')}
+                    titre={a.titre}
+                    refus={refus_titre_arc}
+                    envoyer={(t) => props.ecrire(() => retitrer_arc(props.m, a.id, t), z.t('perso.enregistre'))}
+                  />
+                  <button type="button" class="discret" onClick={() => poser_a_retirer(a)}>
+                    {z.t('perso.arc.retirer')}
+                  </button>
+                </div>
+                <ol class="squelette-chapitres">
+                  <For each={a.chapitres}>
+                    {(c) => (
+                      <li class="squelette-ligne">
+                        <Titre
+                          id={`chapitre-${c.id}`}
+                          libelle={z.t('perso.chapitre.titre', { n: numero(c.id) })}
+                          titre={c.titre}
+                          refus={refus_titre_chapitre}
+                          envoyer={(t) => props.ecrire(() => retitrer_chapitre(props.m, c, t), z.t('perso.enregistre'))}
+                        />
+                        <button
+                          type="button"
+                          class="discret"
+                          aria-label={z.t('perso.chapitre.retirer_aria', { n: numero(c.id) })}
+                          onClick={() => void props.ecrire(() => retirer_chapitre(props.m, c.id), z.t('perso.enregistre'))}
+                        >
+                          {z.t('perso.chapitre.retirer')}
+                        </button>
+                      </li>
+                    )}
+                  </For>
+                </ol>
+                <Ajout
+                  id={`nouveau-chapitre-${a.id}`}
+                  libelle={z.t('perso.chapitre.nouveau')}
+                  bouton={z.t('perso.chapitre.ajouter')}
+                  refus={refus_titre_chapitre}
+                  envoyer={(t) => props.ecrire(() => creer_chapitre(props.m, a.id, t), z.t('perso.enregistre'))}
                 />
-                <button type="button" class="discret" onClick={() => poser_a_retirer(a)}>
-                  {z.t('perso.arc.retirer')}
-                </button>
-              </div>
-              <ol class="squelette-chapitres">
-                <For each={a.chapitres}>
-                  {(c) => (
-                    <li class="squelette-ligne">
-                      <Titre
-                        id={`chapitre-${c.id}`}
-                        libelle={z.t('perso.chapitre.titre', { n: numero(c.id) })}
-                        titre={c.titre}
-                        refus={refus_titre_chapitre}
-                        envoyer={(t) => props.ecrire(() => retitrer_chapitre(props.m, c, t), z.t('perso.enregistre'))}
-                      />
-                      <button
-                        type="button"
-                        class="discret"
-                        aria-label={z.t('perso.chapitre.retirer_aria', { n: numero(c.id) })}
-                        onClick={() => void props.ecrire(() => retirer_chapitre(props.m, c.id), z.t('perso.enregistre'))}
-                      >
-                        {z.t('perso.chapitre.retirer')}
-                      </button>
-                    </li>
-                  )}
-                </For>
-              </ol>
-              <Ajout
-                id={`nouveau-chapitre-${a.id}`}
-                libelle={z.t('perso.chapitre.nouveau')}
-                bouton={z.t('perso.chapitre.ajouter')}
-                refus={refus_titre_chapitre}
-                envoyer={(t) => props.ecrire(() => creer_chapitre(props.m, a.id, t), z.t('perso.enregistre'))}
-              />
+              </QuandProche>
             </li>
           )}
         </For>
