@@ -4,11 +4,10 @@
 // machine load).
 // node outils/premier_ecran.mjs <adresse de départ avec sa session> [chargements]
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
+import { CHROMIUM, DRAPEAUX, servir_une_ligne } from './chromium.mjs';
 
 const adresse = process.argv[2];
 const nombre = Number(process.argv[3] ?? 5);
@@ -18,13 +17,8 @@ if (!adresse) {
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
 
-const UNE_LIGNE = '<!doctype html><html lang="fr"><title>t</title><main id="ecran"><h1>Projets</h1></main></html>';
-const temoin = createServer((_q, r) => {
-  r.writeHead(200, { 'content-type': 'text/html', 'cache-control': 'no-cache' });
-  r.end(UNE_LIGNE);
-});
-await new Promise((ok) => temoin.listen(0, '127.0.0.1', ok));
-const adresse_temoin = `http://127.0.0.1:${temoin.address().port}/`;
+const temoin = await servir_une_ligne();
+const adresse_temoin = temoin.adresse;
 
 async function charger(cible) {
   // A fresh profile each time: nothing cached.
@@ -69,7 +63,7 @@ for (let i = 0; i < nombre; i++) {
     t.fcp.push(m.fcp);
   }
 }
-temoin.close();
+temoin.fermer();
 const z = mediane(zarn.ecran);
 const l = mediane(ligne.ecran);
 console.log(`premier écran : médiane ${z.toFixed(0)} ms (${nombre} chargements à froid)`);
