@@ -83,7 +83,7 @@ describe('workshop', () => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     const a = api(page, zarn);
     const ids: number[] = [];
-    for (let i = 1; i <= 45; i++) {
+    for (let i = 1; i <= 43; i++) {
       const etat = await a.post<{ boite: Array<{ id: number }> }>(`/mangas/${m}/atelier/boite`, { texte: `Idée numéro ${i}` });
       ids.push(Math.max(...etat.boite.map((x) => x.id)));
     }
@@ -97,17 +97,17 @@ describe('workshop', () => {
 
     await ouvrir(page, zarn, `#/m/${m}/atelier`);
     const boite = page.locator('#boite');
-    await boite.getByRole('heading', { name: '43 en attente' }).waitFor();
+    await boite.getByRole('heading', { name: '41 en attente' }).waitFor();
     const attente = boite.locator('.at-idees').first().locator('> li');
     await expect.poll(() => attente.count()).toBe(40);
     // Newest first, as the whole box.
-    expect(await attente.first().locator('.at-idee-texte').textContent()).toBe('Idée numéro 45');
+    expect(await attente.first().locator('.at-idee-texte').textContent()).toBe('Idée numéro 43');
     expect(lectures.some((l) => l.endsWith(`/mangas/${m}/atelier`))).toBe(false);
     expect(lectures.some((l) => l.includes('liste=rangees'))).toBe(false);
     await capturer(page, 'atelier', 'boite-longue');
 
-    await boite.getByRole('button', { name: 'Voir 3 idées de plus (3 restent)' }).click();
-    await expect.poll(() => attente.count()).toBe(43);
+    await boite.getByRole('button', { name: 'Voir 1 idée de plus (1 reste)' }).click();
+    await expect.poll(() => attente.count()).toBe(41);
     expect(await attente.last().locator('.at-idee-texte').textContent()).toBe('Idée numéro 3');
     await expect.poll(() => boite.getByRole('button', { name: /idées? de plus/ }).count()).toBe(0);
 
@@ -117,12 +117,15 @@ describe('workshop', () => {
     expect(lectures.filter((l) => l.includes('liste=rangees'))).toHaveLength(1);
 
     // A filing from the page keeps as many ideas shown, with the counts of the page form.
-    await attente.first().getByRole('button', { name: 'Ranger là' }).click();
-    await boite.getByRole('heading', { name: '42 en attente' }).waitFor();
+    await attente.first().getByRole('button', { name: 'Une autre place' }).click();
+    await attente.first().getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
+    await attente.first().getByRole('button', { name: 'Ranger', exact: true }).click();
+    await boite.getByRole('heading', { name: '40 en attente' }).waitFor();
     await boite.getByText('Idées rangées (3)').waitFor();
-    await expect.poll(() => attente.count()).toBe(42);
+    await expect.poll(() => attente.count()).toBe(40);
     await expect.poll(() => boite.locator('.at-rangees .at-idee').count()).toBe(3);
-  });
+    // Forty-three ideas thrown in and two pages of screenshots: longer than a usual test.
+  }, 150_000);
 
   test('asks the coach through the author model account', async ({ navigateur }) => {
     const modele = await faux_modele('symbole');
