@@ -90,7 +90,7 @@ describe('page', () => {
         .filter((f) => f.status === 'loaded')
         .map((f) => `${f.family} ${f.weight}`),
     );
-    expect(charges).toEqual(expect.arrayContaining(['"Dela Gothic One" 400', '"Zen Kaku Gothic New" 500']));
+    expect(charges).toEqual(expect.arrayContaining(['Dela Gothic One 400', 'Zen Kaku Gothic New 500']));
   });
 
   test('loads only the current language beside French, which comes with the application', async ({ page, zarn }) => {

@@ -140,7 +140,7 @@ describe('scenes', () => {
     await expect.poll(() => page.locator('.sc-carte').count()).toBe(40);
     expect(lectures).toContain(`/api/mangas/${m}/scenes/sommaire`);
     expect(lectures).not.toContain(`/api/mangas/${m}/scenes`);
-    // A scene added is drawn at once, before the ones not shown yet.
+    // A scene added is drawn at once, before the ones not shown yet (the rhythm pages its own list).
     await page.getByRole('textbox', { name: 'Titre de la scène' }).fill('Le pont');
     await page.getByRole('button', { name: 'Ajouter' }).click();
     await page.locator('.sc-titre', { hasText: 'Le pont' }).waitFor();
@@ -148,7 +148,7 @@ describe('scenes', () => {
     await page.getByRole('button', { name: 'Voir 1 scène de plus (1 reste)' }).click();
     await expect.poll(() => page.locator('.sc-carte').count()).toBe(42);
     expect((await titres(page)).slice(-3)).toEqual(['Scène 40', 'Scène 41', 'Le pont']);
-    await expect.poll(() => page.getByRole('button', { name: /scènes? de plus/ }).count()).toBe(0);
+    await expect.poll(() => page.locator('ol.sc-liste + .sc-suite').count()).toBe(0);
     await capturer(page, 'scenes', 'liste-longue');
   });
 
