@@ -280,14 +280,15 @@ TEST(FichiersIntegres, TrieeEtComplete) {
   const ReponseHttp page = servir_statique("GET", "/");
   EXPECT_EQ(page.statut, 200);
   EXPECT_NE(page.corps.find("data-theme=\"sombre\""), std::string::npos);
-  // Every file the page names is in the table and cached for good.
+  // Every file the page names is in the table and cached for good, but the fonts it preloads:
+  // named as the sheet names them, they are revalidated.
   std::size_t n = 0;
   for (std::size_t p = page.corps.find("=\"/"); p != std::string::npos; p = page.corps.find("=\"/", p + 1)) {
     const std::size_t fin = page.corps.find('"', p + 3);
     const std::string chemin = page.corps.substr(p + 3, fin - p - 3);
     const FichierIntegre* f = chercher_fichier_integre(t, chemin);
     ASSERT_NE(f, nullptr) << chemin;
-    EXPECT_TRUE(porte_empreinte(chemin)) << chemin;
+    EXPECT_EQ(porte_empreinte(chemin), !chemin.starts_with("polices/")) << chemin;
     ++n;
   }
   EXPECT_GE(n, 3u);
