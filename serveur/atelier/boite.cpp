@@ -85,7 +85,7 @@ Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::
   return texte;
 }
 
-Resultat<EtatAtelier> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte) {
+Resultat<std::string> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte) {
   TRY(lire_manga(c, manga_id));
   const std::string idee = nettoyer_champ(texte, LONGUEUR_IDEE);
   if (idee.empty()) return Echec(Erreur::refuse(std::string(PHRASE_IDEE_VIDE)));
@@ -93,10 +93,10 @@ Resultat<EtatAtelier> jeter_idee(Connexion& c, std::int64_t manga_id, std::strin
   st.bind(1, manga_id);
   st.bind(2, idee);
   st.exec();
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+Resultat<std::string> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
                                         const std::optional<PlaceAtelier>& place) {
   TRY(lire_idee_boite(c, manga_id, idee_id));
   const Colonnes k = TRY(colonnes_de(c, manga_id, place));
@@ -108,19 +108,19 @@ Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std
   lier(st, 5, k.fiche_id);
   lier(st, 6, k.scene_id);
   st.exec();
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(lire_idee_boite(c, manga_id, idee_id));
   executer_avec(c, SQL_RESERVER, idee_id, manga_id);
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(lire_idee_boite(c, manga_id, idee_id));
   executer_avec(c, SQL_RETIRER, idee_id, manga_id);
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

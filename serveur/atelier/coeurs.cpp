@@ -38,7 +38,7 @@ bool etait_heros(Connexion& c, std::int64_t fiche_id) {
 
 }  // namespace
 
-Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
+Resultat<std::string> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
                                         std::string_view jour) {
   TRY(lire_manga(c, manga_id));
   TRY(lire_nom_personnage(c, manga_id, fiche_id));
@@ -90,7 +90,7 @@ Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std
     }
   }
   reprise.valider();
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

@@ -2,7 +2,7 @@
 // The writing workshop's page: the story genre and format, the characters' hearts (the hero's
 // four campaign fields read from their cells), the idea box with a filing suggestion for each
 // idea still to file, the lore sheets and the genre answers. Every workshop write answers it,
-// loaded again on the same locked connection.
+// written again on the same locked connection.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,32 +35,34 @@ struct CoeurLu {
   std::string desir, besoin_psy, besoin_moral, faiblesse, blessure, changement;
 };
 
-struct IdeeBoite {
-  std::int64_t id = 0;
-  std::string texte;
-  std::string cree_le;
-  std::optional<PlaceAtelier> rangee;
-  std::optional<PropositionRangement> proposition;  // only for an idea not filed
-};
-
 struct ReponseGenreLue {
   std::string genre;
   std::int64_t question = 0;
   std::string texte;
 };
 
+// {"fiche_id","nom","role","desir","besoin_psy","besoin_moral","faiblesse","blessure","changement"}
+void ecrire_json(std::string& s, const CoeurLu& k);
+// [genre, question, texte]
+void ecrire_json(std::string& s, const ReponseGenreLue& r);
+
+// The page but its box.
 struct EtatAtelier {
   ReglageLu reglage;
-  std::vector<CoeurLu> coeurs;   // the hero first, then by sheet id
-  std::vector<IdeeBoite> boite;  // newest first
-  std::vector<IdNom> fiches;     // lore sheets of the universe, by name
+  std::vector<CoeurLu> coeurs;  // the hero first, then by sheet id
+  std::vector<IdNom> fiches;    // lore sheets of the universe, by name
   std::vector<ReponseGenreLue> reponses_genre;
 };
 
-// Keys in reply order; "genre_suggere" always null; fiches and reponses_genre as arrays.
-void to_json(json::JsonOrdonne& j, const EtatAtelier& e);
-
+// Introuvable when the project does not exist.
 Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
+
+// The whole page as JSON text: {"reglage","genre_suggere","coeurs","boite","fiches",
+// "reponses_genre"}, "genre_suggere" always null, fiches and reponses_genre as arrays. The box
+// (newest first, a filing suggestion for each idea not filed) is written as its rows are read: a
+// long story's box holds tens of thousands of ideas, megabytes that neither records nor a
+// document tree need to hold first.
+Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id);
 
 // shonen and kodomo give shonen, seinen gives seinen, shojo and josei give shojo.
 std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_);

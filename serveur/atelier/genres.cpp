@@ -24,7 +24,7 @@ constexpr const char* SQL_ECRIRE =
 
 }  // namespace
 
-Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r) {
+Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r) {
   TRY(lire_manga(c, manga_id));
   // A genre or a question outside the lists is a missing element, not a refused input.
   if (std::find(GENRES_QUESTIONS.begin(), GENRES_QUESTIONS.end(), r.genre) == GENRES_QUESTIONS.end())
@@ -37,7 +37,7 @@ Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const 
   st.bind(3, static_cast<std::int64_t>(r.question));
   if (!texte.empty()) st.bind(4, texte);
   st.exec();
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

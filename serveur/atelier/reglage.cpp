@@ -23,7 +23,7 @@ constexpr const char* SQL_REGLAGE =
 
 }  // namespace
 
-Resultat<EtatAtelier> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& r) {
+Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& r) {
   TRY(lire_manga(c, manga_id));
   if (std::find(GENRES_REGLAGE.begin(), GENRES_REGLAGE.end(), r.genre) == GENRES_REGLAGE.end())
     return Echec(Erreur::refuse(std::string(PHRASE_GENRE_INCONNU)));
@@ -37,7 +37,7 @@ Resultat<EtatAtelier> regler_atelier(Connexion& c, std::int64_t manga_id, const 
   else
     st.bind(4);
   st.exec();
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn
