@@ -48,19 +48,34 @@ class Zarn:
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
 
     def appel(self, methode, chemin, corps=None, c=None):
-        c = c or self.c
         entetes = {"cookie": "zarn_jeton=" + self.jeton, "origin": f"http://127.0.0.1:{self.port}"}
         if corps is not None:
             entetes["content-type"] = "application/json"
             corps = json.dumps(corps)
-        debut = time.perf_counter()
-        c.request(methode, "/api" + chemin, corps, entetes)
-        r = c.getresponse()
-        octets = r.read()
-        duree = (time.perf_counter() - debut) * 1000
+        for essai in range(2):
+            connexion = c or self.c
+            try:
+                debut = time.perf_counter()
+                connexion.request(methode, "/api" + chemin, corps, entetes)
+                r = connexion.getresponse()
+                octets = r.read()
+                duree = (time.perf_counter() - debut) * 1000
+                break
+            except (http.client.RemoteDisconnected, ConnectionResetError, BrokenPipeError):
+                # The server closes a connection left idle for 30 s: once more on a new one.
+                if essai or c is not None:
+                    raise
+                self.c = self.client()
         if r.status != 200:
             raise SystemExit(f"{methode} {chemin} : {r.status} {octets[:200]!r}")
         return duree, octets
+
+    def cpu_ms(self):
+        """The process's CPU time so far (user and system), in ms: steadier than wall time on a busy
+        machine."""
+        with open(f"/proc/{self.p.pid}/stat") as f:
+            champs = f.read().rsplit(")", 1)[1].split()
+        return (int(champs[11]) + int(champs[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
     def rss_mo(self):
         with open(f"/proc/{self.p.pid}/status") as f:
@@ -76,14 +91,16 @@ class Zarn:
 
 
 def mediane(zarn, methode, chemin, mesures, chauffe, corps=None):
+    """Median wall time, reply size and mean CPU time of the server per call."""
     for _ in range(chauffe):
         zarn.appel(methode, chemin, corps)
     durees, taille = [], 0
+    cpu = zarn.cpu_ms()
     for _ in range(mesures):
         d, octets = zarn.appel(methode, chemin, corps)
         durees.append(d)
         taille = len(octets)
-    return statistics.median(durees), taille
+    return statistics.median(durees), taille, (zarn.cpu_ms() - cpu) / mesures
 
 
 def ids_fixture(base):
@@ -191,10 +208,12 @@ def mesurer(args, facteur):
         r["rss_repos_mo"] = z.rss_mo()
         for nom, chemin in routes.items():
             r["lectures"][nom] = mediane(z, "GET", chemin, args.mesures, args.chauffe)
-            print(f"  {facteur}x {nom:22} {r['lectures'][nom][0]:9.2f} ms {r['lectures'][nom][1]:>10} o",
-                  file=sys.stderr)
+            print(f"  {facteur}x {nom:22} {r['lectures'][nom][0]:9.2f} ms {r['lectures'][nom][1]:>10} o "
+                  f"{r['lectures'][nom][2]:7.1f} ms cpu", file=sys.stderr)
         r["rss_apres_lectures_mo"] = z.rss_mo()
         z.arreter()
+        if args.lectures_seules:
+            return r
 
         # Memory over five tours of the screens, on a fresh process.
         z = Zarn(args.zarn, donnees)
@@ -251,21 +270,25 @@ def rapport(resultats):
     a, b = resultats[0], resultats[-1]
     fa, fb = a["facteur"], b["facteur"]
     print(f"base : {a['octets_base'] / 1e6:.0f} Mo à {fa}x, {b['octets_base'] / 1e6:.0f} Mo à {fb}x")
-    print(f"{'lecture':22} {'ms ' + str(fa) + 'x':>9} {'ms ' + str(fb) + 'x':>9} {'octets ' + str(fa) + 'x':>11} "
-          f"{'octets ' + str(fb) + 'x':>11} {'temps':>7} {'réponse':>8}")
+    print(f"{'lecture':22} {'ms ' + str(fa) + 'x':>9} {'ms ' + str(fb) + 'x':>9} {'cpu ' + str(fa) + 'x':>9} "
+          f"{'cpu ' + str(fb) + 'x':>9} {'octets ' + str(fa) + 'x':>11} {'octets ' + str(fb) + 'x':>11} "
+          f"{'temps':>7} {'cpu':>7} {'réponse':>8}")
     for nom in a["lectures"]:
-        ta, oa = a["lectures"][nom]
-        tb, ob = b["lectures"][nom]
-        print(f"{nom:22} {ta:9.2f} {tb:9.2f} {oa:11} {ob:11} {tb / ta:6.1f}x {ob / oa:7.1f}x")
+        ta, oa, ca = a["lectures"][nom]
+        tb, ob, cb = b["lectures"][nom]
+        print(f"{nom:22} {ta:9.2f} {tb:9.2f} {ca:9.1f} {cb:9.1f} {oa:11} {ob:11} {tb / ta:6.1f}x "
+              f"{cb / ca if ca else float('nan'):6.1f}x {ob / oa:7.1f}x")
     for r in resultats:
+        if "tours_s" not in r:
+            continue
         f = r["facteur"]
         print(f"--- {f}x")
         print(f"première lecture après le départ : {r['premiere_lecture_ms']:.1f} ms")
         print(f"mémoire : repos {r['rss_repos_mo']:.0f} Mo, après les lectures {r['rss_apres_lectures_mo']:.0f} Mo ; "
               f"tours : départ {r['rss_depart_tours_mo']:.0f} Mo, après 5 tours {r['rss_apres_tours_mo']:.0f} Mo "
               f"({r['tours_s']:.1f} s), après le repos {r['rss_apres_repos_mo']:.0f} Mo")
-        print(f"atelier : GET {r['atelier_ms'][0]:.1f} ms ({r['atelier_ms'][1]} o), ajout à la boîte "
-              f"{r['boite_ms'][0]:.1f} ms ({r['boite_ms'][1]} o)")
+        print(f"atelier : GET {r['atelier_ms'][0]:.1f} ms ({r['atelier_ms'][1]} o, {r['atelier_ms'][2]:.0f} ms cpu), "
+              f"ajout à la boîte {r['boite_ms'][0]:.1f} ms ({r['boite_ms'][1]} o, {r['boite_ms'][2]:.0f} ms cpu)")
         print(f"sauvegarde : {r['sauvegarde_ms']:.0f} ms contre VACUUM INTO + fsync {r['vacuum_into_ms']:.0f} ms "
               f"({r['sauvegarde_ms'] / r['vacuum_into_ms']:.2f}x)")
         print(f"lecture de {r['lecture_seule_ms']:.2f} ms : {r['lecture_pendant_sauvegarde_ms']:.1f} ms pendant une "
@@ -284,6 +307,7 @@ def principal():
     a.add_argument("--chauffe", type=int, default=3)
     a.add_argument("--repos", type=float, default=30)
     a.add_argument("--fixtures", default=os.path.join(tempfile.gettempdir(), "zarn-echelle-fixtures"))
+    a.add_argument("--lectures-seules", action="store_true", help="only the reads of the screens")
     a.add_argument("--json")
     args = a.parse_args()
     if args.mesures_copie is None:
@@ -291,10 +315,12 @@ def principal():
     for chemin in (args.zarn, args.remplir):
         if not os.access(chemin, os.X_OK):
             raise SystemExit(f"introuvable : {chemin} (construire d'abord)")
-    resultats = [mesurer(args, int(f)) for f in args.facteurs.split(",")]
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(resultats, f, indent=1)
+    resultats = []
+    for facteur in args.facteurs.split(","):
+        resultats.append(mesurer(args, int(facteur)))
+        if args.json:
+            with open(args.json, "w") as f:
+                json.dump(resultats, f, indent=1)
     rapport(resultats)
 
 
