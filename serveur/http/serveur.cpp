@@ -39,8 +39,9 @@ constexpr std::size_t LIMITE_ENTETES = 64 * 1024;
 // their extensions and trailers must fit in it too.
 constexpr std::size_t LIMITE_TAMPON = LIMITE_ENTETES + 8 * 1024;
 constexpr auto DELAI_VIDANGE = std::chrono::seconds(2);
-// A reply from this size on leaves as much free memory in the allocator once sent.
-constexpr std::size_t GRANDE_REPONSE = 1 << 20;
+// A reply from this size on leaves as much free memory in the allocator once sent. Trimming walks
+// the whole heap (tens of ms): below this size it would cost more than the reply itself.
+constexpr std::size_t GRANDE_REPONSE = 8 << 20;
 constexpr std::string_view CIBLE = "zarn_serveur";
 
 bool valeur_sure(std::string_view v) {
