@@ -13,6 +13,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/lancement/demarrage.hpp"
+#include "serveur/lancement/memoire.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
 int main(int argc, char** argv) {
@@ -20,8 +21,10 @@ int main(int argc, char** argv) {
   // The PDF reader's child: nothing of the studio starts, no log, no data directory.
   if (argc == 2 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
     return servir_lecteur_pdf(lecteur_pdf::lire_par_module);
+  // Before any thread exists: the allocator's arenas, and only the headless wait sees Ctrl-C and
+  // SIGTERM.
+  lancement::regler_memoire();
   journal::installer();
-  // Before any thread exists, so that only the headless wait sees Ctrl-C and SIGTERM.
   lancement::bloquer_signaux_arret();
 
   auto donnees =

@@ -51,16 +51,22 @@ Atelier& atelier() {
 void BM_get_atelier(benchmark::State& etat) {
   auto& a = atelier();
   const std::string chemin = "/api/mangas/" + std::to_string(a.manga) + "/atelier";
-  std::size_t octets = 0, suggestions = 0;
+  std::size_t octets = 0, idees = 0, suggestions = 0;
   for (auto _ : etat) {
     auto r = a.routes.get(chemin);
     if (r.statut != 200) etat.SkipWithError(r.corps.c_str());
     octets = r.corps.size();
   }
-  auto e = zarn::avec_base(a.base, [&](zarn::Connexion& c) { return zarn::charger_atelier(c, a.manga); });
-  for (const auto& i : e->boite) suggestions += i.proposition.has_value();
+  auto page = zarn::avec_base(a.base, [&](zarn::Connexion& c) { return zarn::page_atelier(c, a.manga); });
+  const auto compter = [&](std::string_view motif) {
+    std::size_t n = 0;
+    for (auto k = page->find(motif); k != std::string::npos; k = page->find(motif, k + 1)) ++n;
+    return n;
+  };
+  idees = compter("\"cree_le\":");
+  suggestions = compter("\"proposition\":{");
   etat.counters["octets_reponse"] = static_cast<double>(octets);
-  etat.counters["idees"] = static_cast<double>(e->boite.size());
+  etat.counters["idees"] = static_cast<double>(idees);
   etat.counters["suggestions"] = static_cast<double>(suggestions);
 }
 BENCHMARK(BM_get_atelier)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -73,10 +79,16 @@ void BM_classer_boite(benchmark::State& etat) {
         return std::vector<std::vector<zarn::IdNom>>{TRY(zarn::lister_personnages_atelier(c, a.manga)),
                                                      TRY(zarn::lister_scenes_atelier(c, a.manga))};
       });
-  auto e = zarn::avec_base(a.base, [&](zarn::Connexion& c) { return zarn::charger_atelier(c, a.manga); });
+  auto boite = zarn::avec_base(a.base, [&](zarn::Connexion& c) {
+    std::vector<std::string> textes;
+    SQLite::Statement st(c, "SELECT texte FROM idee WHERE manga_id = ?1 AND statut = 'carnet'");
+    st.bind(1, a.manga);
+    while (st.executeStep()) textes.push_back(st.getColumn(0).getString());
+    return textes;
+  });
   for (auto _ : etat) {
     const zarn::ClasseurRangement classeur((*donnees)[0], (*donnees)[1]);
-    for (const auto& i : e->boite) benchmark::DoNotOptimize(classeur.proposer(i.texte));
+    for (const auto& texte : *boite) benchmark::DoNotOptimize(classeur.proposer(texte));
   }
 }
 BENCHMARK(BM_classer_boite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "bench/pouvoirs_longs.hpp"
+#include "bench/scenes_longues.hpp"
 #include "noyau/base/base.hpp"
 
 namespace zarn::banc {
@@ -64,6 +66,14 @@ std::int64_t inserer(Connexion& c, SQLite::Statement& st) {
 }
 
 }  // namespace
+
+ParametresHistoire histoire_a_l_echelle(int facteur) {
+  ParametresHistoire p;
+  for (int* n : {&p.parties, &p.arcs, &p.chapitres, &p.fiches, &p.idees, &p.placements, &p.liens, &p.reponses,
+                 &p.cartes, &p.epingles})
+    *n *= facteur;
+  return p;
+}
 
 Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p) {
   HistoireLongue h;
@@ -369,10 +379,79 @@ Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots) {
   return {};
 }
 
-Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id) {
-  TRY(ajouter_faits(c, manga_id, 2000));
-  TRY(ajouter_discussions(c, manga_id, 2500, 470));
+Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id, int facteur) {
+  TRY(ajouter_faits(c, manga_id, 2000 * facteur));
+  TRY(ajouter_discussions(c, manga_id, 2500 * facteur, 470));
   return ajouter_resumes(c, manga_id, 300);
+}
+
+Resultat<void> ajouter_lore(Connexion& c, std::int64_t manga_id, int fiches) {
+  static constexpr std::string_view GENRES[] = {"lieu", "faction", "personnage", "objet", "region", "religion"};
+  static constexpr std::string_view NATURES[] = {"allie", "ennemi", "controle", "possede", "commerce", "autre"};
+  TransactionEcriture transaction(c);
+  SQLite::Statement fiche(c,
+                          "INSERT INTO lore_fiche (manga_id, genre, nom, resume, secret) VALUES (?1, ?2, ?3, ?4, ?5)");
+  SQLite::Statement lien(c, "INSERT OR IGNORE INTO lore_lien (de, vers, nature) VALUES (?1, ?2, ?3)");
+  SQLite::Statement evenement(
+      c, "INSERT INTO lore_evenement (manga_id, annee, titre, fiche_id, recit) VALUES (?1, ?2, ?3, ?4, ?5)");
+  Phrases phrases{1492};
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < fiches; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    fiche.bind(1, manga_id);
+    fiche.bind(2, std::string(GENRES[u % std::size(GENRES)]));
+    // One name in five is a near miss of a story word, one secret in seven is written in the ideas:
+    // the consistency hints have something to say.
+    fiche.bind(3, (i % 5 == 0 ? "Chapitra " : "Terre de " + phrases.mots(1) + " ") + std::to_string(i + 1));
+    fiche.bind(4, phrases.mots(30));
+    fiche.bind(5, i % 7 == 0 ? std::string("Un regard, un secret qui pèse sur la suite.") : phrases.mots(8));
+    ids.push_back(inserer(c, fiche));
+  }
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    lien.bind(1, ids[i]);
+    lien.bind(2, ids[i - 1]);
+    lien.bind(3, i % 10 == 0 ? std::string(NATURES[(i / 10) % std::size(NATURES)]) : std::string("dans"));
+    lien.exec();
+    lien.reset();
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    evenement.bind(1, manga_id);
+    evenement.bind(2, static_cast<std::int64_t>((i * 37) % 1000));
+    evenement.bind(3, "Événement " + std::to_string(i + 1));
+    evenement.bind(4, ids[i]);
+    evenement.bind(5, phrases.mots(20));
+    evenement.exec();
+    evenement.reset();
+  }
+  transaction.valider();
+  return {};
+}
+
+ParametresComplement complement_a_l_echelle(int facteur) {
+  ParametresComplement p;
+  for (int* n :
+       {&p.faits, &p.discussions, &p.boite, &p.seances, &p.scenes, &p.lore, &p.systemes, &p.utilisateurs, &p.arbre})
+    *n *= facteur;
+  p.mots_scenes *= facteur;
+  return p;
+}
+
+Resultat<void> completer_projet(Connexion& c, const HistoireLongue& h, const ParametresComplement& p) {
+  TRY(ajouter_faits(c, h.manga_id, p.faits));
+  TRY(ajouter_discussions(c, h.manga_id, p.discussions, p.mots_discussion));
+  TRY(ajouter_resumes(c, h.manga_id, p.mots_resume));
+  TRY(ajouter_boite_atelier(c, h.manga_id, p.boite));
+  TRY(ajouter_seances(c, h.manga_id, p.seances, p.idees_par_seance, p.carnet));
+  if (p.scenes > 0) bench::ajouter_scenes_longues(c, h.manga_id, p.scenes, p.mots_scenes);
+  TRY(ajouter_lore(c, h.manga_id, p.lore));
+  if (p.systemes > 0 && !h.personnages.empty() && !h.chapitres.empty()) {
+    bench::ParametresPouvoirs pouvoirs;
+    pouvoirs.systemes = p.systemes;
+    pouvoirs.utilisateurs = p.utilisateurs;
+    pouvoirs.arbre = p.arbre;
+    bench::ajouter_pouvoirs_longs(c, h, pouvoirs);
+  }
+  return {};
 }
 
 }  // namespace zarn::banc

@@ -30,6 +30,9 @@ struct HistoireLongue {
   std::vector<std::int64_t> parties, arcs, chapitres, fiches, personnages, idees, liens;
 };
 
+// The default story `facteur` times larger: every count multiplied, the states per link kept.
+ParametresHistoire histoire_a_l_echelle(int facteur);
+
 // Fills the manga "Histoire longue" in one write transaction on the caller's connection.
 Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p = {});
 
@@ -55,7 +58,36 @@ Resultat<void> ajouter_resumes(Connexion& c, std::int64_t manga_id, int mots);
 
 // What the project search goes through on top of the long story, for about two million indexed
 // words in all: 2,000 facts, 2,500 past exchanges of about 470 words and a summary of 300 words
-// for every sheet and arc.
-Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id);
+// for every sheet and arc; `facteur` times as many facts and exchanges.
+Resultat<void> ajouter_textes_recherche(Connexion& c, std::int64_t manga_id, int facteur = 1);
+
+// Lore sheets of every kind with summaries and secrets in the notebook's words (one name in five a near
+// miss of a story word, one secret in seven written in the ideas), `dans` chains of ten sheets,
+// links of other natures between neighbours, and one event per sheet.
+Resultat<void> ajouter_lore(Connexion& c, std::int64_t manga_id, int fiches);
+
+// Everything the screens of a long project read beyond the story, by default at the story's own
+// scale: the search texts, raw ideas in the workshop's box, filed work sessions and an open one,
+// scenes, lore sheets and the power systems of the power screen.
+struct ParametresComplement {
+  int faits = 2000;
+  int discussions = 2500;
+  int mots_discussion = 470;
+  int mots_resume = 300;  // for every sheet and arc
+  int boite = 200;
+  int seances = 20;  // filed, of `idees_par_seance` ideas each; then an open one of `carnet`
+  int idees_par_seance = 25;
+  int carnet = 30;
+  int scenes = 200;
+  std::int64_t mots_scenes = 200000;  // in all
+  int lore = 100;
+  int systemes = 12;  // with their branches, techniques and rules
+  int utilisateurs = 100;
+  int arbre = 500;  // rubriques and power sheets
+};
+ParametresComplement complement_a_l_echelle(int facteur);
+
+// Each part in its own write transaction.
+Resultat<void> completer_projet(Connexion& c, const HistoireLongue& h, const ParametresComplement& p = {});
 
 }  // namespace zarn::banc

@@ -9,6 +9,7 @@
 
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
+#include "types/json_direct.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
 
@@ -155,6 +156,26 @@ void to_json(json::JsonOrdonne& j, const PlaceAtelier& p) {
 
 void to_json(json::JsonOrdonne& j, const PropositionRangement& p) {
   j = {{"place", p.place}, {"indice", p.indice}, {"par_l_ia", p.par_l_ia}};
+}
+
+void ecrire_json(std::string& s, const PlaceAtelier& p) {
+  ecrire_champ(s, "{\"vers\":", p.vers);
+  switch (p.vers) {
+    case VersPlace::Etape: ecrire_champ(s, ",\"cible\":", p.etape); break;
+    case VersPlace::Personnage:
+    case VersPlace::Scene:
+    case VersPlace::Fiche: ecrire_champ(s, ",\"cible\":", p.cible); break;
+    case VersPlace::Symbole:
+    case VersPlace::Monde: break;
+  }
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const PropositionRangement& p) {
+  ecrire_champ(s, "{\"place\":", p.place);
+  ecrire_champ(s, ",\"indice\":", p.indice);
+  ecrire_champ(s, ",\"par_l_ia\":", p.par_l_ia);
+  s += '}';
 }
 
 tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json(const json::Json& valeur) {

@@ -44,8 +44,10 @@ struct PlaceAtelier {
   bool operator==(const PlaceAtelier&) const = default;
 };
 
-// {"vers": …, "cible": …}; no "cible" for symbole and monde.
+// {"vers": …, "cible": …}; no "cible" for symbole and monde. The same bytes in one pass
+// (types/json_direct.hpp) for the workshop's page.
 void to_json(json::JsonOrdonne& j, const PlaceAtelier& p);
+void ecrire_json(std::string& s, const PlaceAtelier& p);
 // The same shape read back: "vers" and "cible" in either order, other keys ignored, or the array
 // [vers, cible]. Null is no place. The refusal is worded in French.
 tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json(const json::Json& valeur);
@@ -57,6 +59,7 @@ struct PropositionRangement {
   bool operator==(const PropositionRangement&) const = default;
 };
 void to_json(json::JsonOrdonne& j, const PropositionRangement& p);
+void ecrire_json(std::string& s, const PropositionRangement& p);
 
 // A character sheet or a scene as the classifiers take it: id and name (or title) as stored.
 using IdNom = std::pair<std::int64_t, std::string>;

@@ -30,7 +30,20 @@ void consigner(const Erreur& e) {
 }  // namespace
 
 BasePartagee::BasePartagee(std::unique_ptr<Connexion> c) : etat_(std::make_shared<Etat>()) {
+  if (c) {
+    const char* fichier = sqlite3_db_filename(c->poignee(), "main");
+    if (fichier) etat_->chemin = fichier;
+  }
   etat_->connexion = std::move(c);
+}
+
+Resultat<std::unique_ptr<Connexion>> ouvrir_a_part(const BasePartagee& base) {
+  if (!base.etat_ || base.etat_->chemin.empty()) return Echec(Erreur::interne("base sans fichier"));
+  return ouvrir_connexion(base.etat_->chemin);
+}
+
+Resultat<std::uint64_t> changements_base(const BasePartagee& base) {
+  return avec_base(base, [](Connexion& c) { return static_cast<std::uint64_t>(sqlite3_total_changes64(c.poignee())); });
 }
 
 Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier) {
@@ -40,6 +53,7 @@ Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier)
     return Echec(c.error());
   }
   TRY(migrer(**c));
+  TRY(creer_index_de_la_base(**c));
   return BasePartagee(std::move(*c));
 }
 

@@ -3,6 +3,7 @@
 // runs the work, and maps every failure to an Erreur without ever leaving the connection in a
 // transaction or the lock unusable.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -29,9 +30,24 @@ class BasePartagee {
     std::mutex verrou;
     std::atomic<std::thread::id> detenteur{};
     std::unique_ptr<Connexion> connexion;
+    std::filesystem::path chemin;  // the file, empty for a database without one
+    // Whole-file copies run one at a time, each on a connection of its own, never under
+    // `verrou`; `changements_copies` is the shared connection's total-changes count that the
+    // newest copy holds, none before the first copy or decision.
+    std::mutex copies;
+    std::optional<std::uint64_t> changements_copies;
   };
   std::shared_ptr<Etat> etat_;
 };
+
+// A connection of its own on the shared database's file, for long work that must not hold the
+// lock (whole-file copies, a project export): each of its transactions reads the database as
+// the shared connection last committed it. It only ever reads the live database: a write
+// through it would race the shared connection's. Runs no migration (the file is migrated).
+Resultat<std::unique_ptr<Connexion>> ouvrir_a_part(const BasePartagee& base);
+
+// The shared connection's total-changes count, read under the lock.
+Resultat<std::uint64_t> changements_base(const BasePartagee& base);
 
 // Joins the data directory and zarn.sqlite, opens it and migrates it to the current version.
 Resultat<BasePartagee> ouvrir_base(const std::filesystem::path& donnees);

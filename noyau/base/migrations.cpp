@@ -34,6 +34,15 @@ Resultat<int> version_schema(Connexion& c) {
   }
 }
 
+Resultat<void> creer_index_de_la_base(Connexion& c) {
+  try {
+    for (const char* sql : INDEX_DE_LA_BASE) c.exec(sql);
+  } catch (const SQLite::Exception& e) {
+    return Echec(echec_migration(std::string("index de la base : ") + e.what()));
+  }
+  return {};
+}
+
 Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> liste) {
   const int derniere = static_cast<int>(liste.size());
   auto lue = version_schema(c);

@@ -27,6 +27,16 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
 // executer_migrations with liste_migrations().
 Resultat<void> migrer(Connexion& c);
 
+// Indexes of the live database alone, kept out of the numbered migrations: no stored record
+// relies on them, so the schema version, the project files and what an older build opens stay as
+// they are (an older build opens the file and ignores them; an export's fresh database has none).
+// Each is made by the first start that lacks it.
+inline constexpr const char* INDEX_DE_LA_BASE[] = {
+    // The project's filed ideas (fiche_id set) counted and paged from the index alone.
+    "CREATE INDEX IF NOT EXISTS idee_rangees_par_manga ON idee (manga_id, statut, id, fiche_id)",
+};
+Resultat<void> creer_index_de_la_base(Connexion& c);
+
 // Reads PRAGMA user_version.
 Resultat<int> version_schema(Connexion& c);
 

@@ -214,25 +214,44 @@ Resultat<std::string> lire_fichier(const std::filesystem::path& chemin) {
   return s;
 }
 
-// Reads a blob of main piece by piece while the archive is written.
+// Reads a blob of main piece by piece while the archive is written. The export may run beside
+// the shared connection's writes (it has a connection of its own), and the archive is written
+// after the copy's transaction ended: the bytes are checked against the digest taken in it, so
+// a picture changed meanwhile fails the export instead of disagreeing with its manifest.
 struct LecteurBlob {
+  LecteurBlob(sqlite3* d, const ImageTrouvee* i) : db(d), image(i) {}
+  LecteurBlob(const LecteurBlob&) = delete;
+  LecteurBlob& operator=(const LecteurBlob&) = delete;
   sqlite3* db;
   const ImageTrouvee* image;
   sqlite3_blob* blob = nullptr;
+  std::unique_ptr<Sha256> empreinte;
+  bool modifiee = false;
   ~LecteurBlob() {
     if (blob) sqlite3_blob_close(blob);
   }
   std::int64_t lire(std::uint64_t decalage, char* tampon, std::size_t n) {
+    if (decalage == 0) empreinte = std::make_unique<Sha256>();
     if (!blob &&
         sqlite3_blob_open(db, "main", image->table.c_str(), image->colonne.c_str(), image->id, 0, &blob) != SQLITE_OK) {
       blob = nullptr;
+      modifiee = true;
       return -1;
     }
-    if (static_cast<std::uint64_t>(sqlite3_blob_bytes(blob)) != image->taille) return -1;
+    if (static_cast<std::uint64_t>(sqlite3_blob_bytes(blob)) != image->taille) {
+      modifiee = true;
+      return -1;
+    }
     if (sqlite3_blob_read(blob, tampon, static_cast<int>(n), static_cast<int>(decalage)) != SQLITE_OK) return -1;
+    if (empreinte) empreinte->ajouter(tampon, n);
     if (decalage + n == image->taille) {
       sqlite3_blob_close(blob);
       blob = nullptr;
+      if (!empreinte || empreinte->hex() != image->empreinte) {
+        modifiee = true;
+        return -1;
+      }
+      empreinte.reset();
     }
     return static_cast<std::int64_t>(n);
   }
@@ -320,11 +339,14 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
     std::vector<std::unique_ptr<LecteurBlob>> lecteurs;
     std::vector<ImageSortante> sorties;
     for (const auto& im : images) {
-      lecteurs.push_back(std::make_unique<LecteurBlob>(LecteurBlob{c.poignee(), &im}));
+      lecteurs.push_back(std::make_unique<LecteurBlob>(c.poignee(), &im));
       LecteurBlob* l = lecteurs.back().get();
       sorties.push_back({im.nom, im.taille, [l](std::uint64_t d, char* t, std::size_t n) { return l->lire(d, t, n); }});
     }
-    return ecrire_zip_projet(m, base, sorties);
+    auto archive = ecrire_zip_projet(m, base, sorties);
+    for (const auto& l : lecteurs)
+      if (l->modifiee) return Echec(Erreur::interne("image modifiée pendant l'export"));
+    return archive;
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }

@@ -8,7 +8,9 @@
 
 namespace zarn {
 
-// On the live connection, already locked by avec_base. The live database is only read.
+// On a connection to the live database: the shared one under its lock, or one of its own
+// (ouvrir_a_part) so that requests go on meanwhile. The live database is only read; its
+// pictures are read again, and checked, while the archive is written.
 Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id);
 
 // The manga's sync uuid, or "local-<id>" when it was never registered.

@@ -1,11 +1,15 @@
 // The migration runner on small lists, and the schema that the 28 migrations build.
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "noyau/base/synchro_declencheurs.hpp"
+#include "noyau/fichier_zarn/export.hpp"
+#include "noyau/fichier_zarn/import.hpp"
+#include "noyau/fichier_zarn/lecture.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/tests/base_outils.hpp"
 
@@ -347,7 +351,10 @@ TEST(Schema, BaseNeuveAuComplet) {
     attendues.erase("cherche");
     EXPECT_EQ(std::set<std::string>(strictes.begin(), strictes.end()), attendues);
     EXPECT_EQ(INDEX.size(), 57u);
-    EXPECT_EQ(noms(c, "index"), INDEX);
+    // The live database adds its own indexes to the schema's.
+    auto avec_les_siens = INDEX;
+    avec_les_siens.insert("idee_rangees_par_manga");
+    EXPECT_EQ(noms(c, "index"), avec_les_siens);
     auto declencheurs = declencheurs_attendus();
     EXPECT_EQ(declencheurs.size(), 191u);
     EXPECT_EQ(noms(c, "trigger"), declencheurs);
@@ -380,6 +387,44 @@ TEST(Schema, ListeDesMigrations) {
     EXPECT_EQ(static_cast<bool>(liste[i].crochet), i == 12 || i == 27);
   }
   EXPECT_STREQ(liste[27].sql, "SELECT 1;");
+}
+
+// The live database's own indexes: a file of the current schema (as an older build leaves it)
+// gets them at its next opening without changing its version, and a project file exported from
+// it carries the schema's database alone, which this build and an older one both open.
+TEST(IndexDeLaBase, HorsDuSchemaEtDesFichiersDeProjet) {
+  RepertoireTemporaire rep;
+  {
+    auto ancienne = test::base_en_version(rep.chemin() / FICHIER_BASE, VERSION_SCHEMA);
+    ancienne->exec("INSERT INTO manga (titre) VALUES ('Projet')");
+    ancienne->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Rin')");
+    ancienne->exec(
+        "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'a', 'auteur', 'canon', 1)");
+    EXPECT_FALSE(noms(*ancienne, "index").contains("idee_rangees_par_manga"));
+  }
+  auto b = ouvrir_base(rep.chemin());
+  ASSERT_TRUE(b) << debug_erreur(b.error());
+  auto r = avec_base(*b, [&](Connexion& c) -> Resultat<void> {
+    EXPECT_TRUE(noms(c, "index").contains("idee_rangees_par_manga"));
+    EXPECT_EQ(entier(c, "PRAGMA user_version"), VERSION_SCHEMA);
+    const auto fichier = TRY(exporter_projet(c, 1));
+    EXPECT_EQ(TRY(lire_manifeste_octets(fichier)).schema, VERSION_SCHEMA);
+    const auto archive = TRY(ouvrir_archive(fichier));
+    const auto projet = TRY(lire_entree_zip(archive, ENTREE_PROJET, std::uint64_t{1} << 30));
+    const auto chemin = rep.chemin() / "projet.sqlite";
+    std::ofstream(chemin, std::ios::binary) << projet;
+    auto exportee = ouvrir_connexion(chemin);
+    auto neuve = test::base_en_version(rep.chemin() / "neuve.sqlite", VERSION_SCHEMA);
+    EXPECT_EQ(noms(**exportee, "index"), noms(*neuve, "index"));
+    // And it comes back in.
+    EXPECT_EQ(TRY(importer_projet(c, fichier)).manga_id, 2);
+    return {};
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  // The index is made once: a second opening finds it.
+  b = {};
+  auto encore = ouvrir_base(rep.chemin());
+  ASSERT_TRUE(encore) << debug_erreur(encore.error());
 }
 
 }  // namespace

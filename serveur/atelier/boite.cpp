@@ -123,25 +123,25 @@ Resultat<void> retirer_idee_boite_sans_etat(Connexion& c, std::int64_t manga_id,
   return {};
 }
 
-Resultat<EtatAtelier> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte) {
+Resultat<std::string> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte) {
   TRY(jeter_idee_sans_etat(c, manga_id, texte));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+Resultat<std::string> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
                                         const std::optional<PlaceAtelier>& place) {
   TRY(ranger_idee_boite_sans_etat(c, manga_id, idee_id, place));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(reserver_idee_boite_sans_etat(c, manga_id, idee_id));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
-Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(retirer_idee_boite_sans_etat(c, manga_id, idee_id));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

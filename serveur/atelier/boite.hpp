@@ -21,11 +21,11 @@ tl::expected<std::string, std::string> nouvelle_idee_depuis_json(const json::Jso
 // {"place"} or [place]; an absent or null place sends the idea back into the box.
 tl::expected<std::optional<PlaceAtelier>, std::string> rangement_depuis_json(const json::Json& corps);
 
-Resultat<EtatAtelier> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte);
-Resultat<EtatAtelier> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+Resultat<std::string> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte);
+Resultat<std::string> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
                                         const std::optional<PlaceAtelier>& place);
-Resultat<EtatAtelier> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
-Resultat<EtatAtelier> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+Resultat<std::string> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+Resultat<std::string> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
 
 // The same four writes without the reload, for the workshop's page form (page.hpp).
 Resultat<void> jeter_idee_sans_etat(Connexion& c, std::int64_t manga_id, std::string_view texte);

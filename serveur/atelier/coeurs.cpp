@@ -93,10 +93,10 @@ Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, 
   return {};
 }
 
-Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
+Resultat<std::string> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
                                         std::string_view jour) {
   TRY(enregistrer_coeur_sans_etat(c, manga_id, fiche_id, k, jour));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

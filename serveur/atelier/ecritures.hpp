@@ -42,12 +42,12 @@ tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps);
 
 // Stores the story genre (or the public) and the format in the project's profile row, which
 // it creates with the questionnaire still to do.
-Resultat<EtatAtelier> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);
+Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);
 // Saves or clears one answer; an unknown genre or a question past the third is Introuvable.
-Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse);
+Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse);
 // Saves the heart of one character sheet. The hero's desire, need, weakness and change go to
 // their campaign answers on the day `jour` (AAAA-MM-JJ); all of it in one transaction.
-Resultat<EtatAtelier> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& coeur,
+Resultat<std::string> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& coeur,
                                         std::string_view jour);
 
 // The same three saves without the reload, for the workshop's page form (page.hpp).

@@ -2,6 +2,7 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -20,14 +21,21 @@ constexpr const char* SQL_CASE =
 constexpr const char* SQL_PERSONNAGES =
     "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'personnage' ORDER BY id";
 constexpr const char* SQL_SCENES = "SELECT id, titre FROM scene WHERE manga_id = ?1 ORDER BY rang, id";
-constexpr const char* SQL_BOITE =
-    "SELECT i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, s.id, i.statut, f.genre\n"
-    "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id\n"
-    "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id\n"
-    "WHERE i.manga_id = ?1\n"
-    "AND (i.statut = 'carnet'\n"
-    "OR (i.statut IN ('brouillon', 'canon') AND (i.place != '' OR i.fiche_id IS NOT NULL)))\n"
-    "ORDER BY i.id DESC";
+// The box as three ranges of one status each, merged in id order from their index: the project's
+// other ideas are never read, and tens of thousands of rows are not sorted again.
+#define BOITE_DE(statut, condition)                                                         \
+  "SELECT i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, s.id, i.statut, f.genre " \
+  "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id "                                     \
+  "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id "                     \
+  "WHERE i.manga_id = ?1 AND i.statut = '" statut "'" condition
+#define RANGEE " AND (i.place != '' OR i.fiche_id IS NOT NULL)"
+constexpr const char* SQL_BOITE = BOITE_DE("carnet", "") " UNION ALL " BOITE_DE(
+    "brouillon", RANGEE) " UNION ALL " BOITE_DE("canon", RANGEE) " ORDER BY 1 DESC";
+#undef RANGEE
+#undef BOITE_DE
+// At most the box's ideas, counted from the index alone, to size the page once.
+constexpr const char* SQL_TAILLE_BOITE =
+    "SELECT count(*) FROM idee WHERE manga_id = ?1 AND statut IN ('carnet', 'brouillon', 'canon')";
 constexpr const char* SQL_FICHES_UNIVERS =
     "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'univers' ORDER BY nom";
 constexpr const char* SQL_REPONSES_GENRE =
@@ -89,26 +97,37 @@ Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) 
   return coeurs;
 }
 
-Resultat<std::vector<IdeeBoite>> lire_boite(Connexion& c, std::int64_t manga_id) {
-  std::vector<IdeeBoite> boite;
-  auto& st = c.preparer(SQL_BOITE);
-  st.bind(1, manga_id);
-  while (st.executeStep()) boite.push_back(TRY(idee_boite_de_ligne(st)));
-  return boite;
-}
-
 }  // namespace
 
-Resultat<IdeeBoite> idee_boite_de_ligne(SQLite::Statement& st) {
-  IdeeBoite i;
-  i.id = st.getColumn(0).getInt64();
-  i.texte = st.getColumn(1).getString();
-  i.cree_le = st.getColumn(2).getString();
-  const std::optional<std::string> genre_fiche = TRY(texte_ou_nul_colonne(st.getColumn(8)));
-  i.rangee = lire_place_boite(st.getColumn(3).getString(), st.getColumn(4).getString(),
-                              TRY(entier_ou_nul_colonne(st.getColumn(5))), TRY(entier_ou_nul_colonne(st.getColumn(6))),
-                              genre_fiche, st.getColumn(7).getString());
-  return i;
+void ecrire_idees_boite(SQLite::Statement& st, const ClasseurRangement* classeur, std::string& s) {
+  const auto texte = [](const SQLite::Column& col) {
+    const char* debut = col.getText();
+    return std::string_view(debut, static_cast<std::size_t>(col.getBytes()));
+  };
+  const auto entier = [](const SQLite::Column& col) {
+    return col.isNull() ? std::nullopt : std::optional<std::int64_t>(col.getInt64());
+  };
+  bool premiere = true;
+  while (st.executeStep()) {
+    s += premiere ? "{\"id\":" : ",{\"id\":";
+    premiere = false;
+    ecrire_json(s, st.getColumn(0).getInt64());
+    const std::string_view idee = texte(st.getColumn(1));
+    ecrire_champ(s, ",\"texte\":", idee);
+    ecrire_champ(s, ",\"cree_le\":", texte(st.getColumn(2)));
+    const auto genre_fiche = st.getColumn(8);
+    const auto rangee = lire_place_boite(
+        texte(st.getColumn(3)), texte(st.getColumn(4)), entier(st.getColumn(5)), entier(st.getColumn(6)),
+        genre_fiche.isNull() ? std::nullopt : std::optional<std::string_view>(texte(genre_fiche)),
+        texte(st.getColumn(7)));
+    ecrire_champ(s, ",\"rangee\":", rangee);
+    s += ",\"proposition\":";
+    if (rangee || classeur == nullptr)
+      s += "null";
+    else
+      ecrire_json(s, classeur->proposer(idee));
+    s += '}';
+  }
 }
 
 std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_) {
@@ -164,7 +183,27 @@ Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t ma
   return lister_id_nom(c, SQL_SCENES, manga_id);
 }
 
-Resultat<EtatAtelier> charger_atelier_sans_boite(Connexion& c, std::int64_t manga_id) {
+void ecrire_json(std::string& s, const CoeurLu& k) {
+  ecrire_champ(s, "{\"fiche_id\":", k.fiche_id);
+  ecrire_champ(s, ",\"nom\":", k.nom);
+  ecrire_champ(s, ",\"role\":", k.role);
+  ecrire_champ(s, ",\"desir\":", k.desir);
+  ecrire_champ(s, ",\"besoin_psy\":", k.besoin_psy);
+  ecrire_champ(s, ",\"besoin_moral\":", k.besoin_moral);
+  ecrire_champ(s, ",\"faiblesse\":", k.faiblesse);
+  ecrire_champ(s, ",\"blessure\":", k.blessure);
+  ecrire_champ(s, ",\"changement\":", k.changement);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const ReponseGenreLue& r) {
+  ecrire_champ(s, "[", r.genre);
+  ecrire_champ(s, ",", r.question);
+  ecrire_champ(s, ",", r.texte);
+  s += ']';
+}
+
+Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
   TRY(lire_manga(c, manga_id));
   EtatAtelier e;
   e.reglage = TRY(lire_reglage(c, manga_id));
@@ -180,48 +219,49 @@ Resultat<EtatAtelier> charger_atelier_sans_boite(Connexion& c, std::int64_t mang
   return e;
 }
 
-Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
-  EtatAtelier e = TRY(charger_atelier_sans_boite(c, manga_id));
-  const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
-  const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
-  e.boite = TRY(lire_boite(c, manga_id));
-  // Names and titles are folded once for the whole box.
-  const ClasseurRangement classeur(personnages, scenes);
-  for (IdeeBoite& i : e.boite)
-    if (!i.rangee) i.proposition = classeur.proposer(i.texte);
-  return e;
+void ecrire_page_atelier(std::string& s, const EtatAtelier& e, const std::function<void(std::string&)>& boite) {
+  ecrire_champ(s, "{\"reglage\":{\"genre\":", e.reglage.genre);
+  ecrire_champ(s, ",\"format\":", e.reglage.format);
+  s += "},\"genre_suggere\":null";
+  ecrire_champ(s, ",\"coeurs\":", e.coeurs);
+  s += ",\"boite\":";
+  boite(s);
+  s += ",\"fiches\":[";
+  for (std::size_t n = 0; n < e.fiches.size(); ++n) {
+    if (n > 0) s += ',';
+    ecrire_champ(s, "[", e.fiches[n].first);
+    ecrire_champ(s, ",", e.fiches[n].second);
+    s += ']';
+  }
+  s += ']';
+  ecrire_champ(s, ",\"reponses_genre\":", e.reponses_genre);
+  s += '}';
 }
 
-void to_json(json::JsonOrdonne& j, const EtatAtelier& e) {
-  json::JsonOrdonne coeurs = json::JsonOrdonne::array();
-  for (const CoeurLu& k : e.coeurs)
-    coeurs.push_back({{"fiche_id", k.fiche_id},
-                      {"nom", k.nom},
-                      {"role", k.role},
-                      {"desir", k.desir},
-                      {"besoin_psy", k.besoin_psy},
-                      {"besoin_moral", k.besoin_moral},
-                      {"faiblesse", k.faiblesse},
-                      {"blessure", k.blessure},
-                      {"changement", k.changement}});
-  json::JsonOrdonne boite = json::JsonOrdonne::array();
-  for (const IdeeBoite& i : e.boite)
-    boite.push_back({{"id", i.id},
-                     {"texte", i.texte},
-                     {"cree_le", i.cree_le},
-                     {"rangee", i.rangee},
-                     {"proposition", i.proposition}});
-  json::JsonOrdonne fiches = json::JsonOrdonne::array();
-  for (const auto& [id, nom] : e.fiches) fiches.push_back(json::JsonOrdonne::array({id, nom}));
-  json::JsonOrdonne reponses = json::JsonOrdonne::array();
-  for (const auto& r : e.reponses_genre) reponses.push_back(json::JsonOrdonne::array({r.genre, r.question, r.texte}));
-  j = json::JsonOrdonne::object();
-  j["reglage"] = {{"genre", e.reglage.genre}, {"format", std::string(cle(e.reglage.format))}};
-  j["genre_suggere"] = nullptr;
-  j["coeurs"] = std::move(coeurs);
-  j["boite"] = std::move(boite);
-  j["fiches"] = std::move(fiches);
-  j["reponses_genre"] = std::move(reponses);
+Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id) {
+  const EtatAtelier e = TRY(charger_atelier(c, manga_id));
+  const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
+  const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
+  // Names and titles are folded once for the whole box.
+  const ClasseurRangement classeur(personnages, scenes);
+  std::string s;
+  {
+    // Room for every idea up front: growing a page of megabytes step by step copies it again and
+    // again into fresh memory. Pages reserved and not written are never touched.
+    auto& st = c.preparer(SQL_TAILLE_BOITE);
+    st.bind(1, manga_id);
+    const auto idees = st.executeStep() ? static_cast<std::size_t>(st.getColumn(0).getInt64()) : 0;
+    s.reserve(4096 + idees * 320);
+  }
+  ecrire_page_atelier(s, e, [&](std::string& t) {
+    t += '[';
+    auto& st = c.preparer(SQL_BOITE);
+    st.bind(1, manga_id);
+    ecrire_idees_boite(st, &classeur, t);
+    t += ']';
+  });
+  return s;
+}
 }
 
 }  // namespace zarn

@@ -2,8 +2,9 @@
 // The writing workshop's page: the story genre and format, the characters' hearts (the hero's
 // four campaign fields read from their cells), the idea box with a filing suggestion for each
 // idea still to file, the lore sheets and the genre answers. Every workshop write answers it,
-// loaded again on the same locked connection.
+// written again on the same locked connection.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,34 +36,37 @@ struct CoeurLu {
   std::string desir, besoin_psy, besoin_moral, faiblesse, blessure, changement;
 };
 
-struct IdeeBoite {
-  std::int64_t id = 0;
-  std::string texte;
-  std::string cree_le;
-  std::optional<PlaceAtelier> rangee;
-  std::optional<PropositionRangement> proposition;  // only for an idea not filed
-};
-
 struct ReponseGenreLue {
   std::string genre;
   std::int64_t question = 0;
   std::string texte;
 };
 
+// {"fiche_id","nom","role","desir","besoin_psy","besoin_moral","faiblesse","blessure","changement"}
+void ecrire_json(std::string& s, const CoeurLu& k);
+// [genre, question, texte]
+void ecrire_json(std::string& s, const ReponseGenreLue& r);
+
+// The page but its box.
 struct EtatAtelier {
   ReglageLu reglage;
-  std::vector<CoeurLu> coeurs;   // the hero first, then by sheet id
-  std::vector<IdeeBoite> boite;  // newest first
-  std::vector<IdNom> fiches;     // lore sheets of the universe, by name
+  std::vector<CoeurLu> coeurs;  // the hero first, then by sheet id
+  std::vector<IdNom> fiches;    // lore sheets of the universe, by name
   std::vector<ReponseGenreLue> reponses_genre;
 };
 
-// Keys in reply order; "genre_suggere" always null; fiches and reponses_genre as arrays.
-void to_json(json::JsonOrdonne& j, const EtatAtelier& e);
-
+// Introuvable when the project does not exist.
 Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
-// The same with an empty box: what the workshop's page form (page.hpp) shows beside its counts.
-Resultat<EtatAtelier> charger_atelier_sans_boite(Connexion& c, std::int64_t manga_id);
+
+// The whole page as JSON text: {"reglage","genre_suggere","coeurs","boite","fiches",
+// "reponses_genre"}, "genre_suggere" always null, fiches and reponses_genre as arrays. The box
+// (newest first, a filing suggestion for each idea not filed) is written as its rows are read: a
+// long story's box holds tens of thousands of ideas, megabytes that neither records nor a
+// document tree need to hold first.
+Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id);
+// The page around its box, whose value `boite` writes: the whole page's list, or the counts of the
+// workshop's page form (page.hpp).
+void ecrire_page_atelier(std::string& s, const EtatAtelier& e, const std::function<void(std::string&)>& boite);
 
 // shonen and kodomo give shonen, seinen gives seinen, shojo and josei give shojo.
 std::optional<std::string_view> genre_atelier_du_public(std::optional<std::string_view> public_);
@@ -78,9 +82,11 @@ std::optional<PlaceAtelier> lire_place_boite(std::string_view place, std::string
                                              std::optional<std::int64_t> scene_jointe,
                                              std::optional<std::string_view> genre_fiche, std::string_view statut);
 
-// One box row read back: the columns i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, the
-// joined scene id, i.statut and the joined sheet's genre, in that order. No suggestion yet.
-Resultat<IdeeBoite> idee_boite_de_ligne(SQLite::Statement& st);
+// The box rows `st` steps through (the columns i.id, i.texte, i.cree_le, i.place, i.etape,
+// i.fiche_id, the joined scene id, i.statut and the joined sheet's genre, in that order), each
+// written as {"id","texte","cree_le","rangee","proposition"} and comma-separated: an idea not
+// filed gets the classifier's suggestion, or null without a classifier.
+void ecrire_idees_boite(SQLite::Statement& st, const ClasseurRangement* classeur, std::string& s);
 
 // The project's character sheets (by id) and scenes (by rang, then id), as the classifiers and
 // the coach take them.

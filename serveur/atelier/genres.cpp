@@ -40,9 +40,9 @@ Resultat<void> repondre_genre_sans_etat(Connexion& c, std::int64_t manga_id, con
   return {};
 }
 
-Resultat<EtatAtelier> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r) {
+Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r) {
   TRY(repondre_genre_sans_etat(c, manga_id, r));
-  return charger_atelier(c, manga_id);
+  return page_atelier(c, manga_id);
 }
 
 }  // namespace zarn

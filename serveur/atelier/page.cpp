@@ -1,9 +1,12 @@
 #include "serveur/atelier/page.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "noyau/base/lectures.hpp"
+#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -40,6 +43,11 @@ constexpr const char* SQL_PAGE =
 #undef ZARN_BOITE_DEPUIS
 #undef ZARN_BOITE_RANGEE
 
+struct CompteBoite {
+  std::uint64_t attente = 0;  // ideas without a (valid) filing
+  std::uint64_t rangees = 0;
+};
+
 Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_COMPTE);
   st.bind(1, manga_id);
@@ -53,11 +61,6 @@ Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
   return n;
 }
 
-json::JsonOrdonne idee_json(const IdeeBoite& i) {
-  return {
-      {"id", i.id}, {"texte", i.texte}, {"cree_le", i.cree_le}, {"rangee", i.rangee}, {"proposition", i.proposition}};
-}
-
 }  // namespace
 
 std::optional<ListeBoite> lire_liste_boite(std::string_view texte) {
@@ -66,48 +69,45 @@ std::optional<ListeBoite> lire_liste_boite(std::string_view texte) {
   return std::nullopt;
 }
 
-Resultat<PageAtelier> charger_page_atelier(Connexion& c, std::int64_t manga_id) {
-  PageAtelier p;
-  p.etat = TRY(charger_atelier_sans_boite(c, manga_id));
-  p.boite = TRY(compter_boite(c, manga_id));
-  return p;
-}
-
-void to_json(json::JsonOrdonne& j, const PageAtelier& p) {
-  to_json(j, p.etat);
-  j["boite"] = {{"attente", p.boite.attente}, {"rangees", p.boite.rangees}};
-}
-
-Resultat<PageBoite> page_boite(Connexion& c, std::int64_t manga_id, ListeBoite liste, std::uint64_t debut,
-                               std::uint64_t nombre) {
-  TRY(lire_manga(c, manga_id));
-  PageBoite page;
-  page.debut = debut;
+Resultat<std::string> charger_page_atelier(Connexion& c, std::int64_t manga_id) {
+  const EtatAtelier e = TRY(charger_atelier(c, manga_id));
   const CompteBoite n = TRY(compter_boite(c, manga_id));
-  page.total = liste == ListeBoite::Attente ? n.attente : n.rangees;
-  if (debut >= page.total) return page;
-  {
+  std::string s;
+  ecrire_page_atelier(s, e, [&](std::string& t) {
+    ecrire_champ(t, "{\"attente\":", n.attente);
+    ecrire_champ(t, ",\"rangees\":", n.rangees);
+    t += '}';
+  });
+  return s;
+}
+
+Resultat<std::string> page_boite(Connexion& c, std::int64_t manga_id, ListeBoite liste, std::uint64_t debut,
+                                 std::uint64_t nombre) {
+  TRY(lire_manga(c, manga_id));
+  const CompteBoite n = TRY(compter_boite(c, manga_id));
+  const std::uint64_t total = liste == ListeBoite::Attente ? n.attente : n.rangees;
+  std::string s = "{\"idees\":[";
+  if (debut < total) {
+    // Filed ideas carry no suggestion: the classifier is built only for a page of waiting ideas.
+    std::vector<IdNom> personnages, scenes;
+    std::optional<ClasseurRangement> classeur;
+    if (liste == ListeBoite::Attente) {
+      personnages = TRY(lister_personnages_atelier(c, manga_id));
+      scenes = TRY(lister_scenes_atelier(c, manga_id));
+      classeur.emplace(personnages, scenes);
+    }
     auto& st = c.preparer(SQL_PAGE);
     st.bind(1, manga_id);
     st.bind(2, liste == ListeBoite::Rangees ? 1 : 0);
     st.bind(3, static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, IDEES_BOITE_MAX)));
     st.bind(4, static_cast<std::int64_t>(debut));
-    while (st.executeStep()) page.idees.push_back(TRY(idee_boite_de_ligne(st)));
+    ecrire_idees_boite(st, classeur ? &*classeur : nullptr, s);
     st.reset();
   }
-  if (liste == ListeBoite::Attente && !page.idees.empty()) {
-    const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
-    const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
-    const ClasseurRangement classeur(personnages, scenes);
-    for (IdeeBoite& i : page.idees) i.proposition = classeur.proposer(i.texte);
-  }
-  return page;
-}
-
-void to_json(json::JsonOrdonne& j, const PageBoite& p) {
-  json::JsonOrdonne idees = json::JsonOrdonne::array();
-  for (const IdeeBoite& i : p.idees) idees.push_back(idee_json(i));
-  j = {{"idees", std::move(idees)}, {"debut", p.debut}, {"total", p.total}};
+  ecrire_champ(s, "],\"debut\":", debut);
+  ecrire_champ(s, ",\"total\":", total);
+  s += '}';
+  return s;
 }
 
 }  // namespace zarn

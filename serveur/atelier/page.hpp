@@ -5,29 +5,17 @@
 // ideas: the screens read a page of them, never the whole box.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "noyau/base/connexion.hpp"
 #include "serveur/atelier/etat.hpp"
-#include "types/json.hpp"
 
 namespace zarn {
 
-struct CompteBoite {
-  std::uint64_t attente = 0;  // ideas without a (valid) filing
-  std::uint64_t rangees = 0;
-};
-
-struct PageAtelier {
-  EtatAtelier etat;  // its box left empty
-  CompteBoite boite;
-};
-
-// The workshop's reply with "boite" as {"attente","rangees"}.
-void to_json(json::JsonOrdonne& j, const PageAtelier& p);
-
-Resultat<PageAtelier> charger_page_atelier(Connexion& c, std::int64_t manga_id);
+// The workshop's reply with "boite" as {"attente","rangees"}, written in one pass as the whole
+// page is.
+Resultat<std::string> charger_page_atelier(Connexion& c, std::int64_t manga_id);
 
 // Which half of the box: the ideas waiting for a place, or those filed.
 enum class ListeBoite : std::uint8_t { Attente, Rangees };
@@ -37,17 +25,11 @@ std::optional<ListeBoite> lire_liste_boite(std::string_view texte);
 inline constexpr std::uint64_t IDEES_BOITE_PAR_DEFAUT = 40;
 inline constexpr std::uint64_t IDEES_BOITE_MAX = 200;
 
-struct PageBoite {
-  std::vector<IdeeBoite> idees;  // newest first, as in the whole box
-  std::uint64_t debut = 0;       // as asked
-  std::uint64_t total = 0;       // the list's ideas
-};
-// {"idees","debut","total"}, each idea as in the workshop's box.
-void to_json(json::JsonOrdonne& j, const PageBoite& p);
-
 // The project checked, then `nombre` ideas of the list (held between 1 and IDEES_BOITE_MAX)
-// from `debut`; a start past the end gives an empty page.
-Resultat<PageBoite> page_boite(Connexion& c, std::int64_t manga_id, ListeBoite liste, std::uint64_t debut,
-                               std::uint64_t nombre);
+// from `debut`, newest first as in the whole box, as {"idees","debut","total"}: each idea as in
+// the workshop's box, `debut` as asked, `total` the list's ideas. A start past the end gives an
+// empty page.
+Resultat<std::string> page_boite(Connexion& c, std::int64_t manga_id, ListeBoite liste, std::uint64_t debut,
+                                 std::uint64_t nombre);
 
 }  // namespace zarn

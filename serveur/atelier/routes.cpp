@@ -20,7 +20,7 @@ http::Gestionnaire route_idee(const BasePartagee& base, Operation operation) {
   return [base, operation](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto idee = TRY(http::entier_chemin(q, "id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return operation(c, manga, idee); }));
+    return repondre_page(avec_base(base, [&](Connexion& c) { return operation(c, manga, idee); }));
   };
 }
 
@@ -31,7 +31,7 @@ void inscrire_routes_atelier(http::Routeur& r, const EtatServeur& etat) {
 
   r.get("/api/mangas/{manga_id}/atelier", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return charger_atelier(c, manga); }));
+    return repondre_page(avec_base(base, [&](Connexion& c) { return page_atelier(c, manga); }));
   });
 
   r.post("/api/mangas/{manga_id}/atelier/reglage", route_corps(base, reglage_atelier_depuis_json, regler_atelier));
@@ -43,7 +43,8 @@ void inscrire_routes_atelier(http::Routeur& r, const EtatServeur& etat) {
     auto fiche = TRY(http::entier_chemin(q, "fiche"));
     auto jour = TRY(http::parametre_requis(q, "jour"));
     auto coeur = TRY(http::corps_lu(q, coeur_depuis_json));
-    return repondre(avec_base(base, [&](Connexion& c) { return enregistrer_coeur(c, manga, fiche, coeur, jour); }));
+    return repondre_page(
+        avec_base(base, [&](Connexion& c) { return enregistrer_coeur(c, manga, fiche, coeur, jour); }));
   });
 
   r.post("/api/mangas/{manga_id}/atelier/boite", route_corps(base, nouvelle_idee_depuis_json, jeter_idee));
@@ -51,7 +52,7 @@ void inscrire_routes_atelier(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto idee = TRY(http::entier_chemin(q, "id"));
     auto place = TRY(http::corps_lu(q, rangement_depuis_json));
-    return repondre(avec_base(base, [&](Connexion& c) { return ranger_idee_boite(c, manga, idee, place); }));
+    return repondre_page(avec_base(base, [&](Connexion& c) { return ranger_idee_boite(c, manga, idee, place); }));
   });
   r.post("/api/mangas/{manga_id}/atelier/boite/{id}/retirer", route_idee(base, retirer_idee_boite));
   r.post("/api/mangas/{manga_id}/atelier/boite/{id}/reserve", route_idee(base, reserver_idee_boite));

@@ -3,6 +3,7 @@
 #include "serveur/atelier/boite.hpp"
 #include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier/page.hpp"
+#include "serveur/atelier/route_corps.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 // A write, then the page form read on the same locked connection.
 template <class Ecriture>
 ReponseHttp ecrire_puis_page(const BasePartagee& base, std::int64_t manga, Ecriture ecrire) {
-  return repondre(avec_base(base, [&](Connexion& c) -> Resultat<PageAtelier> {
+  return repondre_page(avec_base(base, [&](Connexion& c) -> Resultat<std::string> {
     TRY(ecrire(c));
     return charger_page_atelier(c, manga);
   }));
@@ -44,7 +45,7 @@ http::Gestionnaire route_idee_page(const BasePartagee& base, Ecriture ecrire) {
 void inscrire_routes_page_atelier(http::Routeur& r, const BasePartagee& base) {
   r.get("/api/mangas/{manga_id}/atelier/page", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return charger_page_atelier(c, manga); }));
+    return repondre_page(avec_base(base, [&](Connexion& c) { return charger_page_atelier(c, manga); }));
   });
   r.get("/api/mangas/{manga_id}/atelier/boite/page", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -53,7 +54,7 @@ void inscrire_routes_page_atelier(http::Routeur& r, const BasePartagee& base) {
     auto nombre = TRY(http::naturel_requete(q, "nombre", IDEES_BOITE_PAR_DEFAUT));
     const auto liste = lire_liste_boite(nom_liste);
     if (!liste) return reponse_erreur(Erreur::refuse("Cette liste n'existe pas."));
-    return repondre(avec_base(base, [&](Connexion& c) { return page_boite(c, manga, *liste, debut, nombre); }));
+    return repondre_page(avec_base(base, [&](Connexion& c) { return page_boite(c, manga, *liste, debut, nombre); }));
   });
 
   r.post("/api/mangas/{manga_id}/atelier/page/reglage",

@@ -40,12 +40,12 @@ void inscrire_routes_bible(http::Routeur& r, const EtatServeur& etat) {
 
   r.get("/api/mangas/{manga_id}/bible", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return lire_bible(c, manga); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return lire_bible(c, manga); }));
   });
   r.post("/api/mangas/{manga_id}/bible", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fait = TRY(http::corps_lu(q, nouveau_fait_depuis_json));
-    return repondre(avec_base(base, [&](Connexion& c) { return ajouter_fait(c, manga, fait); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return ajouter_fait(c, manga, fait); }));
   });
   // The model is asked with the database lock released: the handler takes it twice, briefly.
   r.post("/api/mangas/{manga_id}/bible/relire", [base, agent = etat.agent](const Requete& q) -> ReponseHttp {
@@ -56,12 +56,12 @@ void inscrire_routes_bible(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
     auto oui = TRY(http::corps_lu(q, decision_fait_depuis_json));
-    return repondre(avec_base(base, [&](Connexion& c) { return decider_fait(c, manga, id, oui); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return decider_fait(c, manga, id, oui); }));
   });
   r.post("/api/mangas/{manga_id}/bible/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
-    return repondre(avec_base(base, [&](Connexion& c) { return retirer_fait(c, manga, id); }));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return retirer_fait(c, manga, id); }));
   });
 
   // Constant documents of the program: no project, no database.

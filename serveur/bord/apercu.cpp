@@ -44,7 +44,7 @@ Resultat<ApercuManga> charger_apercu(Connexion& c, std::int64_t manga_id) {
   }
   a.fiches = TRY(lister_fiches(c, manga_id));
   a.reserve = TRY(idees_ou(c, IdeesOu::ReserveDuManga, manga_id));
-  a.chapitres_histoire = TRY(charger_parcours(c, manga_id)).faits;
+  a.chapitres_histoire = chapitres_faits(TRY(chapitres_parcours(c, manga_id)));
   a.a_ranger = TRY(compter_lignes(c, SQL_A_RANGER, manga_id));
   a.etapes_ecrites = TRY(compter_lignes(c, SQL_ETAPES_ECRITES, manga_id));
   a.chapitres = TRY(compter_lignes(c, SQL_CHAPITRES, manga_id));

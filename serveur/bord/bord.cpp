@@ -197,7 +197,8 @@ std::vector<ChapitreBord> chapitres_du_bord(const std::vector<ChapitreParcours>&
 }
 
 Resultat<TableauDeBord> charger_bord(Connexion& c, std::int64_t manga_id) {
-  const VueParcours parcours = TRY(charger_parcours(c, manga_id));
+  TRY(lire_manga(c, manga_id));
+  const std::vector<ChapitreParcours> chapitres = TRY(chapitres_parcours(c, manga_id));
   const auto ouverte = TRY(lire_seance_ouverte(c, manga_id));
   SituationBord situation;
   if (ouverte) situation.carnet = TRY(idees_ou(c, IdeesOu::CarnetDeSeance, ouverte->id)).size();
@@ -210,12 +211,12 @@ Resultat<TableauDeBord> charger_bord(Connexion& c, std::int64_t manga_id) {
   situation.idees = t.chiffres.idees;
   t.idees_en_reserve = situation.reserve;
 
-  const auto etapes = etapes_du_bord(parcours.chapitres);
-  t.points = points_importants(parcours.chapitres);
-  t.questions = questions_ouvertes(parcours.chapitres, etapes);
-  t.chapitres = chapitres_du_bord(parcours.chapitres, etapes);
+  const auto etapes = etapes_du_bord(chapitres);
+  t.points = points_importants(chapitres);
+  t.questions = questions_ouvertes(chapitres, etapes);
+  t.chapitres = chapitres_du_bord(chapitres, etapes);
   t.derniere = TRY(derniere_seance(c, manga_id));
-  t.prochaine = prochaine_etape(situation, parcours.chapitres, etapes);
+  t.prochaine = prochaine_etape(situation, chapitres, etapes);
   t.recents = TRY(idees_recentes(c, manga_id));
   t.reserve = TRY(textes_reserve(c, manga_id));
   return t;

@@ -142,8 +142,14 @@ Resultat<ProjetOuvert> ouvrir_fichier_chemin(Connexion& c, const std::string& ch
   return ouvrir_octets_projet(c, octets);
 }
 
-Resultat<ProjetExporte> exporter_projet_nomme(Connexion& c, std::int64_t manga_id) {
-  TRY(lire_manga(c, manga_id));
+Resultat<ProjetExporte> exporter_projet_nomme(const BasePartagee& base, std::int64_t manga_id) {
+  auto connexion = TRY(ouvrir_a_part(base));
+  Connexion& c = *connexion;
+  try {
+    TRY(lire_manga(c, manga_id));
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
   auto octets = TRY(exporter_projet(c, manga_id));
   auto manifeste = TRY(lire_manifeste_octets(octets));
   return ProjetExporte{nom_fichier_telechargement(manifeste.titre), std::move(octets)};

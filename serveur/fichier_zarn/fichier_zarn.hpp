@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
 #include "types/json.hpp"
 
@@ -27,7 +28,8 @@ struct ProjetExporte {
   std::string nom_fichier;  // "<title>.zarn", made safe for every file system
   std::string octets;
 };
-Resultat<ProjetExporte> exporter_projet_nomme(Connexion& c, std::int64_t manga_id);
+// On a connection of its own (ouvrir_a_part): a long export never holds the shared lock.
+Resultat<ProjetExporte> exporter_projet_nomme(const BasePartagee& base, std::int64_t manga_id);
 
 bool caractere_interdit(char32_t c);
 std::string nom_fichier_telechargement(std::string_view titre);

@@ -12,7 +12,7 @@ void inscrire_routes_fichier_zarn(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   r.get("/api/mangas/{manga_id}/fichier-zarn", [base](const Requete& q) -> ReponseHttp {
     auto id = TRY(http::entier_chemin(q, "manga_id"));
-    auto projet = TRY(avec_base(base, [&](Connexion& c) { return exporter_projet_nomme(c, id); }));
+    auto projet = TRY(exporter_projet_nomme(base, id));
     return ReponseHttp(200,
                        {{"content-type", std::string(TYPE_FICHIER_ZARN)},
                         {"content-disposition", disposition_telechargement(projet.nom_fichier)},

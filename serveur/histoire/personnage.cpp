@@ -102,9 +102,18 @@ Resultat<VuePersonnage> charger_personnage(Connexion& c, std::int64_t manga_id, 
   VuePersonnage v;
   v.fiche = TRY(charger_fiche(c, manga_id, fiche_id));
   if (v.fiche.genre != GenreFiche::Personnage) return Echec(Erreur::introuvable());
+  // Only this character's links and the sheets at their other end.
+  const auto relations = TRY(lister_relations_de(c, manga_id, fiche_id));
   std::unordered_map<std::int64_t, Fiche> fiches;
-  for (Fiche& f : TRY(lister_fiches(c, manga_id))) fiches.emplace(f.id, std::move(f));
-  v.liens = liens_personnage(TRY(lister_relations(c, manga_id)), fiche_id, fiches);
+  for (const Relation& r : relations) {
+    const std::int64_t autre = r.de == fiche_id ? r.vers : r.de;
+    if (fiches.contains(autre)) continue;
+    if (auto f = charger_fiche(c, manga_id, autre))
+      fiches.emplace(autre, std::move(*f));
+    else if (f.error() != Erreur::introuvable())
+      return Echec(f.error());
+  }
+  v.liens = liens_personnage(relations, fiche_id, fiches);
   v.idees_total = TRY(compter_idees_fiche(c, fiche_id));
   {
     auto& st = c.preparer(SQL_PAGE);

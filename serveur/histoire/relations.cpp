@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <unordered_map>
 
 #include "noyau/base/lectures.hpp"
@@ -39,6 +40,18 @@ constexpr const char* SQL_ETATS =
     "SELECT e.id, e.relation_id, e.chapitre_id, e.nature, e.detail, e.ton, e.rompue FROM relation_etat e "
     "JOIN relation r ON r.id = e.relation_id WHERE r.manga_id = ?1";
 
+// One character's links, from the indexes on both ends, and their states with each chapter's
+// story position (null past a chapter outside the manga's arcs): the page of one character
+// reads only its own links, whatever the size of the story.
+constexpr const char* SQL_LIENS_DE =
+    "SELECT id, de, vers, nature, detail, ton, debut FROM relation WHERE manga_id = ?1 AND (de = ?2 OR vers = ?2) "
+    "ORDER BY id";
+constexpr const char* SQL_ETATS_DE =
+    "SELECT e.id, e.relation_id, e.chapitre_id, e.nature, e.detail, e.ton, e.rompue, a.id IS NULL, " POSITION_CHAPITRE
+    " FROM relation r JOIN relation_etat e ON e.relation_id = r.id LEFT JOIN chapitre ch ON ch.id = e.chapitre_id "
+    "LEFT JOIN arc a ON a.id = ch.arc_id AND a.manga_id = ?1 LEFT JOIN partie p ON p.id = a.partie_id "
+    "WHERE r.manga_id = ?1 AND (r.de = ?2 OR r.vers = ?2)";
+
 constexpr const char* CHAPITRE_HORS_MANGA = "Ce chapitre n'existe pas dans ce manga.";
 constexpr const char* DEUX_PERSONNAGES = "Un lien relie deux personnages de ce manga.";
 
@@ -66,6 +79,18 @@ constexpr std::array<SynonymeTon, 18> SYNONYMES_TON{{
     {"maitre", Ton::Mentor},
     {"maitre et eleve", Ton::Mentor},
 }};
+
+// The six first columns of a state, in SQL_ETATS order.
+EtatRelation lire_etat(SQLite::Statement& st) {
+  EtatRelation e;
+  e.id = st.getColumn(0).getInt64();
+  e.chapitre_id = st.getColumn(2).getInt64();
+  e.nature = st.getColumn(3).getString();
+  e.detail = st.getColumn(4).getString();
+  e.ton = lire_ton(st.getColumn(5).getString()).value_or(Ton::Neutre);
+  e.rompue = st.getColumn(6).getInt64() != 0;
+  return e;
+}
 
 // Reads the seven columns of a link, in SQL_LIENS order.
 Relation lire_relation(SQLite::Statement& st) {
@@ -273,17 +298,47 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
     if (it == index.end()) continue;
     EtatPlace& ep = etats.emplace_back();
     ep.lien = it->second;
-    EtatRelation& e = ep.etat;
-    e.id = st.getColumn(0).getInt64();
-    e.chapitre_id = st.getColumn(2).getInt64();
-    auto place = ordre.find(e.chapitre_id);
+    ep.etat = lire_etat(st);
+    auto place = ordre.find(ep.etat.chapitre_id);
     ep.place = place == ordre.end() ? ordre.size() : place->second;
-    e.nature = st.getColumn(3).getString();
-    e.detail = st.getColumn(4).getString();
-    e.ton = lire_ton(st.getColumn(5).getString()).value_or(Ton::Neutre);
-    e.rompue = st.getColumn(6).getInt64() != 0;
   }
   std::ranges::stable_sort(etats, {}, &EtatPlace::place);
+  for (auto& ep : etats) liens[ep.lien].etats.push_back(std::move(ep.etat));
+  return liens;
+}
+
+Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
+  std::vector<Relation> liens;
+  std::unordered_map<std::int64_t, std::size_t> index;
+  {
+    auto& st = c.preparer(SQL_LIENS_DE);
+    st.bind(1, manga_id);
+    st.bind(2, fiche_id);
+    while (st.executeStep()) {
+      liens.push_back(lire_relation(st));
+      index.emplace(liens.back().id, liens.size() - 1);
+    }
+  }
+  // A chapter outside the manga's arcs sorts last, as in the whole network.
+  struct EtatPose {
+    bool hors;
+    PositionChapitre position;
+    std::size_t lien;
+    EtatRelation etat;
+  };
+  std::vector<EtatPose> etats;
+  auto& st = c.preparer(SQL_ETATS_DE);
+  st.bind(1, manga_id);
+  st.bind(2, fiche_id);
+  while (st.executeStep()) {
+    auto it = index.find(st.getColumn(1).getInt64());
+    if (it == index.end()) continue;
+    const bool hors = st.getColumn(7).getInt() != 0;
+    etats.push_back({hors, hors ? PositionChapitre{} : lire_position(st, 8), it->second, lire_etat(st)});
+  }
+  std::ranges::stable_sort(etats, [](const EtatPose& a, const EtatPose& b) {
+    return std::tie(a.hors, a.position) < std::tie(b.hors, b.position);
+  });
   for (auto& ep : etats) liens[ep.lien].etats.push_back(std::move(ep.etat));
   return liens;
 }

@@ -93,5 +93,7 @@ Resultat<void> retirer_etat_relation(Connexion& c, std::int64_t manga_id, std::i
 Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id, const std::vector<ArcLu>& arcs);
 // The same, reading the arcs first.
 Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t manga_id);
+// The links of one sheet (either end), in the same order and form, reading only them.
+Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);
 
 }  // namespace zarn

@@ -1,6 +1,7 @@
 #include "serveur/http/serveur.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -38,6 +39,9 @@ constexpr std::size_t LIMITE_ENTETES = 64 * 1024;
 // their extensions and trailers must fit in it too.
 constexpr std::size_t LIMITE_TAMPON = LIMITE_ENTETES + 8 * 1024;
 constexpr auto DELAI_VIDANGE = std::chrono::seconds(2);
+// A reply from this size on leaves as much free memory in the allocator once sent. Trimming walks
+// the whole heap (tens of ms): below this size it would cost more than the reply itself.
+constexpr std::size_t GRANDE_REPONSE = 8 << 20;
 constexpr std::string_view CIBLE = "zarn_serveur";
 
 bool valeur_sure(std::string_view v) {
@@ -626,6 +630,11 @@ asio::awaitable<void> Connexion::boucle() {
     entetes_securite(reponse);
     bool fermer = !garder || arret || corps_ignore;
     co_await repondre(reponse, est_tete, fermer);
+    if (reponse.corps.size() >= GRANDE_REPONSE) {
+      // Given back to the system at once: otherwise each page of megabytes leaves its peak resident.
+      reponse = {};
+      ::malloc_trim(0);
+    }
     if (corps_ignore) co_await fermer_en_douceur();
     if (fermer) break;
   }

@@ -98,25 +98,28 @@ tl::expected<std::vector<Decision>, std::string> lire_decisions(const json::Json
 }
 
 Resultat<std::uint64_t> ranger_seance(Connexion& c, std::int64_t manga_id, std::int64_t seance_id,
-                                      const std::vector<Decision>& decisions,
-                                      const std::optional<std::filesystem::path>& sauvegardes) {
-  {
-    TransactionEcriture transaction(c);
-    TRY(exiger_seance_ouverte(c, manga_id, seance_id));
-    TRY(verifier_couverture(TRY(idees_ou(c, IdeesOu::CarnetDeSeance, seance_id)), decisions));
-    for (const auto& d : decisions) TRY(appliquer(c, manga_id, seance_id, d));
-    auto& fermer = c.preparer(SQL_FERMER);
-    fermer.bind(1, seance_id);
-    fermer.exec();
-    transaction.valider();
-  }
+                                      const std::vector<Decision>& decisions) {
+  TransactionEcriture transaction(c);
+  TRY(exiger_seance_ouverte(c, manga_id, seance_id));
+  TRY(verifier_couverture(TRY(idees_ou(c, IdeesOu::CarnetDeSeance, seance_id)), decisions));
+  for (const auto& d : decisions) TRY(appliquer(c, manga_id, seance_id, d));
+  auto& fermer = c.preparer(SQL_FERMER);
+  fermer.bind(1, seance_id);
+  fermer.exec();
+  transaction.valider();
+  return decisions.size();
+}
+
+Resultat<std::uint64_t> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
+                                                const std::vector<Decision>& decisions,
+                                                const std::optional<std::filesystem::path>& sauvegardes) {
+  const auto rangees =
+      TRY(avec_base(base, [&](Connexion& c) { return ranger_seance(c, manga_id, seance_id, decisions); }));
   if (sauvegardes) {
-    // A copy cannot run while a statement of the connection is still stepping.
-    c.liberer_requetes();
-    if (auto copie = sauvegarde::sauvegarder_base(c, *sauvegardes); !copie)
+    if (auto copie = sauvegarde::sauvegarder_base(base, *sauvegardes); !copie)
       journal::erreur("zarn_serveur", "sauvegarde impossible", {{"erreur", affichage_erreur(copie.error())}});
   }
-  return decisions.size();
+  return rangees;
 }
 
 }  // namespace zarn

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/parcours/rangement.hpp"
@@ -26,10 +27,13 @@ struct Decision {
 // are applied.
 tl::expected<std::vector<Decision>, std::string> lire_decisions(const json::Json& corps);
 
-// The number of decisions applied. The copy goes to `sauvegardes` after the commit; its failure
-// is only logged. No folder: no copy.
+// The number of decisions applied, in one write transaction on the locked connection.
 Resultat<std::uint64_t> ranger_seance(Connexion& c, std::int64_t manga_id, std::int64_t seance_id,
-                                      const std::vector<Decision>& decisions,
-                                      const std::optional<std::filesystem::path>& sauvegardes);
+                                      const std::vector<Decision>& decisions);
+// The same under the lock, then, once the lock is released, the copy to `sauvegardes`; its
+// failure is only logged. No folder: no copy.
+Resultat<std::uint64_t> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
+                                                const std::vector<Decision>& decisions,
+                                                const std::optional<std::filesystem::path>& sauvegardes);
 
 }  // namespace zarn

@@ -125,7 +125,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 
   EtatLance lance;
   lance.url = adresse_depart(port_lie, jeton->jeton);
-  sauvegarde::CopieBase copie{etat.chemin_base, etat.base, *etat.dossier_sauvegardes};
+  sauvegarde::CopieBase copie{etat.base, *etat.dossier_sauvegardes};
   lance.copies = std::make_unique<sauvegarde::TacheCopies>(copie);
   lance.copie = copie;
 
@@ -143,11 +143,14 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 void arreter_serveur(EtatLance& lance) {
   if (!lance.copie) return;
   const auto& copie = *lance.copie;
-  auto r = avec_base(copie.base, [&](Connexion& c) { return sauvegarde::sauvegarder_base(c, copie.dossier); });
-  if (r)
+  // Only what changed since the newest copy: a start and stop without a change copies nothing.
+  auto r = sauvegarde::copier_si_changee(copie.base, copie.dossier);
+  if (!r)
+    journal::erreur(CIBLE, "copie de l'arrêt impossible", {{"erreur", affichage_erreur(r.error())}});
+  else if (*r)
     journal::info(CIBLE, "base copiée à l'arrêt");
   else
-    journal::erreur(CIBLE, "copie de l'arrêt impossible", {{"erreur", affichage_erreur(r.error())}});
+    journal::info(CIBLE, "rien de changé depuis la dernière copie : pas de copie à l'arrêt");
 }
 
 void servir_sans_fenetre(EtatLance& lance) {

@@ -5,6 +5,7 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/memoire/texte_borne.hpp"
 #include "types/casse.hpp"
+#include "types/json_direct.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {
@@ -65,6 +66,25 @@ void to_json(json::JsonOrdonne& j, const Fait& f) {
 }
 
 void to_json(json::JsonOrdonne& j, const FaitsBible& b) { j = {{"faits", b.faits}, {"proposes", b.proposes}}; }
+
+void ecrire_json(std::string& s, const Fait& f) {
+  ecrire_champ(s, "{\"id\":", f.id);
+  ecrire_champ(s, ",\"classe\":", f.classe);
+  ecrire_champ(s, ",\"genre\":", f.genre);
+  ecrire_champ(s, ",\"texte\":", f.texte);
+  ecrire_champ(s, ",\"origine\":", f.origine);
+  ecrire_champ(s, ",\"statut\":", f.statut);
+  ecrire_champ(s, ",\"source\":", f.source);
+  ecrire_champ(s, ",\"aller\":", f.aller);
+  ecrire_champ(s, ",\"cree_le\":", f.cree_le);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const FaitsBible& b) {
+  ecrire_champ(s, "{\"faits\":", b.faits);
+  ecrire_champ(s, ",\"proposes\":", b.proposes);
+  s += '}';
+}
 
 std::optional<std::string> lien_source_fait(std::int64_t manga_id, std::optional<std::string_view> source_genre,
                                             std::optional<std::int64_t> source_id) {

@@ -201,8 +201,7 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
   if (carte_remplie(monde.carte)) l.contenu(ligne_carte(monde.carte));
 
   if (lore) {
-    const auto histoire = TRY(corpus_mots_cles(c, manga_id));
-    const auto points = incoherences_univers(monde, histoire);
+    const auto points = incoherences_univers(monde, TRY(mots_histoire(c, manga_id)));
     std::size_t reste = budget > l.utilise ? budget - l.utilise : 0;
     if (!points.empty() && reste > 80) {
       l.lignes.emplace_back(TITRE_POINTS);

@@ -27,6 +27,9 @@ constexpr const char* SQL_COMPTE_PARTIES = COMPTE_IDEES("partie_id");
 constexpr const char* SQL_COMPTE_ARCS = COMPTE_IDEES("arc_id");
 constexpr const char* SQL_COMPTE_CHAPITRES = COMPTE_IDEES("chapitre_id");
 #undef COMPTE_IDEES
+constexpr const char* SQL_COMPTE_CHAPITRE =
+    "SELECT COUNT(*) FROM idee_place ip CROSS JOIN idee i ON i.id = ip.idee_id "
+    "WHERE ip.chapitre_id = ?2 AND i.manga_id = ?1 AND i.statut NOT IN ('propose', 'ecarte')";
 
 constexpr const char* SQL_CURSEUR = "SELECT chapitre_id FROM curseur WHERE manga_id = ?1";
 constexpr const char* SQL_PARTIES = "SELECT id, rang, titre, resume FROM partie WHERE manga_id = ?1 ORDER BY rang, id";
@@ -49,7 +52,18 @@ const char* requete_compte(NiveauPlace niveau) {
 
 bool resume_vide(const std::string& resume) { return retirer_blancs_unicode(resume).empty(); }
 
-// The first chapter in story order with no mark, no summary and no counted idea; else the last.
+Resultat<std::vector<PartieLue>> lire_parties(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_PARTIES);
+  st.bind(1, manga_id);
+  std::vector<PartieLue> parties;
+  while (st.executeStep())
+    parties.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(), st.getColumn(2).getString(),
+                       st.getColumn(3).getString()});
+  return parties;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> curseur_par_defaut(const std::vector<ArcLu>& arcs,
                                                const std::vector<CompteIdees>& comptes) {
   std::optional<std::int64_t> dernier;
@@ -75,17 +89,13 @@ Resultat<std::optional<std::int64_t>> lire_curseur(Connexion& c, std::int64_t ma
   return std::optional<std::int64_t>(st.getColumn(0).getInt64());
 }
 
-Resultat<std::vector<PartieLue>> lire_parties(Connexion& c, std::int64_t manga_id) {
-  auto& st = c.preparer(SQL_PARTIES);
+std::uint64_t compter_idees_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id) {
+  auto& st = c.preparer(SQL_COMPTE_CHAPITRE);
   st.bind(1, manga_id);
-  std::vector<PartieLue> parties;
-  while (st.executeStep())
-    parties.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(), st.getColumn(2).getString(),
-                       st.getColumn(3).getString()});
-  return parties;
+  st.bind(2, chapitre_id);
+  st.executeStep();
+  return static_cast<std::uint64_t>(st.getColumn(0).getInt64());
 }
-
-}  // namespace
 
 Resultat<std::vector<CompteIdees>> compter_idees_placees(Connexion& c, std::int64_t manga_id, NiveauPlace niveau) {
   auto& st = c.preparer(requete_compte(niveau));

@@ -67,6 +67,16 @@ Resultat<Monde> charger_squelette(Connexion& c, std::int64_t manga_id);
 Resultat<std::vector<CompteIdees>> compter_idees_placees(Connexion& c, std::int64_t manga_id, NiveauPlace niveau);
 // The count of one element in such a list, 0 when absent.
 std::uint64_t idees_de(const std::vector<CompteIdees>& comptes, std::int64_t id);
+// The same count for one chapter alone, from the placements' index.
+std::uint64_t compter_idees_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id);
+
+// The stored pawn's chapter, if any.
+Resultat<std::optional<std::int64_t>> lire_curseur(Connexion& c, std::int64_t manga_id);
+// Without a stored pawn: the first chapter in story order with no mark, no summary and no counted
+// idea, else the last chapter.
+std::optional<std::int64_t> curseur_par_defaut(const std::vector<ArcLu>& arcs, const std::vector<CompteIdees>& comptes);
+// A chapter's state from its mark, the pawn, its summary and its counted ideas.
+EtatChapitre etat_du_chapitre(const ChapitreLu& ch, std::uint64_t idees, std::optional<std::int64_t> courant);
 
 Resultat<std::vector<Etoile>> lire_etoiles(Connexion& c, std::int64_t manga_id);
 

@@ -1,6 +1,7 @@
 #include "serveur/monde/niveau.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,10 +75,11 @@ const char* requete_liens(NiveauPlace n) {
 }
 
 // Positions of the map's elements by id, built once per page; the chapters are flattened in
-// story order, aligned with the map's chapter entries.
+// story order, numbered from 1. A chapter's state is worked out when the page shows it, from the
+// count of its placed ideas that `idees` gives.
 class Plan {
  public:
-  explicit Plan(const Monde& m) : m_(m) {
+  Plan(const Monde& m, std::function<std::uint64_t(std::int64_t)> idees) : m_(m), idees_(std::move(idees)) {
     for (std::size_t k = 0; k < m.parties.size(); ++k) parties_.emplace(m.parties[k].id, k);
     for (std::size_t k = 0; k < m.arcs.size(); ++k) {
       arcs_.emplace(m.arcs[k].id, k);
@@ -101,9 +103,14 @@ class Plan {
   RepereNiveau repere_arc(std::size_t k) const {
     return {{NiveauPlace::Arc, m_.arcs[k].id}, m_.arcs[k].titre, std::nullopt, std::nullopt};
   }
+  std::uint64_t numero_en(std::size_t position) const { return position + 1; }
+  EtatChapitre etat_en(std::size_t position) const {
+    const ChapitreLu& ch = chapitre_en(position);
+    return etat_du_chapitre(ch, idees_(ch.id), m_.courant);
+  }
   RepereNiveau repere_chapitre(std::size_t position) const {
-    const auto& entree = m_.chapitres[position];
-    return {{NiveauPlace::Chapitre, entree.chapitre_id}, chapitre_en(position).titre, entree.numero, entree.etat};
+    const ChapitreLu& ch = chapitre_en(position);
+    return {{NiveauPlace::Chapitre, ch.id}, ch.titre, numero_en(position), etat_en(position)};
   }
   // The part of an arc, when it has one that the map holds.
   std::optional<RepereNiveau> partie_de_arc(std::size_t k) const {
@@ -116,7 +123,7 @@ class Plan {
   std::string libelle_chapitre(std::int64_t id) const {
     const auto position = chapitre(id);
     if (!position) return {};
-    return "Chapitre " + std::to_string(m_.chapitres[*position].numero) + " : " + chapitre_en(*position).titre;
+    return "Chapitre " + std::to_string(numero_en(*position)) + " : " + chapitre_en(*position).titre;
   }
   std::string libelle(const Place& place) const {
     switch (place.niveau) {
@@ -144,6 +151,7 @@ class Plan {
   }
 
   const Monde& m_;
+  std::function<std::uint64_t(std::int64_t)> idees_;
   std::unordered_map<std::int64_t, std::size_t> parties_, arcs_, chapitres_;
   std::vector<Position> ordre_;
 };
@@ -200,8 +208,8 @@ Resultat<std::vector<std::int64_t>> cadre(VueNiveau& v, const Monde& m, const Pl
       v.titre = ch.titre;
       v.resume = ch.resume;
       v.marque = ch.marque;
-      v.numero = m.chapitres[*position].numero;
-      v.etat = m.chapitres[*position].etat;
+      v.numero = plan.numero_en(*position);
+      v.etat = plan.etat_en(*position);
       v.arc = plan.repere_arc(k);
       v.partie = plan.partie_de_arc(k);
       v.courant = m.courant == id;
@@ -274,13 +282,25 @@ void lister_personnages(VueNiveau& v, const std::vector<std::int64_t>& nommees_p
 
 Resultat<VueNiveau> charger_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
   TRY(verifier_niveau(c, manga_id, place));
-  const Monde m = TRY(charger_monde(c, manga_id));
+  // The map without its counts: a chapter's placed ideas are counted when the page shows its
+  // state, rather than every placement of the story for each page. Without a stored pawn, finding
+  // the default one takes every count, as the map does.
+  Monde m = TRY(charger_squelette(c, manga_id));
+  m.courant = TRY(lire_curseur(c, manga_id));
+  std::optional<std::vector<CompteIdees>> comptes;
+  if (!m.courant) {
+    comptes = TRY(compter_idees_placees(c, manga_id, NiveauPlace::Chapitre));
+    m.courant = curseur_par_defaut(m.arcs, *comptes);
+  }
+  m.etoiles = TRY(lire_etoiles(c, manga_id));
   VueNiveau v;
   v.fiches = TRY(lister_fiches(c, manga_id));
   v.manga = m.manga;
   v.place = place;
-  v.total = m.chapitres.size();
-  const Plan plan(m);
+  const Plan plan(m, [&](std::int64_t chapitre) {
+    return comptes ? idees_de(*comptes, chapitre) : compter_idees_chapitre(c, manga_id, chapitre);
+  });
+  v.total = plan.nombre_chapitres();
   const auto chapitres = TRY(cadre(v, m, plan));
   TRY(lire_idees(c, manga_id, v, plan));
   std::vector<std::int64_t> nommees;

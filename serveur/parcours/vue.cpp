@@ -21,28 +21,75 @@ constexpr const char* SQL_REPONSES =
     "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES
     " "
     "ORDER BY r.id";
+// The kept answers counted by step key, with the newest of each; then that answer alone.
+constexpr const char* SQL_COMPTES =
+    "SELECT r.etape, count(*), max(r.id) FROM histoire_reponse r JOIN idee i ON i.id = r.idee_id "
+    "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES " GROUP BY r.etape";
+constexpr const char* SQL_REPONSE =
+    "SELECT r.etape, r.question, f.nom AS fiche_nom, "
+    "i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, i.fiche_id "
+    "FROM histoire_reponse r "
+    "JOIN idee i ON i.id = r.idee_id "
+    "LEFT JOIN fiche f ON f.id = i.fiche_id "
+    "WHERE r.id = ?1";
 constexpr const char* SQL_RANGEES = "SELECT " COLONNES_IDEE
                                     " FROM idee "
                                     "WHERE manga_id = ?1 AND fiche_id IS NOT NULL AND statut IN " STATUTS_GARDES
                                     " "
                                     "ORDER BY id DESC LIMIT ?2";
 
+using ParEtape = std::array<std::vector<ReponseParcours>, NOMBRE_LECONS>;
+
+// One answer read from a row of SQL_REPONSES's columns.
+Resultat<ReponseParcours> lire_reponse(SQLite::Statement& st) {
+  ReponseParcours r;
+  r.idee = TRY(lire_idee(st));
+  if (const auto q = st.getColumn("question"); !q.isNull() && q.getInt64() >= 0)
+    r.question = static_cast<std::uint64_t>(q.getInt64());
+  if (const auto f = st.getColumn("fiche_nom"); !f.isNull()) r.fiche = f.getString();
+  return r;
+}
+
 // The answers by step, in path order, grouped in one pass.
-Resultat<std::array<std::vector<ReponseParcours>, NOMBRE_LECONS>> lire_reponses(Connexion& c, std::int64_t manga_id) {
-  std::array<std::vector<ReponseParcours>, NOMBRE_LECONS> par_etape;
+Resultat<ParEtape> lire_reponses(Connexion& c, std::int64_t manga_id) {
+  ParEtape par_etape;
   auto& st = c.preparer(SQL_REPONSES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     const auto lecon = lecon_par_cle(st.getColumn("etape").getString());
-    ReponseParcours r;
-    r.idee = TRY(lire_idee(st));
-    if (const auto q = st.getColumn("question"); !q.isNull() && q.getInt64() >= 0)
-      r.question = static_cast<std::uint64_t>(q.getInt64());
-    if (const auto f = st.getColumn("fiche_nom"); !f.isNull()) r.fiche = f.getString();
+    auto r = TRY(lire_reponse(st));
     // Keys that are no step of the path are dropped.
     if (lecon) par_etape[position_lecon(lecon->lecon)].push_back(std::move(r));
   }
   return par_etape;
+}
+
+// The five chapters of steps from the answers of each step and their counts.
+std::vector<ChapitreParcours> batir_chapitres(ParEtape&& par_etape,
+                                              const std::array<std::size_t, NOMBRE_LECONS>& nombres) {
+  std::vector<bool> faites;
+  faites.reserve(NOMBRE_LECONS);
+  for (const auto n : nombres) faites.push_back(n > 0);
+  const auto ouvertes = etapes_ouvertes(faites);
+
+  std::vector<ChapitreParcours> chapitres;
+  std::size_t position = 0;
+  for (const auto& groupe : GROUPES_LECONS) {
+    ChapitreParcours& ch = chapitres.emplace_back();
+    ch.numero = groupe.numero;
+    ch.fait = true;
+    for (const auto& lecon : groupe.lecons) {
+      EtapeParcours& e = ch.etapes.emplace_back();
+      e.cle = lecon.cle;
+      e.reponses = std::move(par_etape[position]);
+      e.jauge = jauge_de(nombres[position]);
+      e.ouverte = ouvertes[position];
+      ch.fait = ch.fait && faites[position];
+      ++position;
+    }
+    ch.ouvert = !ch.etapes.empty() && ch.etapes.front().ouverte;
+  }
+  return chapitres;
 }
 
 }  // namespace
@@ -87,33 +134,42 @@ void ecrire_json(std::string& s, const VueParcours& vue) {
   s += '}';
 }
 
+unsigned chapitres_faits(const std::vector<ChapitreParcours>& chapitres) {
+  return static_cast<unsigned>(std::ranges::count_if(chapitres, &ChapitreParcours::fait));
+}
+
+Resultat<std::vector<ChapitreParcours>> chapitres_parcours(Connexion& c, std::int64_t manga_id) {
+  std::array<std::size_t, NOMBRE_LECONS> nombres{};
+  std::array<std::int64_t, NOMBRE_LECONS> derniere{};
+  {
+    auto& st = c.preparer(SQL_COMPTES);
+    st.bind(1, manga_id);
+    while (st.executeStep()) {
+      const auto lecon = lecon_par_cle(st.getColumn(0).getString());
+      if (!lecon) continue;
+      const auto position = position_lecon(lecon->lecon);
+      nombres[position] += static_cast<std::size_t>(st.getColumn(1).getInt64());
+      derniere[position] = std::max(derniere[position], st.getColumn(2).getInt64());
+    }
+  }
+  ParEtape par_etape;
+  for (std::size_t position = 0; position < NOMBRE_LECONS; ++position) {
+    if (nombres[position] == 0) continue;
+    auto& st = c.preparer(SQL_REPONSE);
+    st.bind(1, derniere[position]);
+    if (st.executeStep()) par_etape[position].push_back(TRY(lire_reponse(st)));
+  }
+  return batir_chapitres(std::move(par_etape), nombres);
+}
+
 Resultat<VueParcours> charger_parcours(Connexion& c, std::int64_t manga_id) {
   VueParcours vue;
   vue.manga = TRY(lire_manga(c, manga_id));
   auto par_etape = TRY(lire_reponses(c, manga_id));
-
-  std::vector<bool> faites;
-  faites.reserve(NOMBRE_LECONS);
-  for (const auto& r : par_etape) faites.push_back(!r.empty());
-  const auto ouvertes = etapes_ouvertes(faites);
-
-  std::size_t position = 0;
-  for (const auto& groupe : GROUPES_LECONS) {
-    ChapitreParcours& ch = vue.chapitres.emplace_back();
-    ch.numero = groupe.numero;
-    ch.fait = true;
-    for (const auto& lecon : groupe.lecons) {
-      EtapeParcours& e = ch.etapes.emplace_back();
-      e.cle = lecon.cle;
-      e.reponses = std::move(par_etape[position]);
-      e.jauge = jauge_de(e.reponses.size());
-      e.ouverte = ouvertes[position];
-      ch.fait = ch.fait && faites[position];
-      ++position;
-    }
-    ch.ouvert = !ch.etapes.empty() && ch.etapes.front().ouverte;
-    if (ch.fait) ++vue.faits;
-  }
+  std::array<std::size_t, NOMBRE_LECONS> nombres{};
+  for (std::size_t position = 0; position < NOMBRE_LECONS; ++position) nombres[position] = par_etape[position].size();
+  vue.chapitres = batir_chapitres(std::move(par_etape), nombres);
+  vue.faits = chapitres_faits(vue.chapitres);
 
   vue.fiches = TRY(lister_fiches(c, manga_id));
   auto& rangees = c.preparer(SQL_RANGEES);

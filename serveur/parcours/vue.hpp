@@ -69,6 +69,12 @@ inline constexpr std::int64_t RANGEES_OFFERTES = 30;
 
 // Only reads; inside a transaction it sees the transaction's own changes.
 Resultat<VueParcours> charger_parcours(Connexion& c, std::int64_t manga_id);
+// The same chapters and steps (gauges, open and done ones), each step holding only its newest
+// answer: what the dashboard and the project's summary show, without reading every answer's idea,
+// the sheets or the filed ideas.
+Resultat<std::vector<ChapitreParcours>> chapitres_parcours(Connexion& c, std::int64_t manga_id);
+// How many chapters of the path are done.
+unsigned chapitres_faits(const std::vector<ChapitreParcours>& chapitres);
 // The step of that key, or nothing when no step has it.
 const EtapeParcours* etape_de(const VueParcours& vue, std::string_view cle);
 

@@ -21,10 +21,6 @@ namespace {
 
 constexpr auto AGE_MAX = std::chrono::seconds(3600);
 
-std::uint64_t total_changements(Connexion& c) {
-  return static_cast<std::uint64_t>(sqlite3_total_changes64(c.poignee()));
-}
-
 Erreur erreur_systeme(const std::string& quoi) { return Erreur::interne(quoi + " : " + std::strerror(errno)); }
 
 // The folder, created owner-only; an existing one must be a real folder of this user's.
@@ -56,75 +52,147 @@ bool synchroniser(const fs::path& p, int options) {
   return ok;
 }
 
+using BaseC = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+// The whole database as `source` reads it, page by page into the empty file `partiel`, in one
+// backup step: one read transaction, so one consistent state, while the shared connection goes
+// on writing to the log. The copy needs no journal of its own: it is synced once at the end, and
+// a copy cut short is never renamed.
+Resultat<void> copier_pages(Connexion& source, const fs::path& partiel) {
+  sqlite3* brut = nullptr;
+  const int ouverture = sqlite3_open_v2(partiel.c_str(), &brut,
+                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+  BaseC cible(brut, &sqlite3_close);
+  if (ouverture != SQLITE_OK) return Echec(erreur_sqlite(brut, ouverture));
+  if (int rc = sqlite3_exec(brut, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+      rc != SQLITE_OK)
+    return Echec(erreur_sqlite(brut, rc));
+  sqlite3_backup* copie = sqlite3_backup_init(brut, "main", source.poignee(), "main");
+  if (!copie) return Echec(erreur_sqlite(brut, sqlite3_errcode(brut)));
+  const int pas = sqlite3_backup_step(copie, -1);
+  const int fin = sqlite3_backup_finish(copie);
+  if (pas != SQLITE_DONE) return Echec(erreur_sqlite(brut, pas == SQLITE_OK ? SQLITE_ERROR : pas));
+  if (fin != SQLITE_OK) return Echec(erreur_sqlite(brut, fin));
+  if (int rc = sqlite3_close(cible.release()); rc != SQLITE_OK) return Echec(Erreur::base("fermeture de la copie"));
+  // The pages carry the live file's write-ahead-log mark; a backup is a plain file, as a
+  // VACUUM INTO copy is, readable without creating a log beside it.
+  const unsigned char rollback[2] = {1, 1};
+  int fd = ::open(partiel.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Echec(erreur_systeme(partiel.string()));
+  const bool ecrit = ::pwrite(fd, rollback, sizeof rollback, 18) == static_cast<ssize_t>(sizeof rollback);
+  const bool synchronise = ecrit && ::fsync(fd) == 0;
+  const int erreur = errno;
+  ::close(fd);
+  errno = erreur;
+  if (!synchronise) return Echec(erreur_systeme(partiel.string()));
+  return {};
+}
+
 }  // namespace
 
-// The copy is written under a name no listing takes for a backup, owner-only from its
-// creation, synced, then renamed: a copy cut short by a crash is never counted, listed or
-// taken for the newest.
-Resultat<void> sauvegarder_base(Connexion& c, const fs::path& dossier) {
-  TRY(preparer_dossier(dossier));
-  fs::path chemin, partiel;
-  try {
-    auto& stamp = c.preparer("SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
-    if (!stamp.executeStep()) return Echec(Erreur::base("horodatage vide"));
-    std::string nom = "zarn-" + stamp.getColumn(0).getString() + ".sqlite";
-    stamp.reset();
-    chemin = dossier / nom;
-    partiel = dossier / (nom + std::string(SUFFIXE_PARTIEL));
-    if (!utf8_valide(chemin.string())) return Echec(Erreur::interne("chemin de sauvegarde illisible"));
-    // The name taken already: the same failure as VACUUM INTO onto an existing file.
-    if (fs::symlink_status(chemin).type() != fs::file_type::not_found)
-      return Echec(Erreur::base("la sauvegarde " + nom + " existe déjà"));
-    // VACUUM INTO writes into an empty file it finds, keeping its rights.
+CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossier) {
+  CopieFichier r;
+  r.resultat = [&]() -> Resultat<void> {
+    if (fichier.empty()) return Echec(Erreur::interne("base sans fichier"));
+    TRY(preparer_dossier(dossier));
+    auto source = TRY(ouvrir_connexion(fichier));
+    fs::path chemin, partiel;
+    try {
+      // Pages only pass through: no need for the shared settings' large cache.
+      source->exec("PRAGMA cache_size = -2048");
+      SQLite::Statement stamp(*source, "SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
+      if (!stamp.executeStep()) return Echec(Erreur::base("horodatage vide"));
+      std::string nom = "zarn-" + stamp.getColumn(0).getString() + ".sqlite";
+      chemin = dossier / nom;
+      partiel = dossier / (nom + std::string(SUFFIXE_PARTIEL));
+      if (!utf8_valide(chemin.string())) return Echec(Erreur::interne("chemin de sauvegarde illisible"));
+      // The name taken already: the same failure as a copy onto an existing file.
+      if (fs::symlink_status(chemin).type() != fs::file_type::not_found)
+        return Echec(Erreur::base("la sauvegarde " + nom + " existe déjà"));
+    } catch (const SQLite::Exception& e) {
+      return Echec(erreur_sql(e));
+    }
+    // Owner-only from its creation; SQLite writes into the empty file it finds.
     int fd = ::open(partiel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Echec(erreur_systeme(partiel.string()));
     ::close(fd);
-    SQLite::Statement vacuum(c, "VACUUM INTO ?1");
-    vacuum.bind(1, partiel.string());
-    vacuum.exec();
-  } catch (const SQLite::Exception& e) {
-    if (!partiel.empty()) ::unlink(partiel.c_str());
-    return Echec(erreur_sql(e));
-  }
-  if (!synchroniser(partiel, 0)) {
-    auto e = erreur_systeme(partiel.string());
-    ::unlink(partiel.c_str());
-    return Echec(e);
-  }
-  // Never over an existing name, even one that appeared meanwhile.
-  if (::renameat2(AT_FDCWD, partiel.c_str(), AT_FDCWD, chemin.c_str(), RENAME_NOREPLACE) != 0) {
-    auto e = errno == EEXIST ? Erreur::base("la sauvegarde " + chemin.filename().string() + " existe déjà")
-                             : erreur_systeme(chemin.string());
-    ::unlink(partiel.c_str());
-    return Echec(e);
-  }
-  synchroniser(dossier, O_DIRECTORY);
-  try {
-    SQLite::Statement point(c, "PRAGMA wal_checkpoint(TRUNCATE)");
-    point.executeStep();
-  } catch (const SQLite::Exception& e) {
-    return Echec(erreur_sql(e));
-  }
-  return elaguer_sauvegardes(dossier);
+    if (auto copie = copier_pages(*source, partiel); !copie) {
+      ::unlink(partiel.c_str());
+      return copie;
+    }
+    // Never over an existing name, even one that appeared meanwhile.
+    if (::renameat2(AT_FDCWD, partiel.c_str(), AT_FDCWD, chemin.c_str(), RENAME_NOREPLACE) != 0) {
+      auto e = errno == EEXIST ? Erreur::base("la sauvegarde " + chemin.filename().string() + " existe déjà")
+                               : erreur_systeme(chemin.string());
+      ::unlink(partiel.c_str());
+      return Echec(e);
+    }
+    synchroniser(dossier, O_DIRECTORY);
+    r.copie = true;
+    try {
+      // From the copy's connection too: requests go on reading while the log is folded in.
+      SQLite::Statement point(*source, "PRAGMA wal_checkpoint(TRUNCATE)");
+      point.executeStep();
+    } catch (const SQLite::Exception& e) {
+      return Echec(erreur_sql(e));
+    }
+    return elaguer_sauvegardes(dossier);
+  }();
+  return r;
 }
 
-Resultat<std::uint64_t> copier_si_ancienne(Connexion& c, const fs::path& dossier) {
-  bool copier = true;
+namespace {
+
+Resultat<BasePartagee::Etat*> etat_de(const BasePartagee& base) {
+  if (!base.etat_) return Echec(Erreur::interne("base non ouverte"));
+  return base.etat_.get();
+}
+
+// One copy, recording the change count it holds; the caller holds the copies' mutex. The count
+// is read before the copy's own read begins: a change committed in between is copied and yet
+// counted as not copied, which can only cause one copy too many.
+Resultat<void> copier(const BasePartagee& base, const fs::path& dossier) {
+  const std::uint64_t changements = TRY(changements_base(base));
+  auto fichier = copier_fichier_base(base.etat_->chemin, dossier);
+  if (fichier.copie) base.etat_->changements_copies = changements;
+  return std::move(fichier.resultat);
+}
+
+}  // namespace
+
+Resultat<void> sauvegarder_base(const BasePartagee& base, const fs::path& dossier) {
+  auto* etat = TRY(etat_de(base));
+  std::lock_guard copies(etat->copies);
+  return copier(base, dossier);
+}
+
+Resultat<void> copier_si_ancienne(const BasePartagee& base, const fs::path& dossier) {
+  auto* etat = TRY(etat_de(base));
+  std::lock_guard copies(etat->copies);
+  bool due = true;
   if (auto liste = lister_sauvegardes(dossier); liste && !liste->empty()) {
     std::error_code ec;
     auto date = fs::last_write_time(liste->back(), ec);
     if (!ec) {
       auto maintenant = fs::file_time_type::clock::now();
-      copier = maintenant >= date && maintenant - date > AGE_MAX;
+      due = maintenant >= date && maintenant - date > AGE_MAX;
     }
   }
-  if (copier) TRY(sauvegarder_base(c, dossier));
-  return total_changements(c);
+  if (!due) {
+    etat->changements_copies = TRY(changements_base(base));
+    return {};
+  }
+  auto r = copier(base, dossier);
+  if (!r && !etat->changements_copies) etat->changements_copies = 0;
+  return r;
 }
 
-Resultat<std::uint64_t> copier_si_changee(Connexion& c, const fs::path& dossier, std::uint64_t vus) {
-  if (total_changements(c) != vus) TRY(sauvegarder_base(c, dossier));
-  return total_changements(c);
+Resultat<bool> copier_si_changee(const BasePartagee& base, const fs::path& dossier) {
+  auto* etat = TRY(etat_de(base));
+  std::lock_guard copies(etat->copies);
+  if (etat->changements_copies && *etat->changements_copies == TRY(changements_base(base))) return false;
+  TRY(copier(base, dossier));
+  return true;
 }
 
 TacheCopies::TacheCopies(CopieBase copie, std::chrono::steady_clock::duration intervalle)
@@ -140,29 +208,20 @@ TacheCopies::~TacheCopies() {
 }
 
 void TacheCopies::boucle() {
-  const auto dossier = copie_.dossier;
-  std::uint64_t vus = 0;
-  auto depart = avec_base(copie_.base, [&](Connexion& c) { return copier_si_ancienne(c, dossier); });
-  if (depart) {
-    vus = *depart;
-  } else {
+  if (auto depart = copier_si_ancienne(copie_.base, copie_.dossier); !depart)
     journal::erreur("zarn_serveur", "copie du démarrage impossible", {{"erreur", affichage_erreur(depart.error())}});
-  }
   for (;;) {
     {
       std::unique_lock l(verrou_);
       if (reveil_.wait_for(l, intervalle_, [this] { return arret_; })) return;
     }
-    auto r = avec_base(copie_.base, [&](Connexion& c) { return copier_si_changee(c, dossier, vus); });
-    if (r)
-      vus = *r;
-    else
+    if (auto r = copier_si_changee(copie_.base, copie_.dossier); !r)
       journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
   }
 }
 
-Resultat<Sauvegardes> sauvegarder_maintenant(Connexion& c, const fs::path& dossier) {
-  TRY(sauvegarder_base(c, dossier));
+Resultat<Sauvegardes> sauvegarder_maintenant(const BasePartagee& base, const fs::path& dossier) {
+  TRY(sauvegarder_base(base, dossier));
   return etat_sauvegardes(dossier);
 }
 

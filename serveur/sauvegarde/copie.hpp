@@ -1,7 +1,9 @@
 #pragma once
-// Copies of the live database into the backup folder: one consistent VACUUM INTO copy, then
+// Copies of the live database into the backup folder: one consistent copy through SQLite's
+// online backup, made from a connection of its own so that requests go on meanwhile, then
 // pruning. The background task copies at start when the newest copy is over an hour old, then
-// every interval when rows changed through the shared connection.
+// every interval when rows changed through the shared connection since the newest copy; the
+// shutdown copies on the same condition.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,19 +19,30 @@
 namespace zarn::sauvegarde {
 
 struct CopieBase {
-  std::optional<std::filesystem::path> chemin_base;
   BasePartagee base;
   std::filesystem::path dossier;
 };
 
-// The caller holds the lock (inside avec_base, or through the shutdown).
-Resultat<void> sauvegarder_base(Connexion& c, const std::filesystem::path& dossier);
+// The copy itself, from a connection of its own on the database file `fichier`, through SQLite's
+// online backup: it never takes the shared lock. Whether the copy reached its name (a failed
+// checkpoint or pruning afterwards still fails the whole), and the outcome.
+struct CopieFichier {
+  bool copie = false;
+  Resultat<void> resultat;
+};
+CopieFichier copier_fichier_base(const std::filesystem::path& fichier, const std::filesystem::path& dossier);
 
-// Start step: copies when there is no backup, the newest cannot be read, or it is more than
-// an hour old by the system clock. Returns the connection's total-changes count.
-Resultat<std::uint64_t> copier_si_ancienne(Connexion& c, const std::filesystem::path& dossier);
-// Periodic step: copies only when the total-changes count differs from `vus`.
-Resultat<std::uint64_t> copier_si_changee(Connexion& c, const std::filesystem::path& dossier, std::uint64_t vus);
+// One copy, whatever changed. The shared lock is held only to read the change count; copies run
+// one at a time. Never call it under the lock (inside avec_base).
+Resultat<void> sauvegarder_base(const BasePartagee& base, const std::filesystem::path& dossier);
+
+// Start step: copies when there is no backup, the newest cannot be read, or it is more than an
+// hour old by the system clock. Otherwise the newest copy is taken to hold the database as it
+// was opened. A failed copy leaves the count at 0, so that the first change is copied.
+Resultat<void> copier_si_ancienne(const BasePartagee& base, const std::filesystem::path& dossier);
+// Periodic and shutdown step: copies only when rows changed through the shared connection since
+// the newest copy (or since the start step's decision). Whether a copy was made.
+Resultat<bool> copier_si_changee(const BasePartagee& base, const std::filesystem::path& dossier);
 
 // The background task. It runs on a thread of its own until the object is destroyed.
 class TacheCopies {
@@ -50,6 +63,6 @@ class TacheCopies {
 };
 
 // A copy on request, then the folder's state.
-Resultat<Sauvegardes> sauvegarder_maintenant(Connexion& c, const std::filesystem::path& dossier);
+Resultat<Sauvegardes> sauvegarder_maintenant(const BasePartagee& base, const std::filesystem::path& dossier);
 
 }  // namespace zarn::sauvegarde

@@ -14,14 +14,14 @@ constexpr const char* PAS_ACTIVES = "Les sauvegardes ne sont pas actives ici.";
 void inscrire_routes_sauvegarde(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   const auto dossier = etat.dossier_sauvegardes;
-  r.get("/api/sauvegardes", [base, dossier](const http::Requete&) {
+  // A copy being written carries another name until it is complete: the folder is listed as it is.
+  r.get("/api/sauvegardes", [dossier](const http::Requete&) {
     if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-    // Under the lock, so that a copy being written is never listed half-way.
-    return repondre(avec_base(base, [&](Connexion&) { return sauvegarde::etat_sauvegardes(*dossier); }));
+    return repondre(sauvegarde::etat_sauvegardes(*dossier));
   });
   r.post("/api/sauvegardes", [base, dossier](const http::Requete&) {
     if (!dossier) return reponse_erreur(Erreur::refuse(PAS_ACTIVES));
-    return repondre(avec_base(base, [&](Connexion& c) { return sauvegarde::sauvegarder_maintenant(c, *dossier); }));
+    return repondre(sauvegarde::sauvegarder_maintenant(base, *dossier));
   });
 }
 

@@ -60,13 +60,24 @@ Resultat<std::vector<EvenementLore>> lire_evenements(Connexion& c, std::int64_t 
   return evenements;
 }
 
-void ajouter_lignes(Connexion& c, std::string_view sql, std::int64_t manga_id, std::string& texte) {
-  auto& st = c.preparer(sql);
-  st.bind(1, manga_id);
-  while (st.executeStep()) {
-    const auto colonne = st.getColumn(0);
-    texte.append(static_cast<const char*>(colonne.getBlob()), static_cast<std::size_t>(colonne.getBytes()));
-    texte += '\n';
+// The story's lines, in the order the checker reads them.
+constexpr const char* SQL_HISTOIRE[] = {
+    "SELECT texte FROM idee WHERE manga_id = ?1 AND statut IN ('brouillon', 'canon')",
+    "SELECT titre || ' ' || resume FROM partie WHERE manga_id = ?1",
+    "SELECT titre || ' ' || resume FROM arc WHERE manga_id = ?1",
+    "SELECT ch.titre || ' ' || ch.resume FROM chapitre ch JOIN arc a ON a.id = ch.arc_id WHERE a.manga_id = ?1",
+};
+
+template <class F>
+void parcourir_histoire(Connexion& c, std::int64_t manga_id, F&& ligne) {
+  for (const char* sql : SQL_HISTOIRE) {
+    auto& st = c.preparer(sql);
+    st.bind(1, manga_id);
+    while (st.executeStep()) {
+      const auto colonne = st.getColumn(0);
+      const auto* octets = static_cast<const char*>(colonne.getBlob());
+      ligne(std::string_view(octets, static_cast<std::size_t>(colonne.getBytes())));
+    }
   }
 }
 
@@ -88,14 +99,18 @@ Resultat<Reponses> lire_reponses_monde(Connexion& c, std::int64_t manga_id) {
 
 Resultat<std::string> corpus_mots_cles(Connexion& c, std::int64_t manga_id) {
   std::string texte;
-  ajouter_lignes(c, "SELECT texte FROM idee WHERE manga_id = ?1 AND statut IN ('brouillon', 'canon')", manga_id, texte);
-  ajouter_lignes(c, "SELECT titre || ' ' || resume FROM partie WHERE manga_id = ?1", manga_id, texte);
-  ajouter_lignes(c, "SELECT titre || ' ' || resume FROM arc WHERE manga_id = ?1", manga_id, texte);
-  ajouter_lignes(c,
-                 "SELECT ch.titre || ' ' || ch.resume FROM chapitre ch JOIN arc a ON a.id = ch.arc_id "
-                 "WHERE a.manga_id = ?1",
-                 manga_id, texte);
+  parcourir_histoire(c, manga_id, [&](std::string_view ligne) {
+    texte.append(ligne);
+    texte += '\n';
+  });
   return texte;
+}
+
+Resultat<MotsHistoire> mots_histoire(Connexion& c, std::int64_t manga_id) {
+  MotsHistoire mots;
+  parcourir_histoire(c, manga_id, [&](std::string_view ligne) { mots.ajouter(ligne); });
+  mots.finir();
+  return mots;
 }
 
 Resultat<Univers> charger_liens_eres_evenements(Connexion& c, std::int64_t manga_id) {
@@ -113,8 +128,7 @@ Resultat<Univers> charger_liens_eres_evenements(Connexion& c, std::int64_t manga
 Resultat<Univers> charger_univers(Connexion& c, std::int64_t manga_id) {
   TRY(lire_manga(c, manga_id));
   auto u = TRY(charger_liens_eres_evenements(c, manga_id));
-  const auto histoire = TRY(corpus_mots_cles(c, manga_id));
-  u.incoherences = incoherences_univers(u, histoire);
+  u.incoherences = incoherences_univers(u, TRY(mots_histoire(c, manga_id)));
   return u;
 }
 

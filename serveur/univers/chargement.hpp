@@ -4,6 +4,7 @@
 #include <string>
 
 #include "noyau/base/connexion.hpp"
+#include "serveur/univers/incoherences.hpp"
 #include "serveur/univers/univers.hpp"
 
 namespace zarn::univers {
@@ -17,6 +18,8 @@ Resultat<Univers> charger_liens_eres_evenements(Connexion& c, std::int64_t manga
 // The story text the checker searches: ideas in draft or canon, then each part's, arc's and
 // chapter's title and summary, one line each.
 Resultat<std::string> corpus_mots_cles(Connexion& c, std::int64_t manga_id);
+// The same lines fed to the checker's words as they are read, never held whole.
+Resultat<MotsHistoire> mots_histoire(Connexion& c, std::int64_t manga_id);
 
 // The questionnaire answers; empty when there is no row or its text is not an object of texts.
 Resultat<Reponses> lire_reponses_monde(Connexion& c, std::int64_t manga_id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,9 +40,11 @@ struct HachePaire {
 };
 using Paires = std::unordered_set<Paire, HachePaire>;
 
-// Distinct words numbered in order of first sight, in an open-addressing table.
+// Distinct words numbered in order of first sight, in an open-addressing table. The words are
+// kept here: the folded text they come from is dropped piece by piece.
 struct NumerosMots {
-  std::vector<std::string_view> mots;
+  std::deque<std::string> stock;                                        // never moves its strings
+  std::vector<std::string_view> mots;                                   // into stock
   std::vector<std::uint64_t> haches;                                    // of mots
   std::vector<std::uint32_t> cases = std::vector<std::uint32_t>(1024);  // number + 1; 0 for empty
 
@@ -60,7 +63,7 @@ struct NumerosMots {
       if (haches[c - 1] == h && mots[c - 1] == mot) return c - 1;
     }
     const auto n = static_cast<std::uint32_t>(mots.size());
-    mots.push_back(mot);
+    mots.push_back(stock.emplace_back(mot));
     haches.push_back(h);
     if (2 * mots.size() > cases.size()) {
       cases.assign(cases.size() * 2, 0);
@@ -80,23 +83,59 @@ struct NumerosMots {
   }
 };
 
+// Pieces are folded together once this many bytes wait.
+constexpr std::size_t TAMPON_MOTS = 64 * 1024;
+
+}  // namespace
+
+struct MotsHistoire::Index {
+  NumerosMots numeros;
+  std::vector<std::uint32_t> suite;                         // the story, word by word
+  std::unordered_map<std::string_view, std::uint32_t> ids;  // each distinct story word, numbered
+};
+
+MotsHistoire::MotsHistoire() : index_(std::make_unique<Index>()) {}
+MotsHistoire::~MotsHistoire() = default;
+MotsHistoire::MotsHistoire(MotsHistoire&&) noexcept = default;
+MotsHistoire& MotsHistoire::operator=(MotsHistoire&&) noexcept = default;
+
+void MotsHistoire::ajouter(std::string_view texte) {
+  tampon_.append(texte);
+  tampon_ += '\n';
+  if (tampon_.size() >= TAMPON_MOTS) plier_tampon();
+}
+
+// The words of mots_normalises: folding is done character by character and a line break folds to
+// a space, so pieces folded apart give the words of the whole text. Numbered in a flat table
+// first: a long story has millions of them.
+void MotsHistoire::plier_tampon() {
+  const std::string plie = normaliser_recherche(tampon_);
+  tampon_.clear();
+  const std::string_view t = plie;
+  for (std::size_t i = t.find_first_not_of(' '); i != std::string_view::npos; i = t.find_first_not_of(' ', i)) {
+    auto fin = t.find(' ', i);
+    if (fin == std::string_view::npos) fin = t.size();
+    index_->suite.push_back(index_->numeros.numero(t.substr(i, fin - i)));
+    i = fin;
+  }
+}
+
+void MotsHistoire::finir() {
+  if (!tampon_.empty()) plier_tampon();
+  auto& x = *index_;
+  if (x.ids.size() == x.numeros.mots.size()) return;
+  x.ids.reserve(x.numeros.mots.size());
+  for (std::size_t k = x.ids.size(); k < x.numeros.mots.size(); ++k)
+    x.ids.emplace(x.numeros.mots[k], static_cast<std::uint32_t>(k));
+}
+
+namespace {
+
 class Verification {
  public:
-  Verification(const Univers& u, std::string_view histoire) : u_(u), histoire_pliee_(normaliser_recherche(histoire)) {
+  Verification(const Univers& u, const MotsHistoire& histoire)
+      : u_(u), ids_(histoire.index().ids), ids_histoire_(histoire.index().suite) {
     for (std::size_t i = 0; i < u.fiches.size(); ++i) index_fiches_.emplace(u.fiches[i].id, i);
-    // The words of mots_normalises, as views into the folded text and numbered once: a long
-    // story has hundreds of thousands of them, so they are numbered in a flat table first and
-    // the map gets each distinct word once, in the same order.
-    const std::string_view t = histoire_pliee_;
-    NumerosMots numeros;
-    for (std::size_t i = t.find_first_not_of(' '); i != std::string_view::npos; i = t.find_first_not_of(' ', i)) {
-      auto fin = t.find(' ', i);
-      if (fin == std::string_view::npos) fin = t.size();
-      ids_histoire_.push_back(numeros.numero(t.substr(i, fin - i)));
-      i = fin;
-    }
-    ids_.reserve(numeros.mots.size());
-    for (std::size_t k = 0; k < numeros.mots.size(); ++k) ids_.emplace(numeros.mots[k], static_cast<std::uint32_t>(k));
   }
 
   std::vector<Incoherence> tout() {
@@ -455,17 +494,23 @@ class Verification {
   }
 
   const Univers& u_;
-  std::unordered_map<std::int64_t, std::size_t> index_fiches_;  // the first sheet of each id
-  std::string histoire_pliee_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;  // each distinct story word, numbered
-  std::vector<std::uint32_t> ids_histoire_;                  // the story, word by word
+  std::unordered_map<std::int64_t, std::size_t> index_fiches_;      // the first sheet of each id
+  const std::unordered_map<std::string_view, std::uint32_t>& ids_;  // each distinct story word, numbered
+  const std::vector<std::uint32_t>& ids_histoire_;                  // the story, word by word
   std::vector<Incoherence> sortie_;
 };
 
 }  // namespace
 
-std::vector<Incoherence> incoherences_univers(const Univers& monde, std::string_view histoire) {
+std::vector<Incoherence> incoherences_univers(const Univers& monde, const MotsHistoire& histoire) {
   return Verification(monde, histoire).tout();
+}
+
+std::vector<Incoherence> incoherences_univers(const Univers& monde, std::string_view histoire) {
+  MotsHistoire mots;
+  mots.ajouter(histoire);
+  mots.finir();
+  return incoherences_univers(monde, mots);
 }
 
 }  // namespace zarn::univers

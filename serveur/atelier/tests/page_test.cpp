@@ -12,7 +12,11 @@ namespace {
 
 using test::lire_json;
 
-json::JsonOrdonne en_json(const auto& valeur) { return json::JsonOrdonne(valeur); }
+json::JsonOrdonne en_json(std::string_view texte) {
+  auto j = json::lire_ordonne(texte);
+  if (!j) throw std::runtime_error(j.error());
+  return *j;
+}
 
 // One row of every kind the box reads back, filed or not, and rows the box never lists.
 struct BoiteVariee : test::ServeurScenes {
@@ -58,28 +62,25 @@ struct BoiteVariee : test::ServeurScenes {
 
 TEST(PageBoite, PartageLaBoiteCommeLEtatEntier) {
   BoiteVariee e;
-  const EtatAtelier etat = e.lire([&](Connexion& c) { return charger_atelier(c, e.m); });
   json::JsonOrdonne attente = json::JsonOrdonne::array();
   json::JsonOrdonne rangees = json::JsonOrdonne::array();
-  const json::JsonOrdonne tout = en_json(etat);
+  const json::JsonOrdonne tout = en_json(e.lire([&](Connexion& c) { return page_atelier(c, e.m); }));
   for (const json::JsonOrdonne& i : tout["boite"]) (i["rangee"].is_null() ? attente : rangees).push_back(i);
   ASSERT_EQ(attente.size(), 6u);
   ASSERT_EQ(rangees.size(), 9u);
 
-  const PageBoite a = e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Attente, 0, 200); });
-  const PageBoite r = e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Rangees, 0, 200); });
-  EXPECT_EQ(en_json(a)["idees"], attente);
-  EXPECT_EQ(en_json(r)["idees"], rangees);
-  EXPECT_EQ(a.total, attente.size());
-  EXPECT_EQ(r.total, rangees.size());
+  const auto a = en_json(e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Attente, 0, 200); }));
+  const auto r = en_json(e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Rangees, 0, 200); }));
+  EXPECT_EQ(a["idees"], attente);
+  EXPECT_EQ(r["idees"], rangees);
+  EXPECT_EQ(a["total"], attente.size());
+  EXPECT_EQ(r["total"], rangees.size());
 
-  const PageAtelier page = e.lire([&](Connexion& c) { return charger_page_atelier(c, e.m); });
-  EXPECT_EQ(page.boite.attente, attente.size());
-  EXPECT_EQ(page.boite.rangees, rangees.size());
-  // The rest of the reply is the whole state's, key for key and in its order.
+  const std::string page = e.lire([&](Connexion& c) { return charger_page_atelier(c, e.m); });
+  // The rest of the reply is the whole page's, byte for byte and in its order.
   json::JsonOrdonne attendu = tout;
   attendu["boite"] = {{"attente", attente.size()}, {"rangees", rangees.size()}};
-  EXPECT_EQ(json::ecrire(en_json(page)), json::ecrire(attendu));
+  EXPECT_EQ(page, json::ecrire(attendu));
 }
 
 TEST(PageBoite, PagesDansLOrdreDeLaBoite) {
@@ -104,16 +105,16 @@ TEST(PageBoite, PagesDansLOrdreDeLaBoite) {
     auto p =
         avec_base(s.b.base, [&](Connexion& k) { return page_boite(k, m, ListeBoite::Attente, c.debut, c.nombre); });
     ASSERT_TRUE(p);
+    const auto page = en_json(*p);
     std::vector<std::int64_t> vus;
-    for (const auto& i : p->idees) vus.push_back(i.id);
+    for (const auto& i : page["idees"]) vus.push_back(i["id"].get<std::int64_t>());
     EXPECT_EQ(vus, c.attendus) << c.debut << " " << c.nombre;
-    EXPECT_EQ(p->total, 7u);
-    EXPECT_EQ(p->debut, c.debut);
+    EXPECT_EQ(page["total"], 7u);
+    EXPECT_EQ(page["debut"], c.debut);
   }
   auto rangees = avec_base(s.b.base, [&](Connexion& k) { return page_boite(k, m, ListeBoite::Rangees, 0, 40); });
   ASSERT_TRUE(rangees);
-  EXPECT_TRUE(rangees->idees.empty());
-  EXPECT_EQ(rangees->total, 0u);
+  EXPECT_EQ(*rangees, R"({"idees":[],"debut":0,"total":0})");
 }
 
 TEST(PageBoiteHttp, LectureEtRefus) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ class RoutesFichier : public ::testing::Test {
 };
 
 TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
-  auto exporte = avec_base(base, [](Connexion& c) { return exporter_projet_nomme(c, 2); });
+  auto exporte = exporter_projet_nomme(base, 2);
   ASSERT_TRUE(exporte.has_value());
   EXPECT_EQ(exporte->nom_fichier, "L'épée tome 1.zarn");
   EXPECT_EQ(lire_manifeste_octets(exporte->octets)->titre, "L'épée: tome 1");
@@ -96,8 +97,30 @@ TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
 }
 
 TEST_F(RoutesFichier, ExportDUnProjetAbsent) {
-  auto r = avec_base(base, [](Connexion& c) { return exporter_projet_nomme(c, 99); });
+  auto r = exporter_projet_nomme(base, 99);
   EXPECT_EQ(r.error(), Erreur::introuvable());
+}
+
+// The export reads on a connection of its own: it ends while the shared connection holds its
+// lock inside a write transaction, and exports what was committed, not what is being written.
+TEST_F(RoutesFichier, ExportSansAttendreLeVerrouNiLEcritureEnCours) {
+  auto r = avec_base(base, [&](Connexion& c) -> Resultat<ProjetExporte> {
+    TransactionEcriture transaction(c);
+    c.exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (2, 'personnage', 'Pas encore')");
+    auto exporte = std::async(std::launch::async, [&] { return exporter_projet_nomme(base, 2); });
+    if (exporte.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+      return Echec(Erreur::interne("l'export attend le verrou"));
+    return exporte.get();
+  });
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  const auto chemin = ecrire("Pendant.zarn", r->octets);
+  auto ouvert = ouvrir(chemin.string());
+  ASSERT_TRUE(ouvert.has_value()) << debug_erreur(ouvert.error());
+  auto noms = avec_base(base, [&](Connexion& c) {
+    return c.execAndGet("SELECT group_concat(nom) FROM fiche WHERE manga_id = " + std::to_string(ouvert->manga_id))
+        .getString();
+  });
+  EXPECT_EQ(*noms, "Aiko");
 }
 
 TEST_F(RoutesFichier, VerificationsDuChemin) {

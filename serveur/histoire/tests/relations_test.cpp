@@ -185,3 +185,31 @@ TEST(RelationsHistoire, EtatsEnOrdreDeLHistoireEnDeuxRequetes) {
     EXPECT_EQ((*liens)[1].debut, l.c3);
   });
 }
+
+// One character's links read alone are that character's links of the whole network, in the same
+// order with their states in the same order: a state on a chapter of another manga sorts last,
+// and another manga's links never come in.
+TEST(RelationsHistoire, LiensDUnPersonnageCommeDansToutLeReseau) {
+  Liens l;
+  auto rin_kai = l.b.lien(l.m, l.rin, l.kai);
+  for (auto ch : {l.c4, l.c1, l.c3, l.c2}) l.b.etat(rin_kai, ch, "n" + std::to_string(ch));
+  auto kai_sora = l.b.lien(l.m, l.kai, l.sora, l.c3);
+  l.b.etat(kai_sora, l.chapitre_etranger, "ailleurs");
+  l.b.etat(kai_sora, l.c4, "plus tard");
+  l.b.lien(l.m, l.sora, l.rin, l.c2);
+  l.b.lien(l.autre_manga, l.etranger, l.b.fiche(l.autre_manga, "B"));
+  l.b.faire([&](Connexion& c) {
+    const auto tous = lister_relations(c, l.m).value();
+    for (const auto fiche : {l.rin, l.kai, l.sora, l.ville, l.etranger}) {
+      SCOPED_TRACE(fiche);
+      std::vector<Relation> attendus;
+      for (const auto& r : tous)
+        if (r.de == fiche || r.vers == fiche) attendus.push_back(r);
+      EXPECT_EQ(texte_json(lister_relations_de(c, l.m, fiche).value()), texte_json(attendus));
+    }
+    const auto de_kai = lister_relations_de(c, l.m, l.kai).value();
+    ASSERT_EQ(de_kai.size(), 2u);
+    ASSERT_EQ(de_kai[1].etats.size(), 2u);
+    EXPECT_EQ(de_kai[1].etats.back().chapitre_id, l.chapitre_etranger);
+  });
+}

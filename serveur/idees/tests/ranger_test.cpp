@@ -54,7 +54,7 @@ struct Carnet : BaseIdees {
                                  const std::optional<std::filesystem::path>& dossier = {}) const {
     auto decisions = lire_decisions(lire_json(corps));
     if (!decisions) throw std::runtime_error(decisions.error());
-    return faire([&](Connexion& cx) { return ranger_seance(cx, manga, seance, *decisions, dossier); });
+    return ranger_seance_et_copier(base, manga, seance, *decisions, dossier);
   }
 
   // {"idee_id": id, "rangement": rangement}
@@ -188,7 +188,7 @@ TEST(Rangement, CarnetVideEtListeVide) {
   const auto m = b.manga("Vide");
   const auto s = b.seance(m);
   test::RepertoireTemporaire dossier;
-  auto n = b.faire([&](Connexion& c) { return ranger_seance(c, m, s, {}, dossier.chemin()); });
+  auto n = ranger_seance_et_copier(b.base, m, s, {}, dossier.chemin());
   ASSERT_TRUE(n.has_value());
   EXPECT_EQ(*n, 0u);
   EXPECT_EQ(b.ligne("SELECT etat FROM seance"), "fermee");

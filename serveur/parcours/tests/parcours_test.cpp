@@ -16,9 +16,9 @@ using test::BaseIdees;
 namespace {
 
 // One letter per step, chapters apart: v, c, s for the gauge, in capitals when the step is open.
-std::string etapes(const VueParcours& vue) {
+std::string etapes(const std::vector<ChapitreParcours>& chapitres) {
   std::string s;
-  for (const auto& ch : vue.chapitres) {
+  for (const auto& ch : chapitres) {
     if (!s.empty()) s += ' ';
     for (const auto& e : ch.etapes) {
       const char g = "vcs"[static_cast<int>(e.jauge)];
@@ -29,11 +29,13 @@ std::string etapes(const VueParcours& vue) {
 }
 
 // Per chapter: "o" or "-" for open, "f" or "." for done.
-std::string chapitres(const VueParcours& vue) {
+std::string chapitres(const std::vector<ChapitreParcours>& chapitres) {
   std::string s;
-  for (const auto& ch : vue.chapitres) s += std::string(ch.ouvert ? "o" : "-") + (ch.fait ? "f" : ".");
+  for (const auto& ch : chapitres) s += std::string(ch.ouvert ? "o" : "-") + (ch.fait ? "f" : ".");
   return s;
 }
+std::string etapes(const VueParcours& vue) { return etapes(vue.chapitres); }
+std::string chapitres(const VueParcours& vue) { return chapitres(vue.chapitres); }
 
 struct Parcours : BaseIdees {
   std::int64_t m = manga("Essai");
@@ -43,6 +45,10 @@ struct Parcours : BaseIdees {
 
   VueParcours vue() const {
     return valeur(faire([&](Connexion& c) { return charger_parcours(c, m); }));
+  }
+  // The dashboard's reading: each step with its newest answer alone.
+  std::vector<ChapitreParcours> resume() const {
+    return valeur(faire([&](Connexion& c) { return chapitres_parcours(c, m); }));
   }
   std::int64_t rangee(const std::string& texte = "rangée") const { return idee(m, texte, "brouillon", rin); }
   // What a write may change.
@@ -103,6 +109,10 @@ TEST(VueParcoursTest, OuverturesEtJauges) {
     EXPECT_EQ(etapes(vue), c.etapes);
     EXPECT_EQ(chapitres(vue), c.chapitres);
     EXPECT_EQ(vue.faits, c.faits);
+    const auto resume = b.resume();
+    EXPECT_EQ(etapes(resume), c.etapes);
+    EXPECT_EQ(chapitres(resume), c.chapitres);
+    EXPECT_EQ(chapitres_faits(resume), c.faits);
   }
 }
 
@@ -135,6 +145,16 @@ TEST(VueParcoursTest, ReponsesMontrees) {
   EXPECT_EQ(vue.manga.titre, "Essai");
   ASSERT_EQ(vue.fiches.size(), 1u);
   EXPECT_EQ(vue.fiches[0].nom, "Rin");
+  // The dashboard's reading keeps each step's newest kept answer, as the whole view has it last.
+  const auto resume = b.resume();
+  EXPECT_EQ(etapes(resume), etapes(vue));
+  for (std::size_t k = 0; k < vue.chapitres.size(); ++k)
+    for (std::size_t e = 0; e < vue.chapitres[k].etapes.size(); ++e) {
+      const auto& toutes = vue.chapitres[k].etapes[e].reponses;
+      const auto& derniere = resume[k].etapes[e].reponses;
+      ASSERT_EQ(derniere.size(), toutes.empty() ? 0u : 1u);
+      if (!toutes.empty()) EXPECT_EQ(texte_json(derniere.back()), texte_json(toutes.back()));
+    }
 }
 
 TEST(VueParcoursTest, TrenteRangeesLesPlusRecentes) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <future>
 
 #include "kit_test/repertoire.hpp"
 #include "noyau/journal.hpp"
@@ -38,17 +41,51 @@ struct Fixture {
 TEST(SauvegardeCopie, CopieCompleteLisibleParLeSeulProprietaire) {
   Fixture f;
   f.ecrire_un_manga();
-  auto r = avec_base(f.base, [&](Connexion& c) { return sauvegarder_base(c, f.dossier); });
+  auto r = sauvegarder_base(f.base, f.dossier);
   ASSERT_TRUE(r) << debug_erreur(r.error());
   auto liste = lister_sauvegardes(f.dossier);
   ASSERT_EQ(liste->size(), 1u);
   struct stat st {};
   ASSERT_EQ(stat(liste->front().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A plain file, as a VACUUM INTO copy is: no write-ahead log needed to read it.
+  std::ifstream octets(liste->front(), std::ios::binary);
+  char entete[20] = {};
+  octets.read(entete, sizeof entete);
+  EXPECT_EQ(entete[18], 1);
+  EXPECT_EQ(entete[19], 1);
+  sqlite3* lecture = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(liste->front().c_str(), &lecture, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(lecture, "PRAGMA integrity_check", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(lecture);
+  EXPECT_FALSE(fs::exists(liste->front().string() + "-wal"));
   auto copie = ouvrir_connexion(liste->front());
   ASSERT_TRUE(copie);
   EXPECT_EQ((*copie)->execAndGet("SELECT count(*) FROM manga").getInt(), 1);
   EXPECT_EQ((*copie)->execAndGet("PRAGMA user_version").getInt(), 28);
+}
+
+// The copy reads on a connection of its own: it ends while the shared connection holds its lock
+// inside a write transaction, and holds what was committed, not what is being written.
+TEST(SauvegardeCopie, CopieSansAttendreLeVerrouNiLEcritureEnCours) {
+  Fixture f;
+  f.ecrire_un_manga();
+  auto r = avec_base(f.base, [&](Connexion& c) -> Resultat<void> {
+    TransactionEcriture transaction(c);
+    c.exec("INSERT INTO manga (titre) VALUES ('En cours')");
+    auto copie = std::async(std::launch::async, [&] { return copier_fichier_base(f.base.etat_->chemin, f.dossier); });
+    if (copie.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+      return Echec(Erreur::interne("la copie attend le verrou"));
+    auto fait = copie.get();
+    EXPECT_TRUE(fait.copie);
+    return std::move(fait.resultat);
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  auto liste = lister_sauvegardes(f.dossier);
+  ASSERT_EQ(liste->size(), 1u);
+  auto copie = ouvrir_connexion(liste->front());
+  ASSERT_TRUE(copie);
+  EXPECT_EQ((*copie)->execAndGet("SELECT group_concat(titre) FROM manga").getString(), "Essai");
 }
 
 TEST(SauvegardeCopie, CopieDuDemarrageSelonLAgeDeLaDerniere) {
@@ -69,31 +106,54 @@ TEST(SauvegardeCopie, CopieDuDemarrageSelonLAgeDeLaDerniere) {
       fs::last_write_time(p, fs::file_time_type::clock::now() - *c.age);
     }
     auto avant = f.nombre();
-    auto r = avec_base(f.base, [&](Connexion& cx) { return copier_si_ancienne(cx, f.dossier); });
-    ASSERT_TRUE(r);
+    ASSERT_TRUE(copier_si_ancienne(f.base, f.dossier));
     EXPECT_EQ(f.nombre(), avant + (c.copie ? 1 : 0)) << (c.age ? c.age->count() : -1);
   }
 }
 
-TEST(SauvegardeCopie, CopieDeFondSeulementApresUnChangement) {
+// Periodic passes and the shutdown copy only what changed since the newest copy, whichever
+// path made it; with no copy or start decision known, they copy.
+TEST(SauvegardeCopie, CopieSeulementApresUnChangementDepuisLaDerniere) {
   Fixture f;
-  auto vus = avec_base(f.base, [&](Connexion& c) { return copier_si_ancienne(c, f.dossier); });
-  ASSERT_TRUE(vus);
+  auto copiee = copier_si_changee(f.base, f.dossier);
+  ASSERT_TRUE(copiee);
+  EXPECT_TRUE(*copiee);
   EXPECT_EQ(f.nombre(), 1u);
-  auto encore = avec_base(f.base, [&](Connexion& c) { return copier_si_changee(c, f.dossier, *vus); });
-  ASSERT_TRUE(encore);
-  EXPECT_EQ(f.nombre(), 1u);
+  EXPECT_FALSE(*copier_si_changee(f.base, f.dossier));
   f.ecrire_un_manga();
-  auto apres = avec_base(f.base, [&](Connexion& c) { return copier_si_changee(c, f.dossier, *encore); });
-  ASSERT_TRUE(apres);
+  EXPECT_TRUE(*copier_si_changee(f.base, f.dossier));
   EXPECT_EQ(f.nombre(), 2u);
-  EXPECT_NE(*apres, *encore);
+  // A copy on request counts too.
+  f.ecrire_un_manga();
+  ASSERT_TRUE(sauvegarder_base(f.base, f.dossier));
+  EXPECT_FALSE(*copier_si_changee(f.base, f.dossier));
+  EXPECT_EQ(f.nombre(), 3u);
+}
+
+// A start without a change after a recent copy, then a stop: nothing is copied at either end.
+TEST(SauvegardeCopie, DemarrageEtArretSansChangementNeCopientRien) {
+  Fixture f;
+  const auto rouvrir = [&] { return *ouvrir_base(f.donnees.chemin()); };  // the next start
+  ASSERT_TRUE(sauvegarder_base(f.base, f.dossier));
+  const BasePartagee relance = rouvrir();
+  ASSERT_TRUE(copier_si_ancienne(relance, f.dossier));
+  EXPECT_FALSE(*copier_si_changee(relance, f.dossier));
+  EXPECT_EQ(f.nombre(), 1u);
+  // A failed start copy leaves the count at 0: nothing is copied until the first change.
+  fs::remove_all(f.dossier);
+  std::ofstream(f.dossier) << "un fichier à la place du dossier";
+  const BasePartagee echec = rouvrir();
+  EXPECT_FALSE(copier_si_ancienne(echec, f.dossier));
+  fs::remove(f.dossier);
+  EXPECT_FALSE(*copier_si_changee(echec, f.dossier));
+  ASSERT_TRUE(avec_base(echec, [](Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Après')"); }));
+  EXPECT_TRUE(*copier_si_changee(echec, f.dossier));
 }
 
 TEST(SauvegardeCopie, TacheDeFondCopieAuDemarrageEtApresUnChangement) {
   Fixture f;
   {
-    TacheCopies tache({f.donnees.chemin() / "zarn.sqlite", f.base, f.dossier}, std::chrono::milliseconds(50));
+    TacheCopies tache({f.base, f.dossier}, std::chrono::milliseconds(50));
     for (int i = 0; i < 200 && f.nombre() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(f.nombre(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -109,7 +169,7 @@ TEST(SauvegardeCopie, EchecDuDemarrageJournalise) {
   std::ofstream(f.dossier) << "un fichier à la place du dossier";
   journal::Capture capture;
   {
-    TacheCopies tache({std::nullopt, f.base, f.dossier}, std::chrono::hours(1));
+    TacheCopies tache({f.base, f.dossier}, std::chrono::hours(1));
     for (int i = 0; i < 200 && !capture.contient("copie du démarrage impossible"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

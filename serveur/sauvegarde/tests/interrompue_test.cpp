@@ -47,7 +47,7 @@ TEST(SauvegardeInterrompue, KillPendantLaCopieNeLaissePasDeSauvegarde) {
   if (enfant == 0) {
     auto b = ouvrir_base(donnees.chemin());
     if (!b) ::_exit(2);
-    auto r = avec_base(*b, [&](Connexion& c) { return sauvegarde::sauvegarder_base(c, dossier); });
+    auto r = sauvegarde::sauvegarder_base(*b, dossier);
     ::_exit(r ? 0 : 1);
   }
   // Killed as soon as its copy has begun (the partial file exists).

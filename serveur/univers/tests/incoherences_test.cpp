@@ -326,3 +326,35 @@ TEST(Incoherences, OrdreDesVerifications) {
 
 }  // namespace
 }  // namespace zarn::univers
+
+namespace zarn::univers {
+namespace {
+
+// The story fed line by line, over more than one folding of the pending text, gives the words of
+// the whole text: a secret's words across two lines and a name's near miss far down are found.
+TEST(Incoherences, HistoireParMorceauxCommeEntiere) {
+  Univers u;
+  u.fiches = {fiche(1, "Kaelan", GenreLore::Personnage, "le roi est mort"), fiche(2, "Port Vénal", GenreLore::Lieu)};
+  std::vector<std::string> lignes;
+  for (int i = 0; i < 4000; ++i) lignes.push_back("Ligne " + std::to_string(i) + " : la pluie tombe sur les toits.");
+  lignes[1200] = "Au matin le roi";
+  lignes[1201] = "est mort, dit-on.";
+  lignes[3999] = "Kaelin revient au port de Vénel.";
+  std::string entiere;
+  MotsHistoire morceaux;
+  for (const auto& l : lignes) {
+    entiere += l + "\n";
+    morceaux.ajouter(l);
+  }
+  ASSERT_GT(entiere.size(), std::size_t{2} * 64 * 1024);
+  morceaux.finir();
+  std::string attendu, obtenu;
+  for (const auto& i : incoherences_univers(u, entiere)) ecrire_json(attendu, i);
+  for (const auto& i : incoherences_univers(u, morceaux)) ecrire_json(obtenu, i);
+  EXPECT_EQ(obtenu, attendu);
+  EXPECT_NE(obtenu.find("secret_devoile"), std::string::npos);
+  EXPECT_NE(obtenu.find("kaelin"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zarn::univers

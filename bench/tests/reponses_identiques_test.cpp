@@ -1,0 +1,189 @@
+// The replies of the project's screens on a small long story, through the real server, held to
+// digests taken once: a read made narrower or a reply written another way must answer the same
+// bytes. The story is built by the long-story fixture with every count cut down; the times it
+// stamps are set to one value, and a time a write stamps is masked in the reply.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench/histoire_longue.hpp"
+#include "kit_test/repertoire.hpp"
+#include "noyau/base/base.hpp"
+#include "noyau/empreinte.hpp"
+#include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/test_commun.hpp"
+
+namespace zarn {
+namespace {
+
+banc::ParametresHistoire histoire_reduite() {
+  banc::ParametresHistoire p;
+  p.parties = 3;
+  p.arcs = 15;
+  p.chapitres = 90;
+  p.fiches = 40;
+  p.idees = 2000;
+  p.placements = 400;
+  p.liens = 60;
+  p.reponses = 150;
+  p.cartes = 2;
+  p.epingles = 20;
+  return p;
+}
+
+banc::ParametresComplement complement_reduit() {
+  banc::ParametresComplement p;
+  p.faits = 1200;  // one names the obsidian blade
+  p.discussions = 300;
+  p.mots_discussion = 60;
+  p.mots_resume = 30;
+  p.boite = 60;
+  p.seances = 4;
+  p.idees_par_seance = 10;
+  p.carnet = 12;
+  p.scenes = 20;
+  p.mots_scenes = 4000;
+  p.lore = 30;
+  p.systemes = 3;
+  p.utilisateurs = 10;
+  p.arbre = 40;
+  return p;
+}
+
+// Every column that the schema stamps with the current time by default, set to one instant.
+void figer_horodatages(Connexion& c) {
+  std::vector<std::string> tables;
+  {
+    SQLite::Statement st(c, "SELECT name FROM sqlite_schema WHERE type = 'table' AND sql LIKE '%strftime%'");
+    while (st.executeStep()) tables.push_back(st.getColumn(0).getString());
+  }
+  for (const auto& table : tables) {
+    SQLite::Statement colonnes(c, "SELECT name FROM pragma_table_info(?1) WHERE dflt_value LIKE '%strftime%'");
+    colonnes.bind(1, table);
+    while (colonnes.executeStep())
+      c.exec("UPDATE \"" + table + "\" SET \"" + colonnes.getColumn(0).getString() + "\" = '2025-03-04T05:06:07Z'");
+  }
+}
+
+// What a write stamps now, and the search's own duration, masked.
+std::string masquer(std::string corps) {
+  static const std::regex maintenant(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+  static const std::regex duree(R"("ms":[0-9.eE+-]+)");
+  corps = std::regex_replace(corps, duree, R"("ms":0)");
+  return std::regex_replace(corps, maintenant, "2025-03-04T05:06:07Z");
+}
+
+struct Ids {
+  std::int64_t manga = 0, personnage = 0, fiche = 0, chapitre = 0, arc = 0, partie = 0, carnet = 0, rangee = 0;
+};
+
+struct Appel {
+  const char* nom;
+  const char* methode;
+  std::string chemin;
+  std::string corps;
+  const char* empreinte;
+};
+
+TEST(ReponsesIdentiques, LesRepliesDesEcransNeChangentPasDUnOctet) {
+  test::RepertoireTemporaire dossier;
+  auto base = ouvrir_base(dossier.chemin());
+  ASSERT_TRUE(base) << debug_erreur(base.error());
+  Ids ids;
+  auto rempli = avec_base(*base, [&](Connexion& c) -> Resultat<void> {
+    const auto h = TRY(banc::remplir_histoire_longue(c, histoire_reduite()));
+    TRY(banc::completer_projet(c, h, complement_reduit()));
+    figer_horodatages(c);
+    ids.manga = h.manga_id;
+    ids.personnage = h.personnages[7];
+    ids.fiche = h.fiches[4];
+    ids.chapitre = h.chapitres[h.chapitres.size() / 3];
+    ids.arc = h.arcs[5];
+    ids.partie = h.parties[1];
+    ids.carnet = c.execAndGet("SELECT id FROM idee WHERE manga_id = " + std::to_string(h.manga_id) +
+                              " AND statut = 'carnet' AND seance_id IS NULL ORDER BY id DESC LIMIT 1")
+                     .getInt64();
+    ids.rangee = h.idees[12];
+    return {};
+  });
+  ASSERT_TRUE(rempli) << debug_erreur(rempli.error());
+
+  EtatServeur etat;
+  etat.base = *base;
+  test::ServeurEssai serveur(routeur_api(etat));
+  const std::string m = "/api/mangas/" + std::to_string(ids.manga);
+  const auto n = [](std::int64_t id) { return std::to_string(id); };
+  const std::vector<Appel> appels = {
+      {"apercu", "GET", m, "", "8d33fb6e7d697e5b971b7125b375193a4491942135af89198b6a4b161d753b0e"},
+      {"profil", "GET", m + "/profil", "", "1cc9991b74fc78e78033618bda3f1eb1fe213c3a4fc450b12cc0280c51f4e876"},
+      {"bord", "GET", m + "/bord", "", "56e3a29985d8d9231d22e0d710c1bd3e3480c734ffbcdb737a925de4d9f0ff73"},
+      {"personnages", "GET", m + "/personnages", "",
+       "7dbbd04e0651bdf3121fc029beb6e699c1ab3668d9ff435b0710c31a522ada3a"},
+      {"personnage", "GET", m + "/personnages/" + n(ids.personnage), "",
+       "c07d29e2715ff11085af23d82fd0ec3e690317b800dc1ce09c17b23a026f17df"},
+      {"fiches", "GET", m + "/fiches", "", "7f073a93b7cf81b9d141df9210aee88a7d879b6b160fee89b870ee598767fc08"},
+      {"fiche", "GET", m + "/fiches/" + n(ids.fiche), "",
+       "44dc75a7208e0b6c5951f282c88b49f25cfab58ff659333acb93519f54b1ee9e"},
+      {"idees", "GET", m + "/idees", "", "55147e00abc3a5735f7d75c28c693528bc351df677ff8f2b55d04b798f8d8f76"},
+      {"reserve", "GET", m + "/reserve", "", "bd727c26d7635ef5f81ecbee7c4d92e8bdb58c5faf17acef772f0d606bb5d8f3"},
+      {"page rangees", "GET", m + "/idees/page?liste=rangees", "",
+       "d964e1cf5e58fa382ba4d135909282c6c70638ecfcb0e94aa0804be64c0944c8"},
+      {"page rangees loin", "GET", m + "/idees/page?liste=rangees&debut=700&nombre=30", "",
+       "235a2401204e9e7768a249f25ea6d7a3652a6df1ded5a8e8b45dd7a76a7f692f"},
+      {"page rangees cherchee", "GET", m + "/idees/page?liste=rangees&cherche=Id%C3%A9e%2012", "",
+       "6eaa8c9e28efce7c4955bb26f2ca291d02fa996e1f5fd0ed68ac027828a7bae9"},
+      {"page fiche", "GET", m + "/idees/page?liste=fiche:" + n(ids.fiche), "",
+       "d01bbd67d6a96e7ebbb8193cbfb5e65777296234282f98ce8f06fce98f3d9c46"},
+      {"page reserve", "GET", m + "/idees/page?liste=reserve&debut=20", "",
+       "68f0c684b660aaa0c782ec93542614a4bc36fee73244a5f1e26d4783c6dee99d"},
+      {"resumes", "GET", m + "/resumes", "", "fc71c869cc20929d9dc5eaadbae5a9695a4d95e076946b048ba57a0174516e10"},
+      {"histoire", "GET", m + "/histoire", "", "aa8e5586ed203926ae0eaa5fc15fa30ae67319a1d0fe93f983870d11e8ee5b0c"},
+      {"monde", "GET", m + "/monde", "", "f4aff86f57451adc1eeee7b8ddb17284ac592603045058102503403b9a474a43"},
+      {"niveau chapitre", "GET", m + "/niveau/chapitre/" + n(ids.chapitre), "",
+       "3c5a93c72fe11584d636e13ff499fd0ed40cfbb8c44df91218f2e66577c93253"},
+      {"niveau arc", "GET", m + "/niveau/arc/" + n(ids.arc), "",
+       "f91b6d97718312d555cc8bd92bf694644d22fac6e56714bc629ea6a4aa93723f"},
+      {"niveau partie", "GET", m + "/niveau/partie/" + n(ids.partie), "",
+       "c1438bab7e78b948ccacb7e31f6a5696711966b9243d44bf3913fbb667446a1e"},
+      {"campagne", "GET", m + "/campagne?jour=2025-06-01", "",
+       "40083bb6296d04bd9b5bc318a265aabd0651c3a622b508e2696fb58f4d92cc48"},
+      {"scenes", "GET", m + "/scenes", "", "ca12855312f1c1fcbffc2d860b0f8f3b9a4d70254b141e3de167c4674318b587"},
+      {"atelier", "GET", m + "/atelier", "", "039240a3e2b9de2da535672b8dbd952fa900f0e8535fcb071138bb282df114d1"},
+      {"atelier tovik", "GET", m + "/atelier/tovik", "",
+       "f3827b78a5387b1a15d61f7532879157afc4e140ca9a78354679dabb2e0a8fb7"},
+      {"univers", "GET", m + "/univers", "", "fecae2920172cbe3370b882f760ad0831939193439e8b536ed714f6631f18954"},
+      {"pouvoir", "GET", m + "/pouvoir", "", "68777a47ef7e82d0fe6ba14fb88f3b8a85c16011dafce14091f15b5b8edb78d8"},
+      {"bible", "GET", m + "/bible", "", "38e3eb9955e0ce0a499f5b98bac5aa0234eb470d2962d7fe514d7cb2c0b54a3b"},
+      {"discussions", "GET", m + "/discussions", "",
+       "c3e8d2d9d8e7a6f429e56b2b807e6cf5abfd5f71a520e4d31d554695ea9625f9"},
+      {"cherche", "GET", m + "/cherche?q=sec", "", "6e15bdd71077e4ca8a19fc9d58def0645910548e8fba2c760504d5525bdf7cc9"},
+      {"cherche obsidienne", "GET", m + "/cherche?q=obsidienne", "",
+       "5921e02be21182f463b856eb7e480ed304c14ada7f01d8925c5a99145a0ba876"},
+      {"agent", "GET", m + "/agent", "", "8cb2c7d8a83ba5350b8e591411dbf48188e62045b13ae6547dbd3ba1b2dc82e6"},
+      // The writes that answer a whole page, in an order where each finds what it acts on.
+      {"boite ajout", "POST", m + "/atelier/boite", R"({"texte":"Le talisman de Personnage 8 brille"})",
+       "2a00918a1a218c1377b562380e2bdd183184b90f00e9473b7a56c7906ee5855c"},
+      {"boite rangement", "POST", m + "/atelier/boite/" + n(ids.carnet) + "/ranger",
+       R"({"place":{"vers":"etape","cible":"etapes.combat"}})",
+       "4055764dc59ebf546334fa5f1591eb29262c79e46c1bc138b6b3eaab4c69c528"},
+      {"boite reserve", "POST", m + "/atelier/boite/" + n(ids.rangee) + "/reserve", "{}",
+       "f0bfcb0ef412c6177e55b288f3b1cd9ff42894ea09766fb2a5330b5697e4a33b"},
+      {"atelier reglage", "POST", m + "/atelier/reglage", R"({"genre":"seinen","format":"roman"})",
+       "5fe0a78c1dcb424c4cd93d4b66d5bc911281cb437e875e7c3b045e4e7ef7f403"},
+      {"bible ajout", "POST", m + "/bible", R"({"classe":"monde","texte":"Le port ferme à minuit."})",
+       "683776707da38166fe368c09dcb3ea84f40b6ad64f5c8d8b3c8f5ba3c82a05eb"},
+  };
+  for (const auto& a : appels) {
+    SCOPED_TRACE(a.nom);
+    test::EntetesTest entetes;
+    if (!a.corps.empty()) entetes.emplace_back("Content-Type", "application/json");
+    const auto r = serveur.envoyer(serveur.requete(a.methode, a.chemin, a.corps, entetes));
+    ASSERT_EQ(r.statut, 200) << r.corps.substr(0, 300);
+    EXPECT_EQ(empreinte_hex(masquer(r.corps)), a.empreinte) << r.corps.size() << " octets";
+  }
+}
+
+}  // namespace
+}  // namespace zarn
