@@ -5,8 +5,9 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['e2e/**/*.test.ts'],
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // A guard against a hung flow, not a measure: long flows on a busy machine take minutes.
+    testTimeout: 180_000,
+    hookTimeout: 120_000,
     fileParallelism: false,
     // A write answered by the real server can take seconds on a busy machine.
     expect: { poll: { timeout: 15_000 } },
