@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The windowed program on a virtual display: the served page shows in the window, closing the
-# window runs the shutdown, and the process exits with status 0.
+# window runs the shutdown, and the process exits with status 0. For zarn, a project file named
+# on the command line is opened by the window's page through the API, with the session its start
+# address gave it.
 #
 #   ZARN_FENETRE_BINAIRE  program to start (default: the shell's demo, build/app/zarn_fenetre_demo;
 #                         build/app/zarn once it serves)

@@ -1,7 +1,7 @@
 // Files of the API: pictures and downloads. An <img> or a plain link cannot send the session
 // header, so each file is fetched by the client and handed to the page as an object URL, released
 // once it is no longer shown.
-import { createEffect, createSignal, onCleanup, type Accessor, type JSX } from 'solid-js';
+import { createEffect, createSignal, onCleanup, splitProps, type Accessor, type JSX } from 'solid-js';
 import { client, type Reponse } from './client';
 
 // The picture at `adresse` ("/api/…") as an object URL the caller revokes; null when there is none.
@@ -40,8 +40,9 @@ export function image_api(adresse: Accessor<string | null | undefined>): Accesso
 
 // An <img> of a picture of the API.
 export function ImageServeur(props: { adresse: string; alt: string } & Omit<JSX.ImgHTMLAttributes<HTMLImageElement>, 'src'>) {
-  const url = image_api(() => props.adresse);
-  return <img {...props} src={url() ?? undefined} />;
+  const [propres, autres] = splitProps(props, ['adresse']);
+  const url = image_api(() => propres.adresse);
+  return <img {...autres} src={url() ?? undefined} />;
 }
 
 // Hands a file to the browser as a download.
