@@ -32,6 +32,13 @@ std::optional<std::string_view> jeton_requete(std::string_view requete) {
   }
 }
 
+IssueJeton montre(bool adresse_de_depart) {
+  IssueJeton i;
+  i.jeton_montre = true;
+  i.adresse_de_depart = adresse_de_depart;
+  return i;
+}
+
 }  // namespace
 
 bool texte_lisible(std::string_view v) {
@@ -81,15 +88,13 @@ IssueJeton verifier_jeton(const JetonSession& jeton, std::string_view cible, con
 
   if (api) {
     const std::string* candidat = chercher_entete(entetes, ENTETE_JETON);
-    if (candidat && texte_lisible(*candidat) && egal_temps_constant(*candidat, jeton.jeton))
-      return {.jeton_montre = true};
+    if (candidat && texte_lisible(*candidat) && egal_temps_constant(*candidat, jeton.jeton)) return montre(false);
     return {json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.")};
   }
 
   if (point_interrogation != std::string_view::npos && session) {
     auto candidat = jeton_requete(cible.substr(point_interrogation + 1));
-    if (candidat && egal_temps_constant(*candidat, jeton.jeton))
-      return {.jeton_montre = true, .adresse_de_depart = true};
+    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) return montre(true);
     if (candidat) {
       ReponseHttp r;
       r.statut = 303;
