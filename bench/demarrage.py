@@ -26,7 +26,7 @@ def lancer(binaire, env):
     while True:
         try:
             c = http.client.HTTPConnection("127.0.0.1", port, timeout=2)
-            c.request("GET", "/api/sante", headers={"Cookie": "zarn_jeton=" + jeton})
+            c.request("GET", "/api/sante", headers={"x-zarn-jeton": jeton})
             if c.getresponse().status == 200:
                 break
         except OSError:

@@ -68,7 +68,7 @@ for _ in $(seq 50); do
 done
 
 # Sanity: both answer 200 before measuring.
-code_zarn="$(curl -s -o /dev/null -w '%{http_code}' -H "Cookie: zarn_jeton=$jeton" "http://127.0.0.1:$port_zarn/api/sante")"
+code_zarn="$(curl -s -o /dev/null -w '%{http_code}' -H "x-zarn-jeton: $jeton" "http://127.0.0.1:$port_zarn/api/sante")"
 code_nginx="$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port_nginx/sante")"
 [ "$code_zarn" = 200 ] || { echo "zarn répond $code_zarn" >&2; exit 1; }
 [ "$code_nginx" = 200 ] || { echo "nginx répond $code_nginx" >&2; cat "$tmp/nginx.err" >&2; exit 1; }
@@ -85,9 +85,9 @@ mesurer() {  # url [header] -> "rate p99_ms"
 }
 
 # Warm both, then measure.
-wrk -t2 -c8 -d1s -H "Cookie: zarn_jeton=$jeton" "http://127.0.0.1:$port_zarn/api/sante" >/dev/null
+wrk -t2 -c8 -d1s -H "x-zarn-jeton: $jeton" "http://127.0.0.1:$port_zarn/api/sante" >/dev/null
 wrk -t2 -c8 -d1s "http://127.0.0.1:$port_nginx/sante" >/dev/null
-read -r debit_zarn p99_zarn < <(mesurer "http://127.0.0.1:$port_zarn/api/sante" "Cookie: zarn_jeton=$jeton")
+read -r debit_zarn p99_zarn < <(mesurer "http://127.0.0.1:$port_zarn/api/sante" "x-zarn-jeton: $jeton")
 read -r debit_nginx p99_nginx < <(mesurer "http://127.0.0.1:$port_nginx/sante")
 
 python3 - "$debit_zarn" "$p99_zarn" "$debit_nginx" "$p99_nginx" "$connexions" "$fils_serveur" "$fils_bloquants" <<'PY'

@@ -38,7 +38,7 @@ python3 - "$port" "$jeton" "$nombre" <<'PY'
 import http.client, json, sys
 port, jeton, nombre = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])
 c = http.client.HTTPConnection("127.0.0.1", port)
-entetes = {"content-type": "application/json", "cookie": "zarn_jeton=" + jeton}
+entetes = {"content-type": "application/json", "x-zarn-jeton": jeton}
 for i in range(nombre):
     if i % 3 == 0:
         chemin = "/api/mangas/nouveau"
@@ -60,7 +60,7 @@ if r.status != 200 or len(liste) != nombre:
 PY
 
 fils=$(( connexions < 2 ? connexions : 2 ))
-sortie="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "cookie: zarn_jeton=$jeton" \
+sortie="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "x-zarn-jeton: $jeton" \
   "http://127.0.0.1:$port/api/mangas")"
 echo "$sortie"
 p99="$(echo "$sortie" | awk '$1 == "99%" { print $2 }')"

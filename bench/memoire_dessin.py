@@ -49,7 +49,7 @@ port, jeton = int(m.group(1)), m.group(2).decode()
 avant = pic_mio(p.pid)
 c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
 c.request("POST", "/api/mangas/1/univers/styles/ia/dessiner?image_id=1&consigne=aquarelle", body=image,
-          headers={"Cookie": "zarn_jeton=" + jeton, "Content-Type": "image/png"})
+          headers={"x-zarn-jeton": jeton, "Content-Type": "image/png"})
 statut = c.getresponse().status
 apres = pic_mio(p.pid)
 p.send_signal(signal.SIGINT); p.wait()

@@ -26,7 +26,7 @@ coproc ZARN { exec "$binaire" "${FILS_SERVEUR:-4}" "${FILS_BLOQUANTS:-16}"; }
 pid_zarn=$ZARN_PID
 read -r port jeton manga chapitre <&"${ZARN[0]}"
 base="http://127.0.0.1:$port/api/mangas/$manga"
-cookie="Cookie: zarn_jeton=$jeton"
+entete_jeton="x-zarn-jeton: $jeton"
 
 cat > "$tmp/deplacer.lua" <<LUA
 local corps = {
@@ -35,26 +35,26 @@ local corps = {
 }
 local n = 0
 wrk.headers["Content-Type"] = "application/json"
-wrk.headers["Cookie"] = "zarn_jeton=$jeton"
+wrk.headers["x-zarn-jeton"] = "$jeton"
 request = function()
   n = n + 1
   return wrk.format("POST", "/api/mangas/$manga/monde/deplacer", nil, corps[(n % 2) + 1])
 end
 LUA
 
-code="$(curl -s -o /dev/null -w '%{http_code}' -H "$cookie" "$base/monde")"
+code="$(curl -s -o /dev/null -w '%{http_code}' -H "$entete_jeton" "$base/monde")"
 [ "$code" = 200 ] || { echo "GET monde répond $code" >&2; exit 1; }
 
 resume() {  # wrk output -> "rate p99_ms"
   python3 "$racine/bench/wrk_resume.py" <<<"$1"
 }
 
-wrk -t1 -c1 -d1s -H "$cookie" "$base/monde" >/dev/null
-read -r seul_debit seul_p99 < <(resume "$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "$cookie" "$base/monde")")
+wrk -t1 -c1 -d1s -H "$entete_jeton" "$base/monde" >/dev/null
+read -r seul_debit seul_p99 < <(resume "$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "$entete_jeton" "$base/monde")")
 
 wrk -t1 -c1 -d"$duree" --latency -s "$tmp/deplacer.lua" "$base/monde/deplacer" >"$tmp/ecritures.txt" &
 pid_ecritures=$!
-lectures="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "$cookie" "$base/monde")"
+lectures="$(wrk -t"$fils" -c"$connexions" -d"$duree" --latency -H "$entete_jeton" "$base/monde")"
 wait "$pid_ecritures"
 read -r mixte_debit mixte_p99 < <(resume "$lectures")
 read -r ecr_debit ecr_p99 < <(resume "$(cat "$tmp/ecritures.txt")")

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 
 namespace zarn::test {
@@ -44,13 +46,17 @@ bool ConnexionBrute::envoyer(std::string_view octets) {
   return true;
 }
 
-std::string ConnexionBrute::lire_jusqua_fermeture(std::chrono::milliseconds garde) {
+std::string ConnexionBrute::lire(std::chrono::milliseconds garde, bool jusqua_fermeture) {
   std::string recu;
   const auto fin = std::chrono::steady_clock::now() + garde;
   char tampon[16 * 1024];
   while (fd_ >= 0 && !fin_vue_) {
     auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
-    if (reste.count() <= 0) break;
+    // Once something came, only what is already there, unless the whole stream is wanted.
+    if (!jusqua_fermeture && !recu.empty())
+      reste = std::chrono::milliseconds(0);
+    else if (reste.count() <= 0)
+      break;
     pollfd p{fd_, POLLIN, 0};
     int r = ::poll(&p, 1, static_cast<int>(reste.count()));
     if (r < 0 && errno == EINTR) continue;
@@ -66,6 +72,10 @@ std::string ConnexionBrute::lire_jusqua_fermeture(std::chrono::milliseconds gard
   return recu;
 }
 
+std::string ConnexionBrute::lire_jusqua_fermeture(std::chrono::milliseconds garde) { return lire(garde, true); }
+
+std::string ConnexionBrute::lire_disponible(std::chrono::milliseconds garde) { return lire(garde, false); }
+
 void ConnexionBrute::couper() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
@@ -73,6 +83,21 @@ void ConnexionBrute::couper() {
 bool ConnexionBrute::fermee_par_le_serveur(std::chrono::milliseconds garde) {
   lire_jusqua_fermeture(garde);
   return fin_vue_;
+}
+
+bool ConnexionBrute::fermee_sans_lire(std::chrono::milliseconds garde) {
+  const auto fin = std::chrono::steady_clock::now() + garde;
+  while (fd_ >= 0) {
+    const auto reste = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now()).count());
+    // Without POLLIN: the replies waiting to be read do not wake the wait.
+    pollfd p{fd_, POLLRDHUP, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(reste));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+  }
+  return false;
 }
 
 std::string echanger_brut(std::uint16_t port, const std::string& octets, std::chrono::milliseconds garde) {

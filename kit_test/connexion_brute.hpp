@@ -23,12 +23,18 @@ class ConnexionBrute {
   // Everything the server sends until it closes; stops early (and says so) after `garde`, a
   // bound that only keeps a broken server from hanging the test.
   std::string lire_jusqua_fermeture(std::chrono::milliseconds garde = std::chrono::seconds(20));
+  // What the server has sent so far, waiting up to `garde` for the first bytes: for a reply on a
+  // connection that stays open.
+  std::string lire_disponible(std::chrono::milliseconds garde = std::chrono::seconds(20));
   // True when the server closed its side within `garde`.
   bool fermee_par_le_serveur(std::chrono::milliseconds garde = std::chrono::seconds(20));
+  // The same without reading anything: for a client that lets the server's replies pile up.
+  bool fermee_sans_lire(std::chrono::milliseconds garde = std::chrono::seconds(20));
   // Shuts both directions: a send blocked in another thread returns.
   void couper();
 
  private:
+  std::string lire(std::chrono::milliseconds garde, bool jusqua_fermeture);
   int fd_ = -1;
   bool fin_vue_ = false;
 };

@@ -19,8 +19,9 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # The browser tests (Chromium), the window tests under Xvfb (xdotool, xprop, ImageMagick) and the
-  # fuzz run (clang with libFuzzer), the source checks (Python), the encrypted PDFs of the PDF
-  # reader's tests (qpdf).
+  # fuzz run (clang with libFuzzer), the source checks, a crafted project file of the browser
+  # tests and the window test's API calls (Python), the encrypted PDFs of the PDF reader's tests
+  # (qpdf).
   paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 qpdf)
 fi
 

@@ -129,7 +129,7 @@ int main() {
   std::thread([&] {
     servir(local, [&](const Requete& r) {
       const std::string cible(r.target());
-      // Like the real server: the token in the query becomes a cookie and a redirect to "/".
+      // The demo page needs no session: the token in the query is dropped by a redirect to "/".
       if (cible.rfind("/?k=", 0) == 0) {
         Reponse rep = reponse(http::status::see_other, "text/plain", "");
         rep.set(http::field::location, "/");

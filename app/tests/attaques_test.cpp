@@ -51,13 +51,18 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
   const auto adresse = *lire_banniere(*ligne);
   const std::uint16_t port = adresse.port;
   const std::string hote = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-  const std::string cookie = "Cookie: zarn_jeton=" + adresse.jeton + "\r\n";
+  const std::string jeton = "x-zarn-jeton: " + adresse.jeton + "\r\n";
   auto sante = [&] {
     RequeteTest r;
     r.cible = "/api/sante";
-    r.entetes.emplace_back("Cookie", "zarn_jeton=" + adresse.jeton);
+    r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
     return envoyer_http(port, r);
   };
+  // The interface's main module, the largest file a stranger can ask for without the token.
+  const std::string page = envoyer_http(port, RequeteTest{}).corps;
+  const auto debut_module = page.find("src=\"/", page.find("type=\"module\""));
+  ASSERT_NE(debut_module, std::string::npos) << page;
+  const std::string module = page.substr(debut_module + 5, page.find('"', debut_module + 5) - debut_module - 5);
   const long rss_depart = rss_ko(zarn.pid());
 
   struct Cas {
@@ -74,7 +79,7 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
       {"extension de morceau démesurée vers une route qui lit son corps",
        [&] {
          std::string r =
-             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
+             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + jeton +
                                      "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n1;" +
                                      std::string(8 << 20, 'a'));
          EXPECT_TRUE(r.starts_with("HTTP/1.1 400")) << r.substr(0, 100);
@@ -82,7 +87,7 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
       {"morcelage invalide",
        [&] {
          std::string r =
-             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + cookie +
+             echanger_brut(port, "POST /api/mangas HTTP/1.1\r\n" + hote + jeton +
                                      "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n");
          EXPECT_TRUE(r.starts_with("HTTP/1.1 400")) << r.substr(0, 100);
        }},
@@ -113,15 +118,37 @@ TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
          RequeteTest copie;
          copie.methode = "POST";
          copie.cible = "/api/sauvegardes";
-         copie.entetes.emplace_back("Cookie", "zarn_jeton=" + adresse.jeton);
+         copie.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
          auto r = envoyer_http(port, copie);
          EXPECT_EQ(r.statut, 200) << r.corps;
+       }},
+      {"600 connexions qui demandent le module de l'interface sans jamais lire",
+       [&] {
+         std::string requetes;
+         for (int i = 0; i < 40; ++i) requetes += "GET " + module + " HTTP/1.1\r\n" + hote + "\r\n";
+         std::vector<ConnexionBrute> sourdes;
+         int sondes = 0;
+         for (int i = 0; i < 600; ++i) {
+           sourdes.emplace_back(port);
+           // Refused or closed at once is fine: the point is what the studio still answers.
+           sourdes.back().envoyer(requetes);
+           if (i % 40 == 39) {
+             EXPECT_EQ(sante().statut, 200) << "sonde après " << i + 1 << " connexions";
+             ++sondes;
+           }
+         }
+         for (int i = 0; i < 15; ++i) EXPECT_EQ(sante().statut, 200) << "sonde " << i + 1 << " sur 15";
+         RequeteTest liste;
+         liste.cible = "/api/mangas";
+         liste.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
+         EXPECT_EQ(envoyer_http(port, liste).statut, 200);
+         EXPECT_EQ(sondes, 15);
        }},
       {"cible en forme absolue",
        [&] {
          std::string r =
              echanger_brut(port, "GET http://127.0.0.1:" + std::to_string(port) + "/api/sante HTTP/1.1\r\n" + hote +
-                                     cookie + "Connection: close\r\n\r\n");
+                                     jeton + "Connection: close\r\n\r\n");
          EXPECT_TRUE(r.starts_with("HTTP/1.1 200")) << r.substr(0, 100);
          EXPECT_NE(r.find("application/json"), std::string::npos) << r.substr(0, 400);
        }},

@@ -44,7 +44,7 @@ TEST(Fenetre, SansAffichage) {
   EXPECT_EQ(e.genre, Erreur::Genre::Interne);
   EXPECT_EQ(e.texte, "fenêtre impossible : aucun affichage graphique");
   EXPECT_FALSE(arret);
-  // The profile folder is made private: it holds the session cookie.
+  // The profile folder is made private: its local storage holds the session token.
   const auto droits = std::filesystem::status(dossier.chemin() / "fenetre").permissions();
   EXPECT_EQ(droits & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }

@@ -80,7 +80,7 @@ TEST(Navigation, NouvellesFenetres) {
            {"https://accounts.exemple.org/o/oauth2/auth?x=1", NouvelleFenetre::OuvrirNavigateur},
            {"http://exemple.org/", NouvelleFenetre::OuvrirNavigateur},
            {"http://127.0.0.1:4711/", NouvelleFenetre::OuvrirNavigateur},
-           // Pages of the local server carry no cookie in an outside browser: no window at all.
+           // Pages of the local server have no session in an outside browser: no window at all.
            {"http://127.0.0.1:4710/", NouvelleFenetre::Ignorer},
            {"http://127.0.0.1:4710/api/export", NouvelleFenetre::Ignorer},
            {"http://127.0.0.1:4710", NouvelleFenetre::Ignorer},

@@ -1,4 +1,4 @@
-// The real program, started as a process: banner, session cookie, second instance, shutdown
+// The real program, started as a process: banner, session token, second instance, shutdown
 // copy on SIGINT, refused start.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,7 +43,7 @@ std::optional<AdresseDepart> adresse_servie(Processus& p) {
 
 }  // namespace
 
-TEST(Processus, BanniereCookieSanteEtCopieALArret) {
+TEST(Processus, BanniereJetonSanteEtCopieALArret) {
   RepertoireTemporaire d;
   Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
   auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
@@ -53,11 +53,13 @@ TEST(Processus, BanniereCookieSanteEtCopieALArret) {
   EXPECT_NE(adresse->port, 0);
   EXPECT_EQ(adresse->jeton.size(), 43u);
 
-  auto redirection = envoyer_http(adresse->port, requete_get("/?k=" + adresse->jeton));
-  EXPECT_EQ(redirection.statut, 303);
-  ASSERT_NE(redirection.entete("set-cookie"), nullptr);
-  EXPECT_EQ(*redirection.entete("cache-control"), "no-store");
-  auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"Cookie", "zarn_jeton=" + adresse->jeton}}));
+  // The start address opens the page, which keeps the token itself: no cookie, nothing cached.
+  auto page = envoyer_http(adresse->port, requete_get("/?k=" + adresse->jeton));
+  EXPECT_EQ(page.statut, 200);
+  EXPECT_EQ(page.entete("set-cookie"), nullptr);
+  ASSERT_NE(page.entete("cache-control"), nullptr);
+  EXPECT_EQ(*page.entete("cache-control"), "no-store");
+  auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"x-zarn-jeton", adresse->jeton}}));
   EXPECT_EQ(sante.statut, 200);
   EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
   EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante")).statut, 401);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
@@ -28,14 +27,33 @@ bool egal_sans_casse(std::string_view a, std::string_view b) {
 
 bool commence_par(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-}  // namespace
+constexpr std::string_view PREFIXE_DOSSIER = "copie-";
+constexpr std::size_t LONGUEUR_DOSSIER = 12;  // "copie-" and mkdtemp's six characters
 
-constexpr const char* FICHIER_VERROU = "verrou";
-constexpr std::string_view PREFIXE_TEMPORAIRE = "zarn-";
-constexpr std::size_t LONGUEUR_TEMPORAIRE = 11;  // "zarn-" and mkdtemp's six characters
-// A directory without its lock file is a leftover only once this old: the lock is created
-// right after the directory.
-constexpr auto AGE_SANS_VERROU = std::chrono::hours(1);
+// A directory of this user's (never a link) that nobody else may enter. `corriger`: one of ours
+// that others could enter is closed first.
+bool dossier_a_nous(const std::filesystem::path& p, bool corriger) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  if ((st.st_mode & 077) == 0) return true;
+  return corriger && ::chmod(p.c_str(), 0700) == 0;
+}
+
+// The mark: a regular file of this user's (never a link) holding exactly Zarn's text. Read
+// once its lock is held, so that a copy still being made is never judged.
+bool marque_de_zarn(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  std::string lu(MARQUE_COPIE.size() + 1, '\0');
+  const ssize_t n = ::pread(fd, lu.data(), lu.size(), 0);
+  return n == static_cast<ssize_t>(MARQUE_COPIE.size()) && lu.compare(0, MARQUE_COPIE.size(), MARQUE_COPIE) == 0;
+}
+
+Echec echec_temporaire(const std::string& raison) {
+  return Echec(Erreur::interne("dossier temporaire impossible : " + raison));
+}
+
+}  // namespace
 
 BaseTemporaire::~BaseTemporaire() {
   if (chemin_.empty()) return;
@@ -43,6 +61,8 @@ BaseTemporaire::~BaseTemporaire() {
   std::error_code ec;
   std::filesystem::remove_all(dossier_, ec);
   if (verrou_ >= 0) ::close(verrou_);
+  // The copies folder goes with its last copy; another one still in use keeps it.
+  ::rmdir(dossier_.parent_path().c_str());
 }
 
 BaseTemporaire::BaseTemporaire(BaseTemporaire&& autre) noexcept
@@ -52,54 +72,67 @@ BaseTemporaire::BaseTemporaire(BaseTemporaire&& autre) noexcept
   autre.verrou_ = -1;
 }
 
-Resultat<BaseTemporaire> chemin_base_temporaire() {
+std::filesystem::path dossier_copies_temporaires() {
   std::error_code ec;
   auto racine = std::filesystem::temp_directory_path(ec);
-  if (ec) return Echec(Erreur::interne("dossier temporaire introuvable : " + ec.message()));
-  std::string modele = (racine / "zarn-XXXXXX").string();
-  // mkdtemp creates the directory 0700: the copy of a project is the author's alone.
-  if (!::mkdtemp(modele.data()))
-    return Echec(Erreur::interne(std::string("dossier temporaire impossible : ") + std::strerror(errno)));
+  if (ec) racine = "/tmp";
+  return racine / ("zarn-copies-" + std::to_string(::geteuid()));
+}
+
+Resultat<BaseTemporaire> chemin_base_temporaire() {
+  const auto parent = dossier_copies_temporaires();
+  std::string modele;
+  for (int essai = 0;; ++essai) {
+    if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return echec_temporaire(std::strerror(errno));
+    if (!dossier_a_nous(parent, true))
+      return echec_temporaire(parent.string() + " n'est pas un dossier réservé à Zarn");
+    modele = (parent / "copie-XXXXXX").string();
+    // mkdtemp creates the directory 0700: the copy of a project is the author's alone.
+    if (::mkdtemp(modele.data())) break;
+    // The last copy of another export may have removed the empty folder meanwhile.
+    if (errno != ENOENT || essai == 2) return echec_temporaire(std::strerror(errno));
+  }
   if (sodium_init() < 0) return Echec(Erreur::interne("libsodium indisponible"));
   unsigned char alea[12];
   randombytes_buf(alea, sizeof alea);
   char hex[2 * sizeof alea + 1];
   sodium_bin2hex(hex, sizeof hex, alea, sizeof alea);
   std::filesystem::path dossier(modele);
-  int verrou = ::open((dossier / FICHIER_VERROU).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (verrou < 0 || ::flock(verrou, LOCK_EX | LOCK_NB) != 0) {
+  const auto marque = dossier / FICHIER_MARQUE_COPIE;
+  int verrou = ::open(marque.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Locked before it is written: a start cleaning up meanwhile sees an unfinished mark and
+  // leaves it; waiting for such a start's brief lock is fine.
+  bool pret = verrou >= 0 && ::flock(verrou, LOCK_EX) == 0;
+  pret = pret && ::write(verrou, MARQUE_COPIE.data(), MARQUE_COPIE.size()) == static_cast<ssize_t>(MARQUE_COPIE.size());
+  if (!pret) {
     const int e = errno;
     if (verrou >= 0) ::close(verrou);
     std::error_code ec;
     std::filesystem::remove_all(dossier, ec);
-    return Echec(Erreur::interne(std::string("dossier temporaire impossible : ") + std::strerror(e)));
+    return echec_temporaire(std::strerror(e));
   }
   return BaseTemporaire(dossier, dossier / ("zarn-" + std::string(hex) + ".sqlite"), verrou);
 }
 
 void nettoyer_bases_temporaires() {
   namespace fs = std::filesystem;
+  const auto parent = dossier_copies_temporaires();
+  if (!dossier_a_nous(parent, false)) return;
   std::error_code ec;
-  auto racine = fs::temp_directory_path(ec);
-  if (ec) return;
-  const uid_t moi = ::geteuid();
-  for (fs::directory_iterator it(racine, ec), fin; !ec && it != fin; it.increment(ec)) {
+  for (fs::directory_iterator it(parent, ec), fin; !ec && it != fin; it.increment(ec)) {
     const std::string nom = it->path().filename().string();
-    if (nom.size() != LONGUEUR_TEMPORAIRE || !nom.starts_with(PREFIXE_TEMPORAIRE)) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != moi) continue;
-    int verrou = ::open((it->path() / FICHIER_VERROU).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    bool abandonne;
-    if (verrou >= 0) {
-      abandonne = ::flock(verrou, LOCK_EX | LOCK_NB) == 0;
-    } else {
-      const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
-      abandonne = errno == ENOENT && age > AGE_SANS_VERROU;
+    if (nom.size() != LONGUEUR_DOSSIER || !nom.starts_with(PREFIXE_DOSSIER)) continue;
+    if (!dossier_a_nous(it->path(), false)) continue;
+    // A directory without its mark may be a copy being made right now: left alone.
+    const int marque = ::open((it->path() / FICHIER_MARQUE_COPIE).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (marque < 0) continue;
+    if (::flock(marque, LOCK_EX | LOCK_NB) == 0 && marque_de_zarn(marque)) {
+      std::error_code e;
+      fs::remove_all(it->path(), e);
     }
-    std::error_code e;
-    if (abandonne) fs::remove_all(it->path(), e);
-    if (verrou >= 0) ::close(verrou);
+    ::close(marque);
   }
+  ::rmdir(parent.c_str());
 }
 
 void effacer_base_temporaire(const std::filesystem::path& chemin) {

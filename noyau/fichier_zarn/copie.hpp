@@ -23,9 +23,10 @@ struct TableProjet {
   std::optional<std::string> cle_primaire;
 };
 
-// A temporary database path inside a fresh owner-only directory. Dropping it removes the
-// database, its -journal/-wal/-shm companions and the directory. While it lives, a lock held on
-// the directory's `verrou` file tells a later start that the directory is in use.
+// A temporary database path inside a fresh owner-only directory of the copies folder. Dropping
+// it removes the database, its -journal/-wal/-shm companions and the directory. The directory
+// holds Zarn's mark, locked while the copy lives: a later start removes only marked directories
+// whose lock nobody holds.
 class BaseTemporaire {
  public:
   BaseTemporaire(std::filesystem::path dossier, std::filesystem::path chemin, int verrou)
@@ -43,12 +44,21 @@ class BaseTemporaire {
   int verrou_ = -1;
 };
 
-// "zarn-" + 24 lower-case hex digits + ".sqlite" inside a new mkdtemp directory of the
-// system's temporary folder. The file itself is not created.
+// The folder that holds every temporary copy: "zarn-copies-<uid>" in the system's temporary
+// folder, a directory of this user's that nobody else may enter. Zarn keeps nothing else there.
+std::filesystem::path dossier_copies_temporaires();
+// The mark file of a copy's directory and its exact text.
+inline constexpr std::string_view FICHIER_MARQUE_COPIE = "zarn-copie";
+inline constexpr std::string_view MARQUE_COPIE = "Zarn : copie temporaire d'un projet, effacée après usage.\n";
+
+// "zarn-" + 24 lower-case hex digits + ".sqlite" inside a new mkdtemp directory "copie-XXXXXX" of
+// the copies folder. The file itself is not created. Refused when the copies folder exists but
+// is not a directory of this user's (a link, another user's).
 Resultat<BaseTemporaire> chemin_base_temporaire();
 void effacer_base_temporaire(const std::filesystem::path& chemin);
-// Removes the temporary directories of this user that no live export or import holds: what a
-// process killed part-way left behind.
+// Removes what a process killed part-way left behind, and only what Zarn can prove it made: in
+// the copies folder, a directory of this user's holding Zarn's mark whose lock nobody holds.
+// Nothing else in the temporary folder is ever touched.
 void nettoyer_bases_temporaires();
 
 // PRAGMA main.user_version.

@@ -22,6 +22,7 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
+#include "types/image.hpp"
 
 namespace zarn {
 
@@ -144,18 +145,6 @@ Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::str
   return {};
 }
 
-// One object of a schema as it is compared. Tables and indexes by their structure, so that
-// the same schema written with other spacing still matches; triggers, views and virtual tables
-// by their text with white space folded; SQLite's statistics tables not at all (PRAGMA
-// optimize may add them on either side).
-struct ObjetSchema {
-  std::string type;
-  std::string table;
-  std::string description;
-  bool operator==(const ObjetSchema&) const = default;
-};
-using Schema = std::map<std::string, ObjetSchema>;  // by name
-
 // Every row of a pragma, columns from `premiere` on, as one text.
 std::string lignes(Connexion& c, const std::string& requete, int premiere = 0) {
   SQLite::Statement st(c, requete);
@@ -204,7 +193,7 @@ bool virtuelle(std::string_view sql) {
   return debut == "CREATE VIRTUAL";
 }
 
-Schema lire_schema(Connexion& c, const char* base) {
+SchemaBase lire_schema(Connexion& c, const char* base) {
   std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> objets;
   {
     SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
@@ -213,7 +202,7 @@ Schema lire_schema(Connexion& c, const char* base) {
                           st.getColumn(3).isNull() ? std::nullopt : std::optional(st.getColumn(3).getString()));
   }
   const std::string prefixe = std::string("PRAGMA ") + base + ".";
-  Schema s;
+  SchemaBase s;
   for (const auto& [type, nom, table, sql] : objets) {
     if (nom.starts_with("sqlite_stat")) continue;
     std::string d;
@@ -242,7 +231,7 @@ Schema lire_schema(Connexion& c, const char* base) {
 }
 
 // Every object of the file's schema is one of ours, the same.
-bool schema_inclus(const Schema& sien, const Schema& notre) {
+bool schema_inclus(const SchemaBase& sien, const SchemaBase& notre) {
   for (const auto& [nom, objet] : sien) {
     auto it = notre.find(nom);
     if (it == notre.end() || !(it->second == objet)) return false;
@@ -252,9 +241,9 @@ bool schema_inclus(const Schema& sien, const Schema& notre) {
 
 // Our own schema at an older version, made once per version by running the migrations on
 // an empty file.
-Resultat<Schema> schema_de_version(std::int64_t version) {
+Resultat<SchemaBase> schema_de_version(std::int64_t version) {
   static std::mutex verrou;
-  static std::map<std::int64_t, Schema> faits;
+  static std::map<std::int64_t, SchemaBase> faits;
   std::lock_guard garde(verrou);
   if (auto it = faits.find(version); it != faits.end()) return it->second;
   if (version < 0 || version > static_cast<std::int64_t>(liste_migrations().size())) return abime();
@@ -268,9 +257,9 @@ Resultat<Schema> schema_de_version(std::int64_t version) {
 // migrated copy: its schema is part of ours (no view, trigger or altered table of its
 // own), every reference holds inside the file, and no key or reference is 0 or below
 // (shifted by an offset, such a value would land on an existing row).
-bool copie_saine(Connexion& live, Connexion& t, const std::vector<TableProjet>& plan) {
-  const Schema sien = lire_schema(t, "main");
-  if (!schema_inclus(sien, lire_schema(live, "main"))) return false;
+bool copie_saine(const SchemaBase& live, Connexion& t, const std::vector<TableProjet>& plan) {
+  const SchemaBase sien = lire_schema(t, "main");
+  if (!schema_inclus(sien, live)) return false;
   for (const auto& table : plan) {
     auto objet = sien.find(table.nom);
     if (objet == sien.end() || objet->second.type != "table") return false;
@@ -303,6 +292,34 @@ bool images_directes(const std::vector<ImageProjet>& images, const std::vector<T
         std::find(t->colonnes_blob.begin(), t->colonnes_blob.end(), im.colonne) == t->colonnes_blob.end())
       return false;
   }
+  return true;
+}
+
+// The pictures a project keeps: every BLOB column holds one. SVG is allowed only where Zarn itself
+// stores it (world pictures); anything that is no picture could become a page of the studio's
+// origin when served, so the whole file is refused.
+bool image_admise(std::string_view table, std::string_view colonne, std::string_view debut) {
+  const auto genre = reconnaitre_image(debut);
+  if (!genre) return false;
+  return *genre != GenreImage::Svg || (table == "lore_image" && colonne == "image");
+}
+
+// The pictures left inside the copy (after the migrations) and those that go straight from the
+// archive to the live rows. An empty value holds no picture: nothing is ever served from it.
+bool images_admises(Connexion& t, const std::vector<TableProjet>& plan, const std::vector<ImageProjet>& directes) {
+  for (const auto& table : plan)
+    for (const auto& colonne : table.colonnes_blob) {
+      SQLite::Statement st(t, "SELECT substr(CAST(" + guillemets(colonne) + " AS BLOB), 1, " +
+                                  std::to_string(TETE_IMAGE) + ") FROM " + guillemets(table.nom) +
+                                  " WHERE length(CAST(" + guillemets(colonne) + " AS BLOB)) > 0");
+      while (st.executeStep()) {
+        const auto col = st.getColumn(0);
+        const std::string_view debut(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
+        if (!image_admise(table.nom, colonne, debut)) return false;
+      }
+    }
+  for (const auto& im : directes)
+    if (im.taille > 0 && !image_admise(im.table, im.colonne, im.debut)) return false;
   return true;
 }
 
@@ -342,10 +359,10 @@ Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const st
 }
 
 // Stage 2: the file's database in a private temporary file, checked and migrated.
-Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire, std::string_view base,
+Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire& temporaire, std::string_view base,
                               const ArchiveZip& archive, const std::vector<ImageProjet>& images,
-                              std::int64_t version_live, const Manifeste& manifeste,
-                              const std::vector<TableProjet>& plan, bool directes) {
+                              const Manifeste& manifeste, bool directes) {
+  const std::int64_t version_live = live.version;
   TRY(ecrire_fichier_neuf(temporaire.chemin(), base));
   auto ouverte = ouvrir_connexion(temporaire.chemin(), Confiance::FichierEtranger);
   if (!ouverte) return abime();
@@ -367,13 +384,9 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
     // Until its schema is known to be ours at its version, the file runs without trust: its
     // triggers and views can call nothing unsafe. After that, our own triggers (the search
     // index) may run during the images' return and the migrations.
-    Schema reference;
-    if (*v == version_live) {
-      reference = lire_schema(live, "main");
-    } else {
-      reference = TRY(schema_de_version(*v));
-    }
-    if (!schema_inclus(lire_schema(t, "main"), reference)) return abime();
+    SchemaBase ancienne;
+    if (*v != version_live) ancienne = TRY(schema_de_version(*v));
+    if (!schema_inclus(lire_schema(t, "main"), *v == version_live ? live.schema : ancienne)) return abime();
     if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
     TRY(directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images));
     if (auto m = migrer(t); !m) return abime();
@@ -381,7 +394,8 @@ Resultat<void> preparer_copie(Connexion& live, const BaseTemporaire& temporaire,
       SQLite::Statement st(t, "SELECT count(*) FROM manga");
       if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
     }
-    if (!copie_saine(live, t, plan)) return abime();
+    if (!copie_saine(live.schema, t, live.plan)) return abime();
+    if (!images_admises(t, live.plan, directes ? images : std::vector<ImageProjet>{})) return abime();
   } catch (const SQLite::Exception&) {
     return abime();
   }
@@ -585,12 +599,23 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets) {
   return importer_projet(c, octets, BUDGET_LECTURE);
 }
 
-Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, std::uint64_t budget) {
+Resultat<ReferenceImport> lire_reference_import(Connexion& c) {
+  try {
+    ReferenceImport r;
+    r.version = TRY(version_schema_main(c));
+    r.schema = lire_schema(c, "main");
+    r.plan = TRY(copier_tables_projet(c));
+    return r;
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+Resultat<CopieImport> preparer_import(const ReferenceImport& reference, std::string_view octets, std::uint64_t budget) {
   // Stage 1: the file in memory, checked; nothing written.
-  auto version_live = TRY(version_schema_main(c));
   auto archive = TRY(ouvrir_archive(octets));
   auto manifeste = TRY(lire_manifeste(archive));
-  if (manifeste.schema > version_live) return recent();
+  if (manifeste.schema > reference.version) return recent();
   if (manifeste.fichiers.empty() || !manifeste.fichiers.contains(std::string(ENTREE_PROJET))) return abime();
 
   std::uint64_t total = 0;
@@ -608,9 +633,12 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
     } else {
       auto im = lire_nom_image(nom);
       if (!im) return abime();
-      // Images are only hashed here; they are read again, one at a time, when put back.
-      auto lu = lire_entree_zip_morceaux(archive, nom, budget - total,
-                                         [&](const char* d, std::size_t n) { h.ajouter(d, n); });
+      // Images are only hashed here, their first bytes kept to tell what they are; they are
+      // read again, one at a time, when put back.
+      auto lu = lire_entree_zip_morceaux(archive, nom, budget - total, [&](const char* d, std::size_t n) {
+        h.ajouter(d, n);
+        if (im->debut.size() < TETE_IMAGE) im->debut.append(d, std::min(n, TETE_IMAGE - im->debut.size()));
+      });
       if (!lu) return abime();
       longueur = *lu;
       im->taille = longueur;
@@ -620,20 +648,32 @@ Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, s
     total += longueur;
   }
 
-  auto plan = TRY(copier_tables_projet(c));
-
   // Stage 2.
   auto temporaire = TRY(chemin_base_temporaire());
-  auto version_fichier = manifeste.schema;
-  const bool directes = version_fichier == version_live && images_directes(images, plan);
-  if (auto p = preparer_copie(c, temporaire, base, archive, images, version_live, manifeste, plan, directes); !p)
-    return Echec(p.error());
+  const bool directes = manifeste.schema == reference.version && images_directes(images, reference.plan);
+  TRY(preparer_copie(reference, temporaire, base, archive, images, manifeste, directes));
   std::string().swap(base);
+  return CopieImport{std::move(manifeste),
+                     reference.plan,
+                     reference.version,
+                     std::move(archive),
+                     directes ? std::move(images) : std::vector<ImageProjet>{},
+                     std::move(temporaire)};
+}
 
-  // Stage 3.
-  TRY(attacher_kx(c, temporaire.chemin()));
+Resultat<ProjetImporte> attacher_import(Connexion& c, const CopieImport& copie) {
+  // Migrations run only at start: a copy checked against another version cannot happen, but
+  // must never be attached.
+  if (TRY(version_schema_main(c)) != copie.version) return Echec(Erreur::interne("version du schéma changée"));
+  TRY(attacher_kx(c, copie.temporaire.chemin()));
   KxAttache attache(c);
-  return copier_dans_live(c, plan, std::move(manifeste), archive, directes ? images : std::vector<ImageProjet>{});
+  return copier_dans_live(c, copie.plan, copie.manifeste, copie.archive, copie.directes);
+}
+
+Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets, std::uint64_t budget) {
+  const auto reference = TRY(lire_reference_import(c));
+  const auto copie = TRY(preparer_import(reference, octets, budget));
+  return attacher_import(c, copie);
 }
 
 }  // namespace zarn

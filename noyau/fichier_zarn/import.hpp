@@ -8,10 +8,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/format.hpp"
+#include "noyau/fichier_zarn/lecture.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -22,6 +25,9 @@ struct ProjetImporte {
   std::int64_t manga_id = 0;
 };
 
+// The first bytes of a picture that tell what it is.
+inline constexpr std::size_t TETE_IMAGE = 2048;
+
 // One image entry waiting to be put back; its bytes stay in the archive until then.
 struct ImageProjet {
   std::string table;
@@ -29,9 +35,52 @@ struct ImageProjet {
   std::int64_t id = 0;
   std::string entree;
   std::uint64_t taille = 0;
+  std::string debut;  // up to TETE_IMAGE bytes, read with the entry's digest
 };
 
-// On the live connection, already locked by avec_base. `octets` is the whole file.
+// One object of a schema as it is compared. Tables and indexes by their structure, so that
+// the same schema written with other spacing still matches; triggers, views and virtual tables
+// by their text with white space folded; SQLite's statistics tables not at all (PRAGMA
+// optimize may add them on either side).
+struct ObjetSchema {
+  std::string type;
+  std::string table;
+  std::string description;
+  bool operator==(const ObjetSchema&) const = default;
+};
+using SchemaBase = std::map<std::string, ObjetSchema>;  // by name
+
+// What a file is compared with: the live database's schema version, its schema and the plan of
+// one project's tables. They change only when the migrations run, at start: read once under
+// the lock, then used without it.
+struct ReferenceImport {
+  std::int64_t version = 0;
+  SchemaBase schema;
+  std::vector<TableProjet> plan;
+};
+Resultat<ReferenceImport> lire_reference_import(Connexion& c);
+
+// A file checked whole, its database copied, migrated and checked in a private temporary file:
+// everything that can refuse a file, done without the database lock. The file's bytes must
+// outlive it: the pictures are read from them again when the copy is attached.
+struct CopieImport {
+  Manifeste manifeste;
+  std::vector<TableProjet> plan;
+  std::int64_t version = 0;  // the live version the copy was checked against
+  ArchiveZip archive;
+  // Pictures that go from the archive straight into the live rows.
+  std::vector<ImageProjet> directes;
+  BaseTemporaire temporaire;
+};
+Resultat<CopieImport> preparer_import(const ReferenceImport& reference, std::string_view octets,
+                                      std::uint64_t budget = BUDGET_LECTURE);
+
+// Under the lock: the checked copy added to the live database as a new manga, in one
+// transaction.
+Resultat<ProjetImporte> attacher_import(Connexion& c, const CopieImport& copie);
+
+// The three steps on the live connection, already locked by avec_base. `octets` is the whole
+// file.
 Resultat<ProjetImporte> importer_projet(Connexion& c, std::string_view octets);
 
 // The same with a smaller reading budget (tests of the budget).

@@ -163,6 +163,35 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
          return test::avec_base_modifiee(bon, "CREATE TRIGGER piege AFTER INSERT ON fiche BEGIN DELETE FROM idee; END");
        },
        ZARN_ABIME},
+      // Pictures: only what a picture's bytes are, never a page of the studio's origin.
+      {"image d'une fiche de pouvoir en HTML dans la base",
+       [&] {
+         return test::avec_base_modifiee(
+             bon,
+             "UPDATE pouvoir_fiche SET image = CAST('<html><script>fetch(\"/api/mangas\")</script></html>' AS "
+             "BLOB), image_type = 'text/html'");
+       },
+       ZARN_ABIME},
+      {"entrée d'image en HTML", [&] { return avec_entree(bon, image, "<!doctype html><script>1</script>"); },
+       ZARN_ABIME},
+      {"SVG dans une rubrique de pouvoir",
+       [&] {
+         return test::avec_base_modifiee(
+             bon,
+             "UPDATE pouvoir_rubrique SET image = CAST('<svg><script>1</script></svg>' AS BLOB), "
+             "image_type = 'image/svg+xml'");
+       },
+       ZARN_ABIME},
+      {"SVG pour une vieille carte",
+       [&] {
+         auto f = test::ouvrir_fichier(bon);
+         for (auto& [nom, octets] : f.entrees)
+           if (nom.starts_with("images/carte/")) octets = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+         return test::refaire_fichier(f);
+       },
+       ZARN_ABIME},
+      {"image dont le type annoncé ment", [&] { return avec_entree(bon, image, "GIF89a, pas une image admise"); },
+       ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
       {"bombe : beaucoup de zéros",
        [&] { return avec_entree(bon, "images/lore_image/image/2.png", std::string(4 << 20, '\0')); }, ZARN_ABIME,
@@ -187,6 +216,29 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
   ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
   EXPECT_EQ(r->titre, "Le projet (copie)");
   EXPECT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
+}
+
+// A world picture may be an SVG, as Zarn itself keeps them: such a file still opens.
+TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
+  const std::string image = "images/lore_image/image/2.png";
+  ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
+  auto r = importer(avec_entree(bon, image, "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>"));
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+}
+
+// Everything that can refuse a file runs before the lock: preparing takes no connection, and a
+// crafted file is refused there.
+TEST_F(Refus, RefusAvantLeVerrou) {
+  auto reference = avec_base(live, [](Connexion& c) { return lire_reference_import(c); });
+  ASSERT_TRUE(reference.has_value());
+  auto refus = preparer_import(*reference, avec_entree(bon, "images/lore_image/image/2.png", "<html></html>"));
+  ASSERT_FALSE(refus.has_value());
+  EXPECT_EQ(refus.error().code_fichier, ZARN_ABIME);
+  auto copie = preparer_import(*reference, bon);
+  ASSERT_TRUE(copie.has_value()) << debug_erreur(copie.error());
+  auto r = avec_base(live, [&](Connexion& c) { return attacher_import(c, *copie); });
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  EXPECT_EQ(r->titre, "Le projet (copie)");
 }
 
 TEST_F(Refus, ContrainteCasseeDansLaBaseDuFichier) {

@@ -3,9 +3,12 @@
 // copies left by a process killed part-way.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "noyau/fichier_zarn/copie.hpp"
@@ -77,25 +80,92 @@ TEST_F(Robustesse, ImportAttendLeVerrouDUneAutreConnexion) {
   EXPECT_EQ(titres.value_or(0), 2);
 }
 
-// A temporary directory whose lock nobody holds is a crash's leftover; one in use stays.
+// Only a marked copy whose lock nobody holds is a crash's leftover. A copy in use, a directory
+// that is not provably Zarn's, and anything outside the copies folder stay, whatever its name.
 TEST_F(Robustesse, NettoyageDesCopiesTemporairesAbandonnees) {
-  auto vivante = chemin_base_temporaire();
-  ASSERT_TRUE(vivante.has_value());
+  namespace fs = std::filesystem;
+  std::optional<BaseTemporaire> vivante;
+  {
+    auto v = chemin_base_temporaire();
+    ASSERT_TRUE(v.has_value()) << debug_erreur(v.error());
+    vivante.emplace(std::move(*v));
+  }
   { std::ofstream(vivante->chemin()) << "en cours"; }
+  const auto racine = fs::temp_directory_path();
+  const auto copies = dossier_copies_temporaires();
+  EXPECT_EQ(copies.parent_path(), racine);
+  struct stat st {};
+  ASSERT_EQ(::stat(copies.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  const auto racine = std::filesystem::temp_directory_path();
-  std::string modele = (racine / "zarn-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(modele.data()), nullptr);
-  const std::filesystem::path abandonnee(modele);
-  { std::ofstream(abandonnee / "verrou"); }
-  { std::ofstream(abandonnee / "zarn-0123456789abcdef01234567.sqlite") << "copie coupée"; }
-  // Not ours by name: left alone.
-  std::filesystem::create_directory(racine / "zarn-autre-chose");
+  auto dossier = [](const fs::path& modele_dans, const char* modele) {
+    std::string m = (modele_dans / modele).string();
+    if (!::mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
+    return fs::path(m);
+  };
+  auto ecrire = [](const fs::path& p, std::string_view texte) { std::ofstream(p, std::ios::binary) << texte; };
+  const std::string marque(MARQUE_COPIE);
+
+  const auto abandonnee = dossier(copies, "copie-XXXXXX");
+  ecrire(abandonnee / FICHIER_MARQUE_COPIE, marque);
+  ecrire(abandonnee / "zarn-0123456789abcdef01234567.sqlite", "copie coupée");
+  // Kept: each lacks a proof that Zarn made it.
+  const auto sans_marque = dossier(copies, "copie-XXXXXX");
+  ecrire(sans_marque / "document", "à quelqu'un");
+  const auto autre_marque = dossier(copies, "copie-XXXXXX");
+  ecrire(autre_marque / FICHIER_MARQUE_COPIE, marque + "et autre chose");
+  const auto marque_liee = dossier(copies, "copie-XXXXXX");
+  ecrire(copies / "texte", marque);
+  fs::create_symlink(copies / "texte", marque_liee / FICHIER_MARQUE_COPIE);
+  const auto verrouillee = dossier(copies, "copie-XXXXXX");
+  ecrire(verrouillee / FICHIER_MARQUE_COPIE, marque);
+  const int verrou = ::open((verrouillee / FICHIER_MARQUE_COPIE).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(verrou, 0);
+  ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
+  // Outside the copies folder, even with Zarn's old names and a mark: never touched.
+  fs::create_directory(racine / "zarn-backup");
+  ecrire(racine / "zarn-backup" / "verrou", "");
+  const auto donnees = dossier(racine, "zarn-XXXXXX");
+  ecrire(donnees / "zarn.sqlite", "la base d'une instance");
+  ecrire(donnees / FICHIER_MARQUE_COPIE, marque);
 
   nettoyer_bases_temporaires();
-  EXPECT_FALSE(std::filesystem::exists(abandonnee));
-  EXPECT_TRUE(std::filesystem::exists(vivante->chemin()));
-  EXPECT_TRUE(std::filesystem::exists(racine / "zarn-autre-chose"));
+  EXPECT_FALSE(fs::exists(abandonnee));
+  for (const auto& p : {sans_marque / "document", autre_marque / FICHIER_MARQUE_COPIE,
+                        fs::path(marque_liee / FICHIER_MARQUE_COPIE), verrouillee / FICHIER_MARQUE_COPIE,
+                        racine / "zarn-backup" / "verrou", donnees / "zarn.sqlite", vivante->chemin()})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+  ::close(verrou);
+  for (const auto& p : {sans_marque, autre_marque, marque_liee, verrouillee, racine / "zarn-backup", donnees})
+    fs::remove_all(p);
+  fs::remove(copies / "texte");
+  vivante.reset();
+  // The copies folder went with its last copy.
+  EXPECT_FALSE(fs::exists(copies));
+}
+
+// A copies folder that is not this user's own directory is never used, and never cleaned.
+TEST_F(Robustesse, DossierDesCopiesQuiNEstPasANous) {
+  namespace fs = std::filesystem;
+  const auto copies = dossier_copies_temporaires();
+  test::RepertoireTemporaire ailleurs;
+  std::ofstream(ailleurs.chemin() / "precieux") << "à garder";
+  fs::create_directory_symlink(ailleurs.chemin(), copies);
+  auto refus = chemin_base_temporaire();
+  ASSERT_FALSE(refus.has_value());
+  EXPECT_NE(debug_erreur(refus.error()).find("n'est pas un dossier réservé à Zarn"), std::string::npos);
+  nettoyer_bases_temporaires();
+  EXPECT_TRUE(fs::exists(ailleurs.chemin() / "precieux"));
+  auto import = importer(bon);
+  EXPECT_FALSE(import.has_value());
+  fs::remove(copies);
+
+  // One of ours that others could enter is closed before use.
+  fs::create_directory(copies);
+  fs::permissions(copies, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  auto copie = chemin_base_temporaire();
+  ASSERT_TRUE(copie.has_value());
+  EXPECT_EQ(fs::status(copies).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 }  // namespace

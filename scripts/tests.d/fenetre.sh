@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The windowed program on a virtual display: the served page shows in the window, closing the
-# window runs the shutdown, and the process exits with status 0.
+# window runs the shutdown, and the process exits with status 0. For zarn, a project file named
+# on the command line is opened by the window's page through the API, with the session its start
+# address gave it.
 #
 #   ZARN_FENETRE_BINAIRE  program to start (default: the shell's demo, build/app/zarn_fenetre_demo;
 #                         build/app/zarn once it serves)
@@ -77,9 +79,10 @@ export DISPLAY=":$(tr -d '[:space:]' <"$tmp/affichage")"
 
 # The test switches keep the real program away from the vault and the browser. WebKitGTK 2.50's
 # web process needs no sandbox override as root (its sandbox is off by default in the 4.1 API).
+# $1: the port; what follows goes to the program's command line.
 demarrer() {
   env -u ZARN_SANS_FENETRE ZARN_DONNEES="$donnees" ZARN_PORT="$1" ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
-    NO_AT_BRIDGE=1 "$binaire" >"$journal" 2>&1 &
+    NO_AT_BRIDGE=1 "$binaire" "${@:2}" >"$journal" 2>&1 &
   pid_app=$!
   attendre 60 trouver_fenetre || echec "aucune fenêtre « Zarn »"
 }
@@ -177,7 +180,50 @@ if [ "$binaire" = "$demo" ]; then
 fi
 
 if [ "$binaire" != "$demo" ]; then
-  demarrer 0
-  attendre 90 page_affichee || echec "la page n'apparaît pas au démarrage suivi de SIGTERM"
+  # The session reaches the window's page through its start address alone: a project file named
+  # on the command line opens once the author confirms (Enter on the dialog's focused button),
+  # which only a page holding the token can ask of the API.
+  api() {
+    python3 - "$@" <<'PY'
+import json, sys, urllib.request
+port, jeton, methode, chemin = sys.argv[1:5]
+corps = sys.argv[5].encode() if len(sys.argv) > 5 else None
+q = urllib.request.Request(f"http://127.0.0.1:{port}/api{chemin}", data=corps, method=methode,
+                           headers={"x-zarn-jeton": jeton, "content-type": "application/json"})
+with urllib.request.urlopen(q, timeout=30) as r:
+    sys.stdout.buffer.write(r.read())
+PY
+  }
+  env ZARN_SANS_FENETRE=1 ZARN_DONNEES="$donnees" ZARN_PORT=0 ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
+    "$binaire" >"$tmp/sans-fenetre.log" 2>&1 &
+  pid_app=$!
+  banniere() { grep -o 'http://127\.0\.0\.1:[0-9]*/?k=[A-Za-z0-9_-]*' "$tmp/sans-fenetre.log" | head -n 1; }
+  attendre 30 bash -c "grep -q 'Ouvre Zarn dans le navigateur' '$tmp/sans-fenetre.log'" || echec "pas de bannière sans fenêtre"
+  adresse="$(banniere)"
+  port="$(sed -n 's|.*:\([0-9]*\)/.*|\1|p' <<<"$adresse")"
+  jeton="${adresse##*k=}"
+  api "$port" "$jeton" POST /mangas/nouveau \
+    '{"titre":"Kiri","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null}}' >/dev/null ||
+    echec "projet non créé"
+  api "$port" "$jeton" GET /mangas/1/fichier-zarn >"$tmp/kiri.zarn" || echec "projet non exporté"
+  kill -TERM "$pid_app"
+  wait "$pid_app" || true
+  pid_app=""
+
+  demarrer 0 "$tmp/kiri.zarn"
+  attendre 90 page_affichee || echec "la page n'apparaît pas avec un fichier à ouvrir"
+  deux_projets() {
+    local p j
+    p="$(sed -n 's|.*Zarn est ouvert sur http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$journal" | head -n 1)"
+    j="$(cat "$donnees/jeton-session")"
+    [ "$(api "$p" "$j" GET /mangas | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))')" = 2 ]
+  }
+  confirmer() {
+    xdotool windowfocus "$fenetre" 2>/dev/null
+    xdotool key Return
+    deux_projets
+  }
+  attendre 60 confirmer || echec "le fichier nommé au démarrage n'a pas été ouvert par la page de la fenêtre (voir $capture)"
+  echo "fichier nommé au démarrage ouvert par la page de la fenêtre"
   signal_et_verifier
 fi

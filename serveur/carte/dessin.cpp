@@ -5,6 +5,7 @@
 #include "serveur/carte/styles_ia.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "types/casse.hpp"
+#include "types/image.hpp"
 
 namespace zarn::carte {
 
@@ -32,11 +33,11 @@ Resultat<Source> source_de(Connexion& c, std::int64_t manga_id, std::int64_t ima
   return Echec(Erreur::introuvable());
 }
 
-// Only the 4-byte PNG start or the JPEG start: the interface sends one of the two.
+// Only PNG or JPEG: the interface sends one of the two.
 std::optional<std::string_view> genre_copie(std::string_view o) {
-  if (o.starts_with("\x89PNG")) return "image/png";
-  if (o.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-  return std::nullopt;
+  const auto genre = reconnaitre_image(o);
+  if (genre != GenreImage::Png && genre != GenreImage::Jpeg) return std::nullopt;
+  return type_media_image(*genre);
 }
 
 // The request body, written in one pass: the picture rides in it as some 53 MiB of base64.

@@ -3,25 +3,13 @@
 #include <cmath>
 
 #include "types/casse.hpp"
+#include "types/image.hpp"
 
 namespace zarn::carte {
 
 namespace {
 
-constexpr std::size_t FENETRE_SVG = 2048;
 constexpr std::size_t STYLE_MAX = 600;
-constexpr std::string_view BOM = "\xEF\xBB\xBF";
-
-bool svg(std::string_view octets) {
-  // Lower-casing decodes the window leniently: a character cut at its edge becomes U+FFFD.
-  const auto texte = minuscules_unicode(octets.substr(0, FENETRE_SVG));
-  std::string_view reste = texte;
-  while (reste.starts_with(BOM)) reste.remove_prefix(BOM.size());
-  // Trimming the end as well cannot hide a start tag.
-  reste = retirer_blancs_unicode(reste);
-  const bool ouverture = reste.starts_with("<?xml") || reste.starts_with("<svg") || reste.starts_with("<!--");
-  return ouverture && texte.find("<svg") != std::string::npos;
-}
 
 bool taille_lisible(double v) { return std::isfinite(v) && v >= 1 && v <= 40000; }
 
@@ -40,11 +28,12 @@ void to_json(json::JsonOrdonne& j, const ImageLore& i) {
 }
 
 std::optional<std::string_view> genre_d_image(std::string_view o) {
-  if (o.starts_with(std::string_view("\x89PNG\r\n\x1A\n", 8))) return "image/png";
-  if (o.starts_with("\xFF\xD8\xFF")) return "image/jpeg";
-  if (o.size() >= 13 && o.starts_with("RIFF") && o.substr(8, 4) == "WEBP") return "image/webp";
-  if (svg(o)) return "image/svg+xml";
-  return std::nullopt;
+  // An upload must carry PNG's whole signature, not only the start every stored picture has.
+  if (o.starts_with(std::string_view("\x89PNG", 4)) && !o.starts_with(std::string_view("\x89PNG\r\n\x1A\n", 8)))
+    return std::nullopt;
+  const auto genre = reconnaitre_image(o);
+  if (!genre) return std::nullopt;
+  return type_media_image(*genre);
 }
 
 Resultat<Parente> parent_de_image(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

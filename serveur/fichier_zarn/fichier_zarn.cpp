@@ -131,15 +131,17 @@ Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_
   return octets;
 }
 
-Resultat<ProjetOuvert> ouvrir_octets_projet(Connexion& c, std::string_view octets) {
-  auto r = TRY(importer_projet(c, octets));
+Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::string_view octets) {
+  const auto reference = TRY(avec_base(base, [](Connexion& c) { return lire_reference_import(c); }));
+  const auto copie = TRY(preparer_import(reference, octets));
+  auto r = TRY(avec_base(base, [&](Connexion& c) { return attacher_import(c, copie); }));
   journal::info(CIBLE, "fichier .zarn ouvert : projet n° " + std::to_string(r.manga_id));
   return ProjetOuvert{r.manga_id, std::move(r.titre)};
 }
 
-Resultat<ProjetOuvert> ouvrir_fichier_chemin(Connexion& c, const std::string& chemin) {
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin) {
   auto octets = TRY(lire_fichier_borne(chemin, TAILLE_MAX_FICHIER_ZARN));
-  return ouvrir_octets_projet(c, octets);
+  return ouvrir_octets_projet(base, octets);
 }
 
 Resultat<ProjetExporte> exporter_projet_nomme(const BasePartagee& base, std::int64_t manga_id) {

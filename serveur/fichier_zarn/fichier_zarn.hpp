@@ -18,11 +18,13 @@ struct ProjetOuvert {
 };
 void to_json(json::JsonOrdonne& j, const ProjetOuvert& p);
 
-// Imports the bytes on the locked connection and logs the success.
-Resultat<ProjetOuvert> ouvrir_octets_projet(Connexion& c, std::string_view octets);
+// Imports the bytes and logs the success. The file is checked and expanded without the
+// database lock, which is held only to read what the file is compared with and to attach the
+// checked copy: a crafted file never keeps other requests waiting.
+Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::string_view octets);
 // The same for a file on disk, read through one descriptor (see lire_fichier_borne); the caller
 // has passed verifier_chemin_zarn.
-Resultat<ProjetOuvert> ouvrir_fichier_chemin(Connexion& c, const std::string& chemin);
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin);
 
 struct ProjetExporte {
   std::string nom_fichier;  // "<title>.zarn", made safe for every file system

@@ -19,15 +19,12 @@ void inscrire_routes_fichier_zarn(http::Routeur& r, const EtatServeur& etat) {
                         {"cache-control", "no-store"}},
                        std::move(projet.octets));
   });
-  r.post("/api/fichier-zarn",
-         [base](const Requete& q) {
-           return repondre(avec_base(base, [&](Connexion& c) { return ouvrir_octets_projet(c, q.corps); }));
-         },
+  r.post("/api/fichier-zarn", [base](const Requete& q) { return repondre(ouvrir_octets_projet(base, q.corps)); },
          {.limite = TAILLE_MAX_FICHIER_ZARN});
   r.post("/api/fichier-zarn/chemin", [base](const Requete& q) -> ReponseHttp {
     auto chemin = TRY(http::corps_champ_texte(q, "chemin"));
     TRY(verifier_chemin_zarn(chemin));
-    return repondre(avec_base(base, [&](Connexion& c) { return ouvrir_fichier_chemin(c, chemin); }));
+    return repondre(ouvrir_fichier_chemin(base, chemin));
   });
 }
 

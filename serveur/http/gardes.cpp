@@ -14,29 +14,12 @@ namespace zarn::http {
 
 namespace {
 
-constexpr std::string_view COOKIE = "zarn_jeton";
 constexpr std::string_view MESSAGE_ORIGINE = "demande refusée (origine non locale)";
 
 // The window loads http://127.0.0.1:<port> directly: it has no custom scheme and no internal
 // host name, so the lists of its own origins and host names are empty here.
 constexpr std::array<std::string_view, 0> ORIGINES_FENETRE{};
 constexpr std::array<std::string_view, 3> HOTES_LOCAUX{"127.0.0.1", "localhost", "[::1]"};
-
-std::optional<std::string_view> cookie_session(const Entetes& entetes) {
-  for (const auto& [nom, valeur] : entetes) {
-    if (!meme_nom_entete(nom, "cookie") || !texte_lisible(valeur)) continue;
-    std::string_view reste = valeur;
-    while (true) {
-      auto fin = reste.find(';');
-      std::string_view morceau = rogner(reste.substr(0, fin), " \t");
-      auto egal = morceau.find('=');
-      if (egal != std::string_view::npos && morceau.substr(0, egal) == COOKIE) return morceau.substr(egal + 1);
-      if (fin == std::string_view::npos) break;
-      reste.remove_prefix(fin + 1);
-    }
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string_view> jeton_requete(std::string_view requete) {
   while (true) {
@@ -47,6 +30,13 @@ std::optional<std::string_view> jeton_requete(std::string_view requete) {
     if (fin == std::string_view::npos) return std::nullopt;
     requete.remove_prefix(fin + 1);
   }
+}
+
+IssueJeton montre(bool adresse_de_depart) {
+  IssueJeton i;
+  i.jeton_montre = true;
+  i.adresse_de_depart = adresse_de_depart;
+  return i;
 }
 
 }  // namespace
@@ -75,8 +65,7 @@ bool est_hote_local(std::string_view texte) {
   return std::find(HOTES_LOCAUX.begin(), HOTES_LOCAUX.end(), texte) != HOTES_LOCAUX.end();
 }
 
-std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes,
-                                          bool session) {
+IssueJeton verifier_jeton(const JetonSession& jeton, std::string_view cible, const Entetes& entetes, bool session) {
   const std::string* hote = chercher_entete(entetes, "host");
   bool ok = hote && texte_lisible(*hote) && hote_attendu(jeton.port, *hote);
 
@@ -95,27 +84,26 @@ std::optional<ReponseHttp> verifier_jeton(const JetonSession& jeton, std::string
   std::string_view chemin = cible.substr(0, point_interrogation);
   bool api = (chemin == "/api" || chemin.starts_with("/api/")) && session;
 
-  if (!ok) return json_erreur(403, "origine_refusee", std::string(MESSAGE_ORIGINE));
+  if (!ok) return {json_erreur(403, "origine_refusee", std::string(MESSAGE_ORIGINE))};
 
   if (api) {
-    auto candidat = cookie_session(entetes);
-    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) return std::nullopt;
-    return json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.");
+    const std::string* candidat = chercher_entete(entetes, ENTETE_JETON);
+    if (candidat && texte_lisible(*candidat) && egal_temps_constant(*candidat, jeton.jeton)) return montre(false);
+    return {json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.")};
   }
 
   if (point_interrogation != std::string_view::npos && session) {
     auto candidat = jeton_requete(cible.substr(point_interrogation + 1));
-    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) {
+    if (candidat && egal_temps_constant(*candidat, jeton.jeton)) return montre(true);
+    if (candidat) {
       ReponseHttp r;
       r.statut = 303;
       r.entetes.emplace_back("location", "/");
-      r.entetes.emplace_back("set-cookie",
-                             std::string(COOKIE) + "=" + jeton.jeton + "; HttpOnly; SameSite=Strict; Path=/");
       r.entetes.emplace_back("cache-control", "no-store");
-      return r;
+      return {std::move(r)};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<ReponseHttp> garde_origine(Methode methode, const Entetes& entetes) {

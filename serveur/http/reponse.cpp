@@ -29,11 +29,21 @@ ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut)
   return reponse_json_texte(json::ecrire(valeur), statut);
 }
 
-ReponseHttp reponse_octets(std::string type, std::string octets) {
-  for (unsigned char o : type)
-    if ((o < 0x20 && o != '\t') || o == 0x7f)
-      return ReponseHttp(500, {{"content-type", "text/plain; charset=utf-8"}}, "failed to parse header value");
-  return ReponseHttp(200, {{"content-type", std::move(type)}}, std::move(octets));
+ReponseHttp reponse_image(std::string octets, bool svg_admis) {
+  const auto genre = reconnaitre_image(octets);
+  if (!genre || (*genre == GenreImage::Svg && !svg_admis)) return reponse_erreur(Erreur::introuvable());
+  ReponseHttp r(200, {{"content-type", std::string(type_media_image(*genre))}}, std::move(octets));
+  entetes_securite_image(r, *genre);
+  return r;
+}
+
+void entetes_securite_image(ReponseHttp& r, GenreImage genre) {
+  r.poser_entete("x-content-type-options", "nosniff");
+  // An SVG drawn in the page may keep its own styles and embedded pictures; sandbox still
+  // keeps it from ever running as a document.
+  r.poser_entete("content-security-policy",
+                 genre == GenreImage::Svg ? "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox"
+                                          : "default-src 'none'; sandbox");
 }
 
 ReponseHttp json_erreur(std::uint16_t statut, std::string code, std::string message) {
@@ -65,9 +75,9 @@ bool etiquette_correspond(std::string_view si_aucune, std::string_view tag) {
   return false;
 }
 
-ReponseHttp reponse_image_etiquetee(std::string type, std::string octets, const std::string* si_aucune) {
+ReponseHttp reponse_image_etiquetee(std::string octets, const std::string* si_aucune, bool svg_admis) {
   const auto tag = "\"" + empreinte_hex(octets) + "\"";
-  ReponseHttp r = reponse_octets(std::move(type), std::move(octets));
+  ReponseHttp r = reponse_image(std::move(octets), svg_admis);
   if (r.statut != 200) return r;
   r.poser_entete("cache-control", "no-cache");
   r.poser_entete("etag", tag);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "noyau/erreur.hpp"
+#include "types/image.hpp"
 #include "types/json.hpp"
 #include "types/json_direct.hpp"
 
@@ -41,18 +42,23 @@ ReponseHttp reponse_json_texte(std::string corps, std::uint16_t statut = 200);
 ReponseHttp repondre_json(const json::Json& valeur, std::uint16_t statut = 200);
 ReponseHttp repondre_json(const json::JsonOrdonne& valeur, std::uint16_t statut = 200);
 
-// Stored bytes under their stored media type. A type holding a control character would split
-// the reply's head: 500 in plain text, as the HTTP layer refuses such a header.
-ReponseHttp reponse_octets(std::string type, std::string octets);
+// A stored picture served as what its bytes are: PNG, JPEG or WebP, and SVG only where
+// `svg_admis`; whatever type was stored beside it is never used. Anything else is not served
+// (404): a crafted file must never become a page of the studio's origin.
+ReponseHttp reponse_image(std::string octets, bool svg_admis = false);
+// What every picture reply carries, 304 included: nosniff, and a policy under which the picture
+// opened in a tab of its own runs no script and loads nothing.
+void entetes_securite_image(ReponseHttp& r, GenreImage genre);
 
 // Whether an If-None-Match value ("*" or a comma-separated list of tags, possibly weak W/"...")
 // names the entity tag.
 bool etiquette_correspond(std::string_view si_aucune, std::string_view tag);
 
-// A stored picture whose row id may be reused after a removal: tagged by a digest of its bytes
-// and always revalidated (Cache-Control no-cache), 304 without body when the If-None-Match
-// value (`si_aucune`, may be absent) names that tag.
-ReponseHttp reponse_image_etiquetee(std::string type, std::string octets, const std::string* si_aucune);
+// A stored picture whose row id may be reused after a removal: served as reponse_image does,
+// tagged by a digest of its bytes and always revalidated (Cache-Control no-cache), 304 without
+// body (picture headers kept) when the If-None-Match value (`si_aucune`, may be absent) names
+// that tag.
+ReponseHttp reponse_image_etiquetee(std::string octets, const std::string* si_aucune, bool svg_admis = false);
 
 // The same body as reponse_erreur, for callers that choose their own status, code and message.
 // Never logs.

@@ -19,7 +19,7 @@ inline constexpr std::size_t LIMITE_DEFAUT = 2 * 1024 * 1024;
 // What a route declares beside its method and path.
 struct Regles {
   std::size_t limite = LIMITE_DEFAUT;  // body limit in bytes (413 beyond)
-  bool session = true;                 // false: reached without the session cookie (sign-in returns)
+  bool session = true;                 // false: reached without the session token (sign-in returns)
 };
 
 class Routeur {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio.hpp>
 #include <boost/asio/as_tuple.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -250,6 +252,7 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
   }
 
   asio::awaitable<void> boucle();
+  asio::awaitable<bool> ecrire(std::span<const asio::const_buffer> tampons);
   asio::awaitable<void> repondre(const ReponseHttp& r, bool tete, bool fermer);
   asio::awaitable<void> fermer_en_douceur();
   asio::awaitable<void> diffuser(const GestionnaireFlux& f, Requete requete);
@@ -262,10 +265,16 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
     if (flux) flux->terminer();
   }
   void couper() {
-    boost::system::error_code ec;
-    socket.close(ec);
+    fermer_net();
     echeance.cancel();
     if (flux) flux->terminer();
+  }
+  // A reset, not a graceful close: unsent replies are dropped at once instead of waiting in the
+  // system for a client that does not read.
+  void fermer_net() {
+    boost::system::error_code ec;
+    socket.set_option(asio::socket_base::linger(true, 0), ec);
+    socket.close(ec);
   }
 
   void passer(Etat e) {
@@ -273,13 +282,17 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
     depuis = std::chrono::steady_clock::now().time_since_epoch().count();
   }
   // The socket is closed when the delay runs out: whatever read or write waits then ends.
-  void armer(std::chrono::steady_clock::duration delai) {
+  // `net`: reset rather than close (a reply nobody reads).
+  void armer(std::chrono::steady_clock::duration delai, bool net = false) {
     echeance.expires_after(delai);
-    echeance.async_wait([faible = weak_from_this()](boost::system::error_code e) {
+    echeance.async_wait([faible = weak_from_this(), net](boost::system::error_code e) {
       if (e) return;
       if (auto c = faible.lock()) {
         boost::system::error_code ec;
-        c->socket.close(ec);
+        if (net)
+          c->fermer_net();
+        else
+          c->socket.close(ec);
       }
     });
   }
@@ -312,22 +325,34 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
   // Read by the accept loop, under the server's mutex, to choose whom to close.
   std::atomic<Etat> etat{Etat::Attente};
   std::atomic<std::chrono::steady_clock::rep> depuis{std::chrono::steady_clock::now().time_since_epoch().count()};
+  // No request on it has shown the session token yet.
+  std::atomic<bool> anonyme{true};
   bool evincee = false;  // guarded by the server's mutex
   bool arret = false;
   std::shared_ptr<EtatFlux> flux;
 };
+
+// Each piece the socket takes must go within the write delay: a client that never reads its
+// answer must not hold the connection, and a slow one still gets a large reply whole.
+asio::awaitable<bool> Connexion::ecrire(std::span<const asio::const_buffer> tampons) {
+  boost::beast::buffers_suffix<std::span<const asio::const_buffer>> reste(tampons);
+  while (asio::buffer_size(reste) != 0) {
+    armer(serveur.options.delai_ecriture, /*net=*/true);
+    auto [ec, n] = co_await socket.async_write_some(reste, avec_code);
+    desarmer();
+    if (ec) co_return false;
+    reste.consume(n);
+  }
+  co_return true;
+}
 
 asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool fermer) {
   bool vide = sans_corps(r.statut);
   std::string t = ecrire_tete(r, vide ? std::nullopt : std::optional<std::size_t>(r.corps.size()), fermer, false);
   std::array<asio::const_buffer, 2> tampons{asio::buffer(t), asio::buffer(r.corps)};
   if (tete || vide) tampons[1] = asio::const_buffer();
-  // A client that never reads its answer must not hold the connection forever.
-  armer(serveur.options.delai_lecture);
-  auto [ec, n] = co_await asio::async_write(socket, tampons, avec_code);
-  desarmer();
-  (void)n;
-  if (ec) {
+  const bool ecrit = co_await ecrire(tampons);
+  if (!ecrit) {
     boost::system::error_code e;
     socket.close(e);
   }
@@ -377,9 +402,9 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
   r.entetes.emplace_back("cache-control", "no-cache");
   entetes_securite(r);
   std::string t = ecrire_tete(r, std::nullopt, true, true);
-  auto [ec, n] = co_await asio::async_write(socket, asio::buffer(t), avec_code);
-  (void)n;
-  if (ec) {
+  const std::array<asio::const_buffer, 1> tete{asio::buffer(t)};
+  const bool tete_ecrite = co_await ecrire(tete);
+  if (!tete_ecrite) {
     flux->terminer();
     co_return;
   }
@@ -421,9 +446,8 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
     if (!trames.empty()) {
       std::vector<asio::const_buffer> tampons;
       for (const auto& tr : trames) tampons.push_back(asio::buffer(tr));
-      auto [e, m] = co_await asio::async_write(socket, tampons, avec_code);
-      (void)m;
-      if (e) {
+      const bool ecrites = co_await ecrire(tampons);
+      if (!ecrites) {
         casse = true;
         break;
       }
@@ -434,7 +458,10 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
     co_await signal.async_wait(avec_code);
   }
   flux->terminer();
-  if (!casse) co_await asio::async_write(socket, asio::buffer(std::string_view("0\r\n\r\n")), avec_code);
+  if (!casse) {
+    const std::array<asio::const_buffer, 1> fin{asio::buffer(std::string_view("0\r\n\r\n"))};
+    co_await ecrire(fin);
+  }
   boost::system::error_code e;
   socket.shutdown(tcp::socket::shutdown_both, e);
   socket.close(e);
@@ -547,7 +574,9 @@ asio::awaitable<void> Connexion::boucle() {
     // Refusals before the body: the guards read only the head.
     // The route is found first only for its session rule; its own refusals come after the guards.
     Routeur::Correspondance route = routeur.trouver(requete.methode, requete.chemin);
-    std::optional<ReponseHttp> refus = verifier_jeton(jeton, cible, requete.entetes, route.session);
+    IssueJeton session = verifier_jeton(jeton, cible, requete.entetes, route.session);
+    if (session.jeton_montre) anonyme = false;
+    std::optional<ReponseHttp> refus = std::move(session.reponse);
     if (!refus) refus = garde_origine(requete.methode, requete.entetes);
     if (!refus) {
       if (route.issue == Routeur::Issue::MethodeRefusee) {
@@ -627,6 +656,8 @@ asio::awaitable<void> Connexion::boucle() {
       boost::system::error_code annule;
       socket.cancel(annule);
     }
+    // The address still holds the token: no cache may keep this page under it.
+    if (session.adresse_de_depart) reponse.poser_entete("cache-control", "no-store");
     entetes_securite(reponse);
     bool fermer = !garder || arret || corps_ignore;
     co_await repondre(reponse, est_tete, fermer);
@@ -689,17 +720,33 @@ bool ServeurHttp::Impl::faire_place() {
   std::shared_ptr<Connexion> choisie;
   {
     std::lock_guard l(mutex);
-    std::size_t ouvertes = 0;
-    Connexion* plus_ancienne = nullptr;
+    std::size_t ouvertes = 0, anonymes = 0;
+    Connexion* anonyme_ancienne = nullptr;  // longest waiting without the token, busy or not
+    Connexion* attente_ancienne = nullptr;  // longest waiting for a request, those without the token first
+    auto avant = [](const Connexion* a, const Connexion* b) {
+      if (a->anonyme != b->anonyme) return a->anonyme.load();
+      return a->depuis < b->depuis;
+    };
     for (Connexion* c : connexions) {
       if (c->evincee) continue;
       ++ouvertes;
-      if (c->etat == Connexion::Etat::Attente && (!plus_ancienne || c->depuis < plus_ancienne->depuis))
-        plus_ancienne = c;
+      if (c->anonyme) {
+        ++anonymes;
+        if (!anonyme_ancienne || c->depuis < anonyme_ancienne->depuis) anonyme_ancienne = c;
+      }
+      if (c->etat == Connexion::Etat::Attente && (!attente_ancienne || avant(c, attente_ancienne)))
+        attente_ancienne = c;
     }
-    if (ouvertes < options.connexions_max) return true;
-    if (!plus_ancienne) return false;
-    choisie = plus_ancienne->weak_from_this().lock();
+    // The newcomer has not shown the token either.
+    Connexion* cible = nullptr;
+    if (anonymes >= options.connexions_anonymes_max)
+      cible = anonyme_ancienne;
+    else if (ouvertes >= options.connexions_max)
+      cible = attente_ancienne ? attente_ancienne : anonyme_ancienne;
+    else
+      return true;
+    if (!cible) return false;
+    choisie = cible->weak_from_this().lock();
     if (!choisie) return true;  // already on its way out
     choisie->evincee = true;
   }

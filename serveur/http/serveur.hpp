@@ -25,14 +25,21 @@ struct OptionsServeur {
   // How long a stop waits for answers in flight before it closes what is left.
   std::chrono::milliseconds delai_arret{3000};
   // A request's head must be whole within this delay of its first byte; its body within this
-  // delay plus a second per MiB it may hold; a reply must be taken within it too.
+  // delay plus a second per MiB it may hold.
   std::chrono::milliseconds delai_lecture{30000};
+  // A reply is written piece by piece, each piece taken by the client within this delay: one
+  // that stops reading loses its connection, whatever the size of the reply.
+  std::chrono::milliseconds delai_ecriture{10000};
   // A connection waiting for its next request (or its first) is closed after this.
   std::chrono::milliseconds delai_inactif{30000};
   // Past this many open connections, the one that has waited longest for a request is closed
   // to make room; when every one is busy, the newcomer is refused. Well under the process's
   // descriptor limit, so that the database and the backups always find one.
   std::size_t connexions_max = 256;
+  // Connections that have not shown the session token yet (every new one, and those that only
+  // fetch the interface's files) share this smaller budget: past it, the one of them that has
+  // waited longest is closed, busy or not. A stranger can thus never crowd out the studio.
+  std::size_t connexions_anonymes_max = 64;
 };
 
 class ServeurHttp {

@@ -17,6 +17,7 @@
 
 #include "noyau/environnement.hpp"
 #include "serveur/config/fichiers.hpp"
+#include "serveur/http/gardes.hpp"
 
 namespace zarn::lancement {
 
@@ -101,7 +102,7 @@ bool repond_comme_zarn(std::uint16_t port, const std::string& jeton) {
     flux.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
     http::request<http::empty_body> req(http::verb::get, "/api/sante", 11);
     req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-    req.set(http::field::cookie, "zarn_jeton=" + jeton);
+    req.set(zarn::http::ENTETE_JETON, jeton);
     http::write(flux, req);
     boost::beast::flat_buffer tampon;
     http::response_parser<http::string_body> rep;

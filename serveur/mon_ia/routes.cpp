@@ -20,7 +20,7 @@ void inscrire_routes_mon_ia(http::Routeur& r, const EtatServeur& etat) {
     demander_connexion_ia(*mon_ia);
     return statut();
   });
-  // Reached from the marketplace's page in the browser, without the session cookie; the state
+  // Reached from the marketplace's page in the browser, without the session token; the state
   // parameter ties it to the attempt this process started.
   r.get("/api/ia/retour",
         [mon_ia](const Requete& q) -> ReponseHttp {

@@ -4,6 +4,7 @@
 #include "noyau/base/colonnes.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/verifications.hpp"
+#include "types/image.hpp"
 
 namespace zarn {
 
@@ -13,16 +14,12 @@ constexpr const char* SQL_POSER = "UPDATE pouvoir_fiche SET image = ?1, image_ty
 constexpr const char* SQL_LIRE = "SELECT image_type, image FROM pouvoir_fiche WHERE id = ?1 AND image IS NOT NULL";
 constexpr const char* SQL_RETIRER = "UPDATE pouvoir_fiche SET image = NULL, image_type = '' WHERE id = ?1";
 
-constexpr std::string_view PNG{"\x89PNG", 4};
-constexpr std::string_view JPEG{"\xFF\xD8\xFF", 3};
-
 }  // namespace
 
 std::optional<std::string_view> genre_image_fiche(std::string_view o) {
-  if (o.starts_with(PNG)) return "image/png";
-  if (o.starts_with(JPEG)) return "image/jpeg";
-  if (o.size() >= 13 && o.starts_with("RIFF") && o.substr(8, 4) == "WEBP") return "image/webp";
-  return std::nullopt;
+  const auto genre = reconnaitre_image(o);
+  if (!genre || *genre == GenreImage::Svg) return std::nullopt;
+  return type_media_image(*genre);
 }
 
 Resultat<EtatPouvoir> poser_image_fiche(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id,

@@ -34,7 +34,7 @@ void inscrire_routes_pouvoir_libre(http::Routeur& r, const EtatServeur& etat) {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_fiche(c, manga, id); }));
-    return reponse_image_etiquetee(std::move(image.type), std::move(image.octets), q.entete("if-none-match"));
+    return reponse_image_etiquetee(std::move(image.octets), q.entete("if-none-match"));
   });
 
   r.post("/api/mangas/{manga_id}/pouvoir/fiches/{id}/image",

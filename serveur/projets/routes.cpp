@@ -46,7 +46,7 @@ void inscrire_routes_projets(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto carte = TRY(http::entier_chemin(q, "carte_id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_image_carte(c, manga, carte); }));
-    return reponse_octets(std::move(image.type), std::move(image.octets));
+    return reponse_image(std::move(image.octets));
   });
 }
 

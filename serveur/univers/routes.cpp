@@ -62,13 +62,6 @@ tl::expected<std::optional<std::int64_t>, std::string> choix_style(const json::J
   return champs.fin(std::move(image));
 }
 
-// Every picture carries the same headers beside its validator, whatever its kind: an SVG can
-// never run a script or be taken for a page.
-void entetes_image(ReponseHttp& r) {
-  r.poser_entete("x-content-type-options", "nosniff");
-  r.poser_entete("content-security-policy", "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
-}
-
 }  // namespace
 
 void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
@@ -188,10 +181,7 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    ReponseHttp rep =
-        reponse_image_etiquetee(std::move(image.genre_image), std::move(image.octets), q.entete("if-none-match"));
-    if (rep.statut == 200 || rep.statut == 304) entetes_image(rep);
-    return rep;
+    return reponse_image_etiquetee(std::move(image.octets), q.entete("if-none-match"), /*svg_admis=*/true);
   });
 
   r.post(chemin("/images/{id}/styles"),

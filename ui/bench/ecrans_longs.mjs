@@ -142,7 +142,12 @@ try {
 
   // ---- Typing at the end of the longest scene.
   if (mesure('saisie')) {
-    const scenes = await page.evaluate(async (m) => (await fetch(`/api/mangas/${m}/scenes`)).json(), manga);
+    // The script's own read carries the session header, as the interface's do.
+    const scenes = await page.evaluate(
+      async (m) =>
+        (await fetch(`/api/mangas/${m}/scenes`, { headers: { 'x-zarn-jeton': localStorage.getItem('zarn-jeton') ?? '' } })).json(),
+      manga,
+    );
     const longue = scenes.reduce((a, s) => (s.texte.length > a.texte.length ? s : a), scenes[0]);
     const touches = [];
     for (let i = 0; i < nombre; i++) {

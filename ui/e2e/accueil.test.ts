@@ -122,7 +122,7 @@ describe('project files', () => {
     await capturer(page, 'accueil', 'menu-projet');
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),
-      page.getByRole('link', { name: 'Exporter en .zarn' }).click(),
+      page.getByRole('button', { name: 'Exporter en .zarn' }).click(),
     ]);
     expect(telechargement.suggestedFilename()).toBe(`${TITRE}.zarn`);
     const chemin = join(dossier, 'export.zarn');

@@ -67,7 +67,7 @@ describe('the project menu', () => {
     await bouton.click();
     const [telechargement] = await Promise.all([
       page.waitForEvent('download'),
-      page.getByRole('link', { name: 'Exporter en .zarn' }).click(),
+      page.getByRole('button', { name: 'Exporter en .zarn' }).click(),
     ]);
     expect(telechargement.suggestedFilename()).toBe('Kiri.zarn');
     await expect.poll(() => options.count()).toBe(0);

@@ -9,7 +9,7 @@ import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { test as base, expect } from 'vitest';
-import { CHROMIUM, DRAPEAUX } from '../outils/chromium.mjs';
+import { CHROMIUM, DRAPEAUX, jeton_de_l_adresse, requetes_avec_jeton } from '../outils/chromium.mjs';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
@@ -36,6 +36,7 @@ const CLES_FOURNISSEURS = [
 export interface Serveur {
   adresse: string; // start address, with its session parameter
   base: string; // scheme, host and port
+  jeton: string; // the session token, as the start address gives it
   arreter: () => Promise<void>;
   // The program's last lines and, once it has ended, how: for the report of a failed test.
   etat: () => string;
@@ -107,7 +108,7 @@ export async function demarrer_zarn(env_en_plus: Record<string, string> = {}): P
       proc.exitCode !== null || proc.signalCode !== null ? `zarn terminé (${proc.exitCode ?? proc.signalCode})` : 'zarn en marche';
     return [fin, ...sortie.join('\n').trim().split('\n').slice(-20)].join('\n');
   };
-  return { adresse, base: new URL(adresse).origin, arreter, etat };
+  return { adresse, base: new URL(adresse).origin, jeton: jeton_de_l_adresse(adresse), arreter, etat };
 }
 
 export async function lancer_chromium(): Promise<Browser> {
@@ -125,6 +126,7 @@ export async function ouvrir_contexte(
   locale = 'fr-FR',
 ): Promise<{ contexte: BrowserContext; page: Page }> {
   const contexte = await navigateur.newContext({ locale, viewport: GRAND, acceptDownloads: true });
+  requetes_avec_jeton(contexte.request, s.jeton);
   const page = await contexte.newPage();
   await page.goto(s.adresse);
   await page.locator('header.bandeau').waitFor();

@@ -1,6 +1,7 @@
 // The universe against the real zarn: lore sheets of three kinds with answers and links, the world
 // path, the chronology; the map imported, drawn on, a character pinned, a proposal accepted and
 // exported; a computed style kept and shown; and, with a fake marketplace, the AI styles.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
@@ -430,7 +431,19 @@ describe('map styles', () => {
     expect(await dessinees.locator('li').count()).toBe(2);
     await capturer(page, 'univers', 'styles-garde');
     await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
-    await expect.poll(() => page.locator('.uv-toile img').getAttribute('src')).toContain(`/images/${copie!.id}`);
+    // The map shows the kept copy, fetched with the session and shown from an object URL.
+    const attendu = createHash('sha256')
+      .update(await (await page.request.get(`${zarn.base}/api/mangas/${m}/univers/images/${copie!.id}`)).body())
+      .digest('hex');
+    await expect
+      .poll(() =>
+        page.locator('.uv-toile img').evaluate(async (img: HTMLImageElement) => {
+          if (!img.src.startsWith('blob:')) return img.src;
+          const octets = await (await fetch(img.src)).arrayBuffer();
+          return [...new Uint8Array(await crypto.subtle.digest('SHA-256', octets))].map((o) => o.toString(16).padStart(2, '0')).join('');
+        }),
+      )
+      .toBe(attendu);
   });
 });
 

@@ -12,11 +12,28 @@ export const DRAPEAUX = [
   '--no-first-run',
 ];
 
+// The script's own calls to the API (a context's or page's `request`) carry the session header
+// taken from the start address, as every client of the API must. The page's own requests get
+// nothing added: the interface sends it itself.
+const METHODES_REQUETE = ['fetch', 'get', 'post', 'put', 'patch', 'delete', 'head'];
+export function requetes_avec_jeton(requetes, jeton) {
+  for (const m of METHODES_REQUETE) {
+    const appel = requetes[m].bind(requetes);
+    Object.defineProperty(requetes, m, {
+      value: (url, options = {}) => appel(url, { ...options, headers: { 'x-zarn-jeton': jeton, ...options.headers } }),
+    });
+  }
+}
+
+// The session token of a start address ("" when it has none).
+export const jeton_de_l_adresse = (adresse) => new URL(adresse).searchParams.get('k') ?? '';
+
 // Chromium at the desktop size on the page of a running zarn: the browser, the page and the
 // server's origin.
 export async function page_zarn(chromium, adresse) {
   const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
   const contexte = await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
+  requetes_avec_jeton(contexte.request, jeton_de_l_adresse(adresse));
   const page = await contexte.newPage();
   await page.goto(adresse);
   return { navigateur, page, base: new URL(adresse).origin };

@@ -3,7 +3,7 @@
 // each time from the project list so that the screen reads the power state afresh. The median of
 // ESSAIS runs per screen is printed. Run through pouvoir_rendu.sh, which starts zarn.
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
+import { CHROMIUM, DRAPEAUX, jeton_de_l_adresse, requetes_avec_jeton } from './chromium.mjs';
 
 const adresse = process.env.ZARN_ADRESSE;
 const systemes = Number(process.env.SYSTEMES ?? 12);
@@ -17,7 +17,9 @@ const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
 
 const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
 try {
-  const page = await (await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } })).newPage();
+  const contexte = await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
+  requetes_avec_jeton(contexte.request, jeton_de_l_adresse(adresse));
+  const page = await contexte.newPage();
   await page.goto(adresse);
   const base = new URL(adresse).origin;
   const envoyer = async (chemin, corps) => {

@@ -21,7 +21,12 @@ try {
   const page = await navigateur.newPage({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
   await page.goto(adresse);
   await page.locator('header.bandeau').waitFor();
-  const chapitres = await page.evaluate(async (m) => (await (await fetch(`/api/mangas/${m}/monde`)).json()).chapitres.length, manga);
+  const chapitres = await page.evaluate(
+    async (m) =>
+      (await (await fetch(`/api/mangas/${m}/monde`, { headers: { 'x-zarn-jeton': localStorage.getItem('zarn-jeton') ?? '' } })).json())
+        .chapitres.length,
+    manga,
+  );
 
   async function mesurer(fragment, selecteur, n) {
     await page.evaluate(() => (location.hash = '#/'));

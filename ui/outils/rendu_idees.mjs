@@ -20,7 +20,14 @@ try {
   await page.locator('header.bandeau').waitFor();
   const total = (liste) =>
     page.evaluate(
-      async ([m, l]) => (await (await fetch(`/api/mangas/${m}/idees/page?liste=${l}&debut=0&nombre=1`)).json()).total,
+      async ([m, l]) =>
+        (
+          await (
+            await fetch(`/api/mangas/${m}/idees/page?liste=${l}&debut=0&nombre=1`, {
+              headers: { 'x-zarn-jeton': localStorage.getItem('zarn-jeton') ?? '' },
+            })
+          ).json()
+        ).total,
       [manga, liste],
     );
 

@@ -1,12 +1,15 @@
 import { render } from 'solid-js/web';
+import { prendre_jeton } from './api/jeton';
 import { App } from './app';
 import { creer_zarn } from './contexte';
 import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
 import { charger_langue } from './traduction';
 
-// The hash is read before anything routes on it; then the settings. The first screen's module
-// and the dictionaries load side by side, and the page is drawn once the texts are there.
+// The session token is taken from the start address before any call; the hash is read before
+// anything routes on it; then the settings. The first screen's module and the dictionaries load
+// side by side, and the page is drawn once the texts are there.
+prendre_jeton(window);
 const zarn = creer_zarn(location.hash);
 void ecran_de(zarn.route().nom)?.module();
 charger_langue(langue_courante())

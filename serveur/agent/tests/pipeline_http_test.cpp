@@ -151,7 +151,7 @@ TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
     ASSERT_TRUE(brute.ouverte());
     const std::string corps = e.corps("Que penses-tu de la suite ?");
     ASSERT_TRUE(brute.envoyer(
-        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
+        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\n" + e.s->ligne_jeton() +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
     ASSERT_TRUE(e.faux.attendre_requetes(1));
     brute.couper();

@@ -64,10 +64,10 @@ class RoutesFichier : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << octets;
     return p;
   }
-  // The open-by-path route's steps: the path checks, then the import under the lock.
+  // The open-by-path route's steps: the path checks, then the import.
   Resultat<ProjetOuvert> ouvrir(const std::string& chemin) {
     TRY(verifier_chemin_zarn(chemin));
-    return avec_base(base, [&](Connexion& c) { return ouvrir_fichier_chemin(c, chemin); });
+    return ouvrir_fichier_chemin(base, chemin);
   }
   test::RepertoireTemporaire dossier;
   BasePartagee base;
@@ -87,11 +87,11 @@ TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ouvert)), "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\"}");
   EXPECT_TRUE(capture.contient("fichier .zarn ouvert : projet n° 4"));
 
-  auto envoye = avec_base(base, [&](Connexion& c) { return ouvrir_octets_projet(c, exporte->octets); });
+  auto envoye = ouvrir_octets_projet(base, exporte->octets);
   ASSERT_TRUE(envoye.has_value());
   EXPECT_EQ(envoye->manga_id, 6);
 
-  auto abime = avec_base(base, [](Connexion& c) { return ouvrir_octets_projet(c, "pas un zip"); });
+  auto abime = ouvrir_octets_projet(base, "pas un zip");
   EXPECT_EQ(abime.error(), Erreur::fichier(ZARN_ABIME));
   EXPECT_FALSE(capture.contient("projet n° 8"));
 }

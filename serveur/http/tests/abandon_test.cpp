@@ -39,7 +39,7 @@ struct Temoin {
 };
 
 std::string requete(const test::ServeurEssai& s, std::string_view chemin) {
-  return "GET " + std::string(chemin) + " HTTP/1.1\r\nHost: " + s.hote() + "\r\nCookie: " + s.cookie() + "\r\n\r\n";
+  return "GET " + std::string(chemin) + " HTTP/1.1\r\nHost: " + s.hote() + "\r\n" + s.ligne_jeton() + "\r\n\r\n";
 }
 
 TEST(Abandon, LeClientQuiPartLeveLAbandon) {
@@ -64,8 +64,8 @@ TEST(Abandon, UneRequeteEnAvanceNEstPasUnDepart) {
   test::ConnexionBrute c(s.port());
   ASSERT_TRUE(c.envoyer(requete(s, "/api/long")));
   ASSERT_TRUE(t.attendre([&] { return t.entre; }));
-  ASSERT_TRUE(c.envoyer(requete(s, "/api/court") + "GET /api/court HTTP/1.1\r\nHost: " + s.hote() +
-                        "\r\nCookie: " + s.cookie() + "\r\nConnection: close\r\n\r\n"));
+  ASSERT_TRUE(c.envoyer(requete(s, "/api/court") + "GET /api/court HTTP/1.1\r\nHost: " + s.hote() + "\r\n" +
+                        s.ligne_jeton() + "\r\nConnection: close\r\n\r\n"));
   {
     std::lock_guard<std::mutex> l(t.verrou);
     t.lache = true;

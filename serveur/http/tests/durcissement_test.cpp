@@ -25,8 +25,13 @@ Routeur routeur_essai(std::atomic<int>* corps_lus = nullptr) {
     if (corps_lus) ++*corps_lus;
     return texte(std::to_string(q.corps.size()));
   });
-  r.secours([](const Requete& q) { return texte("page " + q.chemin + (q.requete.empty() ? "" : "?" + q.requete)); },
-            /*immediat=*/true);
+  r.secours(
+      [](const Requete& q) {
+        // A reply larger than the socket buffers: a client that does not read it leaves the write waiting.
+        if (q.chemin == "/gros") return texte(std::string(1 << 20, 'g'));
+        return texte("page " + q.chemin + (q.requete.empty() ? "" : "?" + q.requete));
+      },
+      /*immediat=*/true);
   return r;
 }
 
@@ -40,14 +45,14 @@ OptionsServeur options(std::chrono::milliseconds lecture, std::chrono::milliseco
 }
 
 std::string tete(const test::ServeurEssai& s, std::string ligne, std::string entetes = {}) {
-  return ligne + "\r\nHost: " + s.hote() + "\r\nCookie: " + s.cookie() + "\r\n" + entetes + "\r\n";
+  return ligne + "\r\nHost: " + s.hote() + "\r\n" + s.ligne_jeton() + "\r\n" + entetes + "\r\n";
 }
 
 }  // namespace
 
 struct CasBrut {
   std::string nom;
-  std::string requete;  // built by the test from the server's host and cookie
+  std::string requete;  // built by the test from the server's host and token
   std::string debut;    // what the answer must start with
   std::string contient;
 };
@@ -145,6 +150,63 @@ TEST(DurcissementHttp, PlafondDeConnexions) {
   EXPECT_EQ(rep.statut, 200) << rep.erreur;
   EXPECT_TRUE(oisives.front().fermee_par_le_serveur()) << "la plus ancienne est fermée";
   EXPECT_EQ(s.envoyer(s.requete("GET", "/api/sante")).statut, 200);
+}
+
+// A client that asks for replies and never reads them loses its connection after the write
+// delay; one that reads gets a large reply whole.
+TEST(DurcissementHttp, ReponseQuePersonneNeLitFermee) {
+  OptionsServeur o = options(60s, 60s);
+  o.delai_ecriture = 300ms;
+  test::ServeurEssai s(routeur_essai(), o);
+  test::ConnexionBrute sourde(s.port());
+  std::string requetes;
+  for (int i = 0; i < 24; ++i) requetes += "GET /gros HTTP/1.1\r\nHost: " + s.hote() + "\r\n\r\n";
+  ASSERT_TRUE(sourde.envoyer(requetes));
+  EXPECT_TRUE(sourde.fermee_sans_lire());
+
+  test::ConnexionBrute lectrice(s.port());
+  ASSERT_TRUE(lectrice.envoyer("GET /gros HTTP/1.1\r\nHost: " + s.hote() + "\r\nConnection: close\r\n\r\n"));
+  const std::string recu = lectrice.lire_jusqua_fermeture();
+  ASSERT_TRUE(recu.starts_with("HTTP/1.1 200")) << recu.substr(0, 100);
+  EXPECT_EQ(recu.size() - recu.find("\r\n\r\n") - 4, std::size_t{1} << 20);
+}
+
+// Connections that never showed the token, busy ones included, are closed to make room before
+// any connection that did: a stranger's pile of unread replies cannot keep the studio out.
+TEST(DurcissementHttp, ConnexionsSansJetonBornees) {
+  OptionsServeur o = options(60s, 60s, 8);
+  o.connexions_anonymes_max = 4;
+  test::ServeurEssai s(routeur_essai(), o);
+  test::ConnexionBrute connue(s.port());
+  ASSERT_TRUE(connue.envoyer(tete(s, "GET /api/sante HTTP/1.1")));
+  ASSERT_TRUE(connue.lire_disponible().starts_with("HTTP/1.1 200"));
+
+  std::string requetes;
+  for (int i = 0; i < 24; ++i) requetes += "GET /gros HTTP/1.1\r\nHost: " + s.hote() + "\r\n\r\n";
+  std::vector<test::ConnexionBrute> sourdes;
+  for (int i = 0; i < 10; ++i) {
+    sourdes.emplace_back(s.port());
+    ASSERT_TRUE(sourdes.back().envoyer(requetes));
+  }
+  // More than the whole cap of busy strangers, and still room for the probe.
+  auto rep = s.envoyer(s.requete("GET", "/api/sante"));
+  EXPECT_EQ(rep.statut, 200) << rep.erreur;
+
+  // At most four strangers stay (three beside the probe when it came): seven were closed.
+  std::vector<bool> fermee(sourdes.size(), false);
+  std::size_t fermees = 0;
+  const auto limite = std::chrono::steady_clock::now() + 20s;
+  while (fermees < 7 && std::chrono::steady_clock::now() < limite)
+    for (std::size_t i = 0; i < sourdes.size(); ++i)
+      if (!fermee[i] && sourdes[i].fermee_sans_lire(1ms)) {
+        fermee[i] = true;
+        ++fermees;
+      }
+  EXPECT_GE(fermees, 7u);
+
+  // The connection that showed the token was never the one closed.
+  ASSERT_TRUE(connue.envoyer(tete(s, "GET /api/sante HTTP/1.1", "Connection: close\r\n")));
+  EXPECT_TRUE(connue.lire_jusqua_fermeture().starts_with("HTTP/1.1 200"));
 }
 
 TEST(DurcissementHttp, CibleOrigine) {

@@ -113,76 +113,60 @@ TEST(Gardes, SurSocketReelle) {
   test::ServeurEssai s(routeur_essai());
   const std::string p = std::to_string(s.port());
   const std::string k = s.jeton();
-  const std::string c = s.cookie();
+  const std::pair<std::string, std::string> j{"x-zarn-jeton", k};
   const std::string autre_port = std::to_string(s.port() == 65535 ? 1 : s.port() + 1);
   const std::string sante = R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})";
 
   const std::vector<CasGarde> cas{
       // Host
-      {"Host 127.0.0.1 et port", "/api/sante", {{"Cookie", c}}, true, 200, sante},
-      {"Host localhost et port", "/api/sante", {{"Host", "localhost:" + p}, {"Cookie", c}}, true, 200, sante},
+      {"Host 127.0.0.1 et port", "/api/sante", {j}, true, 200, sante},
+      {"Host localhost et port", "/api/sante", {{"Host", "localhost:" + p}, j}, true, 200, sante},
       {"Host sans port", "/", {{"Host", "127.0.0.1"}}, true, 403, CORPS_403},
       {"Host [::1]", "/", {{"Host", "[::1]:" + p}}, true, 403, CORPS_403},
       {"Host en majuscules", "/", {{"Host", "LOCALHOST:" + p}}, true, 403, CORPS_403},
       {"Host autre port", "/", {{"Host", "127.0.0.1:" + autre_port}}, true, 403, CORPS_403},
       {"Host avec zéro en tête", "/", {{"Host", "127.0.0.1:0" + p}}, true, 403, CORPS_403},
       {"sans Host", "/", {}, false, 403, CORPS_403},
-      {"sans Host même avec le cookie", "/api/sante", {{"Cookie", c}}, false, 403, CORPS_403},
+      {"sans Host même avec le jeton", "/api/sante", {j}, false, 403, CORPS_403},
       // Origin
-      {"Origin http locale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p}, {"Cookie", c}}, true, 200, sante},
-      {"Origin localhost", "/api/sante", {{"Origin", "http://localhost:" + p}, {"Cookie", c}}, true, 200, sante},
-      {"Origin avec barre finale",
-       "/api/sante",
-       {{"Origin", "http://127.0.0.1:" + p + "/"}, {"Cookie", c}},
-       true,
-       403,
-       CORPS_403},
-      {"Origin https", "/api/sante", {{"Origin", "https://127.0.0.1:" + p}, {"Cookie", c}}, true, 403, CORPS_403},
-      {"Origin null", "/api/sante", {{"Origin", "null"}, {"Cookie", c}}, true, 403, CORPS_403},
+      {"Origin http locale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p}, j}, true, 200, sante},
+      {"Origin localhost", "/api/sante", {{"Origin", "http://localhost:" + p}, j}, true, 200, sante},
+      {"Origin avec barre finale", "/api/sante", {{"Origin", "http://127.0.0.1:" + p + "/"}, j}, true, 403, CORPS_403},
+      {"Origin https", "/api/sante", {{"Origin", "https://127.0.0.1:" + p}, j}, true, 403, CORPS_403},
+      {"Origin null", "/api/sante", {{"Origin", "null"}, j}, true, 403, CORPS_403},
       {"Origin vide", "/", {{"Origin", ""}}, true, 403, CORPS_403},
       {"Origin étrangère, même sur un GET", "/", {{"Origin", "http://exemple.fr"}}, true, 403, CORPS_403},
       {"Origin autre port", "/", {{"Origin", "http://127.0.0.1:" + autre_port}}, true, 403, CORPS_403},
-      {"Origin illisible ignorée", "/api/sante", {{"Origin", "http://\xC3\xA9"}, {"Cookie", c}}, true, 200, sante},
-      // Session cookie
-      {"API sans cookie", "/api/sante", {}, true, 401, CORPS_401},
-      {"API cookie faux", "/api/sante", {{"Cookie", "zarn_jeton=faux"}}, true, 401, CORPS_401},
+      {"Origin illisible ignorée", "/api/sante", {{"Origin", "http://\xC3\xA9"}, j}, true, 200, sante},
+      // Session token in its header; a cookie counts for nothing
+      {"API sans jeton", "/api/sante", {}, true, 401, CORPS_401},
+      {"API jeton faux", "/api/sante", {{"x-zarn-jeton", "faux"}}, true, 401, CORPS_401},
+      {"API jeton dans un cookie seulement", "/api/sante", {{"Cookie", "zarn_jeton=" + k}}, true, 401, CORPS_401},
       {"API jeton dans k seulement", "/api?k=" + k, {}, true, 401, CORPS_401},
       {"API jeton dans k, chemin de route", "/api/sante?k=" + k, {}, true, 401, CORPS_401},
-      {"cookie après un autre", "/api/sante", {{"Cookie", "a=1; zarn_jeton=" + k}}, true, 200, sante},
-      {"premier zarn_jeton faux décide",
-       "/api/sante",
-       {{"Cookie", "zarn_jeton=faux; zarn_jeton=" + k}},
-       true,
-       401,
-       CORPS_401},
-      {"second en-tête Cookie", "/api/sante", {{"Cookie", "a=1"}, {"Cookie", c}}, true, 200, sante},
-      {"premier en-tête Cookie faux décide",
-       "/api/sante",
-       {{"Cookie", "zarn_jeton=x"}, {"Cookie", c}},
-       true,
-       401,
-       CORPS_401},
-      {"Cookie illisible sauté", "/api/sante", {{"Cookie", "zarn_jeton=\xC3\xA9"}, {"Cookie", c}}, true, 200, sante},
-      {"espace après le égal", "/api/sante", {{"Cookie", "zarn_jeton= " + k}}, true, 401, CORPS_401},
-      {"blancs autour du morceau", "/api/sante", {{"Cookie", "a=1 ;  zarn_jeton=" + k + "  "}}, true, 200, sante},
-      {"jeton trop court", "/api/sante", {{"Cookie", "zarn_jeton=" + k.substr(1)}}, true, 401, CORPS_401},
-      {"jeton trop long", "/api/sante", {{"Cookie", c + "x"}}, true, 401, CORPS_401},
-      {"nom de cookie en majuscules", "/api/sante", {{"Cookie", "ZARN_JETON=" + k}}, true, 401, CORPS_401},
-      {"chemin d'API inconnu sans cookie", "/api/inconnu", {}, true, 401, CORPS_401},
-      {"chemin d'API inconnu avec cookie", "/api/inconnu", {{"Cookie", c}}, true, 200, "secours GET /api/inconnu"},
+      {"nom d'en-tête sans égard à la casse", "/api/sante", {{"X-Zarn-Jeton", k}}, true, 200, sante},
+      {"premier en-tête faux décide", "/api/sante", {{"x-zarn-jeton", "x"}, j}, true, 401, CORPS_401},
+      {"premier en-tête illisible décide", "/api/sante", {{"x-zarn-jeton", "\xC3\xA9"}, j}, true, 401, CORPS_401},
+      {"jeton trop court", "/api/sante", {{"x-zarn-jeton", k.substr(1)}}, true, 401, CORPS_401},
+      {"jeton trop long", "/api/sante", {{"x-zarn-jeton", k + "x"}}, true, 401, CORPS_401},
+      {"chemin d'API inconnu sans jeton", "/api/inconnu", {}, true, 401, CORPS_401},
+      {"chemin d'API inconnu avec jeton", "/api/inconnu", {j}, true, 200, "secours GET /api/inconnu"},
       // Sign-in returns and non-API paths
-      {"retour sans cookie", "/api/compte/retour?code=1", {}, true, 200, "secours GET /api/compte/retour"},
-      {"retour Google sans cookie", "/api/google/retour", {}, true, 200, "secours GET /api/google/retour"},
+      {"retour sans jeton", "/api/compte/retour?code=1", {}, true, 200, "secours GET /api/compte/retour"},
+      {"retour Google sans jeton", "/api/google/retour", {}, true, 200, "secours GET /api/google/retour"},
       {"retour avec barre finale", "/api/compte/retour/", {}, true, 401, CORPS_401},
       {"/apix n'est pas l'API", "/apix", {}, true, 200, "secours GET /apix"},
       {"/API n'est pas l'API", "/API/mangas", {}, true, 200, "secours GET /API/mangas"},
-      {"k faux", "/?k=faux", {}, true, 200, "secours GET /"},
-      {"k vide", "/?k=", {}, true, 200, "secours GET /"},
-      {"bon k en second", "/?k=faux&k=" + k, {}, true, 200, "secours GET /"},
-      {"k sans égal puis bon k", "/?k&k=" + k, {}, true, 303, ""},
-      {"bon k après un autre paramètre", "/?a=1&k=" + k, {}, true, 303, ""},
-      {"bon k sur une autre page", "/index.html?k=" + k, {}, true, 303, ""},
-      {"k encodé n'est pas décodé", "/?k=" + k + "%00", {}, true, 200, "secours GET /"},
+      {"page sans k", "/?a=1", {}, true, 200, "secours GET /"},
+      // A start address: the right token lets the page read it; any other k is dropped.
+      {"bon k", "/?k=" + k, {}, true, 200, "secours GET /"},
+      {"k sans égal puis bon k", "/?k&k=" + k, {}, true, 200, "secours GET /"},
+      {"bon k après un autre paramètre", "/?a=1&k=" + k, {}, true, 200, "secours GET /"},
+      {"bon k sur une autre page", "/index.html?k=" + k, {}, true, 200, "secours GET /index.html"},
+      {"k faux", "/?k=faux", {}, true, 303, ""},
+      {"k vide", "/?k=", {}, true, 303, ""},
+      {"bon k en second", "/?k=faux&k=" + k, {}, true, 303, ""},
+      {"k encodé n'est pas décodé", "/?k=" + k + "%00", {}, true, 303, ""},
   };
   for (const auto& ca : cas) {
     SCOPED_TRACE(ca.nom);
@@ -195,41 +179,48 @@ TEST(Gardes, SurSocketReelle) {
     if (!ca.corps.empty()) {
       EXPECT_EQ(rep.corps, ca.corps);
     }
+    EXPECT_EQ(rep.entete("set-cookie"), nullptr);
     if (ca.statut == 401 || ca.statut == 403) {
       ASSERT_NE(rep.entete("content-type"), nullptr);
       EXPECT_EQ(*rep.entete("content-type"), "application/json");
       EXPECT_EQ(rep.entete("cache-control"), nullptr);
-      EXPECT_EQ(rep.entete("set-cookie"), nullptr);
     }
-    if (ca.statut == 200) {
-      EXPECT_EQ(rep.entete("set-cookie"), nullptr);
+    const bool avec_k = ca.cible.find("k=") != std::string::npos && !ca.cible.starts_with("/api");
+    if (ca.statut == 303) {
+      ASSERT_NE(rep.entete("location"), nullptr);
+      EXPECT_EQ(*rep.entete("location"), "/");
+    }
+    if (avec_k) {
+      // An address that holds a token is never kept by a cache.
+      ASSERT_NE(rep.entete("cache-control"), nullptr);
+      EXPECT_EQ(*rep.entete("cache-control"), "no-store");
     }
   }
 }
 
-TEST(Gardes, AdresseDeDepartPoseLeCookie) {
+// The start address opens the page and sets nothing: the page keeps the token itself and sends
+// it in its header; a cookie, even the old session cookie, opens nothing.
+TEST(Gardes, AdresseDeDepartSansCookie) {
   test::ServeurEssai s(routeur_essai());
   test::ClientHttp client(s.port());
   RequeteTest depart;
   depart.cible = "/?k=" + s.jeton();
   auto r = client.envoyer(depart);
-  EXPECT_EQ(r.statut, 303);
-  ASSERT_NE(r.entete("location"), nullptr);
-  EXPECT_EQ(*r.entete("location"), "/");
-  ASSERT_EQ(r.nombre("set-cookie"), 1u);
-  EXPECT_EQ(*r.entete("set-cookie"), "zarn_jeton=" + s.jeton() + "; HttpOnly; SameSite=Strict; Path=/");
-  ASSERT_NE(r.entete("cache-control"), nullptr);
-  EXPECT_EQ(*r.entete("cache-control"), "no-store");
-  EXPECT_EQ(r.corps, "");
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, "secours GET /");
+  EXPECT_EQ(r.nombre("set-cookie"), 0u);
 
-  // The cookie as a browser sends it back.
-  std::string cookie = r.entete("set-cookie")->substr(0, r.entete("set-cookie")->find(';'));
   RequeteTest suite;
-  suite.entetes = {{"Cookie", cookie}};
-  auto page = client.envoyer(suite);
-  EXPECT_EQ(page.statut, 200);
-  EXPECT_EQ(page.corps, "secours GET /");
   suite.cible = "/api/sante";
+  suite.entetes = {{"Cookie", "zarn_jeton=" + s.jeton()}};
+  EXPECT_EQ(client.envoyer(suite).statut, 401);
+  RequeteTest ecriture;
+  ecriture.methode = "POST";
+  ecriture.cible = "/api/mangas/nouveau";
+  ecriture.corps = R"({"titre":"Volé","profil":{}})";
+  ecriture.entetes = {{"Cookie", "zarn_jeton=" + s.jeton()}, {"Content-Type", "application/json"}};
+  EXPECT_EQ(client.envoyer(ecriture).statut, 401);
+  suite.entetes = {{"x-zarn-jeton", s.jeton()}};
   EXPECT_EQ(client.envoyer(suite).statut, 200);
 }
 
@@ -242,7 +233,7 @@ TEST(Gardes, JetonJamaisJournalise) {
          {"/?k=" + s.jeton(), "/api/sante?k=" + s.jeton(), "/x?k=" + s.jeton(), "/api/inconnu?k=" + s.jeton()}) {
       RequeteTest r;
       r.cible = cible;
-      r.entetes = {{"Cookie", s.cookie()}};
+      r.entetes = {{"x-zarn-jeton", s.jeton()}};
       EXPECT_NE(s.envoyer(r).statut, 0);
     }
     for (const auto& e : capture.evenements()) {

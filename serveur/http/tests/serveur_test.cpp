@@ -105,7 +105,7 @@ const std::string JSON = "application/json";
 struct CasReponse {
   std::string nom;
   RequeteTest requete;
-  bool avec_cookie;
+  bool avec_jeton;
   int statut;
   std::string corps;  // empty: not checked
   std::string type;   // expected content-type prefix; empty: not checked
@@ -155,7 +155,7 @@ TEST(ServeurHttp, ReponsesEtRefus) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     RequeteTest r = c.requete;
-    if (c.avec_cookie) r.entetes.emplace_back("Cookie", s.cookie());
+    if (c.avec_jeton) r.entetes.emplace_back("x-zarn-jeton", s.jeton());
     auto rep = s.envoyer(r);
     EXPECT_EQ(rep.statut, c.statut) << rep.erreur << " " << rep.corps;
     if (!c.corps.empty()) {

@@ -14,7 +14,7 @@ struct LigneRoute {
   Methode methode;
   std::string_view chemin;  // full path, parameters in braces
   std::size_t limite;       // body limit in bytes
-  bool session;             // false for the sign-in return routes, reached without the cookie
+  bool session;             // false for the sign-in return routes, reached without the token
   bool flux;                // answers a server-sent event stream
 };
 

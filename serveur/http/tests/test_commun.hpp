@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit_test/client_http.hpp"
+#include "serveur/http/gardes.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 
@@ -25,17 +26,18 @@ class ServeurEssai {
   std::uint16_t port() const { return serveur_->port(); }
   const std::string& jeton() const { return jeton_->jeton; }
   std::string hote() const { return "127.0.0.1:" + std::to_string(port()); }
-  std::string cookie() const { return "zarn_jeton=" + jeton(); }
+  // The session header line as a raw request carries it.
+  std::string ligne_jeton() const { return std::string(http::ENTETE_JETON) + ": " + jeton(); }
   http::ServeurHttp& serveur() { return *serveur_; }
 
-  // A request that passes the guards: the right Host (added by the client) and the cookie.
+  // A request that passes the guards: the right Host (added by the client) and the token.
   RequeteTest requete(std::string methode, std::string cible, std::string corps = {}, EntetesTest entetes = {}) const {
     RequeteTest r;
     r.methode = std::move(methode);
     r.cible = std::move(cible);
     r.corps = std::move(corps);
     r.entetes = std::move(entetes);
-    r.entetes.emplace_back("Cookie", cookie());
+    r.entetes.emplace_back(std::string(http::ENTETE_JETON), jeton());
     return r;
   }
   ReponseTest envoyer(const RequeteTest& r) const { return envoyer_http(port(), r); }

@@ -59,8 +59,8 @@ TEST(Instance, AdresseDeDepart) {
 TEST(Instance, ReconnaitZarnAuJetonAccepte) {
   zarn::test::FauxServeur faux;
   faux.repondre_avec("GET", "/api/sante", [](const zarn::test::RequeteRecue& r) {
-    auto* cookie = r.entete("cookie");
-    bool bon = cookie && *cookie == "zarn_jeton=bon";
+    auto* jeton = r.entete("x-zarn-jeton");
+    bool bon = jeton && *jeton == "bon" && !r.entete("cookie");
     return zarn::test::ReponseScriptee::json("{}", bon ? 200 : 401);
   });
   EXPECT_TRUE(repond_comme_zarn(faux.port(), "bon"));

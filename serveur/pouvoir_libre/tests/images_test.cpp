@@ -95,5 +95,46 @@ TEST(ImagesFiche, EnvoiLectureRetraitParLeServeur) {
   EXPECT_EQ(s.envoyer(s.requete("GET", "/api/mangas/1/pouvoir/fiches/abc/image")).statut, 400);
 }
 
+// What a crafted project file may have left in a sheet's row: the stored type is never served,
+// only what the bytes are, and never as a page.
+TEST(ImagesFiche, ServieSelonSesOctets) {
+  Arbre b;
+  EtatServeur etat;
+  etat.base = b.base;
+  ServeurEssai s(routeur_api(etat));
+  struct Cas {
+    std::string nom;
+    std::string octets;
+    std::string type_stocke;
+    int statut;
+    std::string type_servi;
+  };
+  const std::vector<Cas> cas{
+      {"PNG déclaré HTML", PNG + "donnees", "text/html", 200, "image/png"},
+      {"WebP déclaré PNG", std::string("RIFF\x01\x02\x03\x04WEBPVP8 ", 16), "image/png", 200, "image/webp"},
+      {"page HTML déclarée PNG", "<html><script>fetch('/api/mangas')</script></html>", "image/png", 404, ""},
+      {"page HTML déclarée HTML", "<!doctype html><script>1</script>", "text/html", 404, ""},
+      {"SVG déclaré SVG", "<svg xmlns='http://www.w3.org/2000/svg'><script>1</script></svg>", "image/svg+xml", 404, ""},
+      {"type avec saut de ligne", PNG, "image/png\r\nset-cookie: x=1", 200, "image/png"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_TRUE(b.sous_verrou([&](Connexion& cx) {
+      SQLite::Statement st(cx, "UPDATE pouvoir_fiche SET image = ?1, image_type = ?2 WHERE id = 141");
+      st.bind(1, c.octets.data(), static_cast<int>(c.octets.size()));
+      st.bind(2, c.type_stocke);
+      st.exec();
+    }));
+    auto r = s.envoyer(s.requete("GET", "/api/mangas/1/pouvoir/fiches/141/image"));
+    EXPECT_EQ(r.statut, c.statut);
+    EXPECT_EQ(r.entete("set-cookie"), nullptr);
+    if (c.statut != 200) continue;
+    EXPECT_EQ(r.corps, c.octets);
+    EXPECT_EQ(*r.entete("content-type"), c.type_servi);
+    EXPECT_EQ(*r.entete("x-content-type-options"), "nosniff");
+    EXPECT_EQ(*r.entete("content-security-policy"), "default-src 'none'; sandbox");
+  }
+}
+
 }  // namespace
 }  // namespace zarn::test

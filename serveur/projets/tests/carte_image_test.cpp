@@ -32,23 +32,32 @@ std::string octets_png() {
 
 }  // namespace
 
-TEST(CarteImage, ImageServieTelleQuelleAvecSonType) {
+// Served as what its bytes are, whatever type is stored beside them, and never as a page.
+TEST(CarteImage, ImageServieSelonSesOctets) {
   BaseProjets b;
   auto m = b.manga("Cartes");
   struct Cas {
     std::string genre;
     std::string octets;
+    int statut;
+    std::string type_servi;
   };
-  for (const auto& c : std::vector<Cas>{{"image/png", octets_png()},
-                                        {"image/jpeg", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11)},
-                                        {"image/webp", "RIFF\x04\0\0\0WEBP"},
-                                        {"image/png", ""}}) {
-    SCOPED_TRACE(c.genre);
+  const std::string jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
+  for (const auto& c : std::vector<Cas>{{"image/png", octets_png(), 200, "image/png"},
+                                        {"image/jpeg", jpeg, 200, "image/jpeg"},
+                                        {"image/webp", std::string("RIFF\x04\0\0\0WEBPV", 13), 200, "image/webp"},
+                                        {"image/webp", octets_png(), 200, "image/png"},
+                                        {"image/webp", std::string("RIFF\x04\0\0\0WEBP", 12), 404, ""},
+                                        {"image/png", "<html><script>fetch('/api/mangas')</script></html>", 404, ""},
+                                        {"image/png", "", 404, ""}}) {
+    SCOPED_TRACE(c.genre + " " + std::to_string(c.octets.size()));
     auto id = carte(b, m, c.genre, c.octets);
     auto r = b.get("/api/mangas/" + std::to_string(m) + "/cartes/" + std::to_string(id) + "/image");
-    EXPECT_EQ(r.statut, 200);
-    ASSERT_EQ(r.entetes.size(), 1u);
-    EXPECT_EQ(type_contenu(r), c.genre);
+    EXPECT_EQ(r.statut, c.statut);
+    if (c.statut != 200) continue;
+    EXPECT_EQ(type_contenu(r), c.type_servi);
+    EXPECT_EQ(*r.entete("x-content-type-options"), "nosniff");
+    EXPECT_EQ(*r.entete("content-security-policy"), "default-src 'none'; sandbox");
     EXPECT_EQ(r.corps, c.octets);
   }
 }
@@ -67,17 +76,17 @@ TEST(CarteImage, CarteTrouveeSeulementParSonManga) {
   EXPECT_EQ(b.get("/api/mangas/" + std::to_string(a) + "/cartes/" + std::to_string(id) + "/image").statut, 200);
 }
 
-TEST(CarteImage, TypeStockeQuiNePeutPasEtreUnEnTete) {
+TEST(CarteImage, TypeStockeJamaisDansLaReponse) {
   BaseProjets b;
   auto m = b.manga("Abîmé");
   // Only a file written outside the program gets past the column check.
   b.sql("PRAGMA ignore_check_constraints = ON");
-  auto id = carte(b, m, "image/png\r\nset-cookie: x=1", "PNG");
+  auto id = carte(b, m, "image/png\r\nset-cookie: x=1", octets_png());
   b.sql("PRAGMA ignore_check_constraints = OFF");
   auto r = b.get("/api/mangas/" + std::to_string(m) + "/cartes/" + std::to_string(id) + "/image");
-  EXPECT_EQ(r.statut, 500);
-  EXPECT_EQ(type_contenu(r), "text/plain; charset=utf-8");
-  EXPECT_EQ(r.corps, "failed to parse header value");
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(type_contenu(r), "image/png");
+  for (const auto& [nom, valeur] : r.entetes) EXPECT_EQ(valeur.find("set-cookie"), std::string::npos) << nom;
 }
 
 TEST(CarteImage, PanneDeLaBaseEnErreurInterne) {

@@ -308,7 +308,8 @@ TEST(UniversHttp, LectureDesImages) {
   EXPECT_EQ(type_de(r), "image/svg+xml");
   EXPECT_EQ(*r.entete("cache-control"), "no-cache");
   EXPECT_EQ(*r.entete("x-content-type-options"), "nosniff");
-  EXPECT_EQ(*r.entete("content-security-policy"), "default-src 'none'; style-src 'unsafe-inline'; img-src data:");
+  EXPECT_EQ(*r.entete("content-security-policy"),
+            "default-src 'none'; style-src 'unsafe-inline'; img-src data:; sandbox");
   const std::string etag = *r.entete("etag");
 
   // The same validator: not modified, no bytes.
@@ -316,6 +317,7 @@ TEST(UniversHttp, LectureDesImages) {
   EXPECT_EQ(revalide.statut, 304);
   EXPECT_EQ(revalide.corps, "");
   EXPECT_EQ(*revalide.entete("etag"), etag);
+  EXPECT_EQ(*revalide.entete("content-security-policy"), *r.entete("content-security-policy"));
 
   // Remove it and import another picture of the same length within the same second: the reused
   // id does not validate the old copy, and the new bytes are served.
@@ -339,7 +341,18 @@ TEST(UniversHttp, LectureDesImages) {
     EXPECT_EQ(r304.statut, 304) << si_aucune;
     EXPECT_EQ(r304.corps, "");
     EXPECT_EQ(*r304.entete("x-content-type-options"), "nosniff");
+    EXPECT_EQ(*r304.entete("content-security-policy"), *r.entete("content-security-policy"));
   }
+
+  // A raster picture gets the plain sandbox; bytes stored under a picture's type that are no
+  // picture are never served.
+  e.importer("largeur=100&hauteur=100", PNG);
+  const std::string png = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  auto r_png = e.envoyer("GET", e.b.chemin("/images/" + png), {}, "");
+  EXPECT_EQ(r_png.corps, PNG);
+  EXPECT_EQ(*r_png.entete("content-security-policy"), "default-src 'none'; sandbox");
+  e.b.sql("UPDATE lore_image SET image = CAST('<html><script>1</script></html>' AS BLOB) WHERE id = " + png);
+  EXPECT_EQ(e.envoyer("GET", e.b.chemin("/images/" + png), {}, "").statut, 404);
 
   const auto autre = e.b.manga("Autre");
   EXPECT_EQ(e.envoyer("GET", "/api/mangas/" + std::to_string(autre) + "/univers/images/" + meme, {}, "").statut, 404);

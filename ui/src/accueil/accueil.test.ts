@@ -7,14 +7,22 @@ describe('home', () => {
   afterEach(() => {
     fin();
     vi.unstubAllGlobals();
+    vi.restoreAllMocks();
     localStorage.clear();
     oublier_langue();
   });
 
-  it('shows the last opened project first, with an export link, titles as text', async () => {
+  it('shows the last opened project first, exports one with the session, titles as text', async () => {
     localStorage.setItem('zarn-langue', 'it');
     localStorage.setItem('zarn-dernier-manga', '+2');
-    faux_serveur([
+    localStorage.setItem('zarn-jeton', 'jeton-de-session');
+    const telecharges: string[] = [];
+    const clic = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      telecharges.push(`${this.download} ${this.href}`);
+    });
+    URL.createObjectURL = () => 'blob:essai';
+    URL.revokeObjectURL = () => {};
+    const serveur = faux_serveur([
       { id: 1, titre: 'Primo', profil: null },
       { id: 2, titre: '<b>Secondo</b>', profil: { genre: 'josei', tons: [], monde: 'futur', theme: null, heros: null, fini: true } },
     ]);
@@ -28,9 +36,16 @@ describe('home', () => {
     expect(page.hote.querySelector('.carte-projet-profil')?.textContent).toBe('Josei · Futuro');
     const menu = page.hote.querySelector<HTMLButtonElement>('[aria-label="Opzioni del progetto <b>Secondo</b>"]')!;
     menu.click();
-    const lien = page.hote.querySelector<HTMLAnchorElement>('a[download]')!;
-    expect(lien.getAttribute('href')).toBe('/api/mangas/2/fichier-zarn');
-    expect(lien.textContent).toBe('Esporta in .zarn');
+    const bouton = [...page.hote.querySelectorAll<HTMLButtonElement>('.carte-projet-options button')].find(
+      (b) => b.textContent === 'Esporta in .zarn',
+    )!;
+    bouton.click();
+    await attendre(() => telecharges.length > 0);
+    expect(telecharges).toEqual(['<b>Secondo</b>.zarn blob:essai']);
+    clic.mockRestore();
+    expect(serveur.appels.find((a) => a.adresse === '/api/mangas/2/fichier-zarn')?.jeton).toBe('jeton-de-session');
+    // The menu closes once the file is handed over.
+    await attendre(() => page.hote.querySelector('.carte-projet-options') === null);
     // Opening a project remembers it.
     const carte = page.hote.querySelectorAll<HTMLAnchorElement>('.carte-projet-lien')[1];
     carte.addEventListener('click', (e) => e.preventDefault());

@@ -1,6 +1,7 @@
 import { createSignal, For, Show, Suspense } from 'solid-js';
 import { adresse_export, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
 import { annoncer } from '../annonce';
+import { telecharger_api } from '../api/fichiers';
 import { utiliser_zarn } from '../contexte';
 import { entree_projet } from '../navigation';
 import { mot } from '../profil/choix';
@@ -164,7 +165,8 @@ function CarteProjet(props: { manga: Manga }) {
 }
 
 // The open menu of a project card: closes on Escape, on a click outside the card, and once the
-// export has started.
+// export has started. The file comes through the client (it carries the session), then goes to
+// the browser's downloads.
 function OptionsProjet(props: {
   id: string;
   m: Id;
@@ -173,21 +175,24 @@ function OptionsProjet(props: {
   fermer: () => void;
 }) {
   const z = utiliser_zarn();
+  const [export_en_cours, poser_export] = createSignal(false);
+  const [erreur, poser_erreur] = createSignal<string | null>(null);
   fermer_menu_au_dehors(props.zone, props.bouton, props.fermer);
+  const exporter = async () => {
+    poser_erreur(null);
+    poser_export(true);
+    const r = await telecharger_api(adresse_export(props.m), 'projet.zarn');
+    poser_export(false);
+    if (r.ok) props.fermer();
+    else poser_erreur(r.erreur.message);
+  };
   return (
     <div class="carte-projet-options" id={props.id}>
-      <a
-        class="bouton"
-        href={adresse_export(props.m)}
-        download=""
-        onClick={() => {
-          // After the browser has taken the link: a link removed during its click goes nowhere.
-          setTimeout(props.fermer);
-        }}
-      >
+      <button type="button" disabled={export_en_cours()} aria-busy={export_en_cours()} onClick={() => void exporter()}>
         {z.t('accueil.exporter')}
-      </a>
+      </button>
       <p class="detail">{z.t('accueil.exporter_detail')}</p>
+      <Refus message={erreur()} />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { LangueInterface } from '../langue';
-import { Client, requete, type ErreurApi } from './client';
-import { evenement_rythme, Flux, type SourceEvenements } from './flux';
+import { Client, nom_de_disposition, requete, type ErreurApi } from './client';
+import { AnalyseFlux, evenement_rythme, Flux, SourceAvecJeton, type EnvironnementFlux, type SourceEvenements } from './flux';
 import { entier, liste, objet, texte } from './verif';
 
 interface Appel {
@@ -10,7 +10,7 @@ interface Appel {
 }
 
 // A fetch that records each call and answers what the test gives (or fails like a dead server).
-function faux(reponse: (() => Response) | 'coupe', langue: () => LangueInterface = () => 'fr') {
+function faux(reponse: (() => Response) | 'coupe', langue: () => LangueInterface = () => 'fr', jeton: () => string | null = () => 'J') {
   const appels: Appel[] = [];
   const c = new Client({
     fetch: async (adresse, init) => {
@@ -19,6 +19,7 @@ function faux(reponse: (() => Response) | 'coupe', langue: () => LangueInterface
       return reponse();
     },
     langue,
+    jeton,
   });
   return { c, appels };
 }
@@ -132,6 +133,55 @@ describe('requests', () => {
     expect([appels[2].init.method, entetes[2]['Content-Type'], entetes[2]['x-zarn-langue']]).toEqual(['DELETE', undefined, 'fr']);
   });
 
+  it('carries the session token in its header on every kind of call, never as a cookie', async () => {
+    let jeton: string | null = 'jeton-de-session';
+    const { c, appels } = faux(rep(200, '{"id":1,"titre":"a"}'), undefined, () => jeton);
+    await c.lire('/mangas/1', article);
+    await c.envoyer('/mangas/nouveau', { titre: 'a' }, article);
+    await c.televerser('/fichier-zarn', new Blob(['x']), article);
+    await c.fichier('/api/mangas/1/fichier-zarn');
+    jeton = null;
+    await c.lire('/sante', article);
+    const entetes = appels.map((a) => a.init.headers as Record<string, string>);
+    expect(entetes.map((e) => e['x-zarn-jeton'])).toEqual([
+      'jeton-de-session',
+      'jeton-de-session',
+      'jeton-de-session',
+      'jeton-de-session',
+      undefined,
+    ]);
+    expect(entetes.every((e) => !Object.keys(e).some((k) => k.toLowerCase() === 'cookie'))).toBe(true);
+    expect(appels.every((a) => a.init.credentials === undefined)).toBe(true);
+  });
+
+  it('fetches a file with the name the server gives it, or its error', async () => {
+    const fichier = () =>
+      new Response(new Uint8Array([1, 2, 3]), {
+        status: 200,
+        headers: { 'content-disposition': `attachment; filename="L_epee.zarn"; filename*=UTF-8''L%27%C3%A9p%C3%A9e.zarn` },
+      });
+    const { c, appels } = faux(fichier);
+    const r = await c.fichier('/api/mangas/2/fichier-zarn');
+    expect(appels[0].adresse).toBe('/api/mangas/2/fichier-zarn');
+    if (!r.ok) throw new Error('attendu ok');
+    expect(r.valeur.nom).toBe("L'épée.zarn");
+    expect(new Uint8Array(await r.valeur.octets.arrayBuffer())).toEqual(new Uint8Array([1, 2, 3]));
+    const refus = faux(rep(404, '{"code":"introuvable","message":"Absent."}'));
+    expect(await refus.c.fichier('/api/x')).toEqual({ ok: false, erreur: { code: 'introuvable', message: 'Absent.' } });
+    expect(await faux('coupe').c.fichier('/api/x')).toEqual({ ok: false, erreur: { code: 'hors_ligne', message: HORS_LIGNE_FR } });
+  });
+
+  it.each<[string | null, string | null]>([
+    [`attachment; filename="a_b.zarn"; filename*=UTF-8''a%2Fb.zarn`, 'a/b.zarn'],
+    ['attachment; filename="simple.zarn"', 'simple.zarn'],
+    ['attachment; filename=nu.zarn', 'nu.zarn'],
+    [`attachment; filename="repli.zarn"; filename*=UTF-8''%E9`, 'repli.zarn'],
+    ['attachment', null],
+    [null, null],
+  ])('reads the file name of %j', (valeur, attendu) => {
+    expect(nom_de_disposition(valeur)).toBe(attendu);
+  });
+
   it('keeps "&" and "#" of a search text intact in the query', () => {
     const q = requete({ q: 'chat & chien #3', debut: 0, rien: undefined });
     expect(q).toBe('?q=chat%20%26%20chien%20%233&debut=0');
@@ -171,6 +221,66 @@ describe('event streams', () => {
     ]);
     f.fermer();
     expect(b.ferme).toBe(true);
+  });
+
+  it('splits a stream into events, whatever the pieces and line ends', () => {
+    const texte = ': bonjour\r\ndata: {"a":1}\r\n\r\nevent: autre\ndata: x\n\ndata:sans espace\rdata: deux\r\rretry: 50\n\n';
+    const attendu = [
+      ['{"a":1}', 'message'],
+      ['x', 'autre'],
+      ['sans espace\ndeux', 'message'],
+    ];
+    for (const taille of [1, 2, 5, texte.length]) {
+      const recus: string[][] = [];
+      const delais: number[] = [];
+      const a = new AnalyseFlux(
+        (d, n) => recus.push([d, n]),
+        (ms) => delais.push(ms),
+      );
+      for (let i = 0; i < texte.length; i += taille) a.ajouter(texte.slice(i, i + taille));
+      expect(recus, `morceaux de ${taille}`).toEqual(attendu);
+      expect(delais).toEqual([50]);
+    }
+  });
+
+  it('reads a stream with the session header, opens it again after a drop, and stops for good on a refusal', async () => {
+    const flux = (...morceaux: string[]) =>
+      new Response(
+        new ReadableStream({
+          start(c) {
+            for (const m of morceaux) c.enqueue(new TextEncoder().encode(m));
+            c.close();
+          },
+        }),
+        { status: 200, headers: { 'content-type': 'text/event-stream' } },
+      );
+    const reponses = [flux('retry: 7\n', 'data: 1\n\n'), flux('data: 2\n\n'), new Response('{"code":"session"}', { status: 401 })];
+    const appels: RequestInit[] = [];
+    const attentes: number[] = [];
+    let fin!: () => void;
+    const fini = new Promise<void>((ok) => (fin = ok));
+    const env: EnvironnementFlux = {
+      fetch: async (_a, init) => {
+        appels.push(init);
+        const r = reponses.shift()!;
+        if (reponses.length === 0) setTimeout(fin);
+        return r;
+      },
+      entetes: () => ({ 'x-zarn-langue': 'fr', 'x-zarn-jeton': 'J' }),
+      attendre: (ms, suite) => {
+        attentes.push(ms);
+        setTimeout(suite);
+        return () => {};
+      },
+    };
+    const s = new SourceAvecJeton('/api/rythme/flux', env);
+    const recus: string[] = [];
+    s.onmessage = (e) => recus.push(String(e.data));
+    await fini;
+    expect(recus).toEqual(['1', '2']);
+    expect(attentes).toEqual([7, 7]);
+    expect(appels.map((i) => (i.headers as Record<string, string>)['x-zarn-jeton'])).toEqual(['J', 'J', 'J']);
+    s.close();
   });
 
   it.each([

@@ -1,8 +1,9 @@
 // The one way screens reach the server: every call goes to "/api" on the page's own origin with
-// the interface language, and comes back as the expected record or an ErreurApi ready to show.
-// The client keeps no state and retries nothing.
+// the interface language and the session token, and comes back as the expected record or an
+// ErreurApi ready to show. The client keeps no state and retries nothing.
 import { langue_courante, type LangueInterface } from '../langue';
 import { traduire, traduire_si } from '../traduction';
+import { ENTETE_JETON, jeton_session } from './jeton';
 import { ECHEC, objet, texte, type Verif } from './verif';
 
 export interface ErreurApi {
@@ -15,9 +16,16 @@ export const ABANDON: ErreurApi = { code: 'abandon', message: '' };
 
 export type Reponse<T> = { ok: true; valeur: T } | { ok: false; erreur: ErreurApi };
 
+// A file as the server gave it; `nom` from its Content-Disposition.
+export interface FichierApi {
+  octets: Blob;
+  nom: string | null;
+}
+
 export interface Environnement {
   fetch: (adresse: string, init: RequestInit) => Promise<Response>;
   langue: () => LangueInterface;
+  jeton: () => string | null;
 }
 
 const corps_erreur = objet({ code: texte, message: texte });
@@ -65,7 +73,7 @@ export class Client {
     // Stopped before it left (while the request was being prepared): nothing is sent.
     if (arret?.aborted) return { ok: false, erreur: ABANDON };
     const l = this.env.langue();
-    const entetes: Record<string, string> = { 'x-zarn-langue': l };
+    const entetes = this.entetes();
     const init: RequestInit = { method: requete.methode, headers: entetes };
     if (arret) init.signal = arret;
     if ('brut' in requete) {
@@ -83,6 +91,32 @@ export class Client {
     }
     const r = await lire_reponse(rep, verif, l);
     return arret?.aborted ? { ok: false, erreur: ABANDON } : r;
+  }
+
+  // The headers of every call, read at the moment of sending.
+  entetes(): Record<string, string> {
+    const entetes: Record<string, string> = { 'x-zarn-langue': this.env.langue() };
+    const jeton = this.env.jeton();
+    if (jeton !== null) entetes[ENTETE_JETON] = jeton;
+    return entetes;
+  }
+
+  // A file of the API as it is (a picture, a project file) at its whole address ("/api/…"),
+  // with the name the server gives it.
+  async fichier(adresse: string, arret?: AbortSignal): Promise<Reponse<FichierApi>> {
+    const l = this.env.langue();
+    const init: RequestInit = { headers: this.entetes() };
+    if (arret) init.signal = arret;
+    try {
+      const rep = await this.env.fetch(adresse, init);
+      if (!rep.ok) {
+        const e = await lire_reponse(rep, () => ECHEC, l);
+        return e.ok ? { ok: false, erreur: hors_ligne(l) } : e;
+      }
+      return { ok: true, valeur: { octets: await rep.blob(), nom: nom_de_disposition(rep.headers.get('content-disposition')) } };
+    } catch {
+      return { ok: false, erreur: arret?.aborted ? ABANDON : hors_ligne(l) };
+    }
   }
 
   lire<T>(chemin: string, verif: Verif<T>): Promise<Reponse<T>> {
@@ -104,6 +138,21 @@ export class Client {
   }
 }
 
+// The file name of a Content-Disposition value: filename* (UTF-8) first, then filename.
+export function nom_de_disposition(valeur: string | null): string | null {
+  if (!valeur) return null;
+  const etendu = /filename\*\s*=\s*UTF-8''([^;]+)/i.exec(valeur);
+  if (etendu) {
+    try {
+      return decodeURIComponent(etendu[1].trim());
+    } catch {
+      // Badly encoded: the plain name, if any.
+    }
+  }
+  const simple = /filename\s*=\s*"([^"]*)"/i.exec(valeur) ?? /filename\s*=\s*([^;]+)/i.exec(valeur);
+  return simple ? simple[1].trim() : null;
+}
+
 // Query text is always encoded, so "&" or "#" in a search reaches the server intact.
 export function requete(parametres: Record<string, string | number | undefined>): string {
   const p = Object.entries(parametres)
@@ -115,4 +164,5 @@ export function requete(parametres: Record<string, string | number | undefined>)
 export const client = new Client({
   fetch: (adresse, init) => globalThis.fetch(adresse, init),
   langue: langue_courante,
+  jeton: jeton_session,
 });

@@ -12,12 +12,13 @@ export interface MangaFaux {
 }
 
 export function faux_serveur(mangas: MangaFaux[] = []) {
-  const appels: Array<{ methode: string; adresse: string; corps: unknown; langue: string }> = [];
+  const appels: Array<{ methode: string; adresse: string; corps: unknown; langue: string; jeton?: string }> = [];
   const json = (statut: number, v: unknown) => new Response(JSON.stringify(v), { status: statut });
   vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
     const corps = typeof init.body === 'string' ? JSON.parse(init.body) : (init.body ?? null);
     const methode = init.method ?? 'GET';
-    appels.push({ methode, adresse, corps, langue: (init.headers as Record<string, string>)['x-zarn-langue'] });
+    const entetes = init.headers as Record<string, string>;
+    appels.push({ methode, adresse, corps, langue: entetes['x-zarn-langue'], jeton: entetes['x-zarn-jeton'] });
     if (adresse === '/api/mangas') return json(200, mangas);
     if (adresse === '/api/mangas/nouveau') {
       const c = corps as { titre: string; profil: Record<string, unknown> };
@@ -26,6 +27,13 @@ export function faux_serveur(mangas: MangaFaux[] = []) {
       return json(200, m);
     }
     if (adresse === '/api/fichier-zarn') return json(422, { code: 'zarn_abime', message: 'fichier abîmé' });
+    const fichier = /^\/api\/mangas\/(\d+)\/fichier-zarn$/.exec(adresse);
+    const exporte = fichier && mangas.find((x) => x.id === Number(fichier[1]));
+    if (exporte)
+      return new Response(new Uint8Array([0x50, 0x4b, 3, 4]), {
+        status: 200,
+        headers: { 'content-disposition': `attachment; filename*=UTF-8''${encodeURIComponent(exporte.titre)}.zarn` },
+      });
     const profil = /^\/api\/mangas\/(\d+)\/profil$/.exec(adresse);
     const m = profil && mangas.find((x) => x.id === Number(profil[1]));
     if (m && methode === 'GET')

@@ -1,5 +1,8 @@
 // Server-sent event streams. One source at a time: opening a new one closes the previous.
-// Reconnection after a drop is the browser's own; nothing is added here.
+// An EventSource cannot send the session header, so each stream is read with fetch and behaves as
+// an EventSource would: unnamed events reach onmessage, a dropped connection opens again after
+// the server's retry delay, and a reply that is not a stream ends it for good.
+import { client } from './client';
 
 export interface SourceEvenements {
   onmessage: ((e: MessageEvent) => void) | null;
@@ -8,9 +11,133 @@ export interface SourceEvenements {
 
 export type FabriqueSource = (adresse: string) => SourceEvenements;
 
+// The text of a stream, fed piece by piece: each event's data lines joined by a line feed,
+// with its name ("message" when unnamed); comments skipped; "retry" gives the reconnection delay.
+export class AnalyseFlux {
+  private reste = '';
+  private cr = false;
+  private donnees: string[] = [];
+  private nom = '';
+
+  constructor(
+    private evenement: (donnees: string, nom: string) => void,
+    private delai: (ms: number) => void = () => {},
+  ) {}
+
+  ajouter(morceau: string): void {
+    let t = this.reste + morceau;
+    this.reste = '';
+    // A CR at the end of the last piece and an LF at the start of this one end one line.
+    if (this.cr && t.startsWith('\n')) t = t.slice(1);
+    this.cr = false;
+    let debut = 0;
+    for (let i = 0; i < t.length; i++) {
+      const c = t[i];
+      if (c !== '\n' && c !== '\r') continue;
+      this.ligne(t.slice(debut, i));
+      if (c === '\r') {
+        if (i + 1 === t.length) this.cr = true;
+        else if (t[i + 1] === '\n') i++;
+      }
+      debut = i + 1;
+    }
+    this.reste = t.slice(debut);
+  }
+
+  private ligne(l: string): void {
+    if (l === '') {
+      if (this.donnees.length > 0) this.evenement(this.donnees.join('\n'), this.nom || 'message');
+      this.donnees = [];
+      this.nom = '';
+      return;
+    }
+    if (l.startsWith(':')) return;
+    const deux_points = l.indexOf(':');
+    const champ = deux_points < 0 ? l : l.slice(0, deux_points);
+    let valeur = deux_points < 0 ? '' : l.slice(deux_points + 1);
+    if (valeur.startsWith(' ')) valeur = valeur.slice(1);
+    if (champ === 'data') this.donnees.push(valeur);
+    else if (champ === 'event') this.nom = valeur;
+    else if (champ === 'retry' && /^[0-9]+$/.test(valeur)) this.delai(Number(valeur));
+  }
+}
+
+export interface EnvironnementFlux {
+  fetch: (adresse: string, init: RequestInit) => Promise<Response>;
+  entetes: () => Record<string, string>;
+  attendre: (ms: number, suite: () => void) => () => void;
+}
+
+const ENVIRONNEMENT: EnvironnementFlux = {
+  fetch: (adresse, init) => globalThis.fetch(adresse, init),
+  entetes: () => client.entetes(),
+  attendre: (ms, suite) => {
+    const t = setTimeout(suite, ms);
+    return () => clearTimeout(t);
+  },
+};
+
+// One stream, with the client's headers (language and session token).
+export class SourceAvecJeton implements SourceEvenements {
+  onmessage: ((e: MessageEvent) => void) | null = null;
+  private arret = new AbortController();
+  private delai = 3000;
+  private annuler_attente: (() => void) | null = null;
+
+  constructor(
+    private adresse: string,
+    private env: EnvironnementFlux = ENVIRONNEMENT,
+  ) {
+    void this.ouvrir();
+  }
+
+  close(): void {
+    this.arret.abort();
+    this.annuler_attente?.();
+    this.annuler_attente = null;
+  }
+
+  private async ouvrir(): Promise<void> {
+    let rep: Response;
+    try {
+      rep = await this.env.fetch(this.adresse, {
+        headers: { ...this.env.entetes(), accept: 'text/event-stream' },
+        cache: 'no-store',
+        signal: this.arret.signal,
+      });
+    } catch {
+      return this.reprendre();
+    }
+    if (!rep.ok || !rep.body || !(rep.headers.get('content-type') ?? '').startsWith('text/event-stream')) return;
+    const analyse = new AnalyseFlux(
+      (donnees, nom) => {
+        if (nom === 'message' && !this.arret.signal.aborted) this.onmessage?.(new MessageEvent('message', { data: donnees }));
+      },
+      (ms) => (this.delai = ms),
+    );
+    const lecteur = rep.body.getReader();
+    const decodeur = new TextDecoder();
+    try {
+      for (;;) {
+        const { value, done } = await lecteur.read();
+        if (done) break;
+        analyse.ajouter(decodeur.decode(value, { stream: true }));
+      }
+    } catch {
+      // Dropped: opened again below, unless closed.
+    }
+    this.reprendre();
+  }
+
+  private reprendre(): void {
+    if (this.arret.signal.aborted) return;
+    this.annuler_attente = this.env.attendre(this.delai, () => void this.ouvrir());
+  }
+}
+
 export class Flux {
   private source: SourceEvenements | null = null;
-  constructor(private fabrique: FabriqueSource = (a) => new EventSource(a)) {}
+  constructor(private fabrique: FabriqueSource = (a) => new SourceAvecJeton(a)) {}
 
   // Each message's data is one JSON value; a message that does not parse is skipped.
   ouvrir(chemin: string, sur_message: (donnee: unknown) => void): void {

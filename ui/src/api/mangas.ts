@@ -38,5 +38,5 @@ export const ouvrir_fichier_zarn = (fichier: Blob) => client.televerser('/fichie
 
 export const ouvrir_chemin_zarn = (chemin: string) => client.envoyer('/fichier-zarn/chemin', { chemin }, projet_ouvert);
 
-// A plain link: the browser downloads it with the session cookie.
+// The project file's address, fetched through the client (see telecharger_api).
 export const adresse_export = (m: Id) => `/api/mangas/${m}/fichier-zarn`;

@@ -12,6 +12,7 @@ import {
   type OpLibre,
   type Systeme,
 } from '../api/pouvoir';
+import { ImageServeur } from '../api/fichiers';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
 import { EditeurEmbleme } from './editeur_embleme';
@@ -143,7 +144,11 @@ export function FicheLibre(props: {
                     <Match when={c.sorte === 'image'}>
                       <div class="pv-image-champ">
                         <Show when={props.fiche.a_image}>
-                          <img src={adresse_image_fiche(props.m, props.fiche.id, version())} alt={props.fiche.nom} class="pv-image-fiche" />
+                          <ImageServeur
+                            adresse={adresse_image_fiche(props.m, props.fiche.id, version())}
+                            alt={props.fiche.nom}
+                            class="pv-image-fiche"
+                          />
                         </Show>
                         <input
                           id={id}

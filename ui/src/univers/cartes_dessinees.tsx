@@ -1,6 +1,7 @@
 // "Cartes dessinées": every picture of the world map — the imported drawings and the styled
 // copies of each — with the one on the map marked; one can be shown on the map or removed.
 import { createSignal, For, Show } from 'solid-js';
+import { ImageServeur } from '../api/fichiers';
 import { adresse_image, montrer_style, retirer_image, type ImageLore, type Univers } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import type { EtatUnivers } from './etat';
@@ -25,7 +26,7 @@ export function CartesDessinees(props: { m: string; univers: Univers; etat: Etat
 
   const Vignette = (p: { i: ImageLore }) => (
     <li class="uv-dessinee" classList={{ 'uv-dessinee-montree': montree(p.i) }}>
-      <img src={adresse_image(props.m, p.i.id)} alt="" loading="lazy" />
+      <ImageServeur adresse={adresse_image(props.m, p.i.id)} alt="" />
       <div>
         <p>{nom(p.i)}</p>
         <Show when={!montree(p.i)} fallback={<p class="detail">{z.t('uv.dessinees.sur_la_carte')}</p>}>

@@ -10,6 +10,7 @@ import {
   type Point,
   type Univers,
 } from '../api/univers';
+import { image_api } from '../api/fichiers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
@@ -284,7 +285,8 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
     };
   };
 
-  const image = () => image_de_carte(props.m, carte());
+  // Fetched with the session and shown from an object URL.
+  const image = image_api(() => image_de_carte(props.m, carte()));
 
   return (
     <Show

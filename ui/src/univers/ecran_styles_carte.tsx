@@ -13,6 +13,8 @@ import {
   type ImageLore,
   type Univers,
 } from '../api/univers';
+import { client } from '../api/client';
+import { image_api, url_image } from '../api/fichiers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
@@ -67,15 +69,15 @@ export default function EcranStylesCarte(props: { route: RouteDe<'StylesCarte'> 
   );
 }
 
-// The original and a styled copy over it; the slider shows more of one or the other.
-function CoteACote(props: { original: string; style: string }) {
+// The original and a styled copy over it (object URLs); the slider shows more of one or the other.
+function CoteACote(props: { original: string | null; style: string | null }) {
   const z = utiliser_zarn();
   const [part, poser_part] = createSignal(50);
   return (
     <div class="uv-comparer">
       <div class="uv-comparer-images">
-        <img src={props.original} alt={z.t('uv.styles.original')} />
-        <img src={props.style} alt={z.t('uv.styles.apercu')} style={{ 'clip-path': `inset(0 0 0 ${part()}%)` }} />
+        <img src={props.original ?? undefined} alt={z.t('uv.styles.original')} />
+        <img src={props.style ?? undefined} alt={z.t('uv.styles.apercu')} style={{ 'clip-path': `inset(0 0 0 ${part()}%)` }} />
       </div>
       <label class="champ">
         <span>{z.t('uv.styles.cote_a_cote')}</span>
@@ -92,7 +94,7 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
   const [calcul, poser_calcul] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [garde, poser_garde] = createSignal<ImageLore | null>(null);
-  const original = () => adresse_image(props.m, props.source);
+  const original = image_api(() => adresse_image(props.m, props.source));
   const image_source = () => props.univers().images.find((i) => i.id === props.source);
   onCleanup(() => {
     const a = apercu();
@@ -106,8 +108,15 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
     poser_calcul(true);
     try {
       const c = props.univers().carte;
-      const img = await charger_image(original(), c.largeur, c.hauteur);
-      const png = await calculer_style(style, img, c);
+      // Its own copy: the one shown may not have come yet.
+      const source = await url_image(adresse_image(props.m, props.source));
+      if (!source) throw new Error('image absente');
+      let png: Blob;
+      try {
+        png = await calculer_style(style, await charger_image(source, c.largeur, c.hauteur), c);
+      } finally {
+        URL.revokeObjectURL(source);
+      }
       if (choisi() !== style) return;
       const avant = apercu();
       if (avant) URL.revokeObjectURL(avant.url);
@@ -195,10 +204,12 @@ function Styles(props: { m: string; source: string; univers: () => Univers; etat
 
 // A PNG or JPEG copy of the source for the model: sent as it is when it already is one.
 async function copie_pour_ia(adresse: string, largeur: number, hauteur: number): Promise<Blob> {
-  const r = await fetch(adresse);
-  const b = await r.blob();
+  const r = await client.fichier(adresse);
+  if (!r.ok) throw new Error(r.erreur.message);
+  const b = r.valeur.octets;
   if (b.type === 'image/png' || b.type === 'image/jpeg') return b;
-  const img = await charger_image(adresse, largeur, hauteur);
+  const url = URL.createObjectURL(b);
+  const img = await charger_image(url, largeur, hauteur).finally(() => URL.revokeObjectURL(url));
   const k = Math.min(1, 2048 / Math.max(largeur, hauteur));
   const toile = document.createElement('canvas');
   toile.width = Math.max(1, Math.round(largeur * k));
@@ -317,22 +328,26 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
               </p>
             </Show>
             <Show when={dessinee()}>
-              {(d) => (
-                <>
-                  <CoteACote original={adresse_image(props.m, props.source)} style={adresse_image(props.m, d().id)} />
-                  <button
-                    type="button"
-                    class="pressable"
-                    onClick={async () => {
-                      const refus = props.etat.prendre(await montrer_style(props.m, d().id));
-                      poser_erreur(refus);
-                      if (refus === null) annoncer(z.t('uv.styles.montre'));
-                    }}
-                  >
-                    {z.t('uv.styles.montrer')}
-                  </button>
-                </>
-              )}
+              {(d) => {
+                const original = image_api(() => adresse_image(props.m, props.source));
+                const dessin = image_api(() => adresse_image(props.m, d().id));
+                return (
+                  <>
+                    <CoteACote original={original()} style={dessin()} />
+                    <button
+                      type="button"
+                      class="pressable"
+                      onClick={async () => {
+                        const refus = props.etat.prendre(await montrer_style(props.m, d().id));
+                        poser_erreur(refus);
+                        if (refus === null) annoncer(z.t('uv.styles.montre'));
+                      }}
+                    >
+                      {z.t('uv.styles.montrer')}
+                    </button>
+                  </>
+                );
+              }}
             </Show>
           </Show>
         )}

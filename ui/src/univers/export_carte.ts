@@ -90,13 +90,3 @@ export async function png_carte(c: CarteMonde, o: { avec_notes: boolean; fond: H
   }
   return new Promise((ok, ko) => toile.toBlob((b) => (b ? ok(b) : ko(new Error('toBlob'))), 'image/png'));
 }
-
-export function telecharger(fichier: Blob, nom: string): void {
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(fichier);
-  a.download = nom;
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 60_000);
-}

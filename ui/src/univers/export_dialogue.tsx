@@ -3,7 +3,8 @@ import { createSignal, Show } from 'solid-js';
 import type { CarteMonde } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
-import { png_carte, svg_carte, telecharger } from './export_carte';
+import { telecharger } from '../api/fichiers';
+import { png_carte, svg_carte } from './export_carte';
 import { charger_image } from './styles_calcul';
 import { Refus } from '../coquille/refus';
 

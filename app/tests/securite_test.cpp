@@ -1,0 +1,173 @@
+// The real program against what a hostile neighbour or an unlucky name can do: folders of the
+// temporary folder that Zarn did not make, and a crafted project file that takes long to refuse.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "kit_test/client_http.hpp"
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
+#include "noyau/fichier_zarn/copie.hpp"
+#include "noyau/tests/fichier_zarn_outils.hpp"
+
+using namespace zarn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A headless zarn on a free port, its temporary folder `tmp`.
+std::map<std::string, std::string> environnement(const fs::path& donnees, const fs::path& tmp) {
+  return {
+      {"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"},          {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
+      {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}, {"TMPDIR", tmp.string()}};
+}
+
+AdresseDepart servie(Processus& p) {
+  auto ligne = p.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  if (!ligne) throw std::runtime_error("pas de bannière : " + p.sortie() + p.erreurs());
+  return *lire_banniere(*ligne);
+}
+
+ReponseTest api(const AdresseDepart& a, std::string methode, std::string cible, std::string corps = {}) {
+  RequeteTest r;
+  r.methode = std::move(methode);
+  r.cible = std::move(cible);
+  r.corps = std::move(corps);
+  r.entetes = {{"x-zarn-jeton", a.jeton}, {"Content-Type", "application/json"}};
+  return envoyer_http(a.port, r);
+}
+
+const std::string NOUVEAU =
+    R"({"titre":"Kiri","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null}})";
+
+fs::path dossier_temporaire(const fs::path& dans, const std::string& modele) {
+  std::string m = (dans / modele).string();
+  if (!::mkdtemp(m.data())) throw std::runtime_error("mkdtemp");
+  return m;
+}
+
+void ecrire(const fs::path& p, std::string_view texte) { std::ofstream(p, std::ios::binary) << texte; }
+
+}  // namespace
+
+// A start removes what a killed Zarn left among its own copies, and nothing else of the
+// temporary folder: not a user's folder, not a running instance's data directory made there.
+TEST(Securite, DemarrageNeTouchePasAuxDossiersDesAutres) {
+  RepertoireTemporaire tmp;
+  ecrire(tmp.chemin() / "zarn-notes", "");
+  fs::create_directory(tmp.chemin() / "zarn-backup");
+  ecrire(tmp.chemin() / "zarn-backup" / "roman.txt", "trois ans de travail");
+
+  // A running instance whose data directory was made as `mktemp -d -t zarn-XXXXXX` makes.
+  const auto donnees_a = dossier_temporaire(tmp.chemin(), "zarn-XXXXXX");
+  Processus a(binaire_zarn(), {}, environnement(donnees_a, tmp.chemin()));
+  const auto adresse_a = servie(a);
+  ASSERT_EQ(api(adresse_a, "POST", "/api/mangas/nouveau", NOUVEAU).statut, 200);
+  ASSERT_EQ(api(adresse_a, "POST", "/api/sauvegardes").statut, 200);
+
+  // What a Zarn killed during an export left, and a copy another Zarn is making right now.
+  const auto copies = tmp.chemin() / ("zarn-copies-" + std::to_string(::geteuid()));
+  fs::create_directory(copies);
+  fs::permissions(copies, fs::perms::owner_all);
+  const auto laissee = dossier_temporaire(copies, "copie-XXXXXX");
+  ecrire(laissee / zarn::FICHIER_MARQUE_COPIE, zarn::MARQUE_COPIE);
+  ecrire(laissee / "zarn-0123456789abcdef01234567.sqlite", "copie coupée");
+  const auto en_cours = dossier_temporaire(copies, "copie-XXXXXX");
+  ecrire(en_cours / zarn::FICHIER_MARQUE_COPIE, zarn::MARQUE_COPIE);
+  const int verrou = ::open((en_cours / zarn::FICHIER_MARQUE_COPIE).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(verrou, 0);
+  ASSERT_EQ(::flock(verrou, LOCK_EX | LOCK_NB), 0);
+
+  RepertoireTemporaire donnees_b;
+  Processus b(binaire_zarn(), {}, environnement(donnees_b.chemin(), tmp.chemin()));
+  const auto adresse_b = servie(b);
+
+  EXPECT_FALSE(fs::exists(laissee));
+  EXPECT_TRUE(fs::exists(en_cours / zarn::FICHIER_MARQUE_COPIE));
+  EXPECT_TRUE(fs::exists(tmp.chemin() / "zarn-notes"));
+  EXPECT_TRUE(fs::exists(tmp.chemin() / "zarn-backup" / "roman.txt"));
+  EXPECT_TRUE(fs::exists(donnees_a / "zarn.sqlite"));
+  std::size_t copies_a = 0;
+  for (const auto& e : fs::directory_iterator(donnees_a / "sauvegardes")) copies_a += e.path().extension() == ".sqlite";
+  EXPECT_GE(copies_a, 1u);
+  // The first instance still holds its project.
+  auto liste = api(adresse_a, "GET", "/api/mangas");
+  EXPECT_EQ(liste.statut, 200);
+  EXPECT_NE(liste.corps.find("Kiri"), std::string::npos) << liste.corps;
+  EXPECT_EQ(api(adresse_b, "GET", "/api/mangas").statut, 200);
+
+  ::close(verrou);
+  fs::remove_all(en_cours);
+  for (auto* p : {&a, &b}) {
+    p->signaler(SIGINT);
+    EXPECT_EQ(p->attendre_fin(), 0);
+  }
+}
+
+// A crafted file that takes long to check and is refused: the database stays free meanwhile.
+// While its private copy exists (the file being checked), a request that needs the database
+// answers; the copy is still there when that answer arrives.
+TEST(Securite, FichierPiegeRefuseSansBloquerLesAutres) {
+  RepertoireTemporaire tmp, donnees;
+  Processus zarn(binaire_zarn(), {}, environnement(donnees.chemin(), tmp.chemin()));
+  const auto adresse = servie(zarn);
+  ASSERT_EQ(api(adresse, "POST", "/api/mangas/nouveau", NOUVEAU).statut, 200);
+  auto exporte = api(adresse, "GET", "/api/mangas/1/fichier-zarn");
+  ASSERT_EQ(exporte.statut, 200);
+  // A table of its own (refused once the schema is compared) behind a long integrity check.
+  const std::string piege =
+      avec_base_modifiee(exporte.corps,
+                         "CREATE TABLE bourrage (id INTEGER PRIMARY KEY, x BLOB);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                         "INSERT INTO bourrage SELECT i, zeroblob(200) FROM n");
+
+  const auto copies = tmp.chemin() / ("zarn-copies-" + std::to_string(::geteuid()));
+  ReponseTest refus;
+  std::chrono::steady_clock::duration duree_refus{};
+  std::thread envoi([&] {
+    RequeteTest r;
+    r.methode = "POST";
+    r.cible = "/api/fichier-zarn";
+    r.corps = piege;
+    r.entetes = {{"x-zarn-jeton", adresse.jeton}, {"Content-Type", "application/octet-stream"}};
+    ClientHttp client(adresse.port, std::chrono::seconds(120));
+    const auto depart = std::chrono::steady_clock::now();
+    refus = client.envoyer(r);
+    duree_refus = std::chrono::steady_clock::now() - depart;
+  });
+  // The copy's folder shows once the file is being checked.
+  auto en_verification = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(copies, ec))
+      if (e.path().filename().string().starts_with("copie-")) return true;
+    return false;
+  };
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!en_verification() && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+  ASSERT_TRUE(en_verification()) << "aucune copie en vérification";
+  const auto debut = std::chrono::steady_clock::now();
+  auto liste = api(adresse, "GET", "/api/mangas");
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  const bool encore_en_verification = en_verification();
+  envoi.join();
+
+  EXPECT_EQ(liste.statut, 200);
+  EXPECT_TRUE(encore_en_verification) << "la liste n'a répondu qu'après la vérification du fichier";
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0; };
+  std::cout << "fichier piégé de " << piege.size() / 1024 << " Kio refusé en " << ms(duree_refus)
+            << " ms ; liste des projets pendant sa vérification : " << ms(duree) << " ms\n";
+  EXPECT_EQ(refus.statut, 422) << refus.erreur << refus.corps;
+  EXPECT_NE(refus.corps.find("zarn_abime"), std::string::npos) << refus.corps;
+  EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps.find("(copie)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(copies)) << "copie laissée après le refus";
+  zarn.signaler(SIGINT);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
+}

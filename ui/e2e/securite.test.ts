@@ -1,0 +1,219 @@
+// The session and the pictures against a hostile neighbour, in a real browser against the real
+// zarn: another server on 127.0.0.1 gets nothing of the session, a cookie opens nothing, a crafted
+// project file is refused, and a picture opened in a tab of its own runs no script.
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { afterAll, describe } from 'vitest';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { api, creer_projet } from './projet';
+
+const dossier = mkdtempSync(join(tmpdir(), 'zarn-e2e-securite-'));
+afterAll(() => rmSync(dossier, { recursive: true, force: true }));
+
+interface Voisin {
+  adresse: string;
+  recues: Array<{ url: string; entetes: IncomingHttpHeaders }>;
+  fermer: () => Promise<void>;
+}
+
+// Another user's server on 127.0.0.1: a page that asks for a picture, and a record of everything
+// the browser sent it.
+async function voisin(): Promise<Voisin> {
+  const recues: Voisin['recues'] = [];
+  const serveur: Server = createServer((q, r) => {
+    recues.push({ url: q.url ?? '', entetes: q.headers });
+    if (q.url === '/') {
+      r.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      r.end('<!doctype html><title>voisin</title><img src="/piege.png" alt="">');
+      return;
+    }
+    r.writeHead(404);
+    r.end();
+  });
+  await new Promise<void>((ok) => serveur.listen(0, '127.0.0.1', ok));
+  return {
+    adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
+    recues,
+    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
+  };
+}
+
+// What the thief does with what it got: the API called with those headers.
+async function rejouer(zarn: Serveur, entetes: Record<string, string>) {
+  const lecture = await fetch(`${zarn.base}/api/mangas`, { headers: entetes });
+  const ecriture = await fetch(`${zarn.base}/api/mangas/nouveau`, {
+    method: 'POST',
+    headers: { ...entetes, 'content-type': 'application/json' },
+    body: JSON.stringify({ titre: 'Volé', profil: { genre: null, tons: [], monde: null, theme: null, heros: null } }),
+  });
+  return [lecture.status, ecriture.status];
+}
+
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+
+// The file with the sheet's picture swapped for a page, declared as one, its digest made right.
+function fichier_piege(bon: string, piege: string, page_html: string): void {
+  const script = `
+import hashlib, json, sqlite3, sys, tempfile, zipfile, os
+bon, piege, page = sys.argv[1], sys.argv[2], sys.argv[3].encode()
+entree = zipfile.ZipFile(bon)
+manifeste = json.loads(entree.read('manifeste.json'))
+fichiers = {n: entree.read(n) for n in entree.namelist() if n != 'manifeste.json'}
+with tempfile.TemporaryDirectory() as d:
+    p = os.path.join(d, 'p.sqlite')
+    open(p, 'wb').write(fichiers['projet.sqlite'])
+    c = sqlite3.connect(p)
+    c.execute("UPDATE pouvoir_fiche SET image_type = 'text/html'")
+    c.commit()
+    c.close()
+    fichiers['projet.sqlite'] = open(p, 'rb').read()
+for n in fichiers:
+    if n.startswith('images/pouvoir_fiche/'):
+        fichiers[n] = page
+manifeste['fichiers'] = {n: hashlib.sha256(o).hexdigest() for n, o in sorted(fichiers.items())}
+with zipfile.ZipFile(piege, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('manifeste.json', json.dumps(manifeste, indent=2, ensure_ascii=False))
+    for n, o in fichiers.items():
+        z.writestr(n, o)
+`;
+  const r = spawnSync('python3', ['-c', script, bon, piege, page_html], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`python3 n'a pas fait le fichier piégé : ${r.error?.message ?? r.stderr}`);
+}
+
+// A tab of its own at `adresse`, with the token as the old cookie would have carried it, and
+// whether a script could run in what it shows.
+async function onglet(page: Page, zarn: Serveur, adresse: string) {
+  const tab = await page.context().newPage();
+  await tab.setExtraHTTPHeaders({ 'x-zarn-jeton': zarn.jeton });
+  const rep = await tab.goto(adresse);
+  const titre = await tab.title();
+  await tab.close();
+  return { statut: rep?.status(), type: rep?.headers()['content-type'], csp: rep?.headers()['content-security-policy'], titre };
+}
+
+describe('a neighbour on 127.0.0.1', () => {
+  test('gets no session from the browser, and a cookie opens nothing', async ({ page, zarn }) => {
+    // The studio in use: its page has the session and reads the API.
+    await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await ouvrir(page, zarn, '#/');
+    await page.locator('.carte-projet-titre', { hasText: 'Le Sabre de Kiri' }).waitFor();
+    expect(new URL(page.url()).search).toBe('');
+    expect(await page.evaluate(() => document.cookie)).toBe('');
+    expect(await page.context().cookies()).toEqual([]);
+    // Cookies do reach other ports: this one, set by the studio's page, shows the way is open.
+    await page.evaluate(() => (document.cookie = 'temoin=1; path=/'));
+
+    const v = await voisin();
+    try {
+      const tab = await page.context().newPage();
+      await tab.goto(v.adresse + '/');
+      await expect.poll(() => v.recues.some((q) => q.url === '/piege.png')).toBe(true);
+      await tab.close();
+      const tout = JSON.stringify(v.recues);
+      expect(tout).toContain('temoin=1');
+      expect(tout).not.toContain(zarn.jeton);
+      expect(tout).not.toContain('zarn_jeton');
+
+      // The thief replays what it got, then even the token itself as the old cookie: nothing.
+      for (const q of v.recues) {
+        const cookie = q.entetes.cookie;
+        expect(await rejouer(zarn, cookie ? { cookie } : {})).toEqual([401, 401]);
+      }
+      expect(await rejouer(zarn, { cookie: `zarn_jeton=${zarn.jeton}` })).toEqual([401, 401]);
+      expect(((await api(page, zarn).get<unknown[]>('/mangas')) ?? []).length).toBe(1);
+    } finally {
+      await v.fermer();
+    }
+  });
+
+  test('the start address opens a browser tab; a wrong token in it is dropped', async ({ page, zarn }) => {
+    await page.goto(`${zarn.base}/?k=faux#/reglages`);
+    await page.getByRole('heading', { name: 'Réglages', level: 1 }).waitFor();
+    expect(new URL(page.url()).search).toBe('');
+    expect(new URL(page.url()).hash).toBe('#/reglages');
+    // The session kept from the first open still works.
+    await ouvrir(page, zarn, '#/');
+    await page.getByRole('heading', { name: 'Tes mangas' }).waitFor();
+    expect(await page.getByText("Cette page n'a pas de session").count()).toBe(0);
+
+    // A fresh browser profile with no token: the API refuses, the page says why.
+    const autre = await page.context().browser()!.newContext({ locale: 'fr-FR' });
+    try {
+      const p = await autre.newPage();
+      await p.goto(zarn.base + '/');
+      await p.getByText("Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli).").first().waitFor();
+      await capturer(p, 'securite', 'sans-session');
+    } finally {
+      await autre.close();
+    }
+  });
+});
+
+describe('pictures', () => {
+  test('a crafted project file is refused, and a picture opened in a tab runs no script', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Les Braises');
+    const sid = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'discipline' })).id;
+    const libre = await a.post<{ fiches: Array<{ id: number }> }>(`/mangas/${m}/pouvoir/libre`, {
+      op: 'creer_fiche',
+      systeme_id: sid,
+      nom: 'Marée',
+    });
+    const fiche = libre.fiches[0].id;
+    const image = await page.request.post(`${zarn.base}/api/mangas/${m}/pouvoir/fiches/${fiche}/image`, {
+      data: PNG,
+      headers: { 'content-type': 'application/octet-stream' },
+    });
+    expect(image.status()).toBe(200);
+
+    // The file a neighbour sends: the sheet's picture is a page that reads and writes the API.
+    const v = await voisin();
+    try {
+      const exporte = await page.request.get(`${zarn.base}/api/mangas/${m}/fichier-zarn`);
+      const bon = join(dossier, 'bon.zarn');
+      const piege = join(dossier, 'piege.zarn');
+      writeFileSync(bon, await exporte.body());
+      const page_html = `<!doctype html><title>avant</title><script>document.title = 'script';fetch('${v.adresse}/trace');</script>`;
+      fichier_piege(bon, piege, page_html);
+
+      await ouvrir(page, zarn, '#/');
+      await page.setInputFiles('.accueil input[type="file"]', piege);
+      await page.getByText("Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.").waitFor();
+      await capturer(page, 'securite', 'fichier-piege');
+      expect((await a.get<unknown[]>('/mangas')).length).toBe(1);
+      // The good file still opens.
+      await page.setInputFiles('.accueil input[type="file"]', bon);
+      await page.getByText('« Les Braises (copie) » est ouvert').waitFor();
+      expect(readFileSync(bon).length).toBeGreaterThan(0);
+
+      // The sheet's picture in a tab, the token riding along: a picture, sandboxed.
+      const vue = await onglet(page, zarn, `${zarn.base}/api/mangas/${m}/pouvoir/fiches/${fiche}/image`);
+      expect(vue).toMatchObject({ statut: 200, type: 'image/png', csp: "default-src 'none'; sandbox" });
+      // A world picture may be an SVG with a script: in a tab of its own it runs nothing.
+      const svg = `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><title>avant</title><script>document.title = 'script';fetch('${v.adresse}/trace');</script><rect width="10" height="10"/></svg>`;
+      const monde = await page.request.post(`${zarn.base}/api/mangas/${m}/univers/images?nom=piege&largeur=10&hauteur=10`, {
+        data: Buffer.from(svg),
+        headers: { 'content-type': 'application/octet-stream' },
+      });
+      expect(monde.status()).toBe(200);
+      const id = ((await monde.json()) as { images: Array<{ id: number }> }).images[0].id;
+      const vue_svg = await onglet(page, zarn, `${zarn.base}/api/mangas/${m}/univers/images/${id}`);
+      expect(vue_svg.statut).toBe(200);
+      expect(vue_svg.type).toBe('image/svg+xml');
+      expect(vue_svg.csp).toContain('sandbox');
+      expect(vue_svg.titre).not.toBe('script');
+      // Without the token a tab gets nothing at all.
+      const nue = await page.context().newPage();
+      expect((await nue.goto(`${zarn.base}/api/mangas/${m}/univers/images/${id}`))?.status()).toBe(401);
+      await nue.close();
+      expect(v.recues.filter((q) => q.url === '/trace')).toEqual([]);
+    } finally {
+      await v.fermer();
+    }
+  });
+});
