@@ -262,6 +262,5 @@ Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id) {
   });
   return s;
 }
-}
 
 }  // namespace zarn
