@@ -72,9 +72,14 @@ int main(int argc, char** argv) {
   for (;;) {
     auto a = HorlogeBanc::now();
     auto r = envoyer("GET", cible);
-    sondages.ajouter(ms(HorlogeBanc::now() - a));
+    const double duree = ms(HorlogeBanc::now() - a);
     etat_import = *json::lire(r.corps);
-    if (etat_import["etat"] != "en_cours") break;
+    if (etat_import["etat"] != "en_cours") {
+      // The last reply carries the whole analysis.
+      std::printf("état final avec l'analyse (%zu octets) : %.1f ms\n", r.corps.size(), duree);
+      break;
+    }
+    sondages.ajouter(duree);
     a = HorlogeBanc::now();
     envoyer("GET", "/api/mangas");
     lectures.ajouter(ms(HorlogeBanc::now() - a));
