@@ -150,6 +150,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
                                 {"annexe.pdf", annexe},
                                 {"carte-du-monde.png", entete_png(800, 600)},
                                 {"chapitre-2.png", entete_png(1200, 1800)}});
+  EXPECT_EQ(id, 1u);  // numbers start at 1 in a fresh process
   ASSERT_EQ(etat["etat"], "fini") << etat.dump();
   EXPECT_EQ(etat["pourcent"], 100);
   Json analyse = etat["analyse"];
@@ -195,6 +196,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
 
   // A second import into the same project adds to it.
   auto [id2, etat2] = z.importer({{"suite.docx", suite}});
+  EXPECT_EQ(id2, 2u);
   ASSERT_EQ(etat2["etat"], "fini");
   r = z.envoyer("POST", "/api/import/" + std::to_string(id2) + "/valider",
                 json::ecrire(Json{{"manga_id", bilan["manga_id"]}, {"titre", ""}, {"analyse", etat2["analyse"]}}));
