@@ -1,5 +1,6 @@
 // An import measured end to end on a real server (ephemeral loopback port) and a real database:
 //   import_service [MOTS]   (1,000,000 words by default)
+// and then cancels a second import of the same file at 30 % to time the job's stop.
 // uploads the generated DOCX, starts the analysis and polls its status every 10 ms while reading
 // the project list beside it, then validates the analysis with everything kept. Prints the wall
 // time of each step, the peak resident memory, and the reply times of the polls and of the reads
@@ -104,6 +105,26 @@ int main(int argc, char** argv) {
               ms(t_fin - t0) - ms(t_corps - t_analyse));
   std::printf("mémoire : pic %ld Mo (résidente avant %ld Mo)\n", bench::memoire_ko("VmHWM:") / 1024, rss_avant / 1024);
   std::printf("bilan : %s\n", v.corps.c_str());
+  // A second import cancelled midway: how long the job takes to notice.
+  {
+    const auto id2 = json::lire(envoyer("POST", "/api/import").corps)->at("id").get<std::uint64_t>();
+    const std::string cible2 = "/api/import/" + std::to_string(id2);
+    envoyer("POST", cible2 + "/fichier?nom=roman.docx", docx, "application/octet-stream");
+    envoyer("POST", cible2 + "/analyser");
+    json::Json e;
+    do {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      e = *json::lire(envoyer("GET", cible2).corps);
+    } while (e["etat"] == "en_cours" && e["pourcent"].get<int>() < 30);
+    const auto a = HorlogeBanc::now();
+    envoyer("POST", cible2 + "/annuler");
+    do {
+      e = *json::lire(envoyer("GET", cible2).corps);
+    } while (e["etat"] == "en_cours");
+    std::printf("annulation à %d %% (%s) : %s après %.1f ms\n", e["pourcent"].get<int>(),
+                e["etape"].get<std::string>().c_str(), e["etat"].get<std::string>().c_str(),
+                ms(HorlogeBanc::now() - a));
+  }
   sondages.afficher("état de l'import pendant l'analyse");
   lectures.afficher("liste des projets pendant l'analyse");
   return 0;
