@@ -16,6 +16,7 @@
 #include "kit_test/png.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/roman.hpp"
 #include "kit_test/zip.hpp"
 #include "types/json.hpp"
 
@@ -44,17 +45,6 @@ std::string epub(const std::string& document) {
                        "<package><manifest><item id=\"c0\" href=\"c0.xhtml\"/></manifest>"
                        "<spine><itemref idref=\"c0\"/></spine></package>"}});
 }
-
-const std::string ROMAN =
-    "# Chapitre 1 : Le phare\n\n"
-    "Aiko marchait vers la Forêt de Valmire. Ren, son frère, la suivait sans un mot.\n"
-    "« Attends-moi ! » cria Ren. Aiko sourit à son frère Ren.\n\n"
-    "* * *\n\n"
-    "En 1850, la grande guerre éclata. Nul ne peut franchir le mur de Valmire.\n"
-    "Aiko et Ren rentrèrent au village de Kosa.\n\n"
-    "# Chapitre 2 : La nuit\n\n"
-    "Kenji, l'ennemi d'Aiko, attendait dans la Forêt de Valmire. Kenji détestait Aiko.\n"
-    "— Tu ne passeras pas, dit Kenji.\n";
 
 struct Zarn {
   RepertoireTemporaire donnees;

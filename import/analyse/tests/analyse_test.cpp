@@ -11,12 +11,14 @@
 #include "import/lecture/tests/affichage.hpp"
 #include "kit_test/pdf.hpp"
 #include "kit_test/processus.hpp"
+#include "kit_test/roman.hpp"
 #include "kit_test/zip.hpp"
 
 namespace {
 
 using namespace zarn;
 using namespace zarn::manuscrit;
+using zarn::test::ROMAN;
 
 std::string png(std::uint32_t l, std::uint32_t h) {
   std::string s = "\x89PNG\r\n\x1A\n";
@@ -320,17 +322,6 @@ TEST(Analyser, QuestionsAuMoinsTousLesCentiemes) {
   EXPECT_GE(lecture, 100u);
   EXPECT_GE(decoupage, 100u);
 }
-
-const std::string ROMAN =
-    "# Chapitre 1 : Le phare\n\n"
-    "Aiko marchait vers la Forêt de Valmire. Ren, son frère, la suivait sans un mot.\n"
-    "« Attends-moi ! » cria Ren. Aiko sourit à son frère Ren.\n\n"
-    "* * *\n\n"
-    "En 1850, la grande guerre éclata. Nul ne peut franchir le mur de Valmire.\n"
-    "Aiko et Ren rentrèrent au village de Kosa.\n\n"
-    "# Chapitre 2 : La nuit\n\n"
-    "Kenji, l'ennemi d'Aiko, attendait dans la Forêt de Valmire. Kenji détestait Aiko.\n"
-    "— Tu ne passeras pas, dit Kenji.\n";
 
 TEST(Analyser, CorpusMelangeDeCinqFormats) {
   const std::string suite = docx({paragraphe_docx("Chapitre 3 : Le retour", "Heading1"),
