@@ -10,6 +10,7 @@
 #include "bench/manuscrit_genere.hpp"
 #include "import/lecture/tests/affichage.hpp"
 #include "kit_test/pdf.hpp"
+#include "kit_test/png.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/roman.hpp"
 #include "kit_test/zip.hpp"
@@ -19,14 +20,6 @@ namespace {
 using namespace zarn;
 using namespace zarn::manuscrit;
 using zarn::test::ROMAN;
-
-std::string png(std::uint32_t l, std::uint32_t h) {
-  std::string s = "\x89PNG\r\n\x1A\n";
-  s += std::string("\0\0\0\x0D", 4) + "IHDR";
-  for (std::uint32_t v : {l, h})
-    for (int decalage = 24; decalage >= 0; decalage -= 8) s += static_cast<char>((v >> decalage) & 0xFF);
-  return s + std::string(5, '\0');
-}
 
 std::string paragraphe_docx(const std::string& texte, const std::string& style = "") {
   std::string p = "<w:p>";
@@ -240,8 +233,8 @@ TEST(Analyser, ProgresPonderParLesOctets) {
   const std::string court = "Il pleut.";                          // 9 bytes
   const std::string long_ = std::string(80, 'a') + ".\n" + "b.";  // 84 bytes
   std::vector<Appel> appels;
-  ASSERT_TRUE(
-      analyser_fichiers({{"a.png", png(2, 3)}, {"vide.txt", ""}, {"court.txt", court}, {"long.txt", long_}}, &appels));
+  ASSERT_TRUE(analyser_fichiers(
+      {{"a.png", test::entete_png(2, 3)}, {"vide.txt", ""}, {"court.txt", court}, {"long.txt", long_}}, &appels));
   // The watches inside a read or a split repeat the step: one of each here.
   appels.erase(std::unique(appels.begin(), appels.end()), appels.end());
   // T = 29 + 1 + 9 + 84 = 123.
@@ -337,8 +330,8 @@ TEST(Analyser, CorpusMelangeDeCinqFormats) {
                                     {"suite.docx", suite},
                                     {"tome.epub", tome},
                                     {"annexe.pdf", annexe},
-                                    {"carte-du-monde.png", png(800, 600)},
-                                    {"chapitre-2.png", png(1200, 1800)}});
+                                    {"carte-du-monde.png", test::entete_png(800, 600)},
+                                    {"chapitre-2.png", test::entete_png(1200, 1800)}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->titre, "roman");
   const std::vector<FichierLu> fichiers = {
