@@ -10,6 +10,7 @@
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
+#include "serveur/import/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
@@ -32,7 +33,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_sauvegarde, inscrire_routes_fichier_zarn,  inscrire_routes_campagne, inscrire_routes_scenes,
     inscrire_routes_univers,    inscrire_routes_carte,         inscrire_routes_idees,    inscrire_routes_parcours,
     inscrire_routes_atelier,    inscrire_routes_atelier_tovik, inscrire_routes_bord,     inscrire_routes_agent,
-    inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,
+    inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,    inscrire_routes_import,
 };
 
 }  // namespace

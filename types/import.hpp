@@ -155,6 +155,16 @@ struct Analyse {
   bool operator==(const Analyse&) const = default;
 };
 
+// Same length in bytes and the same letters once ASCII letters are lower-cased: how the review
+// compares names (accented letters stay distinct).
+bool meme_nom_ascii(std::string_view a, std::string_view b);
+
+// Merges the entity `absorbe` into `garde`: its names become aliases, its counts add up, the
+// earliest chapter and a missing description are taken, and every relation moves to `garde`
+// (loops dropped, one relation per pair, their counts added). Nothing when either is missing
+// or they are the same.
+void fusionner_entites(Analyse& analyse, std::uint32_t garde, std::uint32_t absorbe);
+
 }  // namespace manuscrit
 
 }  // namespace zarn

@@ -10,21 +10,16 @@
 #include "bench/manuscrit_genere.hpp"
 #include "import/lecture/tests/affichage.hpp"
 #include "kit_test/pdf.hpp"
+#include "kit_test/png.hpp"
 #include "kit_test/processus.hpp"
+#include "kit_test/roman.hpp"
 #include "kit_test/zip.hpp"
 
 namespace {
 
 using namespace zarn;
 using namespace zarn::manuscrit;
-
-std::string png(std::uint32_t l, std::uint32_t h) {
-  std::string s = "\x89PNG\r\n\x1A\n";
-  s += std::string("\0\0\0\x0D", 4) + "IHDR";
-  for (std::uint32_t v : {l, h})
-    for (int decalage = 24; decalage >= 0; decalage -= 8) s += static_cast<char>((v >> decalage) & 0xFF);
-  return s + std::string(5, '\0');
-}
+using zarn::test::ROMAN;
 
 std::string paragraphe_docx(const std::string& texte, const std::string& style = "") {
   std::string p = "<w:p>";
@@ -238,8 +233,8 @@ TEST(Analyser, ProgresPonderParLesOctets) {
   const std::string court = "Il pleut.";                          // 9 bytes
   const std::string long_ = std::string(80, 'a') + ".\n" + "b.";  // 84 bytes
   std::vector<Appel> appels;
-  ASSERT_TRUE(
-      analyser_fichiers({{"a.png", png(2, 3)}, {"vide.txt", ""}, {"court.txt", court}, {"long.txt", long_}}, &appels));
+  ASSERT_TRUE(analyser_fichiers(
+      {{"a.png", test::entete_png(2, 3)}, {"vide.txt", ""}, {"court.txt", court}, {"long.txt", long_}}, &appels));
   // The watches inside a read or a split repeat the step: one of each here.
   appels.erase(std::unique(appels.begin(), appels.end()), appels.end());
   // T = 29 + 1 + 9 + 84 = 123.
@@ -321,17 +316,6 @@ TEST(Analyser, QuestionsAuMoinsTousLesCentiemes) {
   EXPECT_GE(decoupage, 100u);
 }
 
-const std::string ROMAN =
-    "# Chapitre 1 : Le phare\n\n"
-    "Aiko marchait vers la Forêt de Valmire. Ren, son frère, la suivait sans un mot.\n"
-    "« Attends-moi ! » cria Ren. Aiko sourit à son frère Ren.\n\n"
-    "* * *\n\n"
-    "En 1850, la grande guerre éclata. Nul ne peut franchir le mur de Valmire.\n"
-    "Aiko et Ren rentrèrent au village de Kosa.\n\n"
-    "# Chapitre 2 : La nuit\n\n"
-    "Kenji, l'ennemi d'Aiko, attendait dans la Forêt de Valmire. Kenji détestait Aiko.\n"
-    "— Tu ne passeras pas, dit Kenji.\n";
-
 TEST(Analyser, CorpusMelangeDeCinqFormats) {
   const std::string suite = docx({paragraphe_docx("Chapitre 3 : Le retour", "Heading1"),
                                   paragraphe_docx("Ren revint au village de Kosa avec Aiko."),
@@ -346,8 +330,8 @@ TEST(Analyser, CorpusMelangeDeCinqFormats) {
                                     {"suite.docx", suite},
                                     {"tome.epub", tome},
                                     {"annexe.pdf", annexe},
-                                    {"carte-du-monde.png", png(800, 600)},
-                                    {"chapitre-2.png", png(1200, 1800)}});
+                                    {"carte-du-monde.png", test::entete_png(800, 600)},
+                                    {"chapitre-2.png", test::entete_png(1200, 1800)}});
   ASSERT_TRUE(a);
   EXPECT_EQ(a->titre, "roman");
   const std::vector<FichierLu> fichiers = {

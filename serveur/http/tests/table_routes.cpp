@@ -15,6 +15,8 @@ constexpr std::size_t IMAGE_POUVOIR = 8 * 1024 * 1024 + 1024;
 // Cloud dictation carries audio: its whole module takes 25 MiB.
 constexpr std::size_t DICTEE = 25 * 1024 * 1024;
 constexpr std::size_t FICHIER_ZARN = 512 * 1024 * 1024;
+// An import's review and validation carry the whole analysis back.
+constexpr std::size_t ANALYSE_IMPORT = 256 * 1024 * 1024;
 
 // In registration order, area by area.
 constexpr LigneRoute LIGNES[] = {
@@ -242,8 +244,8 @@ constexpr LigneRoute LIGNES[] = {
     {"import", Methode::Post, "/api/import/{id}/analyser", DEFAUT, true, false},
     {"import", Methode::Get, "/api/import/{id}", DEFAUT, true, false},
     {"import", Methode::Post, "/api/import/{id}/annuler", DEFAUT, true, false},
-    {"import", Methode::Post, "/api/import/{id}/enrichir", DEFAUT, true, false},
-    {"import", Methode::Post, "/api/import/{id}/valider", DEFAUT, true, false},
+    {"import", Methode::Post, "/api/import/{id}/enrichir", ANALYSE_IMPORT, true, false},
+    {"import", Methode::Post, "/api/import/{id}/valider", ANALYSE_IMPORT, true, false},
     {"fichier zarn", Methode::Get, "/api/mangas/{manga_id}/fichier-zarn", DEFAUT, true, false},
     {"fichier zarn", Methode::Post, "/api/fichier-zarn", FICHIER_ZARN, true, false},
     {"fichier zarn", Methode::Post, "/api/fichier-zarn/chemin", DEFAUT, true, false},

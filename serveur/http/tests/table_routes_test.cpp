@@ -40,6 +40,8 @@ TEST(TableRoutes, LimitesParticulieres) {
       {Methode::Post, "/api/mangas/{manga_id}/univers/images/{id}/styles", 41'944'064},
       {Methode::Post, "/api/mangas/{manga_id}/univers/styles/ia/dessiner", 41'944'064},
       {Methode::Post, "/api/import/{id}/fichier", 62'915'584},
+      {Methode::Post, "/api/import/{id}/enrichir", 268'435'456},
+      {Methode::Post, "/api/import/{id}/valider", 268'435'456},
       {Methode::Post, "/api/fichier-zarn", 536'870'912},
       {Methode::Post, "/api/dictee", 26'214'400},
       {Methode::Get, "/api/dictee/etat", 26'214'400},
@@ -57,7 +59,7 @@ TEST(TableRoutes, LimitesParticulieres) {
   }
   std::size_t limites_propres = 0;
   for (const LigneRoute& l : table_routes()) limites_propres += l.limite != LIMITE_DEFAUT;
-  EXPECT_EQ(limites_propres, 10u);
+  EXPECT_EQ(limites_propres, 12u);
 }
 
 TEST(TableRoutes, RetoursEtFlux) {

@@ -1,0 +1,97 @@
+#include "serveur/import/routes.hpp"
+
+#include <string>
+
+#include "serveur/http/reponse.hpp"
+#include "serveur/http/requete.hpp"
+#include "serveur/import/ecriture.hpp"
+#include "serveur/import/relecture.hpp"
+#include "serveur/import/sessions.hpp"
+#include "types/import_json.hpp"
+#include "types/json_direct.hpp"
+
+namespace zarn {
+
+using http::Requete;
+
+namespace {
+
+ReponseHttp repondre_vide(const Resultat<void>& r) {
+  if (!r) return reponse_erreur(r.error());
+  return reponse_json_texte("null");
+}
+
+std::string etat_en_json(const EtatSessionImport& e) {
+  std::string s;
+  ecrire_champ(s, "{\"etat\":", e.etat);
+  ecrire_champ(s, ",\"pourcent\":", e.pourcent);
+  ecrire_champ(s, ",\"etape\":", e.etape);
+  ecrire_champ(s, ",\"detail\":", e.detail);
+  s += ",\"analyse\":";
+  if (e.analyse)
+    manuscrit::analyse_vers_json(*e.analyse, s);
+  else
+    s += "null";
+  ecrire_champ(s, ",\"erreur\":", e.erreur);
+  s += '}';
+  return s;
+}
+
+}  // namespace
+
+void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
+  r.post("/api/import",
+         [](const Requete&) { return reponse_json_texte("{\"id\":" + std::to_string(creer_session_import()) + "}"); });
+
+  r.post("/api/import/{id}/fichier",
+         [](const Requete& q) -> ReponseHttp {
+           auto id = TRY(http::naturel_chemin(q, "id"));
+           auto nom = TRY(http::parametre_requis(q, "nom"));
+           if (q.corps.empty()) return reponse_erreur(Erreur::refuse("Ce fichier est vide."));
+           if (q.corps.size() > OCTETS_FICHIER_IMPORT_MAX)
+             return reponse_erreur(Erreur::refuse("Ce fichier est trop lourd (60 Mo au plus)."));
+           return repondre_nombre(ajouter_fichier_import(id, nom, q.corps));
+         },
+         {.limite = LIMITE_FICHIER_IMPORT});
+
+  r.post("/api/import/{id}/analyser", [](const Requete& q) -> ReponseHttp {
+    auto id = TRY(http::naturel_chemin(q, "id"));
+    return repondre_vide(demarrer_analyse_import(id));
+  });
+
+  // The copy is taken under the table's lock; the reply is written after it is released.
+  r.get("/api/import/{id}", [](const Requete& q) -> ReponseHttp {
+    auto id = TRY(http::naturel_chemin(q, "id"));
+    auto e = lire_etat_import(id);
+    if (!e) return reponse_erreur(e.error());
+    return reponse_json_texte(etat_en_json(*e));
+  });
+
+  r.post("/api/import/{id}/annuler", [](const Requete& q) -> ReponseHttp {
+    auto id = TRY(http::naturel_chemin(q, "id"));
+    return repondre_vide(annuler_session_import(id));
+  });
+
+  // The number need not name a live import: the analysis comes in the body.
+  r.post("/api/import/{id}/enrichir",
+         [agent = etat.agent](const Requete& q) -> ReponseHttp {
+           TRY(http::naturel_chemin(q, "id"));
+           auto analyse = TRY(http::corps_enregistrement<manuscrit::Analyse>(q));
+           return repondre_direct(relire_analyse(agent, std::move(analyse), q.langue, q.abandon.get()));
+         },
+         {.limite = LIMITE_ANALYSE_IMPORT});
+
+  // The database lock is taken before the session table's (for the images' bytes), never the
+  // other way round; the session goes only once the write has succeeded.
+  r.post("/api/import/{id}/valider",
+         [base = etat.base](const Requete& q) -> ReponseHttp {
+           auto id = TRY(http::naturel_chemin(q, "id"));
+           auto validation = TRY(http::corps_enregistrement<manuscrit::Validation>(q));
+           auto bilan = avec_base(base, [&](Connexion& c) { return ecrire_analyse(c, validation, id); });
+           if (bilan) retirer_session_import(id);
+           return repondre_direct(bilan);
+         },
+         {.limite = LIMITE_ANALYSE_IMPORT});
+}
+
+}  // namespace zarn

@@ -1,0 +1,60 @@
+#pragma once
+// The import sessions: the files an author uploads, the analysis job that reads them on a thread
+// of its own, its progress and its outcome. One process-wide table of at most 8 sessions, in
+// memory only; a ninth evicts the oldest. The table and the jobs' shared parts are never
+// destroyed, so a job still running when the process exits touches nothing that static
+// destruction has freed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "noyau/erreur.hpp"
+#include "types/enumerations.hpp"
+#include "types/import.hpp"
+
+namespace zarn {
+
+enum class EtatImport : std::uint8_t { Attente, EnCours, Fini, Annule, Echec };
+template <>
+struct TableCles<EtatImport> {
+  static constexpr std::string_view nom = "etat_import";
+  static constexpr std::array<std::string_view, 5> cles{"attente", "en_cours", "fini", "annule", "echec"};
+};
+
+inline constexpr std::size_t SESSIONS_IMPORT_MAX = 8;
+inline constexpr std::size_t FICHIERS_IMPORT_MAX = 200;
+inline constexpr std::uint64_t OCTETS_IMPORT_MAX = 400ull * 1024 * 1024;
+inline constexpr std::size_t NOM_FICHIER_IMPORT_MAX = 120;
+
+inline constexpr std::string_view IMPORT_DISPARU = "Cet import n'existe plus : recommence en choisissant tes fichiers.";
+inline constexpr std::string_view ANALYSE_COMMENCEE = "L'analyse a déjà commencé.";
+inline constexpr std::string_view TROP_DE_FICHIERS = "Trop de fichiers d'un coup : fais-le en deux fois.";
+inline constexpr std::string_view AUCUN_FICHIER = "Choisis au moins un fichier.";
+
+// A copy of what the status route shows of a session.
+struct EtatSessionImport {
+  EtatImport etat = EtatImport::Attente;
+  std::uint8_t pourcent = 0;
+  std::string etape;
+  std::string detail;
+  std::optional<manuscrit::Analyse> analyse;
+  std::optional<std::string> erreur;
+};
+
+std::uint64_t creer_session_import();
+// The number of files after the addition. The route checks that the bytes are 1 byte to 60 MiB.
+Resultat<std::uint64_t> ajouter_fichier_import(std::uint64_t id, std::string_view nom, std::string octets);
+// Starts the job thread and returns at once.
+Resultat<void> demarrer_analyse_import(std::uint64_t id);
+Resultat<EtatSessionImport> lire_etat_import(std::uint64_t id);
+Resultat<void> annuler_session_import(std::uint64_t id);
+// An unknown number is not an error.
+void retirer_session_import(std::uint64_t id);
+// A copy of one file's bytes; nothing when the session or the file is missing.
+std::optional<std::string> lire_fichier_session(std::uint64_t id, std::uint64_t fichier);
+
+// The stored name: after the last "/" or "\", cut to 120 characters, not trimmed.
+std::string nom_fichier_import(std::string_view nom);
+
+}  // namespace zarn

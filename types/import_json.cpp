@@ -1,0 +1,401 @@
+#include "types/import_json.hpp"
+
+#include <array>
+#include <utility>
+
+#include "types/enregistrement.hpp"
+#include "types/json_direct.hpp"
+
+namespace zarn::manuscrit {
+
+// ---- Writing -------------------------------------------------------------------------------
+
+namespace {
+
+void ecrire_json(std::string& s, const Passage& p) {
+  ecrire_champ(s, "{\"fichier\":", p.fichier);
+  ecrire_champ(s, ",\"chapitre\":", p.chapitre);
+  ecrire_champ(s, ",\"texte\":", p.texte);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const FichierLu& f) {
+  ecrire_champ(s, "{\"nom\":", f.nom);
+  ecrire_champ(s, ",\"genre\":", f.genre);
+  ecrire_champ(s, ",\"mots\":", f.mots);
+  ecrire_champ(s, ",\"probleme\":", f.probleme);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const Scene& sc) {
+  ecrire_champ(s, "{\"titre\":", sc.titre);
+  ecrire_champ(s, ",\"extrait\":", sc.extrait);
+  ecrire_champ(s, ",\"mots\":", sc.mots);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const ChapitreTrouve& c) {
+  ecrire_champ(s, "{\"garder\":", c.garder);
+  ecrire_champ(s, ",\"arc\":", c.arc);
+  ecrire_champ(s, ",\"titre\":", c.titre);
+  ecrire_champ(s, ",\"resume\":", c.resume);
+  s += ",\"scenes\":[";
+  for (std::size_t i = 0; i < c.scenes.size(); ++i) {
+    if (i > 0) s += ',';
+    ecrire_json(s, c.scenes[i]);
+  }
+  s += ']';
+  ecrire_champ(s, ",\"fichier\":", c.fichier);
+  ecrire_champ(s, ",\"mots\":", c.mots);
+  ecrire_champ(s, ",\"dialogues\":", c.dialogues);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const Entite& e) {
+  ecrire_champ(s, "{\"id\":", e.id);
+  ecrire_champ(s, ",\"garder\":", e.garder);
+  ecrire_champ(s, ",\"sorte\":", e.sorte);
+  ecrire_champ(s, ",\"nom\":", e.nom);
+  ecrire_champ(s, ",\"alias\":", e.alias);
+  ecrire_champ(s, ",\"description\":", e.description);
+  ecrire_champ(s, ",\"occurrences\":", e.occurrences);
+  ecrire_champ(s, ",\"repliques\":", e.repliques);
+  ecrire_champ(s, ",\"premiere\":", e.premiere);
+  s += ",\"source\":";
+  ecrire_json(s, e.source);
+  ecrire_champ(s, ",\"doute\":", e.doute);
+  ecrire_champ(s, ",\"confiance\":", e.confiance);
+  ecrire_champ(s, ",\"par_ia\":", e.par_ia);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const RelationTrouvee& r) {
+  ecrire_champ(s, "{\"garder\":", r.garder);
+  ecrire_champ(s, ",\"de\":", r.de);
+  ecrire_champ(s, ",\"vers\":", r.vers);
+  ecrire_champ(s, ",\"ton\":", r.ton);
+  ecrire_champ(s, ",\"nature\":", r.nature);
+  ecrire_champ(s, ",\"fois\":", r.fois);
+  ecrire_champ(s, ",\"debut\":", r.debut);
+  s += ",\"source\":";
+  ecrire_json(s, r.source);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const FaitTrouve& f) {
+  ecrire_champ(s, "{\"garder\":", f.garder);
+  ecrire_champ(s, ",\"classe\":", f.classe);
+  ecrire_champ(s, ",\"texte\":", f.texte);
+  s += ",\"source\":";
+  ecrire_json(s, f.source);
+  ecrire_champ(s, ",\"par_ia\":", f.par_ia);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const EvenementTrouve& e) {
+  ecrire_champ(s, "{\"garder\":", e.garder);
+  ecrire_champ(s, ",\"annee\":", e.annee);
+  ecrire_champ(s, ",\"marqueur\":", e.marqueur);
+  ecrire_champ(s, ",\"titre\":", e.titre);
+  ecrire_champ(s, ",\"chapitre\":", e.chapitre);
+  s += ",\"source\":";
+  ecrire_json(s, e.source);
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const ImageTrouvee& i) {
+  ecrire_champ(s, "{\"garder\":", i.garder);
+  ecrire_champ(s, ",\"fichier\":", i.fichier);
+  ecrire_champ(s, ",\"nom\":", i.nom);
+  ecrire_champ(s, ",\"genre\":", i.genre);
+  ecrire_champ(s, ",\"chapitre\":", i.chapitre);
+  ecrire_champ(s, ",\"largeur\":", i.largeur);
+  ecrire_champ(s, ",\"hauteur\":", i.hauteur);
+  ecrire_champ(s, ",\"texte\":", i.texte);
+  s += '}';
+}
+
+template <class T>
+void ecrire_liste(std::string& s, std::string_view cle_ponctuee, const std::vector<T>& liste) {
+  s += cle_ponctuee;
+  s += '[';
+  for (std::size_t i = 0; i < liste.size(); ++i) {
+    if (i > 0) s += ',';
+    ecrire_json(s, liste[i]);
+  }
+  s += ']';
+}
+
+}  // namespace
+
+void analyse_vers_json(const Analyse& a, std::string& s) {
+  ecrire_champ(s, "{\"titre\":", a.titre);
+  ecrire_liste(s, ",\"fichiers\":", a.fichiers);
+  ecrire_liste(s, ",\"chapitres\":", a.chapitres);
+  ecrire_liste(s, ",\"entites\":", a.entites);
+  ecrire_liste(s, ",\"relations\":", a.relations);
+  ecrire_liste(s, ",\"faits\":", a.faits);
+  ecrire_liste(s, ",\"evenements\":", a.evenements);
+  ecrire_liste(s, ",\"images\":", a.images);
+  s += '}';
+}
+
+// ---- Reading -------------------------------------------------------------------------------
+
+namespace {
+
+using json::JsonOrdonne;
+using json::Lu;
+
+// A refusal carries its place after this separator while it rises through the records; the
+// outermost reader turns it into " à `…`".
+constexpr char LIEU = '\x1f';
+
+// The refusal with `segment` put in front of the place it already names.
+std::string avec_lieu(std::string refus, std::string_view segment) {
+  const auto sep = refus.find(LIEU);
+  if (sep == std::string::npos) return refus + LIEU + std::string(segment);
+  std::string reste = refus.substr(sep + 1);
+  refus.resize(sep + 1);
+  refus += segment;
+  if (!reste.empty() && reste.front() != '[') refus += '.';
+  return refus + reste;
+}
+
+std::string lisible(std::string refus) {
+  const auto sep = refus.find(LIEU);
+  if (sep == std::string::npos) return refus;
+  return refus.substr(0, sep) + " à `" + refus.substr(sep + 1) + "`";
+}
+
+template <class F>
+Lu au_lieu(std::string_view segment, F&& lire) {
+  Lu lu = lire();
+  if (!lu) return tl::unexpected(avec_lieu(std::move(lu.error()), segment));
+  return {};
+}
+
+template <class T, class F>
+Lu liste_de(const JsonOrdonne& v, std::vector<T>& liste, F&& lire_un) {
+  if (!v.is_array()) return json::refus_type(v, "a sequence");
+  std::vector<T> lus;
+  lus.reserve(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    T un{};
+    if (auto lu = lire_un(v[i], un); !lu)
+      return tl::unexpected(avec_lieu(std::move(lu.error()), "[" + std::to_string(i) + "]"));
+    lus.push_back(std::move(un));
+  }
+  liste = std::move(lus);
+  return {};
+}
+
+// Bit i set for each required field among `n` fields, the optional ones (by rank) left out.
+template <std::size_t N>
+constexpr std::uint64_t requis_sauf(std::initializer_list<std::size_t> facultatifs) {
+  std::uint64_t bits = (N >= 64) ? ~std::uint64_t{0} : ((std::uint64_t{1} << N) - 1);
+  for (auto r : facultatifs) bits &= ~(std::uint64_t{1} << r);
+  return bits;
+}
+
+// The reader of one record: every field through lire(rang, valeur), its refusal placed under the
+// field's key.
+template <std::size_t N, class F>
+Lu lire_record(const JsonOrdonne& v, std::string_view nom, const std::array<std::string_view, N>& champs,
+               std::uint64_t requis, F&& lire) {
+  const json::FormeEnregistrement forme{nom, champs, requis};
+  return json::lire_enregistrement(v, forme, [&](std::size_t rang, const JsonOrdonne& valeur) {
+    return au_lieu(champs[rang], [&] { return lire(rang, valeur); });
+  });
+}
+
+template <class E>
+Lu cle(const JsonOrdonne& v, E& e) {
+  return json::lire_cle_exacte(v, e);
+}
+
+Lu lire_passage(const JsonOrdonne& v, Passage& p) {
+  static constexpr std::array<std::string_view, 3> CHAMPS{"fichier", "chapitre", "texte"};
+  return lire_record(v, "Passage", CHAMPS, requis_sauf<3>({1}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, p.fichier);
+      case 1: return json::lire_valeur(x, p.chapitre);
+      default: return json::lire_valeur(x, p.texte);
+    }
+  });
+}
+
+Lu lire_fichier(const JsonOrdonne& v, FichierLu& f) {
+  static constexpr std::array<std::string_view, 4> CHAMPS{"nom", "genre", "mots", "probleme"};
+  return lire_record(v, "FichierLu", CHAMPS, requis_sauf<4>({3}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, f.nom);
+      case 1: return cle(x, f.genre);
+      case 2: return json::lire_valeur(x, f.mots);
+      default: return json::lire_valeur(x, f.probleme);
+    }
+  });
+}
+
+Lu lire_scene(const JsonOrdonne& v, Scene& s) {
+  static constexpr std::array<std::string_view, 3> CHAMPS{"titre", "extrait", "mots"};
+  return lire_record(v, "Scene", CHAMPS, requis_sauf<3>({}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, s.titre);
+      case 1: return json::lire_valeur(x, s.extrait);
+      default: return json::lire_valeur(x, s.mots);
+    }
+  });
+}
+
+Lu lire_chapitre(const JsonOrdonne& v, ChapitreTrouve& c) {
+  static constexpr std::array<std::string_view, 8> CHAMPS{"garder", "arc",     "titre", "resume",
+                                                          "scenes", "fichier", "mots",  "dialogues"};
+  return lire_record(v, "ChapitreTrouve", CHAMPS, requis_sauf<8>({1}),
+                     [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+                       switch (rang) {
+                         case 0: return json::lire_valeur(x, c.garder);
+                         case 1: return json::lire_valeur(x, c.arc);
+                         case 2: return json::lire_valeur(x, c.titre);
+                         case 3: return json::lire_valeur(x, c.resume);
+                         case 4: return liste_de(x, c.scenes, lire_scene);
+                         case 5: return json::lire_valeur(x, c.fichier);
+                         case 6: return json::lire_valeur(x, c.mots);
+                         default: return json::lire_valeur(x, c.dialogues);
+                       }
+                     });
+}
+
+Lu lire_entite(const JsonOrdonne& v, Entite& e) {
+  static constexpr std::array<std::string_view, 13> CHAMPS{
+      "id",        "garder",   "sorte",  "nom",   "alias",     "description", "occurrences",
+      "repliques", "premiere", "source", "doute", "confiance", "par_ia"};
+  return lire_record(v, "Entite", CHAMPS, requis_sauf<13>({8, 10}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, e.id);
+      case 1: return json::lire_valeur(x, e.garder);
+      case 2: return cle(x, e.sorte);
+      case 3: return json::lire_valeur(x, e.nom);
+      case 4: return liste_de(x, e.alias, [](const JsonOrdonne& a, std::string& t) { return json::lire_valeur(a, t); });
+      case 5: return json::lire_valeur(x, e.description);
+      case 6: return json::lire_valeur(x, e.occurrences);
+      case 7: return json::lire_valeur(x, e.repliques);
+      case 8: return json::lire_valeur(x, e.premiere);
+      case 9: return lire_passage(x, e.source);
+      case 10: return json::lire_valeur(x, e.doute);
+      case 11: return json::lire_valeur(x, e.confiance);
+      default: return json::lire_valeur(x, e.par_ia);
+    }
+  });
+}
+
+Lu lire_relation(const JsonOrdonne& v, RelationTrouvee& r) {
+  static constexpr std::array<std::string_view, 8> CHAMPS{"garder", "de",   "vers",  "ton",
+                                                          "nature", "fois", "debut", "source"};
+  return lire_record(v, "RelationTrouvee", CHAMPS, requis_sauf<8>({6}),
+                     [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+                       switch (rang) {
+                         case 0: return json::lire_valeur(x, r.garder);
+                         case 1: return json::lire_valeur(x, r.de);
+                         case 2: return json::lire_valeur(x, r.vers);
+                         case 3: return json::lire_valeur(x, r.ton);
+                         case 4: return json::lire_valeur(x, r.nature);
+                         case 5: return json::lire_valeur(x, r.fois);
+                         case 6: return json::lire_valeur(x, r.debut);
+                         default: return lire_passage(x, r.source);
+                       }
+                     });
+}
+
+Lu lire_fait(const JsonOrdonne& v, FaitTrouve& f) {
+  static constexpr std::array<std::string_view, 5> CHAMPS{"garder", "classe", "texte", "source", "par_ia"};
+  return lire_record(v, "FaitTrouve", CHAMPS, requis_sauf<5>({}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, f.garder);
+      case 1: return cle(x, f.classe);
+      case 2: return json::lire_valeur(x, f.texte);
+      case 3: return lire_passage(x, f.source);
+      default: return json::lire_valeur(x, f.par_ia);
+    }
+  });
+}
+
+Lu lire_evenement(const JsonOrdonne& v, EvenementTrouve& e) {
+  static constexpr std::array<std::string_view, 6> CHAMPS{"garder", "annee", "marqueur", "titre", "chapitre", "source"};
+  return lire_record(v, "EvenementTrouve", CHAMPS, requis_sauf<6>({1, 4}),
+                     [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+                       switch (rang) {
+                         case 0: return json::lire_valeur(x, e.garder);
+                         case 1: return json::lire_valeur(x, e.annee);
+                         case 2: return json::lire_valeur(x, e.marqueur);
+                         case 3: return json::lire_valeur(x, e.titre);
+                         case 4: return json::lire_valeur(x, e.chapitre);
+                         default: return lire_passage(x, e.source);
+                       }
+                     });
+}
+
+Lu lire_image(const JsonOrdonne& v, ImageTrouvee& i) {
+  static constexpr std::array<std::string_view, 8> CHAMPS{"garder",   "fichier", "nom",     "genre",
+                                                          "chapitre", "largeur", "hauteur", "texte"};
+  return lire_record(v, "ImageTrouvee", CHAMPS, requis_sauf<8>({4}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, i.garder);
+      case 1: return json::lire_valeur(x, i.fichier);
+      case 2: return json::lire_valeur(x, i.nom);
+      case 3: return cle(x, i.genre);
+      case 4: return json::lire_valeur(x, i.chapitre);
+      case 5: return json::lire_valeur(x, i.largeur);
+      case 6: return json::lire_valeur(x, i.hauteur);
+      default: return json::lire_valeur(x, i.texte);
+    }
+  });
+}
+
+Lu lire_analyse(const JsonOrdonne& v, Analyse& a) {
+  static constexpr std::array<std::string_view, 8> CHAMPS{"titre",     "fichiers", "chapitres",  "entites",
+                                                          "relations", "faits",    "evenements", "images"};
+  return lire_record(v, "Analyse", CHAMPS, requis_sauf<8>({}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+    switch (rang) {
+      case 0: return json::lire_valeur(x, a.titre);
+      case 1: return liste_de(x, a.fichiers, lire_fichier);
+      case 2: return liste_de(x, a.chapitres, lire_chapitre);
+      case 3: return liste_de(x, a.entites, lire_entite);
+      case 4: return liste_de(x, a.relations, lire_relation);
+      case 5: return liste_de(x, a.faits, lire_fait);
+      case 6: return liste_de(x, a.evenements, lire_evenement);
+      default: return liste_de(x, a.images, lire_image);
+    }
+  });
+}
+
+}  // namespace
+
+tl::expected<Analyse, std::string> analyse_depuis_json(const json::JsonOrdonne& valeur) {
+  Analyse a;
+  if (auto lu = lire_analyse(valeur, a); !lu) return tl::unexpected(lisible(std::move(lu.error())));
+  return a;
+}
+
+tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Analyse& analyse) {
+  auto a = analyse_depuis_json(valeur);
+  if (!a) return tl::unexpected(std::move(a.error()));
+  analyse = std::move(*a);
+  return {};
+}
+
+tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Validation& v) {
+  static constexpr std::array<std::string_view, 3> CHAMPS{"manga_id", "titre", "analyse"};
+  Lu lu =
+      lire_record(valeur, "Validation", CHAMPS, requis_sauf<3>({0}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
+        switch (rang) {
+          case 0: return json::lire_valeur(x, v.manga_id);
+          case 1: return json::lire_valeur(x, v.titre);
+          default: return lire_analyse(x, v.analyse);
+        }
+      });
+  if (!lu) return tl::unexpected(lisible(std::move(lu.error())));
+  return {};
+}
+
+}  // namespace zarn::manuscrit

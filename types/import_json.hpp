@@ -1,0 +1,38 @@
+#pragma once
+// The JSON form of an analysis, shared with the interface. The writer appends every key of every
+// record in field order (null for an absent value) in one pass; the reader is strict: keys in
+// any order, unknown keys skipped, a key given twice refused, integers within their field's
+// width, enumerations by their exact keys. A refusal names the fault first ("missing field",
+// "duplicate field", "unknown variant", "invalid type", "invalid value") and then where it lies
+// ("à `entites[3].sorte`").
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "types/import.hpp"
+#include "types/json.hpp"
+
+namespace zarn::manuscrit {
+
+void analyse_vers_json(const Analyse& analyse, std::string& sortie);
+
+tl::expected<Analyse, std::string> analyse_depuis_json(const json::JsonOrdonne& valeur);
+
+// The body of a validation: the manga to write into (a new one when absent), the title, and the
+// analysis as the author kept it. Also read from the array [manga_id, titre, analyse].
+struct Validation {
+  std::optional<std::int64_t> manga_id;
+  std::string titre;
+  Analyse analyse;
+};
+
+// The record reader that the body extractor finds for a Validation (types/enregistrement.hpp).
+tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Validation& validation);
+
+// Record readers by argument-dependent lookup, so that an Analyse reads as a body on its own.
+tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Analyse& analyse);
+
+}  // namespace zarn::manuscrit
