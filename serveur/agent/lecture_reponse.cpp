@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
@@ -47,38 +48,43 @@ std::optional<json::Json> lire_json_lache(std::string_view texte) {
 // For each "{", the "}" that closes it when the text is walked from that brace outside any
 // string, or AUCUN. suite[k] is where a walk that stands outside a string at k, one brace deep,
 // ends: two walks in the same place and state go on alike, so every position is computed once,
-// from the right.
-std::vector<std::size_t> accolades_fermantes(std::string_view s) {
-  const std::size_t n = s.size();
-  // fin_chaine[k]: the quote that ends a string whose content starts at k.
-  std::vector<std::size_t> fin_chaine(n + 2, AUCUN);
-  for (std::size_t k = n; k-- > 0;) {
-    if (s[k] == '"')
-      fin_chaine[k] = k;
-    else if (s[k] == '\\')
-      fin_chaine[k] = fin_chaine[k + 2];
-    else
-      fin_chaine[k] = fin_chaine[k + 1];
-  }
-  std::vector<std::size_t> suite(n + 1, AUCUN);
-  for (std::size_t k = n; k-- > 0;) {
-    if (s[k] == '}') {
-      suite[k] = k;
-    } else if (s[k] == '"') {
-      const std::size_t fin = fin_chaine[k + 1];
-      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
-    } else if (s[k] == '{') {
-      const std::size_t fin = suite[k + 1];
-      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
-    } else {
-      suite[k] = suite[k + 1];
+// from the right; the brace at q closes at suite[q + 1]. The end of a string starting at k
+// depends only on the ends at k + 1 and k + 2, so two of them are kept, not a table: one array
+// of 32-bit offsets is all the memory a 1 MiB reply costs.
+class AccoladesFermantes {
+ public:
+  explicit AccoladesFermantes(std::string_view s) : suite_(s.size() + 1, AUCUN32) {
+    std::uint32_t fin_chaine_1 = AUCUN32;  // at k + 1
+    std::uint32_t fin_chaine_2 = AUCUN32;  // at k + 2
+    for (std::size_t k = s.size(); k-- > 0;) {
+      const auto ici = static_cast<std::uint32_t>(k);
+      std::uint32_t& suite = suite_[k];
+      if (s[k] == '}') {
+        suite = ici;
+      } else if (s[k] == '"') {
+        suite = fin_chaine_1 == AUCUN32 ? AUCUN32 : suite_[fin_chaine_1 + 1];
+      } else if (s[k] == '{') {
+        const std::uint32_t fin = suite_[k + 1];
+        suite = fin == AUCUN32 ? AUCUN32 : suite_[fin + 1];
+      } else {
+        suite = suite_[k + 1];
+      }
+      const std::uint32_t fin_chaine = s[k] == '"' ? ici : s[k] == '\\' ? fin_chaine_2 : fin_chaine_1;
+      fin_chaine_2 = fin_chaine_1;
+      fin_chaine_1 = fin_chaine;
     }
   }
-  std::vector<std::size_t> fermante(n, AUCUN);
-  for (std::size_t q = 0; q < n; ++q)
-    if (s[q] == '{') fermante[q] = suite[q + 1];
-  return fermante;
-}
+
+  // For a "{" at q.
+  std::size_t operator[](std::size_t q) const {
+    const std::uint32_t f = suite_[q + 1];
+    return f == AUCUN32 ? AUCUN : f;
+  }
+
+ private:
+  static constexpr std::uint32_t AUCUN32 = UINT32_MAX;
+  std::vector<std::uint32_t> suite_;
+};
 
 constexpr std::array<std::string_view, 6> CONTENEURS{"args",       "input",      "arguments",
                                                      "parametres", "paramètres", "parameters"};
@@ -188,7 +194,9 @@ std::string retirer_clotures(std::string_view texte) {
 
 std::optional<std::pair<json::Json, std::string>> objet_json_dans_texte(std::string_view texte,
                                                                         const Abandon* abandon) {
-  const auto fermante = accolades_fermantes(texte);
+  // Offsets are kept in 32 bits; no reply comes near that.
+  if (texte.size() >= UINT32_MAX) return std::nullopt;
+  const AccoladesFermantes fermante(texte);
   std::vector<bool> essayee(texte.size(), false);
   // A last guard on the work, whatever the text: the skips below keep well under it.
   const std::size_t budget = 4 * texte.size() + 4096;
