@@ -1,6 +1,6 @@
 // The agent conversation's hot spots: reading a model reply full of braces that never close
-// (one pass, whatever their number), setting the undo journal up on a connection, and one action
-// run under the journal then undone.
+// (one pass, whatever their number), hostile replies built against the reader, setting the undo
+// journal up on a connection, and one action run under the journal then undone.
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +28,33 @@ void lecture_accolades(benchmark::State& s) {
   s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * t.size()));
 }
 BENCHMARK(lecture_accolades)->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+// Replies built against the reader: each "{" opens an object that closes far away, or never, or
+// breaks just before it closes. Up to the 1 MiB read; the larger one is refused unread.
+std::string repete(std::string_view motif, std::size_t n) {
+  std::string t;
+  t.reserve(motif.size() * n);
+  for (std::size_t i = 0; i < n; ++i) t += motif;
+  return t;
+}
+
+std::string reponse_hostile(std::int64_t forme) {
+  switch (forme) {
+    case 0: return repete(R"({"a":)", 100'000);  // 600 KB, nested, never closed
+    case 1: return repete(R"({"a":)", 100'000) + R"({"texte":"au fond"})" + repete(" x}", 100'000);
+    case 2: return repete(R"({"a":)", 100'000) + "1" + repete("}", 100'000);  // closed, too deep
+    case 3: return "Voici {" + repete(R"("k":"}",)", 120'000) + " fin";       // braces inside strings
+    case 4: return repete(R"({"a":[{"b":)", 90'000);                          // just under 1 MiB
+    default: return repete(R"({"a":)", 2'000'000);                            // 9.5 MiB
+  }
+}
+
+void lecture_hostile(benchmark::State& s) {
+  const std::string t = reponse_hostile(s.range(0));
+  for (auto _ : s) benchmark::DoNotOptimize(agent::lire_reponse_manager(t));
+  s.SetLabel(std::to_string(t.size() / 1024) + " KiB");
+}
+BENCHMARK(lecture_hostile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void preparation_journal(benchmark::State& s) {
   bench::BaseTemporaire b;

@@ -346,6 +346,12 @@ std::optional<PropositionRangement> proposer_rangement(std::string_view idee, st
 
 std::optional<PlaceAtelier> lire_reponse_rangement(std::string_view reponse, std::span<const IdNom> personnages,
                                                    std::span<const IdNom> scenes) {
+  if (auto objet = json::lire_ordonne(retirer_blancs_unicode(reponse), json::Doublons::GarderDernier);
+      objet && objet->is_object()) {
+    for (const auto& [cle, valeur] : objet->items())
+      if (valeur.is_string()) return lire_reponse_rangement(valeur.get_ref<const std::string&>(), personnages, scenes);
+    return std::nullopt;
+  }
   std::string_view ligne;
   for (std::size_t debut = 0; debut <= reponse.size();) {
     std::size_t fin = reponse.find('\n', debut);

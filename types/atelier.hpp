@@ -92,7 +92,8 @@ std::optional<PropositionRangement> proposer_rangement(std::string_view idee, st
                                                        std::span<const IdNom> scenes);
 
 // The first useful line of the coach's answer as a place: a step key, "personnage:<name>",
-// "scene:<title>", "symbole" or "monde"; names and titles compared whole once folded.
+// "scene:<title>", "symbole" or "monde"; names and titles compared whole once folded. A model
+// that answers one JSON object anyway is read by the first text among its members.
 std::optional<PlaceAtelier> lire_reponse_rangement(std::string_view reponse, std::span<const IdNom> personnages,
                                                    std::span<const IdNom> scenes);
 

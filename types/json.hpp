@@ -80,6 +80,12 @@ tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons d
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte,
                                                              Doublons doublons = Doublons::Refuser);
 
+// Where a text stops being one JSON value under the rules of `lire` (keys given twice aside):
+// nothing when it is one, else the offset of the byte where reading stopped. Nothing is built
+// and the text is read only up to that byte, so a search that tries many spans of one text
+// pays for what it reads, not for the length of each span.
+std::optional<std::size_t> arret_lecture(std::string_view texte);
+
 // Where some objects keep the last value of a key given twice (a text map inside a record)
 // and the others refuse it: the rule gets the JSON pointer of the object ("" at the top, e.g.
 // "/fiches/2/champs") and is asked only when a duplicate occurs.

@@ -300,6 +300,55 @@ tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDo
   return std::move(constructeur.racine());
 }
 
+// The parser's events counted, nothing kept: how deep the document is, and where it stopped.
+class Verificateur {
+ public:
+  Verificateur(const char* debut, const char** lu) : debut_(debut), lu_(lu) {}
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+  bool string(Json::string_t&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool key(Json::string_t&) { return true; }
+  bool start_object(std::size_t) { return ouvrir(); }
+  bool start_array(std::size_t) { return ouvrir(); }
+  bool end_object() { return fermer(); }
+  bool end_array() { return fermer(); }
+  bool parse_error(std::size_t position, const std::string& dernier, const nlohmann::detail::exception& ex) {
+    // As the strict reader places it: a number out of range at its first byte.
+    if (ex.id == 406)
+      arret_ = position >= dernier.size() ? position - dernier.size() : 0;
+    else
+      arret_ = position > 0 ? position - 1 : 0;
+    return false;
+  }
+
+  std::optional<std::size_t> arret() const { return arret_; }
+
+ private:
+  bool ouvrir() {
+    if (profondeur_ >= PROFONDEUR_MAX) {
+      const auto lu = static_cast<std::size_t>(*lu_ - debut_);
+      arret_ = lu > 0 ? lu - 1 : 0;
+      return false;
+    }
+    ++profondeur_;
+    return true;
+  }
+  bool fermer() {
+    --profondeur_;
+    return true;
+  }
+
+  const char* debut_;
+  const char** lu_;
+  std::size_t profondeur_ = 0;
+  std::optional<std::size_t> arret_;
+};
+
 RegleDoublons partout(Doublons doublons) {
   return [doublons](std::string_view) { return doublons; };
 }
@@ -320,6 +369,19 @@ tl::expected<Json, ErreurLecture> lire_detail(std::string_view texte, Doublons d
 
 tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_detail(std::string_view texte, Doublons doublons) {
   return lire_strict<JsonOrdonne>(texte, partout(doublons));
+}
+
+std::optional<std::size_t> arret_lecture(std::string_view texte) {
+  if (texte.substr(0, 3) == "\xEF\xBB\xBF") return 0;
+  const char* lu = texte.data();
+  Verificateur verificateur(texte.data(), &lu);
+  CurseurCompte debut(texte.data(), &lu), fin(texte.data() + texte.size(), &lu);
+  const bool ok = Json::sax_parse(debut, fin, &verificateur, nlohmann::json::input_format_t::json, true, false);
+  if (!ok) return verificateur.arret().value_or(static_cast<std::size_t>(lu - texte.data()));
+  // The parser takes a NUL byte for the end of the text: stopping short of the end is one.
+  const auto jusqua = static_cast<std::size_t>(lu - texte.data());
+  if (jusqua < texte.size() || (jusqua > 0 && texte[jusqua - 1] == '\0')) return jusqua > 0 ? jusqua - 1 : 0;
+  return std::nullopt;
 }
 
 tl::expected<Json, std::string> lire(std::string_view texte, Doublons doublons) {

@@ -367,4 +367,21 @@ std::string couper_texte(std::string_view texte, std::size_t n) {
   return en_utf8(net, 0, n - 1) + std::string(POINTS);
 }
 
+std::string sans_controles(std::string_view texte) {
+  std::string s;
+  s.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    const auto o = static_cast<unsigned char>(texte[i]);
+    if ((o < 0x20 && o != '\t' && o != '\n') || o == 0x7F) continue;
+    // U+0080 to U+009F: 0xC2 followed by 0x80 to 0x9F.
+    if (o == 0xC2 && i + 1 < texte.size() && static_cast<unsigned char>(texte[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(texte[i + 1]) >= 0x80) {
+      ++i;
+      continue;
+    }
+    s += texte[i];
+  }
+  return s;
+}
+
 }  // namespace zarn

@@ -74,6 +74,10 @@ std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 // Trimmed; beyond n characters, the first n - 1 followed by "…" (so n characters in all).
 std::string couper_texte(std::string_view texte, std::size_t n);
 
+// Without the control characters (U+0000 to U+001F, U+007F to U+009F) but tab and line feed. Bytes
+// that are not UTF-8 are kept as they are.
+std::string sans_controles(std::string_view texte);
+
 // The pieces with the separator between each two of them.
 template <class Morceaux>
 std::string joindre(const Morceaux& morceaux, std::string_view separateur) {

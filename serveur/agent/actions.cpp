@@ -25,15 +25,42 @@ std::string avec_espaces(std::string_view nom) {
   return s;
 }
 
+// Texts at any depth without control characters, so that no tool writes one.
+json::Json sans_controles_json(const json::Json& valeur) {
+  if (valeur.is_string()) return sans_controles(valeur.get_ref<const std::string&>());
+  if (valeur.is_array()) {
+    json::Json liste = json::Json::array();
+    for (const auto& e : valeur) liste.push_back(sans_controles_json(e));
+    return liste;
+  }
+  if (valeur.is_object()) {
+    json::Json objet = json::Json::object();
+    for (const auto& [cle, v] : valeur.items()) {
+      const std::string propre = sans_controles(cle);
+      if (!objet.contains(propre)) objet[propre] = sans_controles_json(v);
+    }
+    return objet;
+  }
+  return valeur;
+}
+
 // The action as the runner hands it on: a resolved target only ever comes from a proposal the
-// runner stored itself, and the request's route rides along.
+// runner stored itself, and the request's route replaces any screen the action names (a choice
+// taken later keeps the route it was offered on; the tools check the ids they read from it).
 json::Json copie_action(const json::Json& action, const ContexteActions& contexte) {
-  json::Json copie = action;
+  json::Json copie = sans_controles_json(action);
   if (copie.is_object()) {
     copie.erase(std::string(CLE_CIBLE));
-    if (!contexte.ecran.empty() && !copie.contains("_ecran")) copie["_ecran"] = contexte.ecran;
+    if (!contexte.ecran.empty()) copie["_ecran"] = sans_controles(contexte.ecran);
   }
   return copie;
+}
+
+// The catalogue command that switches direct mode on.
+bool allume_mode_direct(const CommandeAgent* commande) {
+  if (!commande) return false;
+  const auto* reglage = std::get_if<ActionReglage>(&commande->action);
+  return reglage && reglage->reglage == "mode_direct" && reglage->valeur == "1";
 }
 
 std::optional<std::string> lien_commande(std::int64_t manga_id, const CommandeAgent* commande) {
@@ -194,10 +221,14 @@ Resultat<LotActions> executer_actions(Connexion& c, std::int64_t manga_id, const
                                       const ContexteActions& contexte) {
   LotActions lot;
   if (premier_rang >= ACTIONS_PAR_ECHANGE) return lot;
-  const std::size_t nombre = std::min(actions.size(), ACTIONS_PAR_ECHANGE - premier_rang);
+  std::vector<json::Json> retenues;
+  for (const auto& action : actions)
+    if (contexte.de_l_auteur || !allume_mode_direct(commande_du_catalogue(nom_outil(action))))
+      retenues.push_back(copie_action(action, contexte));
+  const std::size_t nombre = std::min(retenues.size(), ACTIONS_PAR_ECHANGE - premier_rang);
   for (std::size_t k = 0; k < nombre; ++k) {
-    const std::string outil = nom_outil(actions[k]);
-    json::Json copie = copie_action(actions[k], contexte);
+    json::Json copie = std::move(retenues[k]);
+    const std::string outil = nom_outil(copie);
     auto& st = c.preparer("INSERT INTO agent_action (manga_id, rang, outil, etat) VALUES (?1, ?2, ?3, 'refuse')");
     st.bind(1, manga_id);
     st.bind(2, static_cast<std::int64_t>(premier_rang + k));

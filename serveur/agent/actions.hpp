@@ -26,6 +26,9 @@ struct ContexteActions {
   std::optional<std::string> demande;   // the author's words, for the catalogue commands
   bool confirme = false;                // destructive actions run at once
   const OutilsAgent* outils = nullptr;  // the tools; none refuses every action
+  // The author picked this command himself (the palette): only then may it switch direct mode
+  // on. From anywhere else (the model, the local parser, a choice) that action is dropped.
+  bool de_l_auteur = false;
 };
 
 struct LotActions {
@@ -38,6 +41,9 @@ struct LotActions {
 // At most this many action rows for one exchange, however many passes.
 inline constexpr std::size_t ACTIONS_PAR_ECHANGE = 40;
 
+// Every action is handed on with its texts (keys and values, at any depth) free of control
+// characters but tab and line feed, without a resolved target (only the runner's proposals set
+// one) and with the request's route as its screen.
 // `premier_rang` is the number of rows this exchange already wrote.
 Resultat<LotActions> executer_actions(Connexion& c, std::int64_t manga_id, const std::vector<json::Json>& actions,
                                       const EndroitAction& endroit, std::size_t premier_rang,

@@ -154,7 +154,7 @@ Resultat<TexteProposes> demander_aide(const EtatServeur& etat, const DemandeAide
   const auto messages = messages_aide(d, ecran, lu.projet);
   // The prose is read out of one JSON object; prose the model wrote around it is not for the author.
   const std::string reponse =
-      TRY(discuter_json(*etat.agent, TailleModele::Petit, messages, d.langue.empty() ? "fr" : d.langue));
+      TRY(etat.agent->discuter(TailleModele::Petit, messages, d.langue.empty() ? "fr" : d.langue));
   std::string texte = TRY(texte_reponse_ia(reponse));
   std::uint64_t proposes = 0;
   if (d.manga_id) {

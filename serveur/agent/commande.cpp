@@ -34,6 +34,7 @@ Resultat<VueFil> commande_directe(Connexion& c, std::int64_t manga_id, const Lan
   contexte.ecran = lancer.ecran;
   contexte.confirme = lancer.confirme;
   contexte.outils = outils;
+  contexte.de_l_auteur = true;
   const LotActions lot = TRY(executer_actions(c, manga_id, {action}, EndroitAction{}, 0, contexte));
   return garder_echange_agent(c, manga_id, "⌘ " + commande->libelle_fr, "", "", std::nullopt, lot, {});
 }

@@ -21,15 +21,24 @@ constexpr const char* SQL_TABLES =
     "                                'agent_action_plus')\n"
     "             ORDER BY name";
 
-// `'<avant>' || quote(<ligne>."c1") || '<entre>' || quote(<ligne>."c2") ...`: the SQL expression
-// that writes each column's value as a literal, each preceded by the text that `morceau` gives.
+// The SQL expression that writes one column's value as a literal giving back every byte: quote()
+// stops a text at its first NUL, so a text is written as its bytes cast back to text.
+std::string litteral_de(std::string_view ligne, const std::string& colonne) {
+  const std::string v = std::string(ligne) + "." + colonne;
+  return "CASE typeof(" + v + ") WHEN 'text' THEN 'CAST(' || quote(CAST(" + v +
+         " AS BLOB)) || ' AS TEXT)' ELSE quote(" + v + ") END";
+}
+
+// `'<avant>' || <literal of ligne."c1"> || '<entre>' || <literal of ligne."c2"> ...`: the SQL
+// expression that writes each column's value as a literal, each preceded by the text that
+// `morceau` gives.
 template <class Morceau>
 std::string valeurs(const std::vector<std::string>& colonnes, std::string_view ligne, Morceau&& morceau) {
   std::string s;
   for (std::size_t i = 0; i < colonnes.size(); ++i) {
     if (i > 0) s += " || ";
     s += litteral_sql(morceau(i, identifiant_sql(colonnes[i])));
-    s += " || quote(" + std::string(ligne) + "." + identifiant_sql(colonnes[i]) + ")";
+    s += " || " + litteral_de(ligne, identifiant_sql(colonnes[i]));
   }
   return s;
 }
@@ -204,12 +213,13 @@ Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vect
   const auto lignes = sqlite3_changes64(db);
   // The row is no longer as the action left it.
   if (*rejeu.genre != SQLITE_INSERT && lignes == 0) return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+  // Every genuine reversal names one row by its rowid: more is a statement the journal never wrote.
+  if (lignes != 1) return Echec(refus_rejeu(std::to_string(lignes) + " lignes changées pour une"));
   // Rows beyond the one reversed, deleted or rewritten along with it (a cascade).
   const auto touchees = std::count_if(rejeu.changements.begin(), rejeu.changements.end(), [&](const Changement& ch) {
     return ch.operation != SQLITE_INSERT && std::binary_search(tables.begin(), tables.end(), ch.table);
   });
-  if (touchees > (*rejeu.genre == SQLITE_INSERT ? 0 : lignes))
-    return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+  if (touchees > (*rejeu.genre == SQLITE_INSERT ? 0 : 1)) return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
   return {};
 }
 

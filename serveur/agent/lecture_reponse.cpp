@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
@@ -47,38 +48,43 @@ std::optional<json::Json> lire_json_lache(std::string_view texte) {
 // For each "{", the "}" that closes it when the text is walked from that brace outside any
 // string, or AUCUN. suite[k] is where a walk that stands outside a string at k, one brace deep,
 // ends: two walks in the same place and state go on alike, so every position is computed once,
-// from the right.
-std::vector<std::size_t> accolades_fermantes(std::string_view s) {
-  const std::size_t n = s.size();
-  // fin_chaine[k]: the quote that ends a string whose content starts at k.
-  std::vector<std::size_t> fin_chaine(n + 2, AUCUN);
-  for (std::size_t k = n; k-- > 0;) {
-    if (s[k] == '"')
-      fin_chaine[k] = k;
-    else if (s[k] == '\\')
-      fin_chaine[k] = fin_chaine[k + 2];
-    else
-      fin_chaine[k] = fin_chaine[k + 1];
-  }
-  std::vector<std::size_t> suite(n + 1, AUCUN);
-  for (std::size_t k = n; k-- > 0;) {
-    if (s[k] == '}') {
-      suite[k] = k;
-    } else if (s[k] == '"') {
-      const std::size_t fin = fin_chaine[k + 1];
-      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
-    } else if (s[k] == '{') {
-      const std::size_t fin = suite[k + 1];
-      suite[k] = fin == AUCUN ? AUCUN : suite[fin + 1];
-    } else {
-      suite[k] = suite[k + 1];
+// from the right; the brace at q closes at suite[q + 1]. The end of a string starting at k
+// depends only on the ends at k + 1 and k + 2, so two of them are kept, not a table: one array
+// of 32-bit offsets is all the memory a 1 MiB reply costs.
+class AccoladesFermantes {
+ public:
+  explicit AccoladesFermantes(std::string_view s) : suite_(s.size() + 1, AUCUN32) {
+    std::uint32_t fin_chaine_1 = AUCUN32;  // at k + 1
+    std::uint32_t fin_chaine_2 = AUCUN32;  // at k + 2
+    for (std::size_t k = s.size(); k-- > 0;) {
+      const auto ici = static_cast<std::uint32_t>(k);
+      std::uint32_t& suite = suite_[k];
+      if (s[k] == '}') {
+        suite = ici;
+      } else if (s[k] == '"') {
+        suite = fin_chaine_1 == AUCUN32 ? AUCUN32 : suite_[fin_chaine_1 + 1];
+      } else if (s[k] == '{') {
+        const std::uint32_t fin = suite_[k + 1];
+        suite = fin == AUCUN32 ? AUCUN32 : suite_[fin + 1];
+      } else {
+        suite = suite_[k + 1];
+      }
+      const std::uint32_t fin_chaine = s[k] == '"' ? ici : s[k] == '\\' ? fin_chaine_2 : fin_chaine_1;
+      fin_chaine_2 = fin_chaine_1;
+      fin_chaine_1 = fin_chaine;
     }
   }
-  std::vector<std::size_t> fermante(n, AUCUN);
-  for (std::size_t q = 0; q < n; ++q)
-    if (s[q] == '{') fermante[q] = suite[q + 1];
-  return fermante;
-}
+
+  // For a "{" at q.
+  std::size_t operator[](std::size_t q) const {
+    const std::uint32_t f = suite_[q + 1];
+    return f == AUCUN32 ? AUCUN : f;
+  }
+
+ private:
+  static constexpr std::uint32_t AUCUN32 = UINT32_MAX;
+  std::vector<std::uint32_t> suite_;
+};
 
 constexpr std::array<std::string_view, 6> CONTENEURS{"args",       "input",      "arguments",
                                                      "parametres", "paramètres", "parameters"};
@@ -107,7 +113,7 @@ const json::Json* valeur_de(const json::Json& objet, std::string_view cle) {
 }
 
 // "ACTION:" lines: a known tool name followed by an object of arguments.
-ReponseManager lire_en_lignes(std::string_view texte) {
+ReponseManager lire_en_lignes(std::string_view texte, const Abandon* abandon) {
   ReponseManager r;
   std::vector<std::string_view> restes;
   for (std::string_view ligne : lignes(texte)) {
@@ -131,7 +137,7 @@ ReponseManager lire_en_lignes(std::string_view texte) {
     if (!nom.empty() && outil_connu(nom)) {
       std::string_view suite = rogne(l.substr(longueur));
       while (!suite.empty() && (suite.front() == ':' || suite.front() == '(')) suite.remove_prefix(1);
-      if (auto trouve = objet_json_dans_texte(rogne(suite))) {
+      if (auto trouve = objet_json_dans_texte(rogne(suite), abandon)) {
         json::Json action = std::move(trouve->first);
         action["outil"] = std::string(nom);
         r.actions.push_back(std::move(action));
@@ -186,17 +192,57 @@ std::string retirer_clotures(std::string_view texte) {
   return joindre(gardees, "\n");
 }
 
-std::optional<std::pair<json::Json, std::string>> objet_json_dans_texte(std::string_view texte) {
-  const auto fermante = accolades_fermantes(texte);
-  for (std::size_t q = 0; q < texte.size(); ++q) {
-    if (texte[q] != '{' || fermante[q] == AUCUN) continue;
-    const std::size_t fin = fermante[q] + 1;
-    auto objet = lire_json_lache(texte.substr(q, fin - q));
-    if (!objet || !objet->is_object()) continue;
+std::optional<std::pair<json::Json, std::string>> objet_json_dans_texte(std::string_view texte,
+                                                                        const Abandon* abandon) {
+  // Offsets are kept in 32 bits; no reply comes near that.
+  if (texte.size() >= UINT32_MAX) return std::nullopt;
+  const AccoladesFermantes fermante(texte);
+  std::vector<bool> essayee(texte.size(), false);
+  // A last guard on the work, whatever the text: the skips below keep well under it.
+  const std::size_t budget = 4 * texte.size() + 4096;
+  std::size_t lus = 0;
+
+  // The object from q to its "}" when that "}" was not tried yet and the span reads as one.
+  auto objet_en = [&](std::size_t q) -> std::optional<std::pair<json::Json, std::string>> {
+    const std::size_t f = fermante[q];
+    if (f == AUCUN || essayee[f]) return std::nullopt;
+    essayee[f] = true;
+    const auto span = texte.substr(q, f - q + 1);
+    lus += span.size();
+    auto objet = lire_json_lache(span);
+    if (!objet || !objet->is_object()) return std::nullopt;
     std::string autour(texte.substr(0, q));
     autour += ' ';
-    autour += texte.substr(fin);
+    autour += texte.substr(f + 1);
     return std::make_pair(std::move(*objet), std::move(autour));
+  };
+
+  std::size_t q = texte.find('{');
+  while (q != AUCUN) {
+    if ((abandon && abandon->demande()) || lus > budget) return std::nullopt;
+    const std::size_t f = fermante[q];
+    if (f == AUCUN || essayee[f]) {
+      q = texte.find('{', q + 1);
+      continue;
+    }
+    const auto arret = json::arret_lecture(texte.substr(q, f - q + 1));
+    if (!arret) {
+      if (auto trouve = objet_en(q)) return trouve;
+      q = texte.find('{', q + 1);
+      continue;
+    }
+    essayee[f] = true;
+    const std::size_t p = q + *arret;
+    lus += *arret + 1;
+    // Up to p the span read as JSON, so a "{" outside its strings whose "}" comes before p
+    // opened an object that is whole; any other "{" before p cannot start one that reads.
+    std::optional<std::pair<json::Json, std::string>> entier;
+    hors_des_chaines(texte, q + 1, p, [&](std::size_t i) {
+      if (texte[i] == '{' && fermante[i] != AUCUN && fermante[i] < p) entier = objet_en(i);
+      return !entier;
+    });
+    if (entier) return entier;
+    q = texte.find('{', std::max(p, q + 1));
   }
   return std::nullopt;
 }
@@ -268,14 +314,17 @@ std::optional<ChoixAgent> lire_choix_agent(const json::Json& valeur) {
   return choix;
 }
 
-Resultat<ReponseManager> lire_reponse_manager(std::string_view brut) {
+Resultat<ReponseManager> lire_reponse_manager(std::string_view brut, const Abandon* abandon) {
+  if (brut.size() > TAILLE_REPONSE_MAX) return Echec(Erreur::agent("réponse illisible"));
   const std::string nettoye = retirer_clotures(rogne(brut));
   const std::string_view t = rogne(nettoye);
   if (auto entier = lire_json_lache(t)) {
     if (entier->is_array()) return lire_objet(json::Json{{"actions", std::move(*entier)}}, {});
     if (entier->is_object()) return lire_objet(*entier, {});
   }
-  if (auto trouve = objet_json_dans_texte(t)) {
+  auto trouve = objet_json_dans_texte(t, abandon);
+  if (abandon && abandon->demande()) return Echec(Erreur::agent("demande abandonnée"));
+  if (trouve) {
     const json::Json& objet = trouve->first;
     const bool accepte = std::any_of(CLES_ACCEPTEES.begin(), CLES_ACCEPTEES.end(),
                                      [&](std::string_view cle) { return objet.contains(cle); }) ||
@@ -283,11 +332,11 @@ Resultat<ReponseManager> lire_reponse_manager(std::string_view brut) {
     if (accepte) return lire_objet(objet, trouve->second);
   }
   if (t.empty() || t.front() == '{') return Echec(Erreur::agent("réponse illisible"));
-  return lire_en_lignes(t);
+  return lire_en_lignes(t, abandon);
 }
 
 ReponseManager reponse_de_secours(std::string_view brut) {
-  const std::string t = retirer_clotures(rogne(brut));
+  const std::string t = retirer_clotures(rogne(brut.substr(0, TAILLE_REPONSE_MAX)));
   ReponseManager r;
   auto blanc = [&](std::size_t i) {
     return i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r');

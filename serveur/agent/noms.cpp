@@ -111,7 +111,6 @@ Resultat<std::vector<std::string>> proposer_noms(const EtatServeur& etat, std::i
   skills.avec_memoire = true;
   const std::vector<MessageIa> messages{composer_consigne_agent(skills, TACHE_NOMS),
                                         {"user", texte_demande_noms(manga, fiches, d)}};
-  // The reader refuses prose around the names, so it gets the reply as written.
   const std::string reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages, "fr"));
   return lire_noms_proposes(reponse, fiches);
 }

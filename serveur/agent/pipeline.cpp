@@ -5,8 +5,8 @@
 #include "serveur/agent/comprehension.hpp"
 #include "serveur/agent/correction.hpp"
 #include "serveur/agent/etapes.hpp"
-#include "serveur/agent/lecture_ecran.hpp"
 #include "serveur/agent/lecture_reponse.hpp"
+#include "serveur/agent/vue_demande.hpp"
 #include "serveur/commandes/resolution.hpp"
 #include "serveur/manager/consigne.hpp"
 #include "serveur/manager/textes.hpp"
@@ -28,7 +28,8 @@ struct Modele {
   const Abandon* abandon;
 
   Resultat<std::string> operator()(const std::vector<MessageIa>& messages) const {
-    return discussion.discuter_abandonnable(TailleModele::Grand, messages, langue, abandon);
+    // As written: the reply reader finds its way through prose and reads one command per line.
+    return discussion.discuter_brut(TailleModele::Grand, messages, langue, OptionsAppel{FormeReponse::Json, abandon});
   }
 };
 
@@ -61,11 +62,13 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
                                        const Abandon* abandon) {
   if (retirer_blancs_unicode(demande.message).empty()) return Echec(Erreur::refuse(std::string(manager::MESSAGE_VIDE)));
 
-  const Ecran ecran = lire_ecran(demande.ecran);
+  // Another project's sheet or story level is dropped here, before anything reads or acts on it.
+  const VueDemande vue_projet =
+      TRY(avec_base(etat.base, [&](Connexion& c) { return vue_du_projet(c, manga_id, demande.ecran, demande.place); }));
+  const Ecran& ecran = vue_projet.ecran;
   EndroitAction endroit;
-  if (ecran.page == PageEcran::Fiche) endroit.fiche = ecran.fiche_id;
-  endroit.place = demande.place;
-  if (!endroit.place && ecran.page == PageEcran::HistoireNiveau) endroit.place = ecran.niveau;
+  endroit.fiche = vue_projet.fiche;
+  endroit.place = vue_projet.place;
   ContexteActions contexte;
   contexte.ecran = demande.ecran;
   contexte.demande = demande.message;
@@ -119,12 +122,14 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
   if (!premiere) return sans_modele(texte_sans_modele(premiere.error()));
 
   std::string brute = *premiere;
-  auto lue = lire_reponse_manager(brute);
+  auto lue = lire_reponse_manager(brute, abandon);
+  if (abandonnee(abandon)) return Echec(erreur_abandon());
   if (!lue) {
     const std::string seconde =
         modele(messages_de_relance(messages, brute, std::string(manager::RELANCE))).value_or("");
     if (abandonnee(abandon)) return Echec(erreur_abandon());
-    lue = lire_reponse_manager(seconde);
+    lue = lire_reponse_manager(seconde, abandon);
+    if (abandonnee(abandon)) return Echec(erreur_abandon());
     if (!lue) lue = reponse_de_secours(seconde + "\n" + brute);
     brute = seconde;
   }
@@ -150,11 +155,13 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
         return std::pair(std::move(l), std::move(f));
       }));
 
-  if (correction_utile(lot, refus)) {
+  // From here on, actions may have run: whatever happens, the exchange is stored with them so that
+  // the author finds them in the thread and can undo them, even after leaving.
+  if (correction_utile(lot, refus) && !abandonnee(abandon)) {
     const auto corrigee = modele(messages_de_relance(messages, brute, texte_correction(refus)));
-    if (abandonnee(abandon)) return Echec(erreur_abandon());
-    auto relue = corrigee ? lire_reponse_manager(*corrigee) : Resultat<ReponseManager>(Echec(corrigee.error()));
-    if (relue && !relue->actions.empty()) {
+    auto relue =
+        corrigee ? lire_reponse_manager(*corrigee, abandon) : Resultat<ReponseManager>(Echec(corrigee.error()));
+    if (relue && !relue->actions.empty() && !abandonnee(abandon)) {
       auto second = TRY(avec_base(etat.base, [&](Connexion& c) {
         return corriger_actions_refusees(c, manga_id, refus, relue->actions, lot.ids.size(), endroit, contexte);
       }));
@@ -167,10 +174,12 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
     }
   }
 
-  if (abandonnee(abandon)) return Echec(erreur_abandon());
-  return avec_base(etat.base, [&](Connexion& c) {
+  if (abandonnee(abandon) && lot.ids.empty()) return Echec(erreur_abandon());
+  auto vue_fil = avec_base(etat.base, [&](Connexion& c) {
     return garder_reponse_manager(c, manga_id, demande, reponse.texte, reponse.question, lot, choix);
   });
+  if (abandonnee(abandon)) return Echec(erreur_abandon());
+  return vue_fil;
 }
 
 }  // namespace zarn::agent

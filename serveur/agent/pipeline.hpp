@@ -14,8 +14,10 @@
 
 namespace zarn::agent {
 
-// When `abandon` is raised (the author left), the model call in flight stops and nothing more
-// is stored: the request ends with Agent "demande abandonnée".
+// When `abandon` is raised (the author left), the model call in flight stops and no other call
+// or reading starts; the request ends with Agent "demande abandonnée". Nothing is stored, unless
+// actions ran already: their exchange is stored with them, so that the thread shows them and
+// they can be undone.
 Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t manga_id, const DemandeAgent& demande,
                                        const Abandon* abandon = nullptr);
 

@@ -46,8 +46,10 @@ Resultat<std::optional<PropositionRangement>> coacher_idee(const BasePartagee& b
     return i;
   }));
   // The lock is released: the model may take its time. Its answer is read against every
-  // character and scene, not only those it was shown.
-  const std::string reponse = TRY(discuter_json(*compte, TailleModele::Petit, messages_coach_idee(idee), "fr"));
+  // character and scene, not only those it was shown. It is one keyword, asked for and read as
+  // plain text: no JSON mode, no JSON instruction.
+  const std::string reponse = TRY(compte->discuter_brut(TailleModele::Petit, messages_coach_idee(idee), "fr",
+                                                        OptionsAppel{FormeReponse::Texte, nullptr}));
   const auto place = lire_reponse_rangement(reponse, idee.personnages, idee.scenes);
   if (!place) return std::optional<PropositionRangement>();
   return std::optional<PropositionRangement>(PropositionRangement{*place, {}, true});

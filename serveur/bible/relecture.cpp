@@ -106,7 +106,7 @@ Resultat<TexteProposes> relire_bible(const BasePartagee& base, const Discussion*
   if (!agent) return Echec(Erreur::cle_agent());
   const ContexteRelecture contexte =
       TRY(avec_base(base, [&](Connexion& c) { return contexte_relecture(c, manga_id); }));
-  const std::string reponse = TRY(discuter_json(*agent, TailleModele::Petit, messages_relecture(contexte), langue));
+  const std::string reponse = TRY(agent->discuter(TailleModele::Petit, messages_relecture(contexte), langue));
   const std::vector<PropositionFait> propositions = lire_relecture(reponse);
   std::string texte = texte_reponse_ia(reponse).value_or(propositions.empty() ? "Je n'ai rien trouvé de sûr à proposer."
                                                                               : "Voici ce que je propose. Tu décides.");

@@ -93,7 +93,7 @@ Resultat<Conseil> conseil_du_jour(const EtatServeur& etat, std::int64_t manga_id
   skills.avec_memoire = true;
   const std::vector<MessageIa> messages{composer_consigne_agent(skills, TACHE_CONSEIL),
                                         {"user", texte_conseil(lu.manga, lu.bord)}};
-  const auto reponse = TRY(discuter_json(*etat.agent, TailleModele::Petit, messages, langue));
+  const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages, langue));
   auto conseil = TRY(lire_conseil(reponse));
   garder_echange(etat.base, manga_id, "conseil", "Tableau de bord", "Par où continuer ?",
                  conseil.titre + " — " + conseil.pourquoi);

@@ -224,7 +224,7 @@ Resultat<ReponseCoach> demander_coach(const BasePartagee& base, const SourceDisc
       TRY(avec_base(base, [&](Connexion& c) { return rassembler_contexte_coach(c, manga_id); }));
   // The lock is released: the model may take its time.
   const std::string texte =
-      TRY(discuter_json(*discussion, TailleModele::Petit, messages_coach(contexte, demande, langue), langue));
+      TRY(discussion->discuter(TailleModele::Petit, messages_coach(contexte, demande, langue), langue));
   return ReponseCoach{TRY(lire_reponse_coach(texte, demande.genre)), true};
 }
 

@@ -66,7 +66,10 @@ IssueCommande en_pouvoir(const Commande& x) {
 IssueCommande detacher(const Commande& x) {
   auto p = trouver(x, objet::pouvoir, "pouvoir");
   if (!p.element) return p.fin;
-  executer_avec(x.c, "UPDATE pouvoir_fiche SET rubrique_id = NULL WHERE id = ?1", p.element->id);
+  executer_avec(x.c,
+                "UPDATE pouvoir_fiche SET rubrique_id = NULL WHERE id = ?1 AND systeme_id IN (SELECT id FROM "
+                "pouvoir_systeme WHERE manga_id = ?2)",
+                p.element->id, x.manga_id);
   return reussie(resultat(x, *p.element, objet::pouvoir, p.element->id));
 }
 
@@ -201,7 +204,10 @@ IssueCommande ajouter_sous_branche(const Commande& x, const ElementTrouve& paren
   auto id = creer_rubrique(x.c, systeme, parent.id, nom, "");
   if (!id) return refus_erreur(id.error());
   if (auto embleme = embleme_de_ligne(x.c, TablePouvoir::rubrique, parent.id))
-    executer_avec(x.c, "UPDATE pouvoir_rubrique SET embleme = ?1 WHERE id = ?2", *embleme, *id);
+    executer_avec(x.c,
+                  "UPDATE pouvoir_rubrique SET embleme = ?1 WHERE id = ?2 AND systeme_id IN (SELECT id FROM "
+                  "pouvoir_systeme WHERE manga_id = ?3)",
+                  *embleme, *id, x.manga_id);
   ResultatAction r = fait(nom, parent.nom, lien_element(x.c, x.manga_id, objet::branche, *id));
   ajouter_note(r, parent.note);
   return reussie(std::move(r));

@@ -75,8 +75,8 @@ IssueCommande ecrire_scene(const Commande& x) {
   const std::string texte = lire_argument(x.arguments, "texte").value_or("");
   executer_avec(x.c,
                 "UPDATE scene SET texte = CASE WHEN texte = '' THEN ?1 ELSE texte || char(10) || char(10) || ?1 END "
-                "WHERE id = ?2",
-                texte, e->id);
+                "WHERE id = ?2 AND manga_id = ?3",
+                texte, e->id, x.manga_id);
   return reussie(
       fait(e->nom, std::nullopt, lien_element(x.c, x.manga_id, objet::scene, e->id), couper_texte(texte, 80)));
 }
@@ -86,8 +86,11 @@ IssueCommande idee_en_reserve(const Commande& x) {
   auto e = trouve(r);
   if (!e) return issue_de_recherche(std::move(r));
   PointDeReprise reprise(x.c);
-  executer_avec(x.c, "UPDATE idee SET statut = 'reserve', fiche_id = NULL WHERE id = ?1", e->id);
-  executer_avec(x.c, "DELETE FROM idee_place WHERE idee_id = ?1", e->id);
+  executer_avec(x.c, "UPDATE idee SET statut = 'reserve', fiche_id = NULL WHERE id = ?1 AND manga_id = ?2", e->id,
+                x.manga_id);
+  executer_avec(x.c,
+                "DELETE FROM idee_place WHERE idee_id = ?1 AND idee_id IN (SELECT id FROM idee WHERE manga_id = ?2)",
+                e->id, x.manga_id);
   reprise.valider();
   return reussie(fait(couper_texte(e->nom, 60), std::nullopt, projet(x.manga_id) + "/idees/reserve"));
 }

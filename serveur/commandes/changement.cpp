@@ -48,19 +48,20 @@ Resultat<void> ecrire_champ(Connexion& c, std::int64_t manga_id, std::uint8_t ob
       executer_avec(c, "UPDATE fiche_coeur SET role = '' WHERE manga_id = ?1 AND role = 'heros'", manga_id);
     }
     const std::string table = voix ? "atelier_voix" : "fiche_coeur";
+    // Only a sheet of this project gets a heart or voice row, new or updated.
     const std::string sql = "INSERT INTO " + table + " (fiche_id, manga_id, " + std::string(colonne) +
-                            ") VALUES (?1, ?2, ?3)\n                 ON CONFLICT (fiche_id) DO UPDATE SET " +
+                            ")\n                 SELECT ?1, ?2, ?3 WHERE EXISTS (SELECT 1 FROM fiche WHERE id = ?1 AND "
+                            "manga_id = ?2)\n                 ON CONFLICT (fiche_id) DO UPDATE SET " +
                             std::string(colonne) + " = excluded." + std::string(colonne);
-    executer_avec(c, sql, id, manga_id, texte);
+    if (executer_avec(c, sql, id, manga_id, texte) == 0) return Echec(Erreur::introuvable());
     reprise.valider();
     return {};
   }
-  const std::string sql =
-      "UPDATE " + std::string(table_objet(objet).table) + " SET " + std::string(colonne) + " = ?1 WHERE id = ?2";
-  if (nombre)
-    executer_avec(c, sql, *nombre, id);
-  else
-    executer_avec(c, sql, texte, id);
+  const TableObjet& t = table_objet(objet);
+  const std::string sql = "UPDATE " + std::string(t.table) + " SET " + std::string(colonne) +
+                          " = ?1 WHERE id = ?2 AND " + std::string(t.projet);
+  const int lignes = nombre ? executer_avec(c, sql, *nombre, id, manga_id) : executer_avec(c, sql, texte, id, manga_id);
+  if (lignes == 0) return Echec(Erreur::introuvable());
   return {};
 }
 
@@ -84,8 +85,11 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
     return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
   }
   const TableObjet& t = table_objet(objet);
-  executer_avec(x.c, "UPDATE " + std::string(t.table) + " SET " + std::string(t.nom) + " = ?1 WHERE id = ?2", *nom,
-                e->id);
+  if (executer_avec(x.c,
+                    "UPDATE " + std::string(t.table) + " SET " + std::string(t.nom) + " = ?1 WHERE id = ?2 AND " +
+                        std::string(t.projet),
+                    *nom, e->id, x.manga_id) == 0)
+    return refusee("Cet élément n'existe plus.");
   return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
 }
 

@@ -61,10 +61,12 @@ agent::IssueAction pas_encore(const Commande& x);
 // The element of the command's target argument; the resolved target when the author confirmed one.
 RechercheElement element_cible(const Commande& x, std::uint8_t objet);
 
-// Table and name column of each kind, as constant texts.
+// Table and name column of each kind, as constant texts, and the condition that holds a row to
+// the project: every write by id adds it, binding the project id to ":manga".
 struct TableObjet {
   std::string_view table;
   std::string_view nom;
+  std::string_view projet;
 };
 const TableObjet& table_objet(std::uint8_t objet);
 

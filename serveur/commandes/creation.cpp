@@ -129,7 +129,10 @@ IssueCommande creer_pouvoir_commande(const Commande& x, const std::string& nom) 
   if (!id) return refusee(message_erreur(id.error()).message);
   if (branche)
     if (auto embleme = embleme_de_ligne(x.c, TablePouvoir::rubrique, branche->id))
-      executer_avec(x.c, "UPDATE pouvoir_fiche SET embleme = ?1 WHERE id = ?2", *embleme, *id);
+      executer_avec(x.c,
+                    "UPDATE pouvoir_fiche SET embleme = ?1 WHERE id = ?2 AND systeme_id IN (SELECT id FROM "
+                    "pouvoir_systeme WHERE manga_id = ?3)",
+                    *embleme, *id, x.manga_id);
   if (porteur)
     if (auto poses = poser_porteurs(x.c, x.manga_id, *id, {porteur->id}); !poses)
       return refusee(message_erreur(poses.error()).message);

@@ -121,8 +121,11 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
     index = static_cast<std::size_t>(std::min<std::uint64_t>(*position == 0 ? 0 : *position - 1, liste.size()));
   liste.insert(liste.begin() + static_cast<std::ptrdiff_t>(index), e->id);
   PointDeReprise reprise(x.c);
-  const std::string sql = "UPDATE " + std::string(table_objet(objet).table) + " SET rang = ?1 WHERE id = ?2";
-  for (std::size_t i = 0; i < liste.size(); ++i) executer_avec(x.c, sql, static_cast<std::int64_t>(i), liste[i]);
+  const TableObjet& t = table_objet(objet);
+  const std::string sql =
+      "UPDATE " + std::string(t.table) + " SET rang = ?1 WHERE id = ?2 AND " + std::string(t.projet);
+  for (std::size_t i = 0; i < liste.size(); ++i)
+    executer_avec(x.c, sql, static_cast<std::int64_t>(i), liste[i], x.manga_id);
   reprise.valider();
   return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
 }

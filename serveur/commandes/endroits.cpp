@@ -129,6 +129,8 @@ std::optional<Ordinal> ordinal_depuis_mot(std::string_view mot) {
 }
 
 std::optional<Place> monter_au_niveau(const Monde& m, const Place& vu, std::optional<NiveauPlace> indice) {
+  // A place that is not in this project's map (another project's) stands for nothing here.
+  if (!dans_monde(m, vu)) return std::nullopt;
   if (!indice) return vu;
   switch (vu.niveau) {
     case NiveauPlace::Partie: return *indice == NiveauPlace::Partie ? std::optional<Place>(vu) : std::nullopt;

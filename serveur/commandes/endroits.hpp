@@ -36,7 +36,7 @@ bool contient_mot_de_niveau(std::string_view plie);
 // "3", "3e", "1er", "troisième", "dernier"... (folded).
 std::optional<Ordinal> ordinal_depuis_mot(std::string_view mot);
 
-// The viewed place seen at the wanted level (itself without a hint).
+// The viewed place seen at the wanted level (itself without a hint); none for a place not in the map.
 std::optional<Place> monter_au_niveau(const Monde& monde, const Place& vu, std::optional<NiveauPlace> indice);
 std::optional<Place> element_au_rang(const Monde& monde, NiveauPlace niveau, Ordinal ordinal,
                                      std::optional<Place> parent);

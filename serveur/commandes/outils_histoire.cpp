@@ -19,21 +19,27 @@ namespace {
 
 using agent::argument_texte;
 
-// The statements a level's title or summary is written with; the table comes from the level.
+// The statements a level's title or summary is written with; the table comes from the level, and
+// the project is in the condition, so that an id of another project changes nothing.
 std::string_view ecriture_niveau(NiveauPlace niveau, bool titre) {
   switch (niveau) {
     case NiveauPlace::Partie:
-      return titre ? "UPDATE partie SET titre = ?1 WHERE id = ?2" : "UPDATE partie SET resume = ?1 WHERE id = ?2";
+      return titre ? "UPDATE partie SET titre = ?1 WHERE id = ?2 AND manga_id = ?3"
+                   : "UPDATE partie SET resume = ?1 WHERE id = ?2 AND manga_id = ?3";
     case NiveauPlace::Arc:
-      return titre ? "UPDATE arc SET titre = ?1 WHERE id = ?2" : "UPDATE arc SET resume = ?1 WHERE id = ?2";
+      return titre ? "UPDATE arc SET titre = ?1 WHERE id = ?2 AND manga_id = ?3"
+                   : "UPDATE arc SET resume = ?1 WHERE id = ?2 AND manga_id = ?3";
     case NiveauPlace::Chapitre:
-      return titre ? "UPDATE chapitre SET titre = ?1 WHERE id = ?2" : "UPDATE chapitre SET resume = ?1 WHERE id = ?2";
+      return titre
+                 ? "UPDATE chapitre SET titre = ?1 WHERE id = ?2 AND arc_id IN (SELECT id FROM arc WHERE manga_id = ?3)"
+                 : "UPDATE chapitre SET resume = ?1 WHERE id = ?2 AND arc_id IN (SELECT id FROM arc WHERE manga_id = "
+                   "?3)";
   }
   return {};
 }
 
-void ecrire_niveau(Connexion& c, const Place& place, bool titre, const std::string& valeur) {
-  executer_avec(c, ecriture_niveau(place.niveau, titre), valeur, place.id);
+void ecrire_niveau(Connexion& c, std::int64_t manga_id, const Place& place, bool titre, const std::string& valeur) {
+  executer_avec(c, ecriture_niveau(place.niveau, titre), valeur, place.id, manga_id);
 }
 
 std::string titre_ou(const json::Json& a, std::string_view defaut) {
@@ -41,7 +47,8 @@ std::string titre_ou(const json::Json& a, std::string_view defaut) {
 }
 
 void resume_eventuel(const ContexteOutil& x, NiveauPlace niveau, std::int64_t id) {
-  if (auto resume = argument_texte(x.arguments, {"resume"})) ecrire_niveau(x.c, {niveau, id}, false, *resume);
+  if (auto resume = argument_texte(x.arguments, {"resume"}))
+    ecrire_niveau(x.c, x.manga_id, {niveau, id}, false, *resume);
 }
 
 // The target of a removal: the one the author confirmed, when the runner resolved it.
@@ -160,12 +167,12 @@ ResultatOutil changer_niveau(const ContexteOutil& x, bool titre) {
                       : TRY(argument_requis(x.arguments, {"resume", "texte"}, "le résumé"));
   if (titre && !contient_mot_de_niveau(plier_texte(cible)))
     if (auto f = trouver_fiche(x.fiches, cible)) {
-      executer_avec(x.c, "UPDATE fiche SET nom = ?1 WHERE id = ?2", valeur, f->fiche.id);
+      executer_avec(x.c, "UPDATE fiche SET nom = ?1 WHERE id = ?2 AND manga_id = ?3", valeur, f->fiche.id, x.manga_id);
       return fait(valeur, f->fiche.nom, lien_ecran_fiche(x.manga_id, f->fiche), f->note);
     }
   auto d = TRY(designer_endroit(x.monde, cible, std::nullopt, x.vu.place));
   const std::string avant = libelle_niveau(x.monde, d.place.niveau, d.place.id);
-  ecrire_niveau(x.c, d.place, titre, valeur);
+  ecrire_niveau(x.c, x.manga_id, d.place, titre, valeur);
   return fait(titre ? valeur : titre_dans_monde(x.monde, d.place), avant,
               lien_niveau(x.manga_id, d.place.niveau, d.place.id), d.note);
 }

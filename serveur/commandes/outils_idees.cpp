@@ -66,8 +66,8 @@ ResultatOutil ranger_idee(const ContexteOutil& x) {
         executer_avec(x.c,
                       "UPDATE idee SET fiche_id = ?1, "
                       "statut = CASE WHEN statut IN ('reserve', 'carnet') THEN 'brouillon' ELSE statut END "
-                      "WHERE id = ?2 AND statut NOT IN ('propose', 'ecarte')",
-                      f->fiche.id, idee);
+                      "WHERE id = ?2 AND manga_id = ?3 AND statut NOT IN ('propose', 'ecarte')",
+                      f->fiche.id, idee, x.manga_id);
     if (changees == 0) return refus("Garde d'abord cette idée avant de la ranger.");
     return fait(std::move(nom), f->fiche.nom, lien_ecran_fiche(x.manga_id, f->fiche), f->note);
   }

@@ -159,7 +159,10 @@ struct OutilPouvoir {
   ResultatOutil retirer_rubrique_outil() const {
     const auto r = TRY(rubrique_requise());
     // Its sub-branches go with it; the powers it held stay in the system without a branch.
-    executer_avec(c, "DELETE FROM pouvoir_rubrique WHERE id = ?1", r.valeur->id);
+    executer_avec(c,
+                  "DELETE FROM pouvoir_rubrique WHERE id = ?1 AND systeme_id IN (SELECT id FROM pouvoir_systeme WHERE "
+                  "manga_id = :manga)",
+                  r.valeur->id, manga_id);
     return issue(r.valeur->nom, lien(r.valeur->systeme_id), r.note);
   }
 
@@ -174,14 +177,20 @@ struct OutilPouvoir {
   ResultatOutil retirer_champ_outil() const {
     if (const json::Json* cible = cible_confirmee(a)) {
       auto ch = TRY(par_cible(etat.champs, *cible));
-      executer_avec(c, "DELETE FROM pouvoir_champ WHERE id = ?1", ch.valeur->id);
+      executer_avec(c,
+                    "DELETE FROM pouvoir_champ WHERE id = ?1 AND systeme_id IN (SELECT id FROM pouvoir_systeme WHERE "
+                    "manga_id = :manga)",
+                    ch.valeur->id, manga_id);
       return issue(ch.valeur->nom, lien(ch.valeur->systeme_id), std::nullopt);
     }
     const auto systeme = TRY(trouver_systeme(c, manga_id, etat.systemes, a, false));
     const auto nom = TRY(argument_requis(a, {"champ", "nom"}, "le champ"));
     const auto champ = TRY(trouver_champ(c, etat.champs, systeme.valeur, nom, false));
     // Values kept under that key in the sheets stay as they are.
-    executer_avec(c, "DELETE FROM pouvoir_champ WHERE systeme_id = ?1 AND cle = ?2", systeme.valeur, champ.valeur.cle);
+    executer_avec(c,
+                  "DELETE FROM pouvoir_champ WHERE systeme_id = ?1 AND cle = ?2 AND systeme_id IN (SELECT id FROM "
+                  "pouvoir_systeme WHERE manga_id = :manga)",
+                  systeme.valeur, champ.valeur.cle, manga_id);
     return issue(champ.valeur.nom, lien(systeme.valeur), joindre_notes(systeme.note, champ.note));
   }
 
@@ -261,7 +270,10 @@ struct OutilPouvoir {
 
   ResultatOutil retirer_fiche_outil() const {
     const auto p = TRY(pouvoir_requis());
-    executer_avec(c, "DELETE FROM pouvoir_fiche WHERE id = ?1", p.valeur->id);
+    executer_avec(c,
+                  "DELETE FROM pouvoir_fiche WHERE id = ?1 AND systeme_id IN (SELECT id FROM pouvoir_systeme WHERE "
+                  "manga_id = :manga)",
+                  p.valeur->id, manga_id);
     return issue(p.valeur->nom, lien(p.valeur->systeme_id), p.note);
   }
 

@@ -42,10 +42,14 @@ Resultat<void> retirer_element(Connexion& c, std::int64_t manga_id, std::uint8_t
     case objet::fiche_monde: return sans_valeur(univers::retirer_fiche_lore(c, manga_id, id));
     case objet::systeme: return sans_valeur(retirer_systeme(c, manga_id, id));
     case objet::branche: return retirer_rubrique(c, manga_id, id);
-    default:
+    default: {
       // The id comes from the project's own listing; the schema's cascades remove what hangs on it.
-      executer_avec(c, "DELETE FROM " + std::string(table_objet(objet).table) + " WHERE id = ?1", id);
+      const TableObjet& t = table_objet(objet);
+      if (executer_avec(c, "DELETE FROM " + std::string(t.table) + " WHERE id = ?1 AND " + std::string(t.projet), id,
+                        manga_id) == 0)
+        return Echec(Erreur::introuvable());
       return {};
+    }
   }
 }
 
@@ -86,9 +90,11 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
   }
   const std::string table(t.table);
   PointDeReprise reprise(x.c);
-  executer_avec(x.c,
-                "INSERT INTO " + table + " (" + colonnes + ") SELECT " + valeurs + " FROM " + table + " WHERE id = ?2",
-                nom, e->id);
+  if (executer_avec(x.c,
+                    "INSERT INTO " + table + " (" + colonnes + ") SELECT " + valeurs + " FROM " + table +
+                        " WHERE id = ?2 AND " + std::string(t.projet),
+                    nom, e->id, x.manga_id) == 0)
+    return refusee("Cet élément n'existe plus.");
   const std::int64_t copie = x.c.getLastInsertRowid();
   if (objet == objet::pouvoir)
     executer_avec(x.c,

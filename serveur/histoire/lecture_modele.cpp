@@ -18,7 +18,7 @@ Resultat<TexteProposes> lire_par_le_modele(const EtatServeur& etat, std::string_
                                            const std::function<Resultat<LectureModele>(Connexion&)>& rassembler) {
   if (!etat.agent) return Echec(Erreur::cle_agent());
   const LectureModele l = TRY(avec_base(etat.base, rassembler));
-  const auto reponse = TRY(discuter_json(*etat.agent, TailleModele::Petit, messages_lecture(l), langue));
+  const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages_lecture(l), langue));
   auto texte = TRY(texte_reponse_ia(reponse));
   garder_echange(etat.base, l.manga.id, l.genre, l.ecran_historique, std::string(l.demande), texte);
   return TexteProposes{std::move(texte), 0};

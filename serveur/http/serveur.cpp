@@ -26,6 +26,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/http/gardes.hpp"
+#include "serveur/http/pool_requetes.hpp"
 
 namespace zarn::http {
 
@@ -207,7 +208,7 @@ struct ServeurHttp::Impl {
 
   std::shared_ptr<const Routeur> routeur;
   JetonPartage jeton;
-  asio::thread_pool pool;
+  PoolRequetes pool;
   // One runtime per network thread: a shared one serialises every completion on its lock.
   // The listener lives on the first; each connection stays on the one it was given.
   std::vector<std::unique_ptr<asio::io_context>> iocs;
@@ -218,7 +219,7 @@ struct ServeurHttp::Impl {
 
   explicit Impl(OptionsServeur o)
       : options(o),
-        pool(std::max(1u, o.fils_bloquants)),
+        pool(std::max(1u, o.fils_bloquants), o.connexions_max),
         iocs(creer_iocs(std::max(1u, o.fils_reseau))),
         ecouteur(*iocs.front()) {}
 
@@ -483,11 +484,11 @@ ReponseHttp appeler(const Gestionnaire& g, const Requete& r) {
 // Runs the handler on the pool and resumes the connection on its own runtime. The request
 // stays in the suspended connection frame, so only pointers travel.
 template <class Jeton>
-auto executer(asio::thread_pool& pool, const Gestionnaire* g, const Requete* requete, Jeton&& jeton) {
+auto executer(PoolRequetes& pool, const Gestionnaire* g, const Requete* requete, Jeton&& jeton) {
   return asio::async_initiate<Jeton, void(ReponseHttp)>(
       [&pool, g, requete](auto suite) {
         auto ex = asio::get_associated_executor(suite);
-        asio::post(pool, [g, requete, suite = std::move(suite), ex]() mutable {
+        pool.poster([g, requete, suite = std::move(suite), ex]() mutable {
           ReponseHttp r = appeler(*g, *requete);
           asio::post(ex, [suite = std::move(suite), r = std::move(r)]() mutable { std::move(suite)(std::move(r)); });
         });
@@ -812,7 +813,7 @@ ServeurHttp::~ServeurHttp() {
   // Handlers still running finish first; then their completions, queued on the stopped
   // network side, run once against closed sockets. Nothing then refers from one context to
   // the other when both are destroyed.
-  impl_->pool.join();
+  impl_->pool.joindre();
   for (auto& c : impl_->iocs) {
     c->restart();
     c->poll();
@@ -843,7 +844,7 @@ std::uint16_t ServeurHttp::port() const {
   return impl_->ecouteur.local_endpoint(ec).port();
 }
 
-boost::asio::thread_pool& ServeurHttp::pool() { return impl_->pool; }
+PoolRequetes& ServeurHttp::pool() { return impl_->pool; }
 
 void ServeurHttp::servir(std::shared_ptr<const Routeur> routeur, JetonPartage jeton) {
   impl_->routeur = std::move(routeur);

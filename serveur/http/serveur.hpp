@@ -11,16 +11,15 @@
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/routeur.hpp"
 
-namespace boost::asio {
-class thread_pool;
-}
-
 namespace zarn::http {
+
+class PoolRequetes;
 
 struct OptionsServeur {
   unsigned fils_reseau = 4;  // threads reading and writing sockets
   // The blocking pool that runs the handlers. Larger pools cost throughput (idle threads
   // contend for the one queue) and nothing here needs more: the database is one connection.
+  // A handler waiting on a language model lends its seat to a stand-in (pool_requetes.hpp).
   unsigned fils_bloquants = 16;
   // How long a stop waits for answers in flight before it closes what is left.
   std::chrono::milliseconds delai_arret{3000};
@@ -56,7 +55,7 @@ class ServeurHttp {
   // The port actually bound.
   std::uint16_t port() const;
   // The pool the handlers run on, for blocking work started outside a request.
-  boost::asio::thread_pool& pool();
+  PoolRequetes& pool();
 
   // Starts the network threads and the accept loop. Called once.
   void servir(std::shared_ptr<const Routeur> routeur, JetonPartage jeton);

@@ -4,9 +4,9 @@
 
 namespace zarn {
 
-Resultat<std::string> discuter_json(const Discussion& d, TailleModele taille, const std::vector<MessageIa>& messages,
-                                    std::string_view langue) {
-  return d.discuter(taille, messages, langue).map([](const std::string& t) { return extraire_json_reponse(t); });
+Resultat<std::string> Discussion::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
+                                           std::string_view langue) const {
+  return discuter_brut(taille, messages, langue, {}).map([](const std::string& t) { return extraire_json_reponse(t); });
 }
 
 std::string extraire_json_reponse(std::string_view texte) {
@@ -18,28 +18,15 @@ std::string extraire_json_reponse(std::string_view texte) {
   // so the one candidate is the brace that closes it. Finding it in one pass gives the same
   // answer as trying every "}" from the last one backwards, without the quadratic cost.
   int profondeur = 0;
-  bool chaine = false;
-  bool echappe = false;
-  for (std::size_t i = debut; i < propre.size(); ++i) {
-    const char c = propre[i];
-    if (chaine) {
-      if (echappe)
-        echappe = false;
-      else if (c == '\\')
-        echappe = true;
-      else if (c == '"')
-        chaine = false;
-      continue;
-    }
-    if (c == '"')
-      chaine = true;
-    else if (c == '{')
-      ++profondeur;
-    else if (c == '}' && --profondeur == 0) {
-      const auto span = propre.substr(debut, i - debut + 1);
-      if (json::Json::accept(span)) return std::string(span);
-      break;
-    }
+  std::size_t fin = std::string_view::npos;
+  hors_des_chaines(propre, debut, propre.size(), [&](std::size_t i) {
+    if (propre[i] == '{') ++profondeur;
+    if (propre[i] == '}' && --profondeur == 0) fin = i;
+    return fin == std::string_view::npos;
+  });
+  if (fin != std::string_view::npos) {
+    const auto span = propre.substr(debut, fin - debut + 1);
+    if (json::Json::accept(span)) return std::string(span);
   }
   return std::string(propre);
 }

@@ -1,5 +1,6 @@
 #include "serveur/ia/fournisseurs.hpp"
 
+#include "noyau/attente_longue.hpp"
 #include "noyau/environnement.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "types/casse.hpp"
@@ -82,13 +83,14 @@ const std::string& modele_pour(const Fournisseur& f, TailleModele taille, std::s
 }
 
 Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<MessageIa>& messages, bool json_natif,
-               const Abandon* abandon) {
+               const OptionsAppel& options) {
+  const bool en_json = options.forme == FormeReponse::Json;
   std::string tampon;
   const std::string& modele = modele_pour(f, taille, tampon);
   const auto& profil = profil_fournisseur(f.genre);
   http_client::Requete requete;
   requete.methode = "POST";
-  requete.abandon = abandon;
+  requete.abandon = options.abandon;
   requete.adresse = f.adresse ? *f.adresse : std::string(profil.adresse_publique) + std::string(profil.chemin);
 
   if (f.genre == GenreFournisseur::Anthropic) {
@@ -103,22 +105,25 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
         autres.push_back(ecrire_message_ia(m));
       }
     }
-    systeme += CONSIGNE_JSON;
+    if (en_json)
+      systeme += CONSIGNE_JSON;
+    else if (systeme.ends_with("\n\n"))
+      systeme.resize(systeme.size() - 2);
     JsonOrdonne corps = JsonOrdonne::object();
     corps["model"] = modele;
     corps["max_tokens"] = 4096;
-    corps["system"] = systeme;
+    if (en_json || !systeme.empty()) corps["system"] = systeme;
     corps["messages"] = std::move(autres);
     requete.corps = json::ecrire(corps);
   } else {
     requete.entetes = {{"authorization", "Bearer " + f.cle}, {"X-Title", "Zarn"}, {"content-type", "application/json"}};
-    const bool consigne = f.genre == GenreFournisseur::Gemini || f.genre == GenreFournisseur::Openrouter;
+    const bool consigne = en_json && (f.genre == GenreFournisseur::Gemini || f.genre == GenreFournisseur::Openrouter);
     JsonOrdonne corps = JsonOrdonne::object();
     corps["model"] = modele;
     corps["messages"] = messages_relais(consigne ? exiger_json(messages) : messages);
-    const bool format = f.genre == GenreFournisseur::Mistral || f.genre == GenreFournisseur::Openai ||
-                        f.genre == GenreFournisseur::Moonshot ||
-                        (f.genre == GenreFournisseur::Openrouter && json_natif);
+    const bool format =
+        en_json && (f.genre == GenreFournisseur::Mistral || f.genre == GenreFournisseur::Openai ||
+                    f.genre == GenreFournisseur::Moonshot || (f.genre == GenreFournisseur::Openrouter && json_natif));
     if (format) corps["response_format"] = JsonOrdonne{{"type", "json_object"}};
     if (f.genre == GenreFournisseur::Openrouter && json_natif && !f.modeles.empty()) {
       JsonOrdonne liste = JsonOrdonne::array();
@@ -138,7 +143,11 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
     return o;
   }());
   const http_client::ClientHttp& client = f.client ? *f.client : client_defaut;
-  auto reponse = client.envoyer(requete);
+  // The model may take minutes: the request pool lends this thread's seat meanwhile.
+  auto reponse = [&] {
+    AttenteLongue attente;
+    return client.envoyer(requete);
+  }();
   if (!reponse) return {Echec(Erreur::agent(reponse.error().texte)), 0};
   const long statut = reponse->statut;
   if (statut < 200 || statut > 299) {
@@ -158,14 +167,9 @@ Issue echanger(const Fournisseur& f, TailleModele taille, const std::vector<Mess
 
 const ProfilFournisseur& profil_fournisseur(GenreFournisseur g) { return PROFILS[static_cast<std::size_t>(g)]; }
 
-Resultat<std::string> Fournisseur::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                            std::string_view) const {
-  return discuter_fournisseur(*this, taille, messages);
-}
-
-Resultat<std::string> Fournisseur::discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
-                                                         std::string_view, const Abandon* abandon) const {
-  return discuter_fournisseur(*this, taille, messages, abandon);
+Resultat<std::string> Fournisseur::discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                                 std::string_view, const OptionsAppel& options) const {
+  return discuter_fournisseur(*this, taille, messages, options);
 }
 
 std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle) {
@@ -190,18 +194,18 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
 }
 
 Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele taille,
-                                          const std::vector<MessageIa>& messages, bool json_natif) {
-  return echanger(f, taille, messages, json_natif, nullptr).resultat;
+                                          const std::vector<MessageIa>& messages, bool json_natif, FormeReponse forme) {
+  return echanger(f, taille, messages, json_natif, OptionsAppel{forme, nullptr}).resultat;
 }
 
 Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
-                                           const std::vector<MessageIa>& messages, const Abandon* abandon) {
-  auto premier = echanger(f, taille, messages, true, abandon);
+                                           const std::vector<MessageIa>& messages, const OptionsAppel& options) {
+  auto premier = echanger(f, taille, messages, true, options);
   // Retried on the status itself, so a transport error whose text merely holds "400"
   // (a port number, a delay) is not taken for a refused JSON mode.
   if (f.genre == GenreFournisseur::Openrouter && !premier.resultat &&
       premier.resultat.error().genre == Erreur::Genre::Agent && (premier.statut == 400 || premier.statut == 404))
-    return echanger(f, taille, messages, false, abandon).resultat;
+    return echanger(f, taille, messages, false, options).resultat;
   return premier.resultat;
 }
 

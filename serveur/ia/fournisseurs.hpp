@@ -51,21 +51,22 @@ class Fournisseur final : public Discussion {
   std::optional<std::string> adresse;  // full endpoint replacing the table's
   std::shared_ptr<const http_client::ClientHttp> client;
 
-  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                 std::string_view langue) const override;
-  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
-                                              std::string_view langue, const Abandon* abandon) const override;
+  Resultat<std::string> discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                      std::string_view langue, const OptionsAppel& options) const override;
   bool disponible() const override { return true; }
 };
 
 // Nothing for a key that is blank once trimmed.
 std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle);
 
+// `json_natif` false leaves out the marketplace's JSON mode and fall-back list. A reply asked
+// for as plain text (FormeReponse::Texte) goes without any JSON mode or JSON instruction.
 Resultat<std::string> appeler_fournisseur(const Fournisseur& f, TailleModele taille,
-                                          const std::vector<MessageIa>& messages, bool json_natif);
+                                          const std::vector<MessageIa>& messages, bool json_natif,
+                                          FormeReponse forme = FormeReponse::Json);
 // One exchange, plus one retry without the JSON mode when the marketplace answers 400 or 404.
 Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele taille,
-                                           const std::vector<MessageIa>& messages, const Abandon* abandon = nullptr);
+                                           const std::vector<MessageIa>& messages, const OptionsAppel& options = {});
 
 std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages);
 

@@ -54,18 +54,11 @@ std::vector<MessageIa> avec_presentation(const std::vector<MessageIa>& messages,
   return copie;
 }
 
-Resultat<std::string> DiscussionAssistant::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                                    std::string_view langue) const {
+Resultat<std::string> DiscussionAssistant::discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                                         std::string_view langue, const OptionsAppel& options) const {
   auto systeme = std::find_if(messages.begin(), messages.end(), [](const MessageIa& m) { return m.role == "system"; });
-  if (systeme == messages.end()) return interieur_->discuter(taille, messages, langue);
-  return interieur_->discuter(taille, avec_presentation(messages, langue), langue);
-}
-
-Resultat<std::string> DiscussionAssistant::discuter_abandonnable(TailleModele taille,
-                                                                 const std::vector<MessageIa>& messages,
-                                                                 std::string_view langue,
-                                                                 const Abandon* abandon) const {
-  return interieur_->discuter_abandonnable(taille, avec_presentation(messages, langue), langue, abandon);
+  if (systeme == messages.end()) return interieur_->discuter_brut(taille, messages, langue, options);
+  return interieur_->discuter_brut(taille, avec_presentation(messages, langue), langue, options);
 }
 
 }  // namespace zarn

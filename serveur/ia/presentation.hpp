@@ -19,10 +19,8 @@ std::vector<MessageIa> avec_presentation(const std::vector<MessageIa>& messages,
 class DiscussionAssistant final : public Discussion {
  public:
   explicit DiscussionAssistant(DiscussionPartagee interieur) : interieur_(std::move(interieur)) {}
-  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                 std::string_view langue) const override;
-  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
-                                              std::string_view langue, const Abandon* abandon) const override;
+  Resultat<std::string> discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                      std::string_view langue, const OptionsAppel& options) const override;
   bool disponible() const override { return interieur_->disponible(); }
 
  private:

@@ -2,20 +2,13 @@
 
 namespace zarn {
 
-Resultat<std::string> DiscussionRoutee::discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                                 std::string_view langue) const {
-  return discuter_abandonnable(taille, messages, langue, nullptr);
-}
-
-Resultat<std::string> DiscussionRoutee::discuter_abandonnable(TailleModele taille,
-                                                              const std::vector<MessageIa>& messages,
-                                                              std::string_view langue, const Abandon* abandon) const {
+Resultat<std::string> DiscussionRoutee::discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                                      std::string_view langue, const OptionsAppel& options) const {
   if (mon_ia_) {
     // Built for this call and released with it.
-    if (auto propre = fournisseur_mon_ia(*mon_ia_))
-      return propre->discuter_abandonnable(taille, messages, langue, abandon);
+    if (auto propre = fournisseur_mon_ia(*mon_ia_)) return propre->discuter_brut(taille, messages, langue, options);
   }
-  if (environnement_) return environnement_->discuter_abandonnable(taille, messages, langue, abandon);
+  if (environnement_) return environnement_->discuter_brut(taille, messages, langue, options);
   return Echec(Erreur::cle_agent());
 }
 

@@ -12,10 +12,8 @@ class DiscussionRoutee final : public Discussion {
  public:
   DiscussionRoutee(std::shared_ptr<const EtatMonIa> mon_ia, DiscussionPartagee environnement)
       : mon_ia_(std::move(mon_ia)), environnement_(std::move(environnement)) {}
-  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                 std::string_view langue) const override;
-  Resultat<std::string> discuter_abandonnable(TailleModele taille, const std::vector<MessageIa>& messages,
-                                              std::string_view langue, const Abandon* abandon) const override;
+  Resultat<std::string> discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                      std::string_view langue, const OptionsAppel& options) const override;
   bool disponible() const override;
 
  private:

@@ -91,7 +91,7 @@ Resultat<std::vector<BlocAgent>> rebondir_seance(const EtatServeur& etat, std::i
   if (!etat.agent) return Echec(Erreur::cle_agent());
   const ContexteSeance x = TRY(charger_contexte_seance(etat.base, manga_id, seance_id));
   if (x.carnet.empty()) return Echec(Erreur::refuse("Le carnet est vide."));
-  const auto reponse = TRY(discuter_json(*etat.agent, TailleModele::Petit, messages_rebond(x), langue));
+  const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages_rebond(x), langue));
   auto blocs = TRY(lire_blocs_rebond(reponse));
   garder_echange(etat.base, manga_id, "rebond", "Séance d'idées en vrac", x.carnet.back().texte,
                  texte_blocs_rebond(blocs));

@@ -164,7 +164,7 @@ Resultat<ResumeGarde> resumer_element(const EtatServeur& etat, std::int64_t mang
                                       std::string_view langue) {
   if (!etat.agent) return Echec(Erreur::cle_agent());
   const auto x = TRY(avec_base(etat.base, [&](Connexion& c) { return contexte_resume(c, manga_id, sujet); }));
-  const auto reponse = TRY(discuter_json(*etat.agent, TailleModele::Petit, messages_resume(x), langue));
+  const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages_resume(x), langue));
   const auto prose = TRY(texte_reponse_ia(reponse));
   return avec_base(etat.base,
                    [&](Connexion& c) { return garder_resume(c, manga_id, sujet, prose, x.idees, x.idee_max); });

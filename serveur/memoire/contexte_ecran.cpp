@@ -84,7 +84,7 @@ Resultat<std::vector<std::string>> lignes_pouvoirs(Connexion& c, std::int64_t ma
 }
 
 Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget,
-                                     const EtatPouvoir* pouvoirs) {
+                                     const EtatPouvoir* pouvoirs, bool avec_pouvoirs) {
   const auto fiches = TRY(lister_fiches(c, manga_id));
   const auto idees_par_fiche = TRY(compter_idees_par_fiche(c, manga_id));
   const auto resumes = indexer_resumes(TRY(lire_resumes(c, manga_id)));
@@ -137,6 +137,7 @@ Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const 
 
   for (const auto& ligne : TRY(section_univers(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
 
+  if (!avec_pouvoirs) return std::move(borne.texte);
   const auto lignes =
       pouvoirs ? section_systemes_pouvoir(*pouvoirs, reste(borne)) : TRY(lignes_pouvoirs(c, manga_id, reste(borne)));
   for (const auto& ligne : lignes) ajouter_ligne_bornee(borne, ligne);

@@ -14,9 +14,10 @@
 namespace zarn {
 
 // Never longer than `budget` characters; every line ends with a newline. Only reads. `pouvoirs`:
-// the manga's power state when the caller has it already, so that it is not loaded twice.
+// the manga's power state when the caller has it already, so that it is not loaded twice;
+// `avec_pouvoirs` false leaves the power section out.
 Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const Regard& regard, std::size_t budget,
-                                     const EtatPouvoir* pouvoirs = nullptr);
+                                     const EtatPouvoir* pouvoirs = nullptr, bool avec_pouvoirs = true);
 
 // The power-system section's lines within `limite` characters.
 Resultat<std::vector<std::string>> lignes_pouvoirs(Connexion& c, std::int64_t manga_id, std::size_t limite);

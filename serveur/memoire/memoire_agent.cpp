@@ -53,7 +53,9 @@ Regard reperer_noms_cites(Regard regard, const std::vector<Fiche>& fiches, std::
 }
 
 Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::string_view lieu,
-                                    std::string_view demande, const std::optional<Place>& place) {
+                                    std::string_view demande, const std::optional<Place>& place,
+                                    PouvoirsEnMemoire avec_pouvoirs) {
+  const bool omis = avec_pouvoirs == PouvoirsEnMemoire::Omis;
   const auto fiches = TRY(lister_fiches(c, manga_id));
   Regard regard{place, {}, std::string(demande)};
   regard = reperer_noms_cites(std::move(regard), fiches, premiers_caracteres(lieu, LIEU_LU));
@@ -72,7 +74,7 @@ Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::st
 
   std::string pouvoirs;
   std::optional<EtatPouvoir> etat;
-  if (minuscules_unicode(lieu).find("pouvoir") != std::string::npos) {
+  if (!omis && minuscules_unicode(lieu).find("pouvoir") != std::string::npos) {
     etat = TRY(charger_etat_pouvoir(c, manga_id));
     const auto lignes = section_systemes_pouvoir(*etat, POUVOIRS_MAX);
     for (std::size_t i = 0; i < lignes.size(); ++i) {
@@ -94,7 +96,7 @@ Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::st
     memoire += pouvoirs;
     memoire += "\n\n";
   }
-  memoire += TRY(contexte_ecran(c, manga_id, regard, budget, etat ? &*etat : nullptr));
+  memoire += TRY(contexte_ecran(c, manga_id, regard, budget, etat ? &*etat : nullptr, !omis));
   return memoire;
 }
 

@@ -16,10 +16,15 @@
 
 namespace zarn {
 
+// Whether the power systems belong in the memory: a prompt that shows them in a section of its
+// own (the power agent's) leaves them out, so that its cut memory keeps room for the rest.
+enum class PouvoirsEnMemoire : std::uint8_t { Inclus, Omis };
+
 // `lieu`: where the author is, in a few words ("Mode Système de pouvoir" for the power agent).
 // Only reads.
 Resultat<std::string> memoire_agent(Connexion& c, std::int64_t manga_id, std::string_view lieu,
-                                    std::string_view demande, const std::optional<Place>& place);
+                                    std::string_view demande, const std::optional<Place>& place,
+                                    PouvoirsEnMemoire pouvoirs = PouvoirsEnMemoire::Inclus);
 
 // The regard with the sheets that the text names appended to its cited sheets (longest names
 // first, each occurrence used once, no word boundary), each id once.

@@ -133,7 +133,10 @@ std::string message_agent_pouvoir(const DemandePouvoir& demande) {
 Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std::int64_t manga_id,
                                                               const DemandePouvoir& demande) {
   ContexteAgentPouvoir contexte{TRY(lire_manga(c, manga_id)), TRY(charger_etat_pouvoir(c, manga_id)), {}};
-  contexte.memoire = TRY(memoire_agent(c, manga_id, LIEU_AGENT, message_agent_pouvoir(demande), std::nullopt));
+  // The prompt has the power section already: the memory leaves it out and keeps its 3000
+  // characters for the rest of the manga.
+  contexte.memoire = TRY(
+      memoire_agent(c, manga_id, LIEU_AGENT, message_agent_pouvoir(demande), std::nullopt, PouvoirsEnMemoire::Omis));
   return contexte;
 }
 
@@ -199,7 +202,7 @@ Resultat<ReponseAgentPouvoir> demander_agent_pouvoir(const BasePartagee& base, c
   const auto contexte =
       TRY(avec_base(base, [&](Connexion& c) { return charger_contexte_agent_pouvoir(c, manga_id, demande); }));
   const auto messages = messages_agent_pouvoir(contexte, demande);
-  const auto texte = TRY(discuter_json(discussion, TailleModele::Grand, messages, langue));
+  const auto texte = TRY(discussion.discuter(TailleModele::Grand, messages, langue));
   auto reponse = TRY(lire_reponse_agent_pouvoir(texte, contexte.etat, demande.systeme_id));
   reponse.propositions =
       TRY(avec_base(base, [&](Connexion& c) { return enregistrer_propositions(c, manga_id, reponse.propositions); }));

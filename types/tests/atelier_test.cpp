@@ -114,7 +114,11 @@ TEST(LireReponseRangement, PremiereLigneUtile) {
       {"scene: \"La Forge\"", std::nullopt},  // only the closing quote goes
       {"scène:la forge", P::vers_id(VersPlace::Scene, 7)},
       {"boite", std::nullopt},
-      {"{\"place\":\"monde\"}", std::nullopt},
+      // A model that answers one object anyway: its first text member is the answer.
+      {"{\"place\":\"monde\"}", P::sans_cible(VersPlace::Monde)},
+      {"{\"n\":1,\"place\":\"personnage: eloise\",\"x\":\"monde\"}", P::vers_id(VersPlace::Personnage, 4)},
+      {"{\"place\":{\"monde\":1}}", std::nullopt},
+      {"{\"place\":\"monde\"} puis", std::nullopt},
       {"", std::nullopt},
       {" \n . \n", std::nullopt},
   };

@@ -534,3 +534,34 @@ TEST(JsonEcrireNombre, CommeLaFormeDeReference) {
     ASSERT_EQ(json::ecrire_nombre_f32(f), nombre_reference(f)) << f;
   }
 }
+
+// The lazy check stops where the strict reader does, and never reads past the first fault: a
+// bad byte further on is not even seen.
+TEST(JsonArretLecture, SArreteOuLeLecteurStrictSArrete) {
+  const std::vector<std::pair<std::string, std::optional<std::size_t>>> cas{
+      {R"({"a":[1,{"b":null}]})", std::nullopt},
+      {" [1, 2] \n", std::nullopt},
+      {R"({"a":1,"a":2})", std::nullopt},
+      {"{\"a\":[1,tru]}", 11},
+      {"[1,2", 4},
+      {"{} x", 3},
+      {std::string("{}\0", 3), 2},
+      {std::string("[1,\0]", 5), 3},
+      {"1e400", 0},
+      {"[-1e309]", 1},
+      {"\"\xFF\"", 1},
+      {"\xEF\xBB\xBF{}", 0},
+      {"[1,tru] \xFF", 6},
+      {std::string(json::PROFONDEUR_MAX, '[') + std::string(json::PROFONDEUR_MAX, ']'), std::nullopt},
+      {std::string(json::PROFONDEUR_MAX + 1, '[') + std::string(json::PROFONDEUR_MAX + 1, ']'), json::PROFONDEUR_MAX},
+  };
+  for (const auto& [texte, arret] : cas) {
+    SCOPED_TRACE(texte.substr(0, 40));
+    EXPECT_EQ(json::arret_lecture(texte), arret);
+    const auto strict = json::lire_detail(texte, json::Doublons::GarderDernier);
+    EXPECT_EQ(strict.has_value(), !arret.has_value());
+    if (!strict && strict.error().genre != Genre::Utf8) {
+      EXPECT_EQ(strict.error().octet, arret);
+    }
+  }
+}

@@ -233,3 +233,17 @@ TEST(Utf8, RemplacerInvalidesParPartieMaximale) {
   };
   for (const auto& c : cas) EXPECT_EQ(zarn::utf8::remplacer_invalides(c.entree), c.attendu) << c.entree;
 }
+
+TEST(Texte, SansControles) {
+  using namespace std::string_literals;
+  const std::vector<Cas> cas{
+      {"A\0B"s, "AB"},
+      {"ligne 1\nligne 2\tfin", "ligne 1\nligne 2\tfin"},
+      {"a\rb\x1b[31mc\x7f", "ab[31mc"},
+      {"\u0085suite\u009f\u00a0é", "suite\u00a0é"},
+      {"\xC2", "\xC2"},
+      {"ab\xFF\x01"s, "ab\xFF"},
+      {"", ""},
+  };
+  for (const auto& c : cas) EXPECT_EQ(zarn::sans_controles(c.entree), c.attendu) << c.entree;
+}

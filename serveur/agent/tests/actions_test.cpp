@@ -199,3 +199,78 @@ TEST(ActionsAgent, LienEcran) {
 }
 
 }  // namespace
+
+namespace {
+
+// What reaches a tool: texts without control characters at any depth, and the request's screen
+// rather than one the action names.
+class OutilTemoin final : public OutilsAgent {
+ public:
+  mutable std::vector<json::Json> recues;
+  Resultat<IssueAction> executer_creation(Connexion&, std::int64_t, const CommandeAgent&, const json::Json& action,
+                                          const EndroitAction&, const std::optional<std::string>&) const override {
+    recues.push_back(action);
+    return IssueAction(IssueReussie{{"ok", {}, {}, {}, EtatAction::fait, {}}});
+  }
+  Resultat<IssueAction> executer_outil(Connexion& c, std::int64_t manga_id, const json::Json& action,
+                                       const EndroitAction& e) const override {
+    return executer_creation(c, manga_id, *commande_du_catalogue("creer_personnage"), action, e, std::nullopt);
+  }
+  Resultat<IssueCible> resoudre_cible(Connexion&, std::int64_t, const CommandeAgent*, const json::Json&,
+                                      const EndroitAction&) const override {
+    return IssueCible(IssueRefus{"non"});
+  }
+};
+
+TEST(ActionsAgent, CeQueLesOutilsRecoivent) {
+  using namespace std::string_literals;
+  BaseAgent b;
+  OutilTemoin temoin;
+  ContexteActions contexte;
+  contexte.outils = &temoin;
+  contexte.ecran = "#/m/1/pouvoir/3";
+  json::Json brute = json::Json::object();
+  brute["outil"] = "noter";
+  brute["nom"] = "A\0B\x1b[1m\r\u0085C\tD\nE"s;
+  brute["liste"] = json::Json::array({"x\x07y", json::Json{{"k\x01", "v\x7f"}}});
+  brute["_ecran"] = "#/m/2/pouvoir/9";
+  brute["_cible"] = json::Json{{"genre", "chapitre"}, {"id", 9}};
+  b.ok([&](Connexion& c) { return executer_actions(c, b.manga, {brute}, {}, 0, contexte); });
+  ASSERT_EQ(temoin.recues.size(), 1u);
+  const json::Json& recue = temoin.recues[0];
+  EXPECT_EQ(recue["nom"], "AB[1mC\tD\nE");
+  EXPECT_EQ(recue["liste"], (json::Json::array({"xy", json::Json{{"k", "v"}}})));
+  EXPECT_EQ(recue["_ecran"], "#/m/1/pouvoir/3");
+  EXPECT_FALSE(recue.contains("_cible"));
+}
+
+// Direct mode is switched on by the author's own command only: from the model, a local order or
+// a choice, that action is dropped before any row is written.
+TEST(ActionsAgent, ModeDirectDeLAuteurSeulement) {
+  struct Cas {
+    std::string commande;
+    bool de_l_auteur;
+    std::int64_t lignes;
+  };
+  const std::vector<Cas> cas = {
+      {"reglage_mode_direct_oui", false, 0},
+      {"reglage_mode_direct_oui", true, 1},
+      {"reglage_mode_direct_non", false, 1},
+      {"reglage_theme_sombre", false, 1},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.commande + (c.de_l_auteur ? " par l'auteur" : ""));
+    BaseAgent b;
+    OutilTemoin temoin;
+    ContexteActions contexte;
+    contexte.outils = &temoin;
+    contexte.de_l_auteur = c.de_l_auteur;
+    const auto lot = b.ok([&](Connexion& cx) {
+      return executer_actions(cx, b.manga, {json::Json{{"outil", c.commande}}}, {}, 0, contexte);
+    });
+    EXPECT_EQ(static_cast<std::int64_t>(lot.ids.size()), c.lignes);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM agent_action"), c.lignes);
+  }
+}
+
+}  // namespace

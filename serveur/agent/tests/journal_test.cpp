@@ -8,8 +8,11 @@
 
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/decisions.hpp"
+#include "serveur/agent/echange.hpp"
 #include "serveur/agent/journal.hpp"
 #include "serveur/agent/tests/agent_outils.hpp"
+#include "types/hexa.hpp"
+#include "types/texte.hpp"
 
 using namespace zarn;
 using namespace zarn::agent;
@@ -201,6 +204,72 @@ TEST(JournalAgent, DeuxActionsSurUneLigne) {
   EXPECT_FALSE(annuler(b, premiere));
   ASSERT_TRUE(annuler(b, {seconde[0], premiere[0]}));
   EXPECT_EQ(chapitres(b), "1:1:1:Le port");
+}
+
+// Every reversal names one row: a statement planted in the journal that changes several (here,
+// another project's whole story) is refused, and the undo changes nothing.
+TEST(JournalAgent, InverseSurPlusieursLignesRefusee) {
+  BaseAgent b;
+  const auto arc2 = b.BaseHistoire::arc(2, 1, std::nullopt, "Son arc");
+  b.BaseHistoire::chapitre(arc2, 1, "Un");
+  b.BaseHistoire::chapitre(arc2, 2, "Deux");
+  const auto ids = lancer(b, {action(R"({"outil":"creer_fiche","nom":"Rin"})")});
+  const auto avant = b.ligne("SELECT group_concat(id || titre) FROM chapitre");
+  b.inserer("INSERT INTO agent_annule (action_id, inverse) VALUES (?1, ?2)",
+            {BaseAgent::n(ids[0]), "DELETE FROM chapitre WHERE arc_id = " + std::to_string(arc2)});
+  for (const bool tout : {false, true}) {
+    auto r = b.faire([&](Connexion& c) { return defaire_action(c, b.manga, ids[0], tout); });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
+    EXPECT_EQ(b.ligne("SELECT group_concat(id || titre) FROM chapitre"), avant);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Rin'"), 1);
+    EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "fait");
+  }
+}
+
+// Whatever bytes a row holds, an undo gives them back exactly: NUL, control characters, quotes
+// and a text of a megabyte, written by the author before the action changed them. What an
+// action writes itself comes without control characters, and goes again with the undo.
+TEST(JournalAgent, TousLesOctetsReviennent) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<const char*, std::string>> cas = {
+      {"NUL", "A\0B"s},
+      {"contrôles", "a\x01b\x1b[0m\r\x7f\u0085'\"c\td\ne"s},
+      {"NUL au bout", "fin\0"s},
+      {"un mégaoctet", std::string(1024 * 1024 - 3, 'x') + "\0é"s},
+  };
+  for (const auto& [nom, texte] : cas) {
+    SCOPED_TRACE(nom);
+    BaseAgent b;
+    ASSERT_TRUE(b.faire([&](Connexion& c) -> Resultat<void> {
+      SQLite::Statement st(c, "UPDATE chapitre SET titre = ?1 WHERE id = 1");
+      st.bind(1, texte);
+      st.exec();
+      return {};
+    }));
+    const auto octets = [&](const std::string& sql) { return b.ligne("SELECT lower(hex(CAST(" + sql + " AS BLOB)))"); };
+    const auto avant = octets("(SELECT titre FROM chapitre WHERE id = 1)");
+    ASSERT_EQ(avant, en_hexa(texte));
+    // One exchange: a sheet named with the text, then the chapter renamed.
+    json::Json fiche = json::Json{{"outil", "creer_fiche"}};
+    fiche["nom"] = texte;
+    const auto vue = b.ok([&](Connexion& c) -> Resultat<VueFil> {
+      auto lot = TRY(executer_actions(c, b.manga, {fiche, action(R"({"outil":"renommer","id":1,"titre":"Neuf"})")}, {},
+                                      0, b.contexte(true)));
+      return garder_echange_agent(c, b.manga, "demande", "Histoire", "", std::nullopt, lot, {});
+    });
+    EXPECT_EQ(octets("(SELECT nom FROM fiche)"), en_hexa(sans_controles(texte)));
+    const auto premiere = vue.repliques.back().actions.front().id;
+    const auto seconde = vue.repliques.back().actions.back().id;
+    // The rename alone, then what is left of the exchange.
+    ASSERT_TRUE(b.faire([&](Connexion& c) { return defaire_action(c, b.manga, seconde, false); }));
+    EXPECT_EQ(octets("(SELECT titre FROM chapitre WHERE id = 1)"), avant);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM fiche"), 1);
+    ASSERT_TRUE(b.faire([&](Connexion& c) { return defaire_action(c, b.manga, premiere, true); }));
+    EXPECT_EQ(b.entier("SELECT count(*) FROM fiche"), 0);
+    EXPECT_EQ(octets("(SELECT titre FROM chapitre WHERE id = 1)"), avant);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), 0);
+  }
 }
 
 }  // namespace

@@ -105,6 +105,54 @@ TEST(LectureReponse, AccoladesSansFin) {
   EXPECT_TRUE(r->actions.empty());
 }
 
+// Replies built so that trying every "{" up to its "}" costs the square of their length: what
+// they hold is still found, or nothing when they hold nothing.
+TEST(LectureReponse, ReponsesHostiles) {
+  const auto repete = [](std::string_view motif, std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += motif;
+    return s;
+  };
+  const std::size_t n = 100'000;
+  const std::vector<std::tuple<const char*, std::string, std::optional<std::string>>> cas = {
+      {"ouvertes sans fin puis un objet", repete(R"({"a":)", n) + R"( {"texte":"enfin"})", R"({"texte":"enfin"})"},
+      {"chaque niveau cassé avant sa fin", repete(R"({"a":)", n) + R"({"texte":"au fond"})" + repete(" x}", n),
+       R"({"texte":"au fond"})"},
+      // The first "{" whose object is not too deep to read (as deep as a document may be).
+      {"trop profond, fermé", repete(R"({"a":)", 5000) + "1" + repete("}", 5000),
+       repete(R"({"a":)", json::PROFONDEUR_MAX) + "1" + repete("}", json::PROFONDEUR_MAX)},
+      {"accolades dans des chaînes", "Voici {" + repete(R"("k":"}",)", n / 2) + " fin", std::nullopt},
+      {"rien que des ouvrantes", std::string(n, '{'), std::nullopt},
+  };
+  for (const auto& [nom, texte, attendu] : cas) {
+    SCOPED_TRACE(nom);
+    ASSERT_LE(texte.size(), TAILLE_REPONSE_MAX);
+    const auto trouve = objet_json_dans_texte(texte);
+    ASSERT_EQ(trouve.has_value(), attendu.has_value());
+    if (attendu) {
+      EXPECT_EQ(trouve->first, lire_json(*attendu));
+    }
+  }
+}
+
+// Past 1 MiB a reply is not read at all; and once the author has left, no search goes on.
+TEST(LectureReponse, BorneEtAbandon) {
+  const std::string longue = R"({"texte":")" + std::string(TAILLE_REPONSE_MAX, 'x') + R"("})";
+  auto r = lire_reponse_manager(longue);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), Erreur::agent("réponse illisible"));
+  EXPECT_TRUE(reponse_de_secours(longue).texte.size() <= TAILLE_REPONSE_MAX);
+
+  const std::string cachee = "Voilà { pas ça " + std::string(1000, '{') + R"( puis {"texte":"là"})";
+  ASSERT_TRUE(objet_json_dans_texte(cachee));
+  Abandon parti;
+  parti.demander();
+  EXPECT_FALSE(objet_json_dans_texte(cachee, &parti));
+  auto abandonnee = lire_reponse_manager(cachee, &parti);
+  ASSERT_FALSE(abandonnee);
+  EXPECT_EQ(abandonnee.error(), Erreur::agent("demande abandonnée"));
+}
+
 TEST(LectureReponse, Secours) {
   const std::vector<std::pair<std::string, std::string>> cas = {
       {R"({"actions":[{"outil":"creer_arc","titre":"A"},{"outil":)"

@@ -139,8 +139,8 @@ TEST(PipelineHttp, AideEtNomsParLePetitModele) {
   EXPECT_EQ(e.faux.nombre_requetes(), 2u);
 }
 
-// The author leaves while the model thinks: the call stops and nothing is stored. One handler
-// thread, so the thread read after it runs only once the abandoned request has ended.
+// The author leaves while the model thinks: the call stops and nothing is stored, as the base
+// shows once the server has stopped, which waits for the abandoned request to end.
 TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
   BoutEnBout e(std::chrono::seconds(20), 1);
   ReponseScriptee lent = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
@@ -159,7 +159,35 @@ TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
   const auto fil = e.s->envoyer(e.s->requete("GET", "/api/mangas/1/agent"));
   ASSERT_EQ(fil.statut, 200) << fil.corps;
   EXPECT_EQ(json::lire(fil.corps).value()["repliques"].size(), 0u);
+  e.s.reset();
+  EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM discussion"), 0);
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM agent_action"), 0);
+}
+
+// Requests waiting on a model never take the seats of the others: with 32 of them held by a
+// model that does not answer, twice the size of the pool, every one reaches the model and the
+// list of projects still answers.
+TEST(PipelineHttp, LesAttentesDuModeleLaissentLaPlace) {
+  BoutEnBout e(std::chrono::seconds(60), 16);
+  ReponseScriptee jamais = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
+  jamais.delai = std::chrono::hours(1);
+  e.faux.repondre("POST", "/v1/chat/completions", jamais);
+  const std::string corps = e.corps("Que penses-tu de la suite ?");
+  std::vector<test::ConnexionBrute> attentes;
+  for (int i = 0; i < 32; ++i) {
+    attentes.emplace_back(e.s->port());
+    ASSERT_TRUE(attentes.back().envoyer(
+        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
+  }
+  ASSERT_TRUE(e.faux.attendre_requetes(32, std::chrono::seconds(30))) << e.faux.nombre_requetes();
+  // The client's bound is generous: it only runs out when the read waits behind the model.
+  const auto r = e.s->envoyer(e.s->requete("GET", "/api/mangas"));
+  EXPECT_EQ(r.statut, 200) << r.corps;
+  // The authors leave: the calls stop and the seats come back.
+  for (auto& a : attentes) a.couper();
+  attentes.clear();
+  EXPECT_EQ(e.s->envoyer(e.s->requete("GET", "/api/mangas")).statut, 200);
 }
 
 }  // namespace

@@ -260,15 +260,17 @@ TEST(Pipeline, ChapitreALEcranSertDePlace) {
   EXPECT_EQ(p.b.entier("SELECT arc_id FROM chapitre WHERE titre = 'Demi-finale'"), p.b.arc);
 }
 
-// A chat object that holds its call until the request is abandoned.
+// A chat object that answers its first calls from a script, then holds the next one until the
+// request is abandoned.
 class DiscussionAbandonnee final : public Discussion {
  public:
-  Resultat<std::string> discuter(TailleModele, const std::vector<MessageIa>&, std::string_view) const override {
-    return Echec(Erreur::agent("jamais sans abandon"));
-  }
-  Resultat<std::string> discuter_abandonnable(TailleModele, const std::vector<MessageIa>&, std::string_view,
-                                              const Abandon* abandon) const override {
+  explicit DiscussionAbandonnee(std::vector<std::string> avant = {}) : avant_(std::move(avant)) {}
+  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
+                                      const OptionsAppel& options) const override {
+    const Abandon* abandon = options.abandon;
+    if (!abandon) return Echec(Erreur::agent("jamais sans abandon"));
     std::unique_lock<std::mutex> l(verrou_);
+    if (rang_ < avant_.size()) return avant_[rang_++];
     appele_ = true;
     signal_.notify_all();
     signal_.wait_for(l, std::chrono::seconds(30), [&] { return abandon->demande(); });
@@ -282,27 +284,53 @@ class DiscussionAbandonnee final : public Discussion {
   void reveiller() const { signal_.notify_all(); }
 
  private:
+  std::vector<std::string> avant_;
+  mutable std::size_t rang_ = 0;
   mutable std::mutex verrou_;
   mutable std::condition_variable signal_;
   mutable bool appele_ = false;
 };
 
-TEST(Pipeline, AbandonNeGardeRien) {
-  Pipeline p;
-  auto modele = std::make_shared<DiscussionAbandonnee>();
+// The request, left by the author while the model holds the call it does not answer.
+Resultat<VueFil> partir_pendant_l_appel(Pipeline& p, std::shared_ptr<DiscussionAbandonnee> modele) {
   p.etat.agent = modele;
   Abandon abandon;
   DemandeAgent d;
   d.message = QUESTION;
   auto fin = std::async(std::launch::async, [&] { return traiter_demande_agent(p.etat, p.b.manga, d, &abandon); });
-  ASSERT_TRUE(modele->attendre_appel());
+  EXPECT_TRUE(modele->attendre_appel());
   abandon.demander();
   modele->reveiller();
-  const auto r = fin.get();
+  return fin.get();
+}
+
+TEST(Pipeline, AbandonNeGardeRien) {
+  Pipeline p;
+  const auto r = partir_pendant_l_appel(p, std::make_shared<DiscussionAbandonnee>());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), Erreur::agent("demande abandonnée"));
   EXPECT_EQ(p.discussions(), 0);
   EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM agent_action"), 0);
+}
+
+// The author leaves while the model corrects its refused actions: what the first pass did stays
+// in the thread, with its exchange, and can be undone from it.
+TEST(Pipeline, AbandonPendantLaCorrectionGardeLesActions) {
+  Pipeline p;
+  const auto r = partir_pendant_l_appel(
+      p,
+      std::make_shared<DiscussionAbandonnee>(std::vector<std::string>{
+          R"({"actions":[{"outil":"creer_fiche","nom":"Rin"},{"outil":"renommer","cible":"chapitre 99","titre":"X"}],)"
+          R"("texte":"Deux actions."})"}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), Erreur::agent("demande abandonnée"));
+  ASSERT_EQ(p.discussions(), 1);
+  EXPECT_EQ(p.actions(), "0:creer_fiche:fait 1:renommer:refuse");
+  EXPECT_EQ(p.reponse(), "Deux actions.");
+  EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM fiche WHERE nom = 'Rin'"), 1);
+  const auto id = p.b.entier("SELECT id FROM agent_action WHERE outil = 'creer_fiche'");
+  ASSERT_TRUE(p.b.faire([&](Connexion& c) { return defaire_action(c, p.b.manga, id, true); }));
+  EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM fiche WHERE nom = 'Rin'"), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/atelier/tests/atelier_outils.hpp"
+#include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 #include "serveur/mon_ia/etat.hpp"
@@ -98,12 +99,22 @@ TEST(CoachIdeeHttp, ContreUnFauxServeurDeModeles) {
   ASSERT_EQ(faux.nombre_requetes(), 1u);
   auto envoye = test::lire_json(faux.requetes()[0].corps);
   EXPECT_EQ(envoye["messages"][1]["content"], "Personnages : \nScènes : \nIdée à ranger : Elle veut partir");
+  // One keyword is asked for: the call neither asks for JSON nor says to write it.
+  EXPECT_FALSE(envoye.contains("response_format"));
+  EXPECT_EQ(envoye["messages"].size(), 2u);
+  EXPECT_EQ(envoye["messages"][0]["content"].get<std::string>().find(CONSIGNE_JSON), std::string::npos);
 
   faux.repondre("POST", "/api/v1/chat/completions",
                 test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"\"etapes.desir\""}}]})"));
   auto r = e.post(cible);
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(r.corps, R"({"place":{"vers":"etape","cible":"etapes.desir"},"indice":"","par_l_ia":true})");
+  // A model that answers one JSON object anyway is read by its text.
+  faux.repondre("POST", "/api/v1/chat/completions",
+                test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"{\"place\": \"monde\"}"}}]})"));
+  r = e.post(cible);
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, R"({"place":{"vers":"monde"},"indice":"","par_l_ia":true})");
   EXPECT_EQ(e.post("/api/mangas/" + std::to_string(m) + "/atelier/boite/999/coach").statut, 404);
 }
 

@@ -25,7 +25,8 @@ struct DiscussionScriptee : Discussion {
   mutable std::vector<std::vector<MessageIa>> appels;
   mutable std::vector<TailleModele> tailles;
   explicit DiscussionScriptee(Resultat<std::string> r) : reponse(std::move(r)) {}
-  Resultat<std::string> discuter(TailleModele t, const std::vector<MessageIa>& m, std::string_view) const override {
+  Resultat<std::string> discuter_brut(TailleModele t, const std::vector<MessageIa>& m, std::string_view,
+                                      const OptionsAppel&) const override {
     std::lock_guard<std::mutex> g(verrou);
     appels.push_back(m);
     tailles.push_back(t);

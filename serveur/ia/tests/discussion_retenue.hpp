@@ -18,7 +18,8 @@ class DiscussionRetenue final : public Discussion {
  public:
   explicit DiscussionRetenue(std::string reponse) : reponse_(std::move(reponse)) {}
 
-  Resultat<std::string> discuter(TailleModele, const std::vector<MessageIa>&, std::string_view) const override {
+  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
+                                      const OptionsAppel&) const override {
     std::unique_lock<std::mutex> g(verrou_);
     ++appels_;
     signal_.notify_all();

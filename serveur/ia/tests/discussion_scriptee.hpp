@@ -18,6 +18,7 @@ class DiscussionScriptee final : public Discussion {
     TailleModele taille;
     std::vector<MessageIa> messages;
     std::string langue;
+    FormeReponse forme;
   };
 
   explicit DiscussionScriptee(bool disponible = true) : disponible_(disponible) {}
@@ -34,10 +35,10 @@ class DiscussionScriptee final : public Discussion {
   }
 
   // A call with nothing queued fails with Agent, so a missing script shows as an error.
-  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                 std::string_view langue) const override {
+  Resultat<std::string> discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages,
+                                      std::string_view langue, const OptionsAppel& options) const override {
     std::lock_guard<std::mutex> g(verrou_);
-    appels_.push_back({taille, messages, std::string(langue)});
+    appels_.push_back({taille, messages, std::string(langue), options.forme});
     if (suite_.empty()) return Echec(Erreur::agent("aucune réponse scriptée"));
     auto r = std::move(suite_.front());
     suite_.pop_front();

@@ -58,22 +58,28 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   });
   auto f = vers(cas.genre, faux, "  sk-test \n");
   EXPECT_EQ(f->cle, "sk-test");
-  // The reply comes as the model wrote it; a caller that wants one object asks for it.
-  auto brute = f->discuter(TailleModele::Petit, MESSAGES, "fr");
+  // The raw reply is the model's own text; every reader that expects JSON gets its object.
+  auto brute = f->discuter_brut(TailleModele::Petit, MESSAGES, "fr", {});
   ASSERT_TRUE(brute) << debug_erreur(brute.error());
   EXPECT_EQ(*brute, "Voici : {\"titre\":\"A\"} Bonne journée");
-  auto objet = discuter_json(*f, TailleModele::Grand, MESSAGES, "fr");
+  auto objet = f->discuter(TailleModele::Grand, MESSAGES, "fr");
   ASSERT_TRUE(objet) << debug_erreur(objet.error());
   EXPECT_EQ(*objet, R"({"titre":"A"})");
+  // Asked for plain words, the call neither asks for JSON nor says to write it.
+  auto mots = f->discuter_brut(TailleModele::Petit, MESSAGES, "fr", OptionsAppel{FormeReponse::Texte, nullptr});
+  ASSERT_TRUE(mots) << debug_erreur(mots.error());
+  EXPECT_EQ(*mots, *brute);
   auto recues = faux.requetes();
-  ASSERT_EQ(recues.size(), 2u);
-  for (std::size_t i = 0; i < 2; ++i) {
+  ASSERT_EQ(recues.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
     const auto& q = recues[i];
+    const bool en_json = i < 2;
     EXPECT_EQ(q.methode, "POST");
     EXPECT_EQ(q.cible, cas.chemin);
     EXPECT_EQ(*q.entete("content-type"), "application/json");
     const auto corps = Json::parse(q.corps);
-    const std::string modele = i == 0 ? cas.modele_petit : cas.modele_grand;
+    const std::string modele = i == 1 ? cas.modele_grand : cas.modele_petit;
     EXPECT_EQ(corps["model"], modele);
     if (anthropic) {
       EXPECT_EQ(*q.entete("x-api-key"), "sk-test");
@@ -81,8 +87,8 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
       EXPECT_EQ(q.entete("authorization"), nullptr);
       EXPECT_EQ(q.entete("x-title"), nullptr);
       // Members in this exact order, system texts joined with the instruction.
-      EXPECT_EQ(q.corps, "{\"model\":\"" + modele +
-                             "\",\"max_tokens\":4096,\"system\":" + Json("Tu aides.\n\nSecond.\n\n" + CONSIGNE).dump() +
+      const std::string systeme = en_json ? "Tu aides.\n\nSecond.\n\n" + CONSIGNE : "Tu aides.\n\nSecond.";
+      EXPECT_EQ(q.corps, "{\"model\":\"" + modele + "\",\"max_tokens\":4096,\"system\":" + Json(systeme).dump() +
                              ",\"messages\":[{\"role\":\"user\",\"content\":\"Bonjour\"},"
                              "{\"role\":\"assistant\",\"content\":\"Salut\"}]}");
       continue;
@@ -90,13 +96,13 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
     EXPECT_EQ(*q.entete("authorization"), "Bearer sk-test");
     EXPECT_EQ(*q.entete("x-title"), "Zarn");
     EXPECT_EQ(q.entete("x-api-key"), nullptr);
-    EXPECT_EQ(corps.contains("response_format"), cas.format_json);
-    if (cas.format_json) {
+    EXPECT_EQ(corps.contains("response_format"), cas.format_json && en_json);
+    if (cas.format_json && en_json) {
       EXPECT_EQ(corps["response_format"], (Json{{"type", "json_object"}}));
     }
     EXPECT_FALSE(corps.contains("models"));  // no fall-back list on this provider
     auto attendus = MESSAGES;
-    if (cas.consigne) attendus[0].content += "\n\n" + CONSIGNE + "\n";
+    if (cas.consigne && en_json) attendus[0].content += "\n\n" + CONSIGNE + "\n";
     ASSERT_EQ(corps["messages"].size(), attendus.size());
     for (std::size_t k = 0; k < attendus.size(); ++k) {
       EXPECT_EQ(corps["messages"][k]["role"], attendus[k].role);

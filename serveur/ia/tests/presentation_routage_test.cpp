@@ -20,8 +20,8 @@ class Enregistreuse : public Discussion {
  public:
   explicit Enregistreuse(Resultat<std::string> reponse = std::string("{}"), bool dispo = true)
       : reponse_(std::move(reponse)), dispo_(dispo) {}
-  Resultat<std::string> discuter(TailleModele taille, const std::vector<MessageIa>& messages,
-                                 std::string_view) const override {
+  Resultat<std::string> discuter_brut(TailleModele taille, const std::vector<MessageIa>& messages, std::string_view,
+                                      const OptionsAppel&) const override {
     std::lock_guard<std::mutex> g(m_);
     appels_.push_back({taille, messages});
     return reponse_;

@@ -9,6 +9,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_retenue.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
+#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn::test {
 namespace {
@@ -37,6 +38,7 @@ struct Lecture {
   std::string chemin;
   std::string reponse;  // the model's text
   std::string attendu;  // a piece of the route's reply
+  std::string corps{};  // the request's JSON body, when it takes one
 };
 
 std::vector<Lecture> lectures(const Projet& p) {
@@ -85,6 +87,62 @@ TEST(LecturesHttp, ContreUnFauxServeurDeModeles) {
     EXPECT_TRUE(envoye["messages"][1]["content"].get<std::string>().starts_with("Manga : Braises")) << l.quoi;
     // Every reading but the summary keeps its exchange.
     EXPECT_EQ(p.discussions() - avant, std::string_view(l.quoi) == "résumé" ? 0 : 1) << l.quoi;
+  }
+}
+
+// Models often wrap the object in a code fence with words around it: every route whose reader
+// expects JSON reads it all the same, the agent's own reader included, whether the call goes to
+// the provider or to the author's own account.
+TEST(LecturesHttp, ReponseEnClotureEntoureeDeMots) {
+  effacer_variables_fournisseurs();
+  Projet p;
+  const auto b = p.base_chemin();
+  const std::string m = std::to_string(p.m);
+  auto toutes = lectures(p);
+  const std::vector<Lecture> autres = {
+      {"résumé de fiche", "POST", b + "/resumes/fiches/" + std::to_string(p.rin), R"({"texte":"Rin, l'apprentie."})",
+       R"("texte":"Rin, l'apprentie.")"},
+      {"relecture", "POST", b + "/bible/relire", R"({"texte":"Un fait.","faits":[{"texte":"Le ciel est vert."}]})",
+       R"("texte":"Un fait.")"},
+      {"aide", "POST", "/api/aide", R"({"texte":"Rin vient du port."})",
+       R"({"texte":"Rin vient du port.","proposes":0})",
+       R"({"manga_id":)" + m + R"(,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})"},
+      {"noms", "POST", b + "/noms", R"({"noms":["Kai","Mei"]})", R"({"noms":["Kai","Mei"]})",
+       R"({"texte":"Une épée","genre":"univers"})"},
+      {"directions", "POST", b + "/univers/styles/ia/directions",
+       R"({"directions":[{"titre":"Encre","consigne":"Des traits noirs."}]})", R"("titre":"Encre")"},
+      {"agent du pouvoir", "POST", b + "/pouvoir/agent", R"({"texte":"Quel est son prix ?"})",
+       R"("texte":"Quel est son prix ?")", "{}"},
+      {"coach de campagne", "POST", b + "/campagne/coach", R"({"lignes":["Qui veut-il sauver ?"]})",
+       R"({"lignes":["Qui veut-il sauver ?"],"par_l_ia":true})",
+       R"({"mission":"premisse.phrase","reponse":"","genre":"piste","question":"Et ?"})"},
+      {"agent", "POST", b + "/agent", R"({"texte":"Compris."})", R"("reponse":"Compris.")",
+       R"({"message":"Que penses-tu de la suite ?","ecran":"#/m/)" + m + R"(/histoire","lieu":"Mode Histoire"})"},
+  };
+  toutes.insert(toutes.end(), autres.begin(), autres.end());
+  for (const auto& l : toutes) {
+    SCOPED_TRACE(l.quoi);
+    FauxServeur faux;
+    const auto reponse =
+        ReponseScriptee::json(reponse_openai("Voici ma réponse :\n```json\n" + l.reponse + "\n```\nBonne écriture !"));
+    faux.repondre("POST", "/v1/chat/completions", reponse);
+    faux.repondre("POST", "/api/v1/chat/completions", reponse);
+    auto f = creer_fournisseur(GenreFournisseur::Openai, "sk-test");
+    f->adresse = faux.adresse() + std::string(profil_fournisseur(GenreFournisseur::Openai).chemin);
+    auto coffre = std::make_shared<CoffreMemoire>();
+    coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or-test");
+    auto mon_ia = creer_etat_mon_ia(std::nullopt, coffre, std::make_shared<OuvreurJournal>(), 0);
+    mon_ia->base = faux.adresse();
+    EtatServeur etat = p.etat_serveur();
+    etat.agent = f;
+    etat.mon_ia = mon_ia;
+    ServeurEssai serveur(routeur_api(etat));
+    const auto r = serveur.envoyer(
+        serveur.requete(l.methode, l.chemin, l.corps,
+                        l.corps.empty() ? EntetesTest{} : EntetesTest{{"Content-Type", "application/json"}}));
+    ASSERT_EQ(r.statut, 200) << r.corps;
+    EXPECT_NE(r.corps.find(l.attendu), std::string::npos) << r.corps;
+    EXPECT_EQ(faux.nombre_requetes(), 1u);
   }
 }
 

@@ -299,7 +299,8 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
        "Mon IA. Tes idées sont gardées."},
       {"réponse de travers", [&] { b.ia->repondre(R"({"actions":[{"idee":1,"avis":null}]})"); }, true,
        std::string(RECAP_DE_TRAVERS)},
-      {"texte après l'objet", [&] { b.ia->repondre(R"({"actions":[]} fin)"); }, true, std::string(RECAP_DE_TRAVERS)},
+      {"objet coupé", [&] { b.ia->repondre(R"(Voici : {"actions":[{"idee":1,)"); }, true,
+       std::string(RECAP_DE_TRAVERS)},
   };
   for (const auto& c : cas) {
     c.script();
@@ -314,8 +315,9 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
     EXPECT_EQ(j["questions"], json::Json::array());
   }
   EXPECT_EQ(b.discussions(), 0);
-  // A readable but empty proposal is the model's: no sans_agent, and the history keeps it.
-  b.ia->repondre(R"({"actions":[]})");
+  // A readable but empty proposal is the model's, prose around it or not: no sans_agent, and the
+  // history keeps it.
+  b.ia->repondre(R"({"actions":[]} fin)");
   const auto r = b.demander(Methode::Get, b.chemin("/recap"));
   EXPECT_EQ(corps_json(r)["sans_agent"], nullptr);
   EXPECT_EQ(b.derniere_discussion(),

@@ -23,7 +23,8 @@ void ecrire(const std::filesystem::path& p, const std::string& t) { std::ofstrea
 class DispoFixe : public Discussion {
  public:
   explicit DispoFixe(bool d) : d_(d) {}
-  Resultat<std::string> discuter(TailleModele, const std::vector<MessageIa>&, std::string_view) const override {
+  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
+                                      const OptionsAppel&) const override {
     return Echec(Erreur::cle_agent());
   }
   bool disponible() const override { return d_; }

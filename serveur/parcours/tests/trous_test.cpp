@@ -179,7 +179,10 @@ TEST(RouteTrous, MessagesRemarquesEtHistorique) {
   const auto avant = b.discussions();
   b.ia->repondre(R"({"questions":[{"texte":" "}]})");
   EXPECT_EQ(b.poster(b.chemin("2")).corps, R"({"remarques":[]})");
-  b.ia->repondre("```json\n{}\n```");
+  // The object in a code fence is read; a reply of the wrong form is not.
+  b.ia->repondre("Voici :\n```json\n{}\n```");
+  EXPECT_EQ(b.poster(b.chemin("2")).corps, R"({"remarques":[]})");
+  b.ia->repondre(R"({"points":{}})");
   EXPECT_EQ(code_erreur(b.poster(b.chemin("2"))), "agent_muet");
   b.ia->echouer(Erreur::cle_agent());
   EXPECT_EQ(b.poster(b.chemin("2")).statut, 503);

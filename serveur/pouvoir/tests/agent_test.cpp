@@ -60,6 +60,12 @@ std::vector<std::string> skills_ecrits(const std::string& systeme) {
   return noms;
 }
 
+std::string texte_de(const std::vector<std::string>& lignes) {
+  std::string t;
+  for (const auto& l : lignes) t += l + "\n";
+  return t;
+}
+
 constexpr std::string_view MESSAGE_DEFAUT = "Aide-moi à avancer sur mon système de pouvoir.";
 
 struct Agent : BasePouvoir {
@@ -71,8 +77,9 @@ struct Agent : BasePouvoir {
         .value();
   }
   std::string memoire(std::string_view message, std::int64_t manga = 1) const {
-    return sous_verrou(
-               [&](Connexion& c) { return memoire_agent(c, manga, "Mode Système de pouvoir", message, std::nullopt); })
+    return sous_verrou([&](Connexion& c) {
+             return memoire_agent(c, manga, "Mode Système de pouvoir", message, std::nullopt, PouvoirsEnMemoire::Omis);
+           })
         .value();
   }
 };
@@ -117,20 +124,38 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
                    "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n- Rin ne tue "
                    "jamais\n\n"),
             std::string::npos);
-  // The memory is the agent's own on the power screen: the notes, the power section within 3000
-  // characters, then the screen context; cut to 3000 in all.
+  // The memory is the agent's own on the power screen without the power section, which the
+  // prompt has above it: the notes, then the screen context; cut to 3000 in all.
   const auto memoire = s.substr(s.rfind("## Ce que tu sais du reste du manga\n") + 36);
-  std::string petite;
-  for (const auto& l : section_systemes_pouvoir(x.etat, 3000)) petite += (petite.empty() ? "" : "\n") + l;
   EXPECT_TRUE(
       memoire.starts_with("## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n"
-                          "- Rin ne tue jamais\n\n" +
-                          petite + "\n\n"))
+                          "- Rin ne tue jamais\n\n"))
       << memoire;
+  EXPECT_EQ(memoire.find(section.front()), std::string::npos) << memoire;
   EXPECT_EQ(memoire, couper_texte(b.memoire("Mon héros a un pouvoir de feu, quelle limite ?"), 3000) + "\n");
 
   // A system of another manga names nothing.
   EXPECT_EQ(messages_agent_pouvoir(x, DemandePouvoir{"m", " ", 3})[1].content, "m");
+}
+
+// However long the power section, the passages that speak of the author's question keep their
+// room in the memory's 3000 characters, and the section is in the prompt once.
+TEST(MessagesAgentPouvoir, LaMemoireGardeLesPassagesDeLaQuestion) {
+  Agent b;
+  for (int i = 0; i < 40; ++i)
+    b.sql("INSERT INTO pouvoir_regle (systeme_id, donnees) VALUES (1, '{\"id\":0,\"systeme_id\":0,\"texte\":\"Règle " +
+          std::to_string(i) + " : " + std::string(120, 'r') + "\",\"sorte\":\"regle\"}')");
+  b.sql(
+      "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, 'La cloche de Verrebrune sonne quand un souffle "
+      "ment', 'auteur', 'canon')");
+  const std::string question = "Que faire de la cloche de Verrebrune ?";
+  const auto x = b.contexte(1, question);
+  ASSERT_GT(texte_de(section_systemes_pouvoir(x.etat, 6000)).size(), 3000u);
+  const auto s = messages_agent_pouvoir(x, DemandePouvoir{question, "", std::nullopt})[0].content;
+  const auto memoire = s.substr(s.rfind("## Ce que tu sais du reste du manga\n"));
+  EXPECT_NE(memoire.find("La cloche de Verrebrune sonne quand un souffle ment"), std::string::npos) << memoire;
+  const std::string regle = "Règle 0 : ";
+  EXPECT_EQ(s.find(regle), s.rfind(regle));
 }
 
 TEST(LireReponseAgentPouvoir, LecturesEtRefus) {

@@ -18,7 +18,8 @@ EtatServeur etat_avec_agent(DiscussionPartagee agent) {
 class DiscussionFixe : public Discussion {
  public:
   explicit DiscussionFixe(bool d) : d_(d) {}
-  Resultat<std::string> discuter(TailleModele, const std::vector<MessageIa>&, std::string_view) const override {
+  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
+                                      const OptionsAppel&) const override {
     return Echec(Erreur::cle_agent());
   }
   bool disponible() const override { return d_; }
