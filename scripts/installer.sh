@@ -8,7 +8,7 @@ paquets=(
   build-essential cmake ninja-build ccache pkg-config git
   libboost1.81-dev libboost-url1.81-dev libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
   libsqlite3-dev libsqlitecpp-dev libsodium-dev libssl-dev libzip-dev zlib1g-dev libicu-dev libexpected-dev
-  libsecret-1-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
+  libsecret-1-dev libpulse-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
@@ -21,8 +21,8 @@ if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # The browser tests (Chromium), the window tests under Xvfb (xdotool, xprop, ImageMagick) and the
   # fuzz run (clang with libFuzzer), the source checks, a crafted project file of the browser
   # tests and the window test's API calls (Python), the encrypted PDFs of the PDF reader's tests
-  # (qpdf).
-  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 qpdf)
+  # (qpdf), a private sound server for the audio tests (pulseaudio, paplay).
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 qpdf pulseaudio pulseaudio-utils)
 fi
 
 manquants=()

@@ -15,6 +15,9 @@ namespace zarn {
 namespace agent {
 class OutilsAgent;
 }  // namespace agent
+namespace rythme {
+class HubRythme;
+}  // namespace rythme
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -26,6 +29,8 @@ struct EtatServeur {
   DiscussionPartagee agent;
   // The agent's tools, which the action runner calls; absent, every action is refused.
   std::shared_ptr<const agent::OutilsAgent> outils_agent;
+  // The rhythm hub and its capture engine; absent, the stream answers without an engine.
+  std::shared_ptr<rythme::HubRythme> rythme;
 };
 
 }  // namespace zarn

@@ -17,6 +17,7 @@
 #include "serveur/pouvoir/routes.hpp"
 #include "serveur/pouvoir_libre/routes.hpp"
 #include "serveur/projets/routes.hpp"
+#include "serveur/rythme/routes.hpp"
 #include "serveur/sauvegarde/routes.hpp"
 #include "serveur/scenes/routes.hpp"
 #include "serveur/univers/routes.hpp"
@@ -34,6 +35,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_univers,    inscrire_routes_carte,         inscrire_routes_idees,    inscrire_routes_parcours,
     inscrire_routes_atelier,    inscrire_routes_atelier_tovik, inscrire_routes_bord,     inscrire_routes_agent,
     inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,    inscrire_routes_import,
+    inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,    inscrire_routes_rythme,
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ struct Routeur::Entree {
   Regles regles;
   Gestionnaire gestionnaire;
   GestionnaireFlux flux;
+  ControleFlux controle;
 };
 
 struct Routeur::Noeud {
@@ -57,8 +58,9 @@ void Routeur::ajouter(Methode methode, std::string_view chemin, Gestionnaire g, 
   inscrire(methode, chemin, regles, std::move(g), {});
 }
 
-void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f, Regles regles) {
-  inscrire(methode, chemin, regles, {}, std::move(f));
+void Routeur::ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux f, Regles regles,
+                           ControleFlux controle) {
+  inscrire(methode, chemin, regles, {}, std::move(f), std::move(controle));
 }
 
 void Routeur::secours(Gestionnaire g, bool immediat) {
@@ -66,7 +68,8 @@ void Routeur::secours(Gestionnaire g, bool immediat) {
   secours_immediat_ = immediat;
 }
 
-void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f) {
+void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f,
+                       ControleFlux controle) {
   inscrites_.push_back({methode, std::string(chemin), regles.limite, regles.session, static_cast<bool>(f)});
   Noeud* n = racine_.get();
   std::vector<std::string> noms;
@@ -91,7 +94,7 @@ void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, 
     }
   n->route = true;
   n->noms = std::move(noms);
-  n->entrees.push_back({methode, regles, std::move(g), std::move(f)});
+  n->entrees.push_back({methode, regles, std::move(g), std::move(f), std::move(controle)});
 }
 
 Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemin) const {
@@ -118,6 +121,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
     c.issue = Issue::Route;
     c.gestionnaire = e.gestionnaire ? &e.gestionnaire : nullptr;
     c.flux = e.flux ? &e.flux : nullptr;
+    c.controle = e.controle ? &e.controle : nullptr;
     c.limite = e.regles.limite;
     c.session = e.regles.session;
     c.immediat = false;

@@ -32,7 +32,8 @@ class Routeur {
   // Parameters in braces: "/api/mangas/{manga_id}". A path registered twice under one method
   // keeps the first handler (and logs).
   void ajouter(Methode methode, std::string_view chemin, Gestionnaire gestionnaire, Regles regles = {});
-  void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire, Regles regles = {});
+  void ajouter_flux(Methode methode, std::string_view chemin, GestionnaireFlux gestionnaire, Regles regles = {},
+                    ControleFlux controle = {});
   void get(std::string_view chemin, Gestionnaire g, Regles regles = {}) {
     ajouter(Methode::Get, chemin, std::move(g), regles);
   }
@@ -48,6 +49,7 @@ class Routeur {
     Issue issue = Issue::Secours;
     const Gestionnaire* gestionnaire = nullptr;  // Route (plain) or Secours
     const GestionnaireFlux* flux = nullptr;      // Route (event stream)
+    const ControleFlux* controle = nullptr;      // event stream: its check before it opens
     std::size_t limite = LIMITE_DEFAUT;
     bool session = true;  // the session guard applies (always, but for a route that says not)
     std::vector<std::pair<std::string, std::string>> parametres;
@@ -69,7 +71,8 @@ class Routeur {
  private:
   struct Noeud;
   struct Entree;
-  void inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f);
+  void inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f,
+                ControleFlux controle = {});
   std::unique_ptr<Noeud> racine_;
   Gestionnaire secours_;
   bool secours_immediat_ = false;

@@ -126,7 +126,8 @@ class EtatFlux final : public EcrivainFlux {
     return pousser(morceau(formater_evenement(evenement, donnees)));
   }
   bool commentaire(std::string_view texte) override {
-    std::string c = ": ";
+    std::string c = ":";
+    if (!texte.empty()) c += ' ';
     c += texte;
     c += "\n\n";
     return pousser(morceau(c));
@@ -639,6 +640,13 @@ asio::awaitable<void> Connexion::boucle() {
     requete.langue = langue_requete(requete.entetes);
     requete.parametres = std::move(route.parametres);
 
+    std::optional<ReponseHttp> refus_flux;
+    if (route.flux && route.controle) refus_flux = (*route.controle)(requete);
+    if (refus_flux) {
+      entetes_securite(*refus_flux);
+      co_await repondre(*refus_flux, est_tete, true);
+      break;
+    }
     if (route.flux) {
       co_await diffuser(*route.flux, std::move(requete));
       co_return;

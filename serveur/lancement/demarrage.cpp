@@ -16,6 +16,9 @@
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
+#include "serveur/rythme/capture.hpp"
+#include "serveur/rythme/hub.hpp"
+#include "serveur/rythme/pulse.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::lancement {
@@ -98,6 +101,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (!base) return tl::unexpected(ErreurDemarrage{debug_erreur(base.error())});
   etat.base = *base;
   etat.dossier_sauvegardes = donnees / "sauvegardes";
+  // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
+  etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
 
   // Bound before the services that build return addresses, so that they all name the port
   // actually bound (an ephemeral one included).

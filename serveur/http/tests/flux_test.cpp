@@ -24,10 +24,11 @@ struct Source {
 
 Routeur routeur_flux(Source& src) {
   Routeur r = routeur_api(EtatServeur{});
-  r.ajouter_flux(Methode::Get, "/api/rythme/flux", [&src](const Requete& q, EcrivainFlux& e) {
+  r.ajouter_flux(Methode::Get, "/api/essai/flux", [&src](const Requete& q, EcrivainFlux& e) {
     e.envoyer("battement", "{\"n\":1}");
     e.envoyer("", "ligne un\nligne deux");
     e.commentaire("veille");
+    e.commentaire("");
     int envoyes = 0;
     while (e.attendre_fin(std::chrono::milliseconds(10))) {
       while (envoyes < src.a_envoyer) e.envoyer("langue", q.langue + std::to_string(++envoyes));
@@ -50,7 +51,7 @@ TEST(Flux, FormatDesEvenements) {
 TEST(Flux, RecoitLesEvenementsEtFinitALArret) {
   Source src;
   test::ServeurEssai s(routeur_flux(src));
-  test::FluxTest flux(s.port(), s.requete("GET", "/api/rythme/flux", "", {{"x-zarn-langue", "es"}}));
+  test::FluxTest flux(s.port(), s.requete("GET", "/api/essai/flux", "", {{"x-zarn-langue", "es"}}));
   ASSERT_EQ(flux.statut(), 200);
   bool type_flux = false;
   for (const auto& [n, v] : flux.entetes()) type_flux = type_flux || (n == "content-type" && v == "text/event-stream");
@@ -62,6 +63,7 @@ TEST(Flux, RecoitLesEvenementsEtFinitALArret) {
   EXPECT_EQ(flux.prochain(), "event: battement\ndata: {\"n\":1}");
   EXPECT_EQ(flux.prochain(), "data: ligne un\ndata: ligne deux");
   EXPECT_EQ(flux.prochain(), ": veille");
+  EXPECT_EQ(flux.prochain(), ":");
   src.a_envoyer = 2;
   EXPECT_EQ(flux.prochain(), "event: langue\ndata: es1");
   EXPECT_EQ(flux.prochain(), "event: langue\ndata: es2");
@@ -80,7 +82,7 @@ TEST(Flux, LeClientQuiPartFinitLeFlux) {
   Source src;
   test::ServeurEssai s(routeur_flux(src));
   {
-    test::FluxTest flux(s.port(), s.requete("GET", "/api/rythme/flux"));
+    test::FluxTest flux(s.port(), s.requete("GET", "/api/essai/flux"));
     ASSERT_EQ(flux.prochain(), "event: battement\ndata: {\"n\":1}");
     flux.fermer();
   }
@@ -93,10 +95,10 @@ TEST(Flux, GardesAvantLeFlux) {
   Source src;
   test::ServeurEssai s(routeur_flux(src));
   test::RequeteTest r;
-  r.cible = "/api/rythme/flux";
+  r.cible = "/api/essai/flux";
   auto rep = s.envoyer(r);
   EXPECT_EQ(rep.statut, 401);
-  rep = s.envoyer(s.requete("POST", "/api/rythme/flux"));
+  rep = s.envoyer(s.requete("POST", "/api/essai/flux"));
   EXPECT_EQ(rep.statut, 405);
   EXPECT_FALSE(src.termine);
 }

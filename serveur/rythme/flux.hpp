@@ -1,0 +1,17 @@
+#pragma once
+// The rhythm stream: the last state first, then every event of the hub, a keep-alive comment
+// after each quiet spell, until the client leaves.
+#include <chrono>
+#include <cstdint>
+
+#include "serveur/http/flux.hpp"
+#include "serveur/rythme/hub.hpp"
+
+namespace zarn::rythme {
+
+inline constexpr std::chrono::milliseconds VEILLE_FLUX{15000};
+
+void diffuser_rythme(HubRythme& hub, std::uint8_t demander, http::EcrivainFlux& ecrivain,
+                     std::chrono::milliseconds veille = VEILLE_FLUX);
+
+}  // namespace zarn::rythme
