@@ -19,9 +19,9 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # The browser tests (Chromium), the window tests under Xvfb (xdotool, xprop, ImageMagick) and the
-  # fuzz run (clang with libFuzzer), the source checks (Python), the encrypted PDFs of the PDF
+  # fuzz run (clang with libFuzzer), the source checks (Python, clang-format), the encrypted PDFs of the PDF
   # reader's tests (qpdf).
-  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 qpdf)
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 clang-format qpdf)
 fi
 
 manquants=()
@@ -57,5 +57,7 @@ if [ -f "$racine/ui/package-lock.json" ]; then
 fi
 
 type="${ZARN_TYPE_BUILD:-Release}"
-cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+# ZARN_BENCH=ON builds the benchmarks too (the tests do, so that they never rot); unset, the
+# build keeps what it was configured with (off by default).
+cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ZARN_BENCH:+-DZARN_BENCH="$ZARN_BENCH"} >/dev/null
 cmake --build "$racine/build" -j"$(nproc)"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Source checks, before anything runs: the layers of the C++ tree, its formatting (clang-format with
+# the repository's .clang-format), then what the last commit wrote again (`duplicates`, a tool of
+# this machine's kind: its report is for reading, it fails nothing, but a machine without it does).
+# Prettier runs with the front end's tests (ui.sh).
+set -euo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cd "$racine"
+
+python3 scripts/couches.py "$racine"
+
+command -v clang-format >/dev/null || { echo "clang-format introuvable (scripts/installer.sh l'installe)" >&2; exit 1; }
+if ! git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 -P3 -n40 clang-format --dry-run --Werror; then
+  echo "format : lance clang-format -i sur les fichiers ci-dessus" >&2
+  exit 1
+fi
+echo "format : le C++ suit .clang-format"
+
+command -v duplicates >/dev/null || { echo "duplicates introuvable : cette vérification ne peut pas tourner" >&2; exit 1; }
+if git rev-parse -q --verify HEAD~1 >/dev/null; then
+  duplicates --change --base HEAD~1 --seconds 120 --repo "$racine"
+else
+  duplicates --change --seconds 120 --repo "$racine"
+fi
