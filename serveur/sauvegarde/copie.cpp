@@ -158,6 +158,7 @@ void TacheCopies::boucle() {
       vus = *r;
     else
       journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
+    ++passages_;
   }
 }
 
