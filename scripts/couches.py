@@ -27,7 +27,7 @@ COUCHES = [
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/bord"]),
     ("outils de l'agent", ["serveur/commandes", "serveur/carte_agent", "serveur/univers_agent"]),
-    ("agent", ["serveur/agent", "serveur/manager"]),
+    ("agent", ["serveur/agent"]),
     ("assemblage", ["serveur/fonctionnalites.hpp", "serveur/fonctionnalites.cpp", "serveur/lancement"]),
     ("programmes", ["app", "outils", "bench", "fuzz"]),
 ]
@@ -39,8 +39,6 @@ RESTANTES = {
     ("serveur/commandes", "serveur/agent"),
     ("serveur/carte_agent", "serveur/agent"),
     ("serveur/univers_agent", "serveur/agent"),
-    ("serveur/agent", "serveur/manager"),
-    ("serveur/manager", "serveur/agent"),
     # The features' model readings use the agent's memory, which reads those same features.
     ("serveur/bible", "serveur/memoire"),
     ("serveur/carte", "serveur/memoire"),
