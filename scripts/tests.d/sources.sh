@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Source checks, before anything runs: the layers of the C++ tree, its formatting (clang-format with
 # the repository's .clang-format), then what the last commit wrote again (`duplicates`, a tool of
-# this machine's kind: its report is for reading, it fails nothing, but a machine without it does).
+# this machine's kind: its report is for reading and fails nothing).
 # Prettier runs with the front end's tests (ui.sh).
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,8 +16,10 @@ if ! git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 -P3 -n40 clang-format --dr
 fi
 echo "format : le C++ suit .clang-format"
 
-command -v duplicates >/dev/null || { echo "duplicates introuvable : cette vérification ne peut pas tourner" >&2; exit 1; }
-if git rev-parse -q --verify HEAD~1 >/dev/null; then
+# A report, not a test: it always exits 0, and machines of another kind may not carry it.
+if ! command -v duplicates >/dev/null; then
+  echo "duplicates : absent de cette machine, pas de rapport"
+elif git rev-parse -q --verify HEAD~1 >/dev/null; then
   duplicates --change --base HEAD~1 --seconds 120 --repo "$racine"
 else
   duplicates --change --seconds 120 --repo "$racine"
