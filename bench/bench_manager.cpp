@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench/histoire_et_faits.hpp"
+#include "serveur/agent/consigne.hpp"
 #include "serveur/agent/echange.hpp"
-#include "serveur/manager/consigne.hpp"
 
 namespace {
 

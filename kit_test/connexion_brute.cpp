@@ -111,4 +111,21 @@ std::string echanger_brut(std::uint16_t port, const std::string& octets, std::ch
   return recu;
 }
 
+PortFerme::PortFerme() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) return;
+  sockaddr_in adresse{};
+  adresse.sin_family = AF_INET;
+  adresse.sin_port = 0;
+  adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t taille = sizeof adresse;
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse) == 0 &&
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &taille) == 0)
+    port_ = ntohs(adresse.sin_port);
+}
+
+PortFerme::~PortFerme() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 }  // namespace zarn::test

@@ -44,4 +44,21 @@ class ConnexionBrute {
 std::string echanger_brut(std::uint16_t port, const std::string& octets,
                           std::chrono::milliseconds garde = std::chrono::seconds(20));
 
+// A loopback port held bound but never listening, for as long as the object lives: a connection
+// there is refused at once, and no other test can take the port meanwhile (a port merely released
+// may be taken again by a test running beside). `port()` is 0 when no port could be bound.
+class PortFerme {
+ public:
+  PortFerme();
+  ~PortFerme();
+  PortFerme(const PortFerme&) = delete;
+  PortFerme& operator=(const PortFerme&) = delete;
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 }  // namespace zarn::test

@@ -19,10 +19,10 @@ if command -v node >/dev/null && command -v npm >/dev/null; then
 fi
 if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # The browser tests (Chromium), the window tests under Xvfb (xdotool, xprop, ImageMagick) and the
-  # fuzz run (clang with libFuzzer), the source checks, a crafted project file of the browser
-  # tests and the window test's API calls (Python), the encrypted PDFs of the PDF reader's tests
-  # (qpdf), a private sound server for the audio tests (pulseaudio, paplay).
-  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 qpdf pulseaudio pulseaudio-utils)
+  # fuzz run (clang with libFuzzer), the source checks (Python, clang-format), a crafted project
+  # file of the browser tests and the window test's API calls (Python), the encrypted PDFs of the
+  # PDF reader's tests (qpdf), a private sound server for the audio tests (pulseaudio, paplay).
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 clang-format qpdf pulseaudio pulseaudio-utils)
 fi
 
 manquants=()
@@ -58,5 +58,7 @@ if [ -f "$racine/ui/package-lock.json" ]; then
 fi
 
 type="${ZARN_TYPE_BUILD:-Release}"
-cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+# ZARN_BENCH=ON builds the benchmarks too (the tests do, so that they never rot); unset, the
+# build keeps what it was configured with (off by default).
+cmake -S "$racine" -B "$racine/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" ${ZARN_BENCH:+-DZARN_BENCH="$ZARN_BENCH"} >/dev/null
 cmake --build "$racine/build" -j"$(nproc)"

@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test.
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ZARN_TESTS_AUSSI=1 "$racine/scripts/installer.sh"
+# The benchmarks are built as well, so that a change that breaks one fails here.
+ZARN_TESTS_AUSSI=1 ZARN_BENCH=ON "$racine/scripts/installer.sh"
 
 # Tests must never reach a real provider: every provider key is cleared.
 unset ZARN_FOURNISSEUR ZARN_FOURNISSEUR_CLE MISTRAL_API_KEY OPENAI_API_KEY GEMINI_API_KEY GOOGLE_API_KEY \

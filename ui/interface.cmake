@@ -1,12 +1,13 @@
-# Builds the web front end with npm and compiles its files into zarn_serveur as a sorted table.
-# Included from serveur/CMakeLists.txt once the library exists.
+# Builds the web front end with npm and compiles its files as a sorted table into
+# zarn_interface_integree, an object library that only the program (and the test of the table)
+# links: a change of the interface relinks nothing else. Included from app/CMakeLists.txt.
 option(ZARN_UI "Build the web front end and embed it" ON)
 
 set(ZARN_UI_SOURCE ${PROJECT_SOURCE_DIR}/ui)
 set(ZARN_UI_SORTIE ${CMAKE_BINARY_DIR}/ui/dist)
 set(ZARN_UI_TABLE ${CMAKE_BINARY_DIR}/ui/statique_table.cpp)
-# The profile choices are read from the vocabulary the types library exports (types/CMakeLists.txt);
-# the command palette reads the command catalogue exported beside it (outils/CMakeLists.txt).
+# The profile choices and the enumerations are read from the vocabulary exported at build time, the
+# command palette from the command catalogue beside it (both in outils/CMakeLists.txt).
 set(ZARN_UI_VOCABULAIRE ${CMAKE_BINARY_DIR}/vocabulaire/vocabulaire.json)
 
 find_program(ZARN_NPM npm)
@@ -42,4 +43,6 @@ else()
     VERBATIM)
 endif()
 
-target_sources(zarn_serveur PRIVATE ${ZARN_UI_TABLE})
+add_library(zarn_interface_integree OBJECT ${ZARN_UI_TABLE})
+target_link_libraries(zarn_interface_integree PRIVATE zarn_serveur)
+zarn_avertissements(zarn_interface_integree)

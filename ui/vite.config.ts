@@ -5,6 +5,7 @@ import { defineConfig } from 'vite';
 import solid from 'vite-plugin-solid';
 import { pluginZarn } from './outils/plugin-zarn';
 import { pluginLangues } from './outils/langues';
+import { mandataire_zarn } from './outils/mandataire';
 import { version_zarn } from './outils/version';
 import { pluginVocabulaire } from './outils/vocabulaire';
 
@@ -29,8 +30,8 @@ export default defineConfig({
       },
     },
   },
-  // ../rendu is part of the interface's sources.
-  server: { fs: { allow: ['..'] } },
+  // ../rendu is part of the interface's sources; `npm run dev` passes /api to the zarn at ZARN_ADRESSE.
+  server: { fs: { allow: ['..'] }, proxy: mandataire_zarn(process.env.ZARN_ADRESSE) },
   // The computed map styles run in a Worker whose code lives in ../rendu; hashed like every chunk.
   worker: {
     format: 'es',

@@ -97,7 +97,7 @@ TEST(Processus, SecondDemarrageSOuvreSurLePremierSansToucherSaBase) {
   fs::rename(d.chemin() / "zarn.sqlite", d.chemin() / "zarn-en-cours.sqlite");
   std::ofstream(d.chemin() / "zarn.sqlite") << "ceci n'est pas une base";
 
-  Processus second(binaire_zarn(), {"/tmp/p.zarn"}, env_sans_fenetre(d.chemin(), "4710"));
+  Processus second(binaire_zarn(), {"/tmp/p.zarn"}, env_sans_fenetre(d.chemin()));
   auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
   ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
   EXPECT_EQ(*ligne2, "Ouvre Zarn dans le navigateur : " + adresse->url + "#/ouvrir-zarn?f=%2Ftmp%2Fp.zarn");

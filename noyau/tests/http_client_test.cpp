@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
 
 namespace zarn {
@@ -222,13 +223,10 @@ TEST(ClientHttp, DecompresseGzip) {
 }
 
 TEST(ClientHttp, EchecsDeTransport) {
-  // A port that was just released: nothing listens there.
-  std::uint16_t ferme;
-  {
-    FauxServeur f;
-    ferme = f.port();
-  }
-  auto refuse = ClientHttp().envoyer({"GET", "http://127.0.0.1:" + std::to_string(ferme) + "/", {}, ""});
+  // A port held bound where nothing listens.
+  const test::PortFerme ferme;
+  ASSERT_NE(ferme.port(), 0);
+  auto refuse = ClientHttp().envoyer({"GET", "http://127.0.0.1:" + std::to_string(ferme.port()) + "/", {}, ""});
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.error().genre, EchecHttp::Genre::Transport);
   EXPECT_FALSE(refuse.error().texte.empty());

@@ -2,14 +2,15 @@
 """Two definitions of one type name in one namespace, in different files, make an ODR violation
 that neither the compiler nor the linker reports (a record laid out two ways: a crash at run time).
 This lists every struct, class and enum defined at namespace scope in the C++ sources (and the
-aliases of headers) and fails when a fully qualified name is defined in two files. Anonymous
+aliases of headers) and fails when a fully qualified name is defined in two files. Test folders
+count: a test binary links the tests of many features and the libraries under them. Anonymous
 namespaces are skipped."""
 import pathlib
 import re
 import sys
 
 racine = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-DOSSIERS = ["types", "noyau", "import", "serveur", "app", "kit_test", "bench"]
+DOSSIERS = ["types", "noyau", "import", "serveur", "app", "kit_test", "bench", "outils", "fuzz"]
 ouvre = re.compile(r"^namespace\s*([\w:]*)\s*\{")
 ferme = re.compile(r"^\}\s*//\s*namespace")
 # A definition at namespace scope (not Outer::Inner, not a forward declaration); aliases only in
@@ -22,7 +23,7 @@ variable = re.compile(r"^(?:inline\s+)?(?:constexpr|extern\s+const|extern)\s[^=;
 vus = {}
 for dossier in DOSSIERS:
     for f in sorted((racine / dossier).rglob("*")):
-        if f.suffix not in (".hpp", ".cpp") or "/tests/" in str(f):
+        if f.suffix not in (".hpp", ".cpp"):
             continue
         pile = []
         for ligne in f.read_text(encoding="utf-8", errors="replace").splitlines():

@@ -70,15 +70,12 @@ struct LuAide {
 Resultat<LuAide> contexte_aide(Connexion& c, const DemandeAide& d, const Ecran& ecran, std::string_view question) {
   LuAide lu;
   if (ecran.page == PageEcran::Fiche) {
-    try {
-      auto& st = c.preparer("SELECT genre = 'personnage' FROM fiche WHERE id = ?1");
-      st.bind(1, ecran.fiche_id);
-      if (st.executeStep())
-        lu.sorte = st.getColumn(0).getInt() != 0 ? SorteFicheEcran::Personnage : SorteFicheEcran::Univers;
-      st.reset();
-    } catch (const SQLite::Exception&) {
-      // The kind only tunes the skills: an unreadable one stays undetermined.
-    }
+    // A sheet that no longer exists leaves the kind undetermined: it only tunes the skills.
+    auto& st = c.preparer("SELECT genre = 'personnage' FROM fiche WHERE id = ?1");
+    st.bind(1, ecran.fiche_id);
+    if (st.executeStep())
+      lu.sorte = st.getColumn(0).getInt() != 0 ? SorteFicheEcran::Personnage : SorteFicheEcran::Univers;
+    st.reset();
   }
   if (d.manga_id) {
     ProjetAide p;

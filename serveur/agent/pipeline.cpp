@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "serveur/agent/comprehension.hpp"
+#include "serveur/agent/consigne.hpp"
 #include "serveur/agent/correction.hpp"
 #include "serveur/agent/etapes.hpp"
 #include "serveur/agent/lecture_reponse.hpp"
 #include "serveur/agent/vue_demande.hpp"
+#include "serveur/agent/textes.hpp"
 #include "serveur/commandes/resolution.hpp"
-#include "serveur/manager/consigne.hpp"
-#include "serveur/manager/textes.hpp"
 #include "types/casse.hpp"
 #include "types/commandes/ecrans.hpp"
 

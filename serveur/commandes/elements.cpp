@@ -125,44 +125,32 @@ std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std
 }
 
 std::optional<std::int64_t> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
-  try {
-    auto& st = c.preparer(sql_systeme(table));
-    st.bind(1, id);
-    std::optional<std::int64_t> systeme;
-    if (st.executeStep() && !st.getColumn(0).isNull()) systeme = st.getColumn(0).getInt64();
-    st.reset();
-    return systeme;
-  } catch (const SQLite::Exception&) {
-    return std::nullopt;  // a missing row and a failed read say the same: no system known
-  }
+  auto& st = c.preparer(sql_systeme(table));
+  st.bind(1, id);
+  std::optional<std::int64_t> systeme;
+  if (st.executeStep() && !st.getColumn(0).isNull()) systeme = st.getColumn(0).getInt64();
+  st.reset();
+  return systeme;
 }
 
 std::optional<std::string> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
   if (table == TablePouvoir::champ) return std::nullopt;
-  try {
-    auto& st = c.preparer(sql_embleme(table));
-    st.bind(1, id);
-    std::optional<std::string> embleme;
-    if (st.executeStep() && !st.getColumn(0).isNull()) embleme = st.getColumn(0).getString();
-    st.reset();
-    if (!embleme || *embleme == "{}" || embleme->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
-    return embleme;
-  } catch (const SQLite::Exception&) {
-    return std::nullopt;
-  }
+  auto& st = c.preparer(sql_embleme(table));
+  st.bind(1, id);
+  std::optional<std::string> embleme;
+  if (st.executeStep() && !st.getColumn(0).isNull()) embleme = st.getColumn(0).getString();
+  st.reset();
+  if (!embleme || *embleme == "{}" || embleme->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return embleme;
 }
 
 std::string nom_fiche(Connexion& c, std::int64_t fiche_id) {
-  try {
-    auto& st = c.preparer("SELECT nom FROM fiche WHERE id = ?1");
-    st.bind(1, fiche_id);
-    std::string nom;
-    if (st.executeStep()) nom = st.getColumn(0).getString();
-    st.reset();
-    return nom;
-  } catch (const SQLite::Exception&) {
-    return {};
-  }
+  auto& st = c.preparer("SELECT nom FROM fiche WHERE id = ?1");
+  st.bind(1, fiche_id);
+  std::string nom;
+  if (st.executeStep()) nom = st.getColumn(0).getString();
+  st.reset();
+  return nom;
 }
 
 }  // namespace zarn::commandes

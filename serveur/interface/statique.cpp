@@ -172,6 +172,11 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
   return r;
 }
 
+// The program links the table built from the front end (app/CMakeLists.txt), which replaces this
+// empty one; the libraries and the test binaries do not, so a change of the interface relinks the
+// program alone.
+[[gnu::weak]] std::span<const FichierIntegre> fichiers_integres() { return {}; }
+
 ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune,
                             std::string_view accepte) {
   return servir_statique(fichiers_integres(), methode, adresse, si_aucune, accepte);

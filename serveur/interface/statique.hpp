@@ -24,7 +24,8 @@ struct FichierIntegre {
   std::string_view gzip;
 };
 
-// The table generated at build time from the front end's output (empty when the build had none).
+// The table generated at build time from the front end's output, linked into the program only
+// (empty elsewhere, and when the build had no front end).
 std::span<const FichierIntegre> fichiers_integres();
 
 // Exact, case-sensitive binary search; '\' counts as '/'.

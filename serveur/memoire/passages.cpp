@@ -72,15 +72,14 @@ std::vector<ResultatCherche> lire_hits(SQLite::Statement& st) {
   return hits;
 }
 
-// The chapter under the story map's cursor; any failure counts as no cursor.
+// The chapter under the story map's cursor, if the map has one.
 std::optional<std::int64_t> chapitre_du_curseur(Connexion& c, std::int64_t manga_id) {
-  try {
-    auto& st = c.preparer(SQL_CURSEUR);
-    st.bind(1, manga_id);
-    if (st.executeStep()) return st.getColumn(0).getInt64();
-  } catch (const SQLite::Exception&) {
-  }
-  return std::nullopt;
+  auto& st = c.preparer(SQL_CURSEUR);
+  st.bind(1, manga_id);
+  std::optional<std::int64_t> chapitre;
+  if (st.executeStep()) chapitre = st.getColumn(0).getInt64();
+  st.reset();
+  return chapitre;
 }
 
 std::optional<std::uint64_t> position_de_reference(Connexion& c, std::int64_t manga_id, const Regard& regard,

@@ -108,6 +108,8 @@ std::optional<PropositionPouvoir> lire_proposition_agent(const JsonOrdonne& list
 
 }  // namespace
 
+const std::string_view TACHE_AGENT_POUVOIR = TACHE;
+
 json::Lu lire_valeur(const JsonOrdonne& valeur, DemandePouvoir& d) {
   return json::lire_enregistrement(valeur, FORME_DEMANDE, [&](std::size_t rang, const JsonOrdonne& v) -> json::Lu {
     switch (rang) {

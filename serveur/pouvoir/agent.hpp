@@ -43,6 +43,9 @@ Resultat<ContexteAgentPouvoir> charger_contexte_agent_pouvoir(Connexion& c, std:
                                                               const DemandePouvoir& demande);
 
 // The system message then the user message, in that order.
+// The task closing the agent's system message: its role, its limits and the reply's JSON shape.
+extern const std::string_view TACHE_AGENT_POUVOIR;
+
 std::vector<MessageIa> messages_agent_pouvoir(const ContexteAgentPouvoir& contexte, const DemandePouvoir& demande);
 
 // The reply text read leniently: the object between the first "{" and the last "}", or plain

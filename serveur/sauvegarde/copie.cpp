@@ -217,6 +217,7 @@ void TacheCopies::boucle() {
     }
     if (auto r = copier_si_changee(copie_.base, copie_.dossier); !r)
       journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
+    ++passages_;
   }
 }
 

@@ -4,6 +4,7 @@
 // pruning. The background task copies at start when the newest copy is over an hour old, then
 // every interval when rows changed through the shared connection since the newest copy; the
 // shutdown copies on the same condition.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -52,6 +53,9 @@ class TacheCopies {
   TacheCopies(const TacheCopies&) = delete;
   TacheCopies& operator=(const TacheCopies&) = delete;
 
+  // The background passes done since the start, whether they copied or not.
+  std::uint64_t passages() const { return passages_.load(); }
+
  private:
   void boucle();
   CopieBase copie_;
@@ -59,6 +63,7 @@ class TacheCopies {
   std::mutex verrou_;
   std::condition_variable reveil_;
   bool arret_ = false;
+  std::atomic<std::uint64_t> passages_{0};
   std::thread fil_;
 };
 

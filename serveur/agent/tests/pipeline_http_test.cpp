@@ -6,13 +6,13 @@
 #include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/agent/tests/agent_outils.hpp"
+#include "serveur/agent/textes.hpp"
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
-#include "serveur/manager/textes.hpp"
 
 using namespace zarn;
 using test::FauxServeur;

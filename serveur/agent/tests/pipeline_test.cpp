@@ -8,12 +8,12 @@
 
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/choix_pris.hpp"
+#include "serveur/agent/consigne.hpp"
 #include "serveur/agent/decisions.hpp"
 #include "serveur/agent/lecture_reponse.hpp"
 #include "serveur/agent/pipeline.hpp"
 #include "serveur/agent/tests/agent_scripte.hpp"
-#include "serveur/manager/consigne.hpp"
-#include "serveur/manager/textes.hpp"
+#include "serveur/agent/textes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 
 using namespace zarn;

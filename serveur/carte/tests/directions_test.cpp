@@ -1,9 +1,8 @@
 #include "serveur/carte/directions.hpp"
 
-#include <mutex>
-
 #include <gtest/gtest.h>
 
+#include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
 namespace zarn::carte {
@@ -17,23 +16,6 @@ constexpr std::string_view TACHE =
 constexpr std::string_view FORMAT =
     "\nRéponds uniquement par un objet JSON, sans rien autour "
     ":\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
-
-// Answers a fixed reply and keeps what it was asked.
-struct DiscussionScriptee : Discussion {
-  Resultat<std::string> reponse;
-  mutable std::mutex verrou;
-  mutable std::vector<std::vector<MessageIa>> appels;
-  mutable std::vector<TailleModele> tailles;
-  explicit DiscussionScriptee(Resultat<std::string> r) : reponse(std::move(r)) {}
-  Resultat<std::string> discuter_brut(TailleModele t, const std::vector<MessageIa>& m, std::string_view,
-                                      const OptionsAppel&) const override {
-    std::lock_guard<std::mutex> g(verrou);
-    appels.push_back(m);
-    tailles.push_back(t);
-    return reponse;
-  }
-  bool disponible() const override { return true; }
-};
 
 std::string direction(std::string titre, std::string consigne) {
   return json::ecrire(json::Json{{"titre", titre}, {"consigne", consigne}});
@@ -91,8 +73,8 @@ TEST(DirectionsStyle, Route) {
   const auto m = b.manga("Atlas");
   b.sql("INSERT INTO lore_fiche (manga_id, genre, nom, resume) VALUES (" + std::to_string(m) +
         ", 'lieu', 'Port-Brume', 'un port')");
-  auto agent =
-      std::make_shared<DiscussionScriptee>(std::string("{\"directions\":[" + direction(" Encre ", "Sumi") + "]}"));
+  auto agent = std::make_shared<test::DiscussionScriptee>();
+  agent->repondre("{\"directions\":[" + direction(" Encre ", "Sumi") + "]}");
   EtatServeur etat;
   etat.base = b.base;
   etat.agent = agent;
@@ -108,9 +90,10 @@ TEST(DirectionsStyle, Route) {
   auto r = appeler("/api/mangas/" + std::to_string(m) + "/univers/styles/ia/directions");
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"({"directions":[{"titre":"Encre","consigne":"Sumi"}]})");
-  ASSERT_EQ(agent->appels.size(), 1u);
-  EXPECT_EQ(agent->tailles[0], TailleModele::Petit);
-  const auto& messages = agent->appels[0];
+  const auto appels = agent->appels();
+  ASSERT_EQ(appels.size(), 1u);
+  EXPECT_EQ(appels[0].taille, TailleModele::Petit);
+  const auto& messages = appels[0].messages;
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].role, "system");
   EXPECT_TRUE(messages[0].content.starts_with("# STYLES DE LA CARTE DU MONDE\n"));
@@ -121,9 +104,9 @@ TEST(DirectionsStyle, Route) {
 
   test::attendre_erreur(appeler("/api/mangas/999/univers/styles/ia/directions"), 404, "introuvable",
                         "Cet élément n'existe pas ou plus.");
-  EXPECT_EQ(agent->appels.size(), 1u);
+  EXPECT_EQ(agent->appels().size(), 1u);
 
-  agent->reponse = Echec(Erreur::quota_atteint());
+  agent->echouer(Erreur::quota_atteint());
   EXPECT_EQ(appeler("/api/mangas/" + std::to_string(m) + "/univers/styles/ia/directions").statut, 429);
 
   // Without a chat object the database is not even looked at.

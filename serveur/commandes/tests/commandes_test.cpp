@@ -1,6 +1,11 @@
 // Each family of catalogue commands against the fixture project, with its refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/tests/commandes_outils.hpp"
 
 namespace zarn::test {
@@ -174,4 +179,30 @@ TEST_F(Commandes, OuvrirRepondreReglerOutil) {
 }
 
 }  // namespace
+// A row that is gone reads as "none"; a read that fails is an error, never "none".
+TEST(LecturesDeLignes, UneLectureRateeEstUneErreur) {
+  struct Cas {
+    const char* table;
+    std::function<bool(Connexion&)> lire;  // true when the call said "none"
+  };
+  const std::vector<Cas> cas{
+      {"pouvoir_fiche",
+       [](Connexion& c) { return !commandes::systeme_de_ligne(c, commandes::TablePouvoir::fiche, 999); }},
+      {"pouvoir_rubrique",
+       [](Connexion& c) { return !commandes::embleme_de_ligne(c, commandes::TablePouvoir::rubrique, 999); }},
+      {"fiche", [](Connexion& c) { return commandes::nom_fiche(c, 999).empty(); }},
+  };
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.table);
+    BaseCommandes b;
+    auto absent = b.faire(k.lire);
+    ASSERT_TRUE(absent) << debug_erreur(absent.error());
+    EXPECT_TRUE(*absent);
+    b.sql(std::string("ALTER TABLE ") + k.table + " RENAME TO cachee");
+    auto rate = b.faire(k.lire);
+    ASSERT_FALSE(rate);
+    EXPECT_EQ(rate.error().genre, Erreur::Genre::Base);
+  }
+}
+
 }  // namespace zarn::test

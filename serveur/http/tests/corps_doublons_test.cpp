@@ -106,9 +106,9 @@ TEST(CorpsDoublons, CleInconnueIgnoree) {
 // A command's arguments are free values, as a map keeps them: the last of a key given twice.
 TEST(CorpsDoublons, ArgumentsDUneCommandeLeDernier) {
   Essai e;
-  const auto r = e.post(e.racine() + "/agent/commande",
-                        R"({"commande":"creer_chapitre","params":{"arc":)" + std::to_string(e.arc) +
-                            R"(,"titre":"Premier","titre":"Duel","x":{"a":1,"a":2}}})");
+  const auto r = e.post(e.racine() + "/agent/commande", R"({"commande":"creer_chapitre","params":{"arc":)" +
+                                                            std::to_string(e.arc) +
+                                                            R"(,"titre":"Premier","titre":"Duel","x":{"a":1,"a":2}}})");
   ASSERT_EQ(r.statut, 200) << r.corps;
   // The action as the thread shows it names its arguments.
   const auto action = test::lire_json(r.corps)["repliques"][0]["actions"][0];

@@ -18,18 +18,18 @@ inline constexpr const char* FORME = "Failed to deserialize the JSON body into t
 struct CasRefus {
   const char* nom;
   const char* methode;
-  const char* cible;
-  const char* corps;  // nullptr: no body and no content type
+  std::string cible;
+  std::string corps;  // empty: no body and no content type
   int statut;
-  const char* message;  // JSON message, or the start of the plain text
+  std::string message;  // JSON message, or the start of the plain text
 };
 
 inline void verifier_refus(const ServeurEssai& s, const std::vector<CasRefus>& cas) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
     EntetesTest entetes;
-    if (c.corps != nullptr && *c.corps) entetes.emplace_back("Content-Type", "application/json");
-    auto r = s.envoyer(s.requete(c.methode, c.cible, c.corps ? c.corps : "", entetes));
+    if (!c.corps.empty()) entetes.emplace_back("Content-Type", "application/json");
+    auto r = s.envoyer(s.requete(c.methode, c.cible, c.corps, entetes));
     EXPECT_EQ(r.statut, c.statut) << r.corps;
     const std::string* type = r.entete("content-type");
     if (type != nullptr && *type == "application/json") {

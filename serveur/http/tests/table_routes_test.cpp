@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +30,8 @@ TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
   EXPECT_EQ(par_methode[Methode::Delete], 1);
 }
 
+// The limits the features register, not the table's own numbers: a registration that forgot its
+// limit fails here even if the table is right.
 TEST(TableRoutes, LimitesParticulieres) {
   struct Cas {
     Methode m;
@@ -43,23 +46,19 @@ TEST(TableRoutes, LimitesParticulieres) {
       {Methode::Post, "/api/import/{id}/enrichir", 268'435'456},
       {Methode::Post, "/api/import/{id}/valider", 268'435'456},
       {Methode::Post, "/api/fichier-zarn", 536'870'912},
-      {Methode::Post, "/api/dictee", 26'214'400},
-      {Methode::Get, "/api/dictee/etat", 26'214'400},
-      {Methode::Post, "/api/dictee/cle", 26'214'400},
-      {Methode::Delete, "/api/dictee/cle", 26'214'400},
       {Methode::Post, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 8'389'632},
       {Methode::Get, "/api/mangas/{manga_id}/pouvoir/fiches/{id}/image", 2'097'152},
-      {Methode::Post, "/api/dictee/natif/mesure", 2'097'152},
       {Methode::Get, "/api/sante", 2'097'152},
   };
+  Routeur r = routeur_api(EtatServeur{});
+  const auto routes = r.routes();
   for (const auto& c : cas) {
-    const LigneRoute* l = chercher_route(c.m, c.chemin);
-    ASSERT_NE(l, nullptr) << c.chemin;
-    EXPECT_EQ(l->limite, c.limite) << c.chemin;
+    SCOPED_TRACE(c.chemin);
+    auto route = std::find_if(routes.begin(), routes.end(),
+                              [&](const auto& x) { return x.methode == c.m && x.chemin == c.chemin; });
+    ASSERT_NE(route, routes.end()) << "non enregistrée";
+    EXPECT_EQ(route->limite, c.limite);
   }
-  std::size_t limites_propres = 0;
-  for (const LigneRoute& l : table_routes()) limites_propres += l.limite != LIMITE_DEFAUT;
-  EXPECT_EQ(limites_propres, 12u);
 }
 
 TEST(TableRoutes, RetoursEtFlux) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
@@ -164,13 +165,10 @@ TEST(Fournisseur, StatutsEtEchecsDeviennentDesErreurs) {
 }
 
 TEST(Fournisseur, PortFermeEtDelaiDepasse) {
-  std::uint16_t port;
-  {
-    FauxServeur f;
-    port = f.port();
-  }
+  const test::PortFerme ferme;
+  ASSERT_NE(ferme.port(), 0);
   auto f = creer_fournisseur(GenreFournisseur::Openai, "k");
-  f->adresse = "http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions";
+  f->adresse = "http://127.0.0.1:" + std::to_string(ferme.port()) + "/v1/chat/completions";
   auto r = f->discuter(TailleModele::Petit, MESSAGES, "fr");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().genre, Erreur::Genre::Agent);

@@ -196,6 +196,11 @@ TEST(Passages, ProximiteDansLHistoire) {
   // A place that names nothing of the story gives no bonus, even with a cursor.
   EXPECT_EQ(premiere_ligne(Regard{Place{NiveauPlace::Chapitre, 99}, {}, "tour"}),
             "- [chapitre 1 — Chapitre un] La tour tombe");
+  // A cursor that cannot be read is a failure, not a map without cursor.
+  b.sql("ALTER TABLE curseur RENAME TO curseur_cache");
+  const auto r = section(b, "tour", Regard{std::nullopt, {}, "tour"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
 }
 
 TEST(Passages, RechercheCibleeSurLesFichesCitees) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/repertoire.hpp"
+#include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
@@ -19,19 +20,6 @@ std::string lire(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 void ecrire(const std::filesystem::path& p, const std::string& t) { std::ofstream(p, std::ios::binary) << t; }
-
-class DispoFixe : public Discussion {
- public:
-  explicit DispoFixe(bool d) : d_(d) {}
-  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
-                                      const OptionsAppel&) const override {
-    return Echec(Erreur::cle_agent());
-  }
-  bool disponible() const override { return d_; }
-
- private:
-  bool d_;
-};
 
 struct Banc {
   RepertoireTemporaire rep;
@@ -99,7 +87,7 @@ TEST(StatutIa, ClesDansLOrdreEtValeurs) {
   EXPECT_EQ(brut, R"({"connecte":false,"fournisseur":null,"modele":null,"connexion_en_attente":false,)"
                   R"("lien_connexion":null,"erreur":null,"agent_disponible":false})");
   b.coffre->ecrire_coffre(ENTREE_MON_IA, "sk");
-  DispoFixe dispo(true);
+  test::DiscussionScriptee dispo(true);
   auto s = b.statut(&dispo);
   EXPECT_EQ(s["connecte"], true);
   EXPECT_EQ(s["fournisseur"], "openrouter");

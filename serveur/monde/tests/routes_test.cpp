@@ -304,13 +304,13 @@ TEST(MondeHttp, Refus) {
   constexpr const char* ETOILE = "Cette étoile n'existe pas.";
   const std::vector<test::CasRefus> cas{
       // The map.
-      {"carte d'un manga inconnu", "GET", "/api/mangas/9/monde", nullptr, 404, INTROUVABLE},
+      {"carte d'un manga inconnu", "GET", "/api/mangas/9/monde", "", 404, INTROUVABLE},
       {"partie sans titre", "POST", "/api/mangas/1/monde/parties", R"({"titre":" \t"})", 422,
        "Donne un titre à cette partie."},
       {"partie d'un manga inconnu", "POST", "/api/mangas/9/monde/parties", R"({"titre":"x"})", 404, INTROUVABLE},
       {"partie sans clé titre", "POST", "/api/mangas/1/monde/parties", "{}", 422, FORME},
-      {"retirer la partie d'un autre", "POST", "/api/mangas/1/monde/parties/2/retirer", nullptr, 404, INTROUVABLE},
-      {"retirer une partie inconnue", "POST", "/api/mangas/1/monde/parties/9/retirer", nullptr, 404, INTROUVABLE},
+      {"retirer la partie d'un autre", "POST", "/api/mangas/1/monde/parties/2/retirer", "", 404, INTROUVABLE},
+      {"retirer une partie inconnue", "POST", "/api/mangas/1/monde/parties/9/retirer", "", 404, INTROUVABLE},
       {"arc sans titre", "POST", "/api/mangas/1/monde/arcs", R"({"titre":""})", 422, "Donne un titre à cet arc."},
       {"arc dans la partie d'un autre", "POST", "/api/mangas/1/monde/parties/2/arcs", R"({"titre":"x"})", 404,
        INTROUVABLE},
@@ -354,17 +354,16 @@ TEST(MondeHttp, Refus) {
       {"étoile sur le chapitre d'un autre", "POST", "/api/mangas/1/monde/etoiles",
        R"({"etape":"etapes.plan","chapitre_id":4})", 404, INTROUVABLE},
       // Level pages: a wrong level word is not found, once the body is read.
-      {"niveau tome", "GET", "/api/mangas/1/niveau/tome/1", nullptr, 404, INTROUVABLE},
-      {"niveau en majuscule", "GET", "/api/mangas/1/niveau/Partie/1", nullptr, 404, INTROUVABLE},
+      {"niveau tome", "GET", "/api/mangas/1/niveau/tome/1", "", 404, INTROUVABLE},
+      {"niveau en majuscule", "GET", "/api/mangas/1/niveau/Partie/1", "", 404, INTROUVABLE},
       {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x"})", 404,
        INTROUVABLE},
       {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422,
        FORME},
-      {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", nullptr, 400,
-       "Invalid URL"},
-      {"retirer au niveau tome", "POST", "/api/mangas/1/niveau/tome/1/retirer", nullptr, 404, INTROUVABLE},
-      {"page d'un élément d'un autre", "GET", "/api/mangas/1/niveau/chapitre/4", nullptr, 404, INTROUVABLE},
-      {"page d'un manga inconnu", "GET", "/api/mangas/9/niveau/partie/1", nullptr, 404, INTROUVABLE},
+      {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", "", 400, "Invalid URL"},
+      {"retirer au niveau tome", "POST", "/api/mangas/1/niveau/tome/1/retirer", "", 404, INTROUVABLE},
+      {"page d'un élément d'un autre", "GET", "/api/mangas/1/niveau/chapitre/4", "", 404, INTROUVABLE},
+      {"page d'un manga inconnu", "GET", "/api/mangas/9/niveau/partie/1", "", 404, INTROUVABLE},
       {"changer sans titre", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"  ","resume":"garde"})", 422,
        "Donne un titre à cet élément."},
       {"changer l'élément d'un autre, titre vide : l'élément d'abord", "POST", "/api/mangas/1/niveau/arc/3/changer",
@@ -378,9 +377,9 @@ TEST(MondeHttp, Refus) {
       {"marque inconnue", "POST", "/api/mangas/1/niveau/chapitre/1/marque", R"({"marque":"termine"})", 422, FORME},
       {"marque du chapitre d'un autre", "POST", "/api/mangas/1/niveau/chapitre/4/marque", R"({"marque":"fini"})", 404,
        INTROUVABLE},
-      {"retirer un chapitre inconnu", "POST", "/api/mangas/1/niveau/chapitre/99/retirer", nullptr, 404, INTROUVABLE},
+      {"retirer un chapitre inconnu", "POST", "/api/mangas/1/niveau/chapitre/99/retirer", "", 404, INTROUVABLE},
       // An idea's place.
-      {"place de l'idée d'un autre", "GET", "/api/mangas/1/idees/3/place", nullptr, 404, INTROUVABLE},
+      {"place de l'idée d'un autre", "GET", "/api/mangas/1/idees/3/place", "", 404, INTROUVABLE},
       {"placer l'idée d'un autre", "POST", "/api/mangas/1/idees/3/place", R"({"place":null})", 404, INTROUVABLE},
       {"placer une idée proposée", "POST", "/api/mangas/1/idees/2/place", R"({"place":{"niveau":"arc","id":1}})", 422,
        "Garde d'abord cette idée avant de la ranger dans l'histoire."},
@@ -392,7 +391,7 @@ TEST(MondeHttp, Refus) {
       // The transport.
       {"sans type JSON", "POST", "/api/mangas/1/monde/curseur", "", 415,
        "Expected request with `Content-Type: application/json`"},
-      {"manga en lettres", "GET", "/api/mangas/un/monde", nullptr, 400, "Invalid URL"},
+      {"manga en lettres", "GET", "/api/mangas/un/monde", "", 400, "Invalid URL"},
   };
   Essai e;
   auto etat = [&] {

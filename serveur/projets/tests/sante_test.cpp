@@ -4,6 +4,7 @@
 
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/ia/tests/discussion_scriptee.hpp"
 
 using namespace zarn;
 
@@ -15,19 +16,6 @@ EtatServeur etat_avec_agent(DiscussionPartagee agent) {
   return e;
 }
 
-class DiscussionFixe : public Discussion {
- public:
-  explicit DiscussionFixe(bool d) : d_(d) {}
-  Resultat<std::string> discuter_brut(TailleModele, const std::vector<MessageIa>&, std::string_view,
-                                      const OptionsAppel&) const override {
-    return Echec(Erreur::cle_agent());
-  }
-  bool disponible() const override { return d_; }
-
- private:
-  bool d_;
-};
-
 struct CasSante {
   const char* nom;
   DiscussionPartagee agent;
@@ -37,9 +25,9 @@ struct CasSante {
 TEST(Sante, ReponseSelonAgent) {
   const std::vector<CasSante> cas{
       {"sans agent", nullptr, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})"},
-      {"agent injoignable", std::make_shared<DiscussionFixe>(false),
+      {"agent injoignable", std::make_shared<test::DiscussionScriptee>(false),
        R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})"},
-      {"agent joignable", std::make_shared<DiscussionFixe>(true),
+      {"agent joignable", std::make_shared<test::DiscussionScriptee>(true),
        R"({"agent_disponible":true,"dictee_disponible":false,"ok":true})"},
   };
   for (const auto& c : cas) {

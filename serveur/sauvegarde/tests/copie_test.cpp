@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "kit_test/repertoire.hpp"
 #include "noyau/journal.hpp"
@@ -154,12 +157,15 @@ TEST(SauvegardeCopie, TacheDeFondCopieAuDemarrageEtApresUnChangement) {
   Fixture f;
   {
     TacheCopies tache({f.base, f.dossier}, std::chrono::milliseconds(50));
-    for (int i = 0; i < 200 && f.nombre() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(f.nombre(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(f.nombre(), 1u);  // nothing changed: no copy
+    // Polls bounded only so that a broken task cannot hang the test.
+    const auto attendre = [](const std::function<bool()>& fait) {
+      for (int i = 0; i < 2000 && !fait(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    attendre([&] { return tache.passages() >= 2; });
+    ASSERT_GE(tache.passages(), 2u);
+    EXPECT_EQ(f.nombre(), 1u);  // the start's copy; two passes over no change copied nothing
     f.ecrire_un_manga();
-    for (int i = 0; i < 200 && f.nombre() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    attendre([&] { return f.nombre() >= 2; });
     EXPECT_EQ(f.nombre(), 2u);
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "serveur/fonctionnalites.hpp"
+#include "serveur/http/tests/refus.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
@@ -73,26 +74,7 @@ inline std::string type_reponse(const ReponseTest& r) {
   return t ? *t : std::string();
 }
 
-// One refused request: its status, and the JSON error's message or the start of the plain text.
-struct CasRefus {
-  const char* nom;
-  const char* methode;
-  std::string cible;
-  std::string corps;
-  int statut;
-  std::string message;
-};
-inline void verifier_refus(const ServeurScenes& e, const std::vector<CasRefus>& cas) {
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    auto r = std::string(c.methode) == "GET" ? e.get(c.cible) : e.post(c.cible, c.corps);
-    EXPECT_EQ(r.statut, c.statut) << r.corps;
-    if (type_reponse(r) == "application/json") {
-      EXPECT_EQ(lire_json(r.corps).value("message", ""), c.message);
-    } else {
-      EXPECT_EQ(r.corps.rfind(c.message, 0), 0u) << r.corps;
-    }
-  }
-}
+// A table of refused requests sent to the fixture's server.
+inline void verifier_refus(const ServeurScenes& e, const std::vector<CasRefus>& cas) { verifier_refus(e.s, cas); }
 
 }  // namespace zarn::test

@@ -3,14 +3,15 @@
 // project. Every bible write answers the whole bible as it stands after it.
 import type { Id } from '../routes';
 import { client, requete } from './client';
+import { enumeration } from './enumerations';
 import { ECHEC, entier, id, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
 
-export const CLASSES_FAIT = ['personnages', 'monde', 'pouvoirs', 'chronologie', 'regles'] as const;
-export type ClasseFait = (typeof CLASSES_FAIT)[number];
+export const CLASSES_FAIT = enumeration('classe_fait');
+export type ClasseFait = string;
 
 const fait = objet({
   id,
-  classe: parmi(CLASSES_FAIT),
+  classe: texte,
   genre: parmi(['fait', 'contradiction'] as const),
   texte,
   origine: parmi(['auteur', 'agent'] as const),

@@ -3,6 +3,7 @@
 // agent answers its reply (its proposals are then in the next read of the state).
 import type { Id } from '../routes';
 import { client } from './client';
+import { enumeration } from './enumerations';
 import { booleen, ECHEC, entier, id, liste, nul_ou, objet, parmi, texte, type Type, type Verif } from './verif';
 
 export const NATURES = ['magie', 'discipline', 'don', 'technologie', 'pacte', 'autre'] as const;
@@ -10,29 +11,19 @@ export type Nature = (typeof NATURES)[number];
 export const DURETES = ['dure', 'douce', 'melange'] as const;
 export const ACCES = ['appris', 'objet', 'contrat', 'heredite', 'inne'] as const;
 export type Acces = (typeof ACCES)[number];
-export const SCHEMAS = ['roue', 'paliers', 'balance', 'puissance', 'flux'] as const;
-export type Schema = (typeof SCHEMAS)[number];
+export const SCHEMAS = enumeration('schema_systeme');
+export type Schema = string;
 export const RELATIONS = ['meme', 'plusieurs', 'distincts', 'pas_encore'] as const;
 export const NATURES_INTERACTION = ['contre', 'amplifie', 'incompatible', 'combine', 'nourrit', 'aucune'] as const;
 export type NatureInteraction = (typeof NATURES_INTERACTION)[number];
 export const SORTES_REGLE = ['interdit', 'exception', 'loi'] as const;
-export const SORTES_PROPOSITION = [
-  'limite',
-  'cout',
-  'contre',
-  'technique',
-  'regle',
-  'branche',
-  'palier',
-  'schema',
-  'reformulation',
-] as const;
-export const SORTES_CHAMP = ['texte', 'liste', 'jauge', 'image', 'stades', 'nombre', 'choix'] as const;
-export type SorteChamp = (typeof SORTES_CHAMP)[number];
-export const CADRES = ['aucun', 'rond', 'carre', 'losange', 'hexagone', 'bouclier'] as const;
-export type Cadre = (typeof CADRES)[number];
-export const CONTOURS = ['aucun', 'plein', 'double', 'pointille'] as const;
-export type Contour = (typeof CONTOURS)[number];
+export const SORTES_PROPOSITION = enumeration('sorte_proposition_pouvoir');
+export const SORTES_CHAMP = enumeration('genre_champ');
+export type SorteChamp = string;
+export const CADRES = enumeration('cadre_embleme');
+export type Cadre = string;
+export const CONTOURS = enumeration('contour_embleme');
+export type Contour = string;
 
 // An id the server may give as null.
 const id_ou_nul = nul_ou(id);
@@ -48,7 +39,7 @@ const valeurs: Verif<Record<string, string>> = (v) => {
   return r;
 };
 
-export const embleme = objet({ symbole: texte, couleur: texte, cadre: parmi(CADRES), contour: parmi(CONTOURS), image: texte });
+export const embleme = objet({ symbole: texte, couleur: texte, cadre: texte, contour: texte, image: texte });
 export type Embleme = Type<typeof embleme>;
 
 const palier = objet({ nom: texte, condition: texte });
@@ -61,7 +52,7 @@ const systeme = objet({
   durete: parmi(DURETES),
   acces: liste(parmi(ACCES)),
   couleur: entier,
-  schema: parmi(SCHEMAS),
+  schema: texte,
   resume: texte,
   source: texte,
   canal: texte,
@@ -109,7 +100,7 @@ const regle = objet({ id, systeme_id: id, texte: texte, sorte: parmi(SORTES_REGL
 export type Regle = Type<typeof regle>;
 const interaction = objet({ id, de: id, vers: id, nature: parmi(NATURES_INTERACTION), note: texte });
 export type Interaction = Type<typeof interaction>;
-const proposition = objet({ id, systeme_id: id_ou_nul, sorte: parmi(SORTES_PROPOSITION), nom: texte, texte: texte, etat: texte });
+const proposition = objet({ id, systeme_id: id_ou_nul, sorte: texte, nom: texte, texte: texte, etat: texte });
 export type Proposition = Type<typeof proposition>;
 
 // A warning: its kind and the kind's own members, kept as they come (ids already as text).
@@ -152,7 +143,7 @@ const rubrique = objet({
   a_image: booleen,
 });
 export type Rubrique = Type<typeof rubrique>;
-const champ = objet({ id, systeme_id: id, cle: texte, nom: texte, sorte: parmi(SORTES_CHAMP), rang: entier, options: liste(texte) });
+const champ = objet({ id, systeme_id: id, cle: texte, nom: texte, sorte: texte, rang: entier, options: liste(texte) });
 export type Champ = Type<typeof champ>;
 const fiche = objet({
   id,

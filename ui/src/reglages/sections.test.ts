@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { traduire_si } from '../traduction';
+import { LANGUES } from '../langue';
+import { construire_dictionnaire, groupes_langue, traduire_si } from '../traduction';
 import { date_sauvegarde } from './sauvegardes';
 import { chercher, ENTREES, SECTIONS_BATIES, titre_section } from './sections';
 
@@ -19,13 +20,13 @@ describe('settings search', () => {
     expect(sections('licorne')).toEqual([]);
   });
 
-  it('has a text in every language for every section and entry it lists', () => {
-    for (const l of ['fr', 'en', 'es', 'pt', 'de', 'it'] as const) {
-      for (const s of SECTIONS_BATIES) expect(traduire_si(titre_section(s), l), `${l} ${s}`).toBeDefined();
-      for (const e of ENTREES) {
-        expect(traduire_si(e.titre, l), `${l} ${e.titre}`).toBeDefined();
-        expect(traduire_si(e.aide, l), `${l} ${e.aide}`).toBeDefined();
-      }
+  // Each language's own dictionary, without the French fallback that would hide a missing text.
+  it.each(LANGUES)('has a %s text for every section and entry it lists', async (l) => {
+    const d = construire_dictionnaire(await groupes_langue(l), l);
+    for (const s of SECTIONS_BATIES) expect(d.get(titre_section(s)), `${l} ${s}`).toBeDefined();
+    for (const e of ENTREES) {
+      expect(d.get(e.titre), `${l} ${e.titre}`).toBeDefined();
+      expect(d.get(e.aide), `${l} ${e.aide}`).toBeDefined();
     }
   });
 });

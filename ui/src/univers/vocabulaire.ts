@@ -2,6 +2,7 @@
 // (the three essential ones first when the sheet asks one at a time), link natures, the twelve
 // world-path steps, and the map's landscapes, stamps, layers, symbols, path kinds and tools.
 // Texts live in the dictionaries under "uv.<group>.<key>".
+import { enumeration } from '../api/enumerations';
 
 export interface QuestionGenre {
   cle: string;
@@ -29,7 +30,8 @@ export const GENRES_LORE: Record<string, QuestionGenre[]> = {
 };
 export const GENRES = Object.keys(GENRES_LORE);
 
-export const NATURES_LIEN = ['allie', 'ennemi', 'guerre', 'controle', 'dans', 'origine', 'commerce', 'venere', 'possede', 'autre'];
+// The server's link natures, then "autre", which it reads any other nature as.
+export const NATURES_LIEN = [...enumeration('nature_lien_lore'), 'autre'];
 
 export interface EtapeMonde {
   cle: string;

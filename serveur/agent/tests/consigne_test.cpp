@@ -2,10 +2,10 @@
 // order of the sections and turns, built from plain records; then read from a real database.
 #include <gtest/gtest.h>
 
+#include "serveur/agent/consigne.hpp"
 #include "serveur/agent/echange.hpp"
 #include "serveur/agent/tests/agent_outils.hpp"
-#include "serveur/manager/consigne.hpp"
-#include "serveur/manager/textes.hpp"
+#include "serveur/agent/textes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 
 using namespace zarn;

@@ -1,4 +1,4 @@
-#include "serveur/manager/textes.hpp"
+#include "serveur/agent/textes.hpp"
 
 namespace zarn::manager {
 

@@ -1,15 +1,15 @@
-#include "serveur/manager/consigne.hpp"
+#include "serveur/agent/consigne.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "noyau/base/lectures.hpp"
 #include "serveur/agent/echange.hpp"
+#include "serveur/agent/textes.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/idees/listes.hpp"
-#include "serveur/manager/textes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
 #include "serveur/memoire/memoire_agent.hpp"

@@ -1,8 +1,10 @@
-// The table compiled into the program: sounds and icon bank are there and served with their types.
+// The table compiled into the program (linked here as into zarn): sorted, complete, with its page,
+// its sounds and its icon bank, served with their types.
 #include "serveur/interface/statique.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -101,6 +103,39 @@ TEST(TableIntegree, UnSonInconnuDonneLaPage) {
   EXPECT_EQ(r.statut, 200);
   ASSERT_NE(r.entete("Content-Type"), nullptr);
   EXPECT_EQ(*r.entete("Content-Type"), "text/html");
+}
+
+// The table compiled into the program: sorted in byte order, found by search, with its page.
+TEST(FichiersIntegres, TrieeEtComplete) {
+  const auto t = fichiers_integres();
+  ASSERT_FALSE(t.empty()) << "interface non construite (npm absent)";
+  EXPECT_TRUE(std::is_sorted(t.begin(), t.end(), [](const FichierIntegre& a, const FichierIntegre& b) {
+    return std::lexicographical_compare(
+        a.chemin.begin(), a.chemin.end(), b.chemin.begin(), b.chemin.end(),
+        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  }));
+  for (const auto& f : t) {
+    EXPECT_EQ(chercher_fichier_integre(t, f.chemin), &f) << f.chemin;
+    EXPECT_FALSE(f.chemin.starts_with("/")) << f.chemin;
+  }
+  const ReponseHttp page = servir_statique("GET", "/");
+  EXPECT_EQ(page.statut, 200);
+  EXPECT_NE(page.corps.find("data-theme=\"sombre\""), std::string::npos);
+  // Every file the page names is in the table and cached for good, but the fonts it preloads:
+  // named as the sheet names them, they are revalidated.
+  std::size_t n = 0;
+  for (std::size_t p = page.corps.find("=\"/"); p != std::string::npos; p = page.corps.find("=\"/", p + 1)) {
+    const std::size_t fin = page.corps.find('"', p + 3);
+    const std::string chemin = page.corps.substr(p + 3, fin - p - 3);
+    const FichierIntegre* f = chercher_fichier_integre(t, chemin);
+    ASSERT_NE(f, nullptr) << chemin;
+    EXPECT_EQ(porte_empreinte(chemin), !chemin.starts_with("polices/")) << chemin;
+    ++n;
+  }
+  EXPECT_GE(n, 3u);
+  const ReponseHttp police = servir_statique("GET", "/polices/dela-gothic-one-400-latin.woff2");
+  EXPECT_EQ(*police.entete("Content-Type"), "font/woff2");
+  EXPECT_EQ(police.corps.substr(0, 4), "wOF2");
 }
 
 }  // namespace
