@@ -84,8 +84,12 @@ TEST(TableIntegree, FichiersTexteCompressesALaConstruction) {
       EXPECT_TRUE(f.gzip.empty());
       continue;
     }
-    if (!f.gzip.empty()) EXPECT_EQ(inflater_gzip(f.gzip), f.octets);
-    if (!f.brotli.empty()) EXPECT_LT(f.brotli.size(), f.octets.size());
+    if (!f.gzip.empty()) {
+      EXPECT_EQ(inflater_gzip(f.gzip), f.octets);
+    }
+    if (!f.brotli.empty()) {
+      EXPECT_LT(f.brotli.size(), f.octets.size());
+    }
     texte += !f.brotli.empty();
   }
   for (const std::string_view chemin : {"index.html", "symboles/index.json"}) {

@@ -154,7 +154,7 @@ Resultat<AnalyseRelue> relire_analyse(const DiscussionPartagee& agent, Analyse a
   if (!agent) return Echec(Erreur::cle_agent());
   const std::vector<MessageIa> messages{{"system", std::string(CONSIGNE_RELECTURE_IMPORT)},
                                         {"user", lister_entites_ia(analyse)}};
-  const auto texte = TRY(agent->discuter_abandonnable(TailleModele::Petit, messages, langue, abandon));
+  const auto texte = TRY(agent->discuter_brut(TailleModele::Petit, messages, langue, {FormeReponse::Json, abandon}));
   AnalyseRelue r{std::move(analyse), {}};
   if (auto reponse = lire_reponse_ia_import(texte)) {
     appliquer_corrections(r.analyse, reponse->corrections, r.changements);

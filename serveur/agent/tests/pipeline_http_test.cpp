@@ -177,7 +177,7 @@ TEST(PipelineHttp, LesAttentesDuModeleLaissentLaPlace) {
   for (int i = 0; i < 32; ++i) {
     attentes.emplace_back(e.s->port());
     ASSERT_TRUE(attentes.back().envoyer(
-        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\nCookie: " + e.s->cookie() +
+        "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\n" + e.s->ligne_jeton() +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
   }
   ASSERT_TRUE(e.faux.attendre_requetes(32, std::chrono::seconds(30))) << e.faux.nombre_requetes();

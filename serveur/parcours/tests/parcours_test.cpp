@@ -153,7 +153,9 @@ TEST(VueParcoursTest, ReponsesMontrees) {
       const auto& toutes = vue.chapitres[k].etapes[e].reponses;
       const auto& derniere = resume[k].etapes[e].reponses;
       ASSERT_EQ(derniere.size(), toutes.empty() ? 0u : 1u);
-      if (!toutes.empty()) EXPECT_EQ(texte_json(derniere.back()), texte_json(toutes.back()));
+      if (!toutes.empty()) {
+        EXPECT_EQ(texte_json(derniere.back()), texte_json(toutes.back()));
+      }
     }
 }
 

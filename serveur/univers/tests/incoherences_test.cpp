@@ -161,7 +161,7 @@ TEST(Incoherences, BouclesBorneesACinquanteFiches) {
       u.fiches.push_back(fiche(i, "F" + std::to_string(i)));
       u.liens.push_back(lien(i, i % n + 1, N::Dans));
     }
-    return incoherences_univers(u, {});
+    return incoherences_univers(u, std::string_view{});
   };
   const auto cinquante = boucle(50);
   ASSERT_EQ(cinquante.size(), 1u);
@@ -174,7 +174,7 @@ TEST(Incoherences, BouclesBorneesACinquanteFiches) {
     dense.fiches.push_back(fiche(i, "D" + std::to_string(i)));
     for (std::int64_t k = 1; k <= 6; ++k) dense.liens.push_back(lien(i, (i * 7 + k * 13) % 300 + 1, N::Dans));
   }
-  EXPECT_FALSE(incoherences_univers(dense, {}).empty());
+  EXPECT_FALSE(incoherences_univers(dense, std::string_view{}).empty());
 }
 
 TEST(Incoherences, DeuxProprietaires) {
