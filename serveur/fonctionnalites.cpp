@@ -29,14 +29,32 @@ namespace {
 // One line per feature. Each declares its routes (method, path, body limit, session rule) in its
 // own routes file; the order here is the order of registration.
 using Inscription = void (*)(http::Routeur&, const EtatServeur&);
+// One entry per line, so that adding a feature touches one line.
+// clang-format off
 constexpr Inscription FONCTIONNALITES[] = {
-    inscrire_routes_projets,    inscrire_routes_histoire,      inscrire_routes_monde,    inscrire_routes_mon_ia,
-    inscrire_routes_sauvegarde, inscrire_routes_fichier_zarn,  inscrire_routes_campagne, inscrire_routes_scenes,
-    inscrire_routes_univers,    inscrire_routes_carte,         inscrire_routes_idees,    inscrire_routes_parcours,
-    inscrire_routes_atelier,    inscrire_routes_atelier_tovik, inscrire_routes_bord,     inscrire_routes_agent,
-    inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,    inscrire_routes_import,
-    inscrire_routes_pouvoir,    inscrire_routes_pouvoir_libre, inscrire_routes_bible,    inscrire_routes_rythme,
+    inscrire_routes_projets,
+    inscrire_routes_histoire,
+    inscrire_routes_monde,
+    inscrire_routes_mon_ia,
+    inscrire_routes_sauvegarde,
+    inscrire_routes_fichier_zarn,
+    inscrire_routes_campagne,
+    inscrire_routes_scenes,
+    inscrire_routes_univers,
+    inscrire_routes_carte,
+    inscrire_routes_idees,
+    inscrire_routes_parcours,
+    inscrire_routes_atelier,
+    inscrire_routes_atelier_tovik,
+    inscrire_routes_bord,
+    inscrire_routes_agent,
+    inscrire_routes_pouvoir,
+    inscrire_routes_pouvoir_libre,
+    inscrire_routes_bible,
+    inscrire_routes_import,
+    inscrire_routes_rythme,
 };
+// clang-format on
 
 }  // namespace
 

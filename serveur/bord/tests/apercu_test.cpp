@@ -105,12 +105,15 @@ TEST(Apercu, CompteursEtListes) {
 
 TEST(Apercu, NombreFixeDeRequetes) {
   BaseBord b;
+  // One row of each kind against forty: the newest answers are read only when there are some.
   const auto petit = b.manga("Petit");
   const auto grand = b.manga("Grand");
-  for (int i = 0; i < 40; ++i) {
-    b.fiche(grand, "Fiche " + std::to_string(i));
-    b.idee(grand, "Réserve " + std::to_string(i), "reserve");
-    b.reponse(grand, b.idee(grand, "Réponse", "canon"), "monde.prix");
+  for (const auto& [m, n] : {std::pair{petit, 1}, std::pair{grand, 40}}) {
+    for (int i = 0; i < n; ++i) {
+      b.fiche(m, "Fiche " + std::to_string(i));
+      b.idee(m, "Réserve " + std::to_string(i), "reserve");
+      b.reponse(m, b.idee(m, "Réponse", "canon"), "monde.prix");
+    }
   }
   auto lire = [](std::int64_t m) { return [m](Connexion& c) { return charger_apercu(c, m); }; };
   const auto base = b.requetes(lire(petit));

@@ -117,12 +117,15 @@ TEST(Bord, PointsRecentsEtReserve) {
 // one each.
 TEST(Bord, NombreFixeDeRequetes) {
   BaseBord b;
+  // One row of each kind against forty: the newest answers are read only when there are some.
   const auto petit = b.manga("Petit");
   const auto grand = b.manga("Grand");
-  for (int i = 0; i < 40; ++i) {
-    const auto f = b.fiche(grand, "Fiche " + std::to_string(i));
-    b.reponse(grand, b.idee(grand, "Réponse " + std::to_string(i), "canon", f), i % 2 ? "heros.desir" : "monde.prix");
-    b.idee(grand, "Réserve " + std::to_string(i), "reserve");
+  for (const auto& [m, n] : {std::pair{petit, 2}, std::pair{grand, 40}}) {
+    for (int i = 0; i < n; ++i) {
+      const auto f = b.fiche(m, "Fiche " + std::to_string(i));
+      b.reponse(m, b.idee(m, "Réponse " + std::to_string(i), "canon", f), i % 2 ? "heros.desir" : "monde.prix");
+      b.idee(m, "Réserve " + std::to_string(i), "reserve");
+    }
   }
   auto lire = [](std::int64_t m) { return [m](Connexion& c) { return charger_bord(c, m); }; };
   const auto base = b.requetes(lire(petit));

@@ -62,10 +62,10 @@ std::pair<std::size_t, std::size_t> requetes(int n) {
 
 TEST(CartographieHistoire, NombreFixeDeRequetes) {
   // Map: the manga and its profile, counts and hooks, steps, sheets, arcs and chapters, links and
-  // states. Card: the sheet, the sheets, arcs and chapters, links and states, count, page, steps,
-  // maps.
-  EXPECT_EQ(requetes(2), (std::pair<std::size_t, std::size_t>{9, 10}));
-  EXPECT_EQ(requetes(25), (std::pair<std::size_t, std::size_t>{9, 10}));
+  // states. Card: the sheet, its own links, their states in story order, the sheet, count, page,
+  // steps, maps.
+  EXPECT_EQ(requetes(2), (std::pair<std::size_t, std::size_t>{9, 8}));
+  EXPECT_EQ(requetes(25), (std::pair<std::size_t, std::size_t>{9, 8}));
 }
 
 TEST(CartographieHistoire, ContenuDesPersonnages) {

@@ -274,7 +274,7 @@ TEST(Niveau, NombreDeRequetesFixe) {
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     return *r;
   };
-  EXPECT_EQ(compter({NiveauPlace::Partie, h.p2}), 15u);
-  EXPECT_EQ(compter({NiveauPlace::Chapitre, h.c1}), 15u);
-  EXPECT_EQ(compter({NiveauPlace::Partie, h.p3}), 14u) << "no chapter, no link statement";
+  EXPECT_EQ(compter({NiveauPlace::Partie, h.p2}), 13u);
+  EXPECT_EQ(compter({NiveauPlace::Chapitre, h.c1}), 13u);
+  EXPECT_EQ(compter({NiveauPlace::Partie, h.p3}), 12u) << "no chapter, no link statement";
 }
