@@ -51,7 +51,7 @@ struct Zarn {
   FauxServeur marche;
   std::optional<Processus> processus;
   std::uint16_t port = 0;
-  std::string cookie;
+  std::string jeton;
 
   Zarn() {
     processus.emplace(binaire_zarn(), std::vector<std::string>{},
@@ -67,7 +67,7 @@ struct Zarn {
     auto adresse = lire_banniere(*ligne);
     if (!adresse) throw std::runtime_error("bannière illisible : " + *ligne);
     port = adresse->port;
-    cookie = "zarn_jeton=" + adresse->jeton;
+    jeton = adresse->jeton;
   }
   ~Zarn() {
     processus->signaler(SIGINT);
@@ -80,7 +80,7 @@ struct Zarn {
     r.methode = std::move(methode);
     r.cible = std::move(cible);
     r.corps = std::move(corps);
-    r.entetes.emplace_back("Cookie", cookie);
+    r.entetes.emplace_back("x-zarn-jeton", jeton);
     if (!r.corps.empty()) r.entetes.emplace_back("Content-Type", std::move(type));
     return envoyer_http(port, r);
   }

@@ -73,11 +73,16 @@ TEST(Processus, BanniereJetonSanteEtCopieALArret) {
   ASSERT_EQ(stat(d.chemin().c_str(), &st), 0);
 
   ASSERT_TRUE(zarn.attendre_ligne("zarn_serveur: Zarn est ouvert"));
-  // Let the start copy land, then the stop must add one more.
+  // Let the start copy land; a change since then makes the stop add one more.
   for (int i = 0; i < 500 && nombre_sauvegardes(d.chemin()) < 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto avant = nombre_sauvegardes(d.chemin());
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  RequeteTest creation;
+  creation.methode = "POST";
+  creation.cible = "/api/mangas";
+  creation.corps = R"("Changé avant l'arrêt")";
+  creation.entetes = {{"x-zarn-jeton", adresse->jeton}, {"Content-Type", "application/json"}};
+  EXPECT_EQ(envoyer_http(adresse->port, creation).statut, 200);
   zarn.signaler(SIGINT);
   EXPECT_EQ(zarn.attendre_fin(), 0) << zarn.sortie() << zarn.erreurs();
   EXPECT_NE(zarn.sortie().find("base copiée à l'arrêt"), std::string::npos) << zarn.sortie();

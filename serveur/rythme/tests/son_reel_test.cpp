@@ -28,7 +28,7 @@ std::map<std::string, std::string> env_zarn(const std::filesystem::path& donnees
 RequeteTest requete_flux(const AdresseDepart& a) {
   RequeteTest r;
   r.cible = "/api/rythme/flux";
-  r.entetes.emplace_back("Cookie", "zarn_jeton=" + a.jeton);
+  r.entetes.emplace_back("x-zarn-jeton", a.jeton);
   return r;
 }
 
