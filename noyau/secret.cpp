@@ -26,6 +26,21 @@ std::string base64_standard(std::string_view octets) {
                         sodium_base64_VARIANT_ORIGINAL);
 }
 
+std::optional<std::string> lire_base64_standard(std::string_view b64) {
+  std::string octets(b64.size() / 4 * 3 + 3, '\0');
+  std::size_t n = 0;
+  const char* fin = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(octets.data()), octets.size(), b64.data(), b64.size(), nullptr,
+                        &n, &fin, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      fin != b64.data() + b64.size())
+    return std::nullopt;
+  octets.resize(n);
+  // The decoder lets the unused bits of the last character through: only the one text that
+  // encodes these bytes is accepted.
+  if (base64_standard(octets) != b64) return std::nullopt;
+  return octets;
+}
+
 std::optional<std::string> aleatoire_base64url(std::size_t n) {
   // Idempotent and thread-safe; it only fails when the system has no random source at all.
   if (sodium_init() < 0) return std::nullopt;

@@ -11,6 +11,9 @@ namespace zarn {
 std::string base64url(const unsigned char* octets, std::size_t n);
 // Standard base64 of the bytes (RFC 4648 section 4), padded with "=".
 std::string base64_standard(std::string_view octets);
+// The bytes of standard base64 with canonical '=' padding and nothing else (no white space, no
+// stray bits); nothing for any other text.
+std::optional<std::string> lire_base64_standard(std::string_view b64);
 // n random bytes from the system's source, as unpadded base64url; nothing when the system
 // has no random source at all.
 std::optional<std::string> aleatoire_base64url(std::size_t n);

@@ -2,6 +2,7 @@
 // asking for an image, and the picture that comes back is kept as an `ia` copy.
 #include <sodium.h>
 
+#include "noyau/secret.hpp"
 #include "serveur/carte/styles_ia.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "types/casse.hpp"
@@ -58,19 +59,6 @@ std::string corps_requete(std::string_view modele, std::string_view prompt, std:
   return corps;
 }
 
-// Standard base64 with canonical padding, and nothing else.
-std::optional<std::string> decoder_base64(std::string_view b64) {
-  std::string octets(b64.size() / 4 * 3 + 3, '\0');
-  std::size_t n = 0;
-  const char* fin = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(octets.data()), octets.size(), b64.data(), b64.size(), nullptr,
-                        &n, &fin, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      fin != b64.data() + b64.size())
-    return std::nullopt;
-  octets.resize(n);
-  return octets;
-}
-
 // The outcome of the exchange: the picture, or one of hors_ligne, quota, serveur, sans_image.
 tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon_ia, const std::string& cle,
                                                             std::string corps, const ReglagesStylesIa& reglages) {
@@ -106,7 +94,7 @@ tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon
   }
   const auto marque = url.find(";base64,");
   if (marque == std::string::npos) return tl::unexpected<std::string_view>("sans_image");
-  auto image = decoder_base64(retirer_blancs_unicode(std::string_view(url).substr(marque + 8)));
+  auto image = lire_base64_standard(retirer_blancs_unicode(std::string_view(url).substr(marque + 8)));
   if (!image) return tl::unexpected<std::string_view>("sans_image");
   return std::move(*image);
 }
