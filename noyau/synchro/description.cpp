@@ -1,5 +1,7 @@
 #include "noyau/synchro/description.hpp"
 
+#include <cctype>
+
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
@@ -15,6 +17,42 @@ bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
     if (bas(a[i]) != bas(b[i])) return false;
   }
   return true;
+}
+
+// The WHERE clause of a partial index, from its CREATE statement: the last top-level WHERE
+// outside quotes and parentheses. An index whose text cannot be read so gets the condition
+// "0": it is never used to find a clash (a missed clash only drops the incoming row).
+std::string condition_index(Connexion& c, const std::string& index) {
+  SQLite::Statement st(c, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1");
+  st.bind(1, index);
+  if (!st.executeStep() || st.getColumn(0).isNull()) return "0";
+  const std::string sql = st.getColumn(0).getString();
+  int profondeur = 0;
+  char guillemet = 0;
+  std::size_t where = std::string::npos;
+  auto mot = [&](std::size_t i) {
+    auto lettre = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    return i + 5 <= sql.size() && egal_sans_casse_ascii(std::string_view(sql).substr(i, 5), "WHERE") &&
+           (i == 0 || !lettre(sql[i - 1])) && (i + 5 == sql.size() || !lettre(sql[i + 5]));
+  };
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char ch = sql[i];
+    if (guillemet) {
+      if (ch == guillemet) guillemet = 0;
+    } else if (ch == '\'' || ch == '"' || ch == '`') {
+      guillemet = ch;
+    } else if (ch == '[') {
+      guillemet = ']';
+    } else if (ch == '(') {
+      ++profondeur;
+    } else if (ch == ')') {
+      --profondeur;
+    } else if (profondeur == 0 && mot(i)) {
+      where = i;
+    }
+  }
+  if (where == std::string::npos) return "0";
+  return sql.substr(where + 5);
 }
 
 DescriptionTable lire_description(Connexion& c, std::string_view table) {
@@ -38,19 +76,23 @@ DescriptionTable lire_description(Connexion& c, std::string_view table) {
       d.references[st.getColumn("from").getString()] = ReferenceSynchro{
           st.getColumn("table").getString(), egal_sans_casse_ascii(st.getColumn("on_delete").getString(), "CASCADE")};
   }
-  std::vector<std::string> index_uniques;
+  std::vector<std::pair<std::string, bool>> index_uniques;  // name, partial
   {
     SQLite::Statement st(c, "PRAGMA index_list(" + nom + ")");
     while (st.executeStep())
-      if (st.getColumn("unique").getInt() == 1) index_uniques.push_back(st.getColumn("name").getString());
+      if (st.getColumn("unique").getInt() == 1)
+        index_uniques.emplace_back(st.getColumn("name").getString(), st.getColumn("partial").getInt() == 1);
   }
-  for (const auto& index : index_uniques) {
-    SQLite::Statement st(c, "PRAGMA index_info(" + identifiant_sql(index) + ")");
-    std::vector<std::string> cle;
-    while (st.executeStep()) cle.push_back(st.getColumn("name").getString());
+  for (const auto& [index, partiel] : index_uniques) {
+    CleUnique cle;
+    {
+      SQLite::Statement st(c, "PRAGMA index_info(" + identifiant_sql(index) + ")");
+      while (st.executeStep()) cle.colonnes.push_back(st.getColumn("name").getString());
+    }
+    if (partiel) cle.condition = condition_index(c, index);
     d.cles_uniques.push_back(std::move(cle));
   }
-  if (d.alias_rowid && d.references.contains(*d.alias_rowid)) d.cles_uniques.push_back({*d.alias_rowid});
+  if (d.alias_rowid && d.references.contains(*d.alias_rowid)) d.cles_uniques.push_back({{*d.alias_rowid}, {}});
   return d;
 }
 

@@ -19,10 +19,18 @@ struct ReferenceSynchro {
   bool operator==(const ReferenceSynchro&) const = default;
 };
 
+// A unique index: its columns, and the WHERE clause of a partial index (SQL text from the
+// table's own schema), which limits the rows it holds.
+struct CleUnique {
+  std::vector<std::string> colonnes;
+  std::optional<std::string> condition;
+  bool operator==(const CleUnique&) const = default;
+};
+
 struct DescriptionTable {
   std::string table;
   std::vector<std::string> colonnes;                                // in table_info order
-  std::vector<std::vector<std::string>> cles_uniques;               // unique indexes in index_list order, then
+  std::vector<CleUnique> cles_uniques;                              // unique indexes in index_list order, then
                                                                     // the rowid alias alone when it is a reference
   std::optional<std::string> alias_rowid;                           // the INTEGER PRIMARY KEY column, if any
   std::map<std::string, ReferenceSynchro, std::less<>> references;  // by column

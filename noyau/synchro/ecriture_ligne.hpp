@@ -1,0 +1,68 @@
+#pragma once
+// Writing a received change: its JSON column values back into SQL values (references by uuid
+// into local rowids), the row written by one statement built for its table, and the burial of a
+// deleted or dropped row's registration. Runs inside the receive's transaction, triggers paused.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/description.hpp"
+
+namespace zarn::synchro {
+
+// The bytes of a BLOB value (a plain std::string is a TEXT).
+struct BlobSql {
+  std::string octets;
+  bool operator==(const BlobSql&) const = default;
+};
+
+// NULL, INTEGER, REAL, TEXT or BLOB.
+using ValeurSql = std::variant<std::monostate, std::int64_t, double, std::string, BlobSql>;
+
+// (column, value) in the byte order of the column names.
+using ValeursLigne = std::vector<std::pair<std::string, ValeurSql>>;
+
+// A reference points to a parent deleted here, through a key that cascades on delete.
+struct ParentEfface {};
+
+// Why a change cannot be applied yet ("arc_id : arc pas encore reçu").
+struct RaisonAttente {
+  std::string texte;
+};
+
+using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente>;
+
+// The change's columns that the local table has and that travel, converted: null → NULL, a
+// boolean → 1/0, an integer within the signed 64-bit range → INTEGER, a larger unsigned one or
+// any other number → REAL, a string → TEXT, an array → its compact JSON text, {"b64": …} → BLOB,
+// any other object → a reference by its "ref" uuid: the parent's local rowid, NULL when the
+// parent is buried (ParentEfface instead through a cascading key) or is no synchronised table,
+// a RaisonAttente when the parent has no registration here yet. A "b64" that does not decode is
+// Erreur::Synchro "image abîmée".
+Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
+                                                  const ColonnesChangement& colonnes);
+
+// UPDATE of the row at `rowid` (the same rowid back, whatever was changed) or INSERT of a new one
+// (its rowid back). The database's error comes back unchanged (Erreur::Base with SQLite's
+// extended code), so that a constraint failure can be told from the others. `valeurs` is not
+// empty.
+Resultat<std::int64_t> ecrire_ligne(Connexion& c, std::string_view table, std::optional<std::int64_t> rowid,
+                                    const ValeursLigne& valeurs);
+
+// The uuid is known here as deleted at that clock: no local row, efface 1, clean.
+Resultat<void> enterrer_ligne(Connexion& c, std::string_view table, std::string_view uuid, std::string_view hlc);
+
+// Binds one value at that position.
+void lier_valeur_sql(SQLite::Statement& st, int rang, const ValeurSql& v);
+
+// True for SQLite's constraint failures (any kind).
+bool echec_contrainte(const Erreur& e);
+
+}  // namespace zarn::synchro

@@ -1,0 +1,294 @@
+#include "noyau/synchro/reception.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "noyau/base/sql_texte.hpp"
+#include "noyau/synchro/decimal.hpp"
+#include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/scellement.hpp"
+#include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/tables.hpp"
+#include "types/json.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+using Genre = IssueChangement::Genre;
+
+Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi) {
+  return Erreur::synchro(std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " +
+                         std::string(pourquoi));
+}
+
+// Every packet of the other devices opened and read; the store's new position.
+struct Recus {
+  std::vector<Changement> changements;
+  std::uint64_t curseur = 0;
+};
+
+Resultat<Recus> ouvrir_paquets(const std::vector<PaquetRecu>& paquets, const CleCompte& cle,
+                               const std::string& appareil, std::uint64_t curseur) {
+  Recus recus;
+  recus.curseur = curseur;
+  for (const auto& p : paquets) {
+    recus.curseur = std::max(recus.curseur, p.numero);
+    if (p.appareil == appareil) continue;
+    auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
+    if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte));
+    auto tableau = json::lire(*clair);
+    if (!tableau) return Echec(paquet_illisible(p.numero, tableau.error()));
+    if (!tableau->is_array()) return Echec(paquet_illisible(p.numero, "un paquet est un tableau de changements"));
+    for (const auto& element : *tableau) {
+      auto ch = changement_de_json(element);
+      if (!ch) return Echec(paquet_illisible(p.numero, ch.error().texte));
+      recus.changements.push_back(std::move(*ch));
+    }
+  }
+  return recus;
+}
+
+NonEnvoyes lire_non_envoyes(Connexion& c) {
+  NonEnvoyes uuids;
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0");
+  while (st.executeStep()) uuids.insert(st.getColumn(0).getString());
+  return uuids;
+}
+
+// The waiting changes, removed from the table (rewritten at the end of the receive).
+std::vector<Changement> reprendre_attente(Connexion& c) {
+  std::vector<Changement> attente;
+  {
+    SQLite::Statement st(c, "SELECT contenu FROM synchro_attente");
+    while (st.executeStep())
+      if (auto ch = lire_changement(st.getColumn(0).getString())) attente.push_back(std::move(*ch));
+  }
+  c.exec("DELETE FROM synchro_attente");
+  return attente;
+}
+
+Resultat<void> relever_horloge(Connexion& c, const std::vector<Changement>& travail) {
+  std::optional<Hlc> plus_grande;
+  for (const auto& ch : travail)
+    if (auto h = lire_hlc(ch.hlc); h && (!plus_grande || *h > *plus_grande)) plus_grande = std::move(h);
+  if (!plus_grande) return {};
+  const auto stockee = TRY(lire_horloge(c));
+  if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
+  return {};
+}
+
+bool a_non_envoye(Connexion& c, const std::string& uuid, NonEnvoyes* non_envoyes) {
+  if (non_envoyes) return non_envoyes->contains(uuid);
+  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", uuid);
+}
+
+// The registration of the written row takes the incoming uuid and clock, clean; an older
+// registration of the same uuid (buried, or for another local row) goes.
+void rattacher(Connexion& c, const Changement& ch, std::int64_t rowid) {
+  executer_avec(c,
+                "DELETE FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2 "
+                "AND (rowid_local IS NULL OR rowid_local <> ?3)",
+                ch.table, ch.uuid, rowid);
+  executer_avec(c,
+                "UPDATE synchro_ligne SET uuid = ?1, hlc = ?2, sale = 0, efface = 0 "
+                "WHERE table_nom = ?3 AND rowid_local = ?4",
+                ch.uuid, ch.hlc, ch.table, rowid);
+}
+
+Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const Changement& ch,
+                                    std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
+  if (!est_table_synchro(ch.table)) return IssueChangement{Genre::EnAttente, "table inconnue : " + ch.table};
+  const auto entrant = lire_hlc(ch.hlc);
+  if (!entrant) return IssueChangement{Genre::Ignoree, {}};
+  const auto ligne = TRY(lire_ligne_synchro(c, ch.table, ch.uuid));
+  const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
+  const bool non_envoye = a_non_envoye(c, ch.uuid, non_envoyes);
+
+  // Equal clocks are the same change.
+  if (ligne && ligne->hlc && *ligne->hlc >= *entrant) {
+    if (non_envoye && !ch.efface && rowid)
+      if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
+        TRY(garder_textes(c, cache, ch.table, *rowid, ch.colonnes, *locale, gardes));
+    return IssueChangement{Genre::Ignoree, {}};
+  }
+
+  if (non_envoye) {
+    if (rowid)
+      if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
+        TRY(garder_textes(c, cache, ch.table, *rowid, *locale, ch.efface ? ColonnesChangement{} : ch.colonnes, gardes));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", ch.uuid);
+    if (non_envoyes) non_envoyes->erase(ch.uuid);
+  }
+
+  if (ch.efface) {
+    if (rowid) {
+      SQLite::Statement st(c, "DELETE FROM " + identifiant_sql(ch.table) + " WHERE rowid = ?1");
+      st.bind(1, static_cast<std::int64_t>(*rowid));
+      st.exec();
+    }
+    TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+    return IssueChangement{Genre::Appliquee, {}};
+  }
+
+  const DescriptionTable* d = TRY(decrire_table(cache, c, ch.table));
+  auto valeurs = TRY(valeurs_de_changement(c, *d, ch.colonnes));
+  if (auto* raison = std::get_if<RaisonAttente>(&valeurs)) return IssueChangement{Genre::EnAttente, raison->texte};
+  if (std::holds_alternative<ParentEfface>(valeurs)) {
+    TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+    return IssueChangement{Genre::Ignoree, {}};
+  }
+  const auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
+  if (ligne_valeurs.empty()) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
+
+  auto ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
+  if (!ecrit && echec_contrainte(ecrit.error())) {
+    if (!TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes))) {
+      TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+      return IssueChangement{Genre::Ignoree, {}};
+    }
+    ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
+  }
+  if (!ecrit) return IssueChangement{Genre::EnAttente, ecrit.error().texte};
+  rattacher(c, ch, *ecrit);
+  return IssueChangement{Genre::Appliquee, {}};
+}
+
+struct Attente {
+  Changement changement;
+  std::string raison;
+};
+
+// Everything between BEGIN and COMMIT.
+Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> recus) {
+  BilanReception bilan;
+  bilan.recus = recus.size();
+  TRY(relever_changements(c));
+  NonEnvoyes non_envoyes = lire_non_envoyes(c);
+
+  std::vector<Changement> travail = reprendre_attente(c);
+  travail.reserve(travail.size() + recus.size());
+  std::move(recus.begin(), recus.end(), std::back_inserter(travail));
+  recus.clear();
+  std::ranges::stable_sort(travail, {}, &Changement::hlc);
+  TRY(relever_horloge(c, travail));
+
+  TRY(pause_synchro(c, true));
+  CacheDescriptions cache;
+  std::vector<TexteGarde> gardes;
+  std::vector<Attente> attente;
+  for (;;) {
+    bool progres = false;
+    attente.clear();
+    for (auto& ch : travail) {
+      auto issue = TRY(appliquer_changement(c, cache, ch, gardes, &non_envoyes));
+      // Statements handed out for one change are done with: their snapshots go.
+      c.liberer_requetes();
+      switch (issue.genre) {
+        case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
+        case Genre::Ignoree: progres = true; break;
+        case Genre::EnAttente: attente.push_back({std::move(ch), std::move(issue.raison)}); break;
+      }
+    }
+    if (attente.empty() || !progres) break;
+    travail.clear();
+    for (auto& a : attente) travail.push_back(std::move(a.changement));
+  }
+  TRY(pause_synchro(c, false));
+
+  for (const auto& a : attente)
+    executer_avec(c,
+                  "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
+                  "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
+                  a.changement.uuid, a.changement.hlc, ecrire_changement(a.changement), a.raison);
+  bilan.en_attente = attente.size();
+  for (const auto& g : gardes)
+    executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
+                  g.manga_id, g.texte);
+  bilan.conflits = gardes.size();
+  TRY(relever_changements(c));
+  return bilan;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> numero_paquet_illisible(const Erreur& e) {
+  if (e.genre != Erreur::Genre::Synchro) return std::nullopt;
+  std::string_view t = e.texte;
+  if (!t.starts_with(CODE_PAQUET_ILLISIBLE) || !t.substr(CODE_PAQUET_ILLISIBLE.size()).starts_with(' '))
+    return std::nullopt;
+  t.remove_prefix(CODE_PAQUET_ILLISIBLE.size() + 1);
+  const auto fin = t.find(' ');
+  return lire_decimal<std::uint64_t>(t.substr(0, fin));
+}
+
+Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::string_view table, std::string_view uuid) {
+  return sans_exception([&]() -> Resultat<std::optional<LigneSynchro>> {
+    auto& st = c.preparer("SELECT rowid_local, hlc FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
+    st.bind(1, std::string(table));
+    st.bind(2, std::string(uuid));
+    if (!st.executeStep()) return std::nullopt;
+    LigneSynchro l;
+    if (!st.getColumn(0).isNull()) l.rowid_local = st.getColumn(0).getInt64();
+    if (!st.getColumn(1).isNull()) l.hlc = lire_hlc(st.getColumn(1).getString());
+    st.reset();
+    return l;
+  });
+}
+
+Resultat<std::optional<Hlc>> lire_horloge(Connexion& c) {
+  auto texte = TRY(lire_etat_synchro(c, "hlc"));
+  if (!texte) return std::nullopt;
+  return lire_hlc(*texte);
+}
+
+Resultat<void> pause_synchro(Connexion& c, bool actif) {
+  return sans_exception([&]() -> Resultat<void> {
+    executer_avec(c, "UPDATE synchro_pause SET actif = ?1 WHERE id = 1", actif ? 1 : 0);
+    return {};
+  });
+}
+
+Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
+                                               std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
+  return sans_exception([&]() { return appliquer(c, cache, ch, gardes, non_envoyes); });
+}
+
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
+  const std::string appareil = TRY(identifiant_appareil(c));
+  const Voie voie = transport.voie();
+  const std::uint64_t curseur = TRY(lire_curseur(c, voie));
+  auto paquets = TRY(transport.recevoir_paquets(curseur));
+  auto recus = TRY(ouvrir_paquets(paquets, cle, appareil, curseur));
+  paquets.clear();
+  paquets.shrink_to_fit();
+
+  // IMMEDIATE: the write lock is taken before anything is read, so a write of the studio's own
+  // connection in between cannot make the first write of this transaction fail as busy.
+  auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
+    c.exec("BEGIN IMMEDIATE");
+    auto r = sans_exception([&]() { return appliquer_tout(c, std::move(recus.changements)); });
+    if (r)
+      r = sans_exception([&]() -> Resultat<BilanReception> {
+        c.exec("COMMIT");
+        return std::move(*r);
+      });
+    if (!r && c.dans_transaction()) {
+      c.liberer_requetes();
+      try {
+        c.exec("ROLLBACK");
+      } catch (const SQLite::Exception&) {
+        // The first error is the one reported.
+      }
+    }
+    return r;
+  });
+  if (!bilan) return bilan;
+  TRY(ecrire_curseur(c, voie, recus.curseur));
+  return bilan;
+}
+
+}  // namespace zarn::synchro

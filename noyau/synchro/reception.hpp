@@ -1,0 +1,75 @@
+#pragma once
+// The receive half of a sync cycle: every packet the other devices published since the store's
+// reception position is fetched and opened first, then all their changes are applied in one
+// write transaction, in clock order, last writer winning row by row; changes whose parent has
+// not arrived wait in synchro_attente and are retried at every receive.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/conflits.hpp"
+#include "noyau/synchro/description.hpp"
+#include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/transport.hpp"
+
+namespace zarn::synchro {
+
+struct BilanReception {
+  std::uint64_t recus = 0;       // changes decoded from other devices' packets
+  std::uint64_t appliques = 0;   // changes applied, over every pass
+  std::uint64_t en_attente = 0;  // changes left in synchro_attente
+  std::uint64_t conflits = 0;    // losing texts written as notebook ideas
+  bool operator==(const BilanReception&) const = default;
+};
+
+struct IssueChangement {
+  enum class Genre : std::uint8_t { Appliquee, Ignoree, EnAttente };
+  Genre genre = Genre::Ignoree;
+  std::string raison;  // EnAttente: why
+  bool operator==(const IssueChangement&) const = default;
+};
+
+// The uuids that have an unsent journal entry, read once per receive and kept up to date by it
+// (the journal has no index on uuid: one lookup per change would make the receive quadratic).
+using NonEnvoyes = std::unordered_set<std::string>;
+
+// A packet that cannot be opened or read stops the receive before anything is written. Its error
+// is Erreur::Synchro "paquet_illisible <numero> : <why>", so that the account status can name the
+// packet (never skipped: its changes would be lost).
+inline constexpr std::string_view CODE_PAQUET_ILLISIBLE = "paquet_illisible";
+// The packet number of such an error; nothing for any other error.
+std::optional<std::uint64_t> numero_paquet_illisible(const Erreur& e);
+
+// The registration of (table, uuid): its local rowid (none once buried) and clock (none when NULL
+// or unreadable); nothing when the uuid is unknown here.
+struct LigneSynchro {
+  std::optional<std::int64_t> rowid_local;
+  std::optional<Hlc> hlc;
+};
+Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::string_view table, std::string_view uuid);
+
+// The stored clock (key "hlc"), nothing when absent or unreadable.
+Resultat<std::optional<Hlc>> lire_horloge(Connexion& c);
+
+// While on, the triggers record identities and deletions but mark nothing dirty.
+Resultat<void> pause_synchro(Connexion& c, bool actif);
+
+// The decision for one change (inside the receive's transaction, triggers paused). `non_envoyes`,
+// when given, stands for the journal's unsent entries and is kept up to date.
+Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
+                                               std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
+
+// One receive from the store: fetch after the store's position, open and read every packet of
+// the other devices, then in one transaction collect local changes, retry the waiting ones, apply
+// everything, write what still waits and the kept texts as ideas, collect again, commit; the
+// store's position moves only after the commit. Any failure leaves the database as it was.
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
+
+}  // namespace zarn::synchro

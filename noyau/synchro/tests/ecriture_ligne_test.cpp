@@ -1,0 +1,161 @@
+// Received column values back into rows: the JSON → SQL table, references by uuid, buried
+// parents through cascading and plain keys, waiting reasons, and the statements that write.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "noyau/secret.hpp"
+#include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/tests/outils_synchro.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+using json::Json;
+
+struct Ecriture : test::BaseSynchro {
+  CacheDescriptions cache;
+  const DescriptionTable& d(const std::string& table) { return **decrire_table(cache, *c, table); }
+  ValeursChangement valeurs(const std::string& table, const std::string& colonnes_json) {
+    ColonnesChangement colonnes;
+    const json::Json lu = json::lire(colonnes_json).value();
+    for (const auto& [k, v] : lu.items()) colonnes.emplace(k, v);
+    auto r = valeurs_de_changement(*c, d(table), colonnes);
+    if (!r) throw std::runtime_error(r.error().texte);
+    return std::move(*r);
+  }
+};
+
+TEST_F(Ecriture, ValeursJsonEnValeursSql) {
+  struct Cas {
+    const char* json;
+    ValeurSql attendu;
+  };
+  const Cas cas[] = {
+      {"null", std::monostate{}},
+      {"true", std::int64_t{1}},
+      {"false", std::int64_t{0}},
+      {"-42", std::int64_t{-42}},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"9223372036854775808", 9223372036854775808.0},
+      {"18446744073709551615", 18446744073709551615.0},
+      {"1.5", 1.5},
+      {"1e3", 1000.0},
+      {"\"été\"", std::string("été")},
+      {"[1,\"a\",{\"b\":null}]", std::string(R"([1,"a",{"b":null}])")},
+      {R"({"b64":"AAEC/w=="})", BlobSql{std::string("\x00\x01\x02\xff", 4)}},
+      {R"({"b64":""})", BlobSql{}},
+  };
+  for (const auto& cas_ : cas) {
+    // partie.resume takes any value (STRICT only refuses on write).
+    auto v = valeurs("partie", std::string(R"({"resume":)") + cas_.json + "}");
+    const auto& ligne = std::get<ValeursLigne>(v);
+    ASSERT_EQ(ligne.size(), 1u) << cas_.json;
+    EXPECT_EQ(ligne[0].first, "resume");
+    EXPECT_EQ(ligne[0].second, cas_.attendu) << cas_.json;
+  }
+}
+
+TEST_F(Ecriture, ImageAbimee) {
+  for (const char* b64 :
+       {R"({"b64":"AAE"})", R"({"b64":"AB=="})", R"({"b64":"AAB="})", R"({"b64":12})", R"({"b64":"AA AA"})"}) {
+    ColonnesChangement colonnes{{"resume", *json::lire(b64)}};
+    EXPECT_EQ(valeurs_de_changement(*c, d("partie"), colonnes), Echec(Erreur::synchro("image abîmée"))) << b64;
+  }
+}
+
+TEST_F(Ecriture, ColonnesInconnuesEtIdentifiantIgnores) {
+  // The integer key never travels; a column of a newer schema is left out.
+  auto v = valeurs("arc", R"({"id":99,"plus_tard":"x","rang":2,"titre":"Arc"})");
+  EXPECT_EQ(std::get<ValeursLigne>(v), (ValeursLigne{{"rang", std::int64_t{2}}, {"titre", std::string("Arc")}}));
+  EXPECT_TRUE(std::get<ValeursLigne>(valeurs("arc", R"({"autre":1})")).empty());
+  // manga_profil is keyed by its manga: that key is a reference and travels.
+  const auto manga = uuid("manga", 1);
+  auto profil = valeurs("manga_profil", R"({"manga_id":{"ref":")" + manga + R"("}})");
+  EXPECT_EQ(std::get<ValeursLigne>(profil), (ValeursLigne{{"manga_id", std::int64_t{1}}}));
+}
+
+TEST_F(Ecriture, ReferencesParUuid) {
+  c->exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (7, 1, 1, 'Un')");
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (5, 1, 'personnage', 'Aki')");
+  const auto arc = uuid("arc", 7);
+  const auto manga = uuid("manga", 1);
+  // A buried arc (cascading key of chapitre) and a buried fiche (plain key of fait's source).
+  c->exec(
+      "INSERT INTO synchro_ligne (table_nom, uuid, rowid_local, hlc, efface, sale) VALUES "
+      "('arc', 'arcefface', NULL, 'h', 1, 0), ('fiche', 'ficheeffacee', NULL, 'h', 1, 0)");
+  struct Cas {
+    const char* nom;
+    std::string table, colonnes;
+    ValeursChangement attendu;
+  };
+  const Cas cas[] = {
+      {"parent connu", "chapitre", R"({"arc_id":{"ref":")" + arc + R"("},"rang":1,"titre":"C"})",
+       ValeursLigne{{"arc_id", std::int64_t{7}}, {"rang", std::int64_t{1}}, {"titre", std::string("C")}}},
+      {"parent enterré par une clé en cascade", "chapitre", R"({"arc_id":{"ref":"arcefface"},"titre":"C"})",
+       ParentEfface{}},
+      {"parent jamais reçu", "chapitre", R"({"arc_id":{"ref":"inconnu"},"titre":"C"})",
+       RaisonAttente{"arc_id : arc pas encore reçu"}},
+      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", RaisonAttente{"arc_id : arc pas encore reçu"}},
+      {"objet sur une colonne qui n'est pas une référence", "partie", R"({"resume":{"ref":"x"}})",
+       ValeursLigne{{"resume", std::monostate{}}}},
+      {"source d'un fait vers une fiche", "fait",
+       R"({"manga_id":{"ref":")" + manga + R"("},"source_genre":"fiche","source_id":{"ref":")" + uuid("fiche", 5) +
+           R"("}})",
+       ValeursLigne{
+           {"manga_id", std::int64_t{1}}, {"source_genre", std::string("fiche")}, {"source_id", std::int64_t{5}}}},
+      {"source d'un fait enterrée : jamais en cascade", "fait",
+       R"({"source_genre":"fiche","source_id":{"ref":"ficheeffacee"}})",
+       ValeursLigne{{"source_genre", std::string("fiche")}, {"source_id", std::monostate{}}}},
+      {"source d'un fait hors des tables synchronisées", "fait",
+       R"({"source_genre":"agent_fil","source_id":{"ref":"x"}})",
+       ValeursLigne{{"source_genre", std::string("agent_fil")}, {"source_id", std::monostate{}}}},
+  };
+  for (const auto& cas_ : cas) {
+    auto v = valeurs(cas_.table, cas_.colonnes);
+    ASSERT_EQ(v.index(), cas_.attendu.index()) << cas_.nom;
+    if (auto* l = std::get_if<ValeursLigne>(&v)) {
+      EXPECT_EQ(*l, std::get<ValeursLigne>(cas_.attendu)) << cas_.nom;
+    }
+    if (auto* r = std::get_if<RaisonAttente>(&v)) {
+      EXPECT_EQ(r->texte, std::get<RaisonAttente>(cas_.attendu).texte) << cas_.nom;
+    }
+  }
+}
+
+TEST_F(Ecriture, InsertionMiseAJourEtEnterrement) {
+  c->exec("UPDATE synchro_pause SET actif = 1");
+  auto id = ecrire_ligne(
+      *c, "arc", std::nullopt,
+      ValeursLigne{{"manga_id", std::int64_t{1}}, {"rang", std::int64_t{3}}, {"titre", std::string("Nouvel")}});
+  ASSERT_TRUE(id);
+  EXPECT_EQ(t("SELECT titre FROM arc WHERE id = " + std::to_string(*id)), "Nouvel");
+  // The insert trigger registered it, clean while paused.
+  EXPECT_EQ(n("SELECT sale FROM synchro_ligne WHERE table_nom = 'arc' AND rowid_local = " + std::to_string(*id)), 0);
+  // The update touches only the columns given.
+  ASSERT_EQ(ecrire_ligne(*c, "arc", *id, ValeursLigne{{"titre", std::string("Renommé")}}), *id);
+  EXPECT_EQ(t("SELECT titre || '/' || rang FROM arc WHERE id = " + std::to_string(*id)), "Renommé/3");
+  // A check constraint comes back as the database's constraint failure.
+  auto refus = ecrire_ligne(*c, "arc", *id, ValeursLigne{{"titre", std::string("  ")}});
+  ASSERT_FALSE(refus);
+  EXPECT_TRUE(echec_contrainte(refus.error()));
+  auto autre = ecrire_ligne(*c, "arc", std::nullopt, ValeursLigne{{"n_existe_pas", std::int64_t{1}}});
+  ASSERT_FALSE(autre);
+  EXPECT_FALSE(echec_contrainte(autre.error()));
+
+  ASSERT_TRUE(enterrer_ligne(*c, "arc", "neuf", "0000000000000005-000000-b"));
+  const auto u = uuid("arc", *id);
+  ASSERT_TRUE(enterrer_ligne(*c, "arc", u, "0000000000000009-000000-b"));
+  auto ligne = [&](const std::string& u) {
+    return t(
+        "SELECT ifnull(rowid_local, '-') || ':' || hlc || ':' || efface || ':' || sale FROM synchro_ligne "
+        "WHERE table_nom = 'arc' AND uuid = '" +
+        u + "'");
+  };
+  EXPECT_EQ(ligne("neuf"), "-:0000000000000005-000000-b:1:0");
+  EXPECT_EQ(ligne(u), "-:0000000000000009-000000-b:1:0");
+}
+
+}  // namespace
+}  // namespace zarn::synchro

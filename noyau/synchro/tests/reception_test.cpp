@@ -1,0 +1,239 @@
+// The receive against a real database and an in-memory store: what is opened before the
+// transaction, the passes and waiting rows, the clock, the conflict cases with their kept texts,
+// and a failure that writes nothing.
+#include <gtest/gtest.h>
+
+#include "kit_test/transport_memoire.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/reception.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "noyau/synchro/tests/outils_synchro.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+using zarn::test::TransportMemoire;
+
+constexpr const char* AUTRE = "bbbbbbbbbbbbbbbb";
+const std::string LONG_A = "Aki quitte le village au lever du jour, sans un mot pour personne.";
+const std::string LONG_B = "Aki reste au village et affronte enfin son père devant le conseil.";
+
+// Clocks far beyond this machine's: received changes are newer than anything stamped here.
+constexpr std::uint64_t PLUS_TARD = 4'000'000'000'000'000;
+std::string h(std::uint64_t ms, std::string appareil = AUTRE) {
+  return texte_hlc(Hlc{PLUS_TARD + ms, 0, std::move(appareil)});
+}
+
+struct Reception : test::BaseSynchro {
+  CleCompte cle;
+  TransportMemoire store;
+  void SetUp() override {
+    BaseSynchro::SetUp();
+    cle = *nouvelle_cle_compte();
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  }
+  // A packet of the other device holding these changes.
+  void publier(const std::vector<Changement>& changements, const std::string& appareil = AUTRE) {
+    std::string clair = "[";
+    for (const auto& ch : changements) {
+      if (clair.size() > 1) clair += ',';
+      ajouter_changement(clair, ch);
+    }
+    clair += ']';
+    const std::uint64_t numero = store.paquets.empty() ? 1 : store.paquets.back().numero + 1;
+    store.paquets.push_back({numero, appareil, *sceller_paquet(cle.donnees, clair, appareil)});
+  }
+  BilanReception recevoir() {
+    auto r = recevoir_changements(*c, cle, store);
+    if (!r) throw std::runtime_error(debug_erreur(r.error()));
+    return *r;
+  }
+  ColonnesChangement colonnes(const std::string& j) {
+    ColonnesChangement m;
+    const json::Json lu = json::lire(j).value();
+    for (const auto& [k, v] : lu.items()) m.emplace(k, v);
+    return m;
+  }
+  Changement arc(const std::string& u, std::uint64_t ms, const std::string& titre) {
+    return {"arc", u, h(ms), false,
+            colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) + R"("},"rang":1,"titre":")" + titre + "\"}")};
+  }
+  Changement chapitre(const std::string& u, std::uint64_t ms, const std::string& arc_uuid) {
+    return {"chapitre", u, h(ms), false, colonnes(R"({"arc_id":{"ref":")" + arc_uuid + R"("},"rang":1,"titre":"C"})")};
+  }
+  std::vector<std::string> carnet() {
+    return test::colonne(*c, "SELECT texte FROM idee WHERE statut = 'carnet' ORDER BY id");
+  }
+};
+
+TEST_F(Reception, SansPaquetLaTransactionTourneQuandMeme) {
+  ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 7));
+  c->exec(
+      "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES ('x', 'h', '[1]', ''), "
+      "('c1', '" +
+      h(5) + "', '" + ecrire_changement(chapitre("c1", 5, "a1")) + "', 'vieux')");
+  EXPECT_EQ(recevoir(), (BilanReception{0, 0, 1, 0}));
+  // The unreadable waiting row is dropped; the other is retried and waits again with today's reason.
+  EXPECT_EQ(t("SELECT group_concat(uuid || '=' || raison) FROM synchro_attente"), "c1=arc_id : arc pas encore reçu");
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 7u);
+}
+
+TEST_F(Reception, EnfantAvantParentDansLaMemeReception) {
+  // The chapter's clock sorts before its arc's: it waits one pass.
+  publier({chapitre("c1", 10, "a1"), arc("a1", 20, "Le départ")});
+  EXPECT_EQ(recevoir(), (BilanReception{2, 2, 0, 0}));
+  EXPECT_EQ(n("SELECT count(*) FROM chapitre JOIN arc ON arc.id = chapitre.arc_id WHERE arc.titre = 'Le départ'"), 1);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_attente"), 0);
+  // Registrations carry the sender's uuids and clocks, clean.
+  EXPECT_EQ(t("SELECT hlc || ':' || sale FROM synchro_ligne WHERE uuid = 'c1'"), h(10) + ":0");
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 1u);
+  EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), h(20));
+}
+
+TEST_F(Reception, EnfantDansUnPaquetParentDansUnAutre) {
+  publier({chapitre("c1", 10, "a1")});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 0, 1, 0}));
+  EXPECT_EQ(t("SELECT raison FROM synchro_attente WHERE uuid = 'c1'"), "arc_id : arc pas encore reçu");
+  publier({arc("a1", 5, "Avant")});
+  // The waiting change counts as applied, not as received.
+  EXPECT_EQ(recevoir(), (BilanReception{1, 2, 0, 0}));
+  EXPECT_EQ(n("SELECT count(*) FROM chapitre"), 1);
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 2u);
+}
+
+TEST_F(Reception, AttentesEtIgnores) {
+  Changement inconnue{"agent_fil", "t1", h(3), false, colonnes(R"({"x":1})")};
+  Changement sans_colonne{"arc", "a9", h(4), false, colonnes(R"({"inconnue":1})")};
+  Changement horloge_illisible = arc("a8", 0, "X");
+  horloge_illisible.hlc = "pas-une";
+  publier({inconnue, sans_colonne, horloge_illisible});
+  EXPECT_EQ(recevoir(), (BilanReception{3, 0, 2, 0}));
+  EXPECT_EQ(t("SELECT group_concat(raison, ' | ') FROM (SELECT raison FROM synchro_attente ORDER BY uuid)"),
+            "aucune colonne connue | table inconnue : agent_fil");
+}
+
+TEST_F(Reception, DeuxChangementsDUneLigneEtHorlogeEgale) {
+  publier({arc("a1", 30, "Trois"), arc("a1", 20, "Deux")});
+  EXPECT_EQ(recevoir(), (BilanReception{2, 2, 0, 0}));
+  EXPECT_EQ(t("SELECT titre FROM arc"), "Trois");
+  // The same change again is ignored and changes nothing.
+  publier({arc("a1", 30, "Autre")});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 0, 0, 0}));
+  EXPECT_EQ(t("SELECT titre FROM arc"), "Trois");
+}
+
+TEST_F(Reception, EffacementDUneLigneJamaisVue) {
+  publier({Changement{"arc", "fantome", h(9), true, {}}});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(t("SELECT ifnull(rowid_local, '-') || efface || sale || hlc FROM synchro_ligne WHERE uuid = 'fantome'"),
+            "-10" + h(9));
+  // An older version cannot bring it back.
+  publier({arc("fantome", 8, "Revenant")});
+  recevoir();
+  EXPECT_EQ(n("SELECT count(*) FROM arc"), 0);
+}
+
+TEST_F(Reception, LesPaquetsDeCetAppareilAvancentLeCurseurSansEtreOuverts) {
+  const auto moi = *identifiant_appareil(*c);
+  store.paquets.push_back({41, moi, "n'importe quoi"});
+  EXPECT_EQ(recevoir(), (BilanReception{0, 0, 0, 0}));
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 41u);
+}
+
+TEST_F(Reception, PaquetIllisibleNeChangeRien) {
+  publier({arc("a1", 10, "Bon")});
+  const CleCompte autre = *nouvelle_cle_compte();
+  struct Cas {
+    const char* nom;
+    std::string donnees;
+  };
+  const Cas cas[] = {
+      {"autre clé", *sceller_paquet(autre.donnees, "[]", AUTRE)},
+      {"pas du JSON", *sceller_paquet(cle.donnees, "[{", AUTRE)},
+      {"pas un tableau", *sceller_paquet(cle.donnees, "{}", AUTRE)},
+      {"changement sans hlc", *sceller_paquet(cle.donnees, R"([{"table":"arc","uuid":"x"}])", AUTRE)},
+      {"trop court", "\x01"},
+  };
+  for (const auto& cas_ : cas) {
+    store.paquets.resize(1);
+    store.paquets.push_back({2, AUTRE, cas_.donnees});
+    c->exec("INSERT INTO arc (manga_id, rang, titre) VALUES (1, 9, 'Local')");
+    auto r = recevoir_changements(*c, cle, store);
+    ASSERT_FALSE(r) << cas_.nom;
+    EXPECT_EQ(numero_paquet_illisible(r.error()), 2u) << cas_.nom << " : " << r.error().texte;
+    EXPECT_TRUE(r.error().texte.starts_with("paquet_illisible 2 : ")) << r.error().texte;
+    // Nothing applied, nothing collected, the position unchanged.
+    EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 0) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 1) << cas_.nom;
+    EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 0u) << cas_.nom;
+    c->exec("DELETE FROM arc");
+    ASSERT_TRUE(relever_changements(*c));
+  }
+  EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x")), std::nullopt);
+}
+
+TEST_F(Reception, ConflitsAvecUnChangementLocalNonEnvoye) {
+  // An idea known on both devices.
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (3, 1, 'Départ', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const auto u = uuid("idee", 3);
+  const std::string base = R"({"manga_id":{"ref":")" + uuid("manga", 1) + R"("},"origine":"auteur","statut":"carnet",)";
+  auto idee = [&](std::uint64_t ms, const std::string& texte) {
+    return Changement{"idee", u, h(ms), false, colonnes(base + R"("texte":")" + texte + "\"}")};
+  };
+
+  struct Cas {
+    const char* nom;
+    std::uint64_t ms_local;  // the local edit's change time
+    Changement recu;
+    std::string texte_final;
+    std::vector<std::string> carnet;  // the kept texts
+    std::int64_t non_envoyees;
+  };
+  const std::string etiquette = "Version de l'autre appareil : ";
+  const Cas cas[] = {
+      // A: the local edit is newer; the incoming text is kept, the local change still goes out.
+      {"A : local plus récent", 500, idee(100, LONG_B), LONG_A, {etiquette + LONG_B}, 1},
+      // B: the incoming edit is newer; the local text is kept and its unsent change is dropped.
+      {"B : reçu plus récent", 100, idee(500, LONG_B), LONG_B, {etiquette + LONG_A}, 0},
+      {"B : effacement reçu plus récent", 100, Changement{"idee", u, h(500), true, {}}, "", {etiquette + LONG_A}, 0},
+      {"A : effacement reçu plus ancien", 500, Changement{"idee", u, h(100), true, {}}, LONG_A, {}, 1},
+      {"texte court perdu", 500, idee(100, "Court"), LONG_A, {}, 1},
+      {"même texte des deux côtés", 100, idee(500, LONG_A), LONG_A, {}, 0},
+  };
+  for (const auto& cas_ : cas) {
+    c->exec(
+        "UPDATE synchro_pause SET actif = 1; DELETE FROM idee WHERE id <> 3; DELETE FROM synchro_ligne "
+        "WHERE table_nom = 'idee' AND (uuid <> '" +
+        u +
+        "' OR rowid_local IS NULL); "
+        "UPDATE synchro_pause SET actif = 0");
+    c->exec("INSERT OR IGNORE INTO idee (id, manga_id, texte, origine, statut) VALUES (3, 1, 'x', 'auteur', 'carnet')");
+    c->exec("UPDATE synchro_ligne SET uuid = '" + u + "', hlc = '" + h(50, "a") +
+            "' WHERE table_nom = 'idee' AND rowid_local = 3");
+    c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = 3");
+    c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(PLUS_TARD + cas_.ms_local) +
+            " WHERE table_nom = 'idee' AND rowid_local = 3");
+    // The stored clock stays below both edits, so the local one is stamped at its own time.
+    c->exec("DELETE FROM synchro_etat WHERE cle = 'hlc'");
+    store.paquets.clear();
+    c->exec("DELETE FROM synchro_etat WHERE cle LIKE 'curseur:%'");
+    publier({cas_.recu});
+    const auto bilan = recevoir();
+    EXPECT_EQ(bilan.conflits, cas_.carnet.size()) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE id = 3") ? t("SELECT texte FROM idee WHERE id = 3") : "",
+              cas_.texte_final)
+        << cas_.nom;
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE id <> 3 ORDER BY id"), cas_.carnet) << cas_.nom;
+    // The kept texts were collected for the next push like any local edit.
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0 AND uuid = '" + u + "'"), cas_.non_envoyees)
+        << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0) << cas_.nom;
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  }
+}
+
+}  // namespace
+}  // namespace zarn::synchro
