@@ -1,0 +1,93 @@
+#pragma once
+// A stand-in for the cloud service on 127.0.0.1: token pairs and their renewal, the account
+// record, and the packet store (numbers 1, 2, 3..., pages of `taille_page` packets with `suite`),
+// all in memory. Faults are injected per method and path: a status with a body, a delay, a
+// dropped connection, for the next request only or until cleared. The same controls answer over
+// HTTP under /_faux/ (see faux_nuage_programme.cpp), so that browser tests drive it as a process.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit_test/faux_serveur.hpp"
+
+namespace zarn::test {
+
+struct PaquetNuage {
+  std::uint64_t numero = 0;
+  std::string appareil;
+  std::string donnees;  // base64 as posted
+};
+
+struct PanneNuage {
+  std::string methode;  // "GET", "POST", "DELETE"
+  std::string chemin;   // path without the query ("/synchro/paquets")
+  std::uint16_t statut = 500;
+  std::string corps = R"({"erreur":"panne"})";
+  std::chrono::milliseconds delai{0};
+  bool fermer = false;            // drop the connection without an answer
+  bool premier_seulement = true;  // the next matching request only
+};
+
+class FauxNuage {
+ public:
+  FauxNuage();
+  ~FauxNuage();
+  FauxNuage(const FauxNuage&) = delete;
+  FauxNuage& operator=(const FauxNuage&) = delete;
+
+  std::string adresse() const { return serveur_.adresse(); }
+
+  // The pair the service accepts now ("acces-1", "renouvellement-1" at the start).
+  std::string acces() const;
+  std::string renouvellement() const;
+  // The access token stops being accepted (the renewal token still is): the next authorised
+  // request gets a 401 and the client renews.
+  void expirer_acces();
+  // Renewals are refused too (401): the sign-in has expired.
+  void refuser_renouvellement(bool refuser = true);
+
+  void injecter(PanneNuage panne);
+  void effacer_pannes();
+
+  void taille_page(std::size_t n);
+  std::vector<PaquetNuage> paquets() const;
+  // Stores a packet as if a device had posted it (for hand-made packets).
+  std::uint64_t deposer(std::string appareil, std::string donnees_base64);
+
+  std::string email = "auteur@exemple.fr";
+  std::int64_t credits = 100;
+
+  // Every request received, in order (bodies included: a test can look for a plaintext).
+  std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
+  std::size_t nombre_requetes() const { return serveur_.nombre_requetes(); }
+  bool attendre_requetes(std::size_t n) const { return serveur_.attendre_requetes(n); }
+
+  // While held, fetches (GET /synchro/paquets) are recorded but wait for relacher() before
+  // they are answered: a test can act while a cycle is inside a network exchange.
+  void retenir();
+  void relacher();
+
+ private:
+  ReponseScriptee repondre(const RequeteRecue& r);
+  ReponseScriptee controle(const RequeteRecue& r);
+
+  std::mutex verrou_retenue_;
+  std::condition_variable retenue_cv_;
+  bool retenu_ = false;
+  mutable std::mutex verrou_;
+  std::vector<PaquetNuage> paquets_;
+  std::vector<PanneNuage> pannes_;
+  std::size_t taille_page_ = 100;
+  unsigned generation_ = 1;
+  std::uint64_t dernier_numero_ = 0;  // never reused, even after a wipe
+  bool acces_expire_ = false;
+  bool refuser_renouvellement_ = false;
+  FauxServeur serveur_;  // last: its threads stop before the state goes
+};
+
+}  // namespace zarn::test

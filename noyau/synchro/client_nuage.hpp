@@ -1,0 +1,66 @@
+#pragma once
+// The one client of the cloud service, the online side of the author's account: JSON requests,
+// the account's bearer token, one renewal of the token pair when the service no longer accepts
+// the access token, and every reply turned into a JSON value or an Erreur::Synchro:
+// "pas connecté", "hors ligne : <why>", "serveur <status> : <the service's erreur, or inconnu>",
+// or the JSON reader's refusal of a reply of the wrong shape. Blocking: calls run on the blocking
+// pool. Tokens never go to the log or into an error.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "noyau/erreur.hpp"
+#include "noyau/http_client.hpp"
+#include "types/json.hpp"
+
+namespace zarn::synchro {
+
+// The account's token pair (the cloud's; the music service has its own).
+struct Jetons {
+  std::string acces;           // sent as the bearer token
+  std::string renouvellement;  // sent only to renew the pair
+  bool operator==(const Jetons&) const = default;
+};
+
+// The reply of GET /compte.
+struct Compte {
+  std::string email;
+  std::uint64_t octets = 0;  // storage used online
+  std::int64_t credits = 0;
+  bool operator==(const Compte&) const = default;
+};
+
+inline constexpr std::chrono::seconds DELAI_NUAGE{30};
+// A page of packets is read whole: far above what a page of sealed packets holds, still bounded.
+inline constexpr std::size_t REPONSE_NUAGE_MAX = 64u * 1024u * 1024u;
+
+// Used by one operation at a time (a renewal replaces `jetons`).
+struct ClientNuage {
+  std::string adresse;            // without trailing '/'; paths are appended as they are
+  std::optional<Jetons> jetons;   // none when not signed in
+  http_client::ClientHttp agent;  // no redirects: they would carry the token elsewhere
+};
+
+// The address loses every trailing '/'. The time-out is per request.
+ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons> jetons,
+                                 std::chrono::milliseconds delai = DELAI_NUAGE);
+
+// POST of the value without authorisation; the reply's JSON value.
+Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur);
+
+// With the bearer token: "POST" with a body, "DELETE", anything else as GET. A 401 on the first
+// attempt renews the pair once (POST /compte/renouveler) and repeats the request; a failed renewal
+// is the call's failure and keeps the old pair. Every status comes back as a reply.
+Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
+                                                 const std::optional<json::Json>& corps = std::nullopt);
+
+// The reply's JSON value (null for an empty or non-JSON body), or "serveur <status> : <erreur>"
+// outside 200-299.
+Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse);
+
+Resultat<Jetons> lire_jetons(const json::Json& valeur);
+Resultat<Compte> lire_compte(ClientNuage& client);
+
+}  // namespace zarn::synchro

@@ -1,0 +1,33 @@
+#include "noyau/synchro/cycle.hpp"
+
+#include "noyau/synchro/envoi.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/transport_nuage.hpp"
+
+namespace zarn::synchro {
+
+Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base) {
+  return ouvrir_connexion(base, Confiance::NotreFichier);
+}
+
+Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
+  BilanSynchro bilan;
+  bilan.reception = TRY(recevoir_changements(c, cle, transport));
+  bilan.envoyes = TRY(envoyer_changements(c, cle, transport));
+  return bilan;
+}
+
+Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client) {
+  TransportNuage transport(client);
+  return synchroniser(c, cle, transport);
+}
+
+Resultat<BilanSynchro> synchroniser_drive(Connexion& c, const CleCompte& cle, ContexteDrive& drive,
+                                          std::string_view genre, std::int64_t maintenant_ms) {
+  const auto bilan = TRY(synchroniser(c, cle, drive));
+  auto id = TRY(identifiant_appareil(c));
+  TRY(drive.publier_appareil(Appareil{std::move(id), std::string(genre), maintenant_ms}));
+  return bilan;
+}
+
+}  // namespace zarn::synchro

@@ -1,0 +1,60 @@
+#pragma once
+// One sync cycle with one store: the other devices' changes are received and applied first, so
+// that a conflict is settled here before this device's own version goes out; then this device's
+// changes are collected and pushed.
+//
+// A cycle needs a connection of its own for its whole length (ouvrir_connexion_cycle): the
+// studio's shared connection stays free while packets travel, and SQLite's busy time-out orders
+// the cycle's one write transaction with the studio's writes.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/client_nuage.hpp"
+#include "noyau/synchro/reception.hpp"
+#include "noyau/synchro/transport.hpp"
+
+namespace zarn::synchro {
+
+struct BilanSynchro {
+  BilanReception reception;
+  std::uint64_t envoyes = 0;  // journal entries the store accepted
+  bool operator==(const BilanSynchro&) const = default;
+};
+
+// This device's presence record on Drive.
+struct Appareil {
+  std::string id;
+  std::string genre;  // the device kind
+  std::int64_t vu_ms = 0;
+};
+
+// The Drive side of a Drive cycle: its packet store and the presence file. The account services'
+// Google connection implements it.
+class ContexteDrive : public TransportPaquets {
+ public:
+  Voie voie() const override { return Voie::Drive; }
+  virtual Resultat<void> publier_appareil(const Appareil& appareil) = 0;
+};
+
+// A connection to the data directory's database for one cycle (already migrated by the studio).
+Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base);
+
+// Receive then push through any store; a failed receive stops the cycle before the push.
+Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
+
+// The cloud cycle, over a client it uses alone (a renewal may replace its tokens: the caller
+// stores them back).
+Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client);
+
+// The Drive cycle, then this device's presence record (`genre`, seen at `maintenant_ms`); a failed
+// publication fails the cycle, what was received and pushed stays.
+Resultat<BilanSynchro> synchroniser_drive(Connexion& c, const CleCompte& cle, ContexteDrive& drive,
+                                          std::string_view genre, std::int64_t maintenant_ms);
+
+}  // namespace zarn::synchro
