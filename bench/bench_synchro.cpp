@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
 #include "bench/pic_memoire.hpp"
+#include "bench/programme_banc.hpp"
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -26,48 +25,10 @@ namespace {
 using namespace zarn;
 
 using bench::memoire_ko;
+using bench::processeur;
 using bench::remettre_pic;
-
-double secondes_depuis(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-// Processor time of the process (user and system), which a loaded machine does not inflate as it
-// does the wall-clock time.
-double processeur() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return s(u.ru_utime) + s(u.ru_stime);
-}
-
-template <class T>
-T verifie(Resultat<T> r, const char* quoi) {
-  if (!r) {
-    std::fprintf(stderr, "%s : %s\n", quoi, debug_erreur(r.error()).c_str());
-    std::exit(1);
-  }
-  return std::move(*r);
-}
-
-// The long story scaled to a little more than `lignes` synchronised rows (the default one has
-// about 71,000).
-banc::ParametresHistoire parametres(int lignes) {
-  const double f = lignes * 1.05 / 70000.0;
-  auto echelle = [f](int n) { return std::max(1, static_cast<int>(n * f)); };
-  banc::ParametresHistoire p;
-  p.parties = echelle(p.parties);
-  p.arcs = echelle(p.arcs);
-  p.chapitres = echelle(p.chapitres);
-  p.fiches = echelle(p.fiches);
-  p.idees = echelle(p.idees);
-  p.placements = echelle(p.placements);
-  p.liens = echelle(p.liens);
-  p.reponses = echelle(p.reponses);
-  p.cartes = echelle(p.cartes);
-  p.epingles = echelle(p.epingles);
-  return p;
-}
+using bench::secondes_depuis;
+using bench::verifie;
 
 struct Mesure {
   double t_releve, t_envoi, cpu_releve, cpu_envoi;
@@ -82,7 +43,7 @@ Mesure mesurer(int lignes) {
   test::TransportMemoire store;
   store.garder = false;
   auto prete = avec_base(base.base, [&](Connexion& c) -> Resultat<void> {
-    TRY(banc::remplir_histoire_longue(c, parametres(lignes)));
+    TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(lignes)));
     // A device in step with its store, then told to send everything again.
     TRY(synchro::envoyer_changements(c, cle, store));
     TRY(synchro::tout_renvoyer(c, synchro::Voie::Nuage));
@@ -131,10 +92,7 @@ Mesure mesurer(int lignes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> tailles;
-  for (int i = 1; i < argc; ++i) tailles.push_back(std::atoi(argv[i]));
-  if (tailles.empty()) tailles = {10000, 100000};
-  for (int lignes : tailles) {
+  for (int lignes : zarn::bench::tailles_demandees(argc, argv)) {
     const Mesure m = mesurer(lignes);
     const double total = m.t_releve + m.t_envoi;
     std::printf(

@@ -75,6 +75,15 @@ ParametresHistoire histoire_a_l_echelle(int facteur) {
   return p;
 }
 
+ParametresHistoire parametres_pour_lignes(int lignes) {
+  const double f = lignes * 1.05 / 70000.0;
+  ParametresHistoire p;
+  for (int* n : {&p.parties, &p.arcs, &p.chapitres, &p.fiches, &p.idees, &p.placements, &p.liens, &p.reponses,
+                 &p.cartes, &p.epingles})
+    *n = std::max(1, static_cast<int>(*n * f));
+  return p;
+}
+
 Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresHistoire& p) {
   HistoireLongue h;
   TransactionEcriture transaction(c);

@@ -24,6 +24,10 @@ struct ParametresHistoire {
   int epingles = 200;
 };
 
+// The default story scaled to a little more than `lignes` synchronised rows (the default one has
+// about 71,000), for the sync benchmarks.
+ParametresHistoire parametres_pour_lignes(int lignes);
+
 // Ids of what was written, in creation order.
 struct HistoireLongue {
   std::int64_t manga_id = 0;

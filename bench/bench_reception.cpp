@@ -1,0 +1,114 @@
+// A cold device receiving the whole of a long story: 10,000 and 100,000 changes pushed by another
+// device to an in-memory store, then received and applied on the cycle's own connection while
+// the studio's shared connection keeps answering GET /api/mangas/{id}/monde for a project of its
+// own. Prints, per size, the receive's wall and processor time and time per change (linear
+// growth when it stays steady), and the route's median, p99 and slowest time during the
+// receive. Goals: 100,000 changes under 5 s; the route's p99 under 50 ms.
+// Usage: bench_reception [changes...]
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
+
+#include "bench/appel_route.hpp"
+#include "bench/base_temporaire.hpp"
+#include "bench/histoire_longue.hpp"
+#include "bench/programme_banc.hpp"
+#include "kit_test/transport_memoire.hpp"
+#include "noyau/synchro/cycle.hpp"
+#include "noyau/synchro/envoi.hpp"
+#include "noyau/synchro/releve.hpp"
+#include "serveur/fonctionnalites.hpp"
+
+namespace {
+
+using namespace zarn;
+using bench::processeur;
+using bench::secondes_depuis;
+using bench::verifie;
+
+struct Mesure {
+  std::uint64_t recus = 0, appliques = 0;
+  double t_reception = 0, cpu = 0;
+  std::size_t appels = 0;
+  double p50 = 0, p99 = 0, max = 0;  // ms
+};
+
+Mesure mesurer(int changements) {
+  const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
+  test::TransportMemoire store;
+  {
+    bench::BaseTemporaire emetteur;
+    verifie(avec_base(emetteur.base,
+                      [&](Connexion& c) -> Resultat<std::size_t> {
+                        TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(changements)));
+                        return synchro::envoyer_changements(c, cle, store);
+                      }),
+            "envoi");
+  }
+
+  // The receiving studio, with a project of its own behind the real router.
+  bench::BaseTemporaire recepteur;
+  const auto propre = verifie(
+      avec_base(recepteur.base,
+                [](Connexion& c) { return banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(3000)); }),
+      "projet local");
+  EtatServeur etat;
+  etat.base = recepteur.base;
+  const http::Routeur routeur = routeur_api(etat);
+  const std::string chemin = "/api/mangas/" + std::to_string(propre.manga_id) + "/monde";
+  // Drops the story's own rows from the count: only the received ones matter.
+  verifie(avec_base(recepteur.base, [](Connexion& c) { return synchro::relever_changements(c); }), "relevé local");
+  auto cycle = verifie(synchro::ouvrir_connexion_cycle(recepteur.dossier / FICHIER_BASE), "connexion du cycle");
+
+  Mesure m;
+  std::atomic<bool> fini = false;
+  const double cpu = processeur();
+  const auto debut = std::chrono::steady_clock::now();
+  auto reception = std::async(std::launch::async, [&] {
+    auto r = synchro::recevoir_changements(*cycle, cle, store);
+    fini = true;
+    return r;
+  });
+  std::vector<double> durees;
+  while (!fini) {
+    const auto t = std::chrono::steady_clock::now();
+    const auto reponse = bench::appeler_route(routeur, http::Methode::Get, chemin);
+    if (reponse.statut != 200) {
+      std::fprintf(stderr, "monde : statut %d\n", static_cast<int>(reponse.statut));
+      std::exit(1);
+    }
+    durees.push_back(secondes_depuis(t) * 1000);
+  }
+  const auto bilan = verifie(reception.get(), "réception");
+  m.t_reception = secondes_depuis(debut);
+  m.cpu = processeur() - cpu;
+  m.recus = bilan.recus;
+  m.appliques = bilan.appliques;
+  std::ranges::sort(durees);
+  m.appels = durees.size();
+  if (!durees.empty()) {
+    m.p50 = durees[durees.size() / 2];
+    m.p99 = durees[std::min(durees.size() - 1, durees.size() * 99 / 100)];
+    m.max = durees.back();
+  }
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int n : zarn::bench::tailles_demandees(argc, argv)) {
+    const Mesure m = mesurer(n);
+    std::printf(
+        "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur des deux fils %.2f s), %.1f µs par "
+        "changement ; GET monde pendant la réception : %zu appels, médiane %.1f ms, p99 %.1f ms, max %.1f ms\n",
+        n, static_cast<unsigned long long>(m.recus), static_cast<unsigned long long>(m.appliques), m.t_reception, m.cpu,
+        m.t_reception * 1e6 / static_cast<double>(std::max<std::uint64_t>(m.recus, 1)), m.appels, m.p50, m.p99, m.max);
+    std::fflush(stdout);
+  }
+  return 0;
+}
