@@ -133,7 +133,13 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     retenue_cv_.wait(l, [&] { return !retenu_; });
   }
   std::lock_guard l(verrou_);
-  if (r.chemin.starts_with("/_faux/")) return controle(r);
+  if (r.chemin.starts_with("/_faux/")) {
+    try {
+      return controle(r);
+    } catch (const json::Json::exception&) {
+      return erreur(400, "contrôle mal formé");
+    }
+  }
 
   if (auto it = std::ranges::find_if(
           pannes_, [&](const PanneNuage& p) { return p.methode == r.methode && p.chemin == r.chemin; });
