@@ -86,12 +86,14 @@ bool a_non_envoye(Connexion& c, const std::string& uuid, NonEnvoyes* non_envoyes
 }
 
 // The registration of the written row takes the incoming uuid and clock, clean; an older
-// registration of the same uuid (buried, or for another local row) goes.
-void rattacher(Connexion& c, const Changement& ch, std::int64_t rowid) {
-  executer_avec(c,
-                "DELETE FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2 "
-                "AND (rowid_local IS NULL OR rowid_local <> ?3)",
-                ch.table, ch.uuid, rowid);
+// registration of the same uuid (buried, or for another local row) goes. `connue`: the uuid had a
+// registration before the write (a cold device's changes mostly have none: one statement less).
+void rattacher(Connexion& c, const Changement& ch, std::int64_t rowid, bool connue) {
+  if (connue)
+    executer_avec(c,
+                  "DELETE FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2 "
+                  "AND (rowid_local IS NULL OR rowid_local <> ?3)",
+                  ch.table, ch.uuid, rowid);
   executer_avec(c,
                 "UPDATE synchro_ligne SET uuid = ?1, hlc = ?2, sale = 0, efface = 0 "
                 "WHERE table_nom = ?3 AND rowid_local = ?4",
@@ -152,7 +154,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
   }
   if (!ecrit) return IssueChangement{Genre::EnAttente, ecrit.error().texte};
-  rattacher(c, ch, *ecrit);
+  rattacher(c, ch, *ecrit, ligne.has_value());
   return IssueChangement{Genre::Appliquee, {}};
 }
 
