@@ -1,9 +1,9 @@
 // A cold device receiving the whole of a long story: 10,000 and 100,000 changes pushed by another
-// device to an in-memory store, then received and applied on the cycle's own connection while
-// the studio's shared connection keeps answering GET /api/mangas/{id}/monde for a project of its
-// own. Prints, per size, the receive's wall and processor time and time per change (linear
-// growth when it stays steady), and the route's median, p99 and slowest time during the
-// receive. Goals: 100,000 changes under 5 s; the route's p99 under 50 ms.
+// device to an in-memory store, then received and applied on the cycle's own connection. Each
+// size runs twice: the receive alone (wall and processor time, time per change: linear growth
+// when it stays steady), then the same receive while the studio's shared connection keeps
+// answering GET /api/mangas/{id}/monde for a project of its own (the route's median, p99 and
+// slowest time). Goals: 100,000 changes under 5 s; the route's p99 under 50 ms.
 // Usage: bench_reception [changes...]
 #include <algorithm>
 #include <atomic>
@@ -37,19 +37,9 @@ struct Mesure {
   double p50 = 0, p99 = 0, max = 0;  // ms
 };
 
-Mesure mesurer(int changements) {
-  const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
-  test::TransportMemoire store;
-  {
-    bench::BaseTemporaire emetteur;
-    verifie(avec_base(emetteur.base,
-                      [&](Connexion& c) -> Resultat<std::size_t> {
-                        TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(changements)));
-                        return synchro::envoyer_changements(c, cle, store);
-                      }),
-            "envoi");
-  }
-
+// One receive of everything in the store by a fresh studio; with `monde`, the studio's connection
+// answers the story map in a loop meanwhile (which also takes processor time from the receive).
+Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bool monde) {
   // The receiving studio, with a project of its own behind the real router.
   bench::BaseTemporaire recepteur;
   const auto propre = verifie(
@@ -74,7 +64,7 @@ Mesure mesurer(int changements) {
     return r;
   });
   std::vector<double> durees;
-  while (!fini) {
+  while (monde && !fini) {
     const auto t = std::chrono::steady_clock::now();
     const auto reponse = bench::appeler_route(routeur, http::Methode::Get, chemin);
     if (reponse.statut != 200) {
@@ -102,12 +92,28 @@ Mesure mesurer(int changements) {
 
 int main(int argc, char** argv) {
   for (int n : zarn::bench::tailles_demandees(argc, argv)) {
-    const Mesure m = mesurer(n);
+    const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
+    test::TransportMemoire store;
+    {
+      bench::BaseTemporaire emetteur;
+      verifie(avec_base(emetteur.base,
+                        [&](Connexion& c) -> Resultat<std::size_t> {
+                          TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(n)));
+                          return synchro::envoyer_changements(c, cle, store);
+                        }),
+              "envoi");
+    }
+    const Mesure seule = recevoir(cle, store, false);
+    std::printf("%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement\n",
+                n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
+                seule.t_reception, seule.cpu,
+                seule.t_reception * 1e6 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1)));
+    std::fflush(stdout);
+    const Mesure m = recevoir(cle, store, true);
     std::printf(
-        "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur des deux fils %.2f s), %.1f µs par "
-        "changement ; GET monde pendant la réception : %zu appels, médiane %.1f ms, p99 %.1f ms, max %.1f ms\n",
-        n, static_cast<unsigned long long>(m.recus), static_cast<unsigned long long>(m.appliques), m.t_reception, m.cpu,
-        m.t_reception * 1e6 / static_cast<double>(std::max<std::uint64_t>(m.recus, 1)), m.appels, m.p50, m.p99, m.max);
+        "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "
+        "%.1f ms\n",
+        n, m.t_reception, m.appels, m.p50, m.p99, m.max);
     std::fflush(stdout);
   }
   return 0;

@@ -2,12 +2,19 @@
 
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/transport_nuage.hpp"
 
 namespace zarn::synchro {
 
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base) {
-  return ouvrir_connexion(base, Confiance::NotreFichier);
+  auto c = TRY(ouvrir_connexion(base, Confiance::NotreFichier));
+  // Every row the receive writes fires triggers inside one long transaction, so each statement
+  // keeps a statement journal; in a temporary file that costs two thirds of the write.
+  return sans_exception([&]() -> Resultat<std::unique_ptr<Connexion>> {
+    c->exec("PRAGMA temp_store = MEMORY");
+    return std::move(c);
+  });
 }
 
 Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {

@@ -42,7 +42,8 @@ class ContexteDrive : public TransportPaquets {
   virtual Resultat<void> publier_appareil(const Appareil& appareil) = 0;
 };
 
-// A connection to the data directory's database for one cycle (already migrated by the studio).
+// A connection to the data directory's database for one cycle (already migrated by the studio),
+// its temporary storage in memory.
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base);
 
 // Receive then push through any store; a failed receive stops the cycle before the push.
