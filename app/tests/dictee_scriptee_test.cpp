@@ -31,13 +31,13 @@ TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
   ASSERT_TRUE(ligne) << zarn.sortie() << zarn.erreurs();
   auto adresse = lire_banniere(*ligne);
   ASSERT_TRUE(adresse);
-  const EntetesTest cookie = {{"Cookie", "zarn_jeton=" + adresse->jeton}};
+  const EntetesTest jeton = {{"x-zarn-jeton", adresse->jeton}};
   auto requete = [&](std::string methode, std::string cible, std::string corps = {}, EntetesTest entetes = {}) {
     RequeteTest r;
     r.methode = std::move(methode);
     r.cible = std::move(cible);
     r.corps = std::move(corps);
-    r.entetes = cookie;
+    r.entetes = jeton;
     for (auto& e : entetes) r.entetes.push_back(std::move(e));
     return r;
   };
