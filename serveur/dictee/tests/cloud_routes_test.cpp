@@ -234,8 +234,9 @@ TEST(DicteeCloud, EchecsDuService) {
 }
 
 TEST(DicteeCloud, ServiceInjoignable) {
-  essai::PortSansEcoute ferme;
-  Banc b(client_dictee_cloud(CLE, essai::reglages_vers(ferme.adresse())));
+  const zarn::test::PortFerme ferme;
+  ASSERT_NE(ferme.port(), 0);
+  Banc b(client_dictee_cloud(CLE, essai::reglages_vers(essai::adresse_fermee(ferme))));
   auto r = b.dicter("");
   EXPECT_EQ(r.statut, 502);
   EXPECT_EQ(r.corps, erreur("hors_ligne"));

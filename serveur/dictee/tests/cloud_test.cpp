@@ -134,9 +134,10 @@ TEST(ClientDictee, IssuesDuService) {
 
 // Unreachable or too slow are one signal, "hors_ligne"; the first call's stall does not stick.
 TEST(ClientDictee, HorsLigne) {
-  essai::PortSansEcoute ferme;
-  auto refuse =
-      ClientDictee("cle-de-seize-car", essai::reglages_vers(ferme.adresse())).transcrire(AUDIO, "audio/wav", "fr", {});
+  const zarn::test::PortFerme ferme;
+  ASSERT_NE(ferme.port(), 0);
+  auto refuse = ClientDictee("cle-de-seize-car", essai::reglages_vers(essai::adresse_fermee(ferme)))
+                    .transcrire(AUDIO, "audio/wav", "fr", {});
   ASSERT_FALSE(refuse);
   EXPECT_EQ(refuse.error().genre, Erreur::Genre::Agent);
   EXPECT_EQ(refuse.error().texte, "hors_ligne");

@@ -1,10 +1,9 @@
 #pragma once
 // What the cloud dictation tests share: a fake transcription service and the client settings that
-// point at it with short time-outs, and a port where nothing answers.
+// point at it with short time-outs, and the address of a port where nothing answers.
 #include <string>
 
-#include <boost/asio/ip/tcp.hpp>
-
+#include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/dictee/client_cloud.hpp"
 
@@ -18,19 +17,10 @@ inline ReglagesClientDictee reglages_vers(const std::string& adresse) {
   return r;
 }
 
-// A loopback port bound but not listening: a connection there is refused at once.
-class PortSansEcoute {
- public:
-  PortSansEcoute() : socket_(contexte_) {
-    socket_.open(boost::asio::ip::tcp::v4());
-    socket_.bind({boost::asio::ip::address_v4::loopback(), 0});
-  }
-  std::string adresse() const { return "http://127.0.0.1:" + std::to_string(socket_.local_endpoint().port()); }
-
- private:
-  boost::asio::io_context contexte_;
-  boost::asio::ip::tcp::socket socket_;
-};
+// The base address of a loopback port held bound where nothing listens.
+inline std::string adresse_fermee(const zarn::test::PortFerme& port) {
+  return "http://127.0.0.1:" + std::to_string(port.port());
+}
 
 // The fields of a multipart body in order, as (name, value) pairs; the file part's value is its
 // headers line and content.
