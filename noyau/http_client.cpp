@@ -152,6 +152,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes (gzip...)
   curl_easy_setopt(h, CURLOPT_NOPROXY, sans_proxy.c_str());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.delai.count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.delai_connexion.count()));
   if (options_.corps_des_refus)
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, liste.get());
@@ -184,7 +185,9 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   if (code != CURLE_OK) {
     std::string texte = tampon_erreur[0] != '\0' ? std::string(tampon_erreur) : curl_easy_strerror(code);
     const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;
-    return tl::unexpected(EchecHttp{genre, std::move(texte)});
+    const bool injoignable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
+                             code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
+    return tl::unexpected(EchecHttp{genre, std::move(texte), injoignable});
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
   return reponse;

@@ -38,6 +38,8 @@ struct Reponse {
 struct OptionsClient {
   // Whole request, connection included. Zero means none.
   std::chrono::milliseconds delai{std::chrono::seconds(120)};
+  // The connection alone (name resolution included). Zero: libcurl's own limit.
+  std::chrono::milliseconds delai_connexion{0};
   // Bodies above this size fail the call rather than fill memory.
   std::size_t taille_max = 16u * 1024u * 1024u;
   // Requests carrying secrets turn this off: a redirect would hand custom headers to
@@ -53,6 +55,9 @@ struct EchecHttp {
   enum class Genre { Requete, Transport, TropLong, Abandonnee };
   Genre genre;
   std::string texte;
+  // The service could not be reached or answered too late: no name, no connection, or a
+  // time-out while sending or reading.
+  bool injoignable = false;
 };
 
 class ClientHttp {

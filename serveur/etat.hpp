@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "noyau/base/base.hpp"
+#include "serveur/communs/etat_dictee.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/mon_ia/etat.hpp"
 
@@ -18,6 +19,9 @@ class OutilsAgent;
 namespace rythme {
 class HubRythme;
 }  // namespace rythme
+namespace dictee {
+class HubDicteeNative;
+}  // namespace dictee
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -31,6 +35,10 @@ struct EtatServeur {
   std::shared_ptr<const agent::OutilsAgent> outils_agent;
   // The rhythm hub and its capture engine; absent, the stream answers without an engine.
   std::shared_ptr<rythme::HubRythme> rythme;
+  // Cloud dictation (engines and key) and the built-in dictation hub; absent in tests of other
+  // features, where the dictation routes answer as a machine without either.
+  std::shared_ptr<dictee::EtatDictee> dictee;
+  std::shared_ptr<dictee::HubDicteeNative> dictee_native;
 };
 
 }  // namespace zarn

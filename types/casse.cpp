@@ -73,6 +73,14 @@ std::string minuscules_unicode(std::string_view texte) {
   return sortie;
 }
 
+std::string majuscules_unicode(std::string_view texte) {
+  auto chaine = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<std::int32_t>(texte.size())));
+  chaine.toUpper(icu::Locale::getRoot());
+  std::string sortie;
+  chaine.toUTF8String(sortie);
+  return sortie;
+}
+
 bool blanc_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 std::string normaliser_nfkd(std::string_view texte) {

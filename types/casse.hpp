@@ -19,6 +19,9 @@ std::size_t minuscules_caractere(char32_t c, char32_t (&sortie)[3]);
 std::string nettoyer_champ(std::string_view texte, std::size_t n);
 // Full Unicode lower-casing of UTF-8 text; invalid bytes become U+FFFD.
 std::string minuscules_unicode(std::string_view texte);
+// Full Unicode upper-casing of UTF-8 text (root locale, so ß becomes SS); invalid bytes become
+// U+FFFD.
+std::string majuscules_unicode(std::string_view texte);
 // Unicode White_Space (spaces, tabs, line breaks, no-break and the other space characters).
 bool blanc_unicode(char32_t c);
 // Compatibility decomposition (NFKD) of UTF-8 text; invalid bytes become U+FFFD.

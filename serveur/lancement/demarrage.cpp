@@ -3,10 +3,13 @@
 #include <csignal>
 #include <system_error>
 
+#include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte/reprise.hpp"
 #include "serveur/commandes/outils_agent.hpp"
+#include "serveur/dictee/client_cloud.hpp"
+#include "serveur/dictee/hub.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/ia/fournisseurs.hpp"
@@ -70,7 +73,25 @@ void bloquer_signaux_arret() {
   pthread_sigmask(SIG_BLOCK, &ens, nullptr);
 }
 
-tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnees, std::uint16_t port) {
+namespace {
+
+// Cloud dictation's engines: the environment's key, fixed for the run, and the author's key kept in
+// the vault.
+std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& coffre) {
+  auto etat = std::make_shared<dictee::EtatDictee>();
+  etat->fabrique = [reglages = dictee::reglages_client_dictee()](std::string_view cle) {
+    return dictee::client_dictee_cloud(cle, reglages);
+  };
+  if (auto cle = lire_variable("MISTRAL_API_KEY")) etat->moteur_fixe = etat->fabrique(*cle);
+  etat->coffre = coffre;
+  if (auto cle = coffre->lire_coffre(dictee::ENTREE_COFFRE_DICTEE)) etat->moteur_utilisateur = etat->fabrique(*cle);
+  return etat;
+}
+
+}  // namespace
+
+tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnees, std::uint16_t port,
+                                                          OptionsDemarrage options) {
   if (auto refus = securiser_donnees(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
 
   // A second start must not touch the database of the running instance.
@@ -103,6 +124,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.dossier_sauvegardes = donnees / "sauvegardes";
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
   etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
+  etat.dictee = etat_dictee_initial(coffre);
+  etat.dictee_native = dictee::HubDicteeNative::creer(std::move(options.moteur_dictee));
 
   // Bound before the services that build return addresses, so that they all name the port
   // actually bound (an ephemeral one included).

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "serveur/dictee/moteur.hpp"
 #include "serveur/etat.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/lancement/instance.hpp"
@@ -32,7 +33,14 @@ struct ErreurDemarrage {
   std::string debug;
 };
 
-tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port);
+// What the caller may hand the start instead of the platform's own pieces.
+struct OptionsDemarrage {
+  // The built-in dictation engine; without one, the hub answers "moteur_absent".
+  std::shared_ptr<dictee::MoteurNatif> moteur_dictee;
+};
+
+tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port,
+                                                          OptionsDemarrage options = {});
 
 // Runs once before the process exits: the final backup copy (nothing for a second instance).
 void arreter_serveur(EtatLance& etat);

@@ -10,8 +10,7 @@ void to_json(json::JsonOrdonne& j, const Sante& s) {
 Sante sante(const EtatServeur& etat) {
   Sante s;
   s.agent_disponible = etat.agent && etat.agent->disponible();
-  // No cloud-transcription engine exists yet.
-  s.dictee_disponible = false;
+  s.dictee_disponible = etat.dictee && dictee::moteur_dictee_actuel(*etat.dictee).moteur != nullptr;
   return s;
 }
 
