@@ -18,6 +18,9 @@ class OutilsAgent;
 namespace rythme {
 class HubRythme;
 }  // namespace rythme
+namespace maj {
+struct MiseAJour;
+}  // namespace maj
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -31,6 +34,8 @@ struct EtatServeur {
   std::shared_ptr<const agent::OutilsAgent> outils_agent;
   // The rhythm hub and its capture engine; absent, the stream answers without an engine.
   std::shared_ptr<rythme::HubRythme> rythme;
+  // The update engine; absent, the update routes are not offered.
+  std::shared_ptr<maj::MiseAJour> mise_a_jour;
 };
 
 }  // namespace zarn

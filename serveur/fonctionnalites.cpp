@@ -11,6 +11,7 @@
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
+#include "serveur/mise_a_jour/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
@@ -53,6 +54,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_bible,
     inscrire_routes_import,
     inscrire_routes_rythme,
+    inscrire_routes_mise_a_jour,
 };
 // clang-format on
 
