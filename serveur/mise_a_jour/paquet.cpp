@@ -87,6 +87,8 @@ std::optional<std::string> deplier(std::string_view archive, const fs::path& eta
     // Never more than one byte past what the total may still take.
     const std::uint64_t reste = TAILLE_MAX_DEPLIEE - total;
     tampon.clear();
+    // The directory's size is only a hint, and never more than the allowance is taken from it.
+    if (st.valid & ZIP_STAT_SIZE) tampon.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(st.size, reste + 1)));
     char morceau[65536];
     for (;;) {
       const std::uint64_t voulu = std::min<std::uint64_t>(sizeof morceau, reste + 1 - tampon.size());

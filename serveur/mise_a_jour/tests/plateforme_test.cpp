@@ -79,7 +79,8 @@ TEST(Plateforme, PaquetSigneInstalleServiApresRedemarrageEtConfirme) {
   }
   EXPECT_EQ(paquets(p), std::vector<std::string>{"1"});
 
-  auto maj = moteur(hote.manifeste(), p.plateforme(), &hote);
+  // The watchdog's delay cut to nothing: it judges at once, after the confirmation below.
+  auto maj = moteur(hote.manifeste(), p.plateforme(), &hote, "0.1.6", std::chrono::milliseconds(0));
   auto r = registre(*maj);
   EXPECT_EQ(r.actif, 1u);
   EXPECT_TRUE(r.essai);
@@ -247,14 +248,15 @@ TEST(Plateforme, TailleDeplieeLimitee) {
   PlateformeEssai p;
   Magasin m{p.magasin(), {}};
   m.registre.apk = "0.1.6";
-  // Zeros deflate to almost nothing: 150 MiB unpacked, one byte more.
-  const std::string moitie(TAILLE_MAX_DEPLIEE / 2, '\0');
-  const auto archive = test::zip_brut({{"index.html", "p"}, {"a", moitie}, {"b", moitie}});
-  EXPECT_EQ(ranger_paquet(m, 4, archive, std::nullopt).value_or(""), "paquet trop gros");
+  // One stored entry of 150 MiB and one byte, then of exactly 150 MiB.
+  std::string page(TAILLE_MAX_DEPLIEE + 1, ' ');
+  EXPECT_EQ(ranger_paquet(m, 4, test::zip_une_entree_stockee("index.html", page), std::nullopt).value_or(""),
+            "paquet trop gros");
   EXPECT_TRUE(paquets(p).empty()) << "the staging folder is removed";
   EXPECT_FALSE(m.registre.prochain);
-  const auto juste = test::zip_brut({{"index.html", ""}, {"a", moitie}, {"b", moitie}});
-  EXPECT_EQ(ranger_paquet(m, 4, juste, std::string("  \n ")).value_or(""), "");
+  page.pop_back();
+  EXPECT_EQ(ranger_paquet(m, 4, test::zip_une_entree_stockee("index.html", page), std::string("  \n ")).value_or(""),
+            "");
   EXPECT_EQ(m.registre.prochain, 4u);
   EXPECT_TRUE(m.registre.notes.empty()) << "blank notes leave no entry";
 }
