@@ -20,7 +20,7 @@ RequeteTest requete(std::string methode, std::string cible, const AdresseDepart&
   RequeteTest r;
   r.methode = std::move(methode);
   r.cible = std::move(cible);
-  r.entetes = {{"Cookie", "zarn_jeton=" + a.jeton}};
+  r.entetes = {{"x-zarn-jeton", a.jeton}};
   return r;
 }
 

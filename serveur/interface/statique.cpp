@@ -1,8 +1,8 @@
 #include "serveur/interface/statique.hpp"
 
+#include "noyau/empreinte.hpp"
 #include "serveur/http/requete.hpp"
 #include "types/entetes.hpp"
-#include "noyau/empreinte.hpp"
 #include "types/hexa.hpp"
 #include "types/texte.hpp"
 
