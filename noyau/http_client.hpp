@@ -33,8 +33,8 @@ struct Requete {
   // by piece and never collected (`taille_max` then does not apply). `entetes_recus` is told
   // the final status and the exact length when the reply gives one, before any body byte.
   // Either returning false stops the transfer; the call then fails as `Arretee`.
-  std::function<bool(long statut, std::optional<std::uint64_t> longueur)> entetes_recus;
-  std::function<bool(std::string_view morceau)> morceau;
+  std::function<bool(long statut, std::optional<std::uint64_t> longueur)> entetes_recus = nullptr;
+  std::function<bool(std::string_view morceau)> morceau = nullptr;
 };
 
 struct Reponse {
