@@ -38,6 +38,7 @@ std::string zip_entrees(const std::vector<EntreeZipTest>& entrees) {
 
 std::string zip_une_entree_stockee(const std::string& nom, const std::string& octets) {
   std::string z;
+  z.reserve(octets.size() + 2 * nom.size() + 128);  // one allocation for archives of hundreds of megabytes
   const auto u16 = [&](std::uint32_t v) {
     z += static_cast<char>(v & 0xFF);
     z += static_cast<char>((v >> 8) & 0xFF);

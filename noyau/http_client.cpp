@@ -1,6 +1,8 @@
 #include "noyau/http_client.hpp"
 #include "types/texte.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -30,13 +32,24 @@ struct Collecte {
   std::size_t taille_max;
   CURL* poignee;
   bool corps_des_refus;
+  const Requete* requete;
+  bool suivre;
   bool trop_long = false;
   bool refus_coupe = false;
+  bool arretee = false;
+  bool commencee = false;
 };
 
 std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* opaque) {
   auto* c = static_cast<Collecte*>(opaque);
   const std::size_t total = taille * n;
+  if (c->requete->morceau) {
+    if (!c->requete->morceau(std::string_view(donnees, total))) {
+      c->arretee = true;
+      return 0;
+    }
+    return total;
+  }
   if (!c->corps_des_refus && c->corps->empty()) {
     long statut = 0;
     curl_easy_getinfo(c->poignee, CURLINFO_RESPONSE_CODE, &statut);
@@ -57,6 +70,26 @@ std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, vo
   auto* c = static_cast<Collecte*>(opaque);
   const std::size_t total = taille * n;
   std::string_view ligne(donnees, total);
+  if (ligne == "\r\n" || ligne == "\n") {
+    long statut = 0;
+    curl_easy_getinfo(c->poignee, CURLINFO_RESPONSE_CODE, &statut);
+    if (statut < 200 || c->commencee) return total;  // 100-continue before, trailers after
+    char* suite = nullptr;
+    curl_easy_getinfo(c->poignee, CURLINFO_REDIRECT_URL, &suite);
+    if (c->suivre && suite != nullptr) return total;  // a redirect libcurl is about to follow
+    c->commencee = true;
+    if (c->requete->entetes_recus) {
+      curl_off_t longueur = -1;
+      curl_easy_getinfo(c->poignee, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &longueur);
+      std::optional<std::uint64_t> exacte;
+      if (longueur >= 0) exacte = static_cast<std::uint64_t>(longueur);
+      if (!c->requete->entetes_recus(statut, exacte)) {
+        c->arretee = true;
+        return 0;
+      }
+    }
+    return total;
+  }
   if (ligne.starts_with("HTTP/")) {
     c->entetes->clear();  // a new response of a redirect chain or after 100-continue
     return total;
@@ -138,7 +171,14 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   std::unique_ptr<curl_slist, LibererListe> liste(brute);
 
   Reponse reponse;
-  Collecte collecte{&reponse.corps, &reponse.entetes, options_.taille_max, h, options_.corps_des_refus};
+  const bool en_flux = static_cast<bool>(requete.morceau);
+  Collecte collecte{&reponse.corps,
+                    &reponse.entetes,
+                    options_.taille_max,
+                    h,
+                    options_.corps_des_refus && !en_flux,
+                    &requete,
+                    options_.suivre_redirections};
   char tampon_erreur[CURL_ERROR_SIZE] = {0};
   const std::string sans_proxy = liste_sans_proxy();
 
@@ -152,8 +192,15 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding libcurl decodes (gzip...)
   curl_easy_setopt(h, CURLOPT_NOPROXY, sans_proxy.c_str());
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.delai.count()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.delai_connexion.count()));
-  if (options_.corps_des_refus)
+  if (options_.delai_connexion.count() > 0)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.delai_connexion.count()));
+  if (options_.delai_inactivite.count() > 0) {
+    // Fewer than 1 byte a second for that long: the reply has stalled.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::int64_t>(1, options_.delai_inactivite.count() / 1000)));
+  }
+  if (options_.corps_des_refus && !en_flux)
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, liste.get());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, recevoir_corps);
@@ -174,6 +221,8 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   }
 
   const CURLcode code = curl_easy_perform(h);
+  if (collecte.arretee)
+    return tl::unexpected(EchecHttp{G::Arretee, "transfert arrêté par l'appelant", false, collecte.commencee});
   if (collecte.refus_coupe) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
     reponse.corps.clear();
@@ -187,7 +236,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;
     const bool injoignable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
                              code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
-    return tl::unexpected(EchecHttp{genre, std::move(texte), injoignable});
+    return tl::unexpected(EchecHttp{genre, std::move(texte), injoignable, collecte.commencee});
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
   return reponse;

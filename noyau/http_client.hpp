@@ -6,6 +6,9 @@
 // environment or a vault can never split a header.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +29,12 @@ struct Requete {
   std::string corps;
   // When raised during the call, the transfer stops and the call fails as abandoned.
   const Abandon* abandon = nullptr;
+  // Streaming, for bodies too large to hold: when `morceau` is set the body is handed over piece
+  // by piece and never collected (`taille_max` then does not apply). `entetes_recus` is told
+  // the final status and the exact length when the reply gives one, before any body byte.
+  // Either returning false stops the transfer; the call then fails as `Arretee`.
+  std::function<bool(long statut, std::optional<std::uint64_t> longueur)> entetes_recus = nullptr;
+  std::function<bool(std::string_view morceau)> morceau = nullptr;
 };
 
 struct Reponse {
@@ -48,16 +57,20 @@ struct OptionsClient {
   // Refusals (status outside 200-299) come back with an empty body, which is never read:
   // callers that map a refusal by its status alone need not download an error page.
   bool corps_des_refus = true;
+  // The longest wait for the next bytes of a reply. Zero means none.
+  std::chrono::milliseconds delai_inactivite{0};
 };
 
 // Why a call failed; the text is the client library's own wording (never holds headers).
 struct EchecHttp {
-  enum class Genre { Requete, Transport, TropLong, Abandonnee };
+  enum class Genre { Requete, Transport, TropLong, Abandonnee, Arretee };
   Genre genre;
   std::string texte;
   // The service could not be reached or answered too late: no name, no connection, or a
   // time-out while sending or reading.
   bool injoignable = false;
+  // The reply's head had arrived when the call failed (a body cut short, not an absent reply).
+  bool reponse_commencee = false;
 };
 
 class ClientHttp {

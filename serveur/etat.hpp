@@ -22,6 +22,9 @@ class HubRythme;
 namespace dictee {
 class HubDicteeNative;
 }  // namespace dictee
+namespace maj {
+struct MiseAJour;
+}  // namespace maj
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -39,6 +42,8 @@ struct EtatServeur {
   // features, where the dictation routes answer as a machine without either.
   std::shared_ptr<dictee::EtatDictee> dictee;
   std::shared_ptr<dictee::HubDicteeNative> dictee_native;
+  // The update engine; absent, the update routes are not offered.
+  std::shared_ptr<maj::MiseAJour> mise_a_jour;
 };
 
 }  // namespace zarn

@@ -12,6 +12,7 @@
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
+#include "serveur/mise_a_jour/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
 #include "serveur/parcours/routes.hpp"
@@ -55,6 +56,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_import,
     inscrire_routes_rythme,
     inscrire_routes_dictee,
+    inscrire_routes_mise_a_jour,
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 // ZARN_SPOTIFY_COMPTES_ADRESSE, ZARN_SPOTIFY_API_ADRESSE, ZARN_GOOGLE_ADRESSE.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zarn::config {
 
@@ -13,5 +14,14 @@ std::optional<std::string> adresse_service(const char* variable);
 
 // The variable's address when set and valid, else the service's own address.
 std::string adresse_service_ou(const char* variable, std::string defaut);
+
+// The update manifest's rule, which keeps the path: no white space (Unicode) or control
+// character anywhere, and "https://" with at least one byte after it, or "http://" to a local
+// host (127.0.0.1, localhost or [::1], any port).
+bool adresse_maj_acceptee(std::string_view adresse);
+
+// The update address as given (ZARN_MAJ_ADRESSE, or a built-in one): trimmed, kept when the rule
+// above holds; a refused non-blank text is logged once.
+std::optional<std::string> adresse_maj(std::optional<std::string_view> texte);
 
 }  // namespace zarn::config

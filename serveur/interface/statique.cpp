@@ -1,5 +1,6 @@
 #include "serveur/interface/statique.hpp"
 
+#include "noyau/empreinte.hpp"
 #include "serveur/http/requete.hpp"
 #include "types/entetes.hpp"
 #include "types/hexa.hpp"
@@ -8,6 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 namespace zarn {
 
@@ -150,10 +154,62 @@ ReponseHttp reponse_fichier(const FichierIntegre& fichier, std::string_view acce
   return r;
 }
 
+std::optional<std::string> lire_fichier_paquet(const std::filesystem::path& dossier, std::string_view chemin) {
+  if (chemin.empty() || chemin.find_first_of("\\:") != std::string_view::npos) return std::nullopt;
+  std::filesystem::path cible = dossier;
+  bool premier = true;
+  std::size_t debut = 0;
+  for (std::size_t i = 0; i <= chemin.size(); ++i) {
+    if (i < chemin.size() && chemin[i] != '/') continue;
+    const auto c = chemin.substr(debut, i - debut);
+    debut = i + 1;
+    if (c.empty() && i == 0) return std::nullopt;  // a root
+    if (c == ".." || (c == "." && premier)) return std::nullopt;
+    premier = false;
+    if (c.empty() || c == ".") continue;
+    cible /= std::string(c);
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(cible, ec)) return std::nullopt;
+  std::ifstream f(cible, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::string octets{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  if (f.bad()) return std::nullopt;
+  return octets;
+}
+
+namespace {
+
+ReponseHttp avec_validation(ReponseHttp r, std::string_view si_aucune) {
+  if (const auto* tag = r.entete("ETag"); tag && !si_aucune.empty() && etiquette_correspond(si_aucune, *tag)) {
+    r.statut = 304;
+    r.corps.clear();
+  }
+  return r;
+}
+
+// A package file carries its own digest, computed as it is served.
+ReponseHttp reponse_paquet(std::string_view nom, const std::string& octets, std::string_view si_aucune) {
+  const auto e = sha256(octets);
+  FichierIntegre f{};
+  f.chemin = nom;
+  f.octets = octets;
+  std::copy(e.begin(), e.end(), f.empreinte.begin());
+  return avec_validation(reponse_fichier(f), si_aucune);
+}
+
+}  // namespace
+
 ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view /*methode*/,
-                            std::string_view adresse, std::string_view si_aucune, std::string_view accepte) {
+                            std::string_view adresse, std::string_view si_aucune, std::string_view accepte,
+                            const std::optional<std::filesystem::path>& paquet) {
   std::string_view chemin = adresse.substr(0, adresse.find('?'));
   while (!chemin.empty() && chemin.front() == '/') chemin.remove_prefix(1);
+
+  if (paquet) {
+    if (auto octets = lire_fichier_paquet(*paquet, chemin)) return reponse_paquet(chemin, *octets, si_aucune);
+    if (auto page = lire_fichier_paquet(*paquet, "index.html")) return reponse_paquet("index.html", *page, si_aucune);
+  }
 
   const FichierIntegre* f = chemin.empty() ? nullptr : chercher_fichier_integre(table, chemin);
   if (!f) f = chercher_fichier_integre(table, "index.html");
@@ -164,12 +220,7 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
     r.corps = "Interface absente : construis d'abord l'interface (npm run build dans ui/, ou cmake --build).";
     return r;
   }
-  ReponseHttp r = reponse_fichier(*f, accepte);
-  if (const auto* tag = r.entete("ETag"); tag && !si_aucune.empty() && etiquette_correspond(si_aucune, *tag)) {
-    r.statut = 304;
-    r.corps.clear();
-  }
-  return r;
+  return avec_validation(reponse_fichier(*f, accepte), si_aucune);
 }
 
 // The program links the table built from the front end (app/CMakeLists.txt), which replaces this
@@ -178,8 +229,8 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
 [[gnu::weak]] std::span<const FichierIntegre> fichiers_integres() { return {}; }
 
 ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune,
-                            std::string_view accepte) {
-  return servir_statique(fichiers_integres(), methode, adresse, si_aucune, accepte);
+                            std::string_view accepte, const std::optional<std::filesystem::path>& paquet) {
+  return servir_statique(fichiers_integres(), methode, adresse, si_aucune, accepte, paquet);
 }
 
 }  // namespace zarn

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,12 +50,19 @@ Encodage choisir_encodage(std::string_view accepte, const FichierIntegre& fichie
 // `accepte` allows; each variant has its own entity tag.
 ReponseHttp reponse_fichier(const FichierIntegre& fichier, std::string_view accepte = {});
 
+// A file of an installed interface package: nothing for an empty path, one holding '\' or ':',
+// or a component that is not a plain name ('..', or '.' first), and nothing when it does not read.
+std::optional<std::string> lire_fichier_paquet(const std::filesystem::path& dossier, std::string_view chemin);
+
 // The router's fallback. Works the same for every method; the address is not decoded. An unknown
 // path gets the page. `si_aucune` is the request's If-None-Match value: a matching entity tag
-// gets 304 without a body. `accepte` is its Accept-Encoding value.
+// gets 304 without a body. `accepte` is its Accept-Encoding value. `paquet`: the folder of the
+// active interface package, whose files (or, failing them, its page) come before the built-in ones.
 ReponseHttp servir_statique(std::string_view methode, std::string_view adresse, std::string_view si_aucune = {},
-                            std::string_view accepte = {});
+                            std::string_view accepte = {},
+                            const std::optional<std::filesystem::path>& paquet = std::nullopt);
 ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_view methode, std::string_view adresse,
-                            std::string_view si_aucune = {}, std::string_view accepte = {});
+                            std::string_view si_aucune = {}, std::string_view accepte = {},
+                            const std::optional<std::filesystem::path>& paquet = std::nullopt);
 
 }  // namespace zarn

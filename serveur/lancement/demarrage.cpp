@@ -17,6 +17,8 @@
 #include "serveur/ia/routeur.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
+#include "serveur/mise_a_jour/moteur.hpp"
+#include "serveur/mise_a_jour/taches.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/rythme/capture.hpp"
@@ -52,14 +54,19 @@ EtatLance rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
 http::Routeur routeur_complet(EtatServeur etat) {
   if (etat.agent) etat.agent = std::make_shared<DiscussionAssistant>(etat.agent);
   auto routeur = routeur_api(etat);
+  const auto maj = etat.mise_a_jour;
+  // Without an installer platform there is no package store: the built-in files alone, which
+  // neither block nor lock.
+  const bool magasin = maj && maj->plateforme;
   routeur.secours(
-      [](const http::Requete& r) {
+      [maj](const http::Requete& r) {
         const std::string* si_aucune = r.entete("if-none-match");
         const std::string* accepte = r.entete("accept-encoding");
         return servir_statique(http::nom_methode(r.methode), r.chemin, si_aucune ? *si_aucune : std::string_view{},
-                               accepte ? *accepte : std::string_view{});
+                               accepte ? *accepte : std::string_view{},
+                               maj ? maj::dossier_interface_active(*maj) : std::nullopt);
       },
-      /*immediat=*/true);
+      /*immediat=*/!magasin);
   return routeur;
 }
 
@@ -145,6 +152,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
+  // No installer platform here: the engine checks the manifest and reports a newer version.
+  etat.mise_a_jour = maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
+  maj::lancer_surveillance_paquet(*etat.mise_a_jour);
   if (!etat.agent->disponible())
     journal::avert(
         CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
