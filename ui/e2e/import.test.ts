@@ -53,9 +53,11 @@ async function tabuler(page: Page, cible: Locator, arriere = false, max = 120): 
 }
 
 // Chooses files through the button, from the keyboard.
+// The wait starts first: the browser takes the chooser over only once it is asked to, and a
+// chooser opened before that would go nowhere.
 async function choisir(page: Page, fichiers: Array<ReturnType<typeof fichier>>): Promise<void> {
-  await tabuler(page, page.getByRole('button', { name: 'Choisir des fichiers' }));
   const choix = page.waitForEvent('filechooser');
+  await tabuler(page, page.getByRole('button', { name: 'Choisir des fichiers' }));
   await page.keyboard.press('Enter');
   await (await choix).setFiles(fichiers);
 }

@@ -2,6 +2,7 @@
 // the tabs and what each shows. Plain functions over the record, mutating it in place (the screen
 // calls them inside the store's `produce`).
 import type { Analyse, Entite, Sorte } from '../api/import';
+import { liste_courte } from '../coquille/lieu';
 
 // Same length in UTF-8 bytes and the same letters once ASCII letters are lower-cased: how the
 // server compares names (accented letters stay distinct).
@@ -124,4 +125,24 @@ export function octets_envoyes(tailles: readonly number[], envoyes: readonly num
 export function taille_lisible(octets: number, langue: string, t: (cle: string) => string): string {
   const [n, u] = octets < 1000 ? [octets, 'o'] : octets < 1_000_000 ? [octets / 1000, 'ko'] : [octets / 1_000_000, 'mo'];
   return `${n.toLocaleString(langue, { maximumFractionDigits: 1 })}\u00a0${t(`import.unite.${u}`)}`;
+}
+
+// The screen's sentence for the agent and the help.
+export function lieu_import(phase: string, fichiers: string[], a: Analyse | null): string {
+  const debut = "Import d'une histoire existante";
+  if (phase === 'revue' && a) {
+    const n = (o: Onglet) => taille_onglet(a, o);
+    return `${debut}, relecture de ce qui a été trouvé : ${n('chapitres')} chapitre(s), ${n('personnage')} personnage(s) (${liste_courte(
+      a.entites.filter((e) => e.sorte === 'personnage').map((e) => e.nom),
+    )}), ${n('lieu')} lieu(x), ${coches(a)} élément(s) coché(s)`;
+  }
+  const etapes: Record<string, string> = {
+    choix: 'choix des fichiers',
+    envoi: 'envoi des fichiers',
+    analyse: 'analyse en cours',
+    annule: 'import annulé',
+    echec: "l'analyse a échoué",
+    bilan: 'le projet est créé',
+  };
+  return `${debut}, ${etapes[phase] ?? phase} : ${fichiers.length} fichier(s) (${liste_courte(fichiers)})`;
 }

@@ -2,10 +2,12 @@
 // chosen, sent one by one and analysed on the server; the author then reviews what was found and
 // creates. One job at a time per visit; leaving the screen cancels a job still running.
 import { createSignal, Match, onCleanup, Switch } from 'solid-js';
-import { createStore, reconcile } from 'solid-js/store';
+import { createStore, unwrap } from 'solid-js/store';
 import { analyser_import, annuler_import, creer_import, envoyer_fichier, lire_import, type Analyse, type Bilan } from '../api/import';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
+import { decrire_ecran } from '../coquille/lieu';
+import { lieu_import } from './analyse';
 import { ChoixFichiers, type Choisi } from './choix';
 import { Progression, type Envoi } from './progression';
 import { Revue } from './revue';
@@ -73,7 +75,8 @@ export default function EcranImporter(props: { route: RouteDe<'Importer'> }) {
     const a = r.valeur;
     poser_envoi({ pourcent: a.pourcent, etape: a.etape, detail: a.detail });
     if (a.etat === 'fini' && a.analyse) {
-      poser_analyse(reconcile(a.analyse));
+      // The new record as it is: a diff against the previous one would walk all of it.
+      poser_analyse(a.analyse);
       poser_phase('revue');
       z.jouer_son(5);
       return;
@@ -129,6 +132,14 @@ export default function EcranImporter(props: { route: RouteDe<'Importer'> }) {
       if (!r.ok) echouer(r.erreur.message);
     }
   };
+
+  decrire_ecran(() =>
+    lieu_import(
+      phase(),
+      choisis().map((c) => c.fichier.name),
+      phase() === 'revue' ? unwrap(analyse) : null,
+    ),
+  );
 
   const recommencer = () => {
     id = null;

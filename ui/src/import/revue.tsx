@@ -3,13 +3,12 @@
 // ones are created in a new project or the one in the address. Long lists are drawn a page at a
 // time; the record is a store, so that typing a name touches that one field.
 import { createMemo, createSignal, createUniqueId, For, Index, Show, type JSX } from 'solid-js';
-import { produce, reconcile, unwrap, type SetStoreFunction } from 'solid-js/store';
+import { produce, unwrap, type SetStoreFunction } from 'solid-js/store';
 import { enrichir_import, SORTES, CLASSES_FAIT, GENRES_IMAGE, valider_import, type Analyse, type Bilan, type Entite } from '../api/import';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { ListeOnglets } from '../coquille/onglets';
 import { Refus } from '../coquille/refus';
-import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { suite, PAR_PAGE } from '../idees/pages';
@@ -20,17 +19,24 @@ type Poser = SetStoreFunction<Analyse>;
 export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser: Poser; cree: (b: Bilan) => void }) {
   const z = utiliser_zarn();
   const a = props.analyse;
-  const [onglet, poser_onglet] = createSignal<Onglet>(ONGLETS.find((o) => taille_onglet(a, o) > 0) ?? 'chapitres');
+  // The counts walk the plain record, not the store: tracking every finding's flags would cost
+  // more than counting them again. They follow `compter`, called on each change they read.
+  const [version, compter] = createSignal(undefined, { equals: false });
+  const nombre = createMemo(() => (version(), coches(unwrap(a))));
+  const tailles = createMemo(() => (version(), new Map(ONGLETS.map((o) => [o, taille_onglet(unwrap(a), o)]))));
+  const poser = ((...args: unknown[]) => {
+    (props.poser as (...x: unknown[]) => void)(...args);
+    if (args.includes('garder') || args.includes('sorte') || typeof args[0] === 'function') compter();
+  }) as unknown as Poser;
+  const [onglet, poser_onglet] = createSignal<Onglet>(ONGLETS.find((o) => (tailles().get(o) ?? 0) > 0) ?? 'chapitres');
   const [titre, poser_titre] = createSignal(a.titre);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [envoi, poser_envoi] = createSignal(false);
   const [relecture, poser_relecture] = createSignal(false);
   const [changements, poser_changements] = createSignal<string[] | null>(null);
-  const nombre = createMemo(() => coches(a));
   // How many findings each tab shows, kept while the review lasts: coming back shows as much.
   const montres = new Map<Onglet, number>();
   const problemes = () => a.fichiers.filter((f) => f.probleme !== null);
-  let formulaire: HTMLDivElement | undefined;
 
   const relire = async () => {
     poser_refus(null);
@@ -42,7 +48,8 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
       z.jouer_son(6);
       return;
     }
-    props.poser(reconcile(r.valeur.analyse));
+    props.poser(r.valeur.analyse);
+    compter();
     poser_changements(r.valeur.changements);
     annoncer(traduire_nombre('import.ia.changements', r.valeur.changements.length, {}, z.langue()));
     z.jouer_son(5);
@@ -59,7 +66,6 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
       z.jouer_son(6);
       return;
     }
-    if (formulaire) oublier_brouillons(formulaire);
     z.jouer_son(5);
     props.cree(r.valeur);
   };
@@ -71,7 +77,9 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
   };
 
   return (
-    <div class="im-revue" ref={formulaire}>
+    // The review lives in memory only, and its fields are numbered afresh at each visit: a draft
+    // kept for one of them would come back into another finding's field.
+    <div class="im-revue" data-sans-brouillon>
       <p class="aide">{z.t('import.revue.aide')}</p>
       <Show when={problemes().length > 0}>
         <div class="boite im-problemes">
@@ -103,13 +111,13 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
         panneau={() => 'im-panneau'}
         texte={(o) => (
           <>
-            {z.t(`import.onglet.${o}`)} <span class="im-compte">{taille_onglet(a, o)}</span>
+            {z.t(`import.onglet.${o}`)} <span class="im-compte">{tailles().get(o)}</span>
           </>
         )}
       />
       <div role="tabpanel" id="im-panneau" class="im-panneau" aria-labelledby={`im-onglet-${onglet()}`}>
         <Show when={onglet()} keyed>
-          {(o) => <Panneau onglet={o} a={a} poser={props.poser} montres={montres} />}
+          {(o) => <Panneau onglet={o} a={a} poser={poser} montres={montres} />}
         </Show>
       </div>
       <div class="boite im-actions">
