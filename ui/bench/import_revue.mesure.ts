@@ -9,7 +9,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
-import { expect, ouvrir, RACINE, test } from '../e2e/harnais';
+import { ouvrir, RACINE, test } from '../e2e/harnais';
+import { mesurer_frappe, ms, resume } from './frappe';
 
 const MOTS = Number(process.env.MOTS ?? 1_000_000);
 const OUVERTURES = Number(process.env.OUVERTURES ?? 3);
@@ -17,9 +18,6 @@ const TOUCHES = Number(process.env.TOUCHES ?? 200);
 // Between two keys: a fast typist, about twelve keys a second.
 const PAUSE_MS = Number(process.env.PAUSE_MS ?? 80);
 const BUILD = process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build');
-const quantile = (t: number[], q: number) => [...t].sort((a, b) => a - b)[Math.min(t.length - 1, Math.floor(q * t.length))];
-const ms = (x: number) => `${x.toFixed(1)} ms`;
-const resume = (t: number[]) => `médiane ${ms(quantile(t, 0.5))}, p95 ${ms(quantile(t, 0.95))}, max ${ms(Math.max(...t))}`;
 
 type Fenetre = { dessine: (selecteur: string) => Promise<number> };
 
@@ -99,24 +97,7 @@ test('the review of a 1,000,000-word analysis', async ({ page, zarn }) => {
     const champ = page.locator('.im-nom-champ input').first();
     await champ.focus();
     await champ.evaluate((e: HTMLInputElement) => e.setSelectionRange(e.value.length, e.value.length));
-    await page.evaluate(() => {
-      const w = window as unknown as { mesures: Array<{ traitement: number; image: number }> };
-      w.mesures = [];
-      let debut = 0;
-      document.addEventListener('keydown', (e) => (debut = e.timeStamp), true);
-      window.addEventListener('input', () => {
-        const traitement = performance.now() - debut;
-        const d = debut;
-        requestAnimationFrame(() => setTimeout(() => w.mesures.push({ traitement, image: performance.now() - d }), 0));
-      });
-    });
-    const mots = ' le vieux maître ';
-    for (let i = 0; i < TOUCHES; i++) {
-      await page.keyboard.type(mots[i % mots.length]);
-      await page.waitForTimeout(PAUSE_MS);
-    }
-    await expect.poll(() => page.evaluate(() => (window as unknown as { mesures: unknown[] }).mesures.length)).toBe(TOUCHES);
-    const mesures = await page.evaluate(() => (window as unknown as { mesures: Array<{ traitement: number; image: number }> }).mesures);
+    const mesures = await mesurer_frappe(page, ' le vieux maître ', TOUCHES, PAUSE_MS);
     const image = mesures.map((x) => x.image);
     lignes.push(
       `${TOUCHES} touches dans un nom, une toutes les ${PAUSE_MS} ms :`,
