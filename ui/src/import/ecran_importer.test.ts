@@ -189,4 +189,40 @@ describe('import screen', () => {
     for (const l of [a.chapitres, a.entites, a.relations]) expect(l.filter((x) => x.garder)).toEqual([]);
     expect(page.hote.textContent).toContain("Rien n'était coché : aucun élément n'a été ajouté.");
   });
+
+  it("writes into the address's project, with no title to ask", async () => {
+    localStorage.setItem('zarn-langue', 'fr');
+    const appels = serveur([
+      {
+        statut: 200,
+        corps: {
+          manga_id: 7,
+          chapitres: 1,
+          scenes: 0,
+          personnages: 1,
+          fiches_monde: 1,
+          pouvoirs: 0,
+          relations: 0,
+          faits: 0,
+          evenements: 0,
+          images: 0,
+        },
+      },
+    ]);
+    const page = await monter('#/m/7/importer');
+    fin = page.fin;
+    await attendre(() => page.hote.querySelector('.im-choisir') !== null);
+    await jusqua_revue(page.hote);
+    expect(page.hote.querySelector('.im-titre')).toBeNull();
+    page.hote.querySelector<HTMLButtonElement>('.im-creer')!.click();
+    await attendre(() => page.hote.querySelector('.im-bilan') !== null);
+    const corps = appels.find((a) => a.adresse === '/api/import/4/valider')?.corps as { manga_id: number; titre: string };
+    expect([corps.manga_id, corps.titre]).toEqual([7, 'Le phare']);
+    expect([...page.hote.querySelectorAll('.im-bilan li')].map((l) => l.textContent)).toEqual([
+      '1 chapitre',
+      '1 personnage',
+      "1 fiche de l'univers",
+    ]);
+    expect(page.hote.querySelector<HTMLAnchorElement>('.im-bilan a')?.getAttribute('href')).toMatch(/^#\/m\/7/);
+  });
 });
