@@ -62,6 +62,20 @@ async function choisir(page: Page, fichiers: Array<ReturnType<typeof fichier>>):
   await (await choix).setFiles(fichiers);
 }
 
+// Drops files on the page, as the author drags them from a file manager.
+async function deposer(page: Page, fichiers: Array<ReturnType<typeof fichier>>): Promise<void> {
+  const transfert = await page.evaluateHandle(
+    (liste) => {
+      const d = new DataTransfer();
+      for (const f of liste) d.items.add(new File([new Uint8Array(f.octets)], f.name, { type: f.mimeType }));
+      return d;
+    },
+    fichiers.map((f) => ({ name: f.name, mimeType: f.mimeType, octets: [...f.buffer] })),
+  );
+  await page.dispatchEvent('main#ecran h1', 'dragover', { dataTransfer: transfert });
+  await page.dispatchEvent('main#ecran h1', 'drop', { dataTransfer: transfert });
+}
+
 async function sans_faute_axe(page: Page, etat: string): Promise<void> {
   const fautes = (await axe(page)).map((v) => `${etat} ${v.regle} : ${v.noeuds.join(' | ')}`);
   expect(fautes, fautes.join('\n')).toEqual([]);
@@ -239,9 +253,10 @@ describe('import', () => {
     await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['long.txt']);
   });
 
-  test('a protected PDF is named in the review, beside what could be read', async ({ page, zarn }) => {
+  test('files dropped on the page: a protected PDF is named in the review, beside what could be read', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/importer');
-    await choisir(page, [fichier('secret.pdf', pdf_protege(), 'application/pdf'), fichier('Le phare.docx', docx([PHARE]))]);
+    await deposer(page, [fichier('secret.pdf', pdf_protege(), 'application/pdf'), fichier('Le phare.docx', docx([PHARE]))]);
+    await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['secret.pdf', 'Le phare.docx']);
     await tabuler(page, page.getByRole('button', { name: 'Analyser' }));
     await page.keyboard.press('Enter');
     await page.locator('.im-revue').waitFor();

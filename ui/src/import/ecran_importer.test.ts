@@ -26,7 +26,21 @@ const ANALYSE = {
     { nom: 'a.txt', genre: 'recit', mots: 40, probleme: null },
     { nom: 'b.pdf', genre: 'recit', mots: 0, probleme: 'import.probleme.pdf_image' },
   ],
-  chapitres: [{ garder: true, arc: null, titre: 'Le phare', resume: '', scenes: [], fichier: 'a.txt', mots: 40, dialogues: 0 }],
+  chapitres: [
+    {
+      garder: true,
+      arc: null,
+      titre: 'Le phare',
+      resume: '',
+      scenes: [
+        { titre: 'Le départ', extrait: 'Aiko marchait.', mots: 20 },
+        { titre: 'La nuit', extrait: 'Ren suivait.', mots: 20 },
+      ],
+      fichier: 'a.txt',
+      mots: 40,
+      dialogues: 0,
+    },
+  ],
   entites: [entite(1, '<b>Aiko</b>'), entite(2, 'Aiko la brave'), entite(3, 'Kosa', 'lieu')],
   relations: [
     { garder: true, de: 1, vers: 3, ton: 'neutre', nature: 'lié à', fois: 2, debut: null, source: passage },
@@ -214,10 +228,17 @@ describe('import screen', () => {
     await attendre(() => page.hote.querySelector('.im-choisir') !== null);
     await jusqua_revue(page.hote);
     expect(page.hote.querySelector('.im-titre')).toBeNull();
+    // The first scene renamed, the second taken out of its chapter.
+    const titre = [...page.hote.querySelectorAll<HTMLInputElement>('.im-scenes input')][0];
+    titre.value = "Le départ d'Aiko";
+    titre.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    bouton(page.hote, 'Retirer la scène 2').click();
+    await attendre(() => page.hote.querySelectorAll('.im-scenes input').length === 1);
     page.hote.querySelector<HTMLButtonElement>('.im-creer')!.click();
     await attendre(() => page.hote.querySelector('.im-bilan') !== null);
-    const corps = appels.find((a) => a.adresse === '/api/import/4/valider')?.corps as { manga_id: number; titre: string };
+    const corps = appels.find((a) => a.adresse === '/api/import/4/valider')?.corps as { manga_id: number; titre: string; analyse: Analyse };
     expect([corps.manga_id, corps.titre]).toEqual([7, 'Le phare']);
+    expect(corps.analyse.chapitres[0].scenes).toEqual([{ titre: "Le départ d'Aiko", extrait: 'Aiko marchait.', mots: 20 }]);
     expect([...page.hote.querySelectorAll('.im-bilan li')].map((l) => l.textContent)).toEqual([
       '1 chapitre',
       '1 personnage',

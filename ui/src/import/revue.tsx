@@ -382,6 +382,35 @@ function LigneChapitre(props: { a: Analyse; i: number; poser: Poser }) {
       <Show when={c().fichier}>
         <p class="detail">{c().fichier}</p>
       </Show>
+      <Show when={c().scenes.length > 0}>
+        <details class="im-scenes">
+          <summary>{z.t('import.scenes_voir')}</summary>
+          <ol>
+            <Index each={c().scenes}>
+              {(sc, j) => (
+                <li>
+                  <Champ
+                    libelle={z.t('import.titre_scene', { n: j + 1 })}
+                    valeur={sc().titre}
+                    changer={(v) => props.poser('chapitres', props.i, 'scenes', j, 'titre', v)}
+                  />
+                  <Show when={sc().extrait}>
+                    <p class="detail">{sc().extrait}</p>
+                  </Show>
+                  {/* A scene has no flag of its own: left out, it is taken out of its chapter. */}
+                  <button
+                    type="button"
+                    class="discret"
+                    onClick={() => props.poser('chapitres', props.i, 'scenes', (l) => l.filter((_x, k) => k !== j))}
+                  >
+                    {z.t('import.retirer_scene', { n: j + 1 })}
+                  </button>
+                </li>
+              )}
+            </Index>
+          </ol>
+        </details>
+      </Show>
     </li>
   );
 }
