@@ -5,6 +5,7 @@ import { expect } from '../e2e/harnais';
 
 export interface Frappe {
   traitement: number;
+  seuls: number; // the input handlers alone, from the first to the last listener
   image: number;
 }
 
@@ -19,11 +20,14 @@ export async function mesurer_frappe(page: Page, mots: string, touches: number, 
     const w = window as unknown as { mesures: Frappe[] };
     w.mesures = [];
     let debut = 0;
+    let entree = 0;
     document.addEventListener('keydown', (e) => (debut = e.timeStamp), true);
+    window.addEventListener('input', () => (entree = performance.now()), true);
     window.addEventListener('input', () => {
-      const traitement = performance.now() - debut;
+      const fin = performance.now();
+      const traitement = fin - debut;
       const d = debut;
-      requestAnimationFrame(() => setTimeout(() => w.mesures.push({ traitement, image: performance.now() - d }), 0));
+      requestAnimationFrame(() => setTimeout(() => w.mesures.push({ traitement, seuls: fin - entree, image: performance.now() - d }), 0));
     });
   });
   for (let i = 0; i < touches; i++) {

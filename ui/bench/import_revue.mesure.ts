@@ -102,6 +102,7 @@ test('the review of a 1,000,000-word analysis', async ({ page, zarn }) => {
     lignes.push(
       `${TOUCHES} touches dans un nom, une toutes les ${PAUSE_MS} ms :`,
       `  jusqu'à la fin des gestionnaires : ${resume(mesures.map((x) => x.traitement))}`,
+      `  gestionnaires de l'entrée seuls   : ${resume(mesures.map((x) => x.seuls))}`,
       `  jusqu'à l'image suivante         : ${resume(image)} ; au-delà de 16 ms : ${image.filter((x) => x > 16).length}`,
     );
     console.log(lignes.join('\n'));
