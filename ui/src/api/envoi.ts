@@ -1,8 +1,8 @@
 // A raw upload whose bytes can be followed as they leave: fetch tells nothing of an upload's
-// progress, so this one call goes through XMLHttpRequest. Same address, headers and reading of
-// the reply as the client's own calls.
+// progress, so this one call goes through XMLHttpRequest. Same address, headers (language and
+// session token) and reading of the reply as the client's own calls.
 import { langue_courante } from '../langue';
-import { ABANDON, hors_ligne, lire_reponse, type Reponse } from './client';
+import { ABANDON, client, hors_ligne, lire_reponse, type Reponse } from './client';
 import type { Verif } from './verif';
 
 // Bytes sent so far, out of the file's size.
@@ -32,7 +32,7 @@ export function televerser_suivi<T>(
     };
     const abandonner = () => x.abort();
     x.open('POST', '/api' + chemin);
-    x.setRequestHeader('x-zarn-langue', l);
+    for (const [nom, valeur] of Object.entries(client.entetes())) x.setRequestHeader(nom, valeur);
     x.setRequestHeader('Content-Type', 'application/octet-stream');
     x.responseType = 'text';
     x.upload.onprogress = (e) => suivi(e.loaded, e.lengthComputable ? e.total : fichier.size);

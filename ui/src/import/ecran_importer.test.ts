@@ -53,7 +53,7 @@ const ANALYSE = {
 
 // The server's import routes from memory; uploads go through a stand-in request object.
 function serveur(valider: Array<{ statut: number; corps: unknown }>) {
-  const appels: Array<{ methode: string; adresse: string; corps: unknown }> = [];
+  const appels: Array<{ methode: string; adresse: string; corps: unknown; entetes?: Record<string, string> }> = [];
   const json = (statut: number, v: unknown) => new Response(JSON.stringify(v), { status: statut });
   vi.stubGlobal('fetch', async (adresse: string, init: RequestInit) => {
     const corps = typeof init.body === 'string' ? JSON.parse(init.body) : null;
@@ -80,11 +80,12 @@ function serveur(valider: Array<{ statut: number; corps: unknown }>) {
       ontimeout: null,
       onabort: null,
       adresse: '',
+      entetes: {} as Record<string, string>,
       open: (_m: string, a: string) => (x.adresse = a),
-      setRequestHeader: () => {},
+      setRequestHeader: (nom: string, valeur: string) => (x.entetes[nom] = valeur),
       abort: () => {},
       send: (f: Blob) => {
-        appels.push({ methode: 'POST', adresse: x.adresse, corps: f });
+        appels.push({ methode: 'POST', adresse: x.adresse, corps: f, entetes: x.entetes });
         x.upload.onprogress?.({ loaded: f.size, total: f.size, lengthComputable: true });
         x.status = 200;
         x.responseText = '1';
@@ -118,8 +119,9 @@ describe('import screen', () => {
     oublier_langue();
   });
 
-  it('sends every file with its name, shows the findings as text and the unread file in words', async () => {
+  it('sends every file with its name and the session headers, shows the findings as text and the unread file in words', async () => {
     localStorage.setItem('zarn-langue', 'fr');
+    localStorage.setItem('zarn-jeton', 'jeton-essai');
     const appels = serveur([]);
     const page = await monter('#/importer');
     fin = page.fin;
@@ -129,6 +131,8 @@ describe('import screen', () => {
       '/api/import/4/fichier?nom=a.txt',
       '/api/import/4/fichier?nom=b.pdf',
     ]);
+    for (const a of appels.filter((x) => x.entetes))
+      expect(a.entetes).toEqual({ 'x-zarn-langue': 'fr', 'x-zarn-jeton': 'jeton-essai', 'Content-Type': 'application/octet-stream' });
     expect(page.hote.querySelector('.im-problemes li')?.textContent).toBe("b.pdf — PDF fait d'images (scan) : il n'a pas de texte à lire.");
     bouton(page.hote, 'Personnages 2').click();
     await attendre(() => page.hote.querySelectorAll('.im-nom-champ input').length === 2);
