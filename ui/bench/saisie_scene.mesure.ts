@@ -7,12 +7,12 @@
 import type { Page } from 'playwright-core';
 import { expect, ouvrir, test, type Serveur } from '../e2e/harnais';
 import { creer_projet } from '../e2e/projet';
+import { mesurer_frappe, resume } from './frappe';
 
 const TOUCHES = Number(process.env.TOUCHES ?? 300);
 // Between two keys: a fast typist, about twelve keys a second.
 const PAUSE_MS = Number(process.env.PAUSE_MS ?? 80);
 const TAILLE = 200_000;
-const quantile = (t: number[], q: number) => [...t].sort((a, b) => a - b)[Math.min(t.length - 1, Math.floor(q * t.length))];
 
 const PHRASE = 'Rin pousse la porte du dojo et le vent froid entre avec elle. ';
 const TEXTES: Record<string, string> = {
@@ -32,33 +32,14 @@ async function mesurer(page: Page, zarn: Serveur, m: string, texte: string) {
   await champ.focus();
   await champ.evaluate((e: HTMLTextAreaElement) => e.setSelectionRange(e.value.length, e.value.length));
 
-  // Listeners added after the application's: they run once its handlers are done.
-  await page.evaluate(() => {
-    const w = window as unknown as { mesures: Array<{ traitement: number; image: number }> };
-    w.mesures = [];
-    let debut = 0;
-    document.addEventListener('keydown', (e) => (debut = e.timeStamp), true);
-    window.addEventListener('input', () => {
-      const traitement = performance.now() - debut;
-      const d = debut;
-      requestAnimationFrame(() => setTimeout(() => w.mesures.push({ traitement, image: performance.now() - d }), 0));
-    });
-  });
-  const mots = 'la lame brisée revient ';
-  for (let i = 0; i < TOUCHES; i++) {
-    await page.keyboard.type(mots[i % mots.length]);
-    await page.waitForTimeout(PAUSE_MS);
-  }
-  await expect.poll(() => page.evaluate(() => (window as unknown as { mesures: unknown[] }).mesures.length)).toBe(TOUCHES);
+  const mesures = await mesurer_frappe(page, 'la lame brisée revient ', TOUCHES, PAUSE_MS);
   await page.getByText('Gardé automatiquement.').waitFor();
-  return page.evaluate(() => (window as unknown as { mesures: Array<{ traitement: number; image: number }> }).mesures);
+  return mesures;
 }
 
 test('typing in a 200,000-character scene', async ({ page, zarn }) => {
   const m = await creer_projet(page, zarn, 'Mesure');
   const lignes = [`${TOUCHES} touches, une toutes les ${PAUSE_MS} ms, à la fin d'une scène de 200 000 caractères`];
-  const ms = (x: number) => `${x.toFixed(1)} ms`;
-  const resume = (t: number[]) => `médiane ${ms(quantile(t, 0.5))}, p95 ${ms(quantile(t, 0.95))}, max ${ms(Math.max(...t))}`;
   for (const [nom, texte] of Object.entries(TEXTES)) {
     const mesures = await mesurer(page, zarn, m, texte);
     const image = mesures.map((x) => x.image);

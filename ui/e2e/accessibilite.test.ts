@@ -26,11 +26,13 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
   return [
     ['Accueil', '#/'],
     ['Nouvelle', '#/nouvelle'],
+    ['Importer', '#/importer'],
     ['Reglages', '#/reglages'],
     ...sections.map((x): [string, string] => [`Reglages ${x}`, `#/reglages/${x}`]),
     ['SavoirFaire', '#/reglages/agent'],
     ['Manga', `#/m/${m}`],
     ['Profil', `#/m/${m}/profil`],
+    ['Importer projet', `#/m/${m}/importer`],
     ['Idees', `#/m/${m}/idees`],
     ['IdeesRangees', `#/m/${m}/idees/rangees`],
     ['Seance', `#/m/${m}/idees/rafale`],

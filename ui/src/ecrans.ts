@@ -20,6 +20,7 @@ export const ECRANS: Registre = {
   // The first screen of nearly every start comes with the application: no module to wait for.
   Accueil: { titre: 'ecran.accueil', module: async () => accueil },
   Nouvelle: { titre: 'ecran.nouvelle', module: () => import('./nouvelle/nouvelle') },
+  Importer: { titre: 'ecran.importer', module: () => import('./import/ecran_importer') },
   Manga: { titre: 'ecran.manga', module: () => import('./bord/ecran_bord') },
   Profil: { titre: 'ecran.profil', module: () => import('./profil/ecran_profil') },
   Personnages: { titre: 'ecran.personnages', module: () => import('./personnages/ecran_personnages') },

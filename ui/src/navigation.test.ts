@@ -5,13 +5,18 @@ import type { Route } from './routes';
 describe('navigation', () => {
   it('links only screens that exist', () => {
     for (const r of sections_projet('4'))
-      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible']).toContain(r.nom);
+      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible', 'Importer']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
   });
 
   it.each<[Route, Route | null]>([
     [{ nom: 'Accueil' }, null],
     [{ nom: 'Nouvelle' }, { nom: 'Accueil' }],
+    [{ nom: 'Importer' }, { nom: 'Accueil' }],
+    [
+      { nom: 'Importer', m: '4' },
+      { nom: 'Manga', m: '4' },
+    ],
     [{ nom: 'Reglages' }, { nom: 'Accueil' }],
     [{ nom: 'SavoirFaire' }, { nom: 'Reglages', section: 'ia' }],
     [

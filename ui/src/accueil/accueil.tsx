@@ -3,7 +3,7 @@ import { adresse_export, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { telecharger_api } from '../api/fichiers';
 import { utiliser_zarn } from '../contexte';
-import { entree_projet } from '../navigation';
+import { entree_projet, est_bati } from '../navigation';
 import { mot } from '../profil/choix';
 import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
@@ -103,6 +103,11 @@ export default function Accueil() {
       </Suspense>
 
       <h2>{z.t('accueil.deja')}</h2>
+      <Show when={est_bati({ nom: 'Importer' })}>
+        <a class="bouton im-integrer" href={ecrire_route({ nom: 'Importer' })}>
+          {z.t('accueil.integrer')}
+        </a>
+      </Show>
       <input
         ref={choix_fichier}
         type="file"

@@ -41,11 +41,13 @@ type Forme = Record<string, Verif<unknown>>;
 export type Objet<F extends Forme> = { [K in keyof F]: Type<F[K]> };
 
 // Every named member must be present (null counts as present for nul_ou checks).
+// The members are listed once, not at each value: long replies check thousands of records.
 export function objet<F extends Forme>(forme: F): Verif<Objet<F>> {
+  const membres = Object.entries(forme);
   return (v) => {
     if (typeof v !== 'object' || v === null || Array.isArray(v)) return ECHEC;
     const r: Record<string, unknown> = {};
-    for (const [cle, f] of Object.entries(forme)) {
+    for (const [cle, f] of membres) {
       if (!Object.prototype.hasOwnProperty.call(v, cle)) return ECHEC;
       const y = f((v as Record<string, unknown>)[cle]);
       if (y === ECHEC) return ECHEC;

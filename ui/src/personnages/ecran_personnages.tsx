@@ -1,7 +1,8 @@
-import { createResource, For, Match, Show, Switch } from 'solid-js';
+import { createResource, Match, Show, Switch } from 'solid-js';
 import type { ErreurApi, Reponse } from '../api/client';
 import { lire_cartographie, type Cartographie } from '../api/personnages';
 import { annoncer } from '../annonce';
+import { ListeOnglets } from '../coquille/onglets';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { traduire_nombre } from '../traduction';
@@ -47,16 +48,6 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
     z.jouer_son(4);
     poser_onglet(o);
   };
-  const onglets: HTMLButtonElement[] = [];
-  // Left and right move between the tabs, as in any tab list.
-  const touche = (e: KeyboardEvent, i: number) => {
-    const pas = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
-    if (pas === 0) return;
-    e.preventDefault();
-    const j = (i + pas + ONGLETS.length) % ONGLETS.length;
-    choisir(ONGLETS[j]);
-    onglets[j]?.focus();
-  };
 
   return (
     <section class="personnages">
@@ -72,26 +63,15 @@ export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> 
           {(c) => (
             <>
               <p class="sous-titre">{traduire_nombre('perso.resume', c().personnages.length, {}, z.langue())}</p>
-              <div class="onglets" role="tablist" aria-label={z.t('perso.onglets')}>
-                <For each={ONGLETS}>
-                  {(o, i) => (
-                    <button
-                      ref={(b) => (onglets[i()] = b)}
-                      type="button"
-                      role="tab"
-                      id={`onglet-${o}`}
-                      class="onglet"
-                      aria-selected={onglet() === o}
-                      aria-controls={`panneau-${o}`}
-                      tabindex={onglet() === o ? 0 : -1}
-                      onClick={() => choisir(o)}
-                      onKeyDown={(e) => touche(e, i())}
-                    >
-                      {z.t(`perso.onglet.${o}`)}
-                    </button>
-                  )}
-                </For>
-              </div>
+              <ListeOnglets
+                onglets={ONGLETS}
+                choisi={onglet()}
+                choisir={choisir}
+                libelle={z.t('perso.onglets')}
+                id={(o) => `onglet-${o}`}
+                panneau={(o) => `panneau-${o}`}
+                texte={(o) => z.t(`perso.onglet.${o}`)}
+              />
               <div role="tabpanel" id={`panneau-${onglet()}`} aria-labelledby={`onglet-${onglet()}`}>
                 <Show when={onglet() === 'cartes'} fallback={<OngletReseau m={m()} carto={c()} ecrire={ecrire} />}>
                   <OngletCartes m={m()} carto={c()} recharger={() => void refetch()} />
