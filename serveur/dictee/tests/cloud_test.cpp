@@ -117,7 +117,9 @@ TEST(ClientDictee, IssuesDuService) {
         ClientDictee("cle-de-seize-car", essai::reglages_vers(faux.adresse())).transcrire(AUDIO, "audio/wav", "fr", {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().genre, c.genre);
-    if (!c.texte.empty()) EXPECT_EQ(r.error().texte, c.texte);
+    if (!c.texte.empty()) {
+      EXPECT_EQ(r.error().texte, c.texte);
+    }
     if (c.genre == Erreur::Genre::Agent) {
       EXPECT_NE(r.error().texte, "hors_ligne");
       EXPECT_EQ(r.error().texte.find("127.0.0.1"), std::string::npos) << r.error().texte;
