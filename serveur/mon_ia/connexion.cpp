@@ -9,11 +9,6 @@
 
 namespace zarn {
 
-std::string defi_pkce(std::string_view verificateur) {
-  const auto empreinte = sha256(verificateur);
-  return base64url(empreinte.data(), empreinte.size());
-}
-
 DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
   auto verificateur = aleatoire_base64url(48);
   auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
