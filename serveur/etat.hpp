@@ -18,6 +18,9 @@ class OutilsAgent;
 namespace rythme {
 class HubRythme;
 }  // namespace rythme
+namespace musique {
+struct EtatSpotify;
+}  // namespace musique
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -31,6 +34,8 @@ struct EtatServeur {
   std::shared_ptr<const agent::OutilsAgent> outils_agent;
   // The rhythm hub and its capture engine; absent, the stream answers without an engine.
   std::shared_ptr<rythme::HubRythme> rythme;
+  // The music service account; absent in tests that build a bare state.
+  std::shared_ptr<musique::EtatSpotify> musique;
 };
 
 }  // namespace zarn

@@ -13,6 +13,7 @@
 #include "serveur/import/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
+#include "serveur/musique/routes.hpp"
 #include "serveur/parcours/routes.hpp"
 #include "serveur/pouvoir/routes.hpp"
 #include "serveur/pouvoir_libre/routes.hpp"
@@ -53,6 +54,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_bible,
     inscrire_routes_import,
     inscrire_routes_rythme,
+    inscrire_routes_musique,
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include "serveur/ia/routeur.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
+#include "serveur/musique/etat.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/rythme/capture.hpp"
@@ -120,7 +121,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   carte::reprendre_anciennes_cartes(etat.base);
 
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
-  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
+  auto ouvreur = creer_ouvreur();
+  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
+  etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
   if (!etat.agent->disponible())
     journal::avert(

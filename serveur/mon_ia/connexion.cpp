@@ -1,6 +1,5 @@
 #include "serveur/mon_ia/connexion.hpp"
 
-#include "noyau/empreinte.hpp"
 #include "noyau/secret.hpp"
 
 #include "types/casse.hpp"
