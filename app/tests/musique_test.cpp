@@ -26,7 +26,7 @@ struct ZarnMusique {
   FauxApiMusique api{&comptes};
   std::optional<Processus> processus;
   std::uint16_t port = 0;
-  std::string cookie;
+  std::string jeton;
 
   ZarnMusique() {
     processus.emplace(binaire_zarn(), std::vector<std::string>{},
@@ -45,7 +45,7 @@ struct ZarnMusique {
     auto adresse = lire_banniere(*ligne);
     if (!adresse) throw std::runtime_error("bannière illisible : " + *ligne);
     port = adresse->port;
-    cookie = "zarn_jeton=" + adresse->jeton;
+    jeton = adresse->jeton;
   }
   ~ZarnMusique() {
     if (processus) {
@@ -59,7 +59,7 @@ struct ZarnMusique {
     r.methode = std::move(methode);
     r.cible = std::move(cible);
     r.corps = std::move(corps);
-    if (session) r.entetes.emplace_back("Cookie", cookie);
+    if (session) r.entetes.emplace_back("x-zarn-jeton", jeton);
     if (!r.corps.empty()) r.entetes.emplace_back("Content-Type", "application/json");
     return envoyer_http(port, r);
   }

@@ -215,4 +215,3 @@ TEST(ConnexionIa, UneSecondeTentativeRemplaceLaPremiere) {
 
 }  // namespace
 }  // namespace zarn
-
