@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include "noyau/empreinte.hpp"
+
 namespace zarn {
 
 namespace {
@@ -55,6 +57,11 @@ bool egal_temps_constant(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string defi_pkce(std::string_view verificateur) {
+  const auto empreinte = sha256(verificateur);
+  return base64url(empreinte.data(), empreinte.size());
 }
 
 }  // namespace zarn

@@ -23,7 +23,7 @@ COUCHES = [
         "serveur/sauvegarde", "serveur/interface", "serveur/histoire", "serveur/monde", "serveur/carte",
         "serveur/univers", "serveur/pouvoir", "serveur/pouvoir_libre", "serveur/idees", "serveur/parcours",
         "serveur/scenes", "serveur/campagne", "serveur/atelier", "serveur/atelier_tovik", "serveur/bible",
-        "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour",
+        "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour", "serveur/musique",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/bord"]),

@@ -25,6 +25,9 @@ class HubDicteeNative;
 namespace maj {
 struct MiseAJour;
 }  // namespace maj
+namespace musique {
+struct EtatSpotify;
+}  // namespace musique
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -44,6 +47,8 @@ struct EtatServeur {
   std::shared_ptr<dictee::HubDicteeNative> dictee_native;
   // The update engine; absent, the update routes are not offered.
   std::shared_ptr<maj::MiseAJour> mise_a_jour;
+  // The music service account; absent in tests that build a bare state.
+  std::shared_ptr<musique::EtatSpotify> musique;
 };
 
 }  // namespace zarn

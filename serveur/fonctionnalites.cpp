@@ -15,6 +15,7 @@
 #include "serveur/mise_a_jour/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/monde/routes.hpp"
+#include "serveur/musique/routes.hpp"
 #include "serveur/parcours/routes.hpp"
 #include "serveur/pouvoir/routes.hpp"
 #include "serveur/pouvoir_libre/routes.hpp"
@@ -57,6 +58,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_rythme,
     inscrire_routes_dictee,
     inscrire_routes_mise_a_jour,
+    inscrire_routes_musique,
 };
 // clang-format on
 

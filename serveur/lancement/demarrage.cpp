@@ -19,6 +19,7 @@
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/mise_a_jour/moteur.hpp"
 #include "serveur/mise_a_jour/taches.hpp"
+#include "serveur/musique/etat.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/rythme/capture.hpp"
@@ -150,7 +151,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   carte::reprendre_anciennes_cartes(etat.base);
 
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
-  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, creer_ouvreur(), port_lie);
+  auto ouvreur = creer_ouvreur();
+  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
+  etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
   // No installer platform here: the engine checks the manifest and reports a newer version.
   etat.mise_a_jour = maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());

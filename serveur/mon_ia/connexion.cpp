@@ -1,6 +1,5 @@
 #include "serveur/mon_ia/connexion.hpp"
 
-#include "noyau/empreinte.hpp"
 #include "noyau/secret.hpp"
 
 #include "types/casse.hpp"
@@ -8,11 +7,6 @@
 #include "types/utf8.hpp"
 
 namespace zarn {
-
-std::string defi_pkce(std::string_view verificateur) {
-  const auto empreinte = sha256(verificateur);
-  return base64url(empreinte.data(), empreinte.size());
-}
 
 DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
   auto verificateur = aleatoire_base64url(48);

@@ -11,9 +11,6 @@
 
 namespace zarn {
 
-// S256 code challenge: SHA-256 of the verifier's bytes, unpadded base64url (43 characters).
-std::string defi_pkce(std::string_view verificateur);
-
 // Prepares an attempt and opens the sign-in link; the link, or the error code "interne".
 struct DebutConnexion {
   std::optional<std::string> lien;

@@ -1,9 +1,9 @@
 #include "serveur/mon_ia/routes.hpp"
 
+#include "serveur/http/page_retour.hpp"
 #include "serveur/http/requete.hpp"
 #include "serveur/mon_ia/connexion.hpp"
 #include "serveur/mon_ia/modeles.hpp"
-#include "serveur/mon_ia/page_retour.hpp"
 
 namespace zarn {
 

@@ -4,8 +4,8 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/repertoire.hpp"
+#include "serveur/http/page_retour.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
-#include "serveur/mon_ia/page_retour.hpp"
 
 namespace zarn {
 namespace {

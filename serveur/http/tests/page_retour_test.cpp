@@ -1,4 +1,4 @@
-#include "serveur/mon_ia/page_retour.hpp"
+#include "serveur/http/page_retour.hpp"
 
 #include <gtest/gtest.h>
 

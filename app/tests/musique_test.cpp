@@ -1,0 +1,127 @@
+// The music account against the real program, its log at trace level: the browser sign-in
+// through the stand-in accounts service, the player, a command after the service stopped taking
+// the access token (one forced refresh), the playlists and the sign-out. No token, code or
+// verifier may appear in anything the program wrote.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <string>
+
+#include "kit_test/client_http.hpp"
+#include "kit_test/faux_musique.hpp"
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
+#include "types/json.hpp"
+
+using namespace zarn;
+using namespace zarn::test;
+using json::Json;
+
+namespace {
+
+struct ZarnMusique {
+  RepertoireTemporaire donnees;
+  FauxComptesMusique comptes;
+  FauxApiMusique api{&comptes};
+  std::optional<Processus> processus;
+  std::uint16_t port = 0;
+  std::string jeton;
+
+  ZarnMusique() {
+    processus.emplace(binaire_zarn(), std::vector<std::string>{},
+                      std::map<std::string, std::string>{{"ZARN_DONNEES", donnees.chemin().string()},
+                                                         {"ZARN_PORT", "0"},
+                                                         {"ZARN_SANS_FENETRE", "1"},
+                                                         {"NO_COLOR", "1"},
+                                                         {"ZARN_JOURNAL", "trace"},
+                                                         {"ZARN_COFFRE", "memoire"},
+                                                         {"ZARN_OUVREUR", "journal"},
+                                                         {"ZARN_SPOTIFY_CLIENT_ID", "zarnEssai0123456789"},
+                                                         {"ZARN_SPOTIFY_COMPTES_ADRESSE", comptes.adresse()},
+                                                         {"ZARN_SPOTIFY_API_ADRESSE", api.adresse()}});
+    auto ligne = processus->attendre_ligne("Ouvre Zarn dans le navigateur : ");
+    if (!ligne) throw std::runtime_error("zarn n'a pas démarré : " + processus->erreurs());
+    auto adresse = lire_banniere(*ligne);
+    if (!adresse) throw std::runtime_error("bannière illisible : " + *ligne);
+    port = adresse->port;
+    jeton = adresse->jeton;
+  }
+  ~ZarnMusique() {
+    if (processus) {
+      processus->signaler(SIGINT);
+      processus->attendre_fin();
+    }
+  }
+
+  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
+    RequeteTest r;
+    r.methode = std::move(methode);
+    r.cible = std::move(cible);
+    r.corps = std::move(corps);
+    if (session) r.entetes.emplace_back("x-zarn-jeton", jeton);
+    if (!r.corps.empty()) r.entetes.emplace_back("Content-Type", "application/json");
+    return envoyer_http(port, r);
+  }
+  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
+    auto r = envoyer(std::move(methode), cible, std::move(corps));
+    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
+    return json::lire(r.corps).value_or(Json());
+  }
+};
+
+TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
+  ZarnMusique z;
+  auto s = z.json_de("GET", "/api/musique/spotify");
+  EXPECT_EQ(s["disponible"], true);
+  EXPECT_EQ(s["identifiant_fixe"], true);
+  EXPECT_EQ(s["adresse_retour"], "http://127.0.0.1:" + std::to_string(z.port) + "/api/musique/spotify/retour");
+
+  s = z.json_de("POST", "/api/musique/spotify/connexion");
+  ASSERT_EQ(s["connexion_en_attente"], true);
+  const auto retour = z.comptes.consentir(s["lien_connexion"].get<std::string>());
+  ASSERT_TRUE(retour);
+  const std::string cible = retour->substr(retour->find("/api/"));
+  // The browser comes back without the session token.
+  auto page = z.envoyer("GET", cible, {}, false);
+  EXPECT_EQ(page.statut, 200);
+  EXPECT_NE(page.corps.find("Connecté"), std::string::npos) << page.corps;
+  // The Host guard still holds on the return.
+  RequeteTest autre_hote;
+  autre_hote.cible = cible;
+  autre_hote.entetes.emplace_back("Host", "exemple.invalid");
+  autre_hote.hote_auto = false;
+  EXPECT_NE(envoyer_http(z.port, autre_hote).statut, 200);
+  EXPECT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], true);
+
+  auto lecteur = z.json_de("GET", "/api/musique/spotify/lecteur");
+  EXPECT_EQ(lecteur["titre"], "Marée basse");
+  EXPECT_EQ(lecteur["artiste"], "Les Vagues");
+
+  z.comptes.expirer_acces();
+  lecteur =
+      z.json_de("POST", "/api/musique/spotify/commande", R"({"action":"jouer","playlist":"3cEYpjA9oz9GiPac4AsH4n"})");
+  EXPECT_TRUE(lecteur["erreur"].is_null()) << lecteur.dump();
+  EXPECT_EQ(lecteur["en_lecture"], true);
+
+  auto listes = z.json_de("GET", "/api/musique/spotify/playlists");
+  ASSERT_EQ(listes["playlists"].size(), 1u);
+  EXPECT_EQ(listes["playlists"][0]["nom"], "Pour écrire");
+  EXPECT_EQ(listes["playlists"][0]["morceaux"], 42);
+
+  EXPECT_EQ(z.json_de("POST", "/api/musique/spotify/deconnexion")["connecte"], false);
+  EXPECT_EQ(z.json_de("GET", "/api/musique/spotify/lecteur")["erreur"], "pas_connecte");
+
+  z.processus->signaler(SIGINT);
+  ASSERT_TRUE(z.processus->attendre_fin());
+  const std::string journal = z.processus->sortie() + z.processus->erreurs();
+  // The trace level was on: the calls to the service are in the log.
+  EXPECT_NE(journal.find("appel du service de musique"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("jetons renouvelés"), std::string::npos) << journal;
+  const auto secrets = z.comptes.secrets();
+  ASSERT_GE(secrets.size(), 5u);  // a code, its verifier, two access and two refresh tokens
+  for (const auto& secret : secrets) EXPECT_EQ(journal.find(secret), std::string::npos) << secret;
+  z.processus.reset();
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "serveur/musique/appel.hpp"
+
+#include "noyau/journal.hpp"
+#include "serveur/musique/jetons.hpp"
+
+namespace zarn::musique {
+
+namespace {
+
+bool a_renouveler(const EtatSpotify& etat, const Jetons& j) {
+  // A stored access token that could not go into a header is as good as expired.
+  return j.expire <= maintenant_unix(etat) + MARGE_RENOUVELLEMENT || !jeton_transmissible(j.acces);
+}
+
+// `vus`: the tokens the caller found stale or refused. One refresh at a time: the one that waited
+// takes what the other stored instead of spending a refresh token that may have been rotated.
+tl::expected<Jetons, std::string_view> renouveler(const EtatSpotify& etat, const Jetons& vus) {
+  std::lock_guard<std::mutex> g(etat.verrou_renouvellement);
+  auto actuels = lire_jetons_spotify(etat);
+  if (!actuels) return tl::unexpected(std::string_view("pas_connecte"));
+  if (actuels->acces != vus.acces && !a_renouveler(etat, *actuels)) return *actuels;
+  const std::string client = lire_identifiant_client(etat);
+  const std::string formulaire =
+      corps_formulaire({{"grant_type", "refresh_token"}, {"refresh_token", actuels->renouveau}, {"client_id", client}});
+  auto nouveaux = demander_jetons(etat, formulaire, actuels->renouveau);
+  if (!nouveaux) {
+    // Only a refusal of the grant signs the author out; anything else may pass, so the tokens stay.
+    if (nouveaux.error() != EchecJetons::Refusee) return tl::unexpected(std::string_view("hors_ligne"));
+    if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
+    journal::info(CIBLE_MUSIQUE, "renouvellement refusé : le compte de musique est déconnecté");
+    return tl::unexpected(std::string_view("connexion_perdue"));
+  }
+  journal::trace(CIBLE_MUSIQUE, "jetons renouvelés", {{"expire", std::to_string(nouveaux->expire)}});
+  // A refused write loses nothing now: the call goes on with the new access token.
+  (void)ecrire_jetons_spotify(etat, *nouveaux);
+  return *nouveaux;
+}
+
+}  // namespace
+
+tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& etat, std::string_view methode,
+                                                             std::string_view chemin,
+                                                             const std::optional<json::Json>& corps) {
+  static const auto client_defaut = client_spotify();
+  const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
+  bool deja_reessaye = false;
+  bool forcer = false;
+  for (;;) {
+    auto jetons = lire_jetons_spotify(etat);
+    if (!jetons) return tl::unexpected(std::string_view("pas_connecte"));
+    if (forcer || a_renouveler(etat, *jetons)) {
+      auto nouveaux = renouveler(etat, *jetons);
+      if (!nouveaux) return tl::unexpected(nouveaux.error());
+      jetons = std::move(*nouveaux);
+      forcer = false;
+    }
+    http_client::Requete requete;
+    requete.methode = std::string(methode);
+    requete.adresse = etat.base_api + std::string(chemin);
+    requete.entetes.emplace_back("authorization", "Bearer " + jetons->acces);
+    if (corps) {
+      requete.entetes.emplace_back("content-type", "application/json");
+      requete.corps = json::ecrire(*corps);
+    } else {
+      requete.entetes.emplace_back("content-length", "0");
+    }
+    auto reponse = client.envoyer(requete);
+    if (!reponse) {
+      journal::trace(CIBLE_MUSIQUE, "service de musique injoignable",
+                     {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"cause", reponse.error().texte}});
+      return tl::unexpected(std::string_view("hors_ligne"));
+    }
+    journal::trace(
+        CIBLE_MUSIQUE, "appel du service de musique",
+        {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"statut", std::to_string(reponse->statut)}});
+    if (reponse->statut == 401 && !deja_reessaye) {
+      deja_reessaye = forcer = true;
+      continue;
+    }
+    ReponseSpotify r;
+    r.statut = reponse->statut;
+    auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
+    r.valeur = valeur ? std::move(*valeur) : json::Json(nullptr);
+    return r;
+  }
+}
+
+}  // namespace zarn::musique

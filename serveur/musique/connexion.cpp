@@ -1,0 +1,121 @@
+#include "serveur/musique/connexion.hpp"
+
+#include <fstream>
+#include <system_error>
+
+#include "noyau/secret.hpp"
+#include "serveur/musique/jetons.hpp"
+#include "types/texte.hpp"
+#include "types/url.hpp"
+
+namespace zarn::musique {
+
+bool identifiant_client_valide(std::string_view texte) {
+  if (texte.size() < 16 || texte.size() > 64) return false;
+  for (unsigned char c : texte)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+namespace {
+
+std::optional<std::string_view> changer_identifiant(const EtatSpotify& etat, std::string_view client_id) {
+  if (!etat.fichier_identifiant) return "identifiant_fixe";
+  const std::string_view id = rogner(client_id);
+  if (id.empty()) {
+    std::error_code ignore;
+    std::filesystem::remove(*etat.fichier_identifiant, ignore);
+    {
+      std::lock_guard<std::mutex> g(etat.verrou_identifiant);
+      etat.identifiant_client.clear();
+    }
+    annuler_attente(etat);
+    return std::nullopt;
+  }
+  if (!identifiant_client_valide(id)) return "identifiant_invalide";
+  {
+    std::ofstream f(*etat.fichier_identifiant, std::ios::binary | std::ios::trunc);
+    f.write(id.data(), static_cast<std::streamsize>(id.size()));
+    f.close();
+    if (!f) return "interne";
+  }
+  {
+    std::lock_guard<std::mutex> g(etat.verrou_identifiant);
+    etat.identifiant_client = std::string(id);
+  }
+  annuler_attente(etat);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> commencer(const EtatSpotify& etat) {
+  const std::string client = lire_identifiant_client(etat);
+  if (client.empty()) return "pas_inscrit";
+  auto verificateur = aleatoire_base64url(48);
+  auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
+  if (!verificateur || !state) return "interne";
+  const std::string lien = etat.base_comptes + "/authorize?client_id=" + encoder_url(client) +
+                           "&response_type=code&redirect_uri=" + encoder_url(adresse_retour(etat)) +
+                           "&code_challenge_method=S256&code_challenge=" + defi_pkce(*verificateur) +
+                           "&state=" + *state + "&scope=" + encoder_url(PORTEE_SPOTIFY);
+  {
+    std::lock_guard<std::mutex> g(etat.verrou_attente);
+    auto& a = etat.attente;
+    a.verificateur = std::move(*verificateur);
+    a.etat_attendu = std::move(*state);
+    a.lien = lien;
+    a.debut = etat.horloge();
+    a.erreur.reset();
+  }
+  // The link is also in the status, so a browser that does not open loses nothing.
+  if (etat.ouvreur) etat.ouvreur->ouvrir(lien);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void fixer_identifiant_spotify(const EtatSpotify& etat, std::string_view client_id) {
+  noter_erreur_spotify(etat, changer_identifiant(etat, client_id));
+}
+
+void commencer_connexion_spotify(const EtatSpotify& etat) { noter_erreur_spotify(etat, commencer(etat)); }
+
+bool retour_connexion_spotify(const EtatSpotify& etat, const std::optional<std::string>& code,
+                              const std::optional<std::string>& state, const std::optional<std::string>& error) {
+  std::optional<std::string> verificateur;
+  std::optional<std::string> attendu;
+  {
+    std::lock_guard<std::mutex> g(etat.verrou_attente);
+    verificateur = etat.attente.verificateur;
+    attendu = etat.attente.etat_attendu;
+  }
+  // The state ties this return to the sign-in this process started; without it any page could
+  // push a code of its own choosing here, or cancel the author's sign-in.
+  if (!verificateur || !attendu || !state || !egal_temps_constant(*state, *attendu)) return false;
+
+  std::optional<std::string_view> issue;
+  if (error) {
+    annuler_attente(etat);
+    issue = "connexion_refusee";
+  } else if (!code || code->empty() || code->size() >= TAILLE_CODE_MAX) {
+    annuler_attente(etat);
+    issue = "connexion_echouee";
+  } else {
+    const std::string client = lire_identifiant_client(etat);
+    const std::string retour = adresse_retour(etat);
+    const std::string formulaire = corps_formulaire({{"grant_type", "authorization_code"},
+                                                     {"code", *code},
+                                                     {"redirect_uri", retour},
+                                                     {"client_id", client},
+                                                     {"code_verifier", *verificateur}});
+    auto jetons = demander_jetons(etat, formulaire, std::nullopt);
+    annuler_attente(etat);
+    if (!jetons)
+      issue = code_echec_jetons(jetons.error());
+    else if (!ecrire_jetons_spotify(etat, *jetons))
+      issue = "coffre";
+  }
+  noter_erreur_spotify(etat, issue);
+  return !issue;
+}
+
+}  // namespace zarn::musique

@@ -1,0 +1,112 @@
+#include "serveur/musique/etat.hpp"
+
+#include "noyau/environnement.hpp"
+#include "serveur/config/adresses_services.hpp"
+#include "serveur/config/fichiers.hpp"
+#include "serveur/musique/jetons.hpp"
+#include "types/texte.hpp"
+
+namespace zarn::musique {
+
+std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai) {
+  http_client::OptionsClient options;
+  options.delai = delai;
+  options.suivre_redirections = false;
+  options.corps_des_refus = false;
+  // Player states and one page of 50 playlists are a few kilobytes.
+  options.taille_max = 4u * 1024u * 1024u;
+  return std::make_shared<const http_client::ClientHttp>(options);
+}
+
+EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, CoffrePartage coffre,
+                                      OuvreurPartage ouvreur, std::uint16_t port, std::chrono::milliseconds delai) {
+  auto etat = std::make_shared<EtatSpotify>();
+  etat->base_comptes = config::adresse_service_ou("ZARN_SPOTIFY_COMPTES_ADRESSE", std::string(BASE_COMPTES));
+  etat->base_api =
+      config::adresse_service_ou("ZARN_SPOTIFY_API_ADRESSE", std::string(ORIGINE_API)) + std::string(VERSION_API);
+  const auto variable = lire_variable("ZARN_SPOTIFY_CLIENT_ID");
+  const bool fixe = variable && !rogner(*variable).empty();
+  const auto fichier = donnees / FICHIER_IDENTIFIANT;
+  if (!fixe) etat->fichier_identifiant = fichier;
+  etat->identifiant_client = config::choisir_client_spotify(variable, fichier).value_or("");
+  etat->coffre = std::move(coffre);
+  etat->ouvreur = std::move(ouvreur);
+  etat->client_http = client_spotify(delai);
+  etat->port = port;
+  return etat;
+}
+
+std::uint64_t maintenant_unix(const EtatSpotify& etat) {
+  if (etat.secondes_unix) return etat.secondes_unix();
+  const auto s =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return s < 0 ? 0 : static_cast<std::uint64_t>(s);
+}
+
+std::string lire_identifiant_client(const EtatSpotify& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou_identifiant);
+  return etat.identifiant_client;
+}
+
+namespace {
+// The caller holds verrou_attente.
+void effacer_attente(AttenteSpotify& a) {
+  a.verificateur.reset();
+  a.etat_attendu.reset();
+  a.lien.reset();
+  a.debut.reset();
+}
+}  // namespace
+
+void annuler_attente(const EtatSpotify& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou_attente);
+  effacer_attente(etat.attente);
+}
+
+void noter_erreur_spotify(const EtatSpotify& etat, std::optional<std::string_view> code) {
+  std::lock_guard<std::mutex> g(etat.verrou_attente);
+  if (code)
+    etat.attente.erreur = std::string(*code);
+  else
+    etat.attente.erreur.reset();
+}
+
+std::string adresse_retour(const EtatSpotify& etat) {
+  return "http://127.0.0.1:" + std::to_string(etat.port) + "/api/musique/spotify/retour";
+}
+
+void to_json(json::JsonOrdonne& j, const StatutSpotify& s) {
+  j = json::JsonOrdonne::object();
+  j["disponible"] = s.disponible;
+  j["connecte"] = s.connecte;
+  j["connexion_en_attente"] = s.connexion_en_attente;
+  j["lien_connexion"] = s.lien_connexion ? json::JsonOrdonne(*s.lien_connexion) : json::JsonOrdonne(nullptr);
+  j["erreur"] = s.erreur ? json::JsonOrdonne(*s.erreur) : json::JsonOrdonne(nullptr);
+  j["adresse_retour"] = s.adresse_retour;
+  j["identifiant_fixe"] = s.identifiant_fixe;
+}
+
+StatutSpotify statut_spotify(const EtatSpotify& etat) {
+  StatutSpotify s;
+  s.connecte = lire_jetons_spotify(etat).has_value();
+  std::lock_guard<std::mutex> g(etat.verrou_attente);
+  auto& a = etat.attente;
+  // Exactly 600 s still counts as pending.
+  if (a.debut && etat.horloge() - *a.debut > DUREE_ATTENTE) effacer_attente(a);
+  s.disponible = !lire_identifiant_client(etat).empty();
+  s.adresse_retour = adresse_retour(etat);
+  s.identifiant_fixe = !etat.fichier_identifiant && !lire_identifiant_client(etat).empty();
+  s.connexion_en_attente = a.verificateur.has_value();
+  s.lien_connexion = a.lien;
+  s.erreur = a.erreur;
+  return s;
+}
+
+StatutSpotify deconnecter_spotify(const EtatSpotify& etat) {
+  if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
+  annuler_attente(etat);
+  noter_erreur_spotify(etat, std::nullopt);
+  return statut_spotify(etat);
+}
+
+}  // namespace zarn::musique
