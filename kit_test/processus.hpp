@@ -55,4 +55,10 @@ struct AdresseDepart {
 };
 std::optional<AdresseDepart> lire_banniere(const std::string& ligne);
 
+// Starts zarn into `processus`, headless on an ephemeral port over the data directory `donnees`
+// (secrets in memory, links logged), with `variables` added, and waits for its start address.
+// Throws when it does not start, for fixtures built in a constructor.
+AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
+                          std::map<std::string, std::string> variables = {});
+
 }  // namespace zarn::test

@@ -54,20 +54,9 @@ struct Zarn {
   std::string jeton;
 
   Zarn() {
-    processus.emplace(binaire_zarn(), std::vector<std::string>{},
-                      std::map<std::string, std::string>{{"ZARN_DONNEES", donnees.chemin().string()},
-                                                         {"ZARN_PORT", "0"},
-                                                         {"ZARN_SANS_FENETRE", "1"},
-                                                         {"NO_COLOR", "1"},
-                                                         {"ZARN_COFFRE", "memoire"},
-                                                         {"ZARN_OUVREUR", "journal"},
-                                                         {"ZARN_OPENROUTER_ADRESSE", marche.adresse()}});
-    auto ligne = processus->attendre_ligne("Ouvre Zarn dans le navigateur : ");
-    if (!ligne) throw std::runtime_error("zarn n'a pas démarré : " + processus->erreurs());
-    auto adresse = lire_banniere(*ligne);
-    if (!adresse) throw std::runtime_error("bannière illisible : " + *ligne);
-    port = adresse->port;
-    jeton = adresse->jeton;
+    const auto adresse = lancer_zarn(processus, donnees.chemin(), {{"ZARN_OPENROUTER_ADRESSE", marche.adresse()}});
+    port = adresse.port;
+    jeton = adresse.jeton;
   }
   ~Zarn() {
     processus->signaler(SIGINT);
