@@ -131,6 +131,19 @@ fermer_et_verifier() { terminer_et_verifier "fermeture de la fenêtre" "$fermer"
 # SIGTERM (a session logout) ends the windowed process like a close request.
 signal_et_verifier() { terminer_et_verifier "SIGTERM" kill -TERM "$pid_app"; }
 
+# The API with the session token, for zarn. $1 port, $2 token, $3 method, $4 path, $5 body.
+api() {
+  python3 - "$@" <<'PY'
+import json, sys, urllib.request
+port, jeton, methode, chemin = sys.argv[1:5]
+corps = sys.argv[5].encode() if len(sys.argv) > 5 else None
+q = urllib.request.Request(f"http://127.0.0.1:{port}/api{chemin}", data=corps, method=methode,
+                         headers={"x-zarn-jeton": jeton, "content-type": "application/json"})
+with urllib.request.urlopen(q, timeout=30) as r:
+  sys.stdout.buffer.write(r.read())
+PY
+}
+
 demarrer 0
 
 # Size rules: 1280 × 820 at first, never under 380 × 560 (a window manager enforces the hint).
@@ -163,6 +176,17 @@ if [ "$binaire" = "$demo" ]; then
   attendre 30 grep -q '/lien$' "$donnees/liens.txt" 2>/dev/null || echec "le lien n'a pas été confié à l'ouvreur"
 fi
 
+if [ "$binaire" != "$demo" ]; then
+  # The start copy first, then a change through the session the window's page holds: the
+  # shutdown copies what changed since, and nothing when nothing did.
+  copie_depart() { [ "$(compter)" -ge 1 ]; }
+  attendre 60 copie_depart || echec "pas de copie au démarrage"
+  port="$(sed -n 's|.*Zarn est ouvert sur http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$journal" | head -n 1)"
+  api "$port" "$(cat "$donnees/jeton-session")" POST /mangas/nouveau \
+    '{"titre":"Kiri","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null}}' >/dev/null ||
+    echec "projet non créé"
+fi
+
 fermer_et_verifier
 
 if [ "$binaire" = "$demo" ]; then
@@ -183,17 +207,6 @@ if [ "$binaire" != "$demo" ]; then
   # The session reaches the window's page through its start address alone: a project file named
   # on the command line opens once the author confirms (Enter on the dialog's focused button),
   # which only a page holding the token can ask of the API.
-  api() {
-    python3 - "$@" <<'PY'
-import json, sys, urllib.request
-port, jeton, methode, chemin = sys.argv[1:5]
-corps = sys.argv[5].encode() if len(sys.argv) > 5 else None
-q = urllib.request.Request(f"http://127.0.0.1:{port}/api{chemin}", data=corps, method=methode,
-                           headers={"x-zarn-jeton": jeton, "content-type": "application/json"})
-with urllib.request.urlopen(q, timeout=30) as r:
-    sys.stdout.buffer.write(r.read())
-PY
-  }
   env ZARN_SANS_FENETRE=1 ZARN_DONNEES="$donnees" ZARN_PORT=0 ZARN_COFFRE=memoire ZARN_OUVREUR=journal \
     "$binaire" >"$tmp/sans-fenetre.log" 2>&1 &
   pid_app=$!
@@ -202,9 +215,6 @@ PY
   adresse="$(banniere)"
   port="$(sed -n 's|.*:\([0-9]*\)/.*|\1|p' <<<"$adresse")"
   jeton="${adresse##*k=}"
-  api "$port" "$jeton" POST /mangas/nouveau \
-    '{"titre":"Kiri","profil":{"genre":null,"tons":[],"monde":null,"theme":null,"heros":null}}' >/dev/null ||
-    echec "projet non créé"
   api "$port" "$jeton" GET /mangas/1/fichier-zarn >"$tmp/kiri.zarn" || echec "projet non exporté"
   kill -TERM "$pid_app"
   wait "$pid_app" || true
