@@ -7,6 +7,9 @@
 #include <boost/url/pct_string_view.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 
+#include "types/casse.hpp"
+#include "types/utf8.hpp"
+
 namespace zarn {
 
 std::string encoder_url(std::string_view texte) { return boost::urls::encode(texte, boost::urls::unreserved_chars); }
@@ -38,23 +41,31 @@ std::optional<ParametresRequete> lire_requete(std::string_view requete) {
 
 namespace {
 
+// Nothing, or ":" and ASCII digits (none at all included).
 bool port_valide(std::string_view reste) {
   if (reste.empty()) return true;
   if (reste.front() != ':') return false;
   reste.remove_prefix(1);
-  return !reste.empty() && std::all_of(reste.begin(), reste.end(), [](unsigned char c) { return std::isdigit(c); });
+  return std::all_of(reste.begin(), reste.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
 
 bool adresse_nuage_valide(std::string_view a) {
   constexpr std::string_view HTTPS = "https://";
-  if (a.substr(0, HTTPS.size()) == HTTPS) {
+  if (a.starts_with(HTTPS)) {
     auto reste = a.substr(HTTPS.size());
-    return !reste.empty() && std::none_of(reste.begin(), reste.end(), [](unsigned char c) { return std::isspace(c); });
+    if (reste.empty()) return false;
+    // Text that is not UTF-8 cannot be read for white space: refused with it.
+    if (utf8::premier_octet_invalide(reste) != std::string_view::npos) return false;
+    for (std::size_t i = 0; i < reste.size();) {
+      const char32_t c = utf8::suivant(reste, i);
+      if (blanc_unicode(c) || c == '#' || c == '?' || c == '@' || c == '\\') return false;
+    }
+    return true;
   }
   for (std::string_view hote : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")})
-    if (a.substr(0, hote.size()) == hote) return port_valide(a.substr(hote.size()));
+    if (a.starts_with(hote)) return port_valide(a.substr(hote.size()));
   return false;
 }
 

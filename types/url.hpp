@@ -21,8 +21,9 @@ std::optional<std::string> decoder_pourcent(std::string_view texte, bool plus_es
 using ParametresRequete = std::vector<std::pair<std::string, std::string>>;
 std::optional<ParametresRequete> lire_requete(std::string_view requete);
 
-// "https://" then at least one character and no white space, or a plain-http loopback
-// address ("http://127.0.0.1" or "http://localhost", then nothing or ":" and a port).
+// "https://" then at least one character and no Unicode white space, '#', '?', '@' or '\\' (a path
+// may follow the host), or a plain-http loopback address ("http://127.0.0.1" or "http://localhost",
+// then nothing, or ":" and digits, none at all included), compared byte for byte.
 bool adresse_nuage_valide(std::string_view adresse);
 
 }  // namespace zarn
