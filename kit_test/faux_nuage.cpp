@@ -6,6 +6,7 @@
 
 #include "noyau/secret.hpp"
 #include "types/json.hpp"
+#include "types/url.hpp"
 
 namespace zarn::test {
 
@@ -13,6 +14,14 @@ namespace {
 
 ReponseScriptee erreur(std::uint16_t statut, std::string_view texte) {
   return ReponseScriptee::json(json::ecrire(json::Json{{"erreur", texte}}), statut);
+}
+
+std::string parametre(std::string_view requete, std::string_view nom) {
+  auto params = boost::urls::parse_query(requete);
+  if (!params) return {};
+  for (const auto& p : *params)
+    if (p.key == nom) return std::string(p.value);
+  return {};
 }
 
 std::uint64_t apres_de(std::string_view requete) {
@@ -84,6 +93,66 @@ std::uint64_t FauxNuage::deposer(std::string appareil, std::string donnees_base6
   return numero;
 }
 
+void FauxNuage::refuser_connexion(bool refuser) {
+  std::lock_guard l(verrou_);
+  refuser_connexion_ = refuser;
+}
+
+void FauxNuage::texte_agent(std::string texte) {
+  std::lock_guard l(verrou_);
+  texte_agent_ = std::move(texte);
+}
+
+std::vector<std::string> FauxNuage::deconnexions() const {
+  std::lock_guard l(verrou_);
+  return deconnexions_;
+}
+
+std::optional<std::string> FauxNuage::consentir(std::string_view lien) {
+  const auto q = lien.find('?');
+  if (q == std::string_view::npos || !lien.substr(0, q).ends_with("/compte/google/debut")) return std::nullopt;
+  std::lock_guard l(verrou_);
+  auto reponse = page_connexion(lien.substr(q + 1));
+  if (reponse.statut != 302) return std::nullopt;
+  for (const auto& [n, v] : reponse.entetes)
+    if (n == "location") return v;
+  return std::nullopt;
+}
+
+ReponseScriptee FauxNuage::page_connexion(std::string_view requete) {
+  const std::string defi = parametre(requete, "defi");
+  const std::string retour = parametre(requete, "retour");
+  if (defi.size() != 43 || !retour.starts_with("http://127.0.0.1:") || !retour.ends_with("/api/compte/retour"))
+    return erreur(400, "lien refusé");
+  ReponseScriptee r;
+  r.statut = 302;
+  if (refuser_connexion_) {
+    r.entetes.emplace_back("location", retour + "?erreur=refuse");
+    return r;
+  }
+  const std::string ticket =
+      "ticket-" + std::to_string(++compteur_tickets_) + "-" + aleatoire_base64url(12).value_or("");
+  tickets_[ticket] = defi;
+  r.entetes.emplace_back("location", retour + "?ticket=" + encoder_url(ticket));
+  return r;
+}
+
+ReponseScriptee FauxNuage::echanger_ticket(const RequeteRecue& r) {
+  auto corps = json::lire(r.corps);
+  if (!corps || !corps->is_object() || !(*corps)["ticket"].is_string() || !(*corps)["verificateur"].is_string())
+    return erreur(400, "demande invalide");
+  auto it = tickets_.find((*corps)["ticket"].get<std::string>());
+  if (it == tickets_.end()) return erreur(400, "ticket_inconnu");
+  const std::string defi = it->second;
+  tickets_.erase(it);  // good once, right or wrong
+  // The service's side of the proof: only the verifier behind the link's challenge gets tokens.
+  if (!egal_temps_constant(defi_pkce((*corps)["verificateur"].get<std::string>()), defi))
+    return erreur(400, "verificateur_refuse");
+  return ReponseScriptee::json(
+      json::ecrire(json::Json{{"acces", "acces-" + std::to_string(generation_)},
+                              {"renouvellement", "renouvellement-" + std::to_string(generation_)}}));
+}
+
 ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
   // Only what a process-level test cannot do in memory.
   auto corps = json::lire(r.corps.empty() ? "{}" : r.corps);
@@ -103,6 +172,10 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
     pannes_.clear();
   } else if (r.chemin == "/_faux/expirer") {
     acces_expire_ = true;
+  } else if (r.chemin == "/_faux/refuser_connexion") {
+    refuser_connexion_ = v.value("refuser", true);
+  } else if (r.chemin == "/_faux/agent") {
+    texte_agent_ = v.value("texte", texte_agent_);
   } else if (r.chemin == "/_faux/page") {
     taille_page_ = std::max<std::size_t>(v.value("taille", std::size_t{100}), 1);
   } else if (r.chemin != "/_faux/etat") {
@@ -111,7 +184,8 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
   return ReponseScriptee::json(
       json::ecrire(json::Json{{"acces", "acces-" + std::to_string(generation_)},
                               {"renouvellement", "renouvellement-" + std::to_string(generation_)},
-                              {"paquets", paquets_.size()}}));
+                              {"paquets", paquets_.size()},
+                              {"credits", credits}}));
 }
 
 void FauxNuage::retenir() {
@@ -151,6 +225,12 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     return reponse;
   }
 
+  if (r.methode == "GET" && r.chemin == "/compte/google/debut") return page_connexion(r.requete);
+  if (r.methode == "POST" && r.chemin == "/compte/jetons") return echanger_ticket(r);
+  if (r.methode == "POST" && r.chemin == "/compte/deconnexion") {
+    deconnexions_.push_back(r.corps);
+    return ReponseScriptee::json("{}");
+  }
   if (r.methode == "POST" && r.chemin == "/compte/renouveler") {
     auto corps = json::lire(r.corps);
     const bool bon = corps && corps->is_object() &&
@@ -171,6 +251,13 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     std::uint64_t octets = 0;
     for (const auto& p : paquets_) octets += p.donnees.size() / 4 * 3;
     return ReponseScriptee::json(json::ecrire(json::Json{{"email", email}, {"octets", octets}, {"credits", credits}}));
+  }
+  if (r.methode == "POST" && r.chemin == "/agent") {
+    auto corps = json::lire(r.corps);
+    if (!corps || !corps->is_object() || !(*corps)["messages"].is_array()) return erreur(400, "demande invalide");
+    if (credits <= 0) return erreur(402, "credits_epuises");
+    --credits;
+    return ReponseScriptee::json(json::ecrire(json::Json{{"texte", texte_agent_}, {"credits", credits}}));
   }
   if (r.chemin == "/synchro/paquets") {
     if (r.methode == "GET") {

@@ -1,16 +1,21 @@
 #pragma once
-// A stand-in for the cloud service on 127.0.0.1: token pairs and their renewal, the account
-// record, and the packet store (numbers 1, 2, 3..., pages of `taille_page` packets with `suite`),
+// A stand-in for the cloud service on 127.0.0.1: the browser sign-in (its page answers with a
+// redirect to the return address carrying a ticket bound to the challenge `defi`; the ticket is
+// exchanged once, with the verifier whose digest is that challenge), token pairs, their renewal and
+// sign-out, the account record, the agent relay (POST /agent: `texte_agent`, one credit a call), and
+// the packet store (numbers 1, 2, 3..., pages of `taille_page` packets with `suite`),
 // all in memory. Faults are injected per method and path: a status with a body, a delay, a
 // dropped connection, for the next request only or until cleared. The same controls answer over
 // HTTP under /_faux/ (see faux_nuage_programme.cpp), so that browser tests drive it as a process.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit_test/faux_serveur.hpp"
@@ -62,6 +67,16 @@ class FauxNuage {
   std::string email = "auteur@exemple.fr";
   std::int64_t credits = 100;
 
+  // What the sign-in page does when the browser opens `lien` (the studio's sign-in link): the
+  // return address with a fresh ticket, or with erreur=refuse once refuser_connexion() was
+  // called; nothing when the link is not one the page accepts.
+  std::optional<std::string> consentir(std::string_view lien);
+  void refuser_connexion(bool refuser = true);
+  // The reply text of the relay (POST /agent).
+  void texte_agent(std::string texte);
+  // Bodies of the sign-outs received (POST /compte/deconnexion), in order.
+  std::vector<std::string> deconnexions() const;
+
   // Every request received, in order (bodies included: a test can look for a plaintext).
   std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
   std::size_t nombre_requetes() const { return serveur_.nombre_requetes(); }
@@ -75,6 +90,9 @@ class FauxNuage {
  private:
   ReponseScriptee repondre(const RequeteRecue& r);
   ReponseScriptee controle(const RequeteRecue& r);
+  // The caller holds verrou_.
+  ReponseScriptee page_connexion(std::string_view requete);
+  ReponseScriptee echanger_ticket(const RequeteRecue& r);
 
   std::mutex verrou_retenue_;
   std::condition_variable retenue_cv_;
@@ -87,6 +105,11 @@ class FauxNuage {
   std::uint64_t dernier_numero_ = 0;  // never reused, even after a wipe
   bool acces_expire_ = false;
   bool refuser_renouvellement_ = false;
+  bool refuser_connexion_ = false;
+  std::map<std::string, std::string> tickets_;  // ticket -> challenge
+  std::uint64_t compteur_tickets_ = 0;
+  std::string texte_agent_ = R"({"reponse":"Bonjour."})";
+  std::vector<std::string> deconnexions_;
   FauxServeur serveur_;  // last: its threads stop before the state goes
 };
 
