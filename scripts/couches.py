@@ -24,6 +24,7 @@ COUCHES = [
         "serveur/univers", "serveur/pouvoir", "serveur/pouvoir_libre", "serveur/idees", "serveur/parcours",
         "serveur/scenes", "serveur/campagne", "serveur/atelier", "serveur/atelier_tovik", "serveur/bible",
         "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour", "serveur/musique",
+        "serveur/compte",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/bord"]),

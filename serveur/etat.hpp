@@ -28,6 +28,9 @@ struct MiseAJour;
 namespace musique {
 struct EtatSpotify;
 }  // namespace musique
+namespace compte {
+struct EtatCompte;
+}  // namespace compte
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -49,6 +52,8 @@ struct EtatServeur {
   std::shared_ptr<maj::MiseAJour> mise_a_jour;
   // The music service account; absent in tests that build a bare state.
   std::shared_ptr<musique::EtatSpotify> musique;
+  // The cloud account; absent in tests that build a bare state.
+  std::shared_ptr<compte::EtatCompte> compte;
 };
 
 }  // namespace zarn

@@ -7,6 +7,7 @@
 #include "serveur/bord/routes.hpp"
 #include "serveur/campagne/routes.hpp"
 #include "serveur/carte/routes.hpp"
+#include "serveur/compte/routes.hpp"
 #include "serveur/dictee/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/histoire/routes.hpp"
@@ -59,6 +60,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_dictee,
     inscrire_routes_mise_a_jour,
     inscrire_routes_musique,
+    inscrire_routes_compte,
 };
 // clang-format on
 

@@ -20,6 +20,7 @@ Resultat<http_client::Reponse> envoyer(const ClientNuage& client, std::string me
     r.entetes.emplace_back("content-type", TYPE_JSON);
   }
   if (jeton) r.entetes.emplace_back("authorization", "Bearer " + *jeton);
+  r.abandon = client.abandon;
   auto reponse = client.agent.envoyer(r);
   if (!reponse) return Echec(hors_ligne(reponse.error()));
   return std::move(*reponse);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/http_client.hpp"
 #include "types/json.hpp"
@@ -41,6 +42,8 @@ struct ClientNuage {
   std::string adresse;            // without trailing '/'; paths are appended as they are
   std::optional<Jetons> jetons;   // none when not signed in
   http_client::ClientHttp agent;  // no redirects: they would carry the token elsewhere
+  // Once raised, the request in flight stops and fails as offline (the shutdown's deadline).
+  const Abandon* abandon = nullptr;
 };
 
 // The address loses every trailing '/'. The time-out is per request.

@@ -9,12 +9,14 @@ Resultat<std::string> DiscussionRoutee::discuter_brut(TailleModele taille, const
     if (auto propre = fournisseur_mon_ia(*mon_ia_)) return propre->discuter_brut(taille, messages, langue, options);
   }
   if (environnement_) return environnement_->discuter_brut(taille, messages, langue, options);
+  if (relais_ && relais_->disponible()) return relais_->discuter_brut(taille, messages, langue, options);
   return Echec(Erreur::cle_agent());
 }
 
 bool DiscussionRoutee::disponible() const {
   if (mon_ia_ && mon_ia_->coffre && mon_ia_->coffre->lire_coffre(ENTREE_MON_IA)) return true;
-  return environnement_ != nullptr;
+  if (environnement_) return true;
+  return relais_ && relais_->disponible();
 }
 
 }  // namespace zarn

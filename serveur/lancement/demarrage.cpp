@@ -8,6 +8,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/carte/reprise.hpp"
 #include "serveur/commandes/outils_agent.hpp"
+#include "serveur/compte/relais.hpp"
 #include "serveur/dictee/client_cloud.hpp"
 #include "serveur/dictee/hub.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -154,7 +155,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   auto ouvreur = creer_ouvreur();
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
   etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
-  etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur);
+  etat.compte = compte::creer_etat_compte(donnees, coffre, ouvreur, port_lie, fournisseur != nullptr);
+  etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur,
+                                                  std::make_shared<compte::DiscussionRelais>(etat.compte));
   // No installer platform here: the engine checks the manifest and reports a newer version.
   etat.mise_a_jour = maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
@@ -177,12 +180,16 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 
   srv->servir(std::make_shared<const http::Routeur>(routeur_complet(etat)), jeton);
   lance.serveur = std::move(srv);
+  lance.tache_compte = std::make_unique<compte::TacheCompte>(etat.compte, etat.chemin_base);
   lance.etat = std::move(etat);
   return lance;
 }
 
 void arreter_serveur(EtatLance& lance) {
   if (!lance.copie) return;
+  // Before the copy, so that the copy holds what the last run received.
+  if (lance.etat && lance.etat->compte)
+    compte::arreter_compte(*lance.etat->compte, lance.tache_compte.get(), lance.etat->chemin_base);
   const auto& copie = *lance.copie;
   // Only what changed since the newest copy: a start and stop without a change copies nothing.
   auto r = sauvegarde::copier_si_changee(copie.base, copie.dossier);

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "serveur/compte/synchro.hpp"
 #include "serveur/dictee/moteur.hpp"
 #include "serveur/etat.hpp"
 #include "serveur/http/serveur.hpp"
@@ -26,6 +27,8 @@ struct EtatLance {
   std::unique_ptr<sauvegarde::TacheCopies> copies;
   std::optional<VerrouInstance> verrou;
   std::optional<EtatServeur> etat;
+  // The cloud account's sync loop; stopped by the shutdown.
+  std::unique_ptr<compte::TacheCompte> tache_compte;
 };
 
 // The error's debug form, printed after "Error: " by the entry.

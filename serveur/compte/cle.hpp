@@ -1,0 +1,26 @@
+#pragma once
+// The account key in the vault entry "cle" as its 12 words: read to copy it to another device,
+// entered on a device that joins the account. Only the words are accepted here.
+#include <string>
+#include <string_view>
+
+#include "noyau/erreur.hpp"
+#include "serveur/compte/etat.hpp"
+
+namespace zarn::compte {
+
+struct CleAffichee {
+  std::string phrase;
+  std::string qr_svg;
+};
+
+void to_json(json::JsonOrdonne& j, const CleAffichee& c);
+
+// Introuvable when the vault holds no readable key.
+Resultat<CleAffichee> lire_cle_compte(EtatCompte& etat);
+
+// Stores the phrase as written again from the key and wakes the loop; records
+// "phrase_invalide", "interne" or "coffre", or clears the error.
+void entrer_cle_compte(EtatCompte& etat, std::string_view phrase);
+
+}  // namespace zarn::compte

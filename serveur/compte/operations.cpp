@@ -1,0 +1,83 @@
+#include "serveur/compte/operations.hpp"
+
+#include "noyau/synchro/etat.hpp"
+#include "types/casse.hpp"
+#include "types/url.hpp"
+
+namespace zarn::compte {
+
+namespace {
+
+// The caller holds the state lock.
+void effacer_fiche(EtatCompte& etat) {
+  auto& i = etat.infos;
+  i.email.reset();
+  i.derniere_synchro.reset();
+  i.verificateur.reset();
+  i.lien.reset();
+  i.erreur.reset();
+}
+
+}  // namespace
+
+void changer_adresse(EtatCompte& etat, std::string_view texte) {
+  std::string adresse(retirer_blancs_unicode(texte));
+  while (!adresse.empty() && adresse.back() == '/') adresse.pop_back();
+  if (!adresse.empty() && !adresse_nuage_valide(adresse)) {
+    noter_erreur(etat, "adresse_invalide");
+    return;
+  }
+  {
+    std::lock_guard l(etat.verrou);
+    if (adresse == etat.infos.adresse) return;
+  }
+  oublier_jetons(etat);
+  std::lock_guard l(etat.verrou);
+  etat.infos.adresse = std::move(adresse);
+  effacer_fiche(etat);
+  enregistrer_compte(etat);
+}
+
+void deconnecter_compte(EtatCompte& etat) {
+  {
+    std::lock_guard l(etat.verrou_client);
+    auto client = client_compte(etat);
+    if (client && (*client)->jetons) {
+      const std::string renouvellement = std::move((*client)->jetons->renouvellement);
+      (*client)->jetons.reset();
+      (void)synchro::envoyer_requete_nuage(**client, "/compte/deconnexion",
+                                           json::Json{{"renouvellement", renouvellement}});
+    }
+  }
+  oublier_jetons(etat);
+  std::lock_guard l(etat.verrou);
+  effacer_fiche(etat);
+  enregistrer_compte(etat);
+}
+
+void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
+  std::optional<std::string> code;
+  {
+    std::lock_guard l(etat.verrou_client);
+    auto client = client_compte(etat);
+    if (!client) {
+      code = client.error();
+    } else {
+      auto reponse = synchro::requete_autorisee(**client, "DELETE", "/synchro/paquets");
+      auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
+      ranger_jetons(etat, **client);
+      if (!lu) code = code_erreur_compte(etat, lu.error(), /*client_verrouille=*/true);
+    }
+  }
+  if (!code) {
+    auto marque = avec_base(base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); });
+    if (!marque) code = "interne";
+  }
+  if (!code) {
+    deconnecter_compte(etat);
+    return;
+  }
+  noter_erreur(etat, *code);
+}
+
+}  // namespace zarn::compte

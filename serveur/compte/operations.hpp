@@ -1,0 +1,24 @@
+#pragma once
+// What the account routes do besides signing in, the key and the sync: the service address,
+// sign-out, and erasing the account's data on the service.
+#include <string_view>
+
+#include "noyau/base/base.hpp"
+#include "serveur/compte/etat.hpp"
+
+namespace zarn::compte {
+
+// Trimmed, trailing '/' removed; empty takes the account off any service. An invalid address
+// records "adresse_invalide" and changes nothing else; a new one forgets the tokens and the
+// account's record.
+void changer_adresse(EtatCompte& etat, std::string_view adresse);
+
+// Tells the service (its answer is ignored), forgets the tokens, clears the e-mail, the last sync,
+// the pending sign-in and the error. The address and the key stay.
+void deconnecter_compte(EtatCompte& etat);
+
+// Deletes the account's packets on the service, marks every synced row to go out again, then
+// signs out; the code of the first failure, recorded.
+void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base);
+
+}  // namespace zarn::compte

@@ -1,0 +1,69 @@
+#include "serveur/compte/routes.hpp"
+
+#include "serveur/compte/cle.hpp"
+#include "serveur/compte/connexion.hpp"
+#include "serveur/compte/operations.hpp"
+#include "serveur/compte/synchro.hpp"
+#include "serveur/http/page_retour.hpp"
+#include "serveur/http/requete.hpp"
+
+namespace zarn {
+
+using http::Requete;
+
+void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
+  // Null only in tests that build a bare state: the routes are still declared.
+  const compte::EtatComptePartage c = etat.compte ? etat.compte : std::make_shared<compte::EtatCompte>();
+  const auto chemin_base = etat.chemin_base;
+  const BasePartagee base = etat.base;
+  auto statut = [c] { return repondre_json(json::JsonOrdonne(compte::statut_compte(*c))); };
+
+  r.get("/api/compte", [statut](const Requete&) { return statut(); });
+  r.post("/api/compte/adresse", [c, statut](const Requete& q) -> ReponseHttp {
+    auto adresse = TRY(http::corps_champ_texte(q, "adresse"));
+    compte::changer_adresse(*c, adresse);
+    return statut();
+  });
+  r.post("/api/compte/deconnexion", [c, statut](const Requete&) {
+    compte::deconnecter_compte(*c);
+    return statut();
+  });
+  r.post("/api/compte/effacer-en-ligne", [c, base, statut](const Requete&) {
+    compte::effacer_en_ligne(*c, base);
+    return statut();
+  });
+  r.post("/api/compte/connexion", [c, statut](const Requete&) {
+    compte::demarrer_connexion_compte(*c);
+    return statut();
+  });
+  // Reached from the service's page in the browser, without the session token: a return that
+  // does not complete leaves the pending sign-in as it was.
+  r.get("/api/compte/retour",
+        [c](const Requete& q) -> ReponseHttp {
+          auto ticket = TRY(http::parametre_unique(q, "ticket"));
+          auto erreur = TRY(http::parametre_unique(q, "erreur"));
+          return page_retour_connexion(q.entetes, compte::terminer_connexion_compte(*c, ticket, erreur));
+        },
+        {.session = false});
+  r.get("/api/compte/cle", [c](const Requete&) -> ReponseHttp {
+    auto cle = compte::lire_cle_compte(*c);
+    if (!cle) return reponse_erreur(cle.error());
+    auto reponse = repondre_json(json::JsonOrdonne(*cle));
+    // The account's master key: no cache anywhere keeps it.
+    reponse.entetes.emplace_back("cache-control", "no-store");
+    return reponse;
+  });
+  r.post("/api/compte/cle", [c, statut](const Requete& q) -> ReponseHttp {
+    auto phrase = TRY(http::corps_champ_texte(q, "phrase"));
+    compte::entrer_cle_compte(*c, phrase);
+    return statut();
+  });
+  r.post("/api/compte/synchroniser", [c, chemin_base, statut](const Requete&) {
+    // The run records its own outcome, "deja_en_cours" included.
+    auto issue = compte::synchroniser_compte(*c, chemin_base, true);
+    if (!issue && issue.error() == "deja_en_cours") compte::noter_erreur(*c, "deja_en_cours");
+    return statut();
+  });
+}
+
+}  // namespace zarn

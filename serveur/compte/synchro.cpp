@@ -1,0 +1,166 @@
+#include "serveur/compte/synchro.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "noyau/fichier_zarn/export.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/synchro/cle.hpp"
+
+namespace zarn::compte {
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_serveur::compte";
+
+// Clears the running flag however the run ends.
+struct FinRun {
+  std::atomic<bool>& drapeau;
+  ~FinRun() { drapeau.store(false); }
+};
+
+// The caller holds the client lock.
+ResultatCompte<synchro::CleCompte> cle_du_compte(EtatCompte& etat, synchro::ClientNuage& client) {
+  if (auto phrase = etat.coffre->lire_coffre(ENTREE_CLE))
+    if (auto cle = synchro::lire_phrase_secours(*phrase)) return std::move(*cle);
+  // No readable key here: only an account that holds no data yet may get a new one.
+  auto compte = synchro::lire_compte(client);
+  if (!compte) return tl::unexpected(code_erreur_compte(etat, compte.error(), true));
+  ranger_jetons(etat, client);
+  if (compte->octets != 0) return tl::unexpected(std::string("cle_absente"));
+  auto cle = synchro::nouvelle_cle_compte();
+  if (!cle) return tl::unexpected(std::string("interne"));
+  const std::string phrase = synchro::phrase_de_cle(*cle);
+  if (phrase.empty()) return tl::unexpected(std::string("interne"));
+  if (!etat.coffre->ecrire_coffre(ENTREE_CLE, phrase)) return tl::unexpected(std::string("coffre"));
+  return std::move(*cle);
+}
+
+ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
+                                                   const std::optional<std::filesystem::path>& chemin_base,
+                                                   bool lire_compte_apres) {
+  if (!compte_connecte(etat)) return tl::unexpected(std::string("pas_connecte"));
+  std::lock_guard verrou_client(etat.verrou_client);
+  auto client = client_compte(etat);
+  if (!client) return tl::unexpected(client.error());
+  auto cle = cle_du_compte(etat, **client);
+  if (!cle) return tl::unexpected(cle.error());
+
+  // A connection of its own: the studio keeps its own while packets travel.
+  Resultat<synchro::BilanSynchro> cycle = Echec(Erreur::interne("base sans fichier"));
+  if (chemin_base) {
+    auto connexion = synchro::ouvrir_connexion_cycle(*chemin_base);
+    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, **client)
+                      : Resultat<synchro::BilanSynchro>(Echec(connexion.error()));
+  }
+  if (lire_compte_apres) {
+    if (auto compte = synchro::lire_compte(**client)) {
+      std::lock_guard l(etat.verrou);
+      etat.infos.email = compte->email;
+      etat.infos.credits = compte->credits;
+    }
+  }
+  ranger_jetons(etat, **client);
+  if (!cycle) return tl::unexpected(code_erreur_compte(etat, cycle.error(), true));
+  return std::move(*cycle);
+}
+
+}  // namespace
+
+ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
+                                                          const std::optional<std::filesystem::path>& chemin_base,
+                                                          bool lire_compte_apres) {
+  if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
+  FinRun fin{etat.en_cours};
+  auto issue = executer_run(etat, chemin_base, lire_compte_apres);
+  std::lock_guard l(etat.verrou);
+  if (!issue) {
+    etat.infos.erreur = issue.error();
+  } else {
+    etat.infos.erreur.reset();
+    etat.infos.derniere_synchro = maintenant_ms();
+    enregistrer_compte(etat);
+  }
+  return issue;
+}
+
+TacheCompte::TacheCompte(EtatComptePartage etat, std::optional<std::filesystem::path> chemin_base)
+    : etat_(std::move(etat)), chemin_base_(std::move(chemin_base)) {
+  fil_ = std::thread([this] { boucle(); });
+}
+
+TacheCompte::~TacheCompte() { arreter(); }
+
+void TacheCompte::arreter() {
+  {
+    std::lock_guard l(etat_->verrou_reveil);
+    etat_->fin_boucle = true;
+  }
+  etat_->reveil_cv.notify_all();
+  if (fil_.joinable()) fil_.join();
+}
+
+void TacheCompte::boucle() {
+  auto& e = *etat_;
+  {
+    std::unique_lock l(e.verrou_reveil);
+    // A wake-up does not end the first wait; it stays pending for the one after the first run.
+    if (e.reveil_cv.wait_for(l, e.temps.premiere_attente, [&] { return e.fin_boucle; })) return;
+  }
+  for (;;) {
+    if (compte_connecte(e) && !e.en_cours.load()) {
+      auto issue = synchroniser_compte(e, chemin_base_, false);
+      if (!issue && issue.error() != "deja_en_cours")
+        journal::info(CIBLE, "synchronisation du compte en échec", {{"code", issue.error()}});
+    }
+    std::unique_lock l(e.verrou_reveil);
+    e.reveil_cv.wait_for(l, e.temps.periode, [&] { return e.reveil || e.fin_boucle; });
+    if (e.fin_boucle) return;
+    e.reveil = false;
+  }
+}
+
+namespace {
+
+// Whether rows changed here wait to be sent: a dirty row, or a journal entry not yet sent.
+bool changements_en_attente(const std::filesystem::path& chemin_base) {
+  auto c = synchro::ouvrir_connexion_cycle(chemin_base);
+  if (!c) return false;
+  try {
+    SQLite::Statement q(**c,
+                        "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
+                        "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0)");
+    return q.executeStep() && q.getColumn(0).getInt() != 0;
+  } catch (const SQLite::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void arreter_compte(EtatCompte& etat, TacheCompte* tache, const std::optional<std::filesystem::path>& chemin_base,
+                    std::chrono::milliseconds delai) {
+  const auto echeance = std::chrono::steady_clock::now() + delai;
+  std::mutex verrou;
+  std::condition_variable fini_cv;
+  bool fini = false;
+  // The one deadline: whatever exchange is still going then (the loop's run, the last run) stops.
+  std::thread garde([&] {
+    std::unique_lock l(verrou);
+    if (!fini_cv.wait_until(l, echeance, [&] { return fini; })) etat.arret.demander();
+  });
+  if (tache) tache->arreter();
+  if (chemin_base && std::chrono::steady_clock::now() < echeance && compte_connecte(etat) &&
+      changements_en_attente(*chemin_base)) {
+    auto issue = synchroniser_compte(etat, chemin_base, false);
+    if (!issue) journal::info(CIBLE, "dernière synchronisation du compte en échec", {{"code", issue.error()}});
+  }
+  {
+    std::lock_guard l(verrou);
+    fini = true;
+  }
+  fini_cv.notify_all();
+  garde.join();
+}
+
+}  // namespace zarn::compte
