@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/client_http.hpp"
-#include "kit_test/faux_serveur.hpp"
+#include "kit_test/faux_transcription.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 
 using namespace zarn::test;
 
 TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
-  FauxServeur mistral;
-  mistral.repondre("POST", "/v1/audio/transcriptions", json_statut(200, R"({"text":"oui virgule merci"})"));
+  FauxTranscription mistral;
+  mistral.repondre(json_statut(200, R"({"text":"oui virgule merci"})"));
   RepertoireTemporaire d;
   const std::string script =
       R"({"preparer":{"de":"langue_absente"},"commencer":[{"type":"pret"},{"type":"partiel","texte":"bonjour virgule"}],)"

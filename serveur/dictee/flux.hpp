@@ -10,7 +10,7 @@ namespace zarn::dictee {
 
 inline constexpr std::chrono::milliseconds VEILLE_FLUX_DICTEE{15000};
 
-void diffuser_dictee(HubDicteeNative& hub, http::EcrivainFlux& ecrivain,
-                     std::chrono::milliseconds veille = VEILLE_FLUX_DICTEE);
+// Subscribes at once (before the stream's head goes out) and gives the body that writes.
+http::CorpsFlux preparer_flux_dictee(HubDicteeNative& hub, std::chrono::milliseconds veille = VEILLE_FLUX_DICTEE);
 
 }  // namespace zarn::dictee

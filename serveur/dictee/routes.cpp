@@ -106,7 +106,7 @@ void inscrire_routes_dictee(http::Routeur& r, const EtatServeur& etat) {
             {.limite = LIMITE_DICTEE});
 
   r.ajouter_flux(http::Methode::Get, "/api/dictee/natif/flux",
-                 [hub](const Requete&, http::EcrivainFlux& e) { diffuser_dictee(*hub, e); });
+                 [hub](const Requete&) { return preparer_flux_dictee(*hub); });
   r.post("/api/dictee/natif/prechauffer", [hub](const Requete& q) -> ReponseHttp {
     auto langue = TRY(champ_texte(q, "langue"));
     const auto code = prechauffer_natif(*hub, langue);

@@ -1,6 +1,7 @@
 #pragma once
-// Server-sent event streams. The stream handler runs on a thread of its own and pushes events
-// through the writer until it returns, the client leaves or the server stops.
+// Server-sent event streams. The stream handler runs on a thread of its own: it prepares (before
+// the head is written), then pushes events through the writer until it returns, the client leaves
+// or the server stops.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,7 +25,14 @@ class EcrivainFlux {
   virtual bool attendre_fin(std::chrono::milliseconds duree) = 0;
 };
 
-using GestionnaireFlux = std::function<void(const Requete&, EcrivainFlux&)>;
+// What a stream writes, once its head is out; it may wait on its source for as long as the
+// client listens.
+using CorpsFlux = std::function<void(EcrivainFlux&)>;
+// A stream route: runs on the stream's own thread BEFORE the response head is written and hands
+// back its body. Whatever it sets up (a subscription to a broadcast) is in place by the time the
+// client sees the stream open, so an event triggered the instant it opens is not missed. An empty
+// body ends the stream after its head.
+using GestionnaireFlux = std::function<CorpsFlux(const Requete&)>;
 // Runs before a stream opens, on the network thread (so it neither blocks nor takes a lock): a
 // reply refuses the request (a query that does not read), nothing lets the stream open.
 using ControleFlux = std::function<std::optional<ReponseHttp>(const Requete&)>;

@@ -156,6 +156,16 @@ class EtatFlux final : public EcrivainFlux {
     reveil_ = std::move(reveil);
   }
   void debrancher() { brancher(nullptr); }
+  // The handler's preparation is done (or the stream ended first).
+  void preparer() {
+    std::lock_guard l(mutex_);
+    prepare_ = true;
+    if (reveil_) reveil_();
+  }
+  bool pret() const {
+    std::lock_guard l(mutex_);
+    return prepare_ || fini_;
+  }
 
   // Connection side.
   void prendre(std::vector<std::string>& sortie, std::uint64_t& jusqua, bool& fini) {
@@ -191,6 +201,7 @@ class EtatFlux final : public EcrivainFlux {
   std::deque<std::string> file_;
   std::uint64_t pousses_ = 0, ecrits_ = 0;
   bool fini_ = false;
+  bool prepare_ = false;
   std::function<void()> reveil_;
 };
 
@@ -399,6 +410,30 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
   });
   if (arret) flux->terminer();
 
+  // The handler runs on a thread of its own: its preparation may take a lock, and its body may
+  // wait on its source for as long as the client listens, which would starve the pool.
+  std::thread([routeur = serveur.routeur, &f, requete = std::move(requete), flux = flux]() {
+    auto avec_garde = [&](auto&& etape) {
+      try {
+        etape();
+      } catch (const std::exception& e) {
+        journal::erreur(CIBLE, "flux d'événements interrompu", {{"erreur", e.what()}});
+        flux->terminer();
+      } catch (...) {
+        journal::erreur(CIBLE, "flux d'événements interrompu");
+        flux->terminer();
+      }
+    };
+    CorpsFlux corps;
+    avec_garde([&] { corps = f(requete); });
+    flux->preparer();
+    if (corps) avec_garde([&] { corps(*flux); });
+    flux->terminer();
+  }).detach();
+
+  // The head goes out only once the handler is prepared (subscribed to its source).
+  while (!flux->pret()) co_await signal.async_wait(avec_code);
+
   ReponseHttp r;
   r.entetes.emplace_back("content-type", "text/event-stream");
   r.entetes.emplace_back("cache-control", "no-cache");
@@ -410,19 +445,6 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
     flux->terminer();
     co_return;
   }
-
-  // The handler runs on a thread of its own: it may wait on its source for as long as the
-  // client listens, which would starve the pool.
-  std::thread([routeur = serveur.routeur, &f, requete = std::move(requete), flux = flux]() {
-    try {
-      f(requete, *flux);
-    } catch (const std::exception& e) {
-      journal::erreur(CIBLE, "flux d'événements interrompu", {{"erreur", e.what()}});
-    } catch (...) {
-      journal::erreur(CIBLE, "flux d'événements interrompu");
-    }
-    flux->terminer();
-  }).detach();
 
   // A stream client sends nothing more: the end of its side means it left.
   auto lecture = std::make_shared<std::array<char, 512>>();

@@ -7,11 +7,8 @@ namespace {
 // How often a quiet stream looks whether its client is still there.
 constexpr std::chrono::milliseconds COUP_D_OEIL{100};
 
-}  // namespace
-
-void diffuser_rythme(HubRythme& hub, std::uint8_t demander, http::EcrivainFlux& ecrivain,
+void diffuser_rythme(HubRythme::Abonnement& abonnement, http::EcrivainFlux& ecrivain,
                      std::chrono::milliseconds veille) {
-  auto abonnement = hub.abonner(demander);
   if (!ecrivain.envoyer({}, json_evenement_rythme(EvenementRythme::de_etat(abonnement.premier_etat)))) return;
   auto dernier_envoi = std::chrono::steady_clock::now();
   for (;;) {
@@ -27,6 +24,14 @@ void diffuser_rythme(HubRythme& hub, std::uint8_t demander, http::EcrivainFlux& 
       dernier_envoi = std::chrono::steady_clock::now();
     }
   }
+}
+
+}  // namespace
+
+http::CorpsFlux preparer_flux_rythme(HubRythme& hub, std::uint8_t demander, std::chrono::milliseconds veille) {
+  // std::function wants a copyable body: the subscription is shared with it.
+  auto abonnement = std::make_shared<HubRythme::Abonnement>(hub.abonner(demander));
+  return [abonnement, veille](http::EcrivainFlux& e) { diffuser_rythme(*abonnement, e, veille); };
 }
 
 }  // namespace zarn::rythme

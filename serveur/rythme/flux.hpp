@@ -11,7 +11,8 @@ namespace zarn::rythme {
 
 inline constexpr std::chrono::milliseconds VEILLE_FLUX{15000};
 
-void diffuser_rythme(HubRythme& hub, std::uint8_t demander, http::EcrivainFlux& ecrivain,
-                     std::chrono::milliseconds veille = VEILLE_FLUX);
+// Subscribes at once (before the stream's head goes out) and gives the body that writes.
+http::CorpsFlux preparer_flux_rythme(HubRythme& hub, std::uint8_t demander,
+                                     std::chrono::milliseconds veille = VEILLE_FLUX);
 
 }  // namespace zarn::rythme

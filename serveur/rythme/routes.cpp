@@ -22,8 +22,9 @@ void inscrire_routes_rythme(http::Routeur& r, const EtatServeur& etat) {
   auto hub = etat.rythme ? etat.rythme : rythme::HubRythme::creer(nullptr);
   r.ajouter_flux(
       http::Methode::Get, "/api/rythme/flux",
-      [hub](const http::Requete& q, http::EcrivainFlux& e) {
-        if (auto demander = lire_demander(q)) rythme::diffuser_rythme(*hub, *demander, e);
+      [hub](const http::Requete& q) -> http::CorpsFlux {
+        if (auto demander = lire_demander(q)) return rythme::preparer_flux_rythme(*hub, *demander);
+        return {};
       },
       {},
       [](const http::Requete& q) -> std::optional<ReponseHttp> {

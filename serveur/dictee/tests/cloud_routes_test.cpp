@@ -11,18 +11,17 @@
 
 using namespace zarn;
 using namespace zarn::dictee;
-using zarn::test::FauxServeur;
+using zarn::test::FauxTranscription;
 using zarn::test::ReponseScriptee;
 
 namespace {
 
 constexpr const char* CLE = "cle-mistral-0123456789";
-constexpr const char* CHEMIN = "/v1/audio/transcriptions";
 
 // A real server with a real database, cloud dictation pointed at a fake service, and the vault in
 // memory.
 struct Banc {
-  FauxServeur faux;
+  FauxTranscription faux;
   zarn::test::BaseProjets base;
   std::shared_ptr<CoffreMemoire> coffre = std::make_shared<CoffreMemoire>();
   std::shared_ptr<EtatDictee> dictee = etat_dictee();
@@ -34,7 +33,7 @@ struct Banc {
     e.dictee = dictee;
     e.dictee_native = std::move(hub);
     serveur = std::make_unique<zarn::test::ServeurEssai>(routeur_api(e));
-    faux.repondre("POST", CHEMIN, zarn::test::json_statut(200, R"({"text":"bonjour virgule kaito point"})"));
+    faux.repondre(zarn::test::json_statut(200, R"({"text":"bonjour virgule kaito point"})"));
   }
   std::shared_ptr<EtatDictee> etat_dictee() {
     auto d = std::make_shared<EtatDictee>();
@@ -59,7 +58,7 @@ struct Banc {
   std::string champ(std::size_t requete, const std::string& nom) const {
     const auto q = faux.requetes().at(requete);
     const std::string& type = *q.entete("content-type");
-    for (const auto& [n, v] : essai::parties(q.corps, type.substr(type.find('=') + 1)))
+    for (const auto& [n, v] : zarn::test::parties_multipart(q.corps, type.substr(type.find('=') + 1)))
       if (n == nom) return v;
     return "<absent>";
   }
@@ -133,8 +132,8 @@ TEST(DicteeCloud, ClesRefusees) {
 
 // The environment's engine is the fallback once the author's key is removed.
 TEST(DicteeCloud, CleDeLEnvironnement) {
-  FauxServeur env;
-  env.repondre("POST", CHEMIN, zarn::test::json_statut(200, R"({"text":"de l'environnement"})"));
+  FauxTranscription env;
+  env.repondre(zarn::test::json_statut(200, R"({"text":"de l'environnement"})"));
   auto hub = HubDicteeNative::creer(std::make_shared<essai::MoteurScripte>());
   hub->fixer_manque("confidentialite");
   Banc b(client_dictee_cloud("cle-environnement", essai::reglages_vers(env.adresse())), hub);
@@ -197,7 +196,7 @@ TEST(DicteeCloud, UnExtraitEnTexte) {
 
   // English: the service is asked in English and the text punctuated in English.
   b.faux.effacer_requetes();
-  b.faux.repondre("POST", CHEMIN, zarn::test::json_statut(200, R"({"text":"  are you coming question mark "})"));
+  b.faux.repondre(zarn::test::json_statut(200, R"({"text":"  are you coming question mark "})"));
   EXPECT_EQ(b.dicter("?langue=EN-gb").corps, R"({"texte":"are you coming?"})");
   EXPECT_EQ(b.champ(0, "language"), "en");
 
@@ -226,7 +225,7 @@ TEST(DicteeCloud, EchecsDuService) {
       {zarn::test::json_statut(200, R"({"text":""})"), 422, "vide"},
   };
   for (const auto& c : cas) {
-    b.faux.repondre("POST", CHEMIN, c.reponse);
+    b.faux.repondre(c.reponse);
     auto r = b.dicter("");
     EXPECT_EQ(r.statut, c.statut) << c.code;
     EXPECT_EQ(r.corps, erreur(c.code));
@@ -246,10 +245,10 @@ TEST(DicteeCloud, ServiceInjoignable) {
 TEST(DicteeCloud, RienDeSecretDansLeJournal) {
   journal::Capture capture;
   Banc b;
-  b.faux.repondre("POST", CHEMIN, zarn::test::json_statut(200, R"({"text":"mot de passe confidentiel"})"));
+  b.faux.repondre(zarn::test::json_statut(200, R"({"text":"mot de passe confidentiel"})"));
   ASSERT_EQ(b.cle(CLE).statut, 200);
   ASSERT_EQ(b.dicter("").statut, 200);
-  b.faux.repondre("POST", CHEMIN, zarn::test::json_statut(500, R"({"detail":"x"})"));
+  b.faux.repondre(zarn::test::json_statut(500, R"({"detail":"x"})"));
   ASSERT_EQ(b.dicter("").statut, 502);
   EXPECT_TRUE(capture.contient("dictée : Voxtral répond 500"));
   EXPECT_FALSE(capture.evenements().empty());

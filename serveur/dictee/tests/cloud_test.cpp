@@ -10,7 +10,7 @@
 
 using namespace zarn;
 using namespace zarn::dictee;
-using zarn::test::FauxServeur;
+using zarn::test::FauxTranscription;
 using zarn::test::ReponseScriptee;
 
 namespace {
@@ -22,8 +22,8 @@ const std::string AUDIO = std::string("RIFF") + std::string(1000, '\0') + "\r\n-
 // The exact bytes: boundary from the header, parts in order, names without line breaks, the file
 // under its extension and bare media type, the closing line.
 TEST(ClientDictee, CorpsMultipartExact) {
-  FauxServeur faux;
-  faux.repondre("POST", "/v1/audio/transcriptions", ReponseScriptee::json(R"({"text":" bonjour ","x":1})"));
+  FauxTranscription faux;
+  faux.repondre(ReponseScriptee::json(R"({"text":" bonjour ","x":1})"));
   ClientDictee client("cle-de-seize-car", essai::reglages_vers(faux.adresse()));
   const std::vector<std::string> noms = {"Kaïto", "Kai\nto", "Mont\r\nFuji"};
   auto r = client.transcrire(AUDIO, "audio/webm;codecs=opus", "fr", noms);
@@ -56,7 +56,7 @@ TEST(ClientDictee, CentNomsAuPlus) {
   std::vector<std::string> noms;
   for (int i = 0; i < 150; ++i) noms.push_back("nom" + std::to_string(i));
   const auto corps = corps_multipart_dictee("L", "son", "audio/ogg", "de", noms);
-  const auto p = essai::parties(corps, "L");
+  const auto p = zarn::test::parties_multipart(corps, "L");
   ASSERT_EQ(p.size(), 103u);
   EXPECT_EQ(p[0], (std::pair<std::string, std::string>{"model", "voxtral-mini-latest"}));
   EXPECT_EQ(p[1], (std::pair<std::string, std::string>{"language", "de"}));
@@ -64,7 +64,7 @@ TEST(ClientDictee, CentNomsAuPlus) {
   EXPECT_EQ(p[102].first, "file");
   EXPECT_NE(corps.find("filename=\"voix.ogg\"\r\nContent-Type: audio/ogg\r\n"), std::string::npos);
   // Without names: model, language and the file only.
-  EXPECT_EQ(essai::parties(corps_multipart_dictee("L", "son", "audio/ogg", "it", {}), "L").size(), 3u);
+  EXPECT_EQ(zarn::test::parties_multipart(corps_multipart_dictee("L", "son", "audio/ogg", "it", {}), "L").size(), 3u);
 }
 
 TEST(ClientDictee, ExtensionEtType) {
@@ -110,8 +110,8 @@ TEST(ClientDictee, IssuesDuService) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    FauxServeur faux;
-    faux.repondre("POST", "/v1/audio/transcriptions", c.reponse);
+    FauxTranscription faux;
+    faux.repondre(c.reponse);
     journal::Capture capture;
     auto r =
         ClientDictee("cle-de-seize-car", essai::reglages_vers(faux.adresse())).transcrire(AUDIO, "audio/wav", "fr", {});
@@ -126,8 +126,8 @@ TEST(ClientDictee, IssuesDuService) {
     }
     EXPECT_EQ(capture.contient("dictée : Voxtral répond " + std::string(c.nom)), c.journal);
   }
-  FauxServeur vide;
-  vide.repondre("POST", "/v1/audio/transcriptions", zarn::test::json_statut(200, R"({"text":""})"));
+  FauxTranscription vide;
+  vide.repondre(zarn::test::json_statut(200, R"({"text":""})"));
   auto r =
       ClientDictee("cle-de-seize-car", essai::reglages_vers(vide.adresse())).transcrire(AUDIO, "audio/wav", "fr", {});
   ASSERT_TRUE(r);
@@ -144,11 +144,10 @@ TEST(ClientDictee, HorsLigne) {
   EXPECT_EQ(refuse.error().genre, Erreur::Genre::Agent);
   EXPECT_EQ(refuse.error().texte, "hors_ligne");
 
-  FauxServeur lent;
+  FauxTranscription lent;
   auto bloque = zarn::test::json_statut(200, R"({"text":"trop tard"})");
   bloque.delai = std::chrono::milliseconds(1500);
-  lent.repondre_suite("POST", "/v1/audio/transcriptions",
-                      {bloque, zarn::test::json_statut(200, R"({"text":"à temps"})")});
+  lent.repondre_suite({bloque, zarn::test::json_statut(200, R"({"text":"à temps"})")});
   auto reglages = essai::reglages_vers(lent.adresse());
   reglages.total = std::chrono::milliseconds(300);
   ClientDictee client("cle-de-seize-car", reglages);
@@ -164,8 +163,8 @@ TEST(ClientDictee, CleRogneeOuRefusee) {
   const auto r = essai::reglages_vers("http://127.0.0.1:9");
   EXPECT_EQ(client_dictee_cloud("", r), nullptr);
   EXPECT_EQ(client_dictee_cloud(" \t\u3000\n", r), nullptr);
-  FauxServeur faux;
-  faux.repondre("POST", "/v1/audio/transcriptions", zarn::test::json_statut(200, R"({"text":"ok"})"));
+  FauxTranscription faux;
+  faux.repondre(zarn::test::json_statut(200, R"({"text":"ok"})"));
   auto moteur = client_dictee_cloud("\u00a0 abc \n", essai::reglages_vers(faux.adresse()));
   ASSERT_NE(moteur, nullptr);
   ASSERT_TRUE(moteur->transcrire(AUDIO, "audio/wav", "fr", {}));

@@ -50,12 +50,6 @@ struct Banc {
     EXPECT_EQ(r.statut, 200) << chemin << " " << r.corps;
     return json::Json::parse(r.corps);
   }
-  // The stream's handler subscribes on its own thread: wait until it has.
-  void attendre_abonnes(std::size_t n) const {
-    const auto limite = std::chrono::steady_clock::now() + 10s;
-    while (hub->emetteur().abonnes() < n && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(2ms);
-    ASSERT_GE(hub->emetteur().abonnes(), n);
-  }
 };
 
 bool entete(const zarn::test::FluxTest& f, std::string_view nom, std::string_view valeur) {
@@ -67,14 +61,14 @@ bool entete(const zarn::test::FluxTest& f, std::string_view nom, std::string_vie
 }  // namespace
 
 // A scripted engine drives the stream end to end: ready, partial and final texts punctuated in
-// the session's language, then the end; a second stream receives the same events.
+// the session's language, then the end; a second stream receives the same events. Each command
+// goes out the instant the stream's head is read: the stream has subscribed by then.
 TEST(DicteeNative, FluxDUneSession) {
   Banc b;
   zarn::test::FluxTest flux(b.serveur.port(), b.serveur.requete("GET", "/api/dictee/natif/flux"));
   ASSERT_EQ(flux.statut(), 200);
   EXPECT_TRUE(entete(flux, "content-type", "text/event-stream"));
   EXPECT_TRUE(entete(flux, "cache-control", "no-cache"));
-  b.attendre_abonnes(1);
 
   EXPECT_EQ(b.post_json("/api/dictee/natif/commencer", R"({"langue":"fr-FR"})"), json::Json({{"session", 1}}));
   EXPECT_EQ(flux.prochain(), R"(data: {"session":1,"type":"pret"})");
@@ -82,7 +76,6 @@ TEST(DicteeNative, FluxDUneSession) {
   EXPECT_EQ(flux.prochain(), R"(data: {"session":1,"type":"final","texte":"il pleut. Il fait froid","ms":35})");
 
   zarn::test::FluxTest second(b.serveur.port(), b.serveur.requete("GET", "/api/dictee/natif/flux"));
-  b.attendre_abonnes(2);
   EXPECT_EQ(b.post_json("/api/dictee/natif/arreter", R"({"session":1})"), json::Json({{"ok", true}}));
   for (auto* f : {&flux, &second}) {
     EXPECT_EQ(f->prochain(), R"(data: {"session":1,"type":"final","texte":"fin !","ms":20})");
@@ -120,11 +113,9 @@ TEST(DicteeNative, FluxDUneSession) {
 TEST(DicteeNative, PasDeRejeu) {
   Banc b;
   zarn::test::FluxTest premier(b.serveur.port(), b.serveur.requete("GET", "/api/dictee/natif/flux"));
-  b.attendre_abonnes(1);
   b.post_json("/api/dictee/natif/commencer", R"({"langue":"fr"})");
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(premier.prochain());
   zarn::test::FluxTest tardif(b.serveur.port(), b.serveur.requete("GET", "/api/dictee/natif/flux"));
-  b.attendre_abonnes(2);
   b.moteur->emettre({7, TypeEvenement::Fin, {}, {}, {}, {}});
   EXPECT_EQ(tardif.prochain(), R"(data: {"session":7,"type":"fin"})");
 }
@@ -248,9 +239,7 @@ TEST(DicteeNative, RetardSauteAuPlusAncien) {
   auto hub = HubDicteeNative::creer(nullptr);
   EcrivainEnregistreur e;
   e.bloquer = true;
-  std::thread fil([&] { diffuser_dictee(*hub, e, 10s); });
-  const auto limite = std::chrono::steady_clock::now() + 10s;
-  while (hub->emetteur().abonnes() == 0 && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(2ms);
+  std::thread fil([&, corps = preparer_flux_dictee(*hub, 10s)] { corps(e); });
   // The first event is taken and held by the writer; the rest pile up behind it.
   relayer_evenement_natif(hub, {0, TypeEvenement::Pret, {}, {}, {}, {}});
   ASSERT_TRUE(e.attendre(1));
@@ -269,7 +258,7 @@ TEST(DicteeNative, RetardSauteAuPlusAncien) {
 TEST(DicteeNative, VeilleSurUnFluxCalme) {
   auto hub = HubDicteeNative::creer(nullptr);
   EcrivainEnregistreur e;
-  std::thread fil([&] { diffuser_dictee(*hub, e, 150ms); });
+  std::thread fil([&, corps = preparer_flux_dictee(*hub, 150ms)] { corps(e); });
   ASSERT_TRUE(e.attendre(2));
   relayer_evenement_natif(hub, {1, TypeEvenement::Fin, {}, {}, {}, {}});
   ASSERT_TRUE(e.attendre(4));

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "serveur/communs/anneau_diffusion.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 
@@ -24,18 +25,20 @@ struct Source {
 
 Routeur routeur_flux(Source& src) {
   Routeur r = routeur_api(EtatServeur{});
-  r.ajouter_flux(Methode::Get, "/api/essai/flux", [&src](const Requete& q, EcrivainFlux& e) {
-    e.envoyer("battement", "{\"n\":1}");
-    e.envoyer("", "ligne un\nligne deux");
-    e.commentaire("veille");
-    e.commentaire("");
-    int envoyes = 0;
-    while (e.attendre_fin(std::chrono::milliseconds(10))) {
-      while (envoyes < src.a_envoyer) e.envoyer("langue", q.langue + std::to_string(++envoyes));
-    }
-    src.envoi_apres_fin = e.envoyer("tard", "x");
-    src.termine = true;
-    src.fin.set_value();
+  r.ajouter_flux(Methode::Get, "/api/essai/flux", [&src](const Requete& q) -> CorpsFlux {
+    return [&src, langue = q.langue](EcrivainFlux& e) {
+      e.envoyer("battement", "{\"n\":1}");
+      e.envoyer("", "ligne un\nligne deux");
+      e.commentaire("veille");
+      e.commentaire("");
+      int envoyes = 0;
+      while (e.attendre_fin(std::chrono::milliseconds(10))) {
+        while (envoyes < src.a_envoyer) e.envoyer("langue", langue + std::to_string(++envoyes));
+      }
+      src.envoi_apres_fin = e.envoyer("tard", "x");
+      src.termine = true;
+      src.fin.set_value();
+    };
   });
   return r;
 }
@@ -101,4 +104,43 @@ TEST(Flux, GardesAvantLeFlux) {
   rep = s.envoyer(s.requete("POST", "/api/essai/flux"));
   EXPECT_EQ(rep.statut, 405);
   EXPECT_FALSE(src.termine);
+}
+
+// The stream's preparation (its subscription) is done before the client sees the head: an event
+// sent the instant the head is read reaches the client, however slow the subscription is.
+TEST(Flux, AbonneAvantLaTete) {
+  AnneauDiffusion<std::string> anneau(8);
+  Routeur r = routeur_api(EtatServeur{});
+  r.ajouter_flux(Methode::Get, "/api/essai/flux", [&anneau](const Requete&) -> CorpsFlux {
+    // A slow subscription widens the window in which a head written first would lose the event.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto abonne = std::make_shared<AnneauDiffusion<std::string>::Abonne>(anneau.abonner());
+    return [abonne](EcrivainFlux& e) {
+      while (e.ouvert())
+        if (auto m = abonne->recevoir(std::chrono::milliseconds(50))) e.envoyer("", *m);
+    };
+  });
+  test::ServeurEssai s(std::move(r));
+  for (int i = 0; i < 3; ++i) {
+    test::FluxTest flux(s.port(), s.requete("GET", "/api/essai/flux"));
+    ASSERT_EQ(flux.statut(), 200);
+    EXPECT_TRUE(anneau.envoyer("n" + std::to_string(i)));
+    EXPECT_EQ(flux.prochain(), "data: n" + std::to_string(i));
+    flux.fermer();
+  }
+}
+
+// A preparation that fails or gives no body still opens the stream, which then ends; the server
+// goes on serving.
+TEST(Flux, PreparationSansCorpsOuEnEchec) {
+  Routeur r = routeur_api(EtatServeur{});
+  r.ajouter_flux(Methode::Get, "/api/essai/vide", [](const Requete&) { return CorpsFlux{}; });
+  r.ajouter_flux(Methode::Get, "/api/essai/casse", [](const Requete&) -> CorpsFlux { throw std::runtime_error("x"); });
+  test::ServeurEssai s(std::move(r));
+  for (const char* chemin : {"/api/essai/vide", "/api/essai/casse"}) {
+    test::FluxTest flux(s.port(), s.requete("GET", chemin));
+    EXPECT_EQ(flux.statut(), 200) << chemin;
+    EXPECT_EQ(flux.prochain(), std::nullopt) << chemin;
+  }
+  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/sante")).statut, 200);
 }

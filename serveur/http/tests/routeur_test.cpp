@@ -17,7 +17,7 @@ Routeur routeur_complet() {
     const Regles regles{l.limite, l.session};
     if (l.flux)
       r.ajouter_flux(
-          l.methode, l.chemin, [](const Requete&, EcrivainFlux&) {}, regles);
+          l.methode, l.chemin, [](const Requete&) { return CorpsFlux{}; }, regles);
     else
       r.ajouter(
           l.methode, l.chemin,

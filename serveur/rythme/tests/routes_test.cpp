@@ -121,7 +121,7 @@ struct EcrivainEnregistreur final : http::EcrivainFlux {
 TEST(FluxRythme, VeilleSurUnFluxCalme) {
   auto hub = HubRythme::creer(nullptr);
   EcrivainEnregistreur e;
-  std::thread fil([&] { diffuser_rythme(*hub, 0, e, 200ms); });
+  std::thread fil([&, corps = preparer_flux_rythme(*hub, 0, 200ms)] { corps(e); });
   auto attendre = [&](std::size_t n) {
     std::unique_lock l(e.m);
     return e.cv.wait_for(l, 10s, [&] { return e.lignes.size() >= n; });

@@ -25,6 +25,7 @@ import { Attente } from './attente';
 import { SansAgent } from './sans_agent';
 import { TetePanneau } from './tete_panneau';
 import { SaisiePanneau } from './saisie_panneau';
+import { VoixAgent } from './voix_agent';
 
 export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
   const z = utiliser_zarn();
@@ -112,7 +113,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
   };
 
   return (
-    <section class="panneau panneau-agent" aria-labelledby="panneau-agent-titre">
+    <section id="panneau-agent" class="panneau panneau-agent" aria-labelledby="panneau-agent-titre">
       <TetePanneau id="panneau-agent-titre" titre={z.t('ag.titre')} fermer={props.fermer} />
       <div class="panneau-reglages">
         <label class="interrupteur" classList={{ signale: signale() }}>
@@ -180,7 +181,9 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
         envoyer={() => void envoyer()}
         bloque={occupe()}
         champ={(e) => (champ = e)}
+        envoi_dicte
       />
+      <VoixAgent champ="agent-message" />
     </section>
   );
 }

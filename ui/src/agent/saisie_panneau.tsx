@@ -9,6 +9,8 @@ export function SaisiePanneau(props: {
   envoyer: () => void;
   bloque: boolean;
   champ?: (e: HTMLTextAreaElement) => void;
+  // A dictation that ends with text sends the form (talking to the agent).
+  envoi_dicte?: boolean;
 }) {
   return (
     <form
@@ -24,6 +26,7 @@ export function SaisiePanneau(props: {
       <textarea
         ref={(e) => props.champ?.(e)}
         id={props.id}
+        data-dictee-envoi={props.envoi_dicte ? '' : undefined}
         rows="2"
         placeholder={props.libelle}
         value={props.valeur}

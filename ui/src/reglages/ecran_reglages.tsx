@@ -3,6 +3,7 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type SectionReglages } from '../routes';
 import { SectionApparence } from './apparence';
+import { SectionDictee } from './dictee';
 import { SectionIa } from './ia';
 import { SectionLangue } from './langue';
 import { SectionSauvegardes } from './sauvegardes';
@@ -85,6 +86,9 @@ export default function EcranReglages(props: { route: RouteDe<'Reglages'> }) {
                   </Match>
                   <Match when={s() === 'sons'}>
                     <SectionSons />
+                  </Match>
+                  <Match when={s() === 'dictee'}>
+                    <SectionDictee />
                   </Match>
                   <Match when={s() === 'ia'}>
                     <SectionIa />

@@ -1,4 +1,5 @@
 import { createSignal, Show } from 'solid-js';
+import { prechauffer_dictee } from '../api/dictee';
 import { utiliser_zarn } from '../contexte';
 import { LANGUES, type LangueInterface } from '../langue';
 import { GroupeRadio } from './groupe_radio';
@@ -21,6 +22,8 @@ export function SectionLangue() {
     try {
       await z.choisir_langue(l);
       z.jouer_son(4);
+      // The built-in dictation gets ready for the new language; a failure here changes nothing.
+      void prechauffer_dictee(l);
     } catch {
       poser_echec(true);
       z.jouer_son(6);

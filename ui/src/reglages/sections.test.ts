@@ -16,6 +16,8 @@ describe('settings search', () => {
       'confidentialite:rg.conf.en_ligne',
       'confidentialite:rg.conf.pistage',
     ]);
+    expect(sections('clé mistral')).toEqual(['dictee:rg.dictee.moteur', 'dictee:rg.dictee.cle']);
+    expect(sections('SILENCE')).toEqual(['dictee:rg.dictee.arret', 'dictee:rg.dictee.silence']);
     expect(sections('   ')).toEqual([]);
     expect(sections('licorne')).toEqual([]);
   });

@@ -2,7 +2,17 @@
 // through: each entry is a title and a help text of one section.
 import type { SectionReglages } from '../routes';
 
-export const SECTIONS_BATIES: SectionReglages[] = ['compte', 'apparence', 'langue', 'sons', 'ia', 'clavier', 'confidentialite', 'apropos'];
+export const SECTIONS_BATIES: SectionReglages[] = [
+  'compte',
+  'apparence',
+  'langue',
+  'sons',
+  'dictee',
+  'ia',
+  'clavier',
+  'confidentialite',
+  'apropos',
+];
 
 export interface Entree {
   section: SectionReglages;
@@ -33,6 +43,15 @@ export const ENTREES: Entree[] = [
   e('confidentialite', 'rg.conf.en_ligne'),
   e('confidentialite', 'rg.conf.pistage'),
   e('apropos', 'rg.apropos.version', 'rg.apropos.licences'),
+  e('dictee', 'rg.dictee.moteur'),
+  e('dictee', 'rg.dictee.cle'),
+  e('dictee', 'rg.dictee.arret'),
+  e('dictee', 'rg.dictee.silence'),
+  e('dictee', 'rg.dictee.max'),
+  e('dictee', 'rg.dictee.libre'),
+  e('dictee', 'rg.dictee.voix'),
+  e('dictee', 'rg.dictee.essayer'),
+  e('clavier', 'rg.clavier.ctrl_m'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;

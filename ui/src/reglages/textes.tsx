@@ -18,7 +18,13 @@ export function SectionClavier() {
       </thead>
       <tbody>
         {/* Every key of the shell ("?" lists those that work where the author is), then Tab. */}
-        <For each={[...raccourcis(z.t, true), [z.t('rg.clavier.tab'), 'rg.clavier.tab.aide'] as [string, string]]}>
+        <For
+          each={[
+            ...raccourcis(z.t, true),
+            [z.t('rg.clavier.tab'), 'rg.clavier.tab.aide'] as [string, string],
+            [z.t('rg.clavier.ctrl_m'), 'rg.clavier.ctrl_m.aide'] as [string, string],
+          ]}
+        >
           {([touches, cle]) => (
             <tr>
               <th scope="row">
