@@ -33,6 +33,8 @@ export const ENTREES: Entree[] = [
   e('confidentialite', 'rg.conf.en_ligne'),
   e('confidentialite', 'rg.conf.pistage'),
   e('apropos', 'rg.apropos.version', 'rg.apropos.licences'),
+  e('sons', 'musique.source', 'musique.source.aide'),
+  e('sons', 'musique.rythme'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;
