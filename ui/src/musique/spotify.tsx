@@ -71,7 +71,7 @@ export function CompteSpotify() {
   };
 
   return (
-    <div class="musique-spotify">
+    <div class="reglage musique-spotify">
       <Show when={etat.state === 'ready' || etat.state === 'refreshing'} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
         <Show when={etat.latest?.ok === false}>
           <p class="erreur" role="alert">
