@@ -27,6 +27,16 @@ bool navigation_permise(std::string_view adresse, std::string_view prefixe) {
          commence_par(adresse, "about:");
 }
 
+bool navigation_lecteur_permise(std::string_view adresse, std::string_view cadre) {
+  static constexpr std::string_view LECTEURS[] = {"https://www.youtube-nocookie.com/embed/",
+                                                  "https://open.spotify.com/embed/",
+                                                  "https://widget.deezer.com/widget/"};
+  if (cadre != CADRE_LECTEUR) return false;
+  for (auto debut : LECTEURS)
+    if (commence_par(adresse, debut)) return true;
+  return false;
+}
+
 NouvelleFenetre decider_nouvelle_fenetre(std::string_view adresse, std::string_view prefixe) {
   if (page_locale(adresse, prefixe)) return NouvelleFenetre::Ignorer;
   if (commence_par(adresse, "http://") || commence_par(adresse, "https://")) return NouvelleFenetre::OuvrirNavigateur;

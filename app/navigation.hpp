@@ -15,6 +15,14 @@ std::string prefixe_autorise(std::string_view url_serveur);
 // included. Anything else is cancelled silently.
 bool navigation_permise(std::string_view adresse, std::string_view prefixe);
 
+// The frame the music panel's embedded player loads in (its iframe's name).
+inline constexpr std::string_view CADRE_LECTEUR = "zarn-lecteur";
+
+// A navigation of that frame stays in the view when it goes to one of the players' embed
+// addresses (the hosts the page's content policy allows in frames). Any other frame, including
+// the main one, keeps the rule above.
+bool navigation_lecteur_permise(std::string_view adresse, std::string_view cadre);
+
 enum class NouvelleFenetre { Ignorer, OuvrirNavigateur };
 
 // A request of the page for a new window never opens one in the program. An http(s) address

@@ -70,6 +70,27 @@ TEST(Navigation, PrefixeSansJetonNiFragment) {
   EXPECT_TRUE(navigation_permise("http://127.0.0.1:4710/projets/3", prefixe));
 }
 
+TEST(Navigation, CadreDuLecteurDeMusique) {
+  struct Cas {
+    std::string adresse, cadre;
+    bool permise;
+  };
+  for (const auto& c : std::vector<Cas>{
+           {"https://open.spotify.com/embed/playlist/37i9dQZF1DXcBWIGoYBM5M", "zarn-lecteur", true},
+           {"https://www.youtube-nocookie.com/embed/videoseries?list=PL1", "zarn-lecteur", true},
+           {"https://widget.deezer.com/widget/auto/album/302127", "zarn-lecteur", true},
+           // Another frame (the main one has no name), another page of the host, another host.
+           {"https://open.spotify.com/embed/playlist/37i9dQZF1DXcBWIGoYBM5M", "", false},
+           {"https://open.spotify.com/embed/playlist/37i9dQZF1DXcBWIGoYBM5M", "autre", false},
+           {"https://open.spotify.com/playlist/37i9dQZF1DXcBWIGoYBM5M", "zarn-lecteur", false},
+           {"https://www.youtube.com/embed/x", "zarn-lecteur", false},
+           {"https://open.spotify.com.exemple.org/embed/x", "zarn-lecteur", false},
+           {"http://open.spotify.com/embed/playlist/x", "zarn-lecteur", false},
+           {"HTTPS://open.spotify.com/embed/playlist/x", "zarn-lecteur", false},
+       })
+    EXPECT_EQ(navigation_lecteur_permise(c.adresse, c.cadre), c.permise) << c.adresse << " / " << c.cadre;
+}
+
 TEST(Navigation, NouvellesFenetres) {
   const std::string prefixe = "http://127.0.0.1:4710/";
   struct Cas {

@@ -45,10 +45,18 @@ const char* adresse_demandee(WebKitPolicyDecision* decision) {
   return uri ? uri : "";
 }
 
+// The name of the frame a navigation targets ("" for the main frame).
+const char* cadre_demande(WebKitPolicyDecision* decision) {
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* nom = webkit_navigation_action_get_frame_name(action);
+  return nom ? nom : "";
+}
+
 gboolean sur_decision(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer d) {
   auto* etat = static_cast<Etat*>(d);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    if (navigation_permise(adresse_demandee(decision), etat->prefixe))
+    const char* adresse = adresse_demandee(decision);
+    if (navigation_permise(adresse, etat->prefixe) || navigation_lecteur_permise(adresse, cadre_demande(decision)))
       webkit_policy_decision_use(decision);
     else
       webkit_policy_decision_ignore(decision);

@@ -133,12 +133,18 @@ std::string langue_requete(const Entetes& entetes) {
   return *v;
 }
 
+// Frames only from the hosts of the music panel's embedded players (built from a checked kind and
+// id, never from the pasted text).
+constexpr std::string_view POLITIQUE_CONTENU =
+    "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
+    "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
+
 void entetes_securite(ReponseHttp& reponse) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ENTETES{{
       {"x-content-type-options", "nosniff"},
       {"x-frame-options", "DENY"},
       {"referrer-policy", "no-referrer"},
-      {"content-security-policy", "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'"},
+      {"content-security-policy", POLITIQUE_CONTENU},
   }};
   for (const auto& [nom, valeur] : ENTETES)
     if (!reponse.entete(nom)) reponse.entetes.emplace_back(std::string(nom), std::string(valeur));

@@ -216,3 +216,87 @@ export const attributs_racine = (page: Page) =>
   });
 
 export { expect };
+
+// A program of the test kit that prints one line once it serves, then runs until stopped: its
+// matching line, and how to stop it. Its standard input is a pipe, so it also ends with the test.
+async function programme_kit(
+  chemin: string,
+  args: string[],
+  prefixe: string,
+  attente_ms: number,
+): Promise<{ ligne: string; arreter: () => Promise<void> }> {
+  if (!existsSync(chemin)) throw new Error(`programme introuvable : ${chemin} (construis d'abord les tests avec cmake)`);
+  const proc = spawn(chemin, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+  const erreurs: string[] = [];
+  proc.stderr?.on('data', (d) => erreurs.push(String(d)));
+  const arreter = async () => {
+    if (proc.exitCode !== null || proc.signalCode !== null) return;
+    const fini = new Promise((r) => proc.once('exit', r));
+    proc.kill('SIGTERM');
+    const t = setTimeout(() => proc.kill('SIGKILL'), 10000);
+    await fini;
+    clearTimeout(t);
+  };
+  const ligne = await new Promise<string | null>((ok) => {
+    const t = setTimeout(() => ok(null), attente_ms);
+    createInterface({ input: proc.stdout! }).on('line', (l) => {
+      if (!l.startsWith(prefixe)) return;
+      clearTimeout(t);
+      ok(l.slice(prefixe.length));
+    });
+    proc.once('exit', () => {
+      clearTimeout(t);
+      ok(null);
+    });
+  });
+  if (ligne === null) {
+    await arreter();
+    throw new Error(`${chemin} n'a pas affiché « ${prefixe} » en ${attente_ms} ms ; ${erreurs.join('').trim().slice(-500)}`);
+  }
+  return { ligne, arreter };
+}
+
+// The fake music accounts service and Web API (build/kit_test/faux_musique), and the environment
+// that points zarn at them.
+export async function demarrer_faux_musique(): Promise<{
+  comptes: string;
+  api: string;
+  env: Record<string, string>;
+  arreter: () => Promise<void>;
+}> {
+  const p = await programme_kit(join(BUILD, 'kit_test', 'faux_musique'), [], 'faux_musique ', 10000);
+  const { comptes, api } = JSON.parse(p.ligne) as { comptes: string; api: string };
+  return {
+    comptes,
+    api,
+    env: { ZARN_SPOTIFY_CLIENT_ID: 'zarnEssai0123456789', ZARN_SPOTIFY_COMPTES_ADRESSE: comptes, ZARN_SPOTIFY_API_ADRESSE: api },
+    arreter: p.arreter,
+  };
+}
+
+// A private PulseAudio daemon (kit_test/son_prive.sh) with a null sink whose monitor zarn hears:
+// the environment that gives it to zarn, and `jouer` to play a WAV file into it with paplay.
+export async function demarrer_son_prive(): Promise<{
+  env: Record<string, string>;
+  jouer: (wav: string) => Promise<number | null>;
+  dossier: string;
+  arreter: () => Promise<void>;
+}> {
+  const dossier = mkdtempSync(join(tmpdir(), 'zarn-son-'));
+  const p = await programme_kit(join(RACINE, 'kit_test', 'son_prive.sh'), [dossier], 'PULSE_SERVER=', 30000);
+  const serveur = p.ligne;
+  const jouer = (wav: string) =>
+    new Promise<number | null>((ok) => {
+      const lecteur = spawn('/usr/bin/paplay', [`--server=${serveur}`, wav], { stdio: 'ignore' });
+      lecteur.once('exit', (code) => ok(code));
+    });
+  return {
+    env: { PULSE_SERVER: serveur, PULSE_RUNTIME_PATH: join(dossier, 'runtime') },
+    jouer,
+    dossier,
+    arreter: async () => {
+      await p.arreter();
+      rmSync(dossier, { recursive: true, force: true });
+    },
+  };
+}

@@ -6,7 +6,10 @@ declare global {
   interface Window {
     zarnBrouillon?: (id: string) => string | null;
     zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
-    zarnMusique?: { regler: (o: { actif: boolean; piste: number; volume: number }) => void; etat?: () => unknown };
+    zarnMusique?: {
+      regler: (o: { actif: boolean; piste: number; volume: number }) => void;
+      etat?: () => { actif: boolean; piste: number; volume: number; joue: boolean };
+    };
     zarnDicteeTextes?: Record<string, string>;
   }
 }

@@ -52,6 +52,8 @@ export const ENTREES: Entree[] = [
   e('dictee', 'rg.dictee.voix'),
   e('dictee', 'rg.dictee.essayer'),
   e('clavier', 'rg.clavier.ctrl_m'),
+  e('sons', 'musique.source', 'musique.source.aide'),
+  e('sons', 'musique.rythme'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;

@@ -1,5 +1,6 @@
 import { For, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
+import { PanneauMusique } from '../musique/panneau';
 import { GESTES, jouer_son } from '../sons';
 
 // Sound on or off, its volume, and the chosen sound of each gesture, each one heard before it is
@@ -52,6 +53,7 @@ export function SectionSons() {
           {z.t('rg.volume.aide')}
         </p>
       </fieldset>
+      <PanneauMusique />
       <section class="reglage" aria-labelledby="sons-choisir">
         <h3 id="sons-choisir">{z.t('rg.sons.choisir')}</h3>
         <p class="aide">{z.t('rg.sons.choisir.aide')}</p>
