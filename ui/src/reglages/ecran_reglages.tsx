@@ -5,6 +5,7 @@ import { ecrire_route, type SectionReglages } from '../routes';
 import { SectionApparence } from './apparence';
 import { SectionIa } from './ia';
 import { SectionLangue } from './langue';
+import { SectionMaj } from './maj';
 import { SectionSauvegardes } from './sauvegardes';
 import { chercher, SECTIONS_BATIES, titre_section } from './sections';
 import { SectionSons } from './sons';
@@ -91,6 +92,9 @@ export default function EcranReglages(props: { route: RouteDe<'Reglages'> }) {
                   </Match>
                   <Match when={s() === 'clavier'}>
                     <SectionClavier />
+                  </Match>
+                  <Match when={s() === 'maj'}>
+                    <SectionMaj />
                   </Match>
                   <Match when={s() === 'confidentialite'}>
                     <SectionConfidentialite />

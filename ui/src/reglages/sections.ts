@@ -2,7 +2,17 @@
 // through: each entry is a title and a help text of one section.
 import type { SectionReglages } from '../routes';
 
-export const SECTIONS_BATIES: SectionReglages[] = ['compte', 'apparence', 'langue', 'sons', 'ia', 'clavier', 'confidentialite', 'apropos'];
+export const SECTIONS_BATIES: SectionReglages[] = [
+  'compte',
+  'apparence',
+  'langue',
+  'sons',
+  'ia',
+  'clavier',
+  'maj',
+  'confidentialite',
+  'apropos',
+];
 
 export interface Entree {
   section: SectionReglages;
@@ -33,6 +43,8 @@ export const ENTREES: Entree[] = [
   e('confidentialite', 'rg.conf.en_ligne'),
   e('confidentialite', 'rg.conf.pistage'),
   e('apropos', 'rg.apropos.version', 'rg.apropos.licences'),
+  e('maj', 'maj.verifier'),
+  e('maj', 'maj.auto'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;
