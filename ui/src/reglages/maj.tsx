@@ -183,7 +183,7 @@ export function SectionMaj() {
       </fieldset>
       <Show when={canal_visible()}>
         <fieldset class="reglage">
-          <legend>{z.t('maj.canal')}</legend>
+          <legend>{z.t('maj.canal.titre')}</legend>
           <label class="case">
             <input
               type="checkbox"
