@@ -8,11 +8,10 @@
 //    "reglages": ["micro"]}                            pages ouvrir_reglage knows
 #include <iostream>
 
-#include "app/entree.hpp"
+#include "app/essai/servir_essai.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/dictee/tests/moteur_scripte.hpp"
-#include "serveur/lancement/demarrage.hpp"
 #include "types/json.hpp"
 
 namespace {
@@ -68,16 +67,5 @@ int main() {
     std::cerr << "Error: ZARN_DICTEE_SCRIPT n'est pas un script de dictée" << std::endl;
     return 2;
   }
-  auto donnees =
-      entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
-  auto lance =
-      lancement::demarrer_serveur(donnees, entree::lire_port(lire_variable("ZARN_PORT")),
-                                  {.moteur_dictee = std::make_shared<essai::MoteurScripte>(std::move(*script))});
-  if (!lance) {
-    std::cerr << "Error: " << lance.error().debug << std::endl;
-    return 1;
-  }
-  std::cout << "Ouvre Zarn dans le navigateur : " << lance->url << std::endl;
-  lancement::servir_sans_fenetre(*lance);
-  return 0;
+  return zarn::servir_programme_essai({.moteur_dictee = std::make_shared<essai::MoteurScripte>(std::move(*script))});
 }

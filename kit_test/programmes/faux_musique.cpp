@@ -6,15 +6,17 @@
 #include <iostream>
 
 #include "kit_test/faux_musique.hpp"
-#include "kit_test/programmes/arret.hpp"
+#include "kit_test/programme_faux.hpp"
 
 int main() {
   using namespace zarn;
-  const sigset_t arret = test::bloquer_signaux_arret();
+  const sigset_t arret = test::bloquer_arret();
+
   test::FauxComptesMusique comptes;
   test::FauxApiMusique api(&comptes);
   json::JsonOrdonne adresses = {{"comptes", comptes.adresse()}, {"api", api.adresse()}};
   std::cout << "faux_musique " << json::ecrire(adresses) << std::endl;
+
   test::attendre_arret(arret);
   return 0;
 }

@@ -5,12 +5,12 @@
 #include <iostream>
 
 #include "kit_test/faux_transcription.hpp"
-#include "kit_test/programmes/arret.hpp"
+#include "kit_test/programme_faux.hpp"
 #include "types/json.hpp"
 
 int main() {
   using namespace zarn;
-  const sigset_t arret = test::bloquer_signaux_arret();
+  const sigset_t arret = test::bloquer_arret();
   test::FauxTranscription faux;
   std::cout << "faux_transcription " << json::ecrire(json::JsonOrdonne{{"adresse", faux.adresse()}}) << std::endl;
   test::attendre_arret(arret);

@@ -158,8 +158,10 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.compte = compte::creer_etat_compte(donnees, coffre, ouvreur, port_lie, fournisseur != nullptr);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur,
                                                   std::make_shared<compte::DiscussionRelais>(etat.compte));
-  // No installer platform here: the engine checks the manifest and reports a newer version.
-  etat.mise_a_jour = maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
+  // No installer platform here (a test program may give one): the engine checks the manifest and
+  // reports a newer version.
+  etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur())
+                                         : maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
   if (!etat.agent->disponible())
     journal::avert(

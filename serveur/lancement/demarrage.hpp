@@ -4,6 +4,7 @@
 // HTTP server; then, on stop, the final backup copy.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "serveur/etat.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/lancement/instance.hpp"
+#include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/sauvegarde/copie.hpp"
 
 namespace zarn::lancement {
@@ -40,6 +42,9 @@ struct ErreurDemarrage {
 struct OptionsDemarrage {
   // The built-in dictation engine; without one, the hub answers "moteur_absent".
   std::shared_ptr<dictee::MoteurNatif> moteur_dictee;
+  // Builds the update engine from ZARN_MAJ_ADRESSE; without it, the engine has no installer platform.
+  std::function<std::shared_ptr<maj::MiseAJour>(std::optional<std::string> adresse, OuvreurPartage ouvreur)>
+      mise_a_jour;
 };
 
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port,

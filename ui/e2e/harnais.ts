@@ -46,9 +46,10 @@ function binaire(): string {
   return process.env.ZARN_BINAIRE ?? join(BUILD, 'app', 'zarn');
 }
 
-// Extra environment for zarn (fake service addresses, for example).
-export async function demarrer_zarn(env_en_plus: Record<string, string> = {}): Promise<Serveur> {
-  const chemin = binaire();
+// Extra environment for zarn (fake service addresses, for example); `programme` names a test build
+// of zarn under the build folder (as "app/zarn_essai_maj") to run instead.
+export async function demarrer_zarn(env_en_plus: Record<string, string> = {}, programme?: string): Promise<Serveur> {
+  const chemin = programme ? join(BUILD, programme) : binaire();
   if (!existsSync(chemin)) throw new Error(`binaire introuvable : ${chemin} (construis d'abord la cible zarn avec cmake)`);
   const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-'));
   const env: NodeJS.ProcessEnv = { ...process.env };

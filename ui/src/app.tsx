@@ -11,6 +11,7 @@ import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
 import { musique_en_pause } from './musique/etat';
 import { ContexteZarn, type Zarn } from './contexte';
+import { AvisMaj } from './maj/avis_maj';
 import { ecran_de } from './ecrans';
 import { titre_ecran } from './navigation';
 import { appliquer_attributs } from './page';
@@ -124,6 +125,7 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
         <Show when={projet()} keyed>
           {(m) => <Barre m={m} />}
         </Show>
+        <AvisMaj />
         <main ref={principal} id="ecran" class="ecran" tabindex="-1">
           <div class="annonce" role="status" aria-live="polite">
             <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>

@@ -4,6 +4,7 @@ import { App } from './app';
 import { creer_zarn } from './contexte';
 import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
+import { demarrer_maj } from './maj/verifications';
 import { charger_langue } from './traduction';
 
 // The session token is taken from the start address before any call; the hash is read before
@@ -14,4 +15,9 @@ const zarn = creer_zarn(location.hash);
 void ecran_de(zarn.route().nom)?.module();
 charger_langue(langue_courante())
   .catch((e: unknown) => console.error(e))
-  .finally(() => render(() => <App zarn={zarn} />, document.body));
+  .finally(() => {
+    render(() => <App zarn={zarn} />, document.body);
+    // Drawn: this interface runs (a new interface package is kept once it has said so), and the
+    // automatic update checks start.
+    demarrer_maj();
+  });

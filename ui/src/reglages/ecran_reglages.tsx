@@ -6,6 +6,7 @@ import { SectionApparence } from './apparence';
 import { SectionDictee } from './dictee';
 import { SectionIa } from './ia';
 import { SectionLangue } from './langue';
+import { SectionMaj } from './maj';
 import { SectionSauvegardes } from './sauvegardes';
 import { chercher, SECTIONS_BATIES, titre_section } from './sections';
 import { SectionSons } from './sons';
@@ -95,6 +96,9 @@ export default function EcranReglages(props: { route: RouteDe<'Reglages'> }) {
                   </Match>
                   <Match when={s() === 'clavier'}>
                     <SectionClavier />
+                  </Match>
+                  <Match when={s() === 'maj'}>
+                    <SectionMaj />
                   </Match>
                   <Match when={s() === 'confidentialite'}>
                     <SectionConfidentialite />

@@ -10,6 +10,7 @@ export const SECTIONS_BATIES: SectionReglages[] = [
   'dictee',
   'ia',
   'clavier',
+  'maj',
   'confidentialite',
   'apropos',
 ];
@@ -54,6 +55,8 @@ export const ENTREES: Entree[] = [
   e('clavier', 'rg.clavier.ctrl_m'),
   e('sons', 'musique.source', 'musique.source.aide'),
   e('sons', 'musique.rythme'),
+  e('maj', 'maj.verifier'),
+  e('maj', 'maj.auto'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;

@@ -1,7 +1,6 @@
-#pragma once
-// How a stand-in program started by the browser tests ends: on SIGTERM or SIGINT, or when its
-// standard input closes while it is a pipe (the test that started it ended, or died).
-#include <signal.h>
+#include "kit_test/programme_faux.hpp"
+
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +8,7 @@
 
 namespace zarn::test {
 
-// Before any thread starts, so that every thread inherits the block and sigwait gets them.
-inline sigset_t bloquer_signaux_arret() {
+sigset_t bloquer_arret() {
   sigset_t arret;
   sigemptyset(&arret);
   sigaddset(&arret, SIGTERM);
@@ -19,9 +17,9 @@ inline sigset_t bloquer_signaux_arret() {
   return arret;
 }
 
-inline void attendre_arret(const sigset_t& arret) {
+void attendre_arret(const sigset_t& arret) {
   struct stat entree {};
-  if (fstat(STDIN_FILENO, &entree) == 0 && S_ISFIFO(entree.st_mode)) {
+  if (fstat(STDIN_FILENO, &entree) == 0 && (S_ISFIFO(entree.st_mode) || S_ISSOCK(entree.st_mode))) {
     std::thread([] {
       char c;
       while (read(STDIN_FILENO, &c, 1) > 0) {
