@@ -20,6 +20,8 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 # The account key drawn as a QR code.
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
+# The offline speech recogniser of built-in dictation.
+pkg_check_modules(SPHINX REQUIRED IMPORTED_TARGET pocketsphinx)
 # The window shell, and Xlib for the close helper of the window test.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

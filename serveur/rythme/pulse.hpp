@@ -1,6 +1,6 @@
 #pragma once
-// The machine's sound server (PulseAudio, or PipeWire through the same protocol) as a capture
-// source: the monitor of the default output, 48 kHz stereo float, read in small fragments.
+// The machine's sound server as the rhythm's capture source: the monitor of the default output,
+// 48 kHz stereo float, read in fragments of 10 ms (serveur/plateforme/capture_pulse).
 #include "serveur/rythme/source_audio.hpp"
 
 namespace zarn::rythme {
