@@ -28,9 +28,9 @@ std::string avec_paires(std::string_view url, const PairesRequete& paires) {
   return adresse;
 }
 
-Resultat<http_client::Reponse> envoyer_une_fois(ClientDrive& client, const http_client::Requete& modele) {
-  http_client::Requete r = modele;
-  r.entetes.emplace_back("authorization", "Bearer " + client.acces.access_token);
+// The request with the current token (its last header), as it stands.
+Resultat<http_client::Reponse> envoyer_une_fois(ClientDrive& client, http_client::Requete& r) {
+  r.entetes.back().second = "Bearer " + client.acces.access_token;
   auto reponse = client.agent.envoyer(r);
   if (!reponse) return Echec(hors_ligne(reponse.error()));
   return std::move(*reponse);
@@ -80,7 +80,7 @@ std::optional<Fichier> lire_fichier(const json::Json& valeur) {
 }
 
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
-                                             const PairesRequete& paires, std::string_view corps,
+                                             const PairesRequete& paires, std::string corps,
                                              std::optional<std::string_view> type) {
   if (client.acces.access_token.empty() || client.acces.expire_ms < client.horloge() + MARGE_RENOUVELLEMENT_MS)
     TRY(renouveler_acces(client));
@@ -88,13 +88,15 @@ Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_vi
   r.methode = std::string(methode);
   r.adresse = avec_paires(url, paires);
   if (methode == "POST" || methode == "PATCH") {
-    r.corps = std::string(corps);
+    r.corps = std::move(corps);
     r.entetes.emplace_back("content-type", std::string(type.value_or("application/json")));
   }
+  r.entetes.emplace_back("authorization", std::string());
   auto reponse = TRY(envoyer_une_fois(client, r));
   if (reponse.statut != 401) return reponse;
   TRY(renouveler_acces(client));
-  // A second 401 goes back to the caller, whose check reports it.
+  // The same request and body once more; a second 401 goes back to the caller, whose check
+  // reports it.
   return envoyer_une_fois(client, r);
 }
 
@@ -154,12 +156,12 @@ Resultat<Fichier> envoyer_fichier(ClientDrive& client, const std::optional<std::
   meta["appProperties"] = proprietes;
   if (!id) meta["parents"] = json::JsonOrdonne::array({"appDataFolder"});
   const std::string frontiere = "zarn" + TRY(texte_aleatoire(12));
-  const std::string corps = corps_multipart(frontiere, json::ecrire(meta), contenu);
+  std::string corps = corps_multipart(frontiere, json::ecrire(meta), contenu);
   const std::string type = "multipart/related; boundary=" + frontiere;
   const PairesRequete paires{{"uploadType", "multipart"}, {"fields", std::string(CHAMPS_FICHIER)}};
-  auto reponse = id ? TRY(requete_drive(client, "PATCH", client.adresses.envoi + "/files/" + encoder_url(*id), paires,
-                                        corps, type))
-                    : TRY(requete_drive(client, "POST", client.adresses.envoi + "/files", paires, corps, type));
+  // The body moves into the request: the content is copied once, into the body.
+  const std::string url = id ? client.adresses.envoi + "/files/" + encoder_url(*id) : client.adresses.envoi + "/files";
+  auto reponse = TRY(requete_drive(client, id ? "PATCH" : "POST", url, paires, std::move(corps), type));
   const auto valeur = TRY(verifier_reponse_drive(reponse));
   auto f = lire_fichier(valeur);
   if (!f) return Echec(Erreur::synchro("drive : réponse"));

@@ -43,7 +43,7 @@ using PairesRequete = std::vector<std::pair<std::string, std::string>>;
 // PATCH carry `corps` with `type` (application/json when none). Every status comes back; a 401
 // on the first attempt refreshes and repeats the same request once.
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
-                                             const PairesRequete& paires, std::string_view corps = {},
+                                             const PairesRequete& paires, std::string corps = {},
                                              std::optional<std::string_view> type = std::nullopt);
 
 // The reply's JSON (null when empty or not JSON) when 2xx, else "drive <status> : <reason>".

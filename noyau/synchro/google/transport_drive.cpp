@@ -198,11 +198,14 @@ Resultat<std::vector<synchro::PaquetRecu>> TransportDrive::recevoir_paquets(std:
   SuiviPull suivi;
   for (auto& [p, numero] : TRY(synchro::lire_paquets_recus(c_, synchro::Voie::Drive))) suivi.deja_recus.insert(p);
   suivi.incomplets = lire_incomplets(c_);
+  const auto avant = suivi.incomplets;
   auto paquets = recevoir_paquets_drive(client_, static_cast<std::int64_t>(apres), &suivi);
   // The failures count whatever the pull gave.
-  json::Json incomplets = json::Json::object();
-  for (const auto& [p, n] : suivi.incomplets) incomplets[p] = n;
-  TRY(synchro::ecrire_etat_synchro(c_, CLE_INCOMPLETS, json::ecrire(incomplets)));
+  if (suivi.incomplets != avant) {
+    json::Json incomplets = json::Json::object();
+    for (const auto& [p, n] : suivi.incomplets) incomplets[p] = n;
+    TRY(synchro::ecrire_etat_synchro(c_, CLE_INCOMPLETS, json::ecrire(incomplets)));
+  }
   if (!paquets) return Echec(std::move(paquets.error()));
   std::vector<synchro::PaquetRecu> recus;
   recus.reserve(paquets->size());
