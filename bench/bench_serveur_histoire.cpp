@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/attente_signal.hpp"
 #include "bench/histoire_routee.hpp"
+#include "kit_test/attente_signal.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  const bench::AttenteSignal attente;
+  const test::AttenteSignal attente;
 
   http::OptionsServeur options;
   if (argc > 1) options.fils_reseau = static_cast<unsigned>(std::atoi(argv[1]));

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "bench/attente_signal.hpp"
+#include "kit_test/attente_signal.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  const bench::AttenteSignal attente;
+  const test::AttenteSignal attente;
 
   std::uint16_t port = argc > 1 ? static_cast<std::uint16_t>(std::atoi(argv[1])) : 0;
   http::OptionsServeur options;

@@ -4,6 +4,7 @@
 
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "types/json.hpp"
 
 namespace zarn::synchro {
 
@@ -100,11 +101,29 @@ Resultat<void> actualiser_drapeaux_envoi(Connexion& c) {
   });
 }
 
+Resultat<PaquetsRecus> lire_paquets_recus(Connexion& c, Voie v) {
+  PaquetsRecus recus;
+  const auto texte = TRY(lire_etat_synchro(c, cle_de("recus:", v)));
+  if (!texte) return recus;
+  const auto valeur = json::lire(*texte);
+  if (!valeur || !valeur->is_object()) return recus;
+  for (const auto& [id, numero] : valeur->items())
+    if (numero.is_number_unsigned()) recus.emplace(id, numero.get<std::uint64_t>());
+  return recus;
+}
+
+Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& recus) {
+  json::Json valeur = json::Json::object();
+  for (const auto& [id, numero] : recus) valeur[id] = numero;
+  return ecrire_etat_synchro(c, cle_de("recus:", v), json::ecrire(valeur));
+}
+
 Resultat<void> tout_renvoyer(Connexion& c, Voie v) {
   return sans_exception([&]() -> Resultat<void> {
     PointDeReprise ecriture(c);
     c.exec("UPDATE synchro_ligne SET sale = 1 WHERE rowid_local IS NOT NULL");
     TRY(ecrire_curseur(c, v, 0));
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle = ?1", cle_de("recus:", v));
     ecriture.valider();
     return {};
   });
@@ -113,7 +132,8 @@ Resultat<void> tout_renvoyer(Connexion& c, Voie v) {
 Resultat<void> oublier_voie(Connexion& c, Voie v) {
   return sans_exception([&]() -> Resultat<void> {
     PointDeReprise ecriture(c);
-    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2)", cle_de("curseur:", v), cle_de("envoye:", v));
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2, ?3)", cle_de("curseur:", v), cle_de("envoye:", v),
+                  cle_de("recus:", v));
     TRY(actualiser_drapeaux_envoi(c));
     ecriture.valider();
     return {};

@@ -9,6 +9,7 @@
 // it), so that one store never hides changes from the other. A journal entry's `envoye` flag
 // says that every store known to this database has it.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_vie
 // or unreadable.
 Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v);
 Resultat<void> ecrire_curseur(Connexion& c, Voie v, std::uint64_t curseur);
+
+// The packets received from a store that reads back over an overlap (TransportPaquets::
+// recouvrement): identifiant -> number, kept while the next fetch can meet them again. Key
+// "recus:<store>", a JSON object; absent or unreadable counts as empty.
+using PaquetsRecus = std::map<std::string, std::uint64_t>;
+Resultat<PaquetsRecus> lire_paquets_recus(Connexion& c, Voie v);
+Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& recus);
 
 // The seq of the last journal entry handed to the store; nothing before its first packet.
 Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v);

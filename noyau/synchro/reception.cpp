@@ -163,6 +163,18 @@ struct Attente {
   std::string raison;
 };
 
+// The received packets to remember for the next fetch over the overlap: those it can meet again.
+PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, const std::vector<PaquetRecu>& paquets, std::uint64_t curseur,
+                               std::uint64_t recouvrement) {
+  const std::uint64_t seuil = curseur > recouvrement ? curseur - recouvrement : 0;
+  PaquetsRecus retenus;
+  for (const auto& [id, numero] : avant)
+    if (numero > seuil) retenus.emplace(id, numero);
+  for (const auto& p : paquets)
+    if (!p.identifiant.empty() && p.numero > seuil) retenus[p.identifiant] = p.numero;
+  return retenus;
+}
+
 // Everything between BEGIN and COMMIT.
 Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> recus) {
   BilanReception bilan;
@@ -263,8 +275,16 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
   const std::uint64_t curseur = TRY(lire_curseur(c, voie));
-  auto paquets = TRY(transport.recevoir_paquets(curseur));
+  // A store whose packets can show up late is read again from a little before the position; what
+  // was received there already is skipped, and what this fetch received is remembered with the
+  // changes it brought (same transaction), so a packet is applied once.
+  const std::uint64_t recouvrement = transport.recouvrement();
+  const PaquetsRecus deja = recouvrement ? TRY(lire_paquets_recus(c, voie)) : PaquetsRecus{};
+  auto paquets = TRY(transport.recevoir_paquets(curseur > recouvrement ? curseur - recouvrement : 0));
+  std::erase_if(paquets, [&](const PaquetRecu& p) { return !p.identifiant.empty() && deja.contains(p.identifiant); });
   auto recus = TRY(ouvrir_paquets(paquets, cle, appareil, curseur));
+  const PaquetsRecus retenus =
+      recouvrement ? paquets_a_retenir(deja, paquets, recus.curseur, recouvrement) : PaquetsRecus{};
   paquets.clear();
   paquets.shrink_to_fit();
 
@@ -272,7 +292,11 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   // connection in between cannot make the first write of this transaction fail as busy.
   auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
     c.exec("BEGIN IMMEDIATE");
-    auto r = sans_exception([&]() { return appliquer_tout(c, std::move(recus.changements)); });
+    auto r = sans_exception([&]() -> Resultat<BilanReception> {
+      auto bilan = TRY(appliquer_tout(c, std::move(recus.changements)));
+      if (recouvrement) TRY(ecrire_paquets_recus(c, voie, retenus));
+      return bilan;
+    });
     if (r)
       r = sans_exception([&]() -> Resultat<BilanReception> {
         c.exec("COMMIT");

@@ -16,6 +16,9 @@ struct PaquetRecu {
   std::uint64_t numero = 0;  // the store's number; it grows in the order the store received packets
   std::string appareil;      // the sending device's identifier
   std::string donnees;       // the sealed blob, bytes
+  // The store's own name for the packet, for a store whose numbers can repeat or whose packets
+  // can show up after later ones (Drive numbers by creation time); empty otherwise.
+  std::string identifiant{};
 };
 
 struct PaquetSortant {
@@ -35,6 +38,11 @@ class TransportPaquets {
 
   // Every packet numbered after `apres`, in the store's order, all in one list; or the failure.
   virtual Resultat<std::vector<PaquetRecu>> recevoir_paquets(std::uint64_t apres) = 0;
+
+  // How far before its position each fetch reaches back, in the store's numbers, for a store
+  // whose packets can show up late or share a number. The packets met again there are known by
+  // their identifiant (etat.hpp: the received packets) and skipped. 0: the store numbers in order.
+  virtual std::uint64_t recouvrement() const { return 0; }
 
   // Stores one packet and gives the number the store gave it; or the failure (the packet may
   // then still have been stored: a lost reply).

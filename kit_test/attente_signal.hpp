@@ -1,11 +1,12 @@
 #pragma once
-// The bench servers serve until SIGINT or SIGTERM. Built before any thread starts, this blocks
-// both signals so that only the thread that waits for them sees them.
+// The bench servers and the stand-in programs of the browser tests serve until SIGINT or SIGTERM.
+// Built before any thread starts, this blocks both signals so that only the thread that waits for
+// them sees them.
 #include <pthread.h>
 
 #include <csignal>
 
-namespace zarn::bench {
+namespace zarn::test {
 
 class AttenteSignal {
  public:
@@ -24,4 +25,4 @@ class AttenteSignal {
   sigset_t signaux_{};
 };
 
-}  // namespace zarn::bench
+}  // namespace zarn::test

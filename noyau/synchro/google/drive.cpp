@@ -1,0 +1,185 @@
+#include "noyau/synchro/google/drive.hpp"
+
+#include "noyau/journal.hpp"
+#include "noyau/synchro/google/jeton.hpp"
+#include "noyau/synchro/google/outils_drive.hpp"
+#include "types/url.hpp"
+
+namespace zarn::google {
+
+namespace {
+
+constexpr std::string_view CHAMPS_LISTE = "nextPageToken,files(id,name,createdTime,size,appProperties)";
+constexpr std::string_view CHAMPS_FICHIER = "id,name,createdTime,size,appProperties";
+constexpr std::string_view CRLF = "\r\n";
+
+Erreur hors_ligne(const http_client::EchecHttp& e) { return Erreur::synchro("hors ligne : " + e.texte); }
+
+std::string avec_paires(std::string_view url, const PairesRequete& paires) {
+  std::string adresse(url);
+  char separateur = '?';
+  for (const auto& [cle, valeur] : paires) {
+    adresse += separateur;
+    adresse += encoder_url(cle);
+    adresse += '=';
+    adresse += encoder_url(valeur);
+    separateur = '&';
+  }
+  return adresse;
+}
+
+// The request with the current token (its last header), as it stands.
+Resultat<http_client::Reponse> envoyer_une_fois(ClientDrive& client, http_client::Requete& r) {
+  r.entetes.back().second = "Bearer " + client.acces.access_token;
+  auto reponse = client.agent.envoyer(r);
+  if (!reponse) return Echec(hors_ligne(reponse.error()));
+  return std::move(*reponse);
+}
+
+const json::Json* membre_texte(const json::Json& objet, std::string_view cle) {
+  if (!objet.is_object()) return nullptr;
+  const auto it = objet.find(cle);
+  return it != objet.end() && it->is_string() ? &*it : nullptr;
+}
+
+std::string raison_drive(const json::Json& valeur) {
+  if (valeur.is_object())
+    if (auto e = valeur.find("error"); e != valeur.end() && e->is_object()) {
+      if (auto liste = e->find("errors"); liste != e->end() && liste->is_array() && !liste->empty())
+        if (const auto* raison = membre_texte(liste->front(), "reason")) return raison->get<std::string>();
+      if (const auto* statut = membre_texte(*e, "status")) return statut->get<std::string>();
+    }
+  return "inconnu";
+}
+
+}  // namespace
+
+std::optional<Fichier> lire_fichier(const json::Json& valeur) {
+  if (!valeur.is_object()) return std::nullopt;
+  Fichier f;
+  const auto* id = membre_texte(valeur, "id");
+  if (!id) return std::nullopt;
+  f.id = id->get<std::string>();
+  for (auto [cle, champ] : {std::pair{"name", &f.name}, std::pair{"createdTime", &f.createdTime}})
+    if (auto it = valeur.find(cle); it != valeur.end() && !it->is_null()) {
+      if (!it->is_string()) return std::nullopt;
+      *champ = it->get<std::string>();
+    }
+  if (auto it = valeur.find("size"); it != valeur.end() && !it->is_null()) {
+    if (!it->is_string()) return std::nullopt;
+    f.size = it->get<std::string>();
+  }
+  if (auto it = valeur.find("appProperties"); it != valeur.end() && !it->is_null()) {
+    if (!it->is_object()) return std::nullopt;
+    for (const auto& [cle, propriete] : it->items()) {
+      if (!propriete.is_string()) return std::nullopt;
+      f.appProperties.emplace(cle, propriete.get<std::string>());
+    }
+  }
+  return f;
+}
+
+Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
+                                             const PairesRequete& paires, std::string corps,
+                                             std::optional<std::string_view> type) {
+  if (client.acces.access_token.empty() || client.acces.expire_ms < client.horloge() + MARGE_RENOUVELLEMENT_MS)
+    TRY(renouveler_acces(client));
+  http_client::Requete r;
+  r.methode = std::string(methode);
+  r.adresse = avec_paires(url, paires);
+  if (methode == "POST" || methode == "PATCH") {
+    r.corps = std::move(corps);
+    r.entetes.emplace_back("content-type", std::string(type.value_or("application/json")));
+  }
+  r.entetes.emplace_back("authorization", std::string());
+  auto reponse = TRY(envoyer_une_fois(client, r));
+  if (reponse.statut != 401) return reponse;
+  TRY(renouveler_acces(client));
+  // The same request and body once more; a second 401 goes back to the caller, whose check
+  // reports it.
+  return envoyer_une_fois(client, r);
+}
+
+Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse) {
+  auto lu = json::lire(reponse.corps);
+  json::Json valeur = lu ? std::move(*lu) : json::Json(nullptr);
+  if (reponse.statut >= 200 && reponse.statut <= 299) return valeur;
+  return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : " + raison_drive(valeur)));
+}
+
+Resultat<std::vector<Fichier>> lister_fichiers(ClientDrive& client, std::string_view requete, bool par_date) {
+  std::vector<Fichier> fichiers;
+  std::optional<std::string> page;
+  const std::string url = client.adresses.drive + "/files";
+  for (;;) {
+    PairesRequete paires{{"spaces", "appDataFolder"},
+                         {"q", std::string(requete)},
+                         {"pageSize", "100"},
+                         {"fields", std::string(CHAMPS_LISTE)}};
+    if (par_date) paires.emplace_back("orderBy", "createdTime");
+    if (page) paires.emplace_back("pageToken", *page);
+    const auto valeur = TRY(verifier_reponse_drive(TRY(requete_drive(client, "GET", url, paires))));
+    if (valeur.is_object())
+      if (auto liste = valeur.find("files"); liste != valeur.end() && liste->is_array())
+        for (const auto& element : *liste) {
+          // One bad file is left out alone: dropping its page would hide the markers beside it
+          // while the reception position moves past them.
+          if (auto f = lire_fichier(element))
+            fichiers.push_back(std::move(*f));
+          else
+            journal::avert("zarn_noyau::drive", "fichier Drive illisible ignoré",
+                           {{"id", membre_texte(element, "id") ? membre_texte(element, "id")->get<std::string>()
+                                                               : std::string("?")}});
+        }
+    const auto* suivante = membre_texte(valeur, "nextPageToken");
+    if (!suivante) return fichiers;
+    page = suivante->get<std::string>();
+  }
+}
+
+std::string corps_multipart(std::string_view frontiere, std::string_view metadonnees, std::string_view contenu) {
+  std::string corps;
+  corps.reserve(contenu.size() + 512);
+  for (std::string_view morceau :
+       {std::string_view("--"), frontiere, CRLF, std::string_view("Content-Type: application/json; charset=UTF-8"),
+        CRLF, CRLF, metadonnees, CRLF, std::string_view("--"), frontiere, CRLF,
+        std::string_view("Content-Type: application/octet-stream"), CRLF, CRLF, contenu, CRLF, std::string_view("--"),
+        frontiere, std::string_view("--")})
+    corps += morceau;
+  return corps;
+}
+
+Resultat<Fichier> envoyer_fichier(ClientDrive& client, const std::optional<std::string>& id, std::string_view nom,
+                                  const json::Json& proprietes, std::string_view contenu) {
+  json::JsonOrdonne meta;
+  meta["name"] = nom;
+  meta["appProperties"] = proprietes;
+  if (!id) meta["parents"] = json::JsonOrdonne::array({"appDataFolder"});
+  const std::string frontiere = "zarn" + TRY(texte_aleatoire(12));
+  std::string corps = corps_multipart(frontiere, json::ecrire(meta), contenu);
+  const std::string type = "multipart/related; boundary=" + frontiere;
+  const PairesRequete paires{{"uploadType", "multipart"}, {"fields", std::string(CHAMPS_FICHIER)}};
+  // The body moves into the request: the content is copied once, into the body.
+  const std::string url = id ? client.adresses.envoi + "/files/" + encoder_url(*id) : client.adresses.envoi + "/files";
+  auto reponse = TRY(requete_drive(client, id ? "PATCH" : "POST", url, paires, std::move(corps), type));
+  const auto valeur = TRY(verifier_reponse_drive(reponse));
+  auto f = lire_fichier(valeur);
+  if (!f) return Echec(Erreur::synchro("drive : réponse"));
+  return std::move(*f);
+}
+
+Resultat<std::string> telecharger_fichier(ClientDrive& client, std::string_view id) {
+  auto reponse =
+      TRY(requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}}));
+  if (reponse.statut < 200 || reponse.statut > 299)
+    return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : lecture"));
+  return std::move(reponse.corps);
+}
+
+Resultat<void> supprimer_fichier(ClientDrive& client, std::string_view id) {
+  const auto reponse = TRY(requete_drive(client, "DELETE", client.adresses.drive + "/files/" + encoder_url(id), {}));
+  if ((reponse.statut >= 200 && reponse.statut <= 299) || reponse.statut == 404) return {};
+  return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : suppression"));
+}
+
+}  // namespace zarn::google

@@ -1,0 +1,70 @@
+#pragma once
+// The Drive calls of the program, all in the application data folder: list files by a query,
+// create or update a file by a multipart upload, download, delete. Every call goes through one
+// authorised request that keeps the access token fresh and answers one expired-token reply with a
+// refresh and a single repeat. Failures are Erreur::Synchro: "hors ligne : <why>",
+// "drive <status> : <reason, or inconnu>", "drive : réponse", "drive <status> : lecture",
+// "drive <status> : suppression", or the token client's texts. Blocking.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "noyau/erreur.hpp"
+#include "noyau/http_client.hpp"
+#include "noyau/synchro/google/client_drive.hpp"
+#include "types/json.hpp"
+
+namespace zarn::google {
+
+// One Drive file as listed.
+struct Fichier {
+  std::string id;
+  std::string name;
+  std::string createdTime;
+  std::optional<std::string> size;  // decimal digits
+  std::map<std::string, std::string> appProperties;
+  bool operator==(const Fichier&) const = default;
+};
+
+// Nothing without a text `id`, or with a member of the wrong type (an application property that
+// is not a text included); absent members take their defaults, others are ignored.
+std::optional<Fichier> lire_fichier(const json::Json& valeur);
+
+// The access token is refreshed first when it is empty or has under 30 s left.
+inline constexpr std::int64_t MARGE_RENOUVELLEMENT_MS = 30'000;
+
+using PairesRequete = std::vector<std::pair<std::string, std::string>>;
+
+// "GET", "POST", "PATCH" or "DELETE" on the URL with the pairs appended (encoder_url). POST and
+// PATCH carry `corps` with `type` (application/json when none). Every status comes back; a 401
+// on the first attempt refreshes and repeats the same request once.
+Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
+                                             const PairesRequete& paires, std::string corps = {},
+                                             std::optional<std::string_view> type = std::nullopt);
+
+// The reply's JSON (null when empty or not JSON) when 2xx, else "drive <status> : <reason>".
+Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse);
+
+// Every page of the listing, 100 files a page; `par_date`: oldest createdTime first. A listed
+// file that does not read is left out (and logged) alone, never its page.
+Resultat<std::vector<Fichier>> lister_fichiers(ClientDrive& client, std::string_view requete, bool par_date);
+
+// Creates a file in the application data folder (no `id`) or updates that file's name,
+// properties (an object of texts) and content.
+Resultat<Fichier> envoyer_fichier(ClientDrive& client, const std::optional<std::string>& id, std::string_view nom,
+                                  const json::Json& proprietes, std::string_view contenu);
+
+// The file's content, at most TELECHARGEMENT_MAX bytes.
+Resultat<std::string> telecharger_fichier(ClientDrive& client, std::string_view id);
+
+// A file already gone (404) counts as deleted.
+Resultat<void> supprimer_fichier(ClientDrive& client, std::string_view id);
+
+// The multipart/related body of an upload, laid out exactly as Drive reads it.
+std::string corps_multipart(std::string_view frontiere, std::string_view metadonnees, std::string_view contenu);
+
+}  // namespace zarn::google

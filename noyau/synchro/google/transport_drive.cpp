@@ -1,0 +1,226 @@
+#include "noyau/synchro/google/transport_drive.hpp"
+
+#include <algorithm>
+
+#include "noyau/journal.hpp"
+#include "noyau/synchro/decimal.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/google/drive.hpp"
+#include "noyau/synchro/google/outils_drive.hpp"
+#include "types/casse.hpp"
+#include "types/json.hpp"
+#include "types/utf8.hpp"
+
+namespace zarn::google {
+
+namespace {
+
+constexpr std::string_view MORCEAU = "zarn-c";
+constexpr std::string_view MARQUEUR = "zarn-m";
+constexpr std::string_view PRESENCE = "zarn-a-";
+constexpr std::string_view TEMOIN = "zarn-temoin";
+constexpr std::string_view CLE = "zarn-cle";
+constexpr std::string_view JOURNAL = "zarn_noyau::drive";
+// The failures of incomplete markers, between pulls.
+constexpr std::string_view CLE_INCOMPLETS = "incomplets:drive";
+
+std::string requete_nom(std::string_view nom) { return "name = '" + litteral_requete(nom) + "'"; }
+
+std::optional<std::string> propriete(const Fichier& f, const std::string& cle) {
+  const auto it = f.appProperties.find(cle);
+  if (it == f.appProperties.end()) return std::nullopt;
+  return it->second;
+}
+
+// Packet ids are 12 letters and digits: anything else, written by another device, never reaches a
+// query.
+bool identifiant_valide(std::string_view p) {
+  return p.size() == 12 && std::ranges::all_of(p, [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+std::int64_t date_positive(std::string_view createdTime) {
+  const auto ms = date_drive_ms(createdTime);
+  return ms && *ms > 0 ? *ms : 0;
+}
+
+// The marker's pieces in index order, a piece listed twice with the same index once.
+Resultat<std::vector<Fichier>> morceaux_de(ClientDrive& client, const std::string& p) {
+  auto morceaux = TRY(lister_fichiers(
+      client, requete_nom(MORCEAU) + " and appProperties has { key='p' and value='" + litteral_requete(p) + "' }",
+      false));
+  std::ranges::stable_sort(morceaux, {}, rang_morceau);
+  std::vector<Fichier> uniques;
+  for (auto& m : morceaux)
+    if (uniques.empty() || !meme_rang(uniques.back(), m)) uniques.push_back(std::move(m));
+  return uniques;
+}
+
+Resultat<std::optional<Fichier>> plus_ancien(ClientDrive& client, std::string_view nom) {
+  auto fichiers = TRY(lister_fichiers(client, requete_nom(nom), true));
+  if (fichiers.empty()) return std::nullopt;
+  return std::move(fichiers.front());
+}
+
+Resultat<void> supprimer_tous(ClientDrive& client, const std::vector<Fichier>& fichiers) {
+  for (const auto& f : fichiers) TRY(supprimer_fichier(client, f.id));
+  return {};
+}
+
+std::map<std::string, unsigned> lire_incomplets(Connexion& c) {
+  std::map<std::string, unsigned> incomplets;
+  auto texte = synchro::lire_etat_synchro(c, CLE_INCOMPLETS);
+  if (!texte || !*texte) return incomplets;
+  const auto valeur = json::lire(**texte);
+  if (!valeur || !valeur->is_object()) return incomplets;
+  for (const auto& [p, n] : valeur->items())
+    if (n.is_number_unsigned()) incomplets.emplace(p, n.get<unsigned>());
+  return incomplets;
+}
+
+}  // namespace
+
+Resultat<std::int64_t> envoyer_paquet_drive(ClientDrive& client, synchro::PaquetSortant paquet) {
+  const std::string p = TRY(texte_aleatoire(9));
+  auto morceaux = decouper(paquet.donnees, TAILLE_MORCEAU);
+  if (morceaux.empty()) morceaux.emplace_back();
+  for (std::size_t k = 0; k < morceaux.size(); ++k)
+    TRY(envoyer_fichier(client, std::nullopt, MORCEAU, json::Json{{"i", std::to_string(k)}, {"p", p}}, morceaux[k]));
+  const auto marqueur = TRY(envoyer_fichier(
+      client, std::nullopt, MARQUEUR,
+      json::Json{{"a", std::move(paquet.appareil)}, {"n", std::to_string(morceaux.size())}, {"p", p}}, "{}"));
+  return date_positive(marqueur.createdTime);
+}
+
+Resultat<std::vector<PaquetDrive>> recevoir_paquets_drive(ClientDrive& client, std::int64_t apres_ms,
+                                                          SuiviPull* suivi) {
+  const auto marqueurs = TRY(
+      lister_fichiers(client, requete_nom(MARQUEUR) + " and createdTime > '" + texte_date_drive(apres_ms) + "'", true));
+  std::vector<PaquetDrive> paquets;
+  std::set<std::string> vus;
+  for (const auto& m : marqueurs) {
+    const auto p = propriete(m, "p");
+    const auto n_texte = propriete(m, "n");
+    if (!p || !n_texte) continue;
+    if (!identifiant_valide(*p)) {
+      journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
+      continue;
+    }
+    vus.insert(*p);
+    if (suivi && suivi->deja_recus.contains(*p)) continue;
+    const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
+    auto morceaux = TRY(morceaux_de(client, *p));
+    if (n == 0 || n != morceaux.size()) {
+      if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet"));
+      if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX) return Echec(Erreur::synchro("drive : paquet incomplet"));
+      journal::avert(JOURNAL, "paquet Drive incomplet ignoré après plusieurs essais",
+                     {{"paquet", *p}, {"morceaux", std::to_string(morceaux.size())}, {"attendus", *n_texte}});
+      continue;
+    }
+    if (suivi) suivi->incomplets.erase(*p);
+    PaquetDrive paquet{date_positive(m.createdTime), propriete(m, "a").value_or(""), {}, *p};
+    for (const auto& morceau : morceaux) paquet.donnees += TRY(telecharger_fichier(client, morceau.id));
+    paquets.push_back(std::move(paquet));
+  }
+  // Markers no longer listed are out of the window: their failures are forgotten.
+  if (suivi) std::erase_if(suivi->incomplets, [&](const auto& e) { return !vus.contains(e.first); });
+  return paquets;
+}
+
+Resultat<void> publier_appareil(ClientDrive& client, const synchro::Appareil& appareil) {
+  const std::string nom = std::string(PRESENCE) + appareil.id;
+  const auto existant = TRY(plus_ancien(client, nom));
+  json::JsonOrdonne record;
+  record["id"] = appareil.id;
+  record["genre"] = appareil.genre;
+  record["vu_ms"] = appareil.vu_ms;
+  TRY(envoyer_fichier(client, existant ? std::optional<std::string>(existant->id) : std::nullopt, nom,
+                      json::Json::object(), json::ecrire(record)));
+  return {};
+}
+
+Resultat<std::vector<synchro::Appareil>> lire_appareils(ClientDrive& client) {
+  const auto fichiers = TRY(lister_fichiers(client, "name contains '" + litteral_requete(PRESENCE) + "'", false));
+  std::vector<synchro::Appareil> appareils;
+  for (const auto& f : fichiers) {
+    if (!f.name.starts_with(PRESENCE)) continue;
+    const auto contenu = TRY(telecharger_fichier(client, f.id));
+    const auto valeur = json::lire(contenu);
+    if (!valeur || !valeur->is_object()) continue;
+    const auto id = valeur->find("id"), genre = valeur->find("genre"), vu = valeur->find("vu_ms");
+    if (id == valeur->end() || !id->is_string() || genre == valeur->end() || !genre->is_string() ||
+        vu == valeur->end() || !vu->is_number_integer())
+      continue;
+    appareils.push_back({id->get<std::string>(), genre->get<std::string>(), vu->get<std::int64_t>()});
+  }
+  std::ranges::stable_sort(appareils, std::ranges::greater{}, &synchro::Appareil::vu_ms);
+  return appareils;
+}
+
+Resultat<std::optional<std::string>> lire_temoin(ClientDrive& client) {
+  const auto fichier = TRY(plus_ancien(client, TEMOIN));
+  if (!fichier) return std::nullopt;
+  return TRY(telecharger_fichier(client, fichier->id));
+}
+
+Resultat<void> ecrire_temoin(ClientDrive& client, std::string_view temoin) {
+  TRY(envoyer_fichier(client, std::nullopt, TEMOIN, json::Json::object(), temoin));
+  return {};
+}
+
+Resultat<std::optional<std::string>> lire_fichier_cle(ClientDrive& client) {
+  const auto fichier = TRY(plus_ancien(client, CLE));
+  if (!fichier) return std::nullopt;
+  const auto contenu = TRY(telecharger_fichier(client, fichier->id));
+  if (utf8::premier_octet_invalide(contenu) != std::string_view::npos) return std::nullopt;
+  return std::string(retirer_blancs_unicode(contenu));
+}
+
+Resultat<void> effacer_fichiers_cle(ClientDrive& client) {
+  return supprimer_tous(client, TRY(lister_fichiers(client, requete_nom(CLE), true)));
+}
+
+Resultat<std::uint64_t> espace_utilise(ClientDrive& client) {
+  std::uint64_t total = 0;
+  for (const auto& f : TRY(lister_fichiers(client, "trashed = false", false)))
+    if (f.size)
+      if (auto n = synchro::lire_decimal<std::uint64_t>(*f.size)) total += *n;
+  return total;
+}
+
+Resultat<void> tout_effacer_drive(ClientDrive& client) {
+  TRY(supprimer_tous(client, TRY(lister_fichiers(client, requete_nom(MARQUEUR), false))));
+  return supprimer_tous(client, TRY(lister_fichiers(client, "trashed = false", false)));
+}
+
+Resultat<std::vector<synchro::PaquetRecu>> TransportDrive::recevoir_paquets(std::uint64_t apres) {
+  SuiviPull suivi;
+  for (auto& [p, numero] : TRY(synchro::lire_paquets_recus(c_, synchro::Voie::Drive))) suivi.deja_recus.insert(p);
+  suivi.incomplets = lire_incomplets(c_);
+  const auto avant = suivi.incomplets;
+  auto paquets = recevoir_paquets_drive(client_, static_cast<std::int64_t>(apres), &suivi);
+  // The failures count whatever the pull gave.
+  if (suivi.incomplets != avant) {
+    json::Json incomplets = json::Json::object();
+    for (const auto& [p, n] : suivi.incomplets) incomplets[p] = n;
+    TRY(synchro::ecrire_etat_synchro(c_, CLE_INCOMPLETS, json::ecrire(incomplets)));
+  }
+  if (!paquets) return Echec(std::move(paquets.error()));
+  std::vector<synchro::PaquetRecu> recus;
+  recus.reserve(paquets->size());
+  for (auto& p : *paquets)
+    recus.push_back(
+        {static_cast<std::uint64_t>(p.date_ms), std::move(p.appareil), std::move(p.donnees), std::move(p.identifiant)});
+  return recus;
+}
+
+Resultat<std::uint64_t> TransportDrive::envoyer_paquet(synchro::PaquetSortant paquet) {
+  return static_cast<std::uint64_t>(TRY(envoyer_paquet_drive(client_, std::move(paquet))));
+}
+
+Resultat<void> TransportDrive::publier_appareil(const synchro::Appareil& appareil) {
+  return google::publier_appareil(client_, appareil);
+}
+
+}  // namespace zarn::google
