@@ -16,11 +16,12 @@ ReponseScriptee erreur(std::uint16_t statut, std::string_view texte) {
   return ReponseScriptee::json(json::ecrire(json::Json{{"erreur", texte}}), statut);
 }
 
+// The parameter's decoded value; empty when absent or malformed.
 std::string parametre(std::string_view requete, std::string_view nom) {
-  auto params = boost::urls::parse_query(requete);
+  auto params = lire_requete(requete);
   if (!params) return {};
-  for (const auto& p : *params)
-    if (p.key == nom) return std::string(p.value);
+  for (const auto& [n, v] : *params)
+    if (n == nom) return v;
   return {};
 }
 
@@ -184,8 +185,7 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
   return ReponseScriptee::json(
       json::ecrire(json::Json{{"acces", "acces-" + std::to_string(generation_)},
                               {"renouvellement", "renouvellement-" + std::to_string(generation_)},
-                              {"paquets", paquets_.size()},
-                              {"credits", credits}}));
+                              {"paquets", paquets_.size()}}));
 }
 
 void FauxNuage::retenir() {

@@ -137,9 +137,9 @@ TEST(CompteBoutEnBout, AgentParLeRelaisSansCle) {
   const auto manga = z.creer_manga("Kaze");
   const std::string cible = "/api/mangas/" + std::to_string(manga) + "/agent";
   const std::string demande = json::ecrire(Json{{"message", "Bonjour"}});
-  // Neither a provider key nor an account: no agent.
+  // Neither a provider key nor an account: the agent answers without any model, the relay unasked.
   auto r = z.envoyer("POST", cible, demande);
-  EXPECT_NE(r.statut, 200);
+  EXPECT_EQ(nuage.nombre_requetes(), 0u) << r.corps;
 
   z.connecter(nuage);
   nuage.texte_agent("Bonjour depuis le relais.");

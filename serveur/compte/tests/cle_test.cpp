@@ -21,6 +21,8 @@ const std::string PHRASE_TAPEE =
     "die   ferveur optique sonnette codifier discuter dioxyde nerveux ";
 
 TEST(CleCompte, EntreeEtLecture) {
+  // The words as the key writes them again (the list's own form: decomposed accents).
+  const std::string ecrite = synchro::phrase_de_cle(synchro::lire_phrase_secours(PHRASE).value());
   FauxNuage nuage;
   BancCompte b(nuage);
   auto sans = b.appeler(Methode::Get, "/api/compte/cle");
@@ -31,14 +33,14 @@ TEST(CleCompte, EntreeEtLecture) {
   auto s = b.statut(Methode::Post, "/api/compte/cle", json::ecrire(json::Json{{"phrase", PHRASE_TAPEE}}));
   EXPECT_EQ(s["cle_presente"], true);
   EXPECT_EQ(s["erreur"], nullptr);
-  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), PHRASE);
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), ecrite);
   EXPECT_TRUE(b.etat->reveil);
 
   auto lue = b.appeler(Methode::Get, "/api/compte/cle");
   ASSERT_EQ(lue.statut, 200);
   EXPECT_EQ(*lue.entete("cache-control"), "no-store");
   const auto j = json::lire(lue.corps).value();
-  EXPECT_EQ(j["phrase"], PHRASE);
+  EXPECT_EQ(j["phrase"], ecrite);
   const std::string svg = j["qr_svg"];
   EXPECT_TRUE(svg.starts_with("<?xml")) << svg.substr(0, 80);
   EXPECT_TRUE(svg.ends_with("</svg>"));
@@ -50,7 +52,7 @@ TEST(CleCompte, EntreeEtLecture) {
   b.etat->infos.erreur = "serveur";
   s = b.statut(Methode::Post, "/api/compte/cle", json::ecrire(json::Json{{"phrase", PHRASE}}));
   EXPECT_EQ(s["erreur"], nullptr);
-  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), PHRASE);
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), ecrite);
 }
 
 TEST(CleCompte, PhrasesRefusees) {

@@ -259,15 +259,6 @@ constexpr LigneRoute LIGNES[] = {
     {"mise a jour", Methode::Post, "/api/mise-a-jour/nouveautes/vues", DEFAUT, true, false},
     {"mise a jour", Methode::Get, "/api/mise-a-jour/canal", DEFAUT, true, false},
     {"mise a jour", Methode::Post, "/api/mise-a-jour/canal", DEFAUT, true, false},
-    {"compte", Methode::Get, "/api/compte", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/adresse", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/deconnexion", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/effacer-en-ligne", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/connexion", DEFAUT, true, false},
-    {"compte", Methode::Get, "/api/compte/retour", DEFAUT, false, false},
-    {"compte", Methode::Get, "/api/compte/cle", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/cle", DEFAUT, true, false},
-    {"compte", Methode::Post, "/api/compte/synchroniser", DEFAUT, true, false},
 };
 
 }  // namespace
