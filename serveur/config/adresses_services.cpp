@@ -28,6 +28,12 @@ std::string adresse_service_ou(const char* variable, std::string defaut) {
   return a ? *a : std::move(defaut);
 }
 
+google::AdressesGoogle adresses_google() {
+  return google::adresses_google(adresse_service("ZARN_GOOGLE_COMPTES_ADRESSE"),
+                                 adresse_service("ZARN_GOOGLE_JETON_ADRESSE"),
+                                 adresse_service("ZARN_GOOGLE_API_ADRESSE"));
+}
+
 bool adresse_maj_acceptee(std::string_view a) {
   if (utf8::premier_octet_invalide(a) != std::string_view::npos) return false;
   for (std::size_t i = 0; i < a.size();) {

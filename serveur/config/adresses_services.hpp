@@ -1,10 +1,13 @@
 #pragma once
 // Base addresses that point an outside service elsewhere (tests, self-hosting):
 // ZARN_FOURNISSEUR_ADRESSE, ZARN_OPENROUTER_ADRESSE, ZARN_DICTEE_ADRESSE,
-// ZARN_SPOTIFY_COMPTES_ADRESSE, ZARN_SPOTIFY_API_ADRESSE, ZARN_GOOGLE_ADRESSE.
+// ZARN_SPOTIFY_COMPTES_ADRESSE, ZARN_SPOTIFY_API_ADRESSE, ZARN_GOOGLE_COMPTES_ADRESSE,
+// ZARN_GOOGLE_JETON_ADRESSE, ZARN_GOOGLE_API_ADRESSE.
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "noyau/synchro/google/client_drive.hpp"
 
 namespace zarn::config {
 
@@ -14,6 +17,10 @@ std::optional<std::string> adresse_service(const char* variable);
 
 // The variable's address when set and valid, else the service's own address.
 std::string adresse_service_ou(const char* variable, std::string defaut);
+
+// Google's five addresses, each of the three hosts (accounts, token, API) put elsewhere by its
+// variable under the rule of adresse_service.
+google::AdressesGoogle adresses_google();
 
 // The update manifest's rule, which keeps the path: no white space (Unicode) or control
 // character anywhere, and "https://" with at least one byte after it, or "http://" to a local

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 
@@ -136,4 +137,43 @@ TEST(Config, AdresseDeServiceRefuseeAvecAvertissement) {
     EXPECT_EQ(capture.contient("ZARN_FOURNISSEUR_ADRESSE"), c.averti) << c.valeur;
   }
   unsetenv("ZARN_FOURNISSEUR_ADRESSE");
+}
+
+TEST(Config, AdressesGoogle) {
+  const char* variables[] = {"ZARN_GOOGLE_COMPTES_ADRESSE", "ZARN_GOOGLE_JETON_ADRESSE", "ZARN_GOOGLE_API_ADRESSE"};
+  using Cinq = std::array<std::string, 5>;
+  struct Cas {
+    std::array<const char*, 3> valeurs;  // nullptr: unset
+    Cinq attendu;                        // authorisation, token, revoke, Drive, upload
+    bool averti;
+  };
+  const Cas cas[] = {
+      {{nullptr, nullptr, nullptr},
+       {"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
+        "https://oauth2.googleapis.com/revoke", "https://www.googleapis.com/drive/v3",
+        "https://www.googleapis.com/upload/drive/v3"},
+       false},
+      {{"http://127.0.0.1:7001/", "http://localhost:7002", "https://api.exemple.fr"},
+       {"http://127.0.0.1:7001/o/oauth2/v2/auth", "http://localhost:7002/token", "http://localhost:7002/revoke",
+        "https://api.exemple.fr/drive/v3", "https://api.exemple.fr/upload/drive/v3"},
+       false},
+      // Plain http to another host would carry the tokens in the clear: Google's own address stays.
+      {{nullptr, "http://jetons.exemple.fr", nullptr},
+       {"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
+        "https://oauth2.googleapis.com/revoke", "https://www.googleapis.com/drive/v3",
+        "https://www.googleapis.com/upload/drive/v3"},
+       true},
+  };
+  for (const auto& c : cas) {
+    for (std::size_t i = 0; i < 3; ++i)
+      if (c.valeurs[i])
+        setenv(variables[i], c.valeurs[i], 1);
+      else
+        unsetenv(variables[i]);
+    zarn::journal::Capture capture;
+    const auto a = adresses_google();
+    EXPECT_EQ((Cinq{a.autorisation, a.jeton, a.revocation, a.drive, a.envoi}), c.attendu);
+    EXPECT_EQ(capture.contient("ZARN_GOOGLE_JETON_ADRESSE"), c.averti);
+  }
+  for (const char* v : variables) unsetenv(v);
 }
