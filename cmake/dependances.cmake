@@ -18,6 +18,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The sound server's client library, for the rhythm capture of what the machine plays.
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+# The offline speech recogniser of built-in dictation.
+pkg_check_modules(SPHINX REQUIRED IMPORTED_TARGET pocketsphinx)
 # The window shell, and Xlib for the close helper of the window test.
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

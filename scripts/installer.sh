@@ -11,6 +11,7 @@ paquets=(
   libsecret-1-dev libpulse-dev libqrcodegencpp-dev libidn2-dev libpugixml-dev libpoppler-cpp-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
+  libpocketsphinx-dev pocketsphinx-en-us
   nodejs npm
 )
 # A Node.js already on the machine (not from Debian) is kept.
@@ -23,6 +24,8 @@ if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # file of the browser tests and the window test's API calls (Python), the encrypted PDFs of the
   # PDF reader's tests (qpdf), a private sound server for the audio tests (pulseaudio, paplay).
   paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 clang-format qpdf pulseaudio pulseaudio-utils)
+  # Recorded English speech for the built-in dictation tests.
+  paquets+=(pocketsphinx-testdata)
 fi
 
 manquants=()

@@ -10,6 +10,8 @@
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/dictee/client_cloud.hpp"
 #include "serveur/dictee/hub.hpp"
+#include "serveur/dictee/moteur_systeme.hpp"
+#include "serveur/dictee/sphinx.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/ia/fournisseurs.hpp"
@@ -133,6 +135,10 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
   etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
   etat.dictee = etat_dictee_initial(coffre);
+  // The machine's own engine unless the caller brings one; its models load on first use.
+  if (!options.moteur_dictee)
+    options.moteur_dictee = dictee::moteur_dictee_systeme(
+        lire_variable("ZARN_DICTEE_MODELES").value_or(std::string(dictee::DOSSIER_MODELES_SPHINX)));
   etat.dictee_native = dictee::HubDicteeNative::creer(std::move(options.moteur_dictee));
 
   // Bound before the services that build return addresses, so that they all name the port

@@ -35,7 +35,8 @@ struct ErreurDemarrage {
 
 // What the caller may hand the start instead of the platform's own pieces.
 struct OptionsDemarrage {
-  // The built-in dictation engine; without one, the hub answers "moteur_absent".
+  // The built-in dictation engine; without one, the machine's own (PocketSphinx with the models
+  // of ZARN_DICTEE_MODELES or Debian's folder), or none when no model is installed.
   std::shared_ptr<dictee::MoteurNatif> moteur_dictee;
 };
 

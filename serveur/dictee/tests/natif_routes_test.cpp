@@ -6,6 +6,7 @@
 #include "serveur/dictee/flux.hpp"
 #include "serveur/dictee/routes.hpp"
 #include "serveur/dictee/tests/moteur_scripte.hpp"
+#include "serveur/dictee/tests/serveur_natif.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "types/json.hpp"
@@ -30,32 +31,12 @@ essai::ScriptDictee script_parole() {
   return s;
 }
 
-struct Banc {
+struct Banc : essai::ServeurNatif {
   explicit Banc(essai::ScriptDictee script = script_parole())
-      : moteur(std::make_shared<essai::MoteurScripte>(std::move(script))), hub(HubDicteeNative::creer(moteur)) {}
+      : Banc(std::make_shared<essai::MoteurScripte>(std::move(script))) {}
+  explicit Banc(std::shared_ptr<essai::MoteurScripte> m)
+      : ServeurNatif(HubDicteeNative::creer(m)), moteur(std::move(m)) {}
   std::shared_ptr<essai::MoteurScripte> moteur;
-  std::shared_ptr<HubDicteeNative> hub;
-  zarn::test::ServeurEssai serveur{routeur_api(etat())};
-
-  EtatServeur etat() const {
-    EtatServeur e;
-    e.dictee_native = hub;
-    return e;
-  }
-  zarn::test::ReponseTest post(const std::string& chemin, const std::string& corps) const {
-    return serveur.envoyer(serveur.requete("POST", chemin, corps, {{"Content-Type", "application/json"}}));
-  }
-  json::Json post_json(const std::string& chemin, const std::string& corps) const {
-    auto r = post(chemin, corps);
-    EXPECT_EQ(r.statut, 200) << chemin << " " << r.corps;
-    return json::Json::parse(r.corps);
-  }
-  // The stream's handler subscribes on its own thread: wait until it has.
-  void attendre_abonnes(std::size_t n) const {
-    const auto limite = std::chrono::steady_clock::now() + 10s;
-    while (hub->emetteur().abonnes() < n && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(2ms);
-    ASSERT_GE(hub->emetteur().abonnes(), n);
-  }
 };
 
 bool entete(const zarn::test::FluxTest& f, std::string_view nom, std::string_view valeur) {
