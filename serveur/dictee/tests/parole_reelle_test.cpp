@@ -49,7 +49,7 @@ void une_session(Banc& b, zarn::test::FluxTest& flux, std::uint64_t session) {
   }
   EXPECT_GT(partiels, 0u);
   ASSERT_EQ(e["type"], "final") << e.dump();
-  EXPECT_EQ(e["texte"], TEXTE_ENREGISTRE);
+  EXPECT_EQ(e["texte"], std::string(essai::TEXTE_ENREGISTRE));
   EXPECT_TRUE(e["ms"].is_number_unsigned());
   EXPECT_EQ(b.post_json("/api/dictee/natif/arreter", "{\"session\":" + std::to_string(session) + "}"),
             json::Json({{"ok", true}}));
