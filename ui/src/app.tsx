@@ -9,6 +9,7 @@ import { ListeRaccourcis } from './coquille/liste_raccourcis';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
+import MusiqueCoquille from './musique/coquille';
 import { musique_en_pause } from './musique/etat';
 import { ContexteZarn, type Zarn } from './contexte';
 import { AvisMaj } from './maj/avis_maj';
@@ -18,9 +19,6 @@ import { appliquer_attributs } from './page';
 import { poser_textes_dictee, regler_musique } from './ponts';
 import { ContexteProjets, creer_liste_projets } from './projets';
 import { ecrire_route, projet_de, type NomRoute, type Route } from './routes';
-
-// The music of every screen (rhythm effect, small player), loaded after the first screen.
-const MusiqueCoquille = lazy(() => import('./musique/coquille'));
 
 // One lazy component per screen of the registry, made on first use.
 const composants = new Map<NomRoute, Component<{ route: Route }>>();
@@ -141,9 +139,7 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
           <ListeRaccourcis fermer={() => poser_liste(false)} />
         </Show>
         <OuvrirZarn />
-        <Suspense>
-          <MusiqueCoquille />
-        </Suspense>
+        <MusiqueCoquille />
       </ContexteProjets.Provider>
     </ContexteZarn.Provider>
   );
