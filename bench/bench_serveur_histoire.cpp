@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bench/histoire_routee.hpp"
-#include "kit_test/attente_signal.hpp"
+#include "bench/attente_signal.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit_test/attente_signal.hpp"
+#include "bench/attente_signal.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"

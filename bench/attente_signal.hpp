@@ -1,12 +1,11 @@
 #pragma once
-// The bench servers and the stand-in programs of the browser tests serve until SIGINT or SIGTERM.
-// Built before any thread starts, this blocks both signals so that only the thread that waits for
-// them sees them.
+// The bench servers serve until SIGINT or SIGTERM. Built before any thread starts, this blocks
+// both signals so that only the thread that waits for them sees them.
 #include <pthread.h>
 
 #include <csignal>
 
-namespace zarn::test {
+namespace zarn::bench {
 
 class AttenteSignal {
  public:
@@ -25,4 +24,4 @@ class AttenteSignal {
   sigset_t signaux_{};
 };
 
-}  // namespace zarn::test
+}  // namespace zarn::bench
