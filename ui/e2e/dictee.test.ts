@@ -86,12 +86,15 @@ async function faux_transcription() {
   };
 }
 
-// zarn, or the test program whose built-in engine follows a script.
+// zarn, or the test program whose built-in engine follows a script. zarn gets an empty model
+// folder: on a machine with the offline English model it would otherwise have a built-in engine.
+const SANS_MODELES = mkdtempSync(join(tmpdir(), 'zarn-sans-modeles-'));
+afterAll(() => rmSync(SANS_MODELES, { recursive: true, force: true }));
 async function zarn(env: Record<string, string>, programme?: string): Promise<Serveur> {
   const avant = process.env.ZARN_BINAIRE;
   if (programme) process.env.ZARN_BINAIRE = join(BUILD, 'app', programme);
   try {
-    return await demarrer_zarn(env);
+    return await demarrer_zarn(programme ? env : { ZARN_DICTEE_MODELES: SANS_MODELES, ...env });
   } finally {
     if (avant === undefined) delete process.env.ZARN_BINAIRE;
     else process.env.ZARN_BINAIRE = avant;
