@@ -106,7 +106,7 @@ BENCHMARK(BM_DicteeTempsReel)->Iterations(5)->Unit(benchmark::kMillisecond)->Use
 void BM_DicteeSilence(benchmark::State& state) {
   ReglagesMoteurLinux reglages;
   reglages.muet_max = 60s;
-  auto silence = [] -> ResultatMoteur<std::unique_ptr<SourceVoix>> {
+  auto silence = []() -> ResultatMoteur<std::unique_ptr<SourceVoix>> {
     return std::unique_ptr<SourceVoix>(
         std::make_unique<essai::SourceEnregistrement>(std::vector<std::int16_t>{}, true, 4));
   };

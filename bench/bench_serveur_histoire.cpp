@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/histoire_routee.hpp"
 #include "bench/attente_signal.hpp"
+#include "bench/histoire_routee.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/http/serveur.hpp"
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  const test::AttenteSignal attente;
+  const bench::AttenteSignal attente;
 
   http::OptionsServeur options;
   if (argc > 1) options.fils_reseau = static_cast<unsigned>(std::atoi(argv[1]));

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace zarn;
-  const test::AttenteSignal attente;
+  const bench::AttenteSignal attente;
 
   std::uint16_t port = argc > 1 ? static_cast<std::uint16_t>(std::atoi(argv[1])) : 0;
   http::OptionsServeur options;
