@@ -67,5 +67,7 @@ int main() {
     std::cerr << "Error: ZARN_DICTEE_SCRIPT n'est pas un script de dictée" << std::endl;
     return 2;
   }
-  return zarn::servir_programme_essai({.moteur_dictee = std::make_shared<essai::MoteurScripte>(std::move(*script))});
+  zarn::lancement::OptionsDemarrage options;
+  options.moteur_dictee = std::make_shared<essai::MoteurScripte>(std::move(*script));
+  return zarn::servir_programme_essai(std::move(options));
 }

@@ -29,8 +29,10 @@ int main() {
   maj::PlateformeInstalleur plateforme{
       racine / "telechargements", racine / "etat", [] { return false; },
       [](const std::filesystem::path&) -> tl::expected<bool, std::string> { return false; }};
-  return servir_programme_essai({.mise_a_jour = [&](std::optional<std::string> adresse, OuvreurPartage ouvreur) {
+  lancement::OptionsDemarrage options;
+  options.mise_a_jour = [&](std::optional<std::string> adresse, OuvreurPartage ouvreur) {
     return maj::demarrer_mise_a_jour({std::string(VERSION_ZARN), cle}, std::move(adresse), std::move(ouvreur),
                                      plateforme);
-  }});
+  };
+  return servir_programme_essai(std::move(options));
 }
