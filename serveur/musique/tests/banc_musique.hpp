@@ -11,6 +11,7 @@
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_musique.hpp"
 #include "kit_test/repertoire.hpp"
+#include "serveur/http/tests/appel_routeur.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 #include "serveur/musique/connexion.hpp"
 #include "serveur/musique/etat.hpp"
@@ -76,17 +77,7 @@ struct BancMusique {
   }
 
   ReponseHttp appeler(http::Methode m, std::string cible, std::string corps = "", EntetesTest entetes = {}) {
-    http::Requete r;
-    r.methode = m;
-    const auto q = cible.find('?');
-    r.chemin = cible.substr(0, q);
-    if (q != std::string::npos) r.requete = cible.substr(q + 1);
-    r.corps = std::move(corps);
-    r.entetes.emplace_back("content-type", "application/json");
-    for (auto& e : entetes) r.entetes.push_back(std::move(e));
-    auto c = routeur.trouver(m, r.chemin);
-    if (c.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + cible);
-    return (*c.gestionnaire)(r);
+    return appeler_routeur(routeur, m, cible, std::move(corps), std::move(entetes));
   }
   json::Json appeler_json(http::Methode m, std::string cible, std::string corps = "") {
     auto r = appeler(m, std::move(cible), std::move(corps));
