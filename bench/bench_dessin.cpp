@@ -7,7 +7,7 @@
 #include <fstream>
 #include <optional>
 
-#include "serveur/carte/styles_ia.hpp"
+#include "serveur/carte_monde/styles_ia.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "bench/carte_maximale.hpp"
 #include "bench/memoire_banc.hpp"
 #include "bench/pouvoirs_longs.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/histoire_routee.hpp"
-#include "serveur/monde/monde.hpp"
+#include "serveur/carte_histoire/monde.hpp"
 
 using namespace zarn;
 

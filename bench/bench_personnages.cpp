@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/histoire_routee.hpp"
-#include "serveur/histoire/deplacements.hpp"
+#include "serveur/personnages/deplacements.hpp"
 
 using namespace zarn;
 

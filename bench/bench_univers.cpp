@@ -9,7 +9,7 @@
 
 #include "bench/base_temporaire.hpp"
 #include "bench/carte_maximale.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/incoherences.hpp"

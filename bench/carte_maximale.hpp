@@ -4,7 +4,7 @@
 // Region i and landmark i point to the sheet id i.
 #include <random>
 
-#include "serveur/carte/document.hpp"
+#include "serveur/carte_monde/document.hpp"
 
 namespace zarn::bench {
 

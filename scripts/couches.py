@@ -20,15 +20,15 @@ COUCHES = [
     ("fiches et repères partagés", ["serveur/communs"]),
     ("fonctionnalités", [
         "serveur/ia", "serveur/mon_ia", "serveur/etat.hpp", "serveur/projets", "serveur/fichier_zarn",
-        "serveur/sauvegarde", "serveur/interface", "serveur/histoire", "serveur/monde", "serveur/carte",
+        "serveur/sauvegarde", "serveur/interface", "serveur/personnages", "serveur/carte_histoire", "serveur/carte_monde",
         "serveur/univers", "serveur/pouvoir", "serveur/pouvoir_libre", "serveur/idees", "serveur/parcours",
-        "serveur/scenes", "serveur/campagne", "serveur/atelier", "serveur/atelier_tovik", "serveur/bible",
+        "serveur/scenes", "serveur/campagne", "serveur/atelier", "serveur/atelier_structure", "serveur/bible",
         "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour", "serveur/musique",
         "serveur/compte",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/bord"]),
-    ("outils de l'agent", ["serveur/commandes", "serveur/carte_agent", "serveur/univers_agent"]),
+    ("outils de l'agent", ["serveur/commandes", "serveur/carte_monde_agent", "serveur/univers_agent"]),
     ("agent", ["serveur/agent"]),
     ("assemblage", ["serveur/fonctionnalites.hpp", "serveur/fonctionnalites.cpp", "serveur/lancement"]),
     ("programmes", ["app", "outils", "bench", "fuzz"]),
@@ -39,32 +39,32 @@ COUCHES = [
 RESTANTES = {
     # The agent's tool interface (outils.hpp, arguments, actions) lives in the agent, above its tools.
     ("serveur/commandes", "serveur/agent"),
-    ("serveur/carte_agent", "serveur/agent"),
+    ("serveur/carte_monde_agent", "serveur/agent"),
     ("serveur/univers_agent", "serveur/agent"),
     # The features' model readings use the agent's memory, which reads those same features.
     ("serveur/bible", "serveur/memoire"),
-    ("serveur/carte", "serveur/memoire"),
-    ("serveur/histoire", "serveur/memoire"),
+    ("serveur/carte_monde", "serveur/memoire"),
+    ("serveur/personnages", "serveur/memoire"),
     ("serveur/idees", "serveur/memoire"),
     ("serveur/parcours", "serveur/memoire"),
     ("serveur/pouvoir", "serveur/memoire"),
     ("serveur/bible", "serveur/agent"),
     # Records several features share still live inside one of them.
-    ("serveur/bible", "serveur/histoire"),
-    ("serveur/histoire", "serveur/bible"),
-    ("serveur/histoire", "serveur/idees"),
+    ("serveur/bible", "serveur/personnages"),
+    ("serveur/personnages", "serveur/bible"),
+    ("serveur/personnages", "serveur/idees"),
     ("serveur/idees", "serveur/bible"),
-    ("serveur/idees", "serveur/histoire"),
+    ("serveur/idees", "serveur/personnages"),
     ("serveur/idees", "serveur/parcours"),
     ("serveur/parcours", "serveur/bible"),
-    ("serveur/parcours", "serveur/histoire"),
+    ("serveur/parcours", "serveur/personnages"),
     ("serveur/parcours", "serveur/idees"),
-    ("serveur/atelier", "serveur/atelier_tovik"),
+    ("serveur/atelier", "serveur/atelier_structure"),
     ("serveur/atelier", "serveur/campagne"),
-    ("serveur/atelier_tovik", "serveur/atelier"),
-    ("serveur/campagne", "serveur/atelier_tovik"),
-    ("serveur/carte", "serveur/univers"),
-    ("serveur/univers", "serveur/carte"),
+    ("serveur/atelier_structure", "serveur/atelier"),
+    ("serveur/campagne", "serveur/atelier_structure"),
+    ("serveur/carte_monde", "serveur/univers"),
+    ("serveur/univers", "serveur/carte_monde"),
     # The model providers and the author's model account, and the server state that holds both.
     ("serveur/etat.hpp", "serveur/ia"),
     ("serveur/etat.hpp", "serveur/mon_ia"),
@@ -85,7 +85,7 @@ def couche_de(unite):
 
 
 def unite_de(chemin):
-    """The unit of a path relative to the root ('serveur/histoire/fiches.hpp' -> 'serveur/histoire')."""
+    """The unit of a path relative to the root ('serveur/personnages/fiches.hpp' -> 'serveur/personnages')."""
     parties = chemin.split("/")
     if parties[0] == "serveur" and len(parties) > 1:
         return "serveur/" + parties[1]

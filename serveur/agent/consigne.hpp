@@ -13,10 +13,10 @@
 #include "noyau/erreur.hpp"
 #include "serveur/agent/demande.hpp"
 #include "serveur/agent/fil.hpp"
-#include "serveur/histoire/fiches.hpp"
+#include "serveur/carte_histoire/monde.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/memoire/ecran.hpp"
-#include "serveur/monde/monde.hpp"
+#include "serveur/personnages/fiches.hpp"
 #include "types/commandes/commande.hpp"
 
 namespace zarn::manager {

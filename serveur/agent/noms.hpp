@@ -10,7 +10,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/etat.hpp"
-#include "serveur/histoire/fiches.hpp"
+#include "serveur/personnages/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn::agent {

@@ -1,7 +1,7 @@
 #include "serveur/atelier/boite.hpp"
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/atelier_tovik/ecritures.hpp"
+#include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {

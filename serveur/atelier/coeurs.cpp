@@ -7,7 +7,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "serveur/atelier/ecritures.hpp"
-#include "serveur/atelier_tovik/ecritures.hpp"
+#include "serveur/atelier_structure/ecritures.hpp"
 #include "serveur/campagne/reponses.hpp"
 
 namespace zarn {

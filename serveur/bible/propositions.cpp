@@ -1,8 +1,8 @@
 #include "serveur/bible/propositions.hpp"
 
 #include "noyau/base/base.hpp"
-#include "serveur/histoire/fiches.hpp"
-#include "serveur/histoire/ordre.hpp"
+#include "serveur/personnages/fiches.hpp"
+#include "serveur/personnages/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

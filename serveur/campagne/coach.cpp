@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "serveur/atelier_tovik/etat.hpp"
+#include "serveur/atelier_structure/etat.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/scenes/scene.hpp"
 #include "types/campagne.hpp"

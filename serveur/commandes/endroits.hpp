@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "noyau/erreur.hpp"
+#include "serveur/carte_histoire/monde.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/commandes/resultats.hpp"
-#include "serveur/monde/monde.hpp"
 #include "types/place.hpp"
 
 namespace zarn::commandes {

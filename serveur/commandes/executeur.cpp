@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "serveur/agent/arguments.hpp"
-#include "serveur/carte_agent/outils.hpp"
+#include "serveur/carte_monde_agent/outils.hpp"
 #include "serveur/commandes/outils.hpp"
 #include "serveur/univers_agent/outils.hpp"
 

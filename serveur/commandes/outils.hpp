@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
+#include "serveur/carte_histoire/monde.hpp"
 #include "serveur/commandes/resultats.hpp"
-#include "serveur/histoire/fiches.hpp"
-#include "serveur/monde/monde.hpp"
+#include "serveur/personnages/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn::commandes {

@@ -5,8 +5,8 @@
 #include "serveur/bible/propositions.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/outils.hpp"
-#include "serveur/histoire/idees_squelette.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
+#include "serveur/personnages/idees_squelette.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <tl/expected.hpp>
 
-#include "serveur/histoire/fiches.hpp"
+#include "serveur/personnages/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn {

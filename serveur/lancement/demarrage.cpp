@@ -6,7 +6,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/carte/reprise.hpp"
+#include "serveur/carte_monde/reprise.hpp"
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/compte/relais.hpp"
 #include "serveur/dictee/client_cloud.hpp"

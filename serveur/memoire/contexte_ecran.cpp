@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "serveur/histoire/fiches.hpp"
 #include "serveur/memoire/bible.hpp"
 #include "serveur/memoire/essentiel_arcs.hpp"
 #include "serveur/memoire/liens_proches.hpp"
@@ -12,6 +11,7 @@
 #include "serveur/memoire/situation.hpp"
 #include "serveur/memoire/texte_borne.hpp"
 #include "serveur/memoire/univers.hpp"
+#include "serveur/personnages/fiches.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
 #include "types/pouvoir/prompt.hpp"

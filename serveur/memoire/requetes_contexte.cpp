@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "noyau/base/colonnes.hpp"
-#include "serveur/histoire/ordre.hpp"
+#include "serveur/personnages/ordre.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "serveur/histoire/place.hpp"
-#include "serveur/monde/monde.hpp"
-#include "serveur/monde/niveau.hpp"
+#include "serveur/carte_histoire/monde.hpp"
+#include "serveur/carte_histoire/niveau.hpp"
+#include "serveur/personnages/place.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

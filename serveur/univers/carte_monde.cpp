@@ -4,9 +4,9 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "serveur/carte/images.hpp"
-#include "serveur/carte/propositions.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/images.hpp"
+#include "serveur/carte_monde/propositions.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"

@@ -1,7 +1,7 @@
 #include "serveur/univers/chargement.hpp"
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "serveur/univers/incoherences.hpp"
 #include "types/json.hpp"

@@ -2,7 +2,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
 #include "serveur/univers/fiche.hpp"

@@ -1,6 +1,6 @@
 #include "serveur/univers/routes.hpp"
 
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 #include "serveur/univers/carte_monde.hpp"

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "serveur/carte/document.hpp"
-#include "serveur/carte/images.hpp"
+#include "serveur/carte_monde/document.hpp"
+#include "serveur/carte_monde/images.hpp"
 #include "serveur/univers/genres.hpp"
 
 namespace zarn::univers {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "noyau/erreur.hpp"
-#include "serveur/carte/document.hpp"
-#include "serveur/carte/vocabulaire.hpp"
+#include "serveur/carte_monde/document.hpp"
+#include "serveur/carte_monde/vocabulaire.hpp"
 #include "serveur/univers/univers.hpp"
 #include "types/json.hpp"
 

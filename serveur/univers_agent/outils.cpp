@@ -3,8 +3,8 @@
 #include <array>
 #include <charconv>
 
-#include "serveur/carte/propositions.hpp"
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/propositions.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/eres.hpp"
 #include "serveur/univers/evenements.hpp"
 #include "serveur/univers/fiche.hpp"

@@ -9,7 +9,7 @@
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/arguments.hpp"
 #include "serveur/agent/outils.hpp"
-#include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/personnages/tests/histoire_outils.hpp"
 
 namespace zarn::test {
 

@@ -12,7 +12,7 @@
 #include "serveur/agent/actions.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/executeur.hpp"
-#include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/personnages/tests/histoire_outils.hpp"
 
 namespace zarn::test {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "serveur/carte/stockage.hpp"
+#include "serveur/carte_monde/stockage.hpp"
 #include "serveur/commandes/tests/commandes_outils.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "serveur/fonctionnalites.hpp"
-#include "serveur/histoire/tests/histoire_outils.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/idees/seance.hpp"
+#include "serveur/personnages/tests/histoire_outils.hpp"
 
 namespace zarn::test {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/personnages/tests/histoire_outils.hpp"
 
 using namespace zarn;
 using test::lire_json;

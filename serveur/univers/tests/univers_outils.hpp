@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "serveur/histoire/tests/histoire_outils.hpp"
+#include "serveur/personnages/tests/histoire_outils.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "types/json.hpp"
 

@@ -1,0 +1,124 @@
+#include "serveur/personnages/fiches.hpp"
+
+#include "noyau/base/lectures.hpp"
+#include "types/casse.hpp"
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* SQL_FICHES =
+    "SELECT id, manga_id, genre, nom, statut FROM fiche WHERE manga_id = ?1 ORDER BY genre, nom";
+constexpr const char* SQL_FICHE = "SELECT id, manga_id, genre, nom, statut FROM fiche WHERE id = ?1 AND manga_id = ?2";
+constexpr const char* SQL_AJOUT_FICHE = "INSERT INTO fiche (manga_id, genre, nom) VALUES (?1, ?2, ?3)";
+constexpr const char* SQL_TEXTE_IDEE = "SELECT texte FROM idee WHERE id = ?1 AND manga_id = ?2";
+constexpr const char* SQL_STATUT_IDEE = "SELECT statut FROM idee WHERE id = ?1 AND manga_id = ?2";
+
+Resultat<std::string> texte_requis(SQLite::Statement& ligne, const char* nom) {
+  auto col = ligne.getColumn(nom);
+  if (col.isNull()) return Echec(Erreur::base(std::string("colonne NULL : ") + nom));
+  return col.getString();
+}
+
+std::optional<std::int64_t> entier_ou_rien(SQLite::Statement& ligne, const char* nom) {
+  auto col = ligne.getColumn(nom);
+  if (col.isNull()) return std::nullopt;
+  return col.getInt64();
+}
+
+Resultat<std::string> un_texte(Connexion& c, const char* sql, std::int64_t id, std::int64_t manga_id) {
+  auto& st = c.preparer(sql);
+  st.bind(1, id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  return st.getColumn(0).getString();
+}
+
+}  // namespace
+
+Resultat<Fiche> lire_fiche(SQLite::Statement& ligne) {
+  Fiche f;
+  f.genre = genre_depuis_texte(TRY(texte_requis(ligne, "genre"))).value_or(GenreFiche::Univers);
+  f.statut = lire_statut(TRY(texte_requis(ligne, "statut"))).value_or(StatutIdee::Brouillon);
+  f.id = ligne.getColumn("id").getInt64();
+  f.manga_id = ligne.getColumn("manga_id").getInt64();
+  f.nom = TRY(texte_requis(ligne, "nom"));
+  return f;
+}
+
+Resultat<Idee> lire_idee(SQLite::Statement& ligne) {
+  Idee i;
+  i.origine = origine_depuis_texte(TRY(texte_requis(ligne, "origine"))).value_or(Origine::Agent);
+  i.statut = lire_statut(TRY(texte_requis(ligne, "statut"))).value_or(StatutIdee::Propose);
+  i.id = ligne.getColumn("id").getInt64();
+  i.manga_id = ligne.getColumn("manga_id").getInt64();
+  i.texte = TRY(texte_requis(ligne, "texte"));
+  i.cree_le = TRY(texte_requis(ligne, "cree_le"));
+  i.seance_id = entier_ou_rien(ligne, "seance_id");
+  i.fiche_id = entier_ou_rien(ligne, "fiche_id");
+  return i;
+}
+
+void ecrire_json(std::string& s, const Fiche& f) {
+  ecrire_champ(s, "{\"id\":", f.id);
+  ecrire_champ(s, ",\"manga_id\":", f.manga_id);
+  ecrire_champ(s, ",\"genre\":", cle(f.genre));
+  ecrire_champ(s, ",\"nom\":", f.nom);
+  ecrire_champ(s, ",\"statut\":", cle(f.statut));
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const Idee& i) {
+  ecrire_champ(s, "{\"id\":", i.id);
+  ecrire_champ(s, ",\"manga_id\":", i.manga_id);
+  ecrire_champ(s, ",\"texte\":", i.texte);
+  ecrire_champ(s, ",\"origine\":", cle(i.origine));
+  ecrire_champ(s, ",\"statut\":", cle(i.statut));
+  ecrire_champ(s, ",\"cree_le\":", i.cree_le);
+  ecrire_champ(s, ",\"seance_id\":", i.seance_id);
+  ecrire_champ(s, ",\"fiche_id\":", i.fiche_id);
+  s += '}';
+}
+
+Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_FICHES);
+  st.bind(1, manga_id);
+  std::vector<Fiche> fiches;
+  while (st.executeStep()) fiches.push_back(TRY(lire_fiche(st)));
+  return fiches;
+}
+
+Resultat<Fiche> charger_fiche(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
+  auto& st = c.preparer(SQL_FICHE);
+  st.bind(1, fiche_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  return lire_fiche(st);
+}
+
+Resultat<Fiche> ajouter_fiche(Connexion& c, std::int64_t manga_id, GenreFiche genre, std::string_view nom) {
+  const auto propre = retirer_blancs_unicode(nom);
+  if (propre.empty()) return Echec(Erreur::refuse("Le nom de la fiche est vide."));
+  TRY(lire_manga(c, manga_id));
+  auto& st = c.preparer(SQL_AJOUT_FICHE);
+  st.bind(1, manga_id);
+  st.bind(2, std::string(cle(genre)));
+  st.bind(3, std::string(propre));
+  st.exec();
+  return charger_fiche(c, manga_id, c.getLastInsertRowid());
+}
+
+std::string lien_ecran_fiche(std::int64_t manga_id, const Fiche& fiche) {
+  const char* ecran = fiche.genre == GenreFiche::Personnage ? "/personnages/" : "/fiche/";
+  return "#/m/" + std::to_string(manga_id) + ecran + std::to_string(fiche.id);
+}
+
+Resultat<std::string> lire_texte_idee(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+  return un_texte(c, SQL_TEXTE_IDEE, idee_id, manga_id);
+}
+
+Resultat<std::string> lire_statut_idee(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+  return un_texte(c, SQL_STATUT_IDEE, idee_id, manga_id);
+}
+
+}  // namespace zarn

@@ -1,0 +1,160 @@
+#include "serveur/personnages/ordre.hpp"
+
+#include <unordered_map>
+
+namespace zarn {
+
+namespace {
+
+constexpr const char* SQL_RANG_SUIVANT_HAUT =
+    "SELECT COALESCE(MAX(r), 0) + 1 FROM ("
+    "SELECT rang AS r FROM arc WHERE manga_id = ?1 AND partie_id IS NULL "
+    "UNION ALL SELECT rang FROM partie WHERE manga_id = ?1)";
+constexpr const char* SQL_HAUT =
+    "SELECT 'a', id, rang FROM arc WHERE manga_id = ?1 AND partie_id IS NULL "
+    "UNION ALL SELECT 'p', id, rang FROM partie WHERE manga_id = ?1 ORDER BY 3, 1, 2";
+constexpr const char* SQL_ARCS =
+    "SELECT a.id, a.rang, a.titre, a.partie_id, a.resume FROM arc a LEFT JOIN partie p ON p.id = a.partie_id "
+    "WHERE a.manga_id = ?1 ORDER BY " ORDRE_ARCS;
+constexpr const char* SQL_CHAPITRES =
+    "SELECT ch.id, ch.arc_id, ch.rang, ch.titre, ch.resume, ch.marque FROM chapitre ch JOIN arc a ON a.id = ch.arc_id "
+    "WHERE a.manga_id = ?1 ORDER BY ch.rang, ch.id";
+constexpr const char* SQL_POSITION =
+    "SELECT " POSITION_CHAPITRE
+    " FROM chapitre ch JOIN arc a ON a.id = ch.arc_id LEFT JOIN partie p ON p.id = a.partie_id "
+    "WHERE ch.id = ?1 AND a.manga_id = ?2";
+constexpr const char* SQL_ARC_DU_MANGA = "SELECT 1 FROM arc WHERE id = ?1 AND manga_id = ?2";
+
+const ArcLu* arc_du_chapitre(const std::vector<ArcLu>& arcs, std::int64_t chapitre_id) {
+  for (const auto& a : arcs)
+    for (const auto& ch : a.chapitres)
+      if (ch.id == chapitre_id) return &a;
+  return nullptr;
+}
+
+const ArcLu* arc_par_id(const std::vector<ArcLu>& arcs, std::int64_t arc_id) {
+  for (const auto& a : arcs)
+    if (a.id == arc_id) return &a;
+  return nullptr;
+}
+
+}  // namespace
+
+void ecrire_json(std::string& s, const ChapitreLu& ch) {
+  ecrire_champ(s, "{\"id\":", ch.id);
+  ecrire_champ(s, ",\"arc_id\":", ch.arc_id);
+  ecrire_champ(s, ",\"rang\":", ch.rang);
+  ecrire_champ(s, ",\"titre\":", ch.titre);
+  ecrire_champ(s, ",\"resume\":", ch.resume);
+  s += ",\"marque\":";
+  if (ch.marque)
+    ecrire_json(s, cle(*ch.marque));
+  else
+    s += "null";
+  s += '}';
+}
+
+void ecrire_json(std::string& s, const ArcLu& a) {
+  ecrire_champ(s, "{\"id\":", a.id);
+  ecrire_champ(s, ",\"rang\":", a.rang);
+  ecrire_champ(s, ",\"titre\":", a.titre);
+  ecrire_champ(s, ",\"chapitres\":", a.chapitres);
+  ecrire_champ(s, ",\"partie_id\":", a.partie_id);
+  ecrire_champ(s, ",\"resume\":", a.resume);
+  s += '}';
+}
+
+Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_RANG_SUIVANT_HAUT);
+  st.bind(1, manga_id);
+  st.executeStep();
+  return st.getColumn(0).getInt64();
+}
+
+Resultat<std::vector<Place>> lister_haut(Connexion& c, std::int64_t manga_id) {
+  auto& st = c.preparer(SQL_HAUT);
+  st.bind(1, manga_id);
+  std::vector<Place> haut;
+  while (st.executeStep()) {
+    const bool partie = st.getColumn(0).getString() == "p";
+    haut.push_back({partie ? NiveauPlace::Partie : NiveauPlace::Arc, st.getColumn(1).getInt64()});
+  }
+  return haut;
+}
+
+Resultat<std::vector<ArcLu>> lister_arcs_et_chapitres(Connexion& c, std::int64_t manga_id) {
+  std::vector<ArcLu> arcs;
+  std::unordered_map<std::int64_t, std::size_t> index;
+  {
+    auto& st = c.preparer(SQL_ARCS);
+    st.bind(1, manga_id);
+    while (st.executeStep()) {
+      ArcLu& a = arcs.emplace_back();
+      a.id = st.getColumn(0).getInt64();
+      a.rang = st.getColumn(1).getInt64();
+      a.titre = st.getColumn(2).getString();
+      if (!st.getColumn(3).isNull()) a.partie_id = st.getColumn(3).getInt64();
+      a.resume = st.getColumn(4).getString();
+      index.emplace(a.id, arcs.size() - 1);
+    }
+  }
+  auto& st = c.preparer(SQL_CHAPITRES);
+  st.bind(1, manga_id);
+  while (st.executeStep()) {
+    ChapitreLu ch;
+    ch.id = st.getColumn(0).getInt64();
+    ch.arc_id = st.getColumn(1).getInt64();
+    ch.rang = st.getColumn(2).getInt64();
+    ch.titre = st.getColumn(3).getString();
+    ch.resume = st.getColumn(4).getString();
+    if (!st.getColumn(5).isNull()) ch.marque = lire_etat_chapitre(st.getColumn(5).getString());
+    if (auto it = index.find(ch.arc_id); it != index.end()) arcs[it->second].chapitres.push_back(std::move(ch));
+  }
+  return arcs;
+}
+
+Resultat<std::optional<PositionChapitre>> position_chapitre(Connexion& c, std::int64_t manga_id,
+                                                            std::int64_t chapitre_id) {
+  auto& st = c.preparer(SQL_POSITION);
+  st.bind(1, chapitre_id);
+  st.bind(2, manga_id);
+  if (!st.executeStep()) return std::optional<PositionChapitre>();
+  return lire_position(st, 0);
+}
+
+PositionChapitre lire_position(SQLite::Statement& st, int k) {
+  return {st.getColumn(k).getInt64(),     st.getColumn(k + 1).getInt() != 0, st.getColumn(k + 2).getInt64(),
+          st.getColumn(k + 3).getInt64(), st.getColumn(k + 4).getInt64(),    st.getColumn(k + 5).getInt64(),
+          st.getColumn(k + 6).getInt64()};
+}
+
+Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, std::int64_t arc_id) {
+  auto& st = c.preparer(SQL_ARC_DU_MANGA);
+  st.bind(1, arc_id);
+  st.bind(2, manga_id);
+  return st.executeStep();
+}
+
+std::optional<Place> arc_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id) {
+  switch (niveau) {
+    case NiveauPlace::Partie: return std::nullopt;
+    case NiveauPlace::Arc: return Place{NiveauPlace::Arc, id};
+    case NiveauPlace::Chapitre:
+      if (const ArcLu* a = arc_du_chapitre(arcs, id)) return Place{NiveauPlace::Arc, a->id};
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<Place> partie_du_niveau(const std::vector<ArcLu>& arcs, NiveauPlace niveau, std::int64_t id) {
+  const ArcLu* a = nullptr;
+  switch (niveau) {
+    case NiveauPlace::Partie: return Place{NiveauPlace::Partie, id};
+    case NiveauPlace::Arc: a = arc_par_id(arcs, id); break;
+    case NiveauPlace::Chapitre: a = arc_du_chapitre(arcs, id); break;
+  }
+  if (a == nullptr || !a->partie_id) return std::nullopt;
+  return Place{NiveauPlace::Partie, *a->partie_id};
+}
+
+}  // namespace zarn
