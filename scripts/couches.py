@@ -85,7 +85,7 @@ def couche_de(unite):
 
 
 def unite_de(chemin):
-    """The unit of a path relative to the root ('serveur/personnages/fiches.hpp' -> 'serveur/personnages')."""
+    """The unit of a path relative to the root ('serveur/communs/fiches.hpp' -> 'serveur/personnages')."""
     parties = chemin.split("/")
     if parties[0] == "serveur" and len(parties) > 1:
         return "serveur/" + parties[1]

@@ -14,9 +14,9 @@
 #include "serveur/agent/demande.hpp"
 #include "serveur/agent/fil.hpp"
 #include "serveur/carte_histoire/monde.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/memoire/ecran.hpp"
-#include "serveur/personnages/fiches.hpp"
 #include "types/commandes/commande.hpp"
 
 namespace zarn::manager {

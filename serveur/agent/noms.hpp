@@ -9,8 +9,8 @@
 
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/etat.hpp"
-#include "serveur/personnages/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn::agent {

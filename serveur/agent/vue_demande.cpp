@@ -1,7 +1,7 @@
 #include "serveur/agent/vue_demande.hpp"
 
 #include "serveur/agent/lecture_ecran.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 
 namespace zarn::agent {
 

@@ -1,8 +1,8 @@
 #include "serveur/bible/propositions.hpp"
 
 #include "noyau/base/base.hpp"
-#include "serveur/personnages/fiches.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/fiches.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

@@ -10,8 +10,8 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/idees/seance.hpp"
-#include "serveur/personnages/fiches.hpp"
 
 namespace zarn::bord {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "serveur/communs/place.hpp"
 #include "serveur/personnages/creation.hpp"
-#include "serveur/personnages/place.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {

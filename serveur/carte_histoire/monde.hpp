@@ -11,8 +11,8 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/ordre.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/ordre.hpp"
+#include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
 
 namespace zarn {

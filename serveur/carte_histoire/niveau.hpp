@@ -13,7 +13,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/carte_histoire/monde.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "types/enumerations.hpp"
 
 namespace zarn {

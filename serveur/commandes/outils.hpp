@@ -10,7 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/commandes/resultats.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn::commandes {

@@ -8,7 +8,7 @@
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/commandes/resultats.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir_libre/champs.hpp"
 #include "types/texte.hpp"

@@ -7,7 +7,7 @@
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
 

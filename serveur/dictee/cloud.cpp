@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
 #include "types/ponctuation_dictee.hpp"

@@ -9,8 +9,8 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/idees/seance.hpp"
-#include "serveur/personnages/fiches.hpp"
 
 namespace zarn {
 

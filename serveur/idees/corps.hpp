@@ -5,7 +5,7 @@
 
 #include <tl/expected.hpp>
 
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "types/json.hpp"
 
 namespace zarn {

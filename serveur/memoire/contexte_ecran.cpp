@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "serveur/communs/fiches.hpp"
 #include "serveur/memoire/bible.hpp"
 #include "serveur/memoire/essentiel_arcs.hpp"
 #include "serveur/memoire/liens_proches.hpp"
@@ -11,7 +12,6 @@
 #include "serveur/memoire/situation.hpp"
 #include "serveur/memoire/texte_borne.hpp"
 #include "serveur/memoire/univers.hpp"
-#include "serveur/personnages/fiches.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
 #include "types/pouvoir/prompt.hpp"

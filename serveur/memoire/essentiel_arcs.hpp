@@ -11,9 +11,9 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/memoire/requetes_contexte.hpp"
 #include "serveur/memoire/texte_borne.hpp"
-#include "serveur/personnages/fiches.hpp"
 
 namespace zarn {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "noyau/base/colonnes.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

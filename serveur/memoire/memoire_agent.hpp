@@ -10,8 +10,8 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/memoire/regard.hpp"
-#include "serveur/personnages/fiches.hpp"
 #include "types/place.hpp"
 
 namespace zarn {

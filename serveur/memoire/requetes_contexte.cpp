@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "noyau/base/colonnes.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {

@@ -4,7 +4,7 @@
 
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/carte_histoire/niveau.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

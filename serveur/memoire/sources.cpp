@@ -3,8 +3,8 @@
 #include <array>
 
 #include "noyau/base/colonnes.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "serveur/memoire/bible.hpp"
-#include "serveur/personnages/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

@@ -11,7 +11,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "types/json.hpp"
 #include "types/json_champs.hpp"
 

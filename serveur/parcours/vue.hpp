@@ -13,7 +13,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 
 namespace zarn {
 

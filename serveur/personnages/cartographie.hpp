@@ -10,8 +10,8 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/fiches.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/fiches.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "serveur/personnages/relations.hpp"
 #include "types/json_direct.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "serveur/personnages/ordre.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/ordre.hpp"
+#include "serveur/communs/place.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

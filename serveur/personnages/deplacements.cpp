@@ -1,7 +1,7 @@
 #include "serveur/personnages/deplacements.hpp"
 
 #include "noyau/base/base.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/ordre.hpp"
 
 namespace zarn {
 

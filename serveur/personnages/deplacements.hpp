@@ -9,7 +9,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 
 namespace zarn {
 

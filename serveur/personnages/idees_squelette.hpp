@@ -10,7 +10,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
 
 namespace zarn {

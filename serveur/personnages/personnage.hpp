@@ -8,7 +8,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/personnages/relations.hpp"
 #include "types/json_direct.hpp"
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/personnages/fiches.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/fiches.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

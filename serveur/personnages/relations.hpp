@@ -10,7 +10,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/enumerations.hpp"
 #include "types/json_direct.hpp"
 

@@ -1,8 +1,8 @@
 #include "serveur/personnages/squelette_ecran.hpp"
 
 #include "noyau/base/lectures.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "serveur/personnages/creation.hpp"
-#include "serveur/personnages/ordre.hpp"
 
 namespace zarn {
 

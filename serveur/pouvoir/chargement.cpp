@@ -7,8 +7,8 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
-#include "serveur/personnages/fiches.hpp"
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/fiches.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "types/pouvoir/coherence.hpp"
 
 namespace zarn {

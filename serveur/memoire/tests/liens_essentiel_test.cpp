@@ -4,10 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "serveur/communs/ordre.hpp"
 #include "serveur/memoire/essentiel_arcs.hpp"
 #include "serveur/memoire/liens_proches.hpp"
 #include "serveur/memoire/tests/memoire_outils.hpp"
-#include "serveur/personnages/ordre.hpp"
 
 using namespace zarn;
 using test::BaseMemoire;

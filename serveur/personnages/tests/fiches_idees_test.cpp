@@ -1,7 +1,7 @@
 // Sheets and ideas, and the small writes that attach ideas, marks and stars to the skeleton.
 #include <gtest/gtest.h>
 
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 #include "serveur/personnages/idees_squelette.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
 #include "types/json_direct.hpp"
 

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "kit_test/compteur_requetes.hpp"
+#include "serveur/communs/ordre.hpp"
 #include "serveur/personnages/creation.hpp"
-#include "serveur/personnages/ordre.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
 
 using namespace zarn;

@@ -1,4 +1,4 @@
-#include "serveur/personnages/fiches.hpp"
+#include "serveur/communs/fiches.hpp"
 
 #include "noyau/base/lectures.hpp"
 #include "types/casse.hpp"

@@ -1,4 +1,4 @@
-#include "serveur/personnages/ordre.hpp"
+#include "serveur/communs/ordre.hpp"
 
 #include <unordered_map>
 

@@ -1,4 +1,4 @@
-#include "serveur/personnages/place.hpp"
+#include "serveur/communs/place.hpp"
 
 namespace zarn {
 
