@@ -8,9 +8,9 @@
 
 #include "bench/base_temporaire.hpp"
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/agent/journal.hpp"
 #include "serveur/agent/lecture_reponse.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/agent/journal.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/commandes/catalogue.hpp"
 #include "types/commandes/suggestion.hpp"
 #include "types/texte.hpp"

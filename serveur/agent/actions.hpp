@@ -14,8 +14,8 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/agent/choix.hpp"
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/choix.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
 namespace zarn::agent {

@@ -10,7 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/agent/fil.hpp"
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
 namespace zarn::agent {

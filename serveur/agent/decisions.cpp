@@ -6,8 +6,8 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/agent/journal.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 
 namespace zarn::agent {
 

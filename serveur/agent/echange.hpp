@@ -10,8 +10,8 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/choix.hpp"
 #include "serveur/agent/fil.hpp"
+#include "serveur/outils_agent/choix.hpp"
 
 namespace zarn::agent {
 

@@ -10,9 +10,9 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/choix.hpp"
 #include "serveur/agent/demande.hpp"
 #include "serveur/agent/fil.hpp"
+#include "serveur/outils_agent/choix.hpp"
 #include "types/commandes/objets.hpp"
 
 namespace zarn::agent {

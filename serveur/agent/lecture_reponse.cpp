@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

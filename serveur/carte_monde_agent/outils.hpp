@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "noyau/base/connexion.hpp"
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
 namespace zarn::carte_agent {

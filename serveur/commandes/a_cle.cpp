@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "noyau/base/base.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/pouvoir_noms.hpp"
 #include "serveur/commandes/texte_pouvoir.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir_libre/appliquer.hpp"
 #include "serveur/pouvoir_libre/fiches.hpp"

@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "serveur/univers_agent/arguments.hpp"

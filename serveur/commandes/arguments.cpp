@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "serveur/agent/arguments.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/texte.hpp"
 
 namespace zarn::commandes {

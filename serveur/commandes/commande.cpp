@@ -4,13 +4,13 @@
 #include <array>
 
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/campagne/reponses.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/executeur.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/campagne.hpp"
 #include "types/texte.hpp"
 

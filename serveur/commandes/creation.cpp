@@ -3,11 +3,11 @@
 // powers through the power features after the commands' own lookups.
 #include "serveur/pouvoir/creation.hpp"
 #include "noyau/base/base.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/pouvoir_libre/fiches.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
 #include "serveur/scenes/scene.hpp"

@@ -5,10 +5,10 @@
 #include <charconv>
 
 #include "noyau/base/base.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/pouvoir_libre/appliquer.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
 #include "types/texte.hpp"

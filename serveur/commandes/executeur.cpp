@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/carte_monde_agent/outils.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/univers_agent/outils.hpp"
 
 namespace zarn::commandes {

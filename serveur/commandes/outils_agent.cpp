@@ -1,12 +1,12 @@
 #include "serveur/commandes/outils_agent.hpp"
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/executeur.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The agent's tools as the action runner calls them: catalogue commands, tools by name, and the
 // target of a removal resolved when it is proposed.
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/outils.hpp"
 
 namespace zarn::commandes {
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <limits>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/personnages/creation.hpp"
 #include "serveur/personnages/deplacements.hpp"
 #include "serveur/personnages/idees_squelette.hpp"

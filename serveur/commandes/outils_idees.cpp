@@ -1,11 +1,11 @@
 // Tools that write down what the author says: ideas, sheets, the agent's memory and facts
 // proposed to the bible.
 #include "noyau/base/base.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/bible/propositions.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/outils.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/personnages/idees_squelette.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"

@@ -4,10 +4,10 @@
 #include <array>
 #include <span>
 
-#include "serveur/agent/arguments.hpp"
-#include "serveur/agent/outils.hpp"
 #include "serveur/commandes/outils.hpp"
 #include "serveur/commandes/pouvoir_noms.hpp"
+#include "serveur/outils_agent/arguments.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "serveur/pouvoir/agent.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"

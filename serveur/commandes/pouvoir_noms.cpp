@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/commandes/resultats.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir_libre/champs.hpp"
 #include "types/texte.hpp"

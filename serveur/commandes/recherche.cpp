@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "serveur/agent/arguments.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
 

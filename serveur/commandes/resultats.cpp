@@ -1,6 +1,6 @@
 #include "serveur/commandes/resultats.hpp"
 
-#include "serveur/agent/arguments.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 
 namespace zarn::commandes {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "noyau/erreur.hpp"
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
 namespace zarn::commandes {

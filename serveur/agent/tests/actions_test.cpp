@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
 #include "serveur/agent/decisions.hpp"
 #include "serveur/agent/tests/agent_outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 
 using namespace zarn;
 using namespace zarn::agent;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/arguments.hpp"
-#include "serveur/agent/outils.hpp"
+#include "serveur/outils_agent/arguments.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
 
 namespace zarn::test {

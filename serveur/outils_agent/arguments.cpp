@@ -1,4 +1,4 @@
-#include "serveur/agent/arguments.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 
 #include "types/casse.hpp"
 
