@@ -28,7 +28,7 @@ COUCHES = [
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/bord"]),
-    ("outils de l'agent", ["serveur/commandes", "serveur/carte_monde_agent", "serveur/univers_agent"]),
+    ("outils de l'agent", ["serveur/outils_agent", "serveur/commandes", "serveur/carte_monde_agent", "serveur/univers_agent"]),
     ("agent", ["serveur/agent"]),
     ("assemblage", ["serveur/fonctionnalites.hpp", "serveur/fonctionnalites.cpp", "serveur/lancement"]),
     ("programmes", ["app", "outils", "bench", "fuzz"]),
@@ -37,10 +37,6 @@ COUCHES = [
 # Includes that break a rule today and are still to be taken apart. Never add one: move the shared
 # piece down a layer instead.
 RESTANTES = {
-    # The agent's tool interface (outils.hpp, arguments, actions) lives in the agent, above its tools.
-    ("serveur/commandes", "serveur/agent"),
-    ("serveur/carte_monde_agent", "serveur/agent"),
-    ("serveur/univers_agent", "serveur/agent"),
     # The features' model readings use the agent's memory, which reads those same features.
     ("serveur/bible", "serveur/memoire"),
     ("serveur/carte_monde", "serveur/memoire"),

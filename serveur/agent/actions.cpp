@@ -163,23 +163,6 @@ const CommandeAgent* commande_du_catalogue(std::string_view nom) {
   return it == catalogue.end() ? nullptr : &*it;
 }
 
-std::string lien_ecran(std::int64_t manga_id, GenreEcran ecran) {
-  const std::string base = "#/m/" + std::to_string(manga_id);
-  switch (ecran) {
-    case GenreEcran::profil: return base + "/profil";
-    case GenreEcran::seance: return base + "/idees";
-    case GenreEcran::histoire: return base + "/histoire";
-    case GenreEcran::atelier: return base + "/atelier";
-    case GenreEcran::personnages: return base + "/personnages";
-    case GenreEcran::fiche: return base + "/univers";
-    case GenreEcran::pouvoir: return base + "/pouvoir";
-    case GenreEcran::bible: return base + "/bible";
-    case GenreEcran::reglages: return "#/reglages";
-    case GenreEcran::aller: break;
-  }
-  return base;
-}
-
 Resultat<IssueAction> executer_action(Connexion& c, std::int64_t manga_id, const json::Json& action,
                                       const EndroitAction& endroit, const ContexteActions& contexte) {
   const std::string outil = nom_outil(action);

@@ -15,6 +15,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/outils_agent/choix.hpp"
+#include "serveur/outils_agent/ecrans.hpp"
 #include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
@@ -65,9 +66,6 @@ Resultat<void> noter_issue(Connexion& c, std::int64_t action_id, const ResultatA
 
 // The one-line summary of a set of actions, the agent's answer when it has nothing else to say.
 Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t>& ids);
-
-// The interface route of a screen kind (0 to 9, as GenreEcran; 9 the project as a whole).
-std::string lien_ecran(std::int64_t manga_id, GenreEcran ecran);
 
 // The catalogue entry of exactly that name.
 const CommandeAgent* commande_du_catalogue(std::string_view nom);

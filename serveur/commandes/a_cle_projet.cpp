@@ -3,12 +3,12 @@
 #include <array>
 
 #include "noyau/base/base.hpp"
-#include "serveur/agent/actions.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/ressemblance.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/commandes/catalogue.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "serveur/agent/actions.hpp"
 #include "serveur/campagne/reponses.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
@@ -11,6 +10,7 @@
 #include "serveur/commandes/executeur.hpp"
 #include "serveur/commandes/ressemblance.hpp"
 #include "serveur/outils_agent/arguments.hpp"
+#include "serveur/outils_agent/outils.hpp"
 #include "types/campagne.hpp"
 #include "types/texte.hpp"
 

@@ -1,9 +1,9 @@
 // Listing the elements of a kind (inside a parent when one is named) and searching them by
 // words; both answer in the conversation and change nothing.
-#include "serveur/agent/actions.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
+#include "serveur/outils_agent/ecrans.hpp"
 #include "types/commandes/objets.hpp"
 #include "types/texte.hpp"
 

@@ -2,12 +2,12 @@
 // its row under a new name.
 #include "noyau/base/base.hpp"
 #include "noyau/base/sql_texte.hpp"
-#include "serveur/agent/actions.hpp"
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/communs/place.hpp"
+#include "serveur/outils_agent/ecrans.hpp"
 #include "serveur/personnages/deplacements.hpp"
 #include "serveur/pouvoir/systemes.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
