@@ -3,10 +3,10 @@
 #include "serveur/bible/discussions.hpp"
 #include "serveur/bible/faits.hpp"
 #include "serveur/bible/recherche.hpp"
-#include "serveur/bible/relecture.hpp"
 #include "serveur/bible/savoir_faire.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
+#include "serveur/lectures/relecture.hpp"
 
 namespace zarn {
 

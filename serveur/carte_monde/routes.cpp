@@ -1,9 +1,9 @@
 #include "serveur/carte_monde/routes.hpp"
 
-#include "serveur/carte_monde/directions.hpp"
 #include "serveur/carte_monde/styles_ia.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
+#include "serveur/lectures/directions.hpp"
 
 namespace zarn {
 

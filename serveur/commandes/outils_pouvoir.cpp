@@ -6,9 +6,9 @@
 
 #include "serveur/commandes/outils.hpp"
 #include "serveur/commandes/pouvoir_noms.hpp"
+#include "serveur/lectures/pouvoir_agent.hpp"
 #include "serveur/outils_agent/arguments.hpp"
 #include "serveur/outils_agent/outils.hpp"
-#include "serveur/pouvoir/agent.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir/propositions.hpp"

@@ -6,11 +6,11 @@
 #include "serveur/idees/listes.hpp"
 #include "serveur/idees/page.hpp"
 #include "serveur/idees/ranger_seance.hpp"
-#include "serveur/idees/rebond.hpp"
-#include "serveur/idees/recap.hpp"
-#include "serveur/idees/resume_ia.hpp"
 #include "serveur/idees/resumes.hpp"
 #include "serveur/idees/seance.hpp"
+#include "serveur/lectures/rebond.hpp"
+#include "serveur/lectures/recap.hpp"
+#include "serveur/lectures/resume_ia.hpp"
 
 namespace zarn {
 

@@ -2,8 +2,8 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
+#include "serveur/lectures/trous.hpp"
 #include "serveur/parcours/reponses.hpp"
-#include "serveur/parcours/trous.hpp"
 #include "serveur/parcours/vue.hpp"
 
 namespace zarn {

@@ -2,12 +2,12 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
+#include "serveur/lectures/lecture_lien.hpp"
+#include "serveur/lectures/portrait.hpp"
 #include "serveur/personnages/cartographie.hpp"
 #include "serveur/personnages/corps.hpp"
 #include "serveur/personnages/deplacements.hpp"
-#include "serveur/personnages/lecture_lien.hpp"
 #include "serveur/personnages/personnage.hpp"
-#include "serveur/personnages/portrait.hpp"
 
 namespace zarn {
 

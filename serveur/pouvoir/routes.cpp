@@ -2,7 +2,7 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/pouvoir/agent.hpp"
+#include "serveur/lectures/pouvoir_agent.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir/elements.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "serveur/idees/blocs_agent.hpp"
-#include "serveur/idees/rebond.hpp"
+#include "serveur/lectures/rebond.hpp"
 #include "types/json_direct.hpp"
 
 namespace zarn::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "serveur/bord/tests/lectures_outils.hpp"
-#include "serveur/idees/resume_ia.hpp"
+#include "serveur/lectures/resume_ia.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::test {

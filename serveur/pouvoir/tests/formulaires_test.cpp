@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "serveur/pouvoir/agent.hpp"
+#include "serveur/lectures/pouvoir_agent.hpp"
 #include "serveur/pouvoir/interactions.hpp"
 #include "serveur/pouvoir/propositions.hpp"
 #include "serveur/pouvoir/retrait.hpp"

@@ -1,4 +1,4 @@
-#include "serveur/parcours/trous.hpp"
+#include "serveur/lectures/trous.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The chapter gap check: its user message and budgets, the strict reading of the model's reply
 // with its rule fallbacks and counts, and the route's order of refusals.
-#include "serveur/parcours/trous.hpp"
+#include "serveur/lectures/trous.hpp"
 
 #include <gtest/gtest.h>
 

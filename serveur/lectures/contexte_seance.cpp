@@ -1,4 +1,4 @@
-#include "serveur/idees/contexte_seance.hpp"
+#include "serveur/lectures/contexte_seance.hpp"
 
 #include "serveur/idees/listes.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"

@@ -1,4 +1,4 @@
-#include "serveur/personnages/portrait.hpp"
+#include "serveur/lectures/portrait.hpp"
 
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"

@@ -9,7 +9,7 @@
 
 #include "serveur/etat.hpp"
 #include "serveur/idees/blocs_agent.hpp"
-#include "serveur/idees/contexte_seance.hpp"
+#include "serveur/lectures/contexte_seance.hpp"
 
 namespace zarn {
 

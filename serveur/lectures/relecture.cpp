@@ -1,4 +1,4 @@
-#include "serveur/bible/relecture.hpp"
+#include "serveur/lectures/relecture.hpp"
 
 #include "serveur/bible/discussions.hpp"
 #include "serveur/memoire/bible.hpp"

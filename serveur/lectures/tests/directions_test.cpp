@@ -1,4 +1,4 @@
-#include "serveur/carte_monde/directions.hpp"
+#include "serveur/lectures/directions.hpp"
 
 #include <gtest/gtest.h>
 

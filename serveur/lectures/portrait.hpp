@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "serveur/personnages/lecture_modele.hpp"
+#include "serveur/lectures/lecture_modele.hpp"
 #include "serveur/personnages/personnage.hpp"
 
 namespace zarn {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "serveur/bord/tests/lectures_outils.hpp"
-#include "serveur/personnages/lecture_lien.hpp"
-#include "serveur/personnages/portrait.hpp"
+#include "serveur/lectures/lecture_lien.hpp"
+#include "serveur/lectures/portrait.hpp"
 
 namespace zarn::test {
 namespace {

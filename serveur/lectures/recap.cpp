@@ -1,4 +1,4 @@
-#include "serveur/idees/recap.hpp"
+#include "serveur/lectures/recap.hpp"
 
 #include "serveur/bible/discussions.hpp"
 #include "serveur/memoire/choix_skills.hpp"

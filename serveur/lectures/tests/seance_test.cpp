@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "serveur/bord/tests/lectures_outils.hpp"
-#include "serveur/idees/rebond.hpp"
-#include "serveur/idees/recap.hpp"
+#include "serveur/lectures/rebond.hpp"
+#include "serveur/lectures/recap.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 #include "types/utf8.hpp"

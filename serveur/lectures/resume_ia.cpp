@@ -1,4 +1,4 @@
-#include "serveur/idees/resume_ia.hpp"
+#include "serveur/lectures/resume_ia.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "serveur/pouvoir/agent.hpp"
+#include "serveur/lectures/pouvoir_agent.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "serveur/personnages/lecture_lien.hpp"
+#include "serveur/lectures/lecture_lien.hpp"
 
 #include <algorithm>
 

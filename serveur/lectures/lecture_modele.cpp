@@ -1,4 +1,4 @@
-#include "serveur/personnages/lecture_modele.hpp"
+#include "serveur/lectures/lecture_modele.hpp"
 
 #include "serveur/bible/discussions.hpp"
 #include "serveur/memoire/choix_skills.hpp"

@@ -1,7 +1,7 @@
 // The bible review: reading the model's proposals, the prompt it is sent, what is stored (all of
 // the proposals or none, the exchange after them), the fallback texts, and the model's failures
 // through a fake model server.
-#include "serveur/bible/relecture.hpp"
+#include "serveur/lectures/relecture.hpp"
 
 #include <gtest/gtest.h>
 

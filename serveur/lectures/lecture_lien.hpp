@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "serveur/idees/listes.hpp"
+#include "serveur/lectures/lecture_modele.hpp"
 #include "serveur/memoire/texte_borne.hpp"
-#include "serveur/personnages/lecture_modele.hpp"
 #include "serveur/personnages/relations.hpp"
 
 namespace zarn {

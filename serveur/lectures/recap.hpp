@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "serveur/etat.hpp"
-#include "serveur/idees/contexte_seance.hpp"
+#include "serveur/lectures/contexte_seance.hpp"
 #include "serveur/parcours/rangement.hpp"
 
 namespace zarn {

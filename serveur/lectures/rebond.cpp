@@ -1,4 +1,4 @@
-#include "serveur/idees/rebond.hpp"
+#include "serveur/lectures/rebond.hpp"
 
 #include "serveur/bible/discussions.hpp"
 #include "serveur/memoire/choix_skills.hpp"

@@ -1,6 +1,6 @@
 // The power agent: the exact messages it sends, the lenient reading of the model's reply, the
 // route with a scripted chat object, and one exchange with a fake model server over HTTP.
-#include "serveur/pouvoir/agent.hpp"
+#include "serveur/lectures/pouvoir_agent.hpp"
 
 #include <regex>
 #include <string>
