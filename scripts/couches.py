@@ -27,7 +27,7 @@ COUCHES = [
         "serveur/compte",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
-     ["serveur/memoire", "serveur/bord"]),
+     ["serveur/memoire", "serveur/lectures", "serveur/bord"]),
     ("outils de l'agent", ["serveur/outils_agent", "serveur/commandes", "serveur/carte_monde_agent", "serveur/univers_agent"]),
     ("agent", ["serveur/agent"]),
     ("assemblage", ["serveur/fonctionnalites.hpp", "serveur/fonctionnalites.cpp", "serveur/lancement"]),
@@ -39,18 +39,10 @@ COUCHES = [
 RESTANTES = {
     # The features' model readings use the agent's memory, which reads those same features.
     ("serveur/bible", "serveur/memoire"),
-    ("serveur/carte_monde", "serveur/memoire"),
-    ("serveur/personnages", "serveur/memoire"),
     ("serveur/idees", "serveur/memoire"),
-    ("serveur/parcours", "serveur/memoire"),
-    ("serveur/pouvoir", "serveur/memoire"),
     ("serveur/bible", "serveur/agent"),
     # Records several features share still live inside one of them.
-    ("serveur/personnages", "serveur/bible"),
-    ("serveur/personnages", "serveur/idees"),
-    ("serveur/idees", "serveur/bible"),
     ("serveur/idees", "serveur/parcours"),
-    ("serveur/parcours", "serveur/bible"),
     ("serveur/parcours", "serveur/idees"),
     ("serveur/atelier", "serveur/atelier_structure"),
     ("serveur/atelier", "serveur/campagne"),

@@ -13,6 +13,7 @@
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
+#include "serveur/lectures/routes.hpp"
 #include "serveur/mise_a_jour/routes.hpp"
 #include "serveur/mon_ia/routes.hpp"
 #include "serveur/musique/routes.hpp"
@@ -61,6 +62,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mise_a_jour,
     inscrire_routes_musique,
     inscrire_routes_compte,
+    inscrire_routes_lectures,
 };
 // clang-format on
 

@@ -6,7 +6,6 @@
 #include "serveur/bible/savoir_faire.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/lectures/relecture.hpp"
 
 namespace zarn {
 
@@ -46,11 +45,6 @@ void inscrire_routes_bible(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fait = TRY(http::corps_lu(q, nouveau_fait_depuis_json));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return ajouter_fait(c, manga, fait); }));
-  });
-  // The model is asked with the database lock released: the handler takes it twice, briefly.
-  r.post("/api/mangas/{manga_id}/bible/relire", [base, agent = etat.agent](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return ecrire_texte_proposes(relire_bible(base, agent.get(), manga, q.langue));
   });
   r.post("/api/mangas/{manga_id}/bible/{id}/decision", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));

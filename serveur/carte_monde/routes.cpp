@@ -3,7 +3,6 @@
 #include "serveur/carte_monde/styles_ia.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/lectures/directions.hpp"
 
 namespace zarn {
 
@@ -12,7 +11,6 @@ using http::Requete;
 void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   const EtatMonIaPartage mon_ia = etat.mon_ia;
-  const DiscussionPartagee agent = etat.agent;
 
   // The manga id is not read: the offer is the same for every manga.
   r.get("/api/mangas/{manga_id}/univers/styles/ia", [mon_ia](const Requete&) {
@@ -22,11 +20,6 @@ void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
     else
       e.erreur = "hors_ligne";
     return repondre_json(json::JsonOrdonne(e));
-  });
-
-  r.post("/api/mangas/{manga_id}/univers/styles/ia/directions", [base, agent](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre(carte::proposer_directions(base, agent.get(), manga, q.langue));
   });
 
   r.post("/api/mangas/{manga_id}/univers/styles/ia/dessiner",

@@ -8,9 +8,6 @@
 #include "serveur/idees/ranger_seance.hpp"
 #include "serveur/idees/resumes.hpp"
 #include "serveur/idees/seance.hpp"
-#include "serveur/lectures/rebond.hpp"
-#include "serveur/lectures/recap.hpp"
-#include "serveur/lectures/resume_ia.hpp"
 
 namespace zarn {
 
@@ -71,35 +68,11 @@ void inscrire_seance(http::Routeur& r, const BasePartagee& base, const EtatServe
   });
 }
 
-// The model's readings of the open session: the recap never fails for want of a model.
-void inscrire_lectures_seance(http::Routeur& r, const EtatServeur& etat) {
-  r.get("/api/mangas/{manga_id}/seance/{seance_id}/recap", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto seance = TRY(http::entier_chemin(q, "seance_id"));
-    return repondre_direct(recap_seance(etat, manga, seance, q.langue));
-  });
-  r.post("/api/mangas/{manga_id}/seance/{seance_id}/rebond", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto seance = TRY(http::entier_chemin(q, "seance_id"));
-    return repondre_direct(rebondir_seance(etat, manga, seance, q.langue));
-  });
-}
-
 void inscrire_resumes(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   r.get("/api/mangas/{manga_id}/resumes", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return lister_resumes_gardes(c, manga); }));
-  });
-  r.post("/api/mangas/{manga_id}/resumes/fiches/{fiche_id}", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
-    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Fiche, fiche}, q.langue));
-  });
-  r.post("/api/mangas/{manga_id}/resumes/arcs/{arc_id}", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto arc = TRY(http::entier_chemin(q, "arc_id"));
-    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Arc, arc}, q.langue));
   });
   r.post("/api/mangas/{manga_id}/resumes/{id}/retirer", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -130,7 +103,6 @@ void inscrire_routes_idees(http::Routeur& r, const EtatServeur& etat) {
   inscrire_listes(r, etat.base);
   inscrire_seance(r, etat.base, etat);
   inscrire_page(r, etat.base);
-  inscrire_lectures_seance(r, etat);
   inscrire_resumes(r, etat);
 }
 

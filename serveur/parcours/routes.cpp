@@ -2,7 +2,6 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/lectures/trous.hpp"
 #include "serveur/parcours/reponses.hpp"
 #include "serveur/parcours/vue.hpp"
 
@@ -30,13 +29,6 @@ void inscrire_routes_parcours(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto lien = TRY(http::corps_lu(q, lire_rattachement));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return detacher(c, manga, lien); }));
-  });
-  r.post("/api/mangas/{manga_id}/histoire/chapitres/{numero}/trous", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto numero = TRY(http::naturel_chemin(q, "numero"));
-    const auto remarques = chercher_trous(etat, manga, numero, q.langue);
-    if (!remarques) return reponse_erreur(remarques.error());
-    return reponse_json_texte(ecrire_remarques(*remarques));
   });
 }
 

@@ -2,8 +2,6 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/lectures/lecture_lien.hpp"
-#include "serveur/lectures/portrait.hpp"
 #include "serveur/personnages/cartographie.hpp"
 #include "serveur/personnages/corps.hpp"
 #include "serveur/personnages/deplacements.hpp"
@@ -104,27 +102,12 @@ void inscrire_squelette(http::Routeur& r, const BasePartagee& base) {
   });
 }
 
-// The model's readings; neither reads a body.
-void inscrire_lectures_ia(http::Routeur& r, const EtatServeur& etat) {
-  r.post("/api/mangas/{manga_id}/personnages/{fiche_id}/agent", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
-    return ecrire_texte_proposes(portrait_personnage(etat, manga, fiche, q.langue));
-  });
-  r.post("/api/mangas/{manga_id}/relations/{id}/agent", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto id = TRY(http::entier_chemin(q, "id"));
-    return ecrire_texte_proposes(lire_lien(etat, manga, id, q.langue));
-  });
-}
-
 }  // namespace
 
 void inscrire_routes_histoire(http::Routeur& r, const EtatServeur& etat) {
   inscrire_lectures(r, etat.base);
   inscrire_relations(r, etat.base);
   inscrire_squelette(r, etat.base);
-  inscrire_lectures_ia(r, etat);
 }
 
 }  // namespace zarn

@@ -2,7 +2,6 @@
 
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
-#include "serveur/lectures/pouvoir_agent.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir/elements.hpp"
@@ -75,13 +74,6 @@ void inscrire_routes_pouvoir(http::Routeur& r, const EtatServeur& etat) {
     const auto decision = TRY(http::corps_enregistrement<DecisionPouvoir>(q));
     return ecrire_etat_pouvoir(
         avec_base(base, [&](Connexion& c) { return decider_proposition(c, manga, id, decision.accepter); }));
-  });
-
-  r.post(chemin("/agent"), [base, agent = etat.agent](const Requete& q) -> ReponseHttp {
-    const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    const auto demande = TRY(http::corps_enregistrement<DemandePouvoir>(q));
-    if (!agent) return reponse_erreur(Erreur::cle_agent());
-    return repondre_direct(demander_agent_pouvoir(base, *agent, manga, demande, q.langue));
   });
 }
 
