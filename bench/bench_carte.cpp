@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "bench/carte_maximale.hpp"
-#include "serveur/carte_monde/reprise.hpp"
 #include "serveur/carte_monde/stockage.hpp"
+#include "serveur/univers/reprise_cartes.hpp"
 
 namespace {
 

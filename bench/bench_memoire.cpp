@@ -9,8 +9,8 @@
 
 #include "bench/histoire_et_faits.hpp"
 #include "bench/memoire_banc.hpp"
+#include "serveur/communs/passages.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
-#include "serveur/memoire/passages.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "noyau/base/base.hpp"
 #include "serveur/communs/etat_dictee.hpp"
 #include "serveur/ia/discussion.hpp"
-#include "serveur/mon_ia/etat.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 
 namespace zarn {
 

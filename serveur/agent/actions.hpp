@@ -14,7 +14,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/outils_agent/choix.hpp"
+#include "serveur/communs/choix.hpp"
 #include "serveur/outils_agent/ecrans.hpp"
 #include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"

@@ -2,7 +2,7 @@
 
 #include "noyau/base/colonnes.hpp"
 #include "serveur/agent/actions.hpp"
-#include "serveur/agent/discussions.hpp"
+#include "serveur/communs/discussions_agent.hpp"
 
 namespace zarn::agent {
 

@@ -1,6 +1,6 @@
 #include "serveur/agent/echange.hpp"
 
-#include "serveur/agent/discussions.hpp"
+#include "serveur/communs/discussions_agent.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 

@@ -11,7 +11,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/fil.hpp"
-#include "serveur/outils_agent/choix.hpp"
+#include "serveur/communs/choix.hpp"
 
 namespace zarn::agent {
 

@@ -12,7 +12,7 @@
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/demande.hpp"
 #include "serveur/agent/fil.hpp"
-#include "serveur/outils_agent/choix.hpp"
+#include "serveur/communs/choix.hpp"
 #include "types/commandes/objets.hpp"
 
 namespace zarn::agent {

@@ -12,8 +12,8 @@
 
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
+#include "serveur/communs/choix.hpp"
 #include "serveur/ia/discussion.hpp"
-#include "serveur/outils_agent/choix.hpp"
 #include "types/json.hpp"
 
 namespace zarn::agent {

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "serveur/bible/reponse_ia.hpp"
+#include "serveur/communs/texte_borne.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/profil_texte.hpp"
-#include "serveur/memoire/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 #include "types/texte.hpp"

@@ -3,8 +3,8 @@
 #include "serveur/atelier/boite.hpp"
 #include "serveur/atelier/coach.hpp"
 #include "serveur/atelier/ecritures.hpp"
-#include "serveur/atelier/route_corps.hpp"
 #include "serveur/atelier/routes_page.hpp"
+#include "serveur/communs/route_corps.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 

@@ -3,7 +3,7 @@
 #include "serveur/atelier/boite.hpp"
 #include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier/page.hpp"
-#include "serveur/atelier/route_corps.hpp"
+#include "serveur/communs/route_corps.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 

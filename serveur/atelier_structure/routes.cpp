@@ -1,7 +1,7 @@
 #include "serveur/atelier_structure/routes.hpp"
 
-#include "serveur/atelier/route_corps.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
+#include "serveur/communs/route_corps.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/http/requete.hpp"
 

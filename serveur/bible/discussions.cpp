@@ -6,7 +6,7 @@
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/agent/discussions.hpp"
+#include "serveur/communs/discussions_agent.hpp"
 
 namespace zarn {
 

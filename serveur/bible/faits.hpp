@@ -10,7 +10,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/memoire/bible.hpp"
+#include "serveur/communs/faits_bible.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/memoire/passages.hpp"
-#include "serveur/memoire/sources.hpp"
+#include "serveur/communs/passages.hpp"
+#include "serveur/communs/sources.hpp"
 
 namespace zarn {
 

@@ -1,6 +1,6 @@
 #include "serveur/bible/savoir_faire.hpp"
 
-#include "serveur/memoire/skills.hpp"
+#include "serveur/communs/skills.hpp"
 
 namespace zarn {
 

@@ -12,8 +12,8 @@
 
 #include "noyau/base/base.hpp"
 #include "serveur/carte_monde/images.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/modeles.hpp"
-#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn::carte {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "serveur/ia/discussion.hpp"
-#include "serveur/mon_ia/etat.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 
 namespace zarn {
 

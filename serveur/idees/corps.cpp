@@ -1,6 +1,6 @@
 #include "serveur/idees/corps.hpp"
 
-#include "serveur/parcours/rangement.hpp"
+#include "serveur/communs/rangement.hpp"
 #include "types/essai.hpp"
 #include "types/json_champs.hpp"
 

@@ -13,7 +13,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/parcours/rangement.hpp"
+#include "serveur/communs/rangement.hpp"
 #include "types/json.hpp"
 
 namespace zarn {

@@ -9,7 +9,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/memoire/requetes_contexte.hpp"
+#include "serveur/communs/requetes_contexte.hpp"
 
 namespace zarn {
 

@@ -6,7 +6,6 @@
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/carte_monde/reprise.hpp"
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/compte/relais.hpp"
 #include "serveur/dictee/client_cloud.hpp"
@@ -29,6 +28,7 @@
 #include "serveur/rythme/hub.hpp"
 #include "serveur/rythme/pulse.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
+#include "serveur/univers/reprise_cartes.hpp"
 
 namespace zarn::lancement {
 

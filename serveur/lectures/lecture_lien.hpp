@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "serveur/communs/texte_borne.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/lectures/lecture_modele.hpp"
-#include "serveur/memoire/texte_borne.hpp"
 #include "serveur/personnages/relations.hpp"
 
 namespace zarn {

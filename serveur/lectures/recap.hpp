@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "serveur/communs/rangement.hpp"
 #include "serveur/etat.hpp"
 #include "serveur/lectures/contexte_seance.hpp"
-#include "serveur/parcours/rangement.hpp"
 
 namespace zarn {
 

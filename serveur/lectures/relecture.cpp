@@ -1,7 +1,7 @@
 #include "serveur/lectures/relecture.hpp"
 
 #include "serveur/bible/discussions.hpp"
-#include "serveur/memoire/bible.hpp"
+#include "serveur/communs/faits_bible.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
 #include "serveur/memoire/profil_texte.hpp"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "serveur/bible/discussions.hpp"
+#include "serveur/communs/texte_borne.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/profil_texte.hpp"
-#include "serveur/memoire/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/enregistrement.hpp"
 #include "types/json_direct.hpp"

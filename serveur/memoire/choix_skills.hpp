@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "serveur/communs/skills.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/memoire/ecran.hpp"
-#include "serveur/memoire/skills.hpp"
 
 namespace zarn {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "serveur/communs/faits_bible.hpp"
 #include "serveur/communs/fiches.hpp"
-#include "serveur/memoire/bible.hpp"
+#include "serveur/communs/passages.hpp"
+#include "serveur/communs/requetes_contexte.hpp"
+#include "serveur/communs/texte_borne.hpp"
 #include "serveur/memoire/essentiel_arcs.hpp"
 #include "serveur/memoire/liens_proches.hpp"
-#include "serveur/memoire/passages.hpp"
-#include "serveur/memoire/requetes_contexte.hpp"
 #include "serveur/memoire/situation.hpp"
-#include "serveur/memoire/texte_borne.hpp"
 #include "serveur/memoire/univers.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"

@@ -8,7 +8,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/memoire/regard.hpp"
+#include "serveur/communs/regard.hpp"
 #include "types/pouvoir/etat.hpp"
 
 namespace zarn {

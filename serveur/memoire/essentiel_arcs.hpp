@@ -12,8 +12,8 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
-#include "serveur/memoire/requetes_contexte.hpp"
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/requetes_contexte.hpp"
+#include "serveur/communs/texte_borne.hpp"
 
 namespace zarn {
 

@@ -10,8 +10,8 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/memoire/requetes_contexte.hpp"
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/requetes_contexte.hpp"
+#include "serveur/communs/texte_borne.hpp"
 
 namespace zarn {
 

@@ -11,7 +11,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
-#include "serveur/memoire/regard.hpp"
+#include "serveur/communs/regard.hpp"
 #include "types/place.hpp"
 
 namespace zarn {

@@ -4,7 +4,7 @@ file(GLOB fichiers ${DOSSIER}/*.md)
 list(SORT fichiers)
 
 set(cpp "// Generated at build time from serveur/memoire/competences: do not edit.\n")
-string(APPEND cpp "#include \"serveur/memoire/skills.hpp\"\n\nnamespace zarn {\nnamespace {\n")
+string(APPEND cpp "#include \"serveur/communs/skills.hpp\"\n\nnamespace zarn {\nnamespace {\n")
 set(entrees "")
 set(i 0)
 foreach(fichier ${fichiers})

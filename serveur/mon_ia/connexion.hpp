@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "serveur/http/reponse.hpp"
-#include "serveur/mon_ia/etat.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 
 namespace zarn {
 

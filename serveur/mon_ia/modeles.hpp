@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "serveur/http/reponse.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/modeles.hpp"
-#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
 

@@ -12,7 +12,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/parcours/rangement.hpp"
+#include "serveur/communs/rangement.hpp"
 #include "serveur/parcours/vue.hpp"
 #include "types/json.hpp"
 #include "types/lecons.hpp"

@@ -2,10 +2,10 @@
 // nulls, the stored choices, storing an exchange, and starting a new thread.
 #include <gtest/gtest.h>
 
-#include "serveur/agent/discussions.hpp"
 #include "serveur/agent/echange.hpp"
 #include "serveur/agent/fil.hpp"
 #include "serveur/agent/tests/agent_outils.hpp"
+#include "serveur/communs/discussions_agent.hpp"
 
 using namespace zarn;
 using namespace zarn::agent;

@@ -7,10 +7,10 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/atelier/tests/atelier_outils.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
-#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "serveur/bible/tests/bible_outils.hpp"
-#include "serveur/memoire/skills.hpp"
+#include "serveur/communs/skills.hpp"
 #include "types/casse.hpp"
 
 using namespace zarn;

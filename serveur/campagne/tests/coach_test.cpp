@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/faux_serveur.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
-#include "serveur/mon_ia/etat.hpp"
 #include "serveur/scenes/tests/scenes_outils.hpp"
 
 namespace zarn {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/faux_serveur.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
-#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn {
 namespace {

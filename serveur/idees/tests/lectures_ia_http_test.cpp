@@ -6,10 +6,10 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/bord/tests/lectures_outils.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_retenue.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
-#include "serveur/mon_ia/etat.hpp"
 
 namespace zarn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "serveur/memoire/bible.hpp"
+#include "serveur/communs/faits_bible.hpp"
 
 #include <gtest/gtest.h>
 

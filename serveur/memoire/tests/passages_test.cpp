@@ -1,4 +1,4 @@
-#include "serveur/memoire/passages.hpp"
+#include "serveur/communs/passages.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "serveur/memoire/skills.hpp"
+#include "serveur/communs/skills.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "serveur/memoire/sources.hpp"
+#include "serveur/communs/sources.hpp"
 
 #include <gtest/gtest.h>
 

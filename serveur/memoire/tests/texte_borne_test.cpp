@@ -1,4 +1,4 @@
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/texte_borne.hpp"
 
 #include <gtest/gtest.h>
 

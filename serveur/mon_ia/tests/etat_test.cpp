@@ -1,4 +1,4 @@
-#include "serveur/mon_ia/etat.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/mon_ia/connexion.hpp"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "serveur/memoire/requetes_contexte.hpp"
+#include "serveur/communs/requetes_contexte.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "serveur/memoire/passages.hpp"
+#include "serveur/communs/passages.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/json.hpp"
 #include "types/texte.hpp"

@@ -1,4 +1,4 @@
-#include "serveur/carte_monde/reprise.hpp"
+#include "serveur/univers/reprise_cartes.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,10 +1,10 @@
-#include "serveur/memoire/sources.hpp"
+#include "serveur/communs/sources.hpp"
 
 #include <array>
 
 #include "noyau/base/colonnes.hpp"
+#include "serveur/communs/faits_bible.hpp"
 #include "serveur/communs/ordre.hpp"
-#include "serveur/memoire/bible.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

@@ -11,7 +11,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/texte_borne.hpp"
 
 namespace zarn {
 

@@ -1,6 +1,6 @@
 // The filing choice as read from a request and as written, and the sheet found or created by
 // name on a real database.
-#include "serveur/parcours/rangement.hpp"
+#include "serveur/communs/rangement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "serveur/parcours/rangement.hpp"
+#include "serveur/communs/rangement.hpp"
 
 #include "types/casse.hpp"
 #include "types/essai.hpp"

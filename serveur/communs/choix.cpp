@@ -1,4 +1,4 @@
-#include "serveur/outils_agent/choix.hpp"
+#include "serveur/communs/choix.hpp"
 
 #include "types/json_champs.hpp"
 

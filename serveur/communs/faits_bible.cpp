@@ -1,9 +1,9 @@
-#include "serveur/memoire/bible.hpp"
+#include "serveur/communs/faits_bible.hpp"
 
 #include <array>
 
 #include "noyau/base/lectures.hpp"
-#include "serveur/memoire/texte_borne.hpp"
+#include "serveur/communs/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/json_direct.hpp"
 #include "types/texte.hpp"

@@ -1,4 +1,4 @@
-#include "serveur/agent/discussions.hpp"
+#include "serveur/communs/discussions_agent.hpp"
 
 #include <sqlite3.h>
 

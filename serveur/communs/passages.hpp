@@ -13,8 +13,8 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/memoire/regard.hpp"
-#include "serveur/memoire/sources.hpp"
+#include "serveur/communs/regard.hpp"
+#include "serveur/communs/sources.hpp"
 
 namespace zarn {
 

@@ -8,7 +8,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "serveur/outils_agent/choix.hpp"
+#include "serveur/communs/choix.hpp"
 
 namespace zarn::agent {
 
