@@ -34,29 +34,9 @@ COUCHES = [
     ("programmes", ["app", "outils", "bench", "fuzz"]),
 ]
 
-# Includes that break a rule today and are still to be taken apart. Never add one: move the shared
+# Includes that break a rule and are still to be taken apart: none today. Never add one: move the shared
 # piece down a layer instead.
-RESTANTES = {
-    # The features' model readings use the agent's memory, which reads those same features.
-    ("serveur/bible", "serveur/memoire"),
-    ("serveur/idees", "serveur/memoire"),
-    ("serveur/bible", "serveur/agent"),
-    # Records several features share still live inside one of them.
-    ("serveur/idees", "serveur/parcours"),
-    ("serveur/parcours", "serveur/idees"),
-    ("serveur/atelier", "serveur/atelier_structure"),
-    ("serveur/atelier", "serveur/campagne"),
-    ("serveur/atelier_structure", "serveur/atelier"),
-    ("serveur/campagne", "serveur/atelier_structure"),
-    ("serveur/carte_monde", "serveur/univers"),
-    ("serveur/univers", "serveur/carte_monde"),
-    # The model providers and the author's model account, and the server state that holds both.
-    ("serveur/etat.hpp", "serveur/ia"),
-    ("serveur/etat.hpp", "serveur/mon_ia"),
-    ("serveur/ia", "serveur/mon_ia"),
-    ("serveur/mon_ia", "serveur/etat.hpp"),
-    ("serveur/mon_ia", "serveur/ia"),
-}
+RESTANTES = set()
 
 SOURCES = (".cpp", ".hpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -3,8 +3,8 @@
 #include <sodium.h>
 
 #include "noyau/secret.hpp"
+#include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/styles_ia.hpp"
-#include "serveur/univers/chargement.hpp"
 #include "types/casse.hpp"
 #include "types/image.hpp"
 
@@ -28,8 +28,7 @@ struct Source {
 
 // A source picture of the manga's world, as the universe screen lists it.
 Resultat<Source> source_de(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  const auto monde = TRY(univers::charger_univers(c, manga_id));
-  for (const auto& i : monde.images)
+  for (const auto& i : TRY(lire_images_lore(c, manga_id)))
     if (i.id == image_id && !i.parent_id) return Source{i.id, i.largeur, i.hauteur};
   return Echec(Erreur::introuvable());
 }
