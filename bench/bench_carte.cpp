@@ -11,7 +11,7 @@
 namespace {
 
 using namespace zarn;
-using namespace zarn::carte;
+using namespace zarn::carte_monde;
 using bench::carte_maximale;
 
 void BM_lire_carte_maximale(benchmark::State& etat) {

@@ -35,11 +35,11 @@ void BM_dessin_40_mio(benchmark::State& etat) {
   coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or-v1-banc");
   auto mon_ia = creer_etat_mon_ia(std::nullopt, coffre, nullptr, 0);
   std::string image = std::string("\x89PNG\r\n\x1A\n", 8);
-  image.resize(carte::TAILLE_MAX_STYLE - 1024, 'p');
+  image.resize(carte_monde::TAILLE_MAX_STYLE - 1024, 'p');
   const double avant = pic_mio();
   std::optional<Erreur> echec;
   for (auto _ : etat) {
-    auto r = carte::dessiner_carte(base, *mon_ia, 1, 1, "aquarelle", image);
+    auto r = carte_monde::dessiner_carte(base, *mon_ia, 1, 1, "aquarelle", image);
     if (!r) echec = r.error();
   }
   if (echec) etat.SkipWithError(debug_erreur(*echec).c_str());

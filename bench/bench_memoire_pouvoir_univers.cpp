@@ -59,7 +59,7 @@ struct Donnees : bench::BaseTemporaire {
         lien.exec();
         lien.reset();
       }
-      TRY(carte::ecrire_carte_monde(c, manga, bench::carte_maximale()));
+      TRY(carte_monde::ecrire_carte_monde(c, manga, bench::carte_maximale()));
       tr.valider();
       return {};
     });

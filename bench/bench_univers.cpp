@@ -140,7 +140,7 @@ struct Monde {
         ch.exec();
         ch.reset();
       }
-      TRY(carte::ecrire_carte_monde(c, manga, bench::carte_maximale()));
+      TRY(carte_monde::ecrire_carte_monde(c, manga, bench::carte_maximale()));
       tr.valider();
       return {};
     });

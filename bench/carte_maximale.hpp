@@ -8,8 +8,8 @@
 
 namespace zarn::bench {
 
-inline const carte::CarteMonde& carte_maximale() {
-  using namespace carte;
+inline const carte_monde::CarteMonde& carte_maximale() {
+  using namespace carte_monde;
   static const CarteMonde c = [] {
     std::mt19937 alea(7);
     std::uniform_real_distribution<double> x(0, 4000), y(0, 3000);

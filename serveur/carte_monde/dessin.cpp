@@ -8,7 +8,7 @@
 #include "types/casse.hpp"
 #include "types/image.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -132,4 +132,4 @@ Resultat<ImageLore> dessiner_carte(const BasePartagee& base, const EtatMonIa& mo
   });
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -12,7 +12,7 @@
 
 #include "serveur/carte_monde/vocabulaire.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 struct Point {
   double x = 0;
@@ -167,4 +167,4 @@ tl::expected<ListePoints, std::string> lire_points_json(std::string_view texte);
 // zero keeps its coordinates (factor 1) and is only clamped into the new frame.
 void redimensionner_carte(CarteMonde& carte, double largeur, double hauteur);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -3,7 +3,7 @@
 #include "serveur/carte_monde/document.hpp"
 #include "types/json.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -24,7 +24,7 @@ class Ecrivain {
   template <class E>
   void cle_de(E v) {
     s_ += '"';
-    s_ += carte::cle(v);  // plain ASCII keys: nothing to escape
+    s_ += carte_monde::cle(v);  // plain ASCII keys: nothing to escape
     s_ += '"';
   }
   // `"nom":`, preceded by a comma unless it opens the object.
@@ -200,4 +200,4 @@ std::string ecrire_carte_monde_json(const CarteMonde& c) {
   return s;
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -5,7 +5,7 @@
 #include "types/casse.hpp"
 #include "types/image.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -96,4 +96,4 @@ Resultat<ImageLore> ajouter_style_image(Connexion& c, std::int64_t manga_id, std
   return Echec(Erreur::introuvable());
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -10,7 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "types/json.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 // One stored picture, without its bytes.
 struct ImageLore {
@@ -46,4 +46,4 @@ Resultat<ImageLore> ajouter_style_image(Connexion& c, std::int64_t manga_id, std
                                         std::string_view origine, std::string_view style, double largeur,
                                         double hauteur, std::string_view octets);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

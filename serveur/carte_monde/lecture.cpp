@@ -11,7 +11,7 @@
 #include "types/json.hpp"
 #include "types/json_champs.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -376,4 +376,4 @@ tl::expected<ListePoints, std::string> lire_points_json(std::string_view texte) 
   return points(*valeur, Lieu{});
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

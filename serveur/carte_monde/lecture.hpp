@@ -8,7 +8,7 @@
 
 #include "serveur/carte_monde/document.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 // Builds the value first, then reads the records: every refusal and its wording come from here.
 tl::expected<CarteMonde, RefusCarte> lire_carte_stricte(std::string_view texte);
@@ -18,4 +18,4 @@ tl::expected<CarteMonde, RefusCarte> lire_carte_stricte(std::string_view texte);
 // at the edge of the range): the strict reader then answers.
 std::optional<CarteMonde> lire_carte_directe(std::string_view texte);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -11,7 +11,7 @@
 #include "serveur/carte_monde/lecture.hpp"
 #include "types/utf8.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -501,4 +501,4 @@ std::optional<CarteMonde> lire_carte_directe(std::string_view texte) {
   return c;
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -2,7 +2,7 @@
 
 #include "serveur/carte_monde/stockage.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Proposition proposition) {
   // A stored map that does not read is the author's to replace, never the agent's.
@@ -32,4 +32,4 @@ Resultat<CarteMonde> decider_proposition_carte(Connexion& c, std::int64_t manga_
   return enregistrer_carte_monde(c, manga_id, std::move(carte));
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -8,7 +8,7 @@
 #include "noyau/base/connexion.hpp"
 #include "serveur/carte_monde/document.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 inline constexpr std::size_t PROPOSITIONS_MAX = 40;
 
@@ -22,4 +22,4 @@ Resultat<CarteMonde> ajouter_proposition(Connexion& c, std::int64_t manga_id, Pr
 Resultat<CarteMonde> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
                                                std::string_view decision);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

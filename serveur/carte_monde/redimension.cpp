@@ -3,7 +3,7 @@
 
 #include "serveur/carte_monde/document.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -54,4 +54,4 @@ void redimensionner_carte(CarteMonde& c, double largeur, double hauteur) {
   c.hauteur = hauteur;
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

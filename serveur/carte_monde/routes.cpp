@@ -14,9 +14,9 @@ void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
 
   // The manga id is not read: the offer is the same for every manga.
   r.get("/api/mangas/{manga_id}/univers/styles/ia", [mon_ia](const Requete&) {
-    carte::EtatStylesIa e;
+    carte_monde::EtatStylesIa e;
     if (mon_ia)
-      e = carte::choisir_modele_image(*mon_ia);
+      e = carte_monde::choisir_modele_image(*mon_ia);
     else
       e.erreur = "hors_ligne";
     return repondre_json(json::JsonOrdonne(e));
@@ -28,9 +28,9 @@ void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
            auto image_id = TRY(http::entier_requete(q, "image_id"));
            auto consigne = TRY(http::parametre_requis(q, "consigne"));
            if (!mon_ia) return reponse_erreur(Erreur::cle_agent());
-           return repondre(carte::dessiner_carte(base, *mon_ia, manga, image_id, consigne, q.corps));
+           return repondre(carte_monde::dessiner_carte(base, *mon_ia, manga, image_id, consigne, q.corps));
          },
-         {.limite = carte::LIMITE_DESSIN});
+         {.limite = carte_monde::LIMITE_DESSIN});
 }
 
 }  // namespace zarn

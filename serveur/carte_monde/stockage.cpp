@@ -9,7 +9,7 @@
 #include "serveur/carte_monde/images.hpp"
 #include "types/casse.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -194,4 +194,4 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
   return charger_carte_monde(c, manga_id);
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

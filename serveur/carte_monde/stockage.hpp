@@ -10,7 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "serveur/carte_monde/document.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 inline constexpr std::string_view REFUS_CADRE = "Cette carte est trop grande ou sort du cadre.";
 // What a change made by the server itself answers on a stored map that does not read.
@@ -46,4 +46,4 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
 // written as null and make the stored map unreadable: refused as an internal fault.
 Resultat<void> ecrire_carte_monde(Connexion& c, std::int64_t manga_id, const CarteMonde& carte);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -6,7 +6,7 @@
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -128,4 +128,4 @@ EtatStylesIa choisir_modele_image(const EtatMonIa& mon_ia, const ReglagesStylesI
   return etat;
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

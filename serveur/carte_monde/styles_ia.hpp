@@ -15,7 +15,7 @@
 #include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/modeles.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 // Limits of the two outside exchanges; tests shorten the time-out.
 struct ReglagesStylesIa {
@@ -59,4 +59,4 @@ Resultat<ImageLore> dessiner_carte(const BasePartagee& base, const EtatMonIa& mo
                                    std::int64_t image_id, std::string_view consigne, std::string_view octets,
                                    const ReglagesStylesIa& reglages = {});
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

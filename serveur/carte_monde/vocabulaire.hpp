@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 enum class Biome : std::uint8_t { Plaine, Foret, Montagne, Desert, Neige, Marais, Mer, Volcan, Ville, Aucun };
 enum class GenreChemin : std::uint8_t { Sentier, Maritime, Secret, Riviere, Frontiere, Voyage, Route };
@@ -105,4 +105,4 @@ constexpr std::optional<E> valeur_de_cle(std::string_view texte) {
 // The symbol of an old pin: the same keys and catch-all as a landmark's.
 inline SymboleRepere lire_symbole_repere(std::string_view texte) { return *valeur_de_cle<SymboleRepere>(texte); }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -9,12 +9,12 @@
 #include "serveur/univers_agent/arguments.hpp"
 #include "types/texte.hpp"
 
-namespace zarn::carte_agent {
+namespace zarn::carte_monde_agent {
 
 namespace {
 
-using carte::CarteMonde;
-using carte::Point;
+using carte_monde::CarteMonde;
+using carte_monde::Point;
 using univers::FicheLore;
 using namespace univers_agent;
 
@@ -82,7 +82,7 @@ Point place_libre(const CarteMonde& carte, Point p) {
     const double angle = depart + i * 2 * std::numbers::pi / PAS_LIBRES;
     const Point candidat{std::clamp(p.x + r * std::cos(angle), 0.0, w), std::clamp(p.y + r * std::sin(angle), 0.0, h)};
     if (!premier) premier = candidat;
-    const bool libre = std::all_of(carte.reperes.begin(), carte.reperes.end(), [&](const carte::Repere& rep) {
+    const bool libre = std::all_of(carte.reperes.begin(), carte.reperes.end(), [&](const carte_monde::Repere& rep) {
       return std::hypot(rep.x - candidat.x, rep.y - candidat.y) > ecart;
     });
     if (libre) return candidat;
@@ -91,14 +91,14 @@ Point place_libre(const CarteMonde& carte, Point p) {
 }
 
 // Three points bending the line sideways by 12 % of its length.
-carte::ListePoints courbe_chemin(Point a, Point b) {
+carte_monde::ListePoints courbe_chemin(Point a, Point b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
   const Point milieu{(a.x + b.x) / 2, (a.y + b.y) / 2};
   return {a, {milieu.x - COURBURE * dy, milieu.y + COURBURE * dx}, b};
 }
 
-carte::GenreChemin genre_chemin_depuis_mot(const std::optional<std::string>& texte) {
-  using G = carte::GenreChemin;
+carte_monde::GenreChemin genre_chemin_depuis_mot(const std::optional<std::string>& texte) {
+  using G = carte_monde::GenreChemin;
   struct Mot {
     std::string_view mot;
     G genre;
@@ -126,7 +126,7 @@ struct OutilCarte {
   CarteMonde carte;
 
   Resultat<agent::ResultatAction> enregistrer(std::string nom) {
-    if (auto r = carte::enregistrer_carte_monde(c, manga_id, std::move(carte)); !r)
+    if (auto r = carte_monde::enregistrer_carte_monde(c, manga_id, std::move(carte)); !r)
       return refus(message_erreur(r.error()).message);
     return agent::ResultatAction{std::move(nom),          std::nullopt,
                                  std::string(NOTE_FAIT),  "#/m/" + std::to_string(manga_id) + "/univers/carte",
@@ -154,7 +154,7 @@ struct OutilCarte {
     }
     std::optional<Point> depart;
     if (relier) depart = TRY(position_lieu(carte, fiches, *relier));
-    carte::Repere repere;
+    carte_monde::Repere repere;
     repere.nom = nom;
     repere.x = point.x;
     repere.y = point.y;
@@ -163,7 +163,7 @@ struct OutilCarte {
     repere.symbole = symbole_depuis_mot(argument_monde(a, {"symbole", "genre"}).value_or("ville"));
     carte.reperes.push_back(std::move(repere));
     if (!relier) return enregistrer(nom);
-    carte::Chemin chemin;
+    carte_monde::Chemin chemin;
     chemin.genre = genre_chemin_depuis_mot(argument_monde(a, {"route", "chemin"}));
     chemin.points = courbe_chemin(*depart, point);
     carte.chemins.push_back(std::move(chemin));
@@ -175,7 +175,7 @@ struct OutilCarte {
     const auto vers = TRY(argument_monde_requis(a, {"vers", "a", "jusqu_a"}, "le lieu d'arrivée"));
     const Point depart = TRY(position_lieu(carte, fiches, de));
     const Point arrivee = TRY(position_lieu(carte, fiches, vers));
-    carte::Chemin chemin;
+    carte_monde::Chemin chemin;
     chemin.genre = genre_chemin_depuis_mot(argument_monde(a, {"genre", "route"}));
     chemin.nom = argument_monde(a, {"nom"}).value_or("");
     chemin.points = courbe_chemin(depart, arrivee);
@@ -206,9 +206,9 @@ Resultat<agent::ResultatAction> executer_outil_carte(Connexion& c, std::int64_t 
   auto fiches = univers::lister_fiches_lore(c, manga_id);
   if (!fiches) return refus(message_erreur(fiches.error()).message);
   // The agent changes a stored map only when it reads: a broken one is the author's to replace.
-  auto carte = carte::carte_a_modifier(c, manga_id);
+  auto carte = carte_monde::carte_a_modifier(c, manga_id);
   if (!carte) return refus(message_erreur(carte.error()).message);
-  if (!*carte) return refus(std::string(carte::REFUS_CARTE_ILLISIBLE));
+  if (!*carte) return refus(std::string(carte_monde::REFUS_CARTE_ILLISIBLE));
   OutilCarte o{c, manga_id, arguments, std::move(*fiches), std::move(**carte)};
   if (outil == "carte_ajouter_lieu") return o.ajouter_lieu();
   if (outil == "carte_relier") return o.relier();
@@ -216,4 +216,4 @@ Resultat<agent::ResultatAction> executer_outil_carte(Connexion& c, std::int64_t 
   return refus("Je n'ai pas d'outil " + cite(outil) + ".");
 }
 
-}  // namespace zarn::carte_agent
+}  // namespace zarn::carte_monde_agent

@@ -9,10 +9,10 @@
 #include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
 
-namespace zarn::carte_agent {
+namespace zarn::carte_monde_agent {
 
 // carte_ajouter_lieu, carte_relier, carte_renommer; "Je n'ai pas d'outil « {} »." otherwise.
 Resultat<agent::ResultatAction> executer_outil_carte(Connexion& c, std::int64_t manga_id, std::string_view outil,
                                                      const json::Json& arguments);
 
-}  // namespace zarn::carte_agent
+}  // namespace zarn::carte_monde_agent

@@ -70,7 +70,7 @@ ResultatOutil outil_monde(const ContexteOutil& x) {
 }
 
 ResultatOutil outil_carte(const ContexteOutil& x) {
-  return carte_agent::executer_outil_carte(x.c, x.manga_id, agent::nom_outil(x.arguments), x.arguments);
+  return carte_monde_agent::executer_outil_carte(x.c, x.manga_id, agent::nom_outil(x.arguments), x.arguments);
 }
 
 Outil outil_nomme(std::string_view nom) {

@@ -155,7 +155,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   auto& srv = *serveur;
   const auto port_lie = srv->port();
   // Only the instance that will serve writes to the database, before any request can.
-  carte::reprendre_anciennes_cartes(etat.base);
+  carte_monde::reprendre_anciennes_cartes(etat.base);
 
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
   auto ouvreur = creer_ouvreur();

@@ -7,7 +7,7 @@
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -96,4 +96,4 @@ Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Di
   return lire_directions(reponse);
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

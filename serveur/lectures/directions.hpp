@@ -9,7 +9,7 @@
 #include "noyau/base/base.hpp"
 #include "serveur/ia/discussion.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 struct DirectionStyle {
   std::string titre;     // 1 to 80 characters
@@ -32,4 +32,4 @@ Resultat<DirectionsStyle> lire_directions(std::string_view reponse);
 Resultat<DirectionsStyle> proposer_directions(const BasePartagee& base, const Discussion* agent, std::int64_t manga_id,
                                               std::string_view langue);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -84,7 +84,7 @@ void inscrire_directions(http::Routeur& r, const EtatServeur& etat) {
   r.post("/api/mangas/{manga_id}/univers/styles/ia/directions",
          [base = etat.base, agent = etat.agent](const Requete& q) -> ReponseHttp {
            auto manga = TRY(http::entier_chemin(q, "manga_id"));
-           return repondre(carte::proposer_directions(base, agent.get(), manga, q.langue));
+           return repondre(carte_monde::proposer_directions(base, agent.get(), manga, q.langue));
          });
 }
 

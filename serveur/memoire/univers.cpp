@@ -41,7 +41,7 @@ constexpr std::string_view LIBELLES_NATURE[] = {"est allié de",   "est ennemi d
 std::string an(std::int64_t a) { return std::to_string(a); }
 std::string guillemets(std::string_view t) { return "« " + std::string(t) + " »"; }
 
-bool carte_remplie(const carte::CarteMonde& c) {
+bool carte_remplie(const carte_monde::CarteMonde& c) {
   return c.fond || c.image || !c.traits.empty() || !c.zones.empty() || !c.chemins.empty() || !c.reperes.empty() ||
          !c.etiquettes.empty() || !c.terrains.empty() || !c.tampons.empty();
 }
@@ -138,7 +138,7 @@ std::string periode(const LienLore& l) {
   return {};
 }
 
-std::string ligne_carte(const carte::CarteMonde& c) {
+std::string ligne_carte(const carte_monde::CarteMonde& c) {
   std::string l = "Carte du monde : " + std::to_string(c.zones.size()) + " région(s), " +
                   std::to_string(c.reperes.size()) + " repère(s), " + std::to_string(c.chemins.size()) + " chemin(s)";
   auto noms = [](const auto& liste) {

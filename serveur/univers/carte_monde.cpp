@@ -22,14 +22,14 @@ bool taille_importable(double v) { return std::isfinite(v) && v >= 10 && v <= 40
 
 Resultat<Univers> decider_proposition_carte(Connexion& c, std::int64_t manga_id, std::uint64_t rang,
                                             std::string_view decision) {
-  TRY(carte::decider_proposition_carte(c, manga_id, rang, decision));
+  TRY(carte_monde::decider_proposition_carte(c, manga_id, rang, decision));
   return charger_univers(c, manga_id);
 }
 
 Resultat<Univers> choisir_style_carte(Connexion& c, std::int64_t manga_id, std::optional<std::int64_t> style) {
-  if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+  if (auto carte = TRY(carte_monde::carte_a_modifier(c, manga_id))) {
     carte->style = style;
-    TRY(carte::enregistrer_carte_monde(c, manga_id, std::move(*carte)));
+    TRY(carte_monde::enregistrer_carte_monde(c, manga_id, std::move(*carte)));
   } else {
     TRY(lire_manga(c, manga_id));
   }
@@ -40,7 +40,7 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
                                       std::string_view octets) {
   TRY(lire_manga(c, manga_id));
   if (octets.size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
-  const auto genre = carte::genre_d_image(octets);
+  const auto genre = carte_monde::genre_d_image(octets);
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
@@ -58,12 +58,12 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
     st.bindNoCopy(6, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
     st.exec();
     const auto id = c.getLastInsertRowid();
-    if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
-      carte::redimensionner_carte(*carte, envoi.largeur, envoi.hauteur);
+    if (auto carte = TRY(carte_monde::carte_a_modifier(c, manga_id))) {
+      carte_monde::redimensionner_carte(*carte, envoi.largeur, envoi.hauteur);
       carte->image = id;
       carte->style.reset();
       carte->fond.reset();
-      TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+      TRY(carte_monde::ecrire_carte_monde(c, manga_id, *carte));
     }
     t.valider();
   }
@@ -79,21 +79,21 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
-  const auto parente = TRY(carte::parent_de_image(c, manga_id, image_id));
-  if (parente == carte::Parente::Absente) return Echec(Erreur::introuvable());
+  const auto parente = TRY(carte_monde::parent_de_image(c, manga_id, image_id));
+  if (parente == carte_monde::Parente::Absente) return Echec(Erreur::introuvable());
   {
     // The picture goes with the map's pointers to it, or neither does.
     PointDeReprise point(c);
     auto& st = c.preparer("DELETE FROM lore_image WHERE id = ?1");
     st.bind(1, image_id);
     st.exec();
-    if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
-      if (parente == carte::Parente::Source && carte->image == image_id) {
+    if (auto carte = TRY(carte_monde::carte_a_modifier(c, manga_id))) {
+      if (parente == carte_monde::Parente::Source && carte->image == image_id) {
         carte->image.reset();
         carte->style.reset();
       }
       if (carte->style == image_id) carte->style.reset();
-      TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+      TRY(carte_monde::ecrire_carte_monde(c, manga_id, *carte));
     }
     point.valider();
   }

@@ -119,8 +119,8 @@ Resultat<Univers> charger_liens_eres_evenements(Connexion& c, std::int64_t manga
   u.liens = TRY(lire_liens(c, manga_id));
   u.eres = TRY(lire_eres(c, manga_id));
   u.evenements = TRY(lire_evenements(c, manga_id));
-  u.carte = TRY(carte::charger_carte_monde(c, manga_id));
-  u.images = TRY(carte::lire_images_lore(c, manga_id));
+  u.carte = TRY(carte_monde::charger_carte_monde(c, manga_id));
+  u.images = TRY(carte_monde::lire_images_lore(c, manga_id));
   u.monde = TRY(lire_reponses_monde(c, manga_id));
   return u;
 }

@@ -190,7 +190,7 @@ void ecrire_json(std::string& s, const Incoherence& i) {
 }
 
 std::string ecrire_univers_json(const Univers& u) {
-  const std::string carte = carte::ecrire_carte_monde_json(u.carte);
+  const std::string carte = carte_monde::ecrire_carte_monde_json(u.carte);
   std::string s;
   s.reserve(carte.size() + 128 + u.fiches.size() * 160 + u.liens.size() * 80 + u.evenements.size() * 160);
   s += R"({"fiches":)";

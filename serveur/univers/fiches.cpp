@@ -19,12 +19,12 @@ void delier(std::optional<std::int64_t>& id, std::int64_t fiche_id) {
 }
 
 // Every item keeps its place; only its pointer to the removed sheet goes.
-void delier_carte(carte::CarteMonde& carte, std::int64_t fiche_id) {
+void delier_carte(carte_monde::CarteMonde& carte, std::int64_t fiche_id) {
   for (auto& z : carte.zones) delier(z.fiche_id, fiche_id);
   for (auto& ch : carte.chemins) delier(ch.fiche_id, fiche_id);
   for (auto& r : carte.reperes) delier(r.fiche_id, fiche_id);
   for (auto& p : carte.propositions)
-    if (auto* r = std::get_if<carte::PropositionRepere>(&p)) delier(r->repere.fiche_id, fiche_id);
+    if (auto* r = std::get_if<carte_monde::PropositionRepere>(&p)) delier(r->repere.fiche_id, fiche_id);
 }
 
 }  // namespace
@@ -112,9 +112,9 @@ Resultat<Univers> retirer_fiche_lore(Connexion& c, std::int64_t manga_id, std::i
     st.bind(1, fiche_id);
     st.exec();
     // A map that does not read is left as stored rather than replaced by an empty one.
-    if (auto carte = TRY(carte::carte_a_modifier(c, manga_id))) {
+    if (auto carte = TRY(carte_monde::carte_a_modifier(c, manga_id))) {
       delier_carte(*carte, fiche_id);
-      TRY(carte::ecrire_carte_monde(c, manga_id, *carte));
+      TRY(carte_monde::ecrire_carte_monde(c, manga_id, *carte));
     }
     t.valider();
   }

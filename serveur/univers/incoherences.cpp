@@ -25,7 +25,9 @@ bool chevauchent(std::optional<std::int64_t> de1, std::optional<std::int64_t> a1
   return std::max(de1.value_or(AN_MIN), de2.value_or(AN_MIN)) <= std::min(a1.value_or(AN_MAX), a2.value_or(AN_MAX));
 }
 bool chevauchent(const LienLore& a, const LienLore& b) { return chevauchent(a.debut, a.fin, b.debut, b.fin); }
-bool chevauchent(const carte::Periode& a, const carte::Periode& b) { return chevauchent(a.de, a.a, b.de, b.a); }
+bool chevauchent(const carte_monde::Periode& a, const carte_monde::Periode& b) {
+  return chevauchent(a.de, a.a, b.de, b.a);
+}
 
 // The pair of two sheet ids, smaller first, as one hash key.
 struct Paire {
@@ -437,7 +439,7 @@ class Verification {
 
   // Even-odd crossings; the division runs only for an edge that straddles the point's height,
   // whose two ends therefore differ in y.
-  static bool dedans(const carte::ListePoints& contour, double x, double y) {
+  static bool dedans(const carte_monde::ListePoints& contour, double x, double y) {
     if (contour.size() < 3) return false;
     bool interieur = false;
     for (std::size_t i = 0, j = contour.size() - 1; i < contour.size(); j = i++) {
@@ -453,7 +455,7 @@ class Verification {
     std::unordered_map<std::int64_t, std::vector<std::int64_t>> regions;  // dans links by their `de`
     for (const auto& l : u_.liens)
       if (l.nature == NatureLien::Dans) regions[l.de].push_back(l.vers);
-    std::unordered_map<std::int64_t, std::vector<const carte::Zone*>> zones;
+    std::unordered_map<std::int64_t, std::vector<const carte_monde::Zone*>> zones;
     for (const auto& z : carte.zones)
       if (z.fiche_id) zones[*z.fiche_id].push_back(&z);
     std::unordered_set<std::int64_t> signales;

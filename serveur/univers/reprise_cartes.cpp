@@ -11,7 +11,7 @@
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 namespace {
 
@@ -355,4 +355,4 @@ void reprendre_anciennes_cartes(const BasePartagee& base) {
         CIBLE, std::to_string(bilan->fusionnees) + " carte(s) de l'ancien éditeur reprise(s) dans la carte du monde");
 }
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -12,7 +12,7 @@
 #include "noyau/base/base.hpp"
 #include "serveur/carte_monde/document.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 
 enum class GenreTrace : std::uint8_t { Route, Fleche, Zone };
 enum class CouleurEpingle : std::uint8_t { Vive, Agent, Alerte, Encre, Nuit };
@@ -69,4 +69,4 @@ Resultat<BilanReprise> reprendre(Connexion& c);
 // take-over and logs its outcome (nothing when no old map waits).
 void reprendre_anciennes_cartes(const BasePartagee& base);
 
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

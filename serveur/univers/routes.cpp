@@ -151,13 +151,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   r.post(chemin("/carte"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto texte = TRY(http::corps_texte_json(q));
-    auto carte = carte::lire_carte_monde_json(texte);
+    auto carte = carte_monde::lire_carte_monde_json(texte);
     if (!carte && carte.error().syntaxe)
       return http::refus_texte(400, "Failed to parse the request body as JSON: " + carte.error().message);
     if (!carte) return http::refus_forme(carte.error().message);
-    auto r = avec_base(base, [&](Connexion& c) { return carte::enregistrer_carte_monde(c, manga, std::move(*carte)); });
+    auto r = avec_base(base,
+                       [&](Connexion& c) { return carte_monde::enregistrer_carte_monde(c, manga, std::move(*carte)); });
     if (!r) return reponse_erreur(r.error());
-    return reponse_json_texte(carte::ecrire_carte_monde_json(*r));
+    return reponse_json_texte(carte_monde::ecrire_carte_monde_json(*r));
   });
 
   r.post(chemin("/carte/propositions/{rang}/{decision}"), [base](const Requete& q) -> ReponseHttp {
@@ -190,8 +191,8 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
            const auto id = TRY(http::entier_chemin(q, "id"));
            const auto envoi = TRY(envoi_image(q));
            return repondre(avec_base(base, [&](Connexion& c) {
-             return carte::ajouter_style_image(c, manga, id, envoi.origine, envoi.style, envoi.largeur, envoi.hauteur,
-                                               q.corps);
+             return carte_monde::ajouter_style_image(c, manga, id, envoi.origine, envoi.style, envoi.largeur,
+                                                     envoi.hauteur, q.corps);
            }));
          },
          {.limite = LIMITE_IMAGE});

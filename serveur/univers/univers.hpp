@@ -128,8 +128,8 @@ struct Univers {
   std::vector<LienLore> liens;            // by id
   std::vector<EreLore> eres;              // by first year, then id
   std::vector<EvenementLore> evenements;  // by year, then id
-  carte::CarteMonde carte;
-  std::vector<carte::ImageLore> images;
+  carte_monde::CarteMonde carte;
+  std::vector<carte_monde::ImageLore> images;
   Reponses monde;
   std::vector<Incoherence> incoherences;
 };

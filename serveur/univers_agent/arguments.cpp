@@ -97,8 +97,8 @@ std::optional<univers::FicheLore> fiche_lore_facultative(const std::vector<unive
   return std::move(*trouvee);
 }
 
-carte::SymboleRepere symbole_depuis_mot(std::string_view mot) {
-  using S = carte::SymboleRepere;
+carte_monde::SymboleRepere symbole_depuis_mot(std::string_view mot) {
+  using S = carte_monde::SymboleRepere;
   struct Synonyme {
     std::string_view mot;
     S symbole;
@@ -117,16 +117,16 @@ carte::SymboleRepere symbole_depuis_mot(std::string_view mot) {
   const std::string plie(rogner(normaliser_recherche(mot)));
   for (const auto& s : SYNONYMES)
     if (s.mot == plie) return s.symbole;
-  const auto& cles = carte::Vocabulaire<S>::cles;
+  const auto& cles = carte_monde::Vocabulaire<S>::cles;
   for (std::size_t i = 0; i < cles.size(); ++i)
     if (cles[i] == plie) return static_cast<S>(i);
   return S::Interet;
 }
 
-carte::Point point_moyen(const carte::ListePoints& points) {
+carte_monde::Point point_moyen(const carte_monde::ListePoints& points) {
   if (points.empty()) return {};
-  carte::Point somme;
-  for (const carte::Point& p : points) {
+  carte_monde::Point somme;
+  for (const carte_monde::Point& p : points) {
     somme.x += p.x;
     somme.y += p.y;
   }

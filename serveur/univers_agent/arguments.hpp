@@ -37,9 +37,9 @@ Resultat<univers::FicheLore> trouver_fiche_lore(const std::vector<univers::Fiche
 std::optional<univers::FicheLore> fiche_lore_facultative(const std::vector<univers::FicheLore>& fiches,
                                                          std::string_view nom);
 
-carte::SymboleRepere symbole_depuis_mot(std::string_view mot);
+carte_monde::SymboleRepere symbole_depuis_mot(std::string_view mot);
 
 // The mean of a zone's points; (0, 0) for a zone without points.
-carte::Point point_moyen(const carte::ListePoints& points);
+carte_monde::Point point_moyen(const carte_monde::ListePoints& points);
 
 }  // namespace zarn::univers_agent

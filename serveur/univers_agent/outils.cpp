@@ -240,23 +240,23 @@ std::string_view cle_de_style(std::string_view mot) {
 // Where a proposed landmark or label goes: the given percentages of the map, else the place
 // named under `dans`, `region` or `pres_de` (a zone's centre, or a landmark of the sheet), else
 // the map's centre.
-Resultat<carte::Point> placer_proposition(Connexion& c, std::int64_t manga_id, const std::vector<FicheLore>& fiches,
-                                          const json::Json& a) {
-  const carte::CarteMonde carte = TRY(carte::charger_carte_monde(c, manga_id));
-  const carte::Point centre{carte.largeur / 2, carte.hauteur / 2};
+Resultat<carte_monde::Point> placer_proposition(Connexion& c, std::int64_t manga_id,
+                                                const std::vector<FicheLore>& fiches, const json::Json& a) {
+  const carte_monde::CarteMonde carte = TRY(carte_monde::charger_carte_monde(c, manga_id));
+  const carte_monde::Point centre{carte.largeur / 2, carte.hauteur / 2};
   const auto x = pourcentage_argument(a, "x");
   const auto y = pourcentage_argument(a, "y");
-  if (x && y) return carte::Point{*x * carte.largeur, *y * carte.hauteur};
+  if (x && y) return carte_monde::Point{*x * carte.largeur, *y * carte.hauteur};
   const auto mot = argument_monde(a, {"dans", "region", "pres_de"});
   if (!mot) return centre;
   const auto fiche = fiche_lore_facultative(fiches, *mot);
   const std::string nom = plie(*mot);
   if (nom.empty() && !fiche) return centre;
-  for (const carte::Zone& z : carte.zones)
+  for (const carte_monde::Zone& z : carte.zones)
     if ((fiche && z.fiche_id == fiche->id) || (!nom.empty() && plie(z.nom) == nom)) return point_moyen(z.points);
   if (fiche)
-    for (const carte::Repere& r : carte.reperes)
-      if (r.fiche_id == fiche->id) return carte::Point{r.x, r.y};
+    for (const carte_monde::Repere& r : carte.reperes)
+      if (r.fiche_id == fiche->id) return carte_monde::Point{r.x, r.y};
   return centre;
 }
 
@@ -370,8 +370,8 @@ struct OutilMonde {
     const std::string cle(cle_de_style(argument_monde(a, {"style"}).value_or("ia")));
     const auto consigne = argument_monde(a, {"consigne", "direction"});
     if (cle == "ia" && !consigne) return refus("Il manque la consigne du style.");
-    carte::PropositionStyle p{cle, consigne.value_or(""), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
-    TRY(message(carte::ajouter_proposition(c, manga_id, p)));
+    carte_monde::PropositionStyle p{cle, consigne.value_or(""), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    TRY(message(carte_monde::ajouter_proposition(c, manga_id, p)));
     return issue(cle, univers() + "/carte/styles", std::string(NOTE_STYLE));
   }
 
@@ -381,27 +381,27 @@ struct OutilMonde {
     std::optional<std::int64_t> fiche_id;
     if (auto fiche = argument_monde(a, {"fiche"}))
       if (auto f = fiche_lore_facultative(fiches, *fiche)) fiche_id = f->id;
-    const carte::Point point = TRY(message(placer_proposition(c, manga_id, fiches, a)));
-    carte::Repere repere;
+    const carte_monde::Point point = TRY(message(placer_proposition(c, manga_id, fiches, a)));
+    carte_monde::Repere repere;
     repere.nom = *nom;
     repere.x = point.x;
     repere.y = point.y;
     repere.fiche_id = fiche_id;
     repere.symbole = symbole_depuis_mot(argument_monde(a, {"symbole", "genre"}).value_or(""));
-    carte::PropositionRepere p{std::move(repere), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
-    TRY(message(carte::ajouter_proposition(c, manga_id, std::move(p))));
+    carte_monde::PropositionRepere p{std::move(repere), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    TRY(message(carte_monde::ajouter_proposition(c, manga_id, std::move(p))));
     return issue(*nom, univers() + "/carte", std::string(NOTE_PROPOSE));
   }
 
   Issue proposer_etiquette() const {
     const auto texte = TRY(argument_monde_requis(a, {"texte", "nom"}, "le texte"));
-    const carte::Point point = TRY(message(placer_proposition(c, manga_id, fiches, a)));
-    carte::Etiquette etiquette;
+    const carte_monde::Point point = TRY(message(placer_proposition(c, manga_id, fiches, a)));
+    carte_monde::Etiquette etiquette;
     etiquette.texte = texte;
     etiquette.x = point.x;
     etiquette.y = point.y;
-    carte::PropositionEtiquette p{std::move(etiquette), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
-    TRY(message(carte::ajouter_proposition(c, manga_id, std::move(p))));
+    carte_monde::PropositionEtiquette p{std::move(etiquette), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    TRY(message(carte_monde::ajouter_proposition(c, manga_id, std::move(p))));
     return issue(texte, univers() + "/carte", std::string(NOTE_PROPOSE));
   }
 };

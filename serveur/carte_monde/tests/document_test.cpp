@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 constexpr std::string_view CARTE_VIDE =
@@ -320,4 +320,4 @@ TEST(RedimensionCarte, LaCarteVidePrendSeulementLaTaille) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -6,7 +6,7 @@
 
 #include "serveur/projets/tests/projets_outils.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 const std::string PNG("\x89PNG\r\n\x1A\n", 8);
@@ -133,4 +133,4 @@ TEST(ImagesCarte, CopieStockee) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -7,7 +7,7 @@
 
 #include "serveur/carte_monde/lecture.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 std::string dans(std::string_view cle, std::string_view element) {
@@ -241,4 +241,4 @@ TEST(LectureDirecteCarte, UneCarteEcriteSeRelitEnUnePasse) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -9,7 +9,7 @@
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 using test::BaseProjets;
@@ -328,4 +328,4 @@ TEST(PropositionsCarte, AjoutEtDecision) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -10,7 +10,7 @@
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 using json::Json;
@@ -372,4 +372,4 @@ TEST(StylesIa, LaCleNApparaitJamaisDansLeJournal) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

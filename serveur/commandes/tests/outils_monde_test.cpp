@@ -79,11 +79,11 @@ TEST_F(OutilsMonde, PropositionsSurLaCarte) {
   EXPECT_EQ(lancer(R"({"outil":"proposer_repere"})"), "Il manque le nom du lieu.");
   auto lue = carte_lue();
   ASSERT_EQ(lue.propositions.size(), 6u);
-  const auto& fort = std::get<carte::PropositionRepere>(lue.propositions[3]).repere;
+  const auto& fort = std::get<carte_monde::PropositionRepere>(lue.propositions[3]).repere;
   EXPECT_EQ(fort.x, lue.largeur);
   EXPECT_EQ(fort.y, 0);
-  EXPECT_EQ(fort.symbole, carte::SymboleRepere::Ville);
-  const auto& gue = std::get<carte::PropositionRepere>(lue.propositions[4]).repere;
+  EXPECT_EQ(fort.symbole, carte_monde::SymboleRepere::Ville);
+  const auto& gue = std::get<carte_monde::PropositionRepere>(lue.propositions[4]).repere;
   EXPECT_EQ(gue.x, 700) << "the zone bound to the sheet gives its mean point";
   EXPECT_FALSE(gue.fiche_id);
 
@@ -91,7 +91,7 @@ TEST_F(OutilsMonde, PropositionsSurLaCarte) {
   for (int i = 0; i < 36; ++i) lancer(R"({"outil":"proposer_etiquette","texte":"E)" + std::to_string(i) + R"("})");
   lue = carte_lue();
   ASSERT_EQ(lue.propositions.size(), 40u);
-  EXPECT_EQ(std::get<carte::PropositionStyle>(lue.propositions[0]).style, "ia");
+  EXPECT_EQ(std::get<carte_monde::PropositionStyle>(lue.propositions[0]).style, "ia");
 
   // A stored map that does not read is left as it is, by proposals and drawings alike.
   sql("UPDATE lore_carte SET donnees = '{\"largeur\":' WHERE manga_id = " + std::to_string(m));
@@ -130,12 +130,12 @@ TEST_F(OutilsMonde, DessinsSurLaCarte) {
   // Near the zone's mean point (200, 200), on the side away from the centre, at 0.09 × 700.
   EXPECT_NEAR(std::hypot(lac.x - 200, lac.y - 200), 63, 1e-9);
   EXPECT_LT(lac.x, 200);
-  EXPECT_EQ(lac.symbole, carte::SymboleRepere::Ville);
+  EXPECT_EQ(lac.symbole, carte_monde::SymboleRepere::Ville);
   const auto& valombre_repere = lue.reperes[2];
   EXPECT_EQ(valombre_repere.fiche_id, valombre) << "same name as the sheet";
   ASSERT_EQ(lue.chemins.size(), 3u);
-  EXPECT_EQ(lue.chemins[1].genre, carte::GenreChemin::Maritime);
-  EXPECT_EQ(lue.chemins[1].points.front(), (carte::Point{900, 600}));
+  EXPECT_EQ(lue.chemins[1].genre, carte_monde::GenreChemin::Maritime);
+  EXPECT_EQ(lue.chemins[1].points.front(), (carte_monde::Point{900, 600}));
   EXPECT_EQ(lue.chemins[2].points[0], lue.chemins[2].points[2]);
   EXPECT_EQ(lue.reperes[3].x, 500);
   EXPECT_EQ(lue.etiquettes[0].texte, "Mer d'encre");
@@ -192,9 +192,9 @@ TEST(ArgumentsMonde, Lectures) {
   EXPECT_EQ(pourcentage_argument(a, "r"), 0.0);
   EXPECT_EQ(pourcentage_argument(a, "s"), std::nullopt);
   EXPECT_EQ(pourcentage_argument(a, "t"), std::nullopt);
-  EXPECT_EQ(symbole_depuis_mot(" Citadelle "), carte::SymboleRepere::Ville);
-  EXPECT_EQ(symbole_depuis_mot("Port"), carte::SymboleRepere::Port);
-  EXPECT_EQ(symbole_depuis_mot("grande ville"), carte::SymboleRepere::Interet);
+  EXPECT_EQ(symbole_depuis_mot(" Citadelle "), carte_monde::SymboleRepere::Ville);
+  EXPECT_EQ(symbole_depuis_mot("Port"), carte_monde::SymboleRepere::Port);
+  EXPECT_EQ(symbole_depuis_mot("grande ville"), carte_monde::SymboleRepere::Interet);
   std::vector<univers::FicheLore> fiches(2);
   fiches[0].nom = "Val-Brûlé";
   fiches[1].nom = "Ys";

@@ -40,22 +40,22 @@ struct BasePouvoirMonde : BaseCommandes {
       val_brule = TRY(univers::creer_fiche_lore(c, m, {univers::GenreLore::Region, "Val-Brûlé"})).id;
       valombre = TRY(univers::creer_fiche_lore(c, m, {univers::GenreLore::Lieu, "Valombre"})).id;
       phare = TRY(univers::creer_fiche_lore(c, m, {univers::GenreLore::Faction, "Ordre du Phare"})).id;
-      carte::CarteMonde carte;
-      carte.zones.push_back(
-          carte::Zone{"Lac", std::nullopt, 0, carte::Biome::Aucun, {{100, 100}, {300, 100}, {200, 400}}, {}});
-      carte.zones.push_back(
-          carte::Zone{"Plaines", val_brule, 0, carte::Biome::Aucun, {{600, 300}, {800, 300}, {700, 500}}, {}});
-      carte::Repere port;
+      carte_monde::CarteMonde carte;
+      carte.zones.push_back(carte_monde::Zone{
+          "Lac", std::nullopt, 0, carte_monde::Biome::Aucun, {{100, 100}, {300, 100}, {200, 400}}, {}});
+      carte.zones.push_back(carte_monde::Zone{
+          "Plaines", val_brule, 0, carte_monde::Biome::Aucun, {{600, 300}, {800, 300}, {700, 500}}, {}});
+      carte_monde::Repere port;
       port.nom = "Port-Sombre";
       port.x = 900;
       port.y = 600;
       carte.reperes.push_back(port);
       carte.chemins.push_back(
-          carte::Chemin{carte::GenreChemin::Route, "Route du sel", std::nullopt, {{0, 0}, {10, 10}}, {}});
-      carte::Etiquette mer;
+          carte_monde::Chemin{carte_monde::GenreChemin::Route, "Route du sel", std::nullopt, {{0, 0}, {10, 10}}, {}});
+      carte_monde::Etiquette mer;
       mer.texte = "Mer grise";
       carte.etiquettes.push_back(mer);
-      TRY(carte::enregistrer_carte_monde(c, m, carte));
+      TRY(carte_monde::enregistrer_carte_monde(c, m, carte));
       return true;
     });
     // Prix is the field whose key is "cout".
@@ -68,8 +68,8 @@ struct BasePouvoirMonde : BaseCommandes {
   std::string univers_lien(const std::string& suite = "") const {
     return "#/m/" + std::to_string(m) + "/univers" + suite;
   }
-  carte::CarteMonde carte_lue() const {
-    return ok([&](Connexion& c) { return carte::charger_carte_monde(c, m); });
+  carte_monde::CarteMonde carte_lue() const {
+    return ok([&](Connexion& c) { return carte_monde::charger_carte_monde(c, m); });
   }
 };
 

@@ -5,7 +5,7 @@
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 constexpr std::string_view TACHE =
@@ -120,4 +120,4 @@ TEST(DirectionsStyle, Route) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde

@@ -25,11 +25,11 @@ EvenementLore evenement(std::string titre, std::int64_t annee, An fin = {}, An f
   return {0, annee, fin, std::move(titre), fiche_id, {}, {}};
 }
 EreLore ere(std::string nom, std::int64_t debut, An fin = {}) { return {0, std::move(nom), debut, fin, 0, {}}; }
-carte::Repere repere(std::int64_t fiche_id, double x, double y, carte::Periode p = {}) {
-  return {"r", fiche_id, x, y, carte::SymboleRepere::Interet, p};
+carte_monde::Repere repere(std::int64_t fiche_id, double x, double y, carte_monde::Periode p = {}) {
+  return {"r", fiche_id, x, y, carte_monde::SymboleRepere::Interet, p};
 }
-carte::Zone zone(std::int64_t fiche_id, carte::ListePoints points, carte::Periode p = {}) {
-  carte::Zone z;
+carte_monde::Zone zone(std::int64_t fiche_id, carte_monde::ListePoints points, carte_monde::Periode p = {}) {
+  carte_monde::Zone z;
   z.fiche_id = fiche_id;
   z.points = std::move(points);
   z.periode = p;
@@ -258,8 +258,8 @@ TEST(Incoherences, FondationEtMort) {
 }
 
 TEST(Incoherences, HorsRegion) {
-  const carte::ListePoints carre{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-  auto monde = [&](std::vector<carte::Zone> zones, std::vector<carte::Repere> reperes) {
+  const carte_monde::ListePoints carre{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  auto monde = [&](std::vector<carte_monde::Zone> zones, std::vector<carte_monde::Repere> reperes) {
     Univers u;
     u.fiches = {fiche(1, "Port"), fiche(2, "Nord", GenreLore::Region), fiche(3, "Sud", GenreLore::Region)};
     u.liens = {lien(1, 2, N::Dans)};

@@ -9,7 +9,7 @@
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
-namespace zarn::carte {
+namespace zarn::carte_monde {
 namespace {
 
 std::string octets(std::initializer_list<int> liste) {
@@ -388,4 +388,4 @@ TEST(RepriseCarte, LectureDUneAncienneCarte) {
 }
 
 }  // namespace
-}  // namespace zarn::carte
+}  // namespace zarn::carte_monde
