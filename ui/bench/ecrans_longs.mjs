@@ -44,6 +44,25 @@ function compteur(page) {
   return c;
 }
 
+// Network calm: no request in flight for 500 ms, event streams aside (the dictation stream stays
+// open for the page's life, so Playwright's `networkidle` never comes). Follow from before `goto`.
+function suivre_reseau(page) {
+  const en_vol = new Set();
+  const flux = (q) => (q.headers()['accept'] ?? '').includes('text/event-stream');
+  page.on('request', (q) => flux(q) || en_vol.add(q));
+  const fin = (q) => en_vol.delete(q);
+  page.on('requestfinished', fin);
+  page.on('requestfailed', fin);
+  return async () => {
+    await page.waitForLoadState('load');
+    let calme_depuis = Date.now();
+    while (Date.now() - calme_depuis < 500) {
+      if (en_vol.size > 0) calme_depuis = Date.now();
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  };
+}
+
 // In the page: long tasks as they end, and a wait for the screen drawn and then calm.
 const PREPARER = () => {
   const w = /** @type {any} */ (window);
@@ -196,10 +215,11 @@ try {
       try {
         const p = await ctx.newPage();
         const c = compteur(p);
+        const calme_reseau = suivre_reseau(p);
         await p.goto(cible, { waitUntil: 'commit' });
         await p.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
         const ecran = await p.evaluate(() => performance.now());
-        await p.waitForLoadState('networkidle');
+        await calme_reseau();
         return { ecran, octets: c.octets, requetes: c.requetes };
       } finally {
         await ctx.close();
