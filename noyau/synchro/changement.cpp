@@ -30,7 +30,7 @@ std::string ecrire_changement(const Changement& ch) {
   return s;
 }
 
-Resultat<Changement> changement_de_json(const json::Json& valeur) {
+Resultat<Changement> changement_de_json(json::Json&& valeur) {
   json::Champs champs(valeur);
   Changement ch;
   ch.table = champs.texte("table");
@@ -41,7 +41,8 @@ Resultat<Changement> changement_de_json(const json::Json& valeur) {
     if (!colonnes->is_object())
       champs.refuser("« colonnes » doit être un objet");
     else
-      for (const auto& [nom, v] : colonnes->items()) ch.colonnes.emplace(nom, v);
+      // The value is this function's own: its columns are moved, not copied.
+      for (auto& [nom, v] : valeur.find("colonnes")->items()) ch.colonnes.emplace(nom, std::move(v));
   }
   auto lu = champs.fin(std::move(ch));
   if (!lu) return Echec(Erreur::synchro(std::move(lu.error())));
@@ -51,7 +52,7 @@ Resultat<Changement> changement_de_json(const json::Json& valeur) {
 Resultat<Changement> lire_changement(std::string_view texte) {
   auto valeur = json::lire(texte);
   if (!valeur) return Echec(Erreur::synchro(std::move(valeur.error())));
-  return changement_de_json(*valeur);
+  return changement_de_json(std::move(*valeur));
 }
 
 }  // namespace zarn::synchro

@@ -35,7 +35,8 @@ void ajouter_changement(std::string& sortie, const Changement& ch);
 // `colonnes` empty; other keys are ignored; a key given twice is refused. The refusal is
 // Erreur::Synchro with the reader's French message.
 Resultat<Changement> lire_changement(std::string_view texte);
-// The same from a value already read (an element of a packet's array).
-Resultat<Changement> changement_de_json(const json::Json& valeur);
+// The same from a value already read (an element of a packet's array); the columns' values are
+// moved out of it, not copied: a large receive holds every change at once.
+Resultat<Changement> changement_de_json(json::Json&& valeur);
 
 }  // namespace zarn::synchro

@@ -42,8 +42,8 @@ Resultat<Recus> ouvrir_paquets(const std::vector<PaquetRecu>& paquets, const Cle
     auto tableau = json::lire(*clair);
     if (!tableau) return Echec(paquet_illisible(p.numero, tableau.error()));
     if (!tableau->is_array()) return Echec(paquet_illisible(p.numero, "un paquet est un tableau de changements"));
-    for (const auto& element : *tableau) {
-      auto ch = changement_de_json(element);
+    for (auto& element : *tableau) {
+      auto ch = changement_de_json(std::move(element));
       if (!ch) return Echec(paquet_illisible(p.numero, ch.error().texte));
       recus.changements.push_back(std::move(*ch));
     }
