@@ -15,6 +15,14 @@ namespace zarn {
 
 Resultat<std::int64_t> entier_colonne(const SQLite::Column& colonne);
 Resultat<std::optional<std::int64_t>> entier_ou_nul_colonne(const SQLite::Column& colonne);
+// An INTEGER within int's range.
+Resultat<int> entier_court_colonne(const SQLite::Column& colonne);
+// An INTEGER flag: true unless 0.
+Resultat<bool> booleen_colonne(const SQLite::Column& colonne);
+// A REAL, or an INTEGER (what a sum or a literal gives) as a double.
+Resultat<double> reel_colonne(const SQLite::Column& colonne);
+// A BLOB's bytes.
+Resultat<std::string> blob_colonne(const SQLite::Column& colonne);
 // A view into the row's text, valid until the statement steps again.
 Resultat<std::string_view> vue_texte_colonne(const SQLite::Column& colonne);
 Resultat<std::string> texte_colonne(const SQLite::Column& colonne);

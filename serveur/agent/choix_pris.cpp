@@ -1,6 +1,6 @@
 #include "serveur/agent/choix_pris.hpp"
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/agent/actions.hpp"
 #include "serveur/communs/discussions_agent.hpp"
 
@@ -16,8 +16,9 @@ Resultat<VueFil> prendre_choix(Connexion& c, std::int64_t manga_id, std::int64_t
     st.bind(1, discussion_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
-    texte = TRY(texte_colonne(st.getColumn(0)));
-    if (TRY(entier_colonne(st.getColumn(1))) >= 0) return Echec(Erreur::refuse("Ce choix est déjà fait."));
+    std::int64_t pris = 0;
+    std::tie(texte, pris) = TRY(lire_ligne<std::string, std::int64_t>(st));
+    if (pris >= 0) return Echec(Erreur::refuse("Ce choix est déjà fait."));
   }
   auto liste = lire_choix(texte);
   if (!liste || rang >= liste->size()) return Echec(Erreur::introuvable());

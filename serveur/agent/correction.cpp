@@ -1,6 +1,6 @@
 #include "serveur/agent/correction.hpp"
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 
 namespace zarn::agent {
 
@@ -12,8 +12,9 @@ Resultat<std::vector<ActionRefusee>> lire_refus(Connexion& c, const std::vector<
     if (!st.executeStep()) continue;
     ActionRefusee r;
     r.id = id;
-    r.outil = TRY(texte_colonne(st.getColumn(0)));
-    r.note = TRY(texte_colonne(st.getColumn(1)));
+    auto [outil, note] = TRY(lire_ligne<std::string, std::string>(st));
+    r.outil = std::move(outil);
+    r.note = std::move(note);
     st.reset();
     refus.push_back(std::move(r));
   }

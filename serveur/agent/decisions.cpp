@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/agent/actions.hpp"
 #include "serveur/agent/journal.hpp"
 #include "serveur/outils_agent/arguments.hpp"
@@ -41,7 +41,7 @@ Resultat<VueFil> trancher_proposition(Connexion& c, std::int64_t manga_id, std::
     st.bind(1, action_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::refuse("Rien à confirmer ici."));
-    donnees = TRY(texte_colonne(st.getColumn(0)));
+    donnees = TRY(lire_ligne_seule<std::string>(st));
   }
   {
     auto& st = c.preparer("DELETE FROM agent_action_plus WHERE action_id = ?1");
@@ -79,10 +79,7 @@ Resultat<VueFil> defaire_action(Connexion& c, std::int64_t manga_id, std::int64_
     st.bind(1, action_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
-    discussion = TRY(entier_ou_nul_colonne(st.getColumn(0)));
-    rang = TRY(entier_colonne(st.getColumn(1)));
-    etat = TRY(texte_colonne(st.getColumn(2)));
-    journal_restant = st.getColumn(3).getInt() != 0;
+    std::tie(discussion, rang, etat, journal_restant) = TRY(lire_ligne<EntierNul, std::int64_t, std::string, bool>(st));
   }
   {
     auto& st = c.preparer("SELECT 1 FROM agent_action_plus WHERE action_id = ?1 AND genre = 'a_confirmer'");
@@ -107,7 +104,7 @@ Resultat<VueFil> defaire_action(Connexion& c, std::int64_t manga_id, std::int64_
         "             ORDER BY rang DESC, id DESC");
     st.bind(1, *discussion);
     st.bind(2, tout ? std::int64_t{0} : rang);
-    while (st.executeStep()) liste.push_back(TRY(entier_colonne(st.getColumn(0))));
+    while (st.executeStep()) liste.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   }
   TRY(annuler_actions(c, liste));
   for (std::int64_t id : liste) marquer_annulee(c, id);

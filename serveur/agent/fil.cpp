@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 
 namespace zarn::agent {
@@ -56,14 +56,14 @@ Resultat<std::vector<ActionVue>> lire_actions_vues(Connexion& c, std::int64_t di
   st.bind(1, discussion_id);
   while (st.executeStep()) {
     ActionVue a;
-    a.id = TRY(entier_colonne(st.getColumn(0)));
-    a.outil = TRY(texte_colonne(st.getColumn(1)));
-    a.nom = TRY(texte_colonne(st.getColumn(2)));
-    a.ou = TRY(texte_ou_nul_colonne(st.getColumn(3)));
-    a.note = TRY(texte_ou_nul_colonne(st.getColumn(4)));
-    a.lien = TRY(texte_ou_nul_colonne(st.getColumn(5)));
-    const auto etat = TRY(texte_colonne(st.getColumn(6)));
-    const auto supplement = TRY(texte_ou_nul_colonne(st.getColumn(7)));
+    auto [id, outil, nom, ou, note, lien, etat, supplement] = TRY(
+        lire_ligne<std::int64_t, std::string, std::string, TexteNul, TexteNul, TexteNul, std::string, TexteNul>(st));
+    a.id = id;
+    a.outil = std::move(outil);
+    a.nom = std::move(nom);
+    a.ou = std::move(ou);
+    a.note = std::move(note);
+    a.lien = std::move(lien);
     a.etat = etat_affiche(etat, supplement ? std::optional<std::string_view>(*supplement) : std::nullopt);
     actions.push_back(std::move(a));
   }
@@ -75,8 +75,7 @@ Resultat<void> lire_choix_stockes(Connexion& c, Replique& r) {
   auto& st = c.preparer(SQL_CHOIX);
   st.bind(1, r.id);
   if (!st.executeStep()) return {};
-  const auto texte = TRY(texte_colonne(st.getColumn(0)));
-  const auto pris = TRY(entier_colonne(st.getColumn(1)));
+  const auto [texte, pris] = TRY(lire_ligne<std::string, std::int64_t>(st));
   r.choix = lire_choix(texte).value_or(std::vector<ChoixAgent>{});
   if (pris >= 0) r.choix_pris = pris;
   return {};
@@ -90,7 +89,7 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
   {
     auto& st = c.preparer(SQL_DEPUIS);
     st.bind(1, manga_id);
-    if (st.executeStep()) depuis = TRY(entier_colonne(st.getColumn(0)));
+    if (st.executeStep()) depuis = TRY(lire_ligne_seule<std::int64_t>(st));
   }
   std::int64_t total = 0;
   {
@@ -98,7 +97,7 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
     st.bind(1, manga_id);
     st.bind(2, depuis);
     st.executeStep();
-    total = TRY(entier_colonne(st.getColumn(0)));
+    total = TRY(lire_ligne_seule<std::int64_t>(st));
   }
   std::vector<Replique> repliques;
   {
@@ -108,13 +107,14 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
     st.bind(3, static_cast<std::int64_t>(std::min<std::uint64_t>(limite, INT64_MAX)));
     while (st.executeStep()) {
       Replique r;
-      r.id = TRY(entier_colonne(st.getColumn(0)));
-      r.demande = TRY(texte_colonne(st.getColumn(1)));
-      r.ecran = TRY(texte_colonne(st.getColumn(2)));
-      r.reponse = TRY(texte_colonne(st.getColumn(3)));
-      auto question = TRY(texte_colonne(st.getColumn(4)));
+      auto [id, demande, ecran, reponse, question, cree_le] =
+          TRY(lire_ligne<std::int64_t, std::string, std::string, std::string, std::string, std::string>(st));
+      r.id = id;
+      r.demande = std::move(demande);
+      r.ecran = std::move(ecran);
+      r.reponse = std::move(reponse);
       if (!retirer_blancs_unicode(question).empty()) r.question = std::move(question);
-      r.cree_le = TRY(texte_colonne(st.getColumn(5)));
+      r.cree_le = std::move(cree_le);
       repliques.push_back(std::move(r));
     }
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/communs/discussions_agent.hpp"
 
@@ -50,7 +50,7 @@ Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id
   auto& compte = c.preparer("SELECT COUNT(*) FROM discussion WHERE manga_id = ?1");
   compte.bind(1, manga_id);
   compte.executeStep();
-  page.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, compte.getColumn(0).getInt64()));
+  page.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TRY(lire_ligne_seule<std::int64_t>(compte))));
 
   const auto limite = static_cast<std::int64_t>(std::clamp<std::uint64_t>(nombre, 1, PAGE_MAX));
   const auto decalage = debut > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
@@ -64,12 +64,14 @@ Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id
   st.bind(3, decalage);
   while (st.executeStep()) {
     LigneDiscussion l;
-    l.id = TRY(entier_colonne(st.getColumn(0)));
-    l.genre = TRY(texte_colonne(st.getColumn(1)));
-    l.ecran = TRY(texte_colonne(st.getColumn(2)));
-    l.demande = TRY(texte_colonne(st.getColumn(3)));
-    l.reponse = TRY(texte_colonne(st.getColumn(4)));
-    l.cree_le = TRY(texte_colonne(st.getColumn(5)));
+    auto [id, genre, ecran, demande, reponse, cree_le] =
+        TRY(lire_ligne<std::int64_t, std::string, std::string, std::string, std::string, std::string>(st));
+    l.id = id;
+    l.genre = std::move(genre);
+    l.ecran = std::move(ecran);
+    l.demande = std::move(demande);
+    l.reponse = std::move(reponse);
+    l.cree_le = std::move(cree_le);
     page.discussions.push_back(std::move(l));
   }
   return page;

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
@@ -49,7 +49,7 @@ Resultat<std::string> lire_ecran_discussion(Connexion& c, std::int64_t discussio
   auto& st = c.preparer("SELECT ecran FROM discussion WHERE id = ?1");
   st.bind(1, discussion_id);
   if (!st.executeStep()) return Echec(Erreur::base("aucune ligne", SQLITE_DONE));
-  return texte_colonne(st.getColumn(0));
+  return lire_ligne_seule<std::string>(st);
 }
 
 }  // namespace zarn::agent

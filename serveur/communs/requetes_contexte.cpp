@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
+#include "serveur/histoire/ordre.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {
@@ -64,8 +66,7 @@ Resultat<std::unordered_map<std::int64_t, std::size_t>> compter_idees_par_fiche(
   st.bind(1, manga_id);
   std::vector<std::pair<std::int64_t, std::size_t>> lignes;
   while (st.executeStep()) {
-    const auto fiche = TRY(entier_colonne(st.getColumn(0)));
-    const auto nombre = TRY(entier_colonne(st.getColumn(1)));
+    const auto [fiche, nombre] = TRY(lire_ligne<std::int64_t, std::int64_t>(st));
     lignes.emplace_back(fiche, compte_positif(nombre));
   }
   return std::unordered_map<std::int64_t, std::size_t>(lignes.begin(), lignes.end());
@@ -98,7 +99,7 @@ Resultat<std::vector<std::string>> idees_recentes(Connexion& c, std::int64_t fic
   st.bind(2, apres);
   st.bind(3, nombre);
   std::vector<std::string> textes;
-  while (st.executeStep()) textes.push_back(TRY(texte_colonne(st.getColumn(0))));
+  while (st.executeStep()) textes.push_back(TRY(lire_ligne_seule<std::string>(st)));
   return textes;
 }
 
@@ -107,10 +108,11 @@ Resultat<std::vector<ArcCompte>> arcs_avec_chapitres(Connexion& c, std::int64_t 
   st.bind(1, manga_id);
   std::vector<ArcCompte> arcs;
   while (st.executeStep()) {
+    auto [id, titre, chapitres] = TRY(lire_ligne<std::int64_t, std::string, std::int64_t>(st));
     ArcCompte a;
-    a.id = TRY(entier_colonne(st.getColumn(0)));
-    a.titre = TRY(texte_colonne(st.getColumn(1)));
-    a.chapitres = compte_positif(TRY(entier_colonne(st.getColumn(2))));
+    a.id = id;
+    a.titre = std::move(titre);
+    a.chapitres = compte_positif(chapitres);
     arcs.push_back(std::move(a));
   }
   return arcs;
@@ -121,7 +123,7 @@ Resultat<void> titres_chapitres_arc(Connexion& c, std::int64_t arc_id, TexteBorn
   {
     auto& st = c.preparer(SQL_TITRES);
     st.bind(1, arc_id);
-    while (st.executeStep()) titres.push_back(TRY(texte_colonne(st.getColumn(0))));
+    while (st.executeStep()) titres.push_back(TRY(lire_ligne_seule<std::string>(st)));
   }
   for (const auto& titre : titres) {
     if (!ajouter_ligne_plafonnee(borne, "- " + couper_texte(titre, COUPE_TITRE_CHAPITRE), plafond)) break;

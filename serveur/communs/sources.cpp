@@ -3,8 +3,11 @@
 #include <array>
 
 #include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/faits_bible.hpp"
 #include "serveur/communs/ordre.hpp"
+#include "serveur/histoire/ordre.hpp"
+#include "serveur/memoire/bible.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"
@@ -70,13 +73,8 @@ Resultat<std::optional<PassageDecrit>> decrire_idee(Connexion& c, std::int64_t m
                                                     std::int64_t id, PassageDecrit p) {
   auto& st = c.preparer(SQL_IDEE);
   if (!ligne_element(st, id)) return std::nullopt;
-  const auto statut = TRY(texte_colonne(st.getColumn(0)));
-  const auto fiche_id = TRY(entier_ou_nul_colonne(st.getColumn(1)));
-  const auto nom = TRY(texte_ou_nul_colonne(st.getColumn(2)));
-  const auto partie = TRY(entier_ou_nul_colonne(st.getColumn(3)));
-  const auto arc = TRY(entier_ou_nul_colonne(st.getColumn(4)));
-  const auto chapitre = TRY(entier_ou_nul_colonne(st.getColumn(5)));
-  const auto etape = TRY(texte_ou_nul_colonne(st.getColumn(6)));
+  const auto [statut, fiche_id, nom, partie, arc, chapitre, etape] =
+      TRY(lire_ligne<std::string, EntierNul, TexteNul, EntierNul, EntierNul, EntierNul, TexteNul>(st));
 
   if (chapitre)
     p.place = Place{NiveauPlace::Chapitre, *chapitre};
@@ -112,9 +110,7 @@ Resultat<std::optional<PassageDecrit>> decrire_resume(Connexion& c, std::int64_t
                                                       std::int64_t id, PassageDecrit p) {
   auto& st = c.preparer(SQL_RESUME);
   if (!ligne_element(st, id)) return std::nullopt;
-  const auto fiche_id = TRY(entier_ou_nul_colonne(st.getColumn(0)));
-  const auto nom = TRY(texte_ou_nul_colonne(st.getColumn(1)));
-  const auto arc_id = TRY(entier_ou_nul_colonne(st.getColumn(2)));
+  const auto [fiche_id, nom, arc_id] = TRY(lire_ligne<EntierNul, TexteNul, EntierNul>(st));
   p.genre = GenreTrouve::Resume;
   if (fiche_id && nom) {
     p.origine = "résumé de la fiche " + *nom;
@@ -142,12 +138,9 @@ Resultat<OrdreHistoire> charger_ordre_histoire(Connexion& c, std::int64_t manga_
     std::uint64_t compteur = 0;
     while (st.executeStep()) {
       const std::uint64_t r = compteur + 1;
-      const auto chapitre = TRY(entier_ou_nul_colonne(st.getColumn(0)));
-      const auto titre_chapitre = TRY(texte_ou_nul_colonne(st.getColumn(1)));
-      const auto arc = TRY(entier_colonne(st.getColumn(2)));
-      inserer(ordre.arcs, arc, r, TRY(texte_colonne(st.getColumn(3))));
-      const auto partie = TRY(entier_ou_nul_colonne(st.getColumn(4)));
-      const auto titre_partie = TRY(texte_ou_nul_colonne(st.getColumn(5)));
+      auto [chapitre, titre_chapitre, arc, titre_arc, partie, titre_partie] =
+          TRY(lire_ligne<EntierNul, TexteNul, std::int64_t, std::string, EntierNul, TexteNul>(st));
+      inserer(ordre.arcs, arc, r, std::move(titre_arc));
       if (partie && titre_partie) inserer(ordre.parties, *partie, r, *titre_partie);
       if (chapitre && titre_chapitre) {
         inserer(ordre.chapitres, *chapitre, r, *titre_chapitre);
@@ -158,8 +151,8 @@ Resultat<OrdreHistoire> charger_ordre_histoire(Connexion& c, std::int64_t manga_
   auto& st = c.preparer(SQL_PARTIES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    const auto partie = TRY(entier_colonne(st.getColumn(0)));
-    inserer(ordre.parties, partie, 0, TRY(texte_colonne(st.getColumn(1))));
+    auto [partie, titre] = TRY(lire_ligne<std::int64_t, std::string>(st));
+    inserer(ordre.parties, partie, 0, std::move(titre));
   }
   return ordre;
 }
@@ -241,7 +234,8 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 3: {
       auto& st = c.preparer(SQL_LIEN);
       if (!ligne_element(st, id)) return std::nullopt;
-      p.fiches = {TRY(entier_colonne(st.getColumn(0))), TRY(entier_colonne(st.getColumn(1)))};
+      const auto [de, vers] = TRY(lire_ligne<std::int64_t, std::int64_t>(st));
+      p.fiches = {de, vers};
       p.origine = "lien " + titre;
       p.aller = route(m, "personnages");
       p.genre = GenreTrouve::Lien;
@@ -250,10 +244,11 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 4: {
       auto& st = c.preparer(SQL_EVOLUTION);
       if (!ligne_element(st, id)) return std::nullopt;
-      const Place chapitre{NiveauPlace::Chapitre, TRY(entier_colonne(st.getColumn(0)))};
-      p.fiches = {TRY(entier_colonne(st.getColumn(1))), TRY(entier_colonne(st.getColumn(2)))};
-      p.origine = "lien " + TRY(texte_colonne(st.getColumn(3))) + " → " + TRY(texte_colonne(st.getColumn(4))) + ", " +
-                  libelle_element(ordre, chapitre);
+      const auto [chapitre_id, de, vers, nom_de, nom_vers] =
+          TRY(lire_ligne<std::int64_t, std::int64_t, std::int64_t, std::string, std::string>(st));
+      const Place chapitre{NiveauPlace::Chapitre, chapitre_id};
+      p.fiches = {de, vers};
+      p.origine = "lien " + nom_de + " → " + nom_vers + ", " + libelle_element(ordre, chapitre);
       p.aller = route_niveau(m, chapitre);
       p.place = chapitre;
       p.genre = GenreTrouve::Evolution;
@@ -263,8 +258,9 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 6: {
       auto& st = c.preparer(SQL_REPERE);
       if (!ligne_element(st, id)) return std::nullopt;
-      p.origine = "carte " + TRY(texte_colonne(st.getColumn(0))) + ", repère " + couper_texte(titre, COUPE_REPERE);
-      if (const auto fiche = TRY(entier_ou_nul_colonne(st.getColumn(1)))) p.fiches.push_back(*fiche);
+      const auto [carte, fiche] = TRY(lire_ligne<std::string, EntierNul>(st));
+      p.origine = "carte " + carte + ", repère " + couper_texte(titre, COUPE_REPERE);
+      if (fiche) p.fiches.push_back(*fiche);
       p.aller = route(m, "univers/carte");
       p.genre = GenreTrouve::Repere;
       return p;
@@ -282,9 +278,9 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 10: {
       auto& st = c.preparer(SQL_DISCUSSION);
       if (!ligne_element(st, id)) return std::nullopt;
-      const auto sorte = TRY(texte_colonne(st.getColumn(0)));
-      p.origine = "ce qu'on s'est dit le " + jour_et_mois(TRY(vue_texte_colonne(st.getColumn(1)))) + " (" +
-                  std::string(titre_discussion(sorte)) + "), pas un fait établi";
+      const auto [sorte, cree_le] = TRY(lire_ligne<std::string, std::string_view>(st));
+      p.origine = "ce qu'on s'est dit le " + jour_et_mois(cree_le) + " (" + std::string(titre_discussion(sorte)) +
+                  "), pas un fait établi";
       p.aller = route(m, "discussions");
       p.cible = "discussion-" + std::to_string(id);
       p.genre = GenreTrouve::Discussion;
@@ -293,7 +289,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 11: {
       auto& st = c.preparer(SQL_FAIT);
       if (!ligne_element(st, id)) return std::nullopt;
-      const auto classe = TRY(texte_colonne(st.getColumn(0)));
+      const auto [classe] = TRY(lire_ligne<std::string>(st));
       const auto lue = lire_classe_fait_souple(classe);
       p.origine = "Bible, " + (lue ? std::string(libelle_classe_fait(*lue)) : classe);
       if (!que_des_blancs(titre)) p.origine += ", d'après " + couper_texte(titre, COUPE_SOURCE_FAIT);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/lecons.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
@@ -40,7 +40,7 @@ Resultat<std::vector<MotAuteur>> essentiel_auteur(Connexion& c, std::int64_t man
     st.bind(2, std::string(etape));
     if (!st.executeStep()) continue;
     const auto lecon = lecon_par_cle(etape);
-    if (lecon) mots.push_back({lecon->lecon.titre, TRY(texte_colonne(st.getColumn(0)))});
+    if (lecon) mots.push_back({lecon->lecon.titre, TRY(lire_ligne_seule<std::string>(st))});
   }
   return mots;
 }

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
+#include "serveur/histoire/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"
@@ -72,12 +74,13 @@ Resultat<std::vector<LienVu>> liens_vus(Connexion& c, const std::vector<std::int
     auto& st = c.preparer(SQL_LIENS);
     st.bind(1, fiche);
     while (st.executeStep()) {
+      auto [de, vers, nature, ton, etat] =
+          TRY(lire_ligne<std::int64_t, std::int64_t, std::string, std::string, TexteNul>(st));
       LienVu lien;
-      lien.de = TRY(entier_colonne(st.getColumn(0)));
-      lien.vers = TRY(entier_colonne(st.getColumn(1)));
-      lien.nature = TRY(texte_colonne(st.getColumn(2)));
-      std::string ton = TRY(texte_colonne(st.getColumn(3)));
-      if (const auto etat = TRY(texte_ou_nul_colonne(st.getColumn(4)))) appliquer_etat(*etat, lien, ton);
+      lien.de = de;
+      lien.vers = vers;
+      lien.nature = std::move(nature);
+      if (etat) appliquer_etat(*etat, lien, ton);
       lien.ton = libelle_ton_lien(ton);
       const bool deja = std::any_of(liens.begin(), liens.end(), [&](const LienVu& l) {
         return l.de == lien.de && l.vers == lien.vers && l.nature == lien.nature;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/memoire/contexte_ecran.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "types/casse.hpp"
@@ -29,7 +29,7 @@ Resultat<std::vector<std::string>> lire_memos(Connexion& c, std::int64_t manga_i
   auto& st = c.preparer(SQL_MEMOS);
   st.bind(1, manga_id);
   std::vector<std::string> memos;
-  while (st.executeStep()) memos.push_back(TRY(texte_colonne(st.getColumn(0))));
+  while (st.executeStep()) memos.push_back(TRY(lire_ligne_seule<std::string>(st)));
   return memos;
 }
 

@@ -5,10 +5,12 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
+#include "serveur/histoire/fiches.hpp"
+#include "serveur/histoire/ordre.hpp"
 #include "types/pouvoir/coherence.hpp"
 
 namespace zarn {
@@ -77,35 +79,36 @@ auto lister(Connexion& c, const char* sql, std::int64_t manga_id, F&& lire_ligne
   return liste;
 }
 
+using Id = std::int64_t;
+
 Resultat<Interaction> lire_ligne_interaction(SQLite::Statement& l) {
+  auto [id, de, vers, nature, note] = TRY(lire_ligne<Id, Id, Id, std::string_view, std::string>(l));
   Interaction i;
-  i.id = TRY(entier_colonne(l.getColumn(0)));
-  i.de = TRY(entier_colonne(l.getColumn(1)));
-  i.vers = TRY(entier_colonne(l.getColumn(2)));
-  i.nature = lire_nature_interaction(TRY(vue_texte_colonne(l.getColumn(3))));
-  i.note = TRY(texte_colonne(l.getColumn(4)));
+  i.id = id;
+  i.de = de;
+  i.vers = vers;
+  i.nature = lire_nature_interaction(nature);
+  i.note = std::move(note);
   return i;
 }
 
 // An element row: id, systeme_id, donnees.
 template <auto depuis_ligne>
 Resultat<decltype(depuis_ligne(0, 0, std::string_view{}))> lire_ligne_element(SQLite::Statement& l) {
-  const auto id = TRY(entier_colonne(l.getColumn(0)));
-  const auto systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  return depuis_ligne(id, systeme_id, TRY(vue_texte_colonne(l.getColumn(2))));
+  const auto [id, systeme_id, donnees] = TRY(lire_ligne<Id, Id, std::string_view>(l));
+  return depuis_ligne(id, systeme_id, donnees);
 }
 
 Resultat<Utilisateur> lire_ligne_utilisateur(SQLite::Statement& l) {
-  const auto id = TRY(entier_colonne(l.getColumn(0)));
-  const auto systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  const auto fiche_id = TRY(entier_colonne(l.getColumn(2)));
-  return utilisateur_depuis_ligne(id, systeme_id, fiche_id, TRY(vue_texte_colonne(l.getColumn(3))));
+  const auto [id, systeme_id, fiche_id, donnees] = TRY(lire_ligne<Id, Id, Id, std::string_view>(l));
+  return utilisateur_depuis_ligne(id, systeme_id, fiche_id, donnees);
 }
 
 Resultat<LoreMagie> lire_ligne_id_nom(SQLite::Statement& l) {
+  auto [id, nom] = TRY(lire_ligne<Id, std::string>(l));
   LoreMagie paire;
-  paire.id = TRY(entier_colonne(l.getColumn(0)));
-  paire.nom = TRY(texte_colonne(l.getColumn(1)));
+  paire.id = id;
+  paire.nom = std::move(nom);
   return paire;
 }
 
@@ -116,8 +119,8 @@ Resultat<std::vector<PersoPouvoir>> lister_persos_pouvoir(Connexion& c, std::int
   auto& st = c.preparer(SQL_ROLES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    const auto fiche = TRY(entier_colonne(st.getColumn(0)));
-    roles[fiche] = TRY(texte_colonne(st.getColumn(1)));
+    auto [fiche, role] = TRY(lire_ligne<Id, std::string>(st));
+    roles[fiche] = std::move(role);
   }
   std::vector<PersoPouvoir> persos;
   for (auto& f : TRY(lister_fiches(c, manga_id))) {
@@ -137,38 +140,43 @@ Resultat<std::vector<ChapitrePouvoir>> lister_chapitres_pouvoir(Connexion& c, st
 }
 
 Resultat<NiveauRubrique> lire_ligne_niveau(SQLite::Statement& l) {
+  auto [id, systeme_id, rang, nom] = TRY(lire_ligne<Id, Id, std::int64_t, std::string>(l));
   NiveauRubrique n;
-  n.id = TRY(entier_colonne(l.getColumn(0)));
-  n.systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  const auto rang = TRY(entier_colonne(l.getColumn(2)));
+  n.id = id;
+  n.systeme_id = systeme_id;
   n.rang = rang >= 0 && rang <= std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(rang) : 0;
-  n.nom = TRY(texte_colonne(l.getColumn(3)));
+  n.nom = std::move(nom);
   return n;
 }
 
 Resultat<Rubrique> lire_ligne_rubrique(SQLite::Statement& l) {
+  auto [id, systeme_id, parent_id, nom, regle, rang, valeurs, embleme, a_image] =
+      TRY(lire_ligne<Id, Id, std::optional<Id>, std::string, std::string, std::int64_t, std::string_view,
+                     std::string_view, bool>(l));
   Rubrique r;
-  r.id = TRY(entier_colonne(l.getColumn(0)));
-  r.systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  r.parent_id = TRY(entier_ou_nul_colonne(l.getColumn(2)));
-  r.nom = TRY(texte_colonne(l.getColumn(3)));
-  r.regle = TRY(texte_colonne(l.getColumn(4)));
-  r.rang = TRY(entier_colonne(l.getColumn(5)));
-  r.valeurs = lire_valeurs_pouvoir(TRY(vue_texte_colonne(l.getColumn(6))));
-  r.embleme = lire_embleme_json(TRY(vue_texte_colonne(l.getColumn(7))));
-  r.a_image = TRY(entier_colonne(l.getColumn(8))) != 0;
+  r.id = id;
+  r.systeme_id = systeme_id;
+  r.parent_id = parent_id;
+  r.nom = std::move(nom);
+  r.regle = std::move(regle);
+  r.rang = rang;
+  r.valeurs = lire_valeurs_pouvoir(valeurs);
+  r.embleme = lire_embleme_json(embleme);
+  r.a_image = a_image;
   return r;
 }
 
 Resultat<ChampFiche> lire_ligne_champ(SQLite::Statement& l) {
+  auto [id, systeme_id, cle, nom, sorte, rang, options] =
+      TRY(lire_ligne<Id, Id, std::string, std::string, std::string_view, std::int64_t, std::string_view>(l));
   ChampFiche ch;
-  ch.id = TRY(entier_colonne(l.getColumn(0)));
-  ch.systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  ch.cle = TRY(texte_colonne(l.getColumn(2)));
-  ch.nom = TRY(texte_colonne(l.getColumn(3)));
-  ch.sorte = lire_genre_champ(TRY(vue_texte_colonne(l.getColumn(4))));
-  ch.rang = TRY(entier_colonne(l.getColumn(5)));
-  ch.options = lire_options_champ(TRY(vue_texte_colonne(l.getColumn(6))));
+  ch.id = id;
+  ch.systeme_id = systeme_id;
+  ch.cle = std::move(cle);
+  ch.nom = std::move(nom);
+  ch.sorte = lire_genre_champ(sorte);
+  ch.rang = rang;
+  ch.options = lire_options_champ(options);
   return ch;
 }
 
@@ -182,15 +190,17 @@ void ranger_par_systeme_et_rang(std::vector<T>& liste) {
 using Porteurs = std::unordered_map<std::int64_t, std::vector<std::int64_t>>;
 
 Resultat<FichePouvoir> lire_ligne_fiche_pouvoir(SQLite::Statement& l, const Porteurs& porteurs) {
+  auto [id, systeme_id, rubrique_id, nom, valeurs, a_image, rang, embleme] = TRY(
+      lire_ligne<Id, Id, std::optional<Id>, std::string, std::string_view, bool, std::int64_t, std::string_view>(l));
   FichePouvoir f;
-  f.id = TRY(entier_colonne(l.getColumn(0)));
-  f.systeme_id = TRY(entier_colonne(l.getColumn(1)));
-  f.rubrique_id = TRY(entier_ou_nul_colonne(l.getColumn(2)));
-  f.nom = TRY(texte_colonne(l.getColumn(3)));
-  f.valeurs = lire_valeurs_pouvoir(TRY(vue_texte_colonne(l.getColumn(4))));
-  f.a_image = TRY(entier_colonne(l.getColumn(5))) != 0;
-  f.rang = TRY(entier_colonne(l.getColumn(6)));
-  f.embleme = lire_embleme_json(TRY(vue_texte_colonne(l.getColumn(7))));
+  f.id = id;
+  f.systeme_id = systeme_id;
+  f.rubrique_id = rubrique_id;
+  f.nom = std::move(nom);
+  f.valeurs = lire_valeurs_pouvoir(valeurs);
+  f.a_image = a_image;
+  f.rang = rang;
+  f.embleme = lire_embleme_json(embleme);
   if (auto p = porteurs.find(f.id); p != porteurs.end()) f.porteurs = p->second;
   if (!f.porteurs.empty()) f.fiche_id = f.porteurs.front();
   return f;
@@ -202,14 +212,13 @@ Resultat<Vision> lire_vision(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_VISION);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Vision{};
-  return vision_depuis_texte(TRY(vue_texte_colonne(st.getColumn(0))));
+  return vision_depuis_texte(std::get<0>(TRY(lire_ligne<std::string_view>(st))));
 }
 
 Resultat<std::vector<Systeme>> lister_systemes(Connexion& c, std::int64_t manga_id) {
   return lister(c, SQL_SYSTEMES, manga_id, [](SQLite::Statement& l) -> Resultat<Systeme> {
-    const auto id = TRY(entier_colonne(l.getColumn(0)));
-    const auto nom = TRY(vue_texte_colonne(l.getColumn(1)));
-    return systeme_depuis_ligne(id, nom, TRY(vue_texte_colonne(l.getColumn(2))));
+    const auto [id, nom, donnees] = TRY(lire_ligne<Id, std::string_view, std::string_view>(l));
+    return systeme_depuis_ligne(id, nom, donnees);
   });
 }
 
@@ -218,13 +227,15 @@ Resultat<std::vector<LoreMagie>> lister_lore_magie(Connexion& c, std::int64_t ma
 }
 
 Resultat<PropositionPouvoir> lire_proposition_pouvoir(const SQLite::Statement& l) {
+  auto [id, systeme_id, sorte, nom, texte, etat] =
+      TRY(lire_ligne<Id, std::optional<Id>, std::string_view, std::string, std::string, std::string_view>(l));
   PropositionPouvoir p;
-  p.id = TRY(entier_colonne(l.getColumn(0)));
-  p.systeme_id = TRY(entier_ou_nul_colonne(l.getColumn(1)));
-  p.sorte = lire_sorte_proposition(TRY(vue_texte_colonne(l.getColumn(2))));
-  p.nom = TRY(texte_colonne(l.getColumn(3)));
-  p.texte = TRY(texte_colonne(l.getColumn(4)));
-  p.etat = lire_etat_proposition(TRY(vue_texte_colonne(l.getColumn(5))));
+  p.id = id;
+  p.systeme_id = systeme_id;
+  p.sorte = lire_sorte_proposition(sorte);
+  p.nom = std::move(nom);
+  p.texte = std::move(texte);
+  p.etat = lire_etat_proposition(etat);
   return p;
 }
 
@@ -237,8 +248,8 @@ Resultat<void> charger_arbre_libre(Connexion& c, std::int64_t manga_id, EtatPouv
   auto& st = c.preparer(SQL_PORTEURS);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    const auto pouvoir = TRY(entier_colonne(st.getColumn(0)));
-    porteurs[pouvoir].push_back(TRY(entier_colonne(st.getColumn(1))));
+    const auto [pouvoir, fiche] = TRY(lire_ligne<Id, Id>(st));
+    porteurs[pouvoir].push_back(fiche);
   }
   etat.fiches = TRY(lister(c, SQL_FICHES_POUVOIR, manga_id,
                            [&](SQLite::Statement& l) { return lire_ligne_fiche_pouvoir(l, porteurs); }));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "noyau/base/base.hpp"
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 
 namespace zarn {
@@ -40,8 +40,8 @@ Resultat<void> oublier_reference(Connexion& c, GenreElementPouvoir genre, std::i
     auto& st = c.preparer(SQL_TECHNIQUES);
     st.bind(1, systeme_id);
     while (st.executeStep()) {
-      auto t = technique_depuis_ligne(TRY(entier_colonne(st.getColumn(0))), systeme_id,
-                                      TRY(vue_texte_colonne(st.getColumn(1))));
+      const auto [technique_id, donnees] = TRY(lire_ligne<std::int64_t, std::string_view>(st));
+      auto t = technique_depuis_ligne(technique_id, systeme_id, donnees);
       if (t.branche_id == id) techniques.push_back(std::move(t));
     }
     for (auto& t : techniques) {
@@ -54,8 +54,8 @@ Resultat<void> oublier_reference(Connexion& c, GenreElementPouvoir genre, std::i
   auto& st = c.preparer(SQL_UTILISATEURS);
   st.bind(1, systeme_id);
   while (st.executeStep()) {
-    auto u = utilisateur_depuis_ligne(TRY(entier_colonne(st.getColumn(0))), systeme_id,
-                                      TRY(entier_colonne(st.getColumn(1))), TRY(vue_texte_colonne(st.getColumn(2))));
+    const auto [utilisateur_id, fiche_id, donnees] = TRY(lire_ligne<std::int64_t, std::int64_t, std::string_view>(st));
+    auto u = utilisateur_depuis_ligne(utilisateur_id, systeme_id, fiche_id, donnees);
     const auto avant = u.techniques.size();
     if (genre == GenreElementPouvoir::Technique) std::erase(u.techniques, id);
     const bool branche = genre == GenreElementPouvoir::Branche && u.branche_id == id;
@@ -80,7 +80,7 @@ Resultat<EtatPouvoir> retirer_element(Connexion& c, std::int64_t manga_id, const
   st.bind(1, retrait.id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  const auto systeme_id = st.getColumn(0).getInt64();
+  const auto systeme_id = TRY(lire_ligne_seule<std::int64_t>(st));
   while (st.executeStep()) {
   }
   TRY(oublier_reference(c, retrait.genre, retrait.id, systeme_id));

@@ -1,6 +1,6 @@
 #include "serveur/pouvoir_libre/champs.hpp"
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
 #include "types/casse.hpp"
@@ -104,7 +104,7 @@ Resultat<void> deplacer_champ_libre(Connexion& c, std::int64_t manga_id, const o
   auto& st = c.preparer(SQL_AUTRES);
   st.bind(1, systeme_id);
   st.bind(2, op.id);
-  while (st.executeStep()) autres.push_back(TRY(entier_colonne(st.getColumn(0))));
+  while (st.executeStep()) autres.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   ranger_a_la_position(c, TableArbre::Champ, std::move(autres), op.id, op.position);
   return {};
 }

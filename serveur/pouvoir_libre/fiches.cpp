@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "serveur/pouvoir_libre/rubriques.hpp"
 #include "types/casse.hpp"
@@ -53,7 +53,7 @@ Resultat<std::vector<std::int64_t>> lire_porteurs(Connexion& c, std::int64_t pou
   std::vector<std::int64_t> porteurs;
   auto& st = c.preparer(SQL_PORTEURS);
   st.bind(1, pouvoir_id);
-  while (st.executeStep()) porteurs.push_back(TRY(entier_colonne(st.getColumn(0))));
+  while (st.executeStep()) porteurs.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   return porteurs;
 }
 
@@ -143,7 +143,7 @@ Resultat<void> changer_valeurs(Connexion& c, std::int64_t pouvoir_id, const Vale
   auto& st = c.preparer(SQL_LIRE_VALEURS);
   st.bind(1, pouvoir_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  auto stockees = lire_valeurs_pouvoir(TRY(vue_texte_colonne(st.getColumn(0))));
+  auto stockees = lire_valeurs_pouvoir(TRY(lire_ligne_seule<std::string_view>(st)));
   st.reset();
   for (const auto& [cle_donnee, valeur] : valeurs) {
     auto texte = nettoyer_champ(valeur, VALEUR_MAX);
@@ -161,9 +161,8 @@ Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, 
   auto& lire = c.preparer(SQL_LIRE_RUBRIQUE);
   lire.bind(1, rubrique_id);
   lire.executeStep();
-  const auto regle = TRY(texte_colonne(lire.getColumn(0)));
-  const auto parent = TRY(entier_ou_nul_colonne(lire.getColumn(1)));
-  auto valeurs = lire_valeurs_pouvoir(TRY(vue_texte_colonne(lire.getColumn(2))));
+  const auto [regle, parent, donnees] = TRY(lire_ligne<std::string, EntierNul, std::string_view>(lire));
+  auto valeurs = lire_valeurs_pouvoir(donnees);
   lire.reset();
 
   std::vector<std::int64_t> porteurs;
@@ -203,7 +202,7 @@ Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, 
   auto& lire = c.preparer(SQL_LIRE_VALEURS);
   lire.bind(1, pouvoir_id);
   lire.executeStep();
-  auto valeurs = lire_valeurs_pouvoir(TRY(vue_texte_colonne(lire.getColumn(0))));
+  auto valeurs = lire_valeurs_pouvoir(TRY(lire_ligne_seule<std::string_view>(lire)));
   lire.reset();
   const auto porteurs = TRY(lire_porteurs(c, pouvoir_id));
   if (!porteurs.empty()) valeurs["_porteurs"] = joindre_ids(porteurs);
@@ -270,7 +269,7 @@ Resultat<void> deplacer_fiche_libre(Connexion& c, std::int64_t manga_id, const o
   st.bind(1, systeme_id);
   lier(st, 2, op.rubrique_id);
   st.bind(3, op.id);
-  while (st.executeStep()) autres.push_back(TRY(entier_colonne(st.getColumn(0))));
+  while (st.executeStep()) autres.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   executer_avec(c, SQL_RUBRIQUE, op.rubrique_id, op.id);
   ranger_a_la_position(c, TableArbre::Fiche, std::move(autres), op.id, op.position);
   return {};

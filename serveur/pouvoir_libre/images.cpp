@@ -1,7 +1,7 @@
 #include "serveur/pouvoir_libre/images.hpp"
 
 #include "noyau/base/base.hpp"
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/chargement.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "types/image.hpp"
@@ -43,7 +43,8 @@ Resultat<ImageFichePouvoir> lire_image_fiche(Connexion& c, std::int64_t manga_id
   auto& st = c.preparer(SQL_LIRE);
   st.bind(1, pouvoir_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  ImageFichePouvoir image{TRY(texte_colonne(st.getColumn(0))), octets_colonne(st.getColumn(1))};
+  auto [type, octets] = TRY(lire_ligne<std::string, OctetsBlob>(st));
+  ImageFichePouvoir image{std::move(type), std::move(octets.octets)};
   st.reset();
   return image;
 }

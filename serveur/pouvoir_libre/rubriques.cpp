@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 #include "types/casse.hpp"
 
@@ -60,7 +60,7 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
   if (parent_id) {
     auto& st = c.preparer(SQL_SYSTEME_RUBRIQUE);
     st.bind(1, *parent_id);
-    if (!st.executeStep() || st.getColumn(0).getInt64() != systeme_id) return Echec(hors_systeme());
+    if (!st.executeStep() || TRY(lire_ligne_seule<std::int64_t>(st)) != systeme_id) return Echec(hors_systeme());
     st.reset();
   }
   const auto rang = rang_suivant(c, TableArbre::Rubrique, systeme_id);
@@ -90,8 +90,7 @@ Resultat<void> deplacer_rubrique(Connexion& c, std::int64_t manga_id, std::int64
   auto& st = c.preparer(SQL_RUBRIQUES_SYSTEME);
   st.bind(1, systeme_id);
   while (st.executeStep()) {
-    const auto id = TRY(entier_colonne(st.getColumn(0)));
-    const auto parent = TRY(entier_ou_nul_colonne(st.getColumn(1)));
+    const auto [id, parent] = TRY(lire_ligne<std::int64_t, EntierNul>(st));
     rubriques.emplace_back(id, parent);
     parents[id] = parent;
   }
@@ -117,7 +116,7 @@ Resultat<void> retirer_rubrique(Connexion& c, std::int64_t manga_id, std::int64_
   auto& st = c.preparer(SQL_LIRE_PARENT);
   st.bind(1, rubrique_id);
   st.executeStep();
-  const auto parent = TRY(entier_ou_nul_colonne(st.getColumn(0)));
+  const auto parent = TRY(lire_ligne_seule<EntierNul>(st));
   st.reset();
   remonter_contenu(c, rubrique_id, parent);
   auto& retirer = c.preparer(SQL_RETIRER_RUBRIQUE);

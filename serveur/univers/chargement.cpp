@@ -1,6 +1,8 @@
 #include "serveur/univers/chargement.hpp"
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
+#include "serveur/carte/stockage.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "serveur/univers/incoherences.hpp"
@@ -10,21 +12,17 @@ namespace zarn::univers {
 
 namespace {
 
-std::optional<std::int64_t> entier_optionnel(const SQLite::Column& c) {
-  if (c.isNull()) return std::nullopt;
-  return c.getInt64();
-}
-
 Resultat<std::vector<LienLore>> lire_liens(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(
       "SELECT l.id, l.de, l.vers, l.nature, l.debut, l.fin FROM lore_lien l JOIN lore_fiche f ON f.id = l.de "
       "WHERE f.manga_id = ?1 ORDER BY l.id");
   st.bind(1, manga_id);
   std::vector<LienLore> liens;
-  while (st.executeStep())
-    liens.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(), st.getColumn(2).getInt64(),
-                     lire_nature_lien(st.getColumn(3).getString()), entier_optionnel(st.getColumn(4)),
-                     entier_optionnel(st.getColumn(5))});
+  while (st.executeStep()) {
+    const auto [id, de, vers, nature, debut, fin] =
+        TRY(lire_ligne<std::int64_t, std::int64_t, std::int64_t, std::string_view, EntierNul, EntierNul>(st));
+    liens.push_back({id, de, vers, lire_nature_lien(nature), debut, fin});
+  }
   return liens;
 }
 
@@ -33,10 +31,11 @@ Resultat<std::vector<EreLore>> lire_eres(Connexion& c, std::int64_t manga_id) {
       c.preparer("SELECT id, nom, debut, fin, couleur, resume FROM lore_ere WHERE manga_id = ?1 ORDER BY debut, id");
   st.bind(1, manga_id);
   std::vector<EreLore> eres;
-  while (st.executeStep())
-    eres.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getInt64(),
-                    entier_optionnel(st.getColumn(3)), couleur_lue(st.getColumn(4).getInt64()),
-                    st.getColumn(5).getString()});
+  while (st.executeStep()) {
+    auto [id, nom, debut, fin, couleur, resume] =
+        TRY(lire_ligne<std::int64_t, std::string, std::int64_t, EntierNul, std::int64_t, std::string>(st));
+    eres.push_back({id, std::move(nom), debut, fin, couleur_lue(couleur), std::move(resume)});
+  }
   return eres;
 }
 
@@ -47,14 +46,16 @@ Resultat<std::vector<EvenementLore>> lire_evenements(Connexion& c, std::int64_t 
   st.bind(1, manga_id);
   std::vector<EvenementLore> evenements;
   while (st.executeStep()) {
+    auto [id, annee, titre, fiche_id, fin, recit, verite] =
+        TRY(lire_ligne<std::int64_t, std::int64_t, std::string, EntierNul, EntierNul, std::string, std::string>(st));
     EvenementLore e;
-    e.id = st.getColumn(0).getInt64();
-    e.annee = st.getColumn(1).getInt64();
-    e.titre = st.getColumn(2).getString();
-    e.fiche_id = entier_optionnel(st.getColumn(3));
-    e.fin = entier_optionnel(st.getColumn(4));
-    e.recit = st.getColumn(5).getString();
-    e.verite = st.getColumn(6).getString();
+    e.id = id;
+    e.annee = annee;
+    e.titre = std::move(titre);
+    e.fiche_id = fiche_id;
+    e.fin = fin;
+    e.recit = std::move(recit);
+    e.verite = std::move(verite);
     evenements.push_back(std::move(e));
   }
   return evenements;
@@ -88,7 +89,7 @@ Resultat<Reponses> lire_reponses_monde(Connexion& c, std::int64_t manga_id) {
   st.bind(1, manga_id);
   Reponses r;
   if (!st.executeStep()) return r;
-  auto j = json::lire(st.getColumn(0).getString(), json::Doublons::GarderDernier);
+  auto j = json::lire(TRY(lire_ligne_seule<std::string_view>(st)), json::Doublons::GarderDernier);
   if (!j || !j->is_object()) return r;
   for (const auto& [cle, valeur] : j->items()) {
     if (!valeur.is_string()) return Reponses{};
