@@ -7,6 +7,7 @@ import { entropyToMnemonic, wordlists } from 'bip39';
 import { describe } from 'vitest';
 import { capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
 import { axe, sous_le_coin } from './mesures';
+import { creer_projet } from './projet';
 
 const FICHIER = 'compte';
 // The background loop stays out of the way: every run here is asked for.
@@ -77,7 +78,8 @@ describe('cloud account', () => {
       expect(await sous_le_coin(page)).toEqual([]);
       await capturer(page, FICHIER, 'compte-connecte');
 
-      // The first run on an empty account makes the key.
+      // The first run on an empty account makes the key and sends the project.
+      await creer_projet(page, zarn, 'Le Sabre de Kiri');
       await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
       await section(page).getByText('Synchronisation terminée.').waitFor();
       await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();

@@ -237,17 +237,18 @@ export function SectionGoogle() {
                                       taille: taille_lisible(c.taille, z.langue()),
                                     })}
                                   </span>
-                                  <Show when={!c.ici} fallback={<span class="etiquette">{z.t('google.deja_ici')}</span>}>
-                                    <button
-                                      type="button"
-                                      class="discret"
-                                      disabled={occupe()}
-                                      aria-label={z.t('google.recuperer_aria', { titre: c.titre })}
-                                      onClick={() => void recuperer(c)}
-                                    >
-                                      {z.t('google.recuperer')}
-                                    </button>
+                                  <Show when={c.ici}>
+                                    <span class="etiquette">{z.t('google.deja_ici')}</span>
                                   </Show>
+                                  <button
+                                    type="button"
+                                    class="discret"
+                                    disabled={occupe()}
+                                    aria-label={z.t('google.recuperer_aria', { titre: c.titre })}
+                                    onClick={() => void recuperer(c)}
+                                  >
+                                    {z.t('google.recuperer')}
+                                  </button>
                                 </li>
                               )}
                             </For>
