@@ -73,8 +73,10 @@ export function CompteNuage() {
         <Show when={e()}>
           {(s) => (
             <>
+              {/* The server's rule is checked here, not the browser's idea of a URL. */}
               <form
                 class="compte-adresse"
+                novalidate
                 onSubmit={(ev) => {
                   ev.preventDefault();
                   enregistrer_adresse();
