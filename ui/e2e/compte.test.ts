@@ -174,6 +174,13 @@ describe('cloud account', () => {
         for (const m of distinctifs) expect(x, m).not.toContain(m);
       }
       await expect(section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' }).inputValue()).resolves.toBe('');
+      // Nor is it dictated (the words would travel to a transcriber): the microphone that the
+      // settings search gets is not offered there.
+      const micro = page.locator('.dictee-micro');
+      await page.getByRole('searchbox', { name: 'Chercher un réglage' }).focus();
+      await expect.poll(() => micro.isVisible()).toBe(true);
+      await section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' }).focus();
+      await expect.poll(() => micro.isVisible()).toBe(false);
 
       // Eleven words: refused with the sentence of its code, and the field keeps what was typed.
       const champ = section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });

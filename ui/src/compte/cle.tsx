@@ -7,7 +7,8 @@ import { utiliser_zarn } from '../contexte';
 export const image_qr = (svg: string) => `data:image/svg+xml;charset=utf-8,${encodeURIComponent(svg)}`;
 
 // The twelve words typed on another device. The field is secret: the drafts script never keeps
-// it, the browser neither fills nor corrects it, and it is emptied once the key is taken.
+// it, it is never dictated (the words would travel to a transcriber), the browser neither fills
+// nor corrects it, and it is emptied once the key is taken.
 export function EntreeCle(props: { titre: string; aide: string; occupe: boolean; valider: (phrase: string) => Promise<boolean> }) {
   const z = utiliser_zarn();
   const [phrase, poser_phrase] = createSignal('');
@@ -16,6 +17,7 @@ export function EntreeCle(props: { titre: string; aide: string; occupe: boolean;
     <form
       class="compte-cle-entree"
       data-sans-brouillon
+      data-sans-dictee
       onSubmit={(e) => {
         e.preventDefault();
         void props.valider(phrase().trim()).then((pris) => pris && poser_phrase(''));
