@@ -179,6 +179,10 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
     texte_agent_ = v.value("texte", texte_agent_);
   } else if (r.chemin == "/_faux/page") {
     taille_page_ = std::max<std::size_t>(v.value("taille", std::size_t{100}), 1);
+  } else if (r.chemin == "/_faux/deposer") {
+    // A packet another device sent: the account then holds data.
+    paquets_.push_back(
+        {++dernier_numero_, v.value("appareil", std::string("autre")), v.value("donnees", std::string())});
   } else if (r.chemin != "/_faux/etat") {
     return erreur(404, "contrôle inconnu");
   }

@@ -36,6 +36,11 @@ TEST(FauxNuageProcessus, PilotageParHttp) {
   auto refus = http.envoyer({"POST", adresse + "/_faux/panne", {}, R"({"statut":"x"})", nullptr});
   ASSERT_TRUE(refus);
   EXPECT_EQ(refus->statut, 400);
+  // A packet left by another device: the account holds data.
+  controle("/_faux/deposer", R"({"appareil":"tel","donnees":"AAAAAAAA"})");
+  auto compte = synchro::lire_compte(client);
+  ASSERT_TRUE(compte);
+  EXPECT_EQ(compte->octets, 6u);
 
   p.signaler(SIGTERM);
   EXPECT_EQ(p.attendre_fin(), 0);

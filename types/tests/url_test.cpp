@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "types/json.hpp"
+#include "types/tests/fichiers_test.hpp"
+
 TEST(Url, EncoderUrl) {
   struct Cas {
     std::string entree, sortie;
@@ -14,36 +17,16 @@ TEST(Url, EncoderUrl) {
     EXPECT_EQ(zarn::encoder_url(c.entree), c.sortie) << c.entree;
 }
 
+// One file of cases shared with the settings screen, which checks an address before sending it.
 TEST(Url, AdresseNuageValide) {
-  struct Cas {
-    std::string adresse;
-    bool valide;
-  };
-  for (const auto& c : std::vector<Cas>{{"https://nuage.exemple", true},
-                                        {"https://x", true},
-                                        {"https://", false},
-                                        {"https://a b", false},
-                                        {"https://a\tb", false},
-                                        {"http://127.0.0.1", true},
-                                        {"http://127.0.0.1:8080", true},
-                                        {"http://localhost:1", true},
-                                        {"http://localhost:", true},
-                                        {"http://127.0.0.1:", true},
-                                        {"http://localhost:8a", false},
-                                        {"HTTP://localhost", false},
-                                        {"http://127.0.0.2", false},
-                                        {"https://nuage.exemple/chemin/v1", true},
-                                        {"https://a?b", false},
-                                        {"https://a#b", false},
-                                        {"https://moi@a", false},
-                                        {"https://a\\b", false},
-                                        {"https://a\u00A0b", false},
-                                        {"https://a\u3000b", false},
-                                        {"https://\xFF", false},
-                                        {"http://localhost/api", false},
-                                        {"http://127.0.0.1.evil.com", false},
-                                        {"http://exemple.fr", false},
-                                        {"ftp://127.0.0.1", false},
-                                        {"", false}})
-    EXPECT_EQ(zarn::adresse_nuage_valide(c.adresse), c.valide) << c.adresse;
+  auto lu = zarn::json::lire(zarn::test::lire_fichier_test("adresses_nuage.json"));
+  ASSERT_TRUE(lu) << lu.error();
+  ASSERT_FALSE((*lu)["cas"].empty());
+  for (const auto& c : (*lu)["cas"]) {
+    const auto adresse = c["adresse"].get<std::string>();
+    EXPECT_EQ(zarn::adresse_nuage_valide(adresse), c["valide"].get<bool>()) << adresse;
+  }
+  // Bytes that are not UTF-8 cannot be read for white space; JSON text cannot hold them.
+  EXPECT_FALSE(zarn::adresse_nuage_valide("https://\xFF"));
+  EXPECT_FALSE(zarn::adresse_nuage_valide("https://a\xC3"));
 }

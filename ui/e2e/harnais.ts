@@ -301,3 +301,51 @@ export async function demarrer_son_prive(): Promise<{
     },
   };
 }
+
+// The fake cloud service (build/kit_test/zarn_faux_nuage): its address, its controls under
+// /_faux/ and its state.
+export async function demarrer_faux_nuage(): Promise<{
+  adresse: string;
+  controle: (chemin: string, corps?: unknown) => Promise<{ acces: string; renouvellement: string; paquets: number }>;
+  arreter: () => Promise<void>;
+}> {
+  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_nuage'), [], 'faux nuage : ', 10000);
+  const adresse = p.ligne.trim();
+  const controle = async (chemin: string, corps: unknown = {}) => {
+    const r = await fetch(adresse + chemin, { method: 'POST', body: JSON.stringify(corps) });
+    if (!r.ok) throw new Error(`faux nuage ${chemin} : ${r.status} ${await r.text()}`);
+    return (await r.json()) as { acces: string; renouvellement: string; paquets: number };
+  };
+  return { adresse, controle, arreter: p.arreter };
+}
+
+// The fake Google (build/kit_test/zarn_faux_google): one address for the accounts, token and
+// Drive hosts, its controls under /_faux/, and the environment that points zarn at it.
+export async function demarrer_faux_google(): Promise<{
+  adresse: string;
+  env: Record<string, string>;
+  controle: (chemin: string, corps?: unknown) => Promise<unknown>;
+  arreter: () => Promise<void>;
+}> {
+  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_google'), [], 'faux google : ', 10000);
+  const adresse = p.ligne.trim();
+  const controle = async (chemin: string, corps: unknown = {}) => {
+    const r = await fetch(adresse + chemin, {
+      method: chemin === '/_faux/etat' ? 'GET' : 'POST',
+      body: chemin === '/_faux/etat' ? undefined : JSON.stringify(corps),
+    });
+    if (!r.ok) throw new Error(`faux google ${chemin} : ${r.status} ${await r.text()}`);
+    return r.json() as Promise<unknown>;
+  };
+  return {
+    adresse,
+    env: {
+      ZARN_GOOGLE_CLIENT_ID: 'client-essai',
+      ZARN_GOOGLE_COMPTES_ADRESSE: adresse,
+      ZARN_GOOGLE_JETON_ADRESSE: adresse,
+      ZARN_GOOGLE_API_ADRESSE: adresse,
+    },
+    controle,
+    arreter: p.arreter,
+  };
+}

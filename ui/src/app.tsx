@@ -11,6 +11,7 @@ import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
 import MusiqueCoquille from './musique/coquille';
 import { musique_en_pause } from './musique/etat';
+import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
 import { ContexteZarn, type Zarn } from './contexte';
 import { AvisMaj } from './maj/avis_maj';
 import { ecran_de } from './ecrans';
@@ -50,6 +51,7 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   const z = props.zarn;
   const r = z.reglages;
   const projets = creer_liste_projets();
+  const compte = creer_compte_en_ligne();
   createEffect(() =>
     appliquer_attributs(document.documentElement, {
       theme: r.theme[0](),
@@ -108,38 +110,40 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
   return (
     <ContexteZarn.Provider value={z}>
       <ContexteProjets.Provider value={projets}>
-        {/* The address stays as it is: "#ecran" is no screen, only the focus moves. */}
-        <a
-          class="aller-contenu"
-          href="#ecran"
-          onClick={(e) => {
-            e.preventDefault();
-            principal?.focus();
-          }}
-        >
-          {z.t('commun.aller_contenu')}
-        </a>
-        <Bandeau />
-        <Show when={projet()} keyed>
-          {(m) => <Barre m={m} />}
-        </Show>
-        <AvisMaj />
-        <main ref={principal} id="ecran" class="ecran" tabindex="-1">
-          <div class="annonce" role="status" aria-live="polite">
-            <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
-          </div>
-          {props.children ?? (
-            <Show when={cle_ecran()} keyed>
-              {(_f) => <Ecran route={z.route()} />}
-            </Show>
-          )}
-        </main>
-        <Coin ouvert={panneau} ouvrir={poser_panneau} />
-        <Show when={liste()}>
-          <ListeRaccourcis fermer={() => poser_liste(false)} />
-        </Show>
-        <OuvrirZarn />
-        <MusiqueCoquille />
+        <ContexteCompte.Provider value={compte}>
+          {/* The address stays as it is: "#ecran" is no screen, only the focus moves. */}
+          <a
+            class="aller-contenu"
+            href="#ecran"
+            onClick={(e) => {
+              e.preventDefault();
+              principal?.focus();
+            }}
+          >
+            {z.t('commun.aller_contenu')}
+          </a>
+          <Bandeau />
+          <Show when={projet()} keyed>
+            {(m) => <Barre m={m} />}
+          </Show>
+          <AvisMaj />
+          <main ref={principal} id="ecran" class="ecran" tabindex="-1">
+            <div class="annonce" role="status" aria-live="polite">
+              <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
+            </div>
+            {props.children ?? (
+              <Show when={cle_ecran()} keyed>
+                {(_f) => <Ecran route={z.route()} />}
+              </Show>
+            )}
+          </main>
+          <Coin ouvert={panneau} ouvrir={poser_panneau} />
+          <Show when={liste()}>
+            <ListeRaccourcis fermer={() => poser_liste(false)} />
+          </Show>
+          <OuvrirZarn />
+          <MusiqueCoquille />
+        </ContexteCompte.Provider>
       </ContexteProjets.Provider>
     </ContexteZarn.Provider>
   );

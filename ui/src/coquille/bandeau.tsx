@@ -1,6 +1,7 @@
 import { createEffect, createMemo, createSignal, lazy, on, Show, Suspense } from 'solid-js';
 import logo from '../logo.svg';
 import { fermer_recherche, ouvrir_recherche, recherche_ouverte } from '../bible/ouverture';
+import { IndicateurCompte } from '../compte/indicateur';
 import { utiliser_zarn } from '../contexte';
 import { parent, titre_ecran } from '../navigation';
 import { ecrire_route, projet_de, type Route } from '../routes';
@@ -62,6 +63,7 @@ export function Bandeau() {
             {z.t('bandeau.chercher')}
           </button>
         </Show>
+        <IndicateurCompte />
         <a
           class="bouton discret bandeau-reglages"
           href={ecrire_route({ nom: 'Reglages' })}

@@ -1,4 +1,4 @@
-import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createResource, createSignal, For, Show } from 'solid-js';
 import type { Reponse } from '../api/client';
 import {
   connecter_spotify,
@@ -9,11 +9,10 @@ import {
   type EtatSpotify,
 } from '../api/musique';
 import { utiliser_zarn } from '../contexte';
+import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { traduire_si } from '../traduction';
 import { commander, erreur_spotify, poser_erreur_spotify, poser_musique_en_pause } from './etat';
 
-// While the author signs in through the browser, the state is asked again at this interval.
-const INTERVALLE_ATTENTE_MS = 2000;
 // Covers come only from the service's own picture hosts; anything else is not shown.
 const HOTES_IMAGES = /^https:\/\/(i\.scdn\.co|mosaic\.scdn\.co|image-cdn-[a-z]{2}\.spotifycdn\.com)\//;
 
@@ -37,13 +36,10 @@ export function CompteSpotify() {
   const [occupe, poser_occupe] = createSignal(false);
   const [identifiant, poser_identifiant] = createSignal('');
 
-  let minuterie: ReturnType<typeof setTimeout> | undefined;
-  createEffect(() => {
-    void etat.latest;
-    clearTimeout(minuterie);
-    if (lu()?.connexion_en_attente) minuterie = setTimeout(() => void refetch(), INTERVALLE_ATTENTE_MS);
-  });
-  onCleanup(() => clearTimeout(minuterie));
+  relire_tant_que(
+    () => lu()?.connexion_en_attente === true,
+    () => void refetch(),
+  );
 
   const envoyer = async (action: () => Promise<Reponse<EtatSpotify>>) => {
     poser_occupe(true);
@@ -62,8 +58,6 @@ export function CompteSpotify() {
     if (ok) poser_musique_en_pause(false);
     z.jouer_son(ok ? 1 : 6);
   };
-  // Only a web address is offered as a link, whatever the reply holds.
-  const lien_sur = (l: string | null) => (l && /^https?:\/\//i.test(l) ? l : undefined);
   const erreur = () => {
     const e = erreur_spotify();
     if (e?.code) return message_musique(e.code, z.t);
@@ -123,18 +117,12 @@ export function CompteSpotify() {
                       </button>
                     </form>
                   </Show>
-                  <Show when={e().connexion_en_attente}>
-                    <p class="ecran-attente" role="status">
-                      {z.t('musique.spotify.attente')}
-                    </p>
-                    <Show when={lien_sur(e().lien_connexion)}>
-                      {(l) => (
-                        <a class="bouton discret" href={l()} target="_blank" rel="noopener noreferrer">
-                          {z.t('musique.spotify.ouvrir_page')}
-                        </a>
-                      )}
-                    </Show>
-                  </Show>
+                  <AttenteConnexion
+                    en_attente={e().connexion_en_attente}
+                    lien={e().lien_connexion}
+                    texte={z.t('musique.spotify.attente')}
+                    ouvrir={z.t('musique.spotify.ouvrir_page')}
+                  />
                   <Show when={e().disponible}>
                     <button type="button" disabled={occupe()} onClick={() => void envoyer(connecter_spotify)}>
                       {z.t('musique.spotify.connecter')}

@@ -3,11 +3,11 @@ import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../ecrans';
 import { ecrire_route, type SectionReglages } from '../routes';
 import { SectionApparence } from './apparence';
+import { SectionCompte } from './compte';
 import { SectionDictee } from './dictee';
 import { SectionIa } from './ia';
 import { SectionLangue } from './langue';
 import { SectionMaj } from './maj';
-import { SectionSauvegardes } from './sauvegardes';
 import { chercher, SECTIONS_BATIES, titre_section } from './sections';
 import { SectionSons } from './sons';
 import { SectionApropos, SectionClavier, SectionConfidentialite } from './textes';
@@ -77,7 +77,7 @@ export default function EcranReglages(props: { route: RouteDe<'Reglages'> }) {
                 <h2 id="reglages-section-titre">{z.t(titre_section(s()))}</h2>
                 <Switch>
                   <Match when={s() === 'compte'}>
-                    <SectionSauvegardes />
+                    <SectionCompte />
                   </Match>
                   <Match when={s() === 'apparence'}>
                     <SectionApparence />

@@ -1,4 +1,4 @@
-import { createEffect, createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createResource, createSignal, For, Show } from 'solid-js';
 import {
   choisir_modele_ia,
   connecter_ia,
@@ -11,10 +11,8 @@ import {
 } from '../api/ia';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
+import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { traduire_si } from '../traduction';
-
-// While the author signs in through the browser, the state is asked again at this interval.
-const INTERVALLE_ATTENTE_MS = 2000;
 
 // The author's own model account, and which provider answers when the agent is used.
 export function SectionIa() {
@@ -30,17 +28,10 @@ export function SectionIa() {
   const connecte = () => lu()?.connecte === true;
   const [modeles] = createResource(connecte, (oui) => (oui ? lister_modeles_ia() : Promise.resolve(null)));
 
-  // Asks again while a browser sign-in waits; leaving the screen stops asking.
-  let minuterie: ReturnType<typeof setTimeout> | undefined;
-  const suivre = () => {
-    clearTimeout(minuterie);
-    if (lu()?.connexion_en_attente) minuterie = setTimeout(() => void refetch(), INTERVALLE_ATTENTE_MS);
-  };
-  createEffect(() => {
-    void etat.latest;
-    suivre();
-  });
-  onCleanup(() => clearTimeout(minuterie));
+  relire_tant_que(
+    () => lu()?.connexion_en_attente === true,
+    () => void refetch(),
+  );
 
   const envoyer = async (action: () => Promise<Reponse<EtatIa>>) => {
     poser_occupe(true);
@@ -52,8 +43,6 @@ export function SectionIa() {
     z.jouer_son(r.ok && r.valeur.erreur === null ? 1 : 6);
   };
 
-  // Only a web address is offered as a link, whatever the reply holds.
-  const lien_sur = (l: string | null) => (l && /^https?:\/\//i.test(l) ? l : undefined);
   const message_erreur = (code: string) => traduire_si(`ia.erreur.${code}`, z.langue()) ?? z.t('rg.ia.erreur_autre', { code });
   const famille = (f: string) => traduire_si(`ia.famille.${f}`, z.langue()) ?? f;
   const familles = () => {
@@ -101,18 +90,12 @@ export function SectionIa() {
                   when={e().connecte}
                   fallback={
                     <>
-                      <Show when={e().connexion_en_attente}>
-                        <p class="ecran-attente" role="status">
-                          {z.t('rg.ia.attente')}
-                        </p>
-                        <Show when={lien_sur(e().lien_connexion)}>
-                          {(l) => (
-                            <a class="bouton discret" href={l()} target="_blank" rel="noopener noreferrer">
-                              {z.t('rg.ia.ouvrir_page')}
-                            </a>
-                          )}
-                        </Show>
-                      </Show>
+                      <AttenteConnexion
+                        en_attente={e().connexion_en_attente}
+                        lien={e().lien_connexion}
+                        texte={z.t('rg.ia.attente')}
+                        ouvrir={z.t('rg.ia.ouvrir_page')}
+                      />
                       <button type="button" disabled={occupe()} onClick={() => void envoyer(connecter_ia)}>
                         {z.t('rg.ia.connecter')}
                       </button>

@@ -18,6 +18,10 @@ describe('settings search', () => {
     ]);
     expect(sections('clé mistral')).toEqual(['dictee:rg.dictee.moteur', 'dictee:rg.dictee.cle']);
     expect(sections('SILENCE')).toEqual(['dictee:rg.dictee.arret', 'dictee:rg.dictee.silence']);
+    // The Google entry's help text says "Drive"; the section's own description too.
+    expect(sections('drive')).toContain('compte:rg.compte.google');
+    expect(sections('https://')).toEqual(['compte:compte.adresse']);
+    expect(sections('QR')).toEqual(['compte:compte.relier']);
     expect(sections('   ')).toEqual([]);
     expect(sections('licorne')).toEqual([]);
   });

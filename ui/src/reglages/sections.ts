@@ -57,6 +57,10 @@ export const ENTREES: Entree[] = [
   e('sons', 'musique.rythme'),
   e('maj', 'maj.verifier'),
   e('maj', 'maj.auto'),
+  e('compte', 'rg.compte.google'),
+  e('compte', 'rg.compte.nuage'),
+  e('compte', 'compte.adresse'),
+  e('compte', 'compte.relier', 'compte.relier.recherche'),
 ];
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;

@@ -1,0 +1,206 @@
+// "Compte et sauvegarde" against the real zarn and the fake cloud service: the address checked
+// before it is sent, sign-in through the service's page, credits, sync, the key and its QR code,
+// the twelve words on a device whose account already holds data (never kept by the drafts
+// script), erase after confirmation; and the header's indicator and sign-in offer.
+import type { Page } from 'playwright-core';
+import { entropyToMnemonic, wordlists } from 'bip39';
+import { describe } from 'vitest';
+import { capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { axe, sous_le_coin } from './mesures';
+import { creer_projet } from './projet';
+
+const FICHIER = 'compte';
+// The background loop stays out of the way: every run here is asked for.
+const BOUCLE_LENTE = { ZARN_COMPTE_BOUCLE_S: '3600,3600' };
+
+const section = (page: Page) => page.locator('section.compte-nuage');
+const bandeau = (page: Page) => page.locator('header.bandeau');
+
+// The sign-in link shown while the sign-in waits, opened as the browser would: the service's page
+// sends it back to zarn, which answers with its return page.
+async function consentir(page: Page, base: string): Promise<void> {
+  const lien = await section(page).getByRole('link', { name: 'Ouvrir la page à la main' }).getAttribute('href');
+  expect(lien).toBeTruthy();
+  const retour = await page.context().newPage();
+  await retour.goto(lien!);
+  expect(retour.url().startsWith(base + '/api/compte/retour?')).toBe(true);
+  await retour.close();
+}
+
+describe('cloud account', () => {
+  test('address, sign-in, credits, sync, key and QR, erase', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    const zarn = await demarrer_zarn(BOUCLE_LENTE);
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      const adresses: string[] = [];
+      page.on('request', (q) => q.method() === 'POST' && q.url().endsWith('/api/compte/adresse') && adresses.push(q.postData() ?? ''));
+      await ouvrir(page, zarn, '#/reglages/compte');
+      await section(page).getByText("Aucun serveur en ligne n'est réglé", { exact: false }).waitFor();
+      // No service: the header shows nothing of the account.
+      await expect(bandeau(page).locator('.compte-offre, .compte-indicateur').count()).resolves.toBe(0);
+      expect(await axe(page)).toEqual([]);
+      await capturer(page, FICHIER, 'compte-sans-adresse');
+
+      // Refused here, with the server's own rule: nothing is sent.
+      const champ = section(page).getByRole('textbox', { name: 'Adresse du serveur en ligne' });
+      for (const mauvaise of ['nuage.exemple', 'http://exemple.fr', 'https://moi@nuage.exemple']) {
+        await champ.fill(mauvaise);
+        await champ.press('Enter');
+        await section(page).getByText('Cette adresse ne convient pas', { exact: false }).waitFor();
+      }
+      expect(adresses).toEqual([]);
+      await capturer(page, FICHIER, 'compte-adresse-refusee');
+
+      // http to this computer is accepted, as the server accepts it; the trailing "/" goes.
+      await champ.fill(`  ${nuage.adresse}/ `);
+      await champ.press('Enter');
+      await section(page).getByText('Adresse enregistrée.').waitFor();
+      expect(adresses).toEqual([JSON.stringify({ adresse: nuage.adresse })]);
+      // Signed out with a service: the header offers the sign-in.
+      await bandeau(page).getByRole('button', { name: 'Se connecter' }).waitFor();
+
+      // Sign-in from the keyboard, through the service's page.
+      const connecter = section(page).getByRole('button', { name: 'Me connecter dans mon navigateur' });
+      await connecter.focus();
+      await page.keyboard.press('Enter');
+      await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
+      await capturer(page, FICHIER, 'compte-attente');
+      await consentir(page, zarn.base);
+      // The section asks again by itself while the sign-in waits.
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText("L'agent passe par ton compte. Crédits restants ce mois-ci : 100.").waitFor();
+      const indicateur = bandeau(page).locator('a.compte-indicateur');
+      await expect(indicateur.getAttribute('data-etat')).resolves.toBe('a_jour');
+      await expect(indicateur.textContent()).resolves.toContain('En ligne');
+      await section(page).getByText('Pas encore synchronisé.', { exact: false }).waitFor();
+      expect(await axe(page)).toEqual([]);
+      expect(await sous_le_coin(page)).toEqual([]);
+      await capturer(page, FICHIER, 'compte-connecte');
+
+      // The first run on an empty account makes the key and sends the project.
+      await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
+      await section(page).getByText('Synchronisation terminée.').waitFor();
+      await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();
+      const etat = await (await page.request.get(zarn.base + '/api/compte')).json();
+      expect(etat).toMatchObject({ connecte: true, cle_presente: true, erreur: null });
+
+      // "Link a phone": the QR code as a picture, the twelve words as text, hidden again.
+      const relier = section(page).getByRole('button', { name: 'Relier un téléphone' });
+      await relier.focus();
+      await page.keyboard.press('Enter');
+      const qr = section(page).getByRole('img', { name: 'Code QR de ta clé' });
+      await qr.waitFor();
+      expect(await qr.getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
+      // The drawing never enters the page as markup.
+      await expect(section(page).locator('svg').count()).resolves.toBe(0);
+      const cle = await (await page.request.get(zarn.base + '/api/compte/cle')).json();
+      const mots = await section(page).locator('.compte-mots li').allTextContents();
+      expect(mots).toEqual(cle.phrase.split(' '));
+      expect(mots).toHaveLength(12);
+      expect(await axe(page)).toEqual([]);
+      await capturer(page, FICHIER, 'compte-cle');
+      await section(page).getByRole('button', { name: 'Cacher la clé' }).click();
+      await relier.waitFor();
+      await expect(section(page).locator('.compte-mots').count()).resolves.toBe(0);
+
+      // Erase, confirmed: the service keeps nothing and the account is signed out.
+      expect((await nuage.controle('/_faux/etat')).paquets).toBeGreaterThan(0);
+      await section(page).getByRole('button', { name: 'Effacer mes données en ligne' }).click();
+      const dialogue = page.getByRole('dialog', { name: 'Effacer tout ce que le service en ligne garde pour toi ?' });
+      await dialogue.waitFor();
+      await capturer(page, FICHIER, 'compte-effacer');
+      // "Annuler" first: nothing goes.
+      await dialogue.getByRole('button', { name: 'Annuler' }).click();
+      await dialogue.waitFor({ state: 'detached' });
+      expect((await nuage.controle('/_faux/etat')).paquets).toBeGreaterThan(0);
+      await section(page).getByRole('button', { name: 'Effacer mes données en ligne' }).click();
+      await dialogue.getByRole('button', { name: 'Oui, effacer' }).focus();
+      await page.keyboard.press('Enter');
+      await section(page).getByText('Tes données en ligne sont effacées.').waitFor();
+      await connecter.waitFor();
+      expect((await nuage.controle('/_faux/etat')).paquets).toBe(0);
+      await bandeau(page).getByRole('button', { name: 'Se connecter' }).waitFor();
+      await capturer(page, FICHIER, 'compte-efface');
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await nuage.arreter();
+    }
+  });
+
+  test('an account that already holds data asks for the twelve words, which no draft keeps', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    // Another device's packet: the account is not empty, so this device may not make a key.
+    await nuage.controle('/_faux/deposer', { appareil: 'telephone', donnees: 'AAAAAAAAAAAA' });
+    const zarn = await demarrer_zarn({ ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    const phrase = entropyToMnemonic('00112233445566778899aabbccddeeff', wordlists.french);
+    try {
+      // The header's offer starts the sign-in and leads to the section.
+      await ouvrir(page, zarn, '#/');
+      await bandeau(page).getByRole('button', { name: 'Se connecter' }).click();
+      await page.waitForURL(/#\/reglages\/compte$/);
+      await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
+      await consentir(page, zarn.base);
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+
+      await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
+      await section(page).getByText('Ton compte garde déjà des données', { exact: false }).first().waitFor();
+      await expect(bandeau(page).locator('a.compte-indicateur').getAttribute('data-etat')).resolves.toBe('erreur');
+
+      // The drafts script is at work on this page: the address field's draft is kept...
+      const adresse = section(page).getByRole('textbox', { name: 'Adresse du serveur en ligne' });
+      await adresse.click();
+      await adresse.press('End');
+      await page.keyboard.type('/brouillon');
+      // ...but the twelve words, typed key by key and left unsent, are not.
+      const mots = section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });
+      await mots.click();
+      await page.keyboard.type(phrase);
+      await capturer(page, FICHIER, 'compte-mots-tapes');
+      const stockage = () => page.evaluate(() => Object.entries(localStorage).map(([k, v]) => `${k}=${v}`.normalize('NFC')));
+      await expect.poll(async () => (await stockage()).some((x) => x.startsWith('zarn-brouillon:') && x.includes('/brouillon'))).toBe(true);
+      await page.reload();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      const apres = await stockage();
+      const distinctifs = phrase
+        .normalize('NFC')
+        .split(' ')
+        .filter((m) => m.length > 5);
+      for (const x of apres) {
+        expect(x).not.toContain(phrase.normalize('NFC'));
+        for (const m of distinctifs) expect(x, m).not.toContain(m);
+      }
+      await expect(section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' }).inputValue()).resolves.toBe('');
+      // Nor is it dictated (the words would travel to a transcriber): the microphone that the
+      // settings search gets is not offered there.
+      const micro = page.locator('.dictee-micro');
+      await page.getByRole('searchbox', { name: 'Chercher un réglage' }).focus();
+      await expect.poll(() => micro.isVisible()).toBe(true);
+      await section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' }).focus();
+      await expect.poll(() => micro.isVisible()).toBe(false);
+
+      // Eleven words: refused with the sentence of its code, and the field keeps what was typed.
+      const champ = section(page).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });
+      await champ.fill(phrase.split(' ').slice(0, 11).join(' '));
+      await champ.press('Enter');
+      await section(page).getByText("Ces 12 mots ne forment pas une clé valable. Vérifie l'orthographe et l'ordre.").waitFor();
+      await capturer(page, FICHIER, 'compte-mots-refuses');
+      // The twelve, with odd blanks: taken, the field emptied and gone, the key shown as typed.
+      await champ.fill(`  ${phrase.split(' ').join('   ')} `);
+      await section(page).getByRole('button', { name: 'Valider' }).click();
+      await section(page).getByText('Clé enregistrée. La synchronisation reprend avec elle.').waitFor();
+      await expect(champ.count()).resolves.toBe(0);
+      await section(page).getByRole('button', { name: 'Relier un téléphone' }).click();
+      const montres = await section(page).locator('.compte-mots li').allTextContents();
+      expect(montres.map((m) => m.normalize('NFC'))).toEqual(phrase.normalize('NFC').split(' '));
+      for (const x of await stockage()) for (const m of distinctifs) expect(x, m).not.toContain(m);
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await nuage.arreter();
+    }
+  });
+});

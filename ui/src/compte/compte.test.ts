@@ -1,0 +1,115 @@
+import { describe, expect, it } from 'vitest';
+import type { EtatCompte } from '../api/compte';
+import type { EtatGoogle } from '../api/google';
+import { conseil_google, demander_cle_google, google_a_relire, vue_google } from './google';
+import { etat_indicateur } from './indicateur';
+import { image_qr } from './cle';
+import { taille_lisible } from './textes';
+
+const compte = (plus: Partial<EtatCompte> = {}): EtatCompte => ({
+  adresse: 'https://nuage.exemple',
+  connecte: true,
+  email: 'a@b.fr',
+  cle_presente: true,
+  connexion_en_attente: false,
+  lien_connexion: null,
+  derniere_synchro: 1,
+  en_cours: false,
+  erreur: null,
+  credits: 3,
+  agent_en_ligne: true,
+  ...plus,
+});
+
+const google = (plus: Partial<EtatGoogle> = {}): EtatGoogle => ({
+  configure: true,
+  connecte: true,
+  email: 'a@b.fr',
+  connexion_en_attente: false,
+  lien_connexion: null,
+  statut: 'a_jour',
+  derniere_synchro: null,
+  conflits: 0,
+  appareils: [],
+  espace_octets: null,
+  erreur: null,
+  accueil: false,
+  rappel: false,
+  ...plus,
+});
+
+describe('etat_indicateur', () => {
+  it.each<[string, EtatCompte | undefined, ReturnType<typeof etat_indicateur>]>([
+    ['not read', undefined, null],
+    ['no service', compte({ adresse: '', connecte: false }), null],
+    ['signed out', compte({ connecte: false }), 'offre'],
+    ['waiting in the browser', compte({ connecte: false, connexion_en_attente: true }), 'offre'],
+    ['signed in', compte(), 'a_jour'],
+    ['a run, even after an error', compte({ en_cours: true, erreur: 'serveur' }), 'en_cours'],
+    ['offline', compte({ erreur: 'hors_ligne' }), 'hors_ligne'],
+    ['a key to type', compte({ erreur: 'cle_absente' }), 'erreur'],
+    ['a refused second run is no fault', compte({ erreur: 'deja_en_cours' }), 'a_jour'],
+  ])('%s', (_cas, e, attendu) => {
+    expect(etat_indicateur(e)).toBe(attendu);
+  });
+});
+
+describe('Google state', () => {
+  it.each<[string, EtatGoogle, string]>([
+    ['not configured', google({ configure: false, connecte: false }), 'non_configure'],
+    ['signed out', google({ connecte: false }), 'deconnecte'],
+    ['signed in without a client id stays signed in', google({ configure: false }), 'connecte'],
+  ])('view: %s', (_cas, e, attendu) => {
+    expect(vue_google(e)).toBe(attendu);
+  });
+
+  it.each<[string, EtatGoogle, 'accueil' | 'rappel' | null]>([
+    ['welcome first', google({ connecte: false, accueil: true, rappel: false }), 'accueil'],
+    ['then the reminder', google({ connecte: false, accueil: false, rappel: true }), 'rappel'],
+    ['neither once both are seen', google({ connecte: false }), null],
+    ['never while signed in', google({ accueil: true }), null],
+    ['never without a client id', google({ configure: false, connecte: false, accueil: true }), null],
+  ])('hint: %s', (_cas, e, attendu) => {
+    expect(conseil_google(e)).toBe(attendu);
+  });
+
+  it.each<[string | null, boolean]>([
+    ['cle_absente', true],
+    ['cle_differente', true],
+    ['cle_invalide', true],
+    ['phrase_invalide', true],
+    ['hors_ligne', false],
+    ['session_expiree', false],
+    [null, false],
+  ])('asks for the twelve words after %s: %s', (erreur, attendu) => {
+    expect(demander_cle_google(google({ erreur }))).toBe(attendu);
+    expect(demander_cle_google(google({ erreur, connecte: false }))).toBe(false);
+  });
+
+  it('asks the state again only while a sign-in waits or a run goes', () => {
+    expect(google_a_relire(undefined)).toBe(false);
+    expect(google_a_relire(google())).toBe(false);
+    expect(google_a_relire(google({ statut: 'en_cours' }))).toBe(true);
+    expect(google_a_relire(google({ connecte: false, statut: 'deconnecte', connexion_en_attente: true }))).toBe(true);
+  });
+});
+
+describe('texts', () => {
+  it.each<[number, string, string]>([
+    [0, 'en', '0 byte'],
+    [1023, 'en', '1,023 byte'],
+    [1536, 'en', '1.5 kB'],
+    [10 * 1024 * 1024, 'fr', '10 Mo'],
+    [3.25 * 1024 ** 3, 'de', '3,3 GB'],
+  ])('%d bytes in %s', (octets, langue, attendu) => {
+    expect(taille_lisible(octets, langue).replace(/\s/g, ' ')).toBe(attendu);
+  });
+
+  it('keeps the QR drawing as an image address, never as markup', () => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg"><rect fill="#ffffff"/></svg>';
+    const adresse = image_qr(svg);
+    expect(adresse.startsWith('data:image/svg+xml;charset=utf-8,')).toBe(true);
+    expect(adresse).not.toMatch(/[<>"#]/);
+    expect(decodeURIComponent(adresse.slice(adresse.indexOf(',') + 1))).toBe(svg);
+  });
+});

@@ -1,0 +1,24 @@
+// What the Drive part of the settings decides from the Google state, apart from drawing it.
+import type { EtatGoogle } from '../api/google';
+
+// The codes after which the Drive holds a key this device lacks or does not match: the twelve
+// words are asked for.
+const CODES_CLE = new Set(['cle_absente', 'cle_differente', 'cle_invalide', 'phrase_invalide']);
+
+export type VueGoogle = 'non_configure' | 'deconnecte' | 'connecte';
+
+export function vue_google(e: EtatGoogle): VueGoogle {
+  if (e.connecte) return 'connecte';
+  return e.configure ? 'deconnecte' : 'non_configure';
+}
+
+export const demander_cle_google = (e: EtatGoogle) => e.connecte && e.erreur !== null && CODES_CLE.has(e.erreur);
+
+// The first-use hint while signed out: the welcome, then once put off the reminder.
+export function conseil_google(e: EtatGoogle): 'accueil' | 'rappel' | null {
+  if (e.connecte || !e.configure) return null;
+  return e.accueil ? 'accueil' : e.rappel ? 'rappel' : null;
+}
+
+// The state is asked again while the browser sign-in waits or a run goes.
+export const google_a_relire = (e: EtatGoogle | undefined) => e !== undefined && (e.connexion_en_attente || e.statut === 'en_cours');
