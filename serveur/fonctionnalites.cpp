@@ -10,6 +10,7 @@
 #include "serveur/compte/routes.hpp"
 #include "serveur/dictee/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
+#include "serveur/google/routes.hpp"
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
@@ -61,6 +62,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_mise_a_jour,
     inscrire_routes_musique,
     inscrire_routes_compte,
+    inscrire_routes_google,
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include "serveur/dictee/moteur_systeme.hpp"
 #include "serveur/dictee/sphinx.hpp"
 #include "serveur/fonctionnalites.hpp"
+#include "serveur/google/etat.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
@@ -162,6 +163,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
   etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
   etat.compte = compte::creer_etat_compte(donnees, coffre, ouvreur, port_lie, fournisseur != nullptr);
+  etat.google = google::etat_google_du_demarrage(donnees, coffre, ouvreur, port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur,
                                                   std::make_shared<compte::DiscussionRelais>(etat.compte));
   // No installer platform here (a test program may give one): the engine checks the manifest and
