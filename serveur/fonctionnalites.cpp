@@ -11,6 +11,7 @@
 #include "serveur/dictee/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/google/routes.hpp"
+#include "serveur/google/routes_synchro.hpp"
 #include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
@@ -63,6 +64,7 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_musique,
     inscrire_routes_compte,
     inscrire_routes_google,
+    inscrire_routes_google_synchro,
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <system_error>
+#include <thread>
 
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
@@ -191,15 +192,25 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   srv->servir(std::make_shared<const http::Routeur>(routeur_complet(etat)), jeton);
   lance.serveur = std::move(srv);
   lance.tache_compte = std::make_unique<compte::TacheCompte>(etat.compte, etat.chemin_base);
+  lance.tache_google = std::make_unique<google::TacheGoogle>(etat.google, SourceBase{etat.chemin_base, etat.base},
+                                                             google::regles_boucle_du_demarrage());
   lance.etat = std::move(etat);
   return lance;
 }
 
 void arreter_serveur(EtatLance& lance) {
   if (!lance.copie) return;
-  // Before the copy, so that the copy holds what the last run received.
+  // Before the copy, so that the copy holds what the last runs received. Google's last run goes
+  // beside the cloud account's, so that closing waits for one deadline, not two.
+  std::thread dernier_google;
+  if (lance.etat && lance.etat->google)
+    dernier_google = std::thread([&lance] {
+      google::arreter_google(*lance.etat->google, lance.tache_google.get(),
+                             SourceBase{lance.etat->chemin_base, lance.etat->base});
+    });
   if (lance.etat && lance.etat->compte)
     compte::arreter_compte(*lance.etat->compte, lance.tache_compte.get(), lance.etat->chemin_base);
+  if (dernier_google.joinable()) dernier_google.join();
   const auto& copie = *lance.copie;
   // Only what changed since the newest copy: a start and stop without a change copies nothing.
   auto r = sauvegarde::copier_si_changee(copie.base, copie.dossier);
