@@ -51,6 +51,8 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
   const auto cle = verifier_cle_google(etat, *client);
   if (!cle) return echec(cle.error());
   const auto bilan = avec_source(source, [&](Connexion& c) {
+    // As the engine's own cycle connection: the receive's statement journals stay in memory.
+    if (source.chemin_base) c.exec("PRAGMA temp_store = MEMORY");
     TransportDrive transport(*client, c);
     return synchro::synchroniser_drive(c, *cle, transport, etat.genre, maintenant_ms());
   });

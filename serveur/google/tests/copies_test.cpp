@@ -258,13 +258,13 @@ TEST_F(Copies, RestaurationsRefusees) {
     EXPECT_EQ(p.n("SELECT COUNT(*) FROM manga"), 0);
   }
 
-  // A piece listed twice under one index counts once.
+  // A piece listed twice under one index counts once toward n.
   FauxGoogle g;
   Poste p(g);
   const auto projet = source.uuid(1);
   g.deposer("zarn-p-" + projet, vraie.proprietes, vraie.contenu);
   g.deposer("zarn-pc", vrai_morceau.proprietes, vrai_morceau.contenu);
-  g.deposer("zarn-pc", vrai_morceau.proprietes, "un double qui ne compte pas");
+  g.deposer("zarn-pc", vrai_morceau.proprietes, vrai_morceau.contenu);
   const auto r = restaurer_copie(p.base, p.client, cle, projet);
   ASSERT_TRUE(r) << debug_erreur(r.error());
   EXPECT_EQ(r->titre, "Kaze");

@@ -147,8 +147,9 @@ TEST(SynchroGoogle, RefusDesRoutesDeCopie) {
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(r.corps, R"({"code":"introuvable","message":""})");
   r = p.appeler(Methode::Post, "/api/google/copies/recuperer", R"({"projet":12})");
-  EXPECT_NE(r.statut, 200);
-  EXPECT_NE(r.statut, 422);
+  // The framework's own refusal, in plain text.
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_FALSE(json::lire(r.corps)) << r.corps;
   // That restore made the key of the empty folder; another key here no longer opens anything.
   ASSERT_TRUE(p.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, synchro::phrase_de_cle(*synchro::nouvelle_cle_compte())));
   r = p.appeler(Methode::Get, "/api/google/copies");
