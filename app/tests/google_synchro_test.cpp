@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tests/zarn_google.hpp"
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_google.hpp"
 #include "kit_test/parametres_lien.hpp"
@@ -22,58 +23,6 @@ using namespace zarn::test;
 using json::Json;
 
 namespace {
-
-struct ZarnGoogle {
-  RepertoireTemporaire donnees;
-  std::optional<Processus> processus;
-  AdresseDepart adresse;
-
-  // The loop never runs within a test: every run here is the route's.
-  explicit ZarnGoogle(const FauxGoogle& google)
-      : adresse(lancer_zarn(processus, donnees.chemin(),
-                            {{"ZARN_GOOGLE_COMPTES_ADRESSE", google.adresse()},
-                             {"ZARN_GOOGLE_JETON_ADRESSE", google.adresse()},
-                             {"ZARN_GOOGLE_API_ADRESSE", google.adresse()},
-                             {"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
-                             {"ZARN_GOOGLE_BOUCLE_S", "3600,3600"}})) {}
-  ~ZarnGoogle() {
-    if (processus) {
-      processus->signaler(SIGTERM);
-      processus->attendre_fin();
-    }
-  }
-
-  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
-    return envoyer_zarn(adresse, std::move(methode), std::move(cible), std::move(corps), session);
-  }
-  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer(std::move(methode), cible, std::move(corps));
-    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
-    return json::lire(r.corps).value_or(Json());
-  }
-  // The author's browser: Google's page gives a code for the link's challenge, then the return
-  // without the session.
-  void connecter(FauxGoogle& google, const std::string& code) const {
-    auto s = json_de("POST", "/api/google/connexion");
-    ASSERT_EQ(s["connexion_en_attente"], true);
-    const std::string lien = s["lien_connexion"];
-    google.ajouter_code(CodeGoogle{code, parametres_lien(lien)["code_challenge"]});
-    auto page = envoyer(
-        "GET", "/api/google/retour?code=" + encoder_url(code) + "&state=" + encoder_url(parametres_lien(lien)["state"]),
-        {}, false);
-    ASSERT_EQ(page.statut, 200);
-    ASSERT_EQ(json_de("GET", "/api/google")["connecte"], true);
-  }
-  std::int64_t creer_manga(const std::string& titre) const {
-    return json_de("POST", "/api/mangas", json::ecrire(Json(titre)))["id"].get<std::int64_t>();
-  }
-  std::vector<std::string> titres() const {
-    std::vector<std::string> t;
-    for (const auto& m : json_de("GET", "/api/mangas")) t.push_back(m["titre"]);
-    std::sort(t.begin(), t.end());
-    return t;
-  }
-};
 
 TEST(GoogleBoutEnBout, DeuxDossiersEtUneCopieRestauree) {
   FauxGoogle google;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/tests/zarn_google.hpp"
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_google.hpp"
 #include "kit_test/parametres_lien.hpp"
@@ -26,53 +27,6 @@ const std::string PHRASE =
     "monument dépenser féroce entasser comédie ferveur optique sonnette codifier discuter dioxyde nerveux";
 // Another valid key, as the QR text of 16 zero bytes.
 const std::string AUTRE = "zarn-cle:1:AAAAAAAAAAAAAAAAAAAAAA";
-
-struct ZarnGoogle {
-  RepertoireTemporaire donnees;
-  std::optional<Processus> processus;
-  AdresseDepart adresse;
-
-  explicit ZarnGoogle(const FauxGoogle& faux)
-      : adresse(lancer_zarn(processus, donnees.chemin(),
-                            {{"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
-                             {"ZARN_GOOGLE_COMPTES_ADRESSE", faux.adresse()},
-                             {"ZARN_GOOGLE_JETON_ADRESSE", faux.adresse()},
-                             {"ZARN_GOOGLE_API_ADRESSE", faux.adresse()}})) {}
-  ~ZarnGoogle() {
-    if (processus) {
-      processus->signaler(SIGTERM);
-      processus->attendre_fin();
-    }
-  }
-
-  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
-    return envoyer_zarn(adresse, std::move(methode), std::move(cible), std::move(corps), session);
-  }
-  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer(std::move(methode), cible, std::move(corps));
-    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
-    return json::lire(r.corps).value_or(Json());
-  }
-  // The author's browser: Google's page (which the stand-in stands for by knowing the code), then
-  // the return to the program, without the session.
-  void connecter(FauxGoogle& faux, const std::string& code) const {
-    auto s = json_de("POST", "/api/google/connexion");
-    ASSERT_EQ(s["connexion_en_attente"], true);
-    const std::string lien = s["lien_connexion"];
-    ASSERT_TRUE(lien.starts_with(faux.adresse() + "/o/oauth2/v2/auth?")) << lien;
-    faux.ajouter_code({code, parametres_lien(lien)["code_challenge"], "sub-1", "auteur@exemple.fr"});
-    auto page = envoyer("GET", "/api/google/retour?code=" + code + "&state=" + parametres_lien(lien)["state"], {},
-                        /*session=*/false);
-    ASSERT_EQ(page.statut, 200);
-    ASSERT_NE(page.corps.find("Connecté"), std::string::npos) << page.corps;
-  }
-  std::string phrase() const {
-    auto r = envoyer("GET", "/api/google/cle");
-    if (r.statut != 200) return {};
-    EXPECT_EQ(*r.entete("cache-control"), "no-store");
-    return json::lire(r.corps).value()["phrase"];
-  }
-};
 
 TEST(GoogleBoutEnBout, ConnexionCleDeuxAppareilsDeconnexionEffacement) {
   FauxGoogle faux;
