@@ -84,6 +84,10 @@ class FauxGoogle {
   void masquer(const std::string& id, bool masque);
 
   std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
+  // Until `n` requests arrived in all (false after `limite`).
+  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const {
+    return serveur_.attendre_requetes(n, limite);
+  }
   void effacer_requetes() { serveur_.effacer_requetes(); }
 
  private:

@@ -25,6 +25,7 @@ COUCHES = [
         "serveur/scenes", "serveur/campagne", "serveur/atelier", "serveur/atelier_structure", "serveur/bible",
         "serveur/import", "serveur/rythme", "serveur/dictee", "serveur/mise_a_jour", "serveur/musique",
         "serveur/compte",
+        "serveur/google",
     ]),
     ("lectures transversales (mémoire de l'agent, lectures du modèle, tableau de bord)",
      ["serveur/memoire", "serveur/lectures", "serveur/bord"]),

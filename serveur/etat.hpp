@@ -31,6 +31,9 @@ struct EtatSpotify;
 namespace compte {
 struct EtatCompte;
 }  // namespace compte
+namespace google {
+struct EtatGoogle;
+}  // namespace google
 
 struct EtatServeur {
   std::filesystem::path donnees;                             // the data directory
@@ -54,6 +57,8 @@ struct EtatServeur {
   std::shared_ptr<musique::EtatSpotify> musique;
   // The cloud account; absent in tests that build a bare state.
   std::shared_ptr<compte::EtatCompte> compte;
+  // The Google connection; absent in tests that build a bare state.
+  std::shared_ptr<google::EtatGoogle> google;
 };
 
 }  // namespace zarn

@@ -11,6 +11,9 @@
 #include "serveur/compte/routes.hpp"
 #include "serveur/dictee/routes.hpp"
 #include "serveur/fichier_zarn/routes.hpp"
+#include "serveur/google/routes.hpp"
+#include "serveur/google/routes_synchro.hpp"
+#include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
 #include "serveur/lectures/routes.hpp"
@@ -63,6 +66,8 @@ constexpr Inscription FONCTIONNALITES[] = {
     inscrire_routes_musique,
     inscrire_routes_compte,
     inscrire_routes_lectures,
+    inscrire_routes_google,
+    inscrire_routes_google_synchro,
 };
 // clang-format on
 

@@ -45,6 +45,15 @@ Resultat<std::string> identifiant_appareil(Connexion& c) {
   return std::move(*valeur);
 }
 
+Resultat<bool> changements_en_attente(Connexion& c) {
+  return sans_exception([&]() -> Resultat<bool> {
+    SQLite::Statement q(c,
+                        "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
+                        "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0)");
+    return q.executeStep() && q.getColumn(0).getInt() != 0;
+  });
+}
+
 Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid) {
   return sans_exception([&]() -> Resultat<std::optional<std::string>> {
     auto& st = c.preparer("SELECT uuid FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");

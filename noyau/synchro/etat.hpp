@@ -33,6 +33,9 @@ Resultat<void> ecrire_etat_synchro(Connexion& c, std::string_view cle, std::stri
 // The device identifier (key "appareil"); Erreur::Synchro "appareil inconnu" when absent.
 Resultat<std::string> identifiant_appareil(Connexion& c);
 
+// Whether changes made here wait to be sent: a dirty row, or a journal entry no store has yet.
+Resultat<bool> changements_en_attente(Connexion& c);
+
 // The uuid registered for that row of that table, nothing when it has no line.
 Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "noyau/secret.hpp"
+#include "types/casse.hpp"
 
 namespace zarn {
 
@@ -49,6 +50,35 @@ std::optional<std::string> qr_cle_svg(std::string_view texte) {
                p + "h-" + p + "z";
   svg += "\"/></svg>";
   return svg;
+}
+
+std::optional<synchro::CleCompte> cle_du_texte_qr(std::string_view texte) {
+  const std::string_view t = retirer_blancs_unicode(texte);
+  if (!t.starts_with(PREFIXE_QR_CLE)) return std::nullopt;
+  const auto octets = lire_base64url(t.substr(PREFIXE_QR_CLE.size()));
+  synchro::CleBrute brute;
+  if (!octets || octets->size() != brute.size()) return std::nullopt;
+  std::copy(octets->begin(), octets->end(), brute.begin());
+  auto cle = synchro::deriver_cle_donnees(brute);
+  if (!cle) return std::nullopt;
+  return *cle;
+}
+
+void to_json(json::JsonOrdonne& j, const CleAffichee& c) {
+  j = json::JsonOrdonne::object();
+  j["phrase"] = c.phrase;
+  j["qr_svg"] = c.qr_svg;
+}
+
+Resultat<CleAffichee> cle_affichee(const Coffre& coffre, std::string_view entree) {
+  const auto texte = coffre.lire_coffre(entree);
+  if (!texte) return Echec(Erreur::introuvable());
+  const auto cle = synchro::lire_phrase_secours(*texte);
+  if (!cle) return Echec(Erreur::introuvable());
+  auto svg = qr_cle_svg(texte_qr_cle(*cle));
+  std::string phrase = synchro::phrase_de_cle(*cle);
+  if (!svg || phrase.empty()) return Echec(Erreur::introuvable());
+  return CleAffichee{std::move(phrase), std::move(*svg)};
 }
 
 }  // namespace zarn

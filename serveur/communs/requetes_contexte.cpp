@@ -5,7 +5,6 @@
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
-#include "serveur/histoire/ordre.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {

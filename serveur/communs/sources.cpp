@@ -6,8 +6,6 @@
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/faits_bible.hpp"
 #include "serveur/communs/ordre.hpp"
-#include "serveur/histoire/ordre.hpp"
-#include "serveur/memoire/bible.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

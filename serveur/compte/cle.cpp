@@ -1,24 +1,12 @@
 #include "serveur/compte/cle.hpp"
 
 #include "noyau/synchro/cle.hpp"
-#include "serveur/communs/qr_cle.hpp"
 
 namespace zarn::compte {
 
-void to_json(json::JsonOrdonne& j, const CleAffichee& c) {
-  j = json::JsonOrdonne::object();
-  j["phrase"] = c.phrase;
-  j["qr_svg"] = c.qr_svg;
-}
-
 Resultat<CleAffichee> lire_cle_compte(EtatCompte& etat) {
-  auto texte = etat.coffre ? etat.coffre->lire_coffre(ENTREE_CLE) : std::nullopt;
-  if (!texte) return Echec(Erreur::introuvable());
-  auto cle = synchro::lire_phrase_secours(*texte);
-  if (!cle) return Echec(Erreur::introuvable());
-  auto svg = qr_cle_svg(texte_qr_cle(*cle));
-  if (!svg) return Echec(Erreur::introuvable());
-  return CleAffichee{synchro::phrase_de_cle(*cle), std::move(*svg)};
+  if (!etat.coffre) return Echec(Erreur::introuvable());
+  return cle_affichee(*etat.coffre, ENTREE_CLE);
 }
 
 void entrer_cle_compte(EtatCompte& etat, std::string_view texte) {

@@ -5,16 +5,10 @@
 #include <string_view>
 
 #include "noyau/erreur.hpp"
+#include "serveur/communs/qr_cle.hpp"
 #include "serveur/compte/etat.hpp"
 
 namespace zarn::compte {
-
-struct CleAffichee {
-  std::string phrase;
-  std::string qr_svg;
-};
-
-void to_json(json::JsonOrdonne& j, const CleAffichee& c);
 
 // Introuvable when the vault holds no readable key.
 Resultat<CleAffichee> lire_cle_compte(EtatCompte& etat);

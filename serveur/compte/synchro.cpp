@@ -1,11 +1,12 @@
 #include "serveur/compte/synchro.hpp"
 
-#include <condition_variable>
 #include <mutex>
 
+#include "noyau/echeance.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/etat.hpp"
 
 namespace zarn::compte {
 
@@ -126,14 +127,7 @@ namespace {
 bool changements_en_attente(const std::filesystem::path& chemin_base) {
   auto c = synchro::ouvrir_connexion_cycle(chemin_base);
   if (!c) return false;
-  try {
-    SQLite::Statement q(**c,
-                        "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
-                        "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0)");
-    return q.executeStep() && q.getColumn(0).getInt() != 0;
-  } catch (const SQLite::Exception&) {
-    return false;
-  }
+  return synchro::changements_en_attente(**c).value_or(false);
 }
 
 }  // namespace
@@ -141,26 +135,15 @@ bool changements_en_attente(const std::filesystem::path& chemin_base) {
 void arreter_compte(EtatCompte& etat, TacheCompte* tache, const std::optional<std::filesystem::path>& chemin_base,
                     std::chrono::milliseconds delai) {
   const auto echeance = std::chrono::steady_clock::now() + delai;
-  std::mutex verrou;
-  std::condition_variable fini_cv;
-  bool fini = false;
   // The one deadline: whatever exchange is still going then (the loop's run, the last run) stops.
-  std::thread garde([&] {
-    std::unique_lock l(verrou);
-    if (!fini_cv.wait_until(l, echeance, [&] { return fini; })) etat.arret.demander();
+  sous_echeance(etat.arret, echeance, [&] {
+    if (tache) tache->arreter();
+    if (chemin_base && std::chrono::steady_clock::now() < echeance && compte_connecte(etat) &&
+        changements_en_attente(*chemin_base)) {
+      auto issue = synchroniser_compte(etat, chemin_base, false);
+      if (!issue) journal::info(CIBLE, "dernière synchronisation du compte en échec", {{"code", issue.error()}});
+    }
   });
-  if (tache) tache->arreter();
-  if (chemin_base && std::chrono::steady_clock::now() < echeance && compte_connecte(etat) &&
-      changements_en_attente(*chemin_base)) {
-    auto issue = synchroniser_compte(etat, chemin_base, false);
-    if (!issue) journal::info(CIBLE, "dernière synchronisation du compte en échec", {{"code", issue.error()}});
-  }
-  {
-    std::lock_guard l(verrou);
-    fini = true;
-  }
-  fini_cv.notify_all();
-  garde.join();
 }
 
 }  // namespace zarn::compte

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <system_error>
+#include <thread>
 
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
@@ -13,6 +14,7 @@
 #include "serveur/dictee/moteur_systeme.hpp"
 #include "serveur/dictee/sphinx.hpp"
 #include "serveur/fonctionnalites.hpp"
+#include "serveur/google/etat.hpp"
 #include "serveur/http/jeton.hpp"
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
@@ -162,6 +164,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
   etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
   etat.compte = compte::creer_etat_compte(donnees, coffre, ouvreur, port_lie, fournisseur != nullptr);
+  etat.google = google::etat_google_du_demarrage(donnees, coffre, ouvreur, port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur,
                                                   std::make_shared<compte::DiscussionRelais>(etat.compte));
   // No installer platform here (a test program may give one): the engine checks the manifest and
@@ -189,15 +192,25 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   srv->servir(std::make_shared<const http::Routeur>(routeur_complet(etat)), jeton);
   lance.serveur = std::move(srv);
   lance.tache_compte = std::make_unique<compte::TacheCompte>(etat.compte, etat.chemin_base);
+  lance.tache_google = std::make_unique<google::TacheGoogle>(etat.google, SourceBase{etat.chemin_base, etat.base},
+                                                             google::regles_boucle_du_demarrage());
   lance.etat = std::move(etat);
   return lance;
 }
 
 void arreter_serveur(EtatLance& lance) {
   if (!lance.copie) return;
-  // Before the copy, so that the copy holds what the last run received.
+  // Before the copy, so that the copy holds what the last runs received. Google's last run goes
+  // beside the cloud account's, so that closing waits for one deadline, not two.
+  std::thread dernier_google;
+  if (lance.etat && lance.etat->google)
+    dernier_google = std::thread([&lance] {
+      google::arreter_google(*lance.etat->google, lance.tache_google.get(),
+                             SourceBase{lance.etat->chemin_base, lance.etat->base});
+    });
   if (lance.etat && lance.etat->compte)
     compte::arreter_compte(*lance.etat->compte, lance.tache_compte.get(), lance.etat->chemin_base);
+  if (dernier_google.joinable()) dernier_google.join();
   const auto& copie = *lance.copie;
   // Only what changed since the newest copy: a start and stop without a change copies nothing.
   auto r = sauvegarde::copier_si_changee(copie.base, copie.dossier);

@@ -14,6 +14,7 @@
 #include "serveur/compte/synchro.hpp"
 #include "serveur/dictee/moteur.hpp"
 #include "serveur/etat.hpp"
+#include "serveur/google/synchro.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/lancement/instance.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
@@ -31,6 +32,8 @@ struct EtatLance {
   std::optional<EtatServeur> etat;
   // The cloud account's sync loop; stopped by the shutdown.
   std::unique_ptr<compte::TacheCompte> tache_compte;
+  // The Google sync loop; stopped by the shutdown.
+  std::unique_ptr<google::TacheGoogle> tache_google;
 };
 
 // The error's debug form, printed after "Error: " by the entry.

@@ -6,7 +6,6 @@
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
-#include "serveur/histoire/ordre.hpp"
 #include "types/casse.hpp"
 #include "types/enumerations.hpp"
 #include "types/texte.hpp"

@@ -9,8 +9,6 @@
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
-#include "serveur/histoire/fiches.hpp"
-#include "serveur/histoire/ordre.hpp"
 #include "types/pouvoir/coherence.hpp"
 
 namespace zarn {

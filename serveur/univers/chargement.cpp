@@ -2,7 +2,6 @@
 
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
-#include "serveur/carte/stockage.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "serveur/univers/incoherences.hpp"

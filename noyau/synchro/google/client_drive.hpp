@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "noyau/abandon.hpp"
 #include "noyau/http_client.hpp"
 
 namespace zarn::google {
@@ -61,6 +62,9 @@ struct ClientDrive {
   bool renouvellement_change = false;
   Horloge horloge = horloge_systeme_ms;
   std::chrono::milliseconds delai_jeton = DELAI_JETON;
+  // Raised by the owner's deadline (the last sync at shutdown): the request in flight stops, token
+  // refreshes included, and every later one fails at once.
+  const Abandon* abandon = nullptr;
 };
 
 // The agent follows no redirects (the bearer token would go along), hands back every status and

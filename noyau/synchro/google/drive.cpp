@@ -31,6 +31,7 @@ std::string avec_paires(std::string_view url, const PairesRequete& paires) {
 // The request with the current token (its last header), as it stands.
 Resultat<http_client::Reponse> envoyer_une_fois(ClientDrive& client, http_client::Requete& r) {
   r.entetes.back().second = "Bearer " + client.acces.access_token;
+  r.abandon = client.abandon;
   auto reponse = client.agent.envoyer(r);
   if (!reponse) return Echec(hors_ligne(reponse.error()));
   return std::move(*reponse);

@@ -63,7 +63,7 @@ Formulaire formulaire_renouvellement(std::string_view renouvellement, std::strin
 }
 
 Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps, std::chrono::milliseconds delai,
-                                     const Horloge& horloge) {
+                                     const Horloge& horloge, const Abandon* abandon) {
   http_client::OptionsClient options;
   options.delai = delai;
   options.suivre_redirections = false;
@@ -73,6 +73,7 @@ Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps
   r.adresse = std::string(adresse);
   r.entetes.emplace_back("content-type", "application/x-www-form-urlencoded");
   r.corps = std::move(corps);
+  r.abandon = abandon;
   auto reponse = agent.envoyer(r);
   if (!reponse) return Echec(Erreur::synchro("hors ligne : " + reponse.error().texte));
   auto lu = json::lire(reponse->corps);
@@ -101,7 +102,7 @@ Resultat<void> renouveler_acces(ClientDrive& client) {
   auto acces = TRY(demander_jeton(
       client.adresses.jeton,
       corps_formulaire(formulaire_renouvellement(client.renouvellement, client.client_id, client.client_secret)),
-      client.delai_jeton, client.horloge));
+      client.delai_jeton, client.horloge, client.abandon));
   if (acces.refresh_token && *acces.refresh_token != client.renouvellement) {
     client.renouvellement = *acces.refresh_token;
     client.renouvellement_change = true;

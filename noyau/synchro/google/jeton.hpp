@@ -35,7 +35,7 @@ Formulaire formulaire_renouvellement(std::string_view renouvellement, std::strin
 // expire_ms counts from the clock's time when the reply arrived.
 Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps,
                                      std::chrono::milliseconds delai = DELAI_JETON,
-                                     const Horloge& horloge = horloge_systeme_ms);
+                                     const Horloge& horloge = horloge_systeme_ms, const Abandon* abandon = nullptr);
 
 // The sign-in return's exchange of the authorisation code.
 Resultat<AccesGoogle> echanger_code(std::string_view adresse_jeton, std::string_view client_id,

@@ -111,4 +111,26 @@ std::string litteral_requete(std::string_view texte) {
   return sortie;
 }
 
+bool identifiant_drive_valide(std::string_view p) {
+  return p.size() == 12 && std::ranges::all_of(p, [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+         });
+}
+
+Resultat<std::vector<Fichier>> lister_morceaux(ClientDrive& client, std::string_view nom, std::string_view p) {
+  auto morceaux = TRY(lister_fichiers(client,
+                                      "name = '" + litteral_requete(nom) +
+                                          "' and appProperties has { key='p' and value='" + litteral_requete(p) + "' }",
+                                      false));
+  std::ranges::stable_sort(morceaux, {}, rang_morceau);
+  return morceaux;
+}
+
+std::vector<Fichier> sans_doublons_de_rang(std::vector<Fichier> morceaux) {
+  std::vector<Fichier> uniques;
+  for (auto& m : morceaux)
+    if (uniques.empty() || !meme_rang(uniques.back(), m)) uniques.push_back(std::move(m));
+  return uniques;
+}
+
 }  // namespace zarn::google

@@ -36,4 +36,14 @@ std::vector<std::string_view> decouper(std::string_view octets, std::size_t tail
 // A text put inside '...' of a Drive query, with '\' and '\'' escaped.
 std::string litteral_requete(std::string_view texte);
 
+// An id of the form texte_aleatoire(9) gives (a packet's p, a copy's version): 12 letters and
+// digits. Anything else, written by another device, never reaches a query.
+bool identifiant_drive_valide(std::string_view p);
+
+// Every file named `nom` whose property p is `p`, stably sorted by rang_morceau (pieces listed
+// twice kept).
+Resultat<std::vector<Fichier>> lister_morceaux(ClientDrive& client, std::string_view nom, std::string_view p);
+// Sorted pieces with each run of the same index (meme_rang) cut to its first.
+std::vector<Fichier> sans_doublons_de_rang(std::vector<Fichier> morceaux);
+
 }  // namespace zarn::google

@@ -32,14 +32,6 @@ std::optional<std::string> propriete(const Fichier& f, const std::string& cle) {
   return it->second;
 }
 
-// Packet ids are 12 letters and digits: anything else, written by another device, never reaches a
-// query.
-bool identifiant_valide(std::string_view p) {
-  return p.size() == 12 && std::ranges::all_of(p, [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-         });
-}
-
 std::int64_t date_positive(std::string_view createdTime) {
   const auto ms = date_drive_ms(createdTime);
   return ms && *ms > 0 ? *ms : 0;
@@ -47,14 +39,7 @@ std::int64_t date_positive(std::string_view createdTime) {
 
 // The marker's pieces in index order, a piece listed twice with the same index once.
 Resultat<std::vector<Fichier>> morceaux_de(ClientDrive& client, const std::string& p) {
-  auto morceaux = TRY(lister_fichiers(
-      client, requete_nom(MORCEAU) + " and appProperties has { key='p' and value='" + litteral_requete(p) + "' }",
-      false));
-  std::ranges::stable_sort(morceaux, {}, rang_morceau);
-  std::vector<Fichier> uniques;
-  for (auto& m : morceaux)
-    if (uniques.empty() || !meme_rang(uniques.back(), m)) uniques.push_back(std::move(m));
-  return uniques;
+  return sans_doublons_de_rang(TRY(lister_morceaux(client, MORCEAU, p)));
 }
 
 Resultat<std::optional<Fichier>> plus_ancien(ClientDrive& client, std::string_view nom) {
@@ -103,7 +88,7 @@ Resultat<std::vector<PaquetDrive>> recevoir_paquets_drive(ClientDrive& client, s
     const auto p = propriete(m, "p");
     const auto n_texte = propriete(m, "n");
     if (!p || !n_texte) continue;
-    if (!identifiant_valide(*p)) {
+    if (!identifiant_drive_valide(*p)) {
       journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/parametres_lien.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/compte/tests/banc_compte.hpp"
 #include "serveur/http/page_retour.hpp"
@@ -15,13 +16,6 @@ using test::FauxNuage;
 
 const std::string PAGE_OK = page_retour_connexion({}, true).corps;
 const std::string PAGE_ECHEC = page_retour_connexion({}, false).corps;
-
-std::map<std::string, std::string> parametres_de(const std::string& adresse) {
-  std::map<std::string, std::string> p;
-  const auto lus = lire_requete(adresse.substr(adresse.find('?') + 1)).value();
-  for (const auto& [n, v] : lus) p[n] = v;
-  return p;
-}
 
 std::size_t echanges(const FauxNuage& nuage) {
   std::size_t n = 0;
@@ -110,7 +104,7 @@ TEST(ConnexionCompte, RetourReussi) {
   EXPECT_TRUE(b.etat->reveil);
   // The exchange carried the ticket and the verifier whose digest was the link's challenge.
   const auto echange = json::lire(nuage.requetes()[0].corps).value();
-  EXPECT_EQ(echange["ticket"], parametres_de(retour)["ticket"]);
+  EXPECT_EQ(echange["ticket"], test::parametres_lien(retour)["ticket"]);
 
   // The same return again finds nothing pending.
   EXPECT_EQ(b.appeler(Methode::Get, cible).corps, PAGE_ECHEC);

@@ -152,9 +152,9 @@ TEST(Gardes, SurSocketReelle) {
       {"chemin d'API inconnu sans jeton", "/api/inconnu", {}, true, 401, CORPS_401},
       {"chemin d'API inconnu avec jeton", "/api/inconnu", {j}, true, 200, "secours GET /api/inconnu"},
       // Sign-in returns and non-API paths
-      // The account's own return answers its page (nothing pending here: the failure page).
+      // The sign-in returns answer their page (nothing pending here: the failure page).
       {"retour sans jeton", "/api/compte/retour?code=1", {}, true, 200, ""},
-      {"retour Google sans jeton", "/api/google/retour", {}, true, 200, "secours GET /api/google/retour"},
+      {"retour Google sans jeton", "/api/google/retour", {}, true, 200, ""},
       {"retour avec barre finale", "/api/compte/retour/", {}, true, 401, CORPS_401},
       {"/apix n'est pas l'API", "/apix", {}, true, 200, "secours GET /apix"},
       {"/API n'est pas l'API", "/API/mangas", {}, true, 200, "secours GET /API/mangas"},

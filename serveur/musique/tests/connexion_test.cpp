@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit_test/parametres_lien.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/http/page_retour.hpp"
 #include "serveur/musique/tests/banc_musique.hpp"
@@ -19,13 +20,6 @@ using test::PanneMusique;
 
 const std::string PAGE_OK = page_retour_connexion({}, true).corps;
 const std::string PAGE_ECHEC = page_retour_connexion({}, false).corps;
-
-std::map<std::string, std::string> parametres_de(const std::string& adresse) {
-  std::map<std::string, std::string> p;
-  const auto lus = lire_requete(adresse.substr(adresse.find('?') + 1)).value();
-  for (const auto& [n, v] : lus) p[n] = v;
-  return p;
-}
 
 std::string contenu(const std::filesystem::path& f) {
   std::ifstream in(f, std::ios::binary);
@@ -68,7 +62,7 @@ TEST(ConnexionSpotify, ParcoursComplet) {
   EXPECT_TRUE(
       lien.ends_with("&scope=playlist-read-private%20playlist-read-collaborative%20user-read-playback-state%"
                      "20user-modify-playback-state%20user-read-currently-playing"));
-  auto p = parametres_de(lien);
+  auto p = test::parametres_lien(lien);
   EXPECT_EQ(p["code_challenge"].size(), 43u);
   EXPECT_EQ(p["state"].size(), 22u);
   EXPECT_EQ(b.etat->attente.verificateur->size(), 64u);
@@ -82,7 +76,7 @@ TEST(ConnexionSpotify, ParcoursComplet) {
   EXPECT_EQ(page.corps, PAGE_OK);
   EXPECT_EQ(*page.entete("cache-control"), "no-store");
   const auto echange = b.comptes.requetes().back();
-  auto f = parametres_de("?" + echange.corps);
+  auto f = test::parametres_lien("?" + echange.corps);
   EXPECT_EQ(f["grant_type"], "authorization_code");
   EXPECT_EQ(f["redirect_uri"], "http://127.0.0.1:4711/api/musique/spotify/retour");
   EXPECT_EQ(f["client_id"], test::CLIENT_ESSAI);
@@ -129,7 +123,7 @@ TEST(ConnexionSpotify, EtatPerime) {
       retour_premier.substr(retour_premier.find("/api/")),
       "/api/musique/spotify/retour?code=x",
       "/api/musique/spotify/retour?code=x&state=",
-      "/api/musique/spotify/retour?error=access_denied&state=" + parametres_de(premier)["state"],
+      "/api/musique/spotify/retour?error=access_denied&state=" + test::parametres_lien(premier)["state"],
   };
   for (const auto& cible : cibles) {
     EXPECT_EQ(b.appeler(Methode::Get, cible).corps, PAGE_ECHEC) << cible;
@@ -178,7 +172,7 @@ TEST(ConnexionSpotify, IssuesDuRetour) {
       cible = retour.substr(retour.find("/api/"));
       b.coffre->refuser_ecritures(true);
     } else {
-      cible = "/api/musique/spotify/retour?state=" + parametres_de(lien)["state"] + c.requete;
+      cible = "/api/musique/spotify/retour?state=" + test::parametres_lien(lien)["state"] + c.requete;
     }
     if (c.panne) b.comptes.panne("POST", "/api/token", *c.panne);
     EXPECT_EQ(b.appeler(Methode::Get, cible).corps, PAGE_ECHEC) << c.nom;
@@ -194,7 +188,7 @@ TEST(ConnexionSpotify, ParametresRepetesRefuses) {
   BancMusique b;
   b.appeler(Methode::Post, "/api/musique/spotify/connexion");
   const std::string state =
-      parametres_de(b.appeler_json(Methode::Get, "/api/musique/spotify")["lien_connexion"])["state"];
+      test::parametres_lien(b.appeler_json(Methode::Get, "/api/musique/spotify")["lien_connexion"])["state"];
   const std::vector<std::string> requetes = {"code=a&code=b&state=" + state,
                                              "code=a&state=" + state + "&state=" + state,
                                              "code=a&error=x&error=y&state=" + state};

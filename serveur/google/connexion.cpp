@@ -1,0 +1,156 @@
+#include "serveur/google/connexion.hpp"
+
+#include "noyau/http_client.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/google/jeton.hpp"
+#include "noyau/synchro/google/transport_drive.hpp"
+#include "types/url.hpp"
+
+namespace zarn::google {
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_serveur::google";
+
+// Records the failure of a return that ended the pending sign-in.
+ResultatGoogle<void> echec(EtatGoogle& etat, std::string code) {
+  noter_erreur_google(etat, code);
+  return tl::unexpected(std::move(code));
+}
+
+// Asks Google to revoke the token; every outcome is ignored.
+void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
+  http_client::OptionsClient options;
+  options.delai = DELAI_REVOCATION;
+  options.suivre_redirections = false;
+  options.corps_des_refus = false;
+  http_client::Requete requete;
+  requete.methode = "POST";
+  requete.adresse = etat.adresses.revocation;
+  requete.entetes = {{"content-type", "application/x-www-form-urlencoded"}};
+  requete.corps = corps_formulaire({{"token", renouvellement}});
+  const auto reponse = http_client::ClientHttp(options).envoyer(requete);
+  if (!reponse || reponse->statut < 200 || reponse->statut > 299)
+    journal::info(CIBLE, "révocation du jeton Google sans réponse favorable");
+}
+
+}  // namespace
+
+std::string adresse_retour_google(const EtatGoogle& etat) {
+  return "http://127.0.0.1:" + std::to_string(etat.port) + "/api/google/retour";
+}
+
+ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat) {
+  if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
+  auto verificateur = aleatoire_base64url(48);
+  auto valeur_etat = aleatoire_base64url(24);
+  if (!verificateur || !valeur_etat) return tl::unexpected(std::string("interne"));
+  std::string defi = defi_pkce(*verificateur);
+  // The challenge and the state value are base64url: nothing in them needs encoding.
+  const std::string lien = etat.adresses.autorisation + "?client_id=" + encoder_url(*etat.client_id) +
+                           "&redirect_uri=" + encoder_url(adresse_retour_google(etat)) +
+                           "&response_type=code&scope=" + encoder_url(PORTEE_GOOGLE) + "&code_challenge=" + defi +
+                           "&code_challenge_method=S256&state=" + *valeur_etat + "&access_type=offline&prompt=consent";
+  {
+    std::lock_guard l(etat.verrou);
+    etat.donnees.connexion = ConnexionEnAttente{std::move(*verificateur), std::move(defi), std::move(*valeur_etat)};
+    etat.donnees.lien_connexion = lien;
+    etat.donnees.erreur.reset();
+  }
+  // The link is also in the status, so a browser that does not open loses nothing.
+  if (etat.ouvreur) etat.ouvreur->ouvrir(lien);
+  return {};
+}
+
+ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::optional<std::string>& code,
+                                             const std::optional<std::string>& state,
+                                             const std::optional<std::string>& error) {
+  if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
+  ConnexionEnAttente attente;
+  {
+    // Compared and taken out under one holding: a sign-in ends once.
+    std::lock_guard l(etat.verrou);
+    auto& d = etat.donnees;
+    if (!state || !d.connexion || !egal_temps_constant(*state, d.connexion->etat))
+      return tl::unexpected(std::string("connexion_inattendue"));
+    attente = std::move(*d.connexion);
+    d.connexion.reset();
+    d.lien_connexion.reset();
+  }
+  if (error) return echec(etat, *error == "access_denied" ? "connexion_refusee" : "connexion_echouee");
+  if (!code || code->empty() || code->size() > TAILLE_CODE_MAX) return echec(etat, "connexion_echouee");
+
+  auto acces = echanger_code(etat.adresses.jeton, *etat.client_id, etat.client_secret, *code, attente.verificateur,
+                             adresse_retour_google(etat));
+  if (!acces) return echec(etat, code_erreur_google(etat, acces.error()));
+  if (!acces->refresh_token) return echec(etat, "connexion_echouee");
+  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
+    return echec(etat, "coffre");
+  const auto identite = acces->id_token ? lire_id_token(*acces->id_token) : std::nullopt;
+  {
+    std::lock_guard l(etat.verrou);
+    auto& d = etat.donnees;
+    if (identite) {
+      // Another Google account: the previous one's sync history is not this one's.
+      if (d.sub && *d.sub != identite->sub) {
+        d.derniere_synchro.reset();
+        d.appareils.clear();
+        d.espace_octets.reset();
+        d.conflits = 0;
+      }
+      d.sub = identite->sub;
+    }
+    d.email = identite && !identite->email.empty() ? std::optional(identite->email) : std::nullopt;
+    d.accueil_vu = true;
+    d.erreur.reset();
+    enregistrer_google_json(etat, d);
+  }
+  etat.reveil.signaler();
+  return {};
+}
+
+void deconnecter_google(EtatGoogle& etat) {
+  if (etat.coffre) {
+    if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
+    etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
+  }
+  std::lock_guard l(etat.verrou);
+  auto& d = etat.donnees;
+  d.connexion.reset();
+  d.lien_connexion.reset();
+  d.erreur.reset();
+  d.conflits = 0;
+  d.appareils.clear();
+  d.espace_octets.reset();
+  d.en_attente = false;
+  d.derniere_synchro.reset();
+  d.email.reset();
+  d.sub.reset();
+  d.accueil_vu = true;
+  d.rappel_vu = true;
+  enregistrer_google_json(etat, d);
+}
+
+ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base) {
+  auto client = client_drive(etat, DELAI_DRIVE);
+  if (!client) return tl::unexpected(client.error());
+  auto efface = tout_effacer_drive(*client);
+  if (client->renouvellement_change && etat.coffre)
+    (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
+  if (!efface) return tl::unexpected(code_erreur_google(etat, efface.error()));
+  auto marque = avec_base(base, [](Connexion& c) -> Resultat<void> {
+    TransactionEcriture ecriture(c);
+    TRY(synchro::tout_renvoyer(c, synchro::Voie::Drive));
+    // When and with what digest each project was last copied: the copies are gone.
+    c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
+    ecriture.valider();
+    return {};
+  });
+  if (!marque) return tl::unexpected(std::string("interne"));
+  deconnecter_google(etat);
+  return {};
+}
+
+}  // namespace zarn::google

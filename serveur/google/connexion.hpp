@@ -1,0 +1,42 @@
+#pragma once
+// Signing in to a Google account (OAuth 2.0 code with PKCE S256, the return on the loopback
+// address), signing out (the refresh token revoked, the account's local history cleared, the
+// account key kept), and wiping everything the studio keeps on Drive.
+#include <optional>
+#include <string>
+
+#include "noyau/base/base.hpp"
+#include "serveur/google/etat.hpp"
+
+namespace zarn::google {
+
+// Google's Drive application-data access, with the identity the status shows.
+inline constexpr std::string_view PORTEE_GOOGLE = "openid email https://www.googleapis.com/auth/drive.appdata";
+// The revocation at sign-out waits this long at most; its outcome is ignored.
+inline constexpr std::chrono::seconds DELAI_REVOCATION{10};
+// An authorisation code longer than this is no code.
+inline constexpr std::size_t TAILLE_CODE_MAX = 2047;
+
+// "http://127.0.0.1:<port>/api/google/retour": the sign-in's and the code exchange's redirect.
+std::string adresse_retour_google(const EtatGoogle& etat);
+
+// A new pending sign-in (verifier, challenge, state value) replacing any other, its link in the
+// status and in the browser; "google_non_configure" without a client.
+ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat);
+
+// The browser's return. "connexion_inattendue" (nothing recorded, the pending sign-in untouched)
+// unless `state` is the pending sign-in's; otherwise the sign-in ends, successful or not, and a
+// failure's code is recorded: "connexion_refusee", "connexion_echouee", a mapped token failure,
+// "coffre". Success stores the refresh token and wakes the background sync.
+ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::optional<std::string>& code,
+                                             const std::optional<std::string>& state,
+                                             const std::optional<std::string>& error);
+
+// Always completes locally, online or not.
+void deconnecter_google(EtatGoogle& etat);
+
+// Deletes every file of the application folder, marks every local row to be sent again, forgets
+// the project copies' marks, then signs out. Nothing local changes when Drive fails.
+ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base);
+
+}  // namespace zarn::google

@@ -1,0 +1,205 @@
+#include "serveur/google/etat.hpp"
+
+#include <fstream>
+
+#include "serveur/config/adresses_services.hpp"
+#include "serveur/config/fichiers.hpp"
+
+namespace zarn::google {
+
+void ReveilGoogle::signaler() {
+  {
+    std::lock_guard l(verrou_);
+    reveil_ = true;
+  }
+  cv_.notify_all();
+}
+
+FinAttente ReveilGoogle::attendre(std::chrono::milliseconds delai) {
+  std::unique_lock l(verrou_);
+  cv_.wait_for(l, delai, [&] { return reveil_ || fin_; });
+  if (fin_) return FinAttente::Fin;
+  if (!reveil_) return FinAttente::Delai;
+  reveil_ = false;
+  return FinAttente::Reveil;
+}
+
+bool ReveilGoogle::prendre() {
+  std::lock_guard l(verrou_);
+  return std::exchange(reveil_, false);
+}
+
+void ReveilGoogle::terminer() {
+  {
+    std::lock_guard l(verrou_);
+    fin_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool ReveilGoogle::termine() const {
+  std::lock_guard l(verrou_);
+  return fin_;
+}
+
+EtatGooglePartage creer_etat_google(ParametresGoogle p) {
+  auto etat = std::make_shared<EtatGoogle>();
+  etat->adresses = std::move(p.adresses);
+  etat->chemin = std::move(p.chemin);
+  etat->port = p.port;
+  etat->client_id = std::move(p.client_id);
+  etat->client_secret = std::move(p.client_secret);
+  etat->coffre = std::move(p.coffre);
+  etat->ouvreur = std::move(p.ouvreur);
+  if (etat->chemin) {
+    const auto lu = config::lire_google(*etat->chemin);
+    auto& d = etat->donnees;
+    d.email = lu.email;
+    d.sub = lu.sub;
+    d.derniere_synchro = lu.derniere_synchro;
+    d.accueil_vu = lu.accueil_vu;
+    d.rappel_vu = lu.rappel_vu;
+  }
+  return etat;
+}
+
+EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees, CoffrePartage coffre,
+                                           OuvreurPartage ouvreur, std::uint16_t port) {
+  ParametresGoogle p;
+  p.adresses = config::adresses_google();
+  p.chemin = donnees / FICHIER_GOOGLE;
+  p.port = port;
+  if (auto client = config::choisir_client_google(config::client_google_environnement(),
+                                                  config::lire_client_google(donnees / FICHIER_CLIENT_GOOGLE))) {
+    p.client_id = std::move(client->id);
+    p.client_secret = std::move(client->secret);
+  }
+  p.coffre = std::move(coffre);
+  p.ouvreur = std::move(ouvreur);
+  return creer_etat_google(std::move(p));
+}
+
+bool google_connecte(const EtatGoogle& etat) {
+  return etat.coffre && etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE).has_value();
+}
+
+namespace {
+
+template <class T>
+json::JsonOrdonne ou_null(const std::optional<T>& v) {
+  return v ? json::JsonOrdonne(*v) : json::JsonOrdonne(nullptr);
+}
+
+bool contient(const std::string& texte, std::string_view mot) { return texte.find(mot) != std::string::npos; }
+
+}  // namespace
+
+void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
+  if (!etat.chemin) return;
+  json::JsonOrdonne j = json::JsonOrdonne::object();
+  j["email"] = ou_null(d.email);
+  j["sub"] = ou_null(d.sub);
+  j["derniere_synchro"] = ou_null(d.derniere_synchro);
+  j["accueil_vu"] = d.accueil_vu;
+  j["rappel_vu"] = d.rappel_vu;
+  std::ofstream f(*etat.chemin, std::ios::binary | std::ios::trunc);
+  f << j.dump(2);
+}
+
+void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code) {
+  std::lock_guard l(etat.verrou);
+  if (code)
+    etat.donnees.erreur = std::string(*code);
+  else
+    etat.donnees.erreur.reset();
+}
+
+void reveiller_google(EtatGoogle& etat) {
+  if (google_connecte(etat)) etat.reveil.signaler();
+}
+
+ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::seconds delai) {
+  if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
+  auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE) : std::nullopt;
+  if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
+  return nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+}
+
+std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {
+  if (erreur.genre != Erreur::Genre::Synchro) return "interne";
+  const std::string& m = erreur.texte;
+  if (m.starts_with("hors ligne")) return "hors_ligne";
+  if (contient(m, "invalid_grant") || contient(m, "google 401")) {
+    if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
+    return "session_expiree";
+  }
+  if (contient(m, "google 403") || contient(m, "google 429")) return "trop_de_demandes";
+  // Drive's own refusals and unreadable replies are the service's failures, not a wrong key.
+  if (m.starts_with("drive 403") || m.starts_with("drive 429")) return "trop_de_demandes";
+  if (contient(m, "google") || m.starts_with("drive") || m == "réponse illisible") return "serveur";
+  if (m == "coffre") return "coffre";
+  if (m == "cle_differente") return "cle_differente";
+  if (m == "cle_absente") return "cle_absente";
+  return "cle_invalide";
+}
+
+void to_json(json::JsonOrdonne& j, const StatutGoogle& s) {
+  j = json::JsonOrdonne::object();
+  j["configure"] = s.configure;
+  j["connecte"] = s.connecte;
+  j["email"] = ou_null(s.email);
+  j["connexion_en_attente"] = s.connexion_en_attente;
+  j["lien_connexion"] = ou_null(s.lien_connexion);
+  j["statut"] = s.statut;
+  j["derniere_synchro"] = ou_null(s.derniere_synchro);
+  j["conflits"] = s.conflits;
+  json::JsonOrdonne appareils = json::JsonOrdonne::array();
+  for (const auto& a : s.appareils) {
+    json::JsonOrdonne o = json::JsonOrdonne::object();
+    o["genre"] = a.genre;
+    o["vu_ms"] = a.vu_ms;
+    o["celui_ci"] = a.celui_ci;
+    appareils.push_back(std::move(o));
+  }
+  j["appareils"] = std::move(appareils);
+  j["espace_octets"] = ou_null(s.espace_octets);
+  j["erreur"] = ou_null(s.erreur);
+  j["accueil"] = s.accueil;
+  j["rappel"] = s.rappel;
+}
+
+StatutGoogle statut_google(EtatGoogle& etat) {
+  StatutGoogle s;
+  s.connecte = google_connecte(etat);
+  const bool en_cours = etat.en_cours.load();
+  s.configure = etat.client_id.has_value();
+  std::lock_guard l(etat.verrou);
+  const auto& d = etat.donnees;
+  if (!s.connecte)
+    s.statut = "deconnecte";
+  else if (en_cours)
+    s.statut = "en_cours";
+  else if (d.erreur == "hors_ligne")
+    s.statut = "hors_ligne";
+  else if (d.conflits > 0)
+    s.statut = "conflit";
+  else if (d.en_attente)
+    s.statut = "en_attente";
+  else
+    s.statut = "a_jour";
+  if (s.connecte) {
+    s.email = d.email;
+    s.derniere_synchro = d.derniere_synchro;
+    s.conflits = d.conflits;
+    s.appareils = d.appareils;
+    s.espace_octets = d.espace_octets;
+  }
+  s.connexion_en_attente = d.connexion.has_value();
+  s.lien_connexion = d.lien_connexion;
+  s.erreur = d.erreur;
+  s.accueil = !s.connecte && s.configure && !d.accueil_vu;
+  s.rappel = !s.connecte && s.configure && d.accueil_vu && !d.rappel_vu;
+  return s;
+}
+
+}  // namespace zarn::google

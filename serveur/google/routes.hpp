@@ -1,0 +1,16 @@
+#pragma once
+// The Google routes under /api/google. Every one that changes something answers 200 with the whole
+// status, a failure showing as the short code in `erreur`; the key reading answers 404 without a
+// key, and the sign-in return answers the browser with the return page.
+#include "serveur/etat.hpp"
+#include "serveur/google/etat.hpp"
+#include "serveur/http/routeur.hpp"
+
+namespace zarn {
+
+// GET /api/google's body, 200.
+ReponseHttp repondre_statut_google(const google::StatutGoogle& statut);
+
+void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat);
+
+}  // namespace zarn
