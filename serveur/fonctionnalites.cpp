@@ -13,7 +13,6 @@
 #include "serveur/fichier_zarn/routes.hpp"
 #include "serveur/google/routes.hpp"
 #include "serveur/google/routes_synchro.hpp"
-#include "serveur/histoire/routes.hpp"
 #include "serveur/idees/routes.hpp"
 #include "serveur/import/routes.hpp"
 #include "serveur/lectures/routes.hpp"
