@@ -109,7 +109,8 @@ describe('Google Drive', () => {
       await ouvrir(autre, b, '#/reglages/compte');
       await connecter(autre, b, google, 'code-b');
       await synchroniser(autre);
-      await section(autre).getByText('Ton Drive garde déjà des données', { exact: false }).first().waitFor();
+      // Said once, by the state; the copies refused for the same reason do not repeat it.
+      await section(autre).getByText('Ton Drive garde déjà des données', { exact: false }).waitFor();
       const champ = section(autre).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });
       await champ.click();
       await autre.keyboard.type(mots.join(' '));
@@ -117,6 +118,8 @@ describe('Google Drive', () => {
       await champ.press('Enter');
       await section(autre).getByText('Clé enregistrée. Zarn la vérifie avec ton Drive.').waitFor();
       await expect(champ.count()).resolves.toBe(0);
+      // The key opens the Drive: the first device's copy is listed before any run.
+      await section(autre).locator('.compte-copies-liste li', { hasText: 'Le Sabre de Kiri, copié le' }).waitFor();
       // With the key, the next run brings the project over.
       await synchroniser(autre);
       await section(autre).getByText('Synchronisation terminée.').waitFor();
