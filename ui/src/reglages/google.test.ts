@@ -156,12 +156,16 @@ describe('Google Drive section', () => {
     const phrase = 'abaisser abandon abdiquer abeille abolir aborder aboutir aboyer abrasif abreuver abriter abroger';
     const appels = serveur({
       'GET /api/google': [ok(google({ erreur: 'cle_differente', statut: 'a_jour' }))],
-      'GET /api/google/copies': [ok([])],
+      // Without the key the listing is refused with the state's own code; with it, it goes through.
+      'GET /api/google/copies': [{ statut: 422, corps: { code: 'cle_differente', message: '' } }, ok([copie])],
       'POST /api/google/cle': [ok(google({ erreur: 'phrase_invalide' })), ok(google({ statut: 'a_jour' }))],
     });
     const { hote, fin } = await ouvrir();
     try {
+      await attendre(() => appels.some((a) => a.adresse === '/api/google/copies'));
       await attendre(() => texte(hote).includes('Ton Drive est fermé par une autre clé'));
+      // Said once, by the state, not again under the copies.
+      expect(texte(hote).split('Ton Drive est fermé par une autre clé').length - 1).toBe(1);
       const champ = section(hote).querySelector<HTMLInputElement>('input[name=phrase-secours]')!;
       expect(champ.closest('[data-sans-brouillon]')).not.toBeNull();
       expect(champ.getAttribute('autocomplete')).toBe('off');
@@ -174,6 +178,9 @@ describe('Google Drive section', () => {
       champ.form!.requestSubmit();
       await attendre(() => texte(hote).includes('Clé enregistrée. Zarn la vérifie avec ton Drive.'));
       expect(section(hote).querySelector('input[name=phrase-secours]')).toBeNull();
+      // The copies are read again with the key.
+      await attendre(() => texte(hote).includes('Kiri, copié le'));
+      expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(2);
       expect(appels.filter((a) => a.adresse === '/api/google/cle').map((a) => a.corps)).toEqual([{ phrase }, { phrase }]);
       expect(Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:'))).toEqual([]);
     } finally {

@@ -90,6 +90,12 @@ export function SectionGoogle() {
     traduire_si(`google.erreur.${e.code}`, z.langue()) ?? (e.message || message_code('google', e.code, z.t, z.langue()));
   const statut = (s: string) => traduire_si(`google.statut.${s}`, z.langue()) ?? s;
   const genre = (g: string) => traduire_si(`google.genre.${g}`, z.langue()) ?? g;
+  // The listing's refusal, unless it is the code the state already shows above (a key code
+  // would otherwise be said twice).
+  const erreur_copies = (): ErreurApi | undefined => {
+    const r = copies.latest;
+    return r && !r.ok && r.erreur.code !== lu()?.erreur ? r.erreur : undefined;
+  };
   const liste_copies = () => {
     const r = copies.latest;
     return r?.ok ? r.valeur : undefined;
@@ -185,7 +191,12 @@ export function SectionGoogle() {
                     titre={z.t('compte.cle.titre')}
                     aide={z.t('google.cle.aide')}
                     occupe={occupe()}
-                    valider={(phrase) => envoyer(() => entrer_cle_google(phrase), z.t('google.cle.acceptee'))}
+                    valider={async (phrase) => {
+                      const pris = await envoyer(() => entrer_cle_google(phrase), z.t('google.cle.acceptee'));
+                      // The key opens the Drive: the copies refused without it can be listed now.
+                      if (pris) void copies_ctl.refetch();
+                      return pris;
+                    }}
                   />
                 </Show>
                 <MontrerCle lire={lire_cle_google} bouton={z.t('google.relier')} />
@@ -218,10 +229,12 @@ export function SectionGoogle() {
                     )}
                   </Show>
                   <Show when={!copies.loading || liste_copies()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
-                    <Show when={copies.latest?.ok === false}>
-                      <p class="erreur" role="alert">
-                        {message_copie((copies.latest as { erreur: ErreurApi }).erreur)}
-                      </p>
+                    <Show when={erreur_copies()}>
+                      {(err) => (
+                        <p class="erreur" role="alert">
+                          {message_copie(err())}
+                        </p>
+                      )}
                     </Show>
                     <Show when={liste_copies()}>
                       {(l) => (
