@@ -131,13 +131,7 @@ void enregistrer_compte(const EtatCompte& etat) {
   f << j.dump(2);
 }
 
-void reveiller(EtatCompte& etat) {
-  {
-    std::lock_guard l(etat.verrou_reveil);
-    etat.reveil = true;
-  }
-  etat.reveil_cv.notify_all();
-}
+void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }
 
 namespace {
 

@@ -4,7 +4,6 @@
 // token pair and the key, the short error codes and the status body of every account route.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/reveil.hpp"
 #include "noyau/synchro/client_nuage.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
@@ -68,10 +68,7 @@ struct EtatCompte {
   Abandon arret;
 
   // The loop's wake-up: one pending permit at most.
-  std::mutex verrou_reveil;
-  std::condition_variable reveil_cv;
-  bool reveil = false;
-  bool fin_boucle = false;
+  Reveil reveil;
 };
 
 using EtatComptePartage = std::shared_ptr<EtatCompte>;

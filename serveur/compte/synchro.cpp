@@ -93,31 +93,21 @@ TacheCompte::TacheCompte(EtatComptePartage etat, std::optional<std::filesystem::
 TacheCompte::~TacheCompte() { arreter(); }
 
 void TacheCompte::arreter() {
-  {
-    std::lock_guard l(etat_->verrou_reveil);
-    etat_->fin_boucle = true;
-  }
-  etat_->reveil_cv.notify_all();
+  etat_->reveil.terminer();
   if (fil_.joinable()) fil_.join();
 }
 
 void TacheCompte::boucle() {
   auto& e = *etat_;
-  {
-    std::unique_lock l(e.verrou_reveil);
-    // A wake-up does not end the first wait; it stays pending for the one after the first run.
-    if (e.reveil_cv.wait_for(l, e.temps.premiere_attente, [&] { return e.fin_boucle; })) return;
-  }
+  // A wake-up does not end the first wait; it stays pending for the one after the first run.
+  if (e.reveil.attendre_fin(e.temps.premiere_attente)) return;
   for (;;) {
     if (compte_connecte(e) && !e.en_cours.load()) {
       auto issue = synchroniser_compte(e, chemin_base_, false);
       if (!issue && issue.error() != "deja_en_cours")
         journal::info(CIBLE, "synchronisation du compte en échec", {{"code", issue.error()}});
     }
-    std::unique_lock l(e.verrou_reveil);
-    e.reveil_cv.wait_for(l, e.temps.periode, [&] { return e.reveil || e.fin_boucle; });
-    if (e.fin_boucle) return;
-    e.reveil = false;
+    if (e.reveil.attendre(e.temps.periode) == FinAttente::Fin) return;
   }
 }
 

@@ -7,41 +7,6 @@
 
 namespace zarn::google {
 
-void ReveilGoogle::signaler() {
-  {
-    std::lock_guard l(verrou_);
-    reveil_ = true;
-  }
-  cv_.notify_all();
-}
-
-FinAttente ReveilGoogle::attendre(std::chrono::milliseconds delai) {
-  std::unique_lock l(verrou_);
-  cv_.wait_for(l, delai, [&] { return reveil_ || fin_; });
-  if (fin_) return FinAttente::Fin;
-  if (!reveil_) return FinAttente::Delai;
-  reveil_ = false;
-  return FinAttente::Reveil;
-}
-
-bool ReveilGoogle::prendre() {
-  std::lock_guard l(verrou_);
-  return std::exchange(reveil_, false);
-}
-
-void ReveilGoogle::terminer() {
-  {
-    std::lock_guard l(verrou_);
-    fin_ = true;
-  }
-  cv_.notify_all();
-}
-
-bool ReveilGoogle::termine() const {
-  std::lock_guard l(verrou_);
-  return fin_;
-}
-
 EtatGooglePartage creer_etat_google(ParametresGoogle p) {
   auto etat = std::make_shared<EtatGoogle>();
   etat->adresses = std::move(p.adresses);

@@ -6,7 +6,6 @@
 // of that work to the short code the interface translates.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/reveil.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
@@ -69,28 +69,6 @@ struct DonneesGoogle {
   bool en_attente = false;            // local changes wait to be sent
 };
 
-// How an awaited wake-up ended.
-enum class FinAttente { Reveil, Delai, Fin };
-
-// The background loop's wake-up: keeps one pending wake-up when nobody waits, so wake-ups sent
-// while the loop is busy merge into one. terminer() ends every wait, now and later.
-class ReveilGoogle {
- public:
-  void signaler();
-  // Takes the pending wake-up, or waits up to `delai` for one or for the end.
-  FinAttente attendre(std::chrono::milliseconds delai);
-  // Takes the pending wake-up without waiting; true when there was one.
-  bool prendre();
-  void terminer();
-  bool termine() const;
-
- private:
-  mutable std::mutex verrou_;
-  std::condition_variable cv_;
-  bool reveil_ = false;
-  bool fin_ = false;
-};
-
 struct EtatGoogle {
   AdressesGoogle adresses;
   std::optional<std::filesystem::path> chemin;  // google.json; absent: nothing is saved
@@ -105,7 +83,7 @@ struct EtatGoogle {
   std::mutex verrou;
   DonneesGoogle donnees;
 
-  ReveilGoogle reveil;
+  Reveil reveil;
   // Set while a sync run goes; claimed by exchange, outside the mutex.
   std::atomic<bool> en_cours{false};
   // Raised at the shutdown deadline: Drive work still going stops.

@@ -34,7 +34,7 @@ TEST(CleCompte, EntreeEtLecture) {
   EXPECT_EQ(s["cle_presente"], true);
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), ecrite);
-  EXPECT_TRUE(b.etat->reveil);
+  EXPECT_TRUE(b.etat->reveil.prendre());
 
   auto lue = b.appeler(Methode::Get, "/api/compte/cle");
   ASSERT_EQ(lue.statut, 200);
@@ -67,7 +67,7 @@ TEST(CleCompte, PhrasesRefusees) {
     auto s = b.statut(Methode::Post, "/api/compte/cle", json::ecrire(json::Json{{"phrase", texte}}));
     EXPECT_EQ(s["erreur"], "phrase_invalide") << texte;
     EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), "ancienne") << texte;
-    EXPECT_FALSE(b.etat->reveil);
+    EXPECT_FALSE(b.etat->reveil.prendre());
   }
 }
 

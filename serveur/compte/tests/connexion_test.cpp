@@ -101,7 +101,7 @@ TEST(ConnexionCompte, RetourReussi) {
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_ACCES), nuage.acces());
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), nuage.renouvellement());
   EXPECT_TRUE(b.etat->client.has_value());
-  EXPECT_TRUE(b.etat->reveil);
+  EXPECT_TRUE(b.etat->reveil.prendre());
   // The exchange carried the ticket and the verifier whose digest was the link's challenge.
   const auto echange = json::lire(nuage.requetes()[0].corps).value();
   EXPECT_EQ(echange["ticket"], test::parametres_lien(retour)["ticket"]);

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "noyau/synchro/google/transport_drive.hpp"
 #include "serveur/google/tests/banc_google.hpp"
@@ -329,25 +328,6 @@ TEST(EtatGoogle, ReveilSeulementConnecte) {
   // Two wake-ups while nobody waits merge into one.
   EXPECT_TRUE(b.etat->reveil.prendre());
   EXPECT_FALSE(b.etat->reveil.prendre());
-}
-
-TEST(EtatGoogle, AttenteDuReveil) {
-  ReveilGoogle r;
-  EXPECT_EQ(r.attendre(std::chrono::milliseconds(1)), FinAttente::Delai);
-  r.signaler();
-  r.signaler();
-  EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Reveil);
-  EXPECT_EQ(r.attendre(std::chrono::milliseconds(1)), FinAttente::Delai);
-  // A wake-up from another thread ends a long wait.
-  std::thread t([&] { r.signaler(); });
-  EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Reveil);
-  t.join();
-  std::thread fin([&] { r.terminer(); });
-  EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Fin);
-  fin.join();
-  EXPECT_TRUE(r.termine());
-  r.signaler();
-  EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Fin);
 }
 
 TEST(SourceBase, ConnexionPropreOuPartagee) {
