@@ -48,7 +48,7 @@ class Zarn:
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=600)
 
     def appel(self, methode, chemin, corps=None, c=None):
-        entetes = {"cookie": "zarn_jeton=" + self.jeton, "origin": f"http://127.0.0.1:{self.port}"}
+        entetes = {"x-zarn-jeton": self.jeton, "origin": f"http://127.0.0.1:{self.port}"}
         if corps is not None:
             entetes["content-type"] = "application/json"
             corps = json.dumps(corps)

@@ -62,8 +62,11 @@ Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
   verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
   const int confiant = confiance == Confiance::NotreFichier ? 1 : 0;
   verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, confiant, nullptr));
-  verifier(h, sqlite3_create_function_v2(h, "json_valid", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                         nullptr, json_valide, nullptr, nullptr, nullptr));
+  // Only where the schema is not trusted: SQLite's own json_valid is several times faster, and the
+  // sync journal checks every entry it writes with it.
+  if (!confiant)
+    verifier(h, sqlite3_create_function_v2(h, "json_valid", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                           nullptr, json_valide, nullptr, nullptr, nullptr));
   exec("PRAGMA recursive_triggers = ON");
   exec("PRAGMA foreign_keys = ON");
   // Up to 64 MiB of pages kept (taken only as pages are read): a long story's views read most of

@@ -343,5 +343,49 @@ TEST(BaseEtrangere, SchemaSansConfiance) {
   EXPECT_EQ(entier(**c, "SELECT count(*) FROM fiche"), 0);
 }
 
+// Our own file checks JSON columns with SQLite's json_valid, a foreign one with ours: the same
+// texts pass and fail under both.
+TEST(BaseEtrangere, ControlesJsonIdentiquesSelonLaConfiance) {
+  struct Cas {
+    const char* points;
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"[[0,0],[1.5,-2e3]]", true},
+      {"{\"a\":\"\\u00e9t\u00e9\"}", true},
+      {"[]", true},
+      {"[[0,0]", false},
+      {"[1,]", false},
+      {"{'a':1}", false},
+      {"", false},
+      {"[1] [2]", false},
+      {"\"a\tb\"", false},
+  };
+  for (const auto confiance : {Confiance::NotreFichier, Confiance::FichierEtranger}) {
+    RepertoireTemporaire rep;
+    const auto fichier = rep.chemin() / "base.sqlite";
+    {
+      test::base_en_version(fichier, VERSION_SCHEMA)
+          ->exec(
+              "INSERT INTO manga (id, titre) VALUES (1, 'Kaze');"
+              "INSERT INTO carte (id, manga_id, nom, genre_image, image) VALUES (1, 1, 'C', 'image/png', x'00')");
+    }
+    auto c = ouvrir_connexion(fichier, confiance);
+    ASSERT_TRUE(c) << debug_erreur(c.error());
+    for (const auto& [points, accepte] : cas) {
+      SQLite::Statement st(**c, "INSERT INTO trace (carte_id, genre, points) VALUES (1, 'route', ?1)");
+      st.bind(1, points);
+      bool passe = true;
+      try {
+        st.exec();
+      } catch (const SQLite::Exception&) {
+        passe = false;
+      }
+      EXPECT_EQ(passe, accepte) << points
+                                << (confiance == Confiance::NotreFichier ? " (notre fichier)" : " (étranger)");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarn
