@@ -1,5 +1,9 @@
 #include "noyau/base/lectures.hpp"
 
+#include <tuple>
+
+#include "noyau/base/ligne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -11,11 +15,6 @@ constexpr const char* SQL_PROFIL =
 constexpr const char* SQL_CHAPITRE_DU_MANGA =
     "SELECT ch.id FROM chapitre ch JOIN arc a ON a.id = ch.arc_id\n"
     "WHERE ch.id = ?1 AND a.manga_id = ?2";
-
-std::optional<std::string> texte_ou_rien(const SQLite::Column& col) {
-  if (col.isNull()) return std::nullopt;
-  return col.getString();
-}
 
 }  // namespace
 
@@ -35,12 +34,13 @@ Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_
   auto& st = c.preparer(SQL_PROFIL);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<ProfilManga>{};
+  auto [genre, tons, monde, theme, heros] = TRY(lire_ligne<TexteNul, TexteNul, TexteNul, TexteNul, TexteNul>(st));
   ProfilManga p;
-  p.genre = texte_ou_rien(st.getColumn(0));
-  p.tons = decouper_tons(st.getColumn(1).isNull() ? std::string() : st.getColumn(1).getString());
-  p.monde = texte_ou_rien(st.getColumn(2));
-  p.theme = texte_ou_rien(st.getColumn(3));
-  p.heros = texte_ou_rien(st.getColumn(4));
+  p.genre = std::move(genre);
+  p.tons = decouper_tons(tons.value_or(""));
+  p.monde = std::move(monde);
+  p.theme = std::move(theme);
+  p.heros = std::move(heros);
   p.fini = true;
   st.reset();
   return std::optional<ProfilManga>(std::move(p));
@@ -51,8 +51,7 @@ Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_MANGA);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  m.id = st.getColumn(0).getInt64();
-  m.titre = st.getColumn(1).getString();
+  std::tie(m.id, m.titre) = TRY(lire_ligne<std::int64_t, std::string>(st));
   st.reset();
   m.profil = TRY(lire_profil_manga(c, manga_id));
   return m;

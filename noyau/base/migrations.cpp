@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/migrations_sql.hpp"
 #include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/journal.hpp"
@@ -28,7 +29,7 @@ Resultat<int> version_schema(Connexion& c) {
   try {
     SQLite::Statement st(c, "PRAGMA user_version");
     if (!st.executeStep()) return 0;
-    return st.getColumn(0).getInt();
+    return lire_ligne_seule<int>(st);
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }

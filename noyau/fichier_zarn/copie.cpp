@@ -15,6 +15,8 @@
 #include <map>
 #include <set>
 
+#include "noyau/base/ligne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -149,7 +151,7 @@ Resultat<std::int64_t> version_schema_main(Connexion& c) {
   try {
     SQLite::Statement st(c, "PRAGMA main.user_version");
     if (!st.executeStep()) return 0;
-    return st.getColumn(0).getInt64();
+    return lire_ligne_seule<std::int64_t>(st);
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
   }
@@ -195,8 +197,10 @@ Resultat<std::vector<TableProjet>> copier_tables_projet(Connexion& c, const std:
     std::vector<std::pair<std::string, std::string>> tables;
     {
       SQLite::Statement st(c, "SELECT name, sql FROM " + schema + ".sqlite_master WHERE type = 'table' ORDER BY name");
-      while (st.executeStep())
-        tables.emplace_back(st.getColumn(0).getString(), st.getColumn(1).isNull() ? "" : st.getColumn(1).getString());
+      while (st.executeStep()) {
+        auto [nom, sql] = TRY(lire_ligne<std::string, TexteNul>(st));
+        tables.emplace_back(std::move(nom), std::move(sql).value_or(""));
+      }
     }
     std::vector<std::string> virtuelles;
     for (const auto& [nom, sql] : tables) {

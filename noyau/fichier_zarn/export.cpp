@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/migrations.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/ecriture.hpp"
@@ -270,7 +271,7 @@ Resultat<std::string> uuid_manga(Connexion& c, std::int64_t manga_id) {
   try {
     SQLite::Statement st(c, "SELECT uuid FROM synchro_ligne WHERE table_nom = 'manga' AND rowid_local = ?1");
     st.bind(1, static_cast<std::int64_t>(manga_id));
-    if (st.executeStep()) return st.getColumn(0).getString();
+    if (st.executeStep()) return lire_ligne_seule<std::string>(st);
     return "local-" + std::to_string(manga_id);
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
@@ -284,7 +285,7 @@ Resultat<std::string> exporter_projet(Connexion& c, std::int64_t manga_id) {
       SQLite::Statement st(c, "SELECT titre FROM manga WHERE id = ?1");
       st.bind(1, static_cast<std::int64_t>(manga_id));
       if (!st.executeStep()) return Echec(Erreur::introuvable());
-      titre = st.getColumn(0).getString();
+      titre = TRY(lire_ligne_seule<std::string>(st));
     }
     auto projet = TRY(uuid_manga(c, manga_id));
     auto version = TRY(version_schema_main(c));

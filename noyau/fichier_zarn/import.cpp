@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/migrations.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
@@ -124,7 +125,7 @@ std::string expressions_copie(const TableProjet& t, const Decalages& decalages) 
 Resultat<std::int64_t> lire_entier(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
   if (!st.executeStep()) return Echec(Erreur::interne("aucune ligne : " + sql));
-  return st.getColumn(0).getInt64();
+  return lire_ligne_seule<std::int64_t>(st);
 }
 
 Resultat<void> ecrire_fichier_neuf(const std::filesystem::path& chemin, std::string_view octets) {
@@ -193,13 +194,11 @@ bool virtuelle(std::string_view sql) {
   return debut == "CREATE VIRTUAL";
 }
 
-SchemaBase lire_schema(Connexion& c, const char* base) {
-  std::vector<std::tuple<std::string, std::string, std::string, std::optional<std::string>>> objets;
+Resultat<SchemaBase> lire_schema(Connexion& c, const char* base) {
+  std::vector<std::tuple<std::string, std::string, std::string, TexteNul>> objets;
   {
     SQLite::Statement st(c, std::string("SELECT type, name, tbl_name, sql FROM ") + base + ".sqlite_master");
-    while (st.executeStep())
-      objets.emplace_back(st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                          st.getColumn(3).isNull() ? std::nullopt : std::optional(st.getColumn(3).getString()));
+    while (st.executeStep()) objets.push_back(TRY(lire_ligne<std::string, std::string, std::string, TexteNul>(st)));
   }
   const std::string prefixe = std::string("PRAGMA ") + base + ".";
   SchemaBase s;
@@ -250,7 +249,7 @@ Resultat<SchemaBase> schema_de_version(std::int64_t version) {
   auto temporaire = TRY(chemin_base_temporaire());
   auto c = TRY(ouvrir_connexion(temporaire.chemin()));
   TRY(executer_migrations(*c, std::span(liste_migrations()).first(static_cast<std::size_t>(version))));
-  return faits[version] = lire_schema(*c, "main");
+  return faits[version] = TRY(lire_schema(*c, "main"));
 }
 
 // Checks that make a crafted file unable to reach the author's other projects, on the
@@ -258,7 +257,9 @@ Resultat<SchemaBase> schema_de_version(std::int64_t version) {
 // own), every reference holds inside the file, and no key or reference is 0 or below
 // (shifted by an offset, such a value would land on an existing row).
 bool copie_saine(const SchemaBase& live, Connexion& t, const std::vector<TableProjet>& plan) {
-  const SchemaBase sien = lire_schema(t, "main");
+  const auto lu = lire_schema(t, "main");
+  if (!lu) return false;
+  const SchemaBase& sien = *lu;
   if (!schema_inclus(sien, live)) return false;
   for (const auto& table : plan) {
     auto objet = sien.find(table.nom);
@@ -313,9 +314,8 @@ bool images_admises(Connexion& t, const std::vector<TableProjet>& plan, const st
                                   std::to_string(TETE_IMAGE) + ") FROM " + guillemets(table.nom) +
                                   " WHERE length(CAST(" + guillemets(colonne) + " AS BLOB)) > 0");
       while (st.executeStep()) {
-        const auto col = st.getColumn(0);
-        const std::string_view debut(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
-        if (!image_admise(table.nom, colonne, debut)) return false;
+        const auto debut = lire_ligne_seule<OctetsBlob>(st);
+        if (!debut || !image_admise(table.nom, colonne, debut->octets)) return false;
       }
     }
   for (const auto& im : directes)
@@ -327,7 +327,7 @@ Resultat<void> verifier_lignes_images(Connexion& t, const std::vector<ImageProje
   for (const auto& im : images) {
     SQLite::Statement st(t, "SELECT count(*) FROM " + guillemets(im.table) + " WHERE rowid = ?1");
     st.bind(1, static_cast<std::int64_t>(im.id));
-    if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
+    if (!st.executeStep() || TRY(lire_ligne_seule<std::int64_t>(st)) != 1) return abime();
   }
   return {};
 }
@@ -375,7 +375,7 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     t.exec("PRAGMA synchronous = OFF");
     {
       SQLite::Statement st(t, "PRAGMA integrity_check");
-      if (!st.executeStep() || st.getColumn(0).getString() != "ok") return abime();
+      if (!st.executeStep() || TRY(lire_ligne_seule<std::string_view>(st)) != "ok") return abime();
     }
     auto v = version_schema_main(t);
     if (!v) return abime();
@@ -386,13 +386,14 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     // index) may run during the images' return and the migrations.
     SchemaBase ancienne;
     if (*v != version_live) ancienne = TRY(schema_de_version(*v));
-    if (!schema_inclus(lire_schema(t, "main"), *v == version_live ? live.schema : ancienne)) return abime();
+    const auto sien = lire_schema(t, "main");
+    if (!sien || !schema_inclus(*sien, *v == version_live ? live.schema : ancienne)) return abime();
     if (sqlite3_db_config(t.poignee(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 1, nullptr) != SQLITE_OK) return abime();
     TRY(directes ? verifier_lignes_images(t, images) : remettre_images(t, archive, images));
     if (auto m = migrer(t); !m) return abime();
     {
       SQLite::Statement st(t, "SELECT count(*) FROM manga");
-      if (!st.executeStep() || st.getColumn(0).getInt64() != 1) return abime();
+      if (!st.executeStep() || TRY(lire_ligne_seule<std::int64_t>(st)) != 1) return abime();
     }
     if (!copie_saine(live.schema, t, live.plan)) return abime();
     if (!images_admises(t, live.plan, directes ? images : std::vector<ImageProjet>{})) return abime();
@@ -480,7 +481,10 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
       SQLite::Statement st(
           c, "SELECT rowid, " + guillemets(ref.colonne) + " FROM main." + guillemets(ref.table) + " WHERE rowid > ?1");
       st.bind(1, static_cast<std::int64_t>(*d_table));
-      while (st.executeStep()) lignes.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
+      while (st.executeStep()) {
+        auto [rowid, texte] = TRY(lire_ligne<std::int64_t, TexteNul>(st));
+        if (texte) lignes.emplace_back(rowid, std::move(*texte));  // no document, nothing to shift
+      }
     }
     SQLite::Statement maj(
         c, "UPDATE main." + guillemets(ref.table) + " SET " + guillemets(ref.colonne) + " = ?1 WHERE rowid = ?2");
@@ -508,7 +512,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     SQLite::Statement st(c, "SELECT titre FROM manga WHERE id = ?1");
     st.bind(1, static_cast<std::int64_t>(nouveau));
     if (!st.executeStep()) return Echec(Erreur::interne("projet importé introuvable"));
-    titre = st.getColumn(0).getString();
+    titre = TRY(lire_ligne_seule<std::string>(st));
   }
   tx.valider();
   return ProjetImporte{std::move(titre), std::move(manifeste), nouveau};
@@ -603,7 +607,7 @@ Resultat<ReferenceImport> lire_reference_import(Connexion& c) {
   try {
     ReferenceImport r;
     r.version = TRY(version_schema_main(c));
-    r.schema = lire_schema(c, "main");
+    r.schema = TRY(lire_schema(c, "main"));
     r.plan = TRY(copier_tables_projet(c));
     return r;
   } catch (const SQLite::Exception& e) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "serveur/atelier_structure/tables.hpp"
 
@@ -36,7 +37,7 @@ Resultat<void> deplacer_element_tovik(Connexion& c, std::int64_t manga_id, std::
   {
     auto& st = c.preparer(sql.ordre);
     st.bind(1, manga_id);
-    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   }
   const auto p = std::find(ids.begin(), ids.end(), id);
   if (p == ids.end()) return Echec(Erreur::introuvable());

@@ -1,7 +1,7 @@
 #include "serveur/atelier_structure/etat.hpp"
 
-#include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/tables.hpp"
 
 namespace zarn {
@@ -39,9 +39,12 @@ SQLite::Statement& requete_du_manga(Connexion& c, const char* sql, std::int64_t 
 
 }  // namespace
 
-std::vector<IdNom> lignes_id_nom(SQLite::Statement& st) {
+Resultat<std::vector<IdNom>> lignes_id_nom(SQLite::Statement& st) {
   std::vector<IdNom> lignes;
-  while (st.executeStep()) lignes.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
+  while (st.executeStep()) {
+    auto [id, texte] = TRY(lire_ligne<std::int64_t, std::string>(st));
+    lignes.emplace_back(id, std::move(texte));
+  }
   return lignes;
 }
 
@@ -50,66 +53,66 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   EtatTovik e;
   {
     auto& st = requete_du_manga(c, SQL_LIEUX, manga_id);
-    while (st.executeStep())
-      e.lieux.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                         st.getColumn(3).getString(), st.getColumn(4).getString(),
-                         TRY(entier_ou_nul_colonne(st.getColumn(5))), st.getColumn(6).getString()});
+    while (st.executeStep()) {
+      auto [id, nom, role, reflet, changement, lore_id, lore_nom] =
+          TRY(lire_ligne<std::int64_t, std::string, std::string, std::string, std::string, EntierNul, std::string>(st));
+      e.lieux.push_back({id, std::move(nom), std::move(role), std::move(reflet), std::move(changement), lore_id,
+                         std::move(lore_nom)});
+    }
   }
   {
     auto& st = requete_du_manga(c, SQL_SYMBOLES, manga_id);
-    while (st.executeStep())
-      e.symboles.push_back({st.getColumn(0).getInt64(),
-                            st.getColumn(1).getString(),
-                            st.getColumn(2).getString(),
-                            st.getColumn(3).getString(),
-                            {}});
+    while (st.executeStep()) {
+      auto [id, nom, debut, fin] = TRY(lire_ligne<std::int64_t, std::string, std::string, std::string>(st));
+      e.symboles.push_back({id, std::move(nom), std::move(debut), std::move(fin), {}});
+    }
   }
   {
     auto& st = c.preparer(SQL_APPARITIONS);  // prepared once, run per symbol
     for (Symbole& s : e.symboles) {
       st.reset();
       st.bind(1, s.id);
-      for (auto& [scene, sens] : lignes_id_nom(st)) s.apparitions.push_back({scene, std::move(sens)});
+      for (auto& [scene, sens] : TRY(lignes_id_nom(st))) s.apparitions.push_back({scene, std::move(sens)});
     }
   }
   {
     auto& st = requete_du_manga(c, SQL_REVELATIONS, manga_id);
     while (st.executeStep()) {
+      auto [id, texte, genre, chapitre_id, force] =
+          TRY(lire_ligne<std::int64_t, std::string, std::string_view, EntierNul, int>(st));
       Revelation r;
-      r.id = st.getColumn(0).getInt64();
-      r.texte = st.getColumn(1).getString();
-      r.genre =
-          st.getColumn(2).getString() == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
-      r.chapitre_id = TRY(entier_ou_nul_colonne(st.getColumn(3)));
-      r.force = static_cast<std::int8_t>(st.getColumn(4).getInt());
+      r.id = id;
+      r.texte = std::move(texte);
+      r.genre = genre == "retournement" ? GenreRevelation::Retournement : GenreRevelation::Revelation;
+      r.chapitre_id = chapitre_id;
+      r.force = static_cast<std::int8_t>(force);
       e.revelations.push_back(std::move(r));
     }
   }
   {
-    const std::vector<IdNom> personnages = lignes_id_nom(requete_du_manga(c, SQL_PERSONNAGES, manga_id));
+    const std::vector<IdNom> personnages = TRY(lignes_id_nom(requete_du_manga(c, SQL_PERSONNAGES, manga_id)));
     auto& st = c.preparer(SQL_VOIX);  // prepared once, run per character
     for (const auto& [id, nom] : personnages) {
       Voix v{id, nom, {}, {}, {}, {}};
       st.reset();
       st.bind(1, id);
       st.bind(2, manga_id);
-      if (st.executeStep()) {
-        v.maniere = st.getColumn(0).getString();
-        v.mots = st.getColumn(1).getString();
-        v.tics = st.getColumn(2).getString();
-        v.jamais = st.getColumn(3).getString();
-      }
+      if (st.executeStep())
+        std::tie(v.maniere, v.mots, v.tics, v.jamais) =
+            TRY(lire_ligne<std::string, std::string, std::string, std::string>(st));
       e.voix.push_back(std::move(v));
     }
   }
   {
     auto& st = requete_du_manga(c, SQL_ECHANGES, manga_id);
-    while (st.executeStep())
-      e.echanges.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(),
-                            TRY(entier_ou_nul_colonne(st.getColumn(2))), st.getColumn(3).getString(),
-                            st.getColumn(4).getString(), st.getColumn(5).getString(), st.getColumn(6).getString()});
+    while (st.executeStep()) {
+      auto [id, titre, scene_id, dit, veut, cache, entend] =
+          TRY(lire_ligne<std::int64_t, std::string, EntierNul, std::string, std::string, std::string, std::string>(st));
+      e.echanges.push_back(
+          {id, std::move(titre), scene_id, std::move(dit), std::move(veut), std::move(cache), std::move(entend)});
+    }
   }
-  e.fiches_lore = lignes_id_nom(requete_du_manga(c, SQL_FICHES_LORE, manga_id));
+  e.fiches_lore = TRY(lignes_id_nom(requete_du_manga(c, SQL_FICHES_LORE, manga_id)));
   return e;
 }
 
@@ -134,7 +137,7 @@ Resultat<void> verifier_element_atelier(Connexion& c, TableAtelier table, std::i
 Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id) {
   auto& st = requete_du_manga(c, sql_table(table).rang_suivant, manga_id);
   st.executeStep();
-  const std::int64_t rang = st.getColumn(0).getInt64();
+  const std::int64_t rang = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return rang;
 }

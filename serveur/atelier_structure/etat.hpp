@@ -103,7 +103,7 @@ Resultat<void> verifier_element_atelier(Connexion& c, TableAtelier table, std::i
 // The rang a new item of one of the four ordered lists takes: one more than the highest.
 Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id);
 
-// Every row of a stepping statement as (column 0, column 1).
-std::vector<IdNom> lignes_id_nom(SQLite::Statement& st);
+// Every row of a stepping statement of two columns, an id and a text.
+Resultat<std::vector<IdNom>> lignes_id_nom(SQLite::Statement& st);
 
 }  // namespace zarn

@@ -1,5 +1,7 @@
 #include "serveur/atelier_structure/fiche_lieu.hpp"
 
+#include "noyau/base/ligne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -17,7 +19,7 @@ Resultat<std::int64_t> trouver_ou_creer_fiche_lieu(Connexion& c, std::int64_t ma
     st.bind(1, manga_id);
     st.bind(2, std::string(nom));
     if (st.executeStep()) {
-      const std::int64_t id = st.getColumn(0).getInt64();
+      const std::int64_t id = TRY(lire_ligne_seule<std::int64_t>(st));
       st.reset();
       return id;
     }

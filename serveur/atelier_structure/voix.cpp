@@ -1,4 +1,5 @@
 // The voice of each character: four notes on how it speaks, one row per character sheet.
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
 
@@ -22,7 +23,7 @@ Resultat<std::string> lire_nom_personnage(Connexion& c, std::int64_t manga_id, s
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  std::string nom = st.getColumn(0).getString();
+  std::string nom = TRY(lire_ligne_seule<std::string>(st));
   st.reset();
   return nom;
 }

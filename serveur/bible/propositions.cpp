@@ -1,6 +1,7 @@
 #include "serveur/bible/propositions.hpp"
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
 #include "types/casse.hpp"
@@ -51,7 +52,7 @@ Resultat<CibleDesignee> trouver_cible_designee(Connexion& c, std::int64_t manga_
     st.bind(1, manga_id);
     st.bind(2, n - 1);
     CibleDesignee cible;
-    if (st.executeStep()) cible = {"chapitre", st.getColumn(0).getInt64()};
+    if (st.executeStep()) cible = {"chapitre", TRY(lire_ligne_seule<std::int64_t>(st))};
     st.reset();
     return cible;
   }

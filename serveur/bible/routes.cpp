@@ -37,6 +37,7 @@ void inscrire_routes_bible(http::Routeur& r, const EtatServeur& etat) {
     return repondre(avec_base(base, [&](Connexion& c) { return effacer_discussions(c, manga, id); }));
   });
 
+  // Every bible reply is the whole list of facts, megabytes on a long story: written in one pass.
   r.get("/api/mangas/{manga_id}/bible", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     return repondre_direct(avec_base(base, [&](Connexion& c) { return lire_bible(c, manga); }));

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include <sqlite3.h>
-
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/etat.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/scenes/scene.hpp"
@@ -105,12 +104,8 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
     auto& st = c.preparer(SQL_REPONSES);
     st.bind(1, manga_id);
     while (st.executeStep()) {
-      const auto mission = st.getColumn(0), question = st.getColumn(1), texte = st.getColumn(2);
-      if (mission.getType() != SQLITE_TEXT || question.getType() != SQLITE_INTEGER || texte.getType() != SQLITE_TEXT)
-        continue;  // an unreadable row is left out
-      const std::string cle = mission.getString();
-      reponses.emplace_back(position_mission(cle),
-                            "- " + cle + " (q" + std::to_string(question.getInt64() + 1) + ") : " + texte.getString());
+      const auto [cle, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
+      reponses.emplace_back(position_mission(cle), "- " + cle + " (q" + std::to_string(question + 1) + ") : " + texte);
     }
   }
   std::sort(reponses.begin(), reponses.end());

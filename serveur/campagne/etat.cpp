@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/scenes/texte.hpp"
 #include "types/casse.hpp"
 #include "types/jour.hpp"
@@ -40,21 +41,17 @@ constexpr const char* SQL_CHAPITRES =
 constexpr std::int64_t ECART_PARDON = 7;
 
 // A stored integer that must fit 32 bits, else the fallback.
-std::uint32_t u32_ou(const SQLite::Column& col, std::uint32_t repli) {
-  const std::int64_t v = col.getInt64();
+std::uint32_t u32_ou(std::int64_t v, std::uint32_t repli) {
   return v < 0 || v > std::numeric_limits<std::uint32_t>::max() ? repli : static_cast<std::uint32_t>(v);
 }
 
 bool non_blanc(std::string_view texte) { return !retirer_blancs_unicode(texte).empty(); }
 
-// The goal days: rows whose day reads, others skipped.
-std::set<std::int64_t> lire_jours_atteints(SQLite::Statement& st) {
+// The goal days: rows whose day reads as a date, others skipped.
+Resultat<std::set<std::int64_t>> lire_jours_atteints(SQLite::Statement& st) {
   std::set<std::int64_t> jours;
-  while (st.executeStep()) {
-    const auto col = st.getColumn(0);
-    if (col.getType() != SQLITE_TEXT) continue;
-    if (auto d = jour_depuis_date(col.getString())) jours.insert(*d);
-  }
+  while (st.executeStep())
+    if (auto d = jour_depuis_date(TRY(lire_ligne_seule<std::string_view>(st)))) jours.insert(*d);
   return jours;
 }
 
@@ -64,7 +61,7 @@ Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64
   auto& st = c.preparer(sql);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Echec(Erreur::base("compte sans ligne", SQLITE_DONE));
-  const std::int64_t n = st.getColumn(0).getInt64();
+  const std::int64_t n = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
@@ -116,8 +113,9 @@ Resultat<Jour> calculer_jour_campagne(Connexion& c, std::int64_t manga_id, std::
     auto& st = c.preparer(SQL_BUT);
     st.bind(1, manga_id);
     if (st.executeStep()) {
-      j.but.genre = st.getColumn(0).getString() == "missions" ? GenreBut::Missions : GenreBut::Mots;
-      j.but.valeur = u32_ou(st.getColumn(1), 1);
+      const auto [genre, valeur] = TRY(lire_ligne<std::string_view, std::int64_t>(st));
+      j.but.genre = genre == "missions" ? GenreBut::Missions : GenreBut::Mots;
+      j.but.valeur = u32_ou(valeur, 1);
     }
     st.reset();
   }
@@ -125,20 +123,20 @@ Resultat<Jour> calculer_jour_campagne(Connexion& c, std::int64_t manga_id, std::
     auto& st = c.preparer(SQL_MOTS_DU_JOUR);
     st.bind(1, manga_id);
     st.bind(2, cle);
-    if (st.executeStep()) j.mots = u32_ou(st.getColumn(0), 0);
+    if (st.executeStep()) j.mots = u32_ou(TRY(lire_ligne_seule<std::int64_t>(st)), 0);
     st.reset();
   }
   {
     auto& st = c.preparer(SQL_MISSIONS_DU_JOUR);
     st.bind(1, manga_id);
     st.bind(2, cle);
-    if (st.executeStep()) j.missions = u32_ou(st.getColumn(0), 0);
+    if (st.executeStep()) j.missions = u32_ou(TRY(lire_ligne_seule<std::int64_t>(st)), 0);
     st.reset();
   }
   auto& st = c.preparer(j.but.genre == GenreBut::Mots ? SQL_JOURS_MOTS : SQL_JOURS_MISSIONS);
   st.bind(1, manga_id);
   st.bind(2, static_cast<std::int64_t>(j.but.valeur));
-  const auto atteints = lire_jours_atteints(st);
+  const auto atteints = TRY(lire_jours_atteints(st));
   st.reset();
 
   const auto aujourdhui = jour_depuis_date(jour);
@@ -158,22 +156,25 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   {
     auto& st = c.preparer(SQL_REPONSES);
     st.bind(1, manga_id);
-    while (st.executeStep())
-      reponses[st.getColumn(0).getString()][st.getColumn(1).getInt64()] = st.getColumn(2).getString();
+    while (st.executeStep()) {
+      auto [mission, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
+      reponses[std::move(mission)][question] = std::move(texte);
+    }
   }
   std::map<std::string, EtatDeMission, std::less<>> marques;
   {
     auto& st = c.preparer(SQL_MARQUES);
     st.bind(1, manga_id);
-    while (st.executeStep())
-      marques[st.getColumn(0).getString()] =
-          st.getColumn(1).getString() == "faite" ? EtatDeMission::Faite : EtatDeMission::Passee;
+    while (st.executeStep()) {
+      auto [mission, etat] = TRY(lire_ligne<std::string, std::string_view>(st));
+      marques[std::move(mission)] = etat == "faite" ? EtatDeMission::Faite : EtatDeMission::Passee;
+    }
   }
   std::set<std::string, std::less<>> etapes;
   {
     auto& st = c.preparer(SQL_ETAPES);
     st.bind(1, manga_id);
-    while (st.executeStep()) etapes.insert(st.getColumn(0).getString());
+    while (st.executeStep()) etapes.insert(TRY(lire_ligne_seule<std::string>(st)));
   }
   const auto scenes = TRY(lister_scenes_sans_texte(c, manga_id));
 

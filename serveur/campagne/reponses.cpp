@@ -4,6 +4,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/scenes/texte.hpp"
 #include "types/casse.hpp"
 #include "types/jour.hpp"
@@ -90,12 +91,12 @@ std::optional<CaseCampagne> case_campagne_du_coeur(std::string_view champ) {
   return std::nullopt;
 }
 
-std::uint64_t compter_reponses_mission(Connexion& c, std::int64_t manga_id, std::string_view mission) {
+Resultat<std::uint64_t> compter_reponses_mission(Connexion& c, std::int64_t manga_id, std::string_view mission) {
   auto& st = c.preparer(SQL_COMPTER_REPONSES);
   st.bind(1, manga_id);
   st.bind(2, std::string(mission));
   st.executeStep();
-  const std::int64_t n = st.getColumn(0).getInt64();
+  const std::int64_t n = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return static_cast<std::uint64_t>(n);
 }
@@ -127,7 +128,7 @@ Resultat<EtatCampagne> repondre_mission(Connexion& c, std::int64_t manga_id, con
     st.bind(3, question);
     st.exec();
   }
-  if (compter_reponses_mission(c, manga_id, r.mission) >= mission.nombre) {
+  if (TRY(compter_reponses_mission(c, manga_id, r.mission)) >= mission.nombre) {
     auto& st = c.preparer(SQL_MISSION_FAITE);
     st.bind(1, manga_id);
     st.bind(2, r.mission);

@@ -41,7 +41,7 @@ Resultat<EtatCampagne> marquer_mission(Connexion& c, std::int64_t manga_id, cons
 // Stores the goal, its value bounded to 1..100000, once the day is known to read.
 Resultat<EtatCampagne> regler_but(Connexion& c, std::int64_t manga_id, std::string_view jour, But but);
 
-std::uint64_t compter_reponses_mission(Connexion& c, std::int64_t manga_id, std::string_view mission);
+Resultat<std::uint64_t> compter_reponses_mission(Connexion& c, std::int64_t manga_id, std::string_view mission);
 
 // Trimmed, then its first 4000 characters.
 std::string borner_texte_4000(std::string_view texte);

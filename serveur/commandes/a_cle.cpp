@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/pouvoir_noms.hpp"
@@ -31,18 +32,18 @@ Trouve trouver(const Commande& x, std::uint8_t objet, std::string_view cle) {
   return {std::nullopt, issue_de_recherche(std::move(r))};
 }
 
-ResultatAction resultat(const Commande& x, const ElementTrouve& e, std::uint8_t objet, std::int64_t id,
-                        std::optional<std::string> ou = std::nullopt) {
-  ResultatAction r = fait(e.nom, std::move(ou), lien_element(x.c, x.manga_id, objet, id));
+Resultat<ResultatAction> resultat(const Commande& x, const ElementTrouve& e, std::uint8_t objet, std::int64_t id,
+                                  std::optional<std::string> ou = std::nullopt) {
+  ResultatAction r = fait(e.nom, std::move(ou), TRY(lien_element(x.c, x.manga_id, objet, id)));
   ajouter_note(r, e.note);
   return r;
 }
 
-std::vector<std::int64_t> porteurs(Connexion& c, std::int64_t pouvoir_id) {
+Resultat<std::vector<std::int64_t>> porteurs(Connexion& c, std::int64_t pouvoir_id) {
   auto& st = c.preparer("SELECT fiche_id FROM pouvoir_porteur WHERE pouvoir_id = ?1 ORDER BY rang");
   st.bind(1, pouvoir_id);
   std::vector<std::int64_t> ids;
-  while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+  while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   st.reset();
   return ids;
 }
@@ -52,7 +53,7 @@ IssueCommande en_branche(const Commande& x) {
   if (!p.element) return p.fin;
   auto id = pouvoir_en_rubrique(x.c, x.manga_id, p.element->id);
   if (!id) return refus_erreur(id.error());
-  return reussie(resultat(x, *p.element, objet::branche, *id));
+  return reussie(TRY(resultat(x, *p.element, objet::branche, *id)));
 }
 
 IssueCommande en_pouvoir(const Commande& x) {
@@ -60,7 +61,7 @@ IssueCommande en_pouvoir(const Commande& x) {
   if (!b.element) return b.fin;
   auto id = rubrique_en_pouvoir(x.c, x.manga_id, b.element->id);
   if (!id) return refus_erreur(id.error());
-  return reussie(resultat(x, *b.element, objet::pouvoir, *id));
+  return reussie(TRY(resultat(x, *b.element, objet::pouvoir, *id)));
 }
 
 IssueCommande detacher(const Commande& x) {
@@ -70,7 +71,7 @@ IssueCommande detacher(const Commande& x) {
                 "UPDATE pouvoir_fiche SET rubrique_id = NULL WHERE id = ?1 AND systeme_id IN (SELECT id FROM "
                 "pouvoir_systeme WHERE manga_id = ?2)",
                 p.element->id, x.manga_id);
-  return reussie(resultat(x, *p.element, objet::pouvoir, p.element->id));
+  return reussie(TRY(resultat(x, *p.element, objet::pouvoir, p.element->id)));
 }
 
 IssueCommande donner(const Commande& x) {
@@ -80,12 +81,12 @@ IssueCommande donner(const Commande& x) {
   if (!qui) return refusee("À qui ?");
   auto* perso = std::get_if<ElementTrouve>(&*qui);
   if (!perso) return issue_de_recherche(std::move(*qui));
-  auto liste = porteurs(x.c, p.element->id);
+  auto liste = TRY(porteurs(x.c, p.element->id));
   if (std::find(liste.begin(), liste.end(), perso->id) != liste.end())
     return refusee(perso->nom + " a déjà " + entre_guillemets(p.element->nom) + ".");
   liste.push_back(perso->id);
   if (auto posees = poser_porteurs(x.c, x.manga_id, p.element->id, liste); !posees) return refus_erreur(posees.error());
-  ResultatAction r = resultat(x, *p.element, objet::pouvoir, p.element->id, perso->nom);
+  ResultatAction r = TRY(resultat(x, *p.element, objet::pouvoir, p.element->id, perso->nom));
   ajouter_note(r, perso->note);
   return reussie(std::move(r));
 }
@@ -95,12 +96,12 @@ IssueCommande reprendre(const Commande& x) {
   if (!p.element) return p.fin;
   auto perso = trouver(x, objet::personnage, "personnage");
   if (!perso.element) return perso.fin;
-  auto liste = porteurs(x.c, p.element->id);
+  auto liste = TRY(porteurs(x.c, p.element->id));
   auto it = std::find(liste.begin(), liste.end(), perso.element->id);
   if (it == liste.end()) return refusee(perso.element->nom + " n'a pas " + entre_guillemets(p.element->nom) + ".");
   liste.erase(it);
   if (auto posees = poser_porteurs(x.c, x.manga_id, p.element->id, liste); !posees) return refus_erreur(posees.error());
-  ResultatAction r = resultat(x, *p.element, objet::pouvoir, p.element->id, perso.element->nom);
+  ResultatAction r = TRY(resultat(x, *p.element, objet::pouvoir, p.element->id, perso.element->nom));
   ajouter_note(r, perso.element->note);
   return reussie(std::move(r));
 }
@@ -110,13 +111,13 @@ IssueCommande ranger(const Commande& x) {
   if (!p.element) return p.fin;
   auto b = trouver(x, objet::branche, "branche");
   if (!b.element) return b.fin;
-  if (systeme_de_ligne(x.c, TablePouvoir::rubrique, b.element->id) !=
-      systeme_de_ligne(x.c, TablePouvoir::fiche, p.element->id))
+  if (TRY(systeme_de_ligne(x.c, TablePouvoir::rubrique, b.element->id)) !=
+      TRY(systeme_de_ligne(x.c, TablePouvoir::fiche, p.element->id)))
     return refusee(entre_guillemets(p.element->nom) + " et " + entre_guillemets(b.element->nom) +
                    " ne sont pas dans le même système.");
   auto range = appliquer_op_libre(x.c, x.manga_id, OpLibre(op_libre::DeplacerFiche{p.element->id, b.element->id, {}}));
   if (!range) return refus_erreur(range.error());
-  ResultatAction r = resultat(x, *p.element, objet::pouvoir, p.element->id, b.element->nom);
+  ResultatAction r = TRY(resultat(x, *p.element, objet::pouvoir, p.element->id, b.element->nom));
   ajouter_note(r, b.element->note);
   return reussie(std::move(r));
 }
@@ -137,13 +138,13 @@ IssueCommande pouvoirs_de(const Commande& x) {
       "         ORDER BY f.nom");
   st.bind(1, perso.element->id);
   std::vector<std::string> noms;
-  while (st.executeStep()) noms.push_back(st.getColumn(0).getString());
+  while (st.executeStep()) noms.push_back(TRY(lire_ligne_seule<std::string>(st)));
   st.reset();
   std::string note;
   for (const std::string& n : noms) note += (note.empty() ? "" : " · ") + n;
   ResultatAction r =
       fait(perso.element->nom + " : " + std::to_string(noms.size()) + " pouvoir(s)", std::nullopt,
-           lien_element(x.c, x.manga_id, objet::personnage, perso.element->id), note.empty() ? "(aucun)" : note);
+           TRY(lien_element(x.c, x.manga_id, objet::personnage, perso.element->id)), note.empty() ? "(aucun)" : note);
   r.etat = EtatAction::info;
   return reussie(std::move(r));
 }
@@ -194,21 +195,21 @@ IssueCommande embleme(const Commande& x, std::string_view cle) {
   }
   if (auto pose = poser_embleme(x.c, x.manga_id, *etat, *cible, nettoyer_embleme(nouveau)); !pose)
     return refus_erreur(pose.error());
-  return reussie(fait(cible->nom, std::nullopt, lien_element(x.c, x.manga_id, cible->objet, cible->id)));
+  return reussie(fait(cible->nom, std::nullopt, TRY(lien_element(x.c, x.manga_id, cible->objet, cible->id))));
 }
 
 }  // namespace
 
 IssueCommande ajouter_sous_branche(const Commande& x, const ElementTrouve& parent, const std::string& nom) {
-  const auto systeme = systeme_de_ligne(x.c, TablePouvoir::rubrique, parent.id).value_or(0);
+  const auto systeme = TRY(systeme_de_ligne(x.c, TablePouvoir::rubrique, parent.id)).value_or(0);
   auto id = creer_rubrique(x.c, systeme, parent.id, nom, "");
   if (!id) return refus_erreur(id.error());
-  if (auto embleme = embleme_de_ligne(x.c, TablePouvoir::rubrique, parent.id))
+  if (auto embleme = TRY(embleme_de_ligne(x.c, TablePouvoir::rubrique, parent.id)))
     executer_avec(x.c,
                   "UPDATE pouvoir_rubrique SET embleme = ?1 WHERE id = ?2 AND systeme_id IN (SELECT id FROM "
                   "pouvoir_systeme WHERE manga_id = ?3)",
                   *embleme, *id, x.manga_id);
-  ResultatAction r = fait(nom, parent.nom, lien_element(x.c, x.manga_id, objet::branche, *id));
+  ResultatAction r = fait(nom, parent.nom, TRY(lien_element(x.c, x.manga_id, objet::branche, *id)));
   ajouter_note(r, parent.note);
   return reussie(std::move(r));
 }

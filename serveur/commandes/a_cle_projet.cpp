@@ -3,6 +3,7 @@
 #include <array>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/elements.hpp"
@@ -63,7 +64,7 @@ IssueCommande heros(const Commande& x) {
   if (!e) return issue_de_recherche(std::move(r));
   if (auto ecrit = ecrire_champ(x.c, x.manga_id, objet::personnage, "role", e->id, "heros"); !ecrit)
     return refusee(message_erreur(ecrit.error()).message);
-  ResultatAction res = fait(e->nom, std::nullopt, lien_element(x.c, x.manga_id, objet::personnage, e->id));
+  ResultatAction res = fait(e->nom, std::nullopt, TRY(lien_element(x.c, x.manga_id, objet::personnage, e->id)));
   ajouter_note(res, e->note);
   return reussie(std::move(res));
 }
@@ -78,7 +79,7 @@ IssueCommande ecrire_scene(const Commande& x) {
                 "WHERE id = ?2 AND manga_id = ?3",
                 texte, e->id, x.manga_id);
   return reussie(
-      fait(e->nom, std::nullopt, lien_element(x.c, x.manga_id, objet::scene, e->id), couper_texte(texte, 80)));
+      fait(e->nom, std::nullopt, TRY(lien_element(x.c, x.manga_id, objet::scene, e->id)), couper_texte(texte, 80)));
 }
 
 IssueCommande idee_en_reserve(const Commande& x) {
@@ -112,18 +113,19 @@ IssueCommande profil(const Commande& x, std::string_view champ, std::string_view
   return refusee("Commande inconnue : " + std::string(cle) + ".");
 }
 
-std::int64_t compte(Connexion& c, std::string_view sql, std::int64_t manga_id) {
+Resultat<std::int64_t> compte(Connexion& c, std::string_view sql, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
   st.bind(1, manga_id);
   std::int64_t n = 0;
-  if (st.executeStep()) n = st.getColumn(0).getInt64();
+  if (st.executeStep()) n = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return n;
 }
 
 IssueCommande etat_projet(const Commande& x) {
-  const auto reserve = compte(x.c, "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut = 'reserve'", x.manga_id);
-  const auto reponses = compte(x.c, "SELECT COUNT(*) FROM campagne_reponse WHERE manga_id = ?1", x.manga_id);
+  const auto reserve =
+      TRY(compte(x.c, "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut = 'reserve'", x.manga_id));
+  const auto reponses = TRY(compte(x.c, "SELECT COUNT(*) FROM campagne_reponse WHERE manga_id = ?1", x.manga_id));
   std::array<std::size_t, 6> n{};
   constexpr std::array<std::uint8_t, 6> GENRES{objet::personnage, objet::chapitre,    objet::systeme,
                                                objet::pouvoir,    objet::fiche_monde, objet::scene};

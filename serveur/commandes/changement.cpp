@@ -82,7 +82,7 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
     copie.nom = *nom;
     if (auto pose = poser_systeme(x.c, x.manga_id, e->id, copie); !pose)
       return refusee(message_erreur(pose.error()).message);
-    return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+    return reussie(fait(*nom, e->nom, TRY(lien_element(x.c, x.manga_id, objet, e->id)), e->note));
   }
   const TableObjet& t = table_objet(objet);
   if (executer_avec(x.c,
@@ -90,7 +90,7 @@ IssueCommande commande_renommer(const Commande& x, std::uint8_t objet) {
                         std::string(t.projet),
                     *nom, e->id, x.manga_id) == 0)
     return refusee("Cet élément n'existe plus.");
-  return reussie(fait(*nom, e->nom, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+  return reussie(fait(*nom, e->nom, TRY(lien_element(x.c, x.manga_id, objet, e->id)), e->note));
 }
 
 IssueCommande commande_modifier(const Commande& x, std::uint8_t objet, std::string_view champ) {
@@ -102,7 +102,7 @@ IssueCommande commande_modifier(const Commande& x, std::uint8_t objet, std::stri
   if (!ecrit) return refusee(message_erreur(ecrit.error()).message);
   const ChampObjet* declare = champ_declare(objet, champ);
   ResultatAction res = fait(e->nom + " › " + std::string(declare ? declare->nom_fr : champ), std::nullopt,
-                            lien_element(x.c, x.manga_id, objet, e->id), couper_texte(valeur, 80));
+                            TRY(lien_element(x.c, x.manga_id, objet, e->id)), couper_texte(valeur, 80));
   ajouter_note(res, e->note);
   return reussie(std::move(res));
 }

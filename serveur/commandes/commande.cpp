@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/campagne/reponses.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
@@ -105,7 +106,7 @@ IssueCommande ouvrir(const Commande& x, const ActionAller& a) {
     auto* e = std::get_if<ElementTrouve>(&trouve);
     if (!e) return issue_de_recherche(std::move(trouve));
     r.nom = e->nom;
-    r.lien = lien_element(x.c, x.manga_id, genre, e->id).value_or("#/m/" + std::to_string(x.manga_id));
+    r.lien = TRY(lien_element(x.c, x.manga_id, genre, e->id)).value_or("#/m/" + std::to_string(x.manga_id));
   } else {
     std::string lien = a.route;
     const std::string m = std::to_string(x.manga_id);
@@ -132,7 +133,7 @@ IssueCommande repondre(const Commande& x, const ActionRepondre& a) {
   std::string jour;
   {
     auto& st = x.c.preparer("SELECT date('now', 'localtime')");
-    if (st.executeStep()) jour = st.getColumn(0).getString();
+    if (st.executeStep()) jour = TRY(lire_ligne_seule<std::string>(st));
     st.reset();
   }
   const std::string texte = lire_argument(x.arguments, "texte").value_or("");

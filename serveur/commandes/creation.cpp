@@ -3,6 +3,7 @@
 // powers through the power features after the commands' own lookups.
 #include "serveur/pouvoir/creation.hpp"
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/commandes/a_cle.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
@@ -46,11 +47,11 @@ IssueCommande creer_dans_liste(const Commande& x, std::uint8_t objet, const List
   auto& st = x.c.preparer(liste.rang);
   st.bind(1, x.manga_id);
   std::int64_t rang = 0;
-  if (st.executeStep()) rang = st.getColumn(0).getInt64();
+  if (st.executeStep()) rang = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   executer_avec(x.c, liste.insertion, x.manga_id, rang, nom);
   const std::int64_t id = x.c.getLastInsertRowid();
-  return reussie(fait(nom, std::nullopt, lien_element(x.c, x.manga_id, objet, id)));
+  return reussie(fait(nom, std::nullopt, TRY(lien_element(x.c, x.manga_id, objet, id))));
 }
 
 IssueCommande creer_scene_commande(const Commande& x, const std::string& nom) {
@@ -63,7 +64,7 @@ IssueCommande creer_scene_commande(const Commande& x, const std::string& nom) {
   auto scene = creer_scene(x.c, x.manga_id, NouvelleScene{chapitre ? std::optional(chapitre->id) : std::nullopt, nom});
   if (!scene) return refusee(message_erreur(scene.error()).message);
   ResultatAction r = fait(scene->titre, chapitre ? std::optional(chapitre->nom) : std::nullopt,
-                          lien_element(x.c, x.manga_id, objet::scene, scene->id));
+                          TRY(lien_element(x.c, x.manga_id, objet::scene, scene->id)));
   if (chapitre) ajouter_note(r, chapitre->note);
   return reussie(std::move(r));
 }
@@ -74,7 +75,7 @@ IssueCommande creer_systeme_commande(const Commande& x, const std::string& nom) 
   if (*existant) return refusee("Le système " + entre_guillemets(**existant) + " existe déjà.");
   auto s = creer_systeme(x.c, x.manga_id, NouveauSysteme{nom, NatureSysteme::Autre});
   if (!s) return refusee(message_erreur(s.error()).message);
-  return reussie(fait(nom, std::nullopt, lien_element(x.c, x.manga_id, objet::systeme, s->id)));
+  return reussie(fait(nom, std::nullopt, TRY(lien_element(x.c, x.manga_id, objet::systeme, s->id))));
 }
 
 // The system a new element goes into when no branch says it: named, on screen, or the only one.
@@ -94,7 +95,7 @@ IssueCommande creer_branche_commande(const Commande& x, const std::string& nom) 
   const auto regle = agent::argument_texte(x.arguments, {"regle", "règle"}).value_or("");
   auto id = creer_rubrique(x.c, s->id, std::nullopt, nom, regle);
   if (!id) return refusee(message_erreur(id.error()).message);
-  ResultatAction res = fait(nom, s->nom, lien_element(x.c, x.manga_id, objet::branche, *id));
+  ResultatAction res = fait(nom, s->nom, TRY(lien_element(x.c, x.manga_id, objet::branche, *id)));
   ajouter_note(res, s->note);
   return reussie(std::move(res));
 }
@@ -108,7 +109,7 @@ IssueCommande creer_pouvoir_commande(const Commande& x, const std::string& nom) 
     RechercheElement r = trouver_element(x.c, x.manga_id, objet::branche, *texte, x.vu, x.arguments, "branche");
     if (!std::holds_alternative<ElementTrouve>(r)) return issue_de_recherche(std::move(r));
     branche = std::get<ElementTrouve>(std::move(r));
-    systeme = systeme_de_ligne(x.c, TablePouvoir::rubrique, branche->id).value_or(0);
+    systeme = TRY(systeme_de_ligne(x.c, TablePouvoir::rubrique, branche->id)).value_or(0);
     ou = branche->nom;
     note = branche->note;
   } else {
@@ -128,7 +129,7 @@ IssueCommande creer_pouvoir_commande(const Commande& x, const std::string& nom) 
                           porteur ? std::optional(porteur->id) : std::nullopt);
   if (!id) return refusee(message_erreur(id.error()).message);
   if (branche)
-    if (auto embleme = embleme_de_ligne(x.c, TablePouvoir::rubrique, branche->id))
+    if (auto embleme = TRY(embleme_de_ligne(x.c, TablePouvoir::rubrique, branche->id)))
       executer_avec(x.c,
                     "UPDATE pouvoir_fiche SET embleme = ?1 WHERE id = ?2 AND systeme_id IN (SELECT id FROM "
                     "pouvoir_systeme WHERE manga_id = ?3)",
@@ -136,7 +137,7 @@ IssueCommande creer_pouvoir_commande(const Commande& x, const std::string& nom) 
   if (porteur)
     if (auto poses = poser_porteurs(x.c, x.manga_id, *id, {porteur->id}); !poses)
       return refusee(message_erreur(poses.error()).message);
-  ResultatAction res = fait(nom, ou, lien_element(x.c, x.manga_id, objet::pouvoir, *id), note);
+  ResultatAction res = fait(nom, ou, TRY(lien_element(x.c, x.manga_id, objet::pouvoir, *id)), note);
   if (porteur) ajouter_note(res, phrase_attribution(porteur->nom, porteur->note));
   return reussie(std::move(res));
 }

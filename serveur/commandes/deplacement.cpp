@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/commandes/arguments.hpp"
 #include "serveur/commandes/commande.hpp"
 #include "serveur/commandes/elements.hpp"
@@ -70,16 +71,16 @@ Destination parent_de_branche(const Commande& x) {
 }
 
 // A power without a destination keeps its branch; a destination must be found.
-Destination branche_du_pouvoir(const Commande& x, std::int64_t pouvoir_id) {
+Resultat<Destination> branche_du_pouvoir(const Commande& x, std::int64_t pouvoir_id) {
   if (auto texte = lire_argument(x.arguments, "branche")) {
     RechercheElement r = trouver_element(x.c, x.manga_id, objet::branche, *texte, x.vu, x.arguments, "branche");
     if (auto* e = std::get_if<ElementTrouve>(&r)) return std::optional<std::int64_t>(e->id);
-    return issue_de_recherche(std::move(r));
+    return Destination(issue_de_recherche(std::move(r)));
   }
   auto& st = x.c.preparer("SELECT rubrique_id FROM pouvoir_fiche WHERE id = ?1");
   st.bind(1, pouvoir_id);
   std::optional<std::int64_t> rubrique;
-  if (st.executeStep() && !st.getColumn(0).isNull()) rubrique = st.getColumn(0).getInt64();
+  if (st.executeStep()) rubrique = TRY(lire_ligne_seule<EntierNul>(st));
   st.reset();
   return rubrique;
 }
@@ -97,14 +98,14 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
   std::optional<std::string> ou;
   if (position) ou = "position " + lire_argument(x.arguments, "position").value_or("");
   if (objet == objet::branche || objet == objet::pouvoir) {
-    auto parent = objet == objet::branche ? parent_de_branche(x) : branche_du_pouvoir(x, e->id);
+    auto parent = objet == objet::branche ? parent_de_branche(x) : TRY(branche_du_pouvoir(x, e->id));
     if (auto* fin = std::get_if<agent::IssueAction>(&parent)) return std::move(*fin);
     const auto vers = std::get<std::optional<std::int64_t>>(parent);
     auto deplace = objet == objet::branche
                        ? deplacer_rubrique(x.c, x.manga_id, e->id, vers, indice)
                        : appliquer_op_libre(x.c, x.manga_id, OpLibre(op_libre::DeplacerFiche{e->id, vers, indice}));
     if (!deplace) return refusee(message_erreur(deplace.error()).message);
-    return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+    return reussie(fait(e->nom, ou, TRY(lien_element(x.c, x.manga_id, objet, e->id)), e->note));
   }
   const auto autres = autres_de_la_liste(objet);
   if (!autres) return pas_encore(x);
@@ -113,7 +114,7 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
     auto& st = x.c.preparer(*autres);
     st.bind(1, x.manga_id);
     st.bind(2, e->id);
-    while (st.executeStep()) liste.push_back(st.getColumn(0).getInt64());
+    while (st.executeStep()) liste.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
     st.reset();
   }
   std::size_t index = liste.size();
@@ -127,7 +128,7 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
   for (std::size_t i = 0; i < liste.size(); ++i)
     executer_avec(x.c, sql, static_cast<std::int64_t>(i), liste[i], x.manga_id);
   reprise.valider();
-  return reussie(fait(e->nom, ou, lien_element(x.c, x.manga_id, objet, e->id), e->note));
+  return reussie(fait(e->nom, ou, TRY(lien_element(x.c, x.manga_id, objet, e->id)), e->note));
 }
 
 }  // namespace zarn::commandes

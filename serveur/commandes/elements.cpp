@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/commandes/objets.hpp"
 
 namespace zarn::commandes {
@@ -77,11 +77,8 @@ Resultat<std::vector<LigneElement>> lister_elements(Connexion& c, std::int64_t m
   st.bind(1, manga_id);
   std::vector<LigneElement> lignes;
   while (st.executeStep()) {
-    LigneElement l;
-    l.id = TRY(entier_colonne(st.getColumn(0)));
-    l.libelle = TRY(texte_colonne(st.getColumn(1)));
-    l.parent = TRY(entier_ou_nul_colonne(st.getColumn(2)));
-    lignes.push_back(std::move(l));
+    auto [id, libelle, parent] = TRY(lire_ligne<std::int64_t, std::string, EntierNul>(st));
+    lignes.push_back({std::move(libelle), id, parent});
   }
   return lignes;
 }
@@ -90,7 +87,8 @@ Resultat<std::size_t> compter_elements(Connexion& c, std::int64_t manga_id, std:
   return TRY(lister_elements(c, manga_id, objet)).size();
 }
 
-std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std::uint8_t objet, std::int64_t id) {
+Resultat<std::optional<std::string>> lien_element(Connexion& c, std::int64_t manga_id, std::uint8_t objet,
+                                                  std::int64_t id) {
   const std::string m = "#/m/" + std::to_string(manga_id);
   const std::string n = std::to_string(id);
   switch (borne(objet)) {
@@ -115,7 +113,7 @@ std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std
       const TablePouvoir t = objet == objet::branche   ? TablePouvoir::rubrique
                              : objet == objet::pouvoir ? TablePouvoir::fiche
                                                        : TablePouvoir::champ;
-      auto systeme = systeme_de_ligne(c, t, id);
+      const auto systeme = TRY(systeme_de_ligne(c, t, id));
       if (!systeme) return std::nullopt;
       return m + "/pouvoir/" + std::to_string(*systeme);
     }
@@ -124,31 +122,31 @@ std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std
   }
 }
 
-std::optional<std::int64_t> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
+Resultat<std::optional<std::int64_t>> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
   auto& st = c.preparer(sql_systeme(table));
   st.bind(1, id);
   std::optional<std::int64_t> systeme;
-  if (st.executeStep() && !st.getColumn(0).isNull()) systeme = st.getColumn(0).getInt64();
+  if (st.executeStep()) systeme = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return systeme;
 }
 
-std::optional<std::string> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
+Resultat<std::optional<std::string>> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
   if (table == TablePouvoir::champ) return std::nullopt;
   auto& st = c.preparer(sql_embleme(table));
   st.bind(1, id);
   std::optional<std::string> embleme;
-  if (st.executeStep() && !st.getColumn(0).isNull()) embleme = st.getColumn(0).getString();
+  if (st.executeStep()) embleme = TRY(lire_ligne_seule<std::string>(st));
   st.reset();
   if (!embleme || *embleme == "{}" || embleme->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   return embleme;
 }
 
-std::string nom_fiche(Connexion& c, std::int64_t fiche_id) {
+Resultat<std::string> nom_fiche(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer("SELECT nom FROM fiche WHERE id = ?1");
   st.bind(1, fiche_id);
   std::string nom;
-  if (st.executeStep()) nom = st.getColumn(0).getString();
+  if (st.executeStep()) nom = TRY(lire_ligne_seule<std::string>(st));
   st.reset();
   return nom;
 }

@@ -29,15 +29,16 @@ Resultat<std::vector<LigneElement>> lister_elements(Connexion& c, std::int64_t m
 Resultat<std::size_t> compter_elements(Connexion& c, std::int64_t manga_id, std::uint8_t objet);
 
 // Where the interface opens the element; none for a memo, or a power item whose row is gone.
-std::optional<std::string> lien_element(Connexion& c, std::int64_t manga_id, std::uint8_t objet, std::int64_t id);
+Resultat<std::optional<std::string>> lien_element(Connexion& c, std::int64_t manga_id, std::uint8_t objet,
+                                                  std::int64_t id);
 
 // The three power tables whose rows belong to a system.
 enum class TablePouvoir : std::uint8_t { rubrique, fiche, champ };
-// The system of such a row; none when the row is gone.
-std::optional<std::int64_t> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id);
+// The system of such a row; none when the row is gone (a failed read is an error).
+Resultat<std::optional<std::int64_t>> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id);
 // The stored emblem of a branch or a power sheet; none when empty or "{}".
-std::optional<std::string> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id);
+Resultat<std::optional<std::string>> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id);
 // A sheet's name; empty when it is gone.
-std::string nom_fiche(Connexion& c, std::int64_t fiche_id);
+Resultat<std::string> nom_fiche(Connexion& c, std::int64_t fiche_id);
 
 }  // namespace zarn::commandes

@@ -1,6 +1,7 @@
 // Tools that write down what the author says: ideas, sheets, the agent's memory and facts
 // proposed to the bible.
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/bible/propositions.hpp"
 #include "serveur/commandes/endroits.hpp"
 #include "serveur/commandes/outils.hpp"
@@ -56,7 +57,7 @@ ResultatOutil ranger_idee(const ContexteOutil& x) {
   {
     auto& st = x.c.preparer("SELECT texte FROM idee WHERE id = ?1");
     st.bind(1, idee);
-    if (st.executeStep()) texte = st.getColumn(0).getString();
+    if (st.executeStep()) texte = TRY(lire_ligne_seule<std::string>(st));
     st.reset();
   }
   std::string nom = couper_texte(texte, 60);

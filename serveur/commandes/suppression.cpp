@@ -1,6 +1,7 @@
 // Deleting an element by command (through its feature's removal where it has one) and copying
 // its row under a new name.
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/commandes/arguments.hpp"
@@ -61,7 +62,7 @@ IssueCommande commande_supprimer(const Commande& x, std::uint8_t objet) {
   if (!e) return issue_de_recherche(std::move(r));
   std::optional<std::string> lien;
   if (objet == objet::branche || objet == objet::pouvoir || objet == objet::champ)
-    lien = lien_element(x.c, x.manga_id, objet, e->id);
+    lien = TRY(lien_element(x.c, x.manga_id, objet, e->id));
   else
     lien = agent::lien_ecran(x.manga_id, objet_par_index(objet).ecran);
   auto retire = retirer_element(x.c, x.manga_id, objet, e->id);
@@ -80,7 +81,7 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
     auto& st = x.c.preparer("SELECT name FROM pragma_table_info(?1)");
     st.bind(1, std::string(t.table));
     while (st.executeStep()) {
-      const std::string colonne = st.getColumn(0).getString();
+      const std::string colonne = TRY(lire_ligne_seule<std::string>(st));
       if (colonne == "id") continue;
       if (!colonnes.empty()) colonnes += ", ", valeurs += ", ";
       colonnes += identifiant_sql(colonne);
@@ -102,7 +103,7 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
                   "             SELECT ?1, fiche_id, rang FROM pouvoir_porteur WHERE pouvoir_id = ?2",
                   copie, e->id);
   reprise.valider();
-  return reussie(fait(nom, e->nom, lien_element(x.c, x.manga_id, objet, copie)));
+  return reussie(fait(nom, e->nom, TRY(lien_element(x.c, x.manga_id, objet, copie))));
 }
 
 }  // namespace zarn::commandes

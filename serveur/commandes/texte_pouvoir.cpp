@@ -31,9 +31,9 @@ bool hexadecimal(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f
 
 bool embleme_marque(const Embleme& e) { return !e.symbole.empty() || !e.image.empty(); }
 
-std::string porteurs_de(const FichePouvoir& f, Connexion& c) {
+Resultat<std::string> porteurs_de(const FichePouvoir& f, Connexion& c) {
   std::string noms;
-  for (std::size_t i = 0; i < f.porteurs.size(); ++i) noms += (i ? ", " : "") + nom_fiche(c, f.porteurs[i]);
+  for (std::size_t i = 0; i < f.porteurs.size(); ++i) noms += (i ? ", " : "") + TRY(nom_fiche(c, f.porteurs[i]));
   return noms.empty() ? std::string() : " à " + noms;
 }
 
@@ -47,20 +47,21 @@ RechercheElement exact_parmi(Connexion& c, std::int64_t manga_id, std::uint8_t o
 
 }  // namespace
 
-void ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat, std::optional<std::int64_t> parent,
-                           std::int64_t systeme_id, std::size_t profondeur, Connexion& c) {
+Resultat<void> ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat, std::optional<std::int64_t> parent,
+                                     std::int64_t systeme_id, std::size_t profondeur, Connexion& c) {
   const std::string retrait(2 * profondeur, ' ');
   const std::string retrait_pouvoir(2 * (profondeur + 1), ' ');
   for (const Rubrique& r : etat.rubriques) {
     if (r.systeme_id != systeme_id || r.parent_id != parent) continue;
     texte += retrait + "› branche « " + r.nom + " » (#" + std::to_string(r.id) + ")" +
              (embleme_marque(r.embleme) ? " \u25c6" : "") + "\n";
-    ecrire_arbre_branches(texte, etat, r.id, systeme_id, profondeur + 1, c);
+    TRY(ecrire_arbre_branches(texte, etat, r.id, systeme_id, profondeur + 1, c));
     for (const FichePouvoir& f : etat.fiches)
       if (f.rubrique_id == r.id)
-        texte +=
-            retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" + porteurs_de(f, c) + "\n";
+        texte += retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" +
+                 TRY(porteurs_de(f, c)) + "\n";
   }
+  return {};
 }
 
 Resultat<std::string> texte_systemes_pouvoir(Connexion& c, std::int64_t manga_id, bool un_seul,
@@ -74,7 +75,7 @@ Resultat<std::string> texte_systemes_pouvoir(Connexion& c, std::int64_t manga_id
     for (const LigneElement& ch : TRY(lister_elements(c, manga_id, objet::champ)))
       if (ch.parent == s.id) champs += (champs.empty() ? "" : ", ") + ch.libelle;
     if (!champs.empty()) texte += "  champs des fiches : " + champs + "\n";
-    ecrire_arbre_branches(texte, etat, std::nullopt, s.id, 1, c);
+    TRY(ecrire_arbre_branches(texte, etat, std::nullopt, s.id, 1, c));
     for (const FichePouvoir& f : etat.fiches)
       if (f.systeme_id == s.id && !f.rubrique_id)
         texte += "  • pouvoir libre « " + f.nom + " » (#" + std::to_string(f.id) + ")\n";

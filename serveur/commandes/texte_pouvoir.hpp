@@ -24,8 +24,8 @@ Resultat<std::string> texte_systemes_pouvoir(Connexion& c, std::int64_t manga_id
 
 // The branches under `parent` (the top of the system when none), each followed by its
 // sub-branches and then its powers with their holders, indented two spaces per depth.
-void ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat, std::optional<std::int64_t> parent,
-                           std::int64_t systeme_id, std::size_t profondeur, Connexion& c);
+Resultat<void> ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat, std::optional<std::int64_t> parent,
+                                     std::int64_t systeme_id, std::size_t profondeur, Connexion& c);
 
 // A colour word of the table, or "#rrggbb" as written; none for anything else, a colour code
 // whose digits are not hexadecimal included (an emblem colour is painted by the interface).

@@ -59,31 +59,21 @@ std::string ligne_fait(const Fait& f) {
 
 std::string_view libelle_classe_fait(ClasseFait classe) { return LIBELLES_CLASSE[static_cast<std::size_t>(classe)]; }
 
-void to_json(json::JsonOrdonne& j, const Fait& f) {
-  j = {{"id", f.id},         {"classe", cle(f.classe)},   {"genre", cle(f.genre)},
-       {"texte", f.texte},   {"origine", cle(f.origine)}, {"statut", cle(f.statut)},
-       {"source", f.source}, {"aller", f.aller},          {"cree_le", f.cree_le}};
+void champs_json(EcrivainJson& e, const Fait& f) {
+  e("id", f.id);
+  e("classe", f.classe);
+  e("genre", f.genre);
+  e("texte", f.texte);
+  e("origine", f.origine);
+  e("statut", f.statut);
+  e("source", f.source);
+  e("aller", f.aller);
+  e("cree_le", f.cree_le);
 }
 
-void to_json(json::JsonOrdonne& j, const FaitsBible& b) { j = {{"faits", b.faits}, {"proposes", b.proposes}}; }
-
-void ecrire_json(std::string& s, const Fait& f) {
-  ecrire_champ(s, "{\"id\":", f.id);
-  ecrire_champ(s, ",\"classe\":", f.classe);
-  ecrire_champ(s, ",\"genre\":", f.genre);
-  ecrire_champ(s, ",\"texte\":", f.texte);
-  ecrire_champ(s, ",\"origine\":", f.origine);
-  ecrire_champ(s, ",\"statut\":", f.statut);
-  ecrire_champ(s, ",\"source\":", f.source);
-  ecrire_champ(s, ",\"aller\":", f.aller);
-  ecrire_champ(s, ",\"cree_le\":", f.cree_le);
-  s += '}';
-}
-
-void ecrire_json(std::string& s, const FaitsBible& b) {
-  ecrire_champ(s, "{\"faits\":", b.faits);
-  ecrire_champ(s, ",\"proposes\":", b.proposes);
-  s += '}';
+void champs_json(EcrivainJson& e, const FaitsBible& b) {
+  e("faits", b.faits);
+  e("proposes", b.proposes);
 }
 
 std::optional<std::string> lien_source_fait(std::int64_t manga_id, std::optional<std::string_view> source_genre,

@@ -12,6 +12,7 @@
 #include "noyau/erreur.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -35,12 +36,10 @@ struct FaitsBible {
 // "Personnages", "Monde", "Pouvoirs", "Chronologie" or "Règles".
 std::string_view libelle_classe_fait(ClasseFait classe);
 
-// The bible screen's form: the source's genre and id only as the `aller` link. The same bytes in
-// one pass (types/json_direct.hpp) for the bible's replies: a long story's facts run to megabytes.
-void to_json(json::JsonOrdonne& j, const Fait& fait);
-void to_json(json::JsonOrdonne& j, const FaitsBible& bible);
-void ecrire_json(std::string& s, const Fait& fait);
-void ecrire_json(std::string& s, const FaitsBible& bible);
+// The bible screen's form: the source's genre and id only as the `aller` link. Written in one
+// pass for the bible's replies: a long story's facts run to megabytes.
+void champs_json(EcrivainJson& e, const Fait& fait);
+void champs_json(EcrivainJson& e, const FaitsBible& bible);
 
 // Introuvable when the project does not exist.
 Resultat<FaitsBible> lire_faits(Connexion& c, std::int64_t manga_id);

@@ -1,6 +1,7 @@
 #include "serveur/communs/fiches.hpp"
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {
@@ -14,48 +15,36 @@ constexpr const char* SQL_AJOUT_FICHE = "INSERT INTO fiche (manga_id, genre, nom
 constexpr const char* SQL_TEXTE_IDEE = "SELECT texte FROM idee WHERE id = ?1 AND manga_id = ?2";
 constexpr const char* SQL_STATUT_IDEE = "SELECT statut FROM idee WHERE id = ?1 AND manga_id = ?2";
 
-Resultat<std::string> texte_requis(SQLite::Statement& ligne, const char* nom) {
-  auto col = ligne.getColumn(nom);
-  if (col.isNull()) return Echec(Erreur::base(std::string("colonne NULL : ") + nom));
-  return col.getString();
-}
-
-std::optional<std::int64_t> entier_ou_rien(SQLite::Statement& ligne, const char* nom) {
-  auto col = ligne.getColumn(nom);
-  if (col.isNull()) return std::nullopt;
-  return col.getInt64();
-}
-
 Resultat<std::string> un_texte(Connexion& c, const char* sql, std::int64_t id, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
   st.bind(1, id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  return st.getColumn(0).getString();
+  return lire_ligne_seule<std::string>(st);
 }
 
 }  // namespace
 
 Resultat<Fiche> lire_fiche(SQLite::Statement& ligne) {
   Fiche f;
-  f.genre = genre_depuis_texte(TRY(texte_requis(ligne, "genre"))).value_or(GenreFiche::Univers);
-  f.statut = lire_statut(TRY(texte_requis(ligne, "statut"))).value_or(StatutIdee::Brouillon);
-  f.id = ligne.getColumn("id").getInt64();
-  f.manga_id = ligne.getColumn("manga_id").getInt64();
-  f.nom = TRY(texte_requis(ligne, "nom"));
+  f.genre = genre_depuis_texte(TRY(lire_colonne<std::string_view>(ligne, "genre"))).value_or(GenreFiche::Univers);
+  f.statut = lire_statut(TRY(lire_colonne<std::string_view>(ligne, "statut"))).value_or(StatutIdee::Brouillon);
+  f.id = TRY(lire_colonne<std::int64_t>(ligne, "id"));
+  f.manga_id = TRY(lire_colonne<std::int64_t>(ligne, "manga_id"));
+  f.nom = TRY(lire_colonne<std::string>(ligne, "nom"));
   return f;
 }
 
 Resultat<Idee> lire_idee(SQLite::Statement& ligne) {
   Idee i;
-  i.origine = origine_depuis_texte(TRY(texte_requis(ligne, "origine"))).value_or(Origine::Agent);
-  i.statut = lire_statut(TRY(texte_requis(ligne, "statut"))).value_or(StatutIdee::Propose);
-  i.id = ligne.getColumn("id").getInt64();
-  i.manga_id = ligne.getColumn("manga_id").getInt64();
-  i.texte = TRY(texte_requis(ligne, "texte"));
-  i.cree_le = TRY(texte_requis(ligne, "cree_le"));
-  i.seance_id = entier_ou_rien(ligne, "seance_id");
-  i.fiche_id = entier_ou_rien(ligne, "fiche_id");
+  i.origine = origine_depuis_texte(TRY(lire_colonne<std::string_view>(ligne, "origine"))).value_or(Origine::Agent);
+  i.statut = lire_statut(TRY(lire_colonne<std::string_view>(ligne, "statut"))).value_or(StatutIdee::Propose);
+  i.id = TRY(lire_colonne<std::int64_t>(ligne, "id"));
+  i.manga_id = TRY(lire_colonne<std::int64_t>(ligne, "manga_id"));
+  i.texte = TRY(lire_colonne<std::string>(ligne, "texte"));
+  i.cree_le = TRY(lire_colonne<std::string>(ligne, "cree_le"));
+  i.seance_id = TRY(lire_colonne<EntierNul>(ligne, "seance_id"));
+  i.fiche_id = TRY(lire_colonne<EntierNul>(ligne, "fiche_id"));
   return i;
 }
 

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "noyau/base/ligne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -68,7 +70,7 @@ Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_RANG_SUIVANT_HAUT);
   st.bind(1, manga_id);
   st.executeStep();
-  return st.getColumn(0).getInt64();
+  return lire_ligne_seule<std::int64_t>(st);
 }
 
 Resultat<std::vector<Place>> lister_haut(Connexion& c, std::int64_t manga_id) {
@@ -76,8 +78,8 @@ Resultat<std::vector<Place>> lister_haut(Connexion& c, std::int64_t manga_id) {
   st.bind(1, manga_id);
   std::vector<Place> haut;
   while (st.executeStep()) {
-    const bool partie = st.getColumn(0).getString() == "p";
-    haut.push_back({partie ? NiveauPlace::Partie : NiveauPlace::Arc, st.getColumn(1).getInt64()});
+    const auto [genre, id, rang] = TRY(lire_ligne<std::string_view, std::int64_t, std::int64_t>(st));
+    haut.push_back({genre == "p" ? NiveauPlace::Partie : NiveauPlace::Arc, id});
   }
   return haut;
 }
@@ -89,25 +91,30 @@ Resultat<std::vector<ArcLu>> lister_arcs_et_chapitres(Connexion& c, std::int64_t
     auto& st = c.preparer(SQL_ARCS);
     st.bind(1, manga_id);
     while (st.executeStep()) {
+      auto [id, rang, titre, partie_id, resume] =
+          TRY(lire_ligne<std::int64_t, std::int64_t, std::string, EntierNul, std::string>(st));
       ArcLu& a = arcs.emplace_back();
-      a.id = st.getColumn(0).getInt64();
-      a.rang = st.getColumn(1).getInt64();
-      a.titre = st.getColumn(2).getString();
-      if (!st.getColumn(3).isNull()) a.partie_id = st.getColumn(3).getInt64();
-      a.resume = st.getColumn(4).getString();
+      a.id = id;
+      a.rang = rang;
+      a.titre = std::move(titre);
+      a.partie_id = partie_id;
+      a.resume = std::move(resume);
       index.emplace(a.id, arcs.size() - 1);
     }
   }
   auto& st = c.preparer(SQL_CHAPITRES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
+    auto [id, arc_id, rang, titre, resume, marque] = TRY(
+        lire_ligne<std::int64_t, std::int64_t, std::int64_t, std::string, std::string, std::optional<std::string_view>>(
+            st));
     ChapitreLu ch;
-    ch.id = st.getColumn(0).getInt64();
-    ch.arc_id = st.getColumn(1).getInt64();
-    ch.rang = st.getColumn(2).getInt64();
-    ch.titre = st.getColumn(3).getString();
-    ch.resume = st.getColumn(4).getString();
-    if (!st.getColumn(5).isNull()) ch.marque = lire_etat_chapitre(st.getColumn(5).getString());
+    ch.id = id;
+    ch.arc_id = arc_id;
+    ch.rang = rang;
+    ch.titre = std::move(titre);
+    ch.resume = std::move(resume);
+    if (marque) ch.marque = lire_etat_chapitre(*marque);
     if (auto it = index.find(ch.arc_id); it != index.end()) arcs[it->second].chapitres.push_back(std::move(ch));
   }
   return arcs;
@@ -119,13 +126,13 @@ Resultat<std::optional<PositionChapitre>> position_chapitre(Connexion& c, std::i
   st.bind(1, chapitre_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return std::optional<PositionChapitre>();
-  return lire_position(st, 0);
+  return TRY(lire_position(st, 0));
 }
 
-PositionChapitre lire_position(SQLite::Statement& st, int k) {
-  return {st.getColumn(k).getInt64(),     st.getColumn(k + 1).getInt() != 0, st.getColumn(k + 2).getInt64(),
-          st.getColumn(k + 3).getInt64(), st.getColumn(k + 4).getInt64(),    st.getColumn(k + 5).getInt64(),
-          st.getColumn(k + 6).getInt64()};
+Resultat<PositionChapitre> lire_position(SQLite::Statement& st, int k) {
+  const auto [rang_haut, dans_partie, partie_id, rang_arc, arc_id, rang_chapitre, chapitre_id] = TRY(
+      lire_fragment<std::int64_t, bool, std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>(st, k));
+  return PositionChapitre{rang_haut, dans_partie, partie_id, rang_arc, arc_id, rang_chapitre, chapitre_id};
 }
 
 Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, std::int64_t arc_id) {

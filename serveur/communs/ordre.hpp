@@ -64,7 +64,7 @@ struct PositionChapitre {
 };
 inline bool est_avant(const PositionChapitre& a, const PositionChapitre& b) { return a < b; }
 // The position read from seven columns of a row, from `premiere` on (selected as POSITION_CHAPITRE).
-PositionChapitre lire_position(SQLite::Statement& ligne, int premiere);
+Resultat<PositionChapitre> lire_position(SQLite::Statement& ligne, int premiere);
 
 // One more than the highest top-level rang (parts and part-less arcs), 1 when there is none.
 Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id);

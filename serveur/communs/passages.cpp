@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/json.hpp"
@@ -63,29 +64,31 @@ constexpr std::string_view AUCUN_PASSAGE =
 constexpr std::string_view NOTE_PASSAGES =
     "(Cite l'origine entre crochets quand tu t'en sers. « Ce qu'on s'est dit » n'est pas un fait établi.)";
 
-std::vector<ResultatCherche> lire_hits(SQLite::Statement& st) {
+// The index's text columns are not typed: an absent title or text reads as empty.
+Resultat<std::vector<ResultatCherche>> lire_hits(SQLite::Statement& st) {
   std::vector<ResultatCherche> hits;
   while (st.executeStep()) {
-    hits.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                    st.getColumn(3).getString(), st.getColumn(4).getDouble()});
+    auto [rowid, titre, texte, extrait, rang] = TRY(lire_ligne<std::int64_t, TexteNul, TexteNul, TexteNul, double>(st));
+    hits.push_back(
+        {rowid, std::move(titre).value_or(""), std::move(texte).value_or(""), std::move(extrait).value_or(""), rang});
   }
   return hits;
 }
 
 // The chapter under the story map's cursor, if the map has one.
-std::optional<std::int64_t> chapitre_du_curseur(Connexion& c, std::int64_t manga_id) {
+Resultat<std::optional<std::int64_t>> chapitre_du_curseur(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_CURSEUR);
   st.bind(1, manga_id);
   std::optional<std::int64_t> chapitre;
-  if (st.executeStep()) chapitre = st.getColumn(0).getInt64();
+  if (st.executeStep()) chapitre = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return chapitre;
 }
 
-std::optional<std::uint64_t> position_de_reference(Connexion& c, std::int64_t manga_id, const Regard& regard,
-                                                   const OrdreHistoire& ordre) {
+Resultat<std::optional<std::uint64_t>> position_de_reference(Connexion& c, std::int64_t manga_id, const Regard& regard,
+                                                             const OrdreHistoire& ordre) {
   if (regard.place) return position_dans_ordre(ordre, *regard.place);
-  if (const auto chapitre = chapitre_du_curseur(c, manga_id))
+  if (const auto chapitre = TRY(chapitre_du_curseur(c, manga_id)))
     return position_dans_ordre(ordre, Place{NiveauPlace::Chapitre, *chapitre});
   return std::nullopt;
 }
@@ -156,7 +159,7 @@ Resultat<std::string> section_passages(Connexion& c, std::int64_t manga_id, std:
     st.bind(3, json::ecrire(json::Json(regard.fiches_citees)));
     std::unordered_set<std::int64_t> vus;
     for (const auto& h : hits) vus.insert(h.rowid);
-    for (auto& h : lire_hits(st))
+    for (auto& h : TRY(lire_hits(st)))
       if (vus.insert(h.rowid).second) hits.push_back(std::move(h));
   }
 
@@ -169,7 +172,7 @@ Resultat<std::string> section_passages(Connexion& c, std::int64_t manga_id, std:
   ajouter_ligne_bornee(borne, NOTE_PASSAGES);
 
   const OrdreHistoire ordre = TRY(charger_ordre_histoire(c, manga_id));
-  const auto reference = position_de_reference(c, manga_id, regard, ordre);
+  const auto reference = TRY(position_de_reference(c, manga_id, regard, ordre));
   struct Pese {
     PassageDecrit passage;
     double score;

@@ -20,12 +20,9 @@ const char* requete(NiveauPlace n) {
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const Place& p) { j = {{"niveau", std::string(cle(p.niveau))}, {"id", p.id}}; }
-
-void ecrire_json(std::string& s, const Place& p) {
-  ecrire_champ(s, "{\"niveau\":", p.niveau);
-  ecrire_champ(s, ",\"id\":", p.id);
-  s += '}';
+void champs_json(EcrivainJson& e, const Place& p) {
+  e("niveau", p.niveau);
+  e("id", p.id);
 }
 
 Resultat<void> verifier_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {

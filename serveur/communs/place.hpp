@@ -5,15 +5,13 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
-#include "types/json.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 #include "types/place.hpp"
 
 namespace zarn {
 
 // {"niveau","id"}
-void to_json(json::JsonOrdonne& j, const Place& p);
-void ecrire_json(std::string& s, const Place& p);
+void champs_json(EcrivainJson& e, const Place& p);
 
 // Introuvable when the element does not exist or belongs to another manga (not told apart); a
 // chapter belongs to the manga of its arc.

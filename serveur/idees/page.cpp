@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/http/requete.hpp"
 #include "serveur/idees/listes.hpp"
 #include "types/casse.hpp"
@@ -122,7 +123,7 @@ Resultat<PageIdees> page_idees(Connexion& c, std::int64_t manga_id, const ListeI
   compte.bind(1, valeur);
   if (cherchee) compte.bind(2, motif);
   compte.executeStep();
-  page.total = static_cast<std::uint64_t>(compte.getColumn(0).getInt64());
+  page.total = static_cast<std::uint64_t>(TRY(lire_ligne_seule<std::int64_t>(compte)));
   return page;
 }
 

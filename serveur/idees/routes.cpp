@@ -13,6 +13,8 @@ namespace zarn {
 
 using http::Requete;
 
+// Lists of ideas or sheets, the session with its notebook and the kept summaries are written in
+// one pass (repondre_direct): on a long story they run to megabytes.
 namespace {
 
 void inscrire_listes(http::Routeur& r, const BasePartagee& base) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/lecons.hpp"
 
 namespace zarn {
@@ -59,9 +60,10 @@ Resultat<Cartographie> charger_cartographie(Connexion& c, std::int64_t manga_id)
   {
     auto& st = c.preparer(SQL_COMPTES);
     st.bind(1, manga_id);
-    while (st.executeStep())
-      comptes[st.getColumn(0).getInt64()] = {static_cast<std::uint64_t>(st.getColumn(1).getInt64()),
-                                             st.getColumn(2).getString()};
+    while (st.executeStep()) {
+      auto [fiche_id, nombre, premiere] = TRY(lire_ligne<std::int64_t, std::int64_t, std::string>(st));
+      comptes[fiche_id] = {static_cast<std::uint64_t>(nombre), std::move(premiere)};
+    }
   }
   // Per sheet, each known step once with its path position, in answer order.
   std::unordered_map<std::int64_t, std::vector<std::pair<unsigned, std::string>>> etapes;
@@ -69,9 +71,9 @@ Resultat<Cartographie> charger_cartographie(Connexion& c, std::int64_t manga_id)
     auto& st = c.preparer(SQL_ETAPES);
     st.bind(1, manga_id);
     while (st.executeStep()) {
-      std::string cle = st.getColumn(1).getString();
+      auto [fiche_id, cle] = TRY(lire_ligne<std::int64_t, std::string>(st));
       if (!lecon_par_cle(cle)) continue;
-      auto& liste = etapes[st.getColumn(0).getInt64()];
+      auto& liste = etapes[fiche_id];
       if (std::ranges::any_of(liste, [&](const auto& e) { return e.second == cle; })) continue;
       const unsigned rang = rang_etape_parcours(cle).value_or(0);
       liste.emplace_back(rang, std::move(cle));

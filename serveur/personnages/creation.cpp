@@ -2,6 +2,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
 #include "serveur/communs/place.hpp"
 #include "types/casse.hpp"
@@ -88,7 +89,7 @@ Resultat<std::int64_t> ajouter_chapitre_au_bout(Connexion& c, std::int64_t manga
     auto& dernier = c.preparer(SQL_DERNIER_ARC);
     dernier.bind(1, manga_id);
     if (dernier.executeStep()) {
-      arc_id = dernier.getColumn(0).getInt64();
+      arc_id = TRY(lire_ligne_seule<std::int64_t>(dernier));
     } else {
       const auto rang = TRY(rang_suivant_haut(c, manga_id));
       arc_id = inserer(c, SQL_PREMIER_ARC, manga_id, rang, nullptr);

@@ -1,6 +1,7 @@
 #include "serveur/personnages/deplacements.hpp"
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/ordre.hpp"
 
 namespace zarn {
@@ -30,19 +31,19 @@ constexpr const char* CHAPITRE_DANS_ARC = "Un chapitre se range dans un arc.";
 constexpr const char* ARC_DANS_PARTIE = "Un arc se range dans une partie, ou dans aucune.";
 constexpr const char* PARTIE_EN_HAUT = "Une partie ne se range pas dans un autre élément.";
 
-std::vector<std::int64_t> lister_ids(Connexion& c, const char* sql, std::int64_t parent) {
+Resultat<std::vector<std::int64_t>> lister_ids(Connexion& c, const char* sql, std::int64_t parent) {
   auto& st = c.preparer(sql);
   st.bind(1, parent);
   std::vector<std::int64_t> ids;
-  while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+  while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   return ids;
 }
 
-std::optional<std::int64_t> partie_de_arc(Connexion& c, std::int64_t arc_id) {
+Resultat<std::optional<std::int64_t>> partie_de_arc(Connexion& c, std::int64_t arc_id) {
   auto& st = c.preparer(SQL_PARTIE_DE_ARC);
   st.bind(1, arc_id);
-  if (!st.executeStep() || st.getColumn(0).isNull()) return std::nullopt;
-  return st.getColumn(0).getInt64();
+  if (!st.executeStep()) return std::nullopt;
+  return lire_ligne_seule<EntierNul>(st);
 }
 
 // Element k of the list gets rang k + 1; `parent`, when given, is bound between the rang and the id.
@@ -71,46 +72,47 @@ void renumeroter_haut(Connexion& c, const std::vector<Place>& haut) {
   }
 }
 
-void renumeroter_partie(Connexion& c, std::int64_t partie_id) {
-  renumeroter(c, SQL_RANG_ARC_PARTIE, lister_ids(c, SQL_ARCS_PARTIE, partie_id), partie_id);
+Resultat<void> renumeroter_partie(Connexion& c, std::int64_t partie_id) {
+  renumeroter(c, SQL_RANG_ARC_PARTIE, TRY(lister_ids(c, SQL_ARCS_PARTIE, partie_id)), partie_id);
+  return {};
 }
 
 Resultat<void> deplacer_chapitre(Connexion& c, const Deplacement& d) {
   auto& source_st = c.preparer(SQL_ARC_DE_CHAPITRE);
   source_st.bind(1, d.quoi.id);
   source_st.executeStep();
-  const std::int64_t source = source_st.getColumn(0).getInt64();
+  const std::int64_t source = TRY(lire_ligne_seule<std::int64_t>(source_st));
   source_st.reset();
   std::int64_t cible = source;
   if (d.dans) {
     if (d.dans->niveau != NiveauPlace::Arc) return Echec(Erreur::refuse(CHAPITRE_DANS_ARC));
     cible = d.dans->id;
   }
-  auto liste = lister_ids(c, SQL_CHAPITRES_ARC, cible);
+  auto liste = TRY(lister_ids(c, SQL_CHAPITRES_ARC, cible));
   placer_dans_liste(liste, d.quoi.id, d.index);
   renumeroter(c, SQL_RANG_CHAPITRE_CIBLE, liste, cible);
-  if (source != cible) renumeroter(c, SQL_RANG_CHAPITRE, lister_ids(c, SQL_CHAPITRES_ARC, source));
+  if (source != cible) renumeroter(c, SQL_RANG_CHAPITRE, TRY(lister_ids(c, SQL_CHAPITRES_ARC, source)));
   return {};
 }
 
 Resultat<void> deplacer_arc(Connexion& c, std::int64_t manga_id, const Deplacement& d) {
-  const auto ancienne = partie_de_arc(c, d.quoi.id);
+  const auto ancienne = TRY(partie_de_arc(c, d.quoi.id));
   if (!d.dans) {
     auto haut = TRY(lister_haut(c, manga_id));
     placer_dans_liste(haut, d.quoi, d.index);
     renumeroter_haut(c, haut);
-    if (ancienne) renumeroter_partie(c, *ancienne);
+    if (ancienne) TRY(renumeroter_partie(c, *ancienne));
     return {};
   }
   if (d.dans->niveau != NiveauPlace::Partie) return Echec(Erreur::refuse(ARC_DANS_PARTIE));
   const std::int64_t partie = d.dans->id;
-  auto liste = lister_ids(c, SQL_ARCS_PARTIE, partie);
+  auto liste = TRY(lister_ids(c, SQL_ARCS_PARTIE, partie));
   placer_dans_liste(liste, d.quoi.id, d.index);
   renumeroter(c, SQL_RANG_ARC_PARTIE, liste, partie);
   if (!ancienne)
     renumeroter_haut(c, TRY(lister_haut(c, manga_id)));
   else if (*ancienne != partie)
-    renumeroter_partie(c, *ancienne);
+    TRY(renumeroter_partie(c, *ancienne));
   return {};
 }
 
@@ -140,7 +142,7 @@ Resultat<void> deplacer_element(Connexion& c, std::int64_t manga_id, const Depla
 Resultat<void> retirer_partie(Connexion& c, std::int64_t manga_id, std::int64_t partie_id) {
   TRY(verifier_niveau(c, manga_id, {NiveauPlace::Partie, partie_id}));
   TransactionEcriture transaction(c);
-  const auto arcs = lister_ids(c, SQL_ARCS_PARTIE, partie_id);
+  const auto arcs = TRY(lister_ids(c, SQL_ARCS_PARTIE, partie_id));
   std::vector<Place> haut;
   for (const Place& p : TRY(lister_haut(c, manga_id))) {
     if (p.niveau != NiveauPlace::Partie || p.id != partie_id) {
@@ -189,7 +191,7 @@ Resultat<void> remonter_idees_placees(Connexion& c, NiveauPlace niveau, std::int
     return {};
   }
   if (niveau != NiveauPlace::Arc) return {};
-  const auto partie = partie_de_arc(c, id);
+  const auto partie = TRY(partie_de_arc(c, id));
   if (!partie) return {};
   executer_avec(c, SQL_REMONTE_ARC, *partie, id);
   return {};

@@ -4,6 +4,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "types/casse.hpp"
 
@@ -106,10 +107,10 @@ Resultat<std::optional<Place>> lire_place_idee(Connexion& c, std::int64_t manga_
   auto& st = c.preparer(SQL_PLACE);
   st.bind(1, idee_id);
   if (!st.executeStep()) return std::optional<Place>();
-  for (NiveauPlace n : {NiveauPlace::Partie, NiveauPlace::Arc, NiveauPlace::Chapitre}) {
-    const auto col = st.getColumn(static_cast<int>(n));
-    if (!col.isNull()) return std::optional<Place>(Place{n, col.getInt64()});
-  }
+  const auto [partie, arc, chapitre] = TRY(lire_ligne<EntierNul, EntierNul, EntierNul>(st));
+  if (partie) return std::optional<Place>(Place{NiveauPlace::Partie, *partie});
+  if (arc) return std::optional<Place>(Place{NiveauPlace::Arc, *arc});
+  if (chapitre) return std::optional<Place>(Place{NiveauPlace::Chapitre, *chapitre});
   return std::optional<Place>();
 }
 

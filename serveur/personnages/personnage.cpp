@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/personnages/cartographie.hpp"
 #include "types/lecons.hpp"
 
@@ -50,7 +51,7 @@ Resultat<std::uint64_t> compter_idees_fiche(Connexion& c, std::int64_t fiche_id)
   auto& st = c.preparer(SQL_COMPTE);
   st.bind(1, fiche_id);
   st.executeStep();
-  return static_cast<std::uint64_t>(st.getColumn(0).getInt64());
+  return static_cast<std::uint64_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
 }
 
 Resultat<std::vector<EtapePersonnage>> etapes_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
@@ -59,10 +60,10 @@ Resultat<std::vector<EtapePersonnage>> etapes_personnage(Connexion& c, std::int6
   st.bind(2, fiche_id);
   std::vector<EtapePersonnage> etapes;
   while (st.executeStep()) {
-    std::string cle = st.getColumn(0).getString();
+    auto [cle, texte] = TRY(lire_ligne<std::string, std::string>(st));
     auto deja = std::ranges::find(etapes, cle, &EtapePersonnage::cle);
     if (deja != etapes.end()) {
-      deja->textes.push_back(st.getColumn(1).getString());
+      deja->textes.push_back(std::move(texte));
       continue;
     }
     const auto lecon = lecon_par_cle(cle);
@@ -71,7 +72,7 @@ Resultat<std::vector<EtapePersonnage>> etapes_personnage(Connexion& c, std::int6
     e.rang = rang_etape_parcours(cle).value_or(0);
     e.titre = std::string(lecon->lecon.titre);
     e.cle = std::move(cle);
-    e.textes.push_back(st.getColumn(1).getString());
+    e.textes.push_back(std::move(texte));
   }
   std::ranges::stable_sort(etapes, {}, &EtapePersonnage::rang);
   return etapes;
@@ -82,7 +83,7 @@ Resultat<std::vector<std::string>> cartes_personnage(Connexion& c, std::int64_t 
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   std::vector<std::string> noms;
-  while (st.executeStep()) noms.push_back(st.getColumn(0).getString());
+  while (st.executeStep()) noms.push_back(TRY(lire_ligne_seule<std::string>(st)));
   return noms;
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
 #include "types/casse.hpp"
@@ -80,28 +81,33 @@ constexpr std::array<SynonymeTon, 18> SYNONYMES_TON{{
     {"maitre et eleve", Ton::Mentor},
 }};
 
-// The six first columns of a state, in SQL_ETATS order.
-EtatRelation lire_etat(SQLite::Statement& st) {
+// The seven first columns of a state, in SQL_ETATS order (SQL_ETATS_DE adds its position after
+// them): the link's id and the state.
+Resultat<std::pair<std::int64_t, EtatRelation>> lire_etat(SQLite::Statement& st) {
+  auto [id, relation_id, chapitre_id, nature, detail, ton, rompue] = TRY(
+      lire_fragment<std::int64_t, std::int64_t, std::int64_t, std::string, std::string, std::string_view, bool>(st, 0));
   EtatRelation e;
-  e.id = st.getColumn(0).getInt64();
-  e.chapitre_id = st.getColumn(2).getInt64();
-  e.nature = st.getColumn(3).getString();
-  e.detail = st.getColumn(4).getString();
-  e.ton = lire_ton(st.getColumn(5).getString()).value_or(Ton::Neutre);
-  e.rompue = st.getColumn(6).getInt64() != 0;
-  return e;
+  e.id = id;
+  e.chapitre_id = chapitre_id;
+  e.nature = std::move(nature);
+  e.detail = std::move(detail);
+  e.ton = lire_ton(ton).value_or(Ton::Neutre);
+  e.rompue = rompue;
+  return std::pair{relation_id, std::move(e)};
 }
 
 // Reads the seven columns of a link, in SQL_LIENS order.
-Relation lire_relation(SQLite::Statement& st) {
+Resultat<Relation> lire_relation(SQLite::Statement& st) {
+  auto [id, de, vers, nature, detail, ton, debut] = TRY(
+      lire_ligne<std::int64_t, std::int64_t, std::int64_t, std::string, std::string, std::string_view, EntierNul>(st));
   Relation r;
-  r.id = st.getColumn(0).getInt64();
-  r.de = st.getColumn(1).getInt64();
-  r.vers = st.getColumn(2).getInt64();
-  r.nature = st.getColumn(3).getString();
-  r.detail = st.getColumn(4).getString();
-  r.ton = lire_ton(st.getColumn(5).getString()).value_or(Ton::Neutre);
-  if (!st.getColumn(6).isNull()) r.debut = st.getColumn(6).getInt64();
+  r.id = id;
+  r.de = de;
+  r.vers = vers;
+  r.nature = std::move(nature);
+  r.detail = std::move(detail);
+  r.ton = lire_ton(ton).value_or(Ton::Neutre);
+  r.debut = debut;
   return r;
 }
 
@@ -167,7 +173,7 @@ Resultat<std::optional<Relation>> trouver_relation_entre(Connexion& c, std::int6
   st.bind(2, fiche_a);
   st.bind(3, fiche_b);
   if (!st.executeStep()) return std::optional<Relation>();
-  return std::optional<Relation>(lire_relation(st));
+  return std::optional<Relation>(TRY(lire_relation(st)));
 }
 
 Resultat<void> verifier_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id) {
@@ -192,7 +198,7 @@ Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, Mode
   {
     auto& st = c.preparer(SQL_CHAPITRES_ETATS);
     st.bind(1, relation_id);
-    while (st.executeStep()) chapitres.push_back(st.getColumn(0).getInt64());
+    while (st.executeStep()) chapitres.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   }
   for (std::int64_t ch : chapitres) {
     if (est_avant(TRY(position_requise(c, manga_id, ch)), naissance))
@@ -231,7 +237,7 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
   {
     auto& st = c.preparer(SQL_DEBUT);
     st.bind(1, relation_id);
-    if (st.executeStep() && !st.getColumn(0).isNull()) debut = st.getColumn(0).getInt64();
+    if (st.executeStep()) debut = TRY(lire_ligne_seule<EntierNul>(st));
   }
   if (debut && est_avant(position, TRY(position_requise(c, manga_id, *debut))))
     return Echec(Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
@@ -245,7 +251,7 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
   st.bind(5, std::string(cle(e.ton)));
   st.bind(6, e.rompue ? 1 : 0);
   st.executeStep();
-  return st.getColumn(0).getInt64();
+  return lire_ligne_seule<std::int64_t>(st);
 }
 
 Resultat<void> retirer_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id) {
@@ -281,7 +287,7 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
     auto& st = c.preparer(SQL_LIENS);
     st.bind(1, manga_id);
     while (st.executeStep()) {
-      liens.push_back(lire_relation(st));
+      liens.push_back(TRY(lire_relation(st)));
       index.emplace(liens.back().id, liens.size() - 1);
     }
   }
@@ -294,11 +300,12 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
   auto& st = c.preparer(SQL_ETATS);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    auto it = index.find(st.getColumn(1).getInt64());
+    auto [relation_id, etat] = TRY(lire_etat(st));
+    auto it = index.find(relation_id);
     if (it == index.end()) continue;
     EtatPlace& ep = etats.emplace_back();
     ep.lien = it->second;
-    ep.etat = lire_etat(st);
+    ep.etat = std::move(etat);
     auto place = ordre.find(ep.etat.chapitre_id);
     ep.place = place == ordre.end() ? ordre.size() : place->second;
   }
@@ -315,7 +322,7 @@ Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t m
     st.bind(1, manga_id);
     st.bind(2, fiche_id);
     while (st.executeStep()) {
-      liens.push_back(lire_relation(st));
+      liens.push_back(TRY(lire_relation(st)));
       index.emplace(liens.back().id, liens.size() - 1);
     }
   }
@@ -331,10 +338,12 @@ Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t m
   st.bind(1, manga_id);
   st.bind(2, fiche_id);
   while (st.executeStep()) {
-    auto it = index.find(st.getColumn(1).getInt64());
+    auto [relation_id, etat] = TRY(lire_etat(st));
+    auto it = index.find(relation_id);
     if (it == index.end()) continue;
-    const bool hors = st.getColumn(7).getInt() != 0;
-    etats.push_back({hors, hors ? PositionChapitre{} : lire_position(st, 8), it->second, lire_etat(st)});
+    const bool hors = std::get<0>(TRY(lire_fragment<bool>(st, 7)));
+    const PositionChapitre position = hors ? PositionChapitre{} : TRY(lire_position(st, 8));
+    etats.push_back({hors, position, it->second, std::move(etat)});
   }
   std::ranges::stable_sort(etats, [](const EtatPose& a, const EtatPose& b) {
     return std::tie(a.hors, a.position) < std::tie(b.hors, b.position);

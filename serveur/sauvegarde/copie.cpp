@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
@@ -102,7 +103,7 @@ CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossie
       source->exec("PRAGMA cache_size = -2048");
       SQLite::Statement stamp(*source, "SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
       if (!stamp.executeStep()) return Echec(Erreur::base("horodatage vide"));
-      std::string nom = "zarn-" + stamp.getColumn(0).getString() + ".sqlite";
+      std::string nom = "zarn-" + TRY(lire_ligne_seule<std::string>(stamp)) + ".sqlite";
       chemin = dossier / nom;
       partiel = dossier / (nom + std::string(SUFFIXE_PARTIEL));
       if (!utf8_valide(chemin.string())) return Echec(Erreur::interne("chemin de sauvegarde illisible"));

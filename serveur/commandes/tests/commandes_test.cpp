@@ -179,18 +179,25 @@ TEST_F(Commandes, OuvrirRepondreReglerOutil) {
 }
 
 }  // namespace
-// A row that is gone reads as "none"; a read that fails is an error, never "none".
+// A row that is gone reads as "none"; a read that fails is an error, never "none": a value of
+// the wrong kind (the table swapped for a view) and a table that is gone.
 TEST(LecturesDeLignes, UneLectureRateeEstUneErreur) {
   struct Cas {
     const char* table;
-    std::function<bool(Connexion&)> lire;  // true when the call said "none"
+    const char* colonnes;                            // the view's row 999, of the wrong kind
+    std::function<Resultat<bool>(Connexion&)> lire;  // true when the call said "none"
   };
   const std::vector<Cas> cas{
-      {"pouvoir_fiche",
-       [](Connexion& c) { return !commandes::systeme_de_ligne(c, commandes::TablePouvoir::fiche, 999); }},
-      {"pouvoir_rubrique",
-       [](Connexion& c) { return !commandes::embleme_de_ligne(c, commandes::TablePouvoir::rubrique, 999); }},
-      {"fiche", [](Connexion& c) { return commandes::nom_fiche(c, 999).empty(); }},
+      {"pouvoir_fiche", "999 AS id, 'trois' AS systeme_id",
+       [](Connexion& c) {
+         return commandes::systeme_de_ligne(c, commandes::TablePouvoir::fiche, 999).map([](auto s) { return !s; });
+       }},
+      {"pouvoir_rubrique", "999 AS id, 7 AS embleme",
+       [](Connexion& c) {
+         return commandes::embleme_de_ligne(c, commandes::TablePouvoir::rubrique, 999).map([](auto e) { return !e; });
+       }},
+      {"fiche", "999 AS id, NULL AS nom",
+       [](Connexion& c) { return commandes::nom_fiche(c, 999).map([](const std::string& n) { return n.empty(); }); }},
   };
   for (const auto& k : cas) {
     SCOPED_TRACE(k.table);
@@ -199,6 +206,11 @@ TEST(LecturesDeLignes, UneLectureRateeEstUneErreur) {
     ASSERT_TRUE(absent) << debug_erreur(absent.error());
     EXPECT_TRUE(*absent);
     b.sql(std::string("ALTER TABLE ") + k.table + " RENAME TO cachee");
+    b.sql(std::string("CREATE VIEW ") + k.table + " AS SELECT " + k.colonnes);
+    auto mal_type = b.faire(k.lire);
+    ASSERT_FALSE(mal_type);
+    EXPECT_EQ(mal_type.error().genre, Erreur::Genre::Base);
+    b.sql(std::string("DROP VIEW ") + k.table);
     auto rate = b.faire(k.lire);
     ASSERT_FALSE(rate);
     EXPECT_EQ(rate.error().genre, Erreur::Genre::Base);

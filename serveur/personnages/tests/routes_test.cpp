@@ -145,6 +145,7 @@ TEST(HistoireHttp, EcrituresRepondentLaCarteRafraichie) {
 
 TEST(HistoireHttp, Refus) {
   constexpr const char* ARC_ETRANGER = "Cet arc n'existe pas dans ce manga.";
+  const auto forme = [](const char* raison) { return std::string(FORME) + ": " + raison; };
   const std::vector<test::CasRefus> cas{
       // Characters screen arcs and chapters: 422 for a foreign arc in a body, 404 in the path.
       {"chapitre dans un arc étranger, titre vide : l'arc d'abord", "POST", "/api/mangas/1/chapitres",
@@ -195,22 +196,30 @@ TEST(HistoireHttp, Refus) {
       {"JSON mal formé", "POST", "/api/mangas/1/arcs", R"({"titre":)", 400, "Failed to parse the request body as JSON"},
       {"nature en double", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"a","nature":"b"})", 422,
        "Failed to deserialize the JSON body into the target type: champ « nature » en double"},
-      {"arc_id absent", "POST", "/api/mangas/1/chapitres", R"({"titre":"x"})", 422, FORME},
-      {"arc_id en texte", "POST", "/api/mangas/1/chapitres", R"({"arc_id":"1","titre":"x"})", 422, FORME},
+      {"arc_id absent", "POST", "/api/mangas/1/chapitres", R"({"titre":"x"})", 422, forme("champ « arc_id » manquant")},
+      {"arc_id en texte", "POST", "/api/mangas/1/chapitres", R"({"arc_id":"1","titre":"x"})", 422,
+       forme("« arc_id » doit être un entier")},
       {"arc_id avec exposant", "POST", "/api/mangas/1/chapitres", R"({"arc_id":1e0,"titre":"x"})", 422, FORME},
       {"titre nul", "POST", "/api/mangas/1/arcs", R"({"titre":null})", 422, FORME},
       {"ton en majuscule", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"Allie"})", 422,
        FORME},
-      {"ton synonyme", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"ami"})", 422, FORME},
+      {"ton synonyme", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":"ami"})", 422,
+       forme("« ton » doit être allie, rival, amour, famille, mentor ou neutre")},
       {"ton nul", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","ton":null})", 422, FORME},
-      {"détail nul", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","detail":null})", 422, FORME},
+      {"détail nul", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","detail":null})", 422,
+       forme("« detail » doit être un texte")},
+      {"naissance en texte", "POST", "/api/mangas/1/relations", R"({"de":1,"vers":2,"nature":"x","debut":"3"})", 422,
+       forme("« debut » doit être un entier ou null")},
+      // The first refusal in field order is the one given.
+      {"deux champs refusés", "POST", "/api/mangas/1/relations", R"({"de":"1","nature":7})", 422,
+       forme("« de » doit être un entier")},
       {"de au-delà de 64 bits", "POST", "/api/mangas/1/relations",
        R"({"de":9223372036854775808,"vers":2,"nature":"x"})", 422, FORME},
       {"rompue nul", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":null})", 422,
        FORME},
       {"rompue en nombre", "POST", "/api/mangas/1/relations/1/etats", R"({"chapitre_id":2,"nature":"x","rompue":1})",
-       422, FORME},
-      {"corps tableau", "POST", "/api/mangas/1/arcs", R"(["x"])", 422, FORME},
+       422, forme("« rompue » doit être true ou false")},
+      {"corps tableau", "POST", "/api/mangas/1/arcs", R"(["x"])", 422, forme("objet JSON attendu")},
   };
   Essai e;
   const std::string carte_avant = e.get("/api/mangas/1/personnages").corps;
