@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/agent/journal.hpp"
 #include "serveur/outils_agent/arguments.hpp"
 #include "types/commandes/catalogue.hpp"
@@ -265,15 +266,16 @@ Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t
       ++autres;
       continue;
     }
-    const std::string etat = st.getColumn(0).getString();
-    const std::string genre = st.getColumn(2).getString();
+    // The note and the added kind are NULL on most actions: read as empty.
+    const auto [etat, note, plus] = TRY((lire_ligne<std::string, TexteNul, TexteNul>(st)));
+    const std::string genre = plus.value_or("");
     if (genre == "a_confirmer") {
       ++conf;
     } else if (genre == "info" || etat == "navigation") {
       ++vue;
     } else if (etat == "refuse") {
       if (refus++ > 0) notes += ' ';
-      notes += st.getColumn(1).getString();
+      notes += note.value_or("");
     } else {
       ++autres;
     }

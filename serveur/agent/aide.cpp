@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/agent/demande.hpp"
 #include "serveur/agent/echange.hpp"
 #include "serveur/agent/lecture_ecran.hpp"
@@ -74,7 +75,7 @@ Resultat<LuAide> contexte_aide(Connexion& c, const DemandeAide& d, const Ecran& 
     auto& st = c.preparer("SELECT genre = 'personnage' FROM fiche WHERE id = ?1");
     st.bind(1, ecran.fiche_id);
     if (st.executeStep())
-      lu.sorte = st.getColumn(0).getInt() != 0 ? SorteFicheEcran::Personnage : SorteFicheEcran::Univers;
+      lu.sorte = TRY(lire_ligne_seule<bool>(st)) ? SorteFicheEcran::Personnage : SorteFicheEcran::Univers;
     st.reset();
   }
   if (d.manga_id) {

@@ -1,5 +1,6 @@
 #include "serveur/agent/echange.hpp"
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/discussions_agent.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
@@ -42,7 +43,7 @@ Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::
         "         AND NOT EXISTS (SELECT 1 FROM agent_action_plus p WHERE p.action_id = a.id)");
     st.bind(1, discussion);
     st.executeStep();
-    proposes = st.getColumn(0).getInt64();
+    proposes = TRY(lire_ligne_seule<std::int64_t>(st));
   }
   VueFil vue = TRY(lire_fil(c, manga_id));
   vue.aller = lot.aller;

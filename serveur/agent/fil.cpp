@@ -8,25 +8,33 @@
 
 namespace zarn::agent {
 
-void to_json(json::JsonOrdonne& j, const ActionVue& a) {
-  j = json::JsonOrdonne{{"id", a.id},
-                        {"outil", a.outil},
-                        {"nom", a.nom},
-                        {"ou", a.ou},
-                        {"note", a.note},
-                        {"lien", a.lien},
-                        {"etat", std::string(cle(a.etat))}};
+void champs_json(EcrivainJson& e, const ActionVue& a) {
+  e("id", a.id);
+  e("outil", a.outil);
+  e("nom", a.nom);
+  e("ou", a.ou);
+  e("note", a.note);
+  e("lien", a.lien);
+  e("etat", a.etat);
 }
 
-void to_json(json::JsonOrdonne& j, const Replique& r) {
-  j = json::JsonOrdonne{{"id", r.id},           {"demande", r.demande},   {"ecran", r.ecran},
-                        {"reponse", r.reponse}, {"question", r.question}, {"actions", r.actions},
-                        {"cree_le", r.cree_le}, {"choix", r.choix},       {"choix_pris", r.choix_pris}};
+void champs_json(EcrivainJson& e, const Replique& r) {
+  e("id", r.id);
+  e("demande", r.demande);
+  e("ecran", r.ecran);
+  e("reponse", r.reponse);
+  e("question", r.question);
+  e("actions", r.actions);
+  e("cree_le", r.cree_le);
+  e("choix", r.choix);
+  e("choix_pris", r.choix_pris);
 }
 
-void to_json(json::JsonOrdonne& j, const VueFil& v) {
-  j = json::JsonOrdonne{
-      {"repliques", v.repliques}, {"plus_anciennes", v.plus_anciennes}, {"proposes", v.proposes}, {"aller", v.aller}};
+void champs_json(EcrivainJson& e, const VueFil& v) {
+  e("repliques", v.repliques);
+  e("plus_anciennes", v.plus_anciennes);
+  e("proposes", v.proposes);
+  e("aller", v.aller);
 }
 
 EtatAction etat_affiche(std::string_view etat, std::optional<std::string_view> supplement) {

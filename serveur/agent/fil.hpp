@@ -13,8 +13,12 @@
 #include "serveur/communs/choix.hpp"
 #include "serveur/outils_agent/outils.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::agent {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 struct ActionVue {
   std::int64_t id = 0;
@@ -45,9 +49,9 @@ struct VueFil {
   std::optional<std::string> aller;
 };
 
-void to_json(json::JsonOrdonne& j, const ActionVue& a);
-void to_json(json::JsonOrdonne& j, const Replique& r);
-void to_json(json::JsonOrdonne& j, const VueFil& v);
+void champs_json(EcrivainJson& e, const ActionVue& a);
+void champs_json(EcrivainJson& e, const Replique& r);
+void champs_json(EcrivainJson& e, const VueFil& v);
 
 // The state shown for a stored `etat` and the genre of its supplement row, if any.
 EtatAction etat_affiche(std::string_view etat, std::optional<std::string_view> supplement);

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 
 namespace zarn::agent {
@@ -79,11 +80,12 @@ Resultat<void> preparer(Connexion& c) {
       0)
     return {};
   std::string script = "CREATE TEMP TABLE zarn_journal (action_id INTEGER NOT NULL);\n";
-  for (const auto& table : tables_journalisees(c)) {
+  const auto tables = TRY(tables_journalisees(c));
+  for (const auto& table : tables) {
     std::vector<std::string> colonnes;
     SQLite::Statement st(c, "SELECT name FROM pragma_table_info(?1)");
     st.bind(1, table);
-    while (st.executeStep()) colonnes.push_back(st.getColumn(0).getString());
+    while (st.executeStep()) colonnes.push_back(TRY(lire_ligne_seule<std::string>(st)));
     script += declencheurs(table, colonnes);
   }
   c.exec(script);
@@ -225,10 +227,10 @@ Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vect
 
 }  // namespace
 
-std::vector<std::string> tables_journalisees(Connexion& c) {
+Resultat<std::vector<std::string>> tables_journalisees(Connexion& c) {
   std::vector<std::string> tables;
   SQLite::Statement st(c, SQL_TABLES);
-  while (st.executeStep()) tables.push_back(st.getColumn(0).getString());
+  while (st.executeStep()) tables.push_back(TRY(lire_ligne_seule<std::string>(st)));
   return tables;
 }
 
@@ -270,7 +272,7 @@ Resultat<void> JournalAction::fermer() {
 
 Resultat<void> annuler_actions(Connexion& c, const std::vector<std::int64_t>& ids) {
   if (ids.empty()) return {};
-  const auto tables = tables_journalisees(c);  // sorted by the query
+  const auto tables = TRY(tables_journalisees(c));  // sorted by the query
   sqlite3_db_config(c.poignee(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   TransactionEcriture transaction(c);
   c.exec("PRAGMA defer_foreign_keys = 1");
@@ -279,7 +281,7 @@ Resultat<void> annuler_actions(Connexion& c, const std::vector<std::int64_t>& id
     {
       auto& st = c.preparer("SELECT inverse FROM agent_annule WHERE action_id = ?1 ORDER BY id DESC");
       st.bind(1, id);
-      while (st.executeStep()) inverses.push_back(st.getColumn(0).getString());
+      while (st.executeStep()) inverses.push_back(TRY(lire_ligne_seule<std::string>(st)));
       st.reset();
     }
     for (const auto& inverse : inverses) TRY(rejouer(c, inverse, tables));

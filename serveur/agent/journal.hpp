@@ -24,7 +24,7 @@ inline constexpr std::string_view PHRASE_DEPENDANCES =
     "Je ne peux pas annuler : d'autres éléments en dépendent maintenant.";
 
 // The tables the journal covers on this connection, by name.
-std::vector<std::string> tables_journalisees(Connexion& c);
+Resultat<std::vector<std::string>> tables_journalisees(Connexion& c);
 
 // Creates the temporary table and triggers once per connection; a later call does nothing.
 Resultat<void> preparer_journal(Connexion& c);

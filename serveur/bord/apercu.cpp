@@ -21,18 +21,16 @@ constexpr const char* SQL_A_VERIFIER = "SELECT count(*) FROM fait WHERE manga_id
 
 }  // namespace
 
-void ecrire_json(std::string& s, const ApercuManga& a) {
-  s += "{\"manga\":";
-  s += json::ecrire(json::JsonOrdonne(a.manga));
-  ecrire_champ(s, ",\"seance\":", a.seance);
-  ecrire_champ(s, ",\"fiches\":", a.fiches);
-  ecrire_champ(s, ",\"reserve\":", a.reserve);
-  ecrire_champ(s, ",\"chapitres_histoire\":", a.chapitres_histoire);
-  ecrire_champ(s, ",\"a_ranger\":", a.a_ranger);
-  ecrire_champ(s, ",\"etapes_ecrites\":", a.etapes_ecrites);
-  ecrire_champ(s, ",\"chapitres\":", a.chapitres);
-  ecrire_champ(s, ",\"a_verifier\":", a.a_verifier);
-  s += '}';
+void champs_json(EcrivainJson& e, const ApercuManga& a) {
+  e("manga", a.manga);
+  e("seance", a.seance);
+  e("fiches", a.fiches);
+  e("reserve", a.reserve);
+  e("chapitres_histoire", a.chapitres_histoire);
+  e("a_ranger", a.a_ranger);
+  e("etapes_ecrites", a.etapes_ecrites);
+  e("chapitres", a.chapitres);
+  e("a_verifier", a.a_verifier);
 }
 
 Resultat<ApercuManga> charger_apercu(Connexion& c, std::int64_t manga_id) {

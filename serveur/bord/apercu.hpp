@@ -12,8 +12,12 @@
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/idees/seance.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::bord {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 struct ApercuManga {
   MangaLu manga;
@@ -28,7 +32,7 @@ struct ApercuManga {
 };
 
 // {"manga","seance","fiches","reserve","chapitres_histoire","a_ranger","etapes_ecrites","chapitres","a_verifier"}
-void ecrire_json(std::string& s, const ApercuManga& a);
+void champs_json(EcrivainJson& e, const ApercuManga& a);
 
 // Only reads; Introuvable for a manga that does not exist.
 Resultat<ApercuManga> charger_apercu(Connexion& c, std::int64_t manga_id);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/campagne/etat.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/idees/seance.hpp"
@@ -67,13 +68,13 @@ Resultat<std::optional<DerniereSeance>> derniere_seance(Connexion& c, std::int64
   auto& st = c.preparer(SQL_DERNIERE);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::nullopt;
-  const std::int64_t seance_id = st.getColumn(0).getInt64();
-  DerniereSeance d{st.getColumn(1).getString(), 0, {}};
+  auto [seance_id, jour] = TRY((lire_ligne<std::int64_t, std::string>(st)));
+  DerniereSeance d{std::move(jour), 0, {}};
   st.reset();
   auto& idees = c.preparer(SQL_IDEES_SEANCE);
   idees.bind(1, seance_id);
   while (idees.executeStep()) {
-    if (d.lignes.size() < LIGNES_DERNIERE) d.lignes.push_back(idees.getColumn(0).getString());
+    if (d.lignes.size() < LIGNES_DERNIERE) d.lignes.push_back(TRY(lire_ligne_seule<std::string>(idees)));
     ++d.idees;
   }
   return d;
@@ -84,10 +85,8 @@ Resultat<std::vector<Recent>> idees_recentes(Connexion& c, std::int64_t manga_id
   st.bind(1, manga_id);
   std::vector<Recent> recents;
   while (st.executeStep()) {
-    Recent& r = recents.emplace_back();
-    r.texte = st.getColumn(0).getString();
-    if (const auto nom = st.getColumn(1); !nom.isNull()) r.fiche = nom.getString();
-    if (const auto id = st.getColumn(2); !id.isNull()) r.fiche_id = id.getInt64();
+    auto [texte, fiche, fiche_id] = TRY((lire_ligne<std::string, TexteNul, EntierNul>(st)));
+    recents.push_back({std::move(texte), std::move(fiche), fiche_id});
   }
   return recents;
 }
@@ -97,66 +96,59 @@ Resultat<std::vector<std::string>> textes_reserve(Connexion& c, std::int64_t man
   st.bind(1, manga_id);
   st.bind(2, static_cast<std::int64_t>(TEXTES_RESERVE));
   std::vector<std::string> textes;
-  while (st.executeStep()) textes.push_back(st.getColumn(0).getString());
+  while (st.executeStep()) textes.push_back(TRY(lire_ligne_seule<std::string>(st)));
   return textes;
 }
 
 }  // namespace
 
-void ecrire_json(std::string& s, const DerniereSeance& d) {
-  ecrire_champ(s, "{\"jour\":", d.jour);
-  ecrire_champ(s, ",\"idees\":", d.idees);
-  ecrire_champ(s, ",\"lignes\":", d.lignes);
-  s += '}';
+void champs_json(EcrivainJson& e, const DerniereSeance& d) {
+  e("jour", d.jour);
+  e("idees", d.idees);
+  e("lignes", d.lignes);
 }
 
-void ecrire_json(std::string& s, const ChapitreBord& ch) {
-  ecrire_champ(s, "{\"numero\":", ch.numero);
-  ecrire_champ(s, ",\"titre\":", ch.titre);
-  ecrire_champ(s, ",\"ouvert\":", ch.ouvert);
-  ecrire_champ(s, ",\"fait\":", ch.fait);
-  ecrire_champ(s, ",\"etapes\":", ch.etapes);
-  s += '}';
+void champs_json(EcrivainJson& e, const ChapitreBord& ch) {
+  e("numero", ch.numero);
+  e("titre", ch.titre);
+  e("ouvert", ch.ouvert);
+  e("fait", ch.fait);
+  e("etapes", ch.etapes);
 }
 
-void ecrire_json(std::string& s, const PointImportant& p) {
-  ecrire_champ(s, "{\"etiquette\":", p.etiquette);
-  ecrire_champ(s, ",\"texte\":", p.texte);
-  ecrire_champ(s, ",\"rang\":", p.rang);
-  s += '}';
+void champs_json(EcrivainJson& e, const PointImportant& p) {
+  e("etiquette", p.etiquette);
+  e("texte", p.texte);
+  e("rang", p.rang);
 }
 
-void ecrire_json(std::string& s, const QuestionOuverte& q) {
-  ecrire_champ(s, "{\"rang\":", q.rang);
-  ecrire_champ(s, ",\"etape\":", q.etape);
-  ecrire_champ(s, ",\"question\":", q.question);
-  s += '}';
+void champs_json(EcrivainJson& e, const QuestionOuverte& q) {
+  e("rang", q.rang);
+  e("etape", q.etape);
+  e("question", q.question);
 }
 
-void ecrire_json(std::string& s, const Recent& r) {
-  ecrire_champ(s, "{\"texte\":", r.texte);
-  ecrire_champ(s, ",\"fiche\":", r.fiche);
-  ecrire_champ(s, ",\"fiche_id\":", r.fiche_id);
-  s += '}';
+void champs_json(EcrivainJson& e, const Recent& r) {
+  e("texte", r.texte);
+  e("fiche", r.fiche);
+  e("fiche_id", r.fiche_id);
 }
 
-void ecrire_json(std::string& s, const Chiffres& c) {
-  ecrire_champ(s, "{\"idees\":", c.idees);
-  ecrire_champ(s, ",\"fiches\":", c.fiches);
-  ecrire_champ(s, ",\"seances\":", c.seances);
-  s += '}';
+void champs_json(EcrivainJson& e, const Chiffres& c) {
+  e("idees", c.idees);
+  e("fiches", c.fiches);
+  e("seances", c.seances);
 }
 
-void ecrire_json(std::string& s, const TableauDeBord& t) {
-  ecrire_champ(s, "{\"derniere\":", t.derniere);
-  ecrire_champ(s, ",\"prochaine\":", t.prochaine);
-  ecrire_champ(s, ",\"chapitres\":", t.chapitres);
-  ecrire_champ(s, ",\"points\":", t.points);
-  ecrire_champ(s, ",\"questions\":", t.questions);
-  ecrire_champ(s, ",\"recents\":", t.recents);
-  ecrire_champ(s, ",\"reserve\":", t.reserve);
-  ecrire_champ(s, ",\"chiffres\":", t.chiffres);
-  s += '}';
+void champs_json(EcrivainJson& e, const TableauDeBord& t) {
+  e("derniere", t.derniere);
+  e("prochaine", t.prochaine);
+  e("chapitres", t.chapitres);
+  e("points", t.points);
+  e("questions", t.questions);
+  e("recents", t.recents);
+  e("reserve", t.reserve);
+  e("chiffres", t.chiffres);
 }
 
 std::vector<PointImportant> points_importants(const std::vector<ChapitreParcours>& chapitres) {

@@ -12,8 +12,12 @@
 #include "noyau/erreur.hpp"
 #include "serveur/bord/prochaine.hpp"
 #include "serveur/parcours/vue.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::bord {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 struct DerniereSeance {
   std::string jour;
@@ -66,14 +70,14 @@ struct TableauDeBord {
   std::uint64_t idees_en_reserve = 0;
 };
 
-void ecrire_json(std::string& s, const DerniereSeance& d);
-void ecrire_json(std::string& s, const ChapitreBord& ch);
-void ecrire_json(std::string& s, const PointImportant& p);
-void ecrire_json(std::string& s, const QuestionOuverte& q);
-void ecrire_json(std::string& s, const Recent& r);
-void ecrire_json(std::string& s, const Chiffres& c);
+void champs_json(EcrivainJson& e, const DerniereSeance& d);
+void champs_json(EcrivainJson& e, const ChapitreBord& ch);
+void champs_json(EcrivainJson& e, const PointImportant& p);
+void champs_json(EcrivainJson& e, const QuestionOuverte& q);
+void champs_json(EcrivainJson& e, const Recent& r);
+void champs_json(EcrivainJson& e, const Chiffres& c);
 // {"derniere","prochaine","chapitres","points","questions","recents","reserve","chiffres"}
-void ecrire_json(std::string& s, const TableauDeBord& t);
+void champs_json(EcrivainJson& e, const TableauDeBord& t);
 
 // The six key points that have an answer, in the table's order.
 std::vector<PointImportant> points_importants(const std::vector<ChapitreParcours>& chapitres);

@@ -34,10 +34,9 @@ const std::string_view TACHE_CONSEIL =
     "Tu n'écris JAMAIS à la place de l'auteur : aucune idée d'histoire, aucun exemple de réponse.\n"
     "Tu indiques seulement où porter son attention. Cite ses mots tels quels si tu les reprends.";
 
-void ecrire_json(std::string& s, const Conseil& c) {
-  ecrire_champ(s, "{\"titre\":", c.titre);
-  ecrire_champ(s, ",\"pourquoi\":", c.pourquoi);
-  s += '}';
+void champs_json(EcrivainJson& e, const Conseil& c) {
+  e("titre", c.titre);
+  e("pourquoi", c.pourquoi);
 }
 
 std::string texte_conseil(const MangaLu& manga, const TableauDeBord& bord) {

@@ -10,8 +10,12 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/bord/bord.hpp"
 #include "serveur/etat.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::bord {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // Texts exactly as the model gave them.
 struct Conseil {
@@ -20,7 +24,7 @@ struct Conseil {
 };
 
 // {"titre","pourquoi"}
-void ecrire_json(std::string& s, const Conseil& c);
+void champs_json(EcrivainJson& e, const Conseil& c);
 
 extern const std::string_view TACHE_CONSEIL;
 

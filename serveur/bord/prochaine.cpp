@@ -34,20 +34,17 @@ void ecrire_json(std::string& s, const Cible& c) {
   }
 }
 
-void ecrire_json(std::string& s, const Prochaine& p) {
-  ecrire_champ(s, "{\"titre\":", p.titre);
-  ecrire_champ(s, ",\"pourquoi\":", p.pourquoi);
-  ecrire_champ(s, ",\"cible\":", p.cible);
-  s += '}';
+void champs_json(EcrivainJson& e, const Prochaine& p) {
+  e("titre", p.titre);
+  e("pourquoi", p.pourquoi);
+  e("cible", p.cible);
 }
 
-void ecrire_json(std::string& s, const EtapeBord& e) {
-  ecrire_champ(s, "{\"rang\":", e.rang);
-  ecrire_champ(s, ",\"titre\":", e.titre);
-  s += ',';
-  ecrire_jauge(s, e.jauge);
-  ecrire_champ(s, ",\"ouverte\":", e.ouverte);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EtapeBord& e) {
+  ecr("rang", e.rang);
+  ecr("titre", e.titre);
+  ecr("jauge", e.jauge);
+  ecr("ouverte", e.ouverte);
 }
 
 std::vector<EtapeBord> etapes_du_bord(const std::vector<ChapitreParcours>& chapitres) {

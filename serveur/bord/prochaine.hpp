@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "serveur/parcours/vue.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::bord {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // What the interface opens for the step: a session, the open session's recap, one step of the
 // guided path (by its rang, from 1), or the reserve.
@@ -28,7 +32,7 @@ struct Prochaine {
   Cible cible;
 };
 // {"titre","pourquoi","cible"}
-void ecrire_json(std::string& s, const Prochaine& p);
+void champs_json(EcrivainJson& e, const Prochaine& p);
 
 // One step of the path as the dashboard lists it, numbered along the whole path.
 struct EtapeBord {
@@ -38,7 +42,7 @@ struct EtapeBord {
   bool ouverte = false;
 };
 // {"rang","titre","jauge","ouverte"}
-void ecrire_json(std::string& s, const EtapeBord& e);
+void champs_json(EcrivainJson& ecr, const EtapeBord& e);
 
 // The path's steps in order, numbered from 1.
 std::vector<EtapeBord> etapes_du_bord(const std::vector<ChapitreParcours>& chapitres);

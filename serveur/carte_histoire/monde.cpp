@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/personnages/idees_squelette.hpp"
 #include "serveur/projets/json.hpp"
 #include "types/casse.hpp"
@@ -56,9 +57,10 @@ Resultat<std::vector<PartieLue>> lire_parties(Connexion& c, std::int64_t manga_i
   auto& st = c.preparer(SQL_PARTIES);
   st.bind(1, manga_id);
   std::vector<PartieLue> parties;
-  while (st.executeStep())
-    parties.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64(), st.getColumn(2).getString(),
-                       st.getColumn(3).getString()});
+  while (st.executeStep()) {
+    auto [id, rang, titre, resume] = TRY((lire_ligne<std::int64_t, std::int64_t, std::string, std::string>(st)));
+    parties.push_back({id, rang, std::move(titre), std::move(resume)});
+  }
   return parties;
 }
 
@@ -86,7 +88,7 @@ Resultat<std::optional<std::int64_t>> lire_curseur(Connexion& c, std::int64_t ma
   auto& st = c.preparer(SQL_CURSEUR);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<std::int64_t>();
-  return std::optional<std::int64_t>(st.getColumn(0).getInt64());
+  return std::optional<std::int64_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
 }
 
 std::uint64_t compter_idees_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id) {
@@ -101,8 +103,10 @@ Resultat<std::vector<CompteIdees>> compter_idees_placees(Connexion& c, std::int6
   auto& st = c.preparer(requete_compte(niveau));
   st.bind(1, manga_id);
   std::vector<CompteIdees> comptes;
-  while (st.executeStep())
-    comptes.push_back({st.getColumn(0).getInt64(), static_cast<std::uint64_t>(st.getColumn(1).getInt64())});
+  while (st.executeStep()) {
+    const auto [id, idees] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
+    comptes.push_back({id, static_cast<std::uint64_t>(idees)});
+  }
   return comptes;
 }
 
@@ -116,13 +120,16 @@ Resultat<std::vector<Etoile>> lire_etoiles(Connexion& c, std::int64_t manga_id) 
   {
     auto& st = c.preparer(SQL_ETAPES_REPONDUES);
     st.bind(1, manga_id);
-    while (st.executeStep()) repondues.insert(st.getColumn(0).getString());
+    while (st.executeStep()) repondues.insert(TRY(lire_ligne_seule<std::string>(st)));
   }
   std::unordered_map<std::string, std::int64_t> posees;
   {
     auto& st = c.preparer(SQL_ETOILES);
     st.bind(1, manga_id);
-    while (st.executeStep()) posees.emplace(st.getColumn(0).getString(), st.getColumn(1).getInt64());
+    while (st.executeStep()) {
+      auto [etape, chapitre_id] = TRY((lire_ligne<std::string, std::int64_t>(st)));
+      posees.emplace(std::move(etape), chapitre_id);
+    }
   }
   std::vector<Etoile> etoiles;
   for (std::size_t i = 0; i < ETAPES_ETOILES.size(); ++i) {
@@ -179,49 +186,44 @@ std::vector<std::string> lignes_chapitres(const std::vector<ArcLu>& arcs, std::s
   return lignes;
 }
 
-void ecrire_json(std::string& s, const PartieLue& p) {
-  ecrire_champ(s, "{\"id\":", p.id);
-  ecrire_champ(s, ",\"rang\":", p.rang);
-  ecrire_champ(s, ",\"titre\":", p.titre);
-  ecrire_champ(s, ",\"resume\":", p.resume);
-  s += '}';
+void champs_json(EcrivainJson& e, const PartieLue& p) {
+  e("id", p.id);
+  e("rang", p.rang);
+  e("titre", p.titre);
+  e("resume", p.resume);
 }
 
-void ecrire_json(std::string& s, const ChapitreMonde& ch) {
-  ecrire_champ(s, "{\"chapitre_id\":", ch.chapitre_id);
-  ecrire_champ(s, ",\"numero\":", ch.numero);
-  ecrire_champ(s, ",\"etat\":", ch.etat);
-  ecrire_champ(s, ",\"idees\":", ch.idees);
-  s += '}';
+void champs_json(EcrivainJson& e, const ChapitreMonde& ch) {
+  e("chapitre_id", ch.chapitre_id);
+  e("numero", ch.numero);
+  e("etat", ch.etat);
+  e("idees", ch.idees);
 }
 
-void ecrire_json(std::string& s, const CompteIdees& c) {
-  ecrire_champ(s, "{\"id\":", c.id);
-  ecrire_champ(s, ",\"idees\":", c.idees);
-  s += '}';
+void champs_json(EcrivainJson& e, const CompteIdees& c) {
+  e("id", c.id);
+  e("idees", c.idees);
 }
 
-void ecrire_json(std::string& s, const Etoile& e) {
-  ecrire_champ(s, "{\"cle\":", e.cle);
-  ecrire_champ(s, ",\"titre\":", e.titre);
-  ecrire_champ(s, ",\"rang\":", e.rang);
-  ecrire_champ(s, ",\"trouvee\":", e.trouvee);
-  ecrire_champ(s, ",\"chapitre_id\":", e.chapitre_id);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const Etoile& e) {
+  ecr("cle", e.cle);
+  ecr("titre", e.titre);
+  ecr("rang", e.rang);
+  ecr("trouvee", e.trouvee);
+  ecr("chapitre_id", e.chapitre_id);
 }
 
 // Written in one pass: it is the reply of every story write, and a long story's map runs to
 // hundreds of kilobytes.
-void ecrire_json(std::string& s, const Monde& m) {
-  ecrire_champ(s, "{\"manga\":", m.manga);
-  ecrire_champ(s, ",\"parties\":", m.parties);
-  ecrire_champ(s, ",\"arcs\":", m.arcs);
-  ecrire_champ(s, ",\"chapitres\":", m.chapitres);
-  ecrire_champ(s, ",\"idees_parties\":", m.idees_parties);
-  ecrire_champ(s, ",\"idees_arcs\":", m.idees_arcs);
-  ecrire_champ(s, ",\"courant\":", m.courant);
-  ecrire_champ(s, ",\"etoiles\":", m.etoiles);
-  s += '}';
+void champs_json(EcrivainJson& e, const Monde& m) {
+  e("manga", m.manga);
+  e("parties", m.parties);
+  e("arcs", m.arcs);
+  e("chapitres", m.chapitres);
+  e("idees_parties", m.idees_parties);
+  e("idees_arcs", m.idees_arcs);
+  e("courant", m.courant);
+  e("etoiles", m.etoiles);
 }
 
 }  // namespace zarn

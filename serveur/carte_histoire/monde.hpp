@@ -14,6 +14,7 @@
 #include "serveur/communs/ordre.hpp"
 #include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -85,14 +86,14 @@ Resultat<std::vector<Etoile>> lire_etoiles(Connexion& c, std::int64_t manga_id);
 std::vector<std::string> lignes_chapitres(const std::vector<ArcLu>& arcs, std::size_t debut, std::size_t fin);
 
 // {"id","rang","titre","resume"}
-void ecrire_json(std::string& s, const PartieLue& p);
+void champs_json(EcrivainJson& e, const PartieLue& p);
 // {"chapitre_id","numero","etat","idees"}
-void ecrire_json(std::string& s, const ChapitreMonde& ch);
+void champs_json(EcrivainJson& e, const ChapitreMonde& ch);
 // {"id","idees"}
-void ecrire_json(std::string& s, const CompteIdees& c);
+void champs_json(EcrivainJson& e, const CompteIdees& c);
 // {"cle","titre","rang","trouvee","chapitre_id"}
-void ecrire_json(std::string& s, const Etoile& e);
+void champs_json(EcrivainJson& ecr, const Etoile& e);
 // {"manga","parties","arcs","chapitres","idees_parties","idees_arcs","courant","etoiles"}
-void ecrire_json(std::string& s, const Monde& monde);
+void champs_json(EcrivainJson& e, const Monde& monde);
 
 }  // namespace zarn

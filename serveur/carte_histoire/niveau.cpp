@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/projets/json.hpp"
 #include "types/json_direct.hpp"
 
@@ -229,14 +230,16 @@ Resultat<void> lire_idees(Connexion& c, std::int64_t manga_id, VueNiveau& v, con
   while (st.executeStep()) {
     IdeeNiveau& i = v.idees.emplace_back();
     i.idee = TRY(lire_idee(st));
-    if (const auto nom = st.getColumn("nom"); !nom.isNull()) i.fiche = nom.getString();
+    // The sheet's name and the placement follow the idea's own columns.
+    auto [nom, partie, arc, chapitre] = TRY((lire_fragment<TexteNul, EntierNul, EntierNul, EntierNul>(st, 8)));
+    i.fiche = std::move(nom);
     i.place = {NiveauPlace::Chapitre, 0};
-    for (NiveauPlace n : {NiveauPlace::Partie, NiveauPlace::Arc, NiveauPlace::Chapitre}) {
-      const auto col = st.getColumn(9 + static_cast<int>(n));
-      if (col.isNull()) continue;
-      i.place = {n, col.getInt64()};
-      break;
-    }
+    if (partie)
+      i.place = {NiveauPlace::Partie, *partie};
+    else if (arc)
+      i.place = {NiveauPlace::Arc, *arc};
+    else if (chapitre)
+      i.place = {NiveauPlace::Chapitre, *chapitre};
     i.ou = plan.libelle(i.place);
   }
   return {};
@@ -249,16 +252,18 @@ Resultat<std::vector<std::int64_t>> lire_liens(Connexion& c, std::int64_t manga_
   st.bind(1, manga_id);
   st.bind(2, v.place.id);
   while (st.executeStep()) {
+    auto [de, vers, nature, ton, chapitre, rompue, de_id, vers_id] =
+        TRY((lire_ligne<std::string, std::string, std::string, std::string_view, std::int64_t, EntierNul, std::int64_t,
+                        std::int64_t>(st)));
     LienNiveau& l = v.liens.emplace_back();
-    l.de = st.getColumn(0).getString();
-    l.vers = st.getColumn(1).getString();
-    l.nature = st.getColumn(2).getString();
-    l.ton = lire_ton(st.getColumn(3).getString()).value_or(Ton::Neutre);
-    const auto rompue = st.getColumn(5);
-    l.genre = rompue.isNull() ? GenreLien::Nait : rompue.getInt64() == 1 ? GenreLien::Rompt : GenreLien::Change;
-    l.chapitre = plan.libelle_chapitre(st.getColumn(4).getInt64());
-    nommees.push_back(st.getColumn(6).getInt64());
-    nommees.push_back(st.getColumn(7).getInt64());
+    l.de = std::move(de);
+    l.vers = std::move(vers);
+    l.nature = std::move(nature);
+    l.ton = lire_ton(ton).value_or(Ton::Neutre);
+    l.genre = !rompue ? GenreLien::Nait : *rompue == 1 ? GenreLien::Rompt : GenreLien::Change;
+    l.chapitre = plan.libelle_chapitre(chapitre);
+    nommees.push_back(de_id);
+    nommees.push_back(vers_id);
   }
   return nommees;
 }
@@ -311,55 +316,51 @@ Resultat<VueNiveau> charger_niveau(Connexion& c, std::int64_t manga_id, const Pl
   return v;
 }
 
-void ecrire_json(std::string& s, const RepereNiveau& r) {
-  ecrire_champ(s, "{\"place\":", r.place);
-  ecrire_champ(s, ",\"titre\":", r.titre);
-  ecrire_champ(s, ",\"numero\":", r.numero);
-  ecrire_champ(s, ",\"etat\":", r.etat);
-  s += '}';
+void champs_json(EcrivainJson& e, const RepereNiveau& r) {
+  e("place", r.place);
+  e("titre", r.titre);
+  e("numero", r.numero);
+  e("etat", r.etat);
 }
 
-void ecrire_json(std::string& s, const IdeeNiveau& i) {
-  ecrire_champ(s, "{\"idee\":", i.idee);
-  ecrire_champ(s, ",\"fiche\":", i.fiche);
-  ecrire_champ(s, ",\"place\":", i.place);
-  ecrire_champ(s, ",\"ou\":", i.ou);
-  s += '}';
+void champs_json(EcrivainJson& e, const IdeeNiveau& i) {
+  e("idee", i.idee);
+  e("fiche", i.fiche);
+  e("place", i.place);
+  e("ou", i.ou);
 }
 
-void ecrire_json(std::string& s, const LienNiveau& l) {
-  ecrire_champ(s, "{\"de\":", l.de);
-  ecrire_champ(s, ",\"vers\":", l.vers);
-  ecrire_champ(s, ",\"nature\":", l.nature);
-  ecrire_champ(s, ",\"ton\":", l.ton);
-  ecrire_champ(s, ",\"genre\":", l.genre);
-  ecrire_champ(s, ",\"chapitre\":", l.chapitre);
-  s += '}';
+void champs_json(EcrivainJson& e, const LienNiveau& l) {
+  e("de", l.de);
+  e("vers", l.vers);
+  e("nature", l.nature);
+  e("ton", l.ton);
+  e("genre", l.genre);
+  e("chapitre", l.chapitre);
 }
 
 // In one pass, like the map: a part page of a long story lists hundreds of chapters and sheets.
-void ecrire_json(std::string& s, const VueNiveau& v) {
-  ecrire_champ(s, "{\"manga\":", v.manga);
-  ecrire_champ(s, ",\"place\":", v.place);
-  ecrire_champ(s, ",\"titre\":", v.titre);
-  ecrire_champ(s, ",\"resume\":", v.resume);
-  ecrire_champ(s, ",\"partie\":", v.partie);
-  ecrire_champ(s, ",\"arc\":", v.arc);
-  ecrire_champ(s, ",\"numero\":", v.numero);
-  ecrire_champ(s, ",\"etat\":", v.etat);
-  ecrire_champ(s, ",\"marque\":", v.marque);
-  ecrire_champ(s, ",\"total\":", v.total);
-  ecrire_champ(s, ",\"arcs\":", v.arcs);
-  ecrire_champ(s, ",\"chapitres\":", v.chapitres);
-  ecrire_champ(s, ",\"idees\":", v.idees);
-  ecrire_champ(s, ",\"personnages\":", v.personnages);
-  ecrire_champ(s, ",\"liens\":", v.liens);
-  ecrire_champ(s, ",\"precedent\":", v.precedent);
-  ecrire_champ(s, ",\"suivant\":", v.suivant);
-  ecrire_champ(s, ",\"etoiles\":", v.etoiles);
-  ecrire_champ(s, ",\"fiches\":", v.fiches);
-  ecrire_champ(s, ",\"courant\":", v.courant);
-  s += '}';
+void champs_json(EcrivainJson& e, const VueNiveau& v) {
+  e("manga", v.manga);
+  e("place", v.place);
+  e("titre", v.titre);
+  e("resume", v.resume);
+  e("partie", v.partie);
+  e("arc", v.arc);
+  e("numero", v.numero);
+  e("etat", v.etat);
+  e("marque", v.marque);
+  e("total", v.total);
+  e("arcs", v.arcs);
+  e("chapitres", v.chapitres);
+  e("idees", v.idees);
+  e("personnages", v.personnages);
+  e("liens", v.liens);
+  e("precedent", v.precedent);
+  e("suivant", v.suivant);
+  e("etoiles", v.etoiles);
+  e("fiches", v.fiches);
+  e("courant", v.courant);
 }
 
 }  // namespace zarn

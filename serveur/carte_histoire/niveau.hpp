@@ -15,6 +15,7 @@
 #include "serveur/carte_histoire/monde.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -78,11 +79,11 @@ struct VueNiveau {
 Resultat<VueNiveau> charger_niveau(Connexion& c, std::int64_t manga_id, const Place& place);
 
 // {"place","titre","numero","etat"}
-void ecrire_json(std::string& s, const RepereNiveau& r);
+void champs_json(EcrivainJson& e, const RepereNiveau& r);
 // {"idee","fiche","place","ou"}
-void ecrire_json(std::string& s, const IdeeNiveau& i);
+void champs_json(EcrivainJson& e, const IdeeNiveau& i);
 // {"de","vers","nature","ton","genre","chapitre"}
-void ecrire_json(std::string& s, const LienNiveau& l);
-void ecrire_json(std::string& s, const VueNiveau& v);
+void champs_json(EcrivainJson& e, const LienNiveau& l);
+void champs_json(EcrivainJson& e, const VueNiveau& v);
 
 }  // namespace zarn

@@ -17,7 +17,8 @@ using http::Requete;
 namespace {
 
 // The write, then the reload of the view the screen redraws from, under one hold of the lock so
-// that no other write falls between them. The view is written once the lock is released.
+// that no other write falls between them. The view is written once the lock is released, in one
+// pass: the story map of a long story (every part, arc and chapter) runs to megabytes.
 template <class Ecriture, class Chargement>
 ReponseHttp vue_apres(const BasePartagee& base, Ecriture&& ecrire, Chargement&& charger) {
   return repondre_direct(avec_base(base, [&](Connexion& c) -> decltype(charger(c)) {
@@ -99,6 +100,7 @@ void inscrire_niveaux(http::Routeur& r, const BasePartagee& base) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
     auto place = TRY(place_du_chemin(q, id));
+    // Written in one pass: a level page holds up to IDEES_NIVEAU_MAX ideas with their texts.
     return repondre_direct(avec_base(base, [&](Connexion& c) { return charger_niveau(c, manga, place); }));
   });
   r.post("/api/mangas/{manga_id}/niveau/{niveau}/{id}/changer", [base](const Requete& q) -> ReponseHttp {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 #include "types/image.hpp"
 
@@ -15,16 +16,15 @@ bool taille_lisible(double v) { return std::isfinite(v) && v >= 1 && v <= 40000;
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const ImageLore& i) {
-  j = json::JsonOrdonne::object();
-  j["id"] = i.id;
-  j["nom"] = i.nom;
-  j["genre_image"] = i.genre_image;
-  j["largeur"] = i.largeur;
-  j["hauteur"] = i.hauteur;
-  j["origine"] = i.origine;
-  j["style"] = i.style;
-  j["parent_id"] = i.parent_id;
+void champs_json(EcrivainJson& e, const ImageLore& i) {
+  e("id", i.id);
+  e("nom", i.nom);
+  e("genre_image", i.genre_image);
+  e("largeur", i.largeur);
+  e("hauteur", i.hauteur);
+  e("origine", i.origine);
+  e("style", i.style);
+  e("parent_id", i.parent_id);
 }
 
 std::optional<std::string_view> genre_d_image(std::string_view o) {
@@ -41,7 +41,7 @@ Resultat<Parente> parent_de_image(Connexion& c, std::int64_t manga_id, std::int6
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Parente::Absente;
-  return st.getColumn(0).isNull() ? Parente::Source : Parente::Copie;
+  return TRY(lire_ligne_seule<EntierNul>(st)) ? Parente::Copie : Parente::Source;
 }
 
 Resultat<std::vector<ImageLore>> lire_images_lore(Connexion& c, std::int64_t manga_id) {
@@ -52,14 +52,8 @@ Resultat<std::vector<ImageLore>> lire_images_lore(Connexion& c, std::int64_t man
   std::vector<ImageLore> images;
   while (st.executeStep()) {
     ImageLore i;
-    i.id = st.getColumn(0).getInt64();
-    i.nom = st.getColumn(1).getString();
-    i.genre_image = st.getColumn(2).getString();
-    i.largeur = st.getColumn(3).getDouble();
-    i.hauteur = st.getColumn(4).getDouble();
-    i.origine = st.getColumn(5).getString();
-    i.style = st.getColumn(6).getString();
-    if (!st.getColumn(7).isNull()) i.parent_id = st.getColumn(7).getInt64();
+    std::tie(i.id, i.nom, i.genre_image, i.largeur, i.hauteur, i.origine, i.style, i.parent_id) = TRY(
+        (lire_ligne<std::int64_t, std::string, std::string, double, double, std::string, std::string, EntierNul>(st)));
     images.push_back(std::move(i));
   }
   return images;

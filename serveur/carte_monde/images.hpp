@@ -9,8 +9,12 @@
 
 #include "noyau/base/connexion.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::carte_monde {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // One stored picture, without its bytes.
 struct ImageLore {
@@ -25,7 +29,7 @@ struct ImageLore {
 };
 
 // {"id","nom","genre_image","largeur","hauteur","origine","style","parent_id"}
-void to_json(json::JsonOrdonne& j, const ImageLore& i);
+void champs_json(EcrivainJson& e, const ImageLore& i);
 
 // PNG (full signature), JPEG, WebP (13 bytes at least) or SVG (a text test on the first 2048
 // bytes); nothing otherwise.

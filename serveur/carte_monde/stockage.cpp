@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "types/casse.hpp"
@@ -75,7 +76,7 @@ Resultat<void> nettoyer_references(Connexion& c, std::int64_t manga_id, CarteMon
     auto& st = c.preparer("SELECT parent_id FROM lore_image WHERE id = ?1 AND manga_id = ?2");
     st.bind(1, *carte.style);
     st.bind(2, manga_id);
-    const bool copie = st.executeStep() && !st.getColumn(0).isNull() && st.getColumn(0).getInt64() == *carte.image;
+    const bool copie = st.executeStep() && TRY(lire_ligne_seule<EntierNul>(st)) == carte.image;
     if (!copie) carte.style.reset();
   }
   return {};
@@ -188,7 +189,7 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
   std::unordered_set<std::int64_t> fiches;
   auto& ids = c.preparer("SELECT id FROM lore_fiche WHERE manga_id = ?1");
   ids.bind(1, manga_id);
-  while (ids.executeStep()) fiches.insert(ids.getColumn(0).getInt64());
+  while (ids.executeStep()) fiches.insert(TRY(lire_ligne_seule<std::int64_t>(ids)));
   nettoyer_textes(carte, fiches);
   TRY(ecrire_carte_monde(c, manga_id, carte));
   return charger_carte_monde(c, manga_id);

@@ -83,14 +83,13 @@ std::vector<ModeleImage> lire_modeles_images(const Json& data) {
   return modeles;
 }
 
-void to_json(json::JsonOrdonne& j, const EtatStylesIa& e) {
-  j = json::JsonOrdonne::object();
-  j["connecte"] = e.connecte;
-  j["modele"] = e.modele;
-  j["modele_image"] = e.modele_image;
-  j["sait_images"] = e.sait_images;
-  j["modeles_images"] = e.modeles_images;
-  j["erreur"] = e.erreur;
+void champs_json(EcrivainJson& ecr, const EtatStylesIa& e) {
+  ecr("connecte", e.connecte);
+  ecr("modele", e.modele);
+  ecr("modele_image", e.modele_image);
+  ecr("sait_images", e.sait_images);
+  ecr("modeles_images", e.modeles_images);
+  ecr("erreur", e.erreur);
 }
 
 EtatStylesIa choisir_modele_image(const EtatMonIa& mon_ia, const ReglagesStylesIa& reglages) {

@@ -43,7 +43,7 @@ struct EtatStylesIa {
 };
 
 // {"connecte","modele","modele_image","sait_images","modeles_images","erreur"}
-void to_json(json::JsonOrdonne& j, const EtatStylesIa& e);
+void champs_json(EcrivainJson& ecr, const EtatStylesIa& e);
 
 // Never fails: a catalogue that does not read is told through `erreur`. No lock is held while
 // the catalogue is asked.

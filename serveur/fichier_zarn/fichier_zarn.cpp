@@ -157,6 +157,9 @@ Resultat<ProjetExporte> exporter_projet_nomme(const BasePartagee& base, std::int
   return ProjetExporte{nom_fichier_telechargement(manifeste.titre), std::move(octets)};
 }
 
-void to_json(json::JsonOrdonne& j, const ProjetOuvert& p) { j = {{"manga_id", p.manga_id}, {"titre", p.titre}}; }
+void champs_json(EcrivainJson& e, const ProjetOuvert& p) {
+  e("manga_id", p.manga_id);
+  e("titre", p.titre);
+}
 
 }  // namespace zarn

@@ -8,6 +8,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -16,7 +17,7 @@ struct ProjetOuvert {
   std::int64_t manga_id = 0;
   std::string titre;
 };
-void to_json(json::JsonOrdonne& j, const ProjetOuvert& p);
+void champs_json(EcrivainJson& e, const ProjetOuvert& p);
 
 // Imports the bytes and logs the success. The file is checked and expanded without the
 // database lock, which is held only to read what the file is compared with and to attach the

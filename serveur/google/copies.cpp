@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -96,7 +97,7 @@ Resultat<std::vector<std::int64_t>> ids_des_projets(Connexion& c) {
   try {
     std::vector<std::int64_t> ids;
     SQLite::Statement q(c, "SELECT id FROM manga ORDER BY id");
-    while (q.executeStep()) ids.push_back(q.getColumn(0).getInt64());
+    while (q.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(q)));
     return ids;
   } catch (const SQLite::Exception& e) {
     return Echec(erreur_sql(e));
@@ -138,13 +139,12 @@ std::optional<EnteteCopie> lire_entete_copie(std::string_view texte) {
                      contenu->get<std::string>()};
 }
 
-void to_json(json::JsonOrdonne& j, const CopieDrive& c) {
-  j = json::JsonOrdonne::object();
-  j["projet"] = c.projet;
-  j["titre"] = c.titre;
-  j["cree_ms"] = c.cree_ms;
-  j["taille"] = c.taille;
-  j["ici"] = c.ici;
+void champs_json(EcrivainJson& e, const CopieDrive& c) {
+  e("projet", c.projet);
+  e("titre", c.titre);
+  e("cree_ms", c.cree_ms);
+  e("taille", c.taille);
+  e("ici", c.ici);
 }
 
 bool identifiant_projet_valide(std::string_view projet) {

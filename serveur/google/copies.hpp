@@ -21,8 +21,12 @@
 #include "noyau/synchro/google/drive.hpp"
 #include "serveur/fichier_zarn/fichier_zarn.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::google {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::string_view PREFIXE_TETE_COPIE = "zarn-p-";
 inline constexpr std::string_view NOM_MORCEAU_COPIE = "zarn-pc";
@@ -55,7 +59,7 @@ struct CopieDrive {
   bool ici = false;  // this device has the project
   bool operator==(const CopieDrive&) const = default;
 };
-void to_json(json::JsonOrdonne& j, const CopieDrive& c);
+void champs_json(EcrivainJson& e, const CopieDrive& c);
 
 // A project's sync identifier as the database draws it: 32 lower-case hexadecimal digits.
 bool identifiant_projet_valide(std::string_view projet);

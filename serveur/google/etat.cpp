@@ -108,29 +108,26 @@ std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {
   return "cle_invalide";
 }
 
-void to_json(json::JsonOrdonne& j, const StatutGoogle& s) {
-  j = json::JsonOrdonne::object();
-  j["configure"] = s.configure;
-  j["connecte"] = s.connecte;
-  j["email"] = ou_null(s.email);
-  j["connexion_en_attente"] = s.connexion_en_attente;
-  j["lien_connexion"] = ou_null(s.lien_connexion);
-  j["statut"] = s.statut;
-  j["derniere_synchro"] = ou_null(s.derniere_synchro);
-  j["conflits"] = s.conflits;
-  json::JsonOrdonne appareils = json::JsonOrdonne::array();
-  for (const auto& a : s.appareils) {
-    json::JsonOrdonne o = json::JsonOrdonne::object();
-    o["genre"] = a.genre;
-    o["vu_ms"] = a.vu_ms;
-    o["celui_ci"] = a.celui_ci;
-    appareils.push_back(std::move(o));
-  }
-  j["appareils"] = std::move(appareils);
-  j["espace_octets"] = ou_null(s.espace_octets);
-  j["erreur"] = ou_null(s.erreur);
-  j["accueil"] = s.accueil;
-  j["rappel"] = s.rappel;
+void champs_json(EcrivainJson& e, const AppareilVu& a) {
+  e("genre", a.genre);
+  e("vu_ms", a.vu_ms);
+  e("celui_ci", a.celui_ci);
+}
+
+void champs_json(EcrivainJson& e, const StatutGoogle& s) {
+  e("configure", s.configure);
+  e("connecte", s.connecte);
+  e("email", s.email);
+  e("connexion_en_attente", s.connexion_en_attente);
+  e("lien_connexion", s.lien_connexion);
+  e("statut", s.statut);
+  e("derniere_synchro", s.derniere_synchro);
+  e("conflits", s.conflits);
+  e("appareils", s.appareils);
+  e("espace_octets", s.espace_octets);
+  e("erreur", s.erreur);
+  e("accueil", s.accueil);
+  e("rappel", s.rappel);
 }
 
 StatutGoogle statut_google(EtatGoogle& etat) {

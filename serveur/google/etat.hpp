@@ -24,8 +24,12 @@
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::google {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::string_view FICHIER_GOOGLE = "google.json";
 inline constexpr std::string_view FICHIER_CLIENT_GOOGLE = "google-client.json";
@@ -45,6 +49,8 @@ struct AppareilVu {
   bool celui_ci = false;
   bool operator==(const AppareilVu&) const = default;
 };
+// {"genre","vu_ms","celui_ci"}
+void champs_json(EcrivainJson& e, const AppareilVu& a);
 
 // The sign-in started and not returned yet.
 struct ConnexionEnAttente {
@@ -155,7 +161,7 @@ struct StatutGoogle {
 };
 
 // The thirteen keys in order.
-void to_json(json::JsonOrdonne& j, const StatutGoogle& s);
+void champs_json(EcrivainJson& e, const StatutGoogle& s);
 
 // The snapshot: the vault, then the running flag, then the record under the lock.
 StatutGoogle statut_google(EtatGoogle& etat);

@@ -10,6 +10,7 @@
 #include "import/lecture/image.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/import/sessions.hpp"
 #include "serveur/pouvoir/creation.hpp"
 #include "serveur/pouvoir/elements.hpp"
@@ -22,18 +23,17 @@ namespace zarn {
 
 using namespace manuscrit;
 
-void ecrire_json(std::string& s, const BilanImport& b) {
-  ecrire_champ(s, "{\"manga_id\":", b.manga_id);
-  ecrire_champ(s, ",\"chapitres\":", b.chapitres);
-  ecrire_champ(s, ",\"scenes\":", b.scenes);
-  ecrire_champ(s, ",\"personnages\":", b.personnages);
-  ecrire_champ(s, ",\"fiches_monde\":", b.fiches_monde);
-  ecrire_champ(s, ",\"pouvoirs\":", b.pouvoirs);
-  ecrire_champ(s, ",\"relations\":", b.relations);
-  ecrire_champ(s, ",\"faits\":", b.faits);
-  ecrire_champ(s, ",\"evenements\":", b.evenements);
-  ecrire_champ(s, ",\"images\":", b.images);
-  s += '}';
+void champs_json(EcrivainJson& e, const BilanImport& b) {
+  e("manga_id", b.manga_id);
+  e("chapitres", b.chapitres);
+  e("scenes", b.scenes);
+  e("personnages", b.personnages);
+  e("fiches_monde", b.fiches_monde);
+  e("pouvoirs", b.pouvoirs);
+  e("relations", b.relations);
+  e("faits", b.faits);
+  e("evenements", b.evenements);
+  e("images", b.images);
 }
 
 std::string tronquer(std::string_view texte, std::size_t n) {
@@ -270,7 +270,7 @@ Resultat<BilanImport> ecrire_analyse(Connexion& c, const Validation& v, std::uin
     SQLite::Statement st(c, "SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1");
     st.bind(1, manga);
     st.executeStep();
-    e.fiches_monde = static_cast<std::uint64_t>(st.getColumn(0).getInt64());
+    e.fiches_monde = static_cast<std::uint64_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
   }
   TRY(e.ecrire_entites(v.analyse));
   e.ecrire_relations(v.analyse);

@@ -10,6 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "types/import_json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -27,7 +28,7 @@ struct BilanImport {
 
   bool operator==(const BilanImport&) const = default;
 };
-void ecrire_json(std::string& s, const BilanImport& bilan);
+void champs_json(EcrivainJson& e, const BilanImport& bilan);
 
 // `session` names the import whose uploaded files hold the images' bytes; images whose file is
 // gone are skipped.

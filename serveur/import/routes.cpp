@@ -77,6 +77,7 @@ void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
          [agent = etat.agent](const Requete& q) -> ReponseHttp {
            TRY(http::naturel_chemin(q, "id"));
            auto analyse = TRY(http::corps_enregistrement<manuscrit::Analyse>(q));
+           // Written in one pass: the analysis of a whole manuscript runs to megabytes.
            return repondre_direct(relire_analyse(agent, std::move(analyse), q.langue, q.abandon.get()));
          },
          {.limite = LIMITE_ANALYSE_IMPORT});
@@ -89,7 +90,7 @@ void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
            auto validation = TRY(http::corps_enregistrement<manuscrit::Validation>(q));
            auto bilan = avec_base(base, [&](Connexion& c) { return ecrire_analyse(c, validation, id); });
            if (bilan) retirer_session_import(id);
-           return repondre_direct(bilan);
+           return repondre(bilan);
          },
          {.limite = LIMITE_ANALYSE_IMPORT});
 }

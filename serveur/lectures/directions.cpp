@@ -27,16 +27,12 @@ constexpr std::string_view FORMAT =
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const DirectionsStyle& d) {
-  j = json::JsonOrdonne::object();
-  auto& liste = j["directions"] = json::JsonOrdonne::array();
-  for (const auto& x : d.directions) {
-    json::JsonOrdonne o = json::JsonOrdonne::object();
-    o["titre"] = x.titre;
-    o["consigne"] = x.consigne;
-    liste.push_back(std::move(o));
-  }
+void champs_json(EcrivainJson& e, const DirectionStyle& d) {
+  e("titre", d.titre);
+  e("consigne", d.consigne);
 }
+
+void champs_json(EcrivainJson& e, const DirectionsStyle& d) { e("directions", d.directions); }
 
 std::string consigne_directions(std::string_view profil, const std::vector<std::string>& monde) {
   std::string s = "# STYLES DE LA CARTE DU MONDE";

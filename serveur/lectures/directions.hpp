@@ -8,18 +8,23 @@
 
 #include "noyau/base/base.hpp"
 #include "serveur/ia/discussion.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::carte_monde {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 struct DirectionStyle {
   std::string titre;     // 1 to 80 characters
   std::string consigne;  // 1 to 600 characters
 };
+void champs_json(EcrivainJson& e, const DirectionStyle& d);
 // {"directions":[{"titre","consigne"}…]}
 struct DirectionsStyle {
   std::vector<DirectionStyle> directions;
 };
-void to_json(json::JsonOrdonne& j, const DirectionsStyle& d);
+void champs_json(EcrivainJson& e, const DirectionsStyle& d);
 
 // The system message: the fixed task, the profile text, the world lines when there are any,
 // then the reply format.

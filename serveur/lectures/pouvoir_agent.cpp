@@ -120,11 +120,10 @@ json::Lu lire_valeur(const JsonOrdonne& valeur, DemandePouvoir& d) {
   });
 }
 
-void ecrire_json(std::string& s, const ReponseAgentPouvoir& r) {
-  ecrire_champ(s, "{\"texte\":", r.texte);
-  ecrire_champ(s, ",\"question\":", r.question);
-  ecrire_champ(s, ",\"propositions\":", r.propositions);
-  s += '}';
+void champs_json(EcrivainJson& e, const ReponseAgentPouvoir& r) {
+  e("texte", r.texte);
+  e("question", r.question);
+  e("propositions", r.propositions);
 }
 
 std::string message_agent_pouvoir(const DemandePouvoir& demande) {

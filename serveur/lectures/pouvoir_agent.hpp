@@ -11,6 +11,7 @@
 #include "noyau/base/lectures.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "types/enregistrement.hpp"
+#include "types/json_enregistrement.hpp"
 #include "types/pouvoir/etat.hpp"
 
 namespace zarn {
@@ -29,7 +30,7 @@ struct ReponseAgentPouvoir {
   std::optional<std::string> question{};
   std::vector<PropositionPouvoir> propositions{};  // at most 4
 };
-void ecrire_json(std::string& s, const ReponseAgentPouvoir& reponse);
+void champs_json(EcrivainJson& e, const ReponseAgentPouvoir& reponse);
 
 // What the model is given besides the request.
 struct ContexteAgentPouvoir {

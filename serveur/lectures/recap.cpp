@@ -97,22 +97,20 @@ const std::string_view TACHE_RECAP =
     "`idee` est le numéro de l'idée dans le carnet. Une idée sans place claire va en `reserve`.\n"
     "N'invente pas de problème. Ne réécris jamais le texte de l'auteur : Zarn l'affiche lui-même.";
 
-void ecrire_json(std::string& s, const ActionRecap& a) {
-  ecrire_champ(s, "{\"idee\":", a.idee);
-  ecrire_champ(s, ",\"titre\":", a.titre);
-  ecrire_champ(s, ",\"rangement\":", a.rangement);
-  ecrire_champ(s, ",\"avis\":", a.avis);
-  ecrire_champ(s, ",\"regle\":", a.regle);
-  ecrire_champ(s, ",\"pistes\":", a.pistes);
-  s += '}';
+void champs_json(EcrivainJson& e, const ActionRecap& a) {
+  e("idee", a.idee);
+  e("titre", a.titre);
+  e("rangement", a.rangement);
+  e("avis", a.avis);
+  e("regle", a.regle);
+  e("pistes", a.pistes);
 }
 
-void ecrire_json(std::string& s, const RecapSeance& r) {
-  ecrire_champ(s, "{\"seance\":", r.seance);
-  ecrire_champ(s, ",\"actions\":", r.actions);
-  ecrire_champ(s, ",\"questions\":", r.questions);
-  ecrire_champ(s, ",\"sans_agent\":", r.sans_agent);
-  s += '}';
+void champs_json(EcrivainJson& e, const RecapSeance& r) {
+  e("seance", r.seance);
+  e("actions", r.actions);
+  e("questions", r.questions);
+  e("sans_agent", r.sans_agent);
 }
 
 std::vector<MessageIa> messages_recap(const ContexteSeance& x) {

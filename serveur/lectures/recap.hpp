@@ -12,6 +12,7 @@
 #include "serveur/communs/rangement.hpp"
 #include "serveur/etat.hpp"
 #include "serveur/lectures/contexte_seance.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -49,9 +50,9 @@ struct RecapSeance {
 };
 
 // {"idee","titre","rangement","avis","regle","pistes"}
-void ecrire_json(std::string& s, const ActionRecap& a);
+void champs_json(EcrivainJson& e, const ActionRecap& a);
 // {"seance","actions","questions","sans_agent"}
-void ecrire_json(std::string& s, const RecapSeance& r);
+void champs_json(EcrivainJson& e, const RecapSeance& r);
 
 extern const std::string_view TACHE_RECAP;
 inline constexpr std::string_view RECAP_DE_TRAVERS =

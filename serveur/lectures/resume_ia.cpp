@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "noyau/base/base.hpp"
-#include "noyau/base/colonnes.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/bible/reponse_ia.hpp"
 #include "serveur/memoire/choix_skills.hpp"
 #include "serveur/memoire/liens_proches.hpp"
@@ -59,12 +59,11 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
     x.idees = precedent->idees;
     x.idee_max = precedent->idee_max;
   }
-  std::vector<std::pair<std::int64_t, std::string>> nouvelles;
+  std::vector<std::tuple<std::int64_t, std::string>> nouvelles;
   {
     auto& st = c.preparer(SQL_NOUVELLES_IDEES);
     lier_valeurs(st, fiche_id, x.idee_max);
-    while (st.executeStep())
-      nouvelles.emplace_back(TRY(entier_colonne(st.getColumn(0))), TRY(texte_colonne(st.getColumn(1))));
+    while (st.executeStep()) nouvelles.push_back(TRY((lire_ligne<std::int64_t, std::string>(st))));
   }
   if (nouvelles.empty())
     ajouter_ligne_bornee(borne, "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)");
@@ -97,16 +96,12 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
     auto& st = c.preparer(SQL_CHANGEMENTS);
     st.bind(1, arc_id);
     while (st.executeStep()) {
-      ChangementLien l;
-      l.chapitre = TRY(texte_colonne(st.getColumn(0)));
-      l.de = TRY(texte_colonne(st.getColumn(1)));
-      l.vers = TRY(texte_colonne(st.getColumn(2)));
-      l.nature_lien = TRY(texte_colonne(st.getColumn(3)));
-      l.nature_etat = TRY(texte_colonne(st.getColumn(4)));
-      l.ton = TRY(texte_colonne(st.getColumn(5)));
-      l.rompue = TRY(entier_colonne(st.getColumn(6)));
-      l.detail = TRY(texte_colonne(st.getColumn(7)));
-      lignes.push_back(ligne_changement_lien(l));
+      auto [chapitre, de, vers, nature_lien, nature_etat, ton, rompue, detail] =
+          TRY((lire_ligne<std::string, std::string, std::string, std::string, std::string, std::string, std::int64_t,
+                          std::string>(st)));
+      lignes.push_back(
+          ligne_changement_lien({std::move(chapitre), std::move(de), std::move(vers), std::move(nature_lien),
+                                 std::move(nature_etat), std::move(ton), rompue, std::move(detail)}));
     }
   }
   if (!lignes.empty()) {

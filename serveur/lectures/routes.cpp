@@ -38,7 +38,7 @@ void inscrire_seance(http::Routeur& r, const EtatServeur& etat) {
   r.get("/api/mangas/{manga_id}/seance/{seance_id}/recap", [etat](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto seance = TRY(http::entier_chemin(q, "seance_id"));
-    return repondre_direct(recap_seance(etat, manga, seance, q.langue));
+    return repondre(recap_seance(etat, manga, seance, q.langue));
   });
   r.post("/api/mangas/{manga_id}/seance/{seance_id}/rebond", [etat](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -76,7 +76,7 @@ void inscrire_pouvoir(http::Routeur& r, const EtatServeur& etat) {
            const auto manga = TRY(http::entier_chemin(q, "manga_id"));
            const auto demande = TRY(http::corps_enregistrement<DemandePouvoir>(q));
            if (!agent) return reponse_erreur(Erreur::cle_agent());
-           return repondre_direct(demander_agent_pouvoir(base, *agent, manga, demande, q.langue));
+           return repondre(demander_agent_pouvoir(base, *agent, manga, demande, q.langue));
          });
 }
 

@@ -71,11 +71,10 @@ const std::string_view TACHE_TROUS =
     "aucun exemple de réponse, aucune reformulation de ses idées. Tu questionnes et tu signales, c'est tout.\n"
     "N'invente pas de problème : si tout tient, rends des listes vides. Cite ses mots tels quels si tu les reprends.";
 
-void ecrire_json(std::string& s, const Remarque& r) {
-  ecrire_champ(s, "{\"genre\":", r.genre);
-  ecrire_champ(s, ",\"texte\":", r.texte);
-  ecrire_champ(s, ",\"regle\":", r.regle);
-  s += '}';
+void champs_json(EcrivainJson& e, const Remarque& r) {
+  e("genre", r.genre);
+  e("texte", r.texte);
+  e("regle", r.regle);
 }
 
 std::string ecrire_remarques(const std::vector<Remarque>& remarques) {

@@ -12,6 +12,7 @@
 
 #include "serveur/etat.hpp"
 #include "serveur/parcours/vue.hpp"
+#include "types/json_enregistrement.hpp"
 #include "types/lecons.hpp"
 
 namespace zarn {
@@ -41,7 +42,7 @@ struct Remarque {
 };
 
 // {"genre","texte","regle"}
-void ecrire_json(std::string& s, const Remarque& r);
+void champs_json(EcrivainJson& e, const Remarque& r);
 // {"remarques":[…]}
 std::string ecrire_remarques(const std::vector<Remarque>& remarques);
 

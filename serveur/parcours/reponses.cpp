@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 #include "types/json_champs.hpp"
 
@@ -85,7 +86,7 @@ Resultat<VueParcours> rattacher(Connexion& c, std::int64_t manga_id, const Ratta
   auto& rangee = c.preparer(SQL_IDEE_RANGEE);
   rangee.bind(1, r.idee_id);
   rangee.bind(2, manga_id);
-  if (!rangee.executeStep() || rangee.getColumn(0).getInt() == 0)
+  if (!rangee.executeStep() || !TRY(lire_ligne_seule<bool>(rangee)))
     return Echec(Erreur::refuse("Cette idée n'est pas rangée dans une fiche de ce manga."));
   TRY(rattacher_reponse(c, manga_id, r.idee_id, r.etape, std::nullopt));
   auto vue = TRY(charger_parcours(c, manga_id));

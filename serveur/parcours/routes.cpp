@@ -13,22 +13,22 @@ void inscrire_routes_parcours(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   r.get("/api/mangas/{manga_id}/histoire", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return charger_parcours(c, manga); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return charger_parcours(c, manga); }));
   });
   r.post("/api/mangas/{manga_id}/histoire/reponses", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto reponse = TRY(http::corps_lu(q, lire_nouvelle_reponse_parcours));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return repondre_etape(c, manga, reponse); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return repondre_etape(c, manga, reponse); }));
   });
   r.post("/api/mangas/{manga_id}/histoire/rattachements", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto lien = TRY(http::corps_lu(q, lire_rattachement));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return rattacher(c, manga, lien); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return rattacher(c, manga, lien); }));
   });
   r.post("/api/mangas/{manga_id}/histoire/detachements", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto lien = TRY(http::corps_lu(q, lire_rattachement));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return detacher(c, manga, lien); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return detacher(c, manga, lien); }));
   });
 }
 

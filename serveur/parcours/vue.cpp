@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/projets/json.hpp"
 #include "types/json_direct.hpp"
@@ -44,9 +45,9 @@ using ParEtape = std::array<std::vector<ReponseParcours>, NOMBRE_LECONS>;
 Resultat<ReponseParcours> lire_reponse(SQLite::Statement& st) {
   ReponseParcours r;
   r.idee = TRY(lire_idee(st));
-  if (const auto q = st.getColumn("question"); !q.isNull() && q.getInt64() >= 0)
-    r.question = static_cast<std::uint64_t>(q.getInt64());
-  if (const auto f = st.getColumn("fiche_nom"); !f.isNull()) r.fiche = f.getString();
+  if (const auto q = TRY(lire_colonne<EntierNul>(st, "question")); q && *q >= 0)
+    r.question = static_cast<std::uint64_t>(*q);
+  r.fiche = TRY(lire_colonne<TexteNul>(st, "fiche_nom"));
   return r;
 }
 
@@ -56,7 +57,7 @@ Resultat<ParEtape> lire_reponses(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_REPONSES);
   st.bind(1, manga_id);
   while (st.executeStep()) {
-    const auto lecon = lecon_par_cle(st.getColumn("etape").getString());
+    const auto lecon = lecon_par_cle(TRY(lire_colonne<std::string_view>(st, "etape")));
     auto r = TRY(lire_reponse(st));
     // Keys that are no step of the path are dropped.
     if (lecon) par_etape[position_lecon(lecon->lecon)].push_back(std::move(r));
@@ -94,28 +95,24 @@ std::vector<ChapitreParcours> batir_chapitres(ParEtape&& par_etape,
 
 }  // namespace
 
-void ecrire_json(std::string& s, const ReponseParcours& r) {
-  ecrire_champ(s, "{\"idee\":", r.idee);
-  ecrire_champ(s, ",\"question\":", r.question);
-  ecrire_champ(s, ",\"fiche\":", r.fiche);
-  s += '}';
+void champs_json(EcrivainJson& e, const ReponseParcours& r) {
+  e("idee", r.idee);
+  e("question", r.question);
+  e("fiche", r.fiche);
 }
 
-void ecrire_json(std::string& s, const EtapeParcours& e) {
-  ecrire_champ(s, "{\"cle\":", e.cle);
-  s += ',';
-  ecrire_jauge(s, e.jauge);
-  ecrire_champ(s, ",\"ouverte\":", e.ouverte);
-  ecrire_champ(s, ",\"reponses\":", e.reponses);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EtapeParcours& e) {
+  ecr("cle", e.cle);
+  ecr("jauge", e.jauge);
+  ecr("ouverte", e.ouverte);
+  ecr("reponses", e.reponses);
 }
 
-void ecrire_json(std::string& s, const ChapitreParcours& ch) {
-  ecrire_champ(s, "{\"numero\":", ch.numero);
-  ecrire_champ(s, ",\"ouvert\":", ch.ouvert);
-  ecrire_champ(s, ",\"fait\":", ch.fait);
-  ecrire_champ(s, ",\"etapes\":", ch.etapes);
-  s += '}';
+void champs_json(EcrivainJson& e, const ChapitreParcours& ch) {
+  e("numero", ch.numero);
+  e("ouvert", ch.ouvert);
+  e("fait", ch.fait);
+  e("etapes", ch.etapes);
 }
 
 Jauge jauge_de(std::size_t reponses) {
@@ -123,15 +120,12 @@ Jauge jauge_de(std::size_t reponses) {
   return reponses == 1 ? Jauge::Commencee : Jauge::Solide;
 }
 
-void ecrire_jauge(std::string& s, Jauge jauge) { ecrire_champ(s, "\"jauge\":", cle(jauge)); }
-
-void ecrire_json(std::string& s, const VueParcours& vue) {
-  ecrire_champ(s, "{\"manga\":", vue.manga);
-  ecrire_champ(s, ",\"chapitres\":", vue.chapitres);
-  ecrire_champ(s, ",\"faits\":", vue.faits);
-  ecrire_champ(s, ",\"fiches\":", vue.fiches);
-  ecrire_champ(s, ",\"rangees\":", vue.rangees);
-  s += '}';
+void champs_json(EcrivainJson& e, const VueParcours& vue) {
+  e("manga", vue.manga);
+  e("chapitres", vue.chapitres);
+  e("faits", vue.faits);
+  e("fiches", vue.fiches);
+  e("rangees", vue.rangees);
 }
 
 unsigned chapitres_faits(const std::vector<ChapitreParcours>& chapitres) {
@@ -145,11 +139,12 @@ Resultat<std::vector<ChapitreParcours>> chapitres_parcours(Connexion& c, std::in
     auto& st = c.preparer(SQL_COMPTES);
     st.bind(1, manga_id);
     while (st.executeStep()) {
-      const auto lecon = lecon_par_cle(st.getColumn(0).getString());
+      const auto [etape, nombre, dernier_id] = TRY((lire_ligne<std::string_view, std::int64_t, std::int64_t>(st)));
+      const auto lecon = lecon_par_cle(etape);
       if (!lecon) continue;
       const auto position = position_lecon(lecon->lecon);
-      nombres[position] += static_cast<std::size_t>(st.getColumn(1).getInt64());
-      derniere[position] = std::max(derniere[position], st.getColumn(2).getInt64());
+      nombres[position] += static_cast<std::size_t>(nombre);
+      derniere[position] = std::max(derniere[position], dernier_id);
     }
   }
   ParEtape par_etape;

@@ -14,6 +14,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -25,8 +26,6 @@ struct TableCles<Jauge> {
 };
 // 0 answers: vide; 1: commencee; more: solide.
 Jauge jauge_de(std::size_t reponses);
-// The member "jauge" with its text (the dashboard writes it too).
-void ecrire_jauge(std::string& s, Jauge jauge);
 
 struct ReponseParcours {
   Idee idee;
@@ -57,13 +56,13 @@ struct VueParcours {
 };
 
 // {"idee","question","fiche"}
-void ecrire_json(std::string& s, const ReponseParcours& r);
+void champs_json(EcrivainJson& e, const ReponseParcours& r);
 // {"cle","jauge","ouverte","reponses"}
-void ecrire_json(std::string& s, const EtapeParcours& e);
+void champs_json(EcrivainJson& ecr, const EtapeParcours& e);
 // {"numero","ouvert","fait","etapes"}
-void ecrire_json(std::string& s, const ChapitreParcours& ch);
+void champs_json(EcrivainJson& e, const ChapitreParcours& ch);
 // {"manga","chapitres","faits","fiches","rangees"}
-void ecrire_json(std::string& s, const VueParcours& vue);
+void champs_json(EcrivainJson& e, const VueParcours& vue);
 
 inline constexpr std::int64_t RANGEES_OFFERTES = 30;
 

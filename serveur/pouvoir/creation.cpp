@@ -4,6 +4,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/pouvoir/verifications.hpp"
 
 namespace zarn {
@@ -60,7 +61,7 @@ Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const Nouve
   auto& compte = c.preparer(SQL_COMPTE);
   compte.bind(1, manga_id);
   compte.executeStep();
-  const auto nombre = compte.getColumn(0).getInt64();
+  const auto nombre = TRY(lire_ligne_seule<std::int64_t>(compte));
   compte.reset();
   if (nombre >= static_cast<std::int64_t>(SYSTEMES_MAX))
     return Echec(Erreur::refuse("12 systèmes au plus : creuse ceux que tu as (3e loi)."));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 
 namespace zarn {
@@ -39,11 +40,11 @@ constexpr std::array<SqlTable, 3> SQL_TABLES{{
 
 const SqlTable& sql_de(TableArbre table) { return SQL_TABLES[static_cast<std::size_t>(table)]; }
 
-std::int64_t un_entier(Connexion& c, const char* sql, std::int64_t systeme_id) {
+Resultat<std::int64_t> un_entier(Connexion& c, const char* sql, std::int64_t systeme_id) {
   auto& st = c.preparer(sql);
   st.bind(1, systeme_id);
   st.executeStep();
-  const auto n = st.getColumn(0).getInt64();
+  const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return n;
 }
@@ -60,7 +61,7 @@ Resultat<std::int64_t> systeme_de(Connexion& c, std::int64_t manga_id, TableArbr
   st.bind(1, id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  const auto systeme = st.getColumn(0).getInt64();
+  const auto systeme = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return systeme;
 }
@@ -76,11 +77,11 @@ Resultat<std::string> nom_requis_pouvoir(std::string_view texte, std::string_vie
   return nom;
 }
 
-std::int64_t compter_par_systeme(Connexion& c, TableArbre table, std::int64_t systeme_id) {
+Resultat<std::int64_t> compter_par_systeme(Connexion& c, TableArbre table, std::int64_t systeme_id) {
   return un_entier(c, sql_de(table).compter, systeme_id);
 }
 
-std::int64_t rang_suivant(Connexion& c, TableArbre table, std::int64_t systeme_id) {
+Resultat<std::int64_t> rang_suivant(Connexion& c, TableArbre table, std::int64_t systeme_id) {
   return un_entier(c, sql_de(table).rang_suivant, systeme_id);
 }
 

@@ -28,9 +28,9 @@ Resultat<std::int64_t> systeme_de(Connexion& c, std::int64_t manga_id, TableArbr
 Resultat<void> verifier_fiche_du_manga(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);
 // Trimmed and cut to 120 characters; "Donne un nom à {libelle}." when nothing is left.
 Resultat<std::string> nom_requis_pouvoir(std::string_view texte, std::string_view libelle);
-std::int64_t compter_par_systeme(Connexion& c, TableArbre table, std::int64_t systeme_id);
+Resultat<std::int64_t> compter_par_systeme(Connexion& c, TableArbre table, std::int64_t systeme_id);
 // 0 for the first row, else the system's largest rang plus one (siblings may have gaps).
-std::int64_t rang_suivant(Connexion& c, TableArbre table, std::int64_t systeme_id);
+Resultat<std::int64_t> rang_suivant(Connexion& c, TableArbre table, std::int64_t systeme_id);
 
 // A move: the id put at the position among the destination's other rows (0 first; none, or a
 // position past the end, puts it last), then those rows' rang rewritten 0, 1, 2...

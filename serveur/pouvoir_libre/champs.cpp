@@ -51,13 +51,13 @@ std::string normaliser_options(const std::vector<std::string>& options) {
 Resultat<std::string> ajouter_champ(Connexion& c, std::int64_t systeme_id, std::string_view nom_donne,
                                     GenreChamp sorte) {
   const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ton champ"));
-  if (compter_par_systeme(c, TableArbre::Champ, systeme_id) >= static_cast<std::int64_t>(CHAMPS_MAX))
+  if (TRY(compter_par_systeme(c, TableArbre::Champ, systeme_id)) >= static_cast<std::int64_t>(CHAMPS_MAX))
     return Echec(Erreur::refuse(std::to_string(CHAMPS_MAX) + " champs au plus."));
   const auto base = cle_de_libelle(nom);
   auto cle_champ = base;
   for (std::uint64_t n = 2; ligne_existe(c, SQL_CLE_PRISE, systeme_id, cle_champ); ++n)
     cle_champ = base + "_" + std::to_string(n);
-  const auto rang = rang_suivant(c, TableArbre::Champ, systeme_id);
+  const auto rang = TRY(rang_suivant(c, TableArbre::Champ, systeme_id));
   auto& st = c.preparer(SQL_AJOUTER);
   st.bind(1, systeme_id);
   st.bind(2, cle_champ);

@@ -94,9 +94,9 @@ Resultat<void> rubrique_du_systeme(Connexion& c, std::int64_t manga_id, std::int
 Resultat<std::int64_t> creer_pouvoir(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> rubrique_id,
                                      std::string_view nom_donne, std::optional<std::int64_t> porteur) {
   const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ce pouvoir"));
-  if (compter_par_systeme(c, TableArbre::Fiche, systeme_id) >= static_cast<std::int64_t>(FICHES_POUVOIR_MAX))
+  if (TRY(compter_par_systeme(c, TableArbre::Fiche, systeme_id)) >= static_cast<std::int64_t>(FICHES_POUVOIR_MAX))
     return Echec(Erreur::refuse(std::to_string(FICHES_POUVOIR_MAX) + " fiches au plus."));
-  const auto rang = rang_suivant(c, TableArbre::Fiche, systeme_id);
+  const auto rang = TRY(rang_suivant(c, TableArbre::Fiche, systeme_id));
   auto& st = c.preparer(SQL_CREER);
   st.bind(1, systeme_id);
   lier(st, 2, rubrique_id);
@@ -179,7 +179,7 @@ Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, 
       valeurs["_regle"] = regle;
   }
   remonter_contenu(c, rubrique_id, parent);
-  const auto rang = rang_suivant(c, TableArbre::Fiche, systeme_id);
+  const auto rang = TRY(rang_suivant(c, TableArbre::Fiche, systeme_id));
   auto& inserer = c.preparer(SQL_RUBRIQUE_EN_FICHE);
   inserer.bind(1, rubrique_id);
   inserer.bind(2, valeurs_json(valeurs));
@@ -197,7 +197,7 @@ Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, 
 
 Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id) {
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Fiche, pouvoir_id));
-  if (compter_par_systeme(c, TableArbre::Rubrique, systeme_id) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
+  if (TRY(compter_par_systeme(c, TableArbre::Rubrique, systeme_id)) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " branches au plus : regroupe-les."));
   auto& lire = c.preparer(SQL_LIRE_VALEURS);
   lire.bind(1, pouvoir_id);
@@ -212,7 +212,7 @@ Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, 
     regle = std::move(r->second);
     valeurs.erase(r);
   }
-  const auto rang = rang_suivant(c, TableArbre::Rubrique, systeme_id);
+  const auto rang = TRY(rang_suivant(c, TableArbre::Rubrique, systeme_id));
   auto& inserer = c.preparer(SQL_FICHE_EN_RUBRIQUE);
   inserer.bind(1, pouvoir_id);
   inserer.bind(2, regle);

@@ -55,7 +55,7 @@ Resultat<void> remplacer_niveaux(Connexion& c, std::int64_t systeme_id, const st
 Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std::optional<std::int64_t> parent_id,
                                       std::string_view nom_donne, std::string_view regle) {
   const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ta rubrique"));
-  if (compter_par_systeme(c, TableArbre::Rubrique, systeme_id) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
+  if (TRY(compter_par_systeme(c, TableArbre::Rubrique, systeme_id)) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " rubriques au plus : regroupe-les."));
   if (parent_id) {
     auto& st = c.preparer(SQL_SYSTEME_RUBRIQUE);
@@ -63,7 +63,7 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
     if (!st.executeStep() || TRY(lire_ligne_seule<std::int64_t>(st)) != systeme_id) return Echec(hors_systeme());
     st.reset();
   }
-  const auto rang = rang_suivant(c, TableArbre::Rubrique, systeme_id);
+  const auto rang = TRY(rang_suivant(c, TableArbre::Rubrique, systeme_id));
   auto& st = c.preparer(SQL_CREER_RUBRIQUE);
   st.bind(1, systeme_id);
   lier(st, 2, parent_id);

@@ -1,5 +1,7 @@
 #include "serveur/projets/carte_image.hpp"
 
+#include "noyau/base/ligne.hpp"
+
 namespace zarn {
 
 namespace {
@@ -13,9 +15,10 @@ Resultat<ImageCarte> lire_image_carte(Connexion& c, std::int64_t manga_id, std::
   st.bind(1, carte_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
+  auto [type, image] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
   ImageCarte i;
-  i.type = st.getColumn(0).getString();
-  i.octets = octets_colonne(st.getColumn(1));
+  i.type = std::move(type);
+  i.octets = std::move(image.octets);
   return i;
 }
 

@@ -9,7 +9,10 @@ void to_json(json::JsonOrdonne& j, const MangaLu& m) { j = {{"id", m.id}, {"titr
 
 void ecrire_json(std::string& s, const MangaLu& m) { s += json::ecrire(json::JsonOrdonne(m)); }
 
-void to_json(json::JsonOrdonne& j, const ProfilEcran& e) { j = {{"titre", e.titre}, {"profil", e.profil}}; }
+void champs_json(EcrivainJson& ecr, const ProfilEcran& e) {
+  ecr("titre", e.titre);
+  ecr("profil", e.profil);
+}
 
 tl::expected<NouveauManga, std::string> nouveau_manga_depuis_json(const json::Json& corps) {
   if (!corps.is_object()) return tl::unexpected(std::string("objet JSON attendu"));

@@ -7,6 +7,7 @@
 
 #include "noyau/base/lectures.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 #include "types/profil.hpp"
 
 namespace zarn {
@@ -21,7 +22,7 @@ struct ProfilEcran {
   std::string titre;
   ProfilManga profil;
 };
-void to_json(json::JsonOrdonne& j, const ProfilEcran& ecran);
+void champs_json(EcrivainJson& e, const ProfilEcran& ecran);
 
 // Body of the profile save and of the creation with a profile. A missing title is empty, a
 // missing profile is the empty one; other keys are ignored, and so is the profile's "fini".

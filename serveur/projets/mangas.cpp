@@ -1,6 +1,7 @@
 #include "serveur/projets/mangas.hpp"
 
 #include "noyau/base/base.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/projets/profil.hpp"
 #include "types/casse.hpp"
 
@@ -16,11 +17,6 @@ constexpr const char* SQL_LISTE =
     "SELECT m.id, m.titre, p.genre, p.tons, p.monde, p.theme, p.heros, p.manga_id IS NOT NULL\n"
     "  FROM manga m LEFT JOIN manga_profil p ON p.manga_id = m.id AND p.parcours_fait = 1\n"
     " ORDER BY m.id";
-
-std::optional<std::string> texte_ou_rien(const SQLite::Column& colonne) {
-  if (colonne.isNull()) return std::nullopt;
-  return colonne.getString();
-}
 
 // The trimmed title, else one made from the genre key exactly as received.
 std::string titre_nouveau_manga(std::string_view titre, const std::optional<std::string>& genre) {
@@ -39,16 +35,18 @@ Resultat<std::vector<MangaLu>> lister_mangas(Connexion& c) {
   std::vector<MangaLu> mangas;
   auto& st = c.preparer(SQL_LISTE);
   while (st.executeStep()) {
+    auto [id, titre, genre, tons, monde, theme, heros, profil] =
+        TRY((lire_ligne<std::int64_t, std::string, TexteNul, TexteNul, TexteNul, TexteNul, TexteNul, bool>(st)));
     MangaLu& m = mangas.emplace_back();
-    m.id = st.getColumn(0).getInt64();
-    m.titre = st.getColumn(1).getString();
-    if (st.getColumn(7).getInt() == 1) {
+    m.id = id;
+    m.titre = std::move(titre);
+    if (profil) {
       auto& p = m.profil.emplace();
-      p.genre = texte_ou_rien(st.getColumn(2));
-      if (!st.getColumn(3).isNull()) p.tons = decouper_tons(st.getColumn(3).getString());
-      p.monde = texte_ou_rien(st.getColumn(4));
-      p.theme = texte_ou_rien(st.getColumn(5));
-      p.heros = texte_ou_rien(st.getColumn(6));
+      p.genre = std::move(genre);
+      if (tons) p.tons = decouper_tons(*tons);
+      p.monde = std::move(monde);
+      p.theme = std::move(theme);
+      p.heros = std::move(heros);
       p.fini = true;
     }
   }

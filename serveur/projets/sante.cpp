@@ -2,9 +2,11 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const Sante& s) {
+void champs_json(EcrivainJson& e, const Sante& s) {
   // Keys in name order.
-  j = {{"agent_disponible", s.agent_disponible}, {"dictee_disponible", s.dictee_disponible}, {"ok", true}};
+  e("agent_disponible", s.agent_disponible);
+  e("dictee_disponible", s.dictee_disponible);
+  e("ok", true);
 }
 
 Sante sante(const EtatServeur& etat) {

@@ -3,6 +3,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/scenes/scene.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
@@ -62,7 +63,10 @@ Resultat<std::vector<Scene>> deplacer_scene(Connexion& c, std::int64_t manga_id,
   {
     auto& st = c.preparer(SQL_ORDRE);
     st.bind(1, manga_id);
-    while (st.executeStep()) liste.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getInt64()});
+    while (st.executeStep()) {
+      const auto [id, rang] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
+      liste.push_back({id, rang});
+    }
     st.reset();
   }
   std::size_t p = 0;

@@ -7,10 +7,31 @@
 #include <sqlite3.h>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 #include "types/mots.hpp"
 
 namespace zarn {
+
+namespace {
+
+// A scene's text as its stored bytes, for the word count: a TEXT column, read without a pass of
+// its own over a text that may be long.
+struct OctetsTexte {
+  std::string_view octets;
+};
+
+}  // namespace
+
+template <>
+struct LectureColonne<OctetsTexte> {
+  static Resultat<OctetsTexte> lire(const SQLite::Column& c) {
+    if (c.getType() != SQLite::TEXT)
+      return Echec(
+          Erreur::base("scène : colonne « " + std::string(c.getName()) + " » hors de son type", SQLITE_MISMATCH));
+    return OctetsTexte{{static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes())}};
+  }
+};
 
 namespace {
 
@@ -27,54 +48,43 @@ constexpr const char* SQL_RANG_MAX = "SELECT MAX(rang) FROM scene WHERE manga_id
 constexpr const char* SQL_CREER = "INSERT INTO scene (manga_id, chapitre_id, rang, titre) VALUES (?1, ?2, ?3, ?4)";
 constexpr const char* SQL_RETIRER = "DELETE FROM scene WHERE manga_id = ?1 AND id = ?2";
 
-Erreur colonne_hors_type(const SQLite::Statement& st, int i) {
-  return Erreur::base(std::string("scène : colonne « ") + st.getColumnName(i) + " » hors de son type", SQLITE_MISMATCH);
-}
+enum class Texte { Garde, Omis };
 
-Resultat<std::string> texte_colonne(const SQLite::Statement& st, int i) {
-  const auto col = st.getColumn(i);
-  if (col.getType() != SQLITE_TEXT) return Echec(colonne_hors_type(st, i));
-  return std::string(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
-}
-
+// An integer column whose table bounds it (CHECK) to E's range.
 template <class E>
-Resultat<E> entier_colonne(const SQLite::Statement& st, int i) {
-  const auto col = st.getColumn(i);
-  if (col.getType() != SQLITE_INTEGER) return Echec(colonne_hors_type(st, i));
-  const std::int64_t v = col.getInt64();
+Resultat<E> dans_le_type(std::int64_t v, std::string_view colonne) {
   if (v < static_cast<std::int64_t>(std::numeric_limits<E>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<E>::max()))
-    return Echec(colonne_hors_type(st, i));
+    return Echec(Erreur::base("scène : colonne « " + std::string(colonne) + " » hors de son type", SQLITE_MISMATCH));
   return static_cast<E>(v);
 }
-
-enum class Texte { Garde, Omis };
 
 // One row of the fifteen columns; the word count straight on the stored bytes, which `octets`
 // is left pointing at (valid until the statement moves).
 Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st, Texte texte, std::string_view& octets) {
+  auto [id, chapitre_id, rang, titre, but, conflit, changement, trame, corps, objectif_mots, charge, parcours, opposant,
+        plan, retournement] = TRY((lire_ligne<std::int64_t, EntierNul, std::int64_t, std::string, std::string,
+                                              std::string, std::string, std::string, OctetsTexte, std::int64_t,
+                                              std::int64_t, std::string, std::string, std::string, std::string>(st)));
   Scene s;
-  const auto col_texte = st.getColumn(8);
-  if (col_texte.getType() != SQLITE_TEXT) return Echec(colonne_hors_type(st, 8));
-  octets =
-      std::string_view(static_cast<const char*>(col_texte.getBlob()), static_cast<std::size_t>(col_texte.getBytes()));
+  octets = corps.octets;
   if (texte == Texte::Garde) s.texte = std::string(octets);
-  s.id = TRY(entier_colonne<std::int64_t>(st, 0));
-  if (!st.getColumn(1).isNull()) s.chapitre_id = TRY(entier_colonne<std::int64_t>(st, 1));
-  s.rang = TRY(entier_colonne<std::int64_t>(st, 2));
-  s.titre = TRY(texte_colonne(st, 3));
-  s.but = TRY(texte_colonne(st, 4));
-  s.conflit = TRY(texte_colonne(st, 5));
-  s.changement = TRY(texte_colonne(st, 6));
-  s.trame = TRY(texte_colonne(st, 7));
-  s.parcours = TRY(texte_colonne(st, 11));
-  s.opposant = TRY(texte_colonne(st, 12));
-  s.plan = TRY(texte_colonne(st, 13));
-  s.retournement = TRY(texte_colonne(st, 14));
-  s.charge = TRY(entier_colonne<std::int8_t>(st, 10));
+  s.id = id;
+  s.chapitre_id = chapitre_id;
+  s.rang = rang;
+  s.titre = std::move(titre);
+  s.but = std::move(but);
+  s.conflit = std::move(conflit);
+  s.changement = std::move(changement);
+  s.trame = std::move(trame);
+  s.parcours = std::move(parcours);
+  s.opposant = std::move(opposant);
+  s.plan = std::move(plan);
+  s.retournement = std::move(retournement);
+  s.charge = TRY(dans_le_type<std::int8_t>(charge, "charge"));
   const std::uint64_t mots = compter_mots(octets);
   s.mots = static_cast<std::uint32_t>(std::min<std::uint64_t>(mots, std::numeric_limits<std::uint32_t>::max()));
-  s.objectif_mots = TRY(entier_colonne<std::uint32_t>(st, 9));
+  s.objectif_mots = TRY(dans_le_type<std::uint32_t>(objectif_mots, "objectif_mots"));
   return s;
 }
 
@@ -112,7 +122,10 @@ Resultat<std::vector<TitreScene>> lister_titres_scenes(Connexion& c, std::int64_
   std::vector<TitreScene> titres;
   auto& st = c.preparer(SQL_TITRES);
   st.bind(1, manga_id);
-  while (st.executeStep()) titres.push_back({TRY(entier_colonne<std::int64_t>(st, 0)), TRY(texte_colonne(st, 1))});
+  while (st.executeStep()) {
+    auto [id, titre] = TRY((lire_ligne<std::int64_t, std::string>(st)));
+    titres.push_back({id, std::move(titre)});
+  }
   return titres;
 }
 
@@ -120,7 +133,7 @@ Resultat<std::size_t> nombre_scenes(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_NOMBRE);
   st.bind(1, manga_id);
   st.executeStep();
-  const auto n = static_cast<std::size_t>(st.getColumn(0).getInt64());
+  const auto n = static_cast<std::size_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
   st.reset();
   return n;
 }
@@ -152,9 +165,9 @@ Resultat<Scene> creer_scene(Connexion& c, std::int64_t manga_id, const NouvelleS
   {
     auto& st = c.preparer(SQL_RANG_MAX);
     st.bind(1, manga_id);
-    if (st.executeStep() && !st.getColumn(0).isNull()) {
-      const std::int64_t max = st.getColumn(0).getInt64();
-      rang = max == std::numeric_limits<std::int64_t>::max() ? max : max + 1;
+    if (st.executeStep()) {
+      if (const auto max = TRY(lire_ligne_seule<EntierNul>(st)))
+        rang = *max == std::numeric_limits<std::int64_t>::max() ? *max : *max + 1;
     }
     st.reset();
   }

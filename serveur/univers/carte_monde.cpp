@@ -4,6 +4,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -75,7 +76,8 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  return OctetsImageLore{st.getColumn(0).getString(), octets_colonne(st.getColumn(1))};
+  auto [genre, image] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
+  return OctetsImageLore{std::move(genre), std::move(image.octets)};
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

@@ -1,14 +1,15 @@
 #include "serveur/univers/commun.hpp"
 
+#include "noyau/base/ligne.hpp"
 #include "serveur/univers/chargement.hpp"
 
 namespace zarn::univers {
 
-std::int64_t couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id) {
+Resultat<std::int64_t> couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id) {
   auto& st = c.preparer(compte);
   st.bind(1, manga_id);
   st.executeStep();
-  const auto n = st.getColumn(0).getInt64();
+  const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
   st.reset();
   return n % 8;
 }

@@ -24,7 +24,7 @@ tl::expected<T, std::string> nommer_refus(tl::expected<T, std::string> r, std::s
 }
 
 // A new row's colour: the manga's rows counted by `compte` (bound to the manga), modulo 8.
-std::int64_t couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id);
+Resultat<std::int64_t> couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id);
 
 // Runs `suppression` (?1 the row, ?2 the manga); Introuvable when it removed nothing, else the
 // refreshed world.

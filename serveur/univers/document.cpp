@@ -137,51 +137,49 @@ void ecrire_json(std::string& s, const Reponses& r) {
   s += '}';
 }
 
-void ecrire_json(std::string& s, const FicheLore& f) {
-  ecrire_champ(s, R"({"id":)", f.id);
-  s += R"(,"genre":")";
-  s += cle(f.genre);
-  s += '"';
-  ecrire_champ(s, R"(,"nom":)", f.nom);
-  ecrire_champ(s, R"(,"resume":)", f.resume);
-  s += R"(,"champs":)";
-  ecrire_json(s, f.champs);
-  ecrire_champ(s, R"(,"secret":)", f.secret);
-  ecrire_champ(s, R"(,"couleur":)", f.couleur);
-  s += '}';
+// A sheet's answers, written by the map's writer: the record writer finds a field's writer beside
+// the field's type, which for a standard map is not here.
+struct ReponsesFiche {
+  const Reponses& reponses;
+};
+void ecrire_json(std::string& s, const ReponsesFiche& r) { univers::ecrire_json(s, r.reponses); }
+
+void champs_json(EcrivainJson& e, const FicheLore& f) {
+  e("id", f.id);
+  e("genre", cle(f.genre));
+  e("nom", f.nom);
+  e("resume", f.resume);
+  e("champs", ReponsesFiche{f.champs});
+  e("secret", f.secret);
+  e("couleur", f.couleur);
 }
 
-void ecrire_json(std::string& s, const LienLore& l) {
-  ecrire_champ(s, R"({"id":)", l.id);
-  ecrire_champ(s, R"(,"de":)", l.de);
-  ecrire_champ(s, R"(,"vers":)", l.vers);
-  s += R"(,"nature":")";
-  s += cle(l.nature);
-  s += '"';
-  ecrire_champ(s, R"(,"debut":)", l.debut);
-  ecrire_champ(s, R"(,"fin":)", l.fin);
-  s += '}';
+void champs_json(EcrivainJson& e, const LienLore& l) {
+  e("id", l.id);
+  e("de", l.de);
+  e("vers", l.vers);
+  e("nature", cle(l.nature));
+  e("debut", l.debut);
+  e("fin", l.fin);
 }
 
-void ecrire_json(std::string& s, const EreLore& e) {
-  ecrire_champ(s, R"({"id":)", e.id);
-  ecrire_champ(s, R"(,"nom":)", e.nom);
-  ecrire_champ(s, R"(,"debut":)", e.debut);
-  ecrire_champ(s, R"(,"fin":)", e.fin);
-  ecrire_champ(s, R"(,"couleur":)", e.couleur);
-  ecrire_champ(s, R"(,"resume":)", e.resume);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EreLore& e) {
+  ecr("id", e.id);
+  ecr("nom", e.nom);
+  ecr("debut", e.debut);
+  ecr("fin", e.fin);
+  ecr("couleur", e.couleur);
+  ecr("resume", e.resume);
 }
 
-void ecrire_json(std::string& s, const EvenementLore& e) {
-  ecrire_champ(s, R"({"id":)", e.id);
-  ecrire_champ(s, R"(,"annee":)", e.annee);
-  ecrire_champ(s, R"(,"fin":)", e.fin);
-  ecrire_champ(s, R"(,"titre":)", e.titre);
-  ecrire_champ(s, R"(,"fiche_id":)", e.fiche_id);
-  ecrire_champ(s, R"(,"recit":)", e.recit);
-  ecrire_champ(s, R"(,"verite":)", e.verite);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EvenementLore& e) {
+  ecr("id", e.id);
+  ecr("annee", e.annee);
+  ecr("fin", e.fin);
+  ecr("titre", e.titre);
+  ecr("fiche_id", e.fiche_id);
+  ecr("recit", e.recit);
+  ecr("verite", e.verite);
 }
 
 void ecrire_json(std::string& s, const Incoherence& i) {

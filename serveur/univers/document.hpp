@@ -4,16 +4,20 @@
 #include <string>
 
 #include "serveur/univers/univers.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::univers {
 
+using zarn::ecrire_json;
+using zarn::to_json;
+
 // {"id","genre","nom","resume","champs","secret","couleur"}
-void ecrire_json(std::string& s, const FicheLore& f);
+void champs_json(EcrivainJson& e, const FicheLore& f);
 // An object of texts in the map's (byte) order.
 void ecrire_json(std::string& s, const Reponses& r);
-void ecrire_json(std::string& s, const LienLore& l);
-void ecrire_json(std::string& s, const EreLore& e);
-void ecrire_json(std::string& s, const EvenementLore& e);
+void champs_json(EcrivainJson& e, const LienLore& l);
+void champs_json(EcrivainJson& ecr, const EreLore& e);
+void champs_json(EcrivainJson& ecr, const EvenementLore& e);
 // {"sorte": kind, then the kind's own keys}
 void ecrire_json(std::string& s, const Incoherence& i);
 

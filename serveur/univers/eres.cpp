@@ -28,7 +28,7 @@ Resultat<std::string> valider_ere(const NouvelleEre& ere) {
 Resultat<Univers> creer_ere(Connexion& c, std::int64_t manga_id, const NouvelleEre& ere) {
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(valider_ere(ere));
-  const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_ere WHERE manga_id = ?1", manga_id);
+  const auto couleur = TRY(couleur_suivante(c, "SELECT COUNT(*) FROM lore_ere WHERE manga_id = ?1", manga_id));
   auto& st =
       c.preparer("INSERT INTO lore_ere (manga_id, nom, debut, fin, couleur, resume) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   st.bind(1, manga_id);

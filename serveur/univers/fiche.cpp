@@ -1,5 +1,6 @@
 #include "serveur/univers/fiche.hpp"
 
+#include "noyau/base/ligne.hpp"
 #include "types/casse.hpp"
 #include "types/json.hpp"
 
@@ -51,15 +52,18 @@ Reponses lire_reponses_fiche(GenreLore genre, std::string_view texte) {
   return r;
 }
 
-FicheLore fiche_lore_depuis_ligne(SQLite::Statement& st) {
+Resultat<FicheLore> fiche_lore_depuis_ligne(SQLite::Statement& st) {
+  auto [id, genre, nom, resume, reponses, secret, couleur] = TRY((
+      lire_ligne<std::int64_t, std::string_view, std::string, std::string, std::string_view, std::string, std::int64_t>(
+          st)));
   FicheLore f;
-  f.id = st.getColumn(0).getInt64();
-  f.genre = lire_genre_lore(st.getColumn(1).getString());
-  f.nom = st.getColumn(2).getString();
-  f.resume = st.getColumn(3).getString();
-  f.champs = lire_reponses_fiche(f.genre, st.getColumn(4).getString());
-  f.secret = st.getColumn(5).getString();
-  f.couleur = couleur_lue(st.getColumn(6).getInt64());
+  f.id = id;
+  f.genre = lire_genre_lore(genre);
+  f.nom = std::move(nom);
+  f.resume = std::move(resume);
+  f.champs = lire_reponses_fiche(f.genre, reponses);
+  f.secret = std::move(secret);
+  f.couleur = couleur_lue(couleur);
   return f;
 }
 
@@ -68,7 +72,7 @@ Resultat<GenreLore> genre_de_fiche_lore(Connexion& c, std::int64_t manga_id, std
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  return lire_genre_lore(st.getColumn(0).getString());
+  return lire_genre_lore(TRY(lire_ligne_seule<std::string_view>(st)));
 }
 
 Resultat<FicheLore> lire_fiche_lore(Connexion& c, std::int64_t fiche_id) {
@@ -82,7 +86,7 @@ Resultat<std::vector<FicheLore>> lister_fiches_lore(Connexion& c, std::int64_t m
   auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE manga_id = ?1 ORDER BY genre, nom COLLATE NOCASE, id");
   st.bind(1, manga_id);
   std::vector<FicheLore> fiches;
-  while (st.executeStep()) fiches.push_back(fiche_lore_depuis_ligne(st));
+  while (st.executeStep()) fiches.push_back(TRY(fiche_lore_depuis_ligne(st)));
   return fiches;
 }
 

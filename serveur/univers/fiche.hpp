@@ -18,7 +18,7 @@ namespace zarn::univers {
 Reponses lire_reponses_fiche(GenreLore genre, std::string_view texte);
 
 // A row of (id, genre, nom, resume, reponses, secret, couleur).
-FicheLore fiche_lore_depuis_ligne(SQLite::Statement& st);
+Resultat<FicheLore> fiche_lore_depuis_ligne(SQLite::Statement& st);
 
 // The sheet's kind when it is a sheet of the manga; Introuvable otherwise.
 Resultat<GenreLore> genre_de_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);

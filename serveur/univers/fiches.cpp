@@ -2,6 +2,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
@@ -69,7 +70,7 @@ Resultat<std::string> nom_de_fiche_lore(std::string_view nom) {
 Resultat<FicheLore> creer_fiche_lore(Connexion& c, std::int64_t manga_id, const NouvelleFicheLore& nouvelle) {
   TRY(lire_manga(c, manga_id));
   const auto nom = TRY(nom_de_fiche_lore(nouvelle.nom));
-  const auto couleur = couleur_suivante(c, "SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1", manga_id);
+  const auto couleur = TRY(couleur_suivante(c, "SELECT COUNT(*) FROM lore_fiche WHERE manga_id = ?1", manga_id));
   auto& st =
       c.preparer("INSERT INTO lore_fiche (manga_id, genre, nom, reponses, couleur) VALUES (?1, ?2, ?3, '{}', ?4)");
   st.bind(1, manga_id);
@@ -127,7 +128,7 @@ Resultat<std::int64_t> trouver_ou_creer_lieu(Connexion& c, std::int64_t manga_id
       "ORDER BY id LIMIT 1");
   st.bind(1, manga_id);
   st.bind(2, std::string(nom));
-  if (st.executeStep()) return st.getColumn(0).getInt64();
+  if (st.executeStep()) return lire_ligne_seule<std::int64_t>(st);
   st.reset();
   auto& ins = c.preparer("INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (?1, 'lieu', ?2)");
   ins.bind(1, manga_id);

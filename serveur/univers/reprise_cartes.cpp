@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -162,7 +163,7 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
     std::vector<std::int64_t> ids;
     auto& st = c.preparer("SELECT id FROM carte WHERE manga_id = ?1 ORDER BY id");
     st.bind(1, manga_id);
-    while (st.executeStep()) ids.push_back(st.getColumn(0).getInt64());
+    while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
     for (auto id : ids)
       if (en_attente.contains(id)) anciennes.push_back(TRY(lire_ancienne_carte(c, id, manga_id)));
   }
@@ -189,8 +190,8 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
     auto& st = c.preparer("SELECT genre_image, image FROM carte WHERE id = ?1");
     st.bind(1, a.id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
-    const std::string genre = st.getColumn(0).getString();
-    const std::string octets = octets_colonne(st.getColumn(1));
+    auto [genre, blob] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
+    const std::string octets = std::move(blob.octets);
     st.reset();
     const auto [l, h] = dimensions_image(octets);
 
@@ -283,28 +284,29 @@ Resultat<AncienneCarte> lire_ancienne_carte(Connexion& c, std::int64_t carte_id,
     st.bind(1, carte_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
-    a.nom = st.getColumn(0).getString();
-    a.largeur = st.getColumn(1).getDouble();
-    a.unite = st.getColumn(2).getString();
+    std::tie(a.nom, a.largeur, a.unite) = TRY((lire_ligne<std::string, double, std::string>(st)));
   }
   {
     auto& st = c.preparer(
         "SELECT e.x, e.y, COALESCE(f.nom, e.libelle), e.libelle, e.symbole "
         "FROM epingle e LEFT JOIN fiche f ON f.id = e.fiche_id WHERE e.carte_id = ?1 ORDER BY e.id");
     st.bind(1, carte_id);
-    while (st.executeStep())
-      a.epingles.push_back({st.getColumn(0).getDouble(), st.getColumn(1).getDouble(), st.getColumn(2).getString(),
-                            st.getColumn(3).getString(), lire_symbole_repere(st.getColumn(4).getString())});
+    while (st.executeStep()) {
+      auto [x, y, nom, libelle, symbole] = TRY((lire_ligne<double, double, std::string, std::string, std::string>(st)));
+      a.epingles.push_back({x, y, std::move(nom), std::move(libelle), lire_symbole_repere(symbole)});
+    }
   }
   {
-    auto& st = c.preparer("SELECT id, genre, nom, couleur, points FROM trace WHERE carte_id = ?1 ORDER BY id");
+    auto& st = c.preparer("SELECT genre, nom, couleur, points FROM trace WHERE carte_id = ?1 ORDER BY id");
     st.bind(1, carte_id);
     while (st.executeStep()) {
+      const auto [genre, nom, couleur, points] =
+          TRY((lire_ligne<std::string_view, std::string, std::string_view, std::string_view>(st)));
       AncienTrace t;
-      t.genre = lire_genre_trace(st.getColumn(1).getString());
-      t.nom = st.getColumn(2).getString();
-      t.couleur = lire_couleur_epingle(st.getColumn(3).getString());
-      t.points = lire_points_json(st.getColumn(4).getString()).value_or(ListePoints{});
+      t.genre = lire_genre_trace(genre);
+      t.nom = nom;
+      t.couleur = lire_couleur_epingle(couleur);
+      t.points = lire_points_json(points).value_or(ListePoints{});
       a.traces.push_back(std::move(t));
     }
   }
@@ -318,7 +320,10 @@ Resultat<BilanReprise> reprendre(Connexion& c) {
     auto& st = c.preparer(
         "SELECT k.id, k.manga_id FROM carte k "
         "WHERE NOT EXISTS (SELECT 1 FROM carte_reprise r WHERE r.carte_id = k.id) ORDER BY k.manga_id, k.id");
-    while (st.executeStep()) par_manga[st.getColumn(1).getInt64()].insert(st.getColumn(0).getInt64());
+    while (st.executeStep()) {
+      const auto [carte_id, manga_id] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
+      par_manga[manga_id].insert(carte_id);
+    }
   }
   for (const auto& [manga_id, en_attente] : par_manga) {
     // Each manga stands alone: a failure rolls back its transaction only, and the next goes on.

@@ -31,7 +31,8 @@ struct DeuxProjets : test::AgentScripte {
   std::string copie_projet(std::int64_t manga) const {
     return b.ok([&](Connexion& c) -> Resultat<std::string> {
       std::string copie;
-      for (const std::string& table : tables_journalisees(c)) {
+      const auto tables = TRY(tables_journalisees(c));
+      for (const std::string& table : tables) {
         std::vector<std::string> colonnes;
         {
           SQLite::Statement st(c, "SELECT name FROM pragma_table_info(?1)");

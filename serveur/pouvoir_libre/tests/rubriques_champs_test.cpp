@@ -37,10 +37,10 @@ TEST(VerificationsArbre, ProprieteNomsCompteEtRang) {
     EXPECT_EQ(verifier_fiche_du_manga(c, 1, 35).error(), Erreur::introuvable());
     EXPECT_EQ(nom_requis_pouvoir(" \t\n", "ta rubrique").error(), Erreur::refuse("Donne un nom à ta rubrique."));
     EXPECT_EQ(nom_requis_pouvoir(std::string(130, 'n'), "x").value(), std::string(120, 'n'));
-    EXPECT_EQ(rang_suivant(c, TableArbre::Rubrique, 2), 0);
+    EXPECT_EQ(rang_suivant(c, TableArbre::Rubrique, 2).value(), 0);
     c.exec("INSERT INTO pouvoir_rubrique (systeme_id, nom, rang) VALUES (2, 'a', 0), (2, 'b', 4), (2, 'c', 7)");
-    EXPECT_EQ(rang_suivant(c, TableArbre::Rubrique, 2), 8);
-    EXPECT_EQ(compter_par_systeme(c, TableArbre::Rubrique, 2), 3);
+    EXPECT_EQ(rang_suivant(c, TableArbre::Rubrique, 2).value(), 8);
+    EXPECT_EQ(compter_par_systeme(c, TableArbre::Rubrique, 2).value(), 3);
   });
 }
 
