@@ -7,6 +7,7 @@
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/recherche_differee.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -189,6 +190,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
   std::ranges::stable_sort(travail, {}, &Changement::hlc);
   TRY(relever_horloge(c, travail));
 
+  const RechercheDifferee recherche = TRY(differer_recherche(c));
   TRY(pause_synchro(c, true));
   CacheDescriptions cache;
   std::vector<TexteGarde> gardes;
@@ -223,6 +225,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
     executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
                   g.manga_id, g.texte);
   bilan.conflits = gardes.size();
+  c.liberer_requetes();
+  TRY(rattraper_recherche(c, recherche));
   TRY(relever_changements(c));
   return bilan;
 }
