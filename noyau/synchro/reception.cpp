@@ -204,7 +204,11 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
       c.liberer_requetes();
       switch (issue.genre) {
         case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
-        case Genre::Ignoree: progres = true; break;
+        case Genre::Ignoree:
+          progres = true;
+          // Done with: its memory serves the next changes' rows instead of growing the heap.
+          ch = Changement{};
+          break;
         case Genre::EnAttente: attente.push_back({std::move(ch), std::move(issue.raison)}); break;
       }
     }
