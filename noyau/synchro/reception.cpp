@@ -7,6 +7,7 @@
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/recherche_differee.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -189,6 +190,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
   std::ranges::stable_sort(travail, {}, &Changement::hlc);
   TRY(relever_horloge(c, travail));
 
+  const RechercheDifferee recherche = TRY(differer_recherche(c));
   TRY(pause_synchro(c, true));
   CacheDescriptions cache;
   std::vector<TexteGarde> gardes;
@@ -202,7 +204,11 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
       c.liberer_requetes();
       switch (issue.genre) {
         case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
-        case Genre::Ignoree: progres = true; break;
+        case Genre::Ignoree:
+          progres = true;
+          // Done with: its memory serves the next changes' rows instead of growing the heap.
+          ch = Changement{};
+          break;
         case Genre::EnAttente: attente.push_back({std::move(ch), std::move(issue.raison)}); break;
       }
     }
@@ -223,6 +229,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
     executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
                   g.manga_id, g.texte);
   bilan.conflits = gardes.size();
+  c.liberer_requetes();
+  TRY(rattraper_recherche(c, recherche));
   TRY(relever_changements(c));
   return bilan;
 }
