@@ -11,6 +11,7 @@ starts and stops without changes.
 
 Usage: bench/echelle.py [--zarn build/app/zarn] [--remplir build/bench/remplir_histoire]
        [--facteurs 1,4] [--mesures 20] [--chauffe 3] [--repos 30] [--fixtures DIR] [--json FILE]
+       [--lectures-seules] [--lectures bord,atelier,...]
 The fixtures are built once per scale into --fixtures (default: a folder in /tmp) and copied for
 each run, so two binaries can be compared on the same data."""
 import argparse, http.client, json, os, re, shutil, signal, sqlite3, statistics, subprocess, sys, tempfile
@@ -206,14 +207,26 @@ def mesurer(args, facteur):
         z = Zarn(args.zarn, donnees)
         r["premiere_lecture_ms"] = z.appel("GET", routes["apercu"])[0]
         r["rss_repos_mo"] = z.rss_mo()
+        # The start copy runs beside the first reads: its processor time would count as theirs.
+        limite = time.perf_counter() + 300
+        while not sauvegardes(donnees) and time.perf_counter() < limite:
+            time.sleep(0.1)
         for nom, chemin in routes.items():
+            if args.lectures and nom not in args.lectures:
+                continue
             r["lectures"][nom] = mediane(z, "GET", chemin, args.mesures, args.chauffe)
             print(f"  {facteur}x {nom:22} {r['lectures'][nom][0]:9.2f} ms {r['lectures'][nom][1]:>10} o "
                   f"{r['lectures'][nom][2]:7.1f} ms cpu", file=sys.stderr)
         r["rss_apres_lectures_mo"] = z.rss_mo()
-        z.arreter()
         if args.lectures_seules:
+            # The box write answers the whole workshop page: measured with the reads, last (it adds ideas).
+            r["boite_ms"] = mediane(z, "POST", f"/mangas/{m}/atelier/boite", args.mesures, args.chauffe,
+                                    {"texte": "Une idée de plus pour la boîte"})
+            print(f"  {facteur}x {'boite (POST)':22} {r['boite_ms'][0]:9.2f} ms {r['boite_ms'][1]:>10} o "
+                  f"{r['boite_ms'][2]:7.1f} ms cpu", file=sys.stderr)
+            z.arreter()
             return r
+        z.arreter()
 
         # Memory over five tours of the screens, on a fresh process.
         z = Zarn(args.zarn, donnees)
@@ -274,9 +287,15 @@ def rapport(resultats):
           f"{'cpu ' + str(fb) + 'x':>9} {'octets ' + str(fa) + 'x':>11} {'octets ' + str(fb) + 'x':>11} "
           f"{'temps':>7} {'cpu':>7} {'réponse':>8}")
     for nom in a["lectures"]:
+        if nom not in b["lectures"]:
+            continue
         ta, oa, ca = a["lectures"][nom]
         tb, ob, cb = b["lectures"][nom]
         print(f"{nom:22} {ta:9.2f} {tb:9.2f} {ca:9.1f} {cb:9.1f} {oa:11} {ob:11} {tb / ta:6.1f}x "
+              f"{cb / ca if ca else float('nan'):6.1f}x {ob / oa:7.1f}x")
+    if "tours_s" not in b and "boite_ms" in a and "boite_ms" in b:
+        (ta, oa, ca), (tb, ob, cb) = a["boite_ms"], b["boite_ms"]
+        print(f"{'boite (POST)':22} {ta:9.2f} {tb:9.2f} {ca:9.1f} {cb:9.1f} {oa:11} {ob:11} {tb / ta:6.1f}x "
               f"{cb / ca if ca else float('nan'):6.1f}x {ob / oa:7.1f}x")
     for r in resultats:
         if "tours_s" not in r:
@@ -307,7 +326,10 @@ def principal():
     a.add_argument("--chauffe", type=int, default=3)
     a.add_argument("--repos", type=float, default=30)
     a.add_argument("--fixtures", default=os.path.join(tempfile.gettempdir(), "zarn-echelle-fixtures"))
-    a.add_argument("--lectures-seules", action="store_true", help="only the reads of the screens")
+    a.add_argument("--lectures-seules", action="store_true",
+                   help="only the reads of the screens, then the box write")
+    a.add_argument("--lectures", type=lambda t: set(t.split(",")), default=None,
+                   help="only these reads, by name (comma-separated)")
     a.add_argument("--json")
     args = a.parse_args()
     if args.mesures_copie is None:

@@ -1,9 +1,9 @@
 #include "types/atelier.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <unicode/uchar.h>
 
@@ -224,15 +224,19 @@ tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json
   return refus(phrase_vers());
 }
 
-std::string replier_accents(std::string_view texte) {
-  std::string sortie;
+namespace {
+
+// replier_accents into `sortie` (emptied first), so a box of ideas reuses one buffer.
+void replier_dans(std::string_view texte, std::string& sortie) {
+  sortie.clear();
   sortie.reserve(texte.size());
   for (std::size_t i = 0; i < texte.size();) {
-    const char32_t c = utf8::suivant(texte, i);
-    if (c < 0x80) {
-      sortie += static_cast<char>(c >= U'A' && c <= U'Z' ? c + 32 : c);
+    if (const auto octet = static_cast<unsigned char>(texte[i]); octet < 0x80) {  // ASCII: one byte, no decoding
+      sortie += static_cast<char>(octet >= 'A' && octet <= 'Z' ? octet + 32 : octet);
+      ++i;
       continue;
     }
+    const char32_t c = utf8::suivant(texte, i);
     if (c < 0xC0) {
       utf8::ajouter(sortie, c);
       continue;
@@ -245,6 +249,38 @@ std::string replier_accents(std::string_view texte) {
     const std::size_t n = minuscules_caractere(c, minuscules);
     for (std::size_t k = 0; k < n; ++k) utf8::ajouter(sortie, replier_caractere(minuscules[k]));
   }
+}
+
+// The words of a folded text as mots_alphanumeriques cuts them, as views into it (no copy per
+// word), into `mots` (emptied first).
+void mots_dans(std::string_view plie, std::vector<std::string_view>& mots) {
+  mots.clear();
+  std::size_t debut = std::string_view::npos;
+  for (std::size_t i = 0; i < plie.size();) {
+    const std::size_t ici = i;
+    const auto octet = static_cast<unsigned char>(plie[i]);
+    bool lettre;
+    if (octet < 0x80) {
+      lettre = (octet >= 'a' && octet <= 'z') || (octet >= 'A' && octet <= 'Z') || (octet >= '0' && octet <= '9');
+      ++i;
+    } else {
+      lettre = alphanumerique(utf8::suivant(plie, i));
+    }
+    if (lettre) {
+      if (debut == std::string_view::npos) debut = ici;
+    } else if (debut != std::string_view::npos) {
+      mots.push_back(plie.substr(debut, ici - debut));
+      debut = std::string_view::npos;
+    }
+  }
+  if (debut != std::string_view::npos) mots.push_back(plie.substr(debut));
+}
+
+}  // namespace
+
+std::string replier_accents(std::string_view texte) {
+  std::string sortie;
+  replier_dans(texte, sortie);
   return sortie;
 }
 
@@ -256,10 +292,22 @@ struct ClasseurRangement::Index {
     std::vector<std::string> mots;
     bool premier_long = false;  // first word of 3 characters or more: matching it is enough
   };
+  // Looked up by the idea's words as views, without making a string of each.
+  struct Hachage {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view mot) const noexcept { return std::hash<std::string_view>{}(mot); }
+  };
+  using ParMot = std::unordered_map<std::string, std::vector<std::size_t>, Hachage, std::equal_to<>>;
   std::vector<Nom> personnages;
-  std::unordered_map<std::string, std::vector<std::size_t>> personnages_par_mot;
+  ParMot personnages_par_mot;
   std::vector<std::vector<std::string>> scenes;  // words of 3 characters or more
-  std::unordered_map<std::string, std::vector<std::size_t>> scenes_par_mot;
+  ParMot scenes_par_mot;
+  // The first bytes of each map's keys: most of an idea's words are turned away without hashing.
+  std::bitset<256> initiales_personnages, initiales_scenes;
+
+  static bool peut_etre(const std::bitset<256>& initiales, std::string_view mot) {
+    return initiales[static_cast<unsigned char>(mot.front())];
+  }
 };
 
 ClasseurRangement::ClasseurRangement(std::span<const IdNom> personnages, std::span<const IdNom> scenes)
@@ -272,12 +320,15 @@ ClasseurRangement::ClasseurRangement(std::span<const IdNom> personnages, std::sp
     if (nom.mots.empty()) continue;
     nom.premier_long = utf8::nombre_caracteres(nom.mots[0]) >= 3;
     x.personnages_par_mot[nom.mots[0]].push_back(i);
+    x.initiales_personnages.set(static_cast<unsigned char>(nom.mots[0].front()));
   }
   x.scenes.reserve(scenes.size());
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     auto& mots = x.scenes.emplace_back(mots_alphanumeriques(replier_accents(scenes[i].second)));
     std::erase_if(mots, [](const std::string& m) { return utf8::nombre_caracteres(m) < 3; });
-    if (!mots.empty()) x.scenes_par_mot[mots[0]].push_back(i);
+    if (mots.empty()) continue;
+    x.scenes_par_mot[mots[0]].push_back(i);
+    x.initiales_scenes.set(static_cast<unsigned char>(mots[0].front()));
   }
 }
 
@@ -285,7 +336,11 @@ ClasseurRangement::~ClasseurRangement() = default;
 
 std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view idee) const {
   const Index& x = *index_;
-  const std::vector<std::string> mots = mots_alphanumeriques(replier_accents(idee));
+  // The idea folded once and cut into views of that text: no string per word.
+  std::string plie;
+  std::vector<std::string_view> mots;
+  replier_dans(idee, plie);
+  mots_dans(plie, mots);
   if (mots.empty()) return std::nullopt;
   constexpr std::size_t AUCUN = std::numeric_limits<std::size_t>::max();
 
@@ -293,6 +348,7 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
   // long first word is one of its words.
   std::size_t meilleur = AUCUN;
   for (std::size_t p = 0; p < mots.size(); ++p) {
+    if (!Index::peut_etre(x.initiales_personnages, mots[p])) continue;
     const auto it = x.personnages_par_mot.find(mots[p]);
     if (it == x.personnages_par_mot.end()) continue;
     for (std::size_t i : it->second) {
@@ -310,15 +366,19 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
   }
 
   // Scenes: the first in story order whose every long title word is among the idea's words.
-  const std::unordered_set<std::string_view> presents(mots.begin(), mots.end());
+  std::vector<std::string_view> presents(mots.begin(), mots.end());
+  std::sort(presents.begin(), presents.end());
+  presents.erase(std::unique(presents.begin(), presents.end()), presents.end());
+  const auto present = [&](std::string_view m) { return std::binary_search(presents.begin(), presents.end(), m); };
   for (std::string_view mot : presents) {
-    const auto it = x.scenes_par_mot.find(std::string(mot));
+    // A title's first kept word has 3 characters or more, so 3 bytes or more.
+    if (mot.size() < 3 || !Index::peut_etre(x.initiales_scenes, mot)) continue;
+    const auto it = x.scenes_par_mot.find(mot);
     if (it == x.scenes_par_mot.end()) continue;
     for (std::size_t i : it->second) {
       if (i >= meilleur) break;
       const auto& titre = x.scenes[i];
-      if (std::all_of(titre.begin(), titre.end(), [&](const std::string& m) { return presents.contains(m); }))
-        meilleur = i;
+      if (std::all_of(titre.begin(), titre.end(), present)) meilleur = i;
     }
   }
   if (meilleur != AUCUN) {
@@ -327,15 +387,16 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
   }
 
   const TablesMots& t = tables_mots();
-  for (const auto& mot : mots)
+  for (const auto mot : mots)
     if (t.symbole.correspond(mot))
-      return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), mot, false};
+      return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Symbole), std::string(mot), false};
   for (std::size_t e = 0; e < t.etapes.size(); ++e)
-    for (const auto& mot : mots)
+    for (const auto mot : mots)
       if (t.etapes[e].correspond(mot))
-        return PropositionRangement{PlaceAtelier::vers_etape(std::string(MOTS_ETAPES[e].cle)), mot, false};
-  for (const auto& mot : mots)
-    if (t.monde.correspond(mot)) return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Monde), mot, false};
+        return PropositionRangement{PlaceAtelier::vers_etape(std::string(MOTS_ETAPES[e].cle)), std::string(mot), false};
+  for (const auto mot : mots)
+    if (t.monde.correspond(mot))
+      return PropositionRangement{PlaceAtelier::sans_cible(VersPlace::Monde), std::string(mot), false};
   return std::nullopt;
 }
 

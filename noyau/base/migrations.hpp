@@ -34,6 +34,9 @@ Resultat<void> migrer(Connexion& c);
 inline constexpr const char* INDEX_DE_LA_BASE[] = {
     // The project's filed ideas (fiche_id set) counted and paged from the index alone.
     "CREATE INDEX IF NOT EXISTS idee_rangees_par_manga ON idee (manga_id, statut, id, fiche_id)",
+    // The help thread's exchanges (one kind among the project's discussions) counted and paged
+    // without reading the others' rows.
+    "CREATE INDEX IF NOT EXISTS discussion_par_manga_genre ON discussion (manga_id, genre, id)",
 };
 Resultat<void> creer_index_de_la_base(Connexion& c);
 

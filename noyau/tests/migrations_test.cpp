@@ -354,6 +354,7 @@ TEST(Schema, BaseNeuveAuComplet) {
     // The live database adds its own indexes to the schema's.
     auto avec_les_siens = INDEX;
     avec_les_siens.insert("idee_rangees_par_manga");
+    avec_les_siens.insert("discussion_par_manga_genre");
     EXPECT_EQ(noms(c, "index"), avec_les_siens);
     auto declencheurs = declencheurs_attendus();
     EXPECT_EQ(declencheurs.size(), 191u);
@@ -392,6 +393,8 @@ TEST(Schema, ListeDesMigrations) {
 // The live database's own indexes: a file of the current schema (as an older build leaves it)
 // gets them at its next opening without changing its version, and a project file exported from
 // it carries the schema's database alone, which this build and an older one both open.
+constexpr const char* INDEX_PROPRES[] = {"idee_rangees_par_manga", "discussion_par_manga_genre"};
+
 TEST(IndexDeLaBase, HorsDuSchemaEtDesFichiersDeProjet) {
   RepertoireTemporaire rep;
   {
@@ -400,12 +403,12 @@ TEST(IndexDeLaBase, HorsDuSchemaEtDesFichiersDeProjet) {
     ancienne->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Rin')");
     ancienne->exec(
         "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, 'a', 'auteur', 'canon', 1)");
-    EXPECT_FALSE(noms(*ancienne, "index").contains("idee_rangees_par_manga"));
+    for (const char* nom : INDEX_PROPRES) EXPECT_FALSE(noms(*ancienne, "index").contains(nom)) << nom;
   }
   auto b = ouvrir_base(rep.chemin());
   ASSERT_TRUE(b) << debug_erreur(b.error());
   auto r = avec_base(*b, [&](Connexion& c) -> Resultat<void> {
-    EXPECT_TRUE(noms(c, "index").contains("idee_rangees_par_manga"));
+    for (const char* nom : INDEX_PROPRES) EXPECT_TRUE(noms(c, "index").contains(nom)) << nom;
     EXPECT_EQ(entier(c, "PRAGMA user_version"), VERSION_SCHEMA);
     const auto fichier = TRY(exporter_projet(c, 1));
     EXPECT_EQ(TRY(lire_manifeste_octets(fichier)).schema, VERSION_SCHEMA);

@@ -1,5 +1,8 @@
 #include "serveur/atelier/etat.hpp"
 
+#include <array>
+#include <unordered_map>
+
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
 #include "types/json_direct.hpp"
@@ -21,18 +24,23 @@ constexpr const char* SQL_CASE =
 constexpr const char* SQL_PERSONNAGES =
     "SELECT id, nom FROM fiche WHERE manga_id = ?1 AND genre = 'personnage' ORDER BY id";
 constexpr const char* SQL_SCENES = "SELECT id, titre FROM scene WHERE manga_id = ?1 ORDER BY rang, id";
-// The box as three ranges of one status each, merged in id order from their index: the project's
-// other ideas are never read, and tens of thousands of rows are not sorted again.
-#define BOITE_DE(statut, condition)                                                         \
-  "SELECT i.id, i.texte, i.cree_le, i.place, i.etape, i.fiche_id, s.id, i.statut, f.genre " \
-  "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id "                                     \
-  "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id "                     \
-  "WHERE i.manga_id = ?1 AND i.statut = '" statut "'" condition
-#define RANGEE " AND (i.place != '' OR i.fiche_id IS NOT NULL)"
-constexpr const char* SQL_BOITE = BOITE_DE("carnet", "") " UNION ALL " BOITE_DE(
-    "brouillon", RANGEE) " UNION ALL " BOITE_DE("canon", RANGEE) " ORDER BY 1 DESC";
+// The box as three ranges of one status each, newest first from their index, merged by id here:
+// the project's other ideas are never read and tens of thousands of rows are not sorted again.
+// No join: a box holds few distinct sheets and scenes, each looked up once (SQL_GENRE_FICHE,
+// SQL_SCENE_DU_MANGA) instead of once per idea.
+#define BOITE_DE(statut, condition)                                        \
+  "SELECT id, texte, cree_le, place, etape, fiche_id, scene_id FROM idee " \
+  "WHERE manga_id = ?1 AND statut = '" statut "'" condition " ORDER BY id DESC"
+#define RANGEE " AND (place != '' OR fiche_id IS NOT NULL)"
+constexpr std::array<std::pair<const char*, std::string_view>, 3> SQL_BOITE{{
+    {BOITE_DE("carnet", ""), "carnet"},
+    {BOITE_DE("brouillon", RANGEE), "brouillon"},
+    {BOITE_DE("canon", RANGEE), "canon"},
+}};
 #undef RANGEE
 #undef BOITE_DE
+constexpr const char* SQL_GENRE_FICHE = "SELECT genre FROM fiche WHERE id = ?1";
+constexpr const char* SQL_SCENE_DU_MANGA = "SELECT 1 FROM scene WHERE id = ?1 AND manga_id = ?2";
 // At most the box's ideas, counted from the index alone, to size the page once.
 constexpr const char* SQL_TAILLE_BOITE =
     "SELECT count(*) FROM idee WHERE manga_id = ?1 AND statut IN ('carnet', 'brouillon', 'canon')";
@@ -97,36 +105,53 @@ Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) 
   return coeurs;
 }
 
+std::string_view texte_de(const SQLite::Column& col) {
+  return std::string_view(col.getText(), static_cast<std::size_t>(col.getBytes()));
+}
+
+std::optional<std::int64_t> entier_de(const SQLite::Column& col) {
+  return col.isNull() ? std::nullopt : std::optional<std::int64_t>(col.getInt64());
+}
+
+// One box row, as its columns read.
+struct LigneBoite {
+  std::int64_t id = 0;
+  std::string_view texte, cree_le, place, etape;
+  std::optional<std::int64_t> fiche_id, scene_jointe;
+  std::optional<std::string_view> genre_fiche;
+  std::string_view statut;
+};
+
+void ecrire_idee_boite(std::string& s, const LigneBoite& l, const ClasseurRangement* classeur) {
+  s += "{\"id\":";
+  ecrire_json(s, l.id);
+  ecrire_champ(s, ",\"texte\":", l.texte);
+  ecrire_champ(s, ",\"cree_le\":", l.cree_le);
+  const auto rangee = lire_place_boite(l.place, l.etape, l.fiche_id, l.scene_jointe, l.genre_fiche, l.statut);
+  ecrire_champ(s, ",\"rangee\":", rangee);
+  s += ",\"proposition\":";
+  if (rangee || classeur == nullptr)
+    s += "null";
+  else
+    ecrire_json(s, classeur->proposer(l.texte));
+  s += '}';
+}
+
 }  // namespace
 
 void ecrire_idees_boite(SQLite::Statement& st, const ClasseurRangement* classeur, std::string& s) {
-  const auto texte = [](const SQLite::Column& col) {
-    const char* debut = col.getText();
-    return std::string_view(debut, static_cast<std::size_t>(col.getBytes()));
-  };
-  const auto entier = [](const SQLite::Column& col) {
-    return col.isNull() ? std::nullopt : std::optional<std::int64_t>(col.getInt64());
-  };
   bool premiere = true;
   while (st.executeStep()) {
-    s += premiere ? "{\"id\":" : ",{\"id\":";
+    if (!premiere) s += ',';
     premiere = false;
-    ecrire_json(s, st.getColumn(0).getInt64());
-    const std::string_view idee = texte(st.getColumn(1));
-    ecrire_champ(s, ",\"texte\":", idee);
-    ecrire_champ(s, ",\"cree_le\":", texte(st.getColumn(2)));
     const auto genre_fiche = st.getColumn(8);
-    const auto rangee = lire_place_boite(
-        texte(st.getColumn(3)), texte(st.getColumn(4)), entier(st.getColumn(5)), entier(st.getColumn(6)),
-        genre_fiche.isNull() ? std::nullopt : std::optional<std::string_view>(texte(genre_fiche)),
-        texte(st.getColumn(7)));
-    ecrire_champ(s, ",\"rangee\":", rangee);
-    s += ",\"proposition\":";
-    if (rangee || classeur == nullptr)
-      s += "null";
-    else
-      ecrire_json(s, classeur->proposer(idee));
-    s += '}';
+    ecrire_idee_boite(
+        s,
+        {st.getColumn(0).getInt64(), texte_de(st.getColumn(1)), texte_de(st.getColumn(2)), texte_de(st.getColumn(3)),
+         texte_de(st.getColumn(4)), entier_de(st.getColumn(5)), entier_de(st.getColumn(6)),
+         genre_fiche.isNull() ? std::nullopt : std::optional<std::string_view>(texte_de(genre_fiche)),
+         texte_de(st.getColumn(7))},
+        classeur);
   }
 }
 
@@ -238,6 +263,80 @@ void ecrire_page_atelier(std::string& s, const EtatAtelier& e, const std::functi
   s += '}';
 }
 
+namespace {
+
+// The whole box, newest first: the three status ranges stepped side by side, the highest id
+// written next.
+void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& classeur, std::string& s) {
+  constexpr std::size_t N = SQL_BOITE.size();
+  std::array<SQLite::Statement*, N> etats{};
+  std::array<bool, N> a_ligne{};
+  std::array<std::int64_t, N> ids{};
+  const auto avancer = [&](std::size_t k) {
+    a_ligne[k] = etats[k]->executeStep();
+    if (a_ligne[k]) ids[k] = etats[k]->getColumn(0).getInt64();
+  };
+  for (std::size_t k = 0; k < N; ++k) {
+    etats[k] = &c.preparer(SQL_BOITE[k].first);
+    etats[k]->bind(1, manga_id);
+    avancer(k);
+  }
+  std::unordered_map<std::int64_t, std::optional<std::string>> genres;
+  std::unordered_map<std::int64_t, bool> scenes;
+  const auto genre_de = [&](std::int64_t fiche) -> const std::optional<std::string>& {
+    auto [it, neuve] = genres.try_emplace(fiche);
+    if (neuve) {
+      auto& st = c.preparer(SQL_GENRE_FICHE);
+      st.bind(1, fiche);
+      if (st.executeStep()) it->second = st.getColumn(0).getString();
+      st.reset();
+    }
+    return it->second;
+  };
+  const auto scene_du_manga = [&](std::int64_t scene) {
+    auto [it, neuve] = scenes.try_emplace(scene);
+    if (neuve) {
+      auto& st = c.preparer(SQL_SCENE_DU_MANGA);
+      st.bind(1, scene);
+      st.bind(2, manga_id);
+      it->second = st.executeStep();
+      st.reset();
+    }
+    return it->second;
+  };
+
+  bool premiere = true;
+  for (;;) {
+    std::size_t k = N;
+    for (std::size_t j = 0; j < N; ++j)
+      if (a_ligne[j] && (k == N || ids[j] > ids[k])) k = j;
+    if (k == N) break;
+    SQLite::Statement& st = *etats[k];
+    LigneBoite l{ids[k],
+                 texte_de(st.getColumn(1)),
+                 texte_de(st.getColumn(2)),
+                 texte_de(st.getColumn(3)),
+                 texte_de(st.getColumn(4)),
+                 entier_de(st.getColumn(5)),
+                 std::nullopt,
+                 std::nullopt,
+                 SQL_BOITE[k].second};
+    // A notebook idea is never filed, and only a scene filing looks at its scene.
+    if (l.statut != "carnet") {
+      if (l.fiche_id)
+        if (const auto& genre = genre_de(*l.fiche_id)) l.genre_fiche = *genre;
+      if (l.place == "scene")
+        if (const auto scene = entier_de(st.getColumn(6)); scene && scene_du_manga(*scene)) l.scene_jointe = scene;
+    }
+    if (!premiere) s += ',';
+    premiere = false;
+    ecrire_idee_boite(s, l, &classeur);
+    avancer(k);
+  }
+}
+
+}  // namespace
+
 Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id) {
   const EtatAtelier e = TRY(charger_atelier(c, manga_id));
   const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
@@ -255,9 +354,7 @@ Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id) {
   }
   ecrire_page_atelier(s, e, [&](std::string& t) {
     t += '[';
-    auto& st = c.preparer(SQL_BOITE);
-    st.bind(1, manga_id);
-    ecrire_idees_boite(st, &classeur, t);
+    ecrire_boite(c, manga_id, classeur, t);
     t += ']';
   });
   return s;

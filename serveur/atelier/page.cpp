@@ -12,7 +12,8 @@ namespace zarn {
 
 namespace {
 
-// The box's rows, joined as the workshop's whole state reads them (etat.cpp).
+// The box's rows (as the workshop's whole page lists them, etat.cpp), joined to the sheet and
+// scene a filing looks at.
 #define ZARN_BOITE_DEPUIS                                                \
   "FROM idee i LEFT JOIN fiche f ON f.id = i.fiche_id\n"                 \
   "LEFT JOIN scene s ON s.id = i.scene_id AND s.manga_id = i.manga_id\n" \

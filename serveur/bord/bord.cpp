@@ -15,8 +15,10 @@ namespace zarn::bord {
 
 namespace {
 
+// Every status but propose and ecarte (the column allows six), named so that each is a range of
+// the (manga, status) index counted without reading the status of every idea.
 constexpr const char* SQL_IDEES =
-    "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut NOT IN ('propose', 'ecarte')";
+    "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut IN ('carnet', 'brouillon', 'canon', 'reserve')";
 constexpr const char* SQL_FICHES = "SELECT COUNT(*) FROM fiche WHERE manga_id = ?1";
 constexpr const char* SQL_SEANCES = "SELECT COUNT(*) FROM seance WHERE manga_id = ?1 AND etat = 'fermee'";
 constexpr const char* SQL_DERNIERE =

@@ -1,5 +1,6 @@
 #include "serveur/campagne/etat.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "serveur/scenes/texte.hpp"
 #include "types/casse.hpp"
 #include "types/jour.hpp"
+#include "types/mots.hpp"
 
 namespace zarn {
 
@@ -37,6 +39,9 @@ constexpr const char* SQL_DECOUPAGE =
     "+ (SELECT COUNT(*) FROM arc WHERE manga_id = ?1)";
 constexpr const char* SQL_CHAPITRES =
     "SELECT COUNT(*) FROM chapitre ch JOIN arc a ON a.id = ch.arc_id WHERE a.manga_id = ?1";
+// The scenes' fields a counted mission looks at, read one scene at a time until enough are found.
+constexpr const char* SQL_SCENES_DETAILS = "SELECT but, conflit, changement FROM scene WHERE manga_id = ?1";
+constexpr const char* SQL_SCENES_MOTS = "SELECT texte, objectif_mots FROM scene WHERE manga_id = ?1";
 
 constexpr std::int64_t ECART_PARDON = 7;
 
@@ -66,25 +71,39 @@ Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
 
-Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, const std::vector<Scene>& scenes,
-                                               VerificationMission mesure) {
+Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, VerificationMission mesure,
+                                               std::uint64_t plafond) {
   using V = VerificationMission;
-  std::uint64_t n = 0;
+  const auto scenes_ou = [&](const char* sql, auto&& compte) -> std::uint64_t {
+    std::uint64_t n = 0;
+    auto& st = c.preparer(sql);
+    st.bind(1, manga_id);
+    while (n < plafond && st.executeStep()) n += compte(st);
+    st.reset();
+    return n;
+  };
+  const auto texte = [](const SQLite::Column& col) {
+    return std::string_view(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
+  };
   switch (mesure) {
-    case V::Personnages: return compter_lignes(c, SQL_PERSONNAGES, manga_id);
-    case V::Relations: return compter_lignes(c, SQL_RELATIONS, manga_id);
-    case V::FichesUnivers: return compter_lignes(c, SQL_UNIVERS, manga_id);
-    case V::PartiesArcs: return compter_lignes(c, SQL_DECOUPAGE, manga_id);
-    case V::Chapitres: return compter_lignes(c, SQL_CHAPITRES, manga_id);
-    case V::Scenes: return scenes.size();
+    case V::Personnages: return std::min(TRY(compter_lignes(c, SQL_PERSONNAGES, manga_id)), plafond);
+    case V::Relations: return std::min(TRY(compter_lignes(c, SQL_RELATIONS, manga_id)), plafond);
+    case V::FichesUnivers: return std::min(TRY(compter_lignes(c, SQL_UNIVERS, manga_id)), plafond);
+    case V::PartiesArcs: return std::min(TRY(compter_lignes(c, SQL_DECOUPAGE, manga_id)), plafond);
+    case V::Chapitres: return std::min(TRY(compter_lignes(c, SQL_CHAPITRES, manga_id)), plafond);
+    case V::Scenes: return std::min<std::uint64_t>(TRY(nombre_scenes(c, manga_id)), plafond);
     case V::ScenesDetaillees:
-      for (const auto& s : scenes) n += non_blanc(s.but) && non_blanc(s.conflit) && non_blanc(s.changement);
-      return n;
+      return scenes_ou(SQL_SCENES_DETAILS, [&](SQLite::Statement& st) {
+        return non_blanc(texte(st.getColumn(0))) && non_blanc(texte(st.getColumn(1))) &&
+               non_blanc(texte(st.getColumn(2)));
+      });
     case V::ScenesEcrites:
-      for (const auto& s : scenes) n += s.mots != 0 && s.mots >= s.objectif_mots;
-      return n;
+      return scenes_ou(SQL_SCENES_MOTS, [&](SQLite::Statement& st) {
+        const std::uint64_t mots = compter_mots(texte(st.getColumn(0)));
+        return mots != 0 && static_cast<std::int64_t>(mots) >= st.getColumn(1).getInt64();
+      });
   }
-  return n;
+  return std::uint64_t{0};
 }
 
 Serie calculer_serie(const std::set<std::int64_t>& atteints, std::int64_t aujourdhui) {
@@ -176,8 +195,6 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
     st.bind(1, manga_id);
     while (st.executeStep()) etapes.insert(TRY(lire_ligne_seule<std::string>(st)));
   }
-  const auto scenes = TRY(lister_scenes_sans_texte(c, manga_id));
-
   EtatCampagne etat;
   bool ouvert = true;
   for (const auto& monde : MONDES_CAMPAGNE) {
@@ -201,7 +218,7 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
           m.reponses.push_back(std::move(texte));
         }
       } else {
-        const std::uint64_t n = TRY(compter_contenu_projet(c, manga_id, scenes, *mission.verification));
+        const std::uint64_t n = TRY(compter_contenu_projet(c, manga_id, *mission.verification, mission.nombre));
         fini = n >= mission.nombre;
         m.compte = std::pair<std::uint64_t, std::uint64_t>(std::min<std::uint64_t>(n, mission.nombre), mission.nombre);
       }

@@ -91,9 +91,10 @@ struct Serie {
 };
 Serie calculer_serie(const std::set<std::int64_t>& jours_atteints, std::int64_t aujourdhui);
 
-// What a counted mission counts in the project.
-Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, const std::vector<Scene>& scenes,
-                                               VerificationMission mesure);
+// What a counted mission counts in the project, up to `plafond` (what the mission asks): the
+// scenes are read one at a time and no further than needed.
+Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, VerificationMission mesure,
+                                               std::uint64_t plafond);
 // The first column of the first row of `sql` (bound ?1 = manga_id); a negative count gives 0.
 Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64_t manga_id);
 

@@ -22,10 +22,11 @@ constexpr const char* SQL_REPONSES =
     "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES
     " "
     "ORDER BY r.id";
-// The kept answers counted by step key, with the newest of each; then that answer alone.
-constexpr const char* SQL_COMPTES =
-    "SELECT r.etape, count(*), max(r.id) FROM histoire_reponse r JOIN idee i ON i.id = r.idee_id "
-    "WHERE r.manga_id = ?1 AND i.statut IN " STATUTS_GARDES " GROUP BY r.etape";
+// The two newest kept answers of one step, from the (manga, step) index: a gauge tells only none,
+// one or more, and the newest is the one shown; then that answer alone.
+constexpr const char* SQL_DERNIERES =
+    "SELECT r.id FROM histoire_reponse r JOIN idee i ON i.id = r.idee_id "
+    "WHERE r.manga_id = ?1 AND r.etape = ?2 AND i.statut IN " STATUTS_GARDES " ORDER BY r.id DESC LIMIT 2";
 constexpr const char* SQL_REPONSE =
     "SELECT r.etape, r.question, f.nom AS fiche_nom, "
     "i.id, i.manga_id, i.texte, i.origine, i.statut, i.cree_le, i.seance_id, i.fiche_id "
@@ -134,26 +135,23 @@ unsigned chapitres_faits(const std::vector<ChapitreParcours>& chapitres) {
 
 Resultat<std::vector<ChapitreParcours>> chapitres_parcours(Connexion& c, std::int64_t manga_id) {
   std::array<std::size_t, NOMBRE_LECONS> nombres{};
-  std::array<std::int64_t, NOMBRE_LECONS> derniere{};
-  {
-    auto& st = c.preparer(SQL_COMPTES);
-    st.bind(1, manga_id);
-    while (st.executeStep()) {
-      const auto [etape, nombre, dernier_id] = TRY((lire_ligne<std::string_view, std::int64_t, std::int64_t>(st)));
-      const auto lecon = lecon_par_cle(etape);
-      if (!lecon) continue;
-      const auto position = position_lecon(lecon->lecon);
-      nombres[position] += static_cast<std::size_t>(nombre);
-      derniere[position] = std::max(derniere[position], dernier_id);
-    }
-  }
   ParEtape par_etape;
-  for (std::size_t position = 0; position < NOMBRE_LECONS; ++position) {
-    if (nombres[position] == 0) continue;
-    auto& st = c.preparer(SQL_REPONSE);
-    st.bind(1, derniere[position]);
-    if (st.executeStep()) par_etape[position].push_back(TRY(lire_reponse(st)));
-  }
+  std::size_t position = 0;
+  for (const auto& groupe : GROUPES_LECONS)
+    for (const auto& lecon : groupe.lecons) {
+      std::int64_t derniere = 0;
+      auto& st = c.preparer(SQL_DERNIERES);
+      st.bind(1, manga_id);
+      st.bind(2, std::string(lecon.cle));
+      while (st.executeStep())
+        if (nombres[position]++ == 0) derniere = TRY(lire_ligne_seule<std::int64_t>(st));
+      if (nombres[position] > 0) {
+        auto& une = c.preparer(SQL_REPONSE);
+        une.bind(1, derniere);
+        if (une.executeStep()) par_etape[position].push_back(TRY(lire_reponse(une)));
+      }
+      ++position;
+    }
   return batir_chapitres(std::move(par_etape), nombres);
 }
 

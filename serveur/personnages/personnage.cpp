@@ -14,9 +14,11 @@ constexpr const char* SQL_COMPTE = "SELECT COUNT(*) FROM idee WHERE fiche_id = ?
 // The newest kept ideas of the sheet, highest id first.
 constexpr const char* SQL_PAGE =
     "SELECT " COLONNES_IDEE " FROM idee WHERE fiche_id = ?1 AND statut IN " STATUTS_GARDES " ORDER BY id DESC LIMIT ?2";
+// From the sheet's own ideas to their answers (by idea): the project's other answers are never
+// read. CROSS JOIN and "+" hold the planner to that order and index.
 constexpr const char* SQL_ETAPES =
-    "SELECT r.etape, i.texte FROM histoire_reponse r JOIN idee i ON i.id = r.idee_id "
-    "WHERE r.manga_id = ?1 AND i.fiche_id = ?2 AND i.statut IN " STATUTS_GARDES " ORDER BY r.id";
+    "SELECT r.etape, i.texte FROM idee i CROSS JOIN histoire_reponse r ON r.idee_id = i.id "
+    "WHERE +r.manga_id = ?1 AND i.fiche_id = ?2 AND i.statut IN " STATUTS_GARDES " ORDER BY r.id";
 constexpr const char* SQL_CARTES =
     "SELECT DISTINCT k.nom FROM epingle e JOIN carte k ON k.id = e.carte_id "
     "WHERE e.fiche_id = ?1 AND k.manga_id = ?2 ORDER BY k.id";

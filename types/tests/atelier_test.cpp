@@ -71,6 +71,11 @@ TEST(ProposerRangement, TableDesCas) {
       {"ÉCOLE", r(monde, "ecole")},
       {"GROẞE", std::nullopt},  // folds to "grose"
       {"!!! ...", std::nullopt},
+      // Words: a byte that is not UTF-8 separates them, digits and other scripts belong to them.
+      {"nora\xFFrevient", r(P::vers_id(VersPlace::Personnage, 5), "Nora Kel")},
+      {"ÉLOÏSE2 part", std::nullopt},
+      {"σοφια FORGE, forge", r(P::vers_id(VersPlace::Scene, 42), "Forge")},
+      {"PORT du port: la Forge", r(P::vers_id(VersPlace::Scene, 41), "La forge du port")},
       {"", std::nullopt},
   };
   const ClasseurRangement classeur(personnages, scenes);

@@ -62,12 +62,18 @@ struct BoiteVariee : test::ServeurScenes {
 
 TEST(PageBoite, PartageLaBoiteCommeLEtatEntier) {
   BoiteVariee e;
+  // Filed on another project's scene (not filed here) and on another project's sheet (as stored).
+  const auto s = [](std::int64_t v) { return std::to_string(v); };
+  test::idee(e.b, e.m, "scène d'ailleurs", "brouillon", "place = 'scene', scene_id = " + s(e.b.scene(e.autre, "A", 1)));
+  test::idee(e.b, e.m, "fiche d'ailleurs", "canon", "fiche_id = " + s(test::fiche(e.b, e.autre, "univers", "B")));
   json::JsonOrdonne attente = json::JsonOrdonne::array();
   json::JsonOrdonne rangees = json::JsonOrdonne::array();
   const json::JsonOrdonne tout = en_json(e.lire([&](Connexion& c) { return page_atelier(c, e.m); }));
   for (const json::JsonOrdonne& i : tout["boite"]) (i["rangee"].is_null() ? attente : rangees).push_back(i);
-  ASSERT_EQ(attente.size(), 6u);
-  ASSERT_EQ(rangees.size(), 9u);
+  ASSERT_EQ(attente.size(), 7u);
+  ASSERT_EQ(rangees.size(), 10u);
+  EXPECT_EQ(attente[0]["texte"], "scène d'ailleurs");
+  EXPECT_EQ(rangees[0]["rangee"]["vers"], "fiche");
 
   const auto a = en_json(e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Attente, 0, 200); }));
   const auto r = en_json(e.lire([&](Connexion& c) { return page_boite(c, e.m, ListeBoite::Rangees, 0, 200); }));
