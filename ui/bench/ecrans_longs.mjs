@@ -44,6 +44,38 @@ function compteur(page) {
   return c;
 }
 
+// Each request of a load: when it was sent and when it ended (ms since the page's own request),
+// its bytes on the wire, and a star when it ended before the first screen. `lire(ecran)`
+// gives the lines once the load is calm.
+function journal(page) {
+  const requetes = [];
+  page.on('requestfinished', (q) => requetes.push(q));
+  return async (ecran) => {
+    const lignes = [];
+    for (const q of requetes) {
+      try {
+        const t = q.timing();
+        const s = await q.sizes();
+        lignes.push({ debut: t.startTime, fin: t.startTime + t.responseEnd, q, octets: s.responseBodySize + s.responseHeadersSize });
+      } catch {
+        // A page closed under the request: nothing to say.
+      }
+    }
+    if (lignes.length === 0) return [];
+    // The page's navigation is the first request sent.
+    const zero = Math.min(...lignes.map((l) => l.debut));
+    return lignes
+      .sort((a, b) => a.debut - b.debut)
+      .map((l) => {
+        const u = new URL(l.q.url());
+        const debut = l.debut - zero;
+        const fin = l.fin - zero;
+        const avant = fin <= ecran ? '*' : ' ';
+        return `${avant} ${debut.toFixed(0).padStart(5)} → ${fin.toFixed(0).padStart(5)} ms ${ko(l.octets).padStart(7)}  ${l.q.method()} ${u.pathname}${u.search}`;
+      });
+  };
+}
+
 // Network calm: no request in flight for 500 ms, event streams aside (the dictation stream stays
 // open for the page's life, so Playwright's `networkidle` never comes). Follow from before `goto`.
 function suivre_reseau(page) {
@@ -215,12 +247,13 @@ try {
       try {
         const p = await ctx.newPage();
         const c = compteur(p);
+        const liste = journal(p);
         const calme_reseau = suivre_reseau(p);
         await p.goto(cible, { waitUntil: 'commit' });
         await p.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
         const ecran = await p.evaluate(() => performance.now());
         await calme_reseau();
-        return { ecran, octets: c.octets, requetes: c.requetes };
+        return { ecran, octets: c.octets, requetes: c.requetes, journal: await liste(ecran) };
       } finally {
         await ctx.close();
       }
@@ -232,6 +265,10 @@ try {
       ligne.push(await charger(temoin.adresse));
     }
     temoin.fermer();
+    // The requests of the median load, in the order they were sent.
+    const milieu = [...zarn].sort((a, b) => a.ecran - b.ecran)[Math.floor(zarn.length / 2)];
+    console.log(`requêtes du premier écran (chargement médian, écran à ${milieu.ecran.toFixed(0)} ms) :`);
+    for (const r of milieu.journal) console.log('  ' + r);
     const z = mediane(zarn.map((x) => x.ecran));
     const l = mediane(ligne.map((x) => x.ecran));
     lignes.push(

@@ -30,14 +30,27 @@ describe('page', () => {
 
   test('carries a matching integrity digest on every script and style sheet', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/');
-    const refs = await page.evaluate(() =>
-      Array.from(document.querySelectorAll('link[href]:not([rel=preload]), script[src]')).map((e) => ({
-        url: (e as HTMLLinkElement).href || (e as HTMLScriptElement).src,
-        integrite: e.getAttribute('integrity'),
-      })),
-    );
+    // Modules preloaded at run time (the chunks that come after the first screen) carry no
+    // attribute: their digest is the import map's, which the browser applies to them.
+    const refs = await page.evaluate(() => {
+      const carte = JSON.parse(document.querySelector('script[type=importmap]')?.textContent ?? '{}') as {
+        integrity?: Record<string, string>;
+      };
+      return Array.from(document.querySelectorAll('link[href]:not([rel=preload]), script[src]')).map((e) => {
+        const url = (e as HTMLLinkElement).href || (e as HTMLScriptElement).src;
+        const module = e.getAttribute('rel') === 'modulepreload' && !e.hasAttribute('integrity');
+        return {
+          url,
+          integrite: module ? (carte.integrity?.[new URL(url).pathname] ?? null) : e.getAttribute('integrity'),
+          script: e.tagName === 'SCRIPT',
+        };
+      });
+    });
     expect(refs.some((r) => r.url.endsWith('.css'))).toBe(true);
-    expect(refs.some((r) => /\/brouillons-[0-9a-f]{16}\.js$/.test(r.url))).toBe(true);
+    // One script in the page: the application module (the drafts come inside it).
+    expect(refs.filter((r) => r.script).map((r) => new URL(r.url).pathname)).toEqual([
+      expect.stringMatching(/^\/zarn-ui-[0-9a-f]{16}\.js$/),
+    ]);
     for (const r of refs) {
       expect(r.integrite, r.url).toMatch(/^sha384-/);
       const rep = await page.request.get(r.url);
@@ -91,6 +104,28 @@ describe('page', () => {
         .map((f) => `${f.family} ${f.weight}`),
     );
     expect(charges).toEqual(expect.arrayContaining(['Dela Gothic One 400', 'Zen Kaku Gothic New 500']));
+  });
+
+  test('asks for the projects list first; dictation, updates and the account after the first screen', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/');
+    // In the order the page sent them, each request and the end of the projects list.
+    const journal: string[] = [];
+    page.on('request', (q) => journal.push(new URL(q.url()).pathname));
+    page.on('requestfinished', (q) => new URL(q.url()).pathname === '/api/mangas' && journal.push('fin de la liste'));
+    const apres = ['/api/compte', '/api/mise-a-jour/pret', '/api/mise-a-jour', '/api/dictee/etat'];
+    const venus = Promise.all(apres.map((c) => page.waitForRequest((q) => new URL(q.url()).pathname === c)));
+    await page.reload();
+    await page.getByRole('heading', { name: 'Tes mangas', level: 1 }).waitFor();
+    await venus;
+    const api = journal.filter((c) => c.startsWith('/api/'));
+    expect(api[0]).toBe('/api/mangas');
+    const fin = journal.indexOf('fin de la liste');
+    expect(fin).toBeGreaterThan(0);
+    const tardifs = journal.filter((c) => apres.includes(c) || /^\/(dictee|verifications|avis_maj)-[0-9a-f]{16}\.js$/.test(c));
+    expect(tardifs.length).toBeGreaterThanOrEqual(apres.length + 3);
+    for (const c of tardifs) expect(journal.indexOf(c), c).toBeGreaterThan(fin);
+    // The generated music is off: its code is never asked for.
+    expect(journal.filter((c) => /^\/musique-[0-9a-f]{16}\.js$/.test(c))).toEqual([]);
   });
 
   test('loads only the current language beside French, which comes with the application', async ({ page, zarn }) => {

@@ -1,13 +1,12 @@
 // Build steps Vite does not do on its own: the role-named style sheets joined in page order into
-// one sheet (one request blocks the first paint, not one per role), the plain scripts beside the
-// bundle, the fonts under polices/, the icon bank under symboles/, an integrity digest on every
+// one sheet (one request blocks the first paint, not one per role), the fonts under polices/, the icon bank under symboles/, an integrity digest on every
 // link and script of the page (the font preloads aside), one in the import map for every module
 // loaded later, and a preload of the fonts the first screen draws with. The sounds (public/sons/)
 // are copied as they are by Vite.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { build as esbuild, transform } from 'esbuild';
+import { transform } from 'esbuild';
 import type { Plugin } from 'vite';
 import { dossier_collection, generer_symboles, traductions_par_defaut } from './symboles.mjs';
 
@@ -47,10 +46,6 @@ export const FEUILLES = [
   'finitions',
 ];
 
-// Classic scripts, in page order; deferred, they still run before the application module, which
-// comes after them, without holding the parser.
-export const SCRIPTS = ['brouillons', 'dictee', 'musique'];
-
 const POLICES: Array<[string, string, number]> = [
   ['@fontsource/dela-gothic-one', 'dela-gothic-one', 400],
   ['@fontsource/zen-kaku-gothic-new', 'zen-kaku-gothic-new', 500],
@@ -71,12 +66,10 @@ export function integrite(octets: string | Uint8Array): string {
 
 export function pluginZarn(racine: string): Plugin {
   let feuille = '';
-  const scripts: string[] = [];
   return {
     name: 'zarn',
     apply: 'build',
     async buildStart() {
-      scripts.length = 0;
       const parties: string[] = [];
       for (const role of FEUILLES) {
         const chemin = join(racine, 'styles', role + '.css');
@@ -89,27 +82,6 @@ export function pluginZarn(racine: string): Plugin {
       const code = parties.join('');
       feuille = `styles-${empreinte16(code)}.css`;
       this.emitFile({ type: 'asset', fileName: feuille, source: code });
-      for (const nom of SCRIPTS) {
-        const chemin = join(racine, 'scripts', nom + '.ts');
-        if (!existsSync(chemin)) continue;
-        // The module exports an installer; the classic script calls it on the page's window.
-        const r = await esbuild({
-          stdin: {
-            contents: `import { installer } from './${nom}.ts'; installer(window);`,
-            resolveDir: join(racine, 'scripts'),
-            loader: 'ts',
-          },
-          bundle: true,
-          format: 'iife',
-          minify: true,
-          write: false,
-          target: 'es2020',
-        });
-        const code = r.outputFiles[0].text;
-        const fichier = `${nom}-${empreinte16(code)}.js`;
-        this.emitFile({ type: 'asset', fileName: fichier, source: code });
-        scripts.push(fichier);
-      }
       for (const [paquet, id, poids] of POLICES) {
         for (const sous of ['latin', 'latin-ext']) {
           const source = readFileSync(join(racine, 'node_modules', paquet, 'files', `${id}-${sous}-${poids}-normal.woff2`));
@@ -130,8 +102,7 @@ export function pluginZarn(racine: string): Plugin {
           (f) => `<link rel="preload" href="/polices/${f}.woff2" as="font" type="font/woff2" crossorigin>`,
         ).join('\n    ');
         const lien = `${polices}\n    <link rel="stylesheet" href="/${feuille}">`;
-        const classiques = scripts.map((s) => `<script defer src="/${s}"></script>`).join('\n    ');
-        return html.replace('<!-- zarn:feuilles -->', lien).replace('<!-- zarn:scripts -->', classiques);
+        return html.replace('<!-- zarn:feuilles -->', lien);
       },
     },
     generateBundle: {

@@ -15,6 +15,8 @@ interface Appel {
 
 interface Banc {
   fen: Fen;
+  // The installer's promise: settled once the engines' state was read.
+  pret: Promise<void>;
   champ: HTMLTextAreaElement;
   appels: Appel[];
   emettre: (e: Record<string, unknown>) => void;
@@ -25,7 +27,8 @@ const json = (v: unknown) => new Response(JSON.stringify(v), { headers: { 'conte
 
 // A page with one text area holding `texte`, and a server whose built-in engine is there (or not)
 // and whose cloud engine is available (or not).
-async function banc(texte: string, o: { integre?: boolean; cloud?: boolean } = {}): Promise<Banc> {
+// With `focus`, the text area has the focus before the script comes (it loads after the first screen).
+async function banc(texte: string, o: { integre?: boolean; cloud?: boolean; focus?: boolean } = {}): Promise<Banc> {
   const dom = new JSDOM(`<!doctype html><html lang="fr"><body><textarea aria-label="t"></textarea></body></html>`, {
     url: 'http://127.0.0.1/#/m/3',
   });
@@ -57,10 +60,24 @@ async function banc(texte: string, o: { integre?: boolean; cloud?: boolean } = {
   }) as never;
   const champ = fen.document.querySelector('textarea')!;
   champ.value = texte;
-  installer(fen, { maintenant: () => Date.now() });
+  // A laid-out field (jsdom lays nothing out): the button shows only beside a field with a width.
+  champ.getBoundingClientRect = () => ({
+    x: 0,
+    y: 0,
+    left: 0,
+    top: 0,
+    right: 400,
+    bottom: 120,
+    width: 400,
+    height: 120,
+    toJSON: () => ({}),
+  });
+  if (o.focus) champ.focus();
+  const pret = installer(fen, { maintenant: () => Date.now() });
   await vi.advanceTimersByTimeAsync(1);
   return {
     fen,
+    pret,
     champ,
     appels,
     emettre: (e) => flux!.enqueue(new TextEncoder().encode(`data: ${JSON.stringify(e)}\n\n`)),
@@ -80,6 +97,26 @@ const saisies = (b: Banc) => {
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] }));
 afterEach(() => vi.useRealTimers());
+
+describe('coming after the first screen', () => {
+  it.each([
+    ['a field focused before it came gets its button', true, false],
+    ['no field focused: no button', false, true],
+  ])('%s', async (_nom, focus, cache) => {
+    const b = await banc('Il pleut.', { focus });
+    expect((b.fen.document.querySelector('.dictee-micro') as HTMLElement).hidden).toBe(cache);
+  });
+
+  it('is ready once the engines are known: a start right after uses the built-in engine on the focused field', async () => {
+    const b = await banc('Il pleut.', { focus: true });
+    await b.pret;
+    expect(appels_de(b, '/dictee/etat')).toHaveLength(1);
+    b.fen.zarnDictee!.commencer();
+    await avancer();
+    expect([mode(b), b.fen.zarnDictee!.moteur()]).toEqual(['prepare', 'integre']);
+    expect(appels_de(b, '/natif/commencer')).toHaveLength(1);
+  });
+});
 
 describe('built-in dictation', () => {
   it('applies events that came before the session number, in order, and writes them live', async () => {

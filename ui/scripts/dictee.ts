@@ -84,7 +84,9 @@ export interface Options {
   maintenant?: () => number;
 }
 
-export function installer(fen: Fen, options: Options = {}): void {
+// Resolves once the first reading of the engines' state is over (it may come after the page's
+// first use: the field that has the focus already gets its button).
+export function installer(fen: Fen, options: Options = {}): Promise<void> {
   const doc = fen.document;
   const maintenant = options.maintenant ?? (() => fen.performance.now());
   const android = /Android/i.test(fen.navigator.userAgent);
@@ -1258,7 +1260,12 @@ export function installer(fen: Fen, options: Options = {}): void {
 
   if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', poser, { once: true });
   else poser();
-  void lire_etat();
+  const deja = actif();
+  if (deja) {
+    courant = deja;
+    placer();
+  }
+  return lire_etat();
 }
 
 declare global {

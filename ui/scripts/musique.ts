@@ -2,26 +2,9 @@
 // the browser's audio synthesis. No audio file is stored or fetched. The application drives it
 // through window.zarnMusique (regler, etat) and keeps the author's choices itself.
 
-export const PISTES = [
-  { id: 'plume', cle: 'musique.piste.plume' },
-  { id: 'heros', cle: 'musique.piste.heros' },
-  { id: 'brume', cle: 'musique.piste.brume' },
-  { id: 'matin', cle: 'musique.piste.matin' },
-  { id: 'crepuscule', cle: 'musique.piste.crepuscule' },
-] as const;
+import { borner_piste, borner_volume, ETAT_INITIAL, PISTES, type EtatMusique, type Reglage } from './musique_reglage';
 
-export interface Reglage {
-  actif?: unknown;
-  piste?: unknown;
-  volume?: unknown;
-}
-
-export interface EtatMusique {
-  actif: boolean;
-  piste: number;
-  volume: number;
-  joue: boolean;
-}
+export { borner_piste, borner_volume, PISTES, type EtatMusique, type Reglage };
 
 export interface ApiMusique {
   pistes: ReadonlyArray<{ id: string; cle: string }>;
@@ -429,18 +412,6 @@ export const PIECES: Piece[] = [
 // The master gain's target for a volume in 0…1.
 export const gain_cible = (volume: number, actif: boolean) => (actif ? Math.pow(volume, 1.6) * 0.9 : 0);
 
-export const borner_piste = (v: unknown, avant: number): number => {
-  const n = Number(v);
-  if (!Number.isFinite(n)) return avant;
-  return Math.min(PISTES.length - 1, Math.max(0, Math.trunc(n)));
-};
-
-export const borner_volume = (v: unknown, avant: number): number => {
-  const n = Number(v);
-  if (!Number.isFinite(n)) return avant;
-  return Math.min(1, Math.max(0, n));
-};
-
 interface Graphe {
   ctx: AudioContext;
   maitre: GainNode;
@@ -463,9 +434,7 @@ const TOUR_MS = 60;
 export function installer(fen: Window & typeof globalThis): void {
   const Contexte: typeof AudioContext | undefined =
     fen.AudioContext ?? (fen as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
-  let actif = false;
-  let piste = 0;
-  let volume = 0.5;
+  let { actif, piste, volume } = ETAT_INITIAL;
   let graphe: Graphe | null = null;
   let lecture: Lecture | null = null;
   let piste_jouee = -1;

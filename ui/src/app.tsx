@@ -9,15 +9,16 @@ import { ListeRaccourcis } from './coquille/liste_raccourcis';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
-import MusiqueCoquille from './musique/coquille';
+import { tardifs_prets } from './coquille/tardifs';
 import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
 import { ContexteZarn, type Zarn } from './contexte';
-import { AvisMaj } from './maj/avis_maj';
 import { ecran_de } from './ecrans';
 import { titre_ecran } from './navigation';
 import { appliquer_attributs } from './page';
 import { poser_textes_dictee, regler_musique } from './ponts';
+import type { Reponse } from './api/client';
+import type { Manga } from './api/mangas';
 import { ContexteProjets, creer_liste_projets } from './projets';
 import { ecrire_route, projet_de, type NomRoute, type Route } from './routes';
 
@@ -34,6 +35,10 @@ function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
   return c;
 }
 
+// What follows every screen but the first screen does without: their chunks come after it.
+const AvisMaj = lazy(() => import('./maj/avis_maj').then((m) => ({ default: m.AvisMaj })));
+const MusiqueCoquille = lazy(() => import('./musique/coquille'));
+
 // The screen of a route; a route whose screen is not built yet is "not found".
 function Ecran(props: { route: Route }): JSX.Element {
   const c = composant(props.route.nom);
@@ -47,11 +52,11 @@ function Ecran(props: { route: Route }): JSX.Element {
 
 // The shell: header, project bar inside a project, the screen of the route, page-wide notices and
 // the confirmation of a project file named by the address.
-export function App(props: { zarn: Zarn; children?: JSX.Element }) {
+export function App(props: { zarn: Zarn; lire_projets?: () => Promise<Reponse<Manga[]>>; children?: JSX.Element }) {
   const z = props.zarn;
   const r = z.reglages;
-  const projets = creer_liste_projets();
-  const compte = creer_compte_en_ligne();
+  const projets = creer_liste_projets(props.lire_projets);
+  const compte = creer_compte_en_ligne(undefined, tardifs_prets);
   createEffect(() =>
     appliquer_attributs(document.documentElement, {
       theme: r.theme[0](),
@@ -61,7 +66,8 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
     }),
   );
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn' && !musique_en_pause(), r.musique_piste[0](), r.musique_volume[0]()));
-  createEffect(() => poser_textes_dictee(z.langue()));
+  // The dictation's texts read every dictionary group: given once the first screen is there.
+  createEffect(() => tardifs_prets() && poser_textes_dictee(z.langue()));
 
   const [panneau, poser_panneau] = createSignal<Panneau | null>(null);
   const [liste, poser_liste] = createSignal(false);
@@ -126,7 +132,9 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
           <Show when={projet()} keyed>
             {(m) => <Barre m={m} />}
           </Show>
-          <AvisMaj />
+          <Show when={tardifs_prets()}>
+            <AvisMaj />
+          </Show>
           <main ref={principal} id="ecran" class="ecran" tabindex="-1">
             <div class="annonce" role="status" aria-live="polite">
               <Show when={annonce()}>{(a) => <p classList={{ 'annonce-texte': true, erreur: a().erreur }}>{a().texte}</p>}</Show>
@@ -142,7 +150,9 @@ export function App(props: { zarn: Zarn; children?: JSX.Element }) {
             <ListeRaccourcis fermer={() => poser_liste(false)} />
           </Show>
           <OuvrirZarn />
-          <MusiqueCoquille />
+          <Show when={tardifs_prets()}>
+            <MusiqueCoquille />
+          </Show>
         </ContexteCompte.Provider>
       </ContexteProjets.Provider>
     </ContexteZarn.Provider>

@@ -1,23 +1,39 @@
 import { render } from 'solid-js/web';
+import { installer as garder_brouillons } from '../scripts/brouillons';
 import { prendre_jeton } from './api/jeton';
+import { lister_mangas } from './api/mangas';
 import { App } from './app';
 import { creer_zarn } from './contexte';
+import { apres_premier_ecran, premiere_peinture } from './coquille/tardifs';
+import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
 import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
-import { demarrer_maj } from './maj/verifications';
+import { attendre_musique } from './ponts';
 import { charger_langue } from './traduction';
 
-// The session token is taken from the start address before any call; the hash is read before
-// anything routes on it; then the settings. The first screen's module and the dictionaries load
-// side by side, and the page is drawn once the texts are there.
+// The drafts are watched before any field is drawn; the session token is taken from the start
+// address before any call; the hash is read before anything routes on it; then the settings. The
+// projects list (every screen's shell reads it, the first screen shows it) is asked first; the
+// first screen's module and the dictionaries load side by side, and the page is drawn once the
+// texts are there. What the first screen does without comes after it (coquille/tardifs.ts).
+garder_brouillons(window);
 prendre_jeton(window);
 const zarn = creer_zarn(location.hash);
+let premiere: ReturnType<typeof lister_mangas> | undefined = lister_mangas();
+const liste_lue = premiere;
+const lire_projets = () => {
+  const r = premiere ?? lister_mangas();
+  premiere = undefined;
+  return r;
+};
 void ecran_de(zarn.route().nom)?.module();
+attendre_musique(window, () => import('../scripts/musique'));
+garder_raccourci_dictee();
 charger_langue(langue_courante())
   .catch((e: unknown) => console.error(e))
   .finally(() => {
-    render(() => <App zarn={zarn} />, document.body);
-    // Drawn: this interface runs (a new interface package is kept once it has said so), and the
-    // automatic update checks start.
-    demarrer_maj();
+    render(() => <App zarn={zarn} lire_projets={lire_projets} />, document.body);
+    // Drawn: the dictation, the update checks (this interface runs: a new interface package is
+    // kept once it has said so) and the rest start once the list is there and painted.
+    apres_premier_ecran(Promise.allSettled([liste_lue, premiere_peinture()]));
   });

@@ -1,4 +1,5 @@
 // Window members shared with the plain scripts (drafts, dictation, generated music).
+import { appliquer_reglage, ETAT_INITIAL, type EtatMusique, type Reglage } from '../scripts/musique_reglage';
 import type { LangueInterface } from './langue';
 import { textes_prefixe } from './traduction';
 
@@ -7,11 +8,39 @@ declare global {
     zarnBrouillon?: (id: string) => string | null;
     zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
     zarnMusique?: {
-      regler: (o: { actif: boolean; piste: number; volume: number }) => void;
-      etat?: () => { actif: boolean; piste: number; volume: number; joue: boolean };
+      regler: (o: Reglage) => void;
+      etat?: () => EtatMusique;
     };
     zarnDicteeTextes?: Record<string, string>;
   }
+}
+
+// The generated music comes in its own chunk the first time it is asked to play. Until then the
+// bridge keeps the settings it is given and says that nothing plays; the music takes them over.
+type Fen = Window & typeof globalThis;
+
+export function attendre_musique(fen: Fen, charger: () => Promise<{ installer: (f: Fen) => void }>): void {
+  let etat = ETAT_INITIAL;
+  let demande = false;
+  const attente = {
+    regler: (o: Reglage) => {
+      etat = appliquer_reglage(etat, o);
+      if (!etat.actif || demande) return;
+      demande = true;
+      charger().then(
+        (m) => {
+          m.installer(fen);
+          fen.zarnMusique?.regler(etat);
+        },
+        (e: unknown) => {
+          demande = false;
+          console.error(e);
+        },
+      );
+    },
+    etat: () => etat,
+  };
+  fen.zarnMusique = attente;
 }
 
 export function regler_musique(actif: boolean, piste: number, volume: number): void {

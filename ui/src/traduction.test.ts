@@ -9,8 +9,8 @@ import { construire_dictionnaire, groupes_langue, remplir, Traducteur, traduire_
 
 const textes: Record<string, GroupeTexte[]> = {
   fr: [
-    { nom: '', texte: JSON.stringify({ 'a.b': 'FR ab', 'seul.fr': 'seulement en français', ecrase: 'principal' }) },
-    { nom: 'atelier', texte: JSON.stringify({ ecrase: 'atelier' }) },
+    { nom: '', texte: JSON.stringify({ 'a.b': 'FR ab', 'seul.fr': 'seulement en français' }) },
+    { nom: 'atelier', texte: JSON.stringify({ 'at.titre': 'atelier' }) },
   ],
   de: [
     { nom: '', texte: JSON.stringify({ 'a.b': 'DE ab' }) },
@@ -31,8 +31,8 @@ describe('Traducteur', () => {
       'seulement en français',
       'nulle.part',
     ]);
-    // A later group overwrites an earlier one; a language never loaded reads as French.
-    expect([t.traduire('ecrase', 'fr'), t.traduire('ecrase', 'en')]).toEqual(['atelier', 'atelier']);
+    // A key of a later group; a language never loaded reads as French.
+    expect([t.traduire('at.titre', 'fr'), t.traduire('at.titre', 'en')]).toEqual(['atelier', 'atelier']);
     expect(t.traduire_si('nulle.part', 'it')).toBeUndefined();
   });
 
@@ -47,12 +47,30 @@ describe('Traducteur', () => {
     expect(u.traduire('a.b', 'fr')).toBe('FR ab');
   });
 
-  it('skips a group that does not parse and reports it with its folder', () => {
+  it('skips a group that does not parse and reports it with its folder, once, when it is first read', () => {
     const erreur = vi.fn();
     const d = construire_dictionnaire(textes.de, 'de', { error: erreur });
     expect(d.get('a.b')).toBe('DE ab');
+    expect(erreur).not.toHaveBeenCalled();
+    expect([d.get('at.titre'), d.get('nulle.part'), [...d.entrees()]]).toEqual([undefined, undefined, [['a.b', 'DE ab']]]);
     expect(erreur).toHaveBeenCalledTimes(1);
     expect(erreur.mock.calls[0][0]).toMatch(/^langues\/atelier\/de\.json illisible : /);
+  });
+
+  it('parses a group only when a text is looked for past the groups already read', () => {
+    const lu = vi.spyOn(JSON, 'parse');
+    try {
+      const d = construire_dictionnaire(textes.fr, 'fr');
+      expect(lu).not.toHaveBeenCalled();
+      expect(d.get('a.b')).toBe('FR ab');
+      expect(lu).toHaveBeenCalledTimes(1);
+      expect([d.get('seul.fr'), d.get('at.titre'), d.get('at.titre')]).toEqual(['seulement en français', 'atelier', 'atelier']);
+      expect(lu).toHaveBeenCalledTimes(2);
+      // A value that is no text is no text.
+      expect(construire_dictionnaire([{ nom: '', texte: '{"n": 3, "t": "x"}' }], 'fr').get('n')).toBeUndefined();
+    } finally {
+      lu.mockRestore();
+    }
   });
 });
 

@@ -1,7 +1,7 @@
 // Translation lookup: the current language, then French, then the key itself.
 // French comes with the application; every other language's dictionary is its own module, loaded
 // on demand (the current one before the first screen, another when the author chooses it); its groups are JSON texts
-// parsed once, one object per group, a later group overwriting an earlier one.
+// parsed once each, when a text is first looked for in them (see Dictionnaire).
 import { langue_courante, type LangueInterface } from './langue';
 import { textes_francais } from './profil/choix';
 import francais from 'virtual:zarn-langue/fr';
@@ -29,28 +29,70 @@ export async function groupes_langue(l: LangueInterface): Promise<GroupeTexte[]>
   return l === 'fr' ? [...groupes, { nom: 'profil', texte: JSON.stringify(textes_francais()) }] : groupes;
 }
 
-export type Dictionnaire = Map<string, string>;
+// A language's texts, read a group at a time: a group is parsed the first time a key is not in
+// the groups already read (a key lives in one group only, so the order of the groups never decides
+// a text). The first screen's texts are in the main group: the page does not wait for the parsing
+// of every other screen's texts. A group that does not parse is reported once and skipped.
+export class Dictionnaire {
+  private lus: Array<Record<string, unknown>> = [];
+  private reste: GroupeTexte[];
+  constructor(
+    groupes: GroupeTexte[],
+    private langue: LangueInterface,
+    private console_: Pick<Console, 'error'> = console,
+  ) {
+    this.reste = [...groupes];
+  }
+
+  // Reads the next group; false when every group was read.
+  private lire_suivant(): boolean {
+    const g = this.reste.shift();
+    if (!g) return false;
+    try {
+      const objet = JSON.parse(g.texte) as unknown;
+      if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error('objet attendu');
+      this.lus.push(objet as Record<string, unknown>);
+    } catch (e) {
+      const dossier = g.nom ? `langues/${g.nom}` : 'langues';
+      this.console_.error(`${dossier}/${this.langue}.json illisible : ${e instanceof Error ? e.message : String(e)}`);
+    }
+    return true;
+  }
+
+  private dans(o: Record<string, unknown>, cle: string): string | undefined {
+    const v = Object.hasOwn(o, cle) ? o[cle] : undefined;
+    return typeof v === 'string' ? v : undefined;
+  }
+
+  get(cle: string): string | undefined {
+    for (const o of this.lus) {
+      const v = this.dans(o, cle);
+      if (v !== undefined) return v;
+    }
+    while (this.lire_suivant()) {
+      const o = this.lus.at(-1);
+      const v = o && this.dans(o, cle);
+      if (v !== undefined) return v;
+    }
+    return undefined;
+  }
+
+  // Every text (reads every group).
+  *entrees(): Generator<[string, string]> {
+    while (this.lire_suivant());
+    for (const o of this.lus) for (const [cle, v] of Object.entries(o)) if (typeof v === 'string') yield [cle, v];
+  }
+}
 
 export function construire_dictionnaire(
   groupes: GroupeTexte[],
   langue: LangueInterface,
   console_: Pick<Console, 'error'> = console,
 ): Dictionnaire {
-  const d: Dictionnaire = new Map();
-  for (const g of groupes) {
-    const dossier = g.nom ? `langues/${g.nom}` : 'langues';
-    try {
-      const objet = JSON.parse(g.texte) as unknown;
-      if (typeof objet !== 'object' || objet === null || Array.isArray(objet)) throw new Error('objet attendu');
-      for (const [cle, valeur] of Object.entries(objet)) if (typeof valeur === 'string') d.set(cle, valeur);
-    } catch (e) {
-      console_.error(`${dossier}/${langue}.json illisible : ${e instanceof Error ? e.message : String(e)}`);
-    }
-  }
-  return d;
+  return new Dictionnaire(groupes, langue, console_);
 }
 
-const VIDE: Dictionnaire = new Map();
+const VIDE = new Dictionnaire([], 'fr');
 
 export class Traducteur {
   private prets = new Map<LangueInterface, Dictionnaire>();
@@ -117,7 +159,7 @@ export function remplir(texte: string, valeurs?: Record<string, string | number>
 // Every key of a prefix in the given language, for the plain scripts' bridges.
 export function textes_prefixe(prefixe: string, l: LangueInterface = langue_courante()): Record<string, string> {
   const r: Record<string, string> = {};
-  for (const cle of traducteur.dictionnaire('fr').keys()) if (cle.startsWith(prefixe + '.')) r[cle] = traducteur.traduire(cle, l);
-  for (const [cle, v] of traducteur.dictionnaire(l)) if (cle.startsWith(prefixe + '.')) r[cle] = v;
+  for (const [cle] of traducteur.dictionnaire('fr').entrees()) if (cle.startsWith(prefixe + '.')) r[cle] = traducteur.traduire(cle, l);
+  for (const [cle, v] of traducteur.dictionnaire(l).entrees()) if (cle.startsWith(prefixe + '.')) r[cle] = v;
   return r;
 }

@@ -14,9 +14,13 @@ export interface CompteEnLigne {
   poser: (r: Reponse<EtatCompte>) => void;
 }
 
-// Created by the shell, inside its owner, so that the state lives as long as the page.
-export function creer_compte_en_ligne(lire: () => Promise<Reponse<EtatCompte>> = lire_compte): CompteEnLigne {
-  const [etat, { mutate, refetch }] = createResource(() => lire());
+// Created by the shell, inside its owner, so that the state lives as long as the page; read once
+// `quand` says so (after the first screen).
+export function creer_compte_en_ligne(
+  lire: () => Promise<Reponse<EtatCompte>> = lire_compte,
+  quand: () => boolean = () => true,
+): CompteEnLigne {
+  const [etat, { mutate, refetch }] = createResource(quand, () => lire());
   return {
     etat,
     lu: () => {

@@ -1,0 +1,65 @@
+// What the first screen does without: the dictation, the update checks, the music's shell and the
+// account's state, their code and their first calls. They start once the first screen has its
+// projects list and was painted (or at once on the author's first key, press or field), so that
+// nothing of theirs stands before it. The generated music loads on its first use (see ponts.ts).
+import { createSignal } from 'solid-js';
+import { demarrer_dictee } from './tardifs_dictee';
+
+const [prets, poser_prets] = createSignal(false);
+
+// True once the shell may draw and ask for what came after the first screen.
+export const tardifs_prets = prets;
+
+// Starts them once; later calls do nothing.
+export function lancer_tardifs(): void {
+  if (prets()) return;
+  poser_prets(true);
+  void demarrer_dictee();
+  import('../maj/verifications').then(
+    (m) => m.demarrer_maj(),
+    (e: unknown) => console.error(e),
+  );
+}
+
+// The next task, after what the current one draws. Neither a timer nor an animation frame: a page
+// whose clock is held (tests, a throttled tab) still gets there.
+function tache_suivante(f: () => void): void {
+  const canal = new MessageChannel();
+  canal.port1.onmessage = () => {
+    canal.port1.close();
+    f();
+  };
+  canal.port2.postMessage(null);
+}
+
+const PREMIER_USAGE = ['keydown', 'pointerdown', 'focusin'] as const;
+
+// Settles once the page has painted its first text (at once in a hidden page, which paints
+// nothing, or where paints are not reported). Not a timer: a held clock does not hold it.
+export function premiere_peinture(fen: Window & typeof globalThis = window): Promise<void> {
+  return new Promise((ok) => {
+    const types = fen.PerformanceObserver?.supportedEntryTypes ?? [];
+    if (!types.includes('paint') || fen.document.visibilityState === 'hidden') return ok();
+    const observateur = new fen.PerformanceObserver((l) => {
+      if (!l.getEntries().some((e) => e.name === 'first-contentful-paint')) return;
+      observateur.disconnect();
+      ok();
+    });
+    observateur.observe({ type: 'paint', buffered: true });
+    fen.document.addEventListener('visibilitychange', () => ok(), { once: true });
+  });
+}
+
+// `premier_ecran` settles once the first screen has what it shows and was painted; the author's
+// first key, press or field starts everything at once.
+export function apres_premier_ecran(premier_ecran: Promise<unknown>, fen: Window = window, demarrer: () => void = lancer_tardifs): void {
+  let fait = false;
+  const lancer = () => {
+    for (const e of PREMIER_USAGE) fen.removeEventListener(e, lancer, true);
+    if (fait) return;
+    fait = true;
+    demarrer();
+  };
+  for (const e of PREMIER_USAGE) fen.addEventListener(e, lancer, true);
+  premier_ecran.finally(() => tache_suivante(lancer)).catch(() => {});
+}
