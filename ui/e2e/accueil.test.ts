@@ -270,8 +270,9 @@ describe('drafts and saves on the project sheet', () => {
     const m = await creer_projet(page, zarn, 'Kiri');
     await ouvrir(page, zarn, `#/m/${m.id}/profil`);
     await sheet(page);
+    // The project's own writes only: the calls started after the first screen may land now.
     const envois: string[] = [];
-    page.on('request', (q) => q.method() === 'POST' && envois.push(q.url()));
+    page.on('request', (q) => q.method() === 'POST' && q.url().includes('/api/mangas') && envois.push(q.url()));
 
     await page.fill('#profil-titre', '   ');
     await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
