@@ -106,7 +106,8 @@ describe('updates', () => {
       await auto.waitFor();
       expect(await auto.isChecked()).toBe(false);
       await page.clock.runFor(20_000 * 20);
-      await page.clock.runFor(24 * 3600 * 1000);
+      // A day later: every timer due by then fires once, without stepping through each second.
+      await page.clock.fastForward(24 * 3600 * 1000);
       expect(await hote.demandes(VERSION)).toBe(n + 1);
       // Turned back on in the settings, the next turn checks.
       await auto.check();
