@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <boost/algorithm/string/replace.hpp>
+
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/sql.hpp"
 
@@ -27,17 +29,13 @@ bool nomme_la_table(std::string_view sql) {
   return false;
 }
 
-void remplacer_tout(std::string& s, std::string_view quoi, std::string_view par) {
-  for (auto i = s.find(quoi); i != std::string::npos; i = s.find(quoi, i + par.size())) s.replace(i, quoi.size(), par);
-}
-
 }  // namespace
 
 std::optional<std::string> copie_differee(std::string_view nom, std::string_view sql) {
   const std::string entete = "CREATE TRIGGER " + std::string(nom) + " ";
   if (!sql.starts_with(entete)) return std::nullopt;
   std::string reste(sql.substr(entete.size()));
-  remplacer_tout(reste, AJOUT, AJOUT_NOTE);
+  boost::algorithm::replace_all(reste, AJOUT, AJOUT_NOTE);
   // A removal is noted as an entry without content.
   for (auto i = reste.find(RETRAIT); i != std::string::npos; i = reste.find(RETRAIT, i)) {
     const auto fin = reste.find(';', i);
