@@ -108,10 +108,12 @@ describe('guided path', () => {
     await ouvrir(page, zarn, `#/m/${m}/histoire/parcours`);
     await page.getByRole('heading', { name: 'Sa faiblesse', level: 2 }).waitFor();
 
-    // A blank answer is refused before any request.
+    // A blank answer is refused before any request. Only the project's own writes count: the
+    // dictation script, started after the first screen, may warm its engine meanwhile.
     const envois: string[] = [];
     page.on('request', (q) => {
-      if (q.method() === 'POST') envois.push(new URL(q.url()).pathname);
+      const chemin = new URL(q.url()).pathname;
+      if (q.method() === 'POST' && chemin.startsWith('/api/mangas/')) envois.push(chemin);
     });
     await page.getByLabel('Ta réponse').fill('   ');
     await page.getByRole('button', { name: 'Garder ma réponse' }).click();

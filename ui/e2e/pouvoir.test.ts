@@ -193,10 +193,11 @@ describe('power systems', () => {
     await editeur.locator('.pv-apercu svg path').last().waitFor();
     await capturer(page, 'pouvoir', 'embleme');
 
-    // One byte over the limit: refused on the page, nothing reaches the server.
+    // One byte over the limit: refused on the page, nothing reaches the server (the project's
+    // writes only; the dictation script may warm its engine meanwhile).
     let envois = 0;
     page.on('request', (r) => {
-      if (r.method() === 'POST') envois++;
+      if (r.method() === 'POST' && new URL(r.url()).pathname.startsWith('/api/mangas/')) envois++;
     });
     await editeur
       .getByLabel('Importer mon image')
