@@ -16,6 +16,30 @@ namespace {
 
 constexpr int DRAPEAUX = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
+// Every connection of ours opens with NOMUTEX: none is ever used by two threads at once (the
+// shared one only under its lock, every other one by the thread that opened it). What is left of
+// SQLite's locking is its allocation counters, one global mutex taken on every malloc and free,
+// which nothing here reads. The process's default threading mode stays: other libraries of the
+// desktop program may open connections of their own. SQLite takes this only before it initialises
+// itself: at load time, before any connection of the program or of a test opens; the constructor
+// asks again in case it runs first.
+bool regler_sqlite() noexcept {
+  static const bool regle = [] {
+    // Refused (SQLITE_MISUSE) if SQLite was initialised already: the counters then stay, which is
+    // only slower.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  return regle;
+}
+
+[[maybe_unused]] const bool SQLITE_REGLE = regler_sqlite();
+
+std::string chemin_sqlite(const std::filesystem::path& chemin) {
+  regler_sqlite();
+  return chemin.string();
+}
+
 void verifier(sqlite3* h, int rc) {
   if (rc != SQLITE_OK) throw SQLite::Exception(h, rc);
 }
@@ -56,7 +80,7 @@ void json_valide(sqlite3_context* ctx, int, sqlite3_value** args) {
 }  // namespace
 
 Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
-    : SQLite::Database(chemin.string(), DRAPEAUX, DELAI_OCCUPE_MS) {
+    : SQLite::Database(chemin_sqlite(chemin), DRAPEAUX, DELAI_OCCUPE_MS) {
   sqlite3* h = getHandle();
   sqlite3_extended_result_codes(h, 1);
   verifier(h, sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));

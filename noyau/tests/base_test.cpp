@@ -63,6 +63,20 @@ TEST(Base, ReglagesDeLaConnexionPartagee) {
   ASSERT_TRUE(r) << debug_erreur(r.error());
 }
 
+// Each connection is used by one thread at a time: SQLite keeps no mutex of its own for it, and
+// no allocation counters (a global mutex on every allocation) in any binary that opens one.
+TEST(Base, SqliteSansVerrouParConnexionNiComptesDeMemoire) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  auto r = avec_base(base, [](Connexion& c) {
+    EXPECT_EQ(sqlite3_db_mutex(c.poignee()), nullptr);
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM manga"), 0);
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  EXPECT_EQ(sqlite3_memory_used(), 0);
+  EXPECT_EQ(sqlite3_memory_highwater(0), 0);
+}
+
 TEST(Base, FichiersLisiblesParLeSeulProprietaire) {
   RepertoireTemporaire rep;
   const mode_t ancien = ::umask(022);
