@@ -4,6 +4,7 @@
 #include <chrono>
 #include <span>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -56,8 +57,8 @@ bool sous_condition(Connexion& c, const DescriptionTable& d, std::optional<std::
 }
 
 // The local rows that hold the incoming values under one key.
-std::vector<std::int64_t> lignes_en_conflit(Connexion& c, const DescriptionTable& d, const CleUnique& cle,
-                                            const std::vector<const ValeurSql*>& cles) {
+Resultat<std::vector<std::int64_t>> lignes_en_conflit(Connexion& c, const DescriptionTable& d, const CleUnique& cle,
+                                                      const std::vector<const ValeurSql*>& cles) {
   std::string sql = "SELECT rowid FROM " + identifiant_sql(d.table) + " WHERE ";
   for (std::size_t i = 0; i < cle.colonnes.size(); ++i) {
     if (i) sql += " AND ";
@@ -67,7 +68,7 @@ std::vector<std::int64_t> lignes_en_conflit(Connexion& c, const DescriptionTable
   SQLite::Statement st(c, sql);
   for (std::size_t i = 0; i < cles.size(); ++i) lier_valeur_sql(st, static_cast<int>(i + 1), *cles[i]);
   std::vector<std::int64_t> lignes;
-  while (st.executeStep()) lignes.push_back(st.getColumn(0).getInt64());
+  while (st.executeStep()) lignes.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   return lignes;
 }
 
@@ -86,7 +87,7 @@ Resultat<void> garder_textes_descendants(Connexion& c, CacheDescriptions& cache,
           SQLite::Statement st(
               c, "SELECT rowid FROM " + identifiant_sql(enfant) + " WHERE " + identifiant_sql(colonne) + " = ?1");
           st.bind(1, static_cast<std::int64_t>(rowid));
-          while (st.executeStep()) lignes.push_back(st.getColumn(0).getInt64());
+          while (st.executeStep()) lignes.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
           return {};
         }));
         for (auto ligne : lignes) {
@@ -137,7 +138,7 @@ Resultat<std::optional<std::int64_t>> manga_de_ligne(Connexion& c, CacheDescript
       SQLite::Statement st(
           c, "SELECT " + identifiant_sql(r->first) + " FROM " + identifiant_sql(table) + " WHERE rowid = ?1");
       st.bind(1, static_cast<std::int64_t>(rowid));
-      if (st.executeStep() && !st.getColumn(0).isNull()) parent = st.getColumn(0).getInt64();
+      if (st.executeStep()) parent = TRY(lire_ligne_seule<EntierNul>(st));
       return {};
     }));
     if (!parent) continue;
@@ -183,7 +184,7 @@ Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::str
       if (std::ranges::any_of(cles, [](const ValeurSql* v) { return std::holds_alternative<std::monostate>(*v); }))
         continue;
       if (cle.condition && !sous_condition(c, *d, rowid, valeurs, *cle.condition)) continue;
-      for (auto ligne : lignes_en_conflit(c, *d, cle, cles))
+      for (auto ligne : TRY(lignes_en_conflit(c, *d, cle, cles)))
         if (ligne != rowid) conflits.push_back(ligne);
     }
     return {};
@@ -198,7 +199,8 @@ Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::str
       st.bind(1, std::string(table));
       st.bind(2, static_cast<std::int64_t>(ligne));
       std::optional<Hlc> h;
-      if (st.executeStep() && !st.getColumn(0).isNull()) h = lire_hlc(st.getColumn(0).getString());
+      if (st.executeStep())
+        if (const auto texte = TRY(lire_ligne_seule<std::optional<std::string_view>>(st))) h = lire_hlc(*texte);
       st.reset();
       return h && *h >= entrant;
     }));

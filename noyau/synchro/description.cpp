@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
@@ -25,8 +26,10 @@ bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
 std::string condition_index(Connexion& c, const std::string& index) {
   SQLite::Statement st(c, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND name = ?1");
   st.bind(1, index);
-  if (!st.executeStep() || st.getColumn(0).isNull()) return "0";
-  const std::string sql = st.getColumn(0).getString();
+  if (!st.executeStep()) return "0";
+  const auto lu = lire_ligne_seule<std::optional<std::string>>(st);
+  if (!lu || !*lu) return "0";
+  const std::string& sql = **lu;
   int profondeur = 0;
   char guillemet = 0;
   std::size_t where = std::string::npos;

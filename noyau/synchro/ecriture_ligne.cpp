@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -27,13 +28,12 @@ struct Registration {
   std::optional<std::int64_t> rowid_local;
 };
 
-std::optional<Registration> registration(Connexion& c, const std::string& table, const std::string& uuid) {
-  auto& st = c.preparer("SELECT rowid_local, hlc FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
+Resultat<std::optional<Registration>> registration(Connexion& c, const std::string& table, const std::string& uuid) {
+  auto& st = c.preparer("SELECT rowid_local FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
   st.bind(1, table);
   st.bind(2, uuid);
   if (!st.executeStep()) return std::nullopt;
-  Registration r;
-  if (!st.getColumn(0).isNull()) r.rowid_local = st.getColumn(0).getInt64();
+  Registration r{TRY(lire_ligne_seule<EntierNul>(st))};
   st.reset();
   return r;
 }
@@ -100,7 +100,7 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
         const auto parent = table_parente(d, nom, colonnes);
         if (!parent || !est_table_synchro(*parent)) {
           v = std::monostate{};
-        } else if (auto r = registration(c, *parent, uuid); !r) {
+        } else if (auto r = TRY(registration(c, *parent, uuid)); !r) {
           return ValeursChangement{RaisonAttente{nom + " : " + *parent + " pas encore reçu"}};
         } else if (r->rowid_local) {
           v = *r->rowid_local;

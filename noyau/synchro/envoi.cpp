@@ -23,6 +23,8 @@ Resultat<std::vector<EntreeJournal>> entrees_apres(Connexion& c, std::int64_t ma
     st.bind(1, marque);
     st.bind(2, static_cast<std::int64_t>(ENTREES_PAR_LECTURE));
     std::vector<EntreeJournal> entrees;
+    // Read as they are: the journal's own JSON texts (checked by json_valid when written), whose
+    // UTF-8 check by the typed reader cost a percent of a 100,000-row push.
     while (st.executeStep()) entrees.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString()});
     return entrees;
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "types/json.hpp"
@@ -23,7 +24,7 @@ Resultat<std::optional<std::string>> lire_etat_synchro(Connexion& c, std::string
     auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle = ?1");
     st.bind(1, std::string(cle));
     if (!st.executeStep()) return std::nullopt;
-    std::optional<std::string> valeur = st.getColumn(0).getString();
+    std::optional<std::string> valeur = TRY(lire_ligne_seule<std::string>(st));
     st.reset();
     return valeur;
   });
@@ -50,7 +51,8 @@ Resultat<bool> changements_en_attente(Connexion& c) {
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
                         "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0)");
-    return q.executeStep() && q.getColumn(0).getInt() != 0;
+    if (!q.executeStep()) return false;
+    return lire_ligne_seule<bool>(q);
   });
 }
 
@@ -60,7 +62,7 @@ Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_vie
     st.bind(1, std::string(table));
     st.bind(2, rowid);
     if (!st.executeStep()) return std::nullopt;
-    std::optional<std::string> uuid = st.getColumn(0).getString();
+    std::optional<std::string> uuid = TRY(lire_ligne_seule<std::string>(st));
     st.reset();
     return uuid;
   });

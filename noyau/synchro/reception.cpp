@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
@@ -52,20 +53,20 @@ Resultat<Recus> ouvrir_paquets(const std::vector<PaquetRecu>& paquets, const Cle
   return recus;
 }
 
-NonEnvoyes lire_non_envoyes(Connexion& c) {
+Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c) {
   NonEnvoyes uuids;
   SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0");
-  while (st.executeStep()) uuids.insert(st.getColumn(0).getString());
+  while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
 
 // The waiting changes, removed from the table (rewritten at the end of the receive).
-std::vector<Changement> reprendre_attente(Connexion& c) {
+Resultat<std::vector<Changement>> reprendre_attente(Connexion& c) {
   std::vector<Changement> attente;
   {
     SQLite::Statement st(c, "SELECT contenu FROM synchro_attente");
     while (st.executeStep())
-      if (auto ch = lire_changement(st.getColumn(0).getString())) attente.push_back(std::move(*ch));
+      if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) attente.push_back(std::move(*ch));
   }
   c.exec("DELETE FROM synchro_attente");
   return attente;
@@ -181,9 +182,9 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
   BilanReception bilan;
   bilan.recus = recus.size();
   TRY(relever_changements(c));
-  NonEnvoyes non_envoyes = lire_non_envoyes(c);
+  NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c));
 
-  std::vector<Changement> travail = reprendre_attente(c);
+  std::vector<Changement> travail = TRY(reprendre_attente(c));
   travail.reserve(travail.size() + recus.size());
   std::move(recus.begin(), recus.end(), std::back_inserter(travail));
   recus.clear();
@@ -253,9 +254,8 @@ Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::stri
     st.bind(1, std::string(table));
     st.bind(2, std::string(uuid));
     if (!st.executeStep()) return std::nullopt;
-    LigneSynchro l;
-    if (!st.getColumn(0).isNull()) l.rowid_local = st.getColumn(0).getInt64();
-    if (!st.getColumn(1).isNull()) l.hlc = lire_hlc(st.getColumn(1).getString());
+    const auto [rowid_local, hlc] = TRY((lire_ligne<EntierNul, std::optional<std::string_view>>(st)));
+    LigneSynchro l{rowid_local, hlc ? lire_hlc(*hlc) : std::nullopt};
     st.reset();
     return l;
   });

@@ -4,6 +4,7 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/synchro/sql.hpp"
 
@@ -57,8 +58,7 @@ Resultat<RechercheDifferee> differer_recherche(Connexion& c) {
     {
       SQLite::Statement st(c, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'trigger' ORDER BY name");
       while (st.executeStep()) {
-        std::string nom = st.getColumn(0).getString();
-        std::string sql = st.getColumn(1).getString();
+        auto [nom, sql] = TRY((lire_ligne<std::string, std::string>(st)));
         if (!nomme_la_table(sql)) continue;
         auto copie = copie_differee(nom, sql);
         if (!copie) return RechercheDifferee{};

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "noyau/base/ligne.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -15,36 +16,35 @@ namespace zarn::synchro {
 
 namespace {
 
-std::vector<LigneSale> lignes_sales(Connexion& c) {
+Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
                        "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
                        "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    LigneSale l;
-    l.ligne = st.getColumn(0).getInt64();
-    l.table_nom = st.getColumn(1).getString();
-    l.uuid = st.getColumn(2).getString();
-    if (!st.getColumn(3).isNull()) l.rowid_local = st.getColumn(3).getInt64();
-    l.modifie_ms = st.getColumn(4).getInt64();
-    lignes.push_back(std::move(l));
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms] =
+        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms});
   }
   return lignes;
 }
 
 // The unsent entries by uuid, read once: looking each dirty row's entry up in the journal, which
 // has no index on uuid, would make the collection quadratic.
-std::unordered_map<std::string, std::vector<std::int64_t>> entrees_non_envoyees(Connexion& c) {
+Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non_envoyees(Connexion& c) {
   std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
   SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE envoye = 0");
-  while (st.executeStep()) entrees[st.getColumn(1).getString()].push_back(st.getColumn(0).getInt64());
+  while (st.executeStep()) {
+    auto [seq, uuid] = TRY((lire_ligne<std::int64_t, std::string>(st)));
+    entrees[std::move(uuid)].push_back(seq);
+  }
   return entrees;
 }
 
-std::int64_t plus_grande_seq(Connexion& c) {
+Resultat<std::int64_t> plus_grande_seq(Connexion& c) {
   SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
   st.executeStep();
-  return st.getColumn(0).getInt64();
+  return lire_ligne_seule<std::int64_t>(st);
 }
 
 }  // namespace
@@ -56,12 +56,12 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     const auto stockee = TRY(lire_etat_synchro(c, "hlc"));
     std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
 
-    const auto lignes = lignes_sales(c);
+    const auto lignes = TRY(lignes_sales(c));
     if (!lignes.empty()) {
-      auto non_envoyees = entrees_non_envoyees(c);
+      auto non_envoyees = TRY(entrees_non_envoyees(c));
       // Past every store's mark, even when the entries below it were removed since: a reused seq
       // would pass for already sent.
-      std::int64_t seq = std::max(plus_grande_seq(c), TRY(plus_grande_marque(c)));
+      std::int64_t seq = std::max(TRY(plus_grande_seq(c)), TRY(plus_grande_marque(c)));
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;

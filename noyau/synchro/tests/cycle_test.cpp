@@ -8,6 +8,7 @@
 
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/transport_memoire.hpp"
+#include "noyau/base/ligne.hpp"
 #include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cycle.hpp"
@@ -54,9 +55,15 @@ std::map<std::string, std::map<std::string, std::string>> contenu(Connexion& c) 
           c, "SELECT uuid, rowid_local FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local IS NOT NULL");
       st.bind(1, std::string(table));
       while (st.executeStep()) {
-        auto colonnes = lire_colonnes(c, *d, st.getColumn(1).getInt64());
+        auto ligne = lire_ligne<std::string, std::int64_t>(st);
+        if (!ligne) {
+          ADD_FAILURE() << debug_erreur(ligne.error());
+          break;
+        }
+        auto& [uuid, rowid] = *ligne;
+        auto colonnes = lire_colonnes(c, *d, rowid);
         std::string texte = colonnes && *colonnes ? ecrire_changement({"", "", "", false, **colonnes}) : "absente";
-        tout[std::string(table)][st.getColumn(0).getString()] = texte;
+        tout[std::string(table)][uuid] = texte;
       }
       EXPECT_EQ(static_cast<std::int64_t>(tout[std::string(table)].size()),
                 test::entier(c, "SELECT count(*) FROM " + std::string(table)))
