@@ -1,5 +1,6 @@
 #include "noyau/synchro/ecriture_ligne.hpp"
 
+#include <charconv>
 #include <limits>
 
 #include <sqlite3.h>
@@ -120,27 +121,41 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
 Resultat<std::int64_t> ecrire_ligne(Connexion& c, std::string_view table, std::optional<std::int64_t> rowid,
                                     const ValeursLigne& valeurs) {
   return sans_exception([&]() -> Resultat<std::int64_t> {
-    // Names come from the fixed table list and from SQLite's own description of the table.
+    // Names come from the fixed table list and from SQLite's own description of the table. One
+    // buffer: the text is only the cache key of a statement prepared once per shape.
     std::string sql;
+    sql.reserve(64 + 24 * valeurs.size());
+    const auto marque = [&](std::size_t rang) {
+      char chiffres[24];
+      sql += '?';
+      sql.append(chiffres, std::to_chars(chiffres, chiffres + sizeof chiffres, rang).ptr);
+    };
     if (rowid) {
-      sql = "UPDATE " + identifiant_sql(table) + " SET ";
+      sql += "UPDATE ";
+      sql += identifiant_sql(table);
+      sql += " SET ";
       for (std::size_t i = 0; i < valeurs.size(); ++i) {
         if (i) sql += ", ";
-        sql += identifiant_sql(valeurs[i].first) + " = ?" + std::to_string(i + 1);
-      }
-      sql += " WHERE rowid = ?" + std::to_string(valeurs.size() + 1);
-    } else {
-      sql = "INSERT INTO " + identifiant_sql(table) + " (";
-      std::string marques;
-      for (std::size_t i = 0; i < valeurs.size(); ++i) {
-        if (i) {
-          sql += ", ";
-          marques += ", ";
-        }
         sql += identifiant_sql(valeurs[i].first);
-        marques += "?" + std::to_string(i + 1);
+        sql += " = ";
+        marque(i + 1);
       }
-      sql += ") VALUES (" + marques + ")";
+      sql += " WHERE rowid = ";
+      marque(valeurs.size() + 1);
+    } else {
+      sql += "INSERT INTO ";
+      sql += identifiant_sql(table);
+      sql += " (";
+      for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        if (i) sql += ", ";
+        sql += identifiant_sql(valeurs[i].first);
+      }
+      sql += ") VALUES (";
+      for (std::size_t i = 0; i < valeurs.size(); ++i) {
+        if (i) sql += ", ";
+        marque(i + 1);
+      }
+      sql += ')';
     }
     // The same few shapes come back for every row of a table: prepared once per connection.
     auto& st = c.preparer(sql);
