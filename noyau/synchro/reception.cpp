@@ -8,6 +8,7 @@
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/inscription_directe.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
@@ -102,8 +103,35 @@ void rattacher(Connexion& c, const Changement& ch, std::int64_t rowid, bool conn
                 ch.uuid, ch.hlc, ch.table, rowid);
 }
 
+// The awaited identity, set for the writes of one new row and cleared on every path.
+class Attendre {
+ public:
+  Attendre(IdentiteAttendue* a, const Changement& ch) : a_(a) {
+    if (!a_) return;
+    a_->active = true;
+    a_->table = ch.table;
+    a_->uuid = ch.uuid;
+    a_->hlc = ch.hlc;
+  }
+  ~Attendre() {
+    if (a_) a_->active = false;
+  }
+  Attendre(const Attendre&) = delete;
+  Attendre& operator=(const Attendre&) = delete;
+  // Before each attempt: a statement rolled back gave its row back.
+  void essai() {
+    if (a_) a_->prise.reset();
+  }
+  std::optional<std::int64_t> prise() const { return a_ ? a_->prise : std::nullopt; }
+
+ private:
+  IdentiteAttendue* a_;
+};
+
+// `attendue`: the receive's insert triggers give a new row its registration at once.
 Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const Changement& ch,
-                                    std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
+                                    std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
+                                    IdentiteAttendue* attendue) {
   if (!est_table_synchro(ch.table)) return IssueChangement{Genre::EnAttente, "table inconnue : " + ch.table};
   const auto entrant = lire_hlc(ch.hlc);
   if (!entrant) return IssueChangement{Genre::Ignoree, {}};
@@ -147,16 +175,24 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   const auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
   if (ligne_valeurs.empty()) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
 
+  // Only a uuid unknown here: a known one (buried) keeps its line, re-keyed below.
+  Attendre attendre(ligne ? nullptr : attendue, ch);
+  attendre.essai();
   auto ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
   if (!ecrit && echec_contrainte(ecrit.error())) {
     if (!TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes))) {
       TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
       return IssueChangement{Genre::Ignoree, {}};
     }
+    attendre.essai();
     ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
   }
   if (!ecrit) return IssueChangement{Genre::EnAttente, ecrit.error().texte};
-  rattacher(c, ch, *ecrit, ligne.has_value());
+  if (const auto prise = attendre.prise(); !prise)
+    rattacher(c, ch, *ecrit, ligne.has_value());
+  else if (*prise != *ecrit)
+    // Another row inserted into the table by the same statement took the identity.
+    return Echec(Erreur::synchro("inscription de " + ch.table + " prise par une autre ligne"));
   return IssueChangement{Genre::Appliquee, {}};
 }
 
@@ -192,6 +228,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
   TRY(relever_horloge(c, travail));
 
   const RechercheDifferee recherche = TRY(differer_recherche(c));
+  // Nothing to insert (a receive with nothing new): the schema stays untouched.
+  const InscriptionsDirectes inscriptions = travail.empty() ? InscriptionsDirectes{} : TRY(inscrire_directement(c));
   TRY(pause_synchro(c, true));
   CacheDescriptions cache;
   std::vector<TexteGarde> gardes;
@@ -200,7 +238,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
     bool progres = false;
     attente.clear();
     for (auto& ch : travail) {
-      auto issue = TRY(appliquer_changement(c, cache, ch, gardes, &non_envoyes));
+      auto issue =
+          TRY(sans_exception([&] { return appliquer(c, cache, ch, gardes, &non_envoyes, inscriptions.attendue); }));
       // Statements handed out for one change are done with: their snapshots go.
       c.liberer_requetes();
       switch (issue.genre) {
@@ -231,6 +270,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> re
                   g.manga_id, g.texte);
   bilan.conflits = gardes.size();
   c.liberer_requetes();
+  TRY(retablir_inscriptions(c, inscriptions));
   TRY(rattraper_recherche(c, recherche));
   TRY(relever_changements(c));
   return bilan;
@@ -276,7 +316,7 @@ Resultat<void> pause_synchro(Connexion& c, bool actif) {
 
 Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
-  return sans_exception([&]() { return appliquer(c, cache, ch, gardes, non_envoyes); });
+  return sans_exception([&]() { return appliquer(c, cache, ch, gardes, non_envoyes, nullptr); });
 }
 
 Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {

@@ -101,7 +101,8 @@ TEST_F(DeclencheursRecherche, UnRetourArriereRendLesDeclencheurs) {
 }
 
 // Two studios with the same story: one applies the changes one by one with the triggers in place,
-// the other receives them as a packet. Their indexes must be the same entry for entry.
+// the other receives them as a packet. Their indexes must be the same entry for entry, and so must
+// their rows' registrations (the receive registers new rows through copies of the insert triggers).
 class IndexApresReception : public ::testing::Test {
  protected:
   zarn::test::RepertoireTemporaire rep;
@@ -169,6 +170,11 @@ class IndexApresReception : public ::testing::Test {
                 index(*un_par_un, std::string("cherche MATCH '") + mot + "'"))
           << mot;
     recu->exec("INSERT INTO cherche (cherche) VALUES ('integrity-check')");
+    // The local manga was collected by the receive (clock, clean): the received rows are compared.
+    const std::string inscriptions =
+        "SELECT table_nom || '|' || uuid || '|' || ifnull(rowid_local, '-') || '|' || ifnull(hlc, '-') || '|' || "
+        "efface || '|' || sale FROM synchro_ligne WHERE uuid <> 'm1' ORDER BY table_nom, uuid";
+    EXPECT_EQ(test::colonne(*recu, inscriptions), test::colonne(*un_par_un, inscriptions));
     EXPECT_EQ(
         test::colonne(*recu, "SELECT name || ' ' || sql FROM sqlite_schema WHERE type = 'trigger' ORDER BY name"),
         test::colonne(*un_par_un, "SELECT name || ' ' || sql FROM sqlite_schema WHERE type = 'trigger' ORDER BY name"));
