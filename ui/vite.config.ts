@@ -21,11 +21,18 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     reportCompressedSize: true,
     rollupOptions: {
+      // The page's first script (asks for the projects list) is an entry of its own: the page runs
+      // it before the application's module, which imports it.
+      input: { index: join(racine, 'index.html'), premiere: join(racine, 'src', 'premiere.ts') },
       output: {
         // Hashed names may be cached for good; the server relies on the "-<16 hex>." form.
         hashCharacters: 'hex',
-        entryFileNames: 'zarn-ui-[hash:16].js',
-        chunkFileNames: '[name]-[hash:16].js',
+        entryFileNames: (c) => (c.name === 'premiere' ? 'premiere-[hash:16].js' : 'zarn-ui-[hash:16].js'),
+        // A language's texts beyond the first screen's: "<langue>-suite-…".
+        chunkFileNames: (c) => {
+          const suite = /^\0virtual:zarn-langue\/([a-z]+)\/suite$/.exec(c.facadeModuleId ?? '');
+          return suite ? `${suite[1]}-suite-[hash:16].js` : '[name]-[hash:16].js';
+        },
         assetFileNames: '[name]-[hash:16][extname]',
       },
     },

@@ -249,11 +249,23 @@ try {
         const c = compteur(p);
         const liste = journal(p);
         const calme_reseau = suivre_reseau(p);
+        // The page's main thread, in processor time (thread ticks): what the load of the machine
+        // changes least.
+        const cdp = await ctx.newCDPSession(p);
+        await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
         await p.goto(cible, { waitUntil: 'commit' });
         await p.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
         const ecran = await p.evaluate(() => performance.now());
+        const { metrics } = await cdp.send('Performance.getMetrics');
+        const ms = (nom) => 1000 * (metrics.find((m) => m.name === nom)?.value ?? NaN);
+        const fil = {
+          taches: ms('TaskDuration'),
+          script: ms('ScriptDuration'),
+          styles: ms('RecalcStyleDuration'),
+          mise_en_page: ms('LayoutDuration'),
+        };
         await calme_reseau();
-        return { ecran, octets: c.octets, requetes: c.requetes, journal: await liste(ecran) };
+        return { ecran, fil, octets: c.octets, requetes: c.requetes, journal: await liste(ecran) };
       } finally {
         await ctx.close();
       }
@@ -275,6 +287,12 @@ try {
       `${'premier écran'.padEnd(22)} médiane ${z.toFixed(0)} ms ; page d'une ligne ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)} ; ` +
         `${mediane(zarn.map((x) => x.requetes))} requêtes, ${ko(mediane(zarn.map((x) => x.octets)))} reçus`,
     );
+    console.log(lignes.at(-1));
+    const fil = (t) =>
+      ['taches', 'script', 'styles', 'mise_en_page']
+        .map((k) => `${k.replace('_', ' ')} ${mediane(t.map((x) => x.fil[k])).toFixed(0)}`)
+        .join(', ');
+    lignes.push(`${'  fil principal (ms de processeur)'.padEnd(22)} : premier écran ${fil(zarn)} ; page d'une ligne ${fil(ligne)}`);
     console.log(lignes.at(-1));
   }
 } finally {

@@ -47,10 +47,14 @@ describe('page', () => {
       });
     });
     expect(refs.some((r) => r.url.endsWith('.css'))).toBe(true);
-    // One script in the page: the application module (the drafts come inside it).
+    // Two scripts in the page: the first one, which asks for the projects list, then the
+    // application module (the drafts come inside it), which imports it.
     expect(refs.filter((r) => r.script).map((r) => new URL(r.url).pathname)).toEqual([
+      expect.stringMatching(/^\/premiere-[0-9a-f]{16}\.js$/),
       expect.stringMatching(/^\/zarn-ui-[0-9a-f]{16}\.js$/),
     ]);
+    // The first one runs as soon as it is there: neither the sheet nor the application holds it.
+    expect(await page.locator('script[src^="/premiere-"]').evaluate((e: HTMLScriptElement) => [e.type, e.async])).toEqual(['module', true]);
     for (const r of refs) {
       expect(r.integrite, r.url).toMatch(/^sha384-/);
       const rep = await page.request.get(r.url);
@@ -109,36 +113,64 @@ describe('page', () => {
   test('asks for the projects list first; dictation, updates and the account after the first screen', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/');
     // In the order the page sent them, each request and the end of the projects list.
+    // Only the reloaded page's: what the first load starts after its first screen may still come.
     const journal: string[] = [];
-    page.on('request', (q) => journal.push(new URL(q.url()).pathname));
-    page.on('requestfinished', (q) => new URL(q.url()).pathname === '/api/mangas' && journal.push('fin de la liste'));
+    let recharge = false;
+    page.on('request', (q) => {
+      recharge ||= q.isNavigationRequest();
+      if (recharge) journal.push(new URL(q.url()).pathname);
+    });
+    page.on('requestfinished', (q) => recharge && new URL(q.url()).pathname === '/api/mangas' && journal.push('fin de la liste'));
     const apres = ['/api/compte', '/api/mise-a-jour/pret', '/api/mise-a-jour', '/api/dictee/etat'];
-    const venus = Promise.all(apres.map((c) => page.waitForRequest((q) => new URL(q.url()).pathname === c)));
+    const venus = Promise.all(apres.map((c) => page.waitForRequest((q) => recharge && new URL(q.url()).pathname === c)));
     await page.reload();
     await page.getByRole('heading', { name: 'Tes mangas', level: 1 }).waitFor();
     await venus;
     const api = journal.filter((c) => c.startsWith('/api/'));
     expect(api[0]).toBe('/api/mangas');
+    // The page's first script asked for it; the shell took that reply instead of asking again.
+    expect(api.filter((c) => c === '/api/mangas')).toHaveLength(1);
     const fin = journal.indexOf('fin de la liste');
     expect(fin).toBeGreaterThan(0);
-    const tardifs = journal.filter((c) => apres.includes(c) || /^\/(dictee|verifications|avis_maj)-[0-9a-f]{16}\.js$/.test(c));
-    expect(tardifs.length).toBeGreaterThanOrEqual(apres.length + 3);
+    // The texts of the other screens come after the first one too.
+    const tardifs = journal.filter((c) => apres.includes(c) || /^\/(dictee|verifications|avis_maj|fr-suite)-[0-9a-f]{16}\.js$/.test(c));
+    expect(tardifs.length).toBeGreaterThanOrEqual(apres.length + 4);
     for (const c of tardifs) expect(journal.indexOf(c), c).toBeGreaterThan(fin);
     // The generated music is off: its code is never asked for.
     expect(journal.filter((c) => /^\/musique-[0-9a-f]{16}\.js$/.test(c))).toEqual([]);
   });
 
-  test('loads only the current language beside French, which comes with the application', async ({ page, zarn }) => {
+  test('loads only the current language beside French, whose first texts come with the application', async ({ page, zarn }) => {
     const demandes: string[] = [];
     page.on('request', (q) => demandes.push(new URL(q.url()).pathname));
+    const langues = (partie: '' | '-suite') =>
+      demandes.filter((d) => new RegExp(`^/(fr|en|es|pt|de|it)${partie}-[0-9a-f]{16}\\.js$`).test(d)).map((d) => d.slice(1, 3));
+    const suites = page.waitForRequest((q) => /^\/de-suite-/.test(new URL(q.url()).pathname));
     await ouvrir(page, zarn, '#/', { 'zarn-langue': 'de' });
     await page.getByText('Deine Mangas', { exact: true }).waitFor();
-    const langues = () => demandes.filter((d) => /^\/(fr|en|es|pt|de|it)-[0-9a-f]{16}\.js$/.test(d)).map((d) => d.slice(1, 3));
-    expect(langues()).toEqual(['de']);
+    // The other screens' texts, of the language and of French, after the first screen.
+    await suites;
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /\/fr-suite-/.test(e.name)));
+    expect([langues(''), langues('-suite').sort()]).toEqual([['de'], ['de', 'fr']]);
     demandes.length = 0;
     await ouvrir(page, zarn, '#/', { 'zarn-langue': 'fr' });
     await page.getByText('Tes mangas', { exact: true }).waitFor();
-    expect(langues()).toEqual([]);
+    expect(langues('')).toEqual([]);
+  });
+
+  test('draws another first screen than home with its own texts, never their keys', async ({ page, zarn }) => {
+    // The settings' texts are not among the first screen's: the screen waits for them.
+    const titres: string[] = [];
+    await page.exposeFunction('titreVu', (t: string) => titres.push(t));
+    await page.addInitScript(() => {
+      new MutationObserver(() => {
+        const h = document.querySelector('#ecran h1');
+        if (h) (window as unknown as { titreVu: (t: string) => void }).titreVu(h.textContent ?? '');
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await ouvrir(page, zarn, '#/reglages', { 'zarn-langue': 'de' });
+    await page.getByRole('heading', { name: 'Einstellungen', level: 1 }).waitFor();
+    expect(titres.filter((t) => t !== 'Einstellungen')).toEqual([]);
   });
 });
 

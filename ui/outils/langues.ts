@@ -1,7 +1,8 @@
-// One module per interface language, "virtual:zarn-langue/<langue>", loaded on demand: the texts
-// of every dictionary group of that language (src/langues/<langue>.json, then each feature's
-// src/langues/<groupe>/<langue>.json in name order), kept as JSON texts and parsed at run time so
-// that one unreadable group does not take the others down.
+// Two modules per interface language, loaded on demand: "virtual:zarn-langue/<langue>" holds the
+// groups the first screen reads (GROUPES_PREMIERS: the main group, src/langues/<langue>.json, …),
+// "virtual:zarn-langue/<langue>/suite" every other feature's src/langues/<groupe>/<langue>.json, in
+// name order. The texts are kept as JSON and parsed at run time so that one unreadable group does
+// not take the others down.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Plugin } from 'vite';
@@ -27,6 +28,10 @@ export function fichiers_langue(dossier: string, langue: string): Array<{ nom: s
   return r.filter((f) => existsSync(f.chemin));
 }
 
+// The groups of the first screen: its shell and home texts, the agent corner drawn beside them and
+// the profile words of the projects' cards.
+export const GROUPES_PREMIERS = ['', 'agent', 'profil'];
+
 export function pluginLangues(racine: string): Plugin {
   const dossier = join(racine, 'src', 'langues');
   return {
@@ -36,9 +41,12 @@ export function pluginLangues(racine: string): Plugin {
     },
     load(id) {
       if (!id.startsWith('\0' + PREFIXE)) return undefined;
-      const langue = id.slice(PREFIXE.length + 1);
+      const [langue, partie, ...reste] = id.slice(PREFIXE.length + 1).split('/');
       if (!LANGUES_DICTIONNAIRES.includes(langue)) this.error(`langue inconnue : ${langue}`);
-      const groupes: GroupeTexte[] = fichiers_langue(dossier, langue).map((f) => {
+      if (reste.length > 0 || (partie !== undefined && partie !== 'suite')) this.error(`partie inconnue : ${id}`);
+      const premiers = partie === undefined;
+      const fichiers = fichiers_langue(dossier, langue).filter((f) => GROUPES_PREMIERS.includes(f.nom) === premiers);
+      const groupes: GroupeTexte[] = fichiers.map((f) => {
         this.addWatchFile(f.chemin);
         return { nom: f.nom, texte: readFileSync(f.chemin, 'utf8') };
       });

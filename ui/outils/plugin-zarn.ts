@@ -124,11 +124,17 @@ export function pluginZarn(racine: string): Plugin {
         });
         // Modules the page imports later (screens, dictionaries) are checked through the import map.
         const modules: Record<string, string> = {};
-        for (const [nom, e] of Object.entries(bundle)) if (e.type === 'chunk' && !e.isEntry) modules['/' + nom] = integrite(e.code);
+        for (const [nom, e] of Object.entries(bundle))
+          if (e.type === 'chunk' && (!e.isEntry || e.name === 'premiere')) modules['/' + nom] = integrite(e.code);
         const carte = `<script type="importmap">${JSON.stringify({ integrity: modules })}</script>`;
         const debut = html.indexOf('<script type="module"');
         if (debut < 0) throw new Error('page : module de l’application absent');
-        html = html.slice(0, debut) + carte + '\n    ' + html.slice(debut);
+        // The first script runs on its own, as soon as it is there (async: neither the style sheet
+        // nor the application's module holds it); after the import map, which must come first.
+        const premiere = Object.values(bundle).find((e) => e.type === 'chunk' && e.isEntry && e.name === 'premiere');
+        if (!premiere || premiere.type !== 'chunk') throw new Error('page : premier script absent');
+        const script = `<script type="module" async crossorigin src="/${premiere.fileName}" integrity="${integrite(premiere.code)}"></script>`;
+        html = html.slice(0, debut) + carte + '\n    ' + script + '\n    ' + html.slice(debut);
         page.source = html;
       },
     },

@@ -14,6 +14,8 @@ import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
 import { ContexteZarn, type Zarn } from './contexte';
 import { ecran_de } from './ecrans';
+import { langue_courante } from './langue';
+import { charger_langue, langue_entiere } from './traduction';
 import { titre_ecran } from './navigation';
 import { appliquer_attributs } from './page';
 import { poser_textes_dictee, regler_musique } from './ponts';
@@ -29,7 +31,9 @@ function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
   if (!e) return undefined;
   let c = composants.get(nom);
   if (!c) {
-    c = lazy(e.module as () => Promise<{ default: Component<{ route: Route }> }>);
+    const module = e.module as () => Promise<{ default: Component<{ route: Route }> }>;
+    // Home is drawn with the first groups of texts; any other screen waits for all of them.
+    c = lazy(nom === 'Accueil' ? module : () => Promise.all([module(), charger_langue(langue_courante())]).then(([m]) => m));
     composants.set(nom, c);
   }
   return c;
@@ -67,7 +71,7 @@ export function App(props: { zarn: Zarn; lire_projets?: () => Promise<Reponse<Ma
   );
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn' && !musique_en_pause(), r.musique_piste[0](), r.musique_volume[0]()));
   // The dictation's texts read every dictionary group: given once the first screen is there.
-  createEffect(() => tardifs_prets() && poser_textes_dictee(z.langue()));
+  createEffect(() => tardifs_prets() && langue_entiere(z.langue()) && poser_textes_dictee(z.langue()));
 
   const [panneau, poser_panneau] = createSignal<Panneau | null>(null);
   const [liste, poser_liste] = createSignal(false);

@@ -1,7 +1,7 @@
 import { render } from 'solid-js/web';
 import { installer as garder_brouillons } from '../scripts/brouillons';
 import { prendre_jeton } from './api/jeton';
-import { lister_mangas } from './api/mangas';
+import { lister_mangas, recevoir_mangas } from './api/mangas';
 import { App } from './app';
 import { creer_zarn } from './contexte';
 import { apres_premier_ecran, premiere_peinture } from './coquille/tardifs';
@@ -9,17 +9,20 @@ import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
 import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
 import { attendre_musique } from './ponts';
-import { charger_langue } from './traduction';
+import { prendre_premiere_liste } from './premiere';
+import { charger_langue, charger_premiers_textes } from './traduction';
 
 // The drafts are watched before any field is drawn; the session token is taken from the start
 // address before any call; the hash is read before anything routes on it; then the settings. The
-// projects list (every screen's shell reads it, the first screen shows it) is asked first; the
-// first screen's module and the dictionaries load side by side, and the page is drawn once the
-// texts are there. What the first screen does without comes after it (coquille/tardifs.ts).
+// projects list (every screen's shell reads it, the first screen shows it) was asked for by the
+// page's first script (premiere.ts); the first screen's module and the dictionaries load side by
+// side, and the page is drawn once the texts are there. What the first screen does without comes
+// after it (coquille/tardifs.ts).
 garder_brouillons(window);
 prendre_jeton(window);
 const zarn = creer_zarn(location.hash);
-let premiere: ReturnType<typeof lister_mangas> | undefined = lister_mangas();
+const envoyee = prendre_premiere_liste();
+let premiere: ReturnType<typeof lister_mangas> | undefined = envoyee ? recevoir_mangas(envoyee) : lister_mangas();
 const liste_lue = premiere;
 const lire_projets = () => {
   const r = premiere ?? lister_mangas();
@@ -27,9 +30,11 @@ const lire_projets = () => {
   return r;
 };
 void ecran_de(zarn.route().nom)?.module();
+// Another first screen than home reads texts beyond the first groups: they are asked for now.
+if (zarn.route().nom !== 'Accueil') charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
 attendre_musique(window, () => import('../scripts/musique'));
 garder_raccourci_dictee();
-charger_langue(langue_courante())
+charger_premiers_textes(langue_courante())
   .catch((e: unknown) => console.error(e))
   .finally(() => {
     render(() => <App zarn={zarn} lire_projets={lire_projets} />, document.body);

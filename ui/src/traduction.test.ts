@@ -2,10 +2,19 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it, vi } from 'vitest';
-import { fichiers_langue, groupes_fonctions } from '../outils/langues';
+import { fichiers_langue, groupes_fonctions, GROUPES_PREMIERS } from '../outils/langues';
 import { LANGUES, type LangueInterface } from './langue';
 import { textes_francais } from './profil/choix';
-import { construire_dictionnaire, groupes_langue, remplir, Traducteur, traduire_nombre, type GroupeTexte } from './traduction';
+import {
+  construire_dictionnaire,
+  groupes_langue,
+  groupes_partie,
+  remplir,
+  Traducteur,
+  traduire_nombre,
+  type GroupeTexte,
+  type Partie,
+} from './traduction';
 
 const textes: Record<string, GroupeTexte[]> = {
   fr: [
@@ -17,23 +26,43 @@ const textes: Record<string, GroupeTexte[]> = {
     { nom: 'atelier', texte: '{pas du json' },
   ],
 };
+// The first screen's part is the main group, the rest its feature groups.
+const partie = (l: LangueInterface, p: Partie) => (textes[l] ?? []).filter((g) => (g.nom === '') === (p === 'premiers'));
 
 describe('Traducteur', () => {
-  const chargeur = vi.fn(async (l: LangueInterface) => textes[l] ?? []);
-  const t = new Traducteur(chargeur, { error: () => {} });
+  const chargeur = vi.fn(async (l: LangueInterface, p: Partie) => partie(l, p));
+  const completee = vi.fn();
+  const t = new Traducteur(chargeur, { error: () => {} }, completee);
 
   it('reads a language only once it is loaded, then falls back to French and to the key', async () => {
     expect(t.traduire('a.b', 'de')).toBe('a.b');
     await Promise.all([t.charger('de'), t.charger('de'), t.charger('fr')]);
-    expect(chargeur).toHaveBeenCalledTimes(2);
+    expect(chargeur.mock.calls).toEqual([
+      ['de', 'premiers'],
+      ['fr', 'premiers'],
+    ]);
     expect([t.traduire('a.b', 'de'), t.traduire('seul.fr', 'de'), t.traduire('nulle.part', 'de')]).toEqual([
       'DE ab',
       'seulement en français',
       'nulle.part',
     ]);
-    // A key of a later group; a language never loaded reads as French.
-    expect([t.traduire('at.titre', 'fr'), t.traduire('at.titre', 'en')]).toEqual(['atelier', 'atelier']);
+    // The feature groups come with the rest, added to what was read; a language never loaded reads as French.
+    expect([t.traduire_si('at.titre', 'fr'), t.entiere('fr'), completee.mock.calls.length]).toEqual([undefined, false, 0]);
+    await Promise.all([t.charger('fr', 'suite'), t.charger('fr', 'suite')]);
+    expect(chargeur).toHaveBeenCalledTimes(3);
+    expect([t.traduire('at.titre', 'fr'), t.traduire('at.titre', 'en'), t.entiere('fr'), completee.mock.calls.length]).toEqual([
+      'atelier',
+      'atelier',
+      true,
+      1,
+    ]);
     expect(t.traduire_si('nulle.part', 'it')).toBeUndefined();
+  });
+
+  it('loads the first groups before the rest when the rest is asked for first', async () => {
+    const u = new Traducteur(async (l, p) => partie(l, p));
+    await u.charger('fr', 'suite');
+    expect([u.traduire('a.b', 'fr'), u.traduire('at.titre', 'fr')]).toEqual(['FR ab', 'atelier']);
   });
 
   it('may try a failed load again', async () => {
@@ -122,11 +151,14 @@ describe('dictionaries', () => {
       }
   });
 
-  it('loads each language as its own module, French with the vocabulary words', async () => {
-    const fr = await groupes_langue('fr');
+  it("loads each language as its own modules, the first screen's groups apart, French with the vocabulary words", async () => {
+    const suite = noms.filter((n) => !GROUPES_PREMIERS.includes(n));
+    for (const l of ['fr', 'de'] as const) {
+      expect((await groupes_partie(l, 'premiers')).map((g) => g.nom)).toEqual(GROUPES_PREMIERS);
+      expect((await groupes_partie(l, 'suite')).map((g) => g.nom)).toEqual(suite);
+    }
     const de = await groupes_langue('de');
-    expect(fr.map((g) => g.nom)).toEqual([...noms.filter((n) => n !== 'profil'), 'profil']);
-    expect(de.map((g) => g.nom)).toEqual(noms);
+    expect(de.map((g) => g.nom)).toEqual([...GROUPES_PREMIERS, ...suite]);
     expect(construire_dictionnaire(de, 'de').get('accueil.titre')).toBe('Deine Mangas');
   });
 });

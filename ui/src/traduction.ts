@@ -1,7 +1,10 @@
 // Translation lookup: the current language, then French, then the key itself.
-// French comes with the application; every other language's dictionary is its own module, loaded
-// on demand (the current one before the first screen, another when the author chooses it); its groups are JSON texts
-// parsed once each, when a text is first looked for in them (see Dictionnaire).
+// Each language's dictionary comes in two modules: the groups the first screen reads (the main
+// group, the agent corner's and the profile words; French's come with the application) and the rest, loaded after the
+// first screen or before any other screen is drawn (`charger_langue`). Every other language is
+// loaded on demand (the current one before the first screen, another when the author chooses it);
+// its groups are JSON texts parsed once each, when a text is first looked for in them.
+import { createSignal } from 'solid-js';
 import { langue_courante, type LangueInterface } from './langue';
 import { textes_francais } from './profil/choix';
 import francais from 'virtual:zarn-langue/fr';
@@ -11,22 +14,33 @@ export interface GroupeTexte {
   texte: string;
 }
 
-type Chargeur = (l: LangueInterface) => Promise<GroupeTexte[]>;
+// The first screen's groups, or the others.
+export type Partie = 'premiers' | 'suite';
 
-// French is always needed (every language falls back to it): it comes with the application.
-const MODULES: Record<LangueInterface, () => Promise<{ default: GroupeTexte[] }>> = {
-  fr: () => Promise.resolve({ default: francais }),
-  en: () => import('virtual:zarn-langue/en'),
-  es: () => import('virtual:zarn-langue/es'),
-  pt: () => import('virtual:zarn-langue/pt'),
-  de: () => import('virtual:zarn-langue/de'),
-  it: () => import('virtual:zarn-langue/it'),
+type Chargeur = (l: LangueInterface, partie: Partie) => Promise<GroupeTexte[]>;
+type Module = () => Promise<{ default: GroupeTexte[] }>;
+
+// French is always needed (every language falls back to it): its first groups come with the application.
+const MODULES: Record<LangueInterface, Record<Partie, Module>> = {
+  fr: { premiers: () => Promise.resolve({ default: francais }), suite: () => import('virtual:zarn-langue/fr/suite') },
+  en: { premiers: () => import('virtual:zarn-langue/en'), suite: () => import('virtual:zarn-langue/en/suite') },
+  es: { premiers: () => import('virtual:zarn-langue/es'), suite: () => import('virtual:zarn-langue/es/suite') },
+  pt: { premiers: () => import('virtual:zarn-langue/pt'), suite: () => import('virtual:zarn-langue/pt/suite') },
+  de: { premiers: () => import('virtual:zarn-langue/de'), suite: () => import('virtual:zarn-langue/de/suite') },
+  it: { premiers: () => import('virtual:zarn-langue/it'), suite: () => import('virtual:zarn-langue/it/suite') },
 };
 
-// The French profile choices are the vocabulary tables' own words; other languages have files.
+// The groups of one part of a language. The French profile choices (home's cards show their words)
+// are the vocabulary tables' own words; other languages have files.
+export async function groupes_partie(l: LangueInterface, partie: Partie): Promise<GroupeTexte[]> {
+  const groupes = (await MODULES[l][partie]()).default;
+  return l === 'fr' && partie === 'premiers' ? [...groupes, { nom: 'profil', texte: JSON.stringify(textes_francais()) }] : groupes;
+}
+
+// Every group of a language.
 export async function groupes_langue(l: LangueInterface): Promise<GroupeTexte[]> {
-  const groupes = (await MODULES[l]()).default;
-  return l === 'fr' ? [...groupes, { nom: 'profil', texte: JSON.stringify(textes_francais()) }] : groupes;
+  const [premiers, suite] = await Promise.all([groupes_partie(l, 'premiers'), groupes_partie(l, 'suite')]);
+  return [...premiers, ...suite];
 }
 
 // A language's texts, read a group at a time: a group is parsed the first time a key is not in
@@ -77,6 +91,11 @@ export class Dictionnaire {
     return undefined;
   }
 
+  // Groups that came later, read after the others when a text is not found in those.
+  ajouter(groupes: GroupeTexte[]): void {
+    this.reste.push(...groupes);
+  }
+
   // Every text (reads every group).
   *entrees(): Generator<[string, string]> {
     while (this.lire_suivant());
@@ -96,23 +115,38 @@ const VIDE = new Dictionnaire([], 'fr');
 
 export class Traducteur {
   private prets = new Map<LangueInterface, Dictionnaire>();
-  private en_cours = new Map<LangueInterface, Promise<void>>();
+  private entieres = new Set<LangueInterface>();
+  private en_cours = new Map<string, Promise<void>>();
   constructor(
     private chargeur: Chargeur,
     private console_: Pick<Console, 'error'> = console,
+    // Told each time a language's remaining groups were added.
+    private completee: () => void = () => {},
   ) {}
 
-  // Loads a language once; a failed load may be tried again.
-  charger(l: LangueInterface): Promise<void> {
-    if (this.prets.has(l)) return Promise.resolve();
-    let p = this.en_cours.get(l);
+  // Loads a language's first groups once, or with `partie` "suite" all of them; a failed load may
+  // be tried again.
+  charger(l: LangueInterface, partie: Partie = 'premiers'): Promise<void> {
+    if (partie === 'premiers' ? this.prets.has(l) : this.entieres.has(l)) return Promise.resolve();
+    const cle = `${l}/${partie}`;
+    let p = this.en_cours.get(cle);
     if (!p) {
-      p = this.chargeur(l)
-        .then((g) => void this.prets.set(l, construire_dictionnaire(g, l, this.console_)))
-        .finally(() => this.en_cours.delete(l));
-      this.en_cours.set(l, p);
+      p = (
+        partie === 'premiers'
+          ? this.chargeur(l, 'premiers').then((g) => void this.prets.set(l, construire_dictionnaire(g, l, this.console_)))
+          : Promise.all([this.charger(l), this.chargeur(l, 'suite')]).then(([, g]) => {
+              this.prets.get(l)?.ajouter(g);
+              this.entieres.add(l);
+              this.completee();
+            })
+      ).finally(() => this.en_cours.delete(cle));
+      this.en_cours.set(cle, p);
     }
     return p;
+  }
+
+  entiere(l: LangueInterface): boolean {
+    return this.entieres.has(l);
   }
 
   // A language not loaded yet reads as empty: its texts fall back to French, then to the key.
@@ -129,19 +163,37 @@ export class Traducteur {
   }
 }
 
-const traducteur = new Traducteur(groupes_langue);
+// Counts the languages completed: a text not found before is looked for again once they grow.
+const [completes, poser_completes] = createSignal(0);
+const traducteur = new Traducteur(groupes_partie, console, () => poser_completes((n) => n + 1));
 
-// What a page needs before its first text: the language and French, its fallback.
-export function charger_langue(l: LangueInterface): Promise<void> {
+// What the first screen needs before its first text: the first groups of the language and of
+// French, its fallback.
+export function charger_premiers_textes(l: LangueInterface): Promise<void> {
   return Promise.all([traducteur.charger(l), traducteur.charger('fr')]).then(() => undefined);
 }
 
-export function traduire(cle: string, valeurs?: Record<string, string | number>, l: LangueInterface = langue_courante()): string {
-  return remplir(traducteur.traduire(cle, l), valeurs);
+// Every text of a language and of French: before any screen but the first one, and before a
+// change of language.
+export function charger_langue(l: LangueInterface): Promise<void> {
+  return Promise.all([traducteur.charger(l, 'suite'), traducteur.charger('fr', 'suite')]).then(() => undefined);
 }
 
+// True once every text of the language (and of French) is there; a reactive reading.
+export function langue_entiere(l: LangueInterface): boolean {
+  completes();
+  return traducteur.entiere(l) && traducteur.entiere('fr');
+}
+
+export function traduire(cle: string, valeurs?: Record<string, string | number>, l: LangueInterface = langue_courante()): string {
+  return remplir(traduire_si(cle, l) ?? cle, valeurs);
+}
+
+// A text not found is looked for again, where it was read in a reactive scope, once more groups came.
 export function traduire_si(cle: string, l: LangueInterface = langue_courante()): string | undefined {
-  return traducteur.traduire_si(cle, l);
+  const v = traducteur.traduire_si(cle, l);
+  if (v === undefined) completes();
+  return v;
 }
 
 // Plural keys end in "zero", "un" or "plusieurs".

@@ -3,7 +3,7 @@
 // ErreurApi ready to show. The client keeps no state and retries nothing.
 import { langue_courante, type LangueInterface } from '../langue';
 import { traduire, traduire_si } from '../traduction';
-import { ENTETE_JETON, jeton_session } from './jeton';
+import { entetes_api, jeton_session } from './jeton';
 import { ECHEC, objet, texte, type Verif } from './verif';
 
 export interface ErreurApi {
@@ -95,10 +95,19 @@ export class Client {
 
   // The headers of every call, read at the moment of sending.
   entetes(): Record<string, string> {
-    const entetes: Record<string, string> = { 'x-zarn-langue': this.env.langue() };
-    const jeton = this.env.jeton();
-    if (jeton !== null) entetes[ENTETE_JETON] = jeton;
-    return entetes;
+    return entetes_api(this.env.langue(), this.env.jeton());
+  }
+
+  // The reply of a call already sent by the page itself (see premiere.ts), read as `lire` would.
+  async recevoir<T>(envoi: Promise<Response>, verif: Verif<T>): Promise<Reponse<T>> {
+    const l = this.env.langue();
+    let rep: Response;
+    try {
+      rep = await envoi;
+    } catch {
+      return { ok: false, erreur: hors_ligne(l) };
+    }
+    return lire_reponse(rep, verif, l);
   }
 
   // A file of the API as it is (a picture, a project file) at its whole address ("/api/…"),

@@ -41,3 +41,10 @@ export function jeton_session(): string | null {
     return en_memoire;
   }
 }
+
+// The headers every call to the API carries: the interface language and, once known, the token.
+export function entetes_api(langue: string, jeton: string | null): Record<string, string> {
+  const entetes: Record<string, string> = { 'x-zarn-langue': langue };
+  if (jeton !== null) entetes[ENTETE_JETON] = jeton;
+  return entetes;
+}

@@ -27,6 +27,9 @@ export type Reponses = Omit<ProfilManga, 'fini'>;
 
 export const lister_mangas = () => client.lire('/mangas', liste(manga));
 
+// The list the page asked for before the application was there (premiere.ts).
+export const recevoir_mangas = (envoi: Promise<Response>) => client.recevoir(envoi, liste(manga));
+
 export const nouveau_manga = (titre: string, profil: Reponses) => client.envoyer('/mangas/nouveau', { titre, profil }, manga);
 
 export const lire_profil = (m: Id) => client.lire(`/mangas/${m}/profil`, fiche_profil);

@@ -3,6 +3,8 @@
 // projects list and was painted (or at once on the author's first key, press or field), so that
 // nothing of theirs stands before it. The generated music loads on its first use (see ponts.ts).
 import { createSignal } from 'solid-js';
+import { langue_courante } from '../langue';
+import { charger_langue } from '../traduction';
 import { demarrer_dictee } from './tardifs_dictee';
 
 const [prets, poser_prets] = createSignal(false);
@@ -14,6 +16,8 @@ export const tardifs_prets = prets;
 export function lancer_tardifs(): void {
   if (prets()) return;
   poser_prets(true);
+  // Every screen's texts, so that the next screen does not wait for them.
+  charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
   void demarrer_dictee();
   import('../maj/verifications').then(
     (m) => m.demarrer_maj(),

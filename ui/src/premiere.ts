@@ -1,0 +1,23 @@
+// The projects list, asked for by the page's first script: a small module the page runs on its own
+// (async: it waits neither for the style sheet nor for the application's module), so that the
+// reply is on its way while the application is fetched and evaluated. The shell takes this first
+// reply (main.tsx); every later reading goes through the client.
+import { entetes_api, jeton_session, prendre_jeton } from './api/jeton';
+import { langue_courante } from './langue';
+
+// Sends the request at once; the session token is taken from the start address first.
+export function demander_liste(fen: Window & typeof globalThis): Promise<Response> {
+  prendre_jeton(fen);
+  return fen.fetch('/api/mangas', { headers: entetes_api(langue_courante(), jeton_session()) });
+}
+
+let envoi: Promise<Response> | undefined = demander_liste(window);
+// A failed send is read by whoever takes it; until then it is not an unhandled rejection.
+envoi.catch(() => {});
+
+// The reply of the first request, once: later readings are asked afresh.
+export function prendre_premiere_liste(): Promise<Response> | undefined {
+  const r = envoi;
+  envoi = undefined;
+  return r;
+}
