@@ -8,6 +8,7 @@
 
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "serveur/scenes/octets_texte.hpp"
 #include "serveur/scenes/texte.hpp"
 #include "types/casse.hpp"
 #include "types/jour.hpp"
@@ -74,16 +75,14 @@ Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64
 Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, VerificationMission mesure,
                                                std::uint64_t plafond) {
   using V = VerificationMission;
-  const auto scenes_ou = [&](const char* sql, auto&& compte) -> std::uint64_t {
+  const auto scenes_ou = [&](const char* sql, auto&& compte) -> Resultat<std::uint64_t> {
     std::uint64_t n = 0;
     auto& st = c.preparer(sql);
     st.bind(1, manga_id);
-    while (n < plafond && st.executeStep()) n += compte(st);
+    while (n < plafond && st.executeStep())
+      if (TRY(compte(st))) ++n;
     st.reset();
     return n;
-  };
-  const auto texte = [](const SQLite::Column& col) {
-    return std::string_view(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
   };
   switch (mesure) {
     case V::Personnages: return std::min(TRY(compter_lignes(c, SQL_PERSONNAGES, manga_id)), plafond);
@@ -93,14 +92,15 @@ Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_
     case V::Chapitres: return std::min(TRY(compter_lignes(c, SQL_CHAPITRES, manga_id)), plafond);
     case V::Scenes: return std::min<std::uint64_t>(TRY(nombre_scenes(c, manga_id)), plafond);
     case V::ScenesDetaillees:
-      return scenes_ou(SQL_SCENES_DETAILS, [&](SQLite::Statement& st) {
-        return non_blanc(texte(st.getColumn(0))) && non_blanc(texte(st.getColumn(1))) &&
-               non_blanc(texte(st.getColumn(2)));
+      return scenes_ou(SQL_SCENES_DETAILS, [](const SQLite::Statement& st) -> Resultat<bool> {
+        const auto [but, conflit, changement] = TRY((lire_ligne<OctetsTexte, OctetsTexte, OctetsTexte>(st)));
+        return non_blanc(but.octets) && non_blanc(conflit.octets) && non_blanc(changement.octets);
       });
     case V::ScenesEcrites:
-      return scenes_ou(SQL_SCENES_MOTS, [&](SQLite::Statement& st) {
-        const std::uint64_t mots = compter_mots(texte(st.getColumn(0)));
-        return mots != 0 && static_cast<std::int64_t>(mots) >= st.getColumn(1).getInt64();
+      return scenes_ou(SQL_SCENES_MOTS, [](const SQLite::Statement& st) -> Resultat<bool> {
+        const auto [texte, objectif_mots] = TRY((lire_ligne<OctetsTexte, std::int64_t>(st)));
+        const std::uint64_t mots = compter_mots(texte.octets);
+        return mots != 0 && static_cast<std::int64_t>(mots) >= objectif_mots;
       });
   }
   return std::uint64_t{0};
