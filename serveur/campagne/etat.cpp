@@ -239,29 +239,43 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   return etat;
 }
 
-void to_json(json::JsonOrdonne& j, const But& b) { j = {{"genre", cle(b.genre)}, {"valeur", b.valeur}}; }
+void champs_json(EcrivainJson& e, const But& b) {
+  e("genre", b.genre);
+  e("valeur", b.valeur);
+}
 
-void to_json(json::JsonOrdonne& j, const EtatMission& m) {
+void champs_json(EcrivainJson& e, const EtatMission& m) {
+  // A counted mission's (progress, target) as a pair array, which has no record of its own.
   json::JsonOrdonne compte = nullptr;
   if (m.compte) compte = json::JsonOrdonne::array({m.compte->first, m.compte->second});
-  j = {{"cle", m.cle},
-       {"etat", cle(m.etat)},
-       {"reponses", m.reponses},
-       {"compte", compte},
-       {"par_l_ancien", m.par_l_ancien}};
+  e("cle", m.cle);
+  e("etat", m.etat);
+  e("reponses", m.reponses);
+  e("compte", compte);
+  e("par_l_ancien", m.par_l_ancien);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatMonde& m) {
-  j = {{"numero", m.numero}, {"ouvert", m.ouvert}, {"faites", m.faites}, {"total", m.total}, {"missions", m.missions}};
+void champs_json(EcrivainJson& e, const EtatMonde& m) {
+  e("numero", m.numero);
+  e("ouvert", m.ouvert);
+  e("faites", m.faites);
+  e("total", m.total);
+  e("missions", m.missions);
 }
 
-void to_json(json::JsonOrdonne& j, const Jour& jour) {
-  j = {{"but", jour.but},         {"mots", jour.mots},   {"missions", jour.missions},
-       {"atteint", jour.atteint}, {"serie", jour.serie}, {"repos_pris", jour.repos_pris}};
+void champs_json(EcrivainJson& e, const Jour& jour) {
+  e("but", jour.but);
+  e("mots", jour.mots);
+  e("missions", jour.missions);
+  e("atteint", jour.atteint);
+  e("serie", jour.serie);
+  e("repos_pris", jour.repos_pris);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatCampagne& e) {
-  j = {{"mondes", e.mondes}, {"prochaine", e.prochaine}, {"jour", e.jour}};
+void champs_json(EcrivainJson& ecr, const EtatCampagne& e) {
+  ecr("mondes", e.mondes);
+  ecr("prochaine", e.prochaine);
+  ecr("jour", e.jour);
 }
 
 }  // namespace zarn
