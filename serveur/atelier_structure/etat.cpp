@@ -142,50 +142,66 @@ Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, st
   return rang;
 }
 
-void to_json(json::JsonOrdonne& j, const LieuDrame& l) {
-  j = {{"id", l.id},
-       {"nom", l.nom},
-       {"role", l.role},
-       {"reflet", l.reflet},
-       {"changement", l.changement},
-       {"lore_id", l.lore_id},
-       {"lore_nom", l.lore_nom}};
+void champs_json(EcrivainJson& e, const LieuDrame& l) {
+  e("id", l.id);
+  e("nom", l.nom);
+  e("role", l.role);
+  e("reflet", l.reflet);
+  e("changement", l.changement);
+  e("lore_id", l.lore_id);
+  e("lore_nom", l.lore_nom);
 }
 
-void to_json(json::JsonOrdonne& j, const Apparition& a) { j = {{"scene_id", a.scene_id}, {"sens", a.sens}}; }
-
-void to_json(json::JsonOrdonne& j, const Symbole& s) {
-  j = {{"id", s.id}, {"nom", s.nom}, {"debut", s.debut}, {"fin", s.fin}, {"apparitions", s.apparitions}};
+void champs_json(EcrivainJson& e, const Apparition& a) {
+  e("scene_id", a.scene_id);
+  e("sens", a.sens);
 }
 
-void to_json(json::JsonOrdonne& j, const Revelation& r) {
-  j = {{"id", r.id},
-       {"texte", r.texte},
-       {"genre", std::string(cle(r.genre))},
-       {"chapitre_id", r.chapitre_id},
-       {"force", r.force}};
+void champs_json(EcrivainJson& e, const Symbole& s) {
+  e("id", s.id);
+  e("nom", s.nom);
+  e("debut", s.debut);
+  e("fin", s.fin);
+  e("apparitions", s.apparitions);
 }
 
-void to_json(json::JsonOrdonne& j, const Voix& v) {
-  j = {{"fiche_id", v.fiche_id}, {"nom", v.nom},   {"maniere", v.maniere},
-       {"mots", v.mots},         {"tics", v.tics}, {"jamais", v.jamais}};
+void champs_json(EcrivainJson& e, const Revelation& r) {
+  e("id", r.id);
+  e("texte", r.texte);
+  e("genre", r.genre);
+  e("chapitre_id", r.chapitre_id);
+  e("force", r.force);
 }
 
-void to_json(json::JsonOrdonne& j, const Echange& e) {
-  j = {{"id", e.id},     {"titre", e.titre}, {"scene_id", e.scene_id}, {"dit", e.dit},
-       {"veut", e.veut}, {"cache", e.cache}, {"entend", e.entend}};
+void champs_json(EcrivainJson& e, const Voix& v) {
+  e("fiche_id", v.fiche_id);
+  e("nom", v.nom);
+  e("maniere", v.maniere);
+  e("mots", v.mots);
+  e("tics", v.tics);
+  e("jamais", v.jamais);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatTovik& e) {
+void champs_json(EcrivainJson& ecr, const Echange& e) {
+  ecr("id", e.id);
+  ecr("titre", e.titre);
+  ecr("scene_id", e.scene_id);
+  ecr("dit", e.dit);
+  ecr("veut", e.veut);
+  ecr("cache", e.cache);
+  ecr("entend", e.entend);
+}
+
+void champs_json(EcrivainJson& ecr, const EtatTovik& e) {
+  // The lore sheets as [id, name] pairs, which have no record of their own.
   json::JsonOrdonne fiches = json::JsonOrdonne::array();
   for (const auto& [id, nom] : e.fiches_lore) fiches.push_back(json::JsonOrdonne::array({id, nom}));
-  j = json::JsonOrdonne::object();
-  j["lieux"] = e.lieux;
-  j["symboles"] = e.symboles;
-  j["revelations"] = e.revelations;
-  j["voix"] = e.voix;
-  j["echanges"] = e.echanges;
-  j["fiches_lore"] = std::move(fiches);
+  ecr("lieux", e.lieux);
+  ecr("symboles", e.symboles);
+  ecr("revelations", e.revelations);
+  ecr("voix", e.voix);
+  ecr("echanges", e.echanges);
+  ecr("fiches_lore", fiches);
 }
 
 }  // namespace zarn

@@ -13,6 +13,7 @@
 #include "types/atelier.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -77,14 +78,14 @@ struct EtatTovik {
   std::vector<IdNom> fiches_lore;  // every lore sheet, by name ignoring ASCII case
 };
 
-void to_json(json::JsonOrdonne& j, const LieuDrame& l);
-void to_json(json::JsonOrdonne& j, const Apparition& a);
-void to_json(json::JsonOrdonne& j, const Symbole& s);
-void to_json(json::JsonOrdonne& j, const Revelation& r);
-void to_json(json::JsonOrdonne& j, const Voix& v);
-void to_json(json::JsonOrdonne& j, const Echange& e);
+void champs_json(EcrivainJson& e, const LieuDrame& l);
+void champs_json(EcrivainJson& e, const Apparition& a);
+void champs_json(EcrivainJson& e, const Symbole& s);
+void champs_json(EcrivainJson& e, const Revelation& r);
+void champs_json(EcrivainJson& e, const Voix& v);
+void champs_json(EcrivainJson& ecr, const Echange& e);
 // Six lists in that order; fiches_lore as [id, name] arrays.
-void to_json(json::JsonOrdonne& j, const EtatTovik& e);
+void champs_json(EcrivainJson& ecr, const EtatTovik& e);
 
 Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id);
 

@@ -16,21 +16,19 @@ constexpr std::uint64_t PAGE_MAX = 200;
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const LigneDiscussion& l) {
-  j = json::JsonOrdonne::object();
-  j["id"] = l.id;
-  j["genre"] = l.genre;
-  j["ecran"] = l.ecran;
-  j["demande"] = l.demande;
-  j["reponse"] = l.reponse;
-  j["cree_le"] = l.cree_le;
+void champs_json(EcrivainJson& e, const LigneDiscussion& l) {
+  e("id", l.id);
+  e("genre", l.genre);
+  e("ecran", l.ecran);
+  e("demande", l.demande);
+  e("reponse", l.reponse);
+  e("cree_le", l.cree_le);
 }
 
-void to_json(json::JsonOrdonne& j, const PageDiscussions& p) {
-  j = json::JsonOrdonne::object();
-  j["discussions"] = p.discussions;
-  j["debut"] = p.debut;
-  j["total"] = p.total;
+void champs_json(EcrivainJson& e, const PageDiscussions& p) {
+  e("discussions", p.discussions);
+  e("debut", p.debut);
+  e("total", p.total);
 }
 
 void garder_echange(const BasePartagee& base, std::int64_t manga_id, std::string_view genre, std::string ecran,

@@ -10,6 +10,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/erreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -28,8 +29,8 @@ struct PageDiscussions {
   std::uint64_t total = 0;                   // every exchange of the project
 };
 
-void to_json(json::JsonOrdonne& j, const LigneDiscussion& l);
-void to_json(json::JsonOrdonne& j, const PageDiscussions& p);
+void champs_json(EcrivainJson& e, const LigneDiscussion& l);
+void champs_json(EcrivainJson& e, const PageDiscussions& p);
 
 inline constexpr std::uint64_t DISCUSSIONS_PAR_PAGE = 50;
 

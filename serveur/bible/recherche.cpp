@@ -8,19 +8,17 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const PassageTrouve& p) {
-  j = json::JsonOrdonne::object();
-  j["genre"] = p.genre;
-  j["origine"] = p.origine;
-  j["extrait"] = p.extrait;
-  j["aller"] = p.aller;
-  j["cible"] = p.cible;
+void champs_json(EcrivainJson& e, const PassageTrouve& p) {
+  e("genre", p.genre);
+  e("origine", p.origine);
+  e("extrait", p.extrait);
+  e("aller", p.aller);
+  e("cible", p.cible);
 }
 
-void to_json(json::JsonOrdonne& j, const ResultatsRecherche& r) {
-  j = json::JsonOrdonne::object();
-  j["trouves"] = r.trouves;
-  j["ms"] = r.ms;
+void champs_json(EcrivainJson& e, const ResultatsRecherche& r) {
+  e("trouves", r.trouves);
+  e("ms", r.ms);
 }
 
 Resultat<ResultatsRecherche> chercher_dans_manga(Connexion& c, std::int64_t manga_id, std::string_view texte) {

@@ -11,6 +11,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -27,8 +28,8 @@ struct ResultatsRecherche {
   double ms = 0;
 };
 
-void to_json(json::JsonOrdonne& j, const PassageTrouve& p);
-void to_json(json::JsonOrdonne& j, const ResultatsRecherche& r);
+void champs_json(EcrivainJson& e, const PassageTrouve& p);
+void champs_json(EcrivainJson& e, const ResultatsRecherche& r);
 
 inline constexpr std::int64_t PASSAGES_TROUVES_MAX = 60;
 

@@ -66,10 +66,9 @@ Resultat<std::string> texte_reponse_ia(std::string_view reponse) {
   return Echec(Erreur::agent("réponse illisible"));
 }
 
-void to_json(json::JsonOrdonne& j, const TexteProposes& r) {
-  j = json::JsonOrdonne::object();
-  j["texte"] = r.texte;
-  j["proposes"] = r.proposes;
+void champs_json(EcrivainJson& e, const TexteProposes& r) {
+  e("texte", r.texte);
+  e("proposes", r.proposes);
 }
 
 ReponseHttp ecrire_texte_proposes(const Resultat<TexteProposes>& r) { return repondre(r); }

@@ -10,6 +10,7 @@
 
 #include "noyau/erreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -33,7 +34,7 @@ struct TexteProposes {
   std::string texte;
   std::uint64_t proposes = 0;
 };
-void to_json(json::JsonOrdonne& j, const TexteProposes& r);
+void champs_json(EcrivainJson& e, const TexteProposes& r);
 
 // {"texte":…,"proposes":n} with status 200, or the error's reply.
 ReponseHttp ecrire_texte_proposes(const Resultat<TexteProposes>& r);

@@ -4,12 +4,11 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const SavoirFaire& s) {
-  j = json::JsonOrdonne::object();
-  j["nom"] = s.nom;
-  j["description"] = s.description;
-  j["quand"] = s.quand;
-  j["contenu"] = s.contenu;
+void champs_json(EcrivainJson& e, const SavoirFaire& s) {
+  e("nom", s.nom);
+  e("description", s.description);
+  e("quand", s.quand);
+  e("contenu", s.contenu);
 }
 
 std::vector<SavoirFaire> lister_savoir_faire() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -15,7 +16,7 @@ struct SavoirFaire {
   std::string contenu;      // the whole document, front matter included
 };
 
-void to_json(json::JsonOrdonne& j, const SavoirFaire& s);
+void champs_json(EcrivainJson& e, const SavoirFaire& s);
 
 // In the order of the skill table; rebuilt on every call.
 std::vector<SavoirFaire> lister_savoir_faire();

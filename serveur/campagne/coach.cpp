@@ -94,7 +94,10 @@ tl::expected<DemandeCoach, std::string> demande_coach_depuis_json(const json::Js
   return c.fin(std::move(d));
 }
 
-void to_json(json::JsonOrdonne& j, const ReponseCoach& r) { j = {{"lignes", r.lignes}, {"par_l_ia", r.par_l_ia}}; }
+void champs_json(EcrivainJson& e, const ReponseCoach& r) {
+  e("lignes", r.lignes);
+  e("par_l_ia", r.par_l_ia);
+}
 
 Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t manga_id) {
   ContexteCoach ctx{TRY(lire_manga(c, manga_id)), {}};

@@ -14,6 +14,7 @@
 #include "serveur/ia/discussion.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -36,7 +37,7 @@ struct ReponseCoach {
   std::vector<std::string> lignes;
   bool par_l_ia = true;
 };
-void to_json(json::JsonOrdonne& j, const ReponseCoach& r);
+void champs_json(EcrivainJson& e, const ReponseCoach& r);
 
 struct ContexteCoach {
   MangaLu manga;

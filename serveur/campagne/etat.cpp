@@ -8,6 +8,7 @@
 
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "serveur/scenes/octets_texte.hpp"
 #include "serveur/scenes/texte.hpp"
 #include "types/casse.hpp"
 #include "types/jour.hpp"
@@ -74,16 +75,14 @@ Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64
 Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_id, VerificationMission mesure,
                                                std::uint64_t plafond) {
   using V = VerificationMission;
-  const auto scenes_ou = [&](const char* sql, auto&& compte) -> std::uint64_t {
+  const auto scenes_ou = [&](const char* sql, auto&& compte) -> Resultat<std::uint64_t> {
     std::uint64_t n = 0;
     auto& st = c.preparer(sql);
     st.bind(1, manga_id);
-    while (n < plafond && st.executeStep()) n += compte(st);
+    while (n < plafond && st.executeStep())
+      if (TRY(compte(st))) ++n;
     st.reset();
     return n;
-  };
-  const auto texte = [](const SQLite::Column& col) {
-    return std::string_view(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
   };
   switch (mesure) {
     case V::Personnages: return std::min(TRY(compter_lignes(c, SQL_PERSONNAGES, manga_id)), plafond);
@@ -93,14 +92,15 @@ Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_
     case V::Chapitres: return std::min(TRY(compter_lignes(c, SQL_CHAPITRES, manga_id)), plafond);
     case V::Scenes: return std::min<std::uint64_t>(TRY(nombre_scenes(c, manga_id)), plafond);
     case V::ScenesDetaillees:
-      return scenes_ou(SQL_SCENES_DETAILS, [&](SQLite::Statement& st) {
-        return non_blanc(texte(st.getColumn(0))) && non_blanc(texte(st.getColumn(1))) &&
-               non_blanc(texte(st.getColumn(2)));
+      return scenes_ou(SQL_SCENES_DETAILS, [](const SQLite::Statement& st) -> Resultat<bool> {
+        const auto [but, conflit, changement] = TRY((lire_ligne<OctetsTexte, OctetsTexte, OctetsTexte>(st)));
+        return non_blanc(but.octets) && non_blanc(conflit.octets) && non_blanc(changement.octets);
       });
     case V::ScenesEcrites:
-      return scenes_ou(SQL_SCENES_MOTS, [&](SQLite::Statement& st) {
-        const std::uint64_t mots = compter_mots(texte(st.getColumn(0)));
-        return mots != 0 && static_cast<std::int64_t>(mots) >= st.getColumn(1).getInt64();
+      return scenes_ou(SQL_SCENES_MOTS, [](const SQLite::Statement& st) -> Resultat<bool> {
+        const auto [texte, objectif_mots] = TRY((lire_ligne<OctetsTexte, std::int64_t>(st)));
+        const std::uint64_t mots = compter_mots(texte.octets);
+        return mots != 0 && static_cast<std::int64_t>(mots) >= objectif_mots;
       });
   }
   return std::uint64_t{0};
@@ -239,29 +239,43 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   return etat;
 }
 
-void to_json(json::JsonOrdonne& j, const But& b) { j = {{"genre", cle(b.genre)}, {"valeur", b.valeur}}; }
+void champs_json(EcrivainJson& e, const But& b) {
+  e("genre", b.genre);
+  e("valeur", b.valeur);
+}
 
-void to_json(json::JsonOrdonne& j, const EtatMission& m) {
+void champs_json(EcrivainJson& e, const EtatMission& m) {
+  // A counted mission's (progress, target) as a pair array, which has no record of its own.
   json::JsonOrdonne compte = nullptr;
   if (m.compte) compte = json::JsonOrdonne::array({m.compte->first, m.compte->second});
-  j = {{"cle", m.cle},
-       {"etat", cle(m.etat)},
-       {"reponses", m.reponses},
-       {"compte", compte},
-       {"par_l_ancien", m.par_l_ancien}};
+  e("cle", m.cle);
+  e("etat", m.etat);
+  e("reponses", m.reponses);
+  e("compte", compte);
+  e("par_l_ancien", m.par_l_ancien);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatMonde& m) {
-  j = {{"numero", m.numero}, {"ouvert", m.ouvert}, {"faites", m.faites}, {"total", m.total}, {"missions", m.missions}};
+void champs_json(EcrivainJson& e, const EtatMonde& m) {
+  e("numero", m.numero);
+  e("ouvert", m.ouvert);
+  e("faites", m.faites);
+  e("total", m.total);
+  e("missions", m.missions);
 }
 
-void to_json(json::JsonOrdonne& j, const Jour& jour) {
-  j = {{"but", jour.but},         {"mots", jour.mots},   {"missions", jour.missions},
-       {"atteint", jour.atteint}, {"serie", jour.serie}, {"repos_pris", jour.repos_pris}};
+void champs_json(EcrivainJson& e, const Jour& jour) {
+  e("but", jour.but);
+  e("mots", jour.mots);
+  e("missions", jour.missions);
+  e("atteint", jour.atteint);
+  e("serie", jour.serie);
+  e("repos_pris", jour.repos_pris);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatCampagne& e) {
-  j = {{"mondes", e.mondes}, {"prochaine", e.prochaine}, {"jour", e.jour}};
+void champs_json(EcrivainJson& ecr, const EtatCampagne& e) {
+  ecr("mondes", e.mondes);
+  ecr("prochaine", e.prochaine);
+  ecr("jour", e.jour);
 }
 
 }  // namespace zarn

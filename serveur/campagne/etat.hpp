@@ -15,6 +15,7 @@
 #include "types/campagne.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -69,11 +70,12 @@ struct EtatCampagne {
   Jour jour;
 };
 
-void to_json(json::JsonOrdonne& j, const But& b);
-void to_json(json::JsonOrdonne& j, const EtatMission& m);
-void to_json(json::JsonOrdonne& j, const EtatMonde& m);
-void to_json(json::JsonOrdonne& j, const Jour& jour);
-void to_json(json::JsonOrdonne& j, const EtatCampagne& e);
+void champs_json(EcrivainJson& e, const But& b);
+// compte: [progress, target], or null for a question mission.
+void champs_json(EcrivainJson& e, const EtatMission& m);
+void champs_json(EcrivainJson& e, const EtatMonde& m);
+void champs_json(EcrivainJson& e, const Jour& jour);
+void champs_json(EcrivainJson& ecr, const EtatCampagne& e);
 
 // The state of `jour` (the author's day, AAAA-MM-JJ). Introuvable before a day that does not read.
 Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id, std::string_view jour);

@@ -4,10 +4,13 @@
 
 namespace zarn::agent {
 
-void to_json(json::JsonOrdonne& j, const ChoixAgent& choix) {
+void champs_json(EcrivainJson& e, const ChoixAgent& choix) {
+  // The actions are plain JSON values, carried over as ordered ones.
   json::JsonOrdonne actions = json::JsonOrdonne::array();
   for (const auto& a : choix.actions) actions.push_back(json::JsonOrdonne(a));
-  j = json::JsonOrdonne{{"libelle", choix.libelle}, {"exact", choix.exact}, {"actions", std::move(actions)}};
+  e("libelle", choix.libelle);
+  e("exact", choix.exact);
+  e("actions", actions);
 }
 
 namespace {

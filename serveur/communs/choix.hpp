@@ -8,8 +8,12 @@
 #include <tl/expected.hpp>
 
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::agent {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 struct ChoixAgent {
   std::string libelle;
@@ -19,7 +23,7 @@ struct ChoixAgent {
   bool operator==(const ChoixAgent&) const = default;
 };
 
-void to_json(json::JsonOrdonne& j, const ChoixAgent& choix);
+void champs_json(EcrivainJson& e, const ChoixAgent& choix);
 
 // A stored list: a JSON array whose elements are objects (`libelle` and `actions` required,
 // `exact` false when missing, other keys skipped) or arrays [libelle, exact, actions].

@@ -64,10 +64,9 @@ std::optional<synchro::CleCompte> cle_du_texte_qr(std::string_view texte) {
   return *cle;
 }
 
-void to_json(json::JsonOrdonne& j, const CleAffichee& c) {
-  j = json::JsonOrdonne::object();
-  j["phrase"] = c.phrase;
-  j["qr_svg"] = c.qr_svg;
+void champs_json(EcrivainJson& e, const CleAffichee& c) {
+  e("phrase", c.phrase);
+  e("qr_svg", c.qr_svg);
 }
 
 Resultat<CleAffichee> cle_affichee(const Coffre& coffre, std::string_view entree) {

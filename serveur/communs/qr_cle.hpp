@@ -10,6 +10,7 @@
 #include "noyau/synchro/cle.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -31,7 +32,7 @@ struct CleAffichee {
   std::string qr_svg;
 };
 
-void to_json(json::JsonOrdonne& j, const CleAffichee& c);
+void champs_json(EcrivainJson& e, const CleAffichee& c);
 
 // The vault entry's phrase read back and drawn; Introuvable when the entry is missing, does not
 // read as a phrase, or cannot be drawn.

@@ -133,30 +133,18 @@ void enregistrer_compte(const EtatCompte& etat) {
 
 void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }
 
-namespace {
-
-json::JsonOrdonne ou_null(const std::optional<std::string>& v) {
-  return v ? json::JsonOrdonne(*v) : json::JsonOrdonne(nullptr);
-}
-json::JsonOrdonne ou_null(const std::optional<std::int64_t>& v) {
-  return v ? json::JsonOrdonne(*v) : json::JsonOrdonne(nullptr);
-}
-
-}  // namespace
-
-void to_json(json::JsonOrdonne& j, const StatutCompte& s) {
-  j = json::JsonOrdonne::object();
-  j["adresse"] = s.adresse;
-  j["connecte"] = s.connecte;
-  j["email"] = ou_null(s.email);
-  j["cle_presente"] = s.cle_presente;
-  j["connexion_en_attente"] = s.connexion_en_attente;
-  j["lien_connexion"] = ou_null(s.lien_connexion);
-  j["derniere_synchro"] = ou_null(s.derniere_synchro);
-  j["en_cours"] = s.en_cours;
-  j["erreur"] = ou_null(s.erreur);
-  j["credits"] = ou_null(s.credits);
-  j["agent_en_ligne"] = s.agent_en_ligne;
+void champs_json(EcrivainJson& e, const StatutCompte& s) {
+  e("adresse", s.adresse);
+  e("connecte", s.connecte);
+  e("email", s.email);
+  e("cle_presente", s.cle_presente);
+  e("connexion_en_attente", s.connexion_en_attente);
+  e("lien_connexion", s.lien_connexion);
+  e("derniere_synchro", s.derniere_synchro);
+  e("en_cours", s.en_cours);
+  e("erreur", s.erreur);
+  e("credits", s.credits);
+  e("agent_en_ligne", s.agent_en_ligne);
 }
 
 StatutCompte statut_compte(EtatCompte& etat) {

@@ -21,8 +21,12 @@
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::compte {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::string_view FICHIER_COMPTE = "compte.json";
 inline constexpr std::string_view ENTREE_ACCES = "acces";
@@ -124,7 +128,7 @@ struct StatutCompte {
   bool agent_en_ligne = false;
 };
 
-void to_json(json::JsonOrdonne& j, const StatutCompte& s);
+void champs_json(EcrivainJson& e, const StatutCompte& s);
 
 StatutCompte statut_compte(EtatCompte& etat);
 

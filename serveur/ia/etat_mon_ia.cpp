@@ -152,14 +152,14 @@ StatutIa etat_mon_ia(const EtatMonIa& etat, const Discussion* agent) {
   return s;
 }
 
-void to_json(json::JsonOrdonne& j, const StatutIa& s) {
-  j = {{"connecte", s.connecte},
-       {"fournisseur", s.fournisseur},
-       {"modele", s.modele},
-       {"connexion_en_attente", s.connexion_en_attente},
-       {"lien_connexion", s.lien_connexion},
-       {"erreur", s.erreur},
-       {"agent_disponible", s.agent_disponible}};
+void champs_json(EcrivainJson& e, const StatutIa& s) {
+  e("connecte", s.connecte);
+  e("fournisseur", s.fournisseur);
+  e("modele", s.modele);
+  e("connexion_en_attente", s.connexion_en_attente);
+  e("lien_connexion", s.lien_connexion);
+  e("erreur", s.erreur);
+  e("agent_disponible", s.agent_disponible);
 }
 
 void noter_erreur_mon_ia(const EtatMonIa& etat, std::optional<std::string_view> code) {

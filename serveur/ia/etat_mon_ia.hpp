@@ -19,6 +19,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -88,7 +89,7 @@ struct StatutIa {
 };
 
 // {"connecte","fournisseur","modele","connexion_en_attente","lien_connexion","erreur","agent_disponible"}
-void to_json(json::JsonOrdonne& j, const StatutIa& s);
+void champs_json(EcrivainJson& e, const StatutIa& s);
 
 // What every route of the account answers; `agent` is the server's chat object (null when there
 // is none), asked for agent_disponible.

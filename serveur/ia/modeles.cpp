@@ -39,8 +39,12 @@ bool modele_gratuit(const json::Json& entree) {
 
 bool identifiant_gratuit(std::string_view id) { return id == "openrouter/free" || id.ends_with(":free"); }
 
-void to_json(json::JsonOrdonne& j, const ModeleIa& m) {
-  j = {{"id", m.id}, {"nom", m.nom}, {"famille", m.famille}, {"conseille", m.conseille}, {"outils", m.outils}};
+void champs_json(EcrivainJson& e, const ModeleIa& m) {
+  e("id", m.id);
+  e("nom", m.nom);
+  e("famille", m.famille);
+  e("conseille", m.conseille);
+  e("outils", m.outils);
 }
 
 }  // namespace zarn

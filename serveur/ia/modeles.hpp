@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -25,6 +26,6 @@ bool modele_gratuit(const json::Json& entree);
 bool identifiant_gratuit(std::string_view id);
 // Writes `cle` and the array of entries into the object.
 // {"id","nom","famille","conseille","outils"}
-void to_json(json::JsonOrdonne& j, const ModeleIa& m);
+void champs_json(EcrivainJson& e, const ModeleIa& m);
 
 }  // namespace zarn

@@ -130,25 +130,24 @@ tl::expected<Annonce, std::string> lire_annonce(std::string_view octets) {
   return lire_annonce_json(*j);
 }
 
-void to_json(json::JsonOrdonne& j, const PaquetAnnonce& p) {
-  j = json::JsonOrdonne::object();
-  j["numero"] = p.numero;
-  j["apk_min"] = p.apk_min;
-  j["zip"] = p.zip;
-  j["sha256"] = p.sha256;
-  j["sig"] = p.sig;
-  j["notes"] = p.notes ? json::JsonOrdonne(*p.notes) : json::JsonOrdonne(nullptr);
+void champs_json(EcrivainJson& e, const PaquetAnnonce& p) {
+  e("numero", p.numero);
+  e("apk_min", p.apk_min);
+  e("zip", p.zip);
+  e("sha256", p.sha256);
+  e("sig", p.sig);
+  e("notes", p.notes);
 }
 
-void to_json(json::JsonOrdonne& j, const Annonce& a) {
-  j = json::JsonOrdonne::object();
-  j["version"] = a.version;
-  j["lien"] = a.lien;
-  j["notes"] = a.notes ? json::JsonOrdonne(*a.notes) : json::JsonOrdonne(nullptr);
-  if (a.apk) j["apk"] = *a.apk;
-  if (a.sha256) j["sha256"] = *a.sha256;
-  if (a.signature) j["signature"] = *a.signature;
-  if (a.paquet) j["paquet"] = *a.paquet;
+void champs_json(EcrivainJson& e, const Annonce& a) {
+  e("version", a.version);
+  e("lien", a.lien);
+  e("notes", a.notes);
+  // The installer and the package are absent, not null, when not announced.
+  if (a.apk) e("apk", *a.apk);
+  if (a.sha256) e("sha256", *a.sha256);
+  if (a.signature) e("signature", *a.signature);
+  if (a.paquet) e("paquet", *a.paquet);
 }
 
 }  // namespace zarn::maj

@@ -9,8 +9,12 @@
 #include <tl/expected.hpp>
 
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::maj {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // An interface package as the manifest announces it.
 struct PaquetAnnonce {
@@ -50,7 +54,7 @@ std::optional<std::string> nettoyer_texte(const std::optional<std::string>& text
 // Trimmed, exactly 64 hexadecimal digits, given in lower case; anything else is nothing.
 std::optional<std::string> normaliser_empreinte(std::string_view texte);
 
-void to_json(json::JsonOrdonne& j, const PaquetAnnonce& p);
-void to_json(json::JsonOrdonne& j, const Annonce& a);
+void champs_json(EcrivainJson& e, const PaquetAnnonce& p);
+void champs_json(EcrivainJson& e, const Annonce& a);
 
 }  // namespace zarn::maj

@@ -111,18 +111,15 @@ void marquer_nouveautes_vues(MiseAJour& maj) {
   }
 }
 
-void to_json(json::JsonOrdonne& j, const Nouveautes& n) {
-  j = json::JsonOrdonne::object();
-  if (n.quoi_de_neuf) {
-    json::JsonOrdonne q = json::JsonOrdonne::object();
-    q["version"] = n.quoi_de_neuf->version;
-    q["paquet"] = n.quoi_de_neuf->paquet ? json::JsonOrdonne(*n.quoi_de_neuf->paquet) : json::JsonOrdonne(nullptr);
-    q["notes"] = n.quoi_de_neuf->notes ? json::JsonOrdonne(*n.quoi_de_neuf->notes) : json::JsonOrdonne(nullptr);
-    j["quoi_de_neuf"] = std::move(q);
-  } else {
-    j["quoi_de_neuf"] = nullptr;
-  }
-  j["retour"] = n.retour;
+void champs_json(EcrivainJson& e, const QuoiDeNeuf& q) {
+  e("version", q.version);
+  e("paquet", q.paquet);
+  e("notes", q.notes);
+}
+
+void champs_json(EcrivainJson& e, const Nouveautes& n) {
+  e("quoi_de_neuf", n.quoi_de_neuf);
+  e("retour", n.retour);
 }
 
 }  // namespace zarn::maj

@@ -6,8 +6,12 @@
 
 #include "serveur/mise_a_jour/moteur.hpp"
 #include "serveur/mise_a_jour/verification.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::maj {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::uint64_t DUREE_DERNIERE = 86'400;  // seconds
 
@@ -25,6 +29,7 @@ struct Nouveautes {
 Nouveautes lire_nouveautes(MiseAJour& maj);
 void marquer_nouveautes_vues(MiseAJour& maj);
 
-void to_json(json::JsonOrdonne& j, const Nouveautes& n);
+void champs_json(EcrivainJson& e, const QuoiDeNeuf& q);
+void champs_json(EcrivainJson& e, const Nouveautes& n);
 
 }  // namespace zarn::maj

@@ -173,17 +173,17 @@ bool ouvrir_page_telechargement(MiseAJour& maj) {
   return true;
 }
 
-void to_json(json::JsonOrdonne& j, const Installation& i) {
+void champs_json(EcrivainJson& e, const Installation& i) {
   using E = Installation::Etape;
-  static constexpr const char* ETAPES[] = {"rien", "telechargement", "verifiee", "autorisation", "lancee", "echec"};
-  static constexpr const char* RAISONS[] = {"reseau", "empreinte", "trop_gros", "rien_a_installer", "installeur"};
-  j = json::JsonOrdonne::object();
-  j["etape"] = ETAPES[static_cast<int>(i.etape)];
+  static constexpr std::string_view ETAPES[] = {"rien",         "telechargement", "verifiee",
+                                                "autorisation", "lancee",         "echec"};
+  static constexpr std::string_view RAISONS[] = {"reseau", "empreinte", "trop_gros", "rien_a_installer", "installeur"};
+  e("etape", ETAPES[static_cast<int>(i.etape)]);
   if (i.etape == E::Telechargement) {
-    j["recu"] = i.recu;
-    j["total"] = i.total ? json::JsonOrdonne(*i.total) : json::JsonOrdonne(nullptr);
+    e("recu", i.recu);
+    e("total", i.total);
   }
-  if (i.etape == E::Echec) j["raison"] = RAISONS[static_cast<int>(i.raison)];
+  if (i.etape == E::Echec) e("raison", RAISONS[static_cast<int>(i.raison)]);
 }
 
 }  // namespace zarn::maj

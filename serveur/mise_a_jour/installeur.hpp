@@ -8,8 +8,12 @@
 #include <tl/expected.hpp>
 
 #include "serveur/mise_a_jour/moteur.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::maj {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::uint64_t TAILLE_MAX_INSTALLEUR = 419'430'400;  // 400 MiB
 
@@ -25,6 +29,6 @@ std::optional<std::string> empreinte_fichier(const fs::path& chemin);
 // POST /mise-a-jour/ouvrir: opens the announced version's page; false without one.
 bool ouvrir_page_telechargement(MiseAJour& maj);
 
-void to_json(json::JsonOrdonne& j, const Installation& i);
+void champs_json(EcrivainJson& e, const Installation& i);
 
 }  // namespace zarn::maj

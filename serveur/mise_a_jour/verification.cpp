@@ -126,24 +126,22 @@ std::optional<PaquetTrouve> offre_paquet(const MiseAJour& maj, const Annonce& an
   return PaquetTrouve{annonce.version, p.numero, p.notes, pret};
 }
 
-void to_json(json::JsonOrdonne& j, const PaquetTrouve& p) {
-  j = json::JsonOrdonne::object();
-  j["version"] = p.version;
-  j["numero"] = p.numero;
-  j["notes"] = p.notes ? json::JsonOrdonne(*p.notes) : json::JsonOrdonne(nullptr);
-  j["pret"] = p.pret;
+void champs_json(EcrivainJson& e, const PaquetTrouve& p) {
+  e("version", p.version);
+  e("numero", p.numero);
+  e("notes", p.notes);
+  e("pret", p.pret);
 }
 
-void to_json(json::JsonOrdonne& j, const EtatMiseAJour& e) {
-  j = json::JsonOrdonne::object();
-  j["actuelle"] = e.actuelle;
-  j["configuree"] = e.configuree;
-  j["nouvelle"] = e.nouvelle ? json::JsonOrdonne(*e.nouvelle) : json::JsonOrdonne(nullptr);
-  j["echec"] = e.echec;
-  j["installable"] = e.installable;
-  j["prete"] = e.prete;
-  j["paquet"] = e.paquet ? json::JsonOrdonne(*e.paquet) : json::JsonOrdonne(nullptr);
-  j["passage_release"] = e.passage_release;
+void champs_json(EcrivainJson& ecr, const EtatMiseAJour& e) {
+  ecr("actuelle", e.actuelle);
+  ecr("configuree", e.configuree);
+  ecr("nouvelle", e.nouvelle);
+  ecr("echec", e.echec);
+  ecr("installable", e.installable);
+  ecr("prete", e.prete);
+  ecr("paquet", e.paquet);
+  ecr("passage_release", e.passage_release);
 }
 
 }  // namespace zarn::maj

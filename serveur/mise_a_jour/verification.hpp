@@ -9,8 +9,12 @@
 #include <tl/expected.hpp>
 
 #include "serveur/mise_a_jour/moteur.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::maj {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // The package a manifest offers to install.
 struct PaquetTrouve {
@@ -52,7 +56,7 @@ bool peut_installer(const Registre& r, std::uint32_t numero);
 // The announcement's package when the running version fits it and the store may take it.
 std::optional<PaquetTrouve> offre_paquet(const MiseAJour& maj, const Annonce& annonce);
 
-void to_json(json::JsonOrdonne& j, const PaquetTrouve& p);
-void to_json(json::JsonOrdonne& j, const EtatMiseAJour& e);
+void champs_json(EcrivainJson& e, const PaquetTrouve& p);
+void champs_json(EcrivainJson& ecr, const EtatMiseAJour& e);
 
 }  // namespace zarn::maj

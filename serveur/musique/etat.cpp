@@ -75,15 +75,14 @@ std::string adresse_retour(const EtatSpotify& etat) {
   return "http://127.0.0.1:" + std::to_string(etat.port) + "/api/musique/spotify/retour";
 }
 
-void to_json(json::JsonOrdonne& j, const StatutSpotify& s) {
-  j = json::JsonOrdonne::object();
-  j["disponible"] = s.disponible;
-  j["connecte"] = s.connecte;
-  j["connexion_en_attente"] = s.connexion_en_attente;
-  j["lien_connexion"] = s.lien_connexion ? json::JsonOrdonne(*s.lien_connexion) : json::JsonOrdonne(nullptr);
-  j["erreur"] = s.erreur ? json::JsonOrdonne(*s.erreur) : json::JsonOrdonne(nullptr);
-  j["adresse_retour"] = s.adresse_retour;
-  j["identifiant_fixe"] = s.identifiant_fixe;
+void champs_json(EcrivainJson& e, const StatutSpotify& s) {
+  e("disponible", s.disponible);
+  e("connecte", s.connecte);
+  e("connexion_en_attente", s.connexion_en_attente);
+  e("lien_connexion", s.lien_connexion);
+  e("erreur", s.erreur);
+  e("adresse_retour", s.adresse_retour);
+  e("identifiant_fixe", s.identifiant_fixe);
 }
 
 StatutSpotify statut_spotify(const EtatSpotify& etat) {

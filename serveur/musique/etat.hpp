@@ -16,8 +16,12 @@
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::musique {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::string_view BASE_COMPTES = "https://accounts.spotify.com";
 inline constexpr std::string_view ORIGINE_API = "https://api.spotify.com";
@@ -96,7 +100,7 @@ struct StatutSpotify {
   bool identifiant_fixe = false;
 };
 
-void to_json(json::JsonOrdonne& j, const StatutSpotify& s);
+void champs_json(EcrivainJson& e, const StatutSpotify& s);
 
 // Expires a pending sign-in older than 600 s as it reads.
 StatutSpotify statut_spotify(const EtatSpotify& etat);

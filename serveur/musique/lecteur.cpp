@@ -10,10 +10,6 @@ namespace zarn::musique {
 
 namespace {
 
-json::JsonOrdonne texte_ou_null(const std::optional<std::string>& t) {
-  return t ? json::JsonOrdonne(*t) : json::JsonOrdonne(nullptr);
-}
-
 std::string coupe(std::string_view texte) { return std::string(premiers_caracteres(texte, TAILLE_TEXTE_MUSIQUE)); }
 
 bool alphanumerique_ascii(std::string_view texte, std::size_t max) {
@@ -67,28 +63,24 @@ struct Appel {
 
 }  // namespace
 
-void to_json(json::JsonOrdonne& j, const EtatLecteur& e) {
-  j = json::JsonOrdonne::object();
-  j["en_lecture"] = e.en_lecture;
-  j["titre"] = texte_ou_null(e.titre);
-  j["artiste"] = texte_ou_null(e.artiste);
-  j["appareil"] = texte_ou_null(e.appareil);
-  j["erreur"] = texte_ou_null(e.erreur);
+void champs_json(EcrivainJson& ecr, const EtatLecteur& e) {
+  ecr("en_lecture", e.en_lecture);
+  ecr("titre", e.titre);
+  ecr("artiste", e.artiste);
+  ecr("appareil", e.appareil);
+  ecr("erreur", e.erreur);
 }
 
-void to_json(json::JsonOrdonne& j, const PlaylistSpotify& p) {
-  j = json::JsonOrdonne::object();
-  j["id"] = p.id;
-  j["nom"] = p.nom;
-  j["image"] = texte_ou_null(p.image);
-  j["morceaux"] = p.morceaux;
+void champs_json(EcrivainJson& e, const PlaylistSpotify& p) {
+  e("id", p.id);
+  e("nom", p.nom);
+  e("image", p.image);
+  e("morceaux", p.morceaux);
 }
 
-void to_json(json::JsonOrdonne& j, const ListePlaylists& l) {
-  j = json::JsonOrdonne::object();
-  j["playlists"] = json::JsonOrdonne::array();
-  for (const auto& p : l.playlists) j["playlists"].push_back(json::JsonOrdonne(p));
-  j["erreur"] = texte_ou_null(l.erreur);
+void champs_json(EcrivainJson& e, const ListePlaylists& l) {
+  e("playlists", l.playlists);
+  e("erreur", l.erreur);
 }
 
 tl::expected<CommandeSpotify, std::string> lire_commande_spotify(const json::Json& corps) {

@@ -11,8 +11,12 @@
 
 #include "serveur/musique/etat.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::musique {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 // Texts from the service are cut to this many characters.
 inline constexpr std::size_t TAILLE_TEXTE_MUSIQUE = 100;
@@ -24,7 +28,7 @@ struct EtatLecteur {
   std::optional<std::string> appareil;
   std::optional<std::string> erreur;
 };
-void to_json(json::JsonOrdonne& j, const EtatLecteur& e);
+void champs_json(EcrivainJson& ecr, const EtatLecteur& e);
 
 struct CommandeSpotify {
   std::string action;
@@ -43,8 +47,8 @@ struct ListePlaylists {
   std::vector<PlaylistSpotify> playlists;
   std::optional<std::string> erreur;
 };
-void to_json(json::JsonOrdonne& j, const PlaylistSpotify& p);
-void to_json(json::JsonOrdonne& j, const ListePlaylists& l);
+void champs_json(EcrivainJson& e, const PlaylistSpotify& p);
+void champs_json(EcrivainJson& e, const ListePlaylists& l);
 
 // 401 "connexion_perdue", 403 "premium", 404 "aucun_appareil", 429 "trop_vite", else "serveur".
 std::string_view code_statut_spotify(long statut);

@@ -5,9 +5,11 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const MangaLu& m) { j = {{"id", m.id}, {"titre", m.titre}, {"profil", m.profil}}; }
-
-void ecrire_json(std::string& s, const MangaLu& m) { s += json::ecrire(json::JsonOrdonne(m)); }
+void champs_json(EcrivainJson& e, const MangaLu& m) {
+  e("id", m.id);
+  e("titre", m.titre);
+  e("profil", m.profil);
+}
 
 void champs_json(EcrivainJson& ecr, const ProfilEcran& e) {
   ecr("titre", e.titre);

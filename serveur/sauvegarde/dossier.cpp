@@ -114,8 +114,10 @@ Resultat<Sauvegardes> etat_sauvegardes(const fs::path& dossier) {
   return s;
 }
 
-void to_json(json::JsonOrdonne& j, const Sauvegardes& s) {
-  j = {{"derniere", s.derniere}, {"nombre", s.nombre}, {"dossier", s.dossier}};
+void champs_json(EcrivainJson& e, const Sauvegardes& s) {
+  e("derniere", s.derniere);
+  e("nombre", s.nombre);
+  e("dossier", s.dossier);
 }
 
 }  // namespace zarn::sauvegarde

@@ -8,8 +8,12 @@
 
 #include "noyau/erreur.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::sauvegarde {
+
+using zarn::ecrire_json;
+using zarn::to_json;
 
 inline constexpr std::size_t SAUVEGARDES_GARDEES = 30;
 // A copy is written under its final name and this suffix, then renamed: a copy cut short never
@@ -31,6 +35,6 @@ void nettoyer_copies_partielles(const std::filesystem::path& dossier);
 std::optional<std::string> derniere_depuis_nom(const std::string& nom);
 Resultat<Sauvegardes> etat_sauvegardes(const std::filesystem::path& dossier);
 // {"derniere","nombre","dossier"}
-void to_json(json::JsonOrdonne& j, const Sauvegardes& s);
+void champs_json(EcrivainJson& e, const Sauvegardes& s);
 
 }  // namespace zarn::sauvegarde

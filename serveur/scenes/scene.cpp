@@ -8,30 +8,11 @@
 
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "serveur/scenes/octets_texte.hpp"
 #include "types/casse.hpp"
 #include "types/mots.hpp"
 
 namespace zarn {
-
-namespace {
-
-// A scene's text as its stored bytes, for the word count: a TEXT column, read without a pass of
-// its own over a text that may be long.
-struct OctetsTexte {
-  std::string_view octets;
-};
-
-}  // namespace
-
-template <>
-struct LectureColonne<OctetsTexte> {
-  static Resultat<OctetsTexte> lire(const SQLite::Column& c) {
-    if (c.getType() != SQLite::TEXT)
-      return Echec(
-          Erreur::base("scène : colonne « " + std::string(c.getName()) + " » hors de son type", SQLITE_MISMATCH));
-    return OctetsTexte{{static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes())}};
-  }
-};
 
 namespace {
 
