@@ -11,7 +11,7 @@ starts and stops without changes.
 
 Usage: bench/echelle.py [--zarn build/app/zarn] [--remplir build/bench/remplir_histoire]
        [--facteurs 1,4] [--mesures 20] [--chauffe 3] [--repos 30] [--fixtures DIR] [--json FILE]
-       [--lectures-seules] [--lectures bord,atelier,...]
+       [--lectures-seules] [--lectures bord,atelier,...] [--env NOM=VALEUR]
 The fixtures are built once per scale into --fixtures (default: a folder in /tmp) and copied for
 each run, so two binaries can be compared on the same data."""
 import argparse, http.client, json, os, re, shutil, signal, sqlite3, statistics, subprocess, sys, tempfile
@@ -21,10 +21,14 @@ MOTIF = re.compile(rb"Ouvre Zarn dans le navigateur : http://127\.0\.0\.1:(\d+)/
 RACINE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+# Added to the server's environment by --env NAME=VALUE (a setting compared against its default).
+ENV_EN_PLUS = {}
+
+
 def environnement(donnees):
     return {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
             "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
-            "ZARN_JOURNAL": "warn"}
+            "ZARN_JOURNAL": "warn", **ENV_EN_PLUS}
 
 
 class Zarn:
@@ -224,6 +228,10 @@ def mesurer(args, facteur):
                                     {"texte": "Une idée de plus pour la boîte"})
             print(f"  {facteur}x {'boite (POST)':22} {r['boite_ms'][0]:9.2f} ms {r['boite_ms'][1]:>10} o "
                   f"{r['boite_ms'][2]:7.1f} ms cpu", file=sys.stderr)
+            r["rss_apres_boite_mo"] = z.rss_mo()
+            print(f"  {facteur}x mémoire : repos {r['rss_repos_mo']:.0f} Mo, après les lectures "
+                  f"{r['rss_apres_lectures_mo']:.0f} Mo, après les ajouts {r['rss_apres_boite_mo']:.0f} Mo",
+                  file=sys.stderr)
             z.arreter()
             return r
         z.arreter()
@@ -330,10 +338,17 @@ def principal():
                    help="only the reads of the screens, then the box write")
     a.add_argument("--lectures", type=lambda t: set(t.split(",")), default=None,
                    help="only these reads, by name (comma-separated)")
+    a.add_argument("--env", action="append", default=[], metavar="NOM=VALEUR",
+                   help="added to the server's environment (repeatable)")
     a.add_argument("--json")
     args = a.parse_args()
     if args.mesures_copie is None:
         args.mesures_copie = args.mesures
+    for paire in args.env:
+        nom, egal, valeur = paire.partition("=")
+        if not egal or not nom:
+            raise SystemExit(f"--env attend NOM=VALEUR : {paire}")
+        ENV_EN_PLUS[nom] = valeur
     for chemin in (args.zarn, args.remplir):
         if not os.access(chemin, os.X_OK):
             raise SystemExit(f"introuvable : {chemin} (construire d'abord)")

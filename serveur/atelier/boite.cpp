@@ -1,6 +1,7 @@
 #include "serveur/atelier/boite.hpp"
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "types/casse.hpp"
 
@@ -80,7 +81,7 @@ Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::
   st.bind(1, idee_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
-  std::string texte = st.getColumn(0).getString();
+  std::string texte = TRY(lire_ligne_seule<std::string>(st));
   st.reset();
   return texte;
 }
@@ -123,25 +124,28 @@ Resultat<void> retirer_idee_boite_sans_etat(Connexion& c, std::int64_t manga_id,
   return {};
 }
 
-Resultat<std::string> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte) {
+Resultat<std::string> jeter_idee(Connexion& c, std::int64_t manga_id, std::string_view texte,
+                                 const Deversoir& deversoir) {
   TRY(jeter_idee_sans_etat(c, manga_id, texte));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
 Resultat<std::string> ranger_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
-                                        const std::optional<PlaceAtelier>& place) {
+                                        const std::optional<PlaceAtelier>& place, const Deversoir& deversoir) {
   TRY(ranger_idee_boite_sans_etat(c, manga_id, idee_id, place));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
-Resultat<std::string> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> reserver_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+                                          const Deversoir& deversoir) {
   TRY(reserver_idee_boite_sans_etat(c, manga_id, idee_id));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
-Resultat<std::string> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
+Resultat<std::string> retirer_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
+                                         const Deversoir& deversoir) {
   TRY(retirer_idee_boite_sans_etat(c, manga_id, idee_id));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/atelier/ecritures.hpp"
 #include "serveur/atelier_structure/ecritures.hpp"
 #include "serveur/campagne/reponses.hpp"
@@ -28,10 +29,10 @@ constexpr const char* SQL_TEXTES =
     "UPDATE fiche_coeur SET desir = ?2, besoin_psy = ?3, faiblesse = ?4, changement = ?5\n"
     "WHERE fiche_id = ?1";
 
-bool etait_heros(Connexion& c, std::int64_t fiche_id) {
+Resultat<bool> etait_heros(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_ETAIT_HEROS);
   st.bind(1, fiche_id);
-  const bool heros = st.executeStep() && st.getColumn(0).getInt() != 0;
+  const bool heros = st.executeStep() && TRY(lire_ligne_seule<bool>(st));
   st.reset();
   return heros;
 }
@@ -44,7 +45,7 @@ Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, 
   TRY(lire_nom_personnage(c, manga_id, fiche_id));
   if (std::find(ROLES.begin(), ROLES.end(), k.role) == ROLES.end())
     return Echec(Erreur::refuse(std::string(PHRASE_ROLE_INCONNU)));
-  const bool deja_heros = etait_heros(c, fiche_id);
+  const bool deja_heros = TRY(etait_heros(c, fiche_id));
   const bool heros = k.role == "heros";
 
   // The single hero, the heart row and the campaign cells change together or not at all.
@@ -94,9 +95,9 @@ Resultat<void> enregistrer_coeur_sans_etat(Connexion& c, std::int64_t manga_id, 
 }
 
 Resultat<std::string> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& k,
-                                        std::string_view jour) {
+                                        std::string_view jour, const Deversoir& deversoir) {
   TRY(enregistrer_coeur_sans_etat(c, manga_id, fiche_id, k, jour));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
 }  // namespace zarn

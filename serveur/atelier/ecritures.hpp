@@ -1,6 +1,7 @@
 #pragma once
 // The workshop's settings, the answers to the genre questions and the characters' hearts. Each
-// save answers the workshop reloaded after its change.
+// save answers the workshop reloaded after its change (poured through `deversoir` when there is
+// one, as page_atelier does).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,13 +43,15 @@ tl::expected<Coeur, std::string> coeur_depuis_json(const json::Json& corps);
 
 // Stores the story genre (or the public) and the format in the project's profile row, which
 // it creates with the questionnaire still to do.
-Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);
+Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage,
+                                     const Deversoir& deversoir = {});
 // Saves or clears one answer; an unknown genre or a question past the third is Introuvable.
-Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse);
+Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& reponse,
+                                     const Deversoir& deversoir = {});
 // Saves the heart of one character sheet. The hero's desire, need, weakness and change go to
 // their campaign answers on the day `jour` (AAAA-MM-JJ); all of it in one transaction.
 Resultat<std::string> enregistrer_coeur(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id, const Coeur& coeur,
-                                        std::string_view jour);
+                                        std::string_view jour, const Deversoir& deversoir = {});
 
 // The same three saves without the reload, for the workshop's page form (page.hpp).
 Resultat<void> regler_atelier_sans_etat(Connexion& c, std::int64_t manga_id, const ReglageAtelier& reglage);

@@ -1,10 +1,12 @@
 #include "serveur/atelier/etat.hpp"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/json_direct.hpp"
 
 namespace zarn {
@@ -54,7 +56,10 @@ Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::i
   std::vector<IdNom> liste;
   auto& st = c.preparer(sql);
   st.bind(1, manga_id);
-  while (st.executeStep()) liste.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getString());
+  while (st.executeStep()) {
+    auto [id, nom] = TRY(lire_ligne<std::int64_t, std::string>(st));
+    liste.emplace_back(id, std::move(nom));
+  }
   return liste;
 }
 
@@ -63,11 +68,11 @@ Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_REGLAGE);
   st.bind(1, manga_id);
   if (!st.executeStep()) return r;
-  r.genre = st.getColumn(0).getString();
+  auto [genre_recit, format, public_] = TRY(lire_ligne<std::string, std::string, TexteNul>(st));
+  r.genre = std::move(genre_recit);
   if (r.genre.empty()) {
-    if (auto g = genre_atelier_du_public(TRY(texte_ou_nul_colonne(st.getColumn(2))))) r.genre = *g;
+    if (auto g = genre_atelier_du_public(public_)) r.genre = *g;
   }
-  const std::string format = st.getColumn(1).getString();
   r.format = format == "scenario" ? FormatAtelier::Scenario
              : format == "roman"  ? FormatAtelier::Roman
                                   : FormatAtelier::Manga;
@@ -81,17 +86,11 @@ Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) 
     auto& st = c.preparer(SQL_COEURS);
     st.bind(1, manga_id);
     while (st.executeStep()) {
-      CoeurLu k;
-      k.fiche_id = st.getColumn(0).getInt64();
-      k.nom = st.getColumn(1).getString();
-      k.role = st.getColumn(2).getString();
-      k.desir = st.getColumn(3).getString();
-      k.besoin_psy = st.getColumn(4).getString();
-      k.besoin_moral = st.getColumn(5).getString();
-      k.faiblesse = st.getColumn(6).getString();
-      k.blessure = st.getColumn(7).getString();
-      k.changement = st.getColumn(8).getString();
-      coeurs.push_back(std::move(k));
+      using S = std::string;
+      auto [id, nom, role, desir, besoin_psy, besoin_moral, faiblesse, blessure, changement] =
+          TRY(lire_ligne<std::int64_t, S, S, S, S, S, S, S, S>(st));
+      coeurs.push_back({id, std::move(nom), std::move(role), std::move(desir), std::move(besoin_psy),
+                        std::move(besoin_moral), std::move(faiblesse), std::move(blessure), std::move(changement)});
     }
   }
   // The hero's desire, need, weakness and change live in campaign answers, shown even empty.
@@ -169,7 +168,8 @@ Resultat<std::string> texte_case_campagne(Connexion& c, std::int64_t manga_id, s
   st.bind(1, manga_id);
   st.bind(2, std::string(mission));
   st.bind(3, question);
-  std::string texte = st.executeStep() ? st.getColumn(0).getString() : std::string();
+  std::string texte;
+  if (st.executeStep()) texte = TRY(lire_ligne_seule<std::string>(st));
   st.reset();
   return texte;
 }
@@ -237,9 +237,10 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
   {
     auto& st = c.preparer(SQL_REPONSES_GENRE);
     st.bind(1, manga_id);
-    while (st.executeStep())
-      e.reponses_genre.push_back({st.getColumn(0).getString(), std::max<std::int64_t>(0, st.getColumn(1).getInt64()),
-                                  st.getColumn(2).getString()});
+    while (st.executeStep()) {
+      auto [genre, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
+      e.reponses_genre.push_back({std::move(genre), std::max<std::int64_t>(0, question), std::move(texte)});
+    }
   }
   return e;
 }
@@ -267,7 +268,8 @@ namespace {
 
 // The whole box, newest first: the three status ranges stepped side by side, the highest id
 // written next.
-void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& classeur, std::string& s) {
+void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& classeur, std::string& s,
+                  const Deversoir& deversoir) {
   constexpr std::size_t N = SQL_BOITE.size();
   std::array<SQLite::Statement*, N> etats{};
   std::array<bool, N> a_ligne{};
@@ -331,30 +333,34 @@ void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& 
     if (!premiere) s += ',';
     premiere = false;
     ecrire_idee_boite(s, l, &classeur);
+    deverser_si_plein(deversoir, s);
     avancer(k);
   }
 }
 
 }  // namespace
 
-Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id) {
+Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id, const Deversoir& deversoir) {
   const EtatAtelier e = TRY(charger_atelier(c, manga_id));
   const std::vector<IdNom> personnages = TRY(lister_personnages_atelier(c, manga_id));
   const std::vector<IdNom> scenes = TRY(lister_scenes_atelier(c, manga_id));
   // Names and titles are folded once for the whole box.
   const ClasseurRangement classeur(personnages, scenes);
   std::string s;
-  {
+  if (deversoir) {
+    preparer_morceau(s);
+  } else {
     // Room for every idea up front: growing a page of megabytes step by step copies it again and
     // again into fresh memory. Pages reserved and not written are never touched.
     auto& st = c.preparer(SQL_TAILLE_BOITE);
     st.bind(1, manga_id);
-    const auto idees = st.executeStep() ? static_cast<std::size_t>(st.getColumn(0).getInt64()) : 0;
-    s.reserve(4096 + idees * 320);
+    std::int64_t idees = 0;
+    if (st.executeStep()) idees = TRY(lire_ligne_seule<std::int64_t>(st));
+    s.reserve(4096 + static_cast<std::size_t>(std::max<std::int64_t>(0, idees)) * 320);
   }
   ecrire_page_atelier(s, e, [&](std::string& t) {
     t += '[';
-    ecrire_boite(c, manga_id, classeur, t);
+    ecrire_boite(c, manga_id, classeur, t, deversoir);
     t += ']';
   });
   return s;

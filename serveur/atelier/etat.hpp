@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
+#include "noyau/deversoir.hpp"
 #include "types/atelier.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
@@ -62,8 +63,10 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id);
 // "reponses_genre"}, "genre_suggere" always null, fiches and reponses_genre as arrays. The box
 // (newest first, a filing suggestion for each idea not filed) is written as its rows are read: a
 // long story's box holds tens of thousands of ideas, megabytes that neither records nor a
-// document tree need to hold first.
-Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id);
+// document tree need to hold first. With a `deversoir`, the text leaves through it in pieces as it
+// is written and the result is its last piece; an error comes before the first piece, except a
+// database failure while the box is read.
+Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id, const Deversoir& deversoir = {});
 // The page around its box, whose value `boite` writes: the whole page's list, or the counts of the
 // workshop's page form (page.hpp).
 void ecrire_page_atelier(std::string& s, const EtatAtelier& e, const std::function<void(std::string&)>& boite);

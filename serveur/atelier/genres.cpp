@@ -40,9 +40,10 @@ Resultat<void> repondre_genre_sans_etat(Connexion& c, std::int64_t manga_id, con
   return {};
 }
 
-Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r) {
+Resultat<std::string> repondre_genre(Connexion& c, std::int64_t manga_id, const ReponseGenre& r,
+                                     const Deversoir& deversoir) {
   TRY(repondre_genre_sans_etat(c, manga_id, r));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "types/json_direct.hpp"
 
 namespace zarn {
@@ -54,9 +55,10 @@ Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
   st.bind(1, manga_id);
   CompteBoite n;
   if (st.executeStep()) {
-    const auto tout = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.getColumn(0).getInt64()));
-    n.rangees = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.getColumn(1).getInt64()));
-    n.attente = tout - std::min(tout, n.rangees);
+    const auto [tout, rangees] = TRY(lire_ligne<std::int64_t, std::int64_t>(st));
+    const auto t = static_cast<std::uint64_t>(std::max<std::int64_t>(0, tout));
+    n.rangees = static_cast<std::uint64_t>(std::max<std::int64_t>(0, rangees));
+    n.attente = t - std::min(t, n.rangees);
   }
   st.reset();
   return n;

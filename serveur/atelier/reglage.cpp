@@ -40,9 +40,10 @@ Resultat<void> regler_atelier_sans_etat(Connexion& c, std::int64_t manga_id, con
   return {};
 }
 
-Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& r) {
+Resultat<std::string> regler_atelier(Connexion& c, std::int64_t manga_id, const ReglageAtelier& r,
+                                     const Deversoir& deversoir) {
   TRY(regler_atelier_sans_etat(c, manga_id, r));
-  return page_atelier(c, manga_id);
+  return page_atelier(c, manga_id, deversoir);
 }
 
 }  // namespace zarn

@@ -15,12 +15,15 @@
 #include <tl/expected.hpp>
 
 #include "noyau/abandon.hpp"
+#include "noyau/deversoir.hpp"
 #include "serveur/http/methode.hpp"
 #include "serveur/http/reponse.hpp"
 #include "types/entetes.hpp"
 #include "types/json.hpp"
 
 namespace zarn::http {
+
+class SortieMorcelee;
 
 struct Requete {
   Methode methode = Methode::Get;
@@ -35,6 +38,9 @@ struct Requete {
   std::string langue = "fr";
   // Raised when the client leaves before its answer; never absent for a handler run on the pool.
   std::shared_ptr<const Abandon> abandon = std::make_shared<Abandon>();
+  // Where the connection takes a reply's body in pieces while the handler still writes it;
+  // absent where only whole replies go (HEAD, handlers called without a server).
+  std::shared_ptr<SortieMorcelee> sortie;
 
   const std::string* parametre(std::string_view nom) const;
   // First header of that name, compared without regard to ASCII case.
@@ -45,6 +51,12 @@ struct Requete {
 };
 
 using Gestionnaire = std::function<ReponseHttp(const Requete&)>;
+
+// Where a handler pours a long JSON reply (200, application/json) as it writes it: each piece
+// leaves chunked at once, and the reply the handler then returns must be that 200 JSON reply
+// with the rest of the body (any other reply after a piece cuts the connection, so the client
+// sees a failure, never a truncated page). Empty without a connection that takes pieces.
+Deversoir deversoir_json(const Requete& r);
 template <class T>
 using Extrait = tl::expected<T, ReponseHttp>;
 

@@ -27,6 +27,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/http/gardes.hpp"
 #include "serveur/http/pool_requetes.hpp"
+#include "serveur/http/sortie.hpp"
 
 namespace zarn::http {
 
@@ -87,6 +88,15 @@ std::string ecrire_tete(const ReponseHttp& r, std::optional<std::size_t> longueu
 }
 
 bool sans_corps(std::uint16_t statut) { return (statut >= 100 && statut < 200) || statut == 204 || statut == 304; }
+
+// The size line of one chunk.
+struct TailleMorceau {
+  char texte[20];
+  std::size_t longueur;
+  explicit TailleMorceau(std::size_t n)
+      : longueur(static_cast<std::size_t>(std::snprintf(texte, sizeof texte, "%zx\r\n", n))) {}
+  asio::const_buffer tampon() const { return asio::buffer(texte, longueur); }
+};
 
 std::string morceau(std::string_view donnees) {
   char taille[20];
@@ -207,6 +217,9 @@ class EtatFlux final : public EcrivainFlux {
 
 struct Connexion;
 
+// The handler's reply, or the reply of what it threw.
+ReponseHttp appeler(const Gestionnaire& g, const Requete& r);
+
 struct ServeurHttp::Impl {
   OptionsServeur options;
   // Declared before the io_context: connections unregister while it is destroyed.
@@ -267,6 +280,8 @@ struct Connexion : std::enable_shared_from_this<Connexion> {
   asio::awaitable<void> boucle();
   asio::awaitable<bool> ecrire(std::span<const asio::const_buffer> tampons);
   asio::awaitable<void> repondre(const ReponseHttp& r, bool tete, bool fermer);
+  asio::awaitable<std::optional<ReponseHttp>> executer_morcele(const Gestionnaire* g, Requete& requete, bool sans_cache,
+                                                               bool garder, bool& fermer, std::size_t& pic);
   asio::awaitable<void> fermer_en_douceur();
   asio::awaitable<void> diffuser(const GestionnaireFlux& f, Requete requete);
 
@@ -368,6 +383,86 @@ asio::awaitable<void> Connexion::repondre(const ReponseHttp& r, bool tete, bool 
   if (!ecrit) {
     boost::system::error_code e;
     socket.close(e);
+  }
+}
+
+// Runs the handler on the pool and sends what it pours as it comes, chunked. Gives back the
+// handler's reply when it poured nothing; otherwise nothing, the reply having been sent whole, or
+// the connection cut (the handler failed after its first piece, or the client stopped reading).
+// Always waits for the handler: it reads the request in place.
+asio::awaitable<std::optional<ReponseHttp>> Connexion::executer_morcele(const Gestionnaire* g, Requete& requete,
+                                                                        bool sans_cache, bool garder, bool& fermer,
+                                                                        std::size_t& pic) {
+  auto sortie = std::make_shared<SortieMorcelee>();
+  requete.sortie = sortie;
+  signal.expires_at(asio::steady_timer::time_point::max());
+  sortie->brancher([faible = weak_from_this()] {
+    if (auto c = faible.lock()) asio::post(c->socket.get_executor(), [c] { c->signal.cancel(); });
+  });
+  serveur.pool.poster([g, requete = &requete, sortie] { sortie->finir(appeler(*g, *requete)); });
+
+  std::deque<std::string> pieces;
+  std::optional<ReponseHttp> tete, fin;
+  std::optional<std::uint16_t> statut;  // once the head is out
+  bool casse = false;
+  std::string en_tete;
+  std::vector<TailleMorceau> tailles;
+  std::vector<asio::const_buffer> tampons;
+  constexpr std::string_view FIN_LIGNE = "\r\n", DERNIER = "0\r\n\r\n";
+  while (true) {
+    sortie->prendre(pieces, tete, fin);
+    if (fin && !statut && !tete) {
+      sortie->brancher(nullptr);
+      co_return std::move(fin);
+    }
+    tampons.clear();
+    tailles.clear();
+    if (tete) {
+      if (sans_cache) tete->poser_entete("cache-control", "no-store");
+      entetes_securite(*tete);
+      statut = tete->statut;
+      fermer = !garder || arret;
+      en_tete = ecrire_tete(*tete, std::nullopt, fermer, true);
+      tampons.push_back(asio::buffer(en_tete));
+      tete.reset();
+    }
+    const bool fin_coupee = fin && fin->statut != *statut;
+    const bool fin_ecrite = fin && !fin_coupee;
+    tailles.reserve(pieces.size() + 1);
+    for (const auto& p : pieces) {
+      if (p.empty()) continue;
+      tailles.emplace_back(p.size());
+      tampons.push_back(tailles.back().tampon());
+      tampons.push_back(asio::buffer(p));
+      tampons.push_back(asio::buffer(FIN_LIGNE));
+    }
+    if (fin_ecrite) {
+      if (!fin->corps.empty()) {
+        tailles.emplace_back(fin->corps.size());
+        tampons.push_back(tailles.back().tampon());
+        tampons.push_back(asio::buffer(fin->corps));
+        tampons.push_back(asio::buffer(FIN_LIGNE));
+      }
+      tampons.push_back(asio::buffer(DERNIER));
+    }
+    if (!casse && !tampons.empty()) {
+      const bool ecrit = co_await ecrire(tampons);
+      if (!ecrit) casse = true;
+    }
+    pieces.clear();
+    if (fin) {
+      sortie->brancher(nullptr);
+      pic = sortie->pic();
+      // A page cut short must not read as a whole one: the client sees the connection fail.
+      if (casse || fin_coupee) {
+        if (fin_coupee) journal::erreur(CIBLE, "réponse interrompue après ses premiers morceaux");
+        fermer_net();
+        fermer = true;
+      }
+      co_return std::nullopt;
+    }
+    if (!tampons.empty()) continue;  // more may have come while writing
+    co_await signal.async_wait(avec_code);
   }
 }
 
@@ -683,9 +778,23 @@ asio::awaitable<void> Connexion::boucle() {
       auto abandon = std::make_shared<Abandon>();
       requete.abandon = abandon;
       surveiller_depart(abandon);
-      reponse = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
+      std::optional<ReponseHttp> entiere;
+      bool fermer_morcele = false;
+      std::size_t pic = 0;
+      if (est_tete)
+        entiere = co_await executer(serveur.pool, g, &requete, asio::use_awaitable);
+      else
+        entiere = co_await executer_morcele(g, requete, session.adresse_de_depart, garder && !corps_ignore,
+                                            fermer_morcele, pic);
       boost::system::error_code annule;
       socket.cancel(annule);
+      if (!entiere) {
+        if (pic >= GRANDE_REPONSE) ::malloc_trim(0);
+        if (corps_ignore && socket.is_open()) co_await fermer_en_douceur();
+        if (fermer_morcele || !socket.is_open()) break;
+        continue;
+      }
+      reponse = std::move(*entiere);
     }
     // The address still holds the token: no cache may keep this page under it.
     if (session.adresse_de_depart) reponse.poser_entete("cache-control", "no-store");

@@ -168,5 +168,54 @@ TEST(AtelierHttp, EtatEntierOctetPourOctet) {
   EXPECT_EQ(e.get("/api/mangas/x/atelier").statut, 400);
 }
 
+// A box of megabytes leaves in pieces as it is written: the pieces and the rest make the page
+// written whole, each piece is a full one, and the reply (the read and a write that answers the
+// page) comes chunked with the same bytes.
+TEST(AtelierHttp, GrandePageVerseeEnMorceaux) {
+  test::ServeurScenes e;
+  auto& b = e.b;
+  const auto m = b.manga("M");
+  test::fiche(b, m, "personnage", "Rin");
+  b.sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+      "INSERT INTO idee (manga_id, texte, origine, statut, valide_par_auteur, cree_le) "
+      R"(SELECT 1, 'Rin "' || i || '" ' || hex(randomblob(150)), 'auteur', )"
+      "CASE i % 3 WHEN 0 THEN 'carnet' WHEN 1 THEN 'brouillon' ELSE 'canon' END, 1, '2024-05-01T10:00:00Z' "
+      "FROM n");
+  b.sql("UPDATE idee SET place = 'monde' WHERE statut != 'carnet'");
+
+  const auto entiere = avec_base(b.base, [&](Connexion& c) { return page_atelier(c, m); });
+  ASSERT_TRUE(entiere);
+  ASSERT_GT(entiere->size(), 4 * MORCEAU_DEVERSE);
+  std::vector<std::string> pieces;
+  const auto reste = avec_base(b.base, [&](Connexion& c) {
+    return page_atelier(c, m, [&](std::string&& p) { pieces.push_back(std::move(p)); });
+  });
+  ASSERT_TRUE(reste);
+  ASSERT_GE(pieces.size(), 4u);
+  std::string recolle;
+  for (const auto& p : pieces) {
+    EXPECT_GE(p.size(), MORCEAU_DEVERSE);
+    recolle += p;
+  }
+  EXPECT_EQ(recolle + *reste, *entiere);
+
+  const auto r = e.get("/api/mangas/1/atelier");
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(test::type_reponse(r), "application/json");
+  ASSERT_NE(r.entete("transfer-encoding"), nullptr);
+  EXPECT_EQ(*r.entete("transfer-encoding"), "chunked");
+  EXPECT_EQ(r.entete("content-length"), nullptr);
+  EXPECT_EQ(r.corps, *entiere);
+
+  const auto ecrite = e.post("/api/mangas/1/atelier/boite", R"({"texte":"Une de plus"})");
+  EXPECT_EQ(ecrite.statut, 200);
+  ASSERT_NE(ecrite.entete("transfer-encoding"), nullptr);
+  const auto apres = avec_base(b.base, [&](Connexion& c) { return page_atelier(c, m); });
+  ASSERT_TRUE(apres);
+  EXPECT_EQ(ecrite.corps, *apres);
+  EXPECT_NE(*apres, *entiere);
+}
+
 }  // namespace
 }  // namespace zarn
