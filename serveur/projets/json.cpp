@@ -5,10 +5,6 @@
 
 namespace zarn {
 
-void to_json(json::JsonOrdonne& j, const MangaLu& m) { j = {{"id", m.id}, {"titre", m.titre}, {"profil", m.profil}}; }
-
-void ecrire_json(std::string& s, const MangaLu& m) { s += json::ecrire(json::JsonOrdonne(m)); }
-
 void champs_json(EcrivainJson& ecr, const ProfilEcran& e) {
   ecr("titre", e.titre);
   ecr("profil", e.profil);

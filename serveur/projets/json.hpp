@@ -12,11 +12,6 @@
 
 namespace zarn {
 
-// {"id","titre","profil"}: profil is null until the questionnaire is done.
-void to_json(json::JsonOrdonne& j, const MangaLu& manga);
-// The same header inside a reply written in one pass (the story views).
-void ecrire_json(std::string& s, const MangaLu& manga);
-
 // GET /mangas/{id}/profil: {"titre","profil"}, the empty profile until the questionnaire is done.
 struct ProfilEcran {
   std::string titre;
