@@ -4,7 +4,6 @@
 
 #include "types/casse.hpp"
 #include "types/json.hpp"
-#include "types/json_direct.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn {
@@ -100,13 +99,12 @@ Embleme lire_embleme_json(std::string_view texte) {
   return json::lire_texte_en<Embleme>(texte).value_or(Embleme{});
 }
 
-void ecrire_json(std::string& s, const Embleme& e) {
-  ecrire_champ(s, "{\"symbole\":", e.symbole);
-  ecrire_champ(s, ",\"couleur\":", e.couleur);
-  ecrire_champ(s, ",\"cadre\":", e.cadre);
-  ecrire_champ(s, ",\"contour\":", e.contour);
-  ecrire_champ(s, ",\"image\":", e.image);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const Embleme& e) {
+  ecr("symbole", e.symbole);
+  ecr("couleur", e.couleur);
+  ecr("cadre", e.cadre);
+  ecr("contour", e.contour);
+  ecr("image", e.image);
 }
 
 Embleme nettoyer_embleme(const Embleme& e) {

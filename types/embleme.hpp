@@ -9,6 +9,7 @@
 
 #include "types/enregistrement.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -45,8 +46,8 @@ Embleme lire_embleme_json(std::string_view texte);
 // the outline must be keys.
 json::Lu lire_valeur(const json::JsonOrdonne& valeur, Embleme& embleme);
 tl::expected<Embleme, std::string> lire_embleme(const json::JsonOrdonne& valeur);
-// The emblem object, keys in declaration order, texts as they are.
-void ecrire_json(std::string& s, const Embleme& embleme);
+// The emblem object, keys in declaration order, texts as they are: the stored form too.
+void champs_json(EcrivainJson& e, const Embleme& embleme);
 Embleme nettoyer_embleme(const Embleme& embleme);
 // Compact JSON of the cleaned emblem, or "" when it has neither symbol nor picture.
 std::string ecrire_embleme_nettoye(const Embleme& embleme);

@@ -4,140 +4,105 @@
 #include <utility>
 
 #include "types/enregistrement.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn::manuscrit {
 
 // ---- Writing -------------------------------------------------------------------------------
 
-namespace {
-
-void ecrire_json(std::string& s, const Passage& p) {
-  ecrire_champ(s, "{\"fichier\":", p.fichier);
-  ecrire_champ(s, ",\"chapitre\":", p.chapitre);
-  ecrire_champ(s, ",\"texte\":", p.texte);
-  s += '}';
+void champs_json(EcrivainJson& e, const Passage& p) {
+  e("fichier", p.fichier);
+  e("chapitre", p.chapitre);
+  e("texte", p.texte);
 }
 
-void ecrire_json(std::string& s, const FichierLu& f) {
-  ecrire_champ(s, "{\"nom\":", f.nom);
-  ecrire_champ(s, ",\"genre\":", f.genre);
-  ecrire_champ(s, ",\"mots\":", f.mots);
-  ecrire_champ(s, ",\"probleme\":", f.probleme);
-  s += '}';
+void champs_json(EcrivainJson& e, const FichierLu& f) {
+  e("nom", f.nom);
+  e("genre", f.genre);
+  e("mots", f.mots);
+  e("probleme", f.probleme);
 }
 
-void ecrire_json(std::string& s, const Scene& sc) {
-  ecrire_champ(s, "{\"titre\":", sc.titre);
-  ecrire_champ(s, ",\"extrait\":", sc.extrait);
-  ecrire_champ(s, ",\"mots\":", sc.mots);
-  s += '}';
+void champs_json(EcrivainJson& e, const Scene& sc) {
+  e("titre", sc.titre);
+  e("extrait", sc.extrait);
+  e("mots", sc.mots);
 }
 
-void ecrire_json(std::string& s, const ChapitreTrouve& c) {
-  ecrire_champ(s, "{\"garder\":", c.garder);
-  ecrire_champ(s, ",\"arc\":", c.arc);
-  ecrire_champ(s, ",\"titre\":", c.titre);
-  ecrire_champ(s, ",\"resume\":", c.resume);
-  s += ",\"scenes\":[";
-  for (std::size_t i = 0; i < c.scenes.size(); ++i) {
-    if (i > 0) s += ',';
-    ecrire_json(s, c.scenes[i]);
-  }
-  s += ']';
-  ecrire_champ(s, ",\"fichier\":", c.fichier);
-  ecrire_champ(s, ",\"mots\":", c.mots);
-  ecrire_champ(s, ",\"dialogues\":", c.dialogues);
-  s += '}';
+void champs_json(EcrivainJson& e, const ChapitreTrouve& c) {
+  e("garder", c.garder);
+  e("arc", c.arc);
+  e("titre", c.titre);
+  e("resume", c.resume);
+  e("scenes", c.scenes);
+  e("fichier", c.fichier);
+  e("mots", c.mots);
+  e("dialogues", c.dialogues);
 }
 
-void ecrire_json(std::string& s, const Entite& e) {
-  ecrire_champ(s, "{\"id\":", e.id);
-  ecrire_champ(s, ",\"garder\":", e.garder);
-  ecrire_champ(s, ",\"sorte\":", e.sorte);
-  ecrire_champ(s, ",\"nom\":", e.nom);
-  ecrire_champ(s, ",\"alias\":", e.alias);
-  ecrire_champ(s, ",\"description\":", e.description);
-  ecrire_champ(s, ",\"occurrences\":", e.occurrences);
-  ecrire_champ(s, ",\"repliques\":", e.repliques);
-  ecrire_champ(s, ",\"premiere\":", e.premiere);
-  s += ",\"source\":";
-  ecrire_json(s, e.source);
-  ecrire_champ(s, ",\"doute\":", e.doute);
-  ecrire_champ(s, ",\"confiance\":", e.confiance);
-  ecrire_champ(s, ",\"par_ia\":", e.par_ia);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const Entite& e) {
+  ecr("id", e.id);
+  ecr("garder", e.garder);
+  ecr("sorte", e.sorte);
+  ecr("nom", e.nom);
+  ecr("alias", e.alias);
+  ecr("description", e.description);
+  ecr("occurrences", e.occurrences);
+  ecr("repliques", e.repliques);
+  ecr("premiere", e.premiere);
+  ecr("source", e.source);
+  ecr("doute", e.doute);
+  ecr("confiance", e.confiance);
+  ecr("par_ia", e.par_ia);
 }
 
-void ecrire_json(std::string& s, const RelationTrouvee& r) {
-  ecrire_champ(s, "{\"garder\":", r.garder);
-  ecrire_champ(s, ",\"de\":", r.de);
-  ecrire_champ(s, ",\"vers\":", r.vers);
-  ecrire_champ(s, ",\"ton\":", r.ton);
-  ecrire_champ(s, ",\"nature\":", r.nature);
-  ecrire_champ(s, ",\"fois\":", r.fois);
-  ecrire_champ(s, ",\"debut\":", r.debut);
-  s += ",\"source\":";
-  ecrire_json(s, r.source);
-  s += '}';
+void champs_json(EcrivainJson& e, const RelationTrouvee& r) {
+  e("garder", r.garder);
+  e("de", r.de);
+  e("vers", r.vers);
+  e("ton", r.ton);
+  e("nature", r.nature);
+  e("fois", r.fois);
+  e("debut", r.debut);
+  e("source", r.source);
 }
 
-void ecrire_json(std::string& s, const FaitTrouve& f) {
-  ecrire_champ(s, "{\"garder\":", f.garder);
-  ecrire_champ(s, ",\"classe\":", f.classe);
-  ecrire_champ(s, ",\"texte\":", f.texte);
-  s += ",\"source\":";
-  ecrire_json(s, f.source);
-  ecrire_champ(s, ",\"par_ia\":", f.par_ia);
-  s += '}';
+void champs_json(EcrivainJson& e, const FaitTrouve& f) {
+  e("garder", f.garder);
+  e("classe", f.classe);
+  e("texte", f.texte);
+  e("source", f.source);
+  e("par_ia", f.par_ia);
 }
 
-void ecrire_json(std::string& s, const EvenementTrouve& e) {
-  ecrire_champ(s, "{\"garder\":", e.garder);
-  ecrire_champ(s, ",\"annee\":", e.annee);
-  ecrire_champ(s, ",\"marqueur\":", e.marqueur);
-  ecrire_champ(s, ",\"titre\":", e.titre);
-  ecrire_champ(s, ",\"chapitre\":", e.chapitre);
-  s += ",\"source\":";
-  ecrire_json(s, e.source);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EvenementTrouve& e) {
+  ecr("garder", e.garder);
+  ecr("annee", e.annee);
+  ecr("marqueur", e.marqueur);
+  ecr("titre", e.titre);
+  ecr("chapitre", e.chapitre);
+  ecr("source", e.source);
 }
 
-void ecrire_json(std::string& s, const ImageTrouvee& i) {
-  ecrire_champ(s, "{\"garder\":", i.garder);
-  ecrire_champ(s, ",\"fichier\":", i.fichier);
-  ecrire_champ(s, ",\"nom\":", i.nom);
-  ecrire_champ(s, ",\"genre\":", i.genre);
-  ecrire_champ(s, ",\"chapitre\":", i.chapitre);
-  ecrire_champ(s, ",\"largeur\":", i.largeur);
-  ecrire_champ(s, ",\"hauteur\":", i.hauteur);
-  ecrire_champ(s, ",\"texte\":", i.texte);
-  s += '}';
+void champs_json(EcrivainJson& e, const ImageTrouvee& i) {
+  e("garder", i.garder);
+  e("fichier", i.fichier);
+  e("nom", i.nom);
+  e("genre", i.genre);
+  e("chapitre", i.chapitre);
+  e("largeur", i.largeur);
+  e("hauteur", i.hauteur);
+  e("texte", i.texte);
 }
 
-template <class T>
-void ecrire_liste(std::string& s, std::string_view cle_ponctuee, const std::vector<T>& liste) {
-  s += cle_ponctuee;
-  s += '[';
-  for (std::size_t i = 0; i < liste.size(); ++i) {
-    if (i > 0) s += ',';
-    ecrire_json(s, liste[i]);
-  }
-  s += ']';
-}
-
-}  // namespace
-
-void analyse_vers_json(const Analyse& a, std::string& s) {
-  ecrire_champ(s, "{\"titre\":", a.titre);
-  ecrire_liste(s, ",\"fichiers\":", a.fichiers);
-  ecrire_liste(s, ",\"chapitres\":", a.chapitres);
-  ecrire_liste(s, ",\"entites\":", a.entites);
-  ecrire_liste(s, ",\"relations\":", a.relations);
-  ecrire_liste(s, ",\"faits\":", a.faits);
-  ecrire_liste(s, ",\"evenements\":", a.evenements);
-  ecrire_liste(s, ",\"images\":", a.images);
-  s += '}';
+void champs_json(EcrivainJson& e, const Analyse& a) {
+  e("titre", a.titre);
+  e("fichiers", a.fichiers);
+  e("chapitres", a.chapitres);
+  e("entites", a.entites);
+  e("relations", a.relations);
+  e("faits", a.faits);
+  e("evenements", a.evenements);
+  e("images", a.images);
 }
 
 // ---- Reading -------------------------------------------------------------------------------

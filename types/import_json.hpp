@@ -1,6 +1,6 @@
 #pragma once
-// The JSON form of an analysis, shared with the interface. The writer appends every key of every
-// record in field order (null for an absent value) in one pass; the reader is strict: keys in
+// The JSON form of an analysis, shared with the interface. One mapping per record gives every
+// key in field order (null for an absent value), written in one pass; the reader is strict: keys in
 // any order, unknown keys skipped, a key given twice refused, integers within their field's
 // width, enumerations by their exact keys. A refusal names the fault first ("missing field",
 // "duplicate field", "unknown variant", "invalid type", "invalid value") and then where it lies
@@ -14,10 +14,23 @@
 
 #include "types/import.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn::manuscrit {
 
-void analyse_vers_json(const Analyse& analyse, std::string& sortie);
+using zarn::ecrire_json;
+using zarn::to_json;
+
+void champs_json(EcrivainJson& e, const Passage& passage);
+void champs_json(EcrivainJson& e, const FichierLu& fichier);
+void champs_json(EcrivainJson& e, const Scene& scene);
+void champs_json(EcrivainJson& e, const ChapitreTrouve& chapitre);
+void champs_json(EcrivainJson& e, const Entite& entite);
+void champs_json(EcrivainJson& e, const RelationTrouvee& relation);
+void champs_json(EcrivainJson& e, const FaitTrouve& fait);
+void champs_json(EcrivainJson& e, const EvenementTrouve& evenement);
+void champs_json(EcrivainJson& e, const ImageTrouvee& image);
+void champs_json(EcrivainJson& e, const Analyse& analyse);
 
 tl::expected<Analyse, std::string> analyse_depuis_json(const json::JsonOrdonne& valeur);
 

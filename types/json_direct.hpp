@@ -6,6 +6,7 @@
 // compose through the overloads below.
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,21 @@ void ecrire_json(std::string& s, const std::vector<T>& liste) {
     ecrire_json(s, liste[i]);
   }
   s += ']';
+}
+
+// A map keyed by text: an object, keys in the map's (byte) order.
+template <class V, class C, class A>
+void ecrire_json(std::string& s, const std::map<std::string, V, C, A>& valeurs) {
+  s += '{';
+  bool premier = true;
+  for (const auto& [nom, valeur] : valeurs) {
+    if (!premier) s += ',';
+    premier = false;
+    json::ajouter_texte(s, nom);
+    s += ':';
+    ecrire_json(s, valeur);
+  }
+  s += '}';
 }
 
 // The key, given with its punctuation (`{"id":` or `,"nom":`), then the value.

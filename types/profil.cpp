@@ -60,9 +60,13 @@ tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
   return lu;
 }
 
-void to_json(json::JsonOrdonne& j, const ProfilManga& p) {
-  j = {{"genre", p.genre}, {"tons", p.tons},   {"monde", p.monde},
-       {"theme", p.theme}, {"heros", p.heros}, {"fini", p.fini}};
+void champs_json(EcrivainJson& e, const ProfilManga& p) {
+  e("genre", p.genre);
+  e("tons", p.tons);
+  e("monde", p.monde);
+  e("theme", p.theme);
+  e("heros", p.heros);
+  e("fini", p.fini);
 }
 
 std::optional<std::string> valider_profil(ProfilManga& p) {

@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -86,7 +87,7 @@ struct ProfilManga {
 // Every key may be missing; null stands for an absent text; other keys are ignored.
 tl::expected<ProfilManga, std::string> profil_depuis_json(const json::Json& valeur);
 // The six keys, always, in field order; absent texts as null.
-void to_json(json::JsonOrdonne& j, const ProfilManga& profil);
+void champs_json(EcrivainJson& e, const ProfilManga& profil);
 
 // Cleans the profile in place, then checks it: nothing when acceptable, else the refusal sentence.
 std::optional<std::string> valider_profil(ProfilManga& profil);

@@ -18,6 +18,12 @@ constexpr const char* SQL_CHAPITRE_DU_MANGA =
 
 }  // namespace
 
+void champs_json(EcrivainJson& e, const MangaLu& m) {
+  e("id", m.id);
+  e("titre", m.titre);
+  e("profil", m.profil);
+}
+
 std::vector<std::string> decouper_tons(std::string_view tons) {
   std::vector<std::string> morceaux;
   std::size_t debut = 0;

@@ -8,6 +8,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "types/json_enregistrement.hpp"
 #include "types/profil.hpp"
 
 namespace zarn {
@@ -17,6 +18,9 @@ struct MangaLu {
   std::string titre;
   std::optional<ProfilManga> profil;
 };
+// {"id","titre","profil"}, the manga header every project reply is made of: profil is null until
+// the questionnaire is done.
+void champs_json(EcrivainJson& e, const MangaLu& manga);
 
 // Introuvable when the project does not exist.
 Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id);

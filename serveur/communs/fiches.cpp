@@ -48,25 +48,23 @@ Resultat<Idee> lire_idee(SQLite::Statement& ligne) {
   return i;
 }
 
-void ecrire_json(std::string& s, const Fiche& f) {
-  ecrire_champ(s, "{\"id\":", f.id);
-  ecrire_champ(s, ",\"manga_id\":", f.manga_id);
-  ecrire_champ(s, ",\"genre\":", cle(f.genre));
-  ecrire_champ(s, ",\"nom\":", f.nom);
-  ecrire_champ(s, ",\"statut\":", cle(f.statut));
-  s += '}';
+void champs_json(EcrivainJson& e, const Fiche& f) {
+  e("id", f.id);
+  e("manga_id", f.manga_id);
+  e("genre", f.genre);
+  e("nom", f.nom);
+  e("statut", f.statut);
 }
 
-void ecrire_json(std::string& s, const Idee& i) {
-  ecrire_champ(s, "{\"id\":", i.id);
-  ecrire_champ(s, ",\"manga_id\":", i.manga_id);
-  ecrire_champ(s, ",\"texte\":", i.texte);
-  ecrire_champ(s, ",\"origine\":", cle(i.origine));
-  ecrire_champ(s, ",\"statut\":", cle(i.statut));
-  ecrire_champ(s, ",\"cree_le\":", i.cree_le);
-  ecrire_champ(s, ",\"seance_id\":", i.seance_id);
-  ecrire_champ(s, ",\"fiche_id\":", i.fiche_id);
-  s += '}';
+void champs_json(EcrivainJson& e, const Idee& i) {
+  e("id", i.id);
+  e("manga_id", i.manga_id);
+  e("texte", i.texte);
+  e("origine", i.origine);
+  e("statut", i.statut);
+  e("cree_le", i.cree_le);
+  e("seance_id", i.seance_id);
+  e("fiche_id", i.fiche_id);
 }
 
 Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id) {

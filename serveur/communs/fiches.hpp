@@ -11,7 +11,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "types/enumerations.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -67,9 +67,9 @@ Resultat<Fiche> lire_fiche(SQLite::Statement& ligne);
 Resultat<Idee> lire_idee(SQLite::Statement& ligne);
 
 // {"id","manga_id","genre","nom","statut"}
-void ecrire_json(std::string& s, const Fiche& f);
+void champs_json(EcrivainJson& e, const Fiche& f);
 // {"id","manga_id","texte","origine","statut","cree_le","seance_id","fiche_id"}
-void ecrire_json(std::string& s, const Idee& i);
+void champs_json(EcrivainJson& e, const Idee& i);
 
 // By genre, then name, both in byte order; empty for an id that is no manga.
 Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id);

@@ -42,28 +42,22 @@ const ArcLu* arc_par_id(const std::vector<ArcLu>& arcs, std::int64_t arc_id) {
 
 }  // namespace
 
-void ecrire_json(std::string& s, const ChapitreLu& ch) {
-  ecrire_champ(s, "{\"id\":", ch.id);
-  ecrire_champ(s, ",\"arc_id\":", ch.arc_id);
-  ecrire_champ(s, ",\"rang\":", ch.rang);
-  ecrire_champ(s, ",\"titre\":", ch.titre);
-  ecrire_champ(s, ",\"resume\":", ch.resume);
-  s += ",\"marque\":";
-  if (ch.marque)
-    ecrire_json(s, cle(*ch.marque));
-  else
-    s += "null";
-  s += '}';
+void champs_json(EcrivainJson& e, const ChapitreLu& ch) {
+  e("id", ch.id);
+  e("arc_id", ch.arc_id);
+  e("rang", ch.rang);
+  e("titre", ch.titre);
+  e("resume", ch.resume);
+  e("marque", ch.marque);
 }
 
-void ecrire_json(std::string& s, const ArcLu& a) {
-  ecrire_champ(s, "{\"id\":", a.id);
-  ecrire_champ(s, ",\"rang\":", a.rang);
-  ecrire_champ(s, ",\"titre\":", a.titre);
-  ecrire_champ(s, ",\"chapitres\":", a.chapitres);
-  ecrire_champ(s, ",\"partie_id\":", a.partie_id);
-  ecrire_champ(s, ",\"resume\":", a.resume);
-  s += '}';
+void champs_json(EcrivainJson& e, const ArcLu& a) {
+  e("id", a.id);
+  e("rang", a.rang);
+  e("titre", a.titre);
+  e("chapitres", a.chapitres);
+  e("partie_id", a.partie_id);
+  e("resume", a.resume);
 }
 
 Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {

@@ -13,7 +13,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -47,9 +47,9 @@ struct ArcLu {
 };
 
 // {"id","arc_id","rang","titre","resume","marque"}
-void ecrire_json(std::string& s, const ChapitreLu& ch);
+void champs_json(EcrivainJson& e, const ChapitreLu& ch);
 // {"id","rang","titre","chapitres","partie_id","resume"}: the arc list of the story views.
-void ecrire_json(std::string& s, const ArcLu& a);
+void champs_json(EcrivainJson& e, const ArcLu& a);
 
 // A chapter's story position; positions compare field by field in the story order.
 struct PositionChapitre {

@@ -14,7 +14,8 @@ namespace zarn {
 using http::Requete;
 
 // Lists of ideas or sheets, the session with its notebook and the kept summaries are written in
-// one pass (repondre_direct): on a long story they run to megabytes.
+// one pass (repondre_direct): on a long story they run to megabytes. One new sheet or idea is a
+// value (repondre).
 namespace {
 
 void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
@@ -33,8 +34,7 @@ void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
   r.post("/api/mangas/{manga_id}/fiches", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fiche = TRY(http::corps_lu(q, lire_nouvelle_fiche));
-    return repondre_direct(
-        avec_base(base, [&](Connexion& c) { return ajouter_fiche(c, manga, fiche.genre, fiche.nom); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return ajouter_fiche(c, manga, fiche.genre, fiche.nom); }));
   });
   r.get("/api/mangas/{manga_id}/fiches/{fiche_id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -52,13 +52,13 @@ void inscrire_seance(http::Routeur& r, const BasePartagee& base, const EtatServe
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto seance = TRY(http::entier_chemin(q, "seance_id"));
     auto texte = TRY(http::corps_lu(q, lire_nouvelle_idee));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return ajouter_idee_carnet(c, manga, seance, texte); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return ajouter_idee_carnet(c, manga, seance, texte); }));
   });
   r.post("/api/mangas/{manga_id}/seance/{seance_id}/pistes", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto seance = TRY(http::entier_chemin(q, "seance_id"));
     auto texte = TRY(http::corps_lu(q, lire_nouvelle_idee));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return garder_piste(c, manga, seance, texte); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return garder_piste(c, manga, seance, texte); }));
   });
   // The backup folder comes from the state, never from the request.
   const auto sauvegardes = etat.dossier_sauvegardes;

@@ -15,11 +15,9 @@ namespace zarn {
 
 using namespace manuscrit;
 
-void ecrire_json(std::string& s, const AnalyseRelue& r) {
-  s += "{\"analyse\":";
-  analyse_vers_json(r.analyse, s);
-  ecrire_champ(s, ",\"changements\":", r.changements);
-  s += '}';
+void champs_json(EcrivainJson& e, const AnalyseRelue& r) {
+  e("analyse", r.analyse);
+  e("changements", r.changements);
 }
 
 std::string lister_entites_ia(const Analyse& a) {

@@ -11,6 +11,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "types/import.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -49,7 +50,7 @@ struct AnalyseRelue {
   manuscrit::Analyse analyse;
   std::vector<std::string> changements;
 };
-void ecrire_json(std::string& s, const AnalyseRelue& relue);
+void champs_json(EcrivainJson& e, const AnalyseRelue& relue);
 
 // The user message: one line "- id N | nom | sorte | « passage »" per entity, most frequent first.
 std::string lister_entites_ia(const manuscrit::Analyse& analyse);

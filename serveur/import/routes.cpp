@@ -27,11 +27,7 @@ std::string etat_en_json(const EtatSessionImport& e) {
   ecrire_champ(s, ",\"pourcent\":", e.pourcent);
   ecrire_champ(s, ",\"etape\":", e.etape);
   ecrire_champ(s, ",\"detail\":", e.detail);
-  s += ",\"analyse\":";
-  if (e.analyse)
-    manuscrit::analyse_vers_json(*e.analyse, s);
-  else
-    s += "null";
+  ecrire_champ(s, ",\"analyse\":", e.analyse);
   ecrire_champ(s, ",\"erreur\":", e.erreur);
   s += '}';
   return s;

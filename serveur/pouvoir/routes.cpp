@@ -11,7 +11,6 @@
 #include "serveur/pouvoir/retrait.hpp"
 #include "serveur/pouvoir/systemes.hpp"
 #include "serveur/pouvoir/vision.hpp"
-#include "types/json_direct.hpp"
 #include "types/pouvoir/corps.hpp"
 
 namespace zarn {
@@ -51,7 +50,7 @@ void inscrire_routes_pouvoir(http::Routeur& r, const EtatServeur& etat) {
   r.post(chemin("/systemes"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto demande = TRY(http::corps_enregistrement<NouveauSysteme>(q));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return creer_systeme(c, manga, demande); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return creer_systeme(c, manga, demande); }));
   });
 
   r.post(chemin("/systemes/{id}"), [base](const Requete& q) -> ReponseHttp {

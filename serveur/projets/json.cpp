@@ -5,12 +5,6 @@
 
 namespace zarn {
 
-void champs_json(EcrivainJson& e, const MangaLu& m) {
-  e("id", m.id);
-  e("titre", m.titre);
-  e("profil", m.profil);
-}
-
 void champs_json(EcrivainJson& ecr, const ProfilEcran& e) {
   ecr("titre", e.titre);
   ecr("profil", e.profil);

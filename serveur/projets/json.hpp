@@ -12,10 +12,6 @@
 
 namespace zarn {
 
-// {"id","titre","profil"}: profil is null until the questionnaire is done. Also the header of
-// the replies written in one pass (the story views).
-void champs_json(EcrivainJson& e, const MangaLu& manga);
-
 // GET /mangas/{id}/profil: {"titre","profil"}, the empty profile until the questionnaire is done.
 struct ProfilEcran {
   std::string titre;

@@ -2,7 +2,6 @@
 
 #include "types/casse.hpp"
 #include "types/json.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -32,65 +31,46 @@ std::vector<std::string> lire_options_champ(std::string_view texte) {
   return options;
 }
 
-void ecrire_json(std::string& s, const ValeursPouvoir& valeurs) {
-  s += '{';
-  bool premier = true;
-  for (const auto& [cle, valeur] : valeurs) {
-    if (!premier) s += ',';
-    premier = false;
-    json::ajouter_texte(s, cle);
-    s += ':';
-    json::ajouter_texte(s, valeur);
-  }
-  s += '}';
+void champs_json(EcrivainJson& e, const NiveauRubrique& n) {
+  e("id", n.id);
+  e("systeme_id", n.systeme_id);
+  e("rang", n.rang);
+  e("nom", n.nom);
 }
 
-void ecrire_json(std::string& s, const NiveauRubrique& n) {
-  ecrire_champ(s, "{\"id\":", n.id);
-  ecrire_champ(s, ",\"systeme_id\":", n.systeme_id);
-  ecrire_champ(s, ",\"rang\":", n.rang);
-  ecrire_champ(s, ",\"nom\":", n.nom);
-  s += '}';
+void champs_json(EcrivainJson& e, const Rubrique& r) {
+  e("id", r.id);
+  e("systeme_id", r.systeme_id);
+  e("parent_id", r.parent_id);
+  e("nom", r.nom);
+  e("regle", r.regle);
+  e("rang", r.rang);
+  e("valeurs", r.valeurs);
+  e("embleme", r.embleme);
+  e("a_image", r.a_image);
 }
 
-void ecrire_json(std::string& s, const Rubrique& r) {
-  ecrire_champ(s, "{\"id\":", r.id);
-  ecrire_champ(s, ",\"systeme_id\":", r.systeme_id);
-  ecrire_champ(s, ",\"parent_id\":", r.parent_id);
-  ecrire_champ(s, ",\"nom\":", r.nom);
-  ecrire_champ(s, ",\"regle\":", r.regle);
-  ecrire_champ(s, ",\"rang\":", r.rang);
-  s += ",\"valeurs\":";  // a std::map: named here, argument lookup would not find its writer
-  ecrire_json(s, r.valeurs);
-  ecrire_champ(s, ",\"embleme\":", r.embleme);
-  ecrire_champ(s, ",\"a_image\":", r.a_image);
-  s += '}';
+void champs_json(EcrivainJson& e, const ChampFiche& c) {
+  e("id", c.id);
+  e("systeme_id", c.systeme_id);
+  e("cle", c.cle);
+  e("nom", c.nom);
+  e("sorte", c.sorte);
+  e("rang", c.rang);
+  e("options", c.options);
 }
 
-void ecrire_json(std::string& s, const ChampFiche& c) {
-  ecrire_champ(s, "{\"id\":", c.id);
-  ecrire_champ(s, ",\"systeme_id\":", c.systeme_id);
-  ecrire_champ(s, ",\"cle\":", c.cle);
-  ecrire_champ(s, ",\"nom\":", c.nom);
-  ecrire_champ(s, ",\"sorte\":", c.sorte);
-  ecrire_champ(s, ",\"rang\":", c.rang);
-  ecrire_champ(s, ",\"options\":", c.options);
-  s += '}';
-}
-
-void ecrire_json(std::string& s, const FichePouvoir& f) {
-  ecrire_champ(s, "{\"id\":", f.id);
-  ecrire_champ(s, ",\"systeme_id\":", f.systeme_id);
-  ecrire_champ(s, ",\"rubrique_id\":", f.rubrique_id);
-  ecrire_champ(s, ",\"nom\":", f.nom);
-  ecrire_champ(s, ",\"fiche_id\":", f.fiche_id);
-  ecrire_champ(s, ",\"porteurs\":", f.porteurs);
-  s += ",\"valeurs\":";
-  ecrire_json(s, f.valeurs);
-  ecrire_champ(s, ",\"a_image\":", f.a_image);
-  ecrire_champ(s, ",\"rang\":", f.rang);
-  ecrire_champ(s, ",\"embleme\":", f.embleme);
-  s += '}';
+void champs_json(EcrivainJson& e, const FichePouvoir& f) {
+  e("id", f.id);
+  e("systeme_id", f.systeme_id);
+  e("rubrique_id", f.rubrique_id);
+  e("nom", f.nom);
+  e("fiche_id", f.fiche_id);
+  e("porteurs", f.porteurs);
+  e("valeurs", f.valeurs);
+  e("a_image", f.a_image);
+  e("rang", f.rang);
+  e("embleme", f.embleme);
 }
 
 }  // namespace zarn

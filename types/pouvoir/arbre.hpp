@@ -72,12 +72,11 @@ ValeursPouvoir lire_valeurs_pouvoir(std::string_view texte);
 // The choices of a field: one per line, trimmed, blank lines dropped.
 std::vector<std::string> lire_options_champ(std::string_view texte);
 
-// Writers of the power-state body. The values are an object of texts in byte order of their
-// keys (the world document writes its own maps with it too).
-void ecrire_json(std::string& s, const ValeursPouvoir& valeurs);
-void ecrire_json(std::string& s, const NiveauRubrique& n);
-void ecrire_json(std::string& s, const Rubrique& r);
-void ecrire_json(std::string& s, const ChampFiche& c);
-void ecrire_json(std::string& s, const FichePouvoir& f);
+// The records of the power-state body. The values are an object of texts in byte order of their
+// keys (the map writer of types/json_direct.hpp).
+void champs_json(EcrivainJson& e, const NiveauRubrique& n);
+void champs_json(EcrivainJson& e, const Rubrique& r);
+void champs_json(EcrivainJson& e, const ChampFiche& c);
+void champs_json(EcrivainJson& e, const FichePouvoir& f);
 
 }  // namespace zarn

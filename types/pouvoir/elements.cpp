@@ -1,7 +1,5 @@
 #include "types/pouvoir/elements.hpp"
 
-#include "types/json_direct.hpp"
-
 namespace zarn {
 
 namespace {
@@ -173,52 +171,47 @@ Utilisateur utilisateur_depuis_ligne(std::int64_t id, std::int64_t systeme_id, s
   return u;
 }
 
-void ecrire_json(std::string& s, const Branche& b) {
-  ecrire_champ(s, "{\"id\":", b.id);
-  ecrire_champ(s, ",\"systeme_id\":", b.systeme_id);
-  ecrire_champ(s, ",\"nom\":", b.nom);
-  ecrire_champ(s, ",\"description\":", b.description);
-  s += '}';
+void champs_json(EcrivainJson& e, const Branche& b) {
+  e("id", b.id);
+  e("systeme_id", b.systeme_id);
+  e("nom", b.nom);
+  e("description", b.description);
 }
 
-void ecrire_json(std::string& s, const Technique& t) {
-  ecrire_champ(s, "{\"id\":", t.id);
-  ecrire_champ(s, ",\"systeme_id\":", t.systeme_id);
-  ecrire_champ(s, ",\"branche_id\":", t.branche_id);
-  ecrire_champ(s, ",\"nom\":", t.nom);
-  ecrire_champ(s, ",\"effet\":", t.effet);
-  ecrire_champ(s, ",\"cout\":", t.cout);
-  ecrire_champ(s, ",\"limite\":", t.limite);
-  ecrire_champ(s, ",\"palier\":", t.palier);
-  ecrire_champ(s, ",\"vue_au\":", t.vue_au);
-  ecrire_champ(s, ",\"decide_au\":", t.decide_au);
-  s += '}';
+void champs_json(EcrivainJson& e, const Technique& t) {
+  e("id", t.id);
+  e("systeme_id", t.systeme_id);
+  e("branche_id", t.branche_id);
+  e("nom", t.nom);
+  e("effet", t.effet);
+  e("cout", t.cout);
+  e("limite", t.limite);
+  e("palier", t.palier);
+  e("vue_au", t.vue_au);
+  e("decide_au", t.decide_au);
 }
 
-void ecrire_json(std::string& s, const Regle& r) {
-  ecrire_champ(s, "{\"id\":", r.id);
-  ecrire_champ(s, ",\"systeme_id\":", r.systeme_id);
-  ecrire_champ(s, ",\"texte\":", r.texte);
-  ecrire_champ(s, ",\"sorte\":", r.sorte);
-  s += '}';
+void champs_json(EcrivainJson& e, const Regle& r) {
+  e("id", r.id);
+  e("systeme_id", r.systeme_id);
+  e("texte", r.texte);
+  e("sorte", r.sorte);
 }
 
-void ecrire_json(std::string& s, const Montee& m) {
-  ecrire_champ(s, "{\"chapitre\":", m.chapitre);
-  ecrire_champ(s, ",\"palier\":", m.palier);
-  ecrire_champ(s, ",\"raison\":", m.raison);
-  s += '}';
+void champs_json(EcrivainJson& e, const Montee& m) {
+  e("chapitre", m.chapitre);
+  e("palier", m.palier);
+  e("raison", m.raison);
 }
 
-void ecrire_json(std::string& s, const Utilisateur& u) {
-  ecrire_champ(s, "{\"id\":", u.id);
-  ecrire_champ(s, ",\"systeme_id\":", u.systeme_id);
-  ecrire_champ(s, ",\"fiche_id\":", u.fiche_id);
-  ecrire_champ(s, ",\"branche_id\":", u.branche_id);
-  ecrire_champ(s, ",\"palier\":", u.palier);
-  ecrire_champ(s, ",\"montees\":", u.montees);
-  ecrire_champ(s, ",\"techniques\":", u.techniques);
-  s += '}';
+void champs_json(EcrivainJson& e, const Utilisateur& u) {
+  e("id", u.id);
+  e("systeme_id", u.systeme_id);
+  e("fiche_id", u.fiche_id);
+  e("branche_id", u.branche_id);
+  e("palier", u.palier);
+  e("montees", u.montees);
+  e("techniques", u.techniques);
 }
 
 std::string donnees_element(const Element& element) {

@@ -11,6 +11,7 @@
 
 #include "types/enregistrement.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -96,11 +97,11 @@ Utilisateur utilisateur_depuis_ligne(std::int64_t id, std::int64_t systeme_id, s
                                      std::string_view donnees);
 
 // The element's object with its ids as they are (the power-state body).
-void ecrire_json(std::string& s, const Branche& b);
-void ecrire_json(std::string& s, const Technique& t);
-void ecrire_json(std::string& s, const Regle& r);
-void ecrire_json(std::string& s, const Montee& m);
-void ecrire_json(std::string& s, const Utilisateur& u);
+void champs_json(EcrivainJson& e, const Branche& b);
+void champs_json(EcrivainJson& e, const Technique& t);
+void champs_json(EcrivainJson& e, const Regle& r);
+void champs_json(EcrivainJson& e, const Montee& m);
+void champs_json(EcrivainJson& e, const Utilisateur& u);
 // The stored `donnees`: the same object with id, systeme_id (and a user's fiche_id) at 0.
 std::string donnees_element(const Element& element);
 

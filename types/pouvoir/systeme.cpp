@@ -1,7 +1,5 @@
 #include "types/pouvoir/systeme.hpp"
 
-#include "types/json_direct.hpp"
-
 namespace zarn {
 
 namespace {
@@ -87,45 +85,42 @@ Systeme systeme_depuis_ligne(std::int64_t id, std::string_view nom, std::string_
 
 Vision vision_depuis_texte(std::string_view donnees) { return json::lire_texte_en<Vision>(donnees).value_or(Vision{}); }
 
-void ecrire_json(std::string& s, const Palier& p) {
-  ecrire_champ(s, "{\"nom\":", p.nom);
-  ecrire_champ(s, ",\"condition\":", p.condition);
-  s += '}';
+void champs_json(EcrivainJson& e, const Palier& p) {
+  e("nom", p.nom);
+  e("condition", p.condition);
 }
 
-void ecrire_json(std::string& s, const Systeme& sys) {
-  ecrire_champ(s, "{\"id\":", sys.id);
-  ecrire_champ(s, ",\"nom\":", sys.nom);
-  ecrire_champ(s, ",\"nature\":", sys.nature);
-  ecrire_champ(s, ",\"durete\":", sys.durete);
-  ecrire_champ(s, ",\"acces\":", sys.acces);
-  ecrire_champ(s, ",\"couleur\":", sys.couleur);
-  ecrire_champ(s, ",\"schema\":", sys.schema);
-  ecrire_champ(s, ",\"resume\":", sys.resume);
-  ecrire_champ(s, ",\"source\":", sys.source);
-  ecrire_champ(s, ",\"canal\":", sys.canal);
-  ecrire_champ(s, ",\"effet\":", sys.effet);
-  ecrire_champ(s, ",\"cout\":", sys.cout);
-  ecrire_champ(s, ",\"limites\":", sys.limites);
-  ecrire_champ(s, ",\"contre\":", sys.contre);
-  ecrire_champ(s, ",\"progression\":", sys.progression);
-  ecrire_champ(s, ",\"impact\":", sys.impact);
-  ecrire_champ(s, ",\"guide_fini\":", sys.guide_fini);
-  ecrire_champ(s, ",\"paliers\":", sys.paliers);
-  ecrire_champ(s, ",\"lore_id\":", sys.lore_id);
-  ecrire_champ(s, ",\"embleme\":", sys.embleme);
-  s += '}';
+void champs_json(EcrivainJson& e, const Systeme& sys) {
+  e("id", sys.id);
+  e("nom", sys.nom);
+  e("nature", sys.nature);
+  e("durete", sys.durete);
+  e("acces", sys.acces);
+  e("couleur", sys.couleur);
+  e("schema", sys.schema);
+  e("resume", sys.resume);
+  e("source", sys.source);
+  e("canal", sys.canal);
+  e("effet", sys.effet);
+  e("cout", sys.cout);
+  e("limites", sys.limites);
+  e("contre", sys.contre);
+  e("progression", sys.progression);
+  e("impact", sys.impact);
+  e("guide_fini", sys.guide_fini);
+  e("paliers", sys.paliers);
+  e("lore_id", sys.lore_id);
+  e("embleme", sys.embleme);
 }
 
 std::string ecrire_systeme_json(const Systeme& systeme) { return texte_json(systeme); }
 
-void ecrire_json(std::string& s, const Vision& v) {
-  ecrire_champ(s, "{\"relation\":", v.relation);
-  ecrire_champ(s, ",\"role\":", v.role);
-  ecrire_champ(s, ",\"theme\":", v.theme);
-  ecrire_champ(s, ",\"ton\":", v.ton);
-  ecrire_champ(s, ",\"fini\":", v.fini);
-  s += '}';
+void champs_json(EcrivainJson& e, const Vision& v) {
+  e("relation", v.relation);
+  e("role", v.role);
+  e("theme", v.theme);
+  e("ton", v.ton);
+  e("fini", v.fini);
 }
 
 std::string ecrire_vision_json(const Vision& vision) { return texte_json(vision); }

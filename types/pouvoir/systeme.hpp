@@ -14,6 +14,7 @@
 #include "types/embleme.hpp"
 #include "types/enregistrement.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -101,11 +102,11 @@ Systeme systeme_depuis_ligne(std::int64_t id, std::string_view nom, std::string_
 Vision vision_depuis_texte(std::string_view donnees);
 
 // The stored text, which is also the system's object in the power-state body.
+void champs_json(EcrivainJson& e, const Systeme& systeme);
+void champs_json(EcrivainJson& e, const Palier& palier);
+void champs_json(EcrivainJson& e, const Vision& vision);
 std::string ecrire_systeme_json(const Systeme& systeme);
-void ecrire_json(std::string& s, const Systeme& systeme);
-void ecrire_json(std::string& s, const Palier& palier);
 std::string ecrire_vision_json(const Vision& vision);
-void ecrire_json(std::string& s, const Vision& vision);
 
 // A nature from a text: a key, else autre.
 NatureSysteme lire_nature(std::string_view texte);

@@ -43,7 +43,7 @@ Analyse analyse_complete() {
 
 std::string ecrit(const Analyse& a) {
   std::string s;
-  analyse_vers_json(a, s);
+  ecrire_json(s, a);
   return s;
 }
 

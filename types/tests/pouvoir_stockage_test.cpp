@@ -120,6 +120,8 @@ TEST(SystemeJson, EcritCompactDansLOrdreEtSeRelit) {
             R"("cout":"\u0001","limites":"","contre":"","progression":"","impact":"","guide_fini":false,)"
             R"("paliers":[{"nom":"Un","condition":"a/b"}],"lore_id":12,)"
             R"("embleme":{"symbole":"vent","couleur":"","cadre":"rond","contour":"plein","image":""}})");
+  // The value form (a created system's reply) is the same text.
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(s)), texte);
   auto relu = lire_systeme_json(texte);
   ASSERT_TRUE(relu.has_value()) << relu.error();
   EXPECT_EQ(*relu, s);

@@ -98,6 +98,10 @@ TEST(RoutesIdees, SeanceEtCarnet) {
 
   auto idee = e.post("/api/mangas/1/seance/1/idees", R"({"texte":" Un phare "})");
   ASSERT_EQ(idee.statut, 200) << idee.corps;
+  const auto cree_le = e.b.ligne("SELECT cree_le FROM idee WHERE id = 3");
+  EXPECT_EQ(idee.corps,
+            R"({"id":3,"manga_id":1,"texte":" Un phare ","origine":"auteur","statut":"carnet","cree_le":")" + cree_le +
+                R"(","seance_id":1,"fiche_id":null})");
   auto lue = test::corps_json(idee);
   EXPECT_EQ(lue["texte"], " Un phare ");
   EXPECT_EQ(lue["origine"], "auteur");

@@ -28,7 +28,7 @@ TEST(GrandeAnalyse, ValidationDUnMillionDeMots) {
   for (const auto& c : analyse->chapitres) scenes += c.scenes.size();
 
   std::string corps = R"({"titre":"Un million","analyse":)";
-  analyse_vers_json(*analyse, corps);
+  ecrire_json(corps, *analyse);
   corps += '}';
   // Far above the default limit, well within the route's.
   EXPECT_GT(corps.size(), http::LIMITE_DEFAUT);
