@@ -112,19 +112,16 @@ describe('page', () => {
 
   test('asks for the projects list first; dictation, updates and the account after the first screen', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/');
-    // In the order the page sent them, each request and the end of the projects list.
-    // Only the reloaded page's: what the first load starts after its first screen may still come.
+    // A second page of the same profile, so that nothing the first one starts after its first
+    // screen lands in this journal: in the order it sent them, each request and the end of the list.
+    const neuve = await page.context().newPage();
     const journal: string[] = [];
-    let recharge = false;
-    page.on('request', (q) => {
-      recharge ||= q.isNavigationRequest();
-      if (recharge) journal.push(new URL(q.url()).pathname);
-    });
-    page.on('requestfinished', (q) => recharge && new URL(q.url()).pathname === '/api/mangas' && journal.push('fin de la liste'));
+    neuve.on('request', (q) => journal.push(new URL(q.url()).pathname));
+    neuve.on('requestfinished', (q) => new URL(q.url()).pathname === '/api/mangas' && journal.push('fin de la liste'));
     const apres = ['/api/compte', '/api/mise-a-jour/pret', '/api/mise-a-jour', '/api/dictee/etat'];
-    const venus = Promise.all(apres.map((c) => page.waitForRequest((q) => recharge && new URL(q.url()).pathname === c)));
-    await page.reload();
-    await page.getByRole('heading', { name: 'Tes mangas', level: 1 }).waitFor();
+    const venus = Promise.all(apres.map((c) => neuve.waitForRequest((q) => new URL(q.url()).pathname === c)));
+    await neuve.goto(zarn.base + '/#/');
+    await neuve.getByRole('heading', { name: 'Tes mangas', level: 1 }).waitFor();
     await venus;
     const api = journal.filter((c) => c.startsWith('/api/'));
     expect(api[0]).toBe('/api/mangas');
@@ -138,6 +135,7 @@ describe('page', () => {
     for (const c of tardifs) expect(journal.indexOf(c), c).toBeGreaterThan(fin);
     // The generated music is off: its code is never asked for.
     expect(journal.filter((c) => /^\/musique-[0-9a-f]{16}\.js$/.test(c))).toEqual([]);
+    await neuve.close();
   });
 
   test('loads only the current language beside French, whose first texts come with the application', async ({ page, zarn }) => {
