@@ -89,6 +89,9 @@ std::string ecrire_tete(const ReponseHttp& r, std::optional<std::size_t> longueu
 
 bool sans_corps(std::uint16_t statut) { return (statut >= 100 && statut < 200) || statut == 204 || statut == 304; }
 
+// The chunk that ends a chunked body.
+constexpr std::string_view DERNIER_MORCEAU = "0\r\n\r\n";
+
 // The size line of one chunk.
 struct TailleMorceau {
   char texte[20];
@@ -99,9 +102,8 @@ struct TailleMorceau {
 };
 
 std::string morceau(std::string_view donnees) {
-  char taille[20];
-  int n = std::snprintf(taille, sizeof taille, "%zx\r\n", donnees.size());
-  std::string m(taille, static_cast<std::size_t>(n));
+  const TailleMorceau taille(donnees.size());
+  std::string m(taille.texte, taille.longueur);
   m.append(donnees);
   m += "\r\n";
   return m;
@@ -408,7 +410,7 @@ asio::awaitable<std::optional<ReponseHttp>> Connexion::executer_morcele(const Ge
   std::string en_tete;
   std::vector<TailleMorceau> tailles;
   std::vector<asio::const_buffer> tampons;
-  constexpr std::string_view FIN_LIGNE = "\r\n", DERNIER = "0\r\n\r\n";
+  constexpr std::string_view FIN_LIGNE = "\r\n";
   while (true) {
     sortie->prendre(pieces, tete, fin);
     if (fin && !statut && !tete) {
@@ -443,7 +445,7 @@ asio::awaitable<std::optional<ReponseHttp>> Connexion::executer_morcele(const Ge
         tampons.push_back(asio::buffer(fin->corps));
         tampons.push_back(asio::buffer(FIN_LIGNE));
       }
-      tampons.push_back(asio::buffer(DERNIER));
+      tampons.push_back(asio::buffer(DERNIER_MORCEAU));
     }
     if (!casse && !tampons.empty()) {
       const bool ecrit = co_await ecrire(tampons);
@@ -578,7 +580,7 @@ asio::awaitable<void> Connexion::diffuser(const GestionnaireFlux& f, Requete req
   }
   flux->terminer();
   if (!casse) {
-    const std::array<asio::const_buffer, 1> fin{asio::buffer(std::string_view("0\r\n\r\n"))};
+    const std::array<asio::const_buffer, 1> fin{asio::buffer(DERNIER_MORCEAU)};
     co_await ecrire(fin);
   }
   boost::system::error_code e;
