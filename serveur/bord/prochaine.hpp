@@ -23,7 +23,8 @@ struct Cible {
   Genre genre = Genre::Seance;
   std::uint64_t etape = 0;  // the step's rang, for Etape only
 };
-// "seance", "recap", "reserve", or {"etape":rang}
+// "seance", "recap", "reserve", or {"etape":rang}: not always an object, so it keeps its own
+// writer instead of a field mapping (the value form reads it back).
 void ecrire_json(std::string& s, const Cible& c);
 
 struct Prochaine {

@@ -3,7 +3,6 @@
 #include "types/casse.hpp"
 #include "types/essai.hpp"
 #include "types/json_champs.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -76,14 +75,13 @@ GenreFiche genre_membre(json::Champs& champs, std::string_view cle) {
   return lu.value_or(GenreFiche::Personnage);
 }
 
-void ecrire_json(std::string& s, const Rangement& r) {
-  ecrire_champ(s, "{\"vers\":", cle(r.vers));
-  if (r.vers == Vers::Fiche) ecrire_champ(s, ",\"fiche_id\":", r.fiche_id);
+void champs_json(EcrivainJson& e, const Rangement& r) {
+  e("vers", r.vers);
+  if (r.vers == Vers::Fiche) e("fiche_id", r.fiche_id);
   if (r.vers == Vers::NouvelleFiche) {
-    ecrire_champ(s, ",\"genre\":", cle(r.genre));
-    ecrire_champ(s, ",\"nom\":", r.nom);
+    e("genre", r.genre);
+    e("nom", r.nom);
   }
-  s += '}';
 }
 
 Resultat<Fiche> fiche_par_nom(Connexion& c, std::int64_t manga_id, GenreFiche genre, std::string_view nom) {

@@ -14,6 +14,7 @@
 #include "serveur/communs/fiches.hpp"
 #include "types/json.hpp"
 #include "types/json_champs.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -41,8 +42,8 @@ tl::expected<GenreFiche, std::string> lire_genre_fiche(const json::Json& valeur)
 // A record's required member read by those two readers; a refusal becomes the record's.
 Rangement rangement_membre(json::Champs& champs, std::string_view cle);
 GenreFiche genre_membre(json::Champs& champs, std::string_view cle);
-// The object form, members in declaration order.
-void ecrire_json(std::string& s, const Rangement& r);
+// The object form: "vers", then the chosen variant's members in declaration order.
+void champs_json(EcrivainJson& e, const Rangement& r);
 
 // The manga's sheet of that genre whose name, trimmed and lower-cased (full Unicode, accents
 // kept), equals the stored name lower-cased; the first in sheet order. None: a new sheet through

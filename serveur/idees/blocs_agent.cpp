@@ -1,7 +1,6 @@
 #include "serveur/idees/blocs_agent.hpp"
 
 #include "types/enregistrement.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -107,50 +106,6 @@ Lu lire_schema(const JsonOrdonne& v, SchemaBloc& s) {
   return illisible();
 }
 
-void ecrire_colonne(std::string& s, const ColonneSchema& c) {
-  ecrire_champ(s, "{\"titre\":", c.titre);
-  ecrire_champ(s, ",\"points\":", c.points);
-  s += '}';
-}
-
-void ecrire_lien(std::string& s, const LienSchema& l) {
-  ecrire_champ(s, "{\"de\":", l.de);
-  ecrire_champ(s, ",\"vers\":", l.vers);
-  ecrire_champ(s, ",\"nature\":", l.nature);
-  s += '}';
-}
-
-template <class T, class F>
-void ecrire_liste(std::string& s, const std::vector<T>& liste, F&& ecrire_un) {
-  s += '[';
-  for (std::size_t i = 0; i < liste.size(); ++i) {
-    if (i > 0) s += ',';
-    ecrire_un(s, liste[i]);
-  }
-  s += ']';
-}
-
-void ecrire_schema(std::string& s, const SchemaBloc& sc) {
-  ecrire_champ(s, "{\"forme\":", sc.forme);
-  switch (sc.forme) {
-    case FormeSchema::Etapes: ecrire_champ(s, ",\"etapes\":", sc.etapes); break;
-    case FormeSchema::Liens:
-      ecrire_champ(s, ",\"noeuds\":", sc.noeuds);
-      s += ",\"liens\":";
-      ecrire_liste(s, sc.liens, ecrire_lien);
-      break;
-    case FormeSchema::Comparaison:
-      s += ",\"colonnes\":";
-      ecrire_liste(s, sc.colonnes, ecrire_colonne);
-      break;
-    case FormeSchema::AvantApres:
-      ecrire_champ(s, ",\"avant\":", sc.avant);
-      ecrire_champ(s, ",\"apres\":", sc.apres);
-      break;
-  }
-  s += '}';
-}
-
 }  // namespace
 
 std::optional<BlocAgent> lire_bloc_agent(const JsonOrdonne& valeur) {
@@ -186,20 +141,43 @@ std::optional<BlocAgent> lire_bloc_agent(const JsonOrdonne& valeur) {
   return b;
 }
 
-void ecrire_json(std::string& s, const BlocAgent& b) {
-  ecrire_champ(s, "{\"type\":", b.sorte);
-  switch (b.sorte) {
-    case SorteBloc::Schema:
-      s += ",\"schema\":";
-      ecrire_schema(s, b.schema);
+void champs_json(EcrivainJson& e, const ColonneSchema& c) {
+  e("titre", c.titre);
+  e("points", c.points);
+}
+
+void champs_json(EcrivainJson& e, const LienSchema& l) {
+  e("de", l.de);
+  e("vers", l.vers);
+  e("nature", l.nature);
+}
+
+void champs_json(EcrivainJson& e, const SchemaBloc& s) {
+  e("forme", s.forme);
+  switch (s.forme) {
+    case FormeSchema::Etapes: e("etapes", s.etapes); break;
+    case FormeSchema::Liens:
+      e("noeuds", s.noeuds);
+      e("liens", s.liens);
       break;
-    case SorteBloc::PointARegarder:
-      ecrire_champ(s, ",\"texte\":", b.texte);
-      ecrire_champ(s, ",\"regle\":", b.regle);
+    case FormeSchema::Comparaison: e("colonnes", s.colonnes); break;
+    case FormeSchema::AvantApres:
+      e("avant", s.avant);
+      e("apres", s.apres);
       break;
-    default: ecrire_champ(s, ",\"texte\":", b.texte); break;
   }
-  s += '}';
+}
+
+void champs_json(EcrivainJson& e, const BlocAgent& b) {
+  e("type", b.sorte);
+  switch (b.sorte) {
+    case SorteBloc::Schema: e("schema", b.schema); break;
+    case SorteBloc::PointARegarder:
+      e("texte", b.texte);
+      e("regle", b.regle);
+      break;
+    default: e("texte", b.texte); break;
+  }
 }
 
 }  // namespace zarn

@@ -12,6 +12,7 @@
 
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -34,6 +35,7 @@ struct ColonneSchema {
   std::string titre;
   std::vector<std::string> points;
 };
+void champs_json(EcrivainJson& e, const ColonneSchema& c);
 
 // `de` and `vers` are positions in the nodes, passed on unchecked: the interface draws them.
 struct LienSchema {
@@ -41,6 +43,7 @@ struct LienSchema {
   std::uint64_t vers = 0;
   std::string nature;
 };
+void champs_json(EcrivainJson& e, const LienSchema& l);
 
 // Only the members of its form are meaningful.
 struct SchemaBloc {
@@ -52,6 +55,8 @@ struct SchemaBloc {
   std::string avant;                    // avant_apres
   std::string apres;                    // avant_apres
 };
+// "forme" first, then the form's members.
+void champs_json(EcrivainJson& e, const SchemaBloc& s);
 
 // Texts as the model wrote them, never trimmed. Only the members of its kind are meaningful.
 struct BlocAgent {
@@ -67,7 +72,7 @@ inline bool bloc_de_texte(const BlocAgent& b) { return b.sorte != SorteBloc::Sch
 // array of the kind's name and its fields. Nothing when it does not read.
 std::optional<BlocAgent> lire_bloc_agent(const json::JsonOrdonne& valeur);
 
-// Compact, "type" first, then the kind's fields in their order.
-void ecrire_json(std::string& s, const BlocAgent& b);
+// "type" first, then the kind's fields in their order.
+void champs_json(EcrivainJson& e, const BlocAgent& b);
 
 }  // namespace zarn

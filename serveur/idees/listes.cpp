@@ -1,7 +1,6 @@
 #include "serveur/idees/listes.hpp"
 
 #include "noyau/base/lectures.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -44,10 +43,9 @@ Resultat<std::vector<Idee>> idees_du_manga(Connexion& c, std::int64_t manga_id) 
   return idees_de(c, SQL_IDEES_MANGA, manga_id);
 }
 
-void ecrire_json(std::string& s, const FicheEtIdees& f) {
-  ecrire_champ(s, "{\"fiche\":", f.fiche);
-  ecrire_champ(s, ",\"idees\":", f.idees);
-  s += '}';
+void champs_json(EcrivainJson& e, const FicheEtIdees& f) {
+  e("fiche", f.fiche);
+  e("idees", f.idees);
 }
 
 Resultat<std::vector<Fiche>> fiches_du_manga(Connexion& c, std::int64_t manga_id) {

@@ -9,6 +9,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -32,7 +33,7 @@ struct FicheEtIdees {
   std::vector<Idee> idees;
 };
 // {"fiche","idees"}
-void ecrire_json(std::string& s, const FicheEtIdees& f);
+void champs_json(EcrivainJson& e, const FicheEtIdees& f);
 
 // The project checked first (Introuvable), then its sheets by genre and name.
 Resultat<std::vector<Fiche>> fiches_du_manga(Connexion& c, std::int64_t manga_id);

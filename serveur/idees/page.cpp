@@ -8,7 +8,6 @@
 #include "serveur/http/requete.hpp"
 #include "serveur/idees/listes.hpp"
 #include "types/casse.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -84,11 +83,10 @@ std::optional<ListeIdees> lire_liste(std::string_view texte) {
   return ListeIdees{ListeIdees::Genre::DeFiche, *id};
 }
 
-void ecrire_json(std::string& s, const PageIdees& page) {
-  ecrire_champ(s, "{\"idees\":", page.idees);
-  ecrire_champ(s, ",\"debut\":", page.debut);
-  ecrire_champ(s, ",\"total\":", page.total);
-  s += '}';
+void champs_json(EcrivainJson& e, const PageIdees& page) {
+  e("idees", page.idees);
+  e("debut", page.debut);
+  e("total", page.total);
 }
 
 Resultat<PageIdees> page_idees(Connexion& c, std::int64_t manga_id, const ListeIdees& liste, std::string_view cherche,

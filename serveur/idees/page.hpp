@@ -10,6 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -32,7 +33,7 @@ struct PageIdees {
   std::uint64_t total = 0;  // matching ideas of the whole list
 };
 // {"idees","debut","total"}
-void ecrire_json(std::string& s, const PageIdees& page);
+void champs_json(EcrivainJson& e, const PageIdees& page);
 
 // The project checked, then a sheet list's sheet (Introuvable unless it is this project's). The
 // search is trimmed; "%", "_" and "\" in it are literal. `nombre` is held between 1 and

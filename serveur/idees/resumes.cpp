@@ -4,7 +4,6 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
-#include "types/json_direct.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {
@@ -28,20 +27,18 @@ std::optional<std::int64_t> arc_de(const SujetResume& s) {
 
 }  // namespace
 
-void ecrire_json(std::string& s, const SujetResume& sujet) {
-  ecrire_champ(s, "{\"genre\":", std::string_view(sujet.genre == GenreSujetResume::Fiche ? "fiche" : "arc"));
-  ecrire_champ(s, ",\"id\":", sujet.id);
-  s += '}';
+void champs_json(EcrivainJson& e, const SujetResume& sujet) {
+  e("genre", std::string_view(sujet.genre == GenreSujetResume::Fiche ? "fiche" : "arc"));
+  e("id", sujet.id);
 }
 
-void ecrire_json(std::string& s, const ResumeGarde& r) {
-  ecrire_champ(s, "{\"id\":", r.id);
-  ecrire_champ(s, ",\"sujet\":", r.sujet);
-  ecrire_champ(s, ",\"texte\":", r.texte);
-  ecrire_champ(s, ",\"idees\":", r.idees);
-  ecrire_champ(s, ",\"maintenant\":", r.maintenant);
-  ecrire_champ(s, ",\"fait_le\":", r.fait_le);
-  s += '}';
+void champs_json(EcrivainJson& e, const ResumeGarde& r) {
+  e("id", r.id);
+  e("sujet", r.sujet);
+  e("texte", r.texte);
+  e("idees", r.idees);
+  e("maintenant", r.maintenant);
+  e("fait_le", r.fait_le);
 }
 
 Resultat<std::vector<ResumeGarde>> lister_resumes_gardes(Connexion& c, std::int64_t manga_id) {

@@ -10,6 +10,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/requetes_contexte.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -23,9 +24,9 @@ struct ResumeGarde {
 };
 
 // {"genre":"fiche"|"arc","id"}
-void ecrire_json(std::string& s, const SujetResume& sujet);
+void champs_json(EcrivainJson& e, const SujetResume& sujet);
 // {"id","sujet","texte","idees","maintenant","fait_le"}
-void ecrire_json(std::string& s, const ResumeGarde& r);
+void champs_json(EcrivainJson& e, const ResumeGarde& r);
 
 // Oldest first; Introuvable for a missing project. A fixed number of statements.
 Resultat<std::vector<ResumeGarde>> lister_resumes_gardes(Connexion& c, std::int64_t manga_id);

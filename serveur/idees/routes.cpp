@@ -13,9 +13,10 @@ namespace zarn {
 
 using http::Requete;
 
-// Lists of ideas or sheets, the session with its notebook and the kept summaries are written in
-// one pass (repondre_direct): on a long story they run to megabytes. One new sheet or idea is a
-// value (repondre).
+// Whole idea lists (every idea, the reserve, a sheet's filed ideas) and the kept summaries are
+// written in one pass (repondre_direct): on a long story they run to megabytes. The rest is small
+// and built as a value (repondre): the sheets, a page, the session with its notebook, one sheet or
+// idea.
 namespace {
 
 void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
@@ -29,7 +30,7 @@ void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
   });
   r.get("/api/mangas/{manga_id}/fiches", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return fiches_du_manga(c, manga); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return fiches_du_manga(c, manga); }));
   });
   r.post("/api/mangas/{manga_id}/fiches", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -46,7 +47,7 @@ void inscrire_listes(http::Routeur& r, const BasePartagee& base) {
 void inscrire_seance(http::Routeur& r, const BasePartagee& base, const EtatServeur& etat) {
   r.post("/api/mangas/{manga_id}/seance", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return ouvrir_seance(c, manga); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return ouvrir_seance(c, manga); }));
   });
   r.post("/api/mangas/{manga_id}/seance/{seance_id}/idees", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
@@ -94,7 +95,7 @@ void inscrire_page(http::Routeur& r, const BasePartagee& base) {
     auto cherche = TRY(http::parametre_unique(q, "cherche")).value_or(std::string());
     const auto liste = lire_liste(nom_liste);
     if (!liste) return reponse_erreur(Erreur::refuse("Cette liste n'existe pas."));
-    return repondre_direct(
+    return repondre(
         avec_base(base, [&](Connexion& c) { return page_idees(c, manga, *liste, cherche, debut, nombre); }));
   });
 }

@@ -1,9 +1,9 @@
 #include "serveur/idees/seance.hpp"
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/idees/listes.hpp"
 #include "types/casse.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -38,30 +38,25 @@ Resultat<Idee> noter(Connexion& c, const char* sql, std::string_view vide, std::
 
 }  // namespace
 
-void ecrire_json(std::string& s, const Seance& seance) {
-  ecrire_champ(s, "{\"id\":", seance.id);
-  ecrire_champ(s, ",\"manga_id\":", seance.manga_id);
-  ecrire_champ(s, ",\"jour\":", seance.jour);
-  ecrire_champ(s, ",\"etat\":", cle(seance.etat));
-  s += '}';
+void champs_json(EcrivainJson& e, const Seance& seance) {
+  e("id", seance.id);
+  e("manga_id", seance.manga_id);
+  e("jour", seance.jour);
+  e("etat", seance.etat);
 }
 
-void ecrire_json(std::string& s, const SeanceEtCarnet& ouverte) {
-  ecrire_champ(s, "{\"seance\":", ouverte.seance);
-  ecrire_champ(s, ",\"idees\":", ouverte.idees);
-  s += '}';
+void champs_json(EcrivainJson& e, const SeanceEtCarnet& ouverte) {
+  e("seance", ouverte.seance);
+  e("idees", ouverte.idees);
 }
 
 Resultat<std::optional<Seance>> lire_seance_ouverte(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_OUVERTE);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<Seance>();
-  Seance s;
-  s.id = st.getColumn("id").getInt64();
-  s.manga_id = st.getColumn("manga_id").getInt64();
-  s.jour = st.getColumn("jour").getString();
-  s.etat = st.getColumn("etat").getString() == cle(EtatSeance::Ouverte) ? EtatSeance::Ouverte : EtatSeance::Fermee;
-  return std::optional<Seance>(std::move(s));
+  auto [id, manga, jour, etat] = TRY((lire_ligne<std::int64_t, std::int64_t, std::string, std::string>(st)));
+  const auto lu = etat == cle(EtatSeance::Ouverte) ? EtatSeance::Ouverte : EtatSeance::Fermee;
+  return std::optional<Seance>(Seance{id, manga, std::move(jour), lu});
 }
 
 Resultat<Seance> exiger_seance_ouverte(Connexion& c, std::int64_t manga_id, std::int64_t seance_id) {

@@ -13,6 +13,7 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -31,7 +32,7 @@ struct Seance {
 };
 
 // {"id","manga_id","jour","etat"}
-void ecrire_json(std::string& s, const Seance& seance);
+void champs_json(EcrivainJson& e, const Seance& seance);
 
 // The open session with its notebook.
 struct SeanceEtCarnet {
@@ -39,7 +40,7 @@ struct SeanceEtCarnet {
   std::vector<Idee> idees;
 };
 // {"seance","idees"}
-void ecrire_json(std::string& s, const SeanceEtCarnet& ouverte);
+void champs_json(EcrivainJson& e, const SeanceEtCarnet& ouverte);
 
 inline constexpr std::string_view SEANCE_PAS_OUVERTE = "Cette séance n'est pas ouverte pour ce manga.";
 

@@ -43,7 +43,7 @@ void inscrire_seance(http::Routeur& r, const EtatServeur& etat) {
   r.post("/api/mangas/{manga_id}/seance/{seance_id}/rebond", [etat](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto seance = TRY(http::entier_chemin(q, "seance_id"));
-    return repondre_direct(rebondir_seance(etat, manga, seance, q.langue));
+    return repondre(rebondir_seance(etat, manga, seance, q.langue));
   });
 }
 
@@ -51,12 +51,12 @@ void inscrire_resumes(http::Routeur& r, const EtatServeur& etat) {
   r.post("/api/mangas/{manga_id}/resumes/fiches/{fiche_id}", [etat](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
-    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Fiche, fiche}, q.langue));
+    return repondre(resumer_element(etat, manga, {GenreSujetResume::Fiche, fiche}, q.langue));
   });
   r.post("/api/mangas/{manga_id}/resumes/arcs/{arc_id}", [etat](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto arc = TRY(http::entier_chemin(q, "arc_id"));
-    return repondre_direct(resumer_element(etat, manga, {GenreSujetResume::Arc, arc}, q.langue));
+    return repondre(resumer_element(etat, manga, {GenreSujetResume::Arc, arc}, q.langue));
   });
 }
 

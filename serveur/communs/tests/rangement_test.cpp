@@ -38,6 +38,7 @@ TEST(LireRangement, FormesAcceptees) {
     auto r = lire_rangement(lire_json(c.corps));
     ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
     EXPECT_EQ(texte_json(*r), c.lu) << c.corps;
+    EXPECT_EQ(json::ecrire(json::JsonOrdonne(*r)), c.lu) << c.corps;  // the recap's value form
   }
 }
 

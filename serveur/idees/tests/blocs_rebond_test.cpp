@@ -14,6 +14,8 @@ std::optional<std::string> relu(std::string_view texte) {
   if (!valeur) throw std::runtime_error("JSON de test illisible : " + std::string(texte));
   const auto bloc = lire_bloc_agent(*valeur);
   if (!bloc) return std::nullopt;
+  // The rebound answers as a value: both written forms must be the same bytes.
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*bloc)), texte_json(*bloc)) << texte;
   return texte_json(*bloc);
 }
 

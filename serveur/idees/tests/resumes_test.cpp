@@ -163,7 +163,8 @@ TEST(RoutesResumes, ListeRemplacementEtRetrait) {
             "peur\n");
 
   b.ia->repondre(std::string(3000, 'x'));
-  const auto arc_r = corps_json(b.poster(b.chemin("/arcs/" + std::to_string(a))));
+  const auto arc_corps = b.poster(b.chemin("/arcs/" + std::to_string(a))).corps;
+  const auto arc_r = lire_json(arc_corps);
   EXPECT_EQ(arc_r["texte"], std::string(2499, 'x') + "…");
   EXPECT_EQ(arc_r["sujet"]["genre"], "arc");
   EXPECT_EQ(arc_r["idees"], 1);
@@ -171,9 +172,13 @@ TEST(RoutesResumes, ListeRemplacementEtRetrait) {
   // Redone: a new id at the end of the list; the old row is gone.
   b.idee(b.m, "Rin rit", "canon", b.rin);
   b.ia->repondre(R"({"texte":"Rin rit et a peur."})");
-  const auto refait = corps_json(b.poster(b.chemin("/fiches/" + std::to_string(b.rin))));
+  const auto refait_corps = b.poster(b.chemin("/fiches/" + std::to_string(b.rin))).corps;
+  const auto refait = lire_json(refait_corps);
   EXPECT_GT(refait["id"].get<std::int64_t>(), arc_r["id"].get<std::int64_t>());
-  auto liste = corps_json(b.demander(http::Methode::Get, b.chemin("")));
+  // One summary is a value, the list is written in one pass: the same bytes for each.
+  const auto liste_corps = b.demander(http::Methode::Get, b.chemin("")).corps;
+  EXPECT_EQ(liste_corps, "[" + arc_corps + "," + refait_corps + "]");
+  auto liste = lire_json(liste_corps);
   ASSERT_EQ(liste.size(), 2u);
   EXPECT_EQ(liste[0]["id"], arc_r["id"]);
   EXPECT_EQ(liste[1], refait);
