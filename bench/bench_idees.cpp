@@ -1,5 +1,6 @@
 // Ideas and the guided path on the long story (50,000 ideas over 500 sheets, 2,000 path answers):
-// pages of the filed ideas, the reserve and one sheet, with and without a search; the path view;
+// pages of the filed ideas, the reserve and one sheet, with and without a search; the largest page
+// written as a value and in one pass; the path view;
 // and a filing of 50 notebook ideas, the backup copy of the whole database included. Routes are
 // called as the server calls them, without the socket. Goal: each page under 20 ms.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
 #include "serveur/fonctionnalites.hpp"
+#include "serveur/idees/page.hpp"
 #include "serveur/idees/seance.hpp"
 
 using namespace zarn;
@@ -65,6 +67,23 @@ void BM_page_fiche(benchmark::State& etat) {
   page(etat, "liste=fiche:" + std::to_string(idees().h.fiches[2]) + "&cherche=regard");
 }
 
+// The largest page (200 filed ideas) written as the route writes it, as a value, and in one pass:
+// what answering it as a value costs beside the page's read.
+void ecrire_page(benchmark::State& etat, bool valeur) {
+  auto& i = idees();
+  const auto lue = avec_base(i.base, [&](Connexion& c) {
+    return page_idees(c, i.h.manga_id, ListeIdees{ListeIdees::Genre::Rangees, 0}, "", 24000, NOMBRE_MAX);
+  });
+  if (!lue) throw std::runtime_error(debug_erreur(lue.error()));
+  for (auto _ : etat) {
+    std::string corps = valeur ? json::ecrire(json::JsonOrdonne(*lue)) : texte_json(*lue);
+    benchmark::DoNotOptimize(corps);
+    etat.counters["octets_reponse"] = static_cast<double>(corps.size());
+  }
+}
+void BM_ecrire_page_valeur(benchmark::State& etat) { ecrire_page(etat, true); }
+void BM_ecrire_page_une_passe(benchmark::State& etat) { ecrire_page(etat, false); }
+
 void BM_get_histoire(benchmark::State& etat) {
   auto& i = idees();
   for (auto _ : etat) verifier(etat, i.get("/histoire"));
@@ -109,6 +128,8 @@ BENCHMARK(BM_page_rangees_cherche_partout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_rangees_cherche_rare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_reserve_cherche)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_fiche)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ecrire_page_valeur)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ecrire_page_une_passe)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_get_histoire)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ranger_50_idees)->Unit(benchmark::kMillisecond)->Iterations(20);
 
