@@ -8,7 +8,6 @@
 #include "serveur/import/relecture.hpp"
 #include "serveur/import/sessions.hpp"
 #include "types/import_json.hpp"
-#include "types/json_direct.hpp"
 
 namespace zarn {
 
@@ -21,23 +20,14 @@ ReponseHttp repondre_vide(const Resultat<void>& r) {
   return reponse_json_texte("null");
 }
 
-std::string etat_en_json(const EtatSessionImport& e) {
-  std::string s;
-  ecrire_champ(s, "{\"etat\":", e.etat);
-  ecrire_champ(s, ",\"pourcent\":", e.pourcent);
-  ecrire_champ(s, ",\"etape\":", e.etape);
-  ecrire_champ(s, ",\"detail\":", e.detail);
-  ecrire_champ(s, ",\"analyse\":", e.analyse);
-  ecrire_champ(s, ",\"erreur\":", e.erreur);
-  s += '}';
-  return s;
-}
-
 }  // namespace
 
 void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
-  r.post("/api/import",
-         [](const Requete&) { return reponse_json_texte("{\"id\":" + std::to_string(creer_session_import()) + "}"); });
+  r.post("/api/import", [](const Requete&) {
+    json::JsonOrdonne session = json::JsonOrdonne::object();
+    session["id"] = creer_session_import();
+    return repondre_json(session);
+  });
 
   r.post("/api/import/{id}/fichier",
          [](const Requete& q) -> ReponseHttp {
@@ -55,12 +45,11 @@ void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
     return repondre_vide(demarrer_analyse_import(id));
   });
 
-  // The copy is taken under the table's lock; the reply is written after it is released.
+  // The copy is taken under the table's lock; the reply is written after it is released, in one
+  // pass: a finished session carries the whole manuscript's analysis (megabytes).
   r.get("/api/import/{id}", [](const Requete& q) -> ReponseHttp {
     auto id = TRY(http::naturel_chemin(q, "id"));
-    auto e = lire_etat_import(id);
-    if (!e) return reponse_erreur(e.error());
-    return reponse_json_texte(etat_en_json(*e));
+    return repondre_direct(lire_etat_import(id));
   });
 
   r.post("/api/import/{id}/annuler", [](const Requete& q) -> ReponseHttp {

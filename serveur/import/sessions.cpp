@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "import/analyse/analyse.hpp"
+#include "types/import_json.hpp"
 #include "types/texte.hpp"
 
 namespace zarn {
@@ -110,6 +111,15 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
 }
 
 }  // namespace
+
+void champs_json(EcrivainJson& e, const EtatSessionImport& etat) {
+  e("etat", etat.etat);
+  e("pourcent", etat.pourcent);
+  e("etape", etat.etape);
+  e("detail", etat.detail);
+  e("analyse", etat.analyse);
+  e("erreur", etat.erreur);
+}
 
 std::string nom_fichier_import(std::string_view nom) {
   if (const auto p = nom.find_last_of("/\\"); p != std::string_view::npos) nom.remove_prefix(p + 1);

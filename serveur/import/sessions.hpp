@@ -12,6 +12,7 @@
 #include "noyau/erreur.hpp"
 #include "types/enumerations.hpp"
 #include "types/import.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -41,6 +42,8 @@ struct EtatSessionImport {
   std::optional<manuscrit::Analyse> analyse;
   std::optional<std::string> erreur;
 };
+
+void champs_json(EcrivainJson& e, const EtatSessionImport& etat);
 
 std::uint64_t creer_session_import();
 // The number of files after the addition. The route checks that the bytes are 1 byte to 60 MiB.

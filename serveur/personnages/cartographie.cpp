@@ -33,19 +33,17 @@ struct Compte {
 
 }  // namespace
 
-void ecrire_json(std::string& s, const PersonnageCarte& p) {
-  ecrire_champ(s, "{\"fiche\":", p.fiche);
-  ecrire_champ(s, ",\"idees\":", p.idees);
-  ecrire_champ(s, ",\"accroche\":", p.accroche);
-  ecrire_champ(s, ",\"etapes\":", p.etapes);
-  s += '}';
+void champs_json(EcrivainJson& e, const PersonnageCarte& p) {
+  e("fiche", p.fiche);
+  e("idees", p.idees);
+  e("accroche", p.accroche);
+  e("etapes", p.etapes);
 }
 
-void ecrire_json(std::string& s, const Cartographie& carte) {
-  ecrire_champ(s, "{\"personnages\":", carte.personnages);
-  ecrire_champ(s, ",\"relations\":", carte.relations);
-  ecrire_champ(s, ",\"chronologie\":", carte.chronologie);
-  s += '}';
+void champs_json(EcrivainJson& e, const Cartographie& carte) {
+  e("personnages", carte.personnages);
+  e("relations", carte.relations);
+  e("chronologie", carte.chronologie);
 }
 
 std::optional<unsigned> rang_etape_parcours(std::string_view cle) {

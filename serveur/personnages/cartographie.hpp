@@ -13,7 +13,7 @@
 #include "serveur/communs/fiches.hpp"
 #include "serveur/communs/ordre.hpp"
 #include "serveur/personnages/relations.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -30,10 +30,8 @@ struct Cartographie {
   std::vector<ArcLu> chronologie;
 };
 
-// {"fiche","idees","accroche","etapes"}
-void ecrire_json(std::string& s, const PersonnageCarte& p);
-// {"personnages","relations","chronologie"}
-void ecrire_json(std::string& s, const Cartographie& carte);
+void champs_json(EcrivainJson& e, const PersonnageCarte& p);
+void champs_json(EcrivainJson& e, const Cartographie& carte);
 
 // The position 1 to 15 of a guided-path step key, none for any other text.
 std::optional<unsigned> rang_etape_parcours(std::string_view cle);

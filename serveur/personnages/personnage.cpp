@@ -25,28 +25,25 @@ constexpr const char* SQL_CARTES =
 
 }  // namespace
 
-void ecrire_json(std::string& s, const EtapePersonnage& e) {
-  ecrire_champ(s, "{\"cle\":", e.cle);
-  ecrire_champ(s, ",\"rang\":", e.rang);
-  ecrire_champ(s, ",\"titre\":", e.titre);
-  ecrire_champ(s, ",\"textes\":", e.textes);
-  s += '}';
+void champs_json(EcrivainJson& e, const EtapePersonnage& etape) {
+  e("cle", etape.cle);
+  e("rang", etape.rang);
+  e("titre", etape.titre);
+  e("textes", etape.textes);
 }
 
-void ecrire_json(std::string& s, const LienPersonnage& l) {
-  ecrire_champ(s, "{\"relation\":", l.relation);
-  ecrire_champ(s, ",\"autre\":", l.autre);
-  s += '}';
+void champs_json(EcrivainJson& e, const LienPersonnage& l) {
+  e("relation", l.relation);
+  e("autre", l.autre);
 }
 
-void ecrire_json(std::string& s, const VuePersonnage& v) {
-  ecrire_champ(s, "{\"fiche\":", v.fiche);
-  ecrire_champ(s, ",\"idees\":", v.idees);
-  ecrire_champ(s, ",\"idees_total\":", v.idees_total);
-  ecrire_champ(s, ",\"etapes\":", v.etapes);
-  ecrire_champ(s, ",\"liens\":", v.liens);
-  ecrire_champ(s, ",\"lieux\":", v.lieux);
-  s += '}';
+void champs_json(EcrivainJson& e, const VuePersonnage& v) {
+  e("fiche", v.fiche);
+  e("idees", v.idees);
+  e("idees_total", v.idees_total);
+  e("etapes", v.etapes);
+  e("liens", v.liens);
+  e("lieux", v.lieux);
 }
 
 Resultat<std::uint64_t> compter_idees_fiche(Connexion& c, std::int64_t fiche_id) {

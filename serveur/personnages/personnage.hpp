@@ -10,7 +10,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "serveur/personnages/relations.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -37,12 +37,9 @@ struct VuePersonnage {
   std::vector<std::string> lieux;       // names of the maps where the sheet is pinned, once each
 };
 
-// {"cle","rang","titre","textes"}
-void ecrire_json(std::string& s, const EtapePersonnage& e);
-// {"relation","autre"}
-void ecrire_json(std::string& s, const LienPersonnage& l);
-// {"fiche","idees","idees_total","etapes","liens","lieux"}
-void ecrire_json(std::string& s, const VuePersonnage& v);
+void champs_json(EcrivainJson& e, const EtapePersonnage& etape);
+void champs_json(EcrivainJson& e, const LienPersonnage& l);
+void champs_json(EcrivainJson& e, const VuePersonnage& v);
 
 // Introuvable for a sheet that is not a character of this manga.
 Resultat<VuePersonnage> charger_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id);

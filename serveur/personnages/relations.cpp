@@ -136,26 +136,24 @@ void lier_relation(SQLite::Statement& st, int premier, const NouvelleRelation& n
 
 }  // namespace
 
-void ecrire_json(std::string& s, const EtatRelation& e) {
-  ecrire_champ(s, "{\"id\":", e.id);
-  ecrire_champ(s, ",\"chapitre_id\":", e.chapitre_id);
-  ecrire_champ(s, ",\"nature\":", e.nature);
-  ecrire_champ(s, ",\"detail\":", e.detail);
-  ecrire_champ(s, ",\"ton\":", cle(e.ton));
-  ecrire_champ(s, ",\"rompue\":", e.rompue);
-  s += '}';
+void champs_json(EcrivainJson& ecr, const EtatRelation& e) {
+  ecr("id", e.id);
+  ecr("chapitre_id", e.chapitre_id);
+  ecr("nature", e.nature);
+  ecr("detail", e.detail);
+  ecr("ton", e.ton);
+  ecr("rompue", e.rompue);
 }
 
-void ecrire_json(std::string& s, const Relation& r) {
-  ecrire_champ(s, "{\"id\":", r.id);
-  ecrire_champ(s, ",\"de\":", r.de);
-  ecrire_champ(s, ",\"vers\":", r.vers);
-  ecrire_champ(s, ",\"nature\":", r.nature);
-  ecrire_champ(s, ",\"detail\":", r.detail);
-  ecrire_champ(s, ",\"ton\":", cle(r.ton));
-  ecrire_champ(s, ",\"debut\":", r.debut);
-  ecrire_champ(s, ",\"etats\":", r.etats);
-  s += '}';
+void champs_json(EcrivainJson& e, const Relation& r) {
+  e("id", r.id);
+  e("de", r.de);
+  e("vers", r.vers);
+  e("nature", r.nature);
+  e("detail", r.detail);
+  e("ton", r.ton);
+  e("debut", r.debut);
+  e("etats", r.etats);
 }
 
 Ton ton_depuis_nature(std::optional<std::string_view> nature) {

@@ -12,7 +12,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/communs/ordre.hpp"
 #include "types/enumerations.hpp"
-#include "types/json_direct.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -54,10 +54,8 @@ struct NouvelEtat {
   Ton ton = Ton::Neutre;
 };
 
-// {"id","chapitre_id","nature","detail","ton","rompue"}
-void ecrire_json(std::string& s, const EtatRelation& e);
-// {"id","de","vers","nature","detail","ton","debut","etats"}
-void ecrire_json(std::string& s, const Relation& r);
+void champs_json(EcrivainJson& ecr, const EtatRelation& e);
+void champs_json(EcrivainJson& e, const Relation& r);
 
 // The colour a free word names: the folded text must be a colour or one of its synonyms whole.
 Ton ton_depuis_nature(std::optional<std::string_view> nature);

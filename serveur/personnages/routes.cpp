@@ -14,8 +14,8 @@ using http::Requete;
 namespace {
 
 // The write and the reload of the map under one hold of the lock, so that no other write falls
-// between them. The views of this screen are written in one pass (repondre_direct): a long
-// story's map is a megabyte.
+// between them. The map is written in one pass (repondre_direct): a long story's map is a
+// megabyte.
 template <class Ecriture>
 ReponseHttp carte_apres(const BasePartagee& base, std::int64_t manga, Ecriture&& ecrire) {
   return repondre_direct(avec_base(base, [&](Connexion& c) -> Resultat<Cartographie> {
@@ -32,7 +32,7 @@ void inscrire_lectures(http::Routeur& r, const BasePartagee& base) {
   r.get("/api/mangas/{manga_id}/personnages/{fiche_id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto fiche = TRY(http::entier_chemin(q, "fiche_id"));
-    return repondre_direct(avec_base(base, [&](Connexion& c) { return charger_personnage(c, manga, fiche); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return charger_personnage(c, manga, fiche); }));
   });
 }
 

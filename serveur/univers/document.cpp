@@ -1,155 +1,98 @@
 #include "serveur/univers/document.hpp"
 
-#include "types/json_direct.hpp"
+#include <array>
+#include <iterator>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace zarn::univers {
 
 namespace {
 
-template <class T, std::size_t N>
-void ecrire_paire(std::string& s, const std::array<T, N>& paire) {
-  s += '[';
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) s += ',';
-    zarn::ecrire_json(s, paire[i]);
-  }
-  s += ']';
-}
+// The `sorte` of each hint kind, in the variant's order.
+constexpr std::string_view SORTES_INCOHERENCE[] = {
+    "secret_devoile",     "nom_proche",      "lien_contradictoire", "controle_reciproque", "boucle",
+    "deux_proprietaires", "doublon",         "evenement_double",    "eres_chevauchees",    "hors_ere",
+    "fin_avant_debut",    "avant_fondation", "apres_mort",          "hors_region",         "place_deux_fois"};
+static_assert(std::size(SORTES_INCOHERENCE) == std::variant_size_v<Incoherence>);
 
+// The one-pass writer has no overload for a fixed-size array: the pair goes as a list.
 template <class T>
-void ecrire_liste(std::string& s, const std::vector<T>& liste) {
-  s += '[';
-  for (std::size_t i = 0; i < liste.size(); ++i) {
-    if (i > 0) s += ',';
-    ecrire_json(s, liste[i]);
-  }
-  s += ']';
+std::vector<T> liste(const std::array<T, 2>& paire) {
+  return {paire[0], paire[1]};
 }
 
-void sorte(std::string& s, std::string_view nom) {
-  s += R"({"sorte":")";
-  s += nom;
-  s += '"';
+// Each kind's own keys, after its `sorte`.
+void champs_incoherence(EcrivainJson& e, const SecretDevoile& i) {
+  e("fiche_id", i.fiche_id);
+  e("nom", i.nom);
 }
-
-// One writer per hint kind: its `sorte`, then its keys.
-struct EcrireIncoherence {
-  std::string& s;
-  void operator()(const SecretDevoile& i) const {
-    sorte(s, "secret_devoile");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"nom":)", i.nom);
-  }
-  void operator()(const NomProche& i) const {
-    sorte(s, "nom_proche");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"nom":)", i.nom);
-    ecrire_champ(s, R"(,"ecrit":)", i.ecrit);
-  }
-  void operator()(const LienContradictoire& i) const { deux_fiches("lien_contradictoire", i.de, i.vers, i.noms); }
-  void operator()(const ControleReciproque& i) const { deux_fiches("controle_reciproque", i.de, i.vers, i.noms); }
-  void operator()(const Boucle& i) const {
-    sorte(s, "boucle");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"noms":)", i.noms);
-  }
-  void operator()(const DeuxProprietaires& i) const {
-    sorte(s, "deux_proprietaires");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"objet":)", i.objet);
-    s += R"(,"noms":)";
-    ecrire_paire(s, i.noms);
-  }
-  void operator()(const Doublon& i) const {
-    sorte(s, "doublon");
-    ecrire_champ(s, R"(,"nom":)", i.nom);
-  }
-  void operator()(const EvenementDouble& i) const {
-    sorte(s, "evenement_double");
-    ecrire_champ(s, R"(,"titre":)", i.titre);
-    s += R"(,"annees":)";
-    ecrire_paire(s, i.annees);
-  }
-  void operator()(const EresChevauchees& i) const {
-    sorte(s, "eres_chevauchees");
-    s += R"(,"noms":)";
-    ecrire_paire(s, i.noms);
-  }
-  void operator()(const HorsEre& i) const {
-    sorte(s, "hors_ere");
-    ecrire_champ(s, R"(,"titre":)", i.titre);
-    ecrire_champ(s, R"(,"annee":)", i.annee);
-  }
-  void operator()(const FinAvantDebut& i) const {
-    sorte(s, "fin_avant_debut");
-    ecrire_champ(s, R"(,"titre":)", i.titre);
-  }
-  void operator()(const AvantFondation& i) const {
-    fiche_et_evenement("avant_fondation", i.fiche_id, i.nom, i.titre, i.annee);
-    ecrire_champ(s, R"(,"fondation":)", i.fondation);
-  }
-  void operator()(const ApresMort& i) const {
-    fiche_et_evenement("apres_mort", i.fiche_id, i.nom, i.titre, i.annee);
-    ecrire_champ(s, R"(,"mort":)", i.mort);
-  }
-  void operator()(const HorsRegion& i) const {
-    sorte(s, "hors_region");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"nom":)", i.nom);
-    ecrire_champ(s, R"(,"region":)", i.region);
-  }
-  void operator()(const PlaceDeuxFois& i) const {
-    sorte(s, "place_deux_fois");
-    ecrire_champ(s, R"(,"fiche_id":)", i.fiche_id);
-    ecrire_champ(s, R"(,"nom":)", i.nom);
-  }
-
-  void deux_fiches(std::string_view nom, std::int64_t de, std::int64_t vers,
-                   const std::array<std::string, 2>& noms) const {
-    sorte(s, nom);
-    ecrire_champ(s, R"(,"de":)", de);
-    ecrire_champ(s, R"(,"vers":)", vers);
-    s += R"(,"noms":)";
-    ecrire_paire(s, noms);
-  }
-  void fiche_et_evenement(std::string_view nom, std::int64_t fiche_id, const std::string& nom_fiche,
-                          const std::string& titre, std::int64_t annee) const {
-    sorte(s, nom);
-    ecrire_champ(s, R"(,"fiche_id":)", fiche_id);
-    ecrire_champ(s, R"(,"nom":)", nom_fiche);
-    ecrire_champ(s, R"(,"titre":)", titre);
-    ecrire_champ(s, R"(,"annee":)", annee);
-  }
-};
+void champs_incoherence(EcrivainJson& e, const NomProche& i) {
+  e("fiche_id", i.fiche_id);
+  e("nom", i.nom);
+  e("ecrit", i.ecrit);
+}
+void deux_fiches(EcrivainJson& e, std::int64_t de, std::int64_t vers, const std::array<std::string, 2>& noms) {
+  e("de", de);
+  e("vers", vers);
+  e("noms", liste(noms));
+}
+void champs_incoherence(EcrivainJson& e, const LienContradictoire& i) { deux_fiches(e, i.de, i.vers, i.noms); }
+void champs_incoherence(EcrivainJson& e, const ControleReciproque& i) { deux_fiches(e, i.de, i.vers, i.noms); }
+void champs_incoherence(EcrivainJson& e, const Boucle& i) {
+  e("fiche_id", i.fiche_id);
+  e("noms", i.noms);
+}
+void champs_incoherence(EcrivainJson& e, const DeuxProprietaires& i) {
+  e("fiche_id", i.fiche_id);
+  e("objet", i.objet);
+  e("noms", liste(i.noms));
+}
+void champs_incoherence(EcrivainJson& e, const Doublon& i) { e("nom", i.nom); }
+void champs_incoherence(EcrivainJson& e, const EvenementDouble& i) {
+  e("titre", i.titre);
+  e("annees", liste(i.annees));
+}
+void champs_incoherence(EcrivainJson& e, const EresChevauchees& i) { e("noms", liste(i.noms)); }
+void champs_incoherence(EcrivainJson& e, const HorsEre& i) {
+  e("titre", i.titre);
+  e("annee", i.annee);
+}
+void champs_incoherence(EcrivainJson& e, const FinAvantDebut& i) { e("titre", i.titre); }
+void fiche_et_evenement(EcrivainJson& e, std::int64_t fiche_id, const std::string& nom, const std::string& titre,
+                        std::int64_t annee) {
+  e("fiche_id", fiche_id);
+  e("nom", nom);
+  e("titre", titre);
+  e("annee", annee);
+}
+void champs_incoherence(EcrivainJson& e, const AvantFondation& i) {
+  fiche_et_evenement(e, i.fiche_id, i.nom, i.titre, i.annee);
+  e("fondation", i.fondation);
+}
+void champs_incoherence(EcrivainJson& e, const ApresMort& i) {
+  fiche_et_evenement(e, i.fiche_id, i.nom, i.titre, i.annee);
+  e("mort", i.mort);
+}
+void champs_incoherence(EcrivainJson& e, const HorsRegion& i) {
+  e("fiche_id", i.fiche_id);
+  e("nom", i.nom);
+  e("region", i.region);
+}
+void champs_incoherence(EcrivainJson& e, const PlaceDeuxFois& i) {
+  e("fiche_id", i.fiche_id);
+  e("nom", i.nom);
+}
 
 }  // namespace
 
-void ecrire_json(std::string& s, const Reponses& r) {
-  s += '{';
-  bool premier = true;
-  for (const auto& [cle, texte] : r) {
-    if (!premier) s += ',';
-    premier = false;
-    zarn::ecrire_json(s, cle);
-    s += ':';
-    zarn::ecrire_json(s, texte);
-  }
-  s += '}';
-}
-
-// A sheet's answers, written by the map's writer: the record writer finds a field's writer beside
-// the field's type, which for a standard map is not here.
-struct ReponsesFiche {
-  const Reponses& reponses;
-};
-void ecrire_json(std::string& s, const ReponsesFiche& r) { univers::ecrire_json(s, r.reponses); }
-
 void champs_json(EcrivainJson& e, const FicheLore& f) {
   e("id", f.id);
-  e("genre", cle(f.genre));
+  e("genre", f.genre);
   e("nom", f.nom);
   e("resume", f.resume);
-  e("champs", ReponsesFiche{f.champs});
+  e("champs", f.champs);
   e("secret", f.secret);
   e("couleur", f.couleur);
 }
@@ -158,7 +101,7 @@ void champs_json(EcrivainJson& e, const LienLore& l) {
   e("id", l.id);
   e("de", l.de);
   e("vers", l.vers);
-  e("nature", cle(l.nature));
+  e("nature", l.nature);
   e("debut", l.debut);
   e("fin", l.fin);
 }
@@ -182,34 +125,24 @@ void champs_json(EcrivainJson& ecr, const EvenementLore& e) {
   ecr("verite", e.verite);
 }
 
-void ecrire_json(std::string& s, const Incoherence& i) {
-  std::visit(EcrireIncoherence{s}, i);
-  s += '}';
+void champs_json(EcrivainJson& e, const Incoherence& i) {
+  e("sorte", SORTES_INCOHERENCE[i.index()]);
+  std::visit([&](const auto& genre) { champs_incoherence(e, genre); }, i);
 }
 
 std::string ecrire_univers_json(const Univers& u) {
   const std::string carte = carte_monde::ecrire_carte_monde_json(u.carte);
   std::string s;
   s.reserve(carte.size() + 128 + u.fiches.size() * 160 + u.liens.size() * 80 + u.evenements.size() * 160);
-  s += R"({"fiches":)";
-  ecrire_liste(s, u.fiches);
-  s += R"(,"liens":)";
-  ecrire_liste(s, u.liens);
-  s += R"(,"eres":)";
-  ecrire_liste(s, u.eres);
-  s += R"(,"evenements":)";
-  ecrire_liste(s, u.evenements);
+  ecrire_champ(s, R"({"fiches":)", u.fiches);
+  ecrire_champ(s, R"(,"liens":)", u.liens);
+  ecrire_champ(s, R"(,"eres":)", u.eres);
+  ecrire_champ(s, R"(,"evenements":)", u.evenements);
   s += R"(,"carte":)";
   s += carte;
-  s += R"(,"images":[)";
-  for (std::size_t i = 0; i < u.images.size(); ++i) {
-    if (i > 0) s += ',';
-    s += json::ecrire(json::JsonOrdonne(u.images[i]));
-  }
-  s += R"(],"monde":)";
-  ecrire_json(s, u.monde);
-  s += R"(,"incoherences":)";
-  ecrire_liste(s, u.incoherences);
+  ecrire_champ(s, R"(,"images":)", u.images);
+  ecrire_champ(s, R"(,"monde":)", u.monde);
+  ecrire_champ(s, R"(,"incoherences":)", u.incoherences);
   s += '}';
   return s;
 }

@@ -26,16 +26,11 @@ constexpr std::size_t LIMITE_IMAGE = TAILLE_MAX_IMAGE + 1024;
 
 std::string chemin(std::string_view fin) { return std::string(PREFIXE) + std::string(fin); }
 
+// The world document is written in one pass (ecrire_univers_json): its map alone can weigh two
+// megabytes.
 ReponseHttp repondre_univers(const Resultat<Univers>& r) {
   if (!r) return reponse_erreur(r.error());
   return reponse_json_texte(ecrire_univers_json(*r));
-}
-
-ReponseHttp repondre_fiche_lore(const Resultat<FicheLore>& r) {
-  if (!r) return reponse_erreur(r.error());
-  std::string s;
-  ecrire_json(s, *r);
-  return reponse_json_texte(std::move(s));
 }
 
 // The query of an import or a styled copy: both sizes required and numeric, no key twice.
@@ -75,15 +70,14 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   r.post(chemin("/fiches"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto fiche = TRY(http::corps_lu(q, lire_nouvelle_fiche));
-    return repondre_fiche_lore(avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, fiche); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return creer_fiche_lore(c, manga, fiche); }));
   });
 
   r.post(chemin("/fiches/{id}"), [base](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     const auto changement = TRY(http::corps_lu(q, lire_changement_lore, doublons_changement_lore));
-    return repondre_fiche_lore(
-        avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); }));
+    return repondre(avec_base(base, [&](Connexion& c) { return changer_fiche_lore(c, manga, id, changement); }));
   });
 
   r.post(chemin("/fiches/{id}/retirer"), [base](const Requete& q) -> ReponseHttp {

@@ -91,6 +91,7 @@ TEST(CartographieHistoire, ContenuDesPersonnages) {
   b.idee(m, "pour la ville", "canon", ville);
   b.faire([&](Connexion& c) {
     auto carte = charger_cartographie(c, m).value();
+    EXPECT_EQ(json::ecrire(json::JsonOrdonne(carte)), texte_json(carte));  // both forms, same bytes
     ASSERT_EQ(carte.personnages.size(), 2u);
     const auto& k = carte.personnages[0];
     EXPECT_EQ(k.fiche.nom, "Kai");
@@ -142,6 +143,7 @@ TEST(CartographieHistoire, FicheDUnPersonnage) {
           std::to_string(rin) + ")");
   b.faire([&](Connexion& c) {
     auto v = charger_personnage(c, m, rin).value();
+    EXPECT_EQ(json::ecrire(json::JsonOrdonne(v)), texte_json(v));  // both forms, same bytes
     EXPECT_EQ(v.idees_total, 48u);
     ASSERT_EQ(v.idees.size(), 30u);
     EXPECT_EQ(v.idees.front().texte, "idée 19");

@@ -36,11 +36,14 @@ carte_monde::Zone zone(std::int64_t fiche_id, carte_monde::ListePoints points, c
   return z;
 }
 
-// The hints as the world document writes them, one per line.
+// The hints as the world document writes them, one per line; each also built as a value, which
+// must give the same bytes.
 std::string hints(const Univers& u, std::string_view histoire = {}) {
   std::string s;
   for (const auto& i : incoherences_univers(u, histoire)) {
-    ecrire_json(s, i);
+    const std::string une = texte_json(i);
+    EXPECT_EQ(json::ecrire(json::JsonOrdonne(i)), une);
+    s += une;
     s += '\n';
   }
   return s;
