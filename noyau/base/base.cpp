@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "noyau/base/controles_en_liste.hpp"
 #include "noyau/base/migrations.hpp"
 #include "noyau/journal.hpp"
 
@@ -54,6 +55,7 @@ Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier)
   }
   TRY(migrer(**c));
   TRY(creer_index_de_la_base(**c));
+  TRY(reecrire_controles_en_liste(**c));
   return BasePartagee(std::move(*c));
 }
 

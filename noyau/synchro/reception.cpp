@@ -9,12 +9,12 @@
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
+#include "noyau/synchro/lecture_paquet.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
-#include "types/json.hpp"
 
 namespace zarn::synchro {
 
@@ -42,14 +42,7 @@ Resultat<Recus> ouvrir_paquets(const std::vector<PaquetRecu>& paquets, const Cle
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte));
-    auto tableau = json::lire(*clair);
-    if (!tableau) return Echec(paquet_illisible(p.numero, tableau.error()));
-    if (!tableau->is_array()) return Echec(paquet_illisible(p.numero, "un paquet est un tableau de changements"));
-    for (auto& element : *tableau) {
-      auto ch = changement_de_json(std::move(element));
-      if (!ch) return Echec(paquet_illisible(p.numero, ch.error().texte));
-      recus.changements.push_back(std::move(*ch));
-    }
+    if (auto lu = lire_paquet(*clair, recus.changements); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
   }
   return recus;
 }

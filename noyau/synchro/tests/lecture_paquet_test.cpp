@@ -1,0 +1,119 @@
+// A packet read into changes: the same changes, and the same refusals, as a whole document read
+// element by element with the change's own rules.
+#include <gtest/gtest.h>
+
+#include "noyau/synchro/lecture_paquet.hpp"
+
+namespace zarn::synchro {
+namespace {
+
+// The reference: the packet read whole, then each element as a change.
+tl::expected<std::vector<Changement>, std::string> par_document(std::string_view texte) {
+  auto tableau = json::lire(texte);
+  if (!tableau) return tl::unexpected(tableau.error());
+  if (!tableau->is_array()) return tl::unexpected(std::string("un paquet est un tableau de changements"));
+  std::vector<Changement> v;
+  for (auto& element : *tableau) {
+    auto ch = changement_de_json(std::move(element));
+    if (!ch) return tl::unexpected(ch.error().texte);
+    v.push_back(std::move(*ch));
+  }
+  return v;
+}
+
+// Values compared with their JSON types: 1, 1u and 1.0 are equal to nlohmann, not here.
+std::string empreinte(const std::vector<Changement>& v) {
+  std::string s;
+  for (const auto& ch : v) {
+    s += ecrire_changement(ch) + "\n";
+    for (const auto& [nom, valeur] : ch.colonnes)
+      s += nom + ":" + std::to_string(static_cast<int>(valeur.type())) + ";";
+    s += "\n";
+  }
+  return s;
+}
+
+Changement exemple(int i) {
+  Changement ch{
+      "fiche", "0123456789abcdef0123456789abcde" + std::to_string(i % 10), "0000000000000005-000000-ab", false, {}};
+  ch.colonnes["nom"] = "Aki \"le\" rapide\n\xC3\xA9";
+  ch.colonnes["manga_id"] = json::Json::object({{"ref", "ffffffffffffffffffffffffffffffff"}});
+  ch.colonnes["rang"] = -i;
+  ch.colonnes["grand"] = std::uint64_t{18446744073709551615u};
+  ch.colonnes["x"] = 0.25;
+  ch.colonnes["image"] = json::Json::object({{"b64", "AAEC"}});
+  ch.colonnes["vide"] = nullptr;
+  ch.colonnes["drapeau"] = true;
+  return ch;
+}
+
+TEST(LecturePaquet, MemesChangementsMemesRefusQuUnDocumentEntier) {
+  std::string ecrit = "[";
+  for (int i = 0; i < 3; ++i) ecrit += (i ? "," : "") + ecrire_changement(exemple(i));
+  ecrit += "," + ecrire_changement(Changement{"idee", "u", "h", true, {}}) + "]";
+  const std::string cas[] = {
+      ecrit,
+      "[]",
+      " [ ] ",
+      // Keys in another order, spaces, escapes, no efface or colonnes.
+      R"( [ {"hlc":"h", "colonnes":{"b":"\u00e9\n","a":[1,[2,{"c":null}]],"e":1e3,"f":-0.0}, "uuid":"u","table":"t"} ,
+          {"table":"t","uuid":"v","hlc":"h","efface":false} ] )",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"r":{"ref":"x","autre":{"b64":""}}}}])",
+      // Read the general way: a key this engine does not write is ignored.
+      R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
+      // Refused.
+      "",
+      "   ",
+      "{}",
+      "[1]",
+      "[[]]",
+      R"([{"table":"t","uuid":"u","hlc":"h"},])",
+      R"([{"table":"t","uuid":"u","hlc":"h"}] [])",
+      R"([{"table":"t","uuid":"u","hlc":"h"})",
+      R"([{"table":"t","uuid":"u"}])",
+      R"([{"table":"t","hlc":"h","uuid":"u"},{"uuid":"u","hlc":"h"}])",
+      R"([{"table":1,"uuid":"u","hlc":"h"}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","efface":"oui"}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","efface":null}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":[]}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":null}])",
+      R"([{"table":"t","table":"t","uuid":"u","hlc":"h"}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1,"a":1}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"ref":"x","ref":"y"}}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","autre":1,"autre":2}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1e999}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":01}}])",
+      std::string(R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":"x)") + "\xC3" + R"("}}])",
+      std::string(R"([{"table":"t","uuid":"u","hlc":"h"}])") + '\0',
+      std::string("\xEF\xBB\xBF") + "[]",
+      // Deeper than any column value of ours: read the general way, up to its own limit.
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":)" + std::string(40, '[') + std::string(40, ']') + "}}]",
+      "[" + std::string(1200, '[') + std::string(1200, ']') + "]",
+  };
+  for (const auto& texte : cas) {
+    SCOPED_TRACE(texte.substr(0, 120));
+    const auto attendu = par_document(texte);
+    std::vector<Changement> lus = {Changement{"deja", "la", "h", true, {}}};
+    const auto r = lire_paquet(texte, lus);
+    ASSERT_EQ(r.has_value(), attendu.has_value()) << (r ? "" : r.error()) << (attendu ? "" : attendu.error());
+    if (!r) {
+      EXPECT_EQ(r.error(), attendu.error());
+      // Nothing of a refused packet is kept.
+      EXPECT_EQ(lus.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(lus.size(), attendu->size() + 1);
+    EXPECT_EQ(lus.front().table, "deja");
+    lus.erase(lus.begin());
+    EXPECT_EQ(lus, *attendu);
+    EXPECT_EQ(empreinte(lus), empreinte(*attendu));
+  }
+  std::vector<Changement> lus;
+  ASSERT_TRUE(lire_paquet(ecrit, lus));
+  ASSERT_EQ(lus.size(), 4u);
+  EXPECT_EQ(lus[1], exemple(1));
+  EXPECT_TRUE(lus[3].efface);
+}
+
+}  // namespace
+}  // namespace zarn::synchro
