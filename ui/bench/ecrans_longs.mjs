@@ -5,7 +5,9 @@
 //   been free of long tasks (over 50 ms) for half a second, and the API bytes each one reads;
 // - typing at the end of the longest scene: from each key to the next frame after its handlers;
 // - the first screen of a fresh profile (an empty cache, in a new browser context) against a
-//   one-line page served from 127.0.0.1, loads interleaved, with the requests and bytes it takes.
+//   one-line page served from 127.0.0.1, loads interleaved, with the requests and bytes it takes:
+//   until the frame that draws the home heading with the projects list, as the page reports it
+//   itself; and, for comparison, until Playwright's `waitForFunction` finds the heading.
 // Each figure is the median of MESURES (5) measures. Run through bench/ecrans_longs.sh.
 // node bench/ecrans_longs.mjs <adresse de départ avec sa session> <manga>
 import { chromium } from 'playwright-core';
@@ -123,6 +125,19 @@ const PREPARER = () => {
       voir();
     });
 };
+
+// In a first-screen page, from its start: the frame that draws the home heading with the
+// projects list (no loading line left in the screen), said on the console.
+const ECRAN_PRET = 'zarn-ecran-pret ';
+const SIGNALER_ECRAN = `(() => {
+  const pret = () => document.querySelector('#ecran h1') && !document.querySelector('#ecran .ecran-attente');
+  const obs = new MutationObserver(() => {
+    if (!pret()) return;
+    obs.disconnect();
+    requestAnimationFrame(() => console.debug('${ECRAN_PRET}' + performance.now()));
+  });
+  obs.observe(document, { childList: true, subtree: true });
+})()`;
 
 const navigateur = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
 const lignes = [];
@@ -242,9 +257,15 @@ try {
   // ---- First screen of a fresh profile, against a one-line page.
   if (mesure('premier')) {
     const temoin = await servir_une_ligne();
-    const charger = async (cible) => {
+    // `page` says itself when its first screen is there: an init script (same for both pages,
+    // nothing injected after) watches for the home heading with the projects list shown (no
+    // "loading" line left in the screen) and reports the frame that draws it on the console.
+    // `attente` is the former wait, kept for comparison: Playwright's `waitForFunction`, whose own
+    // script, injected at the commit, costs both pages main-thread time during the load.
+    const charger = async (cible, attente) => {
       const ctx = await navigateur.newContext({ locale: 'fr-FR', viewport: { width: 1280, height: 820 } });
       try {
+        if (!attente) await ctx.addInitScript(SIGNALER_ECRAN);
         const p = await ctx.newPage();
         const c = compteur(p);
         const liste = journal(p);
@@ -253,9 +274,14 @@ try {
         // changes least.
         const cdp = await ctx.newCDPSession(p);
         await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+        const signal = attente ? null : p.waitForEvent('console', { predicate: (m) => m.text().startsWith(ECRAN_PRET), timeout: 60_000 });
         await p.goto(cible, { waitUntil: 'commit' });
-        await p.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
-        const ecran = await p.evaluate(() => performance.now());
+        let ecran;
+        if (signal) ecran = Number((await signal).text().slice(ECRAN_PRET.length));
+        else {
+          await p.waitForFunction(() => document.querySelector('#ecran h1') !== null, undefined, { polling: 'raf' });
+          ecran = await p.evaluate(() => performance.now());
+        }
         const { metrics } = await cdp.send('Performance.getMetrics');
         const ms = (nom) => 1000 * (metrics.find((m) => m.name === nom)?.value ?? NaN);
         const fil = {
@@ -272,9 +298,13 @@ try {
     };
     const zarn = [];
     const ligne = [];
+    const zarn_ancien = [];
+    const ligne_ancien = [];
     for (let i = 0; i < nombre; i++) {
-      zarn.push(await charger(adresse));
-      ligne.push(await charger(temoin.adresse));
+      zarn.push(await charger(adresse, false));
+      ligne.push(await charger(temoin.adresse, false));
+      zarn_ancien.push(await charger(adresse, true));
+      ligne_ancien.push(await charger(temoin.adresse, true));
     }
     temoin.fermer();
     // The requests of the median load, in the order they were sent.
@@ -288,11 +318,20 @@ try {
         `${mediane(zarn.map((x) => x.requetes))} requêtes, ${ko(mediane(zarn.map((x) => x.octets)))} reçus`,
     );
     console.log(lignes.at(-1));
+    const za = mediane(zarn_ancien.map((x) => x.ecran));
+    const la = mediane(ligne_ancien.map((x) => x.ecran));
+    lignes.push(
+      `${'  attente injectée'.padEnd(22)} médiane ${za.toFixed(0)} ms ; page d'une ligne ${la.toFixed(0)} ms ; rapport ${(za / la).toFixed(2)} ` +
+        `(titre seul, par waitForFunction : l'ancienne mesure)`,
+    );
+    console.log(lignes.at(-1));
     const fil = (t) =>
       ['taches', 'script', 'styles', 'mise_en_page']
         .map((k) => `${k.replace('_', ' ')} ${mediane(t.map((x) => x.fil[k])).toFixed(0)}`)
         .join(', ');
     lignes.push(`${'  fil principal (ms de processeur)'.padEnd(22)} : premier écran ${fil(zarn)} ; page d'une ligne ${fil(ligne)}`);
+    console.log(lignes.at(-1));
+    lignes.push(`${'  idem, attente injectée'.padEnd(22)} : premier écran ${fil(zarn_ancien)} ; page d'une ligne ${fil(ligne_ancien)}`);
     console.log(lignes.at(-1));
   }
 } finally {

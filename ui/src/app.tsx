@@ -9,7 +9,7 @@ import { ListeRaccourcis } from './coquille/liste_raccourcis';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
-import { tardifs_prets } from './coquille/tardifs';
+import { coquille_entiere, tardifs_prets } from './coquille/tardifs';
 import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
 import { ContexteZarn, type Zarn } from './contexte';
@@ -149,11 +149,17 @@ export function App(props: { zarn: Zarn; lire_projets?: () => Promise<Reponse<Ma
               </Show>
             )}
           </main>
-          <Coin ouvert={panneau} ouvrir={poser_panneau} />
+          {/* The corner and the confirmation of a project file come with what follows the first
+              screen: once it is drawn, or at once on the author's first key, press or field. */}
+          <Show when={coquille_entiere()}>
+            <Coin ouvert={panneau} ouvrir={poser_panneau} />
+          </Show>
           <Show when={liste()}>
             <ListeRaccourcis fermer={() => poser_liste(false)} />
           </Show>
-          <OuvrirZarn />
+          <Show when={coquille_entiere()}>
+            <OuvrirZarn />
+          </Show>
           <Show when={tardifs_prets()}>
             <MusiqueCoquille />
           </Show>

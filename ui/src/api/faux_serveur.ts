@@ -3,6 +3,7 @@ import { render } from 'solid-js/web';
 import { vi } from 'vitest';
 import { App } from '../app';
 import { creer_zarn, type Zarn } from '../contexte';
+import { montrer_coquille } from '../coquille/tardifs';
 import { charger_langue } from '../traduction';
 
 export interface MangaFaux {
@@ -53,6 +54,8 @@ export async function monter(fragment: string): Promise<{ hote: HTMLElement; z: 
   await charger_langue(z.langue());
   const hote = document.createElement('div');
   document.body.append(hote);
+  // No first screen is waited for here: the whole shell is drawn at once.
+  montrer_coquille();
   const fin = render(() => App({ zarn: z }), hote);
   return {
     hote,

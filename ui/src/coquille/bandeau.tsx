@@ -3,6 +3,7 @@ import logo from '../logo.svg';
 import { fermer_recherche, ouvrir_recherche, recherche_ouverte } from '../bible/ouverture';
 import { IndicateurCompte } from '../compte/indicateur';
 import { utiliser_zarn } from '../contexte';
+import { coquille_entiere } from './tardifs';
 import { parent, titre_ecran } from '../navigation';
 import { ecrire_route, projet_de, type Route } from '../routes';
 
@@ -63,7 +64,10 @@ export function Bandeau() {
             {z.t('bandeau.chercher')}
           </button>
         </Show>
-        <IndicateurCompte />
+        {/* The account's state is read after the first screen (coquille/tardifs.ts). */}
+        <Show when={coquille_entiere()}>
+          <IndicateurCompte />
+        </Show>
         <a
           class="bouton discret bandeau-reglages"
           href={ecrire_route({ nom: 'Reglages' })}

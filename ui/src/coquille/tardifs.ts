@@ -12,10 +12,20 @@ const [prets, poser_prets] = createSignal(false);
 // True once the shell may draw and ask for what came after the first screen.
 export const tardifs_prets = prets;
 
+// The parts of the shell the first screen does not show (the agent's corner, the confirmation of
+// a project file, the account's indicator): drawn with what follows it, or at once by
+// `montrer_coquille` where no first screen is waited for (a screen mounted on its own).
+const [coquille, poser_coquille] = createSignal(false);
+export const coquille_entiere = coquille;
+export function montrer_coquille(): void {
+  poser_coquille(true);
+}
+
 // Starts them once; later calls do nothing.
 export function lancer_tardifs(): void {
   if (prets()) return;
   poser_prets(true);
+  montrer_coquille();
   // Every screen's texts, so that the next screen does not wait for them.
   charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
   void demarrer_dictee();
