@@ -159,7 +159,10 @@ void to_json(json::JsonOrdonne& j, const PropositionRangement& p) {
 }
 
 void ecrire_json(std::string& s, const PlaceAtelier& p) {
-  ecrire_champ(s, "{\"vers\":", p.vers);
+  // The keys of VersPlace are plain words: written as they stand, without the escape scan.
+  s += "{\"vers\":\"";
+  s += cle(p.vers);
+  s += '"';
   switch (p.vers) {
     case VersPlace::Etape: ecrire_champ(s, ",\"cible\":", p.etape); break;
     case VersPlace::Personnage:
@@ -365,12 +368,20 @@ std::optional<PropositionRangement> ClasseurRangement::proposer(std::string_view
     return PropositionRangement{PlaceAtelier::vers_id(VersPlace::Personnage, p.first), p.second, false};
   }
 
-  // Scenes: the first in story order whose every long title word is among the idea's words.
-  std::vector<std::string_view> presents(mots.begin(), mots.end());
-  std::sort(presents.begin(), presents.end());
-  presents.erase(std::unique(presents.begin(), presents.end()), presents.end());
-  const auto present = [&](std::string_view m) { return std::binary_search(presents.begin(), presents.end(), m); };
-  for (std::string_view mot : presents) {
+  // Scenes: the first in story order whose every long title word is among the idea's words. The
+  // smallest index wins whatever the order the words are tried in. A short idea's words are
+  // searched as they stand (most comparisons stop at the length); a long one's are sorted first.
+  constexpr std::size_t MOTS_SANS_TRI = 48;
+  std::vector<std::string_view> tries;
+  if (mots.size() > MOTS_SANS_TRI) {
+    tries.assign(mots.begin(), mots.end());
+    std::sort(tries.begin(), tries.end());
+  }
+  const auto present = [&](std::string_view m) {
+    if (tries.empty()) return std::find(mots.begin(), mots.end(), m) != mots.end();
+    return std::binary_search(tries.begin(), tries.end(), m);
+  };
+  for (std::string_view mot : mots) {
     // A title's first kept word has 3 characters or more, so 3 bytes or more.
     if (mot.size() < 3 || !Index::peut_etre(x.initiales_scenes, mot)) continue;
     const auto it = x.scenes_par_mot.find(mot);

@@ -45,7 +45,7 @@ struct PlaceAtelier {
 };
 
 // {"vers": …, "cible": …}; no "cible" for symbole and monde. The same bytes in one pass
-// (types/json_direct.hpp) for the workshop's page.
+// (types/json_direct.hpp), written by hand: once per idea of the workshop's box, megabytes a page.
 void to_json(json::JsonOrdonne& j, const PlaceAtelier& p);
 void ecrire_json(std::string& s, const PlaceAtelier& p);
 // The same shape read back: "vers" and "cible" in either order, other keys ignored, or the array
@@ -58,6 +58,7 @@ struct PropositionRangement {
   bool par_l_ia = false;
   bool operator==(const PropositionRangement&) const = default;
 };
+// {"place","indice","par_l_ia"}; written by hand in one pass as the place is: once per idea of the box.
 void to_json(json::JsonOrdonne& j, const PropositionRangement& p);
 void ecrire_json(std::string& s, const PropositionRangement& p);
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <unordered_map>
 
+#include <sqlite3.h>
+
 #include "noyau/base/colonnes.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
@@ -112,6 +114,44 @@ std::optional<std::int64_t> entier_de(const SQLite::Column& col) {
   return col.isNull() ? std::nullopt : std::optional<std::int64_t>(col.getInt64());
 }
 
+// The whole box's rows are read through SQLite's C API: a SQLiteCpp column object per value copies
+// the statement's shared handle, a measurable share of a page of tens of thousands of rows.
+std::string_view texte_de(sqlite3_stmt* st, int i) {
+  const auto* texte = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+  if (texte == nullptr) return {};
+  return std::string_view(texte, static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+}
+
+std::optional<std::int64_t> entier_de(sqlite3_stmt* st, int i) {
+  if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_int64(st, i);
+}
+
+// One statement prepared for one page, finalized with it.
+class Brute {
+ public:
+  Brute(Connexion& c, const char* sql) : db_(c.poignee()) {
+    if (const int rc = sqlite3_prepare_v3(db_, sql, -1, 0, &st_, nullptr); rc != SQLITE_OK)
+      throw SQLite::Exception(db_, rc);
+  }
+  ~Brute() { sqlite3_finalize(st_); }
+  Brute(const Brute&) = delete;
+  Brute& operator=(const Brute&) = delete;
+
+  sqlite3_stmt* get() const { return st_; }
+  // True on a row, false at the end; a failure throws as SQLiteCpp's steps do.
+  bool pas() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw SQLite::Exception(db_, rc);
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
 // One box row, as its columns read.
 struct LigneBoite {
   std::int64_t id = 0;
@@ -208,17 +248,16 @@ Resultat<std::vector<IdNom>> lister_scenes_atelier(Connexion& c, std::int64_t ma
   return lister_id_nom(c, SQL_SCENES, manga_id);
 }
 
-void ecrire_json(std::string& s, const CoeurLu& k) {
-  ecrire_champ(s, "{\"fiche_id\":", k.fiche_id);
-  ecrire_champ(s, ",\"nom\":", k.nom);
-  ecrire_champ(s, ",\"role\":", k.role);
-  ecrire_champ(s, ",\"desir\":", k.desir);
-  ecrire_champ(s, ",\"besoin_psy\":", k.besoin_psy);
-  ecrire_champ(s, ",\"besoin_moral\":", k.besoin_moral);
-  ecrire_champ(s, ",\"faiblesse\":", k.faiblesse);
-  ecrire_champ(s, ",\"blessure\":", k.blessure);
-  ecrire_champ(s, ",\"changement\":", k.changement);
-  s += '}';
+void champs_json(EcrivainJson& e, const CoeurLu& k) {
+  e("fiche_id", k.fiche_id);
+  e("nom", k.nom);
+  e("role", k.role);
+  e("desir", k.desir);
+  e("besoin_psy", k.besoin_psy);
+  e("besoin_moral", k.besoin_moral);
+  e("faiblesse", k.faiblesse);
+  e("blessure", k.blessure);
+  e("changement", k.changement);
 }
 
 void ecrire_json(std::string& s, const ReponseGenreLue& r) {
@@ -271,16 +310,16 @@ namespace {
 void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& classeur, std::string& s,
                   const Deversoir& deversoir) {
   constexpr std::size_t N = SQL_BOITE.size();
-  std::array<SQLite::Statement*, N> etats{};
+  static_assert(N == 3);
+  std::array<Brute, N> etats{Brute(c, SQL_BOITE[0].first), Brute(c, SQL_BOITE[1].first), Brute(c, SQL_BOITE[2].first)};
   std::array<bool, N> a_ligne{};
   std::array<std::int64_t, N> ids{};
   const auto avancer = [&](std::size_t k) {
-    a_ligne[k] = etats[k]->executeStep();
-    if (a_ligne[k]) ids[k] = etats[k]->getColumn(0).getInt64();
+    a_ligne[k] = etats[k].pas();
+    if (a_ligne[k]) ids[k] = sqlite3_column_int64(etats[k].get(), 0);
   };
   for (std::size_t k = 0; k < N; ++k) {
-    etats[k] = &c.preparer(SQL_BOITE[k].first);
-    etats[k]->bind(1, manga_id);
+    sqlite3_bind_int64(etats[k].get(), 1, manga_id);
     avancer(k);
   }
   std::unordered_map<std::int64_t, std::optional<std::string>> genres;
@@ -313,22 +352,15 @@ void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& 
     for (std::size_t j = 0; j < N; ++j)
       if (a_ligne[j] && (k == N || ids[j] > ids[k])) k = j;
     if (k == N) break;
-    SQLite::Statement& st = *etats[k];
-    LigneBoite l{ids[k],
-                 texte_de(st.getColumn(1)),
-                 texte_de(st.getColumn(2)),
-                 texte_de(st.getColumn(3)),
-                 texte_de(st.getColumn(4)),
-                 entier_de(st.getColumn(5)),
-                 std::nullopt,
-                 std::nullopt,
-                 SQL_BOITE[k].second};
+    sqlite3_stmt* const st = etats[k].get();
+    LigneBoite l{ids[k],           texte_de(st, 1), texte_de(st, 2), texte_de(st, 3),    texte_de(st, 4),
+                 entier_de(st, 5), std::nullopt,    std::nullopt,    SQL_BOITE[k].second};
     // A notebook idea is never filed, and only a scene filing looks at its scene.
     if (l.statut != "carnet") {
       if (l.fiche_id)
         if (const auto& genre = genre_de(*l.fiche_id)) l.genre_fiche = *genre;
       if (l.place == "scene")
-        if (const auto scene = entier_de(st.getColumn(6)); scene && scene_du_manga(*scene)) l.scene_jointe = scene;
+        if (const auto scene = entier_de(st, 6); scene && scene_du_manga(*scene)) l.scene_jointe = scene;
     }
     if (!premiere) s += ',';
     premiere = false;

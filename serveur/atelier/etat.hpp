@@ -15,6 +15,7 @@
 #include "types/atelier.hpp"
 #include "types/enumerations.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -44,8 +45,8 @@ struct ReponseGenreLue {
 };
 
 // {"fiche_id","nom","role","desir","besoin_psy","besoin_moral","faiblesse","blessure","changement"}
-void ecrire_json(std::string& s, const CoeurLu& k);
-// [genre, question, texte]
+void champs_json(EcrivainJson& e, const CoeurLu& k);
+// [genre, question, texte]: an array, which the record mapping (objects only) does not write.
 void ecrire_json(std::string& s, const ReponseGenreLue& r);
 
 // The page but its box.

@@ -6,6 +6,7 @@
 
 #include "noyau/base/ligne.hpp"
 #include "serveur/campagne/etat.hpp"
+#include "serveur/idees/comptes.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/idees/seance.hpp"
 #include "types/json_direct.hpp"
@@ -15,10 +16,6 @@ namespace zarn::bord {
 
 namespace {
 
-// Every status but propose and ecarte (the column allows six), named so that each is a range of
-// the (manga, status) index counted without reading the status of every idea.
-constexpr const char* SQL_IDEES =
-    "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut IN ('carnet', 'brouillon', 'canon', 'reserve')";
 constexpr const char* SQL_FICHES = "SELECT COUNT(*) FROM fiche WHERE manga_id = ?1";
 constexpr const char* SQL_SEANCES = "SELECT COUNT(*) FROM seance WHERE manga_id = ?1 AND etat = 'fermee'";
 constexpr const char* SQL_DERNIERE =
@@ -33,8 +30,7 @@ constexpr const char* SQL_RECENTS =
         "reserve") " ORDER BY id DESC LIMIT 5) i\n"
                    "LEFT JOIN fiche f ON f.id = i.fiche_id ORDER BY i.id DESC";
 #undef RECENTS_DE
-// The reserve is counted, and only its newest texts are read: it may hold thousands of ideas.
-constexpr const char* SQL_RESERVE = "SELECT COUNT(*) FROM idee WHERE manga_id = ?1 AND statut = 'reserve'";
+// Only the reserve's newest texts are read (its count is kept): it may hold thousands of ideas.
 constexpr const char* SQL_TEXTES_RESERVE =
     "SELECT texte FROM idee WHERE manga_id = ?1 AND statut = 'reserve' ORDER BY id DESC LIMIT ?2";
 
@@ -191,15 +187,18 @@ std::vector<ChapitreBord> chapitres_du_bord(const std::vector<ChapitreParcours>&
 }
 
 Resultat<TableauDeBord> charger_bord(Connexion& c, std::int64_t manga_id) {
+  // First, while no statement is under way: the kept counts can be built if they must.
+  const ComptesIdees comptes = TRY(comptes_idees(c, manga_id));
   TRY(lire_manga(c, manga_id));
   const std::vector<ChapitreParcours> chapitres = TRY(chapitres_parcours(c, manga_id));
   const auto ouverte = TRY(lire_seance_ouverte(c, manga_id));
   SituationBord situation;
   if (ouverte) situation.carnet = TRY(idees_ou(c, IdeesOu::CarnetDeSeance, ouverte->id)).size();
-  situation.reserve = TRY(compter_lignes(c, SQL_RESERVE, manga_id));
+  situation.reserve = static_cast<std::uint64_t>(comptes.total({"reserve"}));
 
   TableauDeBord t;
-  t.chiffres.idees = TRY(compter_lignes(c, SQL_IDEES, manga_id));
+  // Kept ideas: every status but propose and ecarte (the column allows six).
+  t.chiffres.idees = static_cast<std::uint64_t>(comptes.total({"carnet", "brouillon", "canon", "reserve"}));
   t.chiffres.fiches = TRY(compter_lignes(c, SQL_FICHES, manga_id));
   t.chiffres.seances = TRY(compter_lignes(c, SQL_SEANCES, manga_id));
   situation.idees = t.chiffres.idees;

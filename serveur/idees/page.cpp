@@ -6,6 +6,7 @@
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/http/requete.hpp"
+#include "serveur/idees/comptes.hpp"
 #include "serveur/idees/listes.hpp"
 #include "types/casse.hpp"
 
@@ -115,6 +116,14 @@ Resultat<PageIdees> page_idees(Connexion& c, std::int64_t manga_id, const ListeI
   // rare search is read once instead of twice.
   if (page.idees.size() < static_cast<std::size_t>(taille) && (!page.idees.empty() || debut == 0)) {
     page.total = debut + page.idees.size();
+    return page;
+  }
+  // The project's lists without a search take their total from the kept counts.
+  if (!cherchee && liste.genre != ListeIdees::Genre::DeFiche) {
+    const ComptesIdees comptes = TRY(comptes_idees(c, manga_id));
+    page.total = static_cast<std::uint64_t>(liste.genre == ListeIdees::Genre::Reserve
+                                                ? comptes.total({"reserve"})
+                                                : comptes.total({"brouillon", "canon"}, true));
     return page;
   }
   auto& compte = c.preparer(cherchee ? sql.compte_cherche : sql.compte);

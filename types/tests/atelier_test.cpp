@@ -83,6 +83,11 @@ TEST(ProposerRangement, TableDesCas) {
     EXPECT_EQ(classeur.proposer(c.idee), c.attendu) << c.idee;
     EXPECT_EQ(proposer_rangement(c.idee, personnages, scenes), c.attendu) << c.idee;
   }
+  // A long idea (its words sorted for the title search) is filed as its short form is.
+  std::string remplissage;
+  for (int k = 0; k < 60; ++k) remplissage += "zq" + std::to_string(k) + " ";
+  for (const auto& c : cas)
+    EXPECT_EQ(classeur.proposer(remplissage + c.idee), c.attendu) << "long : " << c.idee;
 }
 
 TEST(ProposerRangement, PremierDansLOrdreDonne) {

@@ -128,6 +128,8 @@ TEST(Bord, NombreFixeDeRequetes) {
     }
   }
   auto lire = [](std::int64_t m) { return [m](Connexion& c) { return charger_bord(c, m); }; };
+  // The connection's kept idea counts are built once, by the first read.
+  b.requetes(lire(petit));
   const auto base = b.requetes(lire(petit));
   EXPECT_GT(base, 0u);
   EXPECT_EQ(b.requetes(lire(grand)), base);
