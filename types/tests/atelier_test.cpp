@@ -86,8 +86,7 @@ TEST(ProposerRangement, TableDesCas) {
   // A long idea (its words sorted for the title search) is filed as its short form is.
   std::string remplissage;
   for (int k = 0; k < 60; ++k) remplissage += "zq" + std::to_string(k) + " ";
-  for (const auto& c : cas)
-    EXPECT_EQ(classeur.proposer(remplissage + c.idee), c.attendu) << "long : " << c.idee;
+  for (const auto& c : cas) EXPECT_EQ(classeur.proposer(remplissage + c.idee), c.attendu) << "long : " << c.idee;
 }
 
 TEST(ProposerRangement, PremierDansLOrdreDonne) {
