@@ -8,6 +8,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/ligne.hpp"
+#include "noyau/base/sql_texte.hpp"
 #include "noyau/journal.hpp"
 
 namespace zarn {
@@ -201,8 +202,13 @@ Resultat<bool> reecrire_controles_en_liste(Connexion& c) {
       // Other connections see the new texts by the new version; this one re-reads them at once.
       c.exec("PRAGMA main.schema_version = " + std::to_string(version + 1));
     }
-    // Checks every row against the new constraints too.
-    resultat = c.execAndGet("PRAGMA main.integrity_check").getString();
+    // Every row of the rewritten tables against their new constraints. quick_check, table by
+    // table: no row or index was touched, so matching indexes with rows (integrity_check's extra
+    // pass, seconds on a large project) would only repeat what the file already held.
+    for (const auto& [nom, sql] : tables) {
+      resultat = c.execAndGet("PRAGMA main.quick_check(" + identifiant_sql(nom) + ")").getString();
+      if (resultat != "ok") break;
+    }
     if (resultat != "ok") {
       // Left in the old form, which holds the same rows: the base still opens as before.
       journal::erreur(CIBLE, "contrôles en liste laissés tels quels", {{"verification", resultat}});

@@ -209,6 +209,29 @@ TEST(ControlesEnListe, BaseExistanteReecriteALOuvertureSansChangerDeVersion) {
   ASSERT_TRUE(vide) << debug_erreur(vide.error());
 }
 
+// A row that its constraint refuses (written by something that turned the checks off) fails the
+// check of its table: every text stays in its old form and the base opens as before.
+TEST(ControlesEnListe, LigneHorsDeSaListeLaisseLAncienneForme) {
+  RepertoireTemporaire rep;
+  {
+    auto ancienne = test::base_en_version(rep.chemin() / FICHIER_BASE, VERSION_SCHEMA);
+    ancienne->exec("INSERT INTO manga (titre) VALUES ('Projet')");
+    ancienne->exec("PRAGMA ignore_check_constraints = ON");
+    ancienne->exec("INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, 'a', 'auteur', 'rien')");
+    ancienne->exec("PRAGMA ignore_check_constraints = OFF");
+  }
+  journal::Capture capture;
+  auto b = ouvrir_base(rep.chemin());
+  ASSERT_TRUE(b) << debug_erreur(b.error());
+  EXPECT_TRUE(capture.contient("contrôles en liste laissés tels quels"));
+  auto r = avec_base(*b, [&](Connexion& c) {
+    EXPECT_FALSE(controles_en_liste(c).empty());
+    EXPECT_EQ(entier(c, "PRAGMA writable_schema"), 0);
+    EXPECT_EQ(colonne(c, "SELECT statut FROM idee"), std::vector<std::string>{"rien"});
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+}
+
 // What a project file is checked against does not see the constraints' text, and the schema
 // version stays: a file written with either form is read by a database of the other.
 TEST(ControlesEnListe, FichiersDeProjetLusDansLesDeuxSens) {
