@@ -141,22 +141,21 @@ bool cle_etape_connue(std::string_view cle) {
   return std::find(CLES_ETAPES.begin(), CLES_ETAPES.end(), cle) != CLES_ETAPES.end();
 }
 
-void to_json(json::JsonOrdonne& j, const PlaceAtelier& p) {
-  j = json::JsonOrdonne::object();
-  j["vers"] = std::string(cle(p.vers));
-  switch (p.vers) {
-    case VersPlace::Etape: j["cible"] = p.etape; break;
-    case VersPlace::Personnage:
-    case VersPlace::Scene:
-    case VersPlace::Fiche: j["cible"] = p.cible; break;
-    case VersPlace::Symbole:
-    case VersPlace::Monde: break;
-  }
+namespace {
+
+// The value form read back from the one-pass writer: one mapping for both forms.
+template <class R>
+json::JsonOrdonne relu(const R& r) {
+  std::string texte;
+  ecrire_json(texte, r);
+  return *json::lire_ordonne(texte);
 }
 
-void to_json(json::JsonOrdonne& j, const PropositionRangement& p) {
-  j = {{"place", p.place}, {"indice", p.indice}, {"par_l_ia", p.par_l_ia}};
-}
+}  // namespace
+
+void to_json(json::JsonOrdonne& j, const PlaceAtelier& p) { j = relu(p); }
+
+void to_json(json::JsonOrdonne& j, const PropositionRangement& p) { j = relu(p); }
 
 void ecrire_json(std::string& s, const PlaceAtelier& p) {
   // The keys of VersPlace are plain words: written as they stand, without the escape scan.
