@@ -101,16 +101,13 @@ std::optional<std::pair<std::size_t, std::string>> comparaisons(std::string_view
   return std::pair{i + 1, std::move(texte)};
 }
 
-std::vector<std::pair<std::string, std::string>> tables_a_reecrire(Connexion& c, Resultat<void>& lecture) {
-  std::vector<std::pair<std::string, std::string>> a_reecrire;
+using TextesTables = std::vector<std::pair<std::string, std::string>>;
+
+Resultat<TextesTables> tables_a_reecrire(Connexion& c) {
+  TextesTables a_reecrire;
   SQLite::Statement st(c, "SELECT name, sql FROM main.sqlite_schema WHERE type = 'table' AND sql IS NOT NULL");
   while (st.executeStep()) {
-    auto ligne = lire_ligne<std::string, std::string>(st);
-    if (!ligne) {
-      lecture = Echec(ligne.error());
-      return {};
-    }
-    auto& [nom, sql] = *ligne;
+    auto [nom, sql] = TRY((lire_ligne<std::string, std::string>(st)));
     std::string neuf = sans_listes_de_controle(sql);
     if (neuf != sql) a_reecrire.emplace_back(std::move(nom), std::move(neuf));
   }
@@ -178,15 +175,10 @@ std::string sans_listes_de_controle(std::string_view sql) {
 
 Resultat<bool> reecrire_controles_en_liste(Connexion& c) {
   try {
-    Resultat<void> lecture;
-    if (tables_a_reecrire(c, lecture).empty()) {
-      TRY(lecture);
-      return false;
-    }
+    if (TRY(tables_a_reecrire(c)).empty()) return false;
     TransactionEcriture tx(c);
     // Read again under the lock: another process may have done it in between.
-    const auto tables = tables_a_reecrire(c, lecture);
-    TRY(lecture);
+    const auto tables = TRY(tables_a_reecrire(c));
     if (tables.empty()) return false;
     std::string resultat;
     {
