@@ -127,10 +127,13 @@ export function pluginZarn(racine: string): Plugin {
         for (const [nom, e] of Object.entries(bundle))
           if (e.type === 'chunk' && (!e.isEntry || e.name === 'premiere')) modules['/' + nom] = integrite(e.code);
         const carte = `<script type="importmap">${JSON.stringify({ integrity: modules })}</script>`;
-        const debut = html.indexOf('<script type="module"');
-        if (debut < 0) throw new Error('page : module de l’application absent');
+        if (html.indexOf('<script type="module"') < 0) throw new Error('page : module de l’application absent');
         // The first script runs on its own, as soon as it is there (async: neither the style sheet
-        // nor the application's module holds it); after the import map, which must come first.
+        // nor the application's module holds it); after the import map, which must come first. Both
+        // come before the page's links: asked for first, the script takes the connection the page
+        // came on, and the projects list is on its way before the application is there.
+        const debut = html.indexOf('<link');
+        if (debut < 0) throw new Error('page : liens de la page absents');
         const premiere = Object.values(bundle).find((e) => e.type === 'chunk' && e.isEntry && e.name === 'premiere');
         if (!premiere || premiere.type !== 'chunk') throw new Error('page : premier script absent');
         const script = `<script type="module" async crossorigin src="/${premiere.fileName}" integrity="${integrite(premiere.code)}"></script>`;

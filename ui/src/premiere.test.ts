@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { liste, objet, texte, entier } from './api/verif';
 import { Client } from './api/client';
+import { lire_d_avance } from './api/reponse_lue';
 
 afterEach(() => {
   localStorage.clear();
@@ -21,7 +22,7 @@ describe("the page's first request", () => {
     // The token left the address at once; the fragment stays.
     expect([location.search, location.hash]).toEqual(['', '#/reglages']);
     const r = prendre_premiere_liste();
-    expect(await r?.then((x) => x.text())).toBe('[]');
+    expect(await r).toEqual({ ok: true, corps: '[]' });
     expect(prendre_premiere_liste()).toBeUndefined();
   });
 });
@@ -51,6 +52,14 @@ describe('a reply the page asked for itself', () => {
       { ok: false, erreur: { code: 'hors_ligne', message: expect.any(String) } },
     ],
   ])('%s', async (_cas, envoi, attendu) => {
-    expect(await c.recevoir(envoi(), manga)).toEqual(attendu);
+    expect(await c.recevoir(envoi().then(lire_d_avance), manga)).toEqual(attendu);
+  });
+
+  // Read by the application, the body would come a task later: after the first screen's frame.
+  it('is read without waiting for a task', async () => {
+    const ordre: string[] = [];
+    setTimeout(() => ordre.push('tâche'), 0);
+    await c.recevoir(Promise.resolve({ ok: true, corps: '[{"id":1,"titre":"Lune"}]' }), manga).then(() => ordre.push('liste'));
+    expect(ordre).toEqual(['liste']);
   });
 });

@@ -4,6 +4,7 @@
 import { langue_courante, type LangueInterface } from '../langue';
 import { traduire, traduire_si } from '../traduction';
 import { entetes_api, jeton_session } from './jeton';
+import type { ReponseLue } from './reponse_lue';
 import { ECHEC, objet, texte, type Verif } from './verif';
 
 export interface ErreurApi {
@@ -50,7 +51,12 @@ export async function lire_reponse<T>(rep: Response, verif: Verif<T>, l: LangueI
   } catch {
     return { ok: false, erreur: hors_ligne(l) };
   }
-  const v = json(corps);
+  return lire_corps({ ok: rep.ok, corps }, verif, l);
+}
+
+// Reads a reply already in hand at once, without waiting a task for its body.
+export function lire_corps<T>(rep: ReponseLue, verif: Verif<T>, l: LangueInterface): Reponse<T> {
+  const v = json(rep.corps);
   if (rep.ok) {
     const r = v === ECHEC ? ECHEC : verif(v);
     return r === ECHEC ? { ok: false, erreur: hors_ligne(l) } : { ok: true, valeur: r };
@@ -98,16 +104,17 @@ export class Client {
     return entetes_api(this.env.langue(), this.env.jeton());
   }
 
-  // The reply of a call already sent by the page itself (see premiere.ts), read as `lire` would.
-  async recevoir<T>(envoi: Promise<Response>, verif: Verif<T>): Promise<Reponse<T>> {
+  // The reply of a call already sent and read by the page itself (see premiere.ts), read as
+  // `lire` would.
+  async recevoir<T>(envoi: Promise<ReponseLue>, verif: Verif<T>): Promise<Reponse<T>> {
     const l = this.env.langue();
-    let rep: Response;
+    let rep: ReponseLue;
     try {
       rep = await envoi;
     } catch {
       return { ok: false, erreur: hors_ligne(l) };
     }
-    return lire_reponse(rep, verif, l);
+    return lire_corps(rep, verif, l);
   }
 
   // A file of the API as it is (a picture, a project file) at its whole address ("/api/…"),

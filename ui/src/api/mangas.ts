@@ -1,6 +1,7 @@
 // Projects, their profile and project files.
 import type { Id } from '../routes';
 import { client } from './client';
+import type { ReponseLue } from './reponse_lue';
 import { booleen, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
 export const profil_manga = objet({
@@ -28,7 +29,7 @@ export type Reponses = Omit<ProfilManga, 'fini'>;
 export const lister_mangas = () => client.lire('/mangas', liste(manga));
 
 // The list the page asked for before the application was there (premiere.ts).
-export const recevoir_mangas = (envoi: Promise<Response>) => client.recevoir(envoi, liste(manga));
+export const recevoir_mangas = (envoi: Promise<ReponseLue>) => client.recevoir(envoi, liste(manga));
 
 export const nouveau_manga = (titre: string, profil: Reponses) => client.envoyer('/mangas/nouveau', { titre, profil }, manga);
 
