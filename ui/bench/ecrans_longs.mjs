@@ -7,11 +7,12 @@
 // - the first screen of a fresh profile (an empty cache, in a new browser context) against a
 //   one-line page served from 127.0.0.1, loads interleaved, with the requests and bytes it takes:
 //   until the frame that draws the home heading with the projects list, as the page reports it
-//   itself; and, for comparison, until Playwright's `waitForFunction` finds the heading.
+//   itself; and, for comparison, until Playwright's `waitForFunction` finds the heading. The floor
+//   is measured beside them: a page with one script, one reply, one sheet and one font.
 // Each figure is the median of MESURES (5) measures. Run through bench/ecrans_longs.sh.
 // node bench/ecrans_longs.mjs <adresse de départ avec sa session> <manga>
 import { chromium } from 'playwright-core';
-import { CHROMIUM, DRAPEAUX, servir_une_ligne } from '../outils/chromium.mjs';
+import { CHROMIUM, DRAPEAUX, servir_plancher, servir_une_ligne } from '../outils/chromium.mjs';
 
 const [adresse, manga] = process.argv.slice(2, 4);
 const nombre = Number(process.env.MESURES ?? 5);
@@ -257,6 +258,7 @@ try {
   // ---- First screen of a fresh profile, against a one-line page.
   if (mesure('premier')) {
     const temoin = await servir_une_ligne();
+    const plancher = await servir_plancher();
     // `page` says itself when its first screen is there: an init script (same for both pages,
     // nothing injected after) watches for the home heading with the projects list shown (no
     // "loading" line left in the screen) and reports the frame that draws it on the console.
@@ -300,13 +302,18 @@ try {
     const ligne = [];
     const zarn_ancien = [];
     const ligne_ancien = [];
+    const bas = [];
+    const bas_ancien = [];
     for (let i = 0; i < nombre; i++) {
       zarn.push(await charger(adresse, false));
       ligne.push(await charger(temoin.adresse, false));
+      bas.push(await charger(plancher.adresse, false));
       zarn_ancien.push(await charger(adresse, true));
       ligne_ancien.push(await charger(temoin.adresse, true));
+      bas_ancien.push(await charger(plancher.adresse, true));
     }
     temoin.fermer();
+    plancher.fermer();
     // The requests of the median load, in the order they were sent.
     const milieu = [...zarn].sort((a, b) => a.ecran - b.ecran)[Math.floor(zarn.length / 2)];
     console.log(`requêtes du premier écran (chargement médian, écran à ${milieu.ecran.toFixed(0)} ms) :`);
@@ -323,6 +330,14 @@ try {
     lignes.push(
       `${'  attente injectée'.padEnd(22)} médiane ${za.toFixed(0)} ms ; page d'une ligne ${la.toFixed(0)} ms ; rapport ${(za / la).toFixed(2)} ` +
         `(titre seul, par waitForFunction : l'ancienne mesure)`,
+    );
+    console.log(lignes.at(-1));
+    // The floor: a page with one script, one reply, one sheet and one font, against the same page.
+    const b = mediane(bas.map((x) => x.ecran));
+    const ba = mediane(bas_ancien.map((x) => x.ecran));
+    lignes.push(
+      `${'  plancher'.padEnd(22)} page d'un script, d'une réponse, d'une feuille et d'une police : ${b.toFixed(0)} ms, rapport ${(b / l).toFixed(2)} ; ` +
+        `attente injectée ${ba.toFixed(0)} ms, rapport ${(ba / la).toFixed(2)}`,
     );
     console.log(lignes.at(-1));
     const fil = (t) =>
