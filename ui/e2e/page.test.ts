@@ -36,8 +36,14 @@ describe('page', () => {
       const carte = JSON.parse(document.querySelector('script[type=importmap]')?.textContent ?? '{}') as {
         integrity?: Record<string, string>;
       };
-      return Array.from(document.querySelectorAll('link[href]:not([rel=preload]), script[src]')).map((e) => {
-        const url = (e as HTMLLinkElement).href || (e as HTMLScriptElement).src;
+      // The other screens' sheet waits in a template until the application puts it in the page.
+      const modele = document.querySelector<HTMLTemplateElement>('template#feuille-suite');
+      const elements = [
+        ...document.querySelectorAll('link[href]:not([rel=preload]), script[src]'),
+        ...(modele?.content.querySelectorAll('link') ?? []),
+      ];
+      return elements.map((e) => {
+        const url = new URL(e.getAttribute('href') ?? e.getAttribute('src') ?? '', location.href).href;
         const module = e.getAttribute('rel') === 'modulepreload' && !e.hasAttribute('integrity');
         return {
           url,
@@ -169,6 +175,42 @@ describe('page', () => {
     await ouvrir(page, zarn, '#/reglages', { 'zarn-langue': 'de' });
     await page.getByRole('heading', { name: 'Einstellungen', level: 1 }).waitFor();
     expect(titres.filter((t) => t !== 'Einstellungen')).toEqual([]);
+  });
+});
+
+describe('style sheets', () => {
+  test("draw the first screen with its own two sheets, and any other screen once the other screens' sheet is in force", async ({
+    page,
+    zarn,
+  }) => {
+    // For each load: the first heading of the screen, and whether the other screens' sheet was in force then.
+    const vus: Array<[string, boolean]> = [];
+    await page.exposeFunction('ecranVu', (titre: string, suite: boolean) => vus.push([titre, suite]));
+    await page.addInitScript(() => {
+      const obs = new MutationObserver(() => {
+        const h = document.querySelector('#ecran h1');
+        if (!h) return;
+        obs.disconnect();
+        const suite = [...document.styleSheets].some((f) => /\/styles-suite-/.test(f.href ?? ''));
+        void (window as unknown as { ecranVu: (t: string, s: boolean) => void }).ecranVu(h.textContent ?? '', suite);
+      });
+      obs.observe(document, { subtree: true, childList: true });
+    });
+    await ouvrir(page, zarn, '#/');
+    await page.getByText('Tes mangas', { exact: true }).waitFor();
+    await ouvrir(page, zarn, '#/reglages');
+    await page.getByRole('heading', { name: 'Réglages', level: 1 }).waitFor();
+    expect([...new Set(vus.map(([t, suite]) => `${t} : ${suite ? 'avec' : 'sans'} la suite`))]).toEqual([
+      'Tes mangas : sans la suite',
+      'Réglages : avec la suite',
+    ]);
+    // Put in the page between the first screen's two, the cascade keeps its order.
+    const feuilles = () =>
+      page.evaluate(() => [...document.styleSheets].map((f) => new URL(f.href ?? '').pathname.replace(/-[0-9a-f]{16}\.css$/, '')));
+    expect(await feuilles()).toEqual(['/styles', '/styles-suite', '/styles-fin']);
+    // Home asks for it after its first screen.
+    await ouvrir(page, zarn, '#/');
+    await expect.poll(feuilles).toEqual(['/styles', '/styles-suite', '/styles-fin']);
   });
 });
 

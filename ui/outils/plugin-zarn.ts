@@ -1,8 +1,8 @@
 // Build steps Vite does not do on its own: the role-named style sheets joined in page order into
-// one sheet (one request blocks the first paint, not one per role), the fonts under polices/, the icon bank under symboles/, an integrity digest on every
-// link and script of the page (the font preloads aside), one in the import map for every module
-// loaded later, and a preload of the fonts the first screen draws with. The sounds (public/sons/)
-// are copied as they are by Vite.
+// three sheets (see PREMIER_ECRAN), the fonts under polices/, the icon bank under symboles/, an
+// integrity digest on every link and script of the page (the font preloads aside), one in the
+// import map for every module loaded later, and a preload of the fonts the first screen draws
+// with. The sounds (public/sons/) are copied as they are by Vite.
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -46,6 +46,37 @@ export const FEUILLES = [
   'finitions',
 ];
 
+// The roles the first screen draws with. They come first and last in FEUILLES; the roles between
+// them (the other screens', and those of what the shell draws after the first screen) make a sheet
+// of their own, which the page puts between the two once it runs (src/coquille/feuille_suite.ts):
+// the first paint waits for two small sheets instead of every rule, and the order stays FEUILLES'.
+export const PREMIER_ECRAN = new Set([
+  'polices',
+  'jetons',
+  'zarn',
+  'animations',
+  'effets-ui',
+  'composants',
+  'accueil',
+  'musique',
+  'mobile',
+  'finitions',
+]);
+
+// FEUILLES cut in three runs: the first screen's, the others', the first screen's again.
+export function trois_feuilles(roles: readonly string[]): [string[], string[], string[]] {
+  const runs: [string[], string[], string[]] = [[], [], []];
+  let n = 0;
+  for (const role of roles) {
+    const premier = PREMIER_ECRAN.has(role);
+    if (n === 0 && !premier) n = 1;
+    else if (n === 1 && premier) n = 2;
+    else if (n === 2 && !premier) throw new Error(`feuilles : ${role} vient après les dernières feuilles du premier écran`);
+    runs[n].push(role);
+  }
+  return runs;
+}
+
 const POLICES: Array<[string, string, number]> = [
   ['@fontsource/dela-gothic-one', 'dela-gothic-one', 400],
   ['@fontsource/zen-kaku-gothic-new', 'zen-kaku-gothic-new', 500],
@@ -65,23 +96,27 @@ export function integrite(octets: string | Uint8Array): string {
 }
 
 export function pluginZarn(racine: string): Plugin {
-  let feuille = '';
+  let feuilles: string[] = [];
   return {
     name: 'zarn',
     apply: 'build',
     async buildStart() {
-      const parties: string[] = [];
-      for (const role of FEUILLES) {
-        const chemin = join(racine, 'styles', role + '.css');
-        if (!existsSync(chemin)) continue;
-        this.addWatchFile(chemin);
-        // Each sheet on its own, so that a fault in one reads with its role's name.
-        const { code } = await transform(readFileSync(chemin, 'utf8'), { loader: 'css', minify: true, sourcefile: role + '.css' });
-        parties.push(code);
+      feuilles = [];
+      const noms = ['styles', 'styles-suite', 'styles-fin'];
+      for (const [i, roles] of trois_feuilles(FEUILLES).entries()) {
+        const parties: string[] = [];
+        for (const role of roles) {
+          const chemin = join(racine, 'styles', role + '.css');
+          if (!existsSync(chemin)) continue;
+          this.addWatchFile(chemin);
+          // Each sheet on its own, so that a fault in one reads with its role's name.
+          const { code } = await transform(readFileSync(chemin, 'utf8'), { loader: 'css', minify: true, sourcefile: role + '.css' });
+          parties.push(code);
+        }
+        const code = parties.join('');
+        feuilles.push(`${noms[i]}-${empreinte16(code)}.css`);
+        this.emitFile({ type: 'asset', fileName: feuilles[i], source: code });
       }
-      const code = parties.join('');
-      feuille = `styles-${empreinte16(code)}.css`;
-      this.emitFile({ type: 'asset', fileName: feuille, source: code });
       for (const [paquet, id, poids] of POLICES) {
         for (const sous of ['latin', 'latin-ext']) {
           const source = readFileSync(join(racine, 'node_modules', paquet, 'files', `${id}-${sous}-${poids}-normal.woff2`));
@@ -101,7 +136,13 @@ export function pluginZarn(racine: string): Plugin {
         const polices = PRECHARGEES.map(
           (f) => `<link rel="preload" href="/polices/${f}.woff2" as="font" type="font/woff2" crossorigin>`,
         ).join('\n    ');
-        const lien = `${polices}\n    <link rel="stylesheet" href="/${feuille}">`;
+        // The other screens' sheet waits in a template: the page inserts it, in its place between
+        // the two others, once the application runs.
+        const [debut, suite, fin] = feuilles;
+        const lien =
+          `${polices}\n    <link rel="stylesheet" href="/${debut}">` +
+          `\n    <template id="feuille-suite"><link rel="stylesheet" href="/${suite}"></template>` +
+          `\n    <link rel="stylesheet" href="/${fin}">`;
         return html.replace('<!-- zarn:feuilles -->', lien);
       },
     },

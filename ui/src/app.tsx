@@ -9,6 +9,7 @@ import { ListeRaccourcis } from './coquille/liste_raccourcis';
 import { OuvrirZarn } from './coquille/ouvrir_zarn';
 import { version_ecran } from './coquille/rafraichir';
 import { installer_raccourcis } from './coquille/raccourcis';
+import { feuille_suite } from './coquille/feuille_suite';
 import { coquille_entiere, tardifs_prets } from './coquille/tardifs';
 import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
@@ -32,8 +33,11 @@ function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
   let c = composants.get(nom);
   if (!c) {
     const module = e.module as () => Promise<{ default: Component<{ route: Route }> }>;
-    // Home is drawn with the first groups of texts; any other screen waits for all of them.
-    c = lazy(nom === 'Accueil' ? module : () => Promise.all([module(), charger_langue(langue_courante())]).then(([m]) => m));
+    // Home is drawn with the first groups of texts and the first screen's sheets; any other
+    // screen waits for all of them.
+    c = lazy(
+      nom === 'Accueil' ? module : () => Promise.all([module(), charger_langue(langue_courante()), feuille_suite()]).then(([m]) => m),
+    );
     composants.set(nom, c);
   }
   return c;

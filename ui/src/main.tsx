@@ -4,6 +4,7 @@ import { prendre_jeton } from './api/jeton';
 import { lister_mangas, recevoir_mangas } from './api/mangas';
 import { App } from './app';
 import { creer_zarn } from './contexte';
+import { feuille_suite } from './coquille/feuille_suite';
 import { apres_premier_ecran, premiere_peinture } from './coquille/tardifs';
 import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
 import { ecran_de } from './ecrans';
@@ -30,8 +31,12 @@ const lire_projets = () => {
   return r;
 };
 void ecran_de(zarn.route().nom)?.module();
-// Another first screen than home reads texts beyond the first groups: they are asked for now.
-if (zarn.route().nom !== 'Accueil') charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
+// Another first screen than home reads texts beyond the first groups, and the other screens'
+// sheet: they are asked for now.
+if (zarn.route().nom !== 'Accueil') {
+  charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
+  void feuille_suite();
+}
 attendre_musique(window, () => import('../scripts/musique'));
 garder_raccourci_dictee();
 charger_premiers_textes(langue_courante())

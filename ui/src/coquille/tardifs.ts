@@ -5,6 +5,7 @@
 import { createSignal } from 'solid-js';
 import { langue_courante } from '../langue';
 import { charger_langue } from '../traduction';
+import { feuille_suite } from './feuille_suite';
 import { demarrer_dictee } from './tardifs_dictee';
 
 const [prets, poser_prets] = createSignal(false);
@@ -21,18 +22,24 @@ export function montrer_coquille(): void {
   poser_coquille(true);
 }
 
-// Starts them once; later calls do nothing.
+let lances = false;
+
+// Starts them once; later calls do nothing. What they draw is styled by the other screens'
+// sheet: they start once it is there.
 export function lancer_tardifs(): void {
-  if (prets()) return;
-  poser_prets(true);
-  montrer_coquille();
+  if (lances) return;
+  lances = true;
   // Every screen's texts, so that the next screen does not wait for them.
   charger_langue(langue_courante()).catch((e: unknown) => console.error(e));
-  void demarrer_dictee();
-  import('../maj/verifications').then(
-    (m) => m.demarrer_maj(),
-    (e: unknown) => console.error(e),
-  );
+  void feuille_suite().then(() => {
+    poser_prets(true);
+    montrer_coquille();
+    void demarrer_dictee();
+    import('../maj/verifications').then(
+      (m) => m.demarrer_maj(),
+      (e: unknown) => console.error(e),
+    );
+  });
 }
 
 // The next task, after what the current one draws. Neither a timer nor an animation frame: a page
