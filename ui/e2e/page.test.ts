@@ -4,6 +4,7 @@ import { createHash } from 'node:crypto';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, attributs_racine } from './harnais';
+import { creer_projet } from './projet';
 
 describe('page', () => {
   test('is served with its root attributes and starts the application', async ({ page, zarn }) => {
@@ -211,6 +212,51 @@ describe('style sheets', () => {
     // Home asks for it after its first screen.
     await ouvrir(page, zarn, '#/');
     await expect.poll(feuilles).toEqual(['/styles', '/styles-suite', '/styles-fin']);
+  });
+  test("leave no rule the first screen draws with in the other screens' sheet", async ({ page, zarn }) => {
+    // What the first screen shows, taken as it is drawn: the page, the header, the project bar, the screen.
+    await page.addInitScript(() => {
+      const obs = new MutationObserver(() => {
+        if (!document.querySelector('#ecran h1') || document.querySelector('#ecran .ecran-attente')) return;
+        obs.disconnect();
+        const zones = 'html, body, header.bandeau, header.bandeau *, .barre-projet, .barre-projet *, #ecran, #ecran *';
+        (window as unknown as { premier: Element[] }).premier = [...document.querySelectorAll(zones)];
+      });
+      obs.observe(document, { subtree: true, childList: true });
+    });
+    // Each rule of the other screens' sheet that applies to one of them.
+    const regles_suite = () =>
+      page.evaluate(async () => {
+        const lien = document.querySelector<HTMLTemplateElement>('template#feuille-suite')?.content.querySelector('link');
+        const feuille = new CSSStyleSheet();
+        feuille.replaceSync(await (await fetch(lien?.getAttribute('href') ?? '')).text());
+        const premier = (window as unknown as { premier: Element[] }).premier;
+        const touchees: string[] = [];
+        const voir = (regles: CSSRuleList) => {
+          for (const r of regles) {
+            if (r instanceof CSSStyleRule) {
+              // Pseudo-elements style their element's box: matched through it.
+              const s = r.selectorText.replace(/::?(before|after|placeholder|marker|selection)\b/g, '');
+              if (premier.some((e) => e.matches(s))) touchees.push(r.selectorText);
+            } else if ('cssRules' in r) voir((r as CSSGroupingRule).cssRules);
+          }
+        };
+        voir(feuille.cssRules);
+        return touchees;
+      });
+    for (const taille of [
+      { width: 1280, height: 820 },
+      { width: 390, height: 844 },
+    ]) {
+      await page.setViewportSize(taille);
+      await ouvrir(page, zarn, '#/');
+      await page.getByText('Tes mangas', { exact: true }).waitFor();
+      expect(await regles_suite(), `accueil vide, ${taille.width} px`).toEqual([]);
+    }
+    const m = await creer_projet(page, zarn, 'Lune');
+    await ouvrir(page, zarn, '#/', { 'zarn-dernier-manga': m });
+    await page.getByText('Ouvert en dernier', { exact: true }).waitFor();
+    expect(await regles_suite(), 'accueil avec un projet').toEqual([]);
   });
 });
 

@@ -3,7 +3,7 @@
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { FEUILLES, trois_feuilles } from './plugin-zarn';
+import { FEUILLES } from './plugin-zarn';
 
 const dossier = join(__dirname, '..', 'styles');
 const presentes = readdirSync(dossier)
@@ -136,19 +136,5 @@ describe('style sheets', () => {
       /@media \(prefers-reduced-motion: reduce\) \{ \*, \*::before, \*::after \{ animation: none !important; transition: none !important;/,
     );
     expect(FEUILLES.at(-1)).toBe('finitions');
-  });
-});
-
-describe("the page's three sheets", () => {
-  it("keep the roles' order: the first screen's, the other screens', the first screen's again", () => {
-    const [debut, suite, fin] = trois_feuilles(FEUILLES);
-    expect([...debut, ...suite, ...fin]).toEqual(FEUILLES);
-    expect(debut.at(-1)).toBe('composants');
-    expect(fin).toEqual(['accueil', 'musique', 'mobile', 'finitions']);
-    expect(suite).toContain('reglages');
-  });
-
-  it("refuse a role of another screen after the first screen's last sheets", () => {
-    expect(() => trois_feuilles(['zarn', 'reglages', 'mobile', 'atelier'])).toThrow('atelier');
   });
 });

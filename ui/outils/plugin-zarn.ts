@@ -1,5 +1,5 @@
 // Build steps Vite does not do on its own: the role-named style sheets joined in page order into
-// three sheets (see PREMIER_ECRAN), the fonts under polices/, the icon bank under symboles/, an
+// three sheets (see TROIS_FEUILLES), the fonts under polices/, the icon bank under symboles/, an
 // integrity digest on every link and script of the page (the font preloads aside), one in the
 // import map for every module loaded later, and a preload of the fonts the first screen draws
 // with. The sounds (public/sons/) are copied as they are by Vite.
@@ -10,72 +10,40 @@ import { transform } from 'esbuild';
 import type { Plugin } from 'vite';
 import { dossier_collection, generer_symboles, traductions_par_defaut } from './symboles.mjs';
 
-// Order of the sheets in the joined sheet. A role whose file does not exist yet is left out.
-export const FEUILLES = [
-  'polices',
-  'jetons',
-  'zarn',
-  'animations',
-  'effets-ui',
-  'composants',
-  'personnages',
-  'aide',
-  'cartes',
-  'longues',
-  'nouvelle',
-  'monde',
-  'memoire',
-  'reglages',
-  'dictee',
-  'univers',
-  'pouvoir',
-  'pouvoir-libre',
-  'pouvoirs',
-  'chasse',
-  'importer',
-  'campagne',
-  'bord',
-  'parcours',
-  'atelier',
-  'idees',
-  'reseau',
-  'compte-auto',
-  'accueil',
-  'musique',
-  'mobile',
-  'finitions',
+// The roles in page order (the cascade's), in three runs: those the first screen draws with come
+// first and last; those of the other screens, and of what the shell draws after the first screen,
+// between them. Each run is a sheet: the first paint waits for the first and the last; the page
+// puts the middle one between them after the first screen (src/coquille/feuille_suite.ts). A role
+// whose file does not exist yet is left out.
+export const TROIS_FEUILLES = [
+  ['polices', 'jetons', 'zarn', 'animations', 'effets-ui', 'composants'],
+  [
+    'personnages',
+    'aide',
+    'cartes',
+    'longues',
+    'nouvelle',
+    'monde',
+    'memoire',
+    'reglages',
+    'dictee',
+    'univers',
+    'pouvoir',
+    'pouvoir-libre',
+    'pouvoirs',
+    'chasse',
+    'importer',
+    'campagne',
+    'bord',
+    'parcours',
+    'atelier',
+    'idees',
+    'reseau',
+    'compte-auto',
+  ],
+  ['accueil', 'musique', 'mobile', 'finitions'],
 ];
-
-// The roles the first screen draws with. They come first and last in FEUILLES; the roles between
-// them (the other screens', and those of what the shell draws after the first screen) make a sheet
-// of their own, which the page puts between the two once it runs (src/coquille/feuille_suite.ts):
-// the first paint waits for two small sheets instead of every rule, and the order stays FEUILLES'.
-export const PREMIER_ECRAN = new Set([
-  'polices',
-  'jetons',
-  'zarn',
-  'animations',
-  'effets-ui',
-  'composants',
-  'accueil',
-  'musique',
-  'mobile',
-  'finitions',
-]);
-
-// FEUILLES cut in three runs: the first screen's, the others', the first screen's again.
-export function trois_feuilles(roles: readonly string[]): [string[], string[], string[]] {
-  const runs: [string[], string[], string[]] = [[], [], []];
-  let n = 0;
-  for (const role of roles) {
-    const premier = PREMIER_ECRAN.has(role);
-    if (n === 0 && !premier) n = 1;
-    else if (n === 1 && premier) n = 2;
-    else if (n === 2 && !premier) throw new Error(`feuilles : ${role} vient après les dernières feuilles du premier écran`);
-    runs[n].push(role);
-  }
-  return runs;
-}
+export const FEUILLES = TROIS_FEUILLES.flat();
 
 const POLICES: Array<[string, string, number]> = [
   ['@fontsource/dela-gothic-one', 'dela-gothic-one', 400],
@@ -103,7 +71,7 @@ export function pluginZarn(racine: string): Plugin {
     async buildStart() {
       feuilles = [];
       const noms = ['styles', 'styles-suite', 'styles-fin'];
-      for (const [i, roles] of trois_feuilles(FEUILLES).entries()) {
+      for (const [i, roles] of TROIS_FEUILLES.entries()) {
         const parties: string[] = [];
         for (const role of roles) {
           const chemin = join(racine, 'styles', role + '.css');
