@@ -39,35 +39,9 @@ export async function page_zarn(chromium, adresse) {
   return { navigateur, page, base: new URL(adresse).origin };
 }
 
-// The one-line page the first screen is measured against, served from 127.0.0.1 on a free port:
-// its address and how to stop it.
-export async function servir_une_ligne() {
-  const page = '<!doctype html><html lang="fr"><title>t</title><main id="ecran"><h1>Projets</h1></main></html>';
-  const serveur = createServer((_q, r) => {
-    r.writeHead(200, { 'content-type': 'text/html', 'cache-control': 'no-cache' });
-    r.end(page);
-  });
-  await new Promise((ok) => serveur.listen(0, '127.0.0.1', ok));
-  return { adresse: `http://127.0.0.1:${serveur.address().port}/`, fermer: () => serveur.close() };
-}
-
-// The least a first screen of this kind does, served the same way: one module script that asks
-// the server for a JSON reply and then draws the heading, one style sheet and one preloaded font
-// (10 KB). What a page costs before any of its own work; its address and how to stop it.
-export async function servir_plancher() {
-  const page =
-    '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>t</title>' +
-    '<link rel="preload" href="/police.woff2" as="font" type="font/woff2" crossorigin>' +
-    '<link rel="stylesheet" href="/feuille.css"><script type="module" src="/script.js"></script></head><body></body></html>';
-  const fichiers = {
-    '/liste': ['application/json', '[]'],
-    '/feuille.css': ['text/css', 'h1{font-weight:700}'],
-    '/police.woff2': ['font/woff2', Buffer.alloc(10_000)],
-    '/script.js': [
-      'text/javascript',
-      `fetch('/liste').then((r) => r.text()).then(() => { document.body.innerHTML = '<main id="ecran"><h1>Projets</h1></main>'; });`,
-    ],
-  };
+// A page served from 127.0.0.1 on a free port, with the files it asks for (path: [type, body]),
+// every response uncached: its address and how to stop it.
+async function servir(page, fichiers = {}) {
   const serveur = createServer((q, r) => {
     const [type, corps] = fichiers[q.url] ?? ['text/html', page];
     r.writeHead(200, { 'content-type': type, 'cache-control': 'no-cache' });
@@ -75,4 +49,28 @@ export async function servir_plancher() {
   });
   await new Promise((ok) => serveur.listen(0, '127.0.0.1', ok));
   return { adresse: `http://127.0.0.1:${serveur.address().port}/`, fermer: () => serveur.close() };
+}
+
+// The one-line page the first screen is measured against.
+export function servir_une_ligne() {
+  return servir('<!doctype html><html lang="fr"><title>t</title><main id="ecran"><h1>Projets</h1></main></html>');
+}
+
+// The least a first screen of this kind does, served the same way: one module script that asks
+// the server for a JSON reply and then draws the heading, one style sheet and one preloaded font
+// (10 KB). What a page costs before any of its own work.
+export function servir_plancher() {
+  const page =
+    '<!doctype html><html lang="fr"><head><meta charset="utf-8"><title>t</title>' +
+    '<link rel="preload" href="/police.woff2" as="font" type="font/woff2" crossorigin>' +
+    '<link rel="stylesheet" href="/feuille.css"><script type="module" src="/script.js"></script></head><body></body></html>';
+  return servir(page, {
+    '/liste': ['application/json', '[]'],
+    '/feuille.css': ['text/css', 'h1{font-weight:700}'],
+    '/police.woff2': ['font/woff2', Buffer.alloc(10_000)],
+    '/script.js': [
+      'text/javascript',
+      `fetch('/liste').then((r) => r.text()).then(() => { document.body.innerHTML = '<main id="ecran"><h1>Projets</h1></main>'; });`,
+    ],
+  });
 }
