@@ -141,15 +141,34 @@ describe('a neighbour on 127.0.0.1', () => {
     await page.getByRole('heading', { name: 'Tes mangas' }).waitFor();
     expect(await page.getByText("Cette page n'a pas de session").count()).toBe(0);
 
-    // A fresh browser profile with no token: the API refuses, the page says why.
-    const autre = await page.context().browser()!.newContext({ locale: 'fr-FR' });
-    try {
-      const p = await autre.newPage();
-      await p.goto(zarn.base + '/');
-      await p.getByText("Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli).").first().waitFor();
-      await capturer(p, 'securite', 'sans-session');
-    } finally {
-      await autre.close();
+    // A fresh browser profile with no token: the API refuses, the page says why, in the author's
+    // language. The application's scripts are held until the refusal has come, as on a slow
+    // machine: the page's first request is then answered before the texts are there.
+    for (const [locale, message] of [
+      ['fr-FR', "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)."],
+      ['en-US', 'This page has no session: close it and open Zarn again (window or app).'],
+    ]) {
+      const autre = await page.context().browser()!.newContext({ locale });
+      try {
+        const p = await autre.newPage();
+        const refus = new Promise<void>((ok) =>
+          p.on('requestfinished', (q) => {
+            if (new URL(q.url()).pathname === '/api/mangas') ok();
+          }),
+        );
+        await p.route(
+          (u) => u.pathname.endsWith('.js') && !u.pathname.startsWith('/premiere-'),
+          async (r) => {
+            await refus;
+            await r.continue();
+          },
+        );
+        await p.goto(zarn.base + '/');
+        await p.getByText(message).first().waitFor();
+        if (locale === 'fr-FR') await capturer(p, 'securite', 'sans-session');
+      } finally {
+        await autre.close();
+      }
     }
   });
 });

@@ -22,8 +22,11 @@ import { charger_langue, charger_premiers_textes } from './traduction';
 garder_brouillons(window);
 prendre_jeton(window);
 const zarn = creer_zarn(location.hash);
+const textes = charger_premiers_textes(langue_courante()).catch((e: unknown) => console.error(e));
+// A refusal is put in the author's words, so the first reply is read once the texts are there
+// (it may well come before them).
 const envoyee = prendre_premiere_liste();
-let premiere: ReturnType<typeof lister_mangas> | undefined = envoyee ? recevoir_mangas(envoyee) : lister_mangas();
+let premiere: ReturnType<typeof lister_mangas> | undefined = textes.then(() => (envoyee ? recevoir_mangas(envoyee) : lister_mangas()));
 const liste_lue = premiere;
 const lire_projets = () => {
   const r = premiere ?? lister_mangas();
@@ -39,11 +42,9 @@ if (zarn.route().nom !== 'Accueil') {
 }
 attendre_musique(window, () => import('../scripts/musique'));
 garder_raccourci_dictee();
-charger_premiers_textes(langue_courante())
-  .catch((e: unknown) => console.error(e))
-  .finally(() => {
-    render(() => <App zarn={zarn} lire_projets={lire_projets} />, document.body);
-    // Drawn: the dictation, the update checks (this interface runs: a new interface package is
-    // kept once it has said so) and the rest start once the list is there and painted.
-    apres_premier_ecran(Promise.allSettled([liste_lue, premiere_peinture()]));
-  });
+void textes.then(() => {
+  render(() => <App zarn={zarn} lire_projets={lire_projets} />, document.body);
+  // Drawn: the dictation, the update checks (this interface runs: a new interface package is
+  // kept once it has said so) and the rest start once the list is there and painted.
+  apres_premier_ecran(Promise.allSettled([liste_lue, premiere_peinture()]));
+});
