@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -127,8 +129,8 @@ void enregistrer_compte(const EtatCompte& etat) {
   j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
   j["derniere_synchro"] =
       etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
-  std::ofstream f(*etat.chemin, std::ios::binary | std::ios::trunc);
-  f << j.dump(2);
+  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
+    journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
 
@@ -67,8 +69,8 @@ void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
   j["derniere_synchro"] = ou_null(d.derniere_synchro);
   j["accueil_vu"] = d.accueil_vu;
   j["rappel_vu"] = d.rappel_vu;
-  std::ofstream f(*etat.chemin, std::ios::binary | std::ios::trunc);
-  f << j.dump(2);
+  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
+    journal::erreur("zarn_serveur::google", "google.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code) {

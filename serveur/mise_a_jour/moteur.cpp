@@ -8,7 +8,9 @@
 
 #include <sodium.h>
 
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/fichier_zarn/format.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "types/version.hpp"
 
@@ -47,11 +49,9 @@ std::optional<std::string> lire_fichier(const fs::path& p) {
 }
 
 bool ecrire_fichier(const fs::path& p, const std::string& texte) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f << texte;
-  f.flush();
-  return static_cast<bool>(f);
+  auto r = ecrire_fichier_atomique(p, texte);
+  if (!r) journal::erreur("zarn_serveur::maj", "fichier non écrit", {{"erreur", affichage_erreur(r.error())}});
+  return r.has_value();
 }
 
 // u32 as Rust reads it: digits with an optional leading '+', no overflow.
@@ -305,10 +305,7 @@ std::string texte_registre(const Registre& r) {
 bool enregistrer_registre(const Magasin& m) {
   std::error_code ec;
   fs::create_directories(m.dossier, ec);
-  const auto part = m.dossier / "registre.json.part";
-  if (!ecrire_fichier(part, texte_registre(m.registre))) return false;
-  fs::rename(part, m.dossier / "registre.json", ec);
-  return !ec;
+  return ecrire_fichier(m.dossier / "registre.json", texte_registre(m.registre));
 }
 
 std::optional<Suivi> lire_suivi(const fs::path& fichier) {

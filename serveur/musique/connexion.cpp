@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/musique/jetons.hpp"
 #include "types/texte.hpp"
@@ -33,11 +35,9 @@ std::optional<std::string_view> changer_identifiant(const EtatSpotify& etat, std
     return std::nullopt;
   }
   if (!identifiant_client_valide(id)) return "identifiant_invalide";
-  {
-    std::ofstream f(*etat.fichier_identifiant, std::ios::binary | std::ios::trunc);
-    f.write(id.data(), static_cast<std::streamsize>(id.size()));
-    f.close();
-    if (!f) return "interne";
+  if (auto r = ecrire_fichier_atomique(*etat.fichier_identifiant, id); !r) {
+    journal::erreur("zarn_serveur::musique", "identifiant non écrit", {{"erreur", affichage_erreur(r.error())}});
+    return "interne";
   }
   {
     std::lock_guard<std::mutex> g(etat.verrou_identifiant);
