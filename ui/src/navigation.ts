@@ -1,6 +1,6 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
 import { ecran_de } from './ecrans';
-import { ecrire_route, type Id, type NomRoute, type Route } from './routes';
+import { ecrire_route, projet_de, type Id, type NomRoute, type Route } from './routes';
 
 export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
 
@@ -17,6 +17,7 @@ export function sections_projet(m: Id): Route[] {
   const toutes: Route[] = [
     { nom: 'Manga', m },
     { nom: 'Histoire', m },
+    { nom: 'Scenes', m },
     { nom: 'Univers', m },
     { nom: 'Pouvoir', m },
     { nom: 'Personnages', m },
@@ -28,9 +29,13 @@ export function sections_projet(m: Id): Route[] {
   return toutes.filter(est_bati);
 }
 
-// The section a screen belongs to: the one whose address is the longest beginning of the
-// screen's own ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
+// The section a screen belongs to: the one it leads back to ("#/m/1/histoire/scene/3" is in the
+// scenes), else the one whose address is the longest beginning of the screen's own
+// ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
 export function section_de(sections: Route[], ici: Route): Route | undefined {
+  const dessus = PARENTS[ici.nom];
+  const mere = dessus && sections.find((r) => r.nom === dessus && projet_de(r) === projet_de(ici));
+  if (mere) return mere;
   const f = ecrire_route(ici);
   let trouvee: Route | undefined;
   let longueur = -1;
@@ -47,6 +52,7 @@ export function section_de(sections: Route[], ici: Route): Route | undefined {
 // A screen of one element leads back to the screen of its kind.
 const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Portrait: 'Personnages',
+  Scene: 'Scenes',
   HistoireFocus: 'Histoire',
   Etoiles: 'Histoire',
   Plan: 'Histoire',

@@ -96,6 +96,7 @@ function Bord(props: { m: Id; bord: TableauDeBord; apercu: ApercuManga }) {
           </ol>
         </section>
         <div class="bord-cote">
+          <Ecrire m={props.m} />
           <Points bord={props.bord} />
           <Questions bord={props.bord} />
           <Derniere bord={props.bord} />
@@ -220,6 +221,18 @@ function Chapitre(props: { m: Id; ch: ChapitreBord; bord: TableauDeBord }) {
         </For>
       </ol>
     </li>
+  );
+}
+
+// The way to the writing itself: the scenes, one step away.
+function Ecrire(props: { m: Id }) {
+  const z = utiliser_zarn();
+  return (
+    <section class="boite bord-ecrire" aria-labelledby="bord-ecrire-titre">
+      <h2 id="bord-ecrire-titre">{z.t('bord.ecrire.titre')}</h2>
+      <p class="detail">{z.t('bord.ecrire.aide')}</p>
+      <Lien route={{ nom: 'Scenes', m: props.m }} classe="bouton" texte={z.t('bord.ecrire.aller')} />
+    </section>
   );
 }
 
