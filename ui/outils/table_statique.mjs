@@ -78,7 +78,10 @@ function compresser_une_fois(chemin, octets, empreinte) {
   const c = compresser(octets, wasm);
   mkdirSync(cache, { recursive: true });
   // Each written whole under another name, then renamed: a stopped run leaves no half file.
-  for (const [f, v] of [[f_br, c.br], [f_gz, c.gz]]) {
+  for (const [f, v] of [
+    [f_br, c.br],
+    [f_gz, c.gz],
+  ]) {
     writeFileSync(f + '.part', v ?? '');
     renameSync(f + '.part', f);
   }
@@ -116,8 +119,7 @@ if (entrees.length) {
 }
 cpp.push('', '}  // namespace zarn', '');
 const texte = cpp.join('\n');
-if (cache && existsSync(cache))
-  for (const nom of readdirSync(cache)) if (!gardees.has(nom)) rmSync(join(cache, nom), { force: true });
+if (cache && existsSync(cache)) for (const nom of readdirSync(cache)) if (!gardees.has(nom)) rmSync(join(cache, nom), { force: true });
 // Leave the file alone when nothing changed, so the library is not rebuilt for nothing.
 if (!existsSync(sortie) || readFileSync(sortie, 'utf8') !== texte) writeFileSync(sortie, texte);
 console.log(`table_statique : ${fichiers.length} fichiers`);
