@@ -5,7 +5,7 @@ import { createSignal, Match, onCleanup, Switch } from 'solid-js';
 import { createStore, unwrap } from 'solid-js/store';
 import { analyser_import, annuler_import, creer_import, envoyer_fichier, lire_import, type Analyse, type Bilan } from '../api/import';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { decrire_ecran } from '../coquille/lieu';
 import { lieu_import } from './analyse';
 import { ChoixFichiers, type Choisi } from './choix';
