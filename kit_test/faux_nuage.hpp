@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/pannes.hpp"
 
 namespace zarn::test {
 
@@ -28,15 +29,7 @@ struct PaquetNuage {
   std::string donnees;  // base64 as posted
 };
 
-struct PanneNuage {
-  std::string methode;  // "GET", "POST", "DELETE"
-  std::string chemin;   // path without the query ("/synchro/paquets")
-  std::uint16_t statut = 500;
-  std::string corps = R"({"erreur":"panne"})";
-  std::chrono::milliseconds delai{0};
-  bool fermer = false;            // drop the connection without an answer
-  bool premier_seulement = true;  // the next matching request only
-};
+using PanneNuage = Panne;
 
 class FauxNuage {
  public:
@@ -99,7 +92,7 @@ class FauxNuage {
   bool retenu_ = false;
   mutable std::mutex verrou_;
   std::vector<PaquetNuage> paquets_;
-  std::vector<PanneNuage> pannes_;
+  Pannes pannes_{R"({"erreur":"panne"})", "/synchro/paquets"};
   std::size_t taille_page_ = 100;
   unsigned generation_ = 1;
   std::uint64_t dernier_numero_ = 0;  // never reused, even after a wipe

@@ -1,15 +1,15 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
-import { ecran_de } from './ecrans';
 import { ecrire_route, projet_de, type Id, type NomRoute, type Route } from './routes';
+import { titre_de } from './titres_ecrans';
 
-export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
+export const est_bati = (r: Route) => titre_de(r.nom) !== undefined;
 
 // Title key of a screen that exists.
-export const titre_ecran = (r: Route): string | undefined => ecran_de(r.nom)?.titre;
+export const titre_ecran = (r: Route): string | undefined => titre_de(r.nom);
 
 // The first screen of a project: its dashboard once it exists, its sheet until then.
 export function entree_projet(m: Id): Route {
-  return ecran_de('Manga') ? { nom: 'Manga', m } : { nom: 'Profil', m };
+  return titre_de('Manga') ? { nom: 'Manga', m } : { nom: 'Profil', m };
 }
 
 // Project bar, in its order.
@@ -78,10 +78,10 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
   // The agent's know-how is a page of the AI settings.
-  if (r.nom === 'SavoirFaire' && ecran_de('Reglages')) return { nom: 'Reglages', section: 'ia' };
+  if (r.nom === 'SavoirFaire' && titre_de('Reglages')) return { nom: 'Reglages', section: 'ia' };
   if ('m' in r && r.m !== undefined) {
     const dessus = PARENTS[r.nom];
-    if (dessus && ecran_de(dessus)) return { nom: dessus, m: r.m } as Route;
+    if (dessus && titre_de(dessus)) return { nom: dessus, m: r.m } as Route;
     const entree = entree_projet(r.m);
     if (entree.nom !== r.nom) return entree;
   }

@@ -43,6 +43,10 @@ export type Route =
 
 export type NomRoute = Route['nom'];
 
+// The route of one screen (several screens share one variant of the union).
+type Distribue<R, N> = R extends { nom: infer K } ? (N extends K ? Omit<R, 'nom'> & { nom: N } : never) : never;
+export type RouteDe<N extends NomRoute> = Distribue<Route, N>;
+
 const I64_MAX = (1n << 63n) - 1n;
 const I64_MIN = -(1n << 63n);
 const U32_MAX = 0xffffffffn;

@@ -12,7 +12,7 @@ namespace {
 
 FichierIntegre fichier(std::string_view chemin, std::string_view octets, std::uint8_t graine = 1,
                        std::string_view brotli = {}, std::string_view gzip = {}) {
-  FichierIntegre f{chemin, octets, {}, std::nullopt, std::nullopt, brotli, gzip};
+  FichierIntegre f{chemin, octets, {}, brotli, gzip};
   f.empreinte.fill(graine);
   return f;
 }

@@ -6,8 +6,7 @@ import { FORMATS, GENRES, lire_atelier, lire_tovik, regler_atelier, repondre_gen
 import { lire_scenes } from '../api/scenes';
 import { charger_campagne } from '../campagne/etat';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
-import { OUTILS_ATELIER, type Id } from '../routes';
+import { OUTILS_ATELIER, type Id, type RouteDe } from '../routes';
 import { Boite, BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';
 import { ChampGarde } from './composants';

@@ -7,11 +7,10 @@ import { createEffect, createSignal, Match, on, onCleanup, onMount, Show, Switch
 import { createStore, unwrap } from 'solid-js/store';
 import { analyser_import, annuler_import, creer_import, envoyer_fichier, lire_import, type Analyse, type Bilan } from '../api/import';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
 import { Confirmation } from '../coquille/confirmation';
 import { decrire_ecran } from '../coquille/lieu';
 import { stockage_local } from '../reglages/locaux';
-import { ecrire_route } from '../routes';
+import { ecrire_route, type RouteDe } from '../routes';
 import { lieu_import } from './analyse';
 import { ChoixFichiers, type Choisi } from './choix';
 import { empreinte, garder_revue, lire_revue_gardee, oublier_revue } from './gardee';
