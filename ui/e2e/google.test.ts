@@ -93,8 +93,18 @@ describe('Google Drive', () => {
       const nouveau = projets.find((p) => p.titre !== 'Le Sabre de Kiri')!;
       await page.waitForURL(new RegExp(`#/m/${nouveau.id}$`));
 
-      // The key: a QR code as a picture and its twelve words.
+      // A project made since the last run goes out when the section opens: opening it wakes the
+      // background sync, whose own turn is an hour away here.
+      await creer_projet(page, a, 'Le Chant des Marées');
+      const reveil = page.waitForResponse((r) => r.url().endsWith('/api/google/reveil') && r.request().method() === 'POST');
       await ouvrir(page, a, '#/reglages/compte');
+      expect((await reveil).status()).toBe(200);
+      await expect
+        .poll(async () => (await api(page, a).get<Array<{ titre: string }>>('/google/copies')).map((c) => c.titre))
+        .toContain('Le Chant des Marées');
+      await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).waitFor();
+
+      // The key: a QR code as a picture and its twelve words.
       await section(page).getByRole('button', { name: 'Relier un autre appareil' }).click();
       const qr = section(page).getByRole('img', { name: 'Code QR de ta clé' });
       await qr.waitFor();

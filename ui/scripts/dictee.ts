@@ -28,8 +28,8 @@ type Fen = Window & typeof globalThis;
 type Mode = 'prepare' | 'demande' | 'ecoute' | 'envoi' | 'ecrit' | 'ajoute' | 'erreur';
 
 // The agent's chat: its field and its panel (present only while open, or with the class `cache`).
-const CHAMP_AGENT = 'agent-message';
-const BULLE_AGENT = 'panneau-agent';
+const CHAMP_AGENT = 'aide-champ';
+const BULLE_AGENT = 'aide-bulle';
 const SEUIL_VOIX = 0.03;
 const SANS_VOIX_MS = 10_000;
 const DEBUT_SANS_ARRET_MS = 1_500;
