@@ -12,6 +12,7 @@
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
+#include "types/casse.hpp"
 #include "types/version.hpp"
 
 namespace zarn::maj {
@@ -222,7 +223,8 @@ std::optional<CleSignature> lire_cle_publique(std::string_view base64) {
 
 MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, std::optional<std::string> adresse,
                                        OuvreurPartage ouvreur, std::optional<PlateformeInstalleur> plateforme) {
-  if (!adresse && plateforme) adresse = std::string(ADRESSE_INTEGREE);
+  // A blank variable counts as unset: the installer platform still gets its built-in address.
+  if ((!adresse || que_des_blancs(*adresse)) && plateforme) adresse = std::string(ADRESSE_INTEGREE);
   auto retenue = config::adresse_maj(adresse);
   auto maj =
       std::make_shared<MiseAJour>(std::move(reglages), std::move(retenue), std::move(ouvreur), std::move(plateforme));

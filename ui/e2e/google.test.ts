@@ -93,8 +93,14 @@ describe('Google Drive', () => {
       const nouveau = projets.find((p) => p.titre !== 'Le Sabre de Kiri')!;
       await page.waitForURL(new RegExp(`#/m/${nouveau.id}$`));
 
-      // The key: a QR code as a picture and its twelve words.
+      // Opening the section wakes the background sync (its state comes with the reply), so that
+      // a change made since its last run goes out then.
+      const reveil = page.waitForResponse((r) => r.url().endsWith('/api/google/reveil') && r.request().method() === 'POST');
       await ouvrir(page, a, '#/reglages/compte');
+      expect((await reveil).status()).toBe(200);
+      await section(page).getByText(`Projets sauvegardés dans le Drive de ${EMAIL}`).waitFor();
+
+      // The key: a QR code as a picture and its twelve words.
       await section(page).getByRole('button', { name: 'Relier un autre appareil' }).click();
       const qr = section(page).getByRole('img', { name: 'Code QR de ta clé' });
       await qr.waitFor();

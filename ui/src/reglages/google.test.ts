@@ -86,7 +86,7 @@ describe('Google Drive section', () => {
     let lacher!: () => void;
     const tenu = new Promise<void>((r) => (lacher = r));
     const appels = serveur({
-      'GET /api/google': [ok(google())],
+      'POST /api/google/reveil': [ok(google())],
       'GET /api/google/copies': [ok([]), ok([copie])],
       'POST /api/google/synchroniser': [
         async () => {
@@ -121,7 +121,7 @@ describe('Google Drive section', () => {
 
   it('restores a copy, re-reads the projects and links to the new one; a refusal says why', async () => {
     const appels = serveur({
-      'GET /api/google': [ok(google({ statut: 'a_jour', derniere_synchro: 1767225600000 }))],
+      'POST /api/google/reveil': [ok(google({ statut: 'a_jour', derniere_synchro: 1767225600000 }))],
       'GET /api/google/copies': [ok([copie, { ...copie, projet: 'cd'.repeat(16), titre: 'Ici', ici: true }])],
       'POST /api/google/copies/recuperer': [
         ok({ manga_id: 7, titre: 'Kiri' }),
@@ -155,7 +155,7 @@ describe('Google Drive section', () => {
   it('asks for the twelve words after a key code, sends them trimmed and keeps no draft', async () => {
     const phrase = 'abaisser abandon abdiquer abeille abolir aborder aboutir aboyer abrasif abreuver abriter abroger';
     const appels = serveur({
-      'GET /api/google': [ok(google({ erreur: 'cle_differente', statut: 'a_jour' }))],
+      'POST /api/google/reveil': [ok(google({ erreur: 'cle_differente', statut: 'a_jour' }))],
       // Without the key the listing could only be refused: it is asked for once the key is taken.
       'GET /api/google/copies': [ok([copie])],
       'POST /api/google/cle': [ok(google({ erreur: 'phrase_invalide' })), ok(google({ statut: 'a_jour' }))],
@@ -192,7 +192,7 @@ describe('Google Drive section', () => {
 
   it('puts the welcome off, then the reminder for good, with the words the route takes', async () => {
     const appels = serveur({
-      'GET /api/google': [ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], accueil: true }))],
+      'POST /api/google/reveil': [ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], accueil: true }))],
       'POST /api/google/accueil': [
         ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], rappel: true })),
         ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [] })),

@@ -11,6 +11,7 @@ import {
   lister_copies_google,
   recuperer_copie_google,
   reporter_accueil_google,
+  reveiller_google,
   synchroniser_google,
   type CopieProjet,
   type EtatGoogle,
@@ -31,7 +32,11 @@ import { traduire_si } from '../traduction';
 export function SectionGoogle() {
   const z = utiliser_zarn();
   const projets = utiliser_projets();
-  const [etat, { mutate, refetch }] = createResource(() => lire_google());
+  // Opening the section wakes the background sync, so that the author's changes since the last
+  // run go out now rather than at the loop's next turn; asking again only reads.
+  const [etat, { mutate, refetch }] = createResource<Reponse<EtatGoogle>>((_, { refetching }) =>
+    refetching ? lire_google() : reveiller_google(),
+  );
   const lu = (): EtatGoogle | undefined => {
     const r = etat.latest;
     return r?.ok ? r.valeur : undefined;
