@@ -43,7 +43,6 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
                                       bool complet) {
   auto client = client_drive(etat, delai);
   if (!client) return tl::unexpected(client.error());
-  client->abandon = &etat.arret;
   auto echec = [&](const Erreur& e) -> ResultatGoogle<IssueRun> {
     ranger_renouvellement(etat, *client);
     return tl::unexpected(code_erreur_google(etat, e));
@@ -124,7 +123,7 @@ ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& sou
 }
 
 Resultat<bool> compter_en_attente(const SourceBase& source) {
-  return avec_source(source, [](Connexion& c) { return synchro::changements_en_attente(c); });
+  return avec_source(source, [](Connexion& c) { return synchro::changements_en_attente(c, synchro::Voie::Drive); });
 }
 
 TacheGoogle::TacheGoogle(EtatGooglePartage etat, SourceBase source, ReglesBoucle regles)
@@ -186,8 +185,8 @@ ReglesBoucle regles_boucle_du_demarrage() {
   return regles_de(lire_variable("ZARN_GOOGLE_BOUCLE_S")).value_or(ReglesBoucle{});
 }
 
-void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source, std::chrono::milliseconds delai) {
-  const auto echeance = std::chrono::steady_clock::now() + delai;
+void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source,
+                    std::chrono::steady_clock::time_point echeance) {
   // The one deadline: whatever Drive exchange is still going then (the loop's run, the last run,
   // a token refresh) stops.
   sous_echeance(etat.arret, echeance, [&] {

@@ -23,7 +23,7 @@ inline constexpr std::chrono::seconds DELAI_ARRET_GOOGLE{8};
 ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, std::chrono::seconds delai,
                                          bool complet);
 
-// Local changes wait to be sent: a dirty row or a journal entry no store has yet.
+// Local changes wait to be sent to Drive: a dirty row or a journal entry Drive has not had.
 Resultat<bool> compter_en_attente(const SourceBase& source);
 
 // The background loop, on a thread of its own until arreter() or destruction. ZARN_GOOGLE_BOUCLE_S
@@ -53,8 +53,9 @@ class TacheGoogle {
 ReglesBoucle regles_boucle_du_demarrage();
 
 // At shutdown: stops the loop and, when signed in with changes waiting, runs once more without the
-// copies. `delai` after the call every Drive and token exchange stops, whatever is still going.
+// copies. At `echeance` every Drive and token exchange still going stops.
 void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source,
-                    std::chrono::milliseconds delai = DELAI_ARRET_GOOGLE);
+                    std::chrono::steady_clock::time_point echeance = std::chrono::steady_clock::now() +
+                                                                     DELAI_ARRET_GOOGLE);
 
 }  // namespace zarn::google
