@@ -134,22 +134,14 @@ TacheGoogle::TacheGoogle(EtatGooglePartage etat, SourceBase source, ReglesBoucle
 TacheGoogle::~TacheGoogle() { arreter(); }
 
 void TacheGoogle::arreter() {
-  {
-    std::lock_guard l(verrou_);
-    fin_ = true;
-  }
-  fin_cv_.notify_all();
   etat_->reveil.terminer();
   if (fil_.joinable()) fil_.join();
 }
 
 void TacheGoogle::boucle() {
   auto& e = *etat_;
-  {
-    // A wake-up does not shorten the first wait; it stays pending for the first turn's wait.
-    std::unique_lock l(verrou_);
-    if (fin_cv_.wait_for(l, regles_.premiere_attente, [&] { return fin_; })) return;
-  }
+  // A wake-up does not shorten the first wait; it stays pending for the first turn's wait.
+  if (e.reveil.attendre_fin(regles_.premiere_attente)) return;
   MemoireBoucle memoire;
   for (;;) {
     if (google_connecte(e) && !e.en_cours.load()) {
@@ -173,7 +165,7 @@ void TacheGoogle::boucle() {
                             !issue && issue.error() == "hors_ligne");
       }
     }
-    switch (e.reveil.attendre(std::chrono::duration_cast<std::chrono::milliseconds>(regles_.tour))) {
+    switch (e.reveil.attendre(regles_.tour)) {
       case FinAttente::Fin: return;
       case FinAttente::Reveil: memoire = apres_reveil(memoire); break;
       case FinAttente::Delai: break;

@@ -3,8 +3,6 @@
 // entered, the shutdown); the background loop on a thread of its own; the last run at shutdown,
 // under one overall deadline.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "serveur/communs/source_base.hpp"
@@ -43,9 +41,6 @@ class TacheGoogle {
   EtatGooglePartage etat_;
   SourceBase source_;
   ReglesBoucle regles_;
-  std::mutex verrou_;
-  std::condition_variable fin_cv_;
-  bool fin_ = false;
   std::thread fil_;
 };
 
