@@ -19,6 +19,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
+#include "serveur/import/sessions.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/mise_a_jour/moteur.hpp"
@@ -199,6 +200,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 }
 
 void arreter_serveur(EtatLance& lance) {
+  // A manuscript's analysis ends with the program, and the PDF reader it waits on with it.
+  if (!arreter_imports(std::chrono::seconds(10)))
+    journal::info(CIBLE, "une analyse de manuscrit court encore à l'arrêt");
   if (!lance.copie) return;
   // Before the copy, so that the copy holds what the last runs received. Google's last run goes
   // beside the cloud account's, so that closing waits for one deadline, not two.
