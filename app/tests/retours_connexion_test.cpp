@@ -89,7 +89,8 @@ TEST(RetoursConnexion, MarcheDesModeles) {
   const std::string state = parametres_lien(lien)["state"];
 
   // Another page's returns: a state of its own, none, or the right one twice over.
-  for (const std::string& requete : {"?code=c&state=autre", "?code=c", "?code=c&state=" + state + "&state=" + state})
+  for (const std::string& requete :
+       std::vector<std::string>{"?code=c&state=autre", "?code=c", "?code=c&state=" + state + "&state=" + state})
     EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/ia/retour" + requete, {}, false).statut,
               requete.ends_with(state) ? 400 : 200)
         << requete;
