@@ -7,9 +7,11 @@
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
+#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
+#include "types/image.hpp"
 
 namespace zarn::synchro {
 
@@ -113,6 +115,8 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
         v = json::ecrire(json);
       } else if (auto b64 = json.find("b64"); b64 != json.end()) {
         auto octets = b64->is_string() ? lire_base64_standard(b64->get_ref<const std::string&>()) : std::nullopt;
+        // A peer's SVG is kept as drawing only, as one imported here would be.
+        if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
         if (!octets) return Echec(Erreur::synchro("image abîmée"));
         v = BlobSql{std::move(*octets)};
       } else {

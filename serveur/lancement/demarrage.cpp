@@ -20,6 +20,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
+#include "serveur/import/sessions.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/mise_a_jour/moteur.hpp"
@@ -209,6 +210,9 @@ void armer_arret(EtatLance& lance) {
 }
 
 void arreter_serveur(EtatLance& lance) {
+  // A manuscript's analysis ends with the program, and the PDF reader it waits on with it.
+  if (!arreter_imports(std::chrono::seconds(10)))
+    journal::info(CIBLE, "une analyse de manuscrit court encore à l'arrêt");
   if (!lance.copie) return;
   armer_arret(lance);
   const auto echeance = lance.echeance_arret->moment();

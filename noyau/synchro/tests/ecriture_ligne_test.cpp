@@ -65,6 +65,27 @@ TEST_F(Ecriture, ImageAbimee) {
   }
 }
 
+// A peer's SVG picture is kept as drawing only; one that is no SVG document is a damaged picture,
+// and other pictures pass as they are.
+TEST_F(Ecriture, ImagesSvgRecues) {
+  const auto recue = [&](const std::string& octets) {
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(octets)}}}};
+    return valeurs_de_changement(*c, d("partie"), colonnes);
+  };
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s";
+  auto v = recue(hostile);
+  ASSERT_TRUE(v);
+  const auto& octets = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
+  EXPECT_EQ(octets, R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                    R"(<rect width="1"/></svg>)");
+  EXPECT_EQ(recue(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"), Echec(Erreur::synchro("image abîmée")));
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
+  v = recue(png);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, png);
+}
+
 TEST_F(Ecriture, ColonnesInconnuesEtIdentifiantIgnores) {
   // The integer key never travels; a column of a newer schema is left out.
   auto v = valeurs("arc", R"({"id":99,"plus_tard":"x","rang":2,"titre":"Arc"})");
