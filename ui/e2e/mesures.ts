@@ -48,6 +48,13 @@ export async function axe(page: Page): Promise<Violation[]> {
   const deja = await page.evaluate(() => 'axe' in window);
   if (!deja) await page.evaluate(axe_source);
   return page.evaluate(async () => {
+    // Colours are measured as they end: a screen or list still coming in is partly transparent.
+    await Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    );
     const r = await (
       window as unknown as {
         axe: {
