@@ -77,6 +77,18 @@ void FauxNuage::effacer_pannes() {
   pannes_.clear();
 }
 
+void FauxNuage::pages_sans_fin(std::string appareil, std::size_t octets, std::size_t pages) {
+  std::lock_guard l(verrou_);
+  appareil_hostile_ = std::move(appareil);
+  paquet_hostile_ = base64_standard(std::string(octets, '\x5a'));
+  pages_hostiles_ = pages;
+}
+
+std::size_t FauxNuage::pages_hostiles_servies() const {
+  std::lock_guard l(verrou_);
+  return pages_hostiles_servies_;
+}
+
 void FauxNuage::taille_page(std::size_t n) {
   std::lock_guard l(verrou_);
   taille_page_ = std::max<std::size_t>(n, 1);
@@ -266,6 +278,13 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
   if (r.chemin == "/synchro/paquets") {
     if (r.methode == "GET") {
       const std::uint64_t apres = apres_de(r.requete);
+      if (pages_hostiles_servies_ < pages_hostiles_) {
+        ++pages_hostiles_servies_;
+        std::string page = R"({"paquets":[{"numero":)" + std::to_string(apres + 1) + R"(,"donnees":")";
+        page += paquet_hostile_;
+        page += R"(","appareil":)" + json::ecrire(json::Json(appareil_hostile_)) + R"(}],"suite":true})";
+        return ReponseScriptee::json(std::move(page));
+      }
       json::Json page = json::Json::array();
       std::size_t restants = 0;
       for (const auto& p : paquets_) {

@@ -60,6 +60,12 @@ class FauxNuage {
   void effacer_pannes();
 
   void taille_page(std::size_t n);
+  // A hostile store: the next `pages` fetches are answered with a page of one packet of
+  // `octets` junk bytes from `appareil`, numbered right after the position asked, and "suite":
+  // true; then the store answers from its own packets again.
+  void pages_sans_fin(std::string appareil, std::size_t octets, std::size_t pages);
+  // The fetches answered that way so far.
+  std::size_t pages_hostiles_servies() const;
   std::vector<PaquetNuage> paquets() const;
   // Stores a packet as if a device had posted it (for hand-made packets).
   std::uint64_t deposer(std::string appareil, std::string donnees_base64);
@@ -101,6 +107,10 @@ class FauxNuage {
   std::vector<PaquetNuage> paquets_;
   std::vector<PanneNuage> pannes_;
   std::size_t taille_page_ = 100;
+  std::string appareil_hostile_;
+  std::string paquet_hostile_;  // base64
+  std::size_t pages_hostiles_ = 0;
+  std::size_t pages_hostiles_servies_ = 0;
   unsigned generation_ = 1;
   std::uint64_t dernier_numero_ = 0;  // never reused, even after a wipe
   bool acces_expire_ = false;

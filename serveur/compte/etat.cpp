@@ -5,6 +5,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_atomique.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -103,6 +104,7 @@ void oublier_jetons(EtatCompte& etat, bool client_verrouille) {
 
 std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille) {
   if (erreur.genre != Erreur::Genre::Synchro) return "interne";
+  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
   const std::string& m = erreur.texte;
   if (m.starts_with("hors ligne")) return "hors_ligne";
   if (m.find("serveur 401") != std::string::npos || m.find("jeton refusé") != std::string::npos) {

@@ -4,6 +4,7 @@
 
 #include "noyau/fichier_atomique.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
 
@@ -94,6 +95,7 @@ ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::se
 
 std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {
   if (erreur.genre != Erreur::Genre::Synchro) return "interne";
+  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
   const std::string& m = erreur.texte;
   if (m.starts_with("hors ligne")) return "hors_ligne";
   if (contient(m, "invalid_grant") || contient(m, "google 401")) {

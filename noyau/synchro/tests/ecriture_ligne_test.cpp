@@ -97,7 +97,19 @@ TEST_F(Ecriture, ReferencesParUuid) {
        ParentEfface{}},
       {"parent jamais reçu", "chapitre", R"({"arc_id":{"ref":"inconnu"},"titre":"C"})",
        RaisonAttente{"arc_id : arc pas encore reçu"}},
-      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", RaisonAttente{"arc_id : arc pas encore reçu"}},
+      // A reference column takes a uuid only: a number would name whatever local row has that id.
+      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"entier brut", "manga_profil", R"({"manga_id":1})", ValeurRefusee{"manga_id : référence attendue"}},
+      {"texte brut", "chapitre", R"({"arc_id":")" + arc + R"("})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"ref avec une autre clé", "chapitre", R"({"arc_id":{"ref":")" + arc + R"(","b64":""}})",
+       ValeurRefusee{"arc_id : référence attendue"}},
+      {"image", "chapitre", R"({"arc_id":{"b64":"AAEC"}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"booléen", "chapitre", R"({"arc_id":true})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"entier brut pour la source d'un fait vers une fiche", "fait", R"({"source_genre":"fiche","source_id":5})",
+       ValeurRefusee{"source_id : référence attendue"}},
+      {"null dans une référence", "chapitre", R"({"arc_id":null})", ValeursLigne{{"arc_id", std::monostate{}}}},
+      {"source d'un fait sans genre : un nombre", "fait", R"({"source_genre":null,"source_id":12})",
+       ValeursLigne{{"source_genre", std::monostate{}}, {"source_id", std::int64_t{12}}}},
       {"objet sur une colonne qui n'est pas une référence", "partie", R"({"resume":{"ref":"x"}})",
        ValeursLigne{{"resume", std::monostate{}}}},
       {"source d'un fait vers une fiche", "fait",
@@ -120,6 +132,9 @@ TEST_F(Ecriture, ReferencesParUuid) {
     }
     if (auto* r = std::get_if<RaisonAttente>(&v)) {
       EXPECT_EQ(r->texte, std::get<RaisonAttente>(cas_.attendu).texte) << cas_.nom;
+    }
+    if (auto* r = std::get_if<ValeurRefusee>(&v)) {
+      EXPECT_EQ(r->texte, std::get<ValeurRefusee>(cas_.attendu).texte) << cas_.nom;
     }
   }
 }
