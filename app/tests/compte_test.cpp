@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/tests/zarn_nuage.hpp"
 #include "bench/pic_memoire.hpp"
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_nuage.hpp"
@@ -53,15 +54,7 @@ struct ZarnCompte {
     return json::lire(r.corps).value_or(Json());
   }
   // The author's browser: the sign-in page of the service, then the return without the session.
-  void connecter(FauxNuage& nuage) const {
-    auto s = json_de("POST", "/api/compte/connexion");
-    ASSERT_EQ(s["connexion_en_attente"], true);
-    const auto retour = nuage.consentir(s["lien_connexion"].get<std::string>());
-    ASSERT_TRUE(retour);
-    auto page = envoyer("GET", retour->substr(retour->find("/api/")), {}, false);
-    ASSERT_EQ(page.statut, 200);
-    ASSERT_NE(page.corps.find("Connecté"), std::string::npos) << page.corps;
-  }
+  void connecter(FauxNuage& nuage) const { connecter_nuage(*this, nuage); }
   std::int64_t creer_manga(const std::string& titre) const {
     return json_de("POST", "/api/mangas", json::ecrire(Json(titre)))["id"].get<std::int64_t>();
   }

@@ -57,9 +57,13 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
   return recus;
 }
 
-Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c) {
+// Unsent as the store being received from sees it: an entry it was handed (up to its mark) is the
+// past of what it brings back, not a local change that clashes with it.
+Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
+  const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
   NonEnvoyes uuids;
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0");
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1");
+  st.bind(1, marque);
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -226,11 +230,11 @@ PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, std::span<const Paquet
 }
 
 // Everything between BEGIN and COMMIT.
-Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> recus) {
+Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, std::vector<Changement> recus) {
   BilanReception bilan;
   bilan.recus = recus.size();
   TRY(relever_changements(c));
-  NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c));
+  NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c, voie));
 
   std::vector<Changement> travail = TRY(reprendre_attente(c));
   travail.reserve(travail.size() + recus.size());
@@ -340,7 +344,7 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
   auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
-      auto bilan = TRY(appliquer_tout(c, std::move(recus.changements)));
+      auto bilan = TRY(appliquer_tout(c, voie, std::move(recus.changements)));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       return bilan;
     });

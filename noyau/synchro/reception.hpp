@@ -40,7 +40,8 @@ struct IssueChangement {
 // applied once that time has come, never lifting the stored clock before.
 inline constexpr std::string_view RAISON_EN_AVANCE = "horloge en avance";
 
-// The uuids that have an unsent journal entry, read once per receive and kept up to date by it
+// The uuids that have a journal entry unsent to the store received from (beyond its mark and not
+// flagged sent), read once per receive and kept up to date by it
 // (the journal has no index on uuid: one lookup per change would make the receive quadratic).
 using NonEnvoyes = std::unordered_set<std::string>;
 

@@ -90,7 +90,10 @@ ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::se
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
   auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE) : std::nullopt;
   if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
-  return nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+  auto client =
+      nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+  client.abandon = &etat.arret;
+  return client;
 }
 
 std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {

@@ -193,7 +193,7 @@ MiseAJour::~MiseAJour() {
     arret.demander();
     taches = std::move(taches_);
   }
-  reveil_.notify_all();
+  reveil_.terminer();
   for (auto& t : taches) t.join();
 }
 
@@ -203,10 +203,7 @@ void MiseAJour::lancer_tache(std::function<void()> f) {
   taches_.emplace_back(std::move(f));
 }
 
-bool MiseAJour::attendre(std::chrono::milliseconds duree) {
-  std::unique_lock v(verrou_taches_);
-  return !reveil_.wait_for(v, duree, [&] { return arret.demande(); });
-}
+bool MiseAJour::attendre(std::chrono::milliseconds duree) { return !reveil_.attendre_fin(duree); }
 
 std::optional<CleSignature> lire_cle_publique(std::string_view base64) {
   if (sodium_init() < 0 || base64.size() != 44) return std::nullopt;

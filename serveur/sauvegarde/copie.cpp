@@ -239,11 +239,7 @@ TacheCopies::TacheCopies(CopieBase copie, std::chrono::steady_clock::duration in
     : copie_(std::move(copie)), intervalle_(intervalle), fil_([this] { boucle(); }) {}
 
 TacheCopies::~TacheCopies() {
-  {
-    std::lock_guard l(verrou_);
-    arret_ = true;
-  }
-  reveil_.notify_all();
+  reveil_.terminer();
   fil_.join();
 }
 
@@ -251,10 +247,7 @@ void TacheCopies::boucle() {
   if (auto depart = copier_si_ancienne(copie_.base, copie_.dossier); !depart)
     journal::erreur("zarn_serveur", "copie du démarrage impossible", {{"erreur", affichage_erreur(depart.error())}});
   for (;;) {
-    {
-      std::unique_lock l(verrou_);
-      if (reveil_.wait_for(l, intervalle_, [this] { return arret_; })) return;
-    }
+    if (reveil_.attendre_fin(intervalle_)) return;
     if (auto r = copier_si_changee(copie_.base, copie_.dossier); !r)
       journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
     ++passages_;

@@ -6,7 +6,6 @@
 // shared connection, a sync cycle's, another program); the shutdown copies on the same condition.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/reveil.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::sauvegarde {
@@ -59,9 +59,7 @@ class TacheCopies {
   void boucle();
   CopieBase copie_;
   std::chrono::steady_clock::duration intervalle_;
-  std::mutex verrou_;
-  std::condition_variable reveil_;
-  bool arret_ = false;
+  Reveil reveil_;
   std::atomic<std::uint64_t> passages_{0};
   std::thread fil_;
 };
