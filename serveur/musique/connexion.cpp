@@ -113,6 +113,8 @@ bool retour_connexion_spotify(const EtatSpotify& etat, const std::optional<std::
       issue = code_echec_jetons(jetons.error());
     else if (!ecrire_jetons_spotify(etat, *jetons))
       issue = "coffre";
+    else
+      lever_pause_renouvellement(etat);
   }
   noter_erreur_spotify(etat, issue);
   return !issue;
