@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/tests/zarn_nuage.hpp"
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
@@ -57,8 +58,11 @@ struct Zarn {
     }
   }
   fs::path base() const { return donnees / "zarn.sqlite"; }
+  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
+    return envoyer_zarn(adresse, std::move(methode), std::move(cible), std::move(corps), session);
+  }
   Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer_zarn(adresse, std::move(methode), cible, std::move(corps));
+    auto r = envoyer(std::move(methode), cible, std::move(corps));
     EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
     return json::lire(r.corps).value_or(Json());
   }
@@ -131,18 +135,12 @@ TEST(BaseACote, UneReceptionSeuleEstCopieeALArret) {
   const std::map<std::string, std::string> variables{{"ZARN_NUAGE_ADRESSE", nuage.adresse()},
                                                      {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}};
   Zarn a(da.chemin(), variables), b(db.chemin(), variables);
-  const auto connecter = [&](const Zarn& z) {
-    auto s = z.json_de("POST", "/api/compte/connexion");
-    const auto retour = nuage.consentir(s["lien_connexion"].get<std::string>());
-    ASSERT_TRUE(retour);
-    ASSERT_EQ(envoyer_zarn(z.adresse, "GET", retour->substr(retour->find("/api/")), {}, false).statut, 200);
-  };
-  connecter(a);
+  connecter_nuage(a, nuage);
   a.creer_manga("Kaze");
   EXPECT_EQ(a.json_de("POST", "/api/compte/synchroniser")["erreur"], nullptr);
   const std::string phrase = a.json_de("GET", "/api/compte/cle")["phrase"];
 
-  connecter(b);
+  connecter_nuage(b, nuage);
   EXPECT_EQ(sqlite_externe(b.base(), "SELECT count(*) FROM manga;"), "0");
   EXPECT_EQ(b.json_de("POST", "/api/compte/cle", json::ecrire(Json{{"phrase", phrase}}))["erreur"], nullptr);
   EXPECT_EQ(b.json_de("POST", "/api/compte/synchroniser")["erreur"], nullptr);
