@@ -1,7 +1,7 @@
 # cmake -P step: npm ci when needed, vite build into SORTIE, then the C++ table into TABLE.
 # Without NPM it writes an empty table.
 if(NOT NPM)
-  file(WRITE ${TABLE} "// No interface built.\n#include \"serveur/interface/statique.hpp\"\nnamespace zarn {\nstd::span<const FichierIntegre> fichiers_integres() { return {}; }\n}  // namespace zarn\n")
+  file(WRITE ${TABLE} "// No interface built.\n#include \"serveur/interface/fichier_integre.hpp\"\nnamespace zarn {\nstd::span<const FichierIntegre> fichiers_integres() { return {}; }\n}  // namespace zarn\n")
   return()
 endif()
 

@@ -19,7 +19,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     target: 'es2022',
     modulePreload: { polyfill: false },
-    reportCompressedSize: true,
+    // Sizes after gzip are left out of the report: measuring them compresses every chunk again.
+    reportCompressedSize: false,
     rollupOptions: {
       // The page's first script (asks for the projects list) is an entry of its own: the page runs
       // it before the application's module, which imports it.

@@ -120,8 +120,9 @@ TEST(RetoursConnexion, ServiceDeMusique) {
   const std::string lien = z.statut("POST", "/api/musique/spotify/connexion")["lien_connexion"];
   const std::string state = parametres_lien(lien)["state"];
 
-  for (const std::string& requete : {"?code=c&state=autre", "?error=access_denied&state=autre", "?code=c"})
-    EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/musique/spotify/retour" + requete, {}, false).statut, 200)
+  for (const char* requete : {"?code=c&state=autre", "?error=access_denied&state=autre", "?code=c"})
+    EXPECT_EQ(envoyer_zarn(z.adresse, "GET", std::string("/api/musique/spotify/retour") + requete, {}, false).statut,
+              200)
         << requete;
   EXPECT_EQ(echanges(), 0u);
   auto s = z.statut("GET", "/api/musique/spotify");

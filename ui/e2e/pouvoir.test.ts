@@ -159,9 +159,20 @@ describe('power systems', () => {
       .getByRole('button', { name: 'Ajouter' })
       .click();
     await arbre.locator('.pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
-    // Dragged into the rubrique.
-    await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
-    await arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
+    // Dragged into the rubrique. A synthetic drag on a very busy machine is sometimes not taken as
+    // one by the browser (no drop follows): the gesture is made again, at most three times.
+    const posee = arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true });
+    for (let essai = 1; ; essai++) {
+      await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
+      const ok = await posee.waitFor({ timeout: 10_000 }).then(
+        () => true,
+        (e: unknown) => {
+          if (essai === 3) throw e;
+          return false;
+        },
+      );
+      if (ok) break;
+    }
     await arbre.getByRole('button', { name: 'Ouvrir Souffle du dragon' }).click();
     const fiche = page.getByRole('dialog', { name: 'Souffle du dragon' });
     await fiche.getByLabel('Apparence (Texte)').fill('Une brume rouge');

@@ -5,7 +5,7 @@
 // compiler's cache its object).
 import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
-import { extname, join, relative, sep } from 'node:path';
+import { extname, join, relative, resolve, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const [dossier, sortie, cache] = process.argv.slice(2);
@@ -26,18 +26,6 @@ function parcourir(d) {
 
 const fichiers = existsSync(dossier) ? parcourir(dossier).map((p) => ({ p, chemin: relative(dossier, p).split(sep).join('/') })) : [];
 fichiers.sort((a, b) => Buffer.compare(Buffer.from(a.chemin), Buffer.from(b.chemin)));
-
-const HEXA = Array.from({ length: 256 }, (_, o) => '\\x' + o.toString(16).padStart(2, '0'));
-function litteral(octets) {
-  const lignes = [];
-  for (let i = 0; i < octets.length; i += 64) {
-    const morceaux = ['"'];
-    for (const o of octets.subarray(i, i + 64)) morceaux.push(HEXA[o]);
-    morceaux.push('"');
-    lignes.push(morceaux.join(''));
-  }
-  return lignes.length ? lignes.join('\n') : '""';
-}
 
 // Text files are kept compressed beside their bytes, at the strongest settings (the build pays
 // once), and served so to a browser that accepts it; already compressed kinds (fonts, sounds,
@@ -88,38 +76,77 @@ function compresser_une_fois(chemin, octets, empreinte) {
   return c;
 }
 
-const cpp = [
-  '// Generated at build time from the interface files: do not edit.',
-  '#include "serveur/interface/statique.hpp"',
-  '',
-  'namespace zarn {',
-  'namespace {',
-];
+// The bytes go to one file beside the table, which the assembler copies into the object
+// (`.incbin`): the compiler never parses them, so an interface edit costs no long compile. The
+// table holds each file's place in it.
+const morceaux = [];
+let taille = 0;
+function placer(octets) {
+  const debut = taille;
+  morceaux.push(octets);
+  taille += octets.length;
+  return debut;
+}
 const entrees = [];
-fichiers.forEach((f, i) => {
+const vue = (c) => (c ? `std::string_view(octets + ${placer(c)}, ${c.length})` : 'std::string_view()');
+for (const f of fichiers) {
   const octets = readFileSync(f.p);
   const digest = createHash('sha256').update(octets).digest();
   const empreinte = [...digest].map((o) => '0x' + o.toString(16)).join(',');
-  cpp.push(`const char f${i}[] =\n${litteral(octets)};`);
   const { br, gz } = compresser_une_fois(f.chemin, octets, digest.toString('hex'));
-  const variante = (nom, c) => {
-    if (!c) return 'std::string_view()';
-    cpp.push(`const char f${i}_${nom}[] =\n${litteral(c)};`);
-    return `std::string_view(f${i}_${nom}, ${c.length})`;
-  };
-  const vue_br = variante('br', br);
-  const vue_gz = variante('gz', gz);
-  entrees.push(`  {${JSON.stringify(f.chemin)}, std::string_view(f${i}, ${octets.length}), {${empreinte}}, ${vue_br}, ${vue_gz}},`);
-});
+  const bruts = vue(octets);
+  entrees.push(`  {${JSON.stringify(f.chemin)}, ${bruts}, {${empreinte}}, ${vue(br)}, ${vue(gz)}},`);
+}
+const blob = Buffer.concat(morceaux);
+const fichier_blob = resolve(sortie.replace(/\.cpp$/, '') + '.bin');
+if (/["\\\n]/.test(fichier_blob)) {
+  console.error(`table_statique : chemin inutilisable pour l'assembleur : ${fichier_blob}`);
+  process.exit(1);
+}
+
+const cpp = [
+  '// Generated at build time from the interface files: do not edit.',
+  '#include "serveur/interface/fichier_integre.hpp"',
+  '',
+];
 if (entrees.length) {
-  cpp.push('const FichierIntegre table[] = {', ...entrees, '};');
-  cpp.push('}  // namespace', '', 'std::span<const FichierIntegre> fichiers_integres() { return table; }');
+  // The digest of the bytes file is part of the source: a new file is a new source to the
+  // compiler's cache, the same file the same object.
+  cpp.push(
+    `static_assert(sizeof("${createHash('sha256').update(blob).digest('hex')}") == 65);`,
+    'asm(R"(',
+    '  .pushsection .rodata.zarn_interface, "a"',
+    '  .balign 16',
+    '  .type zarn_octets_integres, @object',
+    '  .hidden zarn_octets_integres',
+    'zarn_octets_integres:',
+    `  .incbin "${fichier_blob}"`,
+    `  .size zarn_octets_integres, ${blob.length}`,
+    '  .popsection',
+    ')");',
+    `extern "C" const char zarn_octets_integres[${Math.max(blob.length, 1)}];`,
+    '',
+    'namespace zarn {',
+    'namespace {',
+    'constexpr const char* octets = zarn_octets_integres;',
+    'constinit const FichierIntegre table[] = {',
+    ...entrees,
+    '};',
+    '}  // namespace',
+    '',
+    'std::span<const FichierIntegre> fichiers_integres() { return table; }',
+  );
 } else {
-  cpp.push('}  // namespace', '', 'std::span<const FichierIntegre> fichiers_integres() { return {}; }');
+  cpp.push('namespace zarn {', '', 'std::span<const FichierIntegre> fichiers_integres() { return {}; }');
 }
 cpp.push('', '}  // namespace zarn', '');
 const texte = cpp.join('\n');
 if (cache && existsSync(cache)) for (const nom of readdirSync(cache)) if (!gardees.has(nom)) rmSync(join(cache, nom), { force: true });
-// Leave the file alone when nothing changed, so the library is not rebuilt for nothing.
+// Each file left alone when nothing changed, so the library is not rebuilt for nothing; the bytes
+// written whole under another name first, so the table never names a half file.
+if (!existsSync(fichier_blob) || !readFileSync(fichier_blob).equals(blob)) {
+  writeFileSync(fichier_blob + '.part', blob);
+  renameSync(fichier_blob + '.part', fichier_blob);
+}
 if (!existsSync(sortie) || readFileSync(sortie, 'utf8') !== texte) writeFileSync(sortie, texte);
 console.log(`table_statique : ${fichiers.length} fichiers`);
