@@ -104,11 +104,7 @@ if (/["\\\n]/.test(fichier_blob)) {
   process.exit(1);
 }
 
-const cpp = [
-  '// Generated at build time from the interface files: do not edit.',
-  '#include "serveur/interface/fichier_integre.hpp"',
-  '',
-];
+const cpp = ['// Generated at build time from the interface files: do not edit.', '#include "serveur/interface/fichier_integre.hpp"', ''];
 if (entrees.length) {
   // The digest of the bytes file is part of the source: a new file is a new source to the
   // compiler's cache, the same file the same object.
