@@ -66,11 +66,11 @@ std::optional<ReponseScriptee> PannesMusique::prendre(const RequeteRecue& requet
 
 std::optional<ReponseScriptee> PannesMusique::controler(const RequeteRecue& q) {
   if (q.methode != "POST") return std::nullopt;
-  if (q.chemin == "/faux/panne") {
+  if (q.chemin == "/_faux/panne") {
     auto c = corps_controle(q);
     return vide(c && ajouter_json(*c) ? 204 : 400);
   }
-  if (q.chemin == "/faux/lever") {
+  if (q.chemin == "/_faux/lever") {
     lever();
     return vide(204);
   }
@@ -142,7 +142,7 @@ std::optional<std::string> FauxComptesMusique::consentir(std::string_view lien) 
 
 ReponseScriptee FauxComptesMusique::repondre(const RequeteRecue& q) {
   if (auto r = pannes_.controler(q)) return *r;
-  if (q.methode == "POST" && q.chemin == "/faux/expirer") {
+  if (q.methode == "POST" && q.chemin == "/_faux/expirer") {
     expirer_acces();
     return vide(204);
   }
@@ -246,7 +246,7 @@ void FauxApiMusique::playlists(json::Json reponse) {
 
 ReponseScriptee FauxApiMusique::repondre(const RequeteRecue& q) {
   if (auto r = pannes_.controler(q)) return *r;
-  if (q.methode == "POST" && q.chemin == "/faux/etat") {
+  if (q.methode == "POST" && q.chemin == "/_faux/etat") {
     auto c = corps_controle(q);
     if (!c || !c->is_object()) return vide(400);
     std::lock_guard g(verrou_);
