@@ -23,10 +23,6 @@ std::string valeur(const std::map<std::string, std::string>& p, const std::strin
   return it == p.end() ? std::string() : it->second;
 }
 
-ReponseScriptee refus_oauth(std::string_view erreur, std::uint16_t statut = 400) {
-  return ReponseScriptee::json(R"({"error":")" + std::string(erreur) + "\"}", statut);
-}
-
 ReponseScriptee vide(std::uint16_t statut) {
   ReponseScriptee r;
   r.statut = statut;
@@ -163,7 +159,7 @@ ReponseScriptee FauxComptesMusique::autoriser(const RequeteRecue& q) {
   {
     std::lock_guard g(verrou_);
     code = "code" + std::to_string(++compteur_) + aleatoire_base64url(12).value_or("");
-    codes_[code] = Code{valeur(p, "code_challenge"), retour, valeur(p, "client_id")};
+    codes_.ajouter(code, valeur(p, "code_challenge"), Code{retour, valeur(p, "client_id")});
     secrets_.insert(code);
   }
   ReponseScriptee r;
@@ -174,24 +170,20 @@ ReponseScriptee FauxComptesMusique::autoriser(const RequeteRecue& q) {
 }
 
 ReponseScriptee FauxComptesMusique::jetons(const RequeteRecue& q) {
-  const auto type = q.entete("content-type");
-  if (!type || *type != "application/x-www-form-urlencoded") return refus_oauth("invalid_request");
-  const auto p = parametres(q.corps);
-  const std::string genre = valeur(p, "grant_type");
+  const auto p = formulaire_oauth(q);
+  if (!p) return refus_oauth("invalid_request");
+  const std::string genre = valeur_parametre(*p, "grant_type");
   std::lock_guard g(verrou_);
   bool renouveau = true;
   if (genre == "authorization_code") {
-    auto it = codes_.find(valeur(p, "code"));
-    if (it == codes_.end()) return refus_oauth("invalid_grant");
-    const Code code = it->second;
-    codes_.erase(it);  // a code is good once
-    const std::string verificateur = valeur(p, "code_verifier");
-    secrets_.insert(verificateur);
-    if (defi_pkce(verificateur) != code.defi || valeur(p, "redirect_uri") != code.retour ||
-        valeur(p, "client_id") != code.client)
+    const std::string verificateur = valeur_parametre(*p, "code_verifier");
+    if (!verificateur.empty()) secrets_.insert(verificateur);
+    const auto code = codes_.echanger(valeur_parametre(*p, "code"), verificateur);
+    if (!code || valeur_parametre(*p, "redirect_uri") != code->retour ||
+        valeur_parametre(*p, "client_id") != code->client)
       return refus_oauth("invalid_grant");
   } else if (genre == "refresh_token") {
-    if (!renouveaux_.contains(valeur(p, "refresh_token"))) return refus_oauth("invalid_grant");
+    if (!renouveaux_.contains(valeur_parametre(*p, "refresh_token"))) return refus_oauth("invalid_grant");
     renouveau = !sans_renouveau_;
   } else {
     return refus_oauth("unsupported_grant_type");

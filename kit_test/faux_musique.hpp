@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit_test/codes_pkce.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "types/json.hpp"
 
@@ -94,10 +95,10 @@ class FauxComptesMusique {
   ReponseScriptee autoriser(const RequeteRecue& q);
   ReponseScriptee jetons(const RequeteRecue& q);
   struct Code {
-    std::string defi, retour, client;
+    std::string retour, client;
   };
   mutable std::mutex verrou_;
-  std::map<std::string, Code> codes_;
+  CodesPkce<Code> codes_;
   std::set<std::string> acces_, renouveaux_, secrets_;
   std::optional<std::int64_t> duree_ = 3600;
   bool sans_renouveau_ = false;
