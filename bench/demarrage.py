@@ -1,28 +1,14 @@
 #!/usr/bin/env python3
 """Time from process start to the first 200 on /api/sante (existing database), and idle
 resident memory. Usage: bench/demarrage.py [build/app/zarn] [runs]"""
-import http.client, os, re, signal, statistics, subprocess, sys, tempfile, time
+import http.client, signal, statistics, sys, tempfile, time
 
-motif = re.compile(rb"Ouvre Zarn dans le navigateur : http://127\.0\.0\.1:(\d+)/\?k=([A-Za-z0-9_-]+)")
-
-def environnement(donnees):
-    return {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
-            "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
-            "ZARN_JOURNAL": "warn"}
+from zarn_lance import environnement, lancer as lancer_zarn
 
 def lancer(binaire, env):
     """Starts the program; returns it and the time until /api/sante first answered 200."""
     debut = time.perf_counter()
-    p = subprocess.Popen([binaire], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    ligne = b""
-    while True:
-        ligne = p.stdout.readline()
-        m = motif.search(ligne)
-        if m:
-            break
-        if not ligne:
-            raise SystemExit("pas de bannière")
-    port, jeton = int(m.group(1)), m.group(2).decode()
+    p, port, jeton = lancer_zarn(binaire, env)
     while True:
         try:
             c = http.client.HTTPConnection("127.0.0.1", port, timeout=2)

@@ -14,10 +14,11 @@ Usage: bench/echelle.py [--zarn build/app/zarn] [--remplir build/bench/remplir_h
        [--lectures-seules] [--lectures bord,atelier,...] [--env NOM=VALEUR]
 The fixtures are built once per scale into --fixtures (default: a folder in /tmp) and copied for
 each run, so two binaries can be compared on the same data."""
-import argparse, http.client, json, os, re, shutil, signal, sqlite3, statistics, subprocess, sys, tempfile
+import argparse, http.client, json, os, shutil, signal, sqlite3, statistics, subprocess, sys, tempfile
 import threading, time
 
-MOTIF = re.compile(rb"Ouvre Zarn dans le navigateur : http://127\.0\.0\.1:(\d+)/\?k=([A-Za-z0-9_-]+)")
+import zarn_lance
+
 RACINE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -26,9 +27,7 @@ ENV_EN_PLUS = {}
 
 
 def environnement(donnees):
-    return {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0",
-            "ZARN_SANS_FENETRE": "1", "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal",
-            "ZARN_JOURNAL": "warn", **ENV_EN_PLUS}
+    return zarn_lance.environnement(donnees, ENV_EN_PLUS)
 
 
 class Zarn:
@@ -36,16 +35,7 @@ class Zarn:
 
     def __init__(self, binaire, donnees):
         self.debut = time.perf_counter()
-        self.p = subprocess.Popen([binaire], env=environnement(donnees), stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL)
-        while True:
-            ligne = self.p.stdout.readline()
-            m = MOTIF.search(ligne)
-            if m:
-                break
-            if not ligne:
-                raise SystemExit("zarn n'a pas affiché son adresse")
-        self.port, self.jeton = int(m.group(1)), m.group(2).decode()
+        self.p, self.port, self.jeton = zarn_lance.lancer(binaire, environnement(donnees))
         self.banniere = time.perf_counter() - self.debut
         self.c = self.client()
 

@@ -3,7 +3,9 @@
 program (refused after the body is read, as no marketplace key is stored), and a whole redraw
 in process (build/bench/bench_dessin), both against a fake marketplace on 127.0.0.1 that
 answers a 40 MiB picture. Usage: bench/memoire_dessin.py [build]"""
-import base64, http.client, http.server, json, os, re, signal, subprocess, sys, tempfile, threading
+import base64, http.client, http.server, json, signal, subprocess, sys, tempfile, threading
+
+from zarn_lance import environnement, lancer
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 MIO = 1024 * 1024
@@ -38,14 +40,8 @@ def pic_mio(pid):
                 return int(l.split()[1]) / 1024
 
 donnees = tempfile.mkdtemp(prefix="zarn-bench-dessin-")
-env = {"PATH": os.environ.get("PATH", ""), "ZARN_DONNEES": donnees, "ZARN_PORT": "0", "ZARN_SANS_FENETRE": "1",
-       "NO_COLOR": "1", "ZARN_COFFRE": "memoire", "ZARN_OUVREUR": "journal", "ZARN_JOURNAL": "warn",
-       "ZARN_OPENROUTER_ADRESSE": adresse}
-p = subprocess.Popen([f"{build}/app/zarn"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-motif = re.compile(rb"http://127\.0\.0\.1:(\d+)/\?k=([A-Za-z0-9_-]+)")
-while not (m := motif.search(p.stdout.readline())):
-    pass
-port, jeton = int(m.group(1)), m.group(2).decode()
+env = environnement(donnees, {"ZARN_OPENROUTER_ADRESSE": adresse})
+p, port, jeton = lancer(f"{build}/app/zarn", env)
 avant = pic_mio(p.pid)
 c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
 c.request("POST", "/api/mangas/1/univers/styles/ia/dessiner?image_id=1&consigne=aquarelle", body=image,

@@ -19,16 +19,6 @@ ReponseScriptee erreur_drive(std::uint16_t statut, std::string_view raison, std:
   return ReponseScriptee::json(json::ecrire(e), statut);
 }
 
-ReponseScriptee erreur_oauth(std::uint16_t statut, std::string_view texte) {
-  return ReponseScriptee::json(json::ecrire(json::Json{{"error", texte}}), statut);
-}
-
-std::string parametre(const ParametresRequete& p, std::string_view cle) {
-  for (const auto& [k, v] : p)
-    if (k == cle) return v;
-  return {};
-}
-
 bool a_parametre(const ParametresRequete& p, std::string_view cle) {
   return std::ranges::any_of(p, [&](const auto& kv) { return kv.first == cle; });
 }
@@ -163,7 +153,7 @@ void FauxGoogle::duree_jeton(std::optional<std::int64_t> secondes) {
 
 void FauxGoogle::ajouter_code(CodeGoogle code) {
   std::lock_guard l(verrou_);
-  codes_.push_back(std::move(code));
+  codes_.ajouter(code.code, code.defi, code);
 }
 
 void FauxGoogle::figer_horloge(std::int64_t ms) {
@@ -220,7 +210,7 @@ std::string FauxGoogle::ajouter(std::string nom, json::Json proprietes, std::str
 
 ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
   auto corps = json::lire(r.corps.empty() ? "{}" : r.corps);
-  if (!corps || !corps->is_object()) return erreur_oauth(400, "corps illisible");
+  if (!corps || !corps->is_object()) return refus_oauth("corps illisible");
   const auto& v = *corps;
   if (r.chemin == "/_faux/panne") {
     pannes_.injecter_json(v);
@@ -239,12 +229,12 @@ ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
     c.defi = v.value("defi", std::string());
     c.sub = v.value("sub", c.sub);
     c.email = v.value("email", c.email);
-    codes_.push_back(std::move(c));
+    codes_.ajouter(c.code, c.defi, c);
   } else if (r.chemin == "/_faux/deposer") {
     ajouter(v.value("nom", std::string()), v.value("proprietes", json::Json::object()),
             v.value("contenu", std::string()));
   } else if (r.chemin != "/_faux/etat") {
-    return erreur_oauth(404, "contrôle inconnu");
+    return refus_oauth("contrôle inconnu", 404);
   }
   json::Json liste = json::Json::array();
   for (const auto& f : fichiers_) liste.push_back(vue(f));
@@ -256,38 +246,35 @@ ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
 }
 
 ReponseScriptee FauxGoogle::jeton(const RequeteRecue& r) {
-  const std::string* type = r.entete("content-type");
-  if (!type || *type != "application/x-www-form-urlencoded") return erreur_oauth(400, "invalid_request");
-  const auto form = lire_requete(r.corps);
-  if (!form) return erreur_oauth(400, "invalid_request");
+  const auto form = formulaire_oauth(r);
+  if (!form) return refus_oauth("invalid_request");
   if (r.chemin == "/revoke") {
-    if (parametre(*form, "token") != "renouvellement-" + std::to_string(generation_renouvellement_))
-      return erreur_oauth(400, "invalid_token");
+    if (valeur_parametre(*form, "token") != "renouvellement-" + std::to_string(generation_renouvellement_))
+      return refus_oauth("invalid_token");
     revoque_ = true;
     return ReponseScriptee::json("{}");
   }
   json::Json reponse{{"token_type", "Bearer"}, {"scope", "https://www.googleapis.com/auth/drive.appdata"}};
-  const std::string genre = parametre(*form, "grant_type");
-  if (parametre(*form, "client_id").empty()) return erreur_oauth(401, "invalid_client");
+  const std::string genre = valeur_parametre(*form, "grant_type");
+  if (valeur_parametre(*form, "client_id").empty()) return refus_oauth("invalid_client", 401);
   if (genre == "authorization_code") {
-    const auto it = std::ranges::find(codes_, parametre(*form, "code"), &CodeGoogle::code);
-    if (it == codes_.end() || parametre(*form, "redirect_uri").empty()) return erreur_oauth(400, "invalid_grant");
-    if (!it->defi.empty() && defi_pkce(parametre(*form, "code_verifier")) != it->defi)
-      return erreur_oauth(400, "invalid_grant");
-    const json::Json charge{{"sub", it->sub}, {"email", it->email}};
+    if (valeur_parametre(*form, "redirect_uri").empty()) return refus_oauth("invalid_grant");
+    const auto code = codes_.echanger(valeur_parametre(*form, "code"), valeur_parametre(*form, "code_verifier"));
+    if (!code) return refus_oauth("invalid_grant");
+    const json::Json charge{{"sub", code->sub}, {"email", code->email}};
     const std::string charge_texte = json::ecrire(charge);
     reponse["id_token"] =
         "x." + base64url(reinterpret_cast<const unsigned char*>(charge_texte.data()), charge_texte.size()) + ".y";
-    codes_.erase(it);
     revoque_ = false;
     ++generation_renouvellement_;
     reponse["refresh_token"] = "renouvellement-" + std::to_string(generation_renouvellement_);
   } else if (genre == "refresh_token") {
-    if (revoque_ || parametre(*form, "refresh_token") != "renouvellement-" + std::to_string(generation_renouvellement_))
-      return erreur_oauth(400, "invalid_grant");
+    if (revoque_ ||
+        valeur_parametre(*form, "refresh_token") != "renouvellement-" + std::to_string(generation_renouvellement_))
+      return refus_oauth("invalid_grant");
     if (tourner_) reponse["refresh_token"] = "renouvellement-" + std::to_string(++generation_renouvellement_);
   } else {
-    return erreur_oauth(400, "unsupported_grant_type");
+    return refus_oauth("unsupported_grant_type");
   }
   ++generation_;
   acces_expire_ = false;
@@ -307,21 +294,21 @@ ReponseScriptee FauxGoogle::drive(const RequeteRecue& r) {
   };
 
   if (r.methode == "GET" && r.chemin == FICHIERS) {
-    if (parametre(*params, "spaces") != "appDataFolder")
+    if (valeur_parametre(*params, "spaces") != "appDataFolder")
       return erreur_drive(400, "invalidParameter", "INVALID_ARGUMENT");
-    const auto filtre = lire_filtre(parametre(*params, "q"));
+    const auto filtre = lire_filtre(valeur_parametre(*params, "q"));
     if (!filtre) return erreur_drive(400, "invalidQuery", "INVALID_ARGUMENT");
     std::vector<const FichierFaux*> choisis;
     for (const auto& f : fichiers_)
       if (!f.masque && retenu(*filtre, f)) choisis.push_back(&f);
-    if (parametre(*params, "orderBy") == "createdTime")
+    if (valeur_parametre(*params, "orderBy") == "createdTime")
       std::ranges::stable_sort(choisis, {}, [](const FichierFaux* f) { return f->cree_ms; });
     else
       std::ranges::reverse(choisis);  // no order asked: callers must not rely on one
     std::size_t taille = 100, debut = 0;
     try {
-      taille = std::clamp<std::size_t>(std::stoul(parametre(*params, "pageSize")), 1, 100);
-      if (a_parametre(*params, "pageToken")) debut = std::stoul(parametre(*params, "pageToken"));
+      taille = std::clamp<std::size_t>(std::stoul(valeur_parametre(*params, "pageSize")), 1, 100);
+      if (a_parametre(*params, "pageToken")) debut = std::stoul(valeur_parametre(*params, "pageToken"));
     } catch (...) {
       return erreur_drive(400, "invalidParameter", "INVALID_ARGUMENT");
     }
@@ -334,7 +321,7 @@ ReponseScriptee FauxGoogle::drive(const RequeteRecue& r) {
   if (r.chemin.starts_with(std::string(FICHIERS) + "/")) {
     const auto it = trouver(std::string_view(r.chemin).substr(FICHIERS.size() + 1));
     if (it == fichiers_.end()) return erreur_drive(404, "notFound", "NOT_FOUND");
-    if (r.methode == "GET" && parametre(*params, "alt") == "media") {
+    if (r.methode == "GET" && valeur_parametre(*params, "alt") == "media") {
       ReponseScriptee rep;
       rep.entetes = {{"content-type", "application/octet-stream"}};
       rep.corps = it->contenu;
@@ -350,7 +337,7 @@ ReponseScriptee FauxGoogle::drive(const RequeteRecue& r) {
   const bool creation = r.methode == "POST" && r.chemin == ENVOI;
   const bool mise_a_jour = r.methode == "PATCH" && r.chemin.starts_with(std::string(ENVOI) + "/");
   if (creation || mise_a_jour) {
-    if (parametre(*params, "uploadType") != "multipart")
+    if (valeur_parametre(*params, "uploadType") != "multipart")
       return erreur_drive(400, "invalidParameter", "INVALID_ARGUMENT");
     auto lu = lire_multipart(r);
     if (!lu) return erreur_drive(400, "badContent", "INVALID_ARGUMENT");
@@ -382,7 +369,7 @@ ReponseScriptee FauxGoogle::repondre(const RequeteRecue& r) {
     try {
       return controle(r);
     } catch (const json::Json::exception&) {
-      return erreur_oauth(400, "contrôle mal formé");
+      return refus_oauth("contrôle mal formé");
     }
   }
   if (auto panne = pannes_.prendre(r)) return *panne;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "kit_test/codes_pkce.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/pannes.hpp"
 #include "types/json.hpp"
@@ -93,7 +94,8 @@ class FauxGoogle {
   mutable std::mutex verrou_;
   std::vector<FichierFaux> fichiers_;
   Pannes pannes_{R"({"error":{"errors":[{"reason":"backendError"}],"status":"INTERNAL"}})", "/drive/v3/files"};
-  std::vector<CodeGoogle> codes_;
+  // A wrong verifier leaves the code usable, as Google's endpoint does.
+  CodesPkce<CodeGoogle> codes_{RefusPkce::Garde};
   std::uint64_t dernier_id_ = 0;
   std::int64_t dernier_ms_ = 0;
   std::optional<std::int64_t> horloge_figee_;

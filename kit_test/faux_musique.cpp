@@ -23,10 +23,6 @@ std::string valeur(const std::map<std::string, std::string>& p, const std::strin
   return it == p.end() ? std::string() : it->second;
 }
 
-ReponseScriptee refus_oauth(std::string_view erreur, std::uint16_t statut = 400) {
-  return ReponseScriptee::json(R"({"error":")" + std::string(erreur) + "\"}", statut);
-}
-
 ReponseScriptee vide(std::uint16_t statut) {
   ReponseScriptee r;
   r.statut = statut;
@@ -66,11 +62,11 @@ std::optional<ReponseScriptee> PannesMusique::prendre(const RequeteRecue& requet
 
 std::optional<ReponseScriptee> PannesMusique::controler(const RequeteRecue& q) {
   if (q.methode != "POST") return std::nullopt;
-  if (q.chemin == "/faux/panne") {
+  if (q.chemin == "/_faux/panne") {
     auto c = corps_controle(q);
     return vide(c && ajouter_json(*c) ? 204 : 400);
   }
-  if (q.chemin == "/faux/lever") {
+  if (q.chemin == "/_faux/lever") {
     lever();
     return vide(204);
   }
@@ -142,7 +138,7 @@ std::optional<std::string> FauxComptesMusique::consentir(std::string_view lien) 
 
 ReponseScriptee FauxComptesMusique::repondre(const RequeteRecue& q) {
   if (auto r = pannes_.controler(q)) return *r;
-  if (q.methode == "POST" && q.chemin == "/faux/expirer") {
+  if (q.methode == "POST" && q.chemin == "/_faux/expirer") {
     expirer_acces();
     return vide(204);
   }
@@ -163,7 +159,7 @@ ReponseScriptee FauxComptesMusique::autoriser(const RequeteRecue& q) {
   {
     std::lock_guard g(verrou_);
     code = "code" + std::to_string(++compteur_) + aleatoire_base64url(12).value_or("");
-    codes_[code] = Code{valeur(p, "code_challenge"), retour, valeur(p, "client_id")};
+    codes_.ajouter(code, valeur(p, "code_challenge"), Code{retour, valeur(p, "client_id")});
     secrets_.insert(code);
   }
   ReponseScriptee r;
@@ -174,24 +170,20 @@ ReponseScriptee FauxComptesMusique::autoriser(const RequeteRecue& q) {
 }
 
 ReponseScriptee FauxComptesMusique::jetons(const RequeteRecue& q) {
-  const auto type = q.entete("content-type");
-  if (!type || *type != "application/x-www-form-urlencoded") return refus_oauth("invalid_request");
-  const auto p = parametres(q.corps);
-  const std::string genre = valeur(p, "grant_type");
+  const auto p = formulaire_oauth(q);
+  if (!p) return refus_oauth("invalid_request");
+  const std::string genre = valeur_parametre(*p, "grant_type");
   std::lock_guard g(verrou_);
   bool renouveau = true;
   if (genre == "authorization_code") {
-    auto it = codes_.find(valeur(p, "code"));
-    if (it == codes_.end()) return refus_oauth("invalid_grant");
-    const Code code = it->second;
-    codes_.erase(it);  // a code is good once
-    const std::string verificateur = valeur(p, "code_verifier");
-    secrets_.insert(verificateur);
-    if (defi_pkce(verificateur) != code.defi || valeur(p, "redirect_uri") != code.retour ||
-        valeur(p, "client_id") != code.client)
+    const std::string verificateur = valeur_parametre(*p, "code_verifier");
+    if (!verificateur.empty()) secrets_.insert(verificateur);
+    const auto code = codes_.echanger(valeur_parametre(*p, "code"), verificateur);
+    if (!code || valeur_parametre(*p, "redirect_uri") != code->retour ||
+        valeur_parametre(*p, "client_id") != code->client)
       return refus_oauth("invalid_grant");
   } else if (genre == "refresh_token") {
-    if (!renouveaux_.contains(valeur(p, "refresh_token"))) return refus_oauth("invalid_grant");
+    if (!renouveaux_.contains(valeur_parametre(*p, "refresh_token"))) return refus_oauth("invalid_grant");
     renouveau = !sans_renouveau_;
   } else {
     return refus_oauth("unsupported_grant_type");
@@ -246,7 +238,7 @@ void FauxApiMusique::playlists(json::Json reponse) {
 
 ReponseScriptee FauxApiMusique::repondre(const RequeteRecue& q) {
   if (auto r = pannes_.controler(q)) return *r;
-  if (q.methode == "POST" && q.chemin == "/faux/etat") {
+  if (q.methode == "POST" && q.chemin == "/_faux/etat") {
     auto c = corps_controle(q);
     if (!c || !c->is_object()) return vide(400);
     std::lock_guard g(verrou_);

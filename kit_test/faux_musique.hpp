@@ -2,7 +2,7 @@
 // Stand-ins for the music service on 127.0.0.1: its accounts service (sign-in page and token
 // endpoint, PKCE checked) and its Web API (player, devices, playlists), with injected faults.
 // The same fakes run as the program `faux_musique` for the browser tests, which drive them
-// through their "/faux/..." control routes.
+// through their "/_faux/..." control routes.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit_test/codes_pkce.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "types/json.hpp"
 
@@ -54,7 +55,7 @@ class PannesMusique {
   std::optional<ReponseScriptee> prendre(const RequeteRecue& requete);
   // Control body {"methode","chemin","statut","corps","delai_ms","premiere_fois","fermer"}.
   bool ajouter_json(const json::Json& corps);
-  // The answer to POST /faux/panne (that body) or /faux/lever; nothing for other requests.
+  // The answer to POST /_faux/panne (that body) or /_faux/lever; nothing for other requests.
   std::optional<ReponseScriptee> controler(const RequeteRecue& requete);
 
  private:
@@ -94,10 +95,10 @@ class FauxComptesMusique {
   ReponseScriptee autoriser(const RequeteRecue& q);
   ReponseScriptee jetons(const RequeteRecue& q);
   struct Code {
-    std::string defi, retour, client;
+    std::string retour, client;
   };
   mutable std::mutex verrou_;
-  std::map<std::string, Code> codes_;
+  CodesPkce<Code> codes_;
   std::set<std::string> acces_, renouveaux_, secrets_;
   std::optional<std::int64_t> duree_ = 3600;
   bool sans_renouveau_ = false;

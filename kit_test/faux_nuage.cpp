@@ -145,7 +145,7 @@ ReponseScriptee FauxNuage::page_connexion(std::string_view requete) {
   }
   const std::string ticket =
       "ticket-" + std::to_string(++compteur_tickets_) + "-" + aleatoire_base64url(12).value_or("");
-  tickets_[ticket] = defi;
+  tickets_.ajouter(ticket, defi, {});
   r.entetes.emplace_back("location", retour + "?ticket=" + encoder_url(ticket));
   return r;
 }
@@ -154,12 +154,10 @@ ReponseScriptee FauxNuage::echanger_ticket(const RequeteRecue& r) {
   auto corps = json::lire(r.corps);
   if (!corps || !corps->is_object() || !(*corps)["ticket"].is_string() || !(*corps)["verificateur"].is_string())
     return erreur(400, "demande invalide");
-  auto it = tickets_.find((*corps)["ticket"].get<std::string>());
-  if (it == tickets_.end()) return erreur(400, "ticket_inconnu");
-  const std::string defi = it->second;
-  tickets_.erase(it);  // good once, right or wrong
+  const std::string ticket = (*corps)["ticket"].get<std::string>();
+  if (!tickets_.connu(ticket)) return erreur(400, "ticket_inconnu");
   // The service's side of the proof: only the verifier behind the link's challenge gets tokens.
-  if (!egal_temps_constant(defi_pkce((*corps)["verificateur"].get<std::string>()), defi))
+  if (!tickets_.echanger(ticket, (*corps)["verificateur"].get<std::string>()))
     return erreur(400, "verificateur_refuse");
   return ReponseScriptee::json(
       json::ecrire(json::Json{{"acces", "acces-" + std::to_string(generation_)},

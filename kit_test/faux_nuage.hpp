@@ -10,14 +10,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "kit_test/codes_pkce.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/pannes.hpp"
 
@@ -109,7 +110,7 @@ class FauxNuage {
   bool acces_expire_ = false;
   bool refuser_renouvellement_ = false;
   bool refuser_connexion_ = false;
-  std::map<std::string, std::string> tickets_;  // ticket -> challenge
+  CodesPkce<std::monostate> tickets_;  // good once, right or wrong
   std::uint64_t compteur_tickets_ = 0;
   std::string texte_agent_ = R"({"reponse":"Bonjour."})";
   std::vector<std::string> deconnexions_;

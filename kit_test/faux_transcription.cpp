@@ -100,7 +100,7 @@ TranscriptionRecue lire_transcription(const RequeteRecue& q) {
 
 FauxTranscription::FauxTranscription() {
   transcrire("bonjour");
-  serveur_.repondre_avec("POST", "/faux/texte", [this](const RequeteRecue& q) {
+  serveur_.repondre_avec("POST", "/_faux/texte", [this](const RequeteRecue& q) {
     try {
       transcrire(json::Json::parse(q.corps).at("texte").get<std::string>());
       return vide(204);
@@ -109,7 +109,7 @@ FauxTranscription::FauxTranscription() {
     }
   });
   // The fault answers the next call only when "premiere_fois" is true, every call otherwise.
-  serveur_.repondre_avec("POST", "/faux/panne", [this](const RequeteRecue& q) {
+  serveur_.repondre_avec("POST", "/_faux/panne", [this](const RequeteRecue& q) {
     auto panne = panne_json(q.corps);
     if (!panne) return vide(400);
     bool premiere_fois = false;
@@ -126,7 +126,7 @@ FauxTranscription::FauxTranscription() {
       repondre(*panne);
     return vide(204);
   });
-  serveur_.repondre_avec("GET", "/faux/transcriptions", [this](const RequeteRecue&) {
+  serveur_.repondre_avec("GET", "/_faux/transcriptions", [this](const RequeteRecue&) {
     json::JsonOrdonne liste = json::JsonOrdonne::array();
     for (const auto& q : requetes()) liste.push_back(json_recue(lire_transcription(q)));
     return ReponseScriptee::json(json::ecrire(liste));

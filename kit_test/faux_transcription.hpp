@@ -2,7 +2,7 @@
 // Stand-in for the cloud transcription service on 127.0.0.1: POST /v1/audio/transcriptions
 // answers {"text": <the text set>} (or a scripted fault), every request is recorded. The same fake
 // runs as the program `faux_transcription` for the browser tests, which drive it through its
-// "/faux/..." control routes.
+// "/_faux/..." control routes.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -137,31 +137,4 @@ std::optional<AdresseDepart> lire_banniere(const std::string& ligne) {
   return AdresseDepart{static_cast<std::uint16_t>(std::stoi(m[2])), m[3], m[1]};
 }
 
-ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std::string cible, std::string corps,
-                         bool session) {
-  RequeteTest r;
-  r.methode = std::move(methode);
-  r.cible = std::move(cible);
-  r.corps = std::move(corps);
-  if (session) r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
-  if (!r.corps.empty()) r.entetes.emplace_back("Content-Type", "application/json");
-  return envoyer_http(adresse.port, r);
-}
-
-AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          std::map<std::string, std::string> variables) {
-  variables.insert({{"ZARN_DONNEES", donnees.string()},
-                    {"ZARN_PORT", "0"},
-                    {"ZARN_SANS_FENETRE", "1"},
-                    {"NO_COLOR", "1"},
-                    {"ZARN_COFFRE", "memoire"},
-                    {"ZARN_OUVREUR", "journal"}});
-  processus.emplace(binaire_zarn(), std::vector<std::string>{}, variables);
-  auto ligne = processus->attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  if (!ligne) throw std::runtime_error("zarn n'a pas démarré : " + processus->erreurs());
-  auto adresse = lire_banniere(*ligne);
-  if (!adresse) throw std::runtime_error("bannière illisible : " + *ligne);
-  return *adresse;
-}
-
 }  // namespace zarn::test

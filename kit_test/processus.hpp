@@ -57,15 +57,4 @@ struct AdresseDepart {
 };
 std::optional<AdresseDepart> lire_banniere(const std::string& ligne);
 
-// Starts zarn into `processus`, headless on an ephemeral port over the data directory `donnees`
-// (secrets in memory, links logged), with `variables` added, and waits for its start address.
-// Throws when it does not start, for fixtures built in a constructor.
-// A request to the started program: the session token in x-zarn-jeton unless `session` is false,
-// a JSON content type when there is a body.
-ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std::string cible, std::string corps = {},
-                         bool session = true);
-
-AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          std::map<std::string, std::string> variables = {});
-
 }  // namespace zarn::test

@@ -11,8 +11,8 @@
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/connexion_brute.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 
 using namespace zarn::test;
 
@@ -39,16 +39,10 @@ void plus_de_descripteurs() {
 TEST(Attaques, ChaqueAttaqueLaisseLeServeurDebout) {
   plus_de_descripteurs();
   RepertoireTemporaire d;
-  Processus zarn(binaire_zarn(), {},
-                 {{"ZARN_DONNEES", d.chemin().string()},
-                  {"ZARN_PORT", "0"},
-                  {"ZARN_SANS_FENETRE", "1"},
-                  {"NO_COLOR", "1"},
-                  {"ZARN_COFFRE", "memoire"},
-                  {"ZARN_OUVREUR", "journal"}});
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << zarn.erreurs();
-  const auto adresse = *lire_banniere(*ligne);
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  const auto servie = attendre_banniere(zarn);
+  ASSERT_TRUE(servie) << zarn.erreurs();
+  const auto adresse = *servie;
   const std::uint16_t port = adresse.port;
   const std::string hote = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   const std::string jeton = "x-zarn-jeton: " + adresse.jeton + "\r\n";

@@ -14,9 +14,9 @@
 
 #include "app/tests/zarn_nuage.hpp"
 #include "kit_test/faux_nuage.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/sqlite_externe.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -40,39 +40,14 @@ void attendre(const std::function<bool()>& fait) {
   for (int i = 0; i < 2000 && !fait(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-struct Zarn {
-  const fs::path donnees;
-  std::optional<Processus> processus;
-  AdresseDepart adresse;
-
+struct Zarn : ZarnLance {
   Zarn(const fs::path& d, std::map<std::string, std::string> variables = {})
-      : donnees(d), adresse(lancer_zarn(processus, d, std::move(variables))) {
+      : ZarnLance(d, std::move(variables), SIGKILL) {
     // The start copy opens a connection of its own beside the shared one: the case that used
     // to drop the shared connection's locks.
     attendre([&] { return !sauvegardes(donnees).empty(); });
   }
-  ~Zarn() {
-    if (processus && !processus->attendre_fin(std::chrono::milliseconds(0))) {
-      processus->signaler(SIGKILL);
-      processus->attendre_fin();
-    }
-  }
   fs::path base() const { return donnees / "zarn.sqlite"; }
-  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
-    return envoyer_zarn(adresse, std::move(methode), std::move(cible), std::move(corps), session);
-  }
-  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer(std::move(methode), cible, std::move(corps));
-    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
-    return json::lire(r.corps).value_or(Json());
-  }
-  void creer_manga(const std::string& titre) const { json_de("POST", "/api/mangas", json::ecrire(Json(titre))); }
-  std::vector<std::string> titres() const {
-    std::vector<std::string> t;
-    for (const auto& m : json_de("GET", "/api/mangas")) t.push_back(m["titre"]);
-    std::sort(t.begin(), t.end());
-    return t;
-  }
   int arreter(int signal) {
     processus->signaler(signal);
     return processus->attendre_fin().value_or(-1);

@@ -16,8 +16,8 @@
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/png.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/scellement.hpp"
@@ -29,35 +29,13 @@ using json::Json;
 
 namespace {
 
-struct ZarnCompte {
-  RepertoireTemporaire donnees;
-  std::optional<Processus> processus;
-  AdresseDepart adresse;
-
+struct ZarnCompte : ZarnLance {
   // The loop never runs within a test: every run here is the route's.
   explicit ZarnCompte(const FauxNuage& nuage)
-      : adresse(lancer_zarn(processus, donnees.chemin(),
-                            {{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}})) {}
-  ~ZarnCompte() {
-    if (processus) {
-      processus->signaler(SIGTERM);
-      processus->attendre_fin();
-    }
-  }
+      : ZarnLance(VariablesZarn{{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}}) {}
 
-  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
-    return envoyer_zarn(adresse, std::move(methode), std::move(cible), std::move(corps), session);
-  }
-  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer(std::move(methode), cible, std::move(corps));
-    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
-    return json::lire(r.corps).value_or(Json());
-  }
   // The author's browser: the sign-in page of the service, then the return without the session.
   void connecter(FauxNuage& nuage) const { connecter_nuage(*this, nuage); }
-  std::int64_t creer_manga(const std::string& titre) const {
-    return json_de("POST", "/api/mangas", json::ecrire(Json(titre)))["id"].get<std::int64_t>();
-  }
   // Bytes as the body, not JSON.
   ReponseTest envoyer_octets(std::string cible, std::string corps) const {
     RequeteTest r;
@@ -78,11 +56,6 @@ struct ZarnCompte {
   }
   Json synchroniser() const { return json_de("POST", "/api/compte/synchroniser"); }
   std::int64_t premier_manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
-  std::vector<std::string> titres() const {
-    std::vector<std::string> t;
-    for (const auto& m : json_de("GET", "/api/mangas")) t.push_back(m["titre"]);
-    return t;
-  }
 };
 
 TEST(CompteBoutEnBout, ConnexionSynchroCleEffacementDeconnexion) {

@@ -5,8 +5,8 @@
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_transcription.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 
 using namespace zarn::test;
 
@@ -27,10 +27,8 @@ TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
                   {"MISTRAL_API_KEY", " cle-de-l-environnement "},
                   {"ZARN_DICTEE_ADRESSE", mistral.adresse() + "/"},
                   {"ZARN_DICTEE_SCRIPT", script}});
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << zarn.sortie() << zarn.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  auto adresse = attendre_banniere(zarn);
+  ASSERT_TRUE(adresse) << zarn.sortie() << zarn.erreurs();
   const EntetesTest jeton = {{"x-zarn-jeton", adresse->jeton}};
   auto requete = [&](std::string methode, std::string cible, std::string corps = {}, EntetesTest entetes = {}) {
     RequeteTest r;

@@ -14,9 +14,9 @@
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/pdf.hpp"
 #include "kit_test/png.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/roman.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "kit_test/zip.hpp"
 #include "types/json.hpp"
 

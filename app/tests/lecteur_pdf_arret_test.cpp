@@ -14,8 +14,8 @@
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/pdf.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;

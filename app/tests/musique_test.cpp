@@ -10,8 +10,7 @@
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_musique.hpp"
-#include "kit_test/processus.hpp"
-#include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -20,44 +19,19 @@ using json::Json;
 
 namespace {
 
-struct ZarnMusique {
-  RepertoireTemporaire donnees;
+// The stand-ins first: the program is started with their addresses.
+struct FauxMusique {
   FauxComptesMusique comptes;
   FauxApiMusique api{&comptes};
-  std::optional<Processus> processus;
-  std::uint16_t port = 0;
-  std::string jeton;
+};
 
-  ZarnMusique() {
-    const auto adresse = lancer_zarn(processus, donnees.chemin(),
-                                     {{"ZARN_JOURNAL", "trace"},
-                                      {"ZARN_SPOTIFY_CLIENT_ID", "zarnEssai0123456789"},
-                                      {"ZARN_SPOTIFY_COMPTES_ADRESSE", comptes.adresse()},
-                                      {"ZARN_SPOTIFY_API_ADRESSE", api.adresse()}});
-    port = adresse.port;
-    jeton = adresse.jeton;
-  }
-  ~ZarnMusique() {
-    if (processus) {
-      processus->signaler(SIGINT);
-      processus->attendre_fin();
-    }
-  }
-
-  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const {
-    RequeteTest r;
-    r.methode = std::move(methode);
-    r.cible = std::move(cible);
-    r.corps = std::move(corps);
-    if (session) r.entetes.emplace_back("x-zarn-jeton", jeton);
-    if (!r.corps.empty()) r.entetes.emplace_back("Content-Type", "application/json");
-    return envoyer_http(port, r);
-  }
-  Json json_de(std::string methode, std::string cible, std::string corps = {}) const {
-    auto r = envoyer(std::move(methode), cible, std::move(corps));
-    EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
-    return json::lire(r.corps).value_or(Json());
-  }
+struct ZarnMusique : FauxMusique, ZarnLance {
+  ZarnMusique()
+      : ZarnLance(VariablesZarn{{"ZARN_JOURNAL", "trace"},
+                                {"ZARN_SPOTIFY_CLIENT_ID", "zarnEssai0123456789"},
+                                {"ZARN_SPOTIFY_COMPTES_ADRESSE", comptes.adresse()},
+                                {"ZARN_SPOTIFY_API_ADRESSE", api.adresse()}},
+                  SIGINT) {}
 };
 
 TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
@@ -65,7 +39,7 @@ TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
   auto s = z.json_de("GET", "/api/musique/spotify");
   EXPECT_EQ(s["disponible"], true);
   EXPECT_EQ(s["identifiant_fixe"], true);
-  EXPECT_EQ(s["adresse_retour"], "http://127.0.0.1:" + std::to_string(z.port) + "/api/musique/spotify/retour");
+  EXPECT_EQ(s["adresse_retour"], "http://127.0.0.1:" + std::to_string(z.adresse.port) + "/api/musique/spotify/retour");
 
   s = z.json_de("POST", "/api/musique/spotify/connexion");
   ASSERT_EQ(s["connexion_en_attente"], true);
@@ -81,7 +55,7 @@ TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
   autre_hote.cible = cible;
   autre_hote.entetes.emplace_back("Host", "exemple.invalid");
   autre_hote.hote_auto = false;
-  EXPECT_NE(envoyer_http(z.port, autre_hote).statut, 200);
+  EXPECT_NE(envoyer_http(z.adresse.port, autre_hote).statut, 200);
   EXPECT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], true);
 
   auto lecteur = z.json_de("GET", "/api/musique/spotify/lecteur");
@@ -116,11 +90,8 @@ TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
 
 // Signs in the way the browser does: the link, the stand-in's consent, the return.
 void connecter(ZarnMusique& z) {
-  auto s = z.json_de("POST", "/api/musique/spotify/connexion");
-  ASSERT_EQ(s["connexion_en_attente"], true);
-  const auto retour = z.comptes.consentir(s["lien_connexion"].get<std::string>());
-  ASSERT_TRUE(retour);
-  ASSERT_EQ(z.envoyer("GET", retour->substr(retour->find("/api/")), {}, false).statut, 200);
+  z.connecter_service("/api/musique/spotify/connexion",
+                      [&](std::string_view lien) { return z.comptes.consentir(lien); });
   ASSERT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], true);
 }
 

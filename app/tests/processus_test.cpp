@@ -8,18 +8,13 @@
 #include <optional>
 
 #include "kit_test/client_http.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 
 using namespace zarn::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::map<std::string, std::string> env_sans_fenetre(const fs::path& donnees, const std::string& port = "0") {
-  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", port},        {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
-          {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}};
-}
 
 RequeteTest requete_get(std::string cible, EntetesTest entetes = {}) {
   RequeteTest r;
@@ -35,21 +30,13 @@ std::size_t nombre_sauvegardes(const fs::path& donnees) {
   return n;
 }
 
-// The start address once the program serves.
-std::optional<AdresseDepart> adresse_servie(Processus& p) {
-  auto ligne = p.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  return ligne ? lire_banniere(*ligne) : std::nullopt;
-}
-
 }  // namespace
 
 TEST(Processus, BanniereJetonSanteEtCopieALArret) {
   RepertoireTemporaire d;
-  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << zarn.sortie() << zarn.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  auto adresse = attendre_banniere(zarn);
+  ASSERT_TRUE(adresse) << zarn.sortie() << zarn.erreurs();
   EXPECT_NE(adresse->port, 0);
   EXPECT_EQ(adresse->jeton.size(), 43u);
 
@@ -91,21 +78,19 @@ TEST(Processus, BanniereJetonSanteEtCopieALArret) {
 
 TEST(Processus, SecondDemarrageSOuvreSurLePremierSansToucherSaBase) {
   RepertoireTemporaire d;
-  Processus premier(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  auto ligne = premier.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << premier.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  Processus premier(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  auto adresse = attendre_banniere(premier);
+  ASSERT_TRUE(adresse) << premier.erreurs();
 
   // The first instance keeps its open file; a second start that opened the path would now
   // fail on this garbage.
   fs::rename(d.chemin() / "zarn.sqlite", d.chemin() / "zarn-en-cours.sqlite");
   std::ofstream(d.chemin() / "zarn.sqlite") << "ceci n'est pas une base";
 
-  Processus second(binaire_zarn(), {"/tmp/p.zarn"}, env_sans_fenetre(d.chemin()));
-  auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+  Processus second(binaire_zarn(), {"/tmp/p.zarn"}, environnement_zarn(d.chemin()));
+  auto ligne2 = second.attendre_ligne(BANNIERE_ZARN);
   ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
-  EXPECT_EQ(*ligne2, "Ouvre Zarn dans le navigateur : " + adresse->url + "#/ouvrir-zarn?f=%2Ftmp%2Fp.zarn");
+  EXPECT_EQ(*ligne2, BANNIERE_ZARN + adresse->url + "#/ouvrir-zarn?f=%2Ftmp%2Fp.zarn");
   EXPECT_EQ(second.attendre_fin(), 0);
   EXPECT_NE(second.sortie().find("Zarn tourne déjà : la fenêtre s'ouvre dessus"), std::string::npos);
   EXPECT_EQ(second.sortie().find("base"), std::string::npos) << second.sortie();
@@ -145,7 +130,7 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
     RepertoireTemporaire dd;
     c.preparer(dd.chemin());
     auto donnees = c.nom == "dossier de données impossible" ? dd.chemin() / "fichier" / "sous" : dd.chemin();
-    Processus zarn(binaire_zarn(), {}, env_sans_fenetre(donnees));
+    Processus zarn(binaire_zarn(), {}, environnement_zarn(donnees));
     EXPECT_EQ(zarn.attendre_fin(), 1);
     EXPECT_EQ(zarn.erreurs().rfind("Error: ", 0), 0u) << zarn.erreurs();
     EXPECT_NE(zarn.erreurs().find(c.attendu), std::string::npos) << zarn.erreurs();
@@ -159,8 +144,8 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
 TEST(Processus, FichiersPlantesRendusPrives) {
   RepertoireTemporaire d;
   {
-    Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-    ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+    Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+    ASSERT_TRUE(attendre_banniere(zarn)) << zarn.erreurs();
     zarn.signaler(SIGINT);
     ASSERT_EQ(zarn.attendre_fin(), 0);
   }
@@ -169,8 +154,8 @@ TEST(Processus, FichiersPlantesRendusPrives) {
     std::ofstream(d.chemin() / n, std::ios::app);
     fs::permissions(d.chemin() / n, static_cast<fs::perms>(0666), fs::perm_options::replace);
   }
-  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  ASSERT_TRUE(attendre_banniere(zarn)) << zarn.erreurs();
   for (const auto& n : noms) {
     std::error_code ec;
     auto droits = fs::status(d.chemin() / n, ec).permissions();
@@ -185,10 +170,10 @@ TEST(Processus, FichiersPlantesRendusPrives) {
 // its bare address, and ends with status 0: the instance lock proves that Zarn holds the port.
 TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
   RepertoireTemporaire d;
-  Processus premier(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  auto adresse = adresse_servie(premier);
+  Processus premier(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  auto adresse = attendre_banniere(premier);
   ASSERT_TRUE(adresse) << premier.erreurs();
-  const std::string nue = "Ouvre Zarn dans le navigateur : http://127.0.0.1:" + std::to_string(adresse->port) + "/";
+  const std::string nue = BANNIERE_ZARN + "http://127.0.0.1:" + std::to_string(adresse->port) + "/";
   struct Cas {
     std::string nom;
     std::optional<std::string> contenu;  // nothing: no file
@@ -201,8 +186,8 @@ TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
     SCOPED_TRACE(c.nom);
     fs::remove(d.chemin() / "jeton-session");
     if (c.contenu) std::ofstream(d.chemin() / "jeton-session") << *c.contenu;
-    Processus second(binaire_zarn(), {}, env_sans_fenetre(d.chemin(), "0"));
-    auto ligne2 = second.attendre_ligne("Ouvre Zarn dans le navigateur : ");
+    Processus second(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+    auto ligne2 = second.attendre_ligne(BANNIERE_ZARN);
     ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs() << " statut " << second.attendre_fin().value_or(-1);
     EXPECT_EQ(*ligne2, nue);
     EXPECT_EQ(second.attendre_fin(), 0) << second.erreurs();
@@ -215,8 +200,8 @@ TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
 // the PDF reader's child alone).
 TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
   RepertoireTemporaire d;
-  Processus zarn(binaire_zarn(), {}, env_sans_fenetre(d.chemin()));
-  ASSERT_TRUE(zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ")) << zarn.erreurs();
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  ASSERT_TRUE(attendre_banniere(zarn)) << zarn.erreurs();
   std::ifstream f("/proc/" + std::to_string(zarn.pid()) + "/maps");
   std::string cartes((std::istreambuf_iterator<char>(f)), {});
   ASSERT_FALSE(cartes.empty());

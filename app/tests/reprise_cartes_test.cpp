@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "noyau/base/base.hpp"
 
 using namespace zarn;
 using namespace zarn::test;
 
 namespace {
-
-std::map<std::string, std::string> env(const std::filesystem::path& donnees) {
-  return {{"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"},         {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
-          {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}};
-}
 
 std::int64_t compter(const BasePartagee& base, const char* sql) {
   return *avec_base(base, [&](Connexion& c) -> std::int64_t { return c.execAndGet(sql).getInt64(); });
@@ -38,7 +33,7 @@ TEST(RepriseAuDemarrage, UneSeuleFoisParLInstanceQuiSert) {
     }));
   }
   for (int demarrage = 0; demarrage < 2; ++demarrage) {
-    Processus zarn(binaire_zarn(), {}, env(d.chemin()));
+    Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
     ASSERT_TRUE(zarn.attendre_ligne("zarn_serveur: Zarn est ouvert")) << zarn.sortie() << zarn.erreurs();
     zarn.signaler(SIGTERM);
     EXPECT_EQ(zarn.attendre_fin(), 0);

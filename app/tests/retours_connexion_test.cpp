@@ -15,8 +15,7 @@
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/parametres_lien.hpp"
-#include "kit_test/processus.hpp"
-#include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -27,35 +26,29 @@ namespace {
 
 constexpr std::size_t RETOURS = 4;
 
-struct Zarn {
-  RepertoireTemporaire donnees;
+// The stand-ins first: the program is started with their addresses.
+struct Services {
   FauxServeur marche;
   FauxComptesMusique comptes;
   FauxApiMusique api{&comptes};
   FauxNuage nuage;
-  std::optional<Processus> processus;
-  AdresseDepart adresse;
+};
 
-  Zarn() {
-    adresse = lancer_zarn(processus, donnees.chemin(),
-                          {{"ZARN_OPENROUTER_ADRESSE", marche.adresse()},
-                           {"ZARN_SPOTIFY_COMPTES_ADRESSE", comptes.adresse()},
-                           {"ZARN_SPOTIFY_API_ADRESSE", api.adresse()},
-                           {"ZARN_SPOTIFY_CLIENT_ID", "identifiantclient0123"}});
-  }
-  ~Zarn() {
-    processus->signaler(SIGINT);
-    processus->attendre_fin();
-  }
+struct Zarn : Services, ZarnLance {
+  Zarn()
+      : ZarnLance(VariablesZarn{{"ZARN_OPENROUTER_ADRESSE", marche.adresse()},
+                                {"ZARN_SPOTIFY_COMPTES_ADRESSE", comptes.adresse()},
+                                {"ZARN_SPOTIFY_API_ADRESSE", api.adresse()},
+                                {"ZARN_SPOTIFY_CLIENT_ID", "identifiantclient0123"}},
+                  SIGINT) {}
   Json statut(const std::string& methode, const std::string& cible, const std::string& corps = {}) const {
-    return json::lire(envoyer_zarn(adresse, methode, cible, corps).corps).value_or(Json());
+    return json::lire(envoyer(methode, cible, corps).corps).value_or(Json());
   }
   // The same return sent by RETOURS browser tabs at once, without the session; their statuses.
   std::vector<int> retours(const std::string& cible) const {
     std::vector<std::future<int>> envois;
     for (std::size_t i = 0; i < RETOURS; ++i)
-      envois.push_back(
-          std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", cible, {}, false).statut; }));
+      envois.push_back(std::async(std::launch::async, [&] { return envoyer("GET", cible, {}, false).statut; }));
     std::vector<int> statuts;
     for (auto& e : envois) statuts.push_back(e.get());
     return statuts;
@@ -91,8 +84,7 @@ TEST(RetoursConnexion, MarcheDesModeles) {
   // Another page's returns: a state of its own, none, or the right one twice over.
   for (const std::string& requete :
        std::vector<std::string>{"?code=c&state=autre", "?code=c", "?code=c&state=" + state + "&state=" + state})
-    EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/ia/retour" + requete, {}, false).statut,
-              requete.ends_with(state) ? 400 : 200)
+    EXPECT_EQ(z.envoyer("GET", "/api/ia/retour" + requete, {}, false).statut, requete.ends_with(state) ? 400 : 200)
         << requete;
   EXPECT_EQ(echanges(), 0u);
   auto s = z.statut("GET", "/api/ia");
@@ -121,9 +113,7 @@ TEST(RetoursConnexion, ServiceDeMusique) {
   const std::string state = parametres_lien(lien)["state"];
 
   for (const char* requete : {"?code=c&state=autre", "?error=access_denied&state=autre", "?code=c"})
-    EXPECT_EQ(envoyer_zarn(z.adresse, "GET", std::string("/api/musique/spotify/retour") + requete, {}, false).statut,
-              200)
-        << requete;
+    EXPECT_EQ(z.envoyer("GET", std::string("/api/musique/spotify/retour") + requete, {}, false).statut, 200) << requete;
   EXPECT_EQ(echanges(), 0u);
   auto s = z.statut("GET", "/api/musique/spotify");
   EXPECT_EQ(s["connexion_en_attente"], true);
@@ -151,8 +141,8 @@ TEST(RetoursConnexion, CompteEnLigne) {
   };
   z.statut("POST", "/api/compte/adresse", Json{{"adresse", z.nuage.adresse()}}.dump());
   // No sign-in pending: a return calls nobody and changes nothing.
-  EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/compte/retour?erreur=refuse", {}, false).statut, 200);
-  EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/compte/retour?ticket=t", {}, false).statut, 200);
+  EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?erreur=refuse", {}, false).statut, 200);
+  EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?ticket=t", {}, false).statut, 200);
   EXPECT_EQ(echanges(), 0u);
   EXPECT_EQ(z.statut("GET", "/api/compte")["erreur"], nullptr);
 
@@ -167,7 +157,7 @@ TEST(RetoursConnexion, CompteEnLigne) {
   EXPECT_EQ(s["erreur"], nullptr);
   // Later returns, the same one included, find nothing pending.
   EXPECT_EQ(z.retours(cible_de(*retour)), TOUS_200);
-  EXPECT_EQ(envoyer_zarn(z.adresse, "GET", "/api/compte/retour?erreur=refuse", {}, false).statut, 200);
+  EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?erreur=refuse", {}, false).statut, 200);
   EXPECT_EQ(echanges(), 1u);
   EXPECT_EQ(z.statut("GET", "/api/compte")["erreur"], nullptr);
 }

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "kit_test/client_http.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/tests/fichier_zarn_outils.hpp"
 
@@ -25,15 +25,13 @@ namespace {
 
 // A headless zarn on a free port, its temporary folder `tmp`.
 std::map<std::string, std::string> environnement(const fs::path& donnees, const fs::path& tmp) {
-  return {
-      {"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"},          {"ZARN_SANS_FENETRE", "1"}, {"NO_COLOR", "1"},
-      {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}, {"TMPDIR", tmp.string()}};
+  return environnement_zarn(donnees, {{"TMPDIR", tmp.string()}});
 }
 
 AdresseDepart servie(Processus& p) {
-  auto ligne = p.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  if (!ligne) throw std::runtime_error("pas de bannière : " + p.sortie() + p.erreurs());
-  return *lire_banniere(*ligne);
+  auto adresse = attendre_banniere(p);
+  if (!adresse) throw std::runtime_error("pas de bannière : " + p.sortie() + p.erreurs());
+  return *adresse;
 }
 
 ReponseTest api(const AdresseDepart& a, std::string methode, std::string cible, std::string corps = {}) {

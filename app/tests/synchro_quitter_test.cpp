@@ -74,7 +74,7 @@ TEST(QuitterUnMagasin, AllersRetoursApresUneDeconnexionDeGoogle) {
   ASSERT_EQ(a.processus->attendre_fin(), 0);
   a.processus.reset();
   EXPECT_EQ(nuage.nombre_requetes(), avant);
-  SQLite::Database base((a.donnees.chemin() / "zarn.sqlite").string(), SQLite::OPEN_READONLY);
+  SQLite::Database base((a.donnees / "zarn.sqlite").string(), SQLite::OPEN_READONLY);
   EXPECT_EQ(base.execAndGet("SELECT count(*) FROM synchro_journal WHERE envoye = 0").getInt64(), 0);
   EXPECT_EQ(base.execAndGet("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'").getInt64(), 0);
 }

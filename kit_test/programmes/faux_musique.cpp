@@ -2,7 +2,7 @@
 // "faux_musique {"comptes":"http://127.0.0.1:<port>","api":"http://127.0.0.1:<port>"}" and
 // serves until SIGTERM or SIGINT, or until its standard input closes when that is a pipe (the
 // test that started it ended, or died). The accounts fake checks the tokens the API fake
-// accepts; both take faults and states on their "/faux/..." routes.
+// accepts; both take faults and states on their "/_faux/..." routes.
 #include <iostream>
 
 #include "kit_test/faux_musique.hpp"

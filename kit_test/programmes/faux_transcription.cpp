@@ -1,6 +1,6 @@
 // The transcription service stand-in as a program of its own, for the browser tests: prints one
 // line "faux_transcription {"adresse":"http://127.0.0.1:<port>"}" and serves until SIGTERM or
-// SIGINT, or until its standard input closes when that is a pipe. Driven through its "/faux/..."
+// SIGINT, or until its standard input closes when that is a pipe. Driven through its "/_faux/..."
 // control routes.
 #include <iostream>
 

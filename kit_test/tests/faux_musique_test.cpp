@@ -40,7 +40,7 @@ TEST(FauxMusique, ProgrammeAutonome) {
   EXPECT_EQ(envoyer(port_api, "GET", "/v1/me/player").statut, 401);
   // A fault for the next call only.
   EXPECT_EQ(
-      envoyer(port_api, "POST", "/faux/panne",
+      envoyer(port_api, "POST", "/_faux/panne",
               R"({"methode":"GET","chemin":"/v1/me/player","statut":503,"corps":"{\"e\":1}","premiere_fois":true})")
           .statut,
       204);
@@ -48,7 +48,7 @@ TEST(FauxMusique, ProgrammeAutonome) {
   EXPECT_EQ(panne.statut, 503);
   EXPECT_EQ(panne.corps, R"({"e":1})");
   EXPECT_EQ(envoyer(port_api, "GET", "/v1/me/player").statut, 401);
-  EXPECT_EQ(envoyer(port_api, "POST", "/faux/panne", R"({"statut":503})").statut, 400);
+  EXPECT_EQ(envoyer(port_api, "POST", "/_faux/panne", R"({"statut":503})").statut, 400);
 
   // The consent page sends the browser back with a code and the state.
   const std::string defi = defi_pkce("v");

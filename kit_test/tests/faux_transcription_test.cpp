@@ -59,11 +59,11 @@ TEST(FauxTranscription, TexteFichiersEtPannes) {
   FauxTranscription faux;
   const auto port = port_de(faux.adresse());
   EXPECT_EQ(envoyer_http(port, transcription(wav(16000, 1, 16), "audio/wav", "fr")).corps, R"({"text":"bonjour"})");
-  EXPECT_EQ(controle(port, "POST", "/faux/texte", R"({"texte":"il pleut"})").statut, 204);
-  EXPECT_EQ(controle(port, "POST", "/faux/texte", "pas du json").statut, 400);
+  EXPECT_EQ(controle(port, "POST", "/_faux/texte", R"({"texte":"il pleut"})").statut, 204);
+  EXPECT_EQ(controle(port, "POST", "/_faux/texte", "pas du json").statut, 400);
   EXPECT_EQ(envoyer_http(port, transcription("OggS...", "audio/ogg", "en")).corps, R"({"text":"il pleut"})");
 
-  const auto liste = json::Json::parse(controle(port, "GET", "/faux/transcriptions").corps);
+  const auto liste = json::Json::parse(controle(port, "GET", "/_faux/transcriptions").corps);
   EXPECT_EQ(liste, json::Json::parse(R"([
     {"langue":"fr","type":"audio/wav","octets":52,"autorisee":true,"frequence":16000,"canaux":1,"bits":16},
     {"langue":"en","type":"audio/ogg","octets":7,"autorisee":true}])"));
@@ -71,16 +71,16 @@ TEST(FauxTranscription, TexteFichiersEtPannes) {
 
   // A fault on the next call only, then the text given with it.
   EXPECT_EQ(
-      controle(port, "POST", "/faux/panne", R"({"statut":429,"corps":"{}","premiere_fois":true,"texte_ensuite":"ok"})")
+      controle(port, "POST", "/_faux/panne", R"({"statut":429,"corps":"{}","premiere_fois":true,"texte_ensuite":"ok"})")
           .statut,
       204);
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).statut, 429);
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).corps, R"({"text":"ok"})");
   // On every call until the text is set again; a cut connection answers nothing.
-  EXPECT_EQ(controle(port, "POST", "/faux/panne", R"({"fermer":true})").statut, 204);
+  EXPECT_EQ(controle(port, "POST", "/_faux/panne", R"({"fermer":true})").statut, 204);
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).statut, 0);
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).statut, 0);
-  EXPECT_EQ(controle(port, "POST", "/faux/panne", "[]").statut, 400);
+  EXPECT_EQ(controle(port, "POST", "/_faux/panne", "[]").statut, 400);
   faux.transcrire("de retour");
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).corps, R"({"text":"de retour"})");
 }
@@ -93,7 +93,7 @@ TEST(FauxTranscription, ProgrammeAutonome) {
   auto adresse = json::lire(ligne->substr(ligne->find('{')));
   ASSERT_TRUE(adresse) << *ligne;
   const auto port = port_de((*adresse)["adresse"].get<std::string>());
-  EXPECT_EQ(controle(port, "POST", "/faux/texte", R"({"texte":"Kiri"})").statut, 204);
+  EXPECT_EQ(controle(port, "POST", "/_faux/texte", R"({"texte":"Kiri"})").statut, 204);
   EXPECT_EQ(envoyer_http(port, transcription("x", "audio/wav", "fr")).corps, R"({"text":"Kiri"})");
 }
 

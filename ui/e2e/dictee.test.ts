@@ -77,8 +77,8 @@ async function faux_transcription() {
   };
   return {
     adresse,
-    texte: (texte: string) => controle('/faux/texte', { texte }),
-    transcriptions: async () => (await (await fetch(adresse + '/faux/transcriptions')).json()) as Transcription[],
+    texte: (texte: string) => controle('/_faux/texte', { texte }),
+    transcriptions: async () => (await (await fetch(adresse + '/_faux/transcriptions')).json()) as Transcription[],
     arreter: () => {
       proc.stdin?.end();
       proc.kill('SIGTERM');

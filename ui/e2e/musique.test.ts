@@ -65,7 +65,7 @@ describe('music panel', () => {
       expect(lu.en_lecture).toBe(false);
 
       // A refused command shows its text and leaves the player usable.
-      const panne = await page.request.post(faux.api + '/faux/panne', {
+      const panne = await page.request.post(faux.api + '/_faux/panne', {
         data: { methode: 'PUT', chemin: '/v1/me/player/play', statut: 403, corps: '{}', premiere_fois: true },
       });
       expect(panne.status()).toBe(204);

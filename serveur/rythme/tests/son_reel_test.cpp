@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "kit_test/client_http.hpp"
-#include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/son_prive.hpp"
+#include "kit_test/zarn_lance.hpp"
 
 using namespace zarn::test;
 using namespace std::chrono_literals;
@@ -20,9 +20,7 @@ using Horloge = std::chrono::steady_clock;
 namespace {
 
 std::map<std::string, std::string> env_zarn(const std::filesystem::path& donnees, const std::string& serveur_son) {
-  return {
-      {"ZARN_DONNEES", donnees.string()}, {"ZARN_PORT", "0"},          {"ZARN_SANS_FENETRE", "1"},   {"NO_COLOR", "1"},
-      {"ZARN_COFFRE", "memoire"},         {"ZARN_OUVREUR", "journal"}, {"PULSE_SERVER", serveur_son}};
+  return environnement_zarn(donnees, {{"PULSE_SERVER", serveur_son}});
 }
 
 RequeteTest requete_flux(const AdresseDepart& a) {
@@ -74,10 +72,8 @@ TEST(RythmeSonReel, ClicsA120BpmPuisSilence) {
   ecrire_wav(wav, clics_120(6.0));
 
   Processus zarn(binaire_zarn(), {}, env_zarn(d.chemin(), son.serveur()));
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << zarn.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  auto adresse = attendre_banniere(zarn);
+  ASSERT_TRUE(adresse) << zarn.erreurs();
 
   FluxTest flux(adresse->port, requete_flux(*adresse), 20s);
   ASSERT_EQ(flux.statut(), 200);
@@ -134,10 +130,8 @@ TEST(RythmeSonReel, ClicsA120BpmPuisSilence) {
 TEST(RythmeSonReel, SansServeurDeSonIndisponible) {
   RepertoireTemporaire d;
   Processus zarn(binaire_zarn(), {}, env_zarn(d.chemin(), "unix:" + (d.chemin() / "aucun" / "native").string()));
-  auto ligne = zarn.attendre_ligne("Ouvre Zarn dans le navigateur : ");
-  ASSERT_TRUE(ligne) << zarn.erreurs();
-  auto adresse = lire_banniere(*ligne);
-  ASSERT_TRUE(adresse);
+  auto adresse = attendre_banniere(zarn);
+  ASSERT_TRUE(adresse) << zarn.erreurs();
   FluxTest flux(adresse->port, requete_flux(*adresse), 20s);
   const auto debut = Horloge::now();
   EXPECT_EQ(flux.prochain(), R"(data: {"t":"etat","etat":"silence"})");

@@ -1,0 +1,74 @@
+#pragma once
+// The real program started for a test: headless on an ephemeral port over a data directory
+// (secrets in memory, links logged), read from the banner it prints once it serves.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit_test/client_http.hpp"
+#include "kit_test/processus.hpp"
+#include "kit_test/repertoire.hpp"
+#include "types/json.hpp"
+
+namespace zarn::test {
+
+// The line zarn prints once it serves: this text, then its start address.
+inline const std::string BANNIERE_ZARN = "Ouvre Zarn dans le navigateur : ";
+
+// Environment variables by name.
+using VariablesZarn = std::map<std::string, std::string>;
+
+// The headless environment over `donnees`, with `variables` added (a variable given there wins).
+VariablesZarn environnement_zarn(const std::filesystem::path& donnees, VariablesZarn variables = {});
+
+// The start address of the banner; nothing when none came within the delay or it does not read.
+std::optional<AdresseDepart> attendre_banniere(Processus& processus,
+                                               std::chrono::milliseconds delai = std::chrono::seconds(20));
+
+// A request to the started program: the session token in x-zarn-jeton unless `session` is false,
+// a JSON content type when there is a body.
+ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std::string cible, std::string corps = {},
+                         bool session = true);
+
+// Starts zarn into `processus` with environnement_zarn and waits for its start address.
+// Throws when it does not start, for fixtures built in a constructor.
+AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
+                          VariablesZarn variables = {});
+
+// A started zarn as a fixture: its data directory (a temporary one unless given), its process and
+// start address, calls on its session; stopped with `signal_arret` when it goes, unless a test
+// stopped it first.
+struct ZarnLance {
+  explicit ZarnLance(VariablesZarn variables = {}, int signal_arret = SIGTERM);
+  ZarnLance(std::filesystem::path donnees, VariablesZarn variables, int signal_arret = SIGTERM);
+  ~ZarnLance();
+  ZarnLance(const ZarnLance&) = delete;
+  ZarnLance& operator=(const ZarnLance&) = delete;
+
+  ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const;
+  // The reply's JSON; a status other than 200 fails the test.
+  json::Json json_de(std::string methode, std::string cible, std::string corps = {}) const;
+  // The author's browser signing the program in to a service: the link `route` hands out, the
+  // service's page (`consentir` gives the return address it sends the browser to), then the return
+  // to the program without the session, which must say "Connecté".
+  void connecter_service(const std::string& route,
+                         const std::function<std::optional<std::string>(std::string_view)>& consentir) const;
+  std::int64_t creer_manga(const std::string& titre) const;
+  // The projects' titles, sorted.
+  std::vector<std::string> titres() const;
+
+  std::optional<RepertoireTemporaire> temporaire;
+  std::filesystem::path donnees;
+  int signal_arret;
+  std::optional<Processus> processus;
+  AdresseDepart adresse;
+};
+
+}  // namespace zarn::test
