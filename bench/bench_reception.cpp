@@ -5,12 +5,15 @@
 // answering GET /api/mangas/{id}/monde for a project of its own (the route's median, p99 and
 // slowest time), and the receive's peak memory above what the process held before it. Goals:
 // 100,000 changes under 5 s and under 1 kB of peak memory per change; the route's p99 under 50 ms.
-// Usage: bench_reception [changes...]
+// With --fois=N the receive alone runs N times, each by a fresh studio, and the slowest run, the
+// median and the highest peak close the series (a goal must hold in every run, not on average).
+// Usage: bench_reception [--fois=N] [changes...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -97,7 +100,14 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int n : zarn::bench::tailles_demandees(argc, argv)) {
+  int fois = 1;
+  std::vector<char*> arguments{argv[0]};
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--fois=", 7) == 0)
+      fois = std::max(1, std::atoi(argv[i] + 7));
+    else
+      arguments.push_back(argv[i]);
+  for (int n : zarn::bench::tailles_demandees(static_cast<int>(arguments.size()), arguments.data())) {
     const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
     test::TransportMemoire store;
     {
@@ -109,15 +119,32 @@ int main(int argc, char** argv) {
                         }),
               "envoi");
     }
-    const Mesure seule = recevoir(cle, store, false);
-    const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
-    std::printf(
-        "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
-        "pic %.1f Mo (%.2f ko par changement)\n",
-        n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
-        seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
-        seule.pic_ko * par_changement);
-    std::fflush(stdout);
+    std::vector<double> temps;
+    long pic_max = 0;
+    std::uint64_t recus = 0;
+    for (int k = 0; k < fois; ++k) {
+      const Mesure seule = recevoir(cle, store, false);
+      const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
+      std::printf(
+          "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
+          "pic %.1f Mo (%.2f ko par changement)\n",
+          n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
+          seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
+          seule.pic_ko * par_changement);
+      std::fflush(stdout);
+      temps.push_back(seule.t_reception);
+      pic_max = std::max(pic_max, seule.pic_ko);
+      recus = seule.recus;
+    }
+    if (fois > 1) {
+      std::ranges::sort(temps);
+      std::printf(
+          "%7d : %d réceptions de %llu changements : médiane %.2f s, la plus lente %.2f s, pic le plus haut %.1f Mo "
+          "(%.2f ko par changement)\n",
+          n, fois, static_cast<unsigned long long>(recus), temps[temps.size() / 2], temps.back(), pic_max / 1024.0,
+          pic_max / static_cast<double>(std::max<std::uint64_t>(recus, 1)));
+      std::fflush(stdout);
+    }
     const Mesure m = recevoir(cle, store, true);
     std::printf(
         "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "
