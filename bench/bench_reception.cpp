@@ -17,6 +17,8 @@
 #include <future>
 #include <vector>
 
+#include <malloc.h>
+
 #include "bench/appel_route.hpp"
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
@@ -61,6 +63,8 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
   auto cycle = verifie(synchro::ouvrir_connexion_cycle(recepteur.dossier / FICHIER_BASE), "connexion du cycle");
 
   Mesure m;
+  // What an earlier run freed goes back to the system first: the peak is this receive's own.
+  ::malloc_trim(0);
   bench::remettre_pic();
   const long avant_ko = bench::memoire_ko("VmRSS:");
   std::atomic<bool> fini = false;
