@@ -7,7 +7,9 @@
 // 100,000 changes under 5 s and under 1 kB of peak memory per change; the route's p99 under 50 ms.
 // With --fois=N the receive alone runs N times, each by a fresh studio, and the slowest run, the
 // median and the highest peak close the series (a goal must hold in every run, not on average).
-// Usage: bench_reception [--fois=N] [changes...]
+// The in-memory store hands every packet back in one fetch, its bytes copied; with --pages it
+// hands them back in pages of the size a receive asks for, as the cloud store does.
+// Usage: bench_reception [--fois=N] [--pages] [changes...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -37,6 +39,36 @@ using bench::processeur;
 using bench::secondes_depuis;
 using bench::verifie;
 
+// The in-memory store, fetched from page by page: at least `octets` of packets per fetch.
+class StorePagine final : public synchro::TransportPaquets {
+ public:
+  explicit StorePagine(test::TransportMemoire& store) : store_(store) {}
+  synchro::Voie voie() const override { return store_.voie(); }
+  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
+    return store_.recevoir_paquets(apres);
+  }
+  Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {
+    return store_.envoyer_paquet(std::move(paquet));
+  }
+  Resultat<synchro::LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override {
+    synchro::LotPaquets lot;
+    std::size_t tenus = 0;
+    for (const auto& p : store_.paquets) {
+      if (p.numero <= apres) continue;
+      if (tenus >= octets) {
+        lot.suite = true;
+        break;
+      }
+      tenus += p.donnees.size();
+      lot.paquets.push_back(p);
+    }
+    return lot;
+  }
+
+ private:
+  test::TransportMemoire& store_;
+};
+
 struct Mesure {
   std::uint64_t recus = 0, appliques = 0;
   double t_reception = 0, cpu = 0;
@@ -47,7 +79,7 @@ struct Mesure {
 
 // One receive of everything in the store by a fresh studio; with `monde`, the studio's connection
 // answers the story map in a loop meanwhile (which also takes processor time from the receive).
-Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bool monde) {
+Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store, bool monde) {
   // The receiving studio, with a project of its own behind the real router.
   bench::BaseTemporaire recepteur;
   const auto propre = verifie(
@@ -105,15 +137,20 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
 
 int main(int argc, char** argv) {
   int fois = 1;
+  bool pages = false;
   std::vector<char*> arguments{argv[0]};
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--fois=", 7) == 0)
       fois = std::max(1, std::atoi(argv[i] + 7));
+    else if (std::strcmp(argv[i], "--pages") == 0)
+      pages = true;
     else
       arguments.push_back(argv[i]);
   for (int n : zarn::bench::tailles_demandees(static_cast<int>(arguments.size()), arguments.data())) {
     const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
-    test::TransportMemoire store;
+    test::TransportMemoire tout;
+    StorePagine par_pages(tout);
+    synchro::TransportPaquets& store = pages ? static_cast<synchro::TransportPaquets&>(par_pages) : tout;
     {
       bench::BaseTemporaire emetteur;
       verifie(avec_base(emetteur.base,
