@@ -5,14 +5,21 @@
 // answering GET /api/mangas/{id}/monde for a project of its own (the route's median, p99 and
 // slowest time), and the receive's peak memory above what the process held before it. Goals:
 // 100,000 changes under 5 s and under 1 kB of peak memory per change; the route's p99 under 50 ms.
-// Usage: bench_reception [changes...]
+// With --fois=N the receive alone runs N times, each by a fresh studio, and the slowest run, the
+// median and the highest peak close the series (a goal must hold in every run, not on average).
+// The in-memory store hands every packet back in one fetch, its bytes copied; with --pages it
+// hands them back in pages of the size a receive asks for, as the cloud store does.
+// Usage: bench_reception [--fois=N] [--pages] [changes...]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <vector>
+
+#include <malloc.h>
 
 #include "bench/appel_route.hpp"
 #include "bench/base_temporaire.hpp"
@@ -32,6 +39,36 @@ using bench::processeur;
 using bench::secondes_depuis;
 using bench::verifie;
 
+// The in-memory store, fetched from page by page: at least `octets` of packets per fetch.
+class StorePagine final : public synchro::TransportPaquets {
+ public:
+  explicit StorePagine(test::TransportMemoire& store) : store_(store) {}
+  synchro::Voie voie() const override { return store_.voie(); }
+  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
+    return store_.recevoir_paquets(apres);
+  }
+  Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {
+    return store_.envoyer_paquet(std::move(paquet));
+  }
+  Resultat<synchro::LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override {
+    synchro::LotPaquets lot;
+    std::size_t tenus = 0;
+    for (const auto& p : store_.paquets) {
+      if (p.numero <= apres) continue;
+      if (tenus >= octets) {
+        lot.suite = true;
+        break;
+      }
+      tenus += p.donnees.size();
+      lot.paquets.push_back(p);
+    }
+    return lot;
+  }
+
+ private:
+  test::TransportMemoire& store_;
+};
+
 struct Mesure {
   std::uint64_t recus = 0, appliques = 0;
   double t_reception = 0, cpu = 0;
@@ -42,7 +79,7 @@ struct Mesure {
 
 // One receive of everything in the store by a fresh studio; with `monde`, the studio's connection
 // answers the story map in a loop meanwhile (which also takes processor time from the receive).
-Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bool monde) {
+Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store, bool monde) {
   // The receiving studio, with a project of its own behind the real router.
   bench::BaseTemporaire recepteur;
   const auto propre = verifie(
@@ -58,6 +95,8 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
   auto cycle = verifie(synchro::ouvrir_connexion_cycle(recepteur.dossier / FICHIER_BASE), "connexion du cycle");
 
   Mesure m;
+  // What an earlier run freed goes back to the system first: the peak is this receive's own.
+  ::malloc_trim(0);
   bench::remettre_pic();
   const long avant_ko = bench::memoire_ko("VmRSS:");
   std::atomic<bool> fini = false;
@@ -97,9 +136,21 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int n : zarn::bench::tailles_demandees(argc, argv)) {
+  int fois = 1;
+  bool pages = false;
+  std::vector<char*> arguments{argv[0]};
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--fois=", 7) == 0)
+      fois = std::max(1, std::atoi(argv[i] + 7));
+    else if (std::strcmp(argv[i], "--pages") == 0)
+      pages = true;
+    else
+      arguments.push_back(argv[i]);
+  for (int n : zarn::bench::tailles_demandees(static_cast<int>(arguments.size()), arguments.data())) {
     const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
-    test::TransportMemoire store;
+    test::TransportMemoire tout;
+    StorePagine par_pages(tout);
+    synchro::TransportPaquets& store = pages ? static_cast<synchro::TransportPaquets&>(par_pages) : tout;
     {
       bench::BaseTemporaire emetteur;
       verifie(avec_base(emetteur.base,
@@ -109,15 +160,32 @@ int main(int argc, char** argv) {
                         }),
               "envoi");
     }
-    const Mesure seule = recevoir(cle, store, false);
-    const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
-    std::printf(
-        "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
-        "pic %.1f Mo (%.2f ko par changement)\n",
-        n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
-        seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
-        seule.pic_ko * par_changement);
-    std::fflush(stdout);
+    std::vector<double> temps;
+    long pic_max = 0;
+    std::uint64_t recus = 0;
+    for (int k = 0; k < fois; ++k) {
+      const Mesure seule = recevoir(cle, store, false);
+      const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
+      std::printf(
+          "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
+          "pic %.1f Mo (%.2f ko par changement)\n",
+          n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
+          seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
+          seule.pic_ko * par_changement);
+      std::fflush(stdout);
+      temps.push_back(seule.t_reception);
+      pic_max = std::max(pic_max, seule.pic_ko);
+      recus = seule.recus;
+    }
+    if (fois > 1) {
+      std::ranges::sort(temps);
+      std::printf(
+          "%7d : %d réceptions de %llu changements : médiane %.2f s, la plus lente %.2f s, pic le plus haut %.1f Mo "
+          "(%.2f ko par changement)\n",
+          n, fois, static_cast<unsigned long long>(recus), temps[temps.size() / 2], temps.back(), pic_max / 1024.0,
+          pic_max / static_cast<double>(std::max<std::uint64_t>(recus, 1)));
+      std::fflush(stdout);
+    }
     const Mesure m = recevoir(cle, store, true);
     std::printf(
         "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "

@@ -1,5 +1,6 @@
 #include "noyau/synchro/ecriture_ligne.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -18,12 +19,12 @@ namespace zarn::synchro {
 namespace {
 
 // The parent table of a reference column, when the change says one.
-std::optional<std::string> table_parente(const DescriptionTable& d, const std::string& colonne,
-                                         const ColonnesChangement& colonnes) {
+std::optional<std::string> table_parente(const DescriptionTable& d, std::string_view colonne,
+                                         std::span<const ColonneVue> colonnes) {
   if (auto it = d.references.find(colonne); it != d.references.end()) return it->second.table;
   if (d.table == "fait" && colonne == "source_id")
-    if (auto it = colonnes.find("source_genre"); it != colonnes.end() && it->second.is_string())
-      return it->second.get<std::string>();
+    for (const auto& c : colonnes)
+      if (c.nom == "source_genre" && c.valeur.genre == VueValeur::Genre::Texte) return std::string(c.valeur.texte);
   return std::nullopt;
 }
 
@@ -31,10 +32,10 @@ struct Registration {
   std::optional<std::int64_t> rowid_local;
 };
 
-Resultat<std::optional<Registration>> registration(Connexion& c, const std::string& table, const std::string& uuid) {
+Resultat<std::optional<Registration>> registration(Connexion& c, const std::string& table, std::string_view uuid) {
   auto& st = c.preparer("SELECT rowid_local FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
   st.bind(1, table);
-  st.bind(2, uuid);
+  st.bind(2, std::string(uuid));
   if (!st.executeStep()) return std::nullopt;
   Registration r{TRY(lire_ligne_seule<EntierNul>(st))};
   st.reset();
@@ -65,28 +66,64 @@ bool echec_contrainte(const Erreur& e) {
   return e.genre == Erreur::Genre::Base && (e.code_sql & 0xff) == SQLITE_CONSTRAINT;
 }
 
+VueValeur vue_valeur(const json::Json& json) {
+  using G = VueValeur::Genre;
+  VueValeur v;
+  if (json.is_null()) {
+    v.genre = G::Nul;
+  } else if (json.is_boolean()) {
+    v.genre = G::Booleen;
+    v.entier = json.get<bool>() ? 1 : 0;
+  } else if (json.is_number_unsigned()) {
+    v.genre = G::NonSigne;
+    v.non_signe = json.get<std::uint64_t>();
+  } else if (json.is_number_integer()) {
+    v.genre = G::Entier;
+    v.entier = json.get<std::int64_t>();
+  } else if (json.is_number()) {
+    v.genre = G::Reel;
+    v.reel = json.get<double>();
+  } else if (json.is_string()) {
+    v.genre = G::Texte;
+    v.texte = json.get_ref<const std::string&>();
+  } else if (json.is_object() && json.size() == 1 && json.begin().value().is_string() &&
+             (json.begin().key() == "ref" || json.begin().key() == "b64")) {
+    v.genre = json.begin().key() == "ref" ? G::Reference : G::Image;
+    v.texte = json.begin().value().get_ref<const std::string&>();
+  } else {
+    v.genre = G::Autre;
+    v.autre = &json;
+  }
+  return v;
+}
+
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
                                                   const ColonnesChangement& colonnes) {
+  std::vector<ColonneVue> vues;
+  vues.reserve(colonnes.size());
+  for (const auto& [nom, json] : colonnes) vues.push_back({nom, vue_valeur(json)});
+  return valeurs_de_vues(c, d, vues);
+}
+
+Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
+                                            std::span<const ColonneVue> colonnes) {
+  using G = VueValeur::Genre;
   return sans_exception([&]() -> Resultat<ValeursChangement> {
     ValeursLigne valeurs;
-    for (const auto& [nom, json] : colonnes) {
-      bool connue = false;
-      for (const auto& col : d.colonnes)
-        if (col == nom) connue = true;
-      if (!connue || !colonne_synchronisee(d, nom)) continue;
+    valeurs.reserve(colonnes.size());
+    for (const auto& [nom, vue] : colonnes) {
+      if (std::ranges::find(d.colonnes, nom) == d.colonnes.end() || !colonne_synchronisee(d, nom)) continue;
       const auto parent = table_parente(d, nom, colonnes);
       // Only a reference by uuid: a number there would land on whatever local row has that id.
       const bool reference = d.references.contains(nom) || (parent && est_table_synchro(*parent));
       ValeurSql v;
-      if (reference && !json.is_null()) {
-        const auto ref = json.is_object() && json.size() == 1 ? json.find("ref") : json.end();
-        if (ref == json.end() || !ref->is_string())
-          return ValeursChangement{ValeurRefusee{nom + " : référence attendue"}};
-        const std::string& uuid = ref->get_ref<const std::string&>();
+      if (reference && vue.genre != G::Nul) {
+        if (vue.genre != G::Reference)
+          return ValeursChangement{ValeurRefusee{std::string(nom) + " : référence attendue"}};
         if (!est_table_synchro(*parent)) {
           v = std::monostate{};
-        } else if (auto r = TRY(registration(c, *parent, uuid)); !r) {
-          return ValeursChangement{RaisonAttente{nom + " : " + *parent + " pas encore reçu"}};
+        } else if (auto r = TRY(registration(c, *parent, vue.texte)); !r) {
+          return ValeursChangement{RaisonAttente{std::string(nom) + " : " + *parent + " pas encore reçu"}};
         } else if (r->rowid_local) {
           v = *r->rowid_local;
         } else {
@@ -95,34 +132,43 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
           if (it != d.references.end() && it->second.cascade) return ValeursChangement{ParentEfface{}};
           v = std::monostate{};
         }
-      } else if (json.is_null()) {
-        v = std::monostate{};
-      } else if (json.is_boolean()) {
-        v = std::int64_t{json.get<bool>() ? 1 : 0};
-      } else if (json.is_number_unsigned()) {
-        const auto u = json.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-          v = static_cast<std::int64_t>(u);
-        else
-          v = static_cast<double>(u);
-      } else if (json.is_number_integer()) {
-        v = json.get<std::int64_t>();
-      } else if (json.is_number()) {
-        v = json.get<double>();
-      } else if (json.is_string()) {
-        v = json.get<std::string>();
-      } else if (json.is_array()) {
-        v = json::ecrire(json);
-      } else if (auto b64 = json.find("b64"); b64 != json.end()) {
-        auto octets = b64->is_string() ? lire_base64_standard(b64->get_ref<const std::string&>()) : std::nullopt;
-        // A peer's SVG is kept as drawing only, as one imported here would be.
-        if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
-        if (!octets) return Echec(Erreur::synchro("image abîmée"));
-        v = BlobSql{std::move(*octets)};
       } else {
-        v = std::monostate{};
+        std::optional<std::string_view> b64;
+        bool b64_texte = true;
+        switch (vue.genre) {
+          case G::Nul:
+          case G::Reference: v = std::monostate{}; break;
+          case G::Booleen:
+          case G::Entier: v = vue.entier; break;
+          case G::NonSigne:
+            if (vue.non_signe <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+              v = static_cast<std::int64_t>(vue.non_signe);
+            else
+              v = static_cast<double>(vue.non_signe);
+            break;
+          case G::Reel: v = vue.reel; break;
+          case G::Texte: v = std::string(vue.texte); break;
+          case G::Image: b64 = vue.texte; break;
+          case G::Autre:
+            if (vue.autre->is_array()) {
+              v = json::ecrire(*vue.autre);
+            } else if (auto it = vue.autre->find("b64"); it != vue.autre->end()) {
+              b64_texte = it->is_string();
+              b64 = b64_texte ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+            } else {
+              v = std::monostate{};
+            }
+            break;
+        }
+        if (b64) {
+          auto octets = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
+          // A peer's SVG is kept as drawing only, as one imported here would be.
+          if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
+          if (!octets) return Echec(Erreur::synchro("image abîmée"));
+          v = BlobSql{std::move(*octets)};
+        }
       }
-      valeurs.emplace_back(nom, std::move(v));
+      valeurs.emplace_back(std::string(nom), std::move(v));
     }
     return ValeursChangement{std::move(valeurs)};
   });

@@ -4,6 +4,7 @@
 // deleted or dropped row's registration. Runs inside the receive's transaction, triggers paused.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,28 @@ using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente
 // Erreur::Synchro "image abîmée".
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
                                                   const ColonnesChangement& colonnes);
+
+// A received column value as the conversion sees it, without a JSON value of its own: a scalar,
+// {"ref": text}, {"b64": text}, or any other value (`autre`).
+struct VueValeur {
+  enum class Genre : std::uint8_t { Nul, Booleen, Entier, NonSigne, Reel, Texte, Reference, Image, Autre };
+  Genre genre = Genre::Nul;
+  std::int64_t entier = 0;  // Booleen (0/1) and Entier
+  std::uint64_t non_signe = 0;
+  double reel = 0;
+  std::string_view texte;             // Texte, the uuid of a Reference, the base64 of an Image
+  const json::Json* autre = nullptr;  // Autre
+};
+VueValeur vue_valeur(const json::Json& valeur);
+
+struct ColonneVue {
+  std::string_view nom;
+  VueValeur valeur;
+};
+
+// valeurs_de_changement over such views, in the byte order of the column names.
+Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
+                                            std::span<const ColonneVue> colonnes);
 
 // UPDATE of the row at `rowid` (the same rowid back, whatever was changed) or INSERT of a new one
 // (its rowid back). The database's error comes back unchanged (Erreur::Base with SQLite's

@@ -11,8 +11,8 @@
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
-#include "noyau/synchro/lecture_paquet.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
+#include "noyau/synchro/recus.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -34,7 +34,7 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi) {
 // The packets of the other devices from `debut`, opened and read in order until they hold
 // LOT_CHANGEMENTS changes or more (a packet is never split); the store's new position after them.
 struct Recus {
-  std::vector<Changement> changements;
+  ChangementsRecus changements;
   std::uint64_t curseur = 0;
   std::size_t fin = 0;  // the first packet not read
 };
@@ -50,7 +50,7 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte));
-    if (auto lu = lire_paquet(*clair, recus.changements); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
+    if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
     // Read: its sealed bytes are done with.
     std::string().swap(p.donnees);
   }
@@ -68,24 +68,29 @@ Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
   return uuids;
 }
 
-// The waiting changes, removed from the table (rewritten at the end of the receive).
-Resultat<std::vector<Changement>> reprendre_attente(Connexion& c) {
-  std::vector<Changement> attente;
+// The waiting changes appended to `recus`, removed from the table (rewritten at the end of the
+// receive); how many.
+Resultat<std::size_t> reprendre_attente(Connexion& c, ChangementsRecus& recus) {
+  std::size_t n = 0;
   {
     SQLite::Statement st(c, "SELECT contenu FROM synchro_attente");
     while (st.executeStep())
-      if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) attente.push_back(std::move(*ch));
+      if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) {
+        recus.ajouter(*ch);
+        ++n;
+      }
   }
   c.exec("DELETE FROM synchro_attente");
-  return attente;
+  return n;
 }
 
 // A clock too far ahead is left out: its change waits (appliquer) and lifts nothing.
-Resultat<void> relever_horloge(Connexion& c, const std::vector<Changement>& travail) {
+Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   const std::uint64_t maintenant = heure_murale_ms();
   std::optional<Hlc> plus_grande;
-  for (const auto& ch : travail)
-    if (auto h = lire_hlc(ch.hlc); h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
+  for (std::size_t i = 0; i < recus.size(); ++i)
+    if (auto h = lire_hlc(recus.vue(i).hlc);
+        h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
       plus_grande = std::move(h);
   if (!plus_grande) return {};
   const auto stockee = TRY(lire_horloge(c));
@@ -93,30 +98,44 @@ Resultat<void> relever_horloge(Connexion& c, const std::vector<Changement>& trav
   return {};
 }
 
-bool a_non_envoye(Connexion& c, const std::string& uuid, NonEnvoyes* non_envoyes) {
-  if (non_envoyes) return non_envoyes->contains(uuid);
-  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", uuid);
+bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) {
+  // A cold device has nothing unsent: no key to build.
+  if (non_envoyes) return !non_envoyes->empty() && non_envoyes->contains(std::string(uuid));
+  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
 }
+
+// One change as the decision reads it: its columns viewed, and the whole change at hand for the
+// rare paths that need it in its travelling form.
+struct AAppliquer {
+  ChangementsRecus::Vue ch;
+  std::span<const ColonneVue> colonnes;
+  const Changement* complet = nullptr;
+  const ChangementsRecus* recus = nullptr;
+  std::size_t rang = 0;
+
+  ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
+};
 
 // The registration of the written row takes the incoming uuid and clock, clean; an older
 // registration of the same uuid (buried, or for another local row) goes. `connue`: the uuid had a
 // registration before the write (a cold device's changes mostly have none: one statement less).
-void rattacher(Connexion& c, const Changement& ch, std::int64_t rowid, bool connue) {
+void rattacher(Connexion& c, const ChangementsRecus::Vue& ch, std::int64_t rowid, bool connue) {
+  const std::string table(ch.table), uuid(ch.uuid);
   if (connue)
     executer_avec(c,
                   "DELETE FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2 "
                   "AND (rowid_local IS NULL OR rowid_local <> ?3)",
-                  ch.table, ch.uuid, rowid);
+                  table, uuid, rowid);
   executer_avec(c,
                 "UPDATE synchro_ligne SET uuid = ?1, hlc = ?2, sale = 0, efface = 0 "
                 "WHERE table_nom = ?3 AND rowid_local = ?4",
-                ch.uuid, ch.hlc, ch.table, rowid);
+                uuid, std::string(ch.hlc), table, rowid);
 }
 
 // The awaited identity, set for the writes of one new row and cleared on every path.
 class Attendre {
  public:
-  Attendre(IdentiteAttendue* a, const Changement& ch) : a_(a) {
+  Attendre(IdentiteAttendue* a, const ChangementsRecus::Vue& ch) : a_(a) {
     if (!a_) return;
     a_->active = true;
     a_->table = ch.table;
@@ -139,10 +158,12 @@ class Attendre {
 };
 
 // `attendue`: the receive's insert triggers give a new row its registration at once.
-Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const Changement& ch,
+Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
                                     IdentiteAttendue* attendue) {
-  if (!est_table_synchro(ch.table)) return IssueChangement{Genre::EnAttente, "table inconnue : " + ch.table};
+  const auto& ch = a.ch;
+  if (!est_table_synchro(ch.table))
+    return IssueChangement{Genre::EnAttente, "table inconnue : " + std::string(ch.table)};
   const auto entrant = lire_hlc(ch.hlc);
   if (!entrant) return IssueChangement{Genre::Ignoree, {}};
   if (trop_en_avance(*entrant, heure_murale_ms()))
@@ -155,16 +176,17 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   if (ligne && ligne->hlc && *ligne->hlc >= *entrant) {
     if (non_envoye && !ch.efface && rowid)
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
-        TRY(garder_textes(c, cache, ch.table, *rowid, ch.colonnes, *locale, gardes));
+        TRY(garder_textes(c, cache, ch.table, *rowid, a.colonnes_json(), *locale, gardes));
     return IssueChangement{Genre::Ignoree, {}};
   }
 
   if (non_envoye) {
     if (rowid)
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
-        TRY(garder_textes(c, cache, ch.table, *rowid, *locale, ch.efface ? ColonnesChangement{} : ch.colonnes, gardes));
-    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", ch.uuid);
-    if (non_envoyes) non_envoyes->erase(ch.uuid);
+        TRY(garder_textes(c, cache, ch.table, *rowid, *locale, ch.efface ? ColonnesChangement{} : a.colonnes_json(),
+                          gardes));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(ch.uuid));
+    if (non_envoyes) non_envoyes->erase(std::string(ch.uuid));
   }
 
   if (ch.efface) {
@@ -178,10 +200,11 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   }
 
   const DescriptionTable* d = TRY(decrire_table(cache, c, ch.table));
-  auto valeurs = TRY(valeurs_de_changement(c, *d, ch.colonnes));
+  auto valeurs = TRY(valeurs_de_vues(c, *d, a.colonnes));
   if (auto* raison = std::get_if<RaisonAttente>(&valeurs)) return IssueChangement{Genre::EnAttente, raison->texte};
   if (auto* refus = std::get_if<ValeurRefusee>(&valeurs)) {
-    journal::avert(CIBLE, "changement reçu refusé", {{"table", ch.table}, {"uuid", ch.uuid}, {"raison", refus->texte}});
+    journal::avert(CIBLE, "changement reçu refusé",
+                   {{"table", std::string(ch.table)}, {"uuid", std::string(ch.uuid)}, {"raison", refus->texte}});
     return IssueChangement{Genre::Ignoree, {}};
   }
   if (std::holds_alternative<ParentEfface>(valeurs)) {
@@ -208,12 +231,12 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     rattacher(c, ch, *ecrit, ligne.has_value());
   else if (*prise != *ecrit)
     // Another row inserted into the table by the same statement took the identity.
-    return Echec(Erreur::synchro("inscription de " + ch.table + " prise par une autre ligne"));
+    return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne"));
   return IssueChangement{Genre::Appliquee, {}};
 }
 
 struct Attente {
-  Changement changement;
+  std::uint32_t rang;  // in the lot's changes
   std::string raison;
 };
 
@@ -230,18 +253,21 @@ PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, std::span<const Paquet
 }
 
 // Everything between BEGIN and COMMIT.
-Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, std::vector<Changement> recus) {
+Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecus& recus) {
   BilanReception bilan;
   bilan.recus = recus.size();
   TRY(relever_changements(c));
   NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c, voie));
 
-  std::vector<Changement> travail = TRY(reprendre_attente(c));
-  travail.reserve(travail.size() + recus.size());
-  std::move(recus.begin(), recus.end(), std::back_inserter(travail));
-  recus.clear();
-  std::ranges::stable_sort(travail, {}, &Changement::hlc);
-  TRY(relever_horloge(c, travail));
+  // The waiting changes go after the received ones in the store and before them in the work list.
+  const std::size_t nombre_recus = recus.size();
+  const std::size_t nombre_attente = TRY(reprendre_attente(c, recus));
+  std::vector<std::uint32_t> travail;
+  travail.reserve(recus.size());
+  for (std::size_t i = 0; i < nombre_attente; ++i) travail.push_back(static_cast<std::uint32_t>(nombre_recus + i));
+  for (std::size_t i = 0; i < nombre_recus; ++i) travail.push_back(static_cast<std::uint32_t>(i));
+  std::ranges::stable_sort(travail, {}, [&](std::uint32_t i) { return recus.vue(i).hlc; });
+  TRY(relever_horloge(c, recus));
 
   const RechercheDifferee recherche = TRY(differer_recherche(c));
   // Nothing to insert (a receive with nothing new): the schema stays untouched.
@@ -250,36 +276,37 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, std::vector<Cha
   CacheDescriptions cache;
   std::vector<TexteGarde> gardes;
   std::vector<Attente> attente;
+  std::vector<ColonneVue> colonnes;
   for (;;) {
     bool progres = false;
     attente.clear();
-    for (auto& ch : travail) {
+    for (const std::uint32_t rang : travail) {
+      recus.colonnes(rang, colonnes);
+      const AAppliquer a{recus.vue(rang), colonnes, nullptr, &recus, rang};
       auto issue =
-          TRY(sans_exception([&] { return appliquer(c, cache, ch, gardes, &non_envoyes, inscriptions.attendue); }));
+          TRY(sans_exception([&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue); }));
       // Statements handed out for one change are done with: their snapshots go.
       c.liberer_requetes();
       switch (issue.genre) {
         case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
-        case Genre::Ignoree:
-          progres = true;
-          // Done with: its memory serves the next changes' rows instead of growing the heap.
-          ch = Changement{};
-          break;
-        case Genre::EnAttente: attente.push_back({std::move(ch), std::move(issue.raison)}); break;
+        case Genre::Ignoree: progres = true; break;
+        case Genre::EnAttente: attente.push_back({rang, std::move(issue.raison)}); break;
       }
     }
     if (attente.empty() || !progres) break;
     travail.clear();
-    for (auto& a : attente) travail.push_back(std::move(a.changement));
+    for (const auto& a : attente) travail.push_back(a.rang);
   }
   TRY(pause_synchro(c, false));
 
-  for (const auto& a : attente)
+  for (const auto& a : attente) {
+    const Changement ch = recus.changement(a.rang);
     executer_avec(c,
                   "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
                   "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
                   "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
-                  a.changement.uuid, a.changement.hlc, ecrire_changement(a.changement), a.raison);
+                  ch.uuid, ch.hlc, ecrire_changement(ch), a.raison);
+  }
   bilan.en_attente = attente.size();
   for (const auto& g : gardes)
     executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
@@ -332,7 +359,11 @@ Resultat<void> pause_synchro(Connexion& c, bool actif) {
 
 Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
-  return sans_exception([&]() { return appliquer(c, cache, ch, gardes, non_envoyes, nullptr); });
+  std::vector<ColonneVue> colonnes;
+  colonnes.reserve(ch.colonnes.size());
+  for (const auto& [nom, valeur] : ch.colonnes) colonnes.push_back({nom, vue_valeur(valeur)});
+  const AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface}, colonnes, &ch};
+  return sans_exception([&]() { return appliquer(c, cache, a, gardes, non_envoyes, nullptr); });
 }
 
 namespace {
@@ -344,7 +375,7 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
   auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
-      auto bilan = TRY(appliquer_tout(c, voie, std::move(recus.changements)));
+      auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       return bilan;
     });

@@ -1,8 +1,9 @@
-// A packet read into changes: the same changes, and the same refusals, as a whole document read
-// element by element with the change's own rules.
+// A packet read into changes, and into the receive's compact form: the same changes, and the
+// same refusals, as a whole document read element by element with the change's own rules.
 #include <gtest/gtest.h>
 
 #include "noyau/synchro/lecture_paquet.hpp"
+#include "noyau/synchro/recus.hpp"
 
 namespace zarn::synchro {
 namespace {
@@ -113,6 +114,70 @@ TEST(LecturePaquet, MemesChangementsMemesRefusQuUnDocumentEntier) {
   ASSERT_EQ(lus.size(), 4u);
   EXPECT_EQ(lus[1], exemple(1));
   EXPECT_TRUE(lus[3].efface);
+}
+
+// The compact form gives back each change as it travelled, and views its columns as the
+// conversion of the change's own JSON values would.
+TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
+  std::string ecrit = "[";
+  for (int i = 0; i < 3; ++i) ecrit += (i ? "," : "") + ecrire_changement(exemple(i));
+  ecrit += "," + ecrire_changement(Changement{"idee", "u", "h", true, {}}) + "]";
+  const std::string cas[] = {
+      ecrit,
+      " [ ] ",
+      // Columns out of order, each of a shape this engine writes.
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"z":1,"a":{"ref":"x"},"m":"t","b":{"b64":"AA=="},"c":-2}}])",
+      // Columns out of order, a value of another shape, a key this engine does not write.
+      R"([{"hlc":"h","colonnes":{"b":"\u00e9\n","a":[1,[2,{"c":null}]],"e":1e3,"f":-0.0,"g":{"b64":1}},"uuid":"u","table":"t"},
+          {"table":"t","uuid":"v","hlc":"h","efface":false,"colonnes":{"r":{"ref":"x","autre":1},"s":{},"t":{"ref":null}}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
+      // Refused, whole.
+      "{}",
+      R"([{"table":"t","uuid":"u","hlc":"h"},{"table":"t","uuid":"u"}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":1,"a":{"ref":"x"}}}])",
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"ref":"x","ref":"y"}}}])",
+      std::string(R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":"x)") + "\xC3" + R"("}}])",
+  };
+  for (const auto& texte : cas) {
+    SCOPED_TRACE(texte.substr(0, 120));
+    const auto attendu = par_document(texte);
+    ChangementsRecus recus;
+    recus.ajouter(Changement{"deja", "la", "h", true, {}});
+    const auto r = recus.lire_paquet(texte);
+    ASSERT_EQ(r.has_value(), attendu.has_value()) << (r ? "" : r.error());
+    if (!r) {
+      EXPECT_EQ(r.error(), attendu.error());
+      EXPECT_EQ(recus.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(recus.size(), attendu->size() + 1);
+    std::vector<Changement> lus;
+    std::vector<ColonneVue> vues;
+    for (std::size_t i = 1; i < recus.size(); ++i) {
+      lus.push_back(recus.changement(i));
+      const auto vue = recus.vue(i);
+      EXPECT_EQ(vue.table, lus.back().table);
+      EXPECT_EQ(vue.uuid, lus.back().uuid);
+      EXPECT_EQ(vue.hlc, lus.back().hlc);
+      EXPECT_EQ(vue.efface, lus.back().efface);
+      recus.colonnes(i, vues);
+      ASSERT_EQ(vues.size(), lus.back().colonnes.size());
+      auto colonne = lus.back().colonnes.begin();
+      for (const auto& v : vues) {
+        const VueValeur du_json = vue_valeur(colonne->second);
+        EXPECT_EQ(v.nom, colonne->first);
+        EXPECT_EQ(v.valeur.genre, du_json.genre) << v.nom;
+        EXPECT_EQ(v.valeur.texte, du_json.texte) << v.nom;
+        EXPECT_EQ(v.valeur.entier, du_json.entier) << v.nom;
+        EXPECT_EQ(v.valeur.non_signe, du_json.non_signe) << v.nom;
+        if (v.valeur.autre) EXPECT_EQ(*v.valeur.autre, *du_json.autre) << v.nom;
+        ++colonne;
+      }
+    }
+    EXPECT_EQ(lus, *attendu);
+    EXPECT_EQ(empreinte(lus), empreinte(*attendu));
+    EXPECT_EQ(recus.changement(0), (Changement{"deja", "la", "h", true, {}}));
+  }
 }
 
 }  // namespace
