@@ -3,6 +3,7 @@
 #include <array>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/base/ligne.hpp"
 #include "serveur/communs/texte_borne.hpp"
 #include "types/casse.hpp"
 #include "types/json_direct.hpp"
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* SQL_FAITS =
     "SELECT id, classe, genre, texte, origine, statut, source, source_genre, source_id, cree_le\n"
     "         FROM fait WHERE manga_id = ?1 AND statut <> 'ecarte' ORDER BY id";
+
+constexpr const char* SQL_NOMBRE_FAITS =
+    "SELECT count(*) FILTER (WHERE statut = 'canon'), count(*) FROM fait WHERE manga_id = ?1 AND statut <> 'ecarte'";
 
 constexpr std::string_view TITRE_BIBLE = "## La Bible : les faits établis par l'auteur (ne les contredis pas)";
 constexpr std::size_t COUPE_FAIT = 240;
@@ -89,6 +93,15 @@ std::optional<std::string> lien_source_fait(std::int64_t manga_id, std::optional
 Resultat<FaitsBible> lire_faits(Connexion& c, std::int64_t manga_id) {
   TRY(lire_manga(c, manga_id));
   FaitsBible bible;
+  // Counted first from the project's index, so that each list is sized once: a long story's
+  // bible runs to thousands of facts.
+  auto& compte = c.preparer(SQL_NOMBRE_FAITS);
+  compte.bind(1, manga_id);
+  compte.executeStep();
+  const auto [canon, tous] = TRY((lire_ligne<std::int64_t, std::int64_t>(compte)));
+  compte.reset();
+  bible.faits.reserve(static_cast<std::size_t>(canon));
+  bible.proposes.reserve(static_cast<std::size_t>(tous - canon));
   auto& st = c.preparer(SQL_FAITS);
   st.bind(1, manga_id);
   while (st.executeStep()) {

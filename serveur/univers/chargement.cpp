@@ -1,5 +1,7 @@
 #include "serveur/univers/chargement.hpp"
 
+#include <sqlite3.h>
+
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -125,10 +127,31 @@ Resultat<Univers> charger_liens_eres_evenements(Connexion& c, std::int64_t manga
   return u;
 }
 
-Resultat<Univers> charger_univers(Connexion& c, std::int64_t manga_id) {
+Resultat<std::shared_ptr<const MotsHistoire>> MotsHistoireRetenus::lire(Connexion& c, std::int64_t manga_id) {
+  // The count is read before the story: a commit in between makes the next call fold again,
+  // never keeps words that miss it.
+  auto& version = c.preparer("PRAGMA main.data_version");
+  version.executeStep();
+  const Cle cle{c.poignee(), manga_id, version.getColumn(0).getInt64(), sqlite3_total_changes64(c.poignee())};
+  version.reset();
+  {
+    std::lock_guard l(verrou_);
+    if (mots_ && cle_ == cle) return mots_;
+  }
+  auto mots = std::make_shared<const MotsHistoire>(TRY(mots_histoire(c, manga_id)));
+  std::lock_guard l(verrou_);
+  cle_ = cle;
+  mots_ = mots;
+  return mots;
+}
+
+Resultat<Univers> charger_univers(Connexion& c, std::int64_t manga_id, MotsHistoireRetenus* retenus) {
   TRY(lire_manga(c, manga_id));
   auto u = TRY(charger_liens_eres_evenements(c, manga_id));
-  u.incoherences = incoherences_univers(u, TRY(mots_histoire(c, manga_id)));
+  if (retenus)
+    u.incoherences = incoherences_univers(u, *TRY(retenus->lire(c, manga_id)));
+  else
+    u.incoherences = incoherences_univers(u, TRY(mots_histoire(c, manga_id)));
   return u;
 }
 

@@ -62,9 +62,11 @@ tl::expected<std::optional<std::int64_t>, std::string> choix_style(const json::J
 void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
 
-  r.get(PREFIXE, [base](const Requete& q) -> ReponseHttp {
+  // The story's words are folded again only after a write: the world screen is read far more
+  // often than the story changes. Kept for the base's one connection, which the route holds.
+  r.get(PREFIXE, [base, retenus = std::make_shared<MotsHistoireRetenus>()](const Requete& q) -> ReponseHttp {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    return repondre_univers(avec_base(base, [&](Connexion& c) { return charger_univers(c, manga); }));
+    return repondre_univers(avec_base(base, [&](Connexion& c) { return charger_univers(c, manga, retenus.get()); }));
   });
 
   r.post(chemin("/fiches"), [base](const Requete& q) -> ReponseHttp {

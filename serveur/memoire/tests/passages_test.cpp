@@ -143,6 +143,60 @@ TEST(Passages, Recherche) {
   EXPECT_EQ(b.valeur([](Connexion& c) { return chercher_passages(c, 1, "\"dragon\"*", 1); }).size(), 1u);
 }
 
+// A common word matches hundreds of rows: the search gives the rows, ranks and order of ranking
+// every match of the project with bm25, best first and ties by row, whether its matches fit the
+// first cut or not, wherever the best of them were written, and when other projects' matches
+// crowd the cut.
+TEST(Passages, RechercheSurDeNombreusesCorrespondances) {
+  // n rows from the row id `premier` on, kind 1 (an idea) unless said, of manga `manga`.
+  const auto lignes = [](int n, int premier, const std::string& titre, const std::string& texte, int manga = 1,
+                         int sorte = 1) {
+    return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) +
+           ")\n INSERT INTO cherche (rowid, titre, texte, manga_id) SELECT 16 * (" + std::to_string(premier) +
+           " + i) + " + std::to_string(sorte) + ", " + titre + ", " + texte + ", " + std::to_string(manga) + " FROM n;";
+  };
+  // Longer as they are newer: among rows of one occurrence, the oldest rank best.
+  const std::string allonge = "'dragon' || replace(hex(zeroblob(i / 10)), '00', ' mot')";
+  struct Cas {
+    const char* nom;
+    std::string lignes;
+    std::int64_t limite;
+  };
+  const Cas cas[] = {
+      {"moins de correspondances que la coupe", lignes(40, 1000, "''", allonge), 60},
+      {"la coupe pleine, les meilleurs écrits en dernier",
+       lignes(1500, 1000, "''", allonge) + lignes(30, 5000, "''", "'dragon, encore dragon' || ' mot mot mot'") +
+           lignes(3, 6000, "'Dragon'", "''", 1, 2),
+       40},
+      {"la coupe pleine d'un autre projet",
+       lignes(1500, 1000, "'Dragon'", "''", 2, 2) + lignes(5, 5000, "''", allonge) +
+           lignes(20, 6000, "''", "'un dragon'", 2),
+       60},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseMemoire b;
+    b.sql(c.lignes);
+    const auto hits = b.valeur([&](Connexion& cx) { return chercher_passages(cx, 1, "\"dragon\"*", c.limite); });
+    const auto attendus = b.valeur([&](Connexion& cx) -> Resultat<std::vector<std::pair<std::int64_t, double>>> {
+      SQLite::Statement st(cx,
+                           "SELECT rowid, bm25(cherche, 4.0, 1.0) AS r FROM cherche WHERE cherche MATCH '\"dragon\"*'"
+                           " AND manga_id = 1 ORDER BY r, rowid LIMIT ?1");
+      st.bind(1, c.limite);
+      std::vector<std::pair<std::int64_t, double>> v;
+      while (st.executeStep()) v.emplace_back(st.getColumn(0).getInt64(), st.getColumn(1).getDouble());
+      return v;
+    });
+    ASSERT_FALSE(attendus.empty());
+    std::vector<std::pair<std::int64_t, double>> lus;
+    for (const auto& h : hits) {
+      lus.emplace_back(h.rowid, h.rang);
+      EXPECT_NE(h.extrait.find("\x02"), std::string::npos) << h.rowid;
+    }
+    EXPECT_EQ(lus, attendus);
+  }
+}
+
 TEST(Passages, Section) {
   BaseMemoire b;
   // Two ideas alike in all but their sheet: the same rank, Kai's first by id.

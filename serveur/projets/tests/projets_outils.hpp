@@ -70,7 +70,11 @@ struct BaseProjets {
   // The same on a state of the caller's (a chat object in it, for instance).
   static ReponseHttp appeler_sur(const EtatServeur& etat, http::Methode methode, std::string chemin,
                                  const std::optional<json::Json>& corps = {}) {
-    const http::Routeur routeur = routeur_api(etat);
+    return appeler_sur(routeur_api(etat), methode, std::move(chemin), corps);
+  }
+  // The same on routes built once, for what a route keeps from one call to the next.
+  static ReponseHttp appeler_sur(const http::Routeur& routeur, http::Methode methode, std::string chemin,
+                                 const std::optional<json::Json>& corps = {}) {
     auto trouve = routeur.trouver(methode, chemin);
     if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;

@@ -1,6 +1,11 @@
 // Loading the world from a real database, and the world document it becomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include "kit_test/compteur_requetes.hpp"
+#include "serveur/fonctionnalites.hpp"
 #include "serveur/univers/document.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
 
@@ -112,6 +117,76 @@ TEST(ChargementUnivers, TexteDeLHistoire) {
   b.chapitre(b.arc(autre, 1, std::nullopt, "Arc d'ailleurs"), 1, "Chapitre d'ailleurs");
   const auto texte = *b.faire([&](Connexion& c) { return corpus_mots_cles(c, b.m); });
   EXPECT_EQ(texte, "idée brouillon\nidée canon\nPartie \nArc \nChapitre Résumé\n");
+}
+
+// The world route keeps the story's folded words from one call to the next: whatever was written
+// since, through the server's connection or by another one (a sync cycle, another program), shows
+// in the next hints, which are always those of a world read afresh.
+TEST(ChargementUnivers, MotsRetenusSuiventChaqueEcriture) {
+  BaseUnivers b;
+  b.lore("Kaelan");
+  const auto idee = std::to_string(b.idee(b.m, "Kaelin regarde la mer"));
+  const auto autre = b.manga("Autre");
+  b.idee(autre, "La mer est calme");
+  const http::Routeur routeur = routeur_api(b.etat_serveur());
+  // Whether the last call read the story again.
+  test::CompteurRequetes requetes(*b.base.etat_->connexion);
+  const auto relue = [&] {
+    const auto& t = requetes.textes();
+    return std::any_of(t.begin(), t.end(),
+                       [](const std::string& r) { return r.find("FROM idee") != std::string::npos; });
+  };
+  const auto document = [&](std::int64_t manga) {
+    requetes.remettre_a_zero();
+    const auto r =
+        BaseUnivers::appeler_sur(routeur, http::Methode::Get, "/api/mangas/" + std::to_string(manga) + "/univers");
+    if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
+    return r.corps;
+  };
+  const auto signale = [](const std::string& doc) { return doc.find(R"("ecrit":"kaelin")") != std::string::npos; };
+  const auto ecrire_a_part = [&](const std::string& sql) {
+    auto autre_connexion = ouvrir_connexion(b.donnees.chemin() / FICHIER_BASE);
+    if (!autre_connexion) throw std::runtime_error(debug_erreur(autre_connexion.error()));
+    (*autre_connexion)->exec(sql);
+  };
+
+  ASSERT_TRUE(signale(document(b.m)));
+  EXPECT_TRUE(relue());
+  struct Cas {
+    const char* nom;
+    std::function<void()> ecrire;
+    bool relue;
+    bool signale;
+  };
+  const Cas cas[] = {
+      {"rien d'écrit", [] {}, false, true},
+      {"écrit par le serveur", [&] { b.sql("UPDATE idee SET texte = 'La mer monte' WHERE id = " + idee); }, true,
+       false},
+      {"écrit par une autre connexion",
+       [&] { ecrire_a_part("UPDATE idee SET texte = 'Kaelin revient au port' WHERE id = " + idee); }, true, true},
+      {"rien d'écrit depuis", [] {}, false, true},
+      {"écrit puis annulé", [&] { b.sql("BEGIN; UPDATE idee SET texte = 'Rien' WHERE id = " + idee + "; ROLLBACK;"); },
+       true, true},
+      {"un chapitre ajouté après une écriture d'ailleurs",
+       [&] {
+         ecrire_a_part("UPDATE idee SET texte = 'La mer' WHERE id = " + idee);
+         b.chapitre(b.arc(b.m, 1), 1, "Kaelin au phare");
+       },
+       true, true},
+      {"le chapitre renommé par le serveur", [&] { b.sql("UPDATE chapitre SET titre = 'Le phare'"); }, true, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    c.ecrire();
+    const auto lu = document(b.m);
+    EXPECT_EQ(relue(), c.relue);
+    EXPECT_EQ(signale(lu), c.signale);
+    EXPECT_EQ(lu, b.document()) << "le même monde que lu à neuf";
+  }
+  // Another project's words are its own, and this one's are read again after them.
+  EXPECT_FALSE(signale(document(autre)));
+  EXPECT_FALSE(signale(document(b.m)));
+  EXPECT_TRUE(relue());
 }
 
 }  // namespace
