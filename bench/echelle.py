@@ -3,7 +3,8 @@
 --complet --facteur N), side by side.
 
 For each scale: every read of the screens (median of --mesures runs after --chauffe warm-ups,
-with its reply size), the workshop page and a box write, resident memory (idle, after the read
+with its reply size, and how much faster its processor time grows than its reply: at most 1.3x),
+the workshop page and a box write, resident memory (idle, after the read
 suite, after five tours of the screens, after --repos seconds of rest), a backup on request
 against VACUUM INTO + fsync of the same file, a short read issued during the backup and during an
 export, the first read after a start, the filing of a work session, and the copies left by
@@ -293,14 +294,17 @@ def rapport(resultats):
     print(f"base : {a['octets_base'] / 1e6:.0f} Mo à {fa}x, {b['octets_base'] / 1e6:.0f} Mo à {fb}x")
     print(f"{'lecture':22} {'ms ' + str(fa) + 'x':>9} {'ms ' + str(fb) + 'x':>9} {'cpu ' + str(fa) + 'x':>9} "
           f"{'cpu ' + str(fb) + 'x':>9} {'octets ' + str(fa) + 'x':>11} {'octets ' + str(fb) + 'x':>11} "
-          f"{'temps':>7} {'cpu':>7} {'réponse':>8}")
+          f"{'temps':>7} {'cpu':>7} {'réponse':>8} {'cpu/rép.':>8}")
     for nom in a["lectures"]:
         if nom not in b["lectures"]:
             continue
         ta, oa, ca = a["lectures"][nom]
         tb, ob, cb = b["lectures"][nom]
+        # How much faster the processor time grows than the reply: the goal is at most 1.3.
+        relatif = (cb / ca) / (ob / oa) if ca and oa and ob else float("nan")
         print(f"{nom:22} {ta:9.2f} {tb:9.2f} {ca:9.1f} {cb:9.1f} {oa:11} {ob:11} {tb / ta:6.1f}x "
-              f"{cb / ca if ca else float('nan'):6.1f}x {ob / oa:7.1f}x")
+              f"{cb / ca if ca else float('nan'):6.1f}x {ob / oa:7.1f}x {relatif:7.2f}x"
+              f"{'' if relatif <= 1.3 else '  > 1.3'}")
     if "tours_s" not in b and "boite_ms" in a and "boite_ms" in b:
         (ta, oa, ca), (tb, ob, cb) = a["boite_ms"], b["boite_ms"]
         print(f"{'boite (POST)':22} {ta:9.2f} {tb:9.2f} {ca:9.1f} {cb:9.1f} {oa:11} {ob:11} {tb / ta:6.1f}x "
