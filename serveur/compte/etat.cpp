@@ -47,7 +47,7 @@ bool compte_connecte(EtatCompte& etat) {
     std::lock_guard l(etat.verrou);
     if (etat.infos.adresse.empty()) return false;
   }
-  return etat.coffre && etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT).has_value();
+  return etat.coffre && etat.coffre->contient_coffre(ENTREE_RENOUVELLEMENT);
 }
 
 ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
