@@ -19,8 +19,8 @@
 int main(int argc, char** argv) {
   using namespace zarn;
   // The PDF reader's child: nothing of the studio starts, no log, no data directory.
-  if (argc == 2 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
-    return servir_lecteur_pdf(lecteur_pdf::lire_par_module);
+  if (argc == 3 && std::string_view(argv[1]) == ARGUMENT_LECTEUR_PDF)
+    return servir_lecteur_pdf(argv[2], lecteur_pdf::lire_par_module);
   // Before any thread exists: the allocator's arenas, and only the headless wait sees Ctrl-C and
   // SIGTERM.
   lancement::regler_memoire();

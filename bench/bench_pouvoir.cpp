@@ -21,7 +21,8 @@ using namespace zarn;
 
 constexpr std::size_t IMAGE = 100 * 1024;  // per emblem; the second data set has none
 
-// A story of 50 chapters and 100 characters, and the power data of the large screen.
+// A story of 50 chapters and 100 characters using 12 power systems (12 branches, 200 techniques
+// and 50 rules each) and 500 rubriques and power sheets: the power screen at its largest.
 struct Donnees : bench::BaseTemporaire {
   std::int64_t manga = 0;
 

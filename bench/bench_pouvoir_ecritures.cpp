@@ -1,4 +1,4 @@
-// Power writes on the large screen of the issue: 12 systems of 200 techniques, 500 power sheets
+// Power writes on the power screen at its largest: 12 systems of 200 techniques, 500 power sheets
 // and 200 rubriques, through the real route handlers. A write answers the whole state, so each
 // call is the change, the reload with its warnings, and the body written.
 #include <benchmark/benchmark.h>

@@ -3,7 +3,8 @@
 // size runs twice: the receive alone (wall and processor time, time per change: linear growth
 // when it stays steady), then the same receive while the studio's shared connection keeps
 // answering GET /api/mangas/{id}/monde for a project of its own (the route's median, p99 and
-// slowest time). Goals: 100,000 changes under 5 s; the route's p99 under 50 ms.
+// slowest time), and the receive's peak memory above what the process held before it. Goals:
+// 100,000 changes under 5 s and under 1 kB of peak memory per change; the route's p99 under 50 ms.
 // Usage: bench_reception [changes...]
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "bench/appel_route.hpp"
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
+#include "bench/pic_memoire.hpp"
 #include "bench/programme_banc.hpp"
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/synchro/cycle.hpp"
@@ -33,6 +35,7 @@ using bench::verifie;
 struct Mesure {
   std::uint64_t recus = 0, appliques = 0;
   double t_reception = 0, cpu = 0;
+  long pic_ko = 0;  // the receive's peak above the resident memory before it
   std::size_t appels = 0;
   double p50 = 0, p99 = 0, max = 0;  // ms
 };
@@ -55,6 +58,8 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
   auto cycle = verifie(synchro::ouvrir_connexion_cycle(recepteur.dossier / FICHIER_BASE), "connexion du cycle");
 
   Mesure m;
+  bench::remettre_pic();
+  const long avant_ko = bench::memoire_ko("VmRSS:");
   std::atomic<bool> fini = false;
   const double cpu = processeur();
   const auto debut = std::chrono::steady_clock::now();
@@ -75,6 +80,7 @@ Mesure recevoir(const synchro::CleCompte& cle, test::TransportMemoire& store, bo
   }
   const auto bilan = verifie(reception.get(), "réception");
   m.t_reception = secondes_depuis(debut);
+  m.pic_ko = bench::memoire_ko("VmHWM:") - avant_ko;
   m.cpu = processeur() - cpu;
   m.recus = bilan.recus;
   m.appliques = bilan.appliques;
@@ -104,10 +110,13 @@ int main(int argc, char** argv) {
               "envoi");
     }
     const Mesure seule = recevoir(cle, store, false);
-    std::printf("%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement\n",
-                n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
-                seule.t_reception, seule.cpu,
-                seule.t_reception * 1e6 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1)));
+    const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
+    std::printf(
+        "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
+        "pic %.1f Mo (%.2f ko par changement)\n",
+        n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
+        seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
+        seule.pic_ko * par_changement);
     std::fflush(stdout);
     const Mesure m = recevoir(cle, store, true);
     std::printf(

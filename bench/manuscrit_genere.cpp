@@ -214,4 +214,20 @@ std::string manuscrit_epub(std::size_t mots) {
   return test::zip_entrees(entrees);
 }
 
+std::string manuscrit_graphies_txt(std::size_t phrases, std::size_t graphies) {
+  // 21 letters: the first stays a capital, each of the 20 others is a bit of the variant's number.
+  constexpr std::string_view NOM = "valmirenkosatherandol";
+  std::string s = "# Chapitre 1\n\n";
+  for (std::size_t i = 0; i < phrases; ++i) {
+    const std::size_t variante = graphies > 1 ? i % graphies : 0;
+    std::string nom(NOM);
+    nom[0] = static_cast<char>(nom[0] - 'a' + 'A');
+    for (std::size_t b = 0; b + 1 < NOM.size(); ++b)
+      if (variante >> b & 1) nom[b + 1] = static_cast<char>(nom[b + 1] - 'a' + 'A');
+    s += "Au matin, " + nom + " " + std::string(VERBES[i % VERBES.size()]) + " la mer.";
+    s += i % 8 == 7 ? "\n\n" : " ";
+  }
+  return s;
+}
+
 }  // namespace zarn::bench

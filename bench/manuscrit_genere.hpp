@@ -15,4 +15,9 @@ std::string manuscrit_docx(std::size_t mots);
 // One document per chapter.
 std::string manuscrit_epub(std::size_t mots);
 
+// A plain text of `phrases` short sentences, each naming one character in the middle of it,
+// written in turn in `graphies` different letter cases of one long name (at most 2^20 of them):
+// with 1, the same bytes with a single spelling. The sizes do not depend on `graphies`.
+std::string manuscrit_graphies_txt(std::size_t phrases, std::size_t graphies);
+
 }  // namespace zarn::bench

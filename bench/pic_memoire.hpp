@@ -7,9 +7,9 @@
 
 namespace zarn::bench {
 
-// A field of /proc/self/status in kB ("VmHWM:", "VmRSS:"), or -1.
-inline long memoire_ko(const char* cle) {
-  std::ifstream f("/proc/self/status");
+// A field of /proc/<processus>/status in kB ("VmHWM:", "VmRSS:"), or -1; this process by default.
+inline long memoire_ko(const char* cle, const std::string& processus = "self") {
+  std::ifstream f("/proc/" + processus + "/status");
   std::string ligne;
   while (std::getline(f, ligne))
     if (ligne.rfind(cle, 0) == 0) return std::atol(ligne.c_str() + std::string(cle).size());

@@ -14,6 +14,7 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-cpp)
 find_package(ZLIB REQUIRED)
+find_package(pugixml REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The sound server's client library, for the rhythm capture of what the machine plays.

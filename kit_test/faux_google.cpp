@@ -178,12 +178,12 @@ void FauxGoogle::liberer_horloge() {
 
 void FauxGoogle::injecter(PanneGoogle panne) {
   std::lock_guard l(verrou_);
-  pannes_.push_back(std::move(panne));
+  pannes_.injecter(std::move(panne));
 }
 
 void FauxGoogle::effacer_pannes() {
   std::lock_guard l(verrou_);
-  pannes_.clear();
+  pannes_.effacer();
 }
 
 std::vector<FichierFaux> FauxGoogle::fichiers() const {
@@ -223,17 +223,9 @@ ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
   if (!corps || !corps->is_object()) return erreur_oauth(400, "corps illisible");
   const auto& v = *corps;
   if (r.chemin == "/_faux/panne") {
-    PanneGoogle p;
-    p.methode = v.value("methode", std::string("GET"));
-    p.chemin = v.value("chemin", std::string(FICHIERS));
-    p.statut = static_cast<std::uint16_t>(v.value("statut", 500));
-    p.corps = v.value("corps", p.corps);
-    p.delai = std::chrono::milliseconds(v.value("delai_ms", 0));
-    p.fermer = v.value("fermer", false);
-    p.premier_seulement = v.value("premier_seulement", true);
-    pannes_.push_back(std::move(p));
+    pannes_.injecter_json(v);
   } else if (r.chemin == "/_faux/effacer_pannes") {
-    pannes_.clear();
+    pannes_.effacer();
   } else if (r.chemin == "/_faux/expirer") {
     acces_expire_ = true;
   } else if (r.chemin == "/_faux/horloge") {
@@ -393,19 +385,7 @@ ReponseScriptee FauxGoogle::repondre(const RequeteRecue& r) {
       return erreur_oauth(400, "contrôle mal formé");
     }
   }
-  if (auto it = std::ranges::find_if(pannes_,
-                                     [&](const PanneGoogle& p) {
-                                       return p.methode == r.methode &&
-                                              (p.chemin == r.chemin ||
-                                               (p.chemin.ends_with('/') && r.chemin.starts_with(p.chemin)));
-                                     });
-      it != pannes_.end()) {
-    ReponseScriptee reponse = ReponseScriptee::json(it->corps, it->statut);
-    reponse.delai = it->delai;
-    reponse.fermer_sans_repondre = it->fermer;
-    if (it->premier_seulement) pannes_.erase(it);
-    return reponse;
-  }
+  if (auto panne = pannes_.prendre(r)) return *panne;
   if (r.methode == "POST" && (r.chemin == "/token" || r.chemin == "/revoke")) return jeton(r);
   return drive(r);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/pannes.hpp"
 #include "types/json.hpp"
 
 namespace zarn::test {
@@ -33,16 +34,7 @@ struct FichierFaux {
   bool masque = false;  // left out of listings (a file Drive lists late)
 };
 
-struct PanneGoogle {
-  std::string methode;  // "GET", "POST", "PATCH", "DELETE"
-  // The path without the query; one ending in '/' matches every path it starts ("/drive/v3/files/").
-  std::string chemin;
-  std::uint16_t statut = 500;
-  std::string corps = R"({"error":{"errors":[{"reason":"backendError"}],"status":"INTERNAL"}})";
-  std::chrono::milliseconds delai{0};
-  bool fermer = false;            // drop the connection without an answer
-  bool premier_seulement = true;  // the next matching request only
-};
+using PanneGoogle = Panne;
 
 // What the sign-in's code stands for at the token endpoint.
 struct CodeGoogle {
@@ -100,7 +92,7 @@ class FauxGoogle {
 
   mutable std::mutex verrou_;
   std::vector<FichierFaux> fichiers_;
-  std::vector<PanneGoogle> pannes_;
+  Pannes pannes_{R"({"error":{"errors":[{"reason":"backendError"}],"status":"INTERNAL"}})", "/drive/v3/files"};
   std::vector<CodeGoogle> codes_;
   std::uint64_t dernier_id_ = 0;
   std::int64_t dernier_ms_ = 0;

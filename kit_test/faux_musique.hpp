@@ -72,6 +72,7 @@ class FauxComptesMusique {
   void panne(std::string methode, std::string chemin, PanneMusique panne) {
     pannes_.ajouter(std::move(methode), std::move(chemin), std::move(panne));
   }
+  void lever_pannes() { pannes_.lever(); }
   // expires_in of the next token replies; none leaves the key out.
   void duree(std::optional<std::int64_t> secondes);
   // Refresh replies without refresh_token.

@@ -69,12 +69,24 @@ void FauxNuage::refuser_renouvellement(bool refuser) {
 
 void FauxNuage::injecter(PanneNuage panne) {
   std::lock_guard l(verrou_);
-  pannes_.push_back(std::move(panne));
+  pannes_.injecter(std::move(panne));
 }
 
 void FauxNuage::effacer_pannes() {
   std::lock_guard l(verrou_);
-  pannes_.clear();
+  pannes_.effacer();
+}
+
+void FauxNuage::pages_sans_fin(std::string appareil, std::size_t octets, std::size_t pages) {
+  std::lock_guard l(verrou_);
+  appareil_hostile_ = std::move(appareil);
+  paquet_hostile_ = base64_standard(std::string(octets, '\x5a'));
+  pages_hostiles_ = pages;
+}
+
+std::size_t FauxNuage::pages_hostiles_servies() const {
+  std::lock_guard l(verrou_);
+  return pages_hostiles_servies_;
 }
 
 void FauxNuage::taille_page(std::size_t n) {
@@ -160,17 +172,9 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
   if (!corps || !corps->is_object()) return erreur(400, "corps illisible");
   const auto& v = *corps;
   if (r.chemin == "/_faux/panne") {
-    PanneNuage p;
-    p.methode = v.value("methode", std::string("GET"));
-    p.chemin = v.value("chemin", std::string("/synchro/paquets"));
-    p.statut = static_cast<std::uint16_t>(v.value("statut", 500));
-    p.corps = v.value("corps", p.corps);
-    p.delai = std::chrono::milliseconds(v.value("delai_ms", 0));
-    p.fermer = v.value("fermer", false);
-    p.premier_seulement = v.value("premier_seulement", true);
-    pannes_.push_back(std::move(p));
+    pannes_.injecter_json(v);
   } else if (r.chemin == "/_faux/effacer_pannes") {
-    pannes_.clear();
+    pannes_.effacer();
   } else if (r.chemin == "/_faux/expirer") {
     acces_expire_ = true;
   } else if (r.chemin == "/_faux/refuser_connexion") {
@@ -219,15 +223,7 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     }
   }
 
-  if (auto it = std::ranges::find_if(
-          pannes_, [&](const PanneNuage& p) { return p.methode == r.methode && p.chemin == r.chemin; });
-      it != pannes_.end()) {
-    ReponseScriptee reponse = ReponseScriptee::json(it->corps, it->statut);
-    reponse.delai = it->delai;
-    reponse.fermer_sans_repondre = it->fermer;
-    if (it->premier_seulement) pannes_.erase(it);
-    return reponse;
-  }
+  if (auto panne = pannes_.prendre(r)) return *panne;
 
   if (r.methode == "GET" && r.chemin == "/compte/google/debut") return page_connexion(r.requete);
   if (r.methode == "POST" && r.chemin == "/compte/jetons") return echanger_ticket(r);
@@ -266,6 +262,13 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
   if (r.chemin == "/synchro/paquets") {
     if (r.methode == "GET") {
       const std::uint64_t apres = apres_de(r.requete);
+      if (pages_hostiles_servies_ < pages_hostiles_) {
+        ++pages_hostiles_servies_;
+        std::string page = R"({"paquets":[{"numero":)" + std::to_string(apres + 1) + R"(,"donnees":")";
+        page += paquet_hostile_;
+        page += R"(","appareil":)" + json::ecrire(json::Json(appareil_hostile_)) + R"(}],"suite":true})";
+        return ReponseScriptee::json(std::move(page));
+      }
       json::Json page = json::Json::array();
       std::size_t restants = 0;
       for (const auto& p : paquets_) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/pannes.hpp"
 
 namespace zarn::test {
 
@@ -28,15 +29,7 @@ struct PaquetNuage {
   std::string donnees;  // base64 as posted
 };
 
-struct PanneNuage {
-  std::string methode;  // "GET", "POST", "DELETE"
-  std::string chemin;   // path without the query ("/synchro/paquets")
-  std::uint16_t statut = 500;
-  std::string corps = R"({"erreur":"panne"})";
-  std::chrono::milliseconds delai{0};
-  bool fermer = false;            // drop the connection without an answer
-  bool premier_seulement = true;  // the next matching request only
-};
+using PanneNuage = Panne;
 
 class FauxNuage {
  public:
@@ -60,6 +53,12 @@ class FauxNuage {
   void effacer_pannes();
 
   void taille_page(std::size_t n);
+  // A hostile store: the next `pages` fetches are answered with a page of one packet of
+  // `octets` junk bytes from `appareil`, numbered right after the position asked, and "suite":
+  // true; then the store answers from its own packets again.
+  void pages_sans_fin(std::string appareil, std::size_t octets, std::size_t pages);
+  // The fetches answered that way so far.
+  std::size_t pages_hostiles_servies() const;
   std::vector<PaquetNuage> paquets() const;
   // Stores a packet as if a device had posted it (for hand-made packets).
   std::uint64_t deposer(std::string appareil, std::string donnees_base64);
@@ -99,8 +98,12 @@ class FauxNuage {
   bool retenu_ = false;
   mutable std::mutex verrou_;
   std::vector<PaquetNuage> paquets_;
-  std::vector<PanneNuage> pannes_;
+  Pannes pannes_{R"({"erreur":"panne"})", "/synchro/paquets"};
   std::size_t taille_page_ = 100;
+  std::string appareil_hostile_;
+  std::string paquet_hostile_;  // base64
+  std::size_t pages_hostiles_ = 0;
+  std::size_t pages_hostiles_servies_ = 0;
   unsigned generation_ = 1;
   std::uint64_t dernier_numero_ = 0;  // never reused, even after a wipe
   bool acces_expire_ = false;

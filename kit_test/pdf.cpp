@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 namespace zarn::test {
 
@@ -69,6 +70,24 @@ std::string document_pdf(const std::vector<PagePdf>& pages) {
     objets.push_back(p.compressee ? flux("/Filter /FlateDecode", deflate(p.contenu)) : flux("", p.contenu));
   }
   objets[1] = "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(pages.size()) + " >>";
+  return ecrire_pdf(objets);
+}
+
+std::string pdf_interminable(std::size_t pages) {
+  std::string contenu;
+  constexpr std::string_view PAS = "1 0 0 1 0 0 cm\n";
+  contenu.reserve(PAS.size() * 2'000'000);
+  for (int i = 0; i < 2'000'000; ++i) contenu += PAS;
+  std::vector<std::string> objets = {"<< /Type /Catalog /Pages 2 0 R >>", "", POLICE,
+                                     flux("/Filter /FlateDecode", deflate(contenu))};
+  std::string enfants;
+  for (std::size_t p = 0; p < pages; ++p) {
+    enfants += std::to_string(objets.size() + 1) + " 0 R ";
+    objets.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents 4 0 R >>");
+  }
+  objets[1] = "<< /Type /Pages /Kids [" + enfants + "] /Count " + std::to_string(pages) + " >>";
   return ecrire_pdf(objets);
 }
 

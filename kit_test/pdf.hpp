@@ -25,6 +25,10 @@ extern const std::string POLICE;
 // Catalog, page tree, the font, an image, then each page and its content stream.
 std::string document_pdf(const std::vector<PagePdf>& pages);
 
+// A small file whose reading never ends in practice: every one of its `pages` draws one shared,
+// compressed content stream of millions of state changes and no text.
+std::string pdf_interminable(std::size_t pages = 4000);
+
 // One line of text (a PDF string, escapes as written) at height y.
 std::string texte_pdf(const std::string& chaine, int y = 720);
 

@@ -2,7 +2,9 @@
 // A packet store in memory, for the sync engine's tests and benchmarks: packets numbered 1, 2,
 // 3... as a cloud store numbers them, with failures injected on chosen posts. Header-only, so
 // that the benchmarks use it without the test library.
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@ class TransportMemoire final : public synchro::TransportPaquets {
   explicit TransportMemoire(synchro::Voie voie = synchro::Voie::Nuage) : voie_(voie) {}
 
   synchro::Voie voie() const override { return voie_; }
+  std::size_t paquet_max() const override { return taille_max; }
 
   Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
     std::vector<synchro::PaquetRecu> suite;
@@ -40,6 +43,8 @@ class TransportMemoire final : public synchro::TransportPaquets {
   std::vector<synchro::PaquetRecu> paquets;
   std::size_t envois_tentes = 0;
   std::uint64_t octets_recus = 0;
+  // The largest packet the store hands back (none by default).
+  std::size_t taille_max = std::numeric_limits<std::size_t>::max();
   // Off: packets are counted and dropped (a benchmark measures the engine, not the store).
   bool garder = true;
 

@@ -1,35 +1,30 @@
 #include "noyau/echeance.hpp"
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 namespace zarn {
+
+Echeance::Echeance(std::chrono::steady_clock::time_point moment, std::vector<AbandonPartage> abandons)
+    : moment_(moment) {
+  garde_ = std::thread([this, abandons = std::move(abandons)] {
+    std::unique_lock l(verrou_);
+    if (cv_.wait_until(l, moment_, [&] { return fini_; })) return;
+    for (const auto& a : abandons)
+      if (a) a->demander();
+  });
+}
+
+Echeance::~Echeance() {
+  {
+    std::lock_guard l(verrou_);
+    fini_ = true;
+  }
+  cv_.notify_all();
+  garde_.join();
+}
 
 void sous_echeance(Abandon& abandon, std::chrono::steady_clock::time_point echeance,
                    const std::function<void()>& travail) {
-  std::mutex verrou;
-  std::condition_variable fini_cv;
-  bool fini = false;
-  std::thread garde([&] {
-    std::unique_lock l(verrou);
-    if (!fini_cv.wait_until(l, echeance, [&] { return fini; })) abandon.demander();
-  });
-  // The guard is joined however the work ends.
-  struct Fin {
-    std::mutex& verrou;
-    std::condition_variable& cv;
-    bool& fini;
-    std::thread& garde;
-    ~Fin() {
-      {
-        std::lock_guard l(verrou);
-        fini = true;
-      }
-      cv.notify_all();
-      garde.join();
-    }
-  } fin{verrou, fini_cv, fini, garde};
+  // Not owned: the caller's Abandon outlives this call, and the guard is gone when it returns.
+  const Echeance garde(echeance, {AbandonPartage(AbandonPartage(), &abandon)});
   travail();
 }
 

@@ -1,4 +1,5 @@
 #include "noyau/http_client.hpp"
+#include "types/entetes.hpp"
 #include "types/texte.hpp"
 
 #include <algorithm>
@@ -168,6 +169,11 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   }
   // No 100-continue round trip on bodies.
   brute = curl_slist_append(brute, "Expect:");
+  // A request without a body says nothing of a body's type: libcurl would otherwise add a form type.
+  const bool type_donne =
+      std::ranges::any_of(requete.entetes, [](const auto& e) { return meme_nom_entete(e.first, "content-type"); });
+  if (requete.methode != "GET" && requete.corps.empty() && !type_donne)
+    brute = curl_slist_append(brute, "Content-Type:");
   std::unique_ptr<curl_slist, LibererListe> liste(brute);
 
   Reponse reponse;

@@ -12,7 +12,7 @@ void Reveil::signaler() {
   cv_.notify_all();
 }
 
-FinAttente Reveil::attendre(std::chrono::milliseconds delai) {
+FinAttente Reveil::attendre(std::chrono::steady_clock::duration delai) {
   std::unique_lock l(verrou_);
   cv_.wait_for(l, delai, [&] { return reveil_ || fin_; });
   if (fin_) return FinAttente::Fin;
@@ -21,7 +21,7 @@ FinAttente Reveil::attendre(std::chrono::milliseconds delai) {
   return FinAttente::Reveil;
 }
 
-bool Reveil::attendre_fin(std::chrono::milliseconds delai) {
+bool Reveil::attendre_fin(std::chrono::steady_clock::duration delai) {
   std::unique_lock l(verrou_);
   return cv_.wait_for(l, delai, [&] { return fin_; });
 }

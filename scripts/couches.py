@@ -155,15 +155,63 @@ def verifier(racine, restantes=None):
     return fautes
 
 
+# The interface's modules (ui/src) import each other without a circle: a screen that imports the
+# registry of screens, which imports every screen, ties them all together. Type-only imports and
+# imports on demand count too.
+IMPORT_TS = re.compile(r"""(?:\bimport|\bexport)\b[^'"`;]*?\bfrom\s*['"]([^'"]+)['"]|\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)|^\s*import\s*['"]([^'"]+)['"]""",
+                       re.M)
+EXTENSIONS_TS = (".ts", ".tsx")
+
+
+def module_ts(depuis, cible):
+    """The file a relative import names (with or without its extension, or a folder's index)."""
+    base = (depuis.parent / cible).resolve()
+    for candidat in [base] + [base.with_name(base.name + e) for e in EXTENSIONS_TS] + \
+            [base / ("index" + e) for e in EXTENSIONS_TS]:
+        if candidat.is_file() and candidat.suffix in EXTENSIONS_TS:
+            return candidat
+    return None
+
+
+def boucles_interface(racine):
+    """The import circles between the interface's modules, tests left out."""
+    src = racine / "ui" / "src"
+    if not src.is_dir():
+        return []
+    aretes = {}
+    for f in sorted(src.rglob("*")):
+        if f.suffix not in EXTENSIONS_TS or ".test." in f.name:
+            continue
+        texte = f.read_text(encoding="utf-8", errors="replace")
+        for m in IMPORT_TS.finditer(texte):
+            cible = next(g for g in m.groups() if g)
+            if not cible.startswith("."):
+                continue
+            vers = module_ts(f, cible)
+            if vers is None or src.resolve() not in vers.parents:
+                continue
+            de_rel = f.resolve().relative_to(racine.resolve()).as_posix()
+            vers_rel = vers.relative_to(racine.resolve()).as_posix()
+            if de_rel == vers_rel:
+                continue
+            aretes.setdefault((de_rel, vers_rel), f"{de_rel}:{texte.count(chr(10), 0, m.start()) + 1}")
+    fautes = []
+    for composante in boucles(aretes):
+        dedans = set(composante)
+        exemples = [ou + f" importe {b}" for (a, b), ou in sorted(aretes.items()) if a in dedans and b in dedans]
+        fautes.append(f"boucle d'imports entre {len(composante)} modules de l'interface : " + "; ".join(exemples))
+    return fautes
+
+
 def main():
     racine = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-    fautes = verifier(racine)
+    fautes = verifier(racine) + boucles_interface(racine)
     for f in fautes:
         print(f)
     if fautes:
         print(f"couches : {len(fautes)} faute(s)", file=sys.stderr)
         return 1
-    print("couches : les inclusions vont d'une couche vers le bas, sans boucle")
+    print("couches : les inclusions vont d'une couche vers le bas, sans boucle ; l'interface n'a pas de boucle d'imports")
     return 0
 
 

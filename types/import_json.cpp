@@ -1,9 +1,12 @@
 #include "types/import_json.hpp"
 
 #include <array>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "types/enregistrement.hpp"
+#include "types/json_cueillette.hpp"
 
 namespace zarn::manuscrit {
 
@@ -140,6 +143,36 @@ Lu au_lieu(std::string_view segment, F&& lire) {
   return {};
 }
 
+// The records of one list read as its elements arrived (lire_validation_texte), up to the first
+// refusal, after which nothing more is kept.
+template <class T>
+struct Cueilli {
+  std::vector<T> lus;
+  std::optional<std::pair<std::size_t, std::string>> refus;  // rank and refusal
+};
+// By list: the list's number, which its first element's place holds in the tree (a binary
+// value, which no JSON text can give; the other places hold null).
+template <class T>
+using TableCueillis = std::unordered_map<std::uint64_t, Cueilli<T>>;
+
+std::optional<std::uint64_t> numero_cueilli(const JsonOrdonne& tableau) {
+  if (tableau.empty() || !tableau[0].is_binary()) return std::nullopt;
+  return tableau[0].get_binary().subtype();
+}
+
+// The lists of an analysis read as they arrived.
+struct Cueillis {
+  std::tuple<TableCueillis<FichierLu>, TableCueillis<ChapitreTrouve>, TableCueillis<Entite>,
+             TableCueillis<RelationTrouvee>, TableCueillis<FaitTrouve>, TableCueillis<EvenementTrouve>,
+             TableCueillis<ImageTrouvee>>
+      tables;
+  std::uint64_t listes = 0;
+  template <class T>
+  TableCueillis<T>& de() {
+    return std::get<TableCueillis<T>>(tables);
+  }
+};
+
 template <class T, class F>
 Lu liste_de(const JsonOrdonne& v, std::vector<T>& liste, F&& lire_un) {
   if (!v.is_array()) return json::refus_type(v, "a sequence");
@@ -153,6 +186,23 @@ Lu liste_de(const JsonOrdonne& v, std::vector<T>& liste, F&& lire_un) {
   }
   liste = std::move(lus);
   return {};
+}
+
+// A list whose elements were read as they arrived gives what was read then: its records, or
+// its first refusal at the same place as liste_de would give it.
+template <class T, class F>
+Lu liste_cueillie(const JsonOrdonne& v, std::vector<T>& liste, F&& lire_un, Cueillis* cueillis) {
+  const auto numero = cueillis && v.is_array() ? numero_cueilli(v) : std::nullopt;
+  if (numero) {
+    auto& table = cueillis->de<T>();
+    if (auto it = table.find(*numero); it != table.end()) {
+      auto& c = it->second;
+      if (c.refus) return tl::unexpected(avec_lieu(c.refus->second, "[" + std::to_string(c.refus->first) + "]"));
+      liste = std::move(c.lus);
+      return {};
+    }
+  }
+  return liste_de(v, liste, std::forward<F>(lire_un));
 }
 
 // Bit i set for each required field among `n` fields, the optional ones (by rank) left out.
@@ -317,19 +367,19 @@ Lu lire_image(const JsonOrdonne& v, ImageTrouvee& i) {
   });
 }
 
-Lu lire_analyse(const JsonOrdonne& v, Analyse& a) {
+Lu lire_analyse(const JsonOrdonne& v, Analyse& a, Cueillis* cueillis = nullptr) {
   static constexpr std::array<std::string_view, 8> CHAMPS{"titre",     "fichiers", "chapitres",  "entites",
                                                           "relations", "faits",    "evenements", "images"};
   return lire_record(v, "Analyse", CHAMPS, requis_sauf<8>({}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
     switch (rang) {
       case 0: return json::lire_valeur(x, a.titre);
-      case 1: return liste_de(x, a.fichiers, lire_fichier);
-      case 2: return liste_de(x, a.chapitres, lire_chapitre);
-      case 3: return liste_de(x, a.entites, lire_entite);
-      case 4: return liste_de(x, a.relations, lire_relation);
-      case 5: return liste_de(x, a.faits, lire_fait);
-      case 6: return liste_de(x, a.evenements, lire_evenement);
-      default: return liste_de(x, a.images, lire_image);
+      case 1: return liste_cueillie(x, a.fichiers, lire_fichier, cueillis);
+      case 2: return liste_cueillie(x, a.chapitres, lire_chapitre, cueillis);
+      case 3: return liste_cueillie(x, a.entites, lire_entite, cueillis);
+      case 4: return liste_cueillie(x, a.relations, lire_relation, cueillis);
+      case 5: return liste_cueillie(x, a.faits, lire_fait, cueillis);
+      case 6: return liste_cueillie(x, a.evenements, lire_evenement, cueillis);
+      default: return liste_cueillie(x, a.images, lire_image, cueillis);
     }
   });
 }
@@ -349,18 +399,70 @@ tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Ana
   return {};
 }
 
-tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Validation& v) {
+namespace {
+
+Lu lire_validation(const JsonOrdonne& valeur, Validation& v, Cueillis* cueillis) {
   static constexpr std::array<std::string_view, 3> CHAMPS{"manga_id", "titre", "analyse"};
   Lu lu =
       lire_record(valeur, "Validation", CHAMPS, requis_sauf<3>({0}), [&](std::size_t rang, const JsonOrdonne& x) -> Lu {
         switch (rang) {
           case 0: return json::lire_valeur(x, v.manga_id);
           case 1: return json::lire_valeur(x, v.titre);
-          default: return lire_analyse(x, v.analyse);
+          default: return lire_analyse(x, v.analyse, cueillis);
         }
       });
   if (!lu) return tl::unexpected(lisible(std::move(lu.error())));
   return {};
+}
+
+// Takes the element out of the tree and reads it into its list's records.
+template <class T, class F>
+void cueillir(Cueillis& cueillis, JsonOrdonne& tableau, std::size_t rang, F&& lire_un) {
+  const std::uint64_t numero = rang == 0 ? cueillis.listes++ : numero_cueilli(tableau).value_or(0);
+  auto& c = cueillis.de<T>()[numero];
+  JsonOrdonne element = std::move(tableau[rang]);
+  tableau[rang] = rang == 0 ? JsonOrdonne::binary({}, numero) : JsonOrdonne(nullptr);
+  if (c.refus) return;
+  T un{};
+  if (auto lu = lire_un(element, un); !lu) {
+    c.refus.emplace(rang, std::move(lu.error()));
+    std::vector<T>().swap(c.lus);
+    return;
+  }
+  c.lus.push_back(std::move(un));
+}
+
+// The elements of the analysis's lists, wherever the validation's reader will look for them:
+// under "analyse" or at rank 2 (the array form), then under the list's key or at its rank.
+void cueillir_element(Cueillis& cueillis, const std::vector<std::string>& chemin, JsonOrdonne& tableau,
+                      std::size_t rang) {
+  if (chemin[0] != "analyse" && chemin[0] != "2") return;
+  const std::string& l = chemin[1];
+  if (l == "fichiers" || l == "1") return cueillir<FichierLu>(cueillis, tableau, rang, lire_fichier);
+  if (l == "chapitres" || l == "2") return cueillir<ChapitreTrouve>(cueillis, tableau, rang, lire_chapitre);
+  if (l == "entites" || l == "3") return cueillir<Entite>(cueillis, tableau, rang, lire_entite);
+  if (l == "relations" || l == "4") return cueillir<RelationTrouvee>(cueillis, tableau, rang, lire_relation);
+  if (l == "faits" || l == "5") return cueillir<FaitTrouve>(cueillis, tableau, rang, lire_fait);
+  if (l == "evenements" || l == "6") return cueillir<EvenementTrouve>(cueillis, tableau, rang, lire_evenement);
+  if (l == "images" || l == "7") return cueillir<ImageTrouvee>(cueillis, tableau, rang, lire_image);
+}
+
+}  // namespace
+
+tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Validation& v) {
+  return lire_validation(valeur, v, nullptr);
+}
+
+tl::expected<Validation, RefusValidation> lire_validation_texte(std::string_view texte) {
+  Cueillis cueillis;
+  const json::Cueillette cueillette{2, [&](const std::vector<std::string>& chemin, JsonOrdonne& tableau,
+                                           std::size_t rang) { cueillir_element(cueillis, chemin, tableau, rang); }};
+  auto squelette = json::lire_ordonne_cueilli(texte, json::Doublons::GarderTous, cueillette);
+  if (!squelette) return tl::unexpected(RefusValidation{true, std::move(squelette.error().message)});
+  Validation v;
+  if (auto lu = lire_validation(*squelette, v, &cueillis); !lu)
+    return tl::unexpected(RefusValidation{false, lu.error()});
+  return v;
 }
 
 }  // namespace zarn::manuscrit

@@ -45,6 +45,18 @@ struct Validation {
 // The record reader that the body extractor finds for a Validation (types/enregistrement.hpp).
 tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Validation& validation);
 
+// A refusal of lire_validation_texte: the text is not JSON (`syntaxe`, the reader's sentence), or
+// the value has not the shape of a validation (the record reader's refusal).
+struct RefusValidation {
+  bool syntaxe;
+  std::string texte;
+};
+
+// A validation read from its text as lire_valeur reads it from a value, with the same refusals,
+// but each element of the analysis's lists is read into its record as it arrives and dropped
+// from the tree: a body of hundreds of megabytes is never held twice over as a tree.
+tl::expected<Validation, RefusValidation> lire_validation_texte(std::string_view texte);
+
 // Record readers by argument-dependent lookup, so that an Analyse reads as a body on its own.
 tl::expected<void, std::string> lire_valeur(const json::JsonOrdonne& valeur, Analyse& analyse);
 

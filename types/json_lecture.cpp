@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "types/json.hpp"
+#include "types/json_cueillette.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::json {
@@ -72,16 +73,17 @@ class Constructeur {
   using string_t = typename J::string_t;
   using binary_t = typename J::binary_t;
 
-  Constructeur(std::string_view texte, const RegleDoublons& regle, const char** lu)
-      : texte_(texte), regle_(regle), lu_(lu) {}
+  Constructeur(std::string_view texte, const RegleDoublons& regle, const char** lu,
+               const Cueillette* cueillette = nullptr)
+      : texte_(texte), regle_(regle), lu_(lu), cueillette_(cueillette) {}
 
-  bool null() { return placer(J(nullptr)) != nullptr; }
-  bool boolean(bool v) { return placer(J(v)) != nullptr; }
-  bool number_integer(number_integer_t v) { return placer(J(v)) != nullptr; }
-  bool number_unsigned(number_unsigned_t v) { return placer(J(v)) != nullptr; }
-  bool number_float(number_float_t v, const string_t&) { return placer(J(v)) != nullptr; }
-  bool string(string_t& v) { return placer(J(std::move(v))) != nullptr; }
-  bool binary(binary_t& v) { return placer(J::binary(std::move(v))) != nullptr; }
+  bool null() { return scalaire(J(nullptr)); }
+  bool boolean(bool v) { return scalaire(J(v)); }
+  bool number_integer(number_integer_t v) { return scalaire(J(v)); }
+  bool number_unsigned(number_unsigned_t v) { return scalaire(J(v)); }
+  bool number_float(number_float_t v, const string_t&) { return scalaire(J(v)); }
+  bool string(string_t& v) { return scalaire(J(std::move(v))); }
+  bool binary(binary_t& v) { return scalaire(J::binary(std::move(v))); }
 
   bool start_object(std::size_t) { return ouvrir(J::value_t::object); }
   bool start_array(std::size_t) { return ouvrir(J::value_t::array); }
@@ -90,10 +92,12 @@ class Constructeur {
     Cadre& cadre = pile_.back();
     for (const auto& cle : cadre.marquees) (*cadre.valeur)[cle] = J(J::value_t::discarded);
     pile_.pop_back();
+    element_lu();
     return true;
   }
   bool end_array() {
     pile_.pop_back();
+    element_lu();
     return true;
   }
 
@@ -207,6 +211,29 @@ class Constructeur {
     return chemin;
   }
 
+  bool scalaire(J&& v) {
+    if (!placer(std::move(v))) return false;
+    element_lu();
+    return true;
+  }
+
+  // A value has just been read whole: when it is an element of an array at the depth asked
+  // for, the reader of the records takes it.
+  void element_lu() {
+    if constexpr (std::is_same_v<J, JsonOrdonne>) {
+      if (!cueillette_ || pile_.size() != cueillette_->profondeur + 1) return;
+      J& tableau = *pile_.back().valeur;
+      if (!tableau.is_array()) return;
+      std::vector<std::string> chemin;
+      chemin.reserve(cueillette_->profondeur);
+      for (std::size_t i = 0; i + 1 < pile_.size(); ++i) {
+        const Cadre& c = pile_[i];
+        chemin.push_back(c.valeur->is_object() ? std::string(c.cle) : std::to_string(c.valeur->size() - 1));
+      }
+      cueillette_->prendre(chemin, tableau, tableau.size() - 1);
+    }
+  }
+
   bool ouvrir(typename J::value_t genre) {
     J* v = placer(J(genre));
     if (!v) return false;
@@ -257,6 +284,7 @@ class Constructeur {
   std::string_view texte_;
   const RegleDoublons& regle_;
   const char** lu_;
+  const Cueillette* cueillette_;
   std::vector<Cadre> pile_;
   J racine_;
   bool racine_faite_ = false;
@@ -264,7 +292,8 @@ class Constructeur {
 };
 
 template <class J>
-tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDoublons& doublons) {
+tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDoublons& doublons,
+                                           const Cueillette* cueillette = nullptr) {
   if (const auto mauvais = utf8::premier_octet_invalide(texte); mauvais != std::string_view::npos) {
     ErreurLecture e;
     e.genre = Genre::Utf8;
@@ -274,7 +303,7 @@ tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDo
   }
   // The parser takes a NUL byte for the end of the text: what follows would go unseen.
   if (const auto nul = texte.find('\0'); nul != std::string_view::npos) {
-    auto avant = lire_strict<J>(texte.substr(0, nul), doublons);
+    auto avant = lire_strict<J>(texte.substr(0, nul), doublons, cueillette);
     if (!avant && avant.error().octet < nul) return avant;
     ErreurLecture e;
     e.genre = avant ? Genre::Suite : Genre::Syntaxe;
@@ -290,7 +319,7 @@ tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDo
     return tl::unexpected(std::move(e));
   }
   const char* lu = texte.data();
-  Constructeur<J> constructeur(texte, doublons, &lu);
+  Constructeur<J> constructeur(texte, doublons, &lu, cueillette);
   CurseurCompte debut(texte.data(), &lu), fin(texte.data() + texte.size(), &lu);
   const bool ok = J::sax_parse(debut, fin, &constructeur, nlohmann::json::input_format_t::json, true, false);
   if (!ok || constructeur.en_erreur()) {
@@ -382,6 +411,11 @@ std::optional<std::size_t> arret_lecture(std::string_view texte) {
   const auto jusqua = static_cast<std::size_t>(lu - texte.data());
   if (jusqua < texte.size() || (jusqua > 0 && texte[jusqua - 1] == '\0')) return jusqua > 0 ? jusqua - 1 : 0;
   return std::nullopt;
+}
+
+tl::expected<JsonOrdonne, ErreurLecture> lire_ordonne_cueilli(std::string_view texte, Doublons doublons,
+                                                              const Cueillette& cueillette) {
+  return lire_strict<JsonOrdonne>(texte, partout(doublons), &cueillette);
 }
 
 tl::expected<Json, std::string> lire(std::string_view texte, Doublons doublons) {

@@ -9,6 +9,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include "types/accents.hpp"
 #include "types/casse.hpp"
 #include "types/utf8.hpp"
 
@@ -54,117 +55,40 @@ std::string en_utf8(const std::u32string& texte, std::size_t debut = 0, std::siz
   return sortie;
 }
 
-// The accented letters that normaliser_recherche folds (capital and small).
+// The 40 letters a name search folds to their small plain letter. One character for one, so
+// æ œ ß stay; ã ì ò õ stay as well, as the search results the author knows were found so.
+constexpr std::u32string_view ACCENTS_RECHERCHE = U"ÀÁÂÄàáâäÇçÈÉÊËèéêëÍÎÏíîïÑñÓÔÖóôöÙÚÛÜùúûü";
+
 char32_t lettre_de_recherche(char32_t c) {
-  switch (c) {
-    case U'À':
-    case U'Á':
-    case U'Â':
-    case U'Ä':
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ä': return U'a';
-    case U'Ç':
-    case U'ç': return U'c';
-    case U'È':
-    case U'É':
-    case U'Ê':
-    case U'Ë':
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return U'e';
-    case U'Í':
-    case U'Î':
-    case U'Ï':
-    case U'í':
-    case U'î':
-    case U'ï': return U'i';
-    case U'Ñ':
-    case U'ñ': return U'n';
-    case U'Ó':
-    case U'Ô':
-    case U'Ö':
-    case U'ó':
-    case U'ô':
-    case U'ö': return U'o';
-    case U'Ù':
-    case U'Ú':
-    case U'Û':
-    case U'Ü':
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü': return U'u';
-    default: return 0;
-  }
+  const char32_t l = sans_accent_parmi(c, ACCENTS_RECHERCHE);
+  return l >= U'A' && l <= U'Z' ? l + (U'a' - U'A') : l;
 }
+
+// Field keys are stored in the projects: the letters their saved keys were made with (ì ò end a
+// word there), ß as one s.
+constexpr std::u32string_view ACCENTS_CLE = U"àáâãäçèéêëíîïñóôõöùúûü";
 
 // The small letters that a field key keeps as a plain ASCII letter.
 char lettre_de_cle(char32_t c) {
   if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) return static_cast<char>(c);
-  switch (c) {
-    case U'ß': return 's';
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ã':
-    case U'ä': return 'a';
-    case U'ç': return 'c';
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return 'e';
-    case U'í':
-    case U'î':
-    case U'ï': return 'i';
-    case U'ñ': return 'n';
-    case U'ó':
-    case U'ô':
-    case U'õ':
-    case U'ö': return 'o';
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü': return 'u';
-    default: return 0;
-  }
+  if (c == U'ß') return 's';
+  return static_cast<char>(sans_accent_parmi(c, ACCENTS_CLE));
 }
 
-// The replacements of plier_texte, applied after lower-casing.
+// The replacements of plier_texte, applied after lower-casing: the common accents, and œ æ ß
+// written out so that "Cœur" and "coeur" name the same thing.
 std::string_view remplacement_pliage(char32_t c) {
   switch (c) {
     case U'ß': return "ss";
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ã':
-    case U'ä': return "a";
     case U'æ': return "ae";
-    case U'ç': return "c";
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return "e";
-    case U'ì':
-    case U'í':
-    case U'î':
-    case U'ï': return "i";
-    case U'ñ': return "n";
-    case U'ò':
-    case U'ó':
-    case U'ô':
-    case U'õ':
-    case U'ö': return "o";
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü': return "u";
     case U'œ': return "oe";
-    default: return {};
+    default: return texte_sans_accent_parmi(c, ACCENTS_COURANTS);
   }
 }
+
+// The keywords are French words and romanised Japanese ones (ō, ū): these are the letters the
+// keyword lists were written with.
+constexpr std::u32string_view ACCENTS_MOTS_CLES = U"àáâäçèéêëíîïóôöōùúûüū";
 
 // The replacements of plier_mots_cles, applied after lower-casing; an empty view for the
 // characters that are copied or become a space.
@@ -175,30 +99,9 @@ std::string_view remplacement_mots_cles(char32_t c) {
     case U'`':
     case U'\u2018':
     case U'\u2019': return "'";
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ä': return "a";
     case U'æ': return "ae";
-    case U'ç': return "c";
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return "e";
-    case U'í':
-    case U'î':
-    case U'ï': return "i";
-    case U'ó':
-    case U'ô':
-    case U'ö':
-    case U'ō': return "o";
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü':
-    case U'ū': return "u";
     case U'œ': return "oe";
-    default: return {};
+    default: return texte_sans_accent_parmi(c, ACCENTS_MOTS_CLES);
   }
 }
 

@@ -16,7 +16,10 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "npm run build a échoué (${rc})")
 endif()
 
-execute_process(COMMAND ${NODE} ${SOURCE}/outils/table_statique.mjs ${SORTIE} ${TABLE}
+# Each file's compressed variants are kept by content beside the table: an edit compresses anew
+# only the files it changed.
+get_filename_component(dossier_table ${TABLE} DIRECTORY)
+execute_process(COMMAND ${NODE} ${SOURCE}/outils/table_statique.mjs ${SORTIE} ${TABLE} ${dossier_table}/compressions
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "table des fichiers : échec (${rc})")

@@ -1,17 +1,26 @@
 // The cloud account against the real program and the stand-in cloud: the browser sign-in through
 // the simulated return, the status before and after, two devices syncing, the key routes, erasing
-// the online data, sign-out, the agent through the relay with no provider key, and closing
-// offline within the shutdown's deadline.
+// the online data, sign-out, the agent through the relay with no provider key, closing offline
+// within the shutdown's deadline; and what the sync survives: a 38 MiB world picture, a change
+// stamped with the largest clock, a service that never stops paging.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "app/tests/zarn_nuage.hpp"
+#include "bench/pic_memoire.hpp"
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_nuage.hpp"
+#include "kit_test/png.hpp"
 #include "kit_test/processus.hpp"
 #include "kit_test/repertoire.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/scellement.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -45,18 +54,30 @@ struct ZarnCompte {
     return json::lire(r.corps).value_or(Json());
   }
   // The author's browser: the sign-in page of the service, then the return without the session.
-  void connecter(FauxNuage& nuage) const {
-    auto s = json_de("POST", "/api/compte/connexion");
-    ASSERT_EQ(s["connexion_en_attente"], true);
-    const auto retour = nuage.consentir(s["lien_connexion"].get<std::string>());
-    ASSERT_TRUE(retour);
-    auto page = envoyer("GET", retour->substr(retour->find("/api/")), {}, false);
-    ASSERT_EQ(page.statut, 200);
-    ASSERT_NE(page.corps.find("Connecté"), std::string::npos) << page.corps;
-  }
+  void connecter(FauxNuage& nuage) const { connecter_nuage(*this, nuage); }
   std::int64_t creer_manga(const std::string& titre) const {
     return json_de("POST", "/api/mangas", json::ecrire(Json(titre)))["id"].get<std::int64_t>();
   }
+  // Bytes as the body, not JSON.
+  ReponseTest envoyer_octets(std::string cible, std::string corps) const {
+    RequeteTest r;
+    r.methode = "POST";
+    r.cible = std::move(cible);
+    r.corps = std::move(corps);
+    r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
+    r.entetes.emplace_back("Content-Type", "application/octet-stream");
+    return envoyer_http(adresse.port, r);
+  }
+  // Signed in with the other device's key, as the author does on a second device.
+  void rejoindre(FauxNuage& nuage, const ZarnCompte& premier) const {
+    connecter(nuage);
+    const auto cle = premier.envoyer("GET", "/api/compte/cle");
+    ASSERT_EQ(cle.statut, 200);
+    const std::string phrase = json::lire(cle.corps).value()["phrase"];
+    EXPECT_EQ(json_de("POST", "/api/compte/cle", json::ecrire(Json{{"phrase", phrase}}))["erreur"], nullptr);
+  }
+  Json synchroniser() const { return json_de("POST", "/api/compte/synchroniser"); }
+  std::int64_t premier_manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
   std::vector<std::string> titres() const {
     std::vector<std::string> t;
     for (const auto& m : json_de("GET", "/api/mangas")) t.push_back(m["titre"]);
@@ -169,6 +190,112 @@ TEST(CompteBoutEnBout, FermetureHorsLigneDansLeDelai) {
   EXPECT_EQ(*fin, 0);
   nuage.relacher();
   z.processus.reset();
+}
+
+// A world picture of 38 MiB (the route takes up to 40) goes from one device to the other, and
+// the devices go on syncing after it.
+TEST(CompteBoutEnBout, GrandeImageDuMonde) {
+  FauxNuage nuage;
+  ZarnCompte a(nuage), b(nuage);
+  a.connecter(nuage);
+  const auto manga = a.creer_manga("Kaze");
+  std::string image = entete_png(4000, 3000);
+  image.resize(std::size_t{38} << 20, '\x7f');
+  const auto envoi = a.envoyer_octets(
+      "/api/mangas/" + std::to_string(manga) + "/univers/images?largeur=4000&hauteur=3000&nom=Continent", image);
+  ASSERT_EQ(envoi.statut, 200) << envoi.corps.substr(0, 300);
+  EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
+
+  b.rejoindre(nuage, a);
+  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
+  const std::string chemin = "/api/mangas/" + std::to_string(b.premier_manga()) + "/univers";
+  const auto images = b.json_de("GET", chemin)["images"];
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]["nom"], "Continent");
+  const auto recue = b.envoyer("GET", chemin + "/images/" + std::to_string(images[0]["id"].get<std::int64_t>()));
+  EXPECT_EQ(recue.statut, 200);
+  EXPECT_TRUE(recue.corps == image) << recue.corps.size();
+
+  // Neither device is stopped by it.
+  b.creer_manga("Uta");
+  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
+  EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
+  auto titres = a.titres();
+  std::sort(titres.begin(), titres.end());
+  EXPECT_EQ(titres, (std::vector<std::string>{"Kaze", "Uta"}));
+}
+
+// A change stamped with the largest clock, sealed under the account's key by a third device:
+// both devices go on exchanging renames in both directions.
+TEST(CompteBoutEnBout, HorlogeMaximaleNeFigeRien) {
+  FauxNuage nuage;
+  ZarnCompte a(nuage), b(nuage);
+  a.connecter(nuage);
+  a.creer_manga("Kaze");
+  ASSERT_EQ(a.synchroniser()["erreur"], nullptr);
+  b.rejoindre(nuage, a);
+  ASSERT_EQ(b.synchroniser()["erreur"], nullptr);
+
+  // The project's uuid, read from A's packet.
+  const auto phrase = json::lire(a.envoyer("GET", "/api/compte/cle").corps).value()["phrase"].get<std::string>();
+  const auto cle = synchro::lire_phrase_secours(phrase);
+  ASSERT_TRUE(cle);
+  std::string uuid;
+  for (const auto& p : nuage.paquets()) {
+    const auto clair = synchro::ouvrir_paquet(cle->donnees, *lire_base64_standard(p.donnees), p.appareil);
+    ASSERT_TRUE(clair);
+    const Json changements = json::lire(*clair).value();
+    for (const auto& ch : changements)
+      if (ch["table"] == "manga") uuid = ch["uuid"];
+  }
+  ASSERT_FALSE(uuid.empty());
+  const std::string pirate = "cccccccccccccccc";
+  const std::string changement = json::ecrire(Json::array({Json{{"table", "manga"},
+                                                                {"uuid", uuid},
+                                                                {"hlc", "18446744073709551615-4294967295-" + pirate},
+                                                                {"efface", false},
+                                                                {"colonnes", Json{{"titre", "Figé"}}}}}));
+  nuage.deposer(pirate, base64_standard(*synchro::sceller_paquet(cle->donnees, changement, pirate)));
+  EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
+  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
+
+  const auto renommer = [](const ZarnCompte& z, const std::string& titre) {
+    z.json_de("POST", "/api/mangas/" + std::to_string(z.premier_manga()) + "/profil",
+              json::ecrire(Json{{"titre", titre}}));
+  };
+  for (const auto& [de, vers, titre] : {std::tuple{&a, &b, "Kaze A"}, std::tuple{&b, &a, "Kaze B"},
+                                        std::tuple{&a, &b, "Kaze A2"}, std::tuple{&b, &a, "Kaze B2"}}) {
+    renommer(*de, titre);
+    EXPECT_EQ(de->synchroniser()["erreur"], nullptr) << titre;
+    EXPECT_EQ(vers->synchroniser()["erreur"], nullptr) << titre;
+    EXPECT_EQ(vers->titres(), std::vector<std::string>{titre});
+    EXPECT_EQ(de->titres(), std::vector<std::string>{titre});
+  }
+}
+
+// The peak resident memory of a process, in bytes.
+std::size_t pic_memoire(pid_t pid) {
+  return static_cast<std::size_t>(std::max(0L, bench::memoire_ko("VmHWM:", std::to_string(pid)))) * 1024;
+}
+
+// A service that keeps saying more follows, page after page of 24 MiB: the receive holds a
+// bounded part of it at a time, whatever the number of pages.
+TEST(CompteBoutEnBout, PagesSansFinMemoireBornee) {
+  FauxNuage nuage;
+  ZarnCompte a(nuage);
+  a.connecter(nuage);
+  a.creer_manga("Kaze");
+  ASSERT_EQ(a.synchroniser()["erreur"], nullptr);
+  ASSERT_FALSE(nuage.paquets().empty());
+  // Packets said to be this device's own are passed over unopened: only their size counts.
+  constexpr std::size_t PAGES = 40, OCTETS = std::size_t{24} << 20;
+  nuage.pages_sans_fin(nuage.paquets().front().appareil, OCTETS, PAGES);
+  const std::size_t avant = pic_memoire(a.processus->pid());
+  EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
+  EXPECT_EQ(nuage.pages_hostiles_servies(), PAGES);
+  const std::size_t pic = pic_memoire(a.processus->pid());
+  // Over 1.2 GiB in base64 went through; what stays at once is a few pages.
+  EXPECT_LT(pic, avant + (std::size_t{400} << 20)) << "pic " << (pic >> 20) << " Mio, avant " << (avant >> 20);
 }
 
 }  // namespace

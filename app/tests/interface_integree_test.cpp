@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -19,7 +20,6 @@ constexpr const char* sons[] = {
     "impact-poing-sec",  "pop-bulle",      "pop-goutte",        "pop-pince",       "reussite-brillant",
     "reussite-carillon", "reussite-eclat", "tick-interrupteur", "tick-sec",        "tick-souris",
 };
-static_assert(std::size(sons) == 20);
 
 bool interface_construite() { return chercher_fichier_integre(fichiers_integres(), "index.html") != nullptr; }
 
@@ -39,9 +39,17 @@ void verifier(std::string_view chemin, std::string_view type, std::string_view d
   EXPECT_TRUE(r.corps.starts_with(debut));
 }
 
+// The interface plays these sounds by name: each is served, and the table holds no other.
 TEST(TableIntegree, ServitLesSonsEnOgg) {
   ASSERT_TRUE(interface_construite()) << "interface non construite";
-  for (const char* nom : sons) verifier(std::string("sons/").append(nom).append(".ogg"), "audio/ogg", "OggS");
+  std::vector<std::string> attendus, dans_la_table;
+  for (const char* nom : sons) {
+    attendus.push_back(std::string("sons/").append(nom).append(".ogg"));
+    verifier(attendus.back(), "audio/ogg", "OggS");
+  }
+  for (const FichierIntegre& f : fichiers_integres())
+    if (f.chemin.starts_with("sons/")) dans_la_table.emplace_back(f.chemin);
+  EXPECT_EQ(dans_la_table, attendus);
 }
 
 TEST(TableIntegree, ServitLaBanqueDeSymbolesEnJson) {

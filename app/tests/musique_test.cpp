@@ -114,4 +114,84 @@ TEST(MusiqueBoutEnBout, ConnexionLecteurEtJournalSansSecret) {
   z.processus.reset();
 }
 
+// Signs in the way the browser does: the link, the stand-in's consent, the return.
+void connecter(ZarnMusique& z) {
+  auto s = z.json_de("POST", "/api/musique/spotify/connexion");
+  ASSERT_EQ(s["connexion_en_attente"], true);
+  const auto retour = z.comptes.consentir(s["lien_connexion"].get<std::string>());
+  ASSERT_TRUE(retour);
+  ASSERT_EQ(z.envoyer("GET", retour->substr(retour->find("/api/")), {}, false).statut, 200);
+  ASSERT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], true);
+}
+
+TEST(MusiqueBoutEnBout, LesCommandesSansCorpsNAnnoncentAucunType) {
+  struct Cas {
+    std::string commande;
+    std::string appel;  // "METHOD path" the service must receive
+  };
+  const Cas cas[] = {
+      {R"({"action":"pause"})", "PUT /v1/me/player/pause"},
+      {R"({"action":"suivant"})", "POST /v1/me/player/next"},
+      {R"({"action":"precedent"})", "POST /v1/me/player/previous"},
+      {R"({"action":"jouer"})", "PUT /v1/me/player/play"},
+  };
+  ZarnMusique z;
+  connecter(z);
+  for (const auto& c : cas) {
+    z.api.serveur().effacer_requetes();
+    EXPECT_TRUE(z.json_de("POST", "/api/musique/spotify/commande", c.commande)["erreur"].is_null()) << c.commande;
+    bool vu = false;
+    for (const auto& q : z.api.requetes()) {
+      if (q.methode + " " + q.chemin != c.appel) continue;
+      vu = true;
+      EXPECT_EQ(q.corps, "") << c.appel;
+      EXPECT_EQ(q.entete("content-type"), nullptr) << c.appel << ": " << *q.entete("content-type");
+      ASSERT_NE(q.entete("content-length"), nullptr) << c.appel;
+      EXPECT_EQ(*q.entete("content-length"), "0") << c.appel;
+    }
+    EXPECT_TRUE(vu) << c.appel;
+  }
+  // A playlist to play is the one body, and it says it is JSON.
+  z.api.serveur().effacer_requetes();
+  z.json_de("POST", "/api/musique/spotify/commande", R"({"action":"jouer","playlist":"3cEYpjA9oz9GiPac4AsH4n"})");
+  const RequeteRecue* jouer = nullptr;
+  const auto recues = z.api.requetes();
+  for (const auto& q : recues)
+    if (q.methode == "PUT" && q.chemin == "/v1/me/player/play") jouer = &q;
+  ASSERT_NE(jouer, nullptr);
+  ASSERT_NE(jouer->entete("content-type"), nullptr);
+  EXPECT_EQ(*jouer->entete("content-type"), "application/json");
+}
+
+// The mini player asks for the player every few seconds. A refresh that fails is told once by
+// its cause, and the polls after it send no token request.
+TEST(MusiqueBoutEnBout, UnRenouvellementManqueNEstPasRedemandeAChaqueSondage) {
+  struct Cas {
+    std::string nom;
+    PanneMusique panne;
+    std::string code;     // the first poll's
+    std::string ensuite;  // the next polls'
+    bool connecte;        // the tokens kept
+  };
+  const Cas cas[] = {
+      {"refus 403", PanneMusique::reponse(403, R"({"error":"invalid_client"})"), "connexion_perdue", "pas_connecte",
+       false},
+      {"réponse sans jeton", PanneMusique::reponse(200, R"({"token_type":"Bearer"})"), "connexion_perdue",
+       "pas_connecte", false},
+      {"service indisponible", PanneMusique::reponse(503), "hors_ligne", "hors_ligne", true},
+  };
+  for (const auto& c : cas) {
+    ZarnMusique z;
+    connecter(z);
+    z.comptes.expirer_acces();
+    z.comptes.panne("POST", "/api/token", c.panne);
+    z.comptes.serveur().effacer_requetes();
+    EXPECT_EQ(z.json_de("GET", "/api/musique/spotify/lecteur")["erreur"], c.code) << c.nom;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(z.json_de("GET", "/api/musique/spotify/lecteur")["erreur"], c.ensuite) << c.nom;
+    EXPECT_EQ(z.comptes.requetes().size(), 1u) << c.nom;
+    EXPECT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], c.connecte) << c.nom;
+  }
+}
+
 }  // namespace

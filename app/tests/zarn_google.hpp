@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,14 +24,17 @@ struct ZarnGoogle {
   std::optional<Processus> processus;
   AdresseDepart adresse;
 
-  explicit ZarnGoogle(const FauxGoogle& faux)
-      : adresse(lancer_zarn(processus, donnees.chemin(),
-                            {{"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
-                             {"ZARN_GOOGLE_COMPTES_ADRESSE", faux.adresse()},
-                             {"ZARN_GOOGLE_JETON_ADRESSE", faux.adresse()},
-                             {"ZARN_GOOGLE_API_ADRESSE", faux.adresse()},
-                             // The loop never runs within a test: every run here is the route's.
-                             {"ZARN_GOOGLE_BOUCLE_S", "3600,3600"}})) {}
+  // `autres`: more variables (the cloud account's, for a device that uses both).
+  explicit ZarnGoogle(const FauxGoogle& faux, std::map<std::string, std::string> autres = {})
+      : adresse(lancer_zarn(processus, donnees.chemin(), [&] {
+          autres.insert({{"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
+                         {"ZARN_GOOGLE_COMPTES_ADRESSE", faux.adresse()},
+                         {"ZARN_GOOGLE_JETON_ADRESSE", faux.adresse()},
+                         {"ZARN_GOOGLE_API_ADRESSE", faux.adresse()},
+                         // The loop never runs within a test: every run here is the route's.
+                         {"ZARN_GOOGLE_BOUCLE_S", "3600,3600"}});
+          return std::move(autres);
+        }())) {}
   ~ZarnGoogle() {
     if (processus) {
       processus->signaler(SIGTERM);

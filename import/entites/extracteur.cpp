@@ -101,11 +101,15 @@ std::size_t trouver_candidat(Extracteur& ex, std::string cle, std::vector<std::s
 }
 
 void compter_graphie(Candidat& c, std::string_view graphie) {
-  for (auto& [forme, compte] : c.graphies)
-    if (forme == graphie) {
-      ++compte;
-      return;
-    }
+  if (c.rang_graphies.size() != c.graphies.size()) {
+    c.rang_graphies.clear();
+    for (std::size_t i = 0; i < c.graphies.size(); ++i) c.rang_graphies.try_emplace(c.graphies[i].first, i);
+  }
+  if (const auto place = c.rang_graphies.find(graphie); place != c.rang_graphies.end()) {
+    ++c.graphies[place->second].second;
+    return;
+  }
+  c.rang_graphies.emplace(graphie, c.graphies.size());
   c.graphies.emplace_back(graphie, 1);
 }
 

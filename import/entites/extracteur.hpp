@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,10 +34,19 @@ struct SourceCandidat {
   bool operator==(const SourceCandidat&) const = default;
 };
 
+// Looks a text up by its view, without making a string of it.
+struct HachageTexte {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct Candidat {
   std::optional<SourceCandidat> premiere_source;                // set once
   std::vector<std::pair<std::string, std::uint32_t>> graphies;  // written forms and counts, by first appearance
-  std::vector<std::string> mots;                                // the key's words without particles
+  // Where each form is in `graphies`: a manuscript may write one name in any number of letter
+  // cases. Made again whenever `graphies` was changed without it.
+  std::unordered_map<std::string, std::size_t, HachageTexte, std::equal_to<>> rang_graphies;
+  std::vector<std::string> mots;  // the key's words without particles
   std::string role;
   std::optional<std::string> description;
   std::array<std::int32_t, NOMBRE_SORTES> votes{};

@@ -32,13 +32,18 @@ void fusionner(std::vector<Candidat>& candidats, std::size_t c, std::size_t r) {
       frequente = forme;
       plus_grand = compte;
     }
+  // Indexed, as both may hold a great many forms. Room is made first: the views into the root's
+  // forms stay valid while the new ones are added.
+  grand.graphies.reserve(grand.graphies.size() + petit.graphies.size());
+  std::unordered_map<std::string_view, std::size_t> rangs;
+  for (std::size_t i = 0; i < grand.graphies.size(); ++i) rangs.try_emplace(grand.graphies[i].first, i);
   for (auto& [forme, compte] : petit.graphies) {
-    const auto meme =
-        std::find_if(grand.graphies.begin(), grand.graphies.end(), [&](const auto& g) { return g.first == forme; });
-    if (meme != grand.graphies.end())
-      meme->second += compte;
-    else
+    if (const auto meme = rangs.find(forme); meme != rangs.end()) {
+      grand.graphies[meme->second].second += compte;
+    } else {
       grand.graphies.emplace_back(std::move(forme), compte);
+      rangs.emplace(grand.graphies.back().first, grand.graphies.size() - 1);
+    }
   }
   grand.alias.merge(petit.alias);
   if (frequente) grand.alias.insert(std::move(*frequente));
@@ -57,6 +62,7 @@ void fusionner(std::vector<Candidat>& candidats, std::size_t c, std::size_t r) {
   else if (grand.premiere_source == petit.premiere_source && petit.description)
     grand.description = std::move(petit.description);
   petit.graphies.clear();
+  petit.rang_graphies.clear();
   petit.alias.clear();
   petit.role.clear();
   petit.description.reset();

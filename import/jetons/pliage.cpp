@@ -6,6 +6,7 @@
 
 #include <unicode/uchar.h>
 
+#include "types/accents.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
@@ -16,41 +17,19 @@ namespace {
 
 constexpr std::string_view POINTS = "\u2026";
 
+// A manuscript's names come from any European language: å and ÿ fold too, beside the common
+// accents.
+constexpr std::u32string_view ACCENTS_MANUSCRIT = U"àáâãäåçèéêëìíîïñòóôõöùúûüÿ";
+
 // The fold of a character that is already lower case; an empty view keeps it.
 std::string_view repli(char32_t c) {
   switch (c) {
     case U'`':
     case U'\u2018':
     case U'\u2019': return "'";
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ã':
-    case U'ä':
-    case U'å': return "a";
     case U'æ': return "ae";
-    case U'ç': return "c";
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return "e";
-    case U'ì':
-    case U'í':
-    case U'î':
-    case U'ï': return "i";
-    case U'ñ': return "n";
-    case U'ò':
-    case U'ó':
-    case U'ô':
-    case U'õ':
-    case U'ö': return "o";
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü': return "u";
-    case U'ÿ': return "y";
     case U'œ': return "oe";
-    default: return {};
+    default: return texte_sans_accent_parmi(c, ACCENTS_MANUSCRIT);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <optional>
 #include <string>
@@ -113,7 +115,8 @@ std::optional<pid_t> lancer(const std::filesystem::path& programme, int canal) {
   posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::string chemin = programme.string();
   std::string argument(ARGUMENT_LECTEUR_PDF);
-  char* argv[] = {chemin.data(), argument.data(), nullptr};
+  std::string parent = std::to_string(::getpid());
+  char* argv[] = {chemin.data(), argument.data(), parent.data(), nullptr};
   // Nothing of the studio's environment (provider keys among it) reaches the parser.
   char* envp[] = {nullptr};
   pid_t pid = -1;
@@ -137,7 +140,14 @@ TexteLu issue(const std::string& sortie) {
 
 }  // namespace
 
-int servir_lecteur_pdf(const std::function<TexteLu(std::string_view)>& lire) {
+int servir_lecteur_pdf(std::string_view parent, const std::function<TexteLu(std::string_view)>& lire) {
+  // Dies with the studio: left alone, a reader would burn its processor time for nobody. The
+  // signal only covers a parent alive when it is set, hence the check after it.
+  pid_t attendu = 0;
+  if (std::from_chars(parent.data(), parent.data() + parent.size(), attendu).ptr != parent.data() + parent.size() ||
+      attendu <= 1)
+    return 2;
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != attendu) return 2;
   std::string octets;
   char tampon[1 << 16];
   for (;;) {

@@ -15,8 +15,8 @@
 
 namespace zarn {
 
-// The reader mode: `<programme> --lire-pdf` reads a PDF on standard input and writes its outcome
-// on standard output.
+// The reader mode: `<programme> --lire-pdf <pid>` reads a PDF on standard input and writes its
+// outcome on standard output; <pid> is the process that started it.
 inline constexpr std::string_view ARGUMENT_LECTEUR_PDF = "--lire-pdf";
 
 struct LecteurPdf {
@@ -37,7 +37,9 @@ LecteurPdf lecteur_pdf_du_programme();
 TexteLu lire_pdf(std::string_view octets, const LecteurPdf& lecteur, const Veille& veille = {});
 
 // The reader mode's body: the whole standard input given to `lire`, its outcome written on
-// standard output. The process's exit status.
-int servir_lecteur_pdf(const std::function<TexteLu(std::string_view)>& lire);
+// standard output. The process's exit status. `parent` is the argument after
+// ARGUMENT_LECTEUR_PDF: the child dies with that process, and does nothing when it has already
+// gone (or the argument is no process number).
+int servir_lecteur_pdf(std::string_view parent, const std::function<TexteLu(std::string_view)>& lire);
 
 }  // namespace zarn

@@ -43,10 +43,6 @@ Resultat<std::unique_ptr<Connexion>> ouvrir_a_part(const BasePartagee& base) {
   return ouvrir_connexion(base.etat_->chemin);
 }
 
-Resultat<std::uint64_t> changements_base(const BasePartagee& base) {
-  return avec_base(base, [](Connexion& c) { return static_cast<std::uint64_t>(sqlite3_total_changes64(c.poignee())); });
-}
-
 Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier) {
   auto c = ouvrir_connexion(fichier);
   if (!c) {
@@ -54,8 +50,12 @@ Resultat<BasePartagee> ouvrir_base_fichier(const std::filesystem::path& fichier)
     return Echec(c.error());
   }
   TRY(migrer(**c));
-  TRY(creer_index_de_la_base(**c));
-  TRY(reecrire_controles_en_liste(**c));
+  // Both only speed things up: a database that another program keeps busy, or a full disk,
+  // opens all the same, as it was.
+  if (auto r = creer_index_de_la_base(**c); !r)
+    journal::avert(CIBLE, "index de la base non créés", {{"erreur", affichage_erreur(r.error())}});
+  if (auto r = reecrire_controles_en_liste(**c); !r)
+    journal::avert(CIBLE, "contrôles en liste non réécrits", {{"erreur", affichage_erreur(r.error())}});
   return BasePartagee(std::move(*c));
 }
 

@@ -31,11 +31,12 @@ class BasePartagee {
     std::atomic<std::thread::id> detenteur{};
     std::unique_ptr<Connexion> connexion;
     std::filesystem::path chemin;  // the file, empty for a database without one
-    // Whole-file copies run one at a time, each on a connection of its own, never under
-    // `verrou`; `changements_copies` is the shared connection's total-changes count that the
-    // newest copy holds, none before the first copy or decision.
+    // Whole-file copies run one at a time under `copies`, on a connection of their own kept
+    // open, never under `verrou`; `version_copiee` is that connection's PRAGMA data_version that
+    // the newest copy holds, none before the first copy or decision.
     std::mutex copies;
-    std::optional<std::uint64_t> changements_copies;
+    std::unique_ptr<Connexion> connexion_copies;
+    std::optional<std::int64_t> version_copiee;
   };
   std::shared_ptr<Etat> etat_;
 };
@@ -45,9 +46,6 @@ class BasePartagee {
 // the shared connection last committed it. It only ever reads the live database: a write
 // through it would race the shared connection's. Runs no migration (the file is migrated).
 Resultat<std::unique_ptr<Connexion>> ouvrir_a_part(const BasePartagee& base);
-
-// The shared connection's total-changes count, read under the lock.
-Resultat<std::uint64_t> changements_base(const BasePartagee& base);
 
 // Joins the data directory and zarn.sqlite, opens it and migrates it to the current version.
 Resultat<BasePartagee> ouvrir_base(const std::filesystem::path& donnees);

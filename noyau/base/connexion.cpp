@@ -1,7 +1,6 @@
 #include "noyau/base/connexion.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,8 @@
 
 #include <sqlite3.h>
 #include <nlohmann/json.hpp>
+
+#include "noyau/droits_fichier.hpp"
 
 namespace zarn {
 
@@ -45,16 +46,17 @@ void verifier(sqlite3* h, int rc) {
 }
 
 // The database holds the author's whole work: keep it (and the WAL/SHM files, which SQLite
-// creates with the main file's mode) readable by the owner only.
+// creates with the main file's mode) readable by the owner only. An existing file is never opened
+// here: other connections of this process may hold locks on it (see droits_fichier.hpp).
 void preparer_fichier(const std::filesystem::path& chemin) {
-  int fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    // Let SQLite report the failure in its own terms (a folder, missing rights...).
+  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    // Just created: nobody has it open yet.
+    ::close(fd);
     return;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0) ::fchmod(fd, st.st_mode & 0700);
-  ::close(fd);
+  // Any other failure is left for SQLite to report in its own terms (a folder, missing rights...).
+  if (errno == EEXIST) restreindre_au_proprietaire(AT_FDCWD, chemin.c_str());
 }
 
 // SQLite 3.40 does not mark its JSON functions innocuous, so with trusted_schema OFF the

@@ -23,6 +23,7 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
+#include "noyau/image_svg.hpp"
 #include "types/image.hpp"
 
 namespace zarn {
@@ -340,6 +341,35 @@ bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string&
   return lu && *lu == im.taille;
 }
 
+// The world pictures in SVG read as SVG documents, since the copy writes them again as drawing
+// only: checked with their whole bytes here, before the lock, those of the copy and those that go
+// straight from the archive.
+bool svg_lisibles(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
+  std::vector<std::int64_t> svg;
+  {
+    SQLite::Statement st(t, "SELECT rowid, substr(image, 1, " + std::to_string(TETE_IMAGE) +
+                                ") FROM lore_image WHERE length(image) > 0");
+    while (st.executeStep()) {
+      const auto ligne = lire_ligne<std::int64_t, OctetsBlob>(st);
+      if (!ligne) return false;
+      if (reconnaitre_image(std::get<1>(*ligne).octets) == GenreImage::Svg) svg.push_back(std::get<0>(*ligne));
+    }
+  }
+  for (const auto id : svg) {
+    SQLite::Statement st(t, "SELECT image FROM lore_image WHERE rowid = ?1");
+    st.bind(1, id);
+    if (!st.executeStep()) return false;
+    const auto octets = lire_ligne_seule<OctetsBlob>(st);
+    if (!octets || !assainir_svg(octets->octets)) return false;
+  }
+  std::string octets;
+  for (const auto& im : directes)
+    if (im.taille > 0 && reconnaitre_image(im.debut) == GenreImage::Svg &&
+        (!relire_image(archive, im, octets) || !assainir_svg(octets)))
+      return false;
+  return true;
+}
+
 // Puts the images back into the file's own database, before its migrations.
 Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
   std::string octets;
@@ -397,8 +427,37 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     }
     if (!copie_saine(live.schema, t, live.plan)) return abime();
     if (!images_admises(t, live.plan, directes ? images : std::vector<ImageProjet>{})) return abime();
+    if (!svg_lisibles(t, archive, directes ? images : std::vector<ImageProjet>{})) return abime();
   } catch (const SQLite::Exception&) {
     return abime();
+  }
+  return {};
+}
+
+// The world pictures of this import that are SVG, written again as drawing only: one that an
+// older Zarn kept with a script would otherwise run when opened as a page. Heads first, so that
+// only SVG pictures are read whole; each was found readable before (svg_lisibles).
+Resultat<void> assainir_svg_importes(Connexion& c, std::int64_t decalage) {
+  std::vector<std::int64_t> svg;
+  {
+    SQLite::Statement st(
+        c, "SELECT id, substr(image, 1, " + std::to_string(TETE_IMAGE) + ") FROM main.lore_image WHERE id > ?1");
+    st.bind(1, decalage);
+    while (st.executeStep()) {
+      auto [id, tete] = TRY((lire_ligne<std::int64_t, OctetsBlob>(st)));
+      if (reconnaitre_image(tete.octets) == GenreImage::Svg) svg.push_back(id);
+    }
+  }
+  for (const auto id : svg) {
+    SQLite::Statement st(c, "SELECT image FROM main.lore_image WHERE id = ?1");
+    st.bind(1, id);
+    if (!st.executeStep()) return abime();
+    auto propre = assainir_svg(TRY(lire_ligne_seule<OctetsBlob>(st)).octets);
+    if (!propre) return Echec(Erreur::interne("image SVG illisible"));
+    SQLite::Statement maj(c, "UPDATE main.lore_image SET image = ?1 WHERE id = ?2");
+    maj.bindNoCopy(1, static_cast<const void*>(propre->data()), static_cast<int>(propre->size()));
+    maj.bind(2, id);
+    maj.exec();
   }
   return {};
 }
@@ -433,6 +492,8 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
       if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
     }
   }
+
+  if (auto d = decalage_de(decalages, "lore_image")) TRY(assainir_svg_importes(c, *d));
 
   auto cle_de = [&](std::string_view table) {
     const TableProjet* t = trouver_table(plan, table);

@@ -34,8 +34,10 @@ struct Compte {
 };
 
 inline constexpr std::chrono::seconds DELAI_NUAGE{30};
-// A page of packets is read whole: far above what a page of sealed packets holds, still bounded.
-inline constexpr std::size_t REPONSE_NUAGE_MAX = 64u * 1024u * 1024u;
+// A page of packets is read whole. Bounded, and large enough for a page that holds one packet of
+// the largest row the studio stores (a 40 MiB picture: base64 in the change, then again in the
+// page, about 72 MiB); the push refuses a packet that a page of this size could not carry.
+inline constexpr std::size_t REPONSE_NUAGE_MAX = 80u * 1024u * 1024u;
 
 // Used by one operation at a time (a renewal replaces `jetons`).
 struct ClientNuage {

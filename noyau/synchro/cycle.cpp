@@ -13,6 +13,7 @@ Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesyste
   // keeps a statement journal; in a temporary file that costs two thirds of the write.
   return sans_exception([&]() -> Resultat<std::unique_ptr<Connexion>> {
     c->exec("PRAGMA temp_store = MEMORY");
+    c->setBusyTimeout(DELAI_OCCUPE_CYCLE_MS);
     return std::move(c);
   });
 }

@@ -42,8 +42,12 @@ class ContexteDrive : public TransportPaquets {
   virtual Resultat<void> publier_appareil(const Appareil& appareil) = 0;
 };
 
+// How long a cycle's statement waits for the studio's write to end before it fails as busy: longer
+// than the studio's own wait, so that a run queues behind an author's long write.
+inline constexpr int DELAI_OCCUPE_CYCLE_MS = 15'000;
+
 // A connection to the data directory's database for one cycle (already migrated by the studio),
-// its temporary storage in memory.
+// its temporary storage in memory, its busy wait DELAI_OCCUPE_CYCLE_MS.
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base);
 
 // Receive then push through any store; a failed receive stops the cycle before the push.

@@ -7,9 +7,11 @@
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
+#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
+#include "types/image.hpp"
 
 namespace zarn::synchro {
 
@@ -72,8 +74,28 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
       for (const auto& col : d.colonnes)
         if (col == nom) connue = true;
       if (!connue || !colonne_synchronisee(d, nom)) continue;
+      const auto parent = table_parente(d, nom, colonnes);
+      // Only a reference by uuid: a number there would land on whatever local row has that id.
+      const bool reference = d.references.contains(nom) || (parent && est_table_synchro(*parent));
       ValeurSql v;
-      if (json.is_null()) {
+      if (reference && !json.is_null()) {
+        const auto ref = json.is_object() && json.size() == 1 ? json.find("ref") : json.end();
+        if (ref == json.end() || !ref->is_string())
+          return ValeursChangement{ValeurRefusee{nom + " : référence attendue"}};
+        const std::string& uuid = ref->get_ref<const std::string&>();
+        if (!est_table_synchro(*parent)) {
+          v = std::monostate{};
+        } else if (auto r = TRY(registration(c, *parent, uuid)); !r) {
+          return ValeursChangement{RaisonAttente{nom + " : " + *parent + " pas encore reçu"}};
+        } else if (r->rowid_local) {
+          v = *r->rowid_local;
+        } else {
+          // source_id of fait never cascades: it is no foreign key.
+          auto it = d.references.find(nom);
+          if (it != d.references.end() && it->second.cascade) return ValeursChangement{ParentEfface{}};
+          v = std::monostate{};
+        }
+      } else if (json.is_null()) {
         v = std::monostate{};
       } else if (json.is_boolean()) {
         v = std::int64_t{json.get<bool>() ? 1 : 0};
@@ -93,24 +115,12 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
         v = json::ecrire(json);
       } else if (auto b64 = json.find("b64"); b64 != json.end()) {
         auto octets = b64->is_string() ? lire_base64_standard(b64->get_ref<const std::string&>()) : std::nullopt;
+        // A peer's SVG is kept as drawing only, as one imported here would be.
+        if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
         if (!octets) return Echec(Erreur::synchro("image abîmée"));
         v = BlobSql{std::move(*octets)};
       } else {
-        auto ref = json.find("ref");
-        const std::string uuid = ref != json.end() && ref->is_string() ? ref->get<std::string>() : std::string();
-        const auto parent = table_parente(d, nom, colonnes);
-        if (!parent || !est_table_synchro(*parent)) {
-          v = std::monostate{};
-        } else if (auto r = TRY(registration(c, *parent, uuid)); !r) {
-          return ValeursChangement{RaisonAttente{nom + " : " + *parent + " pas encore reçu"}};
-        } else if (r->rowid_local) {
-          v = *r->rowid_local;
-        } else {
-          // source_id of fait never cascades: it is no foreign key.
-          auto it = d.references.find(nom);
-          if (it != d.references.end() && it->second.cascade) return ValeursChangement{ParentEfface{}};
-          v = std::monostate{};
-        }
+        v = std::monostate{};
       }
       valeurs.emplace_back(nom, std::move(v));
     }

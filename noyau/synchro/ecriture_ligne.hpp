@@ -37,14 +37,21 @@ struct RaisonAttente {
   std::string texte;
 };
 
-using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente>;
+// A value no device of ours sends: the change is dropped ("manga_id : référence attendue").
+struct ValeurRefusee {
+  std::string texte;
+};
+
+using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente, ValeurRefusee>;
 
 // The change's columns that the local table has and that travel, converted: null → NULL, a
 // boolean → 1/0, an integer within the signed 64-bit range → INTEGER, a larger unsigned one or
 // any other number → REAL, a string → TEXT, an array → its compact JSON text, {"b64": …} → BLOB,
-// any other object → a reference by its "ref" uuid: the parent's local rowid, NULL when the
+// any other object → NULL. A reference column (a foreign key, or fait's source_id naming a
+// synchronised table) takes only null or {"ref": uuid}: the parent's local rowid, NULL when the
 // parent is buried (ParentEfface instead through a cascading key) or is no synchronised table,
-// a RaisonAttente when the parent has no registration here yet. A "b64" that does not decode is
+// a RaisonAttente when the parent has no registration here yet; anything else there (a number
+// would be taken for a local rowid) is a ValeurRefusee. A "b64" that does not decode is
 // Erreur::Synchro "image abîmée".
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
                                                   const ColonnesChangement& colonnes);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
@@ -17,6 +18,11 @@ inline constexpr std::size_t ENTREES_PAR_LECTURE = 200;
 // Entries join a packet while their texts add up to at most this many bytes; the first entry
 // of a packet always goes, however large.
 inline constexpr std::size_t CONTENU_MAX_PAQUET = 524288;
+// A packet larger than the store can hand back (TransportPaquets::paquet_max: one row's change
+// alone, a huge picture) is never stored, since no device could read it: the push stops there
+// with Erreur::Synchro "ligne_trop_grande <table> <uuid>", the entry stays unsent, and the next
+// pushes stop there again until the row is smaller or gone.
+inline constexpr std::string_view CODE_LIGNE_TROP_GRANDE = "ligne_trop_grande";
 // Sent entries stay while their seq lies within this distance of the greatest seq.
 inline constexpr std::int64_t ENVOYEES_GARDEES = 500;
 // The store's sent mark is written at most this often during a push, and always at its end or

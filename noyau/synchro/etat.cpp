@@ -46,11 +46,13 @@ Resultat<std::string> identifiant_appareil(Connexion& c) {
   return std::move(*valeur);
 }
 
-Resultat<bool> changements_en_attente(Connexion& c) {
+Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
+  const std::int64_t marque = TRY(lire_marque_envoi(c, v)).value_or(0);
   return sans_exception([&]() -> Resultat<bool> {
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
-                        "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0)");
+                        "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0 AND seq > ?1)");
+    q.bind(1, marque);
     if (!q.executeStep()) return false;
     return lire_ligne_seule<bool>(q);
   });

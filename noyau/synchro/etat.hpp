@@ -7,7 +7,8 @@
 // keeps its own reception position ("curseur:nuage", "curseur:drive") and its own mark of what
 // it was handed ("envoye:nuage", "envoye:drive": the journal's seq of the last entry sent to
 // it), so that one store never hides changes from the other. A journal entry's `envoye` flag
-// says that every store known to this database has it.
+// says that every store known to this database has it; whether one store has it is the flag or
+// that store's mark.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -33,8 +34,9 @@ Resultat<void> ecrire_etat_synchro(Connexion& c, std::string_view cle, std::stri
 // The device identifier (key "appareil"); Erreur::Synchro "appareil inconnu" when absent.
 Resultat<std::string> identifiant_appareil(Connexion& c);
 
-// Whether changes made here wait to be sent: a dirty row, or a journal entry no store has yet.
-Resultat<bool> changements_en_attente(Connexion& c);
+// Whether changes made here wait to be sent to the store: a dirty row, or a journal entry beyond
+// its mark that not every store has.
+Resultat<bool> changements_en_attente(Connexion& c, Voie v);
 
 // The uuid registered for that row of that table, nothing when it has no line.
 Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid);

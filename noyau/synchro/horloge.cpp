@@ -1,6 +1,7 @@
 #include "noyau/synchro/horloge.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <limits>
 
 #include "noyau/synchro/decimal.hpp"
@@ -39,6 +40,17 @@ std::optional<Hlc> lire_hlc(std::string_view texte) {
   auto compteur = lire_decimal<std::uint32_t>(texte.substr(premier + 1, second - premier - 1));
   if (!ms || !compteur) return std::nullopt;
   return Hlc{*ms, *compteur, std::string(texte.substr(second + 1))};
+}
+
+std::uint64_t heure_murale_ms() {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+bool trop_en_avance(const Hlc& h, std::uint64_t maintenant_ms) {
+  return h.ms > maintenant_ms && h.ms - maintenant_ms > AVANCE_MAX_MS;
 }
 
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil) {

@@ -29,6 +29,18 @@ std::string texte_hlc(const Hlc& h);
 // device. Anything else is no clock.
 std::optional<Hlc> lire_hlc(std::string_view texte);
 
+// How far ahead of this machine's wall time a received clock may run. Beyond it (a device whose
+// date is wrong by days, a crafted change) the clock would lift this device's own past it: every
+// later change stamped here would carry it, and at the counter's end the devices stop ordering
+// each other's changes. Such a change waits until the time has come.
+inline constexpr std::uint64_t AVANCE_MAX_MS = 24u * 3600u * 1000u;
+
+// This machine's wall time, Unix milliseconds.
+std::uint64_t heure_murale_ms();
+
+// Whether the clock runs more than AVANCE_MAX_MS ahead of `maintenant_ms`.
+bool trop_en_avance(const Hlc& h, std::uint64_t maintenant_ms);
+
 // The clock of one change from the previous clock of the run: the row's change time when it is
 // later than the previous clock, else the previous time with the next counter (which stops at
 // its largest value instead of wrapping). A zero or negative change time counts as 0.

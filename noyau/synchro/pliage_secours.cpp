@@ -1,30 +1,19 @@
 #include "noyau/synchro/pliage_secours.hpp"
 
+#include "types/accents.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::synchro {
 
 namespace {
 
+// Only the fifteen accented letters of the French word list: with these, no two of its words
+// fold alike (checked when the list is taken), and a phrase written before still reads.
+constexpr std::u32string_view ACCENTS_LISTE = U"àâäçèéêëîïôöùûü";
+
 char32_t lettre_simple(char32_t c) {
-  switch (c) {
-    case U'à':
-    case U'â':
-    case U'ä': return U'a';
-    case U'ç': return U'c';
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return U'e';
-    case U'î':
-    case U'ï': return U'i';
-    case U'ô':
-    case U'ö': return U'o';
-    case U'ù':
-    case U'û':
-    case U'ü': return U'u';
-    default: return c;
-  }
+  const char32_t l = sans_accent_parmi(c, ACCENTS_LISTE);
+  return l ? l : c;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "noyau/synchro/reception.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -20,6 +22,8 @@ namespace zarn::synchro {
 
 namespace {
 
+constexpr const char* CIBLE = "zarn_noyau::synchro";
+
 using Genre = IssueChangement::Genre;
 
 Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi) {
@@ -27,29 +31,39 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi) {
                          std::string(pourquoi));
 }
 
-// Every packet of the other devices opened and read; the store's new position.
+// The packets of the other devices from `debut`, opened and read in order until they hold
+// LOT_CHANGEMENTS changes or more (a packet is never split); the store's new position after them.
 struct Recus {
   std::vector<Changement> changements;
   std::uint64_t curseur = 0;
+  std::size_t fin = 0;  // the first packet not read
 };
 
-Resultat<Recus> ouvrir_paquets(const std::vector<PaquetRecu>& paquets, const CleCompte& cle,
+Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t debut, const CleCompte& cle,
                                const std::string& appareil, std::uint64_t curseur) {
   Recus recus;
   recus.curseur = curseur;
-  for (const auto& p : paquets) {
+  recus.fin = debut;
+  while (recus.fin < paquets.size() && recus.changements.size() < LOT_CHANGEMENTS) {
+    auto& p = paquets[recus.fin++];
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte));
     if (auto lu = lire_paquet(*clair, recus.changements); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
+    // Read: its sealed bytes are done with.
+    std::string().swap(p.donnees);
   }
   return recus;
 }
 
-Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c) {
+// Unsent as the store being received from sees it: an entry it was handed (up to its mark) is the
+// past of what it brings back, not a local change that clashes with it.
+Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
+  const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
   NonEnvoyes uuids;
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0");
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1");
+  st.bind(1, marque);
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -66,10 +80,13 @@ Resultat<std::vector<Changement>> reprendre_attente(Connexion& c) {
   return attente;
 }
 
+// A clock too far ahead is left out: its change waits (appliquer) and lifts nothing.
 Resultat<void> relever_horloge(Connexion& c, const std::vector<Changement>& travail) {
+  const std::uint64_t maintenant = heure_murale_ms();
   std::optional<Hlc> plus_grande;
   for (const auto& ch : travail)
-    if (auto h = lire_hlc(ch.hlc); h && (!plus_grande || *h > *plus_grande)) plus_grande = std::move(h);
+    if (auto h = lire_hlc(ch.hlc); h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
+      plus_grande = std::move(h);
   if (!plus_grande) return {};
   const auto stockee = TRY(lire_horloge(c));
   if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
@@ -128,6 +145,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   if (!est_table_synchro(ch.table)) return IssueChangement{Genre::EnAttente, "table inconnue : " + ch.table};
   const auto entrant = lire_hlc(ch.hlc);
   if (!entrant) return IssueChangement{Genre::Ignoree, {}};
+  if (trop_en_avance(*entrant, heure_murale_ms()))
+    return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const auto ligne = TRY(lire_ligne_synchro(c, ch.table, ch.uuid));
   const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
   const bool non_envoye = a_non_envoye(c, ch.uuid, non_envoyes);
@@ -161,6 +180,10 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   const DescriptionTable* d = TRY(decrire_table(cache, c, ch.table));
   auto valeurs = TRY(valeurs_de_changement(c, *d, ch.colonnes));
   if (auto* raison = std::get_if<RaisonAttente>(&valeurs)) return IssueChangement{Genre::EnAttente, raison->texte};
+  if (auto* refus = std::get_if<ValeurRefusee>(&valeurs)) {
+    journal::avert(CIBLE, "changement reçu refusé", {{"table", ch.table}, {"uuid", ch.uuid}, {"raison", refus->texte}});
+    return IssueChangement{Genre::Ignoree, {}};
+  }
   if (std::holds_alternative<ParentEfface>(valeurs)) {
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
     return IssueChangement{Genre::Ignoree, {}};
@@ -195,7 +218,7 @@ struct Attente {
 };
 
 // The received packets to remember for the next fetch over the overlap: those it can meet again.
-PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, const std::vector<PaquetRecu>& paquets, std::uint64_t curseur,
+PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, std::span<const PaquetRecu> paquets, std::uint64_t curseur,
                                std::uint64_t recouvrement) {
   const std::uint64_t seuil = curseur > recouvrement ? curseur - recouvrement : 0;
   PaquetsRecus retenus;
@@ -207,11 +230,11 @@ PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, const std::vector<Paqu
 }
 
 // Everything between BEGIN and COMMIT.
-Resultat<BilanReception> appliquer_tout(Connexion& c, std::vector<Changement> recus) {
+Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, std::vector<Changement> recus) {
   BilanReception bilan;
   bilan.recus = recus.size();
   TRY(relever_changements(c));
-  NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c));
+  NonEnvoyes non_envoyes = TRY(lire_non_envoyes(c, voie));
 
   std::vector<Changement> travail = TRY(reprendre_attente(c));
   travail.reserve(travail.size() + recus.size());
@@ -312,30 +335,17 @@ Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& 
   return sans_exception([&]() { return appliquer(c, cache, ch, gardes, non_envoyes, nullptr); });
 }
 
-Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
-  const std::string appareil = TRY(identifiant_appareil(c));
-  const Voie voie = transport.voie();
-  const std::uint64_t curseur = TRY(lire_curseur(c, voie));
-  // A store whose packets can show up late is read again from a little before the position; what
-  // was received there already is skipped, and what this fetch received is remembered with the
-  // changes it brought (same transaction), so a packet is applied once.
-  const std::uint64_t recouvrement = transport.recouvrement();
-  const PaquetsRecus deja = recouvrement ? TRY(lire_paquets_recus(c, voie)) : PaquetsRecus{};
-  auto paquets = TRY(transport.recevoir_paquets(curseur > recouvrement ? curseur - recouvrement : 0));
-  std::erase_if(paquets, [&](const PaquetRecu& p) { return !p.identifiant.empty() && deja.contains(p.identifiant); });
-  auto recus = TRY(ouvrir_paquets(paquets, cle, appareil, curseur));
-  const PaquetsRecus retenus =
-      recouvrement ? paquets_a_retenir(deja, paquets, recus.curseur, recouvrement) : PaquetsRecus{};
-  paquets.clear();
-  paquets.shrink_to_fit();
+namespace {
 
+// One lot in one write transaction; the store's position moves only after the commit.
+Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, const PaquetsRecus* retenus) {
   // IMMEDIATE: the write lock is taken before anything is read, so a write of the studio's own
   // connection in between cannot make the first write of this transaction fail as busy.
   auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
-      auto bilan = TRY(appliquer_tout(c, std::move(recus.changements)));
-      if (recouvrement) TRY(ecrire_paquets_recus(c, voie, retenus));
+      auto bilan = TRY(appliquer_tout(c, voie, std::move(recus.changements)));
+      if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       return bilan;
     });
     if (r)
@@ -356,6 +366,47 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   if (!bilan) return bilan;
   TRY(ecrire_curseur(c, voie, recus.curseur));
   return bilan;
+}
+
+}  // namespace
+
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
+  const std::string appareil = TRY(identifiant_appareil(c));
+  const Voie voie = transport.voie();
+  std::uint64_t curseur = TRY(lire_curseur(c, voie));
+  // A store whose packets can show up late is read again from a little before the position; what
+  // was received there already is skipped, and what this fetch received is remembered with the
+  // changes it brought (same transaction), so a packet is applied once.
+  const std::uint64_t recouvrement = transport.recouvrement();
+  PaquetsRecus deja = recouvrement ? TRY(lire_paquets_recus(c, voie)) : PaquetsRecus{};
+
+  BilanReception bilan;
+  bool premier = true;
+  for (;;) {
+    auto lot = TRY(transport.recevoir_lot(curseur > recouvrement ? curseur - recouvrement : 0, LOT_OCTETS));
+    std::erase_if(lot.paquets,
+                  [&](const PaquetRecu& p) { return !p.identifiant.empty() && deja.contains(p.identifiant); });
+    // Lot after lot, each applied and committed before the next is read: memory stays bounded
+    // whatever the store sends. A receive with nothing new still runs one, for the waiting changes.
+    std::size_t debut = 0;
+    while (premier || debut < lot.paquets.size()) {
+      premier = false;
+      auto recus = TRY(ouvrir_paquets(lot.paquets, debut, cle, appareil, curseur));
+      const std::span<const PaquetRecu> lus(lot.paquets.data() + debut, recus.fin - debut);
+      std::optional<PaquetsRecus> retenus;
+      if (recouvrement) retenus = paquets_a_retenir(deja, lus, recus.curseur, recouvrement);
+      debut = recus.fin;
+      const std::uint64_t nouveau = recus.curseur;
+      const auto partiel = TRY(appliquer_lot(c, voie, std::move(recus), retenus ? &*retenus : nullptr));
+      curseur = nouveau;
+      if (retenus) deja = std::move(*retenus);
+      bilan.recus += partiel.recus;
+      bilan.appliques += partiel.appliques;
+      bilan.en_attente = partiel.en_attente;
+      bilan.conflits += partiel.conflits;
+    }
+    if (!lot.suite) return bilan;
+  }
 }
 
 }  // namespace zarn::synchro

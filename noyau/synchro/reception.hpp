@@ -36,7 +36,12 @@ struct IssueChangement {
   bool operator==(const IssueChangement&) const = default;
 };
 
-// The uuids that have an unsent journal entry, read once per receive and kept up to date by it
+// Why a change stamped more than AVANCE_MAX_MS ahead of this machine's time waits (horloge.hpp):
+// applied once that time has come, never lifting the stored clock before.
+inline constexpr std::string_view RAISON_EN_AVANCE = "horloge en avance";
+
+// The uuids that have a journal entry unsent to the store received from (beyond its mark and not
+// flagged sent), read once per receive and kept up to date by it
 // (the journal has no index on uuid: one lookup per change would make the receive quadratic).
 using NonEnvoyes = std::unordered_set<std::string>;
 
@@ -66,10 +71,16 @@ Resultat<void> pause_synchro(Connexion& c, bool actif);
 Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
 
-// One receive from the store: fetch after the store's position, open and read every packet of
-// the other devices, then in one transaction collect local changes, retry the waiting ones, apply
-// everything, write what still waits and the kept texts as ideas, collect again, commit; the
-// store's position moves only after the commit. Any failure leaves the database as it was.
+// A receive fetches packets from the store until they hold this many bytes (one page more at most)...
+inline constexpr std::size_t LOT_OCTETS = 32u * 1024u * 1024u;
+// ...and applies them in lots of this many changes (a packet is never split).
+inline constexpr std::size_t LOT_CHANGEMENTS = 10'000;
+
+// One receive from the store, lot after lot: fetch after the store's position, open and read the
+// lot's packets of the other devices, then in one transaction collect local changes, retry the
+// waiting ones, apply everything, write what still waits and the kept texts as ideas, collect
+// again, commit; the store's position moves to the lot's end only after the commit, and the next
+// lot is read from there. A failure leaves the database as the last committed lot left it.
 Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
 
 }  // namespace zarn::synchro

@@ -3,7 +3,9 @@
 // sealed packets numbered in the order it received them. The cloud service and Google Drive
 // each implement it; the engine never knows which one it talks to, except for the store's
 // name, under which it keeps that store's own reception position and sent mark (etat.hpp).
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ struct PaquetSortant {
   std::string donnees;   // the sealed blob, bytes
 };
 
+// Some of the packets after a position, and whether more may follow.
+struct LotPaquets {
+  std::vector<PaquetRecu> paquets;
+  bool suite = false;  // more may follow: ask again from the highest number received
+};
+
 // One store, with the context its operations need (a client, a token). Operations block and run
 // on the blocking pool, inside a sync cycle that uses the transport alone. Implementations never
 // log a token, a key or packet bytes.
@@ -39,10 +47,23 @@ class TransportPaquets {
   // Every packet numbered after `apres`, in the store's order, all in one list; or the failure.
   virtual Resultat<std::vector<PaquetRecu>> recevoir_paquets(std::uint64_t apres) = 0;
 
+  // The packets after `apres` in the store's order, stopping once they hold `octets` bytes or
+  // more, so that a receive holds a bounded part of what the store sends (however much that is):
+  // it applies them, then asks again from its new position while `suite` says more may follow.
+  // A store that does not page gives every packet at once.
+  virtual Resultat<LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) {
+    (void)octets;
+    return LotPaquets{TRY(recevoir_paquets(apres)), false};
+  }
+
   // How far before its position each fetch reaches back, in the store's numbers, for a store
   // whose packets can show up late or share a number. The packets met again there are known by
   // their identifiant (etat.hpp: the received packets) and skipped. 0: the store numbers in order.
   virtual std::uint64_t recouvrement() const { return 0; }
+
+  // The largest sealed packet this store can hand back to a device: the push refuses to store a
+  // larger one, which no device could ever read.
+  virtual std::size_t paquet_max() const { return std::numeric_limits<std::size_t>::max(); }
 
   // Stores one packet and gives the number the store gave it; or the failure (the packet may
   // then still have been stored: a lost reply).

@@ -1,6 +1,7 @@
 #include "noyau/synchro/transport_nuage.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "noyau/secret.hpp"
 #include "types/json_champs.hpp"
@@ -43,19 +44,32 @@ Resultat<Page> lire_page(const json::Json& valeur) {
 
 }  // namespace
 
-Resultat<std::vector<PaquetRecu>> recevoir_paquets_nuage(ClientNuage& client, std::uint64_t apres) {
-  std::vector<PaquetRecu> tous;
+Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres, std::size_t octets) {
+  LotPaquets lot;
+  std::size_t tenus = 0;
   std::uint64_t curseur = apres;
   for (;;) {
-    auto reponse = TRY(requete_autorisee(client, "GET", "/synchro/paquets?apres=" + std::to_string(curseur)));
-    auto page = TRY(lire_page(TRY(lire_reponse_nuage(reponse))));
+    auto page = TRY([&]() -> Resultat<Page> {
+      auto reponse = TRY(requete_autorisee(client, "GET", "/synchro/paquets?apres=" + std::to_string(curseur)));
+      return lire_page(TRY(lire_reponse_nuage(reponse)));
+    }());
     const std::uint64_t avant = curseur;
     for (auto& p : page.paquets) {
       curseur = std::max(curseur, p.numero);
-      tous.push_back(std::move(p));
+      tenus += p.donnees.size();
+      lot.paquets.push_back(std::move(p));
     }
-    if (!page.suite || curseur == avant) return tous;
+    if (!page.suite || curseur == avant) return lot;
+    if (tenus >= octets) {
+      lot.suite = true;
+      return lot;
+    }
   }
+}
+
+Resultat<std::vector<PaquetRecu>> recevoir_paquets_nuage(ClientNuage& client, std::uint64_t apres) {
+  auto lot = TRY(recevoir_lot_nuage(client, apres, std::numeric_limits<std::size_t>::max()));
+  return std::move(lot.paquets);
 }
 
 Resultat<std::uint64_t> envoyer_paquet_nuage(ClientNuage& client, PaquetSortant paquet) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "kit_test/sqlite_externe.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/tests/base_outils.hpp"
@@ -99,6 +100,27 @@ TEST(Base, FichierTropOuvertEstResserre) {
   ::chmod((rep.chemin() / FICHIER_BASE).c_str(), 0644);
   auto base = base_ouverte(rep);
   EXPECT_EQ(droits(rep.chemin() / FICHIER_BASE), 0600u);
+}
+
+// Closing any descriptor of the file drops every lock the process holds on it. Opening another
+// connection while the shared one lives (the backup copy, a sync cycle) must not: otherwise
+// another program, closing, believes it was the last user, folds the log in and deletes it under
+// the shared connection, whose later writes then go to a file nobody can find.
+TEST(Base, UneAutreConnexionLaisseLesVerrousDeLaPartagee) {
+  for (const mode_t mode : {0600, 0644}) {
+    SCOPED_TRACE(mode);
+    RepertoireTemporaire rep;
+    auto base = base_ouverte(rep);
+    ASSERT_TRUE(avec_base(base, [](Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Kaze')"); }));
+    const auto fichier = rep.chemin() / FICHIER_BASE;
+    ASSERT_EQ(::chmod(fichier.c_str(), mode), 0);
+    { auto autre = test::connexion_ouverte(fichier); }
+    EXPECT_EQ(droits(fichier), 0600u);
+    EXPECT_EQ(test::sqlite_externe(fichier, "SELECT count(*) FROM manga;"), "1");
+    EXPECT_TRUE(std::filesystem::exists(fichier.string() + "-wal"));
+    ASSERT_TRUE(avec_base(base, [](Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Uta')"); }));
+    EXPECT_EQ(test::sqlite_externe(fichier, "SELECT count(*) FROM manga;"), "2");
+  }
 }
 
 TEST(Base, OuvertureImpossible) {

@@ -232,6 +232,30 @@ TEST(ControlesEnListe, LigneHorsDeSaListeLaisseLAncienneForme) {
   ASSERT_TRUE(r) << debug_erreur(r.error());
 }
 
+// The rewrite and the indexes are only speed-ups: a database that another connection keeps busy
+// opens all the same, in the old form, and the log says why.
+TEST(ControlesEnListe, BaseOccupeeSOuvreDansLAncienneForme) {
+  RepertoireTemporaire rep;
+  { auto ancienne = test::base_en_version(rep.chemin() / FICHIER_BASE, VERSION_SCHEMA); }
+  auto occupante = test::connexion_ouverte(rep.chemin() / FICHIER_BASE);
+  occupante->exec("BEGIN IMMEDIATE");
+  journal::Capture capture;
+  auto b = ouvrir_base(rep.chemin());
+  occupante->exec("ROLLBACK");
+  ASSERT_TRUE(b) << debug_erreur(b.error());
+  EXPECT_TRUE(capture.contient("contrôles en liste non réécrits"));
+  EXPECT_TRUE(capture.contient("index de la base non créés"));
+  auto r = avec_base(*b, [&](Connexion& c) {
+    EXPECT_FALSE(controles_en_liste(c).empty());
+    EXPECT_EQ(entier(c, "PRAGMA writable_schema"), 0);
+    int defensif = -1;
+    sqlite3_db_config(c.poignee(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensif);
+    EXPECT_EQ(defensif, 1);
+    c.exec("INSERT INTO manga (titre) VALUES ('Projet')");
+  });
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+}
+
 // What a project file is checked against does not see the constraints' text, and the schema
 // version stays: a file written with either form is read by a database of the other.
 TEST(ControlesEnListe, FichiersDeProjetLusDansLesDeuxSens) {

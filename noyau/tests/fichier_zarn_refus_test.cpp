@@ -1,6 +1,8 @@
 // Files that must be refused: each gives its code and leaves the live database's bytes and
 // the temporary folder as they were.
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
@@ -190,6 +192,9 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
          return test::refaire_fichier(f);
        },
        ZARN_ABIME},
+      {"SVG du monde qui ne se lit pas",
+       [&] { return avec_entree(bon, image, "<svg xmlns='http://www.w3.org/2000/svg'><g onload='x'></svg>"); },
+       ZARN_ABIME},
       {"image dont le type annoncé ment", [&] { return avec_entree(bon, image, "GIF89a, pas une image admise"); },
        ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
@@ -218,12 +223,29 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
   EXPECT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
 }
 
-// A world picture may be an SVG, as Zarn itself keeps them: such a file still opens.
+// A world picture may be an SVG, as Zarn itself keeps them: such a file still opens, and its
+// picture comes in as drawing only, whatever an older build let it hold.
 TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
   const std::string image = "images/lore_image/image/2.png";
   ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
-  auto r = importer(avec_entree(bon, image, "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>"));
-  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  for (const auto& [svg, attendu] : std::vector<std::pair<std::string, std::string>>{
+           {"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)"},
+           {"<svg xmlns='http://www.w3.org/2000/svg' onload='fetch(1)'><script>fetch(2)</script>"
+            "<use href='https://ailleurs/x.svg#a'/><rect width='4'/></svg>",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><use/>)"
+            R"(<rect width="4"/></svg>)"}}) {
+    auto r = importer(avec_entree(bon, image, svg));
+    ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+    const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::string> {
+      SQLite::Statement st(
+          c, "SELECT image FROM lore_image WHERE manga_id = ?1 AND substr(image, 1, 4) = CAST('<svg' AS BLOB)");
+      st.bind(1, r->manga_id);
+      if (!st.executeStep()) return Echec(Erreur::introuvable());
+      return std::string(static_cast<const char*>(st.getColumn(0).getBlob()), st.getColumn(0).getBytes());
+    });
+    EXPECT_EQ(gardee, attendu) << svg;
+  }
 }
 
 // Everything that can refuse a file runs before the lock: preparing takes no connection, and a

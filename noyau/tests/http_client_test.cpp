@@ -9,6 +9,7 @@
 
 #include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
+#include "types/entetes.hpp"
 
 namespace zarn {
 namespace {
@@ -69,6 +70,46 @@ TEST(ClientHttp, EnvoieMethodeEntetesCorpsEtLitLaReponse) {
   EXPECT_EQ(*recues[0].entete("x-title"), "Zarn");
   EXPECT_EQ(*recues[0].entete("content-type"), "application/json");
   EXPECT_EQ(recues[0].entete("expect"), nullptr);
+}
+
+TEST(ClientHttp, UneRequeteSansCorpsNAnnonceAucunType) {
+  struct Cas {
+    std::string methode;
+    std::string corps;
+    http_client::Entetes entetes;
+    const char* type;  // the content-type the service must see; nullptr: none
+  };
+  const Cas cas[] = {
+      {"POST", "", {}, nullptr},
+      {"PUT", "", {}, nullptr},
+      {"DELETE", "", {}, nullptr},
+      {"PATCH", "", {}, nullptr},
+      {"PUT", "", {{"Content-Length", "0"}}, nullptr},
+      {"POST", "", {{"content-type", "application/json"}}, "application/json"},
+      {"POST", "a=1", {{"Content-Type", "application/x-www-form-urlencoded"}}, "application/x-www-form-urlencoded"},
+  };
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return ReponseScriptee{204, {}, ""}; });
+  ClientHttp client;
+  for (const auto& c : cas) {
+    faux.effacer_requetes();
+    auto r = client.envoyer({c.methode, faux.adresse() + "/commande", c.entetes, c.corps});
+    ASSERT_TRUE(r) << c.methode << " " << r.error().texte;
+    auto recues = faux.requetes();
+    ASSERT_EQ(recues.size(), 1u);
+    const auto& q = recues[0];
+    EXPECT_EQ(q.methode, c.methode);
+    EXPECT_EQ(q.corps, c.corps);
+    if (c.type) {
+      ASSERT_NE(q.entete("content-type"), nullptr) << c.methode;
+      EXPECT_EQ(*q.entete("content-type"), c.type);
+    } else {
+      EXPECT_EQ(q.entete("content-type"), nullptr) << c.methode << " " << *q.entete("content-type");
+    }
+    ASSERT_NE(q.entete("content-length"), nullptr) << c.methode;
+    EXPECT_EQ(*q.entete("content-length"), std::to_string(c.corps.size())) << c.methode;
+    EXPECT_EQ(compter_entetes(q.entetes, "content-length"), 1u) << c.methode;
+  }
 }
 
 TEST(ClientHttp, RefuseLesCaracteresDeControleDansLesEntetesSansRienEnvoyer) {

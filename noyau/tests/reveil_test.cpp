@@ -26,5 +26,18 @@ TEST(Reveil, Attente) {
   EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Fin);
 }
 
+// The first delay of a loop: only the stop ends it; a wake-up sent meanwhile waits for the wait
+// after it.
+TEST(Reveil, AttenteDeLaFinSeulement) {
+  Reveil r;
+  r.signaler();
+  EXPECT_FALSE(r.attendre_fin(std::chrono::milliseconds(1)));
+  EXPECT_EQ(r.attendre(std::chrono::hours(1)), FinAttente::Reveil);
+  std::thread fin([&] { r.terminer(); });
+  EXPECT_TRUE(r.attendre_fin(std::chrono::hours(1)));
+  fin.join();
+  EXPECT_TRUE(r.attendre_fin(std::chrono::hours(1)));
+}
+
 }  // namespace
 }  // namespace zarn

@@ -18,7 +18,7 @@ archive_zip=(
   "$racine/types/json_lecture.cpp"
   "$racine/types/json_ecriture.cpp"
 )
-texte=("$racine/types/utf8.cpp" "$racine/types/casse.cpp" "$racine/types/texte.cpp")
+texte=("$racine/types/utf8.cpp" "$racine/types/casse.cpp" "$racine/types/texte.cpp" "$racine/types/accents.cpp")
 lecture="$racine/import/lecture"
 balisage=("$lecture/balisage.cpp" "$lecture/entites.cpp" "$lecture/html.cpp")
 documents=("$lecture/archive.cpp" "$lecture/docx.cpp" "$lecture/odt.cpp" "$lecture/epub.cpp")

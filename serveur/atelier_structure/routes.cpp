@@ -9,7 +9,7 @@ namespace zarn {
 
 using http::Requete;
 
-void inscrire_routes_atelier_tovik(http::Routeur& r, const EtatServeur& etat) {
+void inscrire_routes_atelier_structure(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
 
   r.get("/api/mangas/{manga_id}/atelier/tovik", [base](const Requete& q) -> ReponseHttp {

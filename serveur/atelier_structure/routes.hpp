@@ -6,6 +6,6 @@ namespace zarn {
 
 // The structure workshop: its page, the saves of places, symbols, revelations, voices and
 // exchanges, and the removal and moving of list items. Every route answers the page.
-void inscrire_routes_atelier_tovik(http::Routeur& r, const EtatServeur& etat);
+void inscrire_routes_atelier_structure(http::Routeur& r, const EtatServeur& etat);
 
 }  // namespace zarn

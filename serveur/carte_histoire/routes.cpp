@@ -150,7 +150,7 @@ void inscrire_place_idee(http::Routeur& r, const BasePartagee& base) {
 
 }  // namespace
 
-void inscrire_routes_monde(http::Routeur& r, const EtatServeur& etat) {
+void inscrire_routes_carte_histoire(http::Routeur& r, const EtatServeur& etat) {
   inscrire_carte(r, etat.base);
   inscrire_niveaux(r, etat.base);
   inscrire_place_idee(r, etat.base);

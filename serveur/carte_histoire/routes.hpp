@@ -5,6 +5,6 @@
 
 namespace zarn {
 
-void inscrire_routes_monde(http::Routeur& r, const EtatServeur& etat);
+void inscrire_routes_carte_histoire(http::Routeur& r, const EtatServeur& etat);
 
 }  // namespace zarn

@@ -8,7 +8,7 @@ namespace zarn {
 
 using http::Requete;
 
-void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat) {
+void inscrire_routes_carte_monde(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
   const EtatMonIaPartage mon_ia = etat.mon_ia;
 

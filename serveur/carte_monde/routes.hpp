@@ -5,6 +5,6 @@
 namespace zarn {
 
 // The world map's AI drawing styles: the image models on offer, style directions, the redraw.
-void inscrire_routes_carte(http::Routeur& r, const EtatServeur& etat);
+void inscrire_routes_carte_monde(http::Routeur& r, const EtatServeur& etat);
 
 }  // namespace zarn

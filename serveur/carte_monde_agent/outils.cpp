@@ -137,8 +137,8 @@ struct OutilCarte {
     const auto nom = TRY(argument_monde_requis(a, {"nom", "titre"}, "le nom du lieu"));
     if (auto lieu = trouver_lieu_carte(carte, {}, nom); lieu && lieu->genre == GenreLieu::repere)
       return refus(cite(nom) + " est déjà sur la carte.");
-    const auto relier = argument_monde(a, {"relier_a", "relie_a", "depuis"});
-    auto pres = argument_monde(a, {"pres_de", "pres"});
+    const auto relier = argument_texte(a, {"relier_a", "relie_a", "depuis"});
+    auto pres = argument_texte(a, {"pres_de", "pres"});
     if (!pres) pres = relier;
     Point point;
     const auto x = pourcentage_argument(a, "x");
@@ -147,7 +147,7 @@ struct OutilCarte {
       point = {*x * carte.largeur, *y * carte.hauteur};
     } else if (pres) {
       point = place_libre(carte, TRY(position_lieu(carte, fiches, *pres)));
-    } else if (auto dans = argument_monde(a, {"dans", "region"})) {
+    } else if (auto dans = argument_texte(a, {"dans", "region"})) {
       point = place_libre(carte, TRY(position_lieu(carte, fiches, *dans)));
     } else {
       point = place_libre(carte, {carte.largeur / 2, carte.hauteur / 2});
@@ -160,11 +160,11 @@ struct OutilCarte {
     repere.y = point.y;
     if (auto fiche = fiche_lore_facultative(fiches, nom); fiche && forme_de_nom(fiche->nom) == forme_de_nom(nom))
       repere.fiche_id = fiche->id;
-    repere.symbole = symbole_depuis_mot(argument_monde(a, {"symbole", "genre"}).value_or("ville"));
+    repere.symbole = symbole_depuis_mot(argument_texte(a, {"symbole", "genre"}).value_or("ville"));
     carte.reperes.push_back(std::move(repere));
     if (!relier) return enregistrer(nom);
     carte_monde::Chemin chemin;
-    chemin.genre = genre_chemin_depuis_mot(argument_monde(a, {"route", "chemin"}));
+    chemin.genre = genre_chemin_depuis_mot(argument_texte(a, {"route", "chemin"}));
     chemin.points = courbe_chemin(*depart, point);
     carte.chemins.push_back(std::move(chemin));
     return enregistrer(nom + " (relié à " + *relier + ")");
@@ -176,15 +176,15 @@ struct OutilCarte {
     const Point depart = TRY(position_lieu(carte, fiches, de));
     const Point arrivee = TRY(position_lieu(carte, fiches, vers));
     carte_monde::Chemin chemin;
-    chemin.genre = genre_chemin_depuis_mot(argument_monde(a, {"genre", "route"}));
-    chemin.nom = argument_monde(a, {"nom"}).value_or("");
+    chemin.genre = genre_chemin_depuis_mot(argument_texte(a, {"genre", "route"}));
+    chemin.nom = argument_texte(a, {"nom"}).value_or("");
     chemin.points = courbe_chemin(depart, arrivee);
     carte.chemins.push_back(std::move(chemin));
     return enregistrer(de + " → " + vers);
   }
 
   Resultat<agent::ResultatAction> renommer() {
-    const auto ancien = argument_monde(a, {"ancien", "de", "cible"});
+    const auto ancien = argument_texte(a, {"ancien", "de", "cible"});
     if (!ancien) return refus("Il manque le nom actuel.");
     const auto nouveau = TRY(argument_monde_requis(a, {"nouveau", "vers", "nom"}, "le nouveau nom"));
     const auto lieu = trouver_lieu_carte(carte, fiches, *ancien);

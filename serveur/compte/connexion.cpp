@@ -7,11 +7,11 @@ namespace zarn::compte {
 
 namespace {
 
-// Records the failure only while the sign-in it belongs to is still the pending one: a return
-// that lost to another must not mark a completed sign-in as failed.
-bool echec_retour(EtatCompte& etat, const std::string& verificateur, std::string_view code) {
+// Records the failure of the sign-in a return took out, unless the author has started another
+// one since, whose status it is no longer.
+bool echec_retour(EtatCompte& etat, std::string_view code) {
   std::lock_guard l(etat.verrou);
-  if (etat.infos.verificateur == verificateur) etat.infos.erreur = std::string(code);
+  if (!etat.infos.verificateur) etat.infos.erreur = std::string(code);
   return false;
 }
 
@@ -47,30 +47,26 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
                                const std::optional<std::string>& erreur) {
   std::string verificateur, adresse;
   {
+    // Taken out under one holding: the pending sign-in is used up by the first return, whatever
+    // follows, so that returns coming together make one exchange, and a return with nothing
+    // pending changes nothing and calls nobody.
     std::lock_guard l(etat.verrou);
     if (!etat.infos.verificateur) return false;
-    verificateur = *etat.infos.verificateur;
+    verificateur = std::move(*etat.infos.verificateur);
+    etat.infos.verificateur.reset();
+    etat.infos.lien.reset();
     adresse = etat.infos.adresse;
   }
-  if (erreur) return echec_retour(etat, verificateur, *erreur == "refuse" ? "connexion_refusee" : "connexion_echouee");
-  if (!ticket || ticket->empty() || ticket->size() > TAILLE_TICKET_MAX)
-    return echec_retour(etat, verificateur, "connexion_echouee");
+  if (erreur) return echec_retour(etat, *erreur == "refuse" ? "connexion_refusee" : "connexion_echouee");
+  if (!ticket || ticket->empty() || ticket->size() > TAILLE_TICKET_MAX) return echec_retour(etat, "connexion_echouee");
 
   auto client = synchro::nouveau_client_nuage(adresse, std::nullopt, etat.temps.delai_requetes);
   client.abandon = &etat.arret;
   auto reponse = synchro::envoyer_requete_nuage(client, "/compte/jetons",
                                                 json::Json{{"ticket", *ticket}, {"verificateur", verificateur}});
   auto jetons = reponse ? synchro::lire_jetons(*reponse) : Resultat<synchro::Jetons>(Echec(reponse.error()));
-  if (!jetons) return echec_retour(etat, verificateur, code_erreur_compte(etat, jetons.error()));
+  if (!jetons) return echec_retour(etat, code_erreur_compte(etat, jetons.error()));
 
-  {
-    // The ticket is spent: this sign-in is no longer pending, whatever follows.
-    std::lock_guard l(etat.verrou);
-    if (etat.infos.verificateur == verificateur) {
-      etat.infos.verificateur.reset();
-      etat.infos.lien.reset();
-    }
-  }
   client.jetons = std::move(*jetons);
   auto compte = synchro::lire_compte(client);
   // A pair the vault refused is no sign-in: the status would say signed out.

@@ -3,6 +3,9 @@
 #include <fstream>
 
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -101,6 +104,7 @@ void oublier_jetons(EtatCompte& etat, bool client_verrouille) {
 
 std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille) {
   if (erreur.genre != Erreur::Genre::Synchro) return "interne";
+  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
   const std::string& m = erreur.texte;
   if (m.starts_with("hors ligne")) return "hors_ligne";
   if (m.find("serveur 401") != std::string::npos || m.find("jeton refusé") != std::string::npos) {
@@ -127,8 +131,8 @@ void enregistrer_compte(const EtatCompte& etat) {
   j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
   j["derniere_synchro"] =
       etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
-  std::ofstream f(*etat.chemin, std::ios::binary | std::ios::trunc);
-  f << j.dump(2);
+  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
+    journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }

@@ -1,5 +1,6 @@
 #include "serveur/compte/operations.hpp"
 
+#include "noyau/journal.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "types/casse.hpp"
 #include "types/url.hpp"
@@ -7,6 +8,14 @@
 namespace zarn::compte {
 
 namespace {
+
+constexpr const char* CIBLE = "zarn_serveur::compte";
+
+// The author leaves the service on this device: the journal stops waiting for it.
+void oublier_service(const BasePartagee& base) {
+  if (!avec_base(base, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Nuage); }))
+    journal::avert(CIBLE, "position du service non oubliée");
+}
 
 // The caller holds the state lock.
 void effacer_fiche(EtatCompte& etat) {
@@ -20,7 +29,7 @@ void effacer_fiche(EtatCompte& etat) {
 
 }  // namespace
 
-void changer_adresse(EtatCompte& etat, std::string_view texte) {
+void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
   std::string adresse(retirer_blancs_unicode(texte));
   while (!adresse.empty() && adresse.back() == '/') adresse.pop_back();
   if (!adresse.empty() && !adresse_nuage_valide(adresse)) {
@@ -32,13 +41,14 @@ void changer_adresse(EtatCompte& etat, std::string_view texte) {
     if (adresse == etat.infos.adresse) return;
   }
   oublier_jetons(etat);
+  oublier_service(base);
   std::lock_guard l(etat.verrou);
   etat.infos.adresse = std::move(adresse);
   effacer_fiche(etat);
   enregistrer_compte(etat);
 }
 
-void deconnecter_compte(EtatCompte& etat) {
+void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
   {
     std::lock_guard l(etat.verrou_client);
     auto client = client_compte(etat);
@@ -50,6 +60,7 @@ void deconnecter_compte(EtatCompte& etat) {
     }
   }
   oublier_jetons(etat);
+  oublier_service(base);
   std::lock_guard l(etat.verrou);
   effacer_fiche(etat);
   enregistrer_compte(etat);
@@ -74,7 +85,7 @@ void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
     if (!marque) code = "interne";
   }
   if (!code) {
-    deconnecter_compte(etat);
+    deconnecter_compte(etat, base);
     return;
   }
   noter_erreur(etat, *code);

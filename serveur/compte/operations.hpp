@@ -10,12 +10,13 @@ namespace zarn::compte {
 
 // Trimmed, trailing '/' removed; empty takes the account off any service. An invalid address
 // records "adresse_invalide" and changes nothing else; a new one forgets the tokens and the
-// account's record.
-void changer_adresse(EtatCompte& etat, std::string_view adresse);
+// account's record, and the database forgets the previous service's position and mark.
+void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view adresse);
 
 // Tells the service (its answer is ignored), forgets the tokens, clears the e-mail, the last sync,
-// the pending sign-in and the error. The address and the key stay.
-void deconnecter_compte(EtatCompte& etat);
+// the pending sign-in and the error; the database forgets the service's position and mark, so
+// that the journal no longer waits for it. The address and the key stay.
+void deconnecter_compte(EtatCompte& etat, const BasePartagee& base);
 
 // Deletes the account's packets on the service, marks every synced row to go out again, then
 // signs out; the code of the first failure, recorded.

@@ -19,13 +19,13 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   auto statut = [c] { return repondre_json(json::JsonOrdonne(compte::statut_compte(*c))); };
 
   r.get("/api/compte", [statut](const Requete&) { return statut(); });
-  r.post("/api/compte/adresse", [c, statut](const Requete& q) -> ReponseHttp {
+  r.post("/api/compte/adresse", [c, base, statut](const Requete& q) -> ReponseHttp {
     auto adresse = TRY(http::corps_champ_texte(q, "adresse"));
-    compte::changer_adresse(*c, adresse);
+    compte::changer_adresse(*c, base, adresse);
     return statut();
   });
-  r.post("/api/compte/deconnexion", [c, statut](const Requete&) {
-    compte::deconnecter_compte(*c);
+  r.post("/api/compte/deconnexion", [c, base, statut](const Requete&) {
+    compte::deconnecter_compte(*c, base);
     return statut();
   });
   r.post("/api/compte/effacer-en-ligne", [c, base, statut](const Requete&) {
@@ -36,8 +36,8 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
     compte::demarrer_connexion_compte(*c);
     return statut();
   });
-  // Reached from the service's page in the browser, without the session token: a return that
-  // does not complete leaves the pending sign-in as it was.
+  // Reached from the service's page in the browser, without the session token: the first return
+  // uses up the pending sign-in, and any other finds nothing to exchange.
   r.get("/api/compte/retour",
         [c](const Requete& q) -> ReponseHttp {
           auto ticket = TRY(http::parametre_unique(q, "ticket"));

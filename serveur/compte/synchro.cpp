@@ -113,18 +113,17 @@ void TacheCompte::boucle() {
 
 namespace {
 
-// Whether rows changed here wait to be sent: a dirty row, or a journal entry not yet sent.
+// Whether rows changed here wait to be sent to the service.
 bool changements_en_attente(const std::filesystem::path& chemin_base) {
   auto c = synchro::ouvrir_connexion_cycle(chemin_base);
   if (!c) return false;
-  return synchro::changements_en_attente(**c).value_or(false);
+  return synchro::changements_en_attente(**c, synchro::Voie::Nuage).value_or(false);
 }
 
 }  // namespace
 
 void arreter_compte(EtatCompte& etat, TacheCompte* tache, const std::optional<std::filesystem::path>& chemin_base,
-                    std::chrono::milliseconds delai) {
-  const auto echeance = std::chrono::steady_clock::now() + delai;
+                    std::chrono::steady_clock::time_point echeance) {
   // The one deadline: whatever exchange is still going then (the loop's run, the last run) stops.
   sous_echeance(etat.arret, echeance, [&] {
     if (tache) tache->arreter();

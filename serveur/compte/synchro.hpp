@@ -41,9 +41,9 @@ class TacheCompte {
 };
 
 // At shutdown: stops the loop and, when signed in with changes not yet sent, runs once more. At
-// `delai` after the call every exchange with the service stops, so closing never waits on the
-// network longer than that.
+// `echeance` every exchange with the service still going stops, so this never waits on the network
+// past it.
 void arreter_compte(EtatCompte& etat, TacheCompte* tache, const std::optional<std::filesystem::path>& chemin_base,
-                    std::chrono::milliseconds delai = DELAI_ARRET);
+                    std::chrono::steady_clock::time_point echeance = std::chrono::steady_clock::now() + DELAI_ARRET);
 
 }  // namespace zarn::compte

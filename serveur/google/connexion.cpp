@@ -31,9 +31,16 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
   requete.adresse = etat.adresses.revocation;
   requete.entetes = {{"content-type", "application/x-www-form-urlencoded"}};
   requete.corps = corps_formulaire({{"token", renouvellement}});
+  requete.abandon = &etat.arret;
   const auto reponse = http_client::ClientHttp(options).envoyer(requete);
   if (!reponse || reponse->statut < 200 || reponse->statut > 299)
     journal::info(CIBLE, "révocation du jeton Google sans réponse favorable");
+}
+
+// The author leaves this Drive on this device: the journal stops waiting for it.
+void oublier_drive(const BasePartagee& base) {
+  if (!avec_base(base, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); }))
+    journal::avert(CIBLE, "position de Drive non oubliée");
 }
 
 }  // namespace
@@ -64,7 +71,8 @@ ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat) {
   return {};
 }
 
-ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::optional<std::string>& code,
+ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartagee& base,
+                                             const std::optional<std::string>& code,
                                              const std::optional<std::string>& state,
                                              const std::optional<std::string>& error) {
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
@@ -83,18 +91,20 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::option
   if (!code || code->empty() || code->size() > TAILLE_CODE_MAX) return echec(etat, "connexion_echouee");
 
   auto acces = echanger_code(etat.adresses.jeton, *etat.client_id, etat.client_secret, *code, attente.verificateur,
-                             adresse_retour_google(etat));
+                             adresse_retour_google(etat), DELAI_JETON, horloge_systeme_ms, &etat.arret);
   if (!acces) return echec(etat, code_erreur_google(etat, acces.error()));
   if (!acces->refresh_token) return echec(etat, "connexion_echouee");
   if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
     return echec(etat, "coffre");
   const auto identite = acces->id_token ? lire_id_token(*acces->id_token) : std::nullopt;
+  bool autre_compte = false;
   {
     std::lock_guard l(etat.verrou);
     auto& d = etat.donnees;
     if (identite) {
       // Another Google account: the previous one's sync history is not this one's.
       if (d.sub && *d.sub != identite->sub) {
+        autre_compte = true;
         d.derniere_synchro.reset();
         d.appareils.clear();
         d.espace_octets.reset();
@@ -107,15 +117,17 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::option
     d.erreur.reset();
     enregistrer_google_json(etat, d);
   }
+  if (autre_compte) oublier_drive(base);
   etat.reveil.signaler();
   return {};
 }
 
-void deconnecter_google(EtatGoogle& etat) {
+void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
   if (etat.coffre) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
     etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
   }
+  oublier_drive(base);
   std::lock_guard l(etat.verrou);
   auto& d = etat.donnees;
   d.connexion.reset();
@@ -149,7 +161,7 @@ ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartage
     return {};
   });
   if (!marque) return tl::unexpected(std::string("interne"));
-  deconnecter_google(etat);
+  deconnecter_google(etat, base);
   return {};
 }
 

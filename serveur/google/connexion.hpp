@@ -27,13 +27,16 @@ ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat);
 // The browser's return. "connexion_inattendue" (nothing recorded, the pending sign-in untouched)
 // unless `state` is the pending sign-in's; otherwise the sign-in ends, successful or not, and a
 // failure's code is recorded: "connexion_refusee", "connexion_echouee", a mapped token failure,
-// "coffre". Success stores the refresh token and wakes the background sync.
-ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const std::optional<std::string>& code,
+// "coffre". Success stores the refresh token and wakes the background sync; signed in to another
+// account than before, the database forgets the previous Drive's position and mark.
+ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartagee& base,
+                                             const std::optional<std::string>& code,
                                              const std::optional<std::string>& state,
                                              const std::optional<std::string>& error);
 
-// Always completes locally, online or not.
-void deconnecter_google(EtatGoogle& etat);
+// Always completes locally, online or not. The database forgets Drive's position and mark, so that
+// the journal no longer waits for it.
+void deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
 
 // Deletes every file of the application folder, marks every local row to be sent again, forgets
 // the project copies' marks, then signs out. Nothing local changes when Drive fails.

@@ -2,6 +2,9 @@
 
 #include <fstream>
 
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
 
@@ -67,8 +70,8 @@ void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
   j["derniere_synchro"] = ou_null(d.derniere_synchro);
   j["accueil_vu"] = d.accueil_vu;
   j["rappel_vu"] = d.rappel_vu;
-  std::ofstream f(*etat.chemin, std::ios::binary | std::ios::trunc);
-  f << j.dump(2);
+  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
+    journal::erreur("zarn_serveur::google", "google.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code) {
@@ -87,11 +90,15 @@ ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::se
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
   auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE) : std::nullopt;
   if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
-  return nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+  auto client =
+      nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+  client.abandon = &etat.arret;
+  return client;
 }
 
 std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {
   if (erreur.genre != Erreur::Genre::Synchro) return "interne";
+  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
   const std::string& m = erreur.texte;
   if (m.starts_with("hors ligne")) return "hors_ligne";
   if (contient(m, "invalid_grant") || contient(m, "google 401")) {

@@ -137,7 +137,8 @@ void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code)
 void reveiller_google(EtatGoogle& etat);
 
 // The guard before any Drive work: "google_non_configure" without a client, "pas_connecte" without
-// the refresh token; else a client with no access token yet and `delai` per request.
+// the refresh token; else a client with no access token yet, `delai` per request, stopped by the
+// shutdown's deadline (`arret`).
 ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::seconds delai);
 
 // A failure of the Google work as a short code. A refused grant ("invalid_grant", "google 401")

@@ -56,17 +56,18 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
   // Reached from Google's page in the browser, without the session token: only the pending
   // sign-in's state value ends it, and the code lands in the status, not on the page.
   r.get("/api/google/retour",
-        [g](const Requete& q) -> ReponseHttp {
+        [g, base](const Requete& q) -> ReponseHttp {
           auto code = TRY(http::parametre_unique(q, "code"));
           auto state = TRY(http::parametre_unique(q, "state"));
           auto error = TRY(http::parametre_unique(q, "error"));
-          const auto issue = sans_panique([&] { return google::retour_connexion_google(*g, code, state, error); });
+          const auto issue =
+              sans_panique([&] { return google::retour_connexion_google(*g, base, code, state, error); });
           return page_retour_connexion(q.entetes, issue.has_value());
         },
         {.session = false});
-  r.post("/api/google/deconnexion", [g, statut](const Requete&) {
+  r.post("/api/google/deconnexion", [g, base, statut](const Requete&) {
     (void)sans_panique([&] {
-      google::deconnecter_google(*g);
+      google::deconnecter_google(*g, base);
       return google::ResultatGoogle<void>{};
     });
     return statut();

@@ -43,7 +43,6 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
                                       bool complet) {
   auto client = client_drive(etat, delai);
   if (!client) return tl::unexpected(client.error());
-  client->abandon = &etat.arret;
   auto echec = [&](const Erreur& e) -> ResultatGoogle<IssueRun> {
     ranger_renouvellement(etat, *client);
     return tl::unexpected(code_erreur_google(etat, e));
@@ -124,7 +123,7 @@ ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& sou
 }
 
 Resultat<bool> compter_en_attente(const SourceBase& source) {
-  return avec_source(source, [](Connexion& c) { return synchro::changements_en_attente(c); });
+  return avec_source(source, [](Connexion& c) { return synchro::changements_en_attente(c, synchro::Voie::Drive); });
 }
 
 TacheGoogle::TacheGoogle(EtatGooglePartage etat, SourceBase source, ReglesBoucle regles)
@@ -135,22 +134,14 @@ TacheGoogle::TacheGoogle(EtatGooglePartage etat, SourceBase source, ReglesBoucle
 TacheGoogle::~TacheGoogle() { arreter(); }
 
 void TacheGoogle::arreter() {
-  {
-    std::lock_guard l(verrou_);
-    fin_ = true;
-  }
-  fin_cv_.notify_all();
   etat_->reveil.terminer();
   if (fil_.joinable()) fil_.join();
 }
 
 void TacheGoogle::boucle() {
   auto& e = *etat_;
-  {
-    // A wake-up does not shorten the first wait; it stays pending for the first turn's wait.
-    std::unique_lock l(verrou_);
-    if (fin_cv_.wait_for(l, regles_.premiere_attente, [&] { return fin_; })) return;
-  }
+  // A wake-up does not shorten the first wait; it stays pending for the first turn's wait.
+  if (e.reveil.attendre_fin(regles_.premiere_attente)) return;
   MemoireBoucle memoire;
   for (;;) {
     if (google_connecte(e) && !e.en_cours.load()) {
@@ -174,7 +165,7 @@ void TacheGoogle::boucle() {
                             !issue && issue.error() == "hors_ligne");
       }
     }
-    switch (e.reveil.attendre(std::chrono::duration_cast<std::chrono::milliseconds>(regles_.tour))) {
+    switch (e.reveil.attendre(regles_.tour)) {
       case FinAttente::Fin: return;
       case FinAttente::Reveil: memoire = apres_reveil(memoire); break;
       case FinAttente::Delai: break;
@@ -186,8 +177,8 @@ ReglesBoucle regles_boucle_du_demarrage() {
   return regles_de(lire_variable("ZARN_GOOGLE_BOUCLE_S")).value_or(ReglesBoucle{});
 }
 
-void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source, std::chrono::milliseconds delai) {
-  const auto echeance = std::chrono::steady_clock::now() + delai;
+void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source,
+                    std::chrono::steady_clock::time_point echeance) {
   // The one deadline: whatever Drive exchange is still going then (the loop's run, the last run,
   // a token refresh) stops.
   sous_echeance(etat.arret, echeance, [&] {

@@ -3,8 +3,6 @@
 // entered, the shutdown); the background loop on a thread of its own; the last run at shutdown,
 // under one overall deadline.
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "serveur/communs/source_base.hpp"
@@ -23,7 +21,7 @@ inline constexpr std::chrono::seconds DELAI_ARRET_GOOGLE{8};
 ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, std::chrono::seconds delai,
                                          bool complet);
 
-// Local changes wait to be sent: a dirty row or a journal entry no store has yet.
+// Local changes wait to be sent to Drive: a dirty row or a journal entry Drive has not had.
 Resultat<bool> compter_en_attente(const SourceBase& source);
 
 // The background loop, on a thread of its own until arreter() or destruction. ZARN_GOOGLE_BOUCLE_S
@@ -43,9 +41,6 @@ class TacheGoogle {
   EtatGooglePartage etat_;
   SourceBase source_;
   ReglesBoucle regles_;
-  std::mutex verrou_;
-  std::condition_variable fin_cv_;
-  bool fin_ = false;
   std::thread fil_;
 };
 
@@ -53,8 +48,9 @@ class TacheGoogle {
 ReglesBoucle regles_boucle_du_demarrage();
 
 // At shutdown: stops the loop and, when signed in with changes waiting, runs once more without the
-// copies. `delai` after the call every Drive and token exchange stops, whatever is still going.
+// copies. At `echeance` every Drive and token exchange still going stops.
 void arreter_google(EtatGoogle& etat, TacheGoogle* tache, const SourceBase& source,
-                    std::chrono::milliseconds delai = DELAI_ARRET_GOOGLE);
+                    std::chrono::steady_clock::time_point echeance = std::chrono::steady_clock::now() +
+                                                                     DELAI_ARRET_GOOGLE);
 
 }  // namespace zarn::google

@@ -1,4 +1,5 @@
 #include "serveur/http/gardes.hpp"
+#include "serveur/http/politique_page.hpp"
 
 #include <algorithm>
 #include <array>
@@ -6,6 +7,7 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include "noyau/empreinte.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/secret.hpp"
 #include "types/texte.hpp"
@@ -133,11 +135,14 @@ std::string langue_requete(const Entetes& entetes) {
   return *v;
 }
 
-// Frames only from the hosts of the music panel's embedded players (built from a checked kind and
-// id, never from the pasted text).
+// Scripts only from the studio's own files: a document made from a picture or any other blob
+// inherits this policy and runs nothing. Frames only from the hosts of the music panel's embedded
+// players (built from a checked kind and id, never from the pasted text).
+constexpr std::string_view SCRIPTS = "script-src 'self'";
 constexpr std::string_view POLITIQUE_CONTENU =
-    "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
+    "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
     "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
+static_assert(POLITIQUE_CONTENU.starts_with(SCRIPTS));
 
 void entetes_securite(ReponseHttp& reponse) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> ENTETES{{
@@ -148,6 +153,21 @@ void entetes_securite(ReponseHttp& reponse) {
   }};
   for (const auto& [nom, valeur] : ENTETES)
     if (!reponse.entete(nom)) reponse.entetes.emplace_back(std::string(nom), std::string(valeur));
+}
+
+std::string politique_contenu_page(std::string_view page) {
+  constexpr std::string_view DEBUT = "<script type=\"importmap\">";
+  std::string politique(POLITIQUE_CONTENU);
+  if (const auto debut = page.find(DEBUT); debut != std::string_view::npos) {
+    const auto carte = page.substr(debut + DEBUT.size());
+    if (const auto fin = carte.find("</script>"); fin != std::string_view::npos) {
+      const auto empreinte = sha256(carte.substr(0, fin));
+      politique.insert(
+          SCRIPTS.size(),
+          " 'sha256-" + base64_standard({reinterpret_cast<const char*>(empreinte.data()), empreinte.size()}) + "'");
+    }
+  }
+  return politique;
 }
 
 }  // namespace zarn::http

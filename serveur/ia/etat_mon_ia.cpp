@@ -2,13 +2,11 @@
 
 #include "serveur/config/fichiers.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/ia/modeles.hpp"
@@ -25,39 +23,6 @@ bool lire_champ(const json::Json& o, const char* cle, std::optional<std::string>
   if (it == o.end() || it->is_null()) return true;
   if (!it->is_string()) return false;
   sortie = it->get<std::string>();
-  return true;
-}
-
-bool ecrire_atomique(const std::filesystem::path& chemin, const std::string& contenu) {
-  std::filesystem::path partiel = chemin;
-  partiel += ".part";
-  const int fd = ::open(partiel.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  std::size_t ecrit = 0;
-  bool ok = true;
-  while (ecrit < contenu.size()) {
-    const auto n = ::write(fd, contenu.data() + ecrit, contenu.size() - ecrit);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    ecrit += static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(partiel.c_str(), chemin.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(partiel.c_str());
-    return false;
-  }
-  // The rename itself must reach the disk too.
-  auto dossier = chemin.parent_path();
-  if (dossier.empty()) dossier = ".";
-  if (const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
   return true;
 }
 
@@ -79,8 +44,8 @@ void ecrire_reglages_ia(const EtatMonIa& etat) {
   // Bytes that are not UTF-8 are replaced rather than thrown on.
   const std::string texte = o.dump(2, ' ', false, json::JsonOrdonne::error_handler_t::replace);
   // The change stays in memory either way; the warning tells why it will not survive a restart.
-  if (!ecrire_atomique(*etat.fichier, texte))
-    journal::avert("zarn_serveur::mon_ia", "ia.json non écrit", {{"fichier", etat.fichier->string()}});
+  if (auto r = ecrire_fichier_atomique(*etat.fichier, texte); !r)
+    journal::avert("zarn_serveur::mon_ia", "ia.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,

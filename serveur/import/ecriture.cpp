@@ -208,8 +208,8 @@ struct Ecriture {
         inserer("INSERT INTO lore_evenement (manga_id, annee, titre, recit) VALUES (?1, ?2, ?3, ?4)", manga, *e.annee,
                 titre, tronquer(e.source.texte, 1000));
       } else {
-        // The marker is kept as found, only the whole is cut.
-        const std::string texte(premiers_caracteres(e.marqueur + " — " + titre, 1000));
+        // The marker is kept as found; the whole is cut like every text written here.
+        const std::string texte = tronquer(e.marqueur + " — " + titre, 1000);
         inserer(
             "INSERT INTO fait (manga_id, classe, genre, texte, origine, statut, valide_par_auteur, source) "
             "VALUES (?1, 'chronologie', 'fait', ?2, 'auteur', 'canon', 1, ?3)",

@@ -68,12 +68,18 @@ void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
          {.limite = LIMITE_ANALYSE_IMPORT, .execution = http::Execution::Longue});
 
   // The database lock is taken before the session table's (for the images' bytes), never the
-  // other way round; the session goes only once the write has succeeded.
+  // other way round; the session goes only once the write has succeeded. The body (up to the
+  // limit's hundreds of megabytes) is read into the records as it goes, never as a whole tree.
   r.post("/api/import/{id}/valider",
          [base = etat.base](const Requete& q) -> ReponseHttp {
            auto id = TRY(http::naturel_chemin(q, "id"));
-           auto validation = TRY(http::corps_enregistrement<manuscrit::Validation>(q));
-           auto bilan = avec_base(base, [&](Connexion& c) { return ecrire_analyse(c, validation, id); });
+           auto texte = TRY(http::corps_texte_json(q));
+           auto validation = manuscrit::lire_validation_texte(texte);
+           if (!validation)
+             return validation.error().syntaxe ? http::refus_texte(400, "Failed to parse the request body as JSON: " +
+                                                                            validation.error().texte)
+                                               : http::refus_forme(validation.error().texte);
+           auto bilan = avec_base(base, [&](Connexion& c) { return ecrire_analyse(c, *validation, id); });
            if (bilan) retirer_session_import(id);
            return repondre(bilan);
          },

@@ -1,10 +1,12 @@
 #include "serveur/import/sessions.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +39,10 @@ struct SessionImport {
 struct TableImports {
   std::mutex verrou;
   std::map<std::uint64_t, SessionImport> sessions;
+  // The cancel flags of the jobs still running, evicted sessions' included; a job leaves it as
+  // it ends.
+  std::set<std::shared_ptr<std::atomic<bool>>> travaux;
+  std::condition_variable fin_travail;
 };
 
 // Never destroyed: a detached job may still report after main has returned.
@@ -107,7 +113,9 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
           break;
       }
     }
+    t.travaux.erase(annulation);
   }
+  table().fin_travail.notify_all();
 }
 
 }  // namespace
@@ -172,12 +180,14 @@ Resultat<void> demarrer_analyse_import(std::uint64_t id) {
     s.etape = "import.etape.lecture";
     copie = s.fichiers;
     annulation = s.annulation;
+    t.travaux.insert(annulation);
   }
   try {
     std::thread(executer_import, std::move(copie), annulation, id).detach();
   } catch (const std::exception&) {
     // No thread: nothing would ever end the job, so the session fails now.
     std::lock_guard verrou(t.verrou);
+    t.travaux.erase(annulation);
     if (auto it = t.sessions.find(id); it != t.sessions.end()) {
       it->second.etat = EtatImport::Echec;
       it->second.erreur = "import.erreur.analyse";
@@ -204,6 +214,13 @@ Resultat<void> annuler_session_import(std::uint64_t id) {
   s.annulation->store(true);
   if (s.etat == EtatImport::Attente) s.etat = EtatImport::Annule;
   return {};
+}
+
+bool arreter_imports(std::chrono::milliseconds delai) {
+  auto& t = table();
+  std::unique_lock verrou(t.verrou);
+  for (const auto& annulation : t.travaux) annulation->store(true);
+  return t.fin_travail.wait_for(verrou, delai, [&] { return t.travaux.empty(); });
 }
 
 void retirer_session_import(std::uint64_t id) {

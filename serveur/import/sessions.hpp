@@ -4,6 +4,7 @@
 // memory only; a ninth evicts the oldest. The table and the jobs' shared parts are never
 // destroyed, so a job still running when the process exits touches nothing that static
 // destruction has freed.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ Resultat<EtatSessionImport> lire_etat_import(std::uint64_t id);
 Resultat<void> annuler_session_import(std::uint64_t id);
 // An unknown number is not an error.
 void retirer_session_import(std::uint64_t id);
+// At shutdown, once no request comes any more: every running job is cancelled; waits at most
+// `delai` for them to end (their PDF readers ended with them). False when one still runs.
+bool arreter_imports(std::chrono::milliseconds delai);
 // A copy of one file's bytes; nothing when the session or the file is missing.
 std::optional<std::string> lire_fichier_session(std::uint64_t id, std::uint64_t fichier);
 

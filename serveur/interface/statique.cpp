@@ -1,6 +1,7 @@
 #include "serveur/interface/statique.hpp"
 
 #include "noyau/empreinte.hpp"
+#include "serveur/http/politique_page.hpp"
 #include "serveur/http/requete.hpp"
 #include "types/entetes.hpp"
 #include "types/hexa.hpp"
@@ -150,6 +151,8 @@ ReponseHttp reponse_fichier(const FichierIntegre& fichier, std::string_view acce
                                  : e == Encodage::Gzip ? fichier.gzip
                                                        : fichier.octets;
   if (e != Encodage::Aucun) r.poser_entete("Content-Encoding", e == Encodage::Brotli ? "br" : "gzip");
+  if (fichier.chemin.ends_with(".html"))
+    r.poser_entete("content-security-policy", http::politique_contenu_page(fichier.octets));
   r.corps.assign(corps.data(), corps.size());
   return r;
 }

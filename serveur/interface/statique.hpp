@@ -18,8 +18,6 @@ struct FichierIntegre {
   std::string_view chemin;  // relative, '/' separated, no leading '/'
   std::string_view octets;
   std::array<std::uint8_t, 32> empreinte;  // SHA-256 of the bytes
-  std::optional<std::int64_t> modifie;     // Unix seconds
-  std::optional<std::int64_t> cree;
   // The same bytes compressed at build time, empty when the kind of file does not gain by it.
   std::string_view brotli;
   std::string_view gzip;

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
@@ -19,6 +20,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/ia/routeur.hpp"
+#include "serveur/import/sessions.hpp"
 #include "serveur/interface/statique.hpp"
 #include "serveur/lancement/donnees.hpp"
 #include "serveur/mise_a_jour/moteur.hpp"
@@ -198,18 +200,32 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   return lance;
 }
 
+void armer_arret(EtatLance& lance) {
+  if (lance.echeance_arret) return;
+  std::vector<AbandonPartage> arrets;
+  if (lance.etat && lance.etat->compte) arrets.emplace_back(lance.etat->compte, &lance.etat->compte->arret);
+  if (lance.etat && lance.etat->google) arrets.emplace_back(lance.etat->google, &lance.etat->google->arret);
+  lance.echeance_arret =
+      std::make_unique<Echeance>(std::chrono::steady_clock::now() + compte::DELAI_ARRET, std::move(arrets));
+}
+
 void arreter_serveur(EtatLance& lance) {
+  // A manuscript's analysis ends with the program, and the PDF reader it waits on with it.
+  if (!arreter_imports(std::chrono::seconds(10)))
+    journal::info(CIBLE, "une analyse de manuscrit court encore à l'arrêt");
   if (!lance.copie) return;
+  armer_arret(lance);
+  const auto echeance = lance.echeance_arret->moment();
   // Before the copy, so that the copy holds what the last runs received. Google's last run goes
   // beside the cloud account's, so that closing waits for one deadline, not two.
   std::thread dernier_google;
   if (lance.etat && lance.etat->google)
-    dernier_google = std::thread([&lance] {
+    dernier_google = std::thread([&lance, echeance] {
       google::arreter_google(*lance.etat->google, lance.tache_google.get(),
-                             SourceBase{lance.etat->chemin_base, lance.etat->base});
+                             SourceBase{lance.etat->chemin_base, lance.etat->base}, echeance);
     });
   if (lance.etat && lance.etat->compte)
-    compte::arreter_compte(*lance.etat->compte, lance.tache_compte.get(), lance.etat->chemin_base);
+    compte::arreter_compte(*lance.etat->compte, lance.tache_compte.get(), lance.etat->chemin_base, echeance);
   if (dernier_google.joinable()) dernier_google.join();
   const auto& copie = *lance.copie;
   // Only what changed since the newest copy: a start and stop without a change copies nothing.
@@ -234,6 +250,8 @@ void servir_sans_fenetre(EtatLance& lance) {
   int signal = 0;
   sigwait(&ens, &signal);
   journal::info(CIBLE, "arrêt demandé");
+  // From here: the server's own wait for its connections counts within the deadline too.
+  armer_arret(lance);
   lance.serveur->arreter();
   arreter_serveur(lance);
 }

@@ -11,6 +11,7 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/echeance.hpp"
 #include "serveur/compte/synchro.hpp"
 #include "serveur/dictee/moteur.hpp"
 #include "serveur/etat.hpp"
@@ -24,6 +25,9 @@ namespace zarn::lancement {
 
 // What the start hands back to the entry and to the shutdown. Moved, never copied.
 struct EtatLance {
+  // The shutdown's one deadline once it has started. First, so that it goes last: after the server
+  // has waited for the handlers still running, which it may have to stop.
+  std::unique_ptr<Echeance> echeance_arret;
   std::string url;
   std::optional<sauvegarde::CopieBase> copie;  // absent for a second instance
   std::unique_ptr<http::ServeurHttp> serveur;  // absent for a second instance
@@ -54,7 +58,14 @@ struct OptionsDemarrage {
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port,
                                                           OptionsDemarrage options = {});
 
-// Runs once before the process exits: the final backup copy (nothing for a second instance).
+// The shutdown's deadline starts (once; later calls keep the first): at DELAI_ARRET from now, every
+// exchange of the cloud account and of Google still going stops, whoever started it (the last
+// runs, a sync asked from the settings, the agent's relay), so that closing never waits on the
+// network longer than that.
+void armer_arret(EtatLance& etat);
+
+// Runs once before the process exits: the last syncs within the shutdown's deadline (armed here
+// unless it already is), then the final backup copy (nothing for a second instance).
 void arreter_serveur(EtatLance& etat);
 
 // Headless: waits for SIGINT or SIGTERM (which the caller has blocked in every thread), stops

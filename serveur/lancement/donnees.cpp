@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "noyau/droits_fichier.hpp"
+
 namespace zarn::lancement {
 
 namespace fs = std::filesystem;
@@ -24,14 +26,10 @@ std::string droits(mode_t m) {
 
 std::string erreur_systeme(const std::string& quoi, int e) { return quoi + " : " + std::strerror(e); }
 
-// Made owner-only through a descriptor that cannot follow a link planted in between.
-std::optional<std::string> restreindre(int dossier, const char* nom, bool est_dossier) {
-  int fd = ::openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (est_dossier ? O_DIRECTORY : 0));
-  if (fd < 0) return erreur_systeme(std::string("ouverture de ") + nom, errno);
-  int r = ::fchmod(fd, est_dossier ? 0700 : 0600);
-  int e = errno;
-  ::close(fd);
-  if (r != 0) return erreur_systeme(std::string("droits de ") + nom, e);
+// Made owner-only without opening the file: the database and its log may be in use by another
+// instance, and by this process's own connections in tests.
+std::optional<std::string> restreindre(int dossier, const char* nom) {
+  if (int e = restreindre_au_proprietaire(dossier, nom)) return erreur_systeme(std::string("droits de ") + nom, e);
   return std::nullopt;
 }
 
@@ -74,7 +72,7 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
     if (se.st_uid != moi) return nom + "/" + e->d_name + " : appartient à un autre utilisateur";
     const bool est_dossier = S_ISDIR(se.st_mode);
     if ((S_ISREG(se.st_mode) || est_dossier) && (se.st_mode & 077))
-      if (auto r = restreindre(fd, e->d_name, est_dossier)) return nom + "/" + *r;
+      if (auto r = restreindre(fd, e->d_name)) return nom + "/" + *r;
   }
   return std::nullopt;
 }

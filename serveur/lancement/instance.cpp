@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_atomique.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/http/gardes.hpp"
 
@@ -69,22 +70,10 @@ std::optional<std::string> lire_jeton_range(const fs::path& donnees) {
 }
 
 std::optional<std::string> ranger_jeton(const fs::path& donnees, const std::string& jeton) {
-  auto chemin = donnees / FICHIER_JETON;
-  // Never through a link, never a file of someone else's, never readable by others.
-  int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::string(std::strerror(errno));
-  struct stat st {};
-  std::optional<std::string> echec;
-  if (::fstat(fd, &st) != 0)
-    echec = std::strerror(errno);
-  else if (st.st_uid != ::geteuid())
-    echec = "le fichier appartient à un autre utilisateur";
-  else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0)
-    echec = std::strerror(errno);
-  else if (::write(fd, jeton.data(), jeton.size()) != static_cast<ssize_t>(jeton.size()))
-    echec = std::strerror(errno);
-  ::close(fd);
-  return echec;
+  // A new owner-only file renamed into place: a link planted at the name is replaced, never
+  // followed, and a reader never sees a cut token.
+  if (auto r = ecrire_fichier_atomique(donnees / FICHIER_JETON, jeton); !r) return r.error().texte;
+  return std::nullopt;
 }
 
 std::string adresse_depart(std::uint16_t port, const std::optional<std::string>& jeton) {

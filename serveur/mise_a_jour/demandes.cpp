@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/mise_a_jour/taches.hpp"
 
 namespace zarn::maj {
@@ -40,7 +42,8 @@ void ecrire_derniere(const fs::path& dossier, std::uint64_t quand, const std::op
   json::JsonOrdonne j = json::JsonOrdonne::object();
   j["quand"] = quand;
   j["annonce"] = annonce ? json::JsonOrdonne(*annonce) : json::JsonOrdonne(nullptr);
-  std::ofstream(dossier / "derniere.json", std::ios::binary | std::ios::trunc) << json::ecrire(j);
+  if (auto r = ecrire_fichier_atomique(dossier / "derniere.json", json::ecrire(j)); !r)
+    journal::erreur("zarn_serveur::maj", "derniere.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "noyau/empreinte.hpp"
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/mise_a_jour/transfert.hpp"
 
@@ -90,7 +91,8 @@ void ecrire_info(const fs::path& dossier, const Annonce& annonce) {
   json::JsonOrdonne j = json::JsonOrdonne::object();
   j["version"] = annonce.version;
   j["sha256"] = *annonce.sha256;
-  std::ofstream(dossier / "zarn-maj.json", std::ios::binary | std::ios::trunc) << json::ecrire(j);
+  if (auto r = ecrire_fichier_atomique(dossier / "zarn-maj.json", json::ecrire(j)); !r)
+    journal::erreur("zarn_serveur::maj", "zarn-maj.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
 
 }  // namespace

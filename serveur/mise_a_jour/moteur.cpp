@@ -8,8 +8,11 @@
 
 #include <sodium.h>
 
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/fichier_zarn/format.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
+#include "types/casse.hpp"
 #include "types/version.hpp"
 
 namespace zarn::maj {
@@ -47,11 +50,9 @@ std::optional<std::string> lire_fichier(const fs::path& p) {
 }
 
 bool ecrire_fichier(const fs::path& p, const std::string& texte) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f << texte;
-  f.flush();
-  return static_cast<bool>(f);
+  auto r = ecrire_fichier_atomique(p, texte);
+  if (!r) journal::erreur("zarn_serveur::maj", "fichier non écrit", {{"erreur", affichage_erreur(r.error())}});
+  return r.has_value();
 }
 
 // u32 as Rust reads it: digits with an optional leading '+', no overflow.
@@ -193,7 +194,7 @@ MiseAJour::~MiseAJour() {
     arret.demander();
     taches = std::move(taches_);
   }
-  reveil_.notify_all();
+  reveil_.terminer();
   for (auto& t : taches) t.join();
 }
 
@@ -203,10 +204,7 @@ void MiseAJour::lancer_tache(std::function<void()> f) {
   taches_.emplace_back(std::move(f));
 }
 
-bool MiseAJour::attendre(std::chrono::milliseconds duree) {
-  std::unique_lock v(verrou_taches_);
-  return !reveil_.wait_for(v, duree, [&] { return arret.demande(); });
-}
+bool MiseAJour::attendre(std::chrono::milliseconds duree) { return !reveil_.attendre_fin(duree); }
 
 std::optional<CleSignature> lire_cle_publique(std::string_view base64) {
   if (sodium_init() < 0 || base64.size() != 44) return std::nullopt;
@@ -222,7 +220,8 @@ std::optional<CleSignature> lire_cle_publique(std::string_view base64) {
 
 MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, std::optional<std::string> adresse,
                                        OuvreurPartage ouvreur, std::optional<PlateformeInstalleur> plateforme) {
-  if (!adresse && plateforme) adresse = std::string(ADRESSE_INTEGREE);
+  // A blank variable counts as unset: the installer platform still gets its built-in address.
+  if ((!adresse || que_des_blancs(*adresse)) && plateforme) adresse = std::string(ADRESSE_INTEGREE);
   auto retenue = config::adresse_maj(adresse);
   auto maj =
       std::make_shared<MiseAJour>(std::move(reglages), std::move(retenue), std::move(ouvreur), std::move(plateforme));
@@ -305,10 +304,7 @@ std::string texte_registre(const Registre& r) {
 bool enregistrer_registre(const Magasin& m) {
   std::error_code ec;
   fs::create_directories(m.dossier, ec);
-  const auto part = m.dossier / "registre.json.part";
-  if (!ecrire_fichier(part, texte_registre(m.registre))) return false;
-  fs::rename(part, m.dossier / "registre.json", ec);
-  return !ec;
+  return ecrire_fichier(m.dossier / "registre.json", texte_registre(m.registre));
 }
 
 std::optional<Suivi> lire_suivi(const fs::path& fichier) {

@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +22,7 @@
 
 #include "noyau/abandon.hpp"
 #include "noyau/http_client.hpp"
+#include "noyau/reveil.hpp"
 #include "serveur/mise_a_jour/annonce.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
@@ -141,7 +141,7 @@ struct MiseAJour {
   std::atomic<bool> installation_demandee{false};
   std::atomic<bool> tache_automatique_lancee{false};
 
-  // Raised when the engine goes away: downloads stop, the watchdog stops waiting.
+  // Raised when the engine goes away: downloads in flight stop.
   Abandon arret;
   // Runs f on a thread of its own, joined when the engine goes away.
   void lancer_tache(std::function<void()> f);
@@ -150,7 +150,8 @@ struct MiseAJour {
 
  private:
   std::mutex verrou_taches_;
-  std::condition_variable reveil_;
+  // Ended when the engine goes away: the watchdog's wait ends.
+  Reveil reveil_;
   std::vector<std::thread> taches_;
 };
 

@@ -39,11 +39,6 @@ void effacer_attente(ChampsMonIa& c) {
 }
 }  // namespace
 
-void oublier_connexion(const EtatMonIa& etat) {
-  std::lock_guard<std::mutex> g(etat.verrou);
-  effacer_attente(etat.champs);
-}
-
 std::string_view code_issue_retour(IssueRetour issue) {
   switch (issue) {
     case IssueRetour::Reussi: return "";
@@ -59,49 +54,59 @@ namespace {
 
 IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string>& code,
                           const std::optional<std::string>& state) {
-  std::optional<std::string> verificateur;
-  std::optional<std::string> attendu;
+  ChampsMonIa prise;
   {
+    // The state is what ties this return to the attempt this process started; without it any
+    // page could push a code of its own choosing here. Compared and taken out under one
+    // holding: returns that come together make one exchange.
     std::lock_guard<std::mutex> g(etat.verrou);
-    verificateur = etat.champs.verificateur;
-    attendu = etat.champs.etat_attendu;
+    auto& c = etat.champs;
+    if (!c.verificateur || !c.etat_attendu || !state || !egal_temps_constant(*state, *c.etat_attendu))
+      return IssueRetour::Inattendue;
+    prise.verificateur = std::move(c.verificateur);
+    prise.etat_attendu = std::move(c.etat_attendu);
+    prise.lien = std::move(c.lien);
+    prise.debut = c.debut;
+    effacer_attente(c);
   }
-  if (!verificateur || !attendu) return IssueRetour::Inattendue;
-  // The state is what ties this return to the attempt this process started; without it any
-  // page could push a code of its own choosing here.
-  if (!state || !egal_temps_constant(*state, *attendu)) return IssueRetour::Inattendue;
-  if (!code || code->empty() || code->size() > 511) return IssueRetour::Echouee;
+  // A return the author may send again (the marketplace out of reach, a code or a reply that does
+  // not read) gives the attempt back, unless another one has started since.
+  const auto rendre = [&](IssueRetour issue) {
+    std::lock_guard<std::mutex> g(etat.verrou);
+    auto& c = etat.champs;
+    if (!c.verificateur) {
+      c.verificateur = std::move(prise.verificateur);
+      c.etat_attendu = std::move(prise.etat_attendu);
+      c.lien = std::move(prise.lien);
+      c.debut = prise.debut;
+    }
+    return issue;
+  };
+  if (!code || code->empty() || code->size() > 511) return rendre(IssueRetour::Echouee);
 
   json::JsonOrdonne corps = json::JsonOrdonne::object();
   corps["code"] = *code;
   corps["code_challenge_method"] = "S256";
-  corps["code_verifier"] = *verificateur;
+  corps["code_verifier"] = *prise.verificateur;
   http_client::Requete requete{
       "POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, json::ecrire(corps)};
   static const http_client::ClientHttp client_defaut;
   const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
   auto reponse = client.envoyer(requete);
   if (!reponse) {
-    return reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
-                                                                             : IssueRetour::Echouee;
+    return rendre(reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
+                                                                                    : IssueRetour::Echouee);
   }
-  if (reponse->statut < 200 || reponse->statut > 299) {
-    oublier_connexion(etat);
-    return IssueRetour::Echouee;
-  }
+  if (reponse->statut < 200 || reponse->statut > 299) return IssueRetour::Echouee;
   auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
-  if (!valeur) return IssueRetour::Echouee;
-  if (!valeur->is_object()) return IssueRetour::Echouee;
+  if (!valeur || !valeur->is_object()) return rendre(IssueRetour::Echouee);
   auto cle = valeur->find("key");
   if (cle == valeur->end() || !cle->is_string() || retirer_blancs_unicode(cle->get_ref<const std::string&>()).empty())
-    return IssueRetour::Echouee;
-  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_MON_IA, cle->get_ref<const std::string&>())) {
-    oublier_connexion(etat);
+    return rendre(IssueRetour::Echouee);
+  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_MON_IA, cle->get_ref<const std::string&>()))
     return IssueRetour::Coffre;
-  }
   std::lock_guard<std::mutex> g(etat.verrou);
   auto& c = etat.champs;
-  effacer_attente(c);
   c.erreur.reset();
   if (!c.modele) c.modele = std::string(MODELE_LIBRE);
   ecrire_reglages_ia(etat);

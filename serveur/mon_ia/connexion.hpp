@@ -17,8 +17,6 @@ struct DebutConnexion {
   std::optional<std::string> erreur;
 };
 DebutConnexion commencer_connexion_ia(const EtatMonIa& etat);
-// Clears the attempt, keeps `erreur`.
-void oublier_connexion(const EtatMonIa& etat);
 
 enum class IssueRetour { Reussi, Inattendue, Echouee, HorsLigne, Coffre };
 std::string_view code_issue_retour(IssueRetour issue);

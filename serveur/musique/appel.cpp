@@ -1,5 +1,7 @@
 #include "serveur/musique/appel.hpp"
 
+#include <algorithm>
+
 #include "noyau/journal.hpp"
 #include "serveur/musique/jetons.hpp"
 
@@ -19,17 +21,26 @@ tl::expected<Jetons, std::string_view> renouveler(const EtatSpotify& etat, const
   auto actuels = lire_jetons_spotify(etat);
   if (!actuels) return tl::unexpected(std::string_view("pas_connecte"));
   if (actuels->acces != vus.acces && !a_renouveler(etat, *actuels)) return *actuels;
+  auto& pause = etat.pause_renouvellement;
+  const auto maintenant = etat.horloge();
+  if (pause && maintenant < pause->reprise) return tl::unexpected(pause->code);
   const std::string client = lire_identifiant_client(etat);
   const std::string formulaire =
       corps_formulaire({{"grant_type", "refresh_token"}, {"refresh_token", actuels->renouveau}, {"client_id", client}});
   auto nouveaux = demander_jetons(etat, formulaire, actuels->renouveau);
   if (!nouveaux) {
-    // Only a refusal of the grant signs the author out; anything else may pass, so the tokens stay.
-    if (nouveaux.error() != EchecJetons::Refusee) return tl::unexpected(std::string_view("hors_ligne"));
+    // Unreached, or busy for now (5xx, 429): the grant may still be good, so the tokens stay.
+    // Any other answer refuses it: the author is signed out and told so.
+    const bool indisponible = nouveaux.error() == EchecJetons::HorsLigne;
+    const std::string_view code = indisponible ? "hors_ligne" : "connexion_perdue";
+    const auto duree = pause ? std::min(pause->duree * 2, PAUSE_RENOUVELLEMENT_MAX) : PAUSE_RENOUVELLEMENT_MIN;
+    pause = PauseRenouvellement{maintenant + duree, duree, code};
+    if (indisponible) return tl::unexpected(code);
     if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
     journal::info(CIBLE_MUSIQUE, "renouvellement refusé : le compte de musique est déconnecté");
-    return tl::unexpected(std::string_view("connexion_perdue"));
+    return tl::unexpected(code);
   }
+  pause.reset();
   journal::trace(CIBLE_MUSIQUE, "jetons renouvelés", {{"expire", std::to_string(nouveaux->expire)}});
   // A refused write loses nothing now: the call goes on with the new access token.
   (void)ecrire_jetons_spotify(etat, *nouveaux);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "noyau/fichier_atomique.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/musique/jetons.hpp"
 #include "types/texte.hpp"
@@ -33,11 +35,9 @@ std::optional<std::string_view> changer_identifiant(const EtatSpotify& etat, std
     return std::nullopt;
   }
   if (!identifiant_client_valide(id)) return "identifiant_invalide";
-  {
-    std::ofstream f(*etat.fichier_identifiant, std::ios::binary | std::ios::trunc);
-    f.write(id.data(), static_cast<std::streamsize>(id.size()));
-    f.close();
-    if (!f) return "interne";
+  if (auto r = ecrire_fichier_atomique(*etat.fichier_identifiant, id); !r) {
+    journal::erreur("zarn_serveur::musique", "identifiant non écrit", {{"erreur", affichage_erreur(r.error())}});
+    return "interne";
   }
   {
     std::lock_guard<std::mutex> g(etat.verrou_identifiant);
@@ -81,23 +81,22 @@ void commencer_connexion_spotify(const EtatSpotify& etat) { noter_erreur_spotify
 
 bool retour_connexion_spotify(const EtatSpotify& etat, const std::optional<std::string>& code,
                               const std::optional<std::string>& state, const std::optional<std::string>& error) {
-  std::optional<std::string> verificateur;
-  std::optional<std::string> attendu;
+  std::string verificateur;
   {
+    // The state ties this return to the sign-in this process started; without it any page could
+    // push a code of its own choosing here, or cancel the author's sign-in. Compared and taken
+    // out under one holding: a sign-in is exchanged once, however many returns come together.
     std::lock_guard<std::mutex> g(etat.verrou_attente);
-    verificateur = etat.attente.verificateur;
-    attendu = etat.attente.etat_attendu;
+    auto& a = etat.attente;
+    if (!a.verificateur || !a.etat_attendu || !state || !egal_temps_constant(*state, *a.etat_attendu)) return false;
+    verificateur = std::move(*a.verificateur);
+    a = AttenteSpotify{.erreur = std::move(a.erreur)};
   }
-  // The state ties this return to the sign-in this process started; without it any page could
-  // push a code of its own choosing here, or cancel the author's sign-in.
-  if (!verificateur || !attendu || !state || !egal_temps_constant(*state, *attendu)) return false;
 
   std::optional<std::string_view> issue;
   if (error) {
-    annuler_attente(etat);
     issue = "connexion_refusee";
   } else if (!code || code->empty() || code->size() >= TAILLE_CODE_MAX) {
-    annuler_attente(etat);
     issue = "connexion_echouee";
   } else {
     const std::string client = lire_identifiant_client(etat);
@@ -106,13 +105,14 @@ bool retour_connexion_spotify(const EtatSpotify& etat, const std::optional<std::
                                                      {"code", *code},
                                                      {"redirect_uri", retour},
                                                      {"client_id", client},
-                                                     {"code_verifier", *verificateur}});
+                                                     {"code_verifier", verificateur}});
     auto jetons = demander_jetons(etat, formulaire, std::nullopt);
-    annuler_attente(etat);
     if (!jetons)
       issue = code_echec_jetons(jetons.error());
     else if (!ecrire_jetons_spotify(etat, *jetons))
       issue = "coffre";
+    else
+      lever_pause_renouvellement(etat);
   }
   noter_erreur_spotify(etat, issue);
   return !issue;

@@ -101,8 +101,14 @@ StatutSpotify statut_spotify(const EtatSpotify& etat) {
   return s;
 }
 
+void lever_pause_renouvellement(const EtatSpotify& etat) {
+  std::lock_guard<std::mutex> g(etat.verrou_renouvellement);
+  etat.pause_renouvellement.reset();
+}
+
 StatutSpotify deconnecter_spotify(const EtatSpotify& etat) {
   if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
+  lever_pause_renouvellement(etat);
   annuler_attente(etat);
   noter_erreur_spotify(etat, std::nullopt);
   return statut_spotify(etat);

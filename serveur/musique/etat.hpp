@@ -42,6 +42,15 @@ struct AttenteSpotify {
   std::optional<std::string> erreur;
 };
 
+inline constexpr std::chrono::seconds PAUSE_RENOUVELLEMENT_MIN{30};
+inline constexpr std::chrono::seconds PAUSE_RENOUVELLEMENT_MAX{600};
+
+struct PauseRenouvellement {
+  std::chrono::steady_clock::time_point reprise;
+  std::chrono::seconds duree{0};  // doubles at each failure in a row, up to the maximum
+  std::string_view code;
+};
+
 struct EtatSpotify {
   std::string base_comptes{BASE_COMPTES};
   std::string base_api = std::string(ORIGINE_API) + std::string(VERSION_API);
@@ -62,6 +71,10 @@ struct EtatSpotify {
   // Held across a token refresh only, so that two calls finding the tokens stale refresh once:
   // a second refresh with a rotated refresh token would be refused and sign the author out.
   mutable std::mutex verrou_renouvellement;
+  // After a failed refresh, calls answer its code without asking again until `reprise`, so a
+  // player polling every few seconds does not send a token request each time. Guarded by
+  // verrou_renouvellement; a sign-in or a sign-out lifts it.
+  mutable std::optional<PauseRenouvellement> pause_renouvellement;
 };
 
 using EtatSpotifyPartage = std::shared_ptr<EtatSpotify>;
@@ -104,6 +117,9 @@ void champs_json(EcrivainJson& e, const StatutSpotify& s);
 
 // Expires a pending sign-in older than 600 s as it reads.
 StatutSpotify statut_spotify(const EtatSpotify& etat);
+
+// Lets the next call refresh again at once (new tokens, or none at all).
+void lever_pause_renouvellement(const EtatSpotify& etat);
 
 // Erases the tokens, cancels a pending sign-in and clears the error.
 StatutSpotify deconnecter_spotify(const EtatSpotify& etat);

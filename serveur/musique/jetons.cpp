@@ -84,9 +84,9 @@ tl::expected<Jetons, EchecJetons> demander_jetons(const EtatSpotify& etat, const
   }
   const long statut = reponse->statut;
   journal::trace(CIBLE_MUSIQUE, "demande de jetons", {{"statut", std::to_string(statut)}});
-  if (statut == 400 || statut == 401) return tl::unexpected(EchecJetons::Refusee);
   // The service asks to come back later: the grant itself is still good.
   if (statut == 429 || statut >= 500) return tl::unexpected(EchecJetons::HorsLigne);
+  if (statut >= 400) return tl::unexpected(EchecJetons::Refusee);
   if (statut < 200 || statut > 299) return tl::unexpected(EchecJetons::Inutilisable);
 
   auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);

@@ -36,7 +36,7 @@ bool jeton_transmissible(std::string_view jeton);
 // Why a token request gave no tokens.
 enum class EchecJetons {
   HorsLigne,    // unreachable, timed out, or the service said it cannot answer now (429, 5xx)
-  Refusee,      // 400 or 401: the grant itself is refused
+  Refusee,      // any other 4xx: the grant or the client is refused
   Inutilisable  // another status, or a reply without usable tokens
 };
 // "hors_ligne" for HorsLigne, "connexion_echouee" otherwise.

@@ -104,7 +104,7 @@ void inscrire_squelette(http::Routeur& r, const BasePartagee& base) {
 
 }  // namespace
 
-void inscrire_routes_histoire(http::Routeur& r, const EtatServeur& etat) {
+void inscrire_routes_personnages(http::Routeur& r, const EtatServeur& etat) {
   inscrire_lectures(r, etat.base);
   inscrire_relations(r, etat.base);
   inscrire_squelette(r, etat.base);

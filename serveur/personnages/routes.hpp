@@ -7,6 +7,6 @@
 
 namespace zarn {
 
-void inscrire_routes_histoire(http::Routeur& r, const EtatServeur& etat);
+void inscrire_routes_personnages(http::Routeur& r, const EtatServeur& etat);
 
 }  // namespace zarn

@@ -89,19 +89,14 @@ Resultat<void> copier_pages(Connexion& source, const fs::path& partiel) {
   return {};
 }
 
-}  // namespace
-
-CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossier) {
+// The copy from `source`, a connection of its own on the live file, then the log folded in.
+CopieFichier copier_depuis(Connexion& source, const fs::path& dossier) {
   CopieFichier r;
   r.resultat = [&]() -> Resultat<void> {
-    if (fichier.empty()) return Echec(Erreur::interne("base sans fichier"));
     TRY(preparer_dossier(dossier));
-    auto source = TRY(ouvrir_connexion(fichier));
     fs::path chemin, partiel;
     try {
-      // Pages only pass through: no need for the shared settings' large cache.
-      source->exec("PRAGMA cache_size = -2048");
-      SQLite::Statement stamp(*source, "SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
+      SQLite::Statement stamp(source, "SELECT strftime('%Y%m%d-%H%M%f', 'now', 'localtime')");
       if (!stamp.executeStep()) return Echec(Erreur::base("horodatage vide"));
       std::string nom = "zarn-" + TRY(lire_ligne_seule<std::string>(stamp)) + ".sqlite";
       chemin = dossier / nom;
@@ -117,7 +112,7 @@ CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossie
     int fd = ::open(partiel.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Echec(erreur_systeme(partiel.string()));
     ::close(fd);
-    if (auto copie = copier_pages(*source, partiel); !copie) {
+    if (auto copie = copier_pages(source, partiel); !copie) {
       ::unlink(partiel.c_str());
       return copie;
     }
@@ -132,7 +127,7 @@ CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossie
     r.copie = true;
     try {
       // From the copy's connection too: requests go on reading while the log is folded in.
-      SQLite::Statement point(*source, "PRAGMA wal_checkpoint(TRUNCATE)");
+      SQLite::Statement point(source, "PRAGMA wal_checkpoint(TRUNCATE)");
       point.executeStep();
     } catch (const SQLite::Exception& e) {
       return Echec(erreur_sql(e));
@@ -142,6 +137,26 @@ CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossie
   return r;
 }
 
+Resultat<std::unique_ptr<Connexion>> connexion_de_copie(const fs::path& fichier) {
+  if (fichier.empty()) return Echec(Erreur::interne("base sans fichier"));
+  auto source = TRY(ouvrir_connexion(fichier));
+  try {
+    // Pages only pass through: no need for the shared settings' large cache.
+    source->exec("PRAGMA cache_size = -2048");
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+  return source;
+}
+
+}  // namespace
+
+CopieFichier copier_fichier_base(const fs::path& fichier, const fs::path& dossier) {
+  auto source = connexion_de_copie(fichier);
+  if (!source) return {false, Echec(source.error())};
+  return copier_depuis(**source, dossier);
+}
+
 namespace {
 
 Resultat<BasePartagee::Etat*> etat_de(const BasePartagee& base) {
@@ -149,13 +164,34 @@ Resultat<BasePartagee::Etat*> etat_de(const BasePartagee& base) {
   return base.etat_.get();
 }
 
-// One copy, recording the change count it holds; the caller holds the copies' mutex. The count
-// is read before the copy's own read begins: a change committed in between is copied and yet
-// counted as not copied, which can only cause one copy too many.
-Resultat<void> copier(const BasePartagee& base, const fs::path& dossier) {
-  const std::uint64_t changements = TRY(changements_base(base));
-  auto fichier = copier_fichier_base(base.etat_->chemin, dossier);
-  if (fichier.copie) base.etat_->changements_copies = changements;
+// The connection that makes the copies, kept open: its data_version moves with every commit of
+// any other connection (the shared one, a sync cycle's, another program's), so that whatever
+// reached the file is copied, and not with its own checkpoint after a copy, as it would if each
+// copy opened a connection of its own. The caller holds the copies' mutex.
+Resultat<Connexion*> connexion_copies(BasePartagee::Etat& etat) {
+  if (!etat.connexion_copies) {
+    etat.connexion_copies = TRY(connexion_de_copie(etat.chemin));
+    etat.version_copiee.reset();
+  }
+  return etat.connexion_copies.get();
+}
+
+Resultat<std::int64_t> version_donnees(Connexion& c) {
+  try {
+    return c.execAndGet("PRAGMA data_version").getInt64();
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+// One copy, recording the file's version it holds; the caller holds the copies' mutex. The
+// version is read before the copy's own read begins: a change committed in between is copied and
+// yet counted as not copied, which can only cause one copy too many.
+Resultat<void> copier(BasePartagee::Etat& etat, const fs::path& dossier) {
+  auto* source = TRY(connexion_copies(etat));
+  const std::int64_t version = TRY(version_donnees(*source));
+  auto fichier = copier_depuis(*source, dossier);
+  if (fichier.copie) etat.version_copiee = version;
   return std::move(fichier.resultat);
 }
 
@@ -164,7 +200,7 @@ Resultat<void> copier(const BasePartagee& base, const fs::path& dossier) {
 Resultat<void> sauvegarder_base(const BasePartagee& base, const fs::path& dossier) {
   auto* etat = TRY(etat_de(base));
   std::lock_guard copies(etat->copies);
-  return copier(base, dossier);
+  return copier(*etat, dossier);
 }
 
 Resultat<void> copier_si_ancienne(const BasePartagee& base, const fs::path& dossier) {
@@ -179,20 +215,23 @@ Resultat<void> copier_si_ancienne(const BasePartagee& base, const fs::path& doss
       due = maintenant >= date && maintenant - date > AGE_MAX;
     }
   }
+  const std::int64_t version = TRY(version_donnees(*TRY(connexion_copies(*etat))));
   if (!due) {
-    etat->changements_copies = TRY(changements_base(base));
+    etat->version_copiee = version;
     return {};
   }
-  auto r = copier(base, dossier);
-  if (!r && !etat->changements_copies) etat->changements_copies = 0;
+  auto r = copier(*etat, dossier);
+  // A failed start copy still decides: the first change after it is copied.
+  if (!r && !etat->version_copiee) etat->version_copiee = version;
   return r;
 }
 
 Resultat<bool> copier_si_changee(const BasePartagee& base, const fs::path& dossier) {
   auto* etat = TRY(etat_de(base));
   std::lock_guard copies(etat->copies);
-  if (etat->changements_copies && *etat->changements_copies == TRY(changements_base(base))) return false;
-  TRY(copier(base, dossier));
+  auto* source = TRY(connexion_copies(*etat));
+  if (etat->version_copiee && *etat->version_copiee == TRY(version_donnees(*source))) return false;
+  TRY(copier(*etat, dossier));
   return true;
 }
 
@@ -200,11 +239,7 @@ TacheCopies::TacheCopies(CopieBase copie, std::chrono::steady_clock::duration in
     : copie_(std::move(copie)), intervalle_(intervalle), fil_([this] { boucle(); }) {}
 
 TacheCopies::~TacheCopies() {
-  {
-    std::lock_guard l(verrou_);
-    arret_ = true;
-  }
-  reveil_.notify_all();
+  reveil_.terminer();
   fil_.join();
 }
 
@@ -212,10 +247,7 @@ void TacheCopies::boucle() {
   if (auto depart = copier_si_ancienne(copie_.base, copie_.dossier); !depart)
     journal::erreur("zarn_serveur", "copie du démarrage impossible", {{"erreur", affichage_erreur(depart.error())}});
   for (;;) {
-    {
-      std::unique_lock l(verrou_);
-      if (reveil_.wait_for(l, intervalle_, [this] { return arret_; })) return;
-    }
+    if (reveil_.attendre_fin(intervalle_)) return;
     if (auto r = copier_si_changee(copie_.base, copie_.dossier); !r)
       journal::erreur("zarn_serveur", "copie de fond impossible", {{"erreur", affichage_erreur(r.error())}});
     ++passages_;

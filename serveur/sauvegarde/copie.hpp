@@ -2,11 +2,10 @@
 // Copies of the live database into the backup folder: one consistent copy through SQLite's
 // online backup, made from a connection of its own so that requests go on meanwhile, then
 // pruning. The background task copies at start when the newest copy is over an hour old, then
-// every interval when rows changed through the shared connection since the newest copy; the
-// shutdown copies on the same condition.
+// every interval when anything was committed to the file since the newest copy (through the
+// shared connection, a sync cycle's, another program); the shutdown copies on the same condition.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +14,7 @@
 
 #include "noyau/base/base.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/reveil.hpp"
 #include "serveur/sauvegarde/dossier.hpp"
 
 namespace zarn::sauvegarde {
@@ -33,16 +33,15 @@ struct CopieFichier {
 };
 CopieFichier copier_fichier_base(const std::filesystem::path& fichier, const std::filesystem::path& dossier);
 
-// One copy, whatever changed. The shared lock is held only to read the change count; copies run
-// one at a time. Never call it under the lock (inside avec_base).
+// One copy, whatever changed, without the shared lock; copies run one at a time.
 Resultat<void> sauvegarder_base(const BasePartagee& base, const std::filesystem::path& dossier);
 
 // Start step: copies when there is no backup, the newest cannot be read, or it is more than an
 // hour old by the system clock. Otherwise the newest copy is taken to hold the database as it
-// was opened. A failed copy leaves the count at 0, so that the first change is copied.
+// was opened. A failed copy counts as that decision, so that the first change is copied.
 Resultat<void> copier_si_ancienne(const BasePartagee& base, const std::filesystem::path& dossier);
-// Periodic and shutdown step: copies only when rows changed through the shared connection since
-// the newest copy (or since the start step's decision). Whether a copy was made.
+// Periodic and shutdown step: copies only when anything was committed to the file since the
+// newest copy (or since the start step's decision). Whether a copy was made.
 Resultat<bool> copier_si_changee(const BasePartagee& base, const std::filesystem::path& dossier);
 
 // The background task. It runs on a thread of its own until the object is destroyed.
@@ -60,9 +59,7 @@ class TacheCopies {
   void boucle();
   CopieBase copie_;
   std::chrono::steady_clock::duration intervalle_;
-  std::mutex verrou_;
-  std::condition_variable reveil_;
-  bool arret_ = false;
+  Reveil reveil_;
   std::atomic<std::uint64_t> passages_{0};
   std::thread fil_;
 };

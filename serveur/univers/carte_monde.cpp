@@ -5,6 +5,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "noyau/image_svg.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -45,6 +46,14 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
+  // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing.
+  std::optional<std::string> svg;
+  if (*genre == "image/svg+xml") {
+    svg = assainir_svg(octets);
+    if (!svg) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
+    if (svg->size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
+    octets = *svg;
+  }
   {
     TransactionEcriture t(c);
     auto& st = c.preparer(

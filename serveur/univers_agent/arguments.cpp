@@ -19,33 +19,19 @@ constexpr std::size_t REQUETE_PROCHE_MIN = 4;
 
 }  // namespace
 
-std::optional<std::string> argument_monde(const json::Json& arguments, Cles cles) {
-  if (!arguments.is_object()) return std::nullopt;
-  for (std::string_view cle : cles) {
-    auto it = arguments.find(cle);
-    if (it == arguments.end()) continue;
-    if (it->is_number()) return json::ecrire(*it);
-    if (!it->is_string()) continue;
-    const auto texte = retirer_blancs_unicode(it->get_ref<const std::string&>());
-    if (texte.empty()) return std::nullopt;
-    return std::string(texte);
-  }
-  return std::nullopt;
-}
-
 Resultat<std::string> argument_monde_requis(const json::Json& arguments, Cles cles, std::string_view description) {
-  if (auto texte = argument_monde(arguments, cles)) return *texte;
+  if (auto texte = argument_texte(arguments, cles)) return *texte;
   return Echec(Erreur::refuse("Il manque " + std::string(description) + "."));
 }
 
 std::optional<std::int64_t> nombre_argument(const json::Json& arguments, Cles cles) {
-  auto texte = argument_monde(arguments, cles);
+  auto texte = argument_texte(arguments, cles);
   if (!texte) return std::nullopt;
   return univers::premier_nombre(*texte);
 }
 
 std::optional<double> pourcentage_argument(const json::Json& arguments, std::string_view cle) {
-  auto texte = argument_monde(arguments, {cle});
+  auto texte = argument_texte(arguments, {cle});
   if (!texte) return std::nullopt;
   std::string_view t = *texte;
   while (t.ends_with('%')) t.remove_suffix(1);

@@ -12,6 +12,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/carte_monde/document.hpp"
 #include "serveur/carte_monde/vocabulaire.hpp"
+#include "serveur/outils_agent/arguments.hpp"
 #include "serveur/univers/univers.hpp"
 #include "types/json.hpp"
 
@@ -19,9 +20,10 @@ namespace zarn::univers_agent {
 
 using Cles = std::initializer_list<std::string_view>;
 
-// The first key holding a text (trimmed; a blank one stops the search) or a number (in decimal).
-std::optional<std::string> argument_monde(const json::Json& arguments, Cles cles);
-// The same, or the refusal "Il manque {description}.".
+// Every agent tool reads its text arguments the same way.
+using agent::argument_texte;
+
+// argument_texte, or the refusal "Il manque {description}.".
 Resultat<std::string> argument_monde_requis(const json::Json& arguments, Cles cles, std::string_view description);
 // The first number written in that argument ("an -300" gives -300).
 std::optional<std::int64_t> nombre_argument(const json::Json& arguments, Cles cles);

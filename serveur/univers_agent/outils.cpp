@@ -247,7 +247,7 @@ Resultat<carte_monde::Point> placer_proposition(Connexion& c, std::int64_t manga
   const auto x = pourcentage_argument(a, "x");
   const auto y = pourcentage_argument(a, "y");
   if (x && y) return carte_monde::Point{*x * carte.largeur, *y * carte.hauteur};
-  const auto mot = argument_monde(a, {"dans", "region", "pres_de"});
+  const auto mot = argument_texte(a, {"dans", "region", "pres_de"});
   if (!mot) return centre;
   const auto fiche = fiche_lore_facultative(fiches, *mot);
   const std::string nom = plie(*mot);
@@ -292,14 +292,14 @@ struct OutilMonde {
     const std::string forme = plie(nom);
     for (const auto& f : fiches)
       if (plie(f.nom) == forme) return refus("La fiche " + cite(f.nom) + " existe déjà.");
-    const auto genre = genre_lore_depuis_mot(argument_monde(a, {"genre", "sorte", "type"}));
+    const auto genre = genre_lore_depuis_mot(argument_texte(a, {"genre", "sorte", "type"}));
     const FicheLore f = TRY(message(univers::creer_fiche_lore(c, manga_id, {genre, nom})));
-    if (auto resume = argument_monde(a, {"resume"})) TRY(message(remplir_champ_lore(f.id, "resume", *resume)));
+    if (auto resume = argument_texte(a, {"resume"})) TRY(message(remplir_champ_lore(f.id, "resume", *resume)));
     return issue(f.nom, lien_fiche(f.id));
   }
 
   Issue remplir_fiche() const {
-    const auto nom = argument_monde(a, {"fiche", "nom", "cible"});
+    const auto nom = argument_texte(a, {"fiche", "nom", "cible"});
     if (!nom) return refus("Il manque la fiche.");
     const FicheLore f = TRY(trouver_fiche_lore(fiches, *nom));
     const auto texte = TRY(argument_monde_requis(a, {"texte", "reponse"}, "le texte"));
@@ -311,29 +311,29 @@ struct OutilMonde {
   }
 
   Issue dater() const {
-    const auto titre = argument_monde(a, {"titre", "quoi"});
+    const auto titre = argument_texte(a, {"titre", "quoi"});
     if (!titre) return refus("Il manque ce qui s'est passé.");
     const auto annee = nombre_argument(a, {"annee", "an"});
     if (!annee) return refus("Il manque l'année.");
     std::optional<std::int64_t> fiche_id;
-    if (auto fiche = argument_monde(a, {"fiche", "cible"})) fiche_id = TRY(trouver_fiche_lore(fiches, *fiche)).id;
+    if (auto fiche = argument_texte(a, {"fiche", "cible"})) fiche_id = TRY(trouver_fiche_lore(fiches, *fiche)).id;
     univers::NouvelEvenement e{*annee,
                                *titre,
                                fiche_id,
                                nombre_argument(a, {"fin"}),
-                               argument_monde(a, {"recit"}).value_or(""),
-                               argument_monde(a, {"verite"}).value_or("")};
+                               argument_texte(a, {"recit"}).value_or(""),
+                               argument_texte(a, {"verite"}).value_or("")};
     TRY(message(univers::creer_evenement_lore(c, manga_id, e)));
     return issue("an " + std::to_string(*annee) + " : " + *titre, univers() + "/chronologie");
   }
 
   Issue lier() const {
-    const auto de = argument_monde(a, {"de", "a"});
+    const auto de = argument_texte(a, {"de", "a"});
     if (!de) return refus("Il manque la première fiche.");
     const FicheLore f_de = TRY(trouver_fiche_lore(fiches, *de));
     const auto vers = TRY(argument_monde_requis(a, {"vers", "b"}, "la seconde fiche"));
     const FicheLore f_vers = TRY(trouver_fiche_lore(fiches, vers));
-    const NatureLien nature = nature_depuis_mot(argument_monde(a, {"nature", "lien"}));
+    const NatureLien nature = nature_depuis_mot(argument_texte(a, {"nature", "lien"}));
     univers::NouveauLienLore lien{f_de.id, f_vers.id, nature, nombre_argument(a, {"debut", "depuis"}),
                                   nombre_argument(a, {"fin", "jusqu_a"})};
     TRY(message(univers::lier_fiches_lore(c, manga_id, lien)));
@@ -345,13 +345,13 @@ struct OutilMonde {
     const auto nom = TRY(argument_monde_requis(a, {"nom", "titre"}, "le nom de l'ère"));
     const auto debut = nombre_argument(a, {"debut", "annee"});
     if (!debut) return refus("Il manque l'année de début.");
-    univers::NouvelleEre e{nom, *debut, nombre_argument(a, {"fin"}), argument_monde(a, {"resume"}).value_or("")};
+    univers::NouvelleEre e{nom, *debut, nombre_argument(a, {"fin"}), argument_texte(a, {"resume"}).value_or("")};
     TRY(message(univers::creer_ere(c, manga_id, e)));
     return issue(nom, univers() + "/chronologie");
   }
 
   Issue repondre() const {
-    const auto etape = argument_monde(a, {"etape"});
+    const auto etape = argument_texte(a, {"etape"});
     if (!etape) return refus("Il manque l'étape.");
     const std::string cle_etape = plie(*etape);
     const auto etapes = univers::etapes_monde();
@@ -359,7 +359,7 @@ struct OutilMonde {
     while (position < etapes.size() && etapes[position].cle != cle_etape) ++position;
     if (position == etapes.size()) return refus("L'étape " + cite(normaliser_recherche(*etape)) + " n'existe pas.");
     // "2" or more: the second question; anything else (a word, 0, 1) the first.
-    const auto n = entier_non_signe(argument_monde(a, {"question", "n"}).value_or(""));
+    const auto n = entier_non_signe(argument_texte(a, {"question", "n"}).value_or(""));
     const std::uint64_t index = n && *n >= 2 ? 1 : 0;
     const auto texte = TRY(argument_monde_requis(a, {"texte", "reponse"}, "la réponse"));
     TRY(message(univers::repondre_question_monde(c, manga_id, {nom_numerote(etapes[position].cle, index), texte})));
@@ -367,19 +367,19 @@ struct OutilMonde {
   }
 
   Issue proposer_style() const {
-    const std::string cle(cle_de_style(argument_monde(a, {"style"}).value_or("ia")));
-    const auto consigne = argument_monde(a, {"consigne", "direction"});
+    const std::string cle(cle_de_style(argument_texte(a, {"style"}).value_or("ia")));
+    const auto consigne = argument_texte(a, {"consigne", "direction"});
     if (cle == "ia" && !consigne) return refus("Il manque la consigne du style.");
-    carte_monde::PropositionStyle p{cle, consigne.value_or(""), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    carte_monde::PropositionStyle p{cle, consigne.value_or(""), argument_texte(a, {"pourquoi", "raison"}).value_or("")};
     TRY(message(carte_monde::ajouter_proposition(c, manga_id, p)));
     return issue(cle, univers() + "/carte/styles", std::string(NOTE_STYLE));
   }
 
   Issue proposer_repere() const {
-    const auto nom = argument_monde(a, {"nom", "titre"});
+    const auto nom = argument_texte(a, {"nom", "titre"});
     if (!nom) return refus("Il manque le nom du lieu.");
     std::optional<std::int64_t> fiche_id;
-    if (auto fiche = argument_monde(a, {"fiche"}))
+    if (auto fiche = argument_texte(a, {"fiche"}))
       if (auto f = fiche_lore_facultative(fiches, *fiche)) fiche_id = f->id;
     const carte_monde::Point point = TRY(message(placer_proposition(c, manga_id, fiches, a)));
     carte_monde::Repere repere;
@@ -387,8 +387,8 @@ struct OutilMonde {
     repere.x = point.x;
     repere.y = point.y;
     repere.fiche_id = fiche_id;
-    repere.symbole = symbole_depuis_mot(argument_monde(a, {"symbole", "genre"}).value_or(""));
-    carte_monde::PropositionRepere p{std::move(repere), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    repere.symbole = symbole_depuis_mot(argument_texte(a, {"symbole", "genre"}).value_or(""));
+    carte_monde::PropositionRepere p{std::move(repere), argument_texte(a, {"pourquoi", "raison"}).value_or("")};
     TRY(message(carte_monde::ajouter_proposition(c, manga_id, std::move(p))));
     return issue(*nom, univers() + "/carte", std::string(NOTE_PROPOSE));
   }
@@ -400,7 +400,7 @@ struct OutilMonde {
     etiquette.texte = texte;
     etiquette.x = point.x;
     etiquette.y = point.y;
-    carte_monde::PropositionEtiquette p{std::move(etiquette), argument_monde(a, {"pourquoi", "raison"}).value_or("")};
+    carte_monde::PropositionEtiquette p{std::move(etiquette), argument_texte(a, {"pourquoi", "raison"}).value_or("")};
     TRY(message(carte_monde::ajouter_proposition(c, manga_id, std::move(p))));
     return issue(texte, univers() + "/carte", std::string(NOTE_PROPOSE));
   }

@@ -30,10 +30,10 @@ std::string nom_commande(const ObjetAgent& o, VerbeCommande v) {
 
 std::string premier_mot(std::string_view texte) { return std::string(texte.substr(0, texte.find(' '))); }
 
-std::string sans_article(std::string_view article) {
-  if (article.starts_with("un ")) article.remove_prefix(3);
-  if (article.starts_with("une ")) article.remove_prefix(4);
-  return std::string(article);
+// "a" or "an" before an English noun, by its first letter.
+std::string un_en(std::string_view nom) {
+  const bool voyelle = !nom.empty() && std::string_view("aeiouAEIOU").find(nom.front()) != std::string_view::npos;
+  return (voyelle ? "an " : "a ") + std::string(nom);
 }
 
 ParamCommande param_texte(std::string cle, std::string fr, std::string en, GenreParam genre, bool requis) {
@@ -134,8 +134,8 @@ void ajouter_commandes_objet(const ObjetAgent& o, std::vector<CommandeAgent>& so
     CommandeAgent c;
     c.nom = o.cle == "pouvoir" ? "pouvoir_modifier_" + std::string(f.cle)
                                : std::string(prefixe(o)) + "modifier_" + std::string(o.cle) + "_" + std::string(f.cle);
-    c.libelle_fr = "Modifier le champ « " + std::string(f.nom_fr) + " » d'" + sans_article(o.article_fr);
-    c.libelle_en = "Set the " + std::string(f.nom_en) + " of a " + nom_en;
+    c.libelle_fr = "Modifier le champ « " + std::string(f.nom_fr) + " » d'" + article;
+    c.libelle_en = "Set the " + std::string(f.nom_en) + " of " + un_en(nom_en);
     const GenreParam genre = f.nombre ? GenreParam::nombre : f.texte_long ? GenreParam::texte_long : GenreParam::texte;
     c.params = {cible(), param_texte("valeur", std::string(f.nom_fr), std::string(f.nom_en), genre, true)};
     c.exemple = "le " + std::string(f.nom_fr) + " de " + exemple + " : …";

@@ -7,6 +7,8 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "types/accents.hpp"
+
 namespace zarn {
 
 namespace {
@@ -46,13 +48,9 @@ int32_t minuscule(UChar32 c, UChar32 (&sortie)[8]) {
 
 // The letter a character folds to, the character itself when kept, or a space.
 UChar32 replier(UChar32 c) {
-  if (c >= 0xE0 && c <= 0xE4) return 'a';
-  if (c == 0xE7) return 'c';
-  if (c >= 0xE8 && c <= 0xEB) return 'e';
-  if (c >= 0xEC && c <= 0xEF) return 'i';
-  if (c == 0xF1) return 'n';
-  if ((c >= 0xF2 && c <= 0xF6) || c == 0x153) return 'o';
-  if (c >= 0xF9 && c <= 0xFC) return 'u';
+  if (const char32_t l = sans_accent_parmi(static_cast<char32_t>(c), ACCENTS_COURANTS)) return static_cast<UChar32>(l);
+  // œ as one o ("cœur" gives "cour"): the command catalogue's words are written in that form.
+  if (c == 0x153) return 'o';
   if (c == '-') return c;
   if (c < 0x80) return ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ? c : ' ';
   if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return c;

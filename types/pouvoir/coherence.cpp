@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "types/accents.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 #include "types/utf8.hpp"
@@ -38,35 +39,12 @@ bool negation(std::string_view mot) {
   return std::find(MOTS_NEGATION.begin(), MOTS_NEGATION.end(), mot) != MOTS_NEGATION.end();
 }
 
-char32_t sans_accent(char32_t c) {
-  switch (c) {
-    case U'ß': return U's';
-    case U'à':
-    case U'á':
-    case U'â':
-    case U'ã':
-    case U'ä': return U'a';
-    case U'ç': return U'c';
-    case U'è':
-    case U'é':
-    case U'ê':
-    case U'ë': return U'e';
-    case U'ì':
-    case U'í':
-    case U'î':
-    case U'ï': return U'i';
-    case U'ñ': return U'n';
-    case U'ò':
-    case U'ó':
-    case U'ô':
-    case U'õ':
-    case U'ö': return U'o';
-    case U'ù':
-    case U'ú':
-    case U'û':
-    case U'ü': return U'u';
-    default: return c;
-  }
+// The alerts compare stems of five characters: ß becomes one s and æ œ stay, so that a letter
+// stays a letter and a stem its length.
+char32_t lettre_pliee(char32_t c) {
+  if (c == U'ß') return U's';
+  const char32_t l = sans_accent_parmi(c, ACCENTS_COURANTS);
+  return l ? l : c;
 }
 
 // The folded text's words (runs of letters and digits).
@@ -292,7 +270,7 @@ std::string plier_texte_alertes(std::string_view texte) {
     char32_t minuscules[3];
     const std::size_t n = minuscules_caractere(utf8::suivant(texte, i), minuscules);
     for (std::size_t k = 0; k < n; ++k) {
-      const char32_t m = sans_accent(minuscules[k]);
+      const char32_t m = lettre_pliee(minuscules[k]);
       if (alphanumerique(m))
         utf8::ajouter(sortie, m);
       else

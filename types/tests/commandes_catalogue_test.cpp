@@ -91,9 +91,9 @@ TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
       {"creer_arc", "Créer un arc dans partie", "Create a arc", "crée un arc Le tournoi"},
       {"atelier_lister_lieu_drame", "Lister les lieus", "List the story places", "liste mes lieus"},
       {"lister_fiche_monde", "Lister les fiches", "List the world sheets", "liste mes fiches"},
-      {"modifier_partie_resume", "Modifier le champ « résumé » d'partie", "Set the summary of a part",
+      {"modifier_partie_resume", "Modifier le champ « résumé » d'une partie", "Set the summary of a part",
        "le résumé de L'exil : …"},
-      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'ère", "Set the start year of a era",
+      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'une ère", "Set the start year of an era",
        "le année de début de L'âge des cendres : …"},
       {"renommer_personnage", "Renommer un personnage", "Rename a character", "renomme Rin en …"},
       {"chercher_memo", "Chercher une note par son nom", "Find a memory note by name", "cherche une note …"},
@@ -144,6 +144,8 @@ TEST(CatalogueCommandes, Parametres) {
   EXPECT_EQ(valeur.sorte.genre, GenreParam::nombre);
   EXPECT_EQ(valeur.nom_fr, "objectif de mots");
   EXPECT_EQ(commande("modifier_scene_but").params[1].sorte.genre, GenreParam::texte_long);
+  // The French label elides before the article, never before the bare noun.
+  EXPECT_EQ(commande("modifier_scene_but").libelle_fr, "Modifier le champ « but » d'une scène");
   const ParamCommande& sorte = commande("pouvoir_creer_champ").params[2];
   EXPECT_EQ(sorte.sorte.choix, (V{"texte", "liste", "jauge", "nombre", "choix", "stades", "image"}));
   EXPECT_EQ(commande("poser_etape").params[0].sorte.choix.front(), "etapes.faiblesse");

@@ -201,6 +201,92 @@ TEST(AnalyseJson, ValidationObjetOuTableau) {
   }
 }
 
+// The text reader against the value reader: the same record, or the same refusal word for
+// word, whatever the fault and wherever it lies (the elements of the lists are read as they
+// arrive, the rest once the text is read whole).
+TEST(AnalyseJson, ValidationLueDuTexteCommeDeLaValeur) {
+  const std::string analyse = ecrit(analyse_complete());
+  const std::string vide = ecrit(Analyse{});
+  const auto remplacer = [](std::string s, const std::string& de, const std::string& par) {
+    const auto p = s.find(de);
+    EXPECT_NE(p, std::string::npos) << de;
+    return s.replace(p, de.size(), par);
+  };
+  const auto objet = [](const std::string& a) { return R"({"manga_id":4,"titre":"T","analyse":)" + a + "}"; };
+  const std::string entite2 = R"({"id":1,"garder":true,"sorte":"personnage","nom":"A","alias":[],)"
+                              R"("description":"","occurrences":1,"repliques":0,"source":{"fichier":"f","texte":""},)"
+                              R"("confiance":50,"par_ia":false})";
+  // The analysis as an array of its eight values, in field order.
+  const std::string en_tableau = R"(["x",[],[],[)" + entite2 + "," + entite2 + R"(],[],[],[],[]])";
+  const std::vector<std::string> cas{
+      objet(analyse),
+      objet(vide),
+      "[7,\"T\"," + analyse + "]",
+      "[7,\"T\"," + en_tableau + "]",
+      objet(en_tableau),
+      R"({"analyse":)" + analyse + R"(,"titre":"T","autre":[[1,{"a":[]}]]})",
+      // Text faults: the reader's sentence, before any shape fault met earlier.
+      objet(analyse).substr(0, objet(analyse).size() - 1),
+      objet(remplacer(analyse, "\"sorte\":\"personnage\"", "\"sorte\":3")) + "x",
+      objet(remplacer(analyse, "\"confiance\":255", "\"confiance\":25,")),
+      "",
+      "[1e999]",
+      // Shape faults inside the lists' elements.
+      objet(remplacer(analyse, "\"sorte\":\"personnage\"", "\"sorte\":\"Personnage\"")),
+      objet(remplacer(analyse, "\"confiance\":255", "\"confiance\":256")),
+      objet(remplacer(analyse, "\"Héroïne\"", "null")),
+      objet(remplacer(analyse, "\"titre\":\"La chute\"", "\"titre\":\"La chute\",\"titre\":\"x\"")),
+      objet(remplacer(analyse, "\"garder\":true,\"classe\"", "\"classe\"")),
+      objet(remplacer(analyse, "\"fichiers\":[", "\"fichiers\":[3,")),
+      objet(remplacer(analyse, "\"images\":[", "\"images\":[null,")),
+      objet(remplacer(analyse, "\"relations\":[", "\"relations\":[{},")),
+      // The first fault in document order wins, inside a list and across lists.
+      objet(remplacer(remplacer(analyse, "\"confiance\":255", "\"confiance\":256"), "\"largeur\":4294967295",
+                      "\"largeur\":-1")),
+      objet(remplacer(analyse, "\"entites\":[", "\"entites\":[" + entite2 + ",7,")),
+      // Faults around the lists.
+      objet(
+          remplacer(remplacer(analyse, "\"faits\":[", "\"faits\":{\"a\":["), "],\"evenements\"", "]},\"evenements\"")),
+      R"({"titre":"T","analyse":)" + remplacer(analyse, "\"faits\":[", "\"faits\":7,\"x\":[") + "}",
+      R"({"titre":5,"analyse":)" + remplacer(analyse, "\"confiance\":255", "\"confiance\":256") + "}",
+      R"({"analyse":)" + remplacer(analyse, "\"confiance\":255", "\"confiance\":256") + R"(,"titre":5})",
+      R"({"titre":"T","analyse":)" + vide + R"(,"analyse":)" + analyse + "}",
+      R"({"titre":"T","analyse":)" + remplacer(vide, "\"titre\":\"\"", "\"entites\":[" + entite2 + "],\"titre\":\"\"") +
+          "}",
+      R"({"titre":"T","analyse":)" + remplacer(analyse, "\"images\":[", "\"entites\":[],\"images\":[") + "}",
+      "[7,\"T\",[\"x\",[],[],[" + entite2 + "],[],[],[],[],9]]",
+      "[7,\"T\",[\"x\",[],[],[" + entite2 + ",5],[],[],[],[]],9]",
+      "[7,\"T\",[\"x\",[],[],[" + entite2 + ",5]]]",
+      R"({"manga_id":3,"titre":"T"})",
+      R"({"manga_id":"3","titre":"T","analyse":)" + analyse + "}",
+      R"([])",
+      R"("texte")",
+  };
+  for (const auto& texte : cas) {
+    SCOPED_TRACE(texte.substr(0, 160));
+    const auto par_texte = lire_validation_texte(texte);
+    auto valeur = json::lire_ordonne(texte, json::Doublons::GarderTous);
+    if (!valeur) {
+      ASSERT_FALSE(par_texte);
+      EXPECT_TRUE(par_texte.error().syntaxe);
+      EXPECT_EQ(par_texte.error().texte, valeur.error());
+      continue;
+    }
+    Validation attendue;
+    const auto lu = lire_valeur(*valeur, attendue);
+    if (!lu) {
+      ASSERT_FALSE(par_texte);
+      EXPECT_FALSE(par_texte.error().syntaxe);
+      EXPECT_EQ(par_texte.error().texte, lu.error());
+      continue;
+    }
+    ASSERT_TRUE(par_texte) << par_texte.error().texte;
+    EXPECT_EQ(par_texte->manga_id, attendue.manga_id);
+    EXPECT_EQ(par_texte->titre, attendue.titre);
+    EXPECT_EQ(par_texte->analyse, attendue.analyse);
+  }
+}
+
 namespace {
 
 Entite entite(std::uint32_t id, std::string nom, std::uint64_t occurrences = 1) {

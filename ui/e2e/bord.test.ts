@@ -102,4 +102,31 @@ describe('dashboard', () => {
     await ouvrir(page, zarn, '#/m/987654', { 'zarn-langue': null });
     await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
   });
+
+  test('leads to a scene in two steps, from its writing block or the project bar', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const scene = (await api<{ id: number }>(page, zarn, `/mangas/${m}/scenes`, { titre: 'Le dojo interdit' })).id;
+    await ouvrir(page, zarn, `#/m/${m}`);
+    await page.getByRole('heading', { name: 'Le Sabre de Kiri' }).waitFor();
+    const ecrire = page.getByRole('region', { name: 'Écrire' });
+    await capturer(page, 'bord', 'ecrire');
+    // One: the writing block to the scenes.
+    await ecrire.getByRole('link', { name: 'Écrire une scène' }).click();
+    await page.getByRole('heading', { name: 'Scènes', level: 1 }).waitFor();
+    const barre = page.getByRole('navigation', { name: 'Sections du projet' });
+    expect(await barre.locator('a[aria-current="page"]').getAttribute('href')).toBe(`#/m/${m}/histoire/scenes`);
+    // Two: the scene itself.
+    await page.locator('.sc-carte', { hasText: 'Le dojo interdit' }).getByRole('button', { name: 'Écrire' }).click();
+    await page.waitForURL(new RegExp(`#/m/${m}/histoire/scene/${scene}$`));
+    // The scene lies in the scenes, which "← Retour" leads back to.
+    expect(await barre.locator('a[aria-current="location"]').getAttribute('href')).toBe(`#/m/${m}/histoire/scenes`);
+    await page.locator('header.bandeau .bandeau-retour').click();
+    await page.waitForURL(new RegExp(`#/m/${m}/histoire/scenes$`));
+
+    // The project bar has the same way, from any screen of the project.
+    await ouvrir(page, zarn, `#/m/${m}/personnages`);
+    await barre.getByRole('link', { name: 'Scènes' }).click();
+    await page.getByRole('heading', { name: 'Scènes', level: 1 }).waitFor();
+    await capturer(page, 'bord', 'scenes-barre');
+  });
 });

@@ -2,11 +2,12 @@
 // before it is sent, sign-in through the service's page, credits, sync, the key and its QR code,
 // the twelve words on a device whose account already holds data (never kept by the drafts
 // script), erase after confirmation; and the header's indicator and sign-in offer.
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { entropyToMnemonic, wordlists } from 'bip39';
 import { describe } from 'vitest';
-import { capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
-import { axe, sous_le_coin } from './mesures';
+import { ARTEFACTS, capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { axe, mots_coupes, poser_theme, sous_le_coin } from './mesures';
 import { creer_projet } from './projet';
 
 const FICHIER = 'compte';
@@ -74,7 +75,11 @@ describe('cloud account', () => {
       await expect(indicateur.getAttribute('data-etat')).resolves.toBe('a_jour');
       await expect(indicateur.textContent()).resolves.toContain('En ligne');
       await section(page).getByText('Pas encore synchronisé.', { exact: false }).waitFor();
-      expect(await axe(page)).toEqual([]);
+      for (const theme of ['sombre', 'clair']) {
+        await poser_theme(page, theme);
+        expect(await axe(page), theme).toEqual([]);
+      }
+      await poser_theme(page, 'sombre');
       expect(await sous_le_coin(page)).toEqual([]);
       await capturer(page, FICHIER, 'compte-connecte');
 
@@ -149,6 +154,15 @@ describe('cloud account', () => {
       await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
       await section(page).getByText('Ton compte garde déjà des données', { exact: false }).first().waitFor();
       await expect(bandeau(page).locator('a.compte-indicateur').getAttribute('data-etat')).resolves.toBe('erreur');
+      // While the key is missing, only what to do is said: no run to start, no first run to wait for.
+      await expect(section(page).getByRole('button', { name: 'Synchroniser maintenant' }).count()).resolves.toBe(0);
+      await expect(section(page).getByText('dans un instant', { exact: false }).count()).resolves.toBe(0);
+      for (const theme of ['sombre', 'clair']) {
+        await poser_theme(page, theme);
+        expect(await axe(page), theme).toEqual([]);
+      }
+      await poser_theme(page, 'sombre');
+      await capturer(page, FICHIER, 'compte-cle-attendue');
 
       // The drafts script is at work on this page: the address field's draft is kept...
       const adresse = section(page).getByRole('textbox', { name: 'Adresse du serveur en ligne' });
@@ -197,6 +211,63 @@ describe('cloud account', () => {
       const montres = await section(page).locator('.compte-mots li').allTextContents();
       expect(montres.map((m) => m.normalize('NFC'))).toEqual(phrase.normalize('NFC').split(' '));
       for (const x of await stockage()) for (const m of distinctifs) expect(x, m).not.toContain(m);
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await nuage.arreter();
+    }
+  });
+
+  test('on a phone the header keeps whole words on one row, the state word in view', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    const zarn = await demarrer_zarn({ ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      await ouvrir(page, zarn, '#/');
+      await bandeau(page).getByRole('button', { name: 'Se connecter' }).click();
+      await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
+      await consentir(page, zarn.base);
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      // Inside a project the header has all it can hold: back, search, the account, the settings.
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      const hauteur = () => bandeau(page).evaluate((b) => b.getBoundingClientRect().height);
+      const fautes: string[] = [];
+      for (const langue of ['fr', 'en', 'es', 'pt', 'de', 'it']) {
+        await ouvrir(page, zarn, `#/m/${m}/histoire`, { 'zarn-langue': langue });
+        const indicateur = bandeau(page).locator('a.compte-indicateur');
+        await expect.poll(() => indicateur.getAttribute('data-etat')).toBe('a_jour');
+        await bandeau(page).locator('.bandeau-chercher').waitFor();
+        const une_rangee = await hauteur();
+        for (const largeur of [360, 390, 430, 700]) {
+          await page.setViewportSize({ width: largeur, height: 844 });
+          for (const f of await mots_coupes(page, 'header.bandeau')) fautes.push(`${langue} ${largeur} px : ${f}`);
+          const h = await hauteur();
+          if (h > une_rangee) fautes.push(`${langue} ${largeur} px : le bandeau passe de ${une_rangee} à ${h} px`);
+          // The state is a word in view, not only a tooltip.
+          const mot = indicateur.locator('span:not(.compte-point, .sr-only)');
+          if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${langue} ${largeur} px : état sans mot`);
+          // Search and settings keep their words for screen readers.
+          for (const [classe, cle] of [
+            ['.bandeau-chercher', 'bandeau.chercher'],
+            ['.bandeau-reglages', 'bandeau.reglages'],
+          ]) {
+            const nom = await bandeau(page)
+              .locator(classe)
+              .evaluate((e) => e.textContent?.trim());
+            if (!nom) fautes.push(`${langue} ${largeur} px : ${cle} sans nom`);
+          }
+        }
+        await page.setViewportSize({ width: 1280, height: 820 });
+      }
+      expect(fautes, fautes.join('\n')).toEqual([]);
+      await ouvrir(page, zarn, `#/m/${m}/histoire`, { 'zarn-langue': 'fr' });
+      await expect(bandeau(page).getByRole('button', { name: 'Chercher' }).count()).resolves.toBe(1);
+      await expect(bandeau(page).getByRole('link', { name: 'Réglages' }).count()).resolves.toBe(1);
+      await capturer(page, FICHIER, 'bandeau');
+      await page.setViewportSize({ width: 360, height: 844 });
+      await expect(bandeau(page).getByRole('button', { name: 'Chercher' }).count()).resolves.toBe(1);
+      await page.screenshot({ path: join(ARTEFACTS, FICHIER, 'bandeau-360x844.png'), animations: 'disabled' });
+      await page.setViewportSize({ width: 1280, height: 820 });
     } finally {
       await contexte.close();
       await zarn.arreter();

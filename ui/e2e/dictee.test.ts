@@ -283,9 +283,50 @@ describe('dictation', () => {
       await maintenir.hover();
       await page.mouse.down();
       await expect.poll(() => mode(page)).toBe('ecoute');
-      await expect.poll(() => page.locator('#agent-message').inputValue()).toBe('il fait froid,');
+      await expect.poll(() => page.locator('#aide-champ').inputValue()).toBe('il fait froid,');
       await page.mouse.up();
       await expect.poll(() => page.evaluate(() => window.zarnDicteeDerniere)).toBe('ajoute');
+
+      // Hands-free, the voice off: turning it on listens in the chat's field at once; once the
+      // agent has answered, listening starts again there while the chat is open, and not once
+      // it is closed.
+      await expect.poll(() => mode(page)).toBe('');
+      await voix.click();
+      await expect.poll(() => voix.getAttribute('aria-pressed')).toBe('false');
+      await page.locator('#aide-champ').fill('');
+      const libre = page.getByRole('button', { name: 'Mains libres' });
+      await libre.click();
+      await expect.poll(() => libre.getAttribute('aria-pressed')).toBe('true');
+      await expect.poll(() => mode(page)).toBe('ecoute');
+      await expect.poll(() => page.locator('#aide-champ').inputValue()).toBe('il fait froid,');
+      await page.keyboard.press('Escape');
+      await expect.poll(() => mode(page)).toBe('');
+      expect(await page.locator('#aide-champ').inputValue()).toBe('');
+      await page.evaluate(() => window.dispatchEvent(new CustomEvent('zarn-agent-reponse', { detail: 'Bien reçu.' })));
+      await expect.poll(() => mode(page)).toBe('ecoute');
+      await expect.poll(() => page.locator('#aide-champ').inputValue()).toBe('il fait froid,');
+      await capturer(page, 'dictee', 'agent-mains-libres');
+      await page.keyboard.press('Escape');
+      await expect.poll(() => mode(page)).toBe('');
+      await page.getByRole('button', { name: 'Agent', exact: true }).click();
+      await expect(page.locator('#aide-bulle').count()).resolves.toBe(0);
+      // The reply is handled as it is dispatched: nothing is even put off for later.
+      const differes = await page.evaluate(() => {
+        const avant = window.setTimeout;
+        let n = 0;
+        window.setTimeout = ((f: TimerHandler, ms?: number, ...reste: unknown[]) => {
+          n++;
+          return avant(f, ms, ...reste);
+        }) as typeof window.setTimeout;
+        try {
+          window.dispatchEvent(new CustomEvent('zarn-agent-reponse', { detail: 'Encore.' }));
+        } finally {
+          window.setTimeout = avant;
+        }
+        return n;
+      });
+      expect(differes).toBe(0);
+      expect(await mode(page)).toBe('');
     } finally {
       await s.arreter();
     }

@@ -5,7 +5,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_faux_google, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
-import { axe, sous_le_coin } from './mesures';
+import { axe, poser_theme, sous_le_coin } from './mesures';
 import { api, creer_projet } from './projet';
 
 const FICHIER = 'google';
@@ -93,8 +93,14 @@ describe('Google Drive', () => {
       const nouveau = projets.find((p) => p.titre !== 'Le Sabre de Kiri')!;
       await page.waitForURL(new RegExp(`#/m/${nouveau.id}$`));
 
-      // The key: a QR code as a picture and its twelve words.
+      // Opening the section wakes the background sync (its state comes with the reply), so that
+      // a change made since its last run goes out then.
+      const reveil = page.waitForResponse((r) => r.url().endsWith('/api/google/reveil') && r.request().method() === 'POST');
       await ouvrir(page, a, '#/reglages/compte');
+      expect((await reveil).status()).toBe(200);
+      await section(page).getByText(`Projets sauvegardés dans le Drive de ${EMAIL}`).waitFor();
+
+      // The key: a QR code as a picture and its twelve words.
       await section(page).getByRole('button', { name: 'Relier un autre appareil' }).click();
       const qr = section(page).getByRole('img', { name: 'Code QR de ta clé' });
       await qr.waitFor();
@@ -106,11 +112,22 @@ describe('Google Drive', () => {
 
       // The second device: the Drive already holds a key, so the twelve words are asked for.
       const autre = pb.page;
+      const copies: number[] = [];
+      autre.on('response', (r) => new URL(r.url()).pathname === '/api/google/copies' && copies.push(r.status()));
       await ouvrir(autre, b, '#/reglages/compte');
       await connecter(autre, b, google, 'code-b');
       await synchroniser(autre);
-      // Said once, by the state; the copies refused for the same reason do not repeat it.
+      // Said once, by the state; only what to do is offered: no run, no copies asked for.
       await section(autre).getByText('Ton Drive garde déjà des données', { exact: false }).waitFor();
+      await expect(section(autre).getByRole('button', { name: 'Synchroniser maintenant' }).count()).resolves.toBe(0);
+      await expect(section(autre).getByText('Pas encore synchronisé', { exact: false }).count()).resolves.toBe(0);
+      await expect(section(autre).locator('.compte-copies').count()).resolves.toBe(0);
+      for (const theme of ['sombre', 'clair']) {
+        await poser_theme(autre, theme);
+        expect(await axe(autre), theme).toEqual([]);
+      }
+      await capturer(autre, FICHIER, 'google-cle-attendue');
+      await poser_theme(autre, 'sombre');
       const champ = section(autre).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });
       await champ.click();
       await autre.keyboard.type(mots.join(' '));
@@ -120,6 +137,7 @@ describe('Google Drive', () => {
       await expect(champ.count()).resolves.toBe(0);
       // The key opens the Drive: the first device's copy is listed before any run.
       await section(autre).locator('.compte-copies-liste li', { hasText: 'Le Sabre de Kiri, copié le' }).waitFor();
+      expect(copies).toEqual([200]);
       // With the key, the next run brings the project over.
       await synchroniser(autre);
       await section(autre).getByText('Synchronisation terminée.').waitFor();

@@ -6,7 +6,7 @@ import type { Locator, Page, Route } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 import { docx, epub, pdf_protege, roman_txt, type Chapitre } from './manuscrits';
-import { axe } from './mesures';
+import { axe, poser_theme } from './mesures';
 import { api, avec_modele, faux_marche } from './projet';
 
 const FICHIER = 'import';
@@ -81,6 +81,19 @@ async function sans_faute_axe(page: Page, etat: string): Promise<void> {
   expect(fautes, fautes.join('\n')).toEqual([]);
 }
 
+// The same, in the dark theme then the light one; the page is left as it was.
+async function sans_faute_axe_deux_themes(page: Page, etat: string): Promise<void> {
+  const avant = await page.evaluate(() => document.documentElement.getAttribute('data-theme'));
+  for (const theme of ['sombre', 'clair']) {
+    await poser_theme(page, theme);
+    await sans_faute_axe(page, `${etat} (${theme})`);
+  }
+  await poser_theme(page, avant ?? 'sombre');
+}
+
+// The text of the element that has the focus: a new phase gives it to its heading.
+const focus_sur = (page: Page) => page.evaluate(() => (document.activeElement?.matches('h2') ? document.activeElement.textContent : null));
+
 // Holds the requests to `motif` until `lacher` is called, so that the screen is seen between two
 // steps of the real server. `apres`: the request reaches the server and only its answer is held.
 function retenir(page: Page, motif: RegExp, methode: string, apres = false) {
@@ -147,6 +160,8 @@ describe('import', () => {
     await page.keyboard.press('Enter');
     await second.arrivee;
     await expect.poll(() => page.locator('.im-envoi h2').textContent()).toBe('Envoi du fichier 2 sur 2…');
+    // The keyboard follows the new phase instead of falling to the page.
+    expect(await focus_sur(page)).toBe('Envoi du fichier 2 sur 2…');
     const barres = page.locator('.im-fichier-envoi progress');
     await expect.poll(() => barres.nth(0).evaluate((p: HTMLProgressElement) => p.value)).toBe(recit.length);
     expect(await barres.nth(1).evaluate((p: HTMLProgressElement) => p.value)).toBe(0);
@@ -242,6 +257,7 @@ describe('import', () => {
     expect((await annulation).status()).toBe(200);
     await depart.lacher();
     await expect.poll(() => page.locator('.im-fin').textContent()).toContain("Import annulé : rien n'a été créé.");
+    await expect.poll(() => focus_sur(page)).toBe("Import annulé : rien n'a été créé.");
     await capturer(page, FICHIER, '8-annule');
     await sans_faute_axe(page, 'annulé');
     await expect.poll(async () => (await api(page, zarn).get<{ etat: string }>(`/import/${id}`)).etat).toBe('annule');
@@ -251,6 +267,7 @@ describe('import', () => {
     await tabuler(page, page.getByRole('button', { name: 'Recommencer' }));
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['long.txt']);
+    await expect.poll(() => focus_sur(page)).toBe('Tes fichiers');
   });
 
   test('files dropped on the page: a protected PDF is named in the review, beside what could be read', async ({ page, zarn }) => {
@@ -295,5 +312,126 @@ describe('import', () => {
       await capturer(page, FICHIER, '10-relecture');
       await sans_faute_axe(page, 'relecture');
     });
+  });
+
+  test('the review keeps its edits across the settings and a new visit; leaving it edited asks first', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/importer');
+    await choisir(page, [fichier('Le phare.docx', docx([PHARE, NUIT]))]);
+    await tabuler(page, page.getByRole('button', { name: 'Analyser' }));
+    await page.keyboard.press('Enter');
+    await page.locator('.im-revue').waitFor();
+    // The review has its job's number in the address, and its heading has the focus.
+    const adresse = await page.evaluate(() => location.hash);
+    expect(adresse).toMatch(/^#\/importer\/\d+$/);
+    await expect.poll(() => focus_sur(page)).toBe('Ce que Zarn a trouvé');
+
+    // Untouched, the review is left without a word.
+    await page.locator('header.bandeau .bandeau-reglages').click();
+    await page.waitForURL(/#\/reglages$/);
+    await page.goBack();
+    await page.locator('.im-revue').waitFor();
+
+    // Kenji left out, Kosa renamed.
+    await page.getByRole('tab', { name: /^Personnages/ }).click();
+    await page.getByRole('checkbox', { name: 'Garder Kenji' }).uncheck();
+    const ecarte = page.locator('.im-element.im-ecarte');
+    await expect.poll(() => ecarte.locator('.im-ecarte-mot').textContent()).toBe('Laissé de côté');
+    await capturer(page, FICHIER, '11-ecarte');
+    await sans_faute_axe_deux_themes(page, 'écarté');
+    await page.getByRole('tab', { name: /^Lieux/ }).click();
+    await (await champ_nom(page, 'Kosa')).fill('Village de Kosa');
+
+    // The header's settings link asks first; staying keeps the review where it was.
+    const dialogue = page.getByRole('dialog');
+    await page.locator('header.bandeau .bandeau-reglages').click();
+    await dialogue.getByRole('heading', { name: 'Quitter la relecture ?' }).waitFor();
+    await dialogue.getByText('Tes modifications restent sur cet appareil', { exact: false }).waitFor();
+    await capturer(page, FICHIER, '12-quitter');
+    await dialogue.getByRole('button', { name: 'Rester sur la relecture' }).click();
+    await expect.poll(() => dialogue.count()).toBe(0);
+    expect(await page.evaluate(() => location.hash)).toBe(adresse);
+    await champ_nom(page, 'Village de Kosa');
+    // "← Retour" is asked about the same way; leaving after all opens the settings.
+    await page.locator('header.bandeau .bandeau-reglages').click();
+    await dialogue.getByRole('button', { name: 'Quitter' }).click();
+    await page.waitForURL(/#\/reglages$/);
+    await page.locator('main#ecran h1').first().waitFor();
+
+    // Back: the edits are there.
+    await page.goBack();
+    await page.locator('.im-revue').waitFor();
+    expect(await page.evaluate(() => location.hash)).toBe(adresse);
+    await page.getByRole('tab', { name: /^Lieux/ }).click();
+    await champ_nom(page, 'Village de Kosa');
+    await page.getByRole('tab', { name: /^Personnages/ }).click();
+    expect(await page.getByRole('checkbox', { name: 'Garder Kenji' }).isChecked()).toBe(false);
+
+    // A new visit to the import offers the review again, edits included.
+    await ouvrir(page, zarn, '#/importer');
+    await page.locator('.im-reprendre').getByText('« Le phare »', { exact: false }).waitFor();
+    await capturer(page, FICHIER, '13-reprendre');
+    await sans_faute_axe_deux_themes(page, 'reprendre');
+    await page.getByRole('link', { name: 'Reprendre la relecture' }).click();
+    await page.locator('.im-revue').waitFor();
+    await page.getByRole('tab', { name: /^Lieux/ }).click();
+    await champ_nom(page, 'Village de Kosa');
+
+    // Closing the page with edits: the browser asks, and staying keeps everything.
+    await page.getByRole('tab', { name: /^Personnages/ }).click();
+    await page.getByRole('checkbox', { name: 'Garder Ren' }).uncheck();
+    const question = page.waitForEvent('dialog');
+    await page.close({ runBeforeUnload: true });
+    const d = await question;
+    expect(d.type()).toBe('beforeunload');
+    await d.dismiss();
+    expect(page.isClosed()).toBe(false);
+    expect(await page.getByRole('checkbox', { name: 'Garder Ren' }).isChecked()).toBe(false);
+
+    // Created: nothing is offered any more.
+    await page.locator('.im-creer').click();
+    await page.locator('.im-bilan').waitFor();
+    await ouvrir(page, zarn, '#/importer');
+    await page.getByRole('button', { name: 'Choisir des fichiers' }).waitFor();
+    expect(await page.locator('.im-reprendre').count()).toBe(0);
+    const projets = await api(page, zarn).get<Array<{ id: number }>>('/mangas');
+    expect(projets).toHaveLength(1);
+    const lus = await api(page, zarn).get<{ personnages: Array<{ fiche: { nom: string } }> }>(`/mangas/${projets[0].id}/personnages`);
+    const noms = lus.personnages.map((p) => p.fiche.nom);
+    expect(noms).toContain('Aiko');
+    expect(noms).not.toContain('Kenji');
+    expect(noms).not.toContain('Ren');
+  });
+
+  test('a file chosen twice is set aside with a sentence; the read-over waits for a model, saying why', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/importer');
+    const recit = docx([PHARE]);
+    await choisir(page, [fichier('Le phare.docx', recit), fichier('Le phare.docx', recit)]);
+    await choisir(page, [fichier('Le phare.docx', recit)]);
+    await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['Le phare.docx']);
+    await expect
+      .poll(() => page.getByRole('alert').locator('li').allTextContents())
+      .toEqual(["Le phare.docx — Ce fichier est déjà dans la liste : il ne sera analysé qu'une fois."]);
+    await capturer(page, FICHIER, '14-double');
+    await sans_faute_axe_deux_themes(page, 'double');
+
+    // Another file of the same name but another content is a file of its own.
+    await choisir(page, [fichier('Le phare.docx', docx([NUIT]))]);
+    await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['Le phare.docx', 'Le phare.docx']);
+    await page.locator('.im-fichier .im-retirer').nth(1).click();
+
+    await tabuler(page, page.getByRole('button', { name: 'Analyser' }));
+    await page.keyboard.press('Enter');
+    await page.locator('.im-revue').waitFor();
+    await page.getByRole('tab', { name: /^Chapitres/ }).click();
+    await expect.poll(() => page.locator('.im-elements > li').count()).toBe(1);
+    // No model: the read-over is offered disabled, the reason beside it, and nothing is asked.
+    const relire = page.getByRole('button', { name: 'Demander à mon IA de relire' });
+    await expect.poll(() => relire.isDisabled()).toBe(true);
+    const raison = page.locator('#im-sans-ia');
+    expect(await raison.textContent()).toContain("Aucune IA n'est reliée");
+    expect(await relire.getAttribute('aria-describedby')).toBe('im-sans-ia');
+    expect(await raison.getByRole('link', { name: 'Relier mon IA' }).getAttribute('href')).toBe('#/reglages/ia');
+    await capturer(page, FICHIER, '15-sans-ia');
+    await sans_faute_axe_deux_themes(page, 'sans IA');
   });
 });

@@ -1,6 +1,6 @@
 // Measures several browser tests take on the rendered page: WCAG contrast of rendered colours,
-// the background an element shows on, axe-core's WCAG 2.1 A and AA violations, and the controls a
-// corner button covers once the page is scrolled to its end.
+// the background an element shows on, axe-core's WCAG 2.1 A and AA violations, the controls a
+// corner button covers once the page is scrolled to its end, and the words a row cuts.
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 
@@ -48,6 +48,13 @@ export async function axe(page: Page): Promise<Violation[]> {
   const deja = await page.evaluate(() => 'axe' in window);
   if (!deja) await page.evaluate(axe_source);
   return page.evaluate(async () => {
+    // Colours are measured as they end: a screen or list still coming in is partly transparent.
+    await Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    );
     const r = await (
       window as unknown as {
         axe: {
@@ -89,3 +96,38 @@ export const sous_le_coin = (page: Page) =>
     }
     return couverts;
   });
+
+// The visible words under `selecteur` that their box cuts: a label narrower than its text, or a
+// text spread over more than one line. Text kept for screen readers only (a box of 1 px) is left.
+export const mots_coupes = (page: Page, selecteur: string) =>
+  page.evaluate((s) => {
+    const fautes: string[] = [];
+    for (const racine of document.querySelectorAll<HTMLElement>(s)) {
+      const marche = document.createTreeWalker(racine, NodeFilter.SHOW_TEXT);
+      for (let n = marche.nextNode(); n; n = marche.nextNode()) {
+        const texte = n.textContent?.trim() ?? '';
+        const boite = n.parentElement!;
+        if (texte === '' || boite.getClientRects().length === 0 || boite.getBoundingClientRect().width <= 1) continue;
+        if (boite.scrollWidth > boite.clientWidth && boite.clientWidth > 0)
+          fautes.push(`« ${texte} » : ${boite.scrollWidth} px dans ${boite.clientWidth} px`);
+        const plage = document.createRange();
+        plage.selectNodeContents(n);
+        const lignes = new Set([...plage.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+        if (lignes.size > 1) fautes.push(`« ${texte} » sur ${lignes.size} lignes`);
+      }
+    }
+    return fautes;
+  }, selecteur);
+
+// The page in `theme` without reloading it, once the colours have moved to the theme's.
+export async function poser_theme(page: Page, theme: string): Promise<void> {
+  await page.evaluate((t) => document.documentElement.setAttribute('data-theme', t), theme);
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a instanceof CSSTransition)
+        .map((a) => a.finished),
+    ),
+  );
+}

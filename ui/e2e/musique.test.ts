@@ -100,8 +100,19 @@ describe('music panel', () => {
     expect(await page.evaluate(() => localStorage.getItem('zarn-musique-piste'))).toBe('2');
     await capturer(page, FICHIER, 'zarn');
 
-    await page.getByRole('button', { name: 'Musique', exact: true }).click();
+    // From the keyboard: Enter opens the pill, and Tab goes on into the controls it opened,
+    // drawn above it.
+    const pastille = page.getByRole('button', { name: 'Musique', exact: true });
+    await pastille.focus();
+    await page.keyboard.press('Enter');
     await page.getByText('Morceau : Brume').waitFor();
+    await page.keyboard.press('Tab');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Pause');
+    const [corps, bouton] = await Promise.all([
+      page.locator('#mini-lecteur-corps').evaluate((e) => e.getBoundingClientRect().bottom),
+      pastille.evaluate((e) => e.getBoundingClientRect().top),
+    ]);
+    expect(corps).toBeLessThanOrEqual(bouton);
     await page.getByRole('button', { name: 'Morceau suivant' }).click();
     await page.getByText('Morceau : Course du matin').waitFor();
     expect((await etat_musique(page))?.piste).toBe(3);

@@ -154,7 +154,12 @@ describe('guided path', () => {
     await page.getByRole('heading', { name: 'Son désir', level: 2 }).waitFor();
     await page.getByText("Cette étape s'ouvre dès que l'étape d'avant a une réponse.").waitFor();
     expect(await page.getByLabel('Ta réponse').count()).toBe(0);
+    // It leads to the step that opens the way: the first open one still without an answer.
+    const aller = page.locator('.pc-fermee a');
+    expect(await aller.textContent()).toMatch(/^Répondre d'abord à « .+ »$/);
     await capturer(page, 'parcours', 'fermee');
+    await aller.click();
+    await page.getByLabel('Ta réponse').waitFor();
   });
 
   test('reads in the author language', async ({ page, zarn }) => {

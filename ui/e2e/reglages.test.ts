@@ -124,6 +124,26 @@ describe('settings', () => {
     await capturer(page, 'reglages', 'ia-attente');
   });
 
+  test('names the sounds section after its music too, and leads from the AI section to the agent’s know-how', async ({ page, zarn }) => {
+    await ouvrir(page, zarn, '#/reglages');
+    const sons = page.getByRole('link', { name: /^Sons et musique/ });
+    expect(await sons.textContent()).toContain('Bruitages, volume, musique de fond');
+    expect(await page.getByRole('link', { name: /^Compte et sauvegarde/ }).textContent()).toContain(
+      'Google, Drive, compte en ligne, copies, fichiers .zarn',
+    );
+    await capturer(page, 'reglages', 'categories');
+    await sons.click();
+    await page.getByRole('heading', { name: 'Sons et musique', level: 2 }).waitFor();
+
+    await ouvrir(page, zarn, '#/reglages/ia');
+    const lien = page.getByRole('link', { name: 'Agent : savoir-faire' });
+    await capturer(page, 'reglages', 'ia-savoir-faire');
+    await lien.focus();
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/#\/reglages\/agent$/);
+    await page.getByRole('heading', { name: "Savoir-faire de l'agent", level: 1 }).waitFor();
+  });
+
   test('lists the other sections, at both sizes', async ({ page, zarn }) => {
     for (const s of ['sons', 'clavier', 'confidentialite', 'apropos']) {
       await ouvrir(page, zarn, `#/reglages/${s}`);

@@ -235,4 +235,67 @@ describe('pictures', () => {
       await v.fermer();
     }
   });
+
+  test('an SVG opened as a page from its blob address runs nothing and reads nothing', async ({ page, zarn }) => {
+    const v = await voisin();
+    // What the picture's script would do on the studio's origin: read the session and send it away.
+    const hostile = (adresse: string) =>
+      `<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" onload="document.title = 'onload';fetch('${adresse}/trace?onload')">` +
+      `<title>avant</title><script>document.title = 'script:' + JSON.stringify(localStorage);` +
+      `fetch('${adresse}/trace?script=' + encodeURIComponent(JSON.stringify(localStorage)));</script>` +
+      `<rect width="10" height="10"/></svg>`;
+    // Opens the blob of `svg`, made by the page `ouvrante` as the interface makes its pictures, in a
+    // tab of its own, as "open image in new tab" does; the title it ends with.
+    const ouvrir_blob = async (ouvrante: Page, svg: string) => {
+      const url = await ouvrante.evaluate((texte) => URL.createObjectURL(new Blob([texte], { type: 'image/svg+xml' })), svg);
+      const [tab] = await Promise.all([ouvrante.waitForEvent('popup'), ouvrante.evaluate((u) => void window.open(u), url)]);
+      await tab.waitForLoadState('load');
+      const titre = await tab.title();
+      await tab.close();
+      return titre;
+    };
+    const refus: string[] = [];
+    page.on('console', (m) => {
+      if (m.text().includes('Content Security Policy')) refus.push(m.text());
+    });
+    try {
+      // The same picture on a page of no policy runs: the test's picture is a live one.
+      const ailleurs = await page.context().newPage();
+      await ailleurs.goto(v.adresse + '/');
+      expect(await ouvrir_blob(ailleurs, hostile(v.adresse))).toMatch(/^script:|^onload$/);
+      await expect.poll(() => v.recues.some((q) => q.url.startsWith('/trace'))).toBe(true);
+      await ailleurs.close();
+      v.recues.length = 0;
+
+      // The studio's page, its session in local storage, with its pictures' and map's Worker at work.
+      const m = await creer_projet(page, zarn, 'Les Cendres');
+      await ouvrir(page, zarn, '#/');
+      await page.locator('.carte-projet-titre', { hasText: 'Les Cendres' }).waitFor();
+      expect(await page.evaluate(() => Object.keys(localStorage).length)).toBeGreaterThan(0);
+
+      // A blob made on the studio's origin inherits its policy: nothing runs.
+      expect(await ouvrir_blob(page, hostile(v.adresse))).toBe('avant');
+
+      // An uploaded picture is kept as drawing only, and its blob, as the interface makes it, is inert.
+      const envoi = await page.request.post(`${zarn.base}/api/mangas/${m}/univers/images?nom=piege&largeur=10&hauteur=10`, {
+        data: Buffer.from(hostile(v.adresse)),
+        headers: { 'content-type': 'application/octet-stream', 'x-zarn-jeton': zarn.jeton },
+      });
+      expect(envoi.status()).toBe(200);
+      const id = ((await envoi.json()) as { images: Array<{ id: number }> }).images[0].id;
+      const gardee = await page.evaluate(
+        async ([adresse, jeton]) => (await fetch(adresse, { headers: { 'x-zarn-jeton': jeton } })).text(),
+        [`/api/mangas/${m}/univers/images/${id}`, zarn.jeton] as const,
+      );
+      expect(gardee).toContain('<rect width="10" height="10"');
+      expect(gardee).not.toMatch(/script|onload|fetch/i);
+      expect(await ouvrir_blob(page, gardee)).toBe('avant');
+
+      expect(v.recues).toEqual([]);
+      // The page itself ran under the same policy, its import map and Worker included, refused nothing.
+      expect(refus.filter((t) => !t.includes('blob:'))).toEqual([]);
+    } finally {
+      await v.fermer();
+    }
+  });
 });

@@ -1,8 +1,9 @@
 // `npm run dev` against a running zarn: ZARN_ADRESSE is the address zarn prints
 // ("http://127.0.0.1:<port>/?k=<token>"). Vite serves the interface from the sources and passes
 // every /api request to that zarn as if it came from zarn's own page: its Host and Origin, and the
-// session cookie made from the token (zarn refuses any other origin, and /api without the cookie).
+// token in x-zarn-jeton (zarn refuses any other origin, and /api without that header).
 import type { ProxyOptions } from 'vite';
+import { ENTETE_JETON } from '../src/api/jeton';
 
 export function mandataire_zarn(adresse: string | undefined): Record<string, ProxyOptions> | undefined {
   if (!adresse) return undefined;
@@ -22,7 +23,7 @@ export function mandataire_zarn(adresse: string | undefined): Record<string, Pro
       configure: (proxy) => {
         proxy.on('proxyReq', (requete) => {
           requete.setHeader('origin', origine);
-          requete.setHeader('cookie', `zarn_jeton=${jeton}`);
+          requete.setHeader(ENTETE_JETON, jeton);
         });
       },
     },

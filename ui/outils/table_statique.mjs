@@ -1,13 +1,16 @@
-// Writes the C++ table of the built interface files: node table_statique.mjs <dossier> <sortie.cpp>
-// The paths are sorted in byte order so that the server can search them by halves.
+// Writes the C++ table of the built interface files:
+//   node table_statique.mjs <dossier> <sortie.cpp> [<cache des compressions>]
+// The paths are sorted in byte order so that the server can search them by halves. The table holds
+// only what the files' bytes decide, so the same files always give the same table (and the
+// compiler's cache its object).
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { extname, join, relative, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
-const [dossier, sortie] = process.argv.slice(2);
+const [dossier, sortie, cache] = process.argv.slice(2);
 if (!dossier || !sortie) {
-  console.error('usage : node table_statique.mjs <dossier> <sortie.cpp>');
+  console.error('usage : node table_statique.mjs <dossier> <sortie.cpp> [<cache des compressions>]');
   process.exit(2);
 }
 
@@ -24,12 +27,14 @@ function parcourir(d) {
 const fichiers = existsSync(dossier) ? parcourir(dossier).map((p) => ({ p, chemin: relative(dossier, p).split(sep).join('/') })) : [];
 fichiers.sort((a, b) => Buffer.compare(Buffer.from(a.chemin), Buffer.from(b.chemin)));
 
+const HEXA = Array.from({ length: 256 }, (_, o) => '\\x' + o.toString(16).padStart(2, '0'));
 function litteral(octets) {
   const lignes = [];
   for (let i = 0; i < octets.length; i += 64) {
-    let l = '"';
-    for (const o of octets.subarray(i, i + 64)) l += '\\x' + o.toString(16).padStart(2, '0');
-    lignes.push(l + '"');
+    const morceaux = ['"'];
+    for (const o of octets.subarray(i, i + 64)) morceaux.push(HEXA[o]);
+    morceaux.push('"');
+    lignes.push(morceaux.join(''));
   }
   return lignes.length ? lignes.join('\n') : '""';
 }
@@ -38,19 +43,49 @@ function litteral(octets) {
 // once), and served so to a browser that accepts it; already compressed kinds (fonts, sounds,
 // pictures) are not. A variant that saves less than a tenth is left out.
 const COMPRESSIBLES = new Set(['.html', '.css', '.js', '.mjs', '.json', '.map', '.svg', '.txt', '.wasm']);
-function compresser(chemin, octets) {
-  if (!COMPRESSIBLES.has(extname(chemin).toLowerCase()) || octets.length === 0) return { br: null, gz: null };
+function compresser(octets, wasm) {
   const utile = (c) => (c.length < octets.length * 0.9 ? c : null);
   const br = brotliCompressSync(octets, {
     params: {
       [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY,
-      [constants.BROTLI_PARAM_MODE]: chemin.endsWith('.wasm') ? constants.BROTLI_MODE_GENERIC : constants.BROTLI_MODE_TEXT,
+      [constants.BROTLI_PARAM_MODE]: wasm ? constants.BROTLI_MODE_GENERIC : constants.BROTLI_MODE_TEXT,
       [constants.BROTLI_PARAM_SIZE_HINT]: octets.length,
     },
   });
   // gzip writes no name and a zero time: the same bytes at every build.
   const gz = gzipSync(octets, { level: constants.Z_BEST_COMPRESSION, memLevel: 9 });
   return { br: utile(br), gz: utile(gz) };
+}
+
+// Each content is compressed once: the variants are kept under its digest (and the brotli mode),
+// so a build that changes one file compresses that file alone. An empty file stands for "no gain".
+// The cache keeps only the contents of the last table.
+const gardees = new Set();
+function compresser_une_fois(chemin, octets, empreinte) {
+  if (!COMPRESSIBLES.has(extname(chemin).toLowerCase()) || octets.length === 0) return { br: null, gz: null };
+  const wasm = chemin.endsWith('.wasm');
+  if (!cache) return compresser(octets, wasm);
+  const cle = empreinte + (wasm ? '-g' : '-t');
+  const [f_br, f_gz] = [join(cache, cle + '.br'), join(cache, cle + '.gz')];
+  gardees.add(cle + '.br').add(cle + '.gz');
+  if (existsSync(f_br) && existsSync(f_gz)) {
+    const lire = (f) => {
+      const c = readFileSync(f);
+      return c.length ? c : null;
+    };
+    return { br: lire(f_br), gz: lire(f_gz) };
+  }
+  const c = compresser(octets, wasm);
+  mkdirSync(cache, { recursive: true });
+  // Each written whole under another name, then renamed: a stopped run leaves no half file.
+  for (const [f, v] of [
+    [f_br, c.br],
+    [f_gz, c.gz],
+  ]) {
+    writeFileSync(f + '.part', v ?? '');
+    renameSync(f + '.part', f);
+  }
+  return c;
 }
 
 const cpp = [
@@ -63,10 +98,10 @@ const cpp = [
 const entrees = [];
 fichiers.forEach((f, i) => {
   const octets = readFileSync(f.p);
-  const st = statSync(f.p);
-  const empreinte = [...createHash('sha256').update(octets).digest()].map((o) => '0x' + o.toString(16)).join(',');
+  const digest = createHash('sha256').update(octets).digest();
+  const empreinte = [...digest].map((o) => '0x' + o.toString(16)).join(',');
   cpp.push(`const char f${i}[] =\n${litteral(octets)};`);
-  const { br, gz } = compresser(f.chemin, octets);
+  const { br, gz } = compresser_une_fois(f.chemin, octets, digest.toString('hex'));
   const variante = (nom, c) => {
     if (!c) return 'std::string_view()';
     cpp.push(`const char f${i}_${nom}[] =\n${litteral(c)};`);
@@ -74,11 +109,7 @@ fichiers.forEach((f, i) => {
   };
   const vue_br = variante('br', br);
   const vue_gz = variante('gz', gz);
-  const cree = st.birthtimeMs > 0 ? `std::int64_t{${Math.floor(st.birthtimeMs / 1000)}}` : 'std::nullopt';
-  entrees.push(
-    `  {${JSON.stringify(f.chemin)}, std::string_view(f${i}, ${octets.length}), {${empreinte}}, ` +
-      `std::int64_t{${Math.floor(st.mtimeMs / 1000)}}, ${cree}, ${vue_br}, ${vue_gz}},`,
-  );
+  entrees.push(`  {${JSON.stringify(f.chemin)}, std::string_view(f${i}, ${octets.length}), {${empreinte}}, ${vue_br}, ${vue_gz}},`);
 });
 if (entrees.length) {
   cpp.push('const FichierIntegre table[] = {', ...entrees, '};');
@@ -88,6 +119,7 @@ if (entrees.length) {
 }
 cpp.push('', '}  // namespace zarn', '');
 const texte = cpp.join('\n');
+if (cache && existsSync(cache)) for (const nom of readdirSync(cache)) if (!gardees.has(nom)) rmSync(join(cache, nom), { force: true });
 // Leave the file alone when nothing changed, so the library is not rebuilt for nothing.
 if (!existsSync(sortie) || readFileSync(sortie, 'utf8') !== texte) writeFileSync(sortie, texte);
 console.log(`table_statique : ${fichiers.length} fichiers`);

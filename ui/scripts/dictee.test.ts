@@ -41,7 +41,8 @@ async function banc(texte: string, o: { integre?: boolean; cloud?: boolean; focu
   let flux: ReadableStreamDefaultController<Uint8Array> | undefined;
   let commencer: ((r: Record<string, unknown>) => void) | undefined;
   fen.ReadableStream = ReadableStream as never;
-  fen.fetch = (async (adresse: string, init?: RequestInit) => {
+  // The script calls the server through the application's client, on the page's fetch.
+  const faux_fetch = async (adresse: string, init?: RequestInit) => {
     const chemin = String(adresse);
     appels.push({ chemin, corps: typeof init?.body === 'string' ? JSON.parse(init.body) : undefined });
     if (chemin === '/api/dictee/etat')
@@ -53,11 +54,15 @@ async function banc(texte: string, o: { integre?: boolean; cloud?: boolean; focu
             ? { present: false, manque: 'moteur_absent', plateforme: '' }
             : { present: true, manque: null, plateforme: 'essai' },
       });
-    if (chemin === '/api/dictee/natif/flux') return new Response(new ReadableStream<Uint8Array>({ start: (c) => void (flux = c) }));
+    if (chemin === '/api/dictee/natif/flux')
+      return new Response(new ReadableStream<Uint8Array>({ start: (c) => void (flux = c) }), {
+        headers: { 'content-type': 'text/event-stream' },
+      });
     if (chemin === '/api/dictee/natif/commencer') return new Promise((ok) => (commencer = (r) => ok(json(r))));
     if (chemin === '/api/dictee/natif/prechauffer') return json({ code: null, pret: true });
     return json({ ok: true });
-  }) as never;
+  };
+  vi.stubGlobal('fetch', faux_fetch);
   const champ = fen.document.querySelector('textarea')!;
   champ.value = texte;
   // A laid-out field (jsdom lays nothing out): the button shows only beside a field with a width.
@@ -96,7 +101,10 @@ const saisies = (b: Banc) => {
 };
 
 beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] }));
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
 
 describe('coming after the first screen', () => {
   it.each([

@@ -14,7 +14,7 @@ import { coquille_entiere, tardifs_prets } from './coquille/tardifs';
 import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
 import { ContexteZarn, type Zarn } from './contexte';
-import { ecran_de } from './ecrans';
+import { module_ecran } from './ecrans';
 import { langue_courante } from './langue';
 import { charger_langue, langue_entiere } from './traduction';
 import { titre_ecran } from './navigation';
@@ -28,11 +28,10 @@ import { ecrire_route, projet_de, type NomRoute, type Route } from './routes';
 // One lazy component per screen of the registry, made on first use.
 const composants = new Map<NomRoute, Component<{ route: Route }>>();
 function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
-  const e = ecran_de(nom);
-  if (!e) return undefined;
+  const module = module_ecran(nom) as (() => Promise<{ default: Component<{ route: Route }> }>) | undefined;
+  if (!module) return undefined;
   let c = composants.get(nom);
   if (!c) {
-    const module = e.module as () => Promise<{ default: Component<{ route: Route }> }>;
     // Home is drawn with the first groups of texts and the first screen's sheets; any other
     // screen waits for all of them.
     c = lazy(
@@ -41,6 +40,11 @@ function composant(nom: NomRoute): Component<{ route: Route }> | undefined {
     composants.set(nom, c);
   }
   return c;
+}
+
+// The first screen's module, asked for before the application draws.
+export function precharger_ecran(nom: NomRoute): void {
+  void module_ecran(nom)?.();
 }
 
 // What follows every screen but the first screen does without: their chunks come after it.

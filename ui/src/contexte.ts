@@ -22,6 +22,7 @@ export interface Zarn {
   route: Accessor<Route>;
   aller: (r: Route) => void;
   remplacer: (r: Route) => void;
+  retenir: Routeur['retenir'];
 }
 
 export const ContexteZarn = createContext<Zarn>();
@@ -75,5 +76,6 @@ export function creer_zarn(hash: string, routeur: Routeur = creer_routeur()): Za
     route: routeur.route,
     aller: routeur.aller,
     remplacer: routeur.remplacer,
+    retenir: routeur.retenir,
   };
 }

@@ -2,12 +2,11 @@ import { render } from 'solid-js/web';
 import { installer as garder_brouillons } from '../scripts/brouillons';
 import { prendre_jeton } from './api/jeton';
 import { lister_mangas, recevoir_mangas } from './api/mangas';
-import { App } from './app';
+import { App, precharger_ecran } from './app';
 import { creer_zarn } from './contexte';
 import { feuille_suite } from './coquille/feuille_suite';
 import { apres_premier_ecran, premiere_peinture } from './coquille/tardifs';
 import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
-import { ecran_de } from './ecrans';
 import { langue_courante } from './langue';
 import { attendre_musique } from './ponts';
 import { prendre_premiere_liste } from './premiere';
@@ -33,7 +32,7 @@ const lire_projets = () => {
   premiere = undefined;
   return r;
 };
-void ecran_de(zarn.route().nom)?.module();
+precharger_ecran(zarn.route().nom);
 // Another first screen than home reads texts beyond the first groups, and the other screens'
 // sheet: they are asked for now.
 if (zarn.route().nom !== 'Accueil') {

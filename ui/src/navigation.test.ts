@@ -5,8 +5,9 @@ import type { Route } from './routes';
 describe('navigation', () => {
   it('links only screens that exist', () => {
     for (const r of sections_projet('4'))
-      expect(['Manga', 'Profil', 'Histoire', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible', 'Importer']).toContain(r.nom);
+      expect(['Manga', 'Profil', 'Histoire', 'Scenes', 'Univers', 'Pouvoir', 'Personnages', 'Idees', 'Bible', 'Importer']).toContain(r.nom);
     expect(sections_projet('4')).toContainEqual({ nom: 'Profil', m: '4' });
+    expect(sections_projet('4')).toContainEqual({ nom: 'Scenes', m: '4' });
   });
 
   it.each<[Route, Route | null]>([
@@ -62,6 +63,10 @@ describe('navigation', () => {
       { nom: 'Seance', m: '4' },
     ],
     [{ nom: 'Idees', m: '4' }, entree_projet('4')],
+    [
+      { nom: 'Scene', m: '4', id: '9' },
+      { nom: 'Scenes', m: '4' },
+    ],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
   });
@@ -76,7 +81,9 @@ describe('navigation', () => {
     [{ nom: 'Univers', m: '4' }, 'Univers'],
     [{ nom: 'StylesCarte', m: '4' }, 'Univers'],
     [{ nom: 'Parcours', m: '4', etape: 2 }, 'Histoire'],
-    [{ nom: 'Scene', m: '4', id: '9' }, 'Histoire'],
+    [{ nom: 'Scene', m: '4', id: '9' }, 'Scenes'],
+    [{ nom: 'Scenes', m: '4' }, 'Scenes'],
+    [{ nom: 'Scene', m: '44', id: '9' }, undefined],
     [{ nom: 'Atelier', m: '4' }, 'Manga'],
     [{ nom: 'Portrait', m: '4', id: '2' }, 'Personnages'],
     [{ nom: 'Manga', m: '44' }, undefined],

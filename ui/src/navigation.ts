@@ -1,15 +1,15 @@
 // Where each screen leads back to, its title, and the project bar: only screens of the registry.
-import { ecran_de } from './ecrans';
-import { ecrire_route, type Id, type NomRoute, type Route } from './routes';
+import { ecrire_route, projet_de, type Id, type NomRoute, type Route } from './routes';
+import { titre_de } from './titres_ecrans';
 
-export const est_bati = (r: Route) => ecran_de(r.nom) !== undefined;
+export const est_bati = (r: Route) => titre_de(r.nom) !== undefined;
 
 // Title key of a screen that exists.
-export const titre_ecran = (r: Route): string | undefined => ecran_de(r.nom)?.titre;
+export const titre_ecran = (r: Route): string | undefined => titre_de(r.nom);
 
 // The first screen of a project: its dashboard once it exists, its sheet until then.
 export function entree_projet(m: Id): Route {
-  return ecran_de('Manga') ? { nom: 'Manga', m } : { nom: 'Profil', m };
+  return titre_de('Manga') ? { nom: 'Manga', m } : { nom: 'Profil', m };
 }
 
 // Project bar, in its order.
@@ -17,6 +17,7 @@ export function sections_projet(m: Id): Route[] {
   const toutes: Route[] = [
     { nom: 'Manga', m },
     { nom: 'Histoire', m },
+    { nom: 'Scenes', m },
     { nom: 'Univers', m },
     { nom: 'Pouvoir', m },
     { nom: 'Personnages', m },
@@ -28,9 +29,13 @@ export function sections_projet(m: Id): Route[] {
   return toutes.filter(est_bati);
 }
 
-// The section a screen belongs to: the one whose address is the longest beginning of the
-// screen's own ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
+// The section a screen belongs to: the one it leads back to ("#/m/1/histoire/scene/3" is in the
+// scenes), else the one whose address is the longest beginning of the screen's own
+// ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
 export function section_de(sections: Route[], ici: Route): Route | undefined {
+  const dessus = PARENTS[ici.nom];
+  const mere = dessus && sections.find((r) => r.nom === dessus && projet_de(r) === projet_de(ici));
+  if (mere) return mere;
   const f = ecrire_route(ici);
   let trouvee: Route | undefined;
   let longueur = -1;
@@ -47,6 +52,7 @@ export function section_de(sections: Route[], ici: Route): Route | undefined {
 // A screen of one element leads back to the screen of its kind.
 const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Portrait: 'Personnages',
+  Scene: 'Scenes',
   HistoireFocus: 'Histoire',
   Etoiles: 'Histoire',
   Plan: 'Histoire',
@@ -72,10 +78,10 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
 export function parent(r: Route): Route | null {
   if (r.nom === 'Accueil') return null;
   // The agent's know-how is a page of the AI settings.
-  if (r.nom === 'SavoirFaire' && ecran_de('Reglages')) return { nom: 'Reglages', section: 'ia' };
+  if (r.nom === 'SavoirFaire' && titre_de('Reglages')) return { nom: 'Reglages', section: 'ia' };
   if ('m' in r && r.m !== undefined) {
     const dessus = PARENTS[r.nom];
-    if (dessus && ecran_de(dessus)) return { nom: dessus, m: r.m } as Route;
+    if (dessus && titre_de(dessus)) return { nom: dessus, m: r.m } as Route;
     const entree = entree_projet(r.m);
     if (entree.nom !== r.nom) return entree;
   }

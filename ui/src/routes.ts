@@ -27,7 +27,7 @@ export type SectionReglages = (typeof SECTIONS_REGLAGES)[number];
 export type Route =
   | { nom: 'Accueil' }
   | { nom: 'Nouvelle' }
-  | { nom: 'Importer'; m?: Id }
+  | { nom: 'Importer'; m?: Id; session?: number }
   | { nom: 'Reglages'; section?: SectionReglages }
   | { nom: 'SavoirFaire' }
   | { nom: 'Manga' | 'Profil' | 'Idees' | 'IdeesRangees' | 'Seance' | 'Recap' | 'Reserve'; m: Id }
@@ -42,6 +42,10 @@ export type Route =
   | { nom: 'Parcours'; m: Id; etape?: number };
 
 export type NomRoute = Route['nom'];
+
+// The route of one screen (several screens share one variant of the union).
+type Distribue<R, N> = R extends { nom: infer K } ? (N extends K ? Omit<R, 'nom'> & { nom: N } : never) : never;
+export type RouteDe<N extends NomRoute> = Distribue<Route, N>;
 
 const I64_MAX = (1n << 63n) - 1n;
 const I64_MIN = -(1n << 63n);
@@ -65,7 +69,7 @@ export function lire_u32(piece: string | undefined): number | null {
 // route's parameters, the others are matched exactly. Writing fills the pattern; reading matches it
 // back, so the two stay inverse by construction. A fragment may carry more pieces than its pattern
 // (later pieces are ignored); the longest pattern that matches wins.
-type Parametre = 'm' | 'id' | 'monde' | 'mission' | 'etape' | 'outil' | 'focus' | 'section';
+type Parametre = 'm' | 'id' | 'monde' | 'mission' | 'etape' | 'outil' | 'focus' | 'section' | 'session';
 
 const LECTEURS: Record<Parametre, (piece: string) => string | number | null> = {
   m: (p) => lire_i64(p),
@@ -79,6 +83,7 @@ const LECTEURS: Record<Parametre, (piece: string) => string | number | null> = {
   outil: (p) => ((OUTILS_ATELIER as readonly string[]).includes(p) ? p : null),
   focus: (p) => (p === 'partie' || p === 'arc' || p === 'chapitre' ? p : null),
   section: (p) => ((SECTIONS_REGLAGES as readonly string[]).includes(p) ? p : null),
+  session: (p) => lire_u32(p),
 };
 
 interface Motif {
@@ -102,6 +107,8 @@ const MOTIFS: Motif[] = [
   motif('Nouvelle', 'nouvelle'),
   motif('Importer', 'importer'),
   motif('Importer', 'm/:m/importer'),
+  motif('Importer', 'importer/:session'),
+  motif('Importer', 'm/:m/importer/:session'),
   motif('Reglages', 'reglages'),
   motif('Reglages', 'reglages/:section'),
   motif('SavoirFaire', 'reglages/agent'),

@@ -55,4 +55,34 @@ describe('routeur', () => {
     expect(f.entrees).toEqual(['#/m/12/profil']);
     expect(r.route()).toEqual({ nom: 'Profil', m: '12' });
   });
+
+  it('asks the guard before leaving, and goes on only once it lets go', () => {
+    const f = fenetre('#/importer/4');
+    const r = creer_routeur(f);
+    const demandes: string[] = [];
+    let suite = () => {};
+    r.retenir((vers, s) => {
+      demandes.push(vers.nom);
+      if (vers.nom === 'Importer') return false;
+      suite = s;
+      return true;
+    });
+    // A link: the address has moved, the screen stays and its address comes back.
+    f.naviguer('#/reglages');
+    expect(r.route()).toEqual({ nom: 'Importer', session: 4 });
+    expect(f.entrees).toEqual(['#/importer/4', '#/importer/4']);
+    // A screen's own way out is held the same way.
+    r.aller({ nom: 'Accueil' });
+    expect(r.route()).toEqual({ nom: 'Importer', session: 4 });
+    // The same screen at another address is the guard's to let through.
+    r.remplacer({ nom: 'Importer' });
+    expect(r.route()).toEqual({ nom: 'Importer' });
+    expect(demandes).toEqual(['Reglages', 'Accueil', 'Importer']);
+    // Leaving after all: the guard is lifted, and later ways are not asked about.
+    suite();
+    expect(r.route()).toEqual({ nom: 'Accueil' });
+    r.aller({ nom: 'Reglages' });
+    expect(demandes).toHaveLength(3);
+    expect(f.entrees.at(-1)).toBe('#/reglages');
+  });
 });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,55 @@ TEST(TrouverCandidat, CleConnueOuNouvelle) {
   compter_graphie(ex.candidats[1], "MIRA");
   compter_graphie(ex.candidats[1], "Mira");
   EXPECT_EQ(ex.candidats[1].graphies, (std::vector<std::pair<std::string, std::uint32_t>>{{"Mira", 2}, {"MIRA", 1}}));
+}
+
+// The spellings counted through the index come out as a plain scan of the list would count them:
+// each form once, in order of first appearance, with its number of uses, even when the list was
+// changed in between by hand, as the grouping of candidates does.
+TEST(CompterGraphie, CommeUnParcoursDeLaListe) {
+  using Graphies = std::vector<std::pair<std::string, std::uint32_t>>;
+  const auto parcours = [](Graphies& g, const std::string& forme) {
+    for (auto& [f, n] : g)
+      if (f == forme) return void(++n);
+    g.emplace_back(forme, 1);
+  };
+  struct Cas {
+    const char* nom;
+    std::vector<std::string> formes;
+    std::size_t retouche;  // after this many forms, the list is changed by hand (none past the end)
+  };
+  std::vector<std::string> casses;
+  for (unsigned v = 0; v < 64; ++v) {
+    std::string n = "Valmiren";
+    for (unsigned b = 0; b < 6; ++b)
+      if (v >> b & 1) n[b + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(n[b + 1])));
+    casses.push_back(n);
+  }
+  std::vector<std::string> melees;
+  for (std::size_t i = 0; i < 1000; ++i) melees.push_back(casses[(i * 37) % casses.size()]);
+  const std::vector<Cas> cas = {
+      {"une seule", {"Mira"}, 99},
+      {"répétées", {"Mira", "MIRA", "Mira", "mira", "MIRA", "Mira"}, 99},
+      {"accents et casse", {"Élise", "Elise", "ÉLISE", "Élise", "élise"}, 99},
+      {"64 casses mêlées", melees, 9999},
+      {"liste retouchée en chemin", {"Kenji", "KENJI", "Kenji", "Ken", "KENJI", "Ken", "Kenji"}, 3},
+  };
+  for (const auto& c : cas) {
+    Candidat candidat;
+    Graphies attendu;
+    for (std::size_t i = 0; i < c.formes.size(); ++i) {
+      if (i == c.retouche) {
+        // What a merge does: another candidate's form appended, a count raised.
+        candidat.graphies.emplace_back("Ken", 2);
+        candidat.graphies.front().second += 5;
+        attendu.emplace_back("Ken", 2);
+        attendu.front().second += 5;
+      }
+      compter_graphie(candidat, c.formes[i]);
+      parcours(attendu, c.formes[i]);
+    }
+    EXPECT_EQ(candidat.graphies, attendu) << c.nom;
+  }
 }
 
 }  // namespace

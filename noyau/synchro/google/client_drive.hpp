@@ -62,8 +62,8 @@ struct ClientDrive {
   bool renouvellement_change = false;
   Horloge horloge = horloge_systeme_ms;
   std::chrono::milliseconds delai_jeton = DELAI_JETON;
-  // Raised by the owner's deadline (the last sync at shutdown): the request in flight stops, token
-  // refreshes included, and every later one fails at once.
+  // Raised by the owner's deadline (the shutdown's): the request in flight stops, token refreshes
+  // included, and every later one fails at once.
   const Abandon* abandon = nullptr;
 };
 

@@ -92,10 +92,10 @@ Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps
 Resultat<AccesGoogle> echanger_code(std::string_view adresse_jeton, std::string_view client_id,
                                     const std::optional<std::string>& client_secret, std::string_view code,
                                     std::string_view verificateur, std::string_view redirection,
-                                    std::chrono::milliseconds delai, const Horloge& horloge) {
+                                    std::chrono::milliseconds delai, const Horloge& horloge, const Abandon* abandon) {
   return demander_jeton(adresse_jeton,
                         corps_formulaire(formulaire_echange(client_id, client_secret, code, verificateur, redirection)),
-                        delai, horloge);
+                        delai, horloge, abandon);
 }
 
 Resultat<void> renouveler_acces(ClientDrive& client) {

@@ -42,7 +42,7 @@ Resultat<AccesGoogle> echanger_code(std::string_view adresse_jeton, std::string_
                                     const std::optional<std::string>& client_secret, std::string_view code,
                                     std::string_view verificateur, std::string_view redirection,
                                     std::chrono::milliseconds delai = DELAI_JETON,
-                                    const Horloge& horloge = horloge_systeme_ms);
+                                    const Horloge& horloge = horloge_systeme_ms, const Abandon* abandon = nullptr);
 
 // Refreshes the client's access token in place. A new refresh token in the reply replaces the
 // held one and sets renouvellement_change; a failure leaves the client as it was.

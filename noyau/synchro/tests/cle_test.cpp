@@ -148,10 +148,6 @@ TEST(CleCompte, ConstantesFigees) {
   EXPECT_EQ(CLE_INFO, "cle des donnees du manga");
   EXPECT_EQ(TEMOIN_ROLE, "temoin");
   EXPECT_EQ(TEMOIN_PHRASE, "cle du compte zarn valide.");
-  EXPECT_EQ(CLE_SEL.size(), 15u);
-  EXPECT_EQ(CLE_INFO.size(), 24u);
-  EXPECT_EQ(TEMOIN_ROLE.size(), 6u);
-  EXPECT_EQ(TEMOIN_PHRASE.size(), 26u);
   // One phrase, one data key, for good.
   auto cle = lire_phrase_secours(PHRASE);
   ASSERT_TRUE(cle);

@@ -187,6 +187,35 @@ TEST(TransportNuage, PagesDansLOrdreEtFinDeBoucle) {
   EXPECT_EQ(s.requetes()[1].cible, "/synchro/paquets?apres=9");
 }
 
+// A lot stops at the page that brings it to the bytes asked, and says whether more follow.
+TEST(TransportNuage, LotsBornes) {
+  FauxNuage nuage;
+  for (int i = 0; i < 7; ++i) nuage.deposer("aaaaaaaaaaaaaaaa", base64_standard(std::string(100, 'p')));
+  nuage.taille_page(2);
+  auto client = client_de(nuage);
+  struct Cas {
+    std::uint64_t apres;
+    std::size_t octets;
+    std::vector<std::uint64_t> numeros;
+    bool suite;
+  };
+  for (const auto& c : std::vector<Cas>{
+           {0, 300, {1, 2, 3, 4}, true},
+           {0, 200, {1, 2}, true},
+           {0, 1, {1, 2}, true},
+           {4, 300, {5, 6, 7}, false},
+           {0, 10'000, {1, 2, 3, 4, 5, 6, 7}, false},
+           {7, 1, {}, false},
+       }) {
+    auto lot = recevoir_lot_nuage(client, c.apres, c.octets);
+    ASSERT_TRUE(lot) << lot.error().texte;
+    std::vector<std::uint64_t> numeros;
+    for (const auto& p : lot->paquets) numeros.push_back(p.numero);
+    EXPECT_EQ(numeros, c.numeros) << c.apres << " " << c.octets;
+    EXPECT_EQ(lot->suite, c.suite) << c.apres << " " << c.octets;
+  }
+}
+
 TEST(TransportNuage, PagesRefusees) {
   const std::string paquet = R"({"numero":1,"appareil":"a","donnees":)";
   for (const std::string& corps : std::vector<std::string>{

@@ -215,11 +215,50 @@ TEST_F(Cycles, CycleDrivePublieLaPresence) {
   EXPECT_EQ(*lire_marque_envoi(*a.c, Voie::Nuage), std::nullopt);
 }
 
+// One device uses the cloud and Drive, the other the cloud only. An edit the cloud has is no
+// unsent change when a later edit of the same row comes back from the cloud, even while Drive
+// still waits for it: no idea of the device's own superseded text. Once Drive is left, nothing
+// waits any more.
+TEST_F(Cycles, CeQuUnMagasinADejaNEstPasEnConflitAvecLui) {
+  Poste a(nuage), b(nuage);
+  const std::int64_t base =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count() +
+      60000;
+  DriveMemoire drive;
+  a.c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+  a.c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'Départ', 'auteur', 'carnet')");
+  synchro(a);
+  ASSERT_TRUE(synchroniser_drive(*a.c, cle, drive, "ordinateur", 1));
+  synchro(b);
+
+  a.c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = 1");
+  a.dater(base + 1000);
+  synchro(a);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Nuage), false);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), true);
+
+  synchro(b);
+  b.c->exec("UPDATE idee SET texte = '" + LONG_B + "' WHERE texte = '" + LONG_A + "'");
+  b.dater(base + 2000);
+  synchro(b);
+  const auto bilan = synchro(a);
+  EXPECT_EQ(bilan.reception.conflits, 0u);
+  EXPECT_EQ(a.t("SELECT group_concat(texte, '|') FROM idee"), LONG_B);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Nuage), false);
+
+  ASSERT_TRUE(oublier_voie(*a.c, Voie::Drive));
+  EXPECT_EQ(a.n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), false);
+}
+
 TEST_F(Cycles, LaBaseResteLibrePendantLesEchanges) {
   Poste a(nuage);
   a.c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
   auto cycle = ouvrir_connexion_cycle(a.rep.chemin() / "zarn.sqlite");
   ASSERT_TRUE(cycle);
+  // A write of the studio that lasts a few seconds delays the cycle's own; it does not fail it.
+  EXPECT_EQ(test::entier(**cycle, "PRAGMA busy_timeout"), 15000);
   // The fetch is held at the store until the studio has written.
   nuage.retenir();
   auto en_cours = std::async(std::launch::async, [&] { return synchroniser_nuage(**cycle, cle, a.client); });

@@ -65,6 +65,27 @@ TEST_F(Ecriture, ImageAbimee) {
   }
 }
 
+// A peer's SVG picture is kept as drawing only; one that is no SVG document is a damaged picture,
+// and other pictures pass as they are.
+TEST_F(Ecriture, ImagesSvgRecues) {
+  const auto recue = [&](const std::string& octets) {
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(octets)}}}};
+    return valeurs_de_changement(*c, d("partie"), colonnes);
+  };
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s";
+  auto v = recue(hostile);
+  ASSERT_TRUE(v);
+  const auto& octets = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
+  EXPECT_EQ(octets, R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+                    R"(<rect width="1"/></svg>)");
+  EXPECT_EQ(recue(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"), Echec(Erreur::synchro("image abîmée")));
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
+  v = recue(png);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, png);
+}
+
 TEST_F(Ecriture, ColonnesInconnuesEtIdentifiantIgnores) {
   // The integer key never travels; a column of a newer schema is left out.
   auto v = valeurs("arc", R"({"id":99,"plus_tard":"x","rang":2,"titre":"Arc"})");
@@ -97,7 +118,19 @@ TEST_F(Ecriture, ReferencesParUuid) {
        ParentEfface{}},
       {"parent jamais reçu", "chapitre", R"({"arc_id":{"ref":"inconnu"},"titre":"C"})",
        RaisonAttente{"arc_id : arc pas encore reçu"}},
-      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", RaisonAttente{"arc_id : arc pas encore reçu"}},
+      // A reference column takes a uuid only: a number would name whatever local row has that id.
+      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"entier brut", "manga_profil", R"({"manga_id":1})", ValeurRefusee{"manga_id : référence attendue"}},
+      {"texte brut", "chapitre", R"({"arc_id":")" + arc + R"("})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"ref avec une autre clé", "chapitre", R"({"arc_id":{"ref":")" + arc + R"(","b64":""}})",
+       ValeurRefusee{"arc_id : référence attendue"}},
+      {"image", "chapitre", R"({"arc_id":{"b64":"AAEC"}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"booléen", "chapitre", R"({"arc_id":true})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"entier brut pour la source d'un fait vers une fiche", "fait", R"({"source_genre":"fiche","source_id":5})",
+       ValeurRefusee{"source_id : référence attendue"}},
+      {"null dans une référence", "chapitre", R"({"arc_id":null})", ValeursLigne{{"arc_id", std::monostate{}}}},
+      {"source d'un fait sans genre : un nombre", "fait", R"({"source_genre":null,"source_id":12})",
+       ValeursLigne{{"source_genre", std::monostate{}}, {"source_id", std::int64_t{12}}}},
       {"objet sur une colonne qui n'est pas une référence", "partie", R"({"resume":{"ref":"x"}})",
        ValeursLigne{{"resume", std::monostate{}}}},
       {"source d'un fait vers une fiche", "fait",
@@ -120,6 +153,9 @@ TEST_F(Ecriture, ReferencesParUuid) {
     }
     if (auto* r = std::get_if<RaisonAttente>(&v)) {
       EXPECT_EQ(r->texte, std::get<RaisonAttente>(cas_.attendu).texte) << cas_.nom;
+    }
+    if (auto* r = std::get_if<ValeurRefusee>(&v)) {
+      EXPECT_EQ(r->texte, std::get<ValeurRefusee>(cas_.attendu).texte) << cas_.nom;
     }
   }
 }

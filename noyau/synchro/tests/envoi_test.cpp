@@ -149,6 +149,32 @@ TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 500);
 }
 
+// A row whose packet the store could never hand back stops the push at it, named, and stays
+// unsent; what went before it is sent, and once the row is gone the push goes on.
+TEST_F(Envoi, LigneTropGrandePourLeMagasin) {
+  c->exec(
+      "INSERT INTO lore_image (id, manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+      "VALUES (1, 1, 'Vignette', 'image/png', 10, 10, 'import', zeroblob(10))");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec(
+      "INSERT INTO lore_image (id, manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+      "VALUES (2, 1, 'Carte', 'image/png', 10, 10, 'import', zeroblob(150000))");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::string image = uuid("lore_image", 2);
+  TransportMemoire store;
+  store.taille_max = 200000;
+  auto r = envoyer_changements(*c, cle, store);
+  EXPECT_EQ(r, Echec(Erreur::synchro("ligne_trop_grande lore_image " + image)));
+  EXPECT_EQ(store.paquets.size(), 1u) << "ce qui la précède part, seul";
+  for (const auto& p : store.paquets) EXPECT_LE(p.donnees.size(), store.taille_max);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0 AND uuid = '" + image + "'"), 1);
+  EXPECT_EQ(r, envoyer_changements(*c, cle, store)) << "la suivante s'arrête au même endroit";
+
+  c->exec("DELETE FROM lore_image WHERE nom = 'Carte'");
+  ASSERT_TRUE(envoyer_changements(*c, cle, store));
+  EXPECT_EQ(non_envoyees(), 0);
+}
+
 TEST_F(Envoi, DeuxMagasinsNeSeCachentRien) {
   TransportMemoire nuage(Voie::Nuage), drive(Voie::Drive);
   c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");

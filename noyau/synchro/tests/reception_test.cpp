@@ -18,8 +18,9 @@ constexpr const char* AUTRE = "bbbbbbbbbbbbbbbb";
 const std::string LONG_A = "Aki quitte le village au lever du jour, sans un mot pour personne.";
 const std::string LONG_B = "Aki reste au village et affronte enfin son père devant le conseil.";
 
-// Clocks far beyond this machine's: received changes are newer than anything stamped here.
-constexpr std::uint64_t PLUS_TARD = 4'000'000'000'000'000;
+// Clocks an hour ahead of this machine's: received changes are newer than anything stamped here,
+// and still within what a receive accepts.
+const std::uint64_t PLUS_TARD = synchro::heure_murale_ms() + 3'600'000;
 std::string h(std::uint64_t ms, std::string appareil = AUTRE) {
   return texte_hlc(Hlc{PLUS_TARD + ms, 0, std::move(appareil)});
 }
@@ -113,6 +114,58 @@ TEST_F(Reception, AttentesEtIgnores) {
             "aucune colonne connue | table inconnue : agent_fil");
 }
 
+// A clock further ahead of this machine's time than a wrong date could explain waits: it lifts
+// no stored clock, and the changes stamped here afterwards still win over older ones.
+TEST_F(Reception, HorlogeTropEnAvanceAttend) {
+  struct Cas {
+    std::string hlc;
+    bool attend;
+  };
+  const std::uint64_t maintenant = heure_murale_ms();
+  const std::vector<Cas> cas{
+      {"18446744073709551615-4294967295-" + std::string(AUTRE), true},
+      {texte_hlc(Hlc{maintenant + AVANCE_MAX_MS + 60'000, 0, AUTRE}), true},
+      {texte_hlc(Hlc{maintenant + AVANCE_MAX_MS - 60'000, 0, AUTRE}), false},
+      {texte_hlc(Hlc{maintenant - 60'000, 4294967295u, AUTRE}), false},
+  };
+  int rang = 0;
+  for (const auto& k : cas) {
+    const std::string u = "arc" + std::to_string(rang++);
+    c->exec("DELETE FROM synchro_etat WHERE cle = 'hlc'");
+    Changement ch = arc(u, 0, "Titre " + u);
+    ch.hlc = k.hlc;
+    publier({ch});
+    recevoir();
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_attente WHERE uuid = '" + u + "'"), k.attend ? 1 : 0) << k.hlc;
+    EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Titre " + u + "'"), k.attend ? 0 : 1) << k.hlc;
+    if (k.attend) {
+      EXPECT_EQ(t("SELECT raison FROM synchro_attente WHERE uuid = '" + u + "'"), RAISON_EN_AVANCE);
+      const auto stockee = *lire_horloge(*c);
+      EXPECT_TRUE(!stockee || !trop_en_avance(*stockee, heure_murale_ms())) << k.hlc;
+    } else {
+      EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), k.hlc);
+    }
+  }
+  // Changed here afterwards: the clock a waiting change carries reaches no local stamp.
+  c->exec("UPDATE arc SET titre = 'Ici' WHERE titre = 'Titre arc3'");
+  ASSERT_TRUE(relever_changements(*c));
+  EXPECT_FALSE(trop_en_avance(*lire_hlc(t("SELECT hlc FROM synchro_ligne WHERE uuid = 'arc3'")), heure_murale_ms()));
+}
+
+// A reference column holding anything but a uuid reference lands nowhere: not in the local
+// project that happens to have that id.
+TEST_F(Reception, ReferenceSansUuidRefusee) {
+  const std::string manga = uuid("manga", 1);
+  publier({Changement{"fiche", "f1", h(1), false, colonnes(R"({"genre":"personnage","manga_id":1,"nom":"Intruse"})")},
+           Changement{"fiche", "f2", h(2), false,
+                      colonnes(R"({"genre":"personnage","manga_id":")" + manga + R"(","nom":"Autre"})")},
+           Changement{"fiche", "f3", h(3), false,
+                      colonnes(R"({"genre":"personnage","manga_id":{"ref":")" + manga + R"("},"nom":"Aki"})")}});
+  EXPECT_EQ(recevoir(), (BilanReception{3, 1, 0, 0}));
+  EXPECT_EQ(t("SELECT group_concat(nom) FROM fiche"), "Aki");
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE uuid IN ('f1', 'f2')"), 0);
+}
+
 TEST_F(Reception, DeuxChangementsDUneLigneEtHorlogeEgale) {
   publier({arc("a1", 30, "Trois"), arc("a1", 20, "Deux")});
   EXPECT_EQ(recevoir(), (BilanReception{2, 2, 0, 0}));
@@ -171,6 +224,32 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     ASSERT_TRUE(relever_changements(*c));
   }
   EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x")), std::nullopt);
+}
+
+// A large receive goes in lots that each commit and move the position: a packet that fails
+// after the first lot leaves that lot applied, and the next receive resumes after it.
+TEST_F(Reception, ParLotsQuiReprennentAuCurseur) {
+  constexpr std::size_t PAR_PAQUET = LOT_CHANGEMENTS / 2;
+  for (std::size_t p = 0; p < 3; ++p) {
+    std::vector<Changement> v;
+    for (std::size_t i = 0; i < PAR_PAQUET; ++i) {
+      const std::string k = std::to_string(p * PAR_PAQUET + i);
+      v.push_back(arc("a" + k, p * PAR_PAQUET + i, "Arc " + k));
+    }
+    publier(v);
+  }
+  const auto bon = store.paquets.back().donnees;
+  store.paquets.back().donnees = "\x01";
+  auto r = recevoir_changements(*c, cle, store);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(numero_paquet_illisible(r.error()), 3u);
+  EXPECT_EQ(n("SELECT count(*) FROM arc"), static_cast<std::int64_t>(2 * PAR_PAQUET));
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 2u);
+
+  store.paquets.back().donnees = bon;
+  EXPECT_EQ(recevoir(), (BilanReception{PAR_PAQUET, PAR_PAQUET, 0, 0}));
+  EXPECT_EQ(n("SELECT count(*) FROM arc"), static_cast<std::int64_t>(3 * PAR_PAQUET));
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 3u);
 }
 
 TEST_F(Reception, ConflitsAvecUnChangementLocalNonEnvoye) {

@@ -15,7 +15,8 @@ namespace {
 using zarn::test::TransportMemoire;
 
 constexpr const char* AUTRE = "bbbbbbbbbbbbbbbb";
-constexpr std::uint64_t PLUS_TARD = 4'000'000'000'000'000;
+// An hour ahead of this machine's clock: newer than anything stamped here, still accepted.
+const std::uint64_t PLUS_TARD = synchro::heure_murale_ms() + 3'600'000;
 
 TEST(CopieDifferee, FormesConnuesEtRefusees) {
   struct Cas {

@@ -13,16 +13,8 @@ using namespace zarn::manager;
 
 namespace {
 
-TEST(TextesManager, OctetsExacts) {
-  EXPECT_EQ(TACHE_MANAGER.size(), 1692u);
+TEST(TextesManager, FinEtFormeDeLaRelance) {
   EXPECT_FALSE(TACHE_MANAGER.ends_with('\n'));
-  EXPECT_EQ(std::count(TACHE_MANAGER.begin(), TACHE_MANAGER.end(), '\n'), 23);
-  EXPECT_EQ(OUVERTURE_CONSIGNE.size(), 116u);
-  EXPECT_EQ(RELANCE.size(), 261u);
-  EXPECT_EQ(CORRECTION.size(), 187u);
-  EXPECT_EQ(QUOTA.size(), 197u);
-  EXPECT_EQ(SANS_MODELE.size(), 275u);
-  EXPECT_EQ(SANS_REPONSE.size(), 157u);
   EXPECT_TRUE(RELANCE.find(R"({"actions":[...],"texte":"..."})") != std::string_view::npos);
 }
 

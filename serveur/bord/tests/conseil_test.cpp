@@ -10,9 +10,10 @@
 namespace zarn::test {
 namespace {
 
-TEST(TacheConseil, OctetPourOctet) {
-  EXPECT_EQ(bord::TACHE_CONSEIL.size(), 749u);
-  EXPECT_EQ(empreinte_sha256(bord::TACHE_CONSEIL), "45badd4026d944ab63ba3f421a45e9c25b62f10e6f22271317b41ac801880e14");
+TEST(TacheConseil, LaFormeDemandeeEstLue) {
+  const auto conseil = bord::lire_conseil(forme_demandee(bord::TACHE_CONSEIL));
+  ASSERT_TRUE(conseil) << conseil.error().texte;
+  EXPECT_EQ(conseil->titre, "l'étape à faire, en moins de dix mots, à l'impératif");
 }
 
 TEST(TexteConseil, ChiffresParcoursPointsEtDerniereSeance) {

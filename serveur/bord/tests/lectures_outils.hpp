@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "noyau/empreinte.hpp"
 #include "serveur/bord/tests/bord_outils.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 
@@ -40,10 +39,14 @@ struct BaseLectures : BaseBord {
   }
 };
 
-inline std::string empreinte_sha256(std::string_view texte) {
-  Sha256 h;
-  h.ajouter(texte);
-  return h.hex();
+// The reply form a task shows the model: what follows "sans rien autour :" up to the next blank
+// line. Its reader must accept it, or the model is asked for a reply that is then refused.
+inline std::string forme_demandee(std::string_view tache) {
+  constexpr std::string_view annonce = "sans rien autour :\n\n";
+  const std::size_t debut = tache.find(annonce);
+  if (debut == std::string_view::npos) throw std::runtime_error("la tâche ne montre pas de forme de réponse");
+  const std::string_view reste = tache.substr(debut + annonce.size());
+  return std::string(reste.substr(0, reste.find("\n\n")));
 }
 
 // The error body's code of a reply.

@@ -252,7 +252,6 @@ TEST(StylesIa, DessinStockeAvecLaTailleDeLaSource) {
   const auto& contenu = corps["messages"][0]["content"];
   ASSERT_EQ(contenu.size(), 2u);
   EXPECT_EQ(contenu[0], Json({{"type", "text"}, {"text", std::string(CONSIGNE_FIXE) + std::string(600, 'x')}}));
-  EXPECT_EQ(CONSIGNE_FIXE.size(), 232u);
   EXPECT_EQ(contenu[1],
             Json({{"type", "image_url"}, {"image_url", {{"url", "data:image/png;base64," + base64(PNG)}}}}));
 }

@@ -182,9 +182,9 @@ TEST(ArgumentsMonde, Lectures) {
       json::lire(R"({"vide":"  ","nul":null,"nom":"Kai","n":1200,"an":"vers l'an -40","p":"40%%","q":"150 %",)"
                  R"("r":"-5","s":"12,5","t":"beaucoup"})")
           .value();
-  EXPECT_EQ(argument_monde(a, {"vide", "nom"}), std::nullopt);
-  EXPECT_EQ(argument_monde(a, {"nul", "nom"}), "Kai");
-  EXPECT_EQ(argument_monde(a, {"n"}), "1200");
+  EXPECT_EQ(argument_texte(a, {"vide", "nom"}), std::nullopt);
+  EXPECT_EQ(argument_texte(a, {"nul", "nom"}), "Kai");
+  EXPECT_EQ(argument_texte(a, {"n"}), "1200");
   EXPECT_EQ(nombre_argument(a, {"n"}), 1200);
   EXPECT_EQ(nombre_argument(a, {"an"}), -40);
   EXPECT_EQ(pourcentage_argument(a, "p"), 0.4);

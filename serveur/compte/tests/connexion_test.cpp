@@ -39,11 +39,12 @@ TEST(ConnexionCompte, LienEtDemarrage) {
   s = b.statut(Methode::Post, "/api/compte/connexion");
   EXPECT_NE(s["lien_connexion"], lien);
   EXPECT_NE(*b.etat->infos.verificateur, verificateur);
-  // A return for the first link meets the newer verifier, which the service refuses.
+  // A return for the first link meets the newer verifier, which the service refuses; it used
+  // the pending sign-in up.
   const auto retour = nuage.consentir(lien).value();
   EXPECT_EQ(b.appeler(Methode::Get, retour.substr(retour.find("/api/"))).corps, PAGE_ECHEC);
   EXPECT_EQ(b.statut()["erreur"], "serveur");
-  EXPECT_EQ(b.statut()["connexion_en_attente"], true);
+  EXPECT_EQ(b.statut()["connexion_en_attente"], false);
 
   // Without an address there is nothing to sign in to.
   b.statut(Methode::Post, "/api/compte/adresse", R"({"adresse":""})");
@@ -66,15 +67,19 @@ TEST(ConnexionCompte, RetoursQuiNAboutissentPas) {
     FauxNuage nuage;
     BancCompte b(nuage);
     b.statut(Methode::Post, "/api/compte/connexion");
-    const auto lien = b.etat->infos.lien;
     EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour" + c.requete).corps, PAGE_ECHEC) << c.requete;
     auto s = b.statut();
     EXPECT_EQ(s["erreur"], c.code) << c.requete;
     EXPECT_EQ(s["connecte"], false);
-    // The route needs no session: a return that does not complete keeps the author's sign-in.
-    EXPECT_EQ(s["connexion_en_attente"], true) << c.requete;
-    EXPECT_EQ(b.etat->infos.lien, lien);
+    // The first return uses the pending sign-in up, whatever follows.
+    EXPECT_EQ(s["connexion_en_attente"], false) << c.requete;
+    EXPECT_EQ(b.etat->infos.lien, std::nullopt);
     // Only the 511-byte ticket reached the service (which knows no such ticket).
+    EXPECT_EQ(echanges(nuage), c.code == "serveur" ? 1u : 0u) << c.requete;
+    // Any later return finds nothing: no call, the code stays.
+    EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour?ticket=" + long511).corps, PAGE_ECHEC);
+    EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour?erreur=refuse").corps, PAGE_ECHEC);
+    EXPECT_EQ(b.statut()["erreur"], c.code) << c.requete;
     EXPECT_EQ(echanges(nuage), c.code == "serveur" ? 1u : 0u) << c.requete;
   }
 }

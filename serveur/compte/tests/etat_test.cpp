@@ -35,7 +35,15 @@ TEST(EtatCompte, CodesDErreur) {
            {Erreur::synchro("renouvellement : jeton refusé"), "session_expiree", true},
            {Erreur::synchro("serveur 429 : lent"), "trop_de_demandes", false},
            {Erreur::synchro("serveur 503 : inconnu"), "serveur", false},
-           {Erreur::synchro("paquet_illisible 4 : clé différente ou paquet modifié"), "cle_invalide", false},
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible : clé différente ou paquet modifié"), "cle_invalide",
+            false},
+           // What the key cannot explain is not told as the key's fault, nor a large page as offline.
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible"), "paquet_illisible", false},
+           {Erreur::synchro("paquet_illisible 4 : un paquet est un tableau de changements"), "paquet_illisible", false},
+           {Erreur::synchro("base64 invalide dans le paquet 4"), "paquet_illisible", false},
+           {Erreur::synchro("image abîmée"), "paquet_illisible", false},
+           {Erreur::synchro("ligne_trop_grande lore_image 0123abcd"), "ligne_trop_grande", false},
+           {Erreur::synchro("hors ligne : réponse trop longue"), "serveur", false},
            {Erreur::base("disk I/O error"), "interne", false},
            {Erreur::interne("verrou"), "interne", false},
        }) {

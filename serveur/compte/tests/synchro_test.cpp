@@ -150,6 +150,37 @@ TEST(SynchroCompte, EffacerEnLigne) {
   EXPECT_FALSE(nuage.paquets().empty());
 }
 
+// Whatever way the author leaves the service (sign-out, erasing it, another address), this
+// device forgets its position and mark there: the journal no longer waits for it, and what Drive
+// has counts as sent.
+TEST(SynchroCompte, QuitterLeServiceOublieSaPosition) {
+  struct Cas {
+    std::string nom;
+    std::string route;
+    std::string corps;
+  };
+  for (const auto& c : std::vector<Cas>{{"deconnexion", "/api/compte/deconnexion", ""},
+                                        {"effacement", "/api/compte/effacer-en-ligne", ""},
+                                        {"adresse", "/api/compte/adresse", R"({"adresse":"https://nuage.exemple"})"}}) {
+    FauxNuage nuage;
+    BancCompte b(nuage);
+    b.connecter(nuage);
+    b.executer("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+    ASSERT_EQ(b.statut(Methode::Post, "/api/compte/synchroniser")["erreur"], nullptr) << c.nom;
+    ASSERT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle IN ('curseur:nuage', 'envoye:nuage')"), 2);
+    // A change Drive has and the service not yet.
+    b.executer("INSERT INTO synchro_etat (cle, valeur) VALUES ('envoye:drive', '1000'), ('curseur:drive', '4')");
+    b.executer(
+        "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) SELECT 999, uuid, '1:0:a', '{}' FROM synchro_ligne");
+    ASSERT_EQ(b.entier("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 1) << c.nom;
+
+    b.statut(Methode::Post, c.route, c.corps);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:nuage'"), 0) << c.nom;
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0) << c.nom;
+    EXPECT_EQ(b.entier("SELECT valeur FROM synchro_etat WHERE cle = 'curseur:drive'"), 4) << c.nom;
+  }
+}
+
 // Each run of a signed-in device with nothing to send is one fetch.
 TEST(SynchroCompte, Boucle) {
   FauxNuage nuage;
@@ -183,7 +214,7 @@ TEST(SynchroCompte, ArretHorsLigneDansLeDelai) {
   b.etat->temps.premiere_attente = std::chrono::milliseconds(1);
   TacheCompte tache(b.etat, chemin_base(b));
   ASSERT_TRUE(nuage.attendre_requetes(avant + 1));  // the loop's run is inside a fetch
-  arreter_compte(*b.etat, &tache, chemin_base(b), std::chrono::milliseconds(300));
+  arreter_compte(*b.etat, &tache, chemin_base(b), std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
   // Back while the service still holds the request: the loop's run was stopped at the deadline
   // and no last run started after it.
   EXPECT_EQ(nuage.nombre_requetes(), avant + 1);

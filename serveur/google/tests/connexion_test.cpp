@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "kit_test/parametres_lien.hpp"
 #include "noyau/secret.hpp"
+#include "noyau/synchro/releve.hpp"
 #include "serveur/google/tests/banc_google.hpp"
 #include "serveur/http/page_retour.hpp"
 #include "types/url.hpp"
@@ -315,12 +317,54 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   EXPECT_TRUE(faux.fichiers().empty());
   EXPECT_GT(sales(), 0);
   EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 1);
-  EXPECT_EQ(b.entier("SELECT valeur FROM synchro_etat WHERE cle = 'curseur:drive'"), 0);
+  // Drive is left: its position goes with the rest of its history.
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'curseur:drive'"), 0);
 
   // Signed out now: nothing to erase with.
   EXPECT_EQ(b.statut(Methode::Post, "/api/google/effacer-en-ligne")["erreur"], "pas_connecte");
   BancGoogle sans(faux, std::nullopt);
   EXPECT_EQ(sans.statut(Methode::Post, "/api/google/effacer-en-ligne")["erreur"], "google_non_configure");
+}
+
+// Whatever way the author leaves a Drive (sign-out, erasing it, signing in to another account),
+// this device forgets its position and mark there: the journal no longer waits for that Drive, and
+// what the cloud has counts as sent.
+TEST(QuitterDrive, PositionEtMarqueOubliees) {
+  struct Cas {
+    std::string nom;
+    std::function<void(BancGoogle&, FauxGoogle&)> quitter;
+  };
+  const std::vector<Cas> cas{
+      {"deconnexion", [](BancGoogle& b, FauxGoogle&) { b.statut(Methode::Post, "/api/google/deconnexion"); }},
+      {"effacement", [](BancGoogle& b, FauxGoogle&) { b.statut(Methode::Post, "/api/google/effacer-en-ligne"); }},
+      {"autre compte",
+       [](BancGoogle& b, FauxGoogle& faux) {
+         const auto lien = lien_avec_code(b, faux, "code-2", "sub-2", "autre@exemple.fr");
+         ASSERT_EQ(retour(b, lien, "code-2"), PAGE_OK);
+       }},
+  };
+  for (const auto& c : cas) {
+    FauxGoogle faux;
+    BancGoogle b(faux);
+    const auto lien = lien_avec_code(b, faux, "code-1");
+    ASSERT_EQ(retour(b, lien, "code-1"), PAGE_OK) << c.nom;
+    // The cloud has every entry, Drive none of them.
+    ASSERT_TRUE(avec_base(b.base, [](Connexion& cx) -> Resultat<void> {
+      cx.exec("INSERT INTO manga(titre) VALUES ('Un'), ('Deux')");
+      TRY(synchro::relever_changements(cx));
+      cx.exec("INSERT OR REPLACE INTO synchro_etat(cle, valeur) SELECT 'envoye:nuage', MAX(seq) FROM synchro_journal");
+      cx.exec(
+          "INSERT OR REPLACE INTO synchro_etat(cle, valeur) VALUES ('envoye:drive', '0'), ('curseur:drive', '7'), "
+          "('recus:drive', '{}'), ('curseur:nuage', '3')");
+      return {};
+    })) << c.nom;
+    ASSERT_EQ(b.entier("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 2) << c.nom;
+
+    c.quitter(b, faux);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 0) << c.nom;
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0) << c.nom;
+    EXPECT_EQ(b.entier("SELECT valeur FROM synchro_etat WHERE cle = 'curseur:nuage'"), 3) << c.nom;
+  }
 }
 
 }  // namespace

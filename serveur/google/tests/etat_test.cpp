@@ -213,6 +213,9 @@ TEST(EtatGoogle, CodesDErreur) {
            {Erreur::synchro("cle_absente"), "cle_absente", false},
            {Erreur::synchro("clé illisible"), "cle_invalide", false},
            {Erreur::synchro("paquet_illisible 4 : clé différente ou paquet modifié"), "cle_invalide", false},
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible"), "paquet_illisible", false},
+           {Erreur::synchro("image abîmée"), "paquet_illisible", false},
+           {Erreur::synchro("ligne_trop_grande lore_image 0123abcd"), "ligne_trop_grande", false},
            // Drive's failures are the service's, never a wrong key.
            {Erreur::synchro("drive 403 : rateLimitExceeded"), "trop_de_demandes", false},
            {Erreur::synchro("drive 429 : rateLimitExceeded"), "trop_de_demandes", false},

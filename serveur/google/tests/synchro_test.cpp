@@ -286,7 +286,7 @@ TEST(SynchroGoogle, LeDernierRunTientSonDelai) {
       PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .statut = 503, .delai = std::chrono::seconds(60)});
   const auto avant = faux.requetes().size();
   const auto debut = std::chrono::steady_clock::now();
-  arreter_google(*p.etat, nullptr, p.source, std::chrono::milliseconds(500));
+  arreter_google(*p.etat, nullptr, p.source, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
   // Far below the 8 s each of the last run's requests may take: the deadline stopped it.
   EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(6));
   EXPECT_GT(faux.requetes().size(), avant);

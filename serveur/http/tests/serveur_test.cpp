@@ -89,7 +89,7 @@ void verifier_entetes_securite(const test::ReponseTest& r) {
       {"x-frame-options", "DENY"},
       {"referrer-policy", "no-referrer"},
       {"content-security-policy",
-       "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; frame-src "
+       "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; frame-src "
        "https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com"},
   };
   for (const auto& [nom, valeur] : attendus) {

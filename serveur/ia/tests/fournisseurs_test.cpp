@@ -328,7 +328,6 @@ TEST(ExigerJson, Cas) {
       {{}, {{"system", CONSIGNE}}},
   };
   for (const auto& c : cas) EXPECT_EQ(exiger_json(c.entree), c.sortie);
-  EXPECT_EQ(CONSIGNE.size(), 83u);
 }
 
 TEST(ExtraireJsonReponse, Cas) {

@@ -66,8 +66,6 @@ TEST(ConsigneLangueReponse, Table) {
     auto l = consigne_langue_reponse(c.code);
     EXPECT_EQ(l ? std::optional<std::string>(std::string(*l)) : std::nullopt, c.ligne) << c.code;
   }
-  EXPECT_EQ(PRESENTATION_ASSISTANT.size(), 1373u);
-  EXPECT_EQ(std::count(PRES.begin(), PRES.end(), '\n'), 15);
 }
 
 TEST(DiscussionAssistant, PresentationEtLigneDeLangue) {

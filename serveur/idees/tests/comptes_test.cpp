@@ -39,7 +39,8 @@ Decompte garde(Connexion& c, std::int64_t manga) {
   return d;
 }
 
-constexpr std::uint64_t PLUS_TARD = 4'000'000'000'000'000;
+// An hour ahead of this machine's clock: newer than anything stamped here, still accepted.
+const std::uint64_t PLUS_TARD = synchro::heure_murale_ms() + 3'600'000;
 
 struct Comptes : BaseIdees {
   std::int64_t m = manga("Essai");

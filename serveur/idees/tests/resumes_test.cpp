@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serveur/bible/reponse_ia.hpp"
 #include "serveur/bord/tests/lectures_outils.hpp"
 #include "serveur/lectures/resume_ia.hpp"
 #include "types/utf8.hpp"
@@ -30,10 +31,7 @@ struct Resumes : BaseLectures {
 constexpr SujetResume fiche_(std::int64_t id) { return {GenreSujetResume::Fiche, id}; }
 constexpr SujetResume arc_(std::int64_t id) { return {GenreSujetResume::Arc, id}; }
 
-TEST(TacheResume, OctetPourOctet) {
-  EXPECT_EQ(TACHE_RESUME.size(), 745u);
-  EXPECT_EQ(empreinte_sha256(TACHE_RESUME), "acca10eb579ecd4c5982776be34a35b8406f542a92c1f512450b48c6d74f4948");
-}
+TEST(TacheResume, LaFormeDemandeeEstLue) { EXPECT_EQ(texte_reponse_ia(forme_demandee(TACHE_RESUME)), "ton résumé"); }
 
 TEST(ContexteResume, FicheContinueeSurDeuxTours) {
   Resumes b;

@@ -180,7 +180,7 @@ TEST(EcritureImport, EntitesRelationsFaitsEvenements) {
                      "t.systeme_id"),
             "Pouvoirs de l'histoire|Souffle|Brûle.\n");
   EXPECT_EQ(b.lignes("SELECT classe, texte, source, origine, statut, valide_par_auteur FROM fait ORDER BY id"),
-            "regles|On ne ment pas.|roman.txt|auteur|canon|1\nchronologie| jadis — Avant|roman.txt|auteur|canon|1\n");
+            "regles|On ne ment pas.|roman.txt|auteur|canon|1\nchronologie|jadis — Avant|roman.txt|auteur|canon|1\n");
   EXPECT_EQ(b.lignes("SELECT annee, titre, recit FROM lore_evenement"), "-500|La chute|Tout tomba.\n");
 
   // A second validation keeping a power makes a second system of the same name.
@@ -190,6 +190,36 @@ TEST(EcritureImport, EntitesRelationsFaitsEvenements) {
   deux.analyse.entites = {souffle};
   ASSERT_TRUE(b.valider(deux));
   EXPECT_EQ(b.entier("SELECT COUNT(*) FROM pouvoir_systeme WHERE nom = 'Pouvoirs de l''histoire'"), 2);
+}
+
+// An undated event becomes a chronology fact: its marker as found, " — ", its title, the whole
+// trimmed at both ends and cut to 1000 characters.
+TEST(EcritureImport, FaitDeChronologieSansDate) {
+  struct Cas {
+    std::string marqueur, titre, attendu;
+  };
+  const std::string x995(995, 'x');
+  const std::vector<Cas> cas{
+      {"plus tard", "La fuite", "plus tard — La fuite"},
+      {"  jadis ", " Avant ", "jadis  — Avant"},
+      {"\u00a0\tautrefois", "Le pacte", "autrefois — Le pacte"},
+      {x995, "Avant", x995 + " — Av"},
+      // Trimmed before the cut: a cut that ends on a space keeps it.
+      {std::string(997, 'y'), "Avant", std::string(997, 'y') + " — "},
+      {"", "Seul", "— Seul"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.marqueur);
+    Import b;
+    Validation v;
+    v.manga_id = b.manga();
+    v.titre = "T";
+    v.analyse.evenements = {
+        EvenementTrouve{true, std::nullopt, c.marqueur, c.titre, std::nullopt, {"roman.txt", std::nullopt, ""}}};
+    auto bilan = b.valider(v);
+    ASSERT_TRUE(bilan) << debug_erreur(bilan.error());
+    EXPECT_EQ(b.lignes("SELECT classe, texte FROM fait"), "chronologie|" + c.attendu + "\n");
+  }
 }
 
 TEST(EcritureImport, Images) {

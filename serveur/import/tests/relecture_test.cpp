@@ -44,9 +44,16 @@ Analyse cinq() {
 
 }  // namespace
 
+// The answer the instruction shows the model is one its reader takes.
 TEST(RelectureImport, Consigne) {
-  EXPECT_EQ(CONSIGNE_RELECTURE_IMPORT.size(), 540u);
-  EXPECT_FALSE(CONSIGNE_RELECTURE_IMPORT.ends_with("\n"));
+  const auto r = lire_reponse_ia_import(CONSIGNE_RELECTURE_IMPORT);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->corrections.size(), 1u);
+  EXPECT_EQ(r->corrections[0].sorte, "lieu");
+  ASSERT_EQ(r->fusions.size(), 1u);
+  EXPECT_EQ(r->fusions[0].absorbe, 2u);
+  ASSERT_EQ(r->ajouts.size(), 1u);
+  EXPECT_EQ(r->ajouts[0].sorte, "lieu");
 }
 
 TEST(RelectureImport, ListeDesEntites) {

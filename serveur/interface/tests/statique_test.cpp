@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "noyau/empreinte.hpp"
+#include "noyau/secret.hpp"
+#include "serveur/http/politique_page.hpp"
+
 namespace zarn {
 namespace {
 
 FichierIntegre fichier(std::string_view chemin, std::string_view octets, std::uint8_t graine = 1,
                        std::string_view brotli = {}, std::string_view gzip = {}) {
-  FichierIntegre f{chemin, octets, {}, std::nullopt, std::nullopt, brotli, gzip};
+  FichierIntegre f{chemin, octets, {}, brotli, gzip};
   f.empreinte.fill(graine);
   return f;
 }
@@ -164,6 +168,32 @@ TEST(ChoisirEncodage, SelonAcceptEncodingEtLesVariantes) {
       {"gzip, br", &aucune, Encodage::Aucun},
   };
   for (const auto& c : cas) EXPECT_EQ(choisir_encodage(c.accepte, *c.f), c.attendu) << c.accepte;
+}
+
+// The page's policy runs the studio's own scripts and its import map, known by its digest (taken
+// from the page's bytes, whatever encoding is sent); no other inline script, and other files keep
+// the policy every answer gets.
+TEST(ServirStatique, PolitiqueDeLaPageAvecSaCarteDImport) {
+  const std::string carte = R"({"integrity":{"/a-0123456789abcdef.js":"sha384-x"}})";
+  const std::string page = "<!doctype html><script type=\"importmap\">" + carte +
+                           "</script><script>alert(1)</script><script type=\"module\" src=\"/a.js\"></script>";
+  const std::vector<FichierIntegre> t = {fichier("index.html", page, 4, "page-br"),
+                                         fichier("zarn-ui-1f3aae80fa41bd53.js", "module", 11)};
+  const auto empreinte = sha256(carte);
+  const std::string attendue =
+      "script-src 'self' 'sha256-" +
+      base64_standard({reinterpret_cast<const char*>(empreinte.data()), empreinte.size()}) +
+      "'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; frame-src "
+      "https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
+  for (const char* accepte : {"br", ""}) {
+    const ReponseHttp r = servir_statique(t, "GET", "/", {}, accepte);
+    ASSERT_NE(r.entete("content-security-policy"), nullptr) << accepte;
+    EXPECT_EQ(*r.entete("content-security-policy"), attendue) << accepte;
+  }
+  EXPECT_EQ(servir_statique(t, "GET", "/zarn-ui-1f3aae80fa41bd53.js").entete("content-security-policy"), nullptr);
+  EXPECT_EQ(http::politique_contenu_page("<!doctype html>sans carte"),
+            "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
+            "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com");
 }
 
 TEST(ServirStatique, VarianteCompresseeSelonLeNavigateur) {

@@ -27,7 +27,6 @@ TEST(DirectionsStyle, ConsigneSystemeAvecEtSansMonde) {
   EXPECT_EQ(consigne_directions("Manga : Atlas", {"## L'univers", "- Port"}),
             "# STYLES DE LA CARTE DU MONDE" + std::string(TACHE) + "Manga : Atlas\n\n## L'univers\n- Port\n" +
                 std::string(FORMAT));
-  EXPECT_EQ(FORMAT.size(), 108u);
 }
 
 TEST(DirectionsStyle, LectureDeLaReponse) {

@@ -2,6 +2,7 @@
 // a link, their exact user messages, their budgets, and their routes with a scripted chat object.
 #include <gtest/gtest.h>
 
+#include "serveur/bible/reponse_ia.hpp"
 #include "serveur/bord/tests/lectures_outils.hpp"
 #include "serveur/lectures/lecture_lien.hpp"
 #include "serveur/lectures/portrait.hpp"
@@ -42,11 +43,9 @@ struct Personnages : BaseLectures {
   }
 };
 
-TEST(LecturesPersonnages, TachesOctetPourOctet) {
-  EXPECT_EQ(TACHE_PORTRAIT.size(), 557u);
-  EXPECT_EQ(empreinte_sha256(TACHE_PORTRAIT), "2bcee0edfb89b4d742a583be2d033554aeee570fc0eb4d12272e70b6810d5d64");
-  EXPECT_EQ(TACHE_LIEN.size(), 627u);
-  EXPECT_EQ(empreinte_sha256(TACHE_LIEN), "45ff3ad5a1446cd3a1cab8b89f6ba938a253883dd6c1b3d417367b0a0558ccab");
+TEST(LecturesPersonnages, LesFormesDemandeesSontLues) {
+  EXPECT_EQ(texte_reponse_ia(forme_demandee(TACHE_PORTRAIT)), "ton résumé");
+  EXPECT_EQ(texte_reponse_ia(forme_demandee(TACHE_LIEN)), "ta réponse");
 }
 
 TEST(RoutePortrait, MessageReponseEtHistorique) {

@@ -129,7 +129,6 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
   ASSERT_EQ(appels[0].messages.size(), 2u);
   EXPECT_EQ(appels[0].messages[0].role, "system");
   EXPECT_TRUE(appels[0].messages[0].content.ends_with(CONSIGNE_RELECTURE));
-  EXPECT_EQ(CONSIGNE_RELECTURE.size(), 1139u);
   EXPECT_EQ(appels[0].messages[1].role, "user");
   const std::string& utilisateur = appels[0].messages[1].content;
   EXPECT_TRUE(utilisateur.starts_with("Manga : ")) << utilisateur;

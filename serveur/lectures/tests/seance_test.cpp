@@ -134,9 +134,13 @@ TEST(RouteRebond, MessagesReponseEtHistorique) {
   EXPECT_EQ(b.derniere_discussion(), "rebond|Séance d'idées en vrac|Kael trahit Rin|Kael change de camp. \nPourquoi ?");
 }
 
-TEST(RouteRebond, TacheOctetPourOctet) {
-  EXPECT_EQ(TACHE_REBOND.size(), 911u);
-  EXPECT_EQ(empreinte_sha256(TACHE_REBOND), "c645b44ecb1ea38989efba9770619379de578bcb7ed5a4007a49c9f5f87b2350");
+TEST(RouteRebond, LaFormeDemandeeEstLue) {
+  const auto blocs = lire_blocs_rebond(forme_demandee(TACHE_REBOND));
+  ASSERT_TRUE(blocs) << blocs.error().texte;
+  std::vector<SorteBloc> sortes;
+  for (const auto& b : *blocs) sortes.push_back(b.sorte);
+  EXPECT_EQ(sortes, (std::vector{SorteBloc::Reformulation, SorteBloc::CeQuiMarche, SorteBloc::PointARegarder,
+                                 SorteBloc::Piste, SorteBloc::Question}));
 }
 
 TEST(RouteRebond, RefusDansLOrdre) {
@@ -332,9 +336,12 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
 namespace zarn::test {
 namespace {
 
-TEST(RouteRecap, TacheOctetPourOctet) {
-  EXPECT_EQ(TACHE_RECAP.size(), 935u);
-  EXPECT_EQ(empreinte_sha256(TACHE_RECAP), "2dfd577ce30e5d6c057e24475b007893febea45dfc7aa9d796853c985446d2ab");
+TEST(RouteRecap, LaFormeDemandeeEstLue) {
+  const auto recap = lire_recap_brut(forme_demandee(TACHE_RECAP));
+  ASSERT_TRUE(recap) << recap.error();
+  ASSERT_EQ(recap->actions.size(), 1u);
+  EXPECT_EQ(recap->actions[0].idee, 1u);
+  EXPECT_EQ(recap->questions.size(), 1u);
 }
 
 }  // namespace

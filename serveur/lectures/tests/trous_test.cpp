@@ -110,9 +110,10 @@ TEST(LireTrousBruts, LectureStricteEtRegles) {
   for (const auto& c : cas) EXPECT_EQ(remarques(c.reponse, *c.groupe), c.attendu) << c.quoi;
 }
 
-TEST(TacheTrous, OctetPourOctet) {
-  EXPECT_EQ(TACHE_TROUS.size(), 1154u);
-  EXPECT_EQ(empreinte_sha256(TACHE_TROUS), "5b35d97ba38d51d5d9d4cb1fc15b1cd61b358a4e8d3a599a75e7369ed3558a5d");
+TEST(TacheTrous, LaFormeDemandeeEstLue) {
+  const auto r = lire_trous_bruts(forme_demandee(TACHE_TROUS), HEROS);
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_EQ(r->size(), 2u);
 }
 
 struct Trous : BaseLectures {

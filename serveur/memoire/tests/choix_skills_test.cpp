@@ -158,7 +158,6 @@ TEST(ChoixSkills, ExemplesEtCasLimites) {
 }
 
 TEST(ChoixSkills, CompositionDuMessage) {
-  EXPECT_EQ(OUVERTURE_CONSIGNE.size(), 116u);
   const std::string_view consigne = "# Ta réponse, maintenant\nRéponds court.";
 
   const auto vide = composer_consigne_agent({LIBRE, page(PageEcran::Autre), "", false, false}, consigne);

@@ -299,6 +299,31 @@ TEST(Plateforme, ManifesteSigne) {
   EXPECT_EQ(verifier_manifeste(*sans_cle, hote.manifeste()).error(), "signature fausse");
 }
 
+// The manifest address the engine keeps, from the variable's text, with and without a platform.
+TEST(Plateforme, AdresseRetenueAuDemarrage) {
+  struct Cas {
+    std::optional<std::string> variable;
+    std::optional<std::string> sans_plateforme, avec_plateforme;
+  };
+  const std::string integree(ADRESSE_INTEGREE);
+  const std::vector<Cas> cas{
+      {std::nullopt, std::nullopt, integree},
+      {"", std::nullopt, integree},
+      {"   ", std::nullopt, integree},
+      {" \t\n\u00a0\u3000", std::nullopt, integree},
+      {"https://maj.example/version.json", "https://maj.example/version.json", "https://maj.example/version.json"},
+      {"  https://maj.example/version.json ", "https://maj.example/version.json", "https://maj.example/version.json"},
+      // Refused as given: the built-in address does not stand in for a wrong one.
+      {"http://maj.example/version.json", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.variable.value_or("<absente>"));
+    EXPECT_EQ(moteur(c.variable, std::nullopt)->adresse, c.sans_plateforme);
+    PlateformeEssai p;
+    EXPECT_EQ(moteur(c.variable, p.plateforme())->adresse, c.avec_plateforme);
+  }
+}
+
 TEST(Plateforme, DemarrageDuRegistre) {
   struct Cas {
     std::string nom;

@@ -88,7 +88,8 @@ TEST(AppelSpotify, Un401DeuxFoisRevientTelQuel) {
   EXPECT_TRUE(b.jetons());  // the tokens stay
 }
 
-// A refresh that fails: only a refusal of the grant erases the tokens.
+// A refresh that fails: a service out of reach or busy keeps the tokens; any answer that gives
+// none signs the author out.
 TEST(AppelSpotify, RenouvellementQuiEchoue) {
   struct Cas {
     std::string nom;
@@ -101,8 +102,12 @@ TEST(AppelSpotify, RenouvellementQuiEchoue) {
       {"503", PanneMusique::reponse(503), "hors_ligne", false},
       {"429", PanneMusique::reponse(429), "hors_ligne", false},
       {"coupure", PanneMusique::fermeture(), "hors_ligne", false},
-      {"réponse sans accès", PanneMusique::reponse(200, R"({"access_token":""})"), "hors_ligne", false},
-      {"403", PanneMusique::reponse(403), "hors_ligne", false},
+      {"réponse sans accès", PanneMusique::reponse(200, R"({"access_token":""})"), "connexion_perdue", true},
+      {"réponse sans jeton", PanneMusique::reponse(200, R"({"token_type":"Bearer"})"), "connexion_perdue", true},
+      {"pas du JSON", PanneMusique::reponse(200, "<html>"), "connexion_perdue", true},
+      {"redirection", PanneMusique::reponse(302), "connexion_perdue", true},
+      {"403", PanneMusique::reponse(403), "connexion_perdue", true},
+      {"404", PanneMusique::reponse(404), "connexion_perdue", true},
       {"400", PanneMusique::reponse(400, R"({"error":"invalid_grant"})"), "connexion_perdue", true},
       {"401", PanneMusique::reponse(401, R"({"error":"invalid_client"})"), "connexion_perdue", true},
   };
@@ -117,6 +122,61 @@ TEST(AppelSpotify, RenouvellementQuiEchoue) {
     EXPECT_EQ(b.entree(), c.efface ? "" : avant) << c.nom;
     EXPECT_EQ(b.api.requetes().size(), 0u) << c.nom;
   }
+}
+
+// After a failed refresh the next calls answer without a token request until the pause ends;
+// the pause grows while the failures go on, and a sign-in lifts it.
+TEST(AppelSpotify, PauseApresUnRenouvellementManque) {
+  struct Cas {
+    std::string nom;
+    PanneMusique panne;
+    std::string_view code;
+    std::string_view ensuite;  // what the calls during the pause answer
+  };
+  const Cas cas[] = {
+      {"503", PanneMusique::reponse(503), "hors_ligne", "hors_ligne"},
+      {"coupure", PanneMusique::fermeture(), "hors_ligne", "hors_ligne"},
+      {"403", PanneMusique::reponse(403), "connexion_perdue", "pas_connecte"},
+  };
+  for (const auto& c : cas) {
+    BancMusique b;
+    connecte_jusqua(b, 30);
+    b.comptes.panne("POST", "/api/token", c.panne);
+    EXPECT_EQ(appel_spotify(*b.etat, "GET", "/me/player").error(), c.code) << c.nom;
+    ASSERT_EQ(b.demandes_jetons(), 1u) << c.nom;
+    for (int i = 0; i < 5; ++i) {
+      b.instant += std::chrono::seconds(3);
+      EXPECT_EQ(appel_spotify(*b.etat, "GET", "/me/player").error(), c.ensuite) << c.nom;
+    }
+    EXPECT_EQ(b.demandes_jetons(), 1u) << c.nom;
+    EXPECT_EQ(b.api.requetes().size(), 0u) << c.nom;
+  }
+
+  // A service down for long: one request per pause, each pause twice the last, up to the cap.
+  BancMusique b;
+  connecte_jusqua(b, 30);
+  b.comptes.panne("POST", "/api/token", PanneMusique::reponse(503));
+  std::vector<std::size_t> demandes;
+  auto duree = PAUSE_RENOUVELLEMENT_MIN;
+  EXPECT_EQ(appel_spotify(*b.etat, "GET", "/me/player").error(), "hors_ligne");
+  for (int tour = 0; tour < 7; ++tour) {
+    b.instant += duree - std::chrono::seconds(1);
+    EXPECT_EQ(appel_spotify(*b.etat, "GET", "/me/player").error(), "hors_ligne");
+    demandes.push_back(b.demandes_jetons());
+    b.instant += std::chrono::seconds(1);
+    EXPECT_EQ(appel_spotify(*b.etat, "GET", "/me/player").error(), "hors_ligne");
+    demandes.push_back(b.demandes_jetons());
+    duree = std::min(duree * 2, PAUSE_RENOUVELLEMENT_MAX);
+  }
+  EXPECT_EQ(demandes, (std::vector<std::size_t>{1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8}));
+  EXPECT_EQ(duree, PAUSE_RENOUVELLEMENT_MAX);
+  EXPECT_TRUE(b.jetons());
+
+  // The service is back, and the author signs in again during a pause: the call goes through.
+  b.comptes.lever_pannes();
+  connecte_jusqua(b, 30);
+  ASSERT_TRUE(appel_spotify(*b.etat, "GET", "/me/player"));
+  EXPECT_EQ(b.demandes_jetons(), 1u);
 }
 
 TEST(AppelSpotify, RefusReelParLeServiceDeComptes) {

@@ -133,6 +133,26 @@ TEST(SauvegardeCopie, CopieSeulementApresUnChangementDepuisLaDerniere) {
   EXPECT_EQ(f.nombre(), 3u);
 }
 
+// What another connection commits (a sync cycle's receive, an import, another program) counts as
+// a change as much as the shared connection's writes; a copy's own folding of the log does not.
+TEST(SauvegardeCopie, EcritureDUneAutreConnexionCopiee) {
+  Fixture f;
+  ASSERT_TRUE(*copier_si_changee(f.base, f.dossier));
+  EXPECT_FALSE(*copier_si_changee(f.base, f.dossier));
+  {
+    auto autre = ouvrir_connexion(f.base.etat_->chemin);
+    ASSERT_TRUE(autre);
+    (*autre)->exec("INSERT INTO manga (titre) VALUES ('Reçu')");
+  }
+  EXPECT_TRUE(*copier_si_changee(f.base, f.dossier));
+  EXPECT_FALSE(*copier_si_changee(f.base, f.dossier));
+  auto liste = lister_sauvegardes(f.dossier);
+  ASSERT_EQ(liste->size(), 2u);
+  auto copie = ouvrir_connexion(liste->back());
+  ASSERT_TRUE(copie);
+  EXPECT_EQ((*copie)->execAndGet("SELECT group_concat(titre) FROM manga").getString(), "Reçu");
+}
+
 // A start without a change after a recent copy, then a stop: nothing is copied at either end.
 TEST(SauvegardeCopie, DemarrageEtArretSansChangementNeCopientRien) {
   Fixture f;
@@ -167,6 +187,12 @@ TEST(SauvegardeCopie, TacheDeFondCopieAuDemarrageEtApresUnChangement) {
     f.ecrire_un_manga();
     attendre([&] { return f.nombre() >= 2; });
     EXPECT_EQ(f.nombre(), 2u);
+    // Another connection's write is copied at the next pass too.
+    auto autre = ouvrir_connexion(f.base.etat_->chemin);
+    ASSERT_TRUE(autre);
+    (*autre)->exec("INSERT INTO manga (titre) VALUES ('Reçu')");
+    attendre([&] { return f.nombre() >= 3; });
+    EXPECT_EQ(f.nombre(), 3u);
   }
 }
 

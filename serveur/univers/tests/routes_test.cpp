@@ -15,7 +15,9 @@ using test::lire_json;
 
 constexpr std::size_t QUARANTE_MIO = 40u * 1024u * 1024u;
 const std::string PNG("\x89PNG\r\n\x1A\n", 8);
-const std::string SVG = R"(<svg xmlns="http://www.w3.org/2000/svg"><script>alert(1)</script></svg>)";
+// A drawing as Zarn keeps it: written back from its tree, it comes out byte for byte.
+const std::string SVG =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><title>carte 1</title></svg>)";
 
 struct Essai {
   test::BaseUnivers b;
@@ -298,6 +300,24 @@ TEST(UniversHttp, LimitesDePoids) {
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
 }
 
+// An SVG picture is stored as drawing only: opened as a page it could otherwise run on the
+// studio's origin. One that does not read as an SVG document is no picture.
+TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
+  Essai e;
+  auto r = e.importer("largeur=100&hauteur=100",
+                      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script>)s"
+                      R"s(<a href="javascript:alert(3)"><rect width="9"/></a></svg>)s");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  EXPECT_EQ(e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps,
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+            R"(<a><rect width="9"/></a></svg>)");
+  r = e.importer("largeur=100&hauteur=100", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)");
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r), "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.");
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+}
+
 TEST(UniversHttp, LectureDesImages) {
   Essai e;
   e.importer("largeur=100&hauteur=100", SVG);
@@ -322,7 +342,7 @@ TEST(UniversHttp, LectureDesImages) {
   // Remove it and import another picture of the same length within the same second: the reused
   // id does not validate the old copy, and the new bytes are served.
   std::string meme_longueur = SVG;
-  meme_longueur.replace(meme_longueur.find("alert(1)"), 8, "alert(2)");
+  meme_longueur.replace(meme_longueur.find("carte 1"), 7, "carte 2");
   const std::string cree_le = e.b.ligne("SELECT cree_le FROM lore_image WHERE id = " + id);
   ASSERT_EQ(e.post("/images/" + id + "/retirer", "").statut, 200);
   e.importer("largeur=100&hauteur=100", meme_longueur);

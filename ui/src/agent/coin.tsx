@@ -12,7 +12,7 @@ const PanneauAide = lazy(() => import('./panneau_aide'));
 const Palette = lazy(() => import('./palette'));
 
 const CHAMPS: Record<Panneau, string> = {
-  agent: '#agent-message',
+  agent: '#aide-champ',
   aide: '#aide-question',
   palette: '#palette-phrase',
 };

@@ -113,7 +113,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
   };
 
   return (
-    <section id="panneau-agent" class="panneau panneau-agent" aria-labelledby="panneau-agent-titre">
+    <section id="aide-bulle" class="panneau panneau-agent" aria-labelledby="panneau-agent-titre">
       <TetePanneau id="panneau-agent-titre" titre={z.t('ag.titre')} fermer={props.fermer} />
       <div class="panneau-reglages">
         <label class="interrupteur" classList={{ signale: signale() }}>
@@ -173,7 +173,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
         <div ref={fin_fil} />
       </div>
       <SaisiePanneau
-        id="agent-message"
+        id="aide-champ"
         libelle={z.t('ag.champ')}
         bouton={z.t('ag.envoyer')}
         valeur={message()}
@@ -183,7 +183,7 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
         champ={(e) => (champ = e)}
         envoi_dicte
       />
-      <VoixAgent champ="agent-message" />
+      <VoixAgent champ="aide-champ" />
     </section>
   );
 }

@@ -76,9 +76,9 @@ const posts = (appels: ReturnType<typeof serveur>, adresse: string) => appels.fi
 async function ouvrir_agent(hote: HTMLElement) {
   await attendre(() => hote.querySelector('.coin') !== null);
   bouton(hote, 'Agent').click();
-  await attendre(() => hote.querySelector('#agent-message') !== null);
+  await attendre(() => hote.querySelector('#aide-champ') !== null);
   await attendre(() => texte(hote).includes('Dis-moi quoi faire'));
-  return hote.querySelector<HTMLTextAreaElement>('#agent-message')!;
+  return hote.querySelector<HTMLTextAreaElement>('#aide-champ')!;
 }
 
 beforeEach(() => {

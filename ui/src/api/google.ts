@@ -33,6 +33,8 @@ const projet_recupere = objet({ manga_id: id, titre: texte });
 export type ProjetRecupere = Type<typeof projet_recupere>;
 
 export const lire_google = () => client.lire('/google', etat_google);
+// Wakes the background sync when connected (so that what changed goes out soon); the same state.
+export const reveiller_google = () => client.envoyer('/google/reveil', undefined, etat_google);
 export const connecter_google = () => client.envoyer('/google/connexion', undefined, etat_google);
 export const deconnecter_google = () => client.envoyer('/google/deconnexion', undefined, etat_google);
 export const synchroniser_google = () => client.envoyer('/google/synchroniser', undefined, etat_google);

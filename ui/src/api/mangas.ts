@@ -1,18 +1,11 @@
 // Projects, their profile and project files.
 import type { Id } from '../routes';
 import { client } from './client';
+import { profil_manga, type Reponses } from './profil_manga';
 import type { ReponseLue } from './reponse_lue';
-import { booleen, id, liste, nul_ou, objet, texte, type Type } from './verif';
+import { id, liste, nul_ou, objet, texte, type Type } from './verif';
 
-export const profil_manga = objet({
-  genre: nul_ou(texte),
-  tons: liste(texte),
-  monde: nul_ou(texte),
-  theme: nul_ou(texte),
-  heros: nul_ou(texte),
-  fini: booleen,
-});
-export type ProfilManga = Type<typeof profil_manga>;
+export { profil_manga, type ProfilManga, type Reponses } from './profil_manga';
 
 export const manga = objet({ id, titre: texte, profil: nul_ou(profil_manga) });
 export type Manga = Type<typeof manga>;
@@ -22,9 +15,6 @@ export type FicheProfil = Type<typeof fiche_profil>;
 
 const projet_ouvert = objet({ manga_id: id, titre: texte });
 export type ProjetOuvert = Type<typeof projet_ouvert>;
-
-// What the author answers; `fini` is the server's to set.
-export type Reponses = Omit<ProfilManga, 'fini'>;
 
 export const lister_mangas = () => client.lire('/mangas', liste(manga));
 

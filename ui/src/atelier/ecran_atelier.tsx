@@ -1,12 +1,12 @@
 // The workshop hub: the two faces of the story mode, the next step, the workshop settings, the
 // nine tools with their progress, and the idea box.
 import { createMemo, createSignal, For, Show } from 'solid-js';
+import { traduire_nombre } from '../traduction';
 import { FORMATS, GENRES, lire_atelier, lire_tovik, regler_atelier, repondre_genre, type Atelier, type Format } from '../api/atelier';
 import { lire_scenes } from '../api/scenes';
 import { charger_campagne } from '../campagne/etat';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
-import { OUTILS_ATELIER, type Id } from '../routes';
+import { OUTILS_ATELIER, type Id, type RouteDe } from '../routes';
 import { Boite, BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';
 import { ChampGarde } from './composants';
@@ -187,7 +187,7 @@ function Outils(props: { m: Id; d: Donnees }) {
                   <span class="at-carte-progres">
                     {(() => {
                       const x = p();
-                      return x.genre === 'sur' ? z.t('at.sur', { n: x.n, total: x.total }) : z.t(x.cle, { n: x.n });
+                      return x.genre === 'sur' ? z.t('at.sur', { n: x.n, total: x.total }) : traduire_nombre(x.cle, x.n, {}, z.langue());
                     })()}
                   </span>
                 </a>

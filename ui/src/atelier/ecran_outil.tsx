@@ -8,8 +8,7 @@ import { cle_aide, cle_titre, mission_par_cle, outil_de } from '../campagne/cata
 import { charger_campagne } from '../campagne/etat';
 import { mission_en_cours } from '../campagne/mission_en_cours';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
-import type { Id, OutilAtelier } from '../routes';
+import type { Id, OutilAtelier, RouteDe } from '../routes';
 import { ListeScenes } from '../scenes/liste';
 import { BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';

@@ -13,9 +13,8 @@ import { utiliser_zarn } from '../contexte';
 import { AvecLecture } from '../coquille/lecture';
 import { decrire_ecran } from '../coquille/lieu';
 import { Refus } from '../coquille/refus';
-import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
-import { ecrire_route, type Id, type Route } from '../routes';
+import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
 import { traduire_nombre, traduire_si } from '../traduction';
 import { jour_lisible } from './jour';
 import { lieu_bord } from './lieu';
@@ -96,6 +95,7 @@ function Bord(props: { m: Id; bord: TableauDeBord; apercu: ApercuManga }) {
           </ol>
         </section>
         <div class="bord-cote">
+          <Ecrire m={props.m} />
           <Points bord={props.bord} />
           <Questions bord={props.bord} />
           <Derniere bord={props.bord} />
@@ -220,6 +220,18 @@ function Chapitre(props: { m: Id; ch: ChapitreBord; bord: TableauDeBord }) {
         </For>
       </ol>
     </li>
+  );
+}
+
+// The way to the writing itself: the scenes, one step away.
+function Ecrire(props: { m: Id }) {
+  const z = utiliser_zarn();
+  return (
+    <section class="boite bord-ecrire" aria-labelledby="bord-ecrire-titre">
+      <h2 id="bord-ecrire-titre">{z.t('bord.ecrire.titre')}</h2>
+      <p class="detail">{z.t('bord.ecrire.aide')}</p>
+      <Lien route={{ nom: 'Scenes', m: props.m }} classe="bouton" texte={z.t('bord.ecrire.aller')} />
+    </section>
   );
 }
 

@@ -1,7 +1,7 @@
 import { createSignal, For, Show } from 'solid-js';
 import type { EtatMonde } from '../api/campagne';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { stockage_local } from '../reglages/locaux';
 import { monde_nouveau, pourcentage } from './affichage';
 import { CarteBut } from './but';

@@ -3,10 +3,9 @@ import { marquer_mission, repondre_mission, type EtatDeMission, type EtatMission
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Introuvable } from '../coquille/introuvable';
-import type { RouteDe } from '../ecrans';
 import { est_bati } from '../navigation';
 import { oublier_brouillons } from '../ponts';
-import type { Route } from '../routes';
+import type { Route, RouteDe } from '../routes';
 import { etat_mission } from './affichage';
 import { cle_aide, cle_nom_monde, cle_question, cle_titre, MISSIONS, ouvrir_mission, type MissionCatalogue } from './catalogue';
 import { Coach } from './coach';

@@ -1,6 +1,6 @@
 import { For, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { pourcentage } from './affichage';
 import { cle_but_monde, cle_nom_monde, cle_titre, monde_par_numero, ouvrir_mission } from './catalogue';
 import { AvecCampagne, Barre } from './composants';

@@ -12,7 +12,10 @@ export function vue_google(e: EtatGoogle): VueGoogle {
   return e.configure ? 'deconnecte' : 'non_configure';
 }
 
-export const demander_cle_google = (e: EtatGoogle) => e.connecte && e.erreur !== null && CODES_CLE.has(e.erreur);
+// Also the cloud account's codes: while one stands, the only thing to do is to type the words.
+export const attend_la_cle = (code: string | null) => code !== null && CODES_CLE.has(code);
+
+export const demander_cle_google = (e: EtatGoogle) => e.connecte && attend_la_cle(e.erreur);
 
 // The first-use hint while signed out: the welcome, then once put off the reminder.
 export function conseil_google(e: EtatGoogle): 'accueil' | 'rappel' | null {

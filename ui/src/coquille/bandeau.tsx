@@ -11,7 +11,8 @@ import { ecrire_route, projet_de, type Route } from '../routes';
 const RechercheProjet = lazy(() => import('../bible/recherche'));
 
 // The header of every screen: the brand leads to the project list, "← Retour" one level up,
-// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings.
+// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings. On a phone the
+// last two show as icons, their words kept for screen readers, so that the row keeps whole words.
 export function Bandeau() {
   const z = utiliser_zarn();
   // Settings opened from a project lead back to the screen they were opened on, not home.
@@ -61,7 +62,11 @@ export function Bandeau() {
               ouvrir_recherche();
             }}
           >
-            {z.t('bandeau.chercher')}
+            <svg class="bandeau-icone" viewBox="0 0 24 24" aria-hidden="true">
+              <circle cx="10.5" cy="10.5" r="6.5" />
+              <path d="m15.5 15.5 5 5" />
+            </svg>
+            <span class="bandeau-mot">{z.t('bandeau.chercher')}</span>
           </button>
         </Show>
         {/* The account's state is read after the first screen (coquille/tardifs.ts). */}
@@ -73,7 +78,13 @@ export function Bandeau() {
           href={ecrire_route({ nom: 'Reglages' })}
           aria-current={z.route().nom === 'Reglages' ? 'page' : undefined}
         >
-          {z.t('bandeau.reglages')}
+          <svg class="bandeau-icone" viewBox="0 0 24 24" aria-hidden="true">
+            <path d="M4 6h16M4 12h16M4 18h16" />
+            <circle cx="9" cy="6" r="2.5" />
+            <circle cx="15" cy="12" r="2.5" />
+            <circle cx="8" cy="18" r="2.5" />
+          </svg>
+          <span class="bandeau-mot">{z.t('bandeau.reglages')}</span>
         </a>
       </div>
       <Show when={recherche_ouverte() && projet()} keyed>

@@ -1,6 +1,7 @@
 import { createEffect, createMemo, createSignal, For, on, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { section_de, sections_projet, titre_ecran } from '../navigation';
+import { initiales } from './initiales';
 import { utiliser_projets } from '../projets';
 import { AUTRES_CLES, ecrire_cle, lire_cle, stockage_local } from '../reglages/locaux';
 import { ecrire_route, type Id } from '../routes';
@@ -23,6 +24,7 @@ export function Barre(props: { m: Id }) {
     z.jouer_son(4);
   };
   const sections = createMemo(() => sections_projet(props.m));
+  const marques = createMemo(() => initiales(sections().map((r) => z.t(titre_ecran(r) ?? ''))));
   const courante = createMemo(() => section_de(sections(), z.route()));
   let nav!: HTMLElement;
   createEffect(
@@ -50,7 +52,7 @@ export function Barre(props: { m: Id }) {
       </Show>
       <ul>
         <For each={sections()}>
-          {(r) => {
+          {(r, i) => {
             const nom = () => z.t(titre_ecran(r) ?? '');
             // The section's own page, or a screen inside it.
             const actuelle = () => (courante() === r ? (ecrire_route(r) === ecrire_route(z.route()) ? 'page' : 'location') : undefined);
@@ -58,7 +60,7 @@ export function Barre(props: { m: Id }) {
               <li>
                 <a href={ecrire_route(r)} aria-current={actuelle()} title={nom()}>
                   <span class="barre-initiale" aria-hidden="true">
-                    {nom().charAt(0)}
+                    {marques()[i()]}
                   </span>
                   <span class="barre-nom">{nom()}</span>
                 </a>

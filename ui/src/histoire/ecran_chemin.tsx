@@ -8,8 +8,7 @@ import { ajouter_chapitre, type Arc, type EtatDuChapitre, type Monde } from '../
 import EcranCampagne from '../campagne/ecran_histoire';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route, type Id } from '../routes';
+import { ecrire_route, type Id, type RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { chapo, cle_etat, est_vide, etats_chapitres, groupes, titre_chapitre } from './carte';
 import { QuandProche } from '../coquille/proche';

@@ -18,9 +18,8 @@ import {
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
-import type { RouteDe } from '../ecrans';
 import { oublier_brouillons, oublier_champ } from '../ponts';
-import { ecrire_route, type Id, type Route } from '../routes';
+import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
 import { AvecLecture } from '../coquille/lecture';
 import { CibleDepot } from './composants';

@@ -15,8 +15,7 @@ import {
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route, type Id } from '../routes';
+import { ecrire_route, type Id, type RouteDe } from '../routes';
 import {
   arcs_de,
   deplacement_depuis_depot,

@@ -4,8 +4,7 @@ import { lire_fiche, lire_resumes, resumer_fiche, retirer_resume, type Fiche, ty
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
-import type { RouteDe } from '../ecrans';
-import type { Id } from '../routes';
+import type { Id, RouteDe } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { decrire_ecran } from '../coquille/lieu';
 import { Attente } from './attente';

@@ -4,7 +4,7 @@ import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
 import { utiliser_projets } from '../projets';
 import { lieu_reserve } from './lieu';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { Onglets } from './onglets';
 import { ListePaginee } from './liste';
 

@@ -6,9 +6,8 @@ import { demander_rebond, garder_piste, noter_idee, ouvrir_seance, type BlocAgen
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
-import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
-import { ecrire_route, type Id } from '../routes';
+import { ecrire_route, type Id, type RouteDe } from '../routes';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 import { utiliser_projets } from '../projets';
 import { Attente } from './attente';

@@ -27,9 +27,12 @@ export function ChoixFichiers(props: { choisis: Choisi[]; poser: (c: Choisi[]) =
     if (!liste) return;
     const pris: Choisi[] = [];
     const mis_de_cote: Array<{ nom: string; raison: string }> = [];
+    // The same file chosen twice (same name, same size) would be analysed twice.
+    const deja = (f: File) => [...props.choisis, ...pris].some((c) => c.fichier.name === f.name && c.fichier.size === f.size);
     for (const f of Array.from(liste)) {
       if (f.size === 0) mis_de_cote.push({ nom: f.name, raison: z.t('import.fichier_vide') });
       else if (f.size > OCTETS_FICHIER_MAX) mis_de_cote.push({ nom: f.name, raison: z.t('import.fichier_lourd') });
+      else if (deja(f)) mis_de_cote.push({ nom: f.name, raison: z.t('import.fichier_double') });
       else pris.push({ fichier: f, cle: prochaine_cle++ });
     }
     poser_ecartes(mis_de_cote);
@@ -90,7 +93,9 @@ export function ChoixFichiers(props: { choisis: Choisi[]; poser: (c: Choisi[]) =
 
   return (
     <div class="im-choix">
-      <h2>{z.t('import.fichiers')}</h2>
+      <h2 class="im-tete-phase" tabindex="-1">
+        {z.t('import.fichiers')}
+      </h2>
       <div class="boite im-depot" classList={{ 'im-survol': survol() }}>
         <p>{z.t('import.depose')}</p>
         <input
@@ -110,15 +115,18 @@ export function ChoixFichiers(props: { choisis: Choisi[]; poser: (c: Choisi[]) =
         <p class="aide">{z.t('import.formats')}</p>
       </div>
       <Show when={ecartes().length > 0}>
-        <ul class="im-ecartes" role="alert">
-          <For each={ecartes()}>
-            {(e) => (
-              <li class="erreur">
-                <span class="im-nom">{e.nom}</span> — {e.raison}
-              </li>
-            )}
-          </For>
-        </ul>
+        {/* The alert wraps the list, which keeps its own role. */}
+        <div role="alert">
+          <ul class="im-ecartes">
+            <For each={ecartes()}>
+              {(e) => (
+                <li class="erreur">
+                  <span class="im-nom">{e.nom}</span> — {e.raison}
+                </li>
+              )}
+            </For>
+          </ul>
+        </div>
       </Show>
       <Show when={props.choisis.length > 0}>
         <ul class="im-fichiers" aria-label={z.t('import.choisis')}>

@@ -28,7 +28,9 @@ export function Progression(props: { phase: 'envoi' | 'analyse'; choisis: Choisi
         when={props.phase === 'envoi'}
         fallback={
           <div class="boite im-analyse">
-            <h2 id="im-etape">{z.t(cle_etape(props.envoi.etape))}</h2>
+            <h2 id="im-etape" class="im-tete-phase" tabindex="-1">
+              {z.t(cle_etape(props.envoi.etape))}
+            </h2>
             <progress max="100" value={props.envoi.pourcent} aria-labelledby="im-etape" />
             <p class="detail" role="status">
               {z.t('import.pourcent', { n: props.envoi.pourcent })}
@@ -38,7 +40,9 @@ export function Progression(props: { phase: 'envoi' | 'analyse'; choisis: Choisi
         }
       >
         <div class="boite im-envoi">
-          <h2 id="im-envoi-titre">{z.t('import.envoi', { n: props.envoi.fichier + 1, total: props.choisis.length })}</h2>
+          <h2 id="im-envoi-titre" class="im-tete-phase" tabindex="-1">
+            {z.t('import.envoi', { n: props.envoi.fichier + 1, total: props.choisis.length })}
+          </h2>
           <progress max={Math.max(1, tout().total)} value={tout().envoyes} aria-labelledby="im-envoi-titre" />
           <p class="detail">{octets(tout().envoyes, tout().total)}</p>
           <ul class="im-fichiers">

@@ -2,21 +2,32 @@
 // renamed, given another kind, merged with a duplicate; the model can read it over; then the kept
 // ones are created in a new project or the one in the address. Long lists are drawn a page at a
 // time; the record is a store, so that typing a name touches that one field.
-import { createMemo, createSignal, createUniqueId, For, Index, Show, type JSX } from 'solid-js';
+import { createMemo, createResource, createSignal, createUniqueId, For, Index, Show, type JSX } from 'solid-js';
 import { produce, unwrap, type SetStoreFunction } from 'solid-js/store';
+import { lire_sante } from '../api/ia';
 import { enrichir_import, SORTES, CLASSES_FAIT, GENRES_IMAGE, valider_import, type Analyse, type Bilan, type Entite } from '../api/import';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { ListeOnglets } from '../coquille/onglets';
 import { Refus } from '../coquille/refus';
-import type { Id } from '../routes';
+import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { suite, PAR_PAGE } from '../idees/pages';
 import { candidats_fusion, cle_probleme, coches, est_sorte, fusionner, ONGLETS, taille_onglet, type Onglet } from './analyse';
 
 type Poser = SetStoreFunction<Analyse>;
 
-export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser: Poser; cree: (b: Bilan) => void }) {
+export function Revue(props: {
+  id: number;
+  m: Id | null;
+  analyse: Analyse;
+  poser: Poser;
+  titre: string;
+  poser_titre: (t: string) => void;
+  // Told of every edit, so that the screen keeps it.
+  changee: () => void;
+  cree: (b: Bilan) => void;
+}) {
   const z = utiliser_zarn();
   const a = props.analyse;
   // The counts walk the plain record, not the store: tracking every finding's flags would cost
@@ -27,13 +38,20 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
   const poser = ((...args: unknown[]) => {
     (props.poser as (...x: unknown[]) => void)(...args);
     if (args.includes('garder') || args.includes('sorte') || typeof args[0] === 'function') compter();
+    props.changee();
   }) as unknown as Poser;
   const [onglet, poser_onglet] = createSignal<Onglet>(ONGLETS.find((o) => (tailles().get(o) ?? 0) > 0) ?? 'chapitres');
-  const [titre, poser_titre] = createSignal(a.titre);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [envoi, poser_envoi] = createSignal(false);
   const [relecture, poser_relecture] = createSignal(false);
   const [changements, poser_changements] = createSignal<string[] | null>(null);
+  // Without a model the read-over could only be refused: it is offered disabled, with the reason.
+  const [sante] = createResource(lire_sante);
+  const [sans_ia, poser_sans_ia] = createSignal(false);
+  const ia_absente = () => {
+    const s = sante();
+    return sans_ia() || (s?.ok === true && !s.valeur.agent_disponible);
+  };
   // How many findings each tab shows, kept while the review lasts: coming back shows as much.
   const montres = new Map<Onglet, number>();
   const problemes = () => a.fichiers.filter((f) => f.probleme !== null);
@@ -44,12 +62,14 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
     const r = await enrichir_import(props.id, unwrap(a));
     poser_relecture(false);
     if (!r.ok) {
-      poser_refus(r.erreur.message);
+      if (r.erreur.code === 'cle_agent') poser_sans_ia(true);
+      else poser_refus(r.erreur.message);
       z.jouer_son(6);
       return;
     }
     props.poser(r.valeur.analyse);
     compter();
+    props.changee();
     poser_changements(r.valeur.changements);
     annoncer(traduire_nombre('import.ia.changements', r.valeur.changements.length, {}, z.langue()));
     z.jouer_son(5);
@@ -58,7 +78,7 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
   const creer = async () => {
     poser_refus(null);
     poser_envoi(true);
-    const r = await valider_import(props.id, props.m, titre().trim() || a.titre, unwrap(a));
+    const r = await valider_import(props.id, props.m, props.titre.trim() || a.titre, unwrap(a));
     poser_envoi(false);
     // A refused creation keeps the review as it is, to try again.
     if (!r.ok) {
@@ -77,9 +97,12 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
   };
 
   return (
-    // The review lives in memory only, and its fields are numbered afresh at each visit: a draft
-    // kept for one of them would come back into another finding's field.
+    // The screen keeps the review itself, and its fields are numbered afresh at each visit: a
+    // draft kept for one of them would come back into another finding's field.
     <div class="im-revue" data-sans-brouillon>
+      <h2 class="im-tete-phase" tabindex="-1">
+        {z.t('import.onglets')}
+      </h2>
       <p class="aide">{z.t('import.revue.aide')}</p>
       <Show when={problemes().length > 0}>
         <div class="boite im-problemes">
@@ -98,7 +121,15 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
       <Show when={props.m === null}>
         <label class="im-titre">
           <span>{z.t('import.titre_projet')}</span>
-          <input type="text" value={titre()} maxLength={200} onInput={(e) => poser_titre(e.currentTarget.value)} />
+          <input
+            type="text"
+            value={props.titre}
+            maxLength={200}
+            onInput={(e) => {
+              props.poser_titre(e.currentTarget.value);
+              props.changee();
+            }}
+          />
         </label>
       </Show>
       <ListeOnglets
@@ -121,9 +152,20 @@ export function Revue(props: { id: number; m: Id | null; analyse: Analyse; poser
         </Show>
       </div>
       <div class="boite im-actions">
-        <button type="button" class="discret im-relire" disabled={relecture() || envoi()} onClick={() => void relire()}>
+        <button
+          type="button"
+          class="discret im-relire"
+          disabled={relecture() || envoi() || ia_absente()}
+          aria-describedby={ia_absente() ? 'im-sans-ia' : undefined}
+          onClick={() => void relire()}
+        >
           {relecture() ? z.t('import.ia.attente') : z.t('import.ia.relire')}
         </button>
+        <Show when={ia_absente()}>
+          <p id="im-sans-ia" class="aide im-sans-ia">
+            {z.t('import.ia.absente')} <a href={ecrire_route({ nom: 'Reglages', section: 'ia' })}>{z.t('ag.relier')}</a>
+          </p>
+        </Show>
         <Show when={changements()}>
           {(c) => (
             <div class="im-changements" role="status">
@@ -220,6 +262,12 @@ function Garder(props: { garder: boolean; nom: string; changer: (v: boolean) => 
       <input type="checkbox" checked={props.garder} onChange={(e) => props.changer(e.currentTarget.checked)} />
       <span>{z.t('import.garder')}</span>
       <span class="sr-only"> {props.nom}</span>
+      {/* The box says it to screen readers already. */}
+      <Show when={!props.garder}>
+        <span class="im-ecarte-mot" aria-hidden="true">
+          {z.t('import.ecarte')}
+        </span>
+      </Show>
     </label>
   );
 }

@@ -150,10 +150,9 @@ export function MiniLecteur() {
   return (
     <>
       <Show when={integre()}>{(a) => <LecteurIntegre adresse={a()} />}</Show>
+      {/* The pill comes first in the page, so that Tab goes from it into the controls it opened;
+          the sheet draws them above it. */}
       <div ref={racine} class="mini-lecteur" classList={{ ouvert: ouvert() }}>
-        <Show when={ouvert()}>
-          <Corps />
-        </Show>
         <button
           ref={pastille}
           type="button"
@@ -168,6 +167,9 @@ export function MiniLecteur() {
           </span>
           <span class="mini-lecteur-nom">{z.t('musique.mini.nom')}</span>
         </button>
+        <Show when={ouvert()}>
+          <Corps />
+        </Show>
       </div>
     </>
   );

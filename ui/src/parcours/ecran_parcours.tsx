@@ -10,9 +10,8 @@ import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
 import { AvecLecture } from '../coquille/lecture';
 import { Refus } from '../coquille/refus';
-import type { RouteDe } from '../ecrans';
 import { oublier_brouillons } from '../ponts';
-import { ecrire_route, type Id } from '../routes';
+import { ecrire_route, type Id, type RouteDe } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { a_rattacher, etapes_situees, fiche_proposee, genre_propose, rang_choisi, type EtapeSituee } from './choix';
 import { cle_exemple, cle_groupe, cle_principe, cle_question, cle_titre_etape, nombre_questions } from './lecons';
@@ -123,6 +122,8 @@ function Etape(props: {
   const volet = ici().volet.numero;
   const precedente = () => etapes()[props.rang - 2];
   const suivante = () => etapes()[props.rang];
+  // Where a closed step is opened from: the first open step still without an answer.
+  const a_faire = () => etapes().find((e) => e.etape.ouverte && e.etape.reponses.length === 0);
   let titre_reponses!: HTMLHeadingElement;
   return (
     <article class="pc-detail" aria-labelledby="pc-etape-titre">
@@ -136,9 +137,16 @@ function Etape(props: {
       <Show
         when={etape().ouverte}
         fallback={
-          <p class="boite pc-fermee" role="status">
-            {z.t('pc.fermee_aide')}
-          </p>
+          <div class="boite pc-fermee" role="status">
+            <p>{z.t('pc.fermee_aide')}</p>
+            <Show when={a_faire()}>
+              {(a) => (
+                <a class="bouton" href={ecrire_route({ nom: 'Parcours', m: props.m, etape: a().rang })}>
+                  {z.t('pc.fermee_aller', { etape: props.titre(a().etape.cle) })}
+                </a>
+              )}
+            </Show>
+          </div>
         }
       >
         <FormulaireReponse m={props.m} vue={props.vue} ici={ici()} prendre={props.prendre} titre={props.titre} />
@@ -343,8 +351,18 @@ function FormulaireReponse(props: {
         <div class="pc-nouvelle">
           <label class="champ">
             <span>{z.t('pc.nouvelle_nom')}</span>
-            <input ref={champ_nom} value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
+            <input
+              ref={champ_nom}
+              value={nom()}
+              maxlength="120"
+              aria-required="true"
+              aria-describedby={`${id}-nom-aide`}
+              onInput={(e) => poser_nom(e.currentTarget.value)}
+            />
           </label>
+          <p class="aide" id={`${id}-nom-aide`}>
+            {z.t('pc.nouvelle_nom_aide')}
+          </p>
           <fieldset>
             <legend>{z.t('pc.nouvelle_genre')}</legend>
             <For each={['personnage', 'univers'] as const}>

@@ -1,20 +1,17 @@
 import { createResource, Match, Show, Switch } from 'solid-js';
-import type { ErreurApi, Reponse } from '../api/client';
+import type { ErreurApi } from '../api/client';
 import { lire_cartographie, type Cartographie } from '../api/personnages';
 import { annoncer } from '../annonce';
 import { ListeOnglets } from '../coquille/onglets';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { traduire_nombre } from '../traduction';
+import type { Ecrire } from './ecrire';
 import { etat_projet, type Onglet } from './etat_local';
 import { ErreurLecture } from './erreur_lecture';
 import { mode_personnages } from './mode';
 import { OngletCartes } from './onglet_cartes';
 import { OngletReseau } from './onglet_reseau';
-
-// A write of the characters screen: the server answers with the whole map, which replaces the one
-// shown. The refusal comes back to the form that sent it, which keeps its fields.
-export type Ecrire = (appel: () => Promise<Reponse<Cartographie>>, succes?: string) => Promise<ErreurApi | null>;
 
 const ONGLETS: Onglet[] = ['cartes', 'reseau'];
 

@@ -14,7 +14,7 @@ import type { Id } from '../routes';
 import { ChampTexte, ChoixChapitre, ChoixTon, PiedFormulaire } from './champs';
 import { Refus } from '../coquille/refus';
 import type { ChapitreFrise } from './chronologie';
-import type { Ecrire } from './ecran_personnages';
+import type { Ecrire } from './ecrire';
 import { etat_envoi } from './envoi';
 import { refus_changement, refus_relier } from './formulaires';
 import { LectureAgent } from './lecture_agent';

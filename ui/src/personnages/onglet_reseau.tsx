@@ -7,7 +7,7 @@ import { nom_correspond } from './cartes';
 import { LegendeTons } from './champs';
 import { chapitres_en_ordre, index_chapitres, liens_au_chapitre, type Position } from './chronologie';
 import { DessinReseau, type Commandes, type LienVu } from './dessin_reseau';
-import type { Ecrire } from './ecran_personnages';
+import type { Ecrire } from './ecrire';
 import { basculer_ton, etat_projet } from './etat_local';
 import { FicheLien } from './fiche_lien';
 import { Frise } from './frise';

@@ -7,7 +7,7 @@ import { ChampTexte, ChoixChapitre, ChoixTon } from './champs';
 import { choix_tardifs } from '../coquille/choix_tardifs';
 import { Refus } from '../coquille/refus';
 import type { ChapitreFrise } from './chronologie';
-import type { Ecrire } from './ecran_personnages';
+import type { Ecrire } from './ecrire';
 import { etat_envoi } from './envoi';
 import { refus_relier } from './formulaires';
 

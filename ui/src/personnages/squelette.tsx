@@ -7,7 +7,7 @@ import { QuandProche } from '../coquille/proche';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import type { ChapitreFrise } from './chronologie';
-import type { Ecrire } from './ecran_personnages';
+import type { Ecrire } from './ecrire';
 import { ChampTexte } from './champs';
 import { Refus } from '../coquille/refus';
 import { etat_envoi } from './envoi';

@@ -5,8 +5,7 @@ import { ACCES, enregistrer_systeme, type EtatPouvoir, type Systeme } from '../a
 import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
 import { Introuvable } from '../coquille/introuvable';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route } from '../routes';
+import { ecrire_route, type RouteDe } from '../routes';
 import { traduire_si } from '../traduction';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ajouter_idee, basculer_acces, premiere_ouverte, QUESTIONS, repondue, type ChampTexte } from './guide';

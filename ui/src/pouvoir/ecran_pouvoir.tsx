@@ -3,8 +3,7 @@
 import { createMemo, createSignal, createUniqueId, For, Show } from 'solid-js';
 import { creer_systeme, NATURES, type EtatPouvoir, type Nature } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route } from '../routes';
+import { ecrire_route, type RouteDe } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { grouper_alertes } from './alertes';
 import { CadrePouvoir, etat_pouvoir } from './etat';

@@ -5,8 +5,7 @@ import { DURETES, enregistrer_systeme, NATURES, retirer_systeme, type EtatPouvoi
 import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
 import { Introuvable } from '../coquille/introuvable';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route } from '../routes';
+import { ecrire_route, type RouteDe } from '../routes';
 import { grouper_alertes, type AlerteLue } from './alertes';
 import { ArbreLibre } from './arbre_libre';
 import { Diagrammes, type Vue } from './diagrammes';

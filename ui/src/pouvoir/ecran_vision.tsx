@@ -4,8 +4,7 @@ import { createSignal, createUniqueId, For, Match, Show, Switch } from 'solid-js
 import { enregistrer_vision, RELATIONS, type EtatPouvoir, type Vision } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
 import { decrire_ecran } from '../coquille/lieu';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route } from '../routes';
+import { ecrire_route, type RouteDe } from '../routes';
 import { CadrePouvoir, etat_pouvoir, type EcrirePouvoir } from './etat';
 import { ETAPES_VISION } from './guide';
 import { lieu_vision } from './lieu';

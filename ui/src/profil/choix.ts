@@ -1,7 +1,7 @@
 // The questionnaire's choices, straight from the vocabulary the server's build exports. The
 // French words are the tables' own; the other languages translate them in langues/profil/.
 import vocabulaire from 'virtual:zarn-profil';
-import type { Reponses } from '../api/mangas';
+import type { Reponses } from '../api/profil_manga';
 
 export type Champ = 'genre' | 'tons' | 'monde' | 'theme' | 'heros';
 

@@ -2,7 +2,7 @@ import { createResource, createSignal, For, Match, Switch } from 'solid-js';
 import { enregistrer_profil, lire_profil, type FicheProfil } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { Parcours } from '../nouvelle/parcours';
 import type { EtatParcours } from '../nouvelle/etat';
 import { oublier_brouillons, oublier_champ } from '../ponts';

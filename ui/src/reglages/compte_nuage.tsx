@@ -13,6 +13,7 @@ import {
 import { adresse_a_enregistrer } from '../compte/adresse';
 import { EntreeCle, MontrerCle } from '../compte/cle';
 import { utiliser_compte } from '../compte/etat';
+import { attend_la_cle } from '../compte/google';
 import { date_ms, message_code } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
@@ -139,21 +140,26 @@ export function CompteNuage() {
                 }
               >
                 <p class="compte-connecte">{z.t('compte.connecte', { email: s().email ?? '' })}</p>
-                <p class="compte-synchro">
-                  {s().derniere_synchro !== null
-                    ? z.t('compte.derniere', { date: date_ms(s().derniere_synchro!, z.langue()) })
-                    : z.t('compte.jamais')}
-                </p>
+                {/* While the key is missing, typing the words is the only thing to do. */}
+                <Show when={!attend_la_cle(s().erreur)}>
+                  <p class="compte-synchro">
+                    {s().derniere_synchro !== null
+                      ? z.t('compte.derniere', { date: date_ms(s().derniere_synchro!, z.langue()) })
+                      : z.t('compte.jamais')}
+                  </p>
+                </Show>
                 <Show when={s().credits !== null && s().agent_en_ligne}>
                   <p class="compte-credits">{z.t('compte.credits', { n: s().credits! })}</p>
                 </Show>
-                <button
-                  type="button"
-                  disabled={occupe() || s().en_cours}
-                  onClick={() => void envoyer(synchroniser_compte, z.t('compte.synchro_faite'))}
-                >
-                  {z.t('compte.synchroniser')}
-                </button>
+                <Show when={!attend_la_cle(s().erreur)}>
+                  <button
+                    type="button"
+                    disabled={occupe() || s().en_cours}
+                    onClick={() => void envoyer(synchroniser_compte, z.t('compte.synchro_faite'))}
+                  >
+                    {z.t('compte.synchroniser')}
+                  </button>
+                </Show>
                 <Show when={s().en_cours || occupe()}>
                   <p class="ecran-attente" role="status">
                     {z.t('compte.synchro_en_cours')}

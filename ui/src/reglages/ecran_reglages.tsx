@@ -1,7 +1,6 @@
 import { createMemo, createSignal, For, Match, Show, Switch } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
-import { ecrire_route, type SectionReglages } from '../routes';
+import { ecrire_route, type SectionReglages, type RouteDe } from '../routes';
 import { SectionApparence } from './apparence';
 import { SectionCompte } from './compte';
 import { SectionDictee } from './dictee';

@@ -86,7 +86,7 @@ describe('Google Drive section', () => {
     let lacher!: () => void;
     const tenu = new Promise<void>((r) => (lacher = r));
     const appels = serveur({
-      'GET /api/google': [ok(google())],
+      'POST /api/google/reveil': [ok(google())],
       'GET /api/google/copies': [ok([]), ok([copie])],
       'POST /api/google/synchroniser': [
         async () => {
@@ -121,7 +121,7 @@ describe('Google Drive section', () => {
 
   it('restores a copy, re-reads the projects and links to the new one; a refusal says why', async () => {
     const appels = serveur({
-      'GET /api/google': [ok(google({ statut: 'a_jour' }))],
+      'POST /api/google/reveil': [ok(google({ statut: 'a_jour', derniere_synchro: 1767225600000 }))],
       'GET /api/google/copies': [ok([copie, { ...copie, projet: 'cd'.repeat(16), titre: 'Ici', ici: true }])],
       'POST /api/google/copies/recuperer': [
         ok({ manga_id: 7, titre: 'Kiri' }),
@@ -155,17 +155,19 @@ describe('Google Drive section', () => {
   it('asks for the twelve words after a key code, sends them trimmed and keeps no draft', async () => {
     const phrase = 'abaisser abandon abdiquer abeille abolir aborder aboutir aboyer abrasif abreuver abriter abroger';
     const appels = serveur({
-      'GET /api/google': [ok(google({ erreur: 'cle_differente', statut: 'a_jour' }))],
-      // Without the key the listing is refused with the state's own code; with it, it goes through.
-      'GET /api/google/copies': [{ statut: 422, corps: { code: 'cle_differente', message: '' } }, ok([copie])],
+      'POST /api/google/reveil': [ok(google({ erreur: 'cle_differente', statut: 'a_jour' }))],
+      // Without the key the listing could only be refused: it is asked for once the key is taken.
+      'GET /api/google/copies': [ok([copie])],
       'POST /api/google/cle': [ok(google({ erreur: 'phrase_invalide' })), ok(google({ statut: 'a_jour' }))],
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => appels.some((a) => a.adresse === '/api/google/copies'));
       await attendre(() => texte(hote).includes('Ton Drive est fermé par une autre clé'));
-      // Said once, by the state, not again under the copies.
+      // Said once; only what to do is offered: no run, no copies, no "first run in a moment".
       expect(texte(hote).split('Ton Drive est fermé par une autre clé').length - 1).toBe(1);
+      expect(() => bouton(hote, 'Synchroniser maintenant')).toThrow();
+      expect(texte(hote)).not.toContain('Pas encore synchronisé');
+      expect(section(hote).querySelector('.compte-copies')).toBeNull();
       const champ = section(hote).querySelector<HTMLInputElement>('input[name=phrase-secours]')!;
       expect(champ.closest('[data-sans-brouillon]')).not.toBeNull();
       expect(champ.getAttribute('autocomplete')).toBe('off');
@@ -178,9 +180,9 @@ describe('Google Drive section', () => {
       champ.form!.requestSubmit();
       await attendre(() => texte(hote).includes('Clé enregistrée. Zarn la vérifie avec ton Drive.'));
       expect(section(hote).querySelector('input[name=phrase-secours]')).toBeNull();
-      // The copies are read again with the key.
+      // The copies are read with the key, never before it.
       await attendre(() => texte(hote).includes('Kiri, copié le'));
-      expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(2);
+      expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(1);
       expect(appels.filter((a) => a.adresse === '/api/google/cle').map((a) => a.corps)).toEqual([{ phrase }, { phrase }]);
       expect(Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:'))).toEqual([]);
     } finally {
@@ -190,7 +192,7 @@ describe('Google Drive section', () => {
 
   it('puts the welcome off, then the reminder for good, with the words the route takes', async () => {
     const appels = serveur({
-      'GET /api/google': [ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], accueil: true }))],
+      'POST /api/google/reveil': [ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], accueil: true }))],
       'POST /api/google/accueil': [
         ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [], rappel: true })),
         ok(google({ connecte: false, statut: 'deconnecte', email: null, appareils: [] })),

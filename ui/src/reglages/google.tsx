@@ -11,6 +11,7 @@ import {
   lister_copies_google,
   recuperer_copie_google,
   reporter_accueil_google,
+  reveiller_google,
   synchroniser_google,
   type CopieProjet,
   type EtatGoogle,
@@ -31,13 +32,24 @@ import { traduire_si } from '../traduction';
 export function SectionGoogle() {
   const z = utiliser_zarn();
   const projets = utiliser_projets();
-  const [etat, { mutate, refetch }] = createResource(() => lire_google());
+  // Opening the section wakes the background sync, so that the author's changes since the last
+  // run go out now rather than at the loop's next turn; asking again only reads.
+  const [etat, { mutate, refetch }] = createResource<Reponse<EtatGoogle>>((_, { refetching }) =>
+    refetching ? lire_google() : reveiller_google(),
+  );
   const lu = (): EtatGoogle | undefined => {
     const r = etat.latest;
     return r?.ok ? r.valeur : undefined;
   };
   const connecte = () => lu()?.connecte === true;
-  const [copies, copies_ctl] = createResource(connecte, (oui) => (oui ? lister_copies_google() : Promise.resolve(null)));
+  // The copies open with the key: they are asked for once it is there, that is once a run went
+  // through or the twelve words were taken here, and never while the words are asked for.
+  const [cle_prise, poser_cle_prise] = createSignal(false);
+  const copies_lisibles = () => {
+    const e = lu();
+    return e !== undefined && e.connecte && !demander_cle_google(e) && (e.derniere_synchro !== null || cle_prise());
+  };
+  const [copies, copies_ctl] = createResource(copies_lisibles, (oui) => (oui ? lister_copies_google() : Promise.resolve(null)));
   const [occupe, poser_occupe] = createSignal(false);
   const [synchro, poser_synchro] = createSignal(false);
   const [refus, poser_refus] = createSignal<string | null>(null);
@@ -165,14 +177,17 @@ export function SectionGoogle() {
                 <p class="compte-statut" data-statut={e().statut}>
                   {statut(e().statut)}
                 </p>
-                <p class="compte-synchro">
-                  {e().derniere_synchro !== null
-                    ? z.t('google.derniere', { date: date_ms(e().derniere_synchro!, z.langue()) })
-                    : z.t('google.jamais')}
-                </p>
-                <button type="button" disabled={occupe() || e().statut === 'en_cours'} onClick={() => void synchroniser()}>
-                  {z.t('google.synchroniser')}
-                </button>
+                {/* While the key is missing, typing the words is the only thing to do. */}
+                <Show when={!demander_cle_google(e())}>
+                  <p class="compte-synchro">
+                    {e().derniere_synchro !== null
+                      ? z.t('google.derniere', { date: date_ms(e().derniere_synchro!, z.langue()) })
+                      : z.t('google.jamais')}
+                  </p>
+                  <button type="button" disabled={occupe() || e().statut === 'en_cours'} onClick={() => void synchroniser()}>
+                    {z.t('google.synchroniser')}
+                  </button>
+                </Show>
                 <Show when={synchro() || e().statut === 'en_cours'}>
                   <p class="ecran-attente" role="status">
                     {z.t('google.statut.en_cours')}
@@ -193,8 +208,8 @@ export function SectionGoogle() {
                     occupe={occupe()}
                     valider={async (phrase) => {
                       const pris = await envoyer(() => entrer_cle_google(phrase), z.t('google.cle.acceptee'));
-                      // The key opens the Drive: the copies refused without it can be listed now.
-                      if (pris) void copies_ctl.refetch();
+                      // The key opens the Drive: the copies can be listed now.
+                      if (pris) poser_cle_prise(true);
                       return pris;
                     }}
                   />
@@ -218,59 +233,61 @@ export function SectionGoogle() {
                 <Show when={e().espace_octets !== null}>
                   <p>{z.t('google.espace', { taille: taille_lisible(e().espace_octets!, z.langue()) })}</p>
                 </Show>
-                <section class="compte-copies" aria-labelledby="google-copies-titre">
-                  <h4 id="google-copies-titre">{z.t('google.copies')}</h4>
-                  <Show when={recuperee()}>
-                    {(p) => (
-                      <p class="compte-fait" role="status">
-                        {z.t('google.recuperee', { titre: p().titre })}{' '}
-                        <a href={ecrire_route({ nom: 'Manga', m: p().m })}>{z.t('google.ouvrir_projet')}</a>
-                      </p>
-                    )}
-                  </Show>
-                  <Show when={!copies.loading || liste_copies()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
-                    <Show when={erreur_copies()}>
-                      {(err) => (
-                        <p class="erreur" role="alert">
-                          {message_copie(err())}
+                <Show when={copies_lisibles()}>
+                  <section class="compte-copies" aria-labelledby="google-copies-titre">
+                    <h4 id="google-copies-titre">{z.t('google.copies')}</h4>
+                    <Show when={recuperee()}>
+                      {(p) => (
+                        <p class="compte-fait" role="status">
+                          {z.t('google.recuperee', { titre: p().titre })}{' '}
+                          <a href={ecrire_route({ nom: 'Manga', m: p().m })}>{z.t('google.ouvrir_projet')}</a>
                         </p>
                       )}
                     </Show>
-                    <Show when={liste_copies()}>
-                      {(l) => (
-                        <Show when={l().length > 0} fallback={<p class="aide">{z.t('google.copies.aucune')}</p>}>
-                          <ul class="compte-liste compte-copies-liste">
-                            <For each={l()}>
-                              {(c) => (
-                                <li>
-                                  <span>
-                                    {z.t('google.copie', {
-                                      titre: c.titre,
-                                      date: jour_ms(c.cree_ms, z.langue()),
-                                      taille: taille_lisible(c.taille, z.langue()),
-                                    })}
-                                  </span>
-                                  <Show when={c.ici}>
-                                    <span class="etiquette">{z.t('google.deja_ici')}</span>
-                                  </Show>
-                                  <button
-                                    type="button"
-                                    class="discret"
-                                    disabled={occupe()}
-                                    aria-label={z.t('google.recuperer_aria', { titre: c.titre })}
-                                    onClick={() => void recuperer(c)}
-                                  >
-                                    {z.t('google.recuperer')}
-                                  </button>
-                                </li>
-                              )}
-                            </For>
-                          </ul>
-                        </Show>
-                      )}
+                    <Show when={!copies.loading || liste_copies()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+                      <Show when={erreur_copies()}>
+                        {(err) => (
+                          <p class="erreur" role="alert">
+                            {message_copie(err())}
+                          </p>
+                        )}
+                      </Show>
+                      <Show when={liste_copies()}>
+                        {(l) => (
+                          <Show when={l().length > 0} fallback={<p class="aide">{z.t('google.copies.aucune')}</p>}>
+                            <ul class="compte-liste compte-copies-liste">
+                              <For each={l()}>
+                                {(c) => (
+                                  <li>
+                                    <span>
+                                      {z.t('google.copie', {
+                                        titre: c.titre,
+                                        date: jour_ms(c.cree_ms, z.langue()),
+                                        taille: taille_lisible(c.taille, z.langue()),
+                                      })}
+                                    </span>
+                                    <Show when={c.ici}>
+                                      <span class="etiquette">{z.t('google.deja_ici')}</span>
+                                    </Show>
+                                    <button
+                                      type="button"
+                                      class="discret"
+                                      disabled={occupe()}
+                                      aria-label={z.t('google.recuperer_aria', { titre: c.titre })}
+                                      onClick={() => void recuperer(c)}
+                                    >
+                                      {z.t('google.recuperer')}
+                                    </button>
+                                  </li>
+                                )}
+                              </For>
+                            </ul>
+                          </Show>
+                        )}
+                      </Show>
                     </Show>
-                  </Show>
-                </section>
+                  </section>
+                </Show>
                 <div class="actions compte-actions">
                   <button type="button" class="discret" disabled={occupe()} onClick={() => void envoyer(deconnecter_google)}>
                     {z.t('google.deconnecter')}

@@ -12,6 +12,7 @@ import {
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
+import { ecrire_route } from '../routes';
 import { traduire_si } from '../traduction';
 
 // The author's own model account, and which provider answers when the agent is used.
@@ -153,6 +154,9 @@ export function SectionIa() {
         <Show when={agent()}>
           <p>{z.t(connecte() ? 'rg.ia.fournisseur.openrouter' : 'rg.ia.fournisseur.machine')}</p>
         </Show>
+        <p>
+          <a href={ecrire_route({ nom: 'SavoirFaire' })}>{z.t('rg.ia.savoir_faire')}</a>
+        </p>
       </section>
     </>
   );

@@ -134,6 +134,7 @@ export const AUTRES_CLES = {
   barre_ouverte: 'zarn-barre-ouverte',
   dernier_manga: 'zarn-dernier-manga',
   nouvelle_brouillon: 'zarn-nouvelle-brouillon',
+  import_revue: 'zarn-import-revue',
   atlas_premiers_pas: 'zarn-atlas-premiers-pas',
   atlas_voir: 'zarn-atlas-voir',
   atlas_poser: 'zarn-atlas-poser',

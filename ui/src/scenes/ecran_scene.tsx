@@ -6,7 +6,7 @@ import { cle_titre } from '../campagne/catalogue';
 import { charger_campagne } from '../campagne/etat';
 import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';

@@ -7,7 +7,7 @@ import { AvecLecture } from '../coquille/lecture';
 import { avec_format } from '../atelier/format';
 import { charger_page, lectures } from '../page_serveur';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { ListeScenes } from './liste';
 
 export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {

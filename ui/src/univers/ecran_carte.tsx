@@ -14,7 +14,7 @@ import { image_api } from '../api/fichiers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { ecrire_reglage_atlas, lire_reglage_atlas } from './atlas';
 import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';

@@ -1,7 +1,7 @@
 import { createSignal, For, Show } from 'solid-js';
 import { creer_ere, creer_evenement, retirer_ere, retirer_evenement, type Ere, type EvenementLore, type Univers } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { lire_annee } from './annees';
 import { AvecUnivers, SousMenu } from './composants';

@@ -3,7 +3,7 @@ import { creer_fiche_lore, repondre_monde, type Univers } from '../api/univers';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Introuvable } from '../coquille/introuvable';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { AvecUnivers, SousMenu } from './composants';
 import { charger_univers, type EtatUnivers } from './etat';

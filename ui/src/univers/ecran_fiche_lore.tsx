@@ -4,7 +4,7 @@ import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Confirmation } from '../coquille/confirmation';
 import { Introuvable } from '../coquille/introuvable';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { ecrire_reglage_atlas } from './atlas';
 import { lire_annee } from './annees';

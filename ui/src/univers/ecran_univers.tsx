@@ -1,7 +1,7 @@
 import { createSignal, For, Show } from 'solid-js';
 import { creer_fiche_lore } from '../api/univers';
 import { utiliser_zarn } from '../contexte';
-import type { RouteDe } from '../ecrans';
+import type { RouteDe } from '../routes';
 import { Alertes, AvecUnivers, Jauge, SousMenu } from './composants';
 import { charger_univers } from './etat';
 import { etat_etape, par_genre } from './fiches';

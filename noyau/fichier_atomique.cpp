@@ -1,0 +1,84 @@
+#include "noyau/fichier_atomique.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace zarn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
+
+fs::path dossier_de(const fs::path& cible) {
+  auto d = cible.parent_path();
+  return d.empty() ? fs::path(".") : d;
+}
+
+int ecrire_tout(int fd, std::string_view contenu) {
+  std::size_t ecrit = 0;
+  while (ecrit < contenu.size()) {
+    const auto n = ::write(fd, contenu.data() + ecrit, contenu.size() - ecrit);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    ecrit += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+RemplacementFichier::RemplacementFichier(fs::path cible, fs::path temporaire)
+    : cible_(std::move(cible)), temporaire_(std::move(temporaire)) {}
+
+RemplacementFichier::RemplacementFichier(RemplacementFichier&& autre) noexcept
+    : cible_(std::move(autre.cible_)), temporaire_(std::move(autre.temporaire_)) {
+  autre.temporaire_.clear();
+}
+
+RemplacementFichier::~RemplacementFichier() {
+  if (!temporaire_.empty()) ::unlink(temporaire_.c_str());
+}
+
+Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::string_view contenu) {
+  // A unique name in the same folder: two writers never share a temporary file, and the rename
+  // stays on one file system.
+  std::string modele = (dossier_de(cible) / ("." + cible.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
+  if (fd < 0) return Echec(erreur_systeme(cible, errno));
+  RemplacementFichier r(cible, modele);
+  // mkostemp creates it owner-only.
+  int e = ecrire_tout(fd, contenu);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (e) return Echec(erreur_systeme(cible, e));
+  return r;
+}
+
+Resultat<void> RemplacementFichier::remplacer() && {
+  if (std::rename(temporaire_.c_str(), cible_.c_str()) != 0) return Echec(erreur_systeme(cible_, errno));
+  temporaire_.clear();
+  const auto dossier = dossier_de(cible_);
+  const int d = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return Echec(erreur_systeme(dossier, errno));
+  const int e = ::fsync(d) == 0 ? 0 : errno;
+  ::close(d);
+  if (e) return Echec(erreur_systeme(dossier, e));
+  return {};
+}
+
+Resultat<void> ecrire_fichier_atomique(const fs::path& cible, std::string_view contenu) {
+  auto r = TRY(preparer_remplacement(cible, contenu));
+  return std::move(r).remplacer();
+}
+
+}  // namespace zarn
