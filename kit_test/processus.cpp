@@ -149,14 +149,14 @@ ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std:
 }
 
 AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          std::map<std::string, std::string> variables) {
+                          std::map<std::string, std::string> variables, const std::filesystem::path& programme) {
   variables.insert({{"ZARN_DONNEES", donnees.string()},
                     {"ZARN_PORT", "0"},
                     {"ZARN_SANS_FENETRE", "1"},
                     {"NO_COLOR", "1"},
                     {"ZARN_COFFRE", "memoire"},
                     {"ZARN_OUVREUR", "journal"}});
-  processus.emplace(binaire_zarn(), std::vector<std::string>{}, variables);
+  processus.emplace(programme, std::vector<std::string>{}, variables);
   auto ligne = processus->attendre_ligne("Ouvre Zarn dans le navigateur : ");
   if (!ligne) throw std::runtime_error("zarn n'a pas démarré : " + processus->erreurs());
   auto adresse = lire_banniere(*ligne);

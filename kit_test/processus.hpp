@@ -65,7 +65,9 @@ std::optional<AdresseDepart> lire_banniere(const std::string& ligne);
 ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std::string cible, std::string corps = {},
                          bool session = true);
 
+// `programme`: another copy of zarn (an installed tree, a module left out).
 AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          std::map<std::string, std::string> variables = {});
+                          std::map<std::string, std::string> variables = {},
+                          const std::filesystem::path& programme = binaire_zarn());
 
 }  // namespace zarn::test

@@ -70,11 +70,16 @@ std::optional<std::string> CoffreSysteme::lire_coffre(std::string_view nom) cons
     if (mot) secret_password_free(mot);
     return std::nullopt;
   }
-  retenir(nom, mot != nullptr);
-  if (mot == nullptr) return std::nullopt;
+  if (mot == nullptr) {
+    retenir(nom, false);
+    return std::nullopt;
+  }
   std::string valeur(mot);
   secret_password_free(mot);
-  if (!g_utf8_validate(valeur.data(), static_cast<gssize>(valeur.size()), nullptr)) return std::nullopt;
+  // An entry that is not text is read as none, and counted so.
+  const bool lisible = g_utf8_validate(valeur.data(), static_cast<gssize>(valeur.size()), nullptr);
+  retenir(nom, lisible);
+  if (!lisible) return std::nullopt;
   return valeur;
 }
 

@@ -39,8 +39,8 @@ class CoffreMemoire : public Coffre {
 
 // The desktop secret service (libsecret), service "Zarn", the entry name as user name.
 // With no secret service answering, it behaves as an empty vault that refuses writes.
-// Whether an entry is there is remembered once the service has said it (this process is the
-// only one writing under "Zarn"): the health probe asks it without a round trip to the service.
+// Whether an entry is there is remembered once the service has said it, and refreshed by every
+// read and write: the health probe asks it without a round trip to the service.
 class CoffreSysteme : public Coffre {
  public:
   std::optional<std::string> lire_coffre(std::string_view nom) const override;

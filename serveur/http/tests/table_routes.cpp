@@ -145,7 +145,7 @@ constexpr LigneRoute LIGNES[] = {
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/actions/{id}/confirmer", DEFAUT, true, false},
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/choix/{discussion}/{rang}", DEFAUT, true, false},
     {"dictee", Methode::Post, "/api/dictee", DICTEE, true, false},
-    {"dictee", Methode::Get, "/api/dictee/etat", DICTEE, true, false},
+    {"dictee", Methode::Get, "/api/dictee/etat", DICTEE, true, false, Execution::Immediate},
     {"dictee", Methode::Post, "/api/dictee/cle", DICTEE, true, false},
     {"dictee", Methode::Delete, "/api/dictee/cle", DICTEE, true, false},
     {"dictee native", Methode::Get, "/api/dictee/natif/flux", DEFAUT, true, true},
