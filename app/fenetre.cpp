@@ -7,20 +7,13 @@
 
 #include "app/vue/appel.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/module.hpp"
 
 namespace zarn::fenetre {
 
 namespace {
 
 constexpr const char* CIBLE = "zarn_app::fenetre";
-
-// Beside the program: the build and an installed copy keep both in one folder.
-std::filesystem::path chemin_module() {
-  std::error_code ec;
-  auto programme = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return NOM_MODULE;
-  return programme.parent_path() / NOM_MODULE;
-}
 
 void journal_module(void*, int niveau, const char* message, const char* champ, const char* valeur) {
   const auto n = niveau == ZARN_NIVEAU_ERREUR ? journal::Niveau::Error : journal::Niveau::Warn;
@@ -43,12 +36,11 @@ void lien_module(void* contexte, const char* adresse) {
 }  // namespace
 
 Erreur lancer_fenetre(ParametresFenetre p) {
-  const auto chemin = chemin_module();
-  // RTLD_LOCAL: the toolkit's symbols stay inside the module.
-  void* module = ::dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module) return Erreur::interne(std::string("module de fenêtre introuvable : ") + ::dlerror());
-  auto lancer = reinterpret_cast<ZarnLancerFenetre>(::dlsym(module, ZARN_SYMBOLE_FENETRE));
-  if (!lancer) return Erreur::interne("module de fenêtre invalide : " + chemin.string());
+  // The toolkit's symbols stay inside the module.
+  auto module = ouvrir_module(NOM_MODULE);
+  if (!module) return Erreur::interne("module de fenêtre introuvable : " + module.error());
+  auto lancer = reinterpret_cast<ZarnLancerFenetre>(::dlsym(*module, ZARN_SYMBOLE_FENETRE));
+  if (!lancer) return Erreur::interne("module de fenêtre invalide : " + chemin_module(NOM_MODULE).string());
 
   const std::string donnees = p.donnees.string();
   ZarnAppelFenetre appel{.version = ZARN_FENETRE_VERSION,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/pdf/appel.hpp"
+#include "noyau/module.hpp"
 #include "types/casse.hpp"
 
 namespace zarn::lecteur_pdf {
@@ -21,13 +22,10 @@ void ajouter_page(void* contexte, const char* texte, std::size_t longueur) {
 }  // namespace
 
 TexteLu lire_par_module(std::string_view octets) {
-  std::error_code ec;
-  const auto programme = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const auto chemin = ec ? std::filesystem::path(NOM_MODULE) : programme.parent_path() / NOM_MODULE;
-  // RTLD_LOCAL: the PDF library's symbols stay inside the module.
-  void* module = ::dlopen(chemin.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The PDF library's symbols stay inside the module.
+  const auto module = ouvrir_module(NOM_MODULE);
   if (!module) return EchecLecture(CodeLecture::Abime);
-  const auto lire = reinterpret_cast<ZarnLirePdf>(::dlsym(module, ZARN_SYMBOLE_PDF));
+  const auto lire = reinterpret_cast<ZarnLirePdf>(::dlsym(*module, ZARN_SYMBOLE_PDF));
   if (!lire) return EchecLecture(CodeLecture::Abime);
   std::string sortie;
   switch (lire(ZARN_PDF_VERSION, octets.data(), octets.size(), ajouter_page, &sortie)) {

@@ -34,8 +34,8 @@ ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std:
 }
 
 AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          VariablesZarn variables) {
-  processus.emplace(binaire_zarn(), std::vector<std::string>{}, environnement_zarn(donnees, std::move(variables)));
+                          VariablesZarn variables, const std::filesystem::path& programme) {
+  processus.emplace(programme, std::vector<std::string>{}, environnement_zarn(donnees, std::move(variables)));
   auto adresse = attendre_banniere(*processus);
   if (!adresse) throw std::runtime_error("zarn n'a pas démarré : " + processus->sortie() + processus->erreurs());
   return *adresse;

@@ -38,9 +38,10 @@ ReponseTest envoyer_zarn(const AdresseDepart& adresse, std::string methode, std:
                          bool session = true);
 
 // Starts zarn into `processus` with environnement_zarn and waits for its start address.
-// Throws when it does not start, for fixtures built in a constructor.
+// Throws when it does not start, for fixtures built in a constructor. `programme`: another copy of
+// zarn (an installed tree, a module left out).
 AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesystem::path& donnees,
-                          VariablesZarn variables = {});
+                          VariablesZarn variables = {}, const std::filesystem::path& programme = binaire_zarn());
 
 // A started zarn as a fixture: its data directory (a temporary one unless given), its process and
 // start address, calls on its session; stopped with `signal_arret` when it goes, unless a test

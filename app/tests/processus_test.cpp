@@ -197,7 +197,8 @@ TEST(Processus, SecondDemarrageSansJetonUtilisableOuvreLAdresseNue) {
 }
 
 // A headless start maps none of the window's libraries, nor the PDF library (its module is for
-// the PDF reader's child alone).
+// the PDF reader's child alone), nor those of sound capture and the recogniser (their module
+// opens at the first capture or dictation).
 TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
   RepertoireTemporaire d;
   Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
@@ -206,7 +207,8 @@ TEST(Processus, SansFenetreAucuneBibliothequeDeLaFenetre) {
   std::string cartes((std::istreambuf_iterator<char>(f)), {});
   ASSERT_FALSE(cartes.empty());
   for (const char* nom :
-       {"libgtk", "libwebkit", "libgdk", "zarn_fenetre.so", "libgstreamer", "libpoppler", "zarn_pdf.so"})
+       {"libgtk", "libwebkit", "libgdk", "zarn_fenetre.so", "libgstreamer", "libpoppler", "zarn_pdf.so", "libpulse",
+        "libpocketsphinx", "libsphinxbase", "libblas", "liblapack", "libgfortran", "zarn_son.so"})
     EXPECT_EQ(cartes.find(nom), std::string::npos) << nom;
   zarn.signaler(SIGINT);
   EXPECT_EQ(zarn.attendre_fin(), 0);

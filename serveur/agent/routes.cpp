@@ -25,11 +25,13 @@ void inscrire_routes_agent(http::Routeur& r, const EtatServeur& etat) {
 
   // A request may wait minutes for up to three model calls: the route sets no delay of its own,
   // and the author leaving stops the call in flight.
-  r.post("/api/mangas/{manga_id}/agent", [etat](const Requete& q) -> ReponseHttp {
-    auto manga = TRY(http::entier_chemin(q, "manga_id"));
-    auto demande = TRY(http::corps_lu(q, agent::demande_agent_depuis_json));
-    return repondre(agent::traiter_demande_agent(etat, manga, demande, q.abandon.get()));
-  });
+  r.post("/api/mangas/{manga_id}/agent",
+         [etat](const Requete& q) -> ReponseHttp {
+           auto manga = TRY(http::entier_chemin(q, "manga_id"));
+           auto demande = TRY(http::corps_lu(q, agent::demande_agent_depuis_json));
+           return repondre(agent::traiter_demande_agent(etat, manga, demande, q.abandon.get()));
+         },
+         {.execution = http::Execution::Longue});
 
   r.post("/api/aide", [etat](const Requete& q) -> ReponseHttp {
     auto demande = TRY(http::corps_lu(q, agent::demande_aide_depuis_json));

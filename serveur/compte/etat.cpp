@@ -50,7 +50,7 @@ bool compte_connecte(EtatCompte& etat) {
     std::lock_guard l(etat.verrou);
     if (etat.infos.adresse.empty()) return false;
   }
-  return etat.coffre && etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT).has_value();
+  return etat.coffre && etat.coffre->contient_coffre(ENTREE_RENOUVELLEMENT);
 }
 
 ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
@@ -75,10 +75,17 @@ ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
 
 bool ranger_jetons(EtatCompte& etat, const synchro::ClientNuage& client) {
   if (!client.jetons) return true;
-  std::lock_guard l(etat.verrou);
-  if (etat.infos.jetons == client.jetons) return true;
+  // The vault may take its time (a locked keyring asks the author): the state lock, which the
+  // health probe takes, is not held meanwhile; the pair's two entries are written under a lock
+  // of their own.
+  std::lock_guard ecriture(etat.verrou_coffre);
+  {
+    std::lock_guard l(etat.verrou);
+    if (etat.infos.jetons == client.jetons) return true;
+  }
   const bool ecrits = etat.coffre && etat.coffre->ecrire_coffre(ENTREE_ACCES, client.jetons->acces) &&
                       etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT, client.jetons->renouvellement);
+  std::lock_guard l(etat.verrou);
   if (ecrits)
     etat.infos.jetons = client.jetons;
   else

@@ -66,6 +66,8 @@ struct EtatCompte {
   // The state lock: short copies and updates only, also under the client lock, never the reverse.
   std::mutex verrou;
   DonneesCompte infos;
+  // Held while the token pair is written to the vault, so that two pairs never mix.
+  std::mutex verrou_coffre;
 
   std::atomic<bool> en_cours{false};
   // Raised at the shutdown deadline: every exchange through a lent client stops.

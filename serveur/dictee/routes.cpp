@@ -90,7 +90,9 @@ void inscrire_routes_dictee(http::Routeur& r, const EtatServeur& etat) {
            return repondre_json(json::JsonOrdonne{{"texte", std::move(*texte)}});
          },
          {.limite = LIMITE_DICTEE});
-  r.get("/api/dictee/etat", [etat_json](const Requete&) { return etat_json(); }, {.limite = LIMITE_DICTEE});
+  // Answered on the network thread: the state is in memory, behind locks held for a copy only.
+  r.get("/api/dictee/etat", [etat_json](const Requete&) { return etat_json(); },
+        {.limite = LIMITE_DICTEE, .execution = http::Execution::Immediate});
   r.post("/api/dictee/cle",
          [cloud, etat_json](const Requete& q) -> ReponseHttp {
            auto cle = TRY(champ_texte(q, "cle"));

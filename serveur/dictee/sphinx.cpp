@@ -1,11 +1,9 @@
 #include "serveur/dictee/sphinx.hpp"
 
-#include <pocketsphinx.h>
-#include <sphinxbase/err.h>
-
 #include <algorithm>
-#include <mutex>
 #include <system_error>
+
+#include "serveur/plateforme/module_son.hpp"
 
 namespace zarn::dictee {
 
@@ -30,41 +28,40 @@ bool complet(const Fichiers& f) {
 
 EchecMoteur echec(std::string detail) { return {"echec", std::move(detail)}; }
 
+// The decoder lives in the sound module: the recogniser's libraries are mapped only once a
+// model loads.
 class ReconnaisseurSphinx final : public Reconnaisseur {
  public:
-  explicit ReconnaisseurSphinx(ps_decoder_t* d) : d_(d) {}
-  ~ReconnaisseurSphinx() override {
-    if (ouvert_) ps_end_utt(d_);
-    ps_free(d_);
-  }
+  ReconnaisseurSphinx(const ZarnModuleSon& son, ZarnDecodeur* d) : son_(son), d_(d) {}
+  ~ReconnaisseurSphinx() override { son_.decodeur_liberer(d_); }
 
   ResultatMoteur<void> commencer_enonce() override {
-    if (ps_start_utt(d_) < 0) return tl::unexpected(echec("énoncé non commencé"));
+    if (son_.decodeur_commencer(d_) < 0) return tl::unexpected(echec("énoncé non commencé"));
     ouvert_ = true;
     return {};
   }
 
   ResultatMoteur<EtapeReconnaissance> traiter(std::span<const std::int16_t> echantillons) override {
-    if (ps_process_raw(d_, echantillons.data(), echantillons.size(), FALSE, FALSE) < 0)
+    int en_parole = 0;
+    if (son_.decodeur_traiter(d_, echantillons.data(), echantillons.size(), &en_parole) < 0)
       return tl::unexpected(echec("son non décodé"));
     EtapeReconnaissance e;
-    e.en_parole = ps_get_in_speech(d_) != 0;
-    std::int32_t score = 0;
-    if (const char* h = ps_get_hyp(d_, &score)) e.hypothese = h;
+    e.en_parole = en_parole != 0;
+    if (const char* h = son_.decodeur_hypothese(d_)) e.hypothese = h;
     return e;
   }
 
   ResultatMoteur<std::string> finir_enonce() override {
     if (!ouvert_) return std::string();
     ouvert_ = false;
-    if (ps_end_utt(d_) < 0) return tl::unexpected(echec("énoncé non fini"));
-    std::int32_t score = 0;
-    const char* h = ps_get_hyp(d_, &score);
+    if (son_.decodeur_finir(d_) < 0) return tl::unexpected(echec("énoncé non fini"));
+    const char* h = son_.decodeur_hypothese(d_);
     return std::string(h ? h : "");
   }
 
  private:
-  ps_decoder_t* d_;
+  const ZarnModuleSon& son_;
+  ZarnDecodeur* d_;
   bool ouvert_ = false;
 };
 
@@ -82,18 +79,13 @@ std::vector<std::string> ReconnaisseursSphinx::langues() {
 }
 
 ResultatMoteur<std::unique_ptr<Reconnaisseur>> ReconnaisseursSphinx::creer(std::string_view langue) {
-  // The library writes its progress to stderr unless told otherwise, process-wide.
-  static std::once_flag silence;
-  std::call_once(silence, [] { err_set_logfp(nullptr); });
   const auto f = fichiers(dossier_, std::string(langue));
   if (!complet(f)) return tl::unexpected(EchecMoteur{"langue_absente", "modèle incomplet : " + std::string(langue)});
-  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", f.acoustique.c_str(), "-lm", f.langage.c_str(),
-                                 "-dict", f.dictionnaire.c_str(), nullptr);
-  if (!config) return tl::unexpected(EchecMoteur{"langue_absente", "réglages refusés : " + std::string(langue)});
-  ps_decoder_t* d = ps_init(config);
-  cmd_ln_free_r(config);  // the decoder holds its own reference
+  auto son = module_son();
+  if (!son) return tl::unexpected(echec(son.error()));
+  ZarnDecodeur* d = (*son)->decodeur_creer(f.acoustique.c_str(), f.langage.c_str(), f.dictionnaire.c_str());
   if (!d) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + std::string(langue)});
-  return std::unique_ptr<Reconnaisseur>(std::make_unique<ReconnaisseurSphinx>(d));
+  return std::unique_ptr<Reconnaisseur>(std::make_unique<ReconnaisseurSphinx>(**son, d));
 }
 
 }  // namespace zarn::dictee

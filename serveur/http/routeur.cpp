@@ -70,7 +70,8 @@ void Routeur::secours(Gestionnaire g, bool immediat) {
 
 void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f,
                        ControleFlux controle) {
-  inscrites_.push_back({methode, std::string(chemin), regles.limite, regles.session, static_cast<bool>(f)});
+  inscrites_.push_back(
+      {methode, std::string(chemin), regles.limite, regles.session, static_cast<bool>(f), regles.execution});
   Noeud* n = racine_.get();
   std::vector<std::string> noms;
   for (std::string_view s : segments(chemin)) {
@@ -100,7 +101,7 @@ void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, 
 Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemin) const {
   Correspondance c;
   c.gestionnaire = secours_ ? &secours_ : nullptr;
-  c.immediat = secours_immediat_;
+  c.execution = secours_immediat_ ? Execution::Immediate : Execution::Bloquante;
   auto segs = segments(chemin);
   if (segs.empty()) return c;
 
@@ -124,7 +125,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
     c.controle = e.controle ? &e.controle : nullptr;
     c.limite = e.regles.limite;
     c.session = e.regles.session;
-    c.immediat = false;
+    c.execution = e.regles.execution;
     for (std::size_t i = 0; i < segs.size(); ++i) {
       if (n->noms[i].empty()) continue;
       auto v = decoder_pourcent(segs[i], false);
@@ -135,7 +136,7 @@ Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemi
 
   c.issue = Issue::MethodeRefusee;
   c.gestionnaire = nullptr;
-  c.immediat = false;
+  c.execution = Execution::Bloquante;
   for (Methode m : ordre_allow()) {
     bool present = false;
     for (const Entree& e : n->entrees)

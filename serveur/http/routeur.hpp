@@ -16,10 +16,18 @@ namespace zarn::http {
 
 inline constexpr std::size_t LIMITE_DEFAUT = 2 * 1024 * 1024;
 
+// Where a handler runs.
+enum class Execution {
+  Bloquante,  // on the blocking pool: database work, files, the system's services
+  Immediate,  // on the network thread: touches no database and waits on nothing
+  Longue,     // on the pool, and the client leaving raises the request's abandon (model calls)
+};
+
 // What a route declares beside its method and path.
 struct Regles {
   std::size_t limite = LIMITE_DEFAUT;  // body limit in bytes (413 beyond)
   bool session = true;                 // false: reached without the session token (sign-in returns)
+  Execution execution = Execution::Bloquante;
 };
 
 class Routeur {
@@ -53,8 +61,8 @@ class Routeur {
     std::size_t limite = LIMITE_DEFAUT;
     bool session = true;  // the session guard applies (always, but for a route that says not)
     std::vector<std::pair<std::string, std::string>> parametres;
-    std::string permises;   // MethodeRefusee: the Allow value
-    bool immediat = false;  // run on the network thread
+    std::string permises;  // MethodeRefusee: the Allow value
+    Execution execution = Execution::Bloquante;
   };
   // HEAD finds the GET handler of its path.
   Correspondance trouver(Methode methode, std::string_view chemin) const;
@@ -65,6 +73,7 @@ class Routeur {
     std::size_t limite;
     bool session;
     bool flux;
+    Execution execution;
   };
   std::vector<RouteEnregistree> routes() const;
 

@@ -616,8 +616,8 @@ auto executer(PoolRequetes& pool, const Gestionnaire* g, const Requete* requete,
       jeton);
 }
 
-// Handlers that neither block nor lock (the health probe, the built-in files) answer on the
-// network thread: the hop to the pool would cost more than they do.
+// Routes declared immediate (the health probe) and the built-in files answer on the network
+// thread: they neither block nor lock, and the hop to the pool would cost more than they do.
 ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) { return appeler(*g, requete); }
 
 asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
@@ -774,12 +774,17 @@ asio::awaitable<void> Connexion::boucle() {
     const Gestionnaire* g = route.gestionnaire;
     // No co_await inside a conditional expression: GCC 12 miscompiles that in coroutines.
     ReponseHttp reponse;
-    if (route.immediat) {
+    if (route.execution == Execution::Immediate) {
       reponse = executer_ici(g, requete);
     } else {
-      auto abandon = std::make_shared<Abandon>();
-      requete.abandon = abandon;
-      surveiller_depart(abandon);
+      // Only a handler that can run long watches for the client leaving: the watch costs a
+      // poll registration on each request.
+      const bool longue = route.execution == Execution::Longue;
+      if (longue) {
+        auto abandon = std::make_shared<Abandon>();
+        requete.abandon = abandon;
+        surveiller_depart(abandon);
+      }
       std::optional<ReponseHttp> entiere;
       bool fermer_morcele = false;
       std::size_t pic = 0;
@@ -788,8 +793,10 @@ asio::awaitable<void> Connexion::boucle() {
       else
         entiere = co_await executer_morcele(g, requete, session.adresse_de_depart, garder && !corps_ignore,
                                             fermer_morcele, pic);
-      boost::system::error_code annule;
-      socket.cancel(annule);
+      if (longue) {
+        boost::system::error_code annule;
+        socket.cancel(annule);
+      }
       if (!entiere) {
         if (pic >= GRANDE_REPONSE) ::malloc_trim(0);
         if (corps_ignore && socket.is_open()) co_await fermer_en_douceur();

@@ -65,7 +65,7 @@ void inscrire_routes_import(http::Routeur& r, const EtatServeur& etat) {
            // Written in one pass: the analysis of a whole manuscript runs to megabytes.
            return repondre_direct(relire_analyse(agent, std::move(analyse), q.langue, q.abandon.get()));
          },
-         {.limite = LIMITE_ANALYSE_IMPORT});
+         {.limite = LIMITE_ANALYSE_IMPORT, .execution = http::Execution::Longue});
 
   // The database lock is taken before the session table's (for the images' bytes), never the
   // other way round; the session goes only once the write has succeeded. The body (up to the

@@ -64,14 +64,22 @@ std::optional<std::string> CoffreSysteme::lire_coffre(std::string_view nom) cons
   gchar* mot =
       secret_password_lookup_sync(schema_zarn(), nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);
   if (erreur != nullptr) {
+    // A service that does not answer is an empty vault until it takes a write.
+    retenir(nom, false);
     g_error_free(erreur);
     if (mot) secret_password_free(mot);
     return std::nullopt;
   }
-  if (mot == nullptr) return std::nullopt;
+  if (mot == nullptr) {
+    retenir(nom, false);
+    return std::nullopt;
+  }
   std::string valeur(mot);
   secret_password_free(mot);
-  if (!g_utf8_validate(valeur.data(), static_cast<gssize>(valeur.size()), nullptr)) return std::nullopt;
+  // An entry that is not text is read as none, and counted so.
+  const bool lisible = g_utf8_validate(valeur.data(), static_cast<gssize>(valeur.size()), nullptr);
+  retenir(nom, lisible);
+  if (!lisible) return std::nullopt;
   return valeur;
 }
 
@@ -86,6 +94,7 @@ bool CoffreSysteme::ecrire_coffre(std::string_view nom, std::string_view valeur)
     g_error_free(erreur);
     return false;
   }
+  if (ok == TRUE) retenir(nom, true);
   return ok == TRUE;
 }
 
@@ -93,7 +102,27 @@ void CoffreSysteme::effacer_coffre(std::string_view nom) const {
   const std::string n(nom);
   GError* erreur = nullptr;
   secret_password_clear_sync(schema_zarn(), nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);
-  if (erreur != nullptr) g_error_free(erreur);
+  if (erreur != nullptr) {
+    g_error_free(erreur);
+    // Whatever the service holds now is not known.
+    std::lock_guard<std::mutex> g(verrou_);
+    if (auto it = presences_.find(nom); it != presences_.end()) presences_.erase(it);
+    return;
+  }
+  retenir(nom, false);
+}
+
+bool CoffreSysteme::contient_coffre(std::string_view nom) const {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    if (auto it = presences_.find(nom); it != presences_.end()) return it->second;
+  }
+  return lire_coffre(nom).has_value();
+}
+
+void CoffreSysteme::retenir(std::string_view nom, bool present) const {
+  std::lock_guard<std::mutex> g(verrou_);
+  presences_.insert_or_assign(std::string(nom), present);
 }
 
 CoffrePartage creer_coffre() {

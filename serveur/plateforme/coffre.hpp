@@ -16,6 +16,8 @@ class Coffre {
   virtual std::optional<std::string> lire_coffre(std::string_view nom) const = 0;
   virtual bool ecrire_coffre(std::string_view nom, std::string_view valeur) const = 0;
   virtual void effacer_coffre(std::string_view nom) const = 0;
+  // Whether the entry holds something, without handing it out.
+  virtual bool contient_coffre(std::string_view nom) const { return lire_coffre(nom).has_value(); }
 };
 
 using CoffrePartage = std::shared_ptr<const Coffre>;
@@ -37,11 +39,19 @@ class CoffreMemoire : public Coffre {
 
 // The desktop secret service (libsecret), service "Zarn", the entry name as user name.
 // With no secret service answering, it behaves as an empty vault that refuses writes.
+// Whether an entry is there is remembered once the service has said it, and refreshed by every
+// read and write: the health probe asks it without a round trip to the service.
 class CoffreSysteme : public Coffre {
  public:
   std::optional<std::string> lire_coffre(std::string_view nom) const override;
   bool ecrire_coffre(std::string_view nom, std::string_view valeur) const override;
   void effacer_coffre(std::string_view nom) const override;
+  bool contient_coffre(std::string_view nom) const override;
+
+ private:
+  void retenir(std::string_view nom, bool present) const;
+  mutable std::mutex verrou_;
+  mutable std::map<std::string, bool, std::less<>> presences_;
 };
 
 // ZARN_COFFRE=memoire gives the in-memory vault, anything else the system one.

@@ -13,8 +13,9 @@ using http::Requete;
 
 void inscrire_routes_projets(http::Routeur& r, const EtatServeur& etat) {
   const BasePartagee base = etat.base;
-  // The probe may read the system vault: it runs on the pool like every handler.
-  r.get("/api/sante", [etat](const Requete&) { return repondre_json(json::JsonOrdonne(sante(etat))); });
+  // Answered on the network thread: the probe reads what the process holds in memory.
+  r.get("/api/sante", [etat](const Requete&) { return repondre_json(json::JsonOrdonne(sante(etat))); },
+        {.execution = http::Execution::Immediate});
 
   r.get("/api/mangas", [base](const Requete&) { return repondre(avec_base(base, lister_mangas)); });
 

@@ -12,7 +12,8 @@ struct Sante {
 };
 void champs_json(EcrivainJson& e, const Sante& s);
 
-// May read the system vault (the own account's key): never on a network thread.
+// Reads only what the process holds (the vault's entries as last known, learnt at start): it
+// runs on the network thread, so it must never wait on the vault, the database or the network.
 Sante sante(const EtatServeur& etat);
 
 }  // namespace zarn

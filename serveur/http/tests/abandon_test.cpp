@@ -45,7 +45,7 @@ std::string requete(const test::ServeurEssai& s, std::string_view chemin) {
 TEST(Abandon, LeClientQuiPartLeveLAbandon) {
   Temoin t;
   Routeur r;
-  r.get("/api/long", [&](const Requete& q) { return t.gerer(q); });
+  r.get("/api/long", [&](const Requete& q) { return t.gerer(q); }, {.execution = Execution::Longue});
   test::ServeurEssai s(std::move(r));
   test::ConnexionBrute c(s.port());
   ASSERT_TRUE(c.envoyer(requete(s, "/api/long")));
@@ -58,7 +58,7 @@ TEST(Abandon, LeClientQuiPartLeveLAbandon) {
 TEST(Abandon, UneRequeteEnAvanceNEstPasUnDepart) {
   Temoin t;
   Routeur r;
-  r.get("/api/long", [&](const Requete& q) { return t.gerer(q); });
+  r.get("/api/long", [&](const Requete& q) { return t.gerer(q); }, {.execution = Execution::Longue});
   r.get("/api/court", [](const Requete&) { return ReponseHttp{200, {{"content-type", "text/plain"}}, "court"}; });
   test::ServeurEssai s(std::move(r));
   test::ConnexionBrute c(s.port());
@@ -80,6 +80,34 @@ TEST(Abandon, UneRequeteEnAvanceNEstPasUnDepart) {
   ASSERT_NE(fini, std::string::npos);
   ASSERT_NE(court, std::string::npos);
   EXPECT_NE(recu.find("court", court + 5), std::string::npos);
+}
+
+// A route answered on the network thread needs no free thread of the pool: it answers while
+// every one of them is held.
+TEST(Abandon, LaRouteImmediateRepondPoolOccupe) {
+  Temoin t;
+  Routeur r;
+  r.get("/api/long", [&](const Requete& q) { return t.gerer(q); });
+  r.get("/api/court",
+        [](const Requete&) {
+          return ReponseHttp{200, {{"content-type", "text/plain"}}, "court"};
+        },
+        {.execution = Execution::Immediate});
+  test::ServeurEssai s(std::move(r), {.fils_reseau = 2, .fils_bloquants = 1});
+  test::ConnexionBrute longue(s.port());
+  ASSERT_TRUE(longue.envoyer(requete(s, "/api/long")));
+  ASSERT_TRUE(t.attendre([&] { return t.entre; }));
+  test::ConnexionBrute courte(s.port());
+  ASSERT_TRUE(courte.envoyer("GET /api/court HTTP/1.1\r\nHost: " + s.hote() + "\r\n" + s.ligne_jeton() +
+                             "\r\nConnection: close\r\n\r\n"));
+  const std::string recu = courte.lire_jusqua_fermeture();
+  EXPECT_NE(recu.find("court"), std::string::npos) << recu;
+  {
+    std::lock_guard<std::mutex> l(t.verrou);
+    t.lache = true;
+  }
+  t.signal.notify_all();
+  EXPECT_NE(longue.lire_jusqua_fermeture().find("fini"), std::string::npos);
 }
 
 }  // namespace

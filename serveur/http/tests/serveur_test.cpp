@@ -40,12 +40,12 @@ void from_json(const json::Json& j, Fiche& f) {
 ReponseHttp texte(std::string t) { return ReponseHttp{200, {{"content-type", "text/plain"}}, std::move(t)}; }
 
 // A router of its own rather than the process's: the real feature routes would take these paths
-// first. Its routes declare the limits and session rules the table gives their paths.
+// first. Its routes declare the limits, session rules and execution the table gives their paths.
 Routeur routeur_essai(std::atomic<int>* appels = nullptr) {
   struct RouteurTable : Routeur {
     void ajouter(Methode m, std::string_view chemin, Gestionnaire g) {
       const LigneRoute* l = chercher_route(m, chemin);
-      Routeur::ajouter(m, chemin, std::move(g), l ? Regles{l->limite, l->session} : Regles{});
+      Routeur::ajouter(m, chemin, std::move(g), l ? Regles{l->limite, l->session, l->execution} : Regles{});
     }
   } r;
   r.ajouter(Methode::Get, "/api/sante",

@@ -20,7 +20,7 @@ constexpr std::size_t ANALYSE_IMPORT = 256 * 1024 * 1024;
 
 // In registration order, area by area.
 constexpr LigneRoute LIGNES[] = {
-    {"projets", Methode::Get, "/api/sante", DEFAUT, true, false},
+    {"projets", Methode::Get, "/api/sante", DEFAUT, true, false, Execution::Immediate},
     {"projets", Methode::Get, "/api/mangas", DEFAUT, true, false},
     {"projets", Methode::Post, "/api/mangas", DEFAUT, true, false},
     {"projets", Methode::Post, "/api/mangas/nouveau", DEFAUT, true, false},
@@ -137,7 +137,7 @@ constexpr LigneRoute LIGNES[] = {
     {"carte de l'histoire", Methode::Get, "/api/mangas/{manga_id}/idees/{idee_id}/place", DEFAUT, true, false},
     {"carte de l'histoire", Methode::Post, "/api/mangas/{manga_id}/idees/{idee_id}/place", DEFAUT, true, false},
     {"agent", Methode::Get, "/api/mangas/{manga_id}/agent", DEFAUT, true, false},
-    {"agent", Methode::Post, "/api/mangas/{manga_id}/agent", DEFAUT, true, false},
+    {"agent", Methode::Post, "/api/mangas/{manga_id}/agent", DEFAUT, true, false, Execution::Longue},
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/nouvelle", DEFAUT, true, false},
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/commande", DEFAUT, true, false},
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/actions/{id}/annuler", DEFAUT, true, false},
@@ -145,7 +145,7 @@ constexpr LigneRoute LIGNES[] = {
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/actions/{id}/confirmer", DEFAUT, true, false},
     {"agent", Methode::Post, "/api/mangas/{manga_id}/agent/choix/{discussion}/{rang}", DEFAUT, true, false},
     {"dictee", Methode::Post, "/api/dictee", DICTEE, true, false},
-    {"dictee", Methode::Get, "/api/dictee/etat", DICTEE, true, false},
+    {"dictee", Methode::Get, "/api/dictee/etat", DICTEE, true, false, Execution::Immediate},
     {"dictee", Methode::Post, "/api/dictee/cle", DICTEE, true, false},
     {"dictee", Methode::Delete, "/api/dictee/cle", DICTEE, true, false},
     {"dictee native", Methode::Get, "/api/dictee/natif/flux", DEFAUT, true, true},
@@ -244,7 +244,7 @@ constexpr LigneRoute LIGNES[] = {
     {"import", Methode::Post, "/api/import/{id}/analyser", DEFAUT, true, false},
     {"import", Methode::Get, "/api/import/{id}", DEFAUT, true, false},
     {"import", Methode::Post, "/api/import/{id}/annuler", DEFAUT, true, false},
-    {"import", Methode::Post, "/api/import/{id}/enrichir", ANALYSE_IMPORT, true, false},
+    {"import", Methode::Post, "/api/import/{id}/enrichir", ANALYSE_IMPORT, true, false, Execution::Longue},
     {"import", Methode::Post, "/api/import/{id}/valider", ANALYSE_IMPORT, true, false},
     {"fichier zarn", Methode::Get, "/api/mangas/{manga_id}/fichier-zarn", DEFAUT, true, false},
     {"fichier zarn", Methode::Post, "/api/fichier-zarn", FICHIER_ZARN, true, false},

@@ -72,8 +72,8 @@ TEST(TableRoutes, RetoursEtFlux) {
   EXPECT_EQ(flux, (std::set<std::string_view>{"/api/dictee/natif/flux", "/api/rythme/flux"}));
 }
 
-// Every route the process registers is a route of the table, under its method, limit and session
-// rule.
+// Every route the process registers is a route of the table, under its method, limit, session
+// rule and place of execution.
 TEST(TableRoutes, RoutesEnregistreesConformes) {
   Routeur r = routeur_api(EtatServeur{});
   auto routes = r.routes();
@@ -87,5 +87,6 @@ TEST(TableRoutes, RoutesEnregistreesConformes) {
     EXPECT_EQ(route.limite, l->limite);
     EXPECT_EQ(route.session, l->session);
     EXPECT_EQ(route.flux, l->flux);
+    EXPECT_EQ(route.execution, l->execution);
   }
 }

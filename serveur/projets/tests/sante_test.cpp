@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "kit_test/connexion_brute.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
@@ -50,6 +54,59 @@ TEST(Sante, HeadSansCorps) {
   ASSERT_NE(head.entete("content-length"), nullptr);
   EXPECT_EQ(*head.entete("content-length"), std::to_string(get.corps.size()));
   EXPECT_EQ(*head.entete("content-type"), "application/json");
+}
+
+// Holds every thread of the blocking pool until the test lets them go.
+struct Occupation {
+  std::mutex verrou;
+  std::condition_variable signal;
+  int entres = 0;
+  bool lache = false;
+
+  ReponseHttp tenir() {
+    std::unique_lock l(verrou);
+    ++entres;
+    signal.notify_all();
+    // Bounded: a test that fails before letting go must still end.
+    signal.wait_for(l, std::chrono::seconds(20), [&] { return lache; });
+    return ReponseHttp{200, {{"content-type", "text/plain"}}, "fini"};
+  }
+  void lacher() {
+    {
+      std::lock_guard l(verrou);
+      lache = true;
+    }
+    signal.notify_all();
+  }
+};
+
+// The probe answers on the network thread: with every thread of the blocking pool held, the
+// process's own routes still say it is alive, and what the agent can do.
+TEST(Sante, RepondPendantQueLePoolEstOccupe) {
+  constexpr unsigned FILS_BLOQUANTS = 2;
+  Occupation occupation;
+  http::Routeur r = routeur_api(etat_avec_agent(std::make_shared<test::DiscussionScriptee>(true)));
+  r.get("/api/essai/occupe", [&](const http::Requete&) { return occupation.tenir(); });
+  test::ServeurEssai s(
+      std::move(r),
+      {.fils_reseau = 2, .fils_bloquants = FILS_BLOQUANTS, .delai_arret = std::chrono::milliseconds(3000)});
+  std::vector<test::ConnexionBrute> tenues;
+  for (unsigned i = 0; i < FILS_BLOQUANTS; ++i) {
+    tenues.emplace_back(s.port());
+    ASSERT_TRUE(tenues.back().envoyer("GET /api/essai/occupe HTTP/1.1\r\nHost: " + s.hote() + "\r\n" + s.ligne_jeton() +
+                                      "\r\nConnection: close\r\n\r\n"));
+  }
+  {
+    std::unique_lock l(occupation.verrou);
+    ASSERT_TRUE(occupation.signal.wait_for(l, std::chrono::seconds(20),
+                                           [&] { return occupation.entres == static_cast<int>(FILS_BLOQUANTS); }));
+  }
+
+  const auto sonde = s.envoyer(s.requete("GET", "/api/sante"));
+  occupation.lacher();
+  EXPECT_EQ(sonde.statut, 200);
+  EXPECT_EQ(sonde.corps, R"({"agent_disponible":true,"dictee_disponible":false,"ok":true})");
+  for (auto& c : tenues) EXPECT_NE(c.lire_jusqua_fermeture().find("fini"), std::string::npos);
 }
 
 }  // namespace
