@@ -117,7 +117,7 @@ Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const Descriptio
         auto octets = b64->is_string() ? lire_base64_standard(b64->get_ref<const std::string&>()) : std::nullopt;
         // A peer's SVG is kept as drawing only, as one imported here would be.
         if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
-        if (!octets) return Echec(Erreur::synchro("image abîmée"));
+        if (!octets) return Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible));
         v = BlobSql{std::move(*octets)};
       } else {
         v = std::monostate{};
