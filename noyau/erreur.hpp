@@ -14,6 +14,23 @@
 
 namespace zarn {
 
+// Why a sync or an outside service failed, set where the failure is seen. The status codes the
+// author reads come from it (synchro::code_echec_synchro); the detail's wording is for the log.
+enum class CauseSynchro : std::uint8_t {
+  CleInvalide,      // data that does not open under the key, a recovery phrase that does not read
+  PaquetIllisible,  // a packet, or a change in it, that does not read once opened
+  LigneTropGrande,  // a row too large for the store
+  HorsLigne,        // the service was not reached, or did not answer in time
+  SessionRefusee,   // the service refused the stored sign-in itself
+  TropDeDemandes,   // the service asks to slow down
+  Service,          // any other refusal of the service, or a reply that cannot be used
+  PasConnecte,      // no session to send
+  Coffre,           // the vault refused a write
+  CleAbsente,
+  CleDifferente,
+  Interne,  // the engine itself (randomness, encryption, its own records)
+};
+
 struct Erreur {
   enum class Genre : std::uint8_t {
     Introuvable,
@@ -36,6 +53,8 @@ struct Erreur {
   int code_sql = 0;
   // Fichier: "zarn_abime" or "zarn_recent" (a constant, never owned).
   std::string_view code_fichier;
+  // Synchro: why.
+  CauseSynchro cause = CauseSynchro::Interne;
 
   static Erreur introuvable() { return {Genre::Introuvable, {}, 0, {}}; }
   static Erreur refuse(std::string phrase) { return {Genre::Refuse, std::move(phrase), 0, {}}; }
@@ -44,7 +63,9 @@ struct Erreur {
   static Erreur agent(std::string detail) { return {Genre::Agent, std::move(detail), 0, {}}; }
   static Erreur base(std::string description, int code = 0) { return {Genre::Base, std::move(description), code, {}}; }
   static Erreur migration(std::string description) { return {Genre::Migration, std::move(description), 0, {}}; }
-  static Erreur synchro(std::string detail) { return {Genre::Synchro, std::move(detail), 0, {}}; }
+  static Erreur synchro(std::string detail, CauseSynchro cause) {
+    return {Genre::Synchro, std::move(detail), 0, {}, cause};
+  }
   static Erreur interne(std::string detail) { return {Genre::Interne, std::move(detail), 0, {}}; }
   static Erreur fichier(std::string_view code) { return {Genre::Fichier, {}, 0, code}; }
 

@@ -46,7 +46,8 @@ TEST(FauxGoogle, CinqFormesDeRequete) {
     for (const auto& f : *fichiers) noms.push_back(f.name);
     EXPECT_EQ(noms, c.noms) << c.requete;
   }
-  EXPECT_EQ(google::lister_fichiers(client, "name != 'x'", false), Echec(Erreur::synchro("drive 400 : invalidQuery")));
+  EXPECT_EQ(google::lister_fichiers(client, "name != 'x'", false),
+            Echec(Erreur::synchro("drive 400 : invalidQuery", CauseSynchro::Service)));
   // Ordered by creation time; equal times keep their creation order.
   auto ordonnes = google::lister_fichiers(client, "trashed = false", true);
   ASSERT_TRUE(ordonnes);
@@ -72,7 +73,7 @@ TEST(FauxGoogle, PilotageParHttp) {
   controle("/_faux/panne", R"({"methode":"GET","chemin":"/drive/v3/files","statut":503})");
   auto client = client_de(adresse, "renouvellement-1");
   EXPECT_EQ(google::lister_fichiers(client, "trashed = false", false),
-            Echec(Erreur::synchro("drive 503 : backendError")));
+            Echec(Erreur::synchro("drive 503 : backendError", CauseSynchro::Service)));
   // First call only: the next one answers.
   auto fichiers = google::lister_fichiers(client, "trashed = false", false);
   ASSERT_TRUE(fichiers);

@@ -24,7 +24,7 @@ TEST(FauxNuageProcessus, PilotageParHttp) {
   };
   controle("/_faux/panne", R"({"methode":"GET","chemin":"/compte","statut":503,"corps":"{\"erreur\":\"entretien\"}"})");
   auto client = synchro::nouveau_client_nuage(adresse, synchro::Jetons{"acces-1", "renouvellement-1"});
-  EXPECT_EQ(synchro::lire_compte(client), Echec(Erreur::synchro("serveur 503 : entretien")));
+  EXPECT_EQ(synchro::lire_compte(client), Echec(Erreur::synchro("serveur 503 : entretien", CauseSynchro::Service)));
   // First call only: the next one answers.
   EXPECT_TRUE(synchro::lire_compte(client));
   controle("/_faux/expirer", "{}");

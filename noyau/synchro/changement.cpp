@@ -45,13 +45,13 @@ Resultat<Changement> changement_de_json(json::Json&& valeur) {
       for (auto& [nom, v] : valeur.find("colonnes")->items()) ch.colonnes.emplace(nom, std::move(v));
   }
   auto lu = champs.fin(std::move(ch));
-  if (!lu) return Echec(Erreur::synchro(std::move(lu.error())));
+  if (!lu) return Echec(Erreur::synchro(std::move(lu.error()), CauseSynchro::PaquetIllisible));
   return std::move(*lu);
 }
 
 Resultat<Changement> lire_changement(std::string_view texte) {
   auto valeur = json::lire(texte);
-  if (!valeur) return Echec(Erreur::synchro(std::move(valeur.error())));
+  if (!valeur) return Echec(Erreur::synchro(std::move(valeur.error()), CauseSynchro::PaquetIllisible));
   return changement_de_json(std::move(*valeur));
 }
 

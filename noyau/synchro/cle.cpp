@@ -41,7 +41,7 @@ const std::unordered_map<std::string, std::uint16_t>& index_plies() {
   return index;
 }
 
-Erreur invalide() { return Erreur::synchro("phrase de secours invalide"); }
+Erreur invalide() { return Erreur::synchro("phrase de secours invalide", CauseSynchro::CleInvalide); }
 
 // The entropy of a BIP39 phrase of the French list (words separated by single spaces): 12, 15,
 // 18, 21 or 24 list words whose last count/3 bits are the start of the entropy's SHA-256.
@@ -85,7 +85,7 @@ Resultat<CleCompte> deriver_cle_donnees(const CleBrute& brute) {
 }
 
 Resultat<CleCompte> nouvelle_cle_compte() {
-  if (sodium_init() < 0) return Echec(Erreur::synchro("aléa indisponible"));
+  if (sodium_init() < 0) return Echec(Erreur::synchro("aléa indisponible", CauseSynchro::Interne));
   CleBrute brute;
   randombytes_buf(brute.data(), brute.size());
   auto cle = deriver_cle_donnees(brute);
@@ -123,7 +123,7 @@ Resultat<CleCompte> lire_phrase_secours(std::string_view texte) {
   if (!entropie) return Echec(invalide());
   if (entropie->size() != 16) {
     sodium_memzero(entropie->data(), entropie->size());
-    return Echec(Erreur::synchro("la phrase de secours doit avoir 12 mots"));
+    return Echec(Erreur::synchro("la phrase de secours doit avoir 12 mots", CauseSynchro::CleInvalide));
   }
   CleBrute brute;
   std::copy(entropie->begin(), entropie->end(), brute.begin());
@@ -140,7 +140,7 @@ bool verifier_temoin(const CleCompte& cle, std::string_view temoin) {
   return clair && *clair == TEMOIN_PHRASE;
 }
 
-Erreur erreur_cle_absente() { return Erreur::synchro("cle_absente"); }
-Erreur erreur_cle_differente() { return Erreur::synchro("cle_differente"); }
+Erreur erreur_cle_absente() { return Erreur::synchro("cle_absente", CauseSynchro::CleAbsente); }
+Erreur erreur_cle_differente() { return Erreur::synchro("cle_differente", CauseSynchro::CleDifferente); }
 
 }  // namespace zarn::synchro

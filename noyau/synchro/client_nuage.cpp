@@ -1,5 +1,6 @@
 #include "noyau/synchro/client_nuage.hpp"
 
+#include "noyau/service_autorise.hpp"
 #include "types/json_champs.hpp"
 
 namespace zarn::synchro {
@@ -8,58 +9,49 @@ namespace {
 
 constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";
 
-Erreur hors_ligne(const http_client::EchecHttp& e) { return Erreur::synchro("hors ligne : " + e.texte); }
-
-Resultat<http_client::Reponse> envoyer(const ClientNuage& client, std::string methode, std::string_view chemin,
-                                       const std::optional<json::Json>& corps, const std::string* jeton) {
-  http_client::Requete r;
-  r.methode = std::move(methode);
-  r.adresse = client.adresse + std::string(chemin);
-  if (corps) {
-    r.corps = json::ecrire(*corps);
-    r.entetes.emplace_back("content-type", TYPE_JSON);
-  }
-  if (jeton) r.entetes.emplace_back("authorization", "Bearer " + *jeton);
-  r.abandon = client.abandon;
-  auto reponse = client.agent.envoyer(r);
-  if (!reponse) return Echec(hors_ligne(reponse.error()));
-  return std::move(*reponse);
+CauseSynchro cause_du_statut(long statut) {
+  if (statut == 401) return CauseSynchro::SessionRefusee;
+  if (statut == 429) return CauseSynchro::TropDeDemandes;
+  return CauseSynchro::Service;
 }
 
-Resultat<http_client::Reponse> envoyer_autorise(const ClientNuage& client, std::string_view methode,
-                                                std::string_view chemin, const std::optional<json::Json>& corps) {
-  if (methode == "POST" && corps) return envoyer(client, "POST", chemin, corps, &client.jetons->acces);
-  if (methode == "DELETE") return envoyer(client, "DELETE", chemin, std::nullopt, &client.jetons->acces);
-  return envoyer(client, "GET", chemin, std::nullopt, &client.jetons->acces);
+service::RequeteService requete_nuage(const ClientNuage& client, std::string_view methode, std::string_view chemin,
+                                      const std::optional<json::Json>& corps) {
+  service::RequeteService r{std::string(methode), client.adresse + std::string(chemin), {}, {}, client.abandon};
+  if (corps) {
+    r.corps = json::ecrire(*corps);
+    r.type = TYPE_JSON;
+  }
+  return r;
 }
 
 }  // namespace
 
 ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons> jetons,
                                  std::chrono::milliseconds delai) {
-  while (adresse.ends_with('/')) adresse.remove_suffix(1);
-  http_client::OptionsClient options;
-  options.delai = delai;
-  options.taille_max = REPONSE_NUAGE_MAX;
-  options.suivre_redirections = false;
-  return ClientNuage{std::string(adresse), std::move(jetons), http_client::ClientHttp(options)};
+  return ClientNuage{service::base_service(adresse), std::move(jetons),
+                     service::agent_service({.delai = delai, .taille_max = REPONSE_NUAGE_MAX})};
 }
 
 Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur) {
-  auto reponse = TRY(envoyer(client, "POST", chemin, std::optional<json::Json>(valeur), nullptr));
+  auto reponse =
+      TRY(service::envoyer(client.agent, requete_nuage(client, "POST", chemin, std::optional<json::Json>(valeur))));
   return lire_reponse_nuage(reponse);
 }
 
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
                                                  const std::optional<json::Json>& corps) {
-  if (!client.jetons) return Echec(Erreur::synchro("pas connecté"));
-  auto reponse = TRY(envoyer_autorise(client, methode, chemin, corps));
-  if (reponse.statut != 401) return reponse;
-  const auto nouvelles = TRY(envoyer_requete_nuage(client, "/compte/renouveler",
-                                                   json::Json{{"renouvellement", client.jetons->renouvellement}}));
-  client.jetons = TRY(lire_jetons(nouvelles));
+  if (!client.jetons) return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte));
+  const service::SourceJeton jeton{
+      [&]() -> Resultat<std::string> { return client.jetons->acces; },
+      [&]() -> Resultat<std::string> {
+        const auto nouvelles = TRY(envoyer_requete_nuage(
+            client, "/compte/renouveler", json::Json{{"renouvellement", client.jetons->renouvellement}}));
+        client.jetons = TRY(lire_jetons(nouvelles));
+        return client.jetons->acces;
+      }};
   // A second 401 goes back as it is: the caller reads it as a refused sign-in.
-  return envoyer_autorise(client, methode, chemin, corps);
+  return service::envoyer_autorise(client.agent, requete_nuage(client, methode, chemin, corps), jeton);
 }
 
 Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {
@@ -69,7 +61,8 @@ Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {
     std::string erreur = "inconnu";
     if (valeur.is_object())
       if (auto it = valeur.find("erreur"); it != valeur.end() && it->is_string()) erreur = it->get<std::string>();
-    return Echec(Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur));
+    return Echec(
+        Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur, cause_du_statut(reponse.statut)));
   }
   return valeur;
 }
@@ -80,7 +73,7 @@ Resultat<Jetons> lire_jetons(const json::Json& valeur) {
   j.acces = champs.texte("acces");
   j.renouvellement = champs.texte("renouvellement");
   auto lu = champs.fin(std::move(j));
-  if (!lu) return Echec(Erreur::synchro(std::move(lu.error())));
+  if (!lu) return Echec(Erreur::synchro(std::move(lu.error()), CauseSynchro::Service));
   return std::move(*lu);
 }
 
@@ -93,7 +86,7 @@ Resultat<Compte> lire_compte(ClientNuage& client) {
   compte.octets = champs.entier<std::uint64_t>("octets");
   compte.credits = champs.entier<std::int64_t>("credits");
   auto lu = champs.fin(std::move(compte));
-  if (!lu) return Echec(Erreur::synchro(std::move(lu.error())));
+  if (!lu) return Echec(Erreur::synchro(std::move(lu.error()), CauseSynchro::Service));
   return std::move(*lu);
 }
 

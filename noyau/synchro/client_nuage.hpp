@@ -43,7 +43,7 @@ inline constexpr std::size_t REPONSE_NUAGE_MAX = 80u * 1024u * 1024u;
 struct ClientNuage {
   std::string adresse;            // without trailing '/'; paths are appended as they are
   std::optional<Jetons> jetons;   // none when not signed in
-  http_client::ClientHttp agent;  // no redirects: they would carry the token elsewhere
+  http_client::ClientHttp agent;  // service::agent_service: no redirects, they would carry the token elsewhere
   // Once raised, the request in flight stops and fails as offline (the shutdown's deadline).
   const Abandon* abandon = nullptr;
 };
@@ -55,9 +55,9 @@ ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons>
 // POST of the value without authorisation; the reply's JSON value.
 Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur);
 
-// With the bearer token: "POST" with a body, "DELETE", anything else as GET. A 401 on the first
-// attempt renews the pair once (POST /compte/renouveler) and repeats the request; a failed renewal
-// is the call's failure and keeps the old pair. Every status comes back as a reply.
+// With the bearer token, the method as given, the body as JSON when there is one. A 401 on the
+// first attempt renews the pair once (POST /compte/renouveler) and repeats the request; a failed
+// renewal is the call's failure and keeps the old pair. Every status comes back as a reply.
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
                                                  const std::optional<json::Json>& corps = std::nullopt);
 

@@ -5,16 +5,27 @@
 
 namespace zarn::synchro {
 
-std::optional<std::string_view> code_echec_synchro(const Erreur& e) {
-  if (e.genre != Erreur::Genre::Synchro) return std::nullopt;
-  const std::string_view t = e.texte;
-  if (t.starts_with(CODE_LIGNE_TROP_GRANDE)) return CODE_LIGNE_TROP_GRANDE;
-  if (t.starts_with("hors ligne") && t.ends_with("réponse trop longue")) return "serveur";
-  if (t.starts_with(CODE_PAQUET_ILLISIBLE))
-    // Sealed under another key, or altered: the key is the likely cause.
-    return t.find("clé différente") == std::string_view::npos ? std::optional(CODE_PAQUET_ILLISIBLE) : std::nullopt;
-  if (t.starts_with("base64 invalide") || t == "image abîmée") return CODE_PAQUET_ILLISIBLE;
-  return std::nullopt;
+std::string_view code_de_cause(CauseSynchro cause) {
+  using C = CauseSynchro;
+  switch (cause) {
+    case C::CleInvalide: return "cle_invalide";
+    case C::PaquetIllisible: return CODE_PAQUET_ILLISIBLE;
+    case C::LigneTropGrande: return CODE_LIGNE_TROP_GRANDE;
+    case C::HorsLigne: return "hors_ligne";
+    case C::SessionRefusee: return "session_expiree";
+    case C::TropDeDemandes: return "trop_de_demandes";
+    case C::Service: return "serveur";
+    case C::PasConnecte: return "pas_connecte";
+    case C::Coffre: return "coffre";
+    case C::CleAbsente: return "cle_absente";
+    case C::CleDifferente: return "cle_differente";
+    case C::Interne: return "interne";
+  }
+  return "interne";
+}
+
+std::string_view code_echec_synchro(const Erreur& e) {
+  return e.genre == Erreur::Genre::Synchro ? code_de_cause(e.cause) : "interne";
 }
 
 }  // namespace zarn::synchro

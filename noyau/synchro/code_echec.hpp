@@ -1,19 +1,18 @@
 #pragma once
-// The account status code of the engine's own failures that are neither the network's nor the
-// key's, so that the author is not told to check their key or their connection for them.
-#include <optional>
+// The status code of a sync or outside-service failure, read from the cause it was given where it
+// was seen; the detail's wording never decides it.
 #include <string_view>
 
 #include "noyau/erreur.hpp"
 
 namespace zarn::synchro {
 
-// "ligne_trop_grande": the push refused a row too large for the store (envoi.hpp).
-// "paquet_illisible": a packet or a change in it that does not read (bad base64, not the JSON of
-//   changes, a broken picture); a packet that does not open under the key stays the key's.
-// "serveur": the service sent a page larger than the client reads (the push never stores a
-//   packet that makes one: the service grouped too many).
-// Nothing for any other failure.
-std::optional<std::string_view> code_echec_synchro(const Erreur& e);
+// "cle_invalide", "paquet_illisible", "ligne_trop_grande", "hors_ligne", "session_expiree",
+// "trop_de_demandes", "serveur", "pas_connecte", "coffre", "cle_absente", "cle_differente",
+// "interne".
+std::string_view code_de_cause(CauseSynchro cause);
+
+// The code of the failure's cause; "interne" for any failure that is not a sync's.
+std::string_view code_echec_synchro(const Erreur& e);
 
 }  // namespace zarn::synchro

@@ -164,7 +164,7 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
           auto octets = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
           // A peer's SVG is kept as drawing only, as one imported here would be.
           if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
-          if (!octets) return Echec(Erreur::synchro("image abîmée"));
+          if (!octets) return Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible));
           v = BlobSql{std::move(*octets)};
         }
       }

@@ -62,7 +62,8 @@ Erreur ligne_trop_grande(Connexion& c, const EntreeJournal& entree, std::size_t 
   }
   journal::avert(CIBLE, "ligne trop grande pour le stockage en ligne",
                  {{"table", table}, {"uuid", entree.uuid}, {"octets", std::to_string(taille)}});
-  return Erreur::synchro(std::string(CODE_LIGNE_TROP_GRANDE) + " " + table + " " + entree.uuid);
+  return Erreur::synchro(std::string(CODE_LIGNE_TROP_GRANDE) + " " + table + " " + entree.uuid,
+                         CauseSynchro::LigneTropGrande);
 }
 
 // The pruning: sent entries more than ENVOYEES_GARDEES below the greatest seq.

@@ -42,7 +42,7 @@ Resultat<void> ecrire_etat_synchro(Connexion& c, std::string_view cle, std::stri
 
 Resultat<std::string> identifiant_appareil(Connexion& c) {
   auto valeur = TRY(lire_etat_synchro(c, "appareil"));
-  if (!valeur) return Echec(Erreur::synchro("appareil inconnu"));
+  if (!valeur) return Echec(Erreur::synchro("appareil inconnu", CauseSynchro::Interne));
   return std::move(*valeur);
 }
 

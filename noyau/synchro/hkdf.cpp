@@ -25,10 +25,10 @@ OSSL_PARAM octets(const char* nom, std::string_view valeur) {
 Resultat<std::string> hkdf_sha256(std::string_view sel, std::string_view cle, std::string_view info,
                                   std::size_t longueur) {
   EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-  if (kdf == nullptr) return Echec(Erreur::synchro("dérivation"));
+  if (kdf == nullptr) return Echec(Erreur::synchro("dérivation", CauseSynchro::Interne));
   std::unique_ptr<EVP_KDF_CTX, LibererContexte> ctx(EVP_KDF_CTX_new(kdf));
   EVP_KDF_free(kdf);
-  if (!ctx) return Echec(Erreur::synchro("dérivation"));
+  if (!ctx) return Echec(Erreur::synchro("dérivation", CauseSynchro::Interne));
 
   char sha256[] = "SHA256";
   OSSL_PARAM parametres[5];
@@ -43,7 +43,7 @@ Resultat<std::string> hkdf_sha256(std::string_view sel, std::string_view cle, st
   std::string sortie(longueur, '\0');
   if (EVP_KDF_derive(ctx.get(), reinterpret_cast<unsigned char*>(sortie.data()), sortie.size(), parametres) <= 0) {
     OPENSSL_cleanse(sortie.data(), sortie.size());
-    return Echec(Erreur::synchro("dérivation"));
+    return Echec(Erreur::synchro("dérivation", CauseSynchro::Interne));
   }
   return sortie;
 }

@@ -26,9 +26,11 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 
 using Genre = IssueChangement::Genre;
 
-Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi) {
-  return Erreur::synchro(std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " +
-                         std::string(pourquoi));
+// `cause`: CleInvalide when the packet does not open under the key (sealed under another, or altered).
+Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
+                        CauseSynchro cause = CauseSynchro::PaquetIllisible) {
+  return Erreur::synchro(
+      std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " + std::string(pourquoi), cause);
 }
 
 // The packets of the other devices from `debut`, opened and read in order until they hold
@@ -49,7 +51,7 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
-    if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte));
+    if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
     if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
     // Read: its sealed bytes are done with.
     std::string().swap(p.donnees);
@@ -231,7 +233,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     rattacher(c, ch, *ecrit, ligne.has_value());
   else if (*prise != *ecrit)
     // Another row inserted into the table by the same statement took the identity.
-    return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne"));
+    return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
+                                 CauseSynchro::Interne));
   return IssueChangement{Genre::Appliquee, {}};
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 const unsigned char* u(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-Erreur modifie() { return Erreur::synchro("paquet illisible : clé différente ou paquet modifié"); }
+Erreur modifie() {
+  return Erreur::synchro("paquet illisible : clé différente ou paquet modifié", CauseSynchro::CleInvalide);
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ namespace detail {
 
 Resultat<std::string> sceller_avec_nonce(const CleDonnees& cle, const NoncePaquet& nonce, std::string_view clair,
                                          std::string_view donnees_associees) {
-  if (clair.size() >= LIMITE_CLAIR || sodium_init() < 0) return Echec(Erreur::synchro("chiffrement"));
+  if (clair.size() >= LIMITE_CLAIR || sodium_init() < 0)
+    return Echec(Erreur::synchro("chiffrement", CauseSynchro::Interne));
   std::string paquet(SURCOUT_PAQUET + clair.size(), '\0');
   auto* sortie = reinterpret_cast<unsigned char*>(paquet.data());
   sortie[0] = VERSION_PAQUET;
@@ -28,7 +31,7 @@ Resultat<std::string> sceller_avec_nonce(const CleDonnees& cle, const NoncePaque
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(sortie + ENTETE_PAQUET, &ecrits, u(clair), clair.size(),
                                                  u(donnees_associees), donnees_associees.size(), nullptr, nonce.data(),
                                                  cle.data()) != 0)
-    return Echec(Erreur::synchro("chiffrement"));
+    return Echec(Erreur::synchro("chiffrement", CauseSynchro::Interne));
   paquet.resize(ENTETE_PAQUET + static_cast<std::size_t>(ecrits));
   return paquet;
 }
@@ -37,7 +40,7 @@ Resultat<std::string> sceller_avec_nonce(const CleDonnees& cle, const NoncePaque
 
 Resultat<std::string> sceller_paquet(const CleDonnees& cle, std::string_view clair,
                                      std::string_view donnees_associees) {
-  if (sodium_init() < 0) return Echec(Erreur::synchro("chiffrement"));
+  if (sodium_init() < 0) return Echec(Erreur::synchro("chiffrement", CauseSynchro::Interne));
   NoncePaquet nonce;
   randombytes_buf(nonce.data(), nonce.size());
   return detail::sceller_avec_nonce(cle, nonce, clair, donnees_associees);
@@ -46,7 +49,7 @@ Resultat<std::string> sceller_paquet(const CleDonnees& cle, std::string_view cla
 Resultat<std::string> ouvrir_paquet(const CleDonnees& cle, std::string_view paquet,
                                     std::string_view donnees_associees) {
   if (paquet.size() < ENTETE_PAQUET || static_cast<unsigned char>(paquet[0]) != VERSION_PAQUET)
-    return Echec(Erreur::synchro("paquet illisible"));
+    return Echec(Erreur::synchro("paquet illisible", CauseSynchro::PaquetIllisible));
   const std::string_view chiffre = paquet.substr(ENTETE_PAQUET);
   if (chiffre.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES ||
       chiffre.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES >= LIMITE_CLAIR || sodium_init() < 0)

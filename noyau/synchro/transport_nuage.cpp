@@ -24,7 +24,7 @@ Resultat<Page> lire_page(const json::Json& valeur) {
   if (paquets && !paquets->is_array()) champs.refuser("« paquets » doit être une liste");
   if (suite && !suite->is_boolean()) champs.refuser("« suite » doit être un booléen");
   auto lu = champs.fin(std::move(page));
-  if (!lu) return Echec(Erreur::synchro(std::move(lu.error())));
+  if (!lu) return Echec(Erreur::synchro(std::move(lu.error()), CauseSynchro::Service));
   lu->suite = suite->get<bool>();
   for (const auto& element : *paquets) {
     json::Champs p(element);
@@ -33,9 +33,11 @@ Resultat<Page> lire_page(const json::Json& valeur) {
     const std::string donnees = p.texte("donnees");
     recu.appareil = p.texte("appareil");
     auto paquet = p.fin(std::move(recu));
-    if (!paquet) return Echec(Erreur::synchro(std::move(paquet.error())));
+    if (!paquet) return Echec(Erreur::synchro(std::move(paquet.error()), CauseSynchro::Service));
     auto octets = lire_base64_standard(donnees);
-    if (!octets) return Echec(Erreur::synchro("base64 invalide dans le paquet " + std::to_string(paquet->numero)));
+    if (!octets)
+      return Echec(Erreur::synchro("base64 invalide dans le paquet " + std::to_string(paquet->numero),
+                                   CauseSynchro::PaquetIllisible));
     paquet->donnees = std::move(*octets);
     lu->paquets.push_back(std::move(*paquet));
   }
@@ -79,7 +81,7 @@ Resultat<std::uint64_t> envoyer_paquet_nuage(ClientNuage& client, PaquetSortant 
   if (valeur.is_object())
     if (auto it = valeur.find("numero"); it != valeur.end() && it->is_number_unsigned())
       return it->get<std::uint64_t>();
-  return Echec(Erreur::synchro("numéro absent"));
+  return Echec(Erreur::synchro("numéro absent", CauseSynchro::Service));
 }
 
 }  // namespace zarn::synchro

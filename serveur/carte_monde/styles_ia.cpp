@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "serveur/ia/catalogue.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
 
@@ -46,18 +47,8 @@ std::int64_t creation(const Json& e) {
 // The catalogue: the models or the code of why it did not read.
 tl::expected<std::vector<ModeleImage>, std::string_view> lire_catalogue(const EtatMonIa& mon_ia,
                                                                         const ReglagesStylesIa& reglages) {
-  http_client::OptionsClient options = mon_ia.client ? mon_ia.client->options() : http_client::OptionsClient{};
-  options.taille_max = reglages.taille_max_catalogue;
-  const http_client::ClientHttp client(options);
-  auto reponse = client.envoyer({"GET", mon_ia.base + "/api/v1/models", {}, ""});
-  if (!reponse) {
-    // A reply past the cap did arrive: the marketplace answered something we will not read.
-    return tl::unexpected<std::string_view>(
-        reponse.error().genre == http_client::EchecHttp::Genre::TropLong ? "serveur" : "hors_ligne");
-  }
-  if (reponse->statut < 200 || reponse->statut > 299) return tl::unexpected<std::string_view>("serveur");
-  auto corps = json::lire(reponse->corps, json::Doublons::GarderDernier);
-  if (!corps) return tl::unexpected<std::string_view>("serveur");
+  auto corps = lire_catalogue_ia(mon_ia, reglages.taille_max_catalogue);
+  if (!corps) return tl::unexpected(corps.error());
   if (!corps->is_object()) return std::vector<ModeleImage>{};
   auto data = corps->find("data");
   if (data == corps->end() || !data->is_array()) return std::vector<ModeleImage>{};

@@ -110,17 +110,10 @@ void oublier_jetons(EtatCompte& etat, bool client_verrouille) {
 }
 
 std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille) {
-  if (erreur.genre != Erreur::Genre::Synchro) return "interne";
-  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
-  const std::string& m = erreur.texte;
-  if (m.starts_with("hors ligne")) return "hors_ligne";
-  if (m.find("serveur 401") != std::string::npos || m.find("jeton refusé") != std::string::npos) {
+  // Only a refusal of the session itself, seen at the service's reply, signs the author out.
+  if (erreur.genre == Erreur::Genre::Synchro && erreur.cause == CauseSynchro::SessionRefusee)
     oublier_jetons(etat, client_verrouille);
-    return "session_expiree";
-  }
-  if (m.find("serveur 429") != std::string::npos) return "trop_de_demandes";
-  if (m.find("serveur") != std::string::npos) return "serveur";
-  return "cle_invalide";
+  return std::string(synchro::code_echec_synchro(erreur));
 }
 
 void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code) {

@@ -104,7 +104,8 @@ bool ranger_jetons(EtatCompte& etat, const synchro::ClientNuage& client);
 // already holds the client lock.
 void oublier_jetons(EtatCompte& etat, bool client_verrouille = false);
 
-// A failure of the cloud client or the sync engine as a code; a refused token forgets the pair.
+// A failure of the cloud client or the sync engine as a code, from its cause; a session the
+// service refused (cause SessionRefusee) forgets the pair.
 std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille = false);
 
 // Sets (or clears) `erreur`.

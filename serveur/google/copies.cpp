@@ -105,7 +105,7 @@ Resultat<std::vector<std::int64_t>> ids_des_projets(Connexion& c) {
 }
 
 bool drive_injoignable(const Erreur& e) {
-  return e.genre == Erreur::Genre::Synchro && e.texte.starts_with("hors ligne");
+  return e.genre == Erreur::Genre::Synchro && e.cause == CauseSynchro::HorsLigne;
 }
 
 }  // namespace
@@ -271,10 +271,10 @@ Resultat<std::string> lire_copie(ClientDrive& client, const synchro::CleCompte& 
   const auto version = propriete(tete, "v");
   const auto n_texte = propriete(tete, "n");
   if (!version || !n_texte || !identifiant_drive_valide(*version))
-    return Echec(Erreur::synchro("drive : copie sans tête"));
+    return Echec(Erreur::synchro("drive : copie sans tête", CauseSynchro::Service));
   const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
   const auto morceaux = sans_doublons_de_rang(TRY(lister_morceaux_copie(client, *version)));
-  if (n == 0 || morceaux.size() != n) return Echec(Erreur::synchro("drive : copie incomplète"));
+  if (n == 0 || morceaux.size() != n) return Echec(Erreur::synchro("drive : copie incomplète", CauseSynchro::Service));
   std::string scelle;
   for (const auto& m : morceaux) {
     scelle += TRY(telecharger_fichier(client, m.id));

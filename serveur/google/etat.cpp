@@ -58,8 +58,6 @@ json::JsonOrdonne ou_null(const std::optional<T>& v) {
   return v ? json::JsonOrdonne(*v) : json::JsonOrdonne(nullptr);
 }
 
-bool contient(const std::string& texte, std::string_view mot) { return texte.find(mot) != std::string::npos; }
-
 }  // namespace
 
 void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
@@ -97,22 +95,10 @@ ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::se
 }
 
 std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur) {
-  if (erreur.genre != Erreur::Genre::Synchro) return "interne";
-  if (auto code = synchro::code_echec_synchro(erreur)) return std::string(*code);
-  const std::string& m = erreur.texte;
-  if (m.starts_with("hors ligne")) return "hors_ligne";
-  if (contient(m, "invalid_grant") || contient(m, "google 401")) {
-    if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
-    return "session_expiree";
-  }
-  if (contient(m, "google 403") || contient(m, "google 429")) return "trop_de_demandes";
-  // Drive's own refusals and unreadable replies are the service's failures, not a wrong key.
-  if (m.starts_with("drive 403") || m.starts_with("drive 429")) return "trop_de_demandes";
-  if (contient(m, "google") || m.starts_with("drive") || m == "réponse illisible") return "serveur";
-  if (m == "coffre") return "coffre";
-  if (m == "cle_differente") return "cle_differente";
-  if (m == "cle_absente") return "cle_absente";
-  return "cle_invalide";
+  // Only a refusal of the grant itself, seen at the token endpoint's reply, signs the author out.
+  if (erreur.genre == Erreur::Genre::Synchro && erreur.cause == CauseSynchro::SessionRefusee && etat.coffre)
+    etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
+  return std::string(synchro::code_echec_synchro(erreur));
 }
 
 void champs_json(EcrivainJson& e, const AppareilVu& a) {

@@ -141,8 +141,9 @@ void reveiller_google(EtatGoogle& etat);
 // shutdown's deadline (`arret`).
 ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::seconds delai);
 
-// A failure of the Google work as a short code. A refused grant ("invalid_grant", "google 401")
-// erases the refresh token, so the account shows signed out from then on.
+// A failure of the Google work as a short code, from its cause. A grant the token endpoint
+// refused (cause SessionRefusee) erases the refresh token, so the account shows signed out from
+// then on.
 std::string code_erreur_google(EtatGoogle& etat, const Erreur& erreur);
 
 struct StatutGoogle {

@@ -27,7 +27,7 @@ Resultat<synchro::CleCompte> verifier_cle_google(const EtatGoogle& etat, ClientD
   bool a_ranger = entree != nullptr;
   if (texte_cle) {
     auto cle_fichier = synchro::lire_phrase_secours(*texte_cle);
-    if (!cle_fichier) return Echec(Erreur::synchro("clé illisible"));
+    if (!cle_fichier) return Echec(Erreur::synchro("clé illisible", CauseSynchro::CleInvalide));
     if (locale) {
       if (!synchro::meme_cle(*locale, *cle_fichier)) return Echec(synchro::erreur_cle_differente());
       candidate = *locale;
@@ -63,7 +63,8 @@ Resultat<synchro::CleCompte> verifier_cle_google(const EtatGoogle& etat, ClientD
   if (a_ranger) {
     const std::string phrase = synchro::phrase_de_cle(candidate);
     if (phrase.empty()) return Echec(Erreur::interne("phrase de la clé"));
-    if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, phrase)) return Echec(Erreur::synchro("coffre"));
+    if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, phrase))
+      return Echec(Erreur::synchro("coffre", CauseSynchro::Coffre));
   }
   return candidate;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "serveur/ia/catalogue.hpp"
 #include "types/casse.hpp"
 #include "types/utf8.hpp"
 
@@ -162,11 +163,7 @@ CatalogueIa classer_catalogue(const Json& corps) {
 }
 
 std::vector<ModeleIa> catalogue_modeles_ia(const EtatMonIa& etat) {
-  static const http_client::ClientHttp client_defaut;
-  const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
-  auto reponse = client.envoyer({"GET", etat.base + "/api/v1/models", {}, ""});
-  if (!reponse || reponse->statut < 200 || reponse->statut > 299) return {};
-  auto corps = json::lire(reponse->corps, json::Doublons::GarderDernier);
+  auto corps = lire_catalogue_ia(etat);
   if (!corps) return {};
   auto c = classer_catalogue(*corps);
   {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "noyau/journal.hpp"
+#include "noyau/service_autorise.hpp"
 #include "serveur/musique/jetons.hpp"
 
 namespace zarn::musique {
@@ -54,46 +55,44 @@ tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& 
                                                              const std::optional<json::Json>& corps) {
   static const auto client_defaut = client_spotify();
   const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
-  bool deja_reessaye = false;
-  bool forcer = false;
-  for (;;) {
+  // The code of a call that ended at the tokens, before or after the service was asked.
+  std::optional<std::string_view> code;
+  auto echec = [&](std::string_view c) -> Resultat<std::string> {
+    code = c;
+    return Echec(Erreur::synchro(std::string(c), CauseSynchro::Service));
+  };
+  // Read from the vault each time: a 401 finds whatever another call stored meanwhile.
+  auto jeton = [&](bool forcer) -> Resultat<std::string> {
     auto jetons = lire_jetons_spotify(etat);
-    if (!jetons) return tl::unexpected(std::string_view("pas_connecte"));
+    if (!jetons) return echec("pas_connecte");
     if (forcer || a_renouveler(etat, *jetons)) {
       auto nouveaux = renouveler(etat, *jetons);
-      if (!nouveaux) return tl::unexpected(nouveaux.error());
+      if (!nouveaux) return echec(nouveaux.error());
       jetons = std::move(*nouveaux);
-      forcer = false;
     }
-    http_client::Requete requete;
-    requete.methode = std::string(methode);
-    requete.adresse = etat.base_api + std::string(chemin);
-    requete.entetes.emplace_back("authorization", "Bearer " + jetons->acces);
-    if (corps) {
-      requete.entetes.emplace_back("content-type", "application/json");
-      requete.corps = json::ecrire(*corps);
-    } else {
-      requete.entetes.emplace_back("content-length", "0");
-    }
-    auto reponse = client.envoyer(requete);
-    if (!reponse) {
-      journal::trace(CIBLE_MUSIQUE, "service de musique injoignable",
-                     {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"cause", reponse.error().texte}});
-      return tl::unexpected(std::string_view("hors_ligne"));
-    }
-    journal::trace(
-        CIBLE_MUSIQUE, "appel du service de musique",
-        {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"statut", std::to_string(reponse->statut)}});
-    if (reponse->statut == 401 && !deja_reessaye) {
-      deja_reessaye = forcer = true;
-      continue;
-    }
-    ReponseSpotify r;
-    r.statut = reponse->statut;
-    auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
-    r.valeur = valeur ? std::move(*valeur) : json::Json(nullptr);
-    return r;
+    return jetons->acces;
+  };
+  service::RequeteService requete{std::string(methode), etat.base_api + std::string(chemin), {}, {}, nullptr};
+  if (corps) {
+    requete.corps = json::ecrire(*corps);
+    requete.type = "application/json";
   }
+  auto reponse =
+      service::envoyer_autorise(client, requete, {[&] { return jeton(false); }, [&] { return jeton(true); }});
+  if (!reponse) {
+    if (code) return tl::unexpected(*code);
+    journal::trace(CIBLE_MUSIQUE, "service de musique injoignable",
+                   {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"cause", reponse.error().texte}});
+    return tl::unexpected(std::string_view("hors_ligne"));
+  }
+  journal::trace(
+      CIBLE_MUSIQUE, "appel du service de musique",
+      {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"statut", std::to_string(reponse->statut)}});
+  ReponseSpotify r;
+  r.statut = reponse->statut;
+  auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
+  r.valeur = valeur ? std::move(*valeur) : json::Json(nullptr);
+  return r;
 }
 
 }  // namespace zarn::musique

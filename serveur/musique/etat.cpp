@@ -1,6 +1,7 @@
 #include "serveur/musique/etat.hpp"
 
 #include "noyau/environnement.hpp"
+#include "noyau/service_autorise.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/musique/jetons.hpp"
@@ -9,13 +10,9 @@
 namespace zarn::musique {
 
 std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai) {
-  http_client::OptionsClient options;
-  options.delai = delai;
-  options.suivre_redirections = false;
-  options.corps_des_refus = false;
   // Player states and one page of 50 playlists are a few kilobytes.
-  options.taille_max = 4u * 1024u * 1024u;
-  return std::make_shared<const http_client::ClientHttp>(options);
+  return std::make_shared<const http_client::ClientHttp>(
+      service::agent_service({.delai = delai, .taille_max = 4u * 1024u * 1024u, .corps_des_refus = false}));
 }
 
 EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, CoffrePartage coffre,

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "noyau/journal.hpp"
+#include "noyau/service_autorise.hpp"
 #include "types/url.hpp"
 
 namespace zarn::musique {
@@ -73,14 +74,13 @@ tl::expected<Jetons, EchecJetons> demander_jetons(const EtatSpotify& etat, const
                                                   const std::optional<std::string>& secours) {
   static const auto client_defaut = client_spotify();
   const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
-  http_client::Requete requete{
-      "POST", etat.base_comptes + "/api/token", {{"content-type", "application/x-www-form-urlencoded"}}, formulaire};
-  auto reponse = client.envoyer(requete);
+  auto reponse = service::envoyer(
+      client, {"POST", etat.base_comptes + "/api/token", formulaire, "application/x-www-form-urlencoded"});
   if (!reponse) {
     journal::trace(CIBLE_MUSIQUE, "service de comptes injoignable", {{"cause", reponse.error().texte}});
     // A reply too large to be a token reply is a reply, just not a usable one.
-    return tl::unexpected(reponse.error().genre == http_client::EchecHttp::Genre::TropLong ? EchecJetons::Inutilisable
-                                                                                           : EchecJetons::HorsLigne);
+    return tl::unexpected(reponse.error().cause == CauseSynchro::HorsLigne ? EchecJetons::HorsLigne
+                                                                           : EchecJetons::Inutilisable);
   }
   const long statut = reponse->statut;
   journal::trace(CIBLE_MUSIQUE, "demande de jetons", {{"statut", std::to_string(statut)}});

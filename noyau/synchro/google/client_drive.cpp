@@ -1,5 +1,7 @@
 #include "noyau/synchro/google/client_drive.hpp"
 
+#include "noyau/service_autorise.hpp"
+
 namespace zarn::google {
 
 namespace {
@@ -32,16 +34,12 @@ AdressesGoogle adresses_google(const std::optional<std::string>& comptes, const 
 ClientDrive nouveau_client_drive(AdressesGoogle adresses, std::string client_id,
                                  std::optional<std::string> client_secret, std::string renouvellement,
                                  std::chrono::milliseconds delai) {
-  http_client::OptionsClient options;
-  options.delai = delai;
-  options.taille_max = TELECHARGEMENT_MAX;
-  options.suivre_redirections = false;
   ClientDrive client{.adresses = std::move(adresses),
                      .client_id = std::move(client_id),
                      .client_secret = std::move(client_secret),
                      .acces = {},
                      .renouvellement = std::move(renouvellement),
-                     .agent = http_client::ClientHttp(options)};
+                     .agent = service::agent_service({.delai = delai, .taille_max = TELECHARGEMENT_MAX})};
   return client;
 }
 

@@ -1,6 +1,7 @@
 #include "noyau/synchro/google/drive.hpp"
 
 #include "noyau/journal.hpp"
+#include "noyau/service_autorise.hpp"
 #include "noyau/synchro/google/jeton.hpp"
 #include "noyau/synchro/google/outils_drive.hpp"
 #include "types/url.hpp"
@@ -13,7 +14,12 @@ constexpr std::string_view CHAMPS_LISTE = "nextPageToken,files(id,name,createdTi
 constexpr std::string_view CHAMPS_FICHIER = "id,name,createdTime,size,appProperties";
 constexpr std::string_view CRLF = "\r\n";
 
-Erreur hors_ligne(const http_client::EchecHttp& e) { return Erreur::synchro("hors ligne : " + e.texte); }
+// Drive says "slow down" with 403 (rate limits) as well as 429. A 401 left after the refresh and
+// the repeat is Drive's own refusal: the grant itself was just taken by the token endpoint.
+Erreur refus_drive(long statut, std::string_view raison) {
+  const auto cause = statut == 403 || statut == 429 ? CauseSynchro::TropDeDemandes : CauseSynchro::Service;
+  return Erreur::synchro("drive " + std::to_string(statut) + " : " + std::string(raison), cause);
+}
 
 std::string avec_paires(std::string_view url, const PairesRequete& paires) {
   std::string adresse(url);
@@ -26,15 +32,6 @@ std::string avec_paires(std::string_view url, const PairesRequete& paires) {
     separateur = '&';
   }
   return adresse;
-}
-
-// The request with the current token (its last header), as it stands.
-Resultat<http_client::Reponse> envoyer_une_fois(ClientDrive& client, http_client::Requete& r) {
-  r.entetes.back().second = "Bearer " + client.acces.access_token;
-  r.abandon = client.abandon;
-  auto reponse = client.agent.envoyer(r);
-  if (!reponse) return Echec(hors_ligne(reponse.error()));
-  return std::move(*reponse);
 }
 
 const json::Json* membre_texte(const json::Json& objet, std::string_view cle) {
@@ -83,29 +80,30 @@ std::optional<Fichier> lire_fichier(const json::Json& valeur) {
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
                                              const PairesRequete& paires, std::string corps,
                                              std::optional<std::string_view> type) {
-  if (client.acces.access_token.empty() || client.acces.expire_ms < client.horloge() + MARGE_RENOUVELLEMENT_MS)
-    TRY(renouveler_acces(client));
-  http_client::Requete r;
-  r.methode = std::string(methode);
-  r.adresse = avec_paires(url, paires);
-  if (methode == "POST" || methode == "PATCH") {
+  service::RequeteService r{std::string(methode), avec_paires(url, paires), {}, {}, client.abandon};
+  if (!corps.empty()) {
     r.corps = std::move(corps);
-    r.entetes.emplace_back("content-type", std::string(type.value_or("application/json")));
+    r.type = std::string(type.value_or("application/json"));
   }
-  r.entetes.emplace_back("authorization", std::string());
-  auto reponse = TRY(envoyer_une_fois(client, r));
-  if (reponse.statut != 401) return reponse;
-  TRY(renouveler_acces(client));
-  // The same request and body once more; a second 401 goes back to the caller, whose check
-  // reports it.
-  return envoyer_une_fois(client, r);
+  const service::SourceJeton jeton{
+      [&]() -> Resultat<std::string> {
+        if (client.acces.access_token.empty() || client.acces.expire_ms < client.horloge() + MARGE_RENOUVELLEMENT_MS)
+          TRY(renouveler_acces(client));
+        return client.acces.access_token;
+      },
+      [&]() -> Resultat<std::string> {
+        TRY(renouveler_acces(client));
+        return client.acces.access_token;
+      }};
+  // A second 401 goes back to the caller, whose check reports it.
+  return service::envoyer_autorise(client.agent, r, jeton);
 }
 
 Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse) {
   auto lu = json::lire(reponse.corps);
   json::Json valeur = lu ? std::move(*lu) : json::Json(nullptr);
   if (reponse.statut >= 200 && reponse.statut <= 299) return valeur;
-  return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : " + raison_drive(valeur)));
+  return Echec(refus_drive(reponse.statut, raison_drive(valeur)));
 }
 
 Resultat<std::vector<Fichier>> lister_fichiers(ClientDrive& client, std::string_view requete, bool par_date) {
@@ -165,22 +163,21 @@ Resultat<Fichier> envoyer_fichier(ClientDrive& client, const std::optional<std::
   auto reponse = TRY(requete_drive(client, id ? "PATCH" : "POST", url, paires, std::move(corps), type));
   const auto valeur = TRY(verifier_reponse_drive(reponse));
   auto f = lire_fichier(valeur);
-  if (!f) return Echec(Erreur::synchro("drive : réponse"));
+  if (!f) return Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service));
   return std::move(*f);
 }
 
 Resultat<std::string> telecharger_fichier(ClientDrive& client, std::string_view id) {
   auto reponse =
       TRY(requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}}));
-  if (reponse.statut < 200 || reponse.statut > 299)
-    return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : lecture"));
+  if (reponse.statut < 200 || reponse.statut > 299) return Echec(refus_drive(reponse.statut, "lecture"));
   return std::move(reponse.corps);
 }
 
 Resultat<void> supprimer_fichier(ClientDrive& client, std::string_view id) {
   const auto reponse = TRY(requete_drive(client, "DELETE", client.adresses.drive + "/files/" + encoder_url(id), {}));
   if ((reponse.statut >= 200 && reponse.statut <= 299) || reponse.statut == 404) return {};
-  return Echec(Erreur::synchro("drive " + std::to_string(reponse.statut) + " : suppression"));
+  return Echec(refus_drive(reponse.statut, "suppression"));
 }
 
 }  // namespace zarn::google

@@ -39,9 +39,9 @@ inline constexpr std::int64_t MARGE_RENOUVELLEMENT_MS = 30'000;
 
 using PairesRequete = std::vector<std::pair<std::string, std::string>>;
 
-// "GET", "POST", "PATCH" or "DELETE" on the URL with the pairs appended (encoder_url). POST and
-// PATCH carry `corps` with `type` (application/json when none). Every status comes back; a 401
-// on the first attempt refreshes and repeats the same request once.
+// The method on the URL with the pairs appended (encoder_url). A `corps` that is not empty goes
+// with `type` (application/json when none). Every status comes back; a 401 on the first attempt
+// refreshes and repeats the same request once.
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
                                              const PairesRequete& paires, std::string corps = {},
                                              std::optional<std::string_view> type = std::nullopt);

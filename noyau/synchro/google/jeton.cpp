@@ -1,6 +1,7 @@
 #include "noyau/synchro/google/jeton.hpp"
 
 #include "noyau/secret.hpp"
+#include "noyau/service_autorise.hpp"
 #include "types/json.hpp"
 #include "types/url.hpp"
 
@@ -64,28 +65,26 @@ Formulaire formulaire_renouvellement(std::string_view renouvellement, std::strin
 
 Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps, std::chrono::milliseconds delai,
                                      const Horloge& horloge, const Abandon* abandon) {
-  http_client::OptionsClient options;
-  options.delai = delai;
-  options.suivre_redirections = false;
-  const http_client::ClientHttp agent(options);
-  http_client::Requete r;
-  r.methode = "POST";
-  r.adresse = std::string(adresse);
-  r.entetes.emplace_back("content-type", "application/x-www-form-urlencoded");
-  r.corps = std::move(corps);
-  r.abandon = abandon;
-  auto reponse = agent.envoyer(r);
-  if (!reponse) return Echec(Erreur::synchro("hors ligne : " + reponse.error().texte));
+  const auto agent = service::agent_service({.delai = delai});
+  auto reponse = service::envoyer(
+      agent, {"POST", std::string(adresse), std::move(corps), "application/x-www-form-urlencoded", abandon});
+  if (!reponse) return Echec(std::move(reponse.error()));
   auto lu = json::lire(reponse->corps);
   const json::Json valeur = lu ? std::move(*lu) : json::Json(nullptr);
   if (reponse->statut < 200 || reponse->statut > 299) {
     std::string raison = "inconnu";
     if (valeur.is_object())
       if (auto it = valeur.find("error"); it != valeur.end() && it->is_string()) raison = it->get<std::string>();
-    return Echec(Erreur::synchro("google " + std::to_string(reponse->statut) + " : " + raison));
+    // The grant itself refused, or the client: the stored sign-in is worth nothing any more.
+    auto cause = CauseSynchro::Service;
+    if (reponse->statut == 401 || raison == "invalid_grant")
+      cause = CauseSynchro::SessionRefusee;
+    else if (reponse->statut == 403 || reponse->statut == 429)
+      cause = CauseSynchro::TropDeDemandes;
+    return Echec(Erreur::synchro("google " + std::to_string(reponse->statut) + " : " + raison, cause));
   }
   auto acces = lire_reponse_jeton(valeur, horloge());
-  if (!acces) return Echec(Erreur::synchro("réponse illisible"));
+  if (!acces) return Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service));
   return std::move(*acces);
 }
 

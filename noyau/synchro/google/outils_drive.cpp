@@ -89,7 +89,7 @@ bool meme_rang(const Fichier& a, const Fichier& b) {
 
 Resultat<std::string> texte_aleatoire(std::size_t n) {
   auto texte = aleatoire_base64url(n);
-  if (!texte) return Echec(Erreur::synchro("source aléatoire indisponible"));
+  if (!texte) return Echec(Erreur::synchro("source aléatoire indisponible", CauseSynchro::Interne));
   std::ranges::replace(*texte, '-', 'x');
   std::ranges::replace(*texte, '_', 'x');
   return std::move(*texte);

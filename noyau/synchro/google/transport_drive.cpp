@@ -97,8 +97,9 @@ Resultat<std::vector<PaquetDrive>> recevoir_paquets_drive(ClientDrive& client, s
     const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
     auto morceaux = TRY(morceaux_de(client, *p));
     if (n == 0 || n != morceaux.size()) {
-      if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet"));
-      if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX) return Echec(Erreur::synchro("drive : paquet incomplet"));
+      if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
+      if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX)
+        return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
       journal::avert(JOURNAL, "paquet Drive incomplet ignoré après plusieurs essais",
                      {{"paquet", *p}, {"morceaux", std::to_string(morceaux.size())}, {"attendus", *n_texte}});
       continue;

@@ -138,7 +138,7 @@ TEST(PhraseSecours, Refus) {
   for (const auto& c : cas) {
     auto r = lire_phrase_secours(c.phrase);
     ASSERT_FALSE(r) << c.phrase;
-    EXPECT_EQ(r.error(), Erreur::synchro(c.erreur)) << c.phrase;
+    EXPECT_EQ(r.error(), Erreur::synchro(c.erreur, CauseSynchro::CleInvalide)) << c.phrase;
   }
 }
 
@@ -185,8 +185,8 @@ TEST(CleCompte, Temoin) {
 }
 
 TEST(CleCompte, CodesDErreur) {
-  EXPECT_EQ(erreur_cle_absente(), Erreur::synchro("cle_absente"));
-  EXPECT_EQ(erreur_cle_differente(), Erreur::synchro("cle_differente"));
+  EXPECT_EQ(erreur_cle_absente(), Erreur::synchro("cle_absente", CauseSynchro::CleAbsente));
+  EXPECT_EQ(erreur_cle_differente(), Erreur::synchro("cle_differente", CauseSynchro::CleDifferente));
 }
 
 }  // namespace

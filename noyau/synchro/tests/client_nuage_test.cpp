@@ -17,6 +17,7 @@ using zarn::test::FauxServeur;
 using zarn::test::json_statut;
 using zarn::test::PanneNuage;
 using zarn::test::ReponseScriptee;
+using zarn::test::RequeteRecue;
 
 ClientNuage client_de(const FauxNuage& nuage) {
   return nouveau_client_nuage(nuage.adresse(), Jetons{nuage.acces(), nuage.renouvellement()});
@@ -40,8 +41,31 @@ TEST(ClientNuage, BarresFinalesRetirees) {
 TEST(ClientNuage, PasConnecteSansTrafic) {
   FauxServeur s;
   auto client = nouveau_client_nuage(s.adresse(), std::nullopt);
-  EXPECT_EQ(requete_autorisee(client, "GET", "/compte"), Echec(Erreur::synchro("pas connecté")));
+  EXPECT_EQ(requete_autorisee(client, "GET", "/compte"),
+            Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte)));
   EXPECT_EQ(s.nombre_requetes(), 0u);
+}
+
+// Every method reaches the service as it was asked, with its body when it has one.
+TEST(ClientNuage, LaMethodePartTelleQuelle) {
+  struct Cas {
+    std::string methode;
+    std::optional<json::Json> corps;
+  };
+  const Cas cas[] = {{"GET", std::nullopt},           {"POST", json::Json{{"a", 1}}}, {"PUT", json::Json{{"b", 2}}},
+                     {"PATCH", json::Json{{"c", 3}}}, {"DELETE", std::nullopt},       {"POST", std::nullopt}};
+  FauxServeur s;
+  s.par_defaut([](const RequeteRecue&) { return json_statut(200, "{}"); });
+  auto client = nouveau_client_nuage(s.adresse(), Jetons{"a", "r"});
+  for (const auto& c : cas) {
+    s.effacer_requetes();
+    ASSERT_TRUE(requete_autorisee(client, c.methode, "/synchro/x", c.corps)) << c.methode;
+    const auto recues = s.requetes();
+    ASSERT_EQ(recues.size(), 1u) << c.methode;
+    EXPECT_EQ(recues[0].methode, c.methode);
+    EXPECT_EQ(recues[0].corps, c.corps ? json::ecrire(*c.corps) : "") << c.methode;
+    EXPECT_EQ(*recues[0].entete("authorization"), "Bearer a");
+  }
 }
 
 TEST(ClientNuage, TextesDesReponses) {
@@ -50,10 +74,12 @@ TEST(ClientNuage, TextesDesReponses) {
     Resultat<json::Json> attendu;
   };
   const Cas cas[] = {
-      {json_statut(500, R"({"erreur":"base en panne"})"), Echec(Erreur::synchro("serveur 500 : base en panne"))},
-      {ReponseScriptee::texte("<html>Bad gateway</html>", 502), Echec(Erreur::synchro("serveur 502 : inconnu"))},
-      {json_statut(400, R"({"erreur":12})"), Echec(Erreur::synchro("serveur 400 : inconnu"))},
-      {json_statut(404, ""), Echec(Erreur::synchro("serveur 404 : inconnu"))},
+      {json_statut(500, R"({"erreur":"base en panne"})"),
+       Echec(Erreur::synchro("serveur 500 : base en panne", CauseSynchro::Service))},
+      {ReponseScriptee::texte("<html>Bad gateway</html>", 502),
+       Echec(Erreur::synchro("serveur 502 : inconnu", CauseSynchro::Service))},
+      {json_statut(400, R"({"erreur":12})"), Echec(Erreur::synchro("serveur 400 : inconnu", CauseSynchro::Service))},
+      {json_statut(404, ""), Echec(Erreur::synchro("serveur 404 : inconnu", CauseSynchro::Service))},
       {json_statut(204, ""), json::Json(nullptr)},
       {ReponseScriptee::texte("pas du json", 200), json::Json(nullptr)},
       {json_statut(201, R"({"a":1})"), json::Json{{"a", 1}}},
@@ -78,6 +104,7 @@ TEST(ClientNuage, HorsLigne) {
   auto r = requete_autorisee(client, "GET", "/compte");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
   // A dropped connection and a reply that does not come in time are offline too.
   FauxNuage nuage;
   auto c2 = nouveau_client_nuage(nuage.adresse(), Jetons{nuage.acces(), nuage.renouvellement()},
@@ -113,14 +140,15 @@ TEST(ClientNuage, RenouvellementUneSeuleFois) {
                             .corps = R"({"erreur":"non"})",
                             .premier_seulement = false});
   nuage.expirer_acces();
-  EXPECT_EQ(lire_compte(client), Echec(Erreur::synchro("serveur 401 : non")));
+  EXPECT_EQ(lire_compte(client), Echec(Erreur::synchro("serveur 401 : non", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.jetons, (Jetons{"acces-3", "renouvellement-3"}));
 
   // A refused renewal ends the call and keeps the old pair.
   nuage.effacer_pannes();
   nuage.expirer_acces();
   nuage.refuser_renouvellement();
-  EXPECT_EQ(lire_compte(client), Echec(Erreur::synchro("serveur 401 : renouvellement refusé")));
+  EXPECT_EQ(lire_compte(client),
+            Echec(Erreur::synchro("serveur 401 : renouvellement refusé", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.jetons, (Jetons{"acces-3", "renouvellement-3"}));
 }
 
@@ -249,7 +277,7 @@ TEST(TransportNuage, NumeroDuPaquetEnvoye) {
     ReponseScriptee reponse;
     Resultat<std::uint64_t> attendu;
   };
-  const Erreur absent = Erreur::synchro("numéro absent");
+  const Erreur absent = Erreur::synchro("numéro absent", CauseSynchro::Service);
   const Cas cas[] = {
       {ReponseScriptee::json(R"({"numero":0})"), 0u},
       {ReponseScriptee::json(R"({"numero":12})"), 12u},
@@ -257,7 +285,7 @@ TEST(TransportNuage, NumeroDuPaquetEnvoye) {
       {ReponseScriptee::json(R"({"numero":-1})"), Echec(absent)},
       {ReponseScriptee::json(R"({"numero":1.5})"), Echec(absent)},
       {ReponseScriptee::json(""), Echec(absent)},
-      {json_statut(503, R"({"erreur":"plein"})"), Echec(Erreur::synchro("serveur 503 : plein"))},
+      {json_statut(503, R"({"erreur":"plein"})"), Echec(Erreur::synchro("serveur 503 : plein", CauseSynchro::Service))},
   };
   for (const auto& cas_ : cas) {
     FauxServeur s;

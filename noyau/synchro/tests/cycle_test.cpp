@@ -161,14 +161,16 @@ TEST_F(Cycles, EchecsDUnCycle) {
 
   // Offline receive: nothing is pushed.
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets"});
-  EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client), Echec(Erreur::synchro("serveur 500 : panne")));
+  EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
+            Echec(Erreur::synchro("serveur 500 : panne", CauseSynchro::Service)));
   EXPECT_EQ(nuage.paquets().size(), 1u);
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 1);
 
   // A failed push keeps what was received; an expired token costs one renewal.
   nuage.expirer_acces();
   nuage.injecter(PanneNuage{.methode = "POST", .chemin = "/synchro/paquets", .statut = 503});
-  EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client), Echec(Erreur::synchro("serveur 503 : panne")));
+  EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 2);
   EXPECT_EQ(b.client.jetons->acces, "acces-2");
   EXPECT_EQ(synchro(b).envoyes, 1u);
@@ -207,7 +209,7 @@ TEST_F(Cycles, CycleDrivePublieLaPresence) {
   EXPECT_EQ(drive.publies[0].vu_ms, 1234);
   // The presence record fails: the cycle fails, what was pushed stays pushed.
   a.c->exec("INSERT INTO manga (titre) VALUES ('Deux')");
-  drive.panne = Erreur::synchro("drive : refusé");
+  drive.panne = Erreur::synchro("drive : refusé", CauseSynchro::Service);
   EXPECT_EQ(synchroniser_drive(*a.c, cle, drive, "ordinateur", 1), Echec(*drive.panne));
   EXPECT_EQ(drive.store.paquets.size(), 2u);
   // Drive keeps its own position and mark; the cloud's are untouched.

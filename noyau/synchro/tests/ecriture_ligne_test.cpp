@@ -61,7 +61,9 @@ TEST_F(Ecriture, ImageAbimee) {
   for (const char* b64 :
        {R"({"b64":"AAE"})", R"({"b64":"AB=="})", R"({"b64":"AAB="})", R"({"b64":12})", R"({"b64":"AA AA"})"}) {
     ColonnesChangement colonnes{{"resume", *json::lire(b64)}};
-    EXPECT_EQ(valeurs_de_changement(*c, d("partie"), colonnes), Echec(Erreur::synchro("image abîmée"))) << b64;
+    EXPECT_EQ(valeurs_de_changement(*c, d("partie"), colonnes),
+              Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible)))
+        << b64;
   }
 }
 
@@ -79,7 +81,8 @@ TEST_F(Ecriture, ImagesSvgRecues) {
   const auto& octets = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
   EXPECT_EQ(octets, R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
                     R"(<rect width="1"/></svg>)");
-  EXPECT_EQ(recue(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"), Echec(Erreur::synchro("image abîmée")));
+  EXPECT_EQ(recue(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"),
+            Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible)));
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
   v = recue(png);
   ASSERT_TRUE(v);

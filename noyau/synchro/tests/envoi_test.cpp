@@ -133,7 +133,7 @@ TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
   ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 600));
   remplir(std::vector<std::size_t>(450, 20));
   TransportMemoire store;
-  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé");
+  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
   store.echouer_envoi(2, panne);
   auto r = envoyer_changements(*c, cle, store);
   EXPECT_EQ(r, Echec(panne));
@@ -164,7 +164,7 @@ TEST_F(Envoi, LigneTropGrandePourLeMagasin) {
   TransportMemoire store;
   store.taille_max = 200000;
   auto r = envoyer_changements(*c, cle, store);
-  EXPECT_EQ(r, Echec(Erreur::synchro("ligne_trop_grande lore_image " + image)));
+  EXPECT_EQ(r, Echec(Erreur::synchro("ligne_trop_grande lore_image " + image, CauseSynchro::LigneTropGrande)));
   EXPECT_EQ(store.paquets.size(), 1u) << "ce qui la précède part, seul";
   for (const auto& p : store.paquets) EXPECT_LE(p.donnees.size(), store.taille_max);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0 AND uuid = '" + image + "'"), 1);
@@ -223,7 +223,7 @@ TEST_F(Envoi, SansAppareil) {
   c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
   c->exec("DELETE FROM synchro_etat WHERE cle = 'appareil'");
   TransportMemoire store;
-  EXPECT_EQ(envoyer_changements(*c, cle, store), Echec(Erreur::synchro("appareil inconnu")));
+  EXPECT_EQ(envoyer_changements(*c, cle, store), Echec(Erreur::synchro("appareil inconnu", CauseSynchro::Interne)));
   EXPECT_EQ(store.envois_tentes, 0u);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 0);
 }

@@ -223,7 +223,7 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     c->exec("DELETE FROM arc");
     ASSERT_TRUE(relever_changements(*c));
   }
-  EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x")), std::nullopt);
+  EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x", CauseSynchro::HorsLigne)), std::nullopt);
 }
 
 // A large receive goes in lots that each commit and move the position: a packet that fails

@@ -84,8 +84,10 @@ TEST_F(Blob, TaillesEtNoncesFrais) {
 }
 
 TEST_F(Blob, Refus) {
-  const std::string illisible = "paquet illisible";
-  const std::string modifie = "paquet illisible : clé différente ou paquet modifié";
+  // A packet of no known shape does not read; one that does not open is the key's failure.
+  const Erreur illisible = Erreur::synchro("paquet illisible", CauseSynchro::PaquetIllisible);
+  const Erreur modifie =
+      Erreur::synchro("paquet illisible : clé différente ou paquet modifié", CauseSynchro::CleInvalide);
   auto bon = sceller_paquet(cle, "contenu", AD);
   ASSERT_TRUE(bon);
   auto version2 = *bon;
@@ -97,7 +99,7 @@ TEST_F(Blob, Refus) {
     std::string paquet;
     std::string ad;
     CleDonnees cle;
-    std::string erreur;
+    Erreur erreur;
   };
   const Cas cas[] = {
       {"vide", "", std::string(AD), cle, illisible},
@@ -116,7 +118,7 @@ TEST_F(Blob, Refus) {
   for (const auto& c : cas) {
     auto r = ouvrir_paquet(c.cle, c.paquet, c.ad);
     ASSERT_FALSE(r) << c.nom;
-    EXPECT_EQ(r.error(), Erreur::synchro(c.erreur)) << c.nom;
+    EXPECT_EQ(r.error(), c.erreur) << c.nom;
   }
   // Every single bit of the nonce, the ciphertext and the tag.
   for (std::size_t octet = 1; octet < bon->size(); ++octet)
@@ -125,7 +127,7 @@ TEST_F(Blob, Refus) {
       altere[octet] = static_cast<char>(altere[octet] ^ (1 << bit));
       auto r = ouvrir_paquet(cle, altere, AD);
       ASSERT_FALSE(r) << octet << ":" << bit;
-      EXPECT_EQ(r.error().texte, modifie);
+      EXPECT_EQ(r.error(), modifie);
     }
 }
 
@@ -140,7 +142,7 @@ TEST_F(Blob, LimiteDuChiffrement) {
   // Only the length is looked at before the refusal: the view never reads past its first bytes.
   const char octets[1] = {0};
   const std::string_view trop(octets, static_cast<std::size_t>(LIMITE_CLAIR));
-  EXPECT_EQ(sceller_paquet(cle, trop, AD), Echec(Erreur::synchro("chiffrement")));
+  EXPECT_EQ(sceller_paquet(cle, trop, AD), Echec(Erreur::synchro("chiffrement", CauseSynchro::Interne)));
 }
 
 }  // namespace

@@ -23,28 +23,37 @@ std::string contenu(const std::filesystem::path& f) {
   return s.str();
 }
 
+// The code comes from the cause the failure was given where it was seen. The detail only goes to
+// the log: one that reads like a refused session signs no one out.
 TEST(EtatCompte, CodesDErreur) {
+  using C = CauseSynchro;
   struct Cas {
     Erreur erreur;
     std::string code;
     bool oublie;
   };
   for (const auto& c : std::vector<Cas>{
-           {Erreur::synchro("hors ligne : connexion refusée"), "hors_ligne", false},
-           {Erreur::synchro("serveur 401 : jeton expiré"), "session_expiree", true},
-           {Erreur::synchro("renouvellement : jeton refusé"), "session_expiree", true},
-           {Erreur::synchro("serveur 429 : lent"), "trop_de_demandes", false},
-           {Erreur::synchro("serveur 503 : inconnu"), "serveur", false},
-           {Erreur::synchro("paquet_illisible 4 : paquet illisible : clé différente ou paquet modifié"), "cle_invalide",
+           {Erreur::synchro("hors ligne : connexion refusée", C::HorsLigne), "hors_ligne", false},
+           {Erreur::synchro("serveur 401 : jeton expiré", C::SessionRefusee), "session_expiree", true},
+           {Erreur::synchro("serveur 429 : lent", C::TropDeDemandes), "trop_de_demandes", false},
+           {Erreur::synchro("serveur 503 : inconnu", C::Service), "serveur", false},
+           {Erreur::synchro("hors ligne : réponse trop longue", C::Service), "serveur", false},
+           {Erreur::synchro("pas connecté", C::PasConnecte), "pas_connecte", false},
+           {Erreur::synchro("coffre", C::Coffre), "coffre", false},
+           {Erreur::synchro("cle_absente", C::CleAbsente), "cle_absente", false},
+           {Erreur::synchro("cle_differente", C::CleDifferente), "cle_differente", false},
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible : clé différente ou paquet modifié", C::CleInvalide),
+            "cle_invalide", false},
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible", C::PaquetIllisible), "paquet_illisible", false},
+           {Erreur::synchro("ligne_trop_grande lore_image 0123abcd", C::LigneTropGrande), "ligne_trop_grande", false},
+           {Erreur::synchro("appareil inconnu", C::Interne), "interne", false},
+           // Texts that would once have signed out, or blamed the key.
+           {Erreur::synchro("serveur 503 : serveur 401 jeton refusé", C::Service), "serveur", false},
+           {Erreur::synchro("hors ligne : serveur 401", C::HorsLigne), "hors_ligne", false},
+           {Erreur::synchro("paquet_illisible 4 : serveur 401 invalid_grant", C::PaquetIllisible), "paquet_illisible",
             false},
-           // What the key cannot explain is not told as the key's fault, nor a large page as offline.
-           {Erreur::synchro("paquet_illisible 4 : paquet illisible"), "paquet_illisible", false},
-           {Erreur::synchro("paquet_illisible 4 : un paquet est un tableau de changements"), "paquet_illisible", false},
-           {Erreur::synchro("base64 invalide dans le paquet 4"), "paquet_illisible", false},
-           {Erreur::synchro("image abîmée"), "paquet_illisible", false},
-           {Erreur::synchro("ligne_trop_grande lore_image 0123abcd"), "ligne_trop_grande", false},
-           {Erreur::synchro("hors ligne : réponse trop longue"), "serveur", false},
-           {Erreur::base("disk I/O error"), "interne", false},
+           {Erreur::synchro("renouvellement : jeton refusé", C::Interne), "interne", false},
+           {Erreur::base("serveur 401 : jeton refusé"), "interne", false},
            {Erreur::interne("verrou"), "interne", false},
        }) {
     FauxNuage nuage;

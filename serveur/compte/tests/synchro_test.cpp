@@ -91,6 +91,60 @@ TEST(SynchroCompte, Echecs) {
   EXPECT_FALSE(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT));
 }
 
+// Each failure, told by the service where the run meets it, answers its own code; only a session
+// the service refuses signs out, whatever the words of another failure.
+TEST(SynchroCompte, CodeDeChaqueCause) {
+  struct Cas {
+    std::string nom;
+    std::vector<PanneNuage> pannes;
+    bool renouvellement_refuse;
+    std::string code;
+    bool deconnecte;
+  };
+  const auto paquets = [](std::uint16_t statut, std::string corps, bool premier_seulement = true) {
+    return PanneNuage{.methode = "GET",
+                      .chemin = "/synchro/paquets",
+                      .statut = statut,
+                      .corps = std::move(corps),
+                      .premier_seulement = premier_seulement};
+  };
+  const Cas cas[] = {
+      {"coupé",
+       {PanneNuage{.methode = "GET", .chemin = "/synchro/paquets", .fermer = true}},
+       false,
+       "hors_ligne",
+       false},
+      {"429", {paquets(429, R"({"erreur":"lent"})")}, false, "trop_de_demandes", false},
+      {"503", {paquets(503, R"({"erreur":"entretien"})")}, false, "serveur", false},
+      {"503 aux mots d'un refus",
+       {paquets(503, R"({"erreur":"serveur 401 : jeton refusé, invalid_grant"})")},
+       false,
+       "serveur",
+       false},
+      {"400 aux mots d'un refus", {paquets(400, R"({"erreur":"serveur 401"})")}, false, "serveur", false},
+      // A page that does not read is the service's failure, not a wrong key.
+      {"page illisible", {paquets(200, R"({"paquets":"serveur 401"})")}, false, "serveur", false},
+      {"401 après renouvellement",
+       {paquets(401, R"({"erreur":"jeton expiré"})", false)},
+       false,
+       "session_expiree",
+       true},
+      {"renouvellement refusé", {paquets(401, R"({"erreur":"jeton expiré"})")}, true, "session_expiree", true},
+  };
+  for (const auto& c : cas) {
+    FauxNuage nuage;
+    BancCompte b(nuage);
+    b.connecter(nuage);
+    for (const auto& p : c.pannes) nuage.injecter(p);
+    if (c.renouvellement_refuse) nuage.refuser_renouvellement();
+    const auto s = b.statut(Methode::Post, "/api/compte/synchroniser");
+    EXPECT_EQ(s["erreur"], c.code) << c.nom;
+    EXPECT_EQ(s["connecte"], !c.deconnecte) << c.nom;
+    EXPECT_EQ(!b.coffre->lire_coffre(ENTREE_ACCES), c.deconnecte) << c.nom;
+    EXPECT_EQ(!b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), c.deconnecte) << c.nom;
+  }
+}
+
 TEST(SynchroCompte, RenouvellementRangeDansLeCoffre) {
   FauxNuage nuage;
   BancCompte b(nuage);

@@ -187,6 +187,51 @@ TEST(SynchroGoogle, EchecsDuRun) {
   EXPECT_EQ(s["connecte"], false);
 }
 
+// Each failure, told by Google where the run meets it, answers its own code; only a grant the
+// token endpoint refuses signs out, whatever the words of another failure.
+TEST(SynchroGoogle, CodeDeChaqueCause) {
+  struct Cas {
+    std::string nom;
+    PanneGoogle panne;
+    std::string code;
+    bool deconnecte;
+  };
+  const auto jeton = [](std::uint16_t statut, std::string corps) {
+    return PanneGoogle{.methode = "POST", .chemin = "/token", .statut = statut, .corps = std::move(corps)};
+  };
+  const auto liste = [](std::uint16_t statut, std::string corps) {
+    return PanneGoogle{.methode = "GET",
+                       .chemin = "/drive/v3/files",
+                       .statut = statut,
+                       .corps = std::move(corps),
+                       .premier_seulement = false};
+  };
+  const Cas cas[] = {
+      {"jeton 400 invalid_grant", jeton(400, R"({"error":"invalid_grant"})"), "session_expiree", true},
+      {"jeton 401", jeton(401, R"({"error":"invalid_client"})"), "session_expiree", true},
+      {"jeton 403", jeton(403, R"({"error":"access_denied"})"), "trop_de_demandes", false},
+      {"jeton 429", jeton(429, "{}"), "trop_de_demandes", false},
+      {"jeton 500 au nom voisin", jeton(500, R"({"error":"invalid_grant_ou_pas"})"), "serveur", false},
+      {"jeton sans access_token", jeton(200, R"({"expires_in":10,"error":"invalid_grant"})"), "serveur", false},
+      {"jeton coupé", PanneGoogle{.methode = "POST", .chemin = "/token", .fermer = true}, "hors_ligne", false},
+      {"drive 403", liste(403, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})"), "trop_de_demandes", false},
+      {"drive 500 aux mots d'un refus", liste(500, R"({"error":{"errors":[{"reason":"invalid_grant"}]}})"), "serveur",
+       false},
+      // Drive still refusing a token just given is Drive's failure: the grant stands.
+      {"drive 401", liste(401, R"({"error":{"errors":[{"reason":"authError"}]}})"), "serveur", false},
+  };
+  for (const auto& c : cas) {
+    FauxGoogle faux;
+    Poste p(faux);
+    p.connecter(faux);
+    faux.injecter(c.panne);
+    const auto s = p.synchroniser();
+    EXPECT_EQ(s["erreur"], c.code) << c.nom;
+    EXPECT_EQ(s["connecte"], !c.deconnecte) << c.nom;
+    EXPECT_EQ(!p.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE), c.deconnecte) << c.nom;
+  }
+}
+
 TEST(SynchroGoogle, UneCopieEnEchecNArretePasLeRun) {
   FauxGoogle faux;
   Poste p(faux);

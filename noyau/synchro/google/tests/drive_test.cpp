@@ -73,14 +73,16 @@ TEST_F(Drive, Un401RenouvelleEtRejoueUneFoisAvecLeMemeCorps) {
                             .corps = R"({"error":{"errors":[{"reason":"authError"}],"status":"UNAUTHENTICATED"}})",
                             .premier_seulement = false});
   faux.effacer_requetes();
-  EXPECT_EQ(lister_fichiers(client, "trashed = false", false), Echec(Erreur::synchro("drive 401 : authError")));
+  EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
+            Echec(Erreur::synchro("drive 401 : authError", CauseSynchro::Service)));
   EXPECT_EQ(requetes("/drive/v3/files").size(), 2u);
   faux.effacer_pannes();
 
   // A failed refresh ends the request with the token client's text.
   faux.expirer_acces();
   client.renouvellement = "perdu";
-  EXPECT_EQ(lister_fichiers(client, "trashed = false", false), Echec(Erreur::synchro("google 400 : invalid_grant")));
+  EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
 }
 
 TEST_F(Drive, TextesDesRefus) {
@@ -88,19 +90,23 @@ TEST_F(Drive, TextesDesRefus) {
     std::uint16_t statut;
     std::string corps;
     std::string attendu;
+    CauseSynchro cause;  // Drive asks to slow down with 403 as well as 429
   };
+  using C = CauseSynchro;
   const Cas cas[] = {
       {403, R"({"error":{"errors":[{"reason":"insufficientPermissions"}],"status":"PERMISSION_DENIED"}})",
-       "drive 403 : insufficientPermissions"},
-      {403, R"({"error":{"status":"PERMISSION_DENIED","message":"non"}})", "drive 403 : PERMISSION_DENIED"},
-      {429, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})", "drive 429 : rateLimitExceeded"},
-      {500, R"({"error":{"errors":[{"reason":5}],"status":"INTERNAL"}})", "drive 500 : INTERNAL"},
-      {502, "<html>mauvaise passerelle</html>", "drive 502 : inconnu"},
-      {400, R"({"error":"x"})", "drive 400 : inconnu"},
+       "drive 403 : insufficientPermissions", C::TropDeDemandes},
+      {403, R"({"error":{"status":"PERMISSION_DENIED","message":"non"}})", "drive 403 : PERMISSION_DENIED",
+       C::TropDeDemandes},
+      {429, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})", "drive 429 : rateLimitExceeded",
+       C::TropDeDemandes},
+      {500, R"({"error":{"errors":[{"reason":5}],"status":"INTERNAL"}})", "drive 500 : INTERNAL", C::Service},
+      {502, "<html>mauvaise passerelle</html>", "drive 502 : inconnu", C::Service},
+      {400, R"({"error":"x"})", "drive 400 : inconnu", C::Service},
   };
   for (const auto& c : cas) {
     faux.injecter(PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .statut = c.statut, .corps = c.corps});
-    EXPECT_EQ(lister_fichiers(client, "trashed = false", false), Echec(Erreur::synchro(c.attendu))) << c.corps;
+    EXPECT_EQ(lister_fichiers(client, "trashed = false", false), Echec(Erreur::synchro(c.attendu, c.cause))) << c.corps;
   }
   // Throttling is not retried.
   faux.effacer_requetes();
@@ -114,6 +120,7 @@ TEST_F(Drive, HorsLigne) {
   auto r = lister_fichiers(client, "trashed = false", false);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
 }
 
 TEST_F(Drive, ListeDeDeuxCentCinquanteFichiersEnTroisPages) {
@@ -166,7 +173,8 @@ TEST_F(Drive, UnEchecALaTroisiemePageNeDonneRien) {
                           zarn::test::json_statut(503, R"({"error":{"status":"UNAVAILABLE"}})")});
   client.adresses.drive = serveur.adresse() + "/drive/v3";
   client.acces = {"jeton", std::nullopt, std::nullopt, maintenant + 3'600'000};
-  EXPECT_EQ(lister_fichiers(client, "trashed = false", false), Echec(Erreur::synchro("drive 503 : UNAVAILABLE")));
+  EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
+            Echec(Erreur::synchro("drive 503 : UNAVAILABLE", CauseSynchro::Service)));
 }
 
 TEST_F(Drive, EnvoiMultipartExact) {
@@ -207,7 +215,7 @@ TEST_F(Drive, ReponseDEnvoiIllisible) {
   faux.injecter(
       PanneGoogle{.methode = "POST", .chemin = "/upload/drive/v3/files", .statut = 200, .corps = R"({"name":"x"})"});
   EXPECT_EQ(envoyer_fichier(client, std::nullopt, "x", json::Json::object(), ""),
-            Echec(Erreur::synchro("drive : réponse")));
+            Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service)));
 }
 
 TEST_F(Drive, TelechargementPlafonne) {
@@ -221,7 +229,8 @@ TEST_F(Drive, TelechargementPlafonne) {
   ASSERT_FALSE(refus);
   EXPECT_TRUE(refus.error().texte.starts_with("hors ligne : ")) << refus.error().texte;
   EXPECT_EQ(parametres(requetes("/drive/v3/files/" + id)[0]), (ParametresRequete{{"alt", "media"}}));
-  EXPECT_EQ(telecharger_fichier(client, "absent"), Echec(Erreur::synchro("drive 404 : lecture")));
+  EXPECT_EQ(telecharger_fichier(client, "absent"),
+            Echec(Erreur::synchro("drive 404 : lecture", CauseSynchro::Service)));
 }
 
 TEST_F(Drive, SuppressionDeuxFois) {
@@ -230,7 +239,8 @@ TEST_F(Drive, SuppressionDeuxFois) {
   EXPECT_TRUE(supprimer_fichier(client, id));
   EXPECT_TRUE(faux.fichiers().empty());
   faux.injecter(PanneGoogle{.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 403});
-  EXPECT_EQ(supprimer_fichier(client, id), Echec(Erreur::synchro("drive 403 : suppression")));
+  EXPECT_EQ(supprimer_fichier(client, id),
+            Echec(Erreur::synchro("drive 403 : suppression", CauseSynchro::TropDeDemandes)));
   const auto suppressions = requetes("/drive/v3/files/" + id);
   ASSERT_EQ(suppressions.size(), 3u);
   EXPECT_TRUE(suppressions[0].requete.empty());

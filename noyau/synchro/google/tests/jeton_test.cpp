@@ -53,15 +53,20 @@ TEST(JetonGoogle, ReponsesDuPointDeJeton) {
        AccesGoogle{"a", "r", "i", 1'000'000 + 10'000}},
       {"sans expires_in", json_statut(200, R"({"access_token":"a"})"),
        AccesGoogle{"a", std::nullopt, std::nullopt, 1'000'000 + 3'000'000}},
-      {"sans access_token", json_statut(200, R"({"expires_in":10})"), Echec(Erreur::synchro("réponse illisible"))},
-      {"200 en HTML", ReponseScriptee::texte("<html>ok</html>"), Echec(Erreur::synchro("réponse illisible"))},
+      {"sans access_token", json_statut(200, R"({"expires_in":10})"),
+       Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service))},
+      {"200 en HTML", ReponseScriptee::texte("<html>ok</html>"),
+       Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service))},
       {"expires_in en texte", json_statut(200, R"({"access_token":"a","expires_in":"10"})"),
-       Echec(Erreur::synchro("réponse illisible"))},
+       Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service))},
       {"invalid_grant", json_statut(400, R"({"error":"invalid_grant","error_description":"x"})"),
-       Echec(Erreur::synchro("google 400 : invalid_grant"))},
-      {"error objet", json_statut(400, R"({"error":{"code":400}})"), Echec(Erreur::synchro("google 400 : inconnu"))},
-      {"erreur HTML", ReponseScriptee::texte("<html>", 503), Echec(Erreur::synchro("google 503 : inconnu"))},
-      {"429", json_statut(429, R"({"error":"rate_limit"})"), Echec(Erreur::synchro("google 429 : rate_limit"))},
+       Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee))},
+      {"error objet", json_statut(400, R"({"error":{"code":400}})"),
+       Echec(Erreur::synchro("google 400 : inconnu", CauseSynchro::Service))},
+      {"erreur HTML", ReponseScriptee::texte("<html>", 503),
+       Echec(Erreur::synchro("google 503 : inconnu", CauseSynchro::Service))},
+      {"429", json_statut(429, R"({"error":"rate_limit"})"),
+       Echec(Erreur::synchro("google 429 : rate_limit", CauseSynchro::TropDeDemandes))},
   };
   for (const auto& c : cas) {
     FauxServeur serveur;
@@ -83,10 +88,11 @@ TEST(JetonGoogle, HorsLigne) {
   auto r = demander_jeton(serveur->adresse() + "/token", "", std::chrono::seconds(5));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
   // A redirect is no token: it comes back as a status.
   serveur->repondre("POST", "/token", ReponseScriptee{302, {{"location", "http://127.0.0.1:1/"}}, "", {}, false});
   EXPECT_EQ(demander_jeton(serveur->adresse() + "/token", "", std::chrono::seconds(5)),
-            Echec(Erreur::synchro("google 302 : inconnu")));
+            Echec(Erreur::synchro("google 302 : inconnu", CauseSynchro::Service)));
 }
 
 TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
@@ -95,7 +101,7 @@ TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
   faux.ajouter_code({"code-1", defi_pkce(verificateur), "sub-42", "ami@exemple.fr"});
   const std::string jeton = faux.adresse() + "/token";
   EXPECT_EQ(echanger_code(jeton, "id", std::nullopt, "code-1", "faux", "http://127.0.0.1:1/api/google/retour"),
-            Echec(Erreur::synchro("google 400 : invalid_grant")));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
   auto acces = echanger_code(jeton, "id", std::nullopt, "code-1", verificateur, "http://127.0.0.1:1/api/google/retour");
   ASSERT_TRUE(acces) << acces.error().texte;
   EXPECT_EQ(acces->access_token, faux.acces());
@@ -104,7 +110,7 @@ TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
   EXPECT_EQ(lire_id_token(*acces->id_token), (IdentiteGoogle{"sub-42", "ami@exemple.fr"}));
   // A code serves once.
   EXPECT_EQ(echanger_code(jeton, "id", std::nullopt, "code-1", verificateur, "r"),
-            Echec(Erreur::synchro("google 400 : invalid_grant")));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
 }
 
 TEST(JetonGoogle, RenouvellementDuClient) {
@@ -138,7 +144,8 @@ TEST(JetonGoogle, RenouvellementDuClient) {
   const AccesGoogle avant = client.acces;
   faux.tourner_renouvellement(false);
   client.renouvellement = "revoque";
-  EXPECT_EQ(renouveler_acces(client), Echec(Erreur::synchro("google 400 : invalid_grant")));
+  EXPECT_EQ(renouveler_acces(client),
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.acces, avant);
 }
 

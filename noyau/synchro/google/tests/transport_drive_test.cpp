@@ -113,7 +113,8 @@ TEST_F(TransportDriveTest, MarqueurIncomplet) {
     autre.deposer("zarn-m", json::Json{{"p", "CCCCCCCCCCCC"}, {"n", c.n}}, "{}");
     for (std::size_t i = 0; i < c.morceaux; ++i)
       autre.deposer("zarn-c", json::Json{{"p", "CCCCCCCCCCCC"}, {"i", std::to_string(i)}}, "x");
-    EXPECT_EQ(recevoir_paquets_drive(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet"))) << c.n;
+    EXPECT_EQ(recevoir_paquets_drive(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)))
+        << c.n;
   }
 }
 
@@ -123,7 +124,8 @@ TEST_F(TransportDriveTest, UnMarqueurIncompletEstSauteApresPlusieursEssais) {
   ASSERT_TRUE(envoyer_paquet_drive(client, synchro::PaquetSortant{"y", "suivant"}));
   SuiviPull suivi;
   for (unsigned essai = 1; essai < ECHECS_INCOMPLET_MAX; ++essai) {
-    EXPECT_EQ(recevoir_paquets_drive(client, 0, &suivi), Echec(Erreur::synchro("drive : paquet incomplet")));
+    EXPECT_EQ(recevoir_paquets_drive(client, 0, &suivi),
+              Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
     EXPECT_EQ(suivi.incomplets.at("DDDDDDDDDDDD"), essai);
   }
   auto recus = recevoir_paquets_drive(client, 0, &suivi);
@@ -237,7 +239,7 @@ TEST_F(TransportDriveTest, ToutEffacerCommenceParLesMarqueurs) {
   // A failed delete stops the wipe with its error.
   faux.deposer("x", json::Json::object(), "");
   faux.injecter({.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 500});
-  EXPECT_EQ(tout_effacer_drive(client), Echec(Erreur::synchro("drive 500 : suppression")));
+  EXPECT_EQ(tout_effacer_drive(client), Echec(Erreur::synchro("drive 500 : suppression", CauseSynchro::Service)));
 }
 
 }  // namespace

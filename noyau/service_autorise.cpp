@@ -1,0 +1,61 @@
+#include "noyau/service_autorise.hpp"
+
+namespace zarn::service {
+
+namespace {
+
+http_client::Requete requete_http(const RequeteService& r) {
+  http_client::Requete h;
+  h.methode = r.methode;
+  h.adresse = r.adresse;
+  if (!r.corps.empty()) {
+    h.corps = r.corps;
+    h.entetes.emplace_back("content-type", r.type);
+  }
+  h.abandon = r.abandon;
+  return h;
+}
+
+Resultat<http_client::Reponse> envoyer_http(const http_client::ClientHttp& agent, const http_client::Requete& h) {
+  auto reponse = agent.envoyer(h);
+  if (!reponse) return Echec(erreur_transport(reponse.error()));
+  return std::move(*reponse);
+}
+
+}  // namespace
+
+std::string base_service(std::string_view adresse) {
+  while (adresse.ends_with('/')) adresse.remove_suffix(1);
+  return std::string(adresse);
+}
+
+http_client::ClientHttp agent_service(const OptionsService& options) {
+  http_client::OptionsClient o;
+  o.delai = options.delai;
+  o.taille_max = options.taille_max;
+  o.corps_des_refus = options.corps_des_refus;
+  o.suivre_redirections = false;
+  return http_client::ClientHttp(o);
+}
+
+Erreur erreur_transport(const http_client::EchecHttp& echec) {
+  const auto cause =
+      echec.genre == http_client::EchecHttp::Genre::TropLong ? CauseSynchro::Service : CauseSynchro::HorsLigne;
+  return Erreur::synchro("hors ligne : " + echec.texte, cause);
+}
+
+Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, const RequeteService& requete) {
+  return envoyer_http(agent, requete_http(requete));
+}
+
+Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, const RequeteService& requete,
+                                                const SourceJeton& jeton) {
+  auto h = requete_http(requete);
+  h.entetes.emplace_back("authorization", "Bearer " + TRY(jeton.actuel()));
+  auto reponse = TRY(envoyer_http(agent, h));
+  if (reponse.statut != 401) return reponse;
+  h.entetes.back().second = "Bearer " + TRY(jeton.renouveler());
+  return envoyer_http(agent, h);
+}
+
+}  // namespace zarn::service

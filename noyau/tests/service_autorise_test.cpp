@@ -1,0 +1,152 @@
+#include "noyau/service_autorise.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit_test/faux_serveur.hpp"
+
+namespace zarn {
+namespace {
+
+using service::RequeteService;
+using service::SourceJeton;
+using test::FauxServeur;
+using test::json_statut;
+using test::ReponseScriptee;
+using test::RequeteRecue;
+
+// Tokens handed out in turn; `refus`: the source fails instead.
+struct Jetons {
+  std::vector<std::string> donnes;
+  int renouvellements = 0;
+  bool refus = false;
+  SourceJeton source() {
+    return {[this]() -> Resultat<std::string> { return std::string("jeton-0"); },
+            [this]() -> Resultat<std::string> {
+              ++renouvellements;
+              if (refus) return Echec(Erreur::synchro("renouvellement refusé", CauseSynchro::SessionRefusee));
+              return "jeton-" + std::to_string(renouvellements);
+            }};
+  }
+};
+
+TEST(ServiceAutorise, LaMethodeEtLeCorpsPartentTelsQuels) {
+  struct Cas {
+    std::string methode;
+    std::string corps;
+  };
+  const Cas cas[] = {{"GET", ""}, {"POST", R"({"a":1})"}, {"POST", ""},  {"PUT", R"({"b":2})"},
+                     {"PUT", ""}, {"PATCH", "x=1"},       {"DELETE", ""}};
+  FauxServeur faux;
+  faux.par_defaut([](const RequeteRecue&) { return json_statut(200, "{}"); });
+  const auto agent = service::agent_service({});
+  for (const auto& c : cas) {
+    faux.effacer_requetes();
+    Jetons j;
+    auto r = service::envoyer_autorise(agent, {c.methode, faux.adresse() + "/chemin?q=1", c.corps, "application/json"},
+                                       j.source());
+    ASSERT_TRUE(r) << c.methode << " " << r.error().texte;
+    const auto recues = faux.requetes();
+    ASSERT_EQ(recues.size(), 1u);
+    EXPECT_EQ(recues[0].methode, c.methode);
+    EXPECT_EQ(recues[0].cible, "/chemin?q=1");
+    EXPECT_EQ(recues[0].corps, c.corps);
+    EXPECT_EQ(*recues[0].entete("authorization"), "Bearer jeton-0");
+    if (c.corps.empty())
+      EXPECT_EQ(recues[0].entete("content-type"), nullptr) << c.methode;
+    else
+      EXPECT_EQ(*recues[0].entete("content-type"), "application/json") << c.methode;
+  }
+}
+
+TEST(ServiceAutorise, UnRefusDuJetonRenouvelleUneFois) {
+  struct Cas {
+    std::string nom;
+    std::vector<ReponseScriptee> suite;
+    bool refus;   // the source cannot renew
+    long statut;  // 0: the call fails
+    std::vector<std::string> jetons_envoyes;
+  };
+  const Cas cas[] = {
+      {"accepté", {json_statut(200, "{}")}, false, 200, {"jeton-0"}},
+      {"401 puis accepté", {json_statut(401, "{}"), json_statut(200, "{}")}, false, 200, {"jeton-0", "jeton-1"}},
+      {"401 deux fois", {json_statut(401, "{}"), json_statut(401, "{}")}, false, 401, {"jeton-0", "jeton-1"}},
+      {"401 sans renouvellement", {json_statut(401, "{}")}, true, 0, {"jeton-0"}},
+      {"403 rendu tel quel", {json_statut(403, "{}")}, false, 403, {"jeton-0"}},
+  };
+  for (const auto& c : cas) {
+    FauxServeur faux;
+    faux.repondre_suite("POST", "/x", c.suite);
+    Jetons j;
+    j.refus = c.refus;
+    auto r = service::envoyer_autorise(service::agent_service({}),
+                                       {"POST", faux.adresse() + "/x", "corps", "text/plain"}, j.source());
+    if (c.statut == 0) {
+      ASSERT_FALSE(r) << c.nom;
+      EXPECT_EQ(r.error().cause, CauseSynchro::SessionRefusee) << c.nom;
+    } else {
+      ASSERT_TRUE(r) << c.nom;
+      EXPECT_EQ(r->statut, c.statut) << c.nom;
+    }
+    std::vector<std::string> envoyes;
+    for (const auto& q : faux.requetes()) {
+      envoyes.push_back(q.entete("authorization")->substr(7));
+      EXPECT_EQ(q.corps, "corps") << c.nom;  // the repeat carries the same body
+    }
+    EXPECT_EQ(envoyes, c.jetons_envoyes) << c.nom;
+    EXPECT_LE(j.renouvellements, 1) << c.nom;
+  }
+}
+
+// The token never follows a redirect to the host it names.
+TEST(ServiceAutorise, AucuneRedirection) {
+  FauxServeur ailleurs;
+  FauxServeur faux;
+  faux.par_defaut([&](const RequeteRecue&) {
+    return ReponseScriptee{302, {{"Location", ailleurs.adresse() + "/vol"}}, ""};
+  });
+  Jetons j;
+  auto r = service::envoyer_autorise(service::agent_service({}), {"GET", faux.adresse() + "/", "", ""}, j.source());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->statut, 302);
+  EXPECT_EQ(ailleurs.nombre_requetes(), 0u);
+}
+
+TEST(ServiceAutorise, EchecsSansReponse) {
+  FauxServeur faux;
+  faux.repondre("GET", "/gros", json_statut(200, std::string(4096, 'x')));
+  faux.repondre("GET", "/coupe", ReponseScriptee::fermeture());
+  faux.repondre("GET", "/lent", ReponseScriptee{200, {}, "{}", std::chrono::seconds(30)});
+  const auto agent = service::agent_service({.delai = std::chrono::seconds(20), .taille_max = 1024});
+  Abandon leve;
+  leve.demander();
+  struct Cas {
+    std::string chemin;
+    const Abandon* abandon;
+    CauseSynchro cause;
+  };
+  for (const auto& c : {Cas{"/gros", nullptr, CauseSynchro::Service}, Cas{"/coupe", nullptr, CauseSynchro::HorsLigne},
+                        Cas{"/lent", &leve, CauseSynchro::HorsLigne}}) {
+    Jetons j;
+    auto r = service::envoyer_autorise(agent, {"GET", faux.adresse() + c.chemin, "", "", c.abandon}, j.source());
+    ASSERT_FALSE(r) << c.chemin;
+    EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro) << c.chemin;
+    EXPECT_EQ(r.error().cause, c.cause) << c.chemin << " " << r.error().texte;
+    EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  }
+}
+
+TEST(ServiceAutorise, AdresseDeBase) {
+  for (const auto& [brute, base] : std::vector<std::pair<std::string, std::string>>{
+           {"https://service.exemple", "https://service.exemple"},
+           {"https://service.exemple///", "https://service.exemple"},
+           {"http://127.0.0.1:9/v1/", "http://127.0.0.1:9/v1"},
+           {"", ""},
+       })
+    EXPECT_EQ(service::base_service(brute), base) << brute;
+}
+
+}  // namespace
+}  // namespace zarn
