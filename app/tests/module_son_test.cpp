@@ -9,8 +9,8 @@
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/processus.hpp"
-#include "kit_test/zarn_lance.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/zarn_lance.hpp"
 
 using namespace zarn::test;
 namespace fs = std::filesystem;
