@@ -154,12 +154,12 @@ bool nettoyer_element(pugi::xml_node n) {
     if (!attribut_admis(a.name(), a.value())) n.remove_attribute(a);
     a = suivant;
   }
-  if (std::string_view(n.name()) == "style")
-    for (pugi::xml_node texte = n.first_child(); texte; texte = texte.next_sibling())
-      if (texte.type() != pugi::node_pcdata && texte.type() != pugi::node_cdata)
-        return false;
-      else if (!style_interne(texte.value()))
-        return false;
+  if (std::string_view(n.name()) == "style") {
+    for (pugi::xml_node texte = n.first_child(); texte; texte = texte.next_sibling()) {
+      if (texte.type() != pugi::node_pcdata && texte.type() != pugi::node_cdata) return false;
+      if (!style_interne(texte.value())) return false;
+    }
+  }
   return true;
 }
 

@@ -170,7 +170,9 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
         EXPECT_EQ(v.valeur.texte, du_json.texte) << v.nom;
         EXPECT_EQ(v.valeur.entier, du_json.entier) << v.nom;
         EXPECT_EQ(v.valeur.non_signe, du_json.non_signe) << v.nom;
-        if (v.valeur.autre) EXPECT_EQ(*v.valeur.autre, *du_json.autre) << v.nom;
+        if (v.valeur.autre) {
+          EXPECT_EQ(*v.valeur.autre, *du_json.autre) << v.nom;
+        }
         ++colonne;
       }
     }
