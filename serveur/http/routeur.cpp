@@ -63,9 +63,9 @@ void Routeur::ajouter_flux(Methode methode, std::string_view chemin, Gestionnair
   inscrire(methode, chemin, regles, {}, std::move(f), std::move(controle));
 }
 
-void Routeur::secours(Gestionnaire g, bool immediat) {
+void Routeur::secours(Gestionnaire g, Execution execution) {
   secours_ = std::move(g);
-  secours_immediat_ = immediat;
+  secours_execution_ = execution;
 }
 
 void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, Gestionnaire g, GestionnaireFlux f,
@@ -101,7 +101,7 @@ void Routeur::inscrire(Methode methode, std::string_view chemin, Regles regles, 
 Routeur::Correspondance Routeur::trouver(Methode methode, std::string_view chemin) const {
   Correspondance c;
   c.gestionnaire = secours_ ? &secours_ : nullptr;
-  c.execution = secours_immediat_ ? Execution::Immediate : Execution::Bloquante;
+  c.execution = secours_execution_;
   auto segs = segments(chemin);
   if (segs.empty()) return c;
 

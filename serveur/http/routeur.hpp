@@ -48,9 +48,9 @@ class Routeur {
   void post(std::string_view chemin, Gestionnaire g, Regles regles = {}) {
     ajouter(Methode::Post, chemin, std::move(g), regles);
   }
-  // Takes every method of every path that no route matches. `immediat`: the handler neither
-  // blocks nor takes a lock (the built-in files), so it runs on the network thread.
-  void secours(Gestionnaire gestionnaire, bool immediat = false);
+  // Takes every method of every path that no route matches, run as `execution` says (the built-in
+  // files, which neither block nor lock, answer on the network thread).
+  void secours(Gestionnaire gestionnaire, Execution execution = Execution::Bloquante);
 
   enum class Issue { Route, MethodeRefusee, Secours };
   struct Correspondance {
@@ -84,7 +84,7 @@ class Routeur {
                 ControleFlux controle = {});
   std::unique_ptr<Noeud> racine_;
   Gestionnaire secours_;
-  bool secours_immediat_ = false;
+  Execution secours_execution_ = Execution::Bloquante;
   std::vector<RouteEnregistree> inscrites_;
 };
 

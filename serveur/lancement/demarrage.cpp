@@ -74,7 +74,7 @@ http::Routeur routeur_complet(EtatServeur etat) {
                                accepte ? *accepte : std::string_view{},
                                maj ? maj::dossier_interface_active(*maj) : std::nullopt);
       },
-      /*immediat=*/!magasin);
+      magasin ? http::Execution::Bloquante : http::Execution::Immediate);
   return routeur;
 }
 

@@ -31,7 +31,7 @@ Routeur routeur_essai(std::atomic<int>* corps_lus = nullptr) {
         if (q.chemin == "/gros") return texte(std::string(1 << 20, 'g'));
         return texte("page " + q.chemin + (q.requete.empty() ? "" : "?" + q.requete));
       },
-      /*immediat=*/true);
+      Execution::Immediate);
   return r;
 }
 
