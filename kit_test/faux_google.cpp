@@ -1,6 +1,7 @@
 #include "kit_test/faux_google.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 #include "noyau/secret.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
@@ -138,7 +139,7 @@ std::string FauxGoogle::renouvellement() const {
 
 void FauxGoogle::expirer_acces() {
   std::lock_guard l(verrou_);
-  acces_expire_ = true;
+  premiere_valide_ = generation_ + 1;
 }
 
 void FauxGoogle::tourner_renouvellement(bool oui) {
@@ -217,7 +218,7 @@ ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
   } else if (r.chemin == "/_faux/effacer_pannes") {
     pannes_.effacer();
   } else if (r.chemin == "/_faux/expirer") {
-    acces_expire_ = true;
+    premiere_valide_ = generation_ + 1;
   } else if (r.chemin == "/_faux/horloge") {
     if (v.contains("ms") && v["ms"].is_number_integer())
       horloge_figee_ = v["ms"].get<std::int64_t>();
@@ -277,16 +278,23 @@ ReponseScriptee FauxGoogle::jeton(const RequeteRecue& r) {
     return refus_oauth("unsupported_grant_type");
   }
   ++generation_;
-  acces_expire_ = false;
   reponse["access_token"] = "acces-" + std::to_string(generation_);
   if (duree_) reponse["expires_in"] = *duree_;
   return ReponseScriptee::json(json::ecrire(reponse));
 }
 
+bool FauxGoogle::acces_valide(std::string_view autorisation) const {
+  constexpr std::string_view PREFIXE = "Bearer acces-";
+  if (!autorisation.starts_with(PREFIXE)) return false;
+  const auto numero = autorisation.substr(PREFIXE.size());
+  unsigned n = 0;
+  const auto [fin, ec] = std::from_chars(numero.data(), numero.data() + numero.size(), n);
+  return ec == std::errc{} && fin == numero.data() + numero.size() && n >= premiere_valide_ && n <= generation_;
+}
+
 ReponseScriptee FauxGoogle::drive(const RequeteRecue& r) {
   const std::string* autorisation = r.entete("authorization");
-  if (!autorisation || acces_expire_ || *autorisation != "Bearer acces-" + std::to_string(generation_))
-    return erreur_drive(401, "authError", "UNAUTHENTICATED");
+  if (!autorisation || !acces_valide(*autorisation)) return erreur_drive(401, "authError", "UNAUTHENTICATED");
   const auto params = lire_requete(r.requete);
   if (!params) return erreur_drive(400, "invalidParameter", "INVALID_ARGUMENT");
   const auto trouver = [&](std::string_view id) {

@@ -56,7 +56,7 @@ class FauxGoogle {
   // The access token accepted now ("acces-1" before any refresh) and the refresh token.
   std::string acces() const;
   std::string renouvellement() const;
-  // The access token stops being accepted: the next Drive request gets a 401.
+  // Every access token given so far stops being accepted: the next Drive request gets a 401.
   void expirer_acces();
   // Refreshes answer a new refresh token each time ("renouvellement-2", ...).
   void tourner_renouvellement(bool oui = true);
@@ -88,6 +88,7 @@ class FauxGoogle {
   ReponseScriptee controle(const RequeteRecue& r);
   ReponseScriptee jeton(const RequeteRecue& r);
   ReponseScriptee drive(const RequeteRecue& r);
+  bool acces_valide(std::string_view autorisation) const;
   std::int64_t horodater();
   std::string ajouter(std::string nom, json::Json proprietes, std::string contenu);
 
@@ -101,7 +102,9 @@ class FauxGoogle {
   std::optional<std::int64_t> horloge_figee_;
   unsigned generation_ = 1;
   unsigned generation_renouvellement_ = 1;
-  bool acces_expire_ = false;
+  // As Google's, every access token given stays good until it expires: tokens from
+  // `premiere_valide_` to `generation_` are accepted.
+  unsigned premiere_valide_ = 1;
   bool revoque_ = false;
   bool tourner_ = false;
   std::optional<std::int64_t> duree_ = 3599;

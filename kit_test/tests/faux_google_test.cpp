@@ -2,7 +2,9 @@
 // and the query forms it evaluates, which must match the program's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ranges>
 
 #include "kit_test/faux_google.hpp"
 #include "kit_test/processus.hpp"
@@ -53,6 +55,29 @@ TEST(FauxGoogle, CinqFormesDeRequete) {
   ASSERT_TRUE(ordonnes);
   EXPECT_EQ(ordonnes->front().createdTime, "1970-01-01T00:00:01.000Z");
   EXPECT_EQ(ordonnes->back().appProperties.at("p"), "BBBB");
+}
+
+// Two clients of one account, as two requests of the program at once: each refresh gives a new
+// access token and the other's stays good, until the fake expires them all.
+TEST(FauxGoogle, JetonsDAccesValablesEnsemble) {
+  FauxGoogle faux;
+  auto premier = client_de(faux.adresse(), faux.renouvellement());
+  ASSERT_TRUE(google::lister_fichiers(premier, "trashed = false", false));
+  auto second = client_de(faux.adresse(), faux.renouvellement());
+  ASSERT_TRUE(google::lister_fichiers(second, "trashed = false", false));
+  ASSERT_NE(premier.acces.access_token, second.acces.access_token);
+  auto avant = faux.requetes().size();
+  EXPECT_TRUE(google::lister_fichiers(premier, "trashed = false", false));
+  EXPECT_EQ(faux.requetes().size() - avant, 1u) << "le premier jeton doit rester bon";
+
+  faux.expirer_acces();
+  avant = faux.requetes().size();
+  // Each client gets a 401, refreshes and asks again.
+  EXPECT_TRUE(google::lister_fichiers(premier, "trashed = false", false));
+  EXPECT_TRUE(google::lister_fichiers(second, "trashed = false", false));
+  const auto requetes = faux.requetes();
+  EXPECT_EQ(requetes.size() - avant, 6u);
+  EXPECT_EQ(std::ranges::count(requetes | std::views::drop(avant), std::string("/token"), &RequeteRecue::chemin), 2);
 }
 
 TEST(FauxGoogle, PilotageParHttp) {

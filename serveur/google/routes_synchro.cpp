@@ -1,5 +1,6 @@
 #include "serveur/google/routes_synchro.hpp"
 
+#include "noyau/journal.hpp"
 #include "serveur/google/copies.hpp"
 #include "serveur/google/etat.hpp"
 #include "serveur/google/routes.hpp"
@@ -42,7 +43,10 @@ ReponseHttp avec_drive(google::EtatGoogle& g, std::chrono::seconds delai, F&& tr
   } ranger{g, *client};
   try {
     const auto cle = google::verifier_cle_google(g, *client);
-    if (!cle) return refus_copie(google::code_erreur_google(g, cle.error()));
+    if (!cle) {
+      journal::avert("zarn_serveur::google", "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
+      return refus_copie(google::code_erreur_google(g, cle.error()));
+    }
     return travail(*client, *cle);
   } catch (const std::exception&) {
     return refus_copie("interne");
@@ -75,7 +79,11 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
     return avec_drive(*g, google::DELAI_DRIVE,
                       [&](google::ClientDrive& client, const synchro::CleCompte& cle) -> ReponseHttp {
                         const auto entetes = google::lire_entetes(client, cle);
-                        if (!entetes) return refus_copie(google::code_erreur_google(*g, entetes.error()));
+                        if (!entetes) {
+                          journal::avert("zarn_serveur::google",
+                                         "copies du Drive non listées : " + affichage_erreur(entetes.error()));
+                          return refus_copie(google::code_erreur_google(*g, entetes.error()));
+                        }
                         auto copies = google::copies_de(*entetes);
                         // Without the database every copy shows as not here.
                         (void)avec_source(source, [&](Connexion& c) -> Resultat<void> {
