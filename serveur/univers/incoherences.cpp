@@ -211,6 +211,10 @@ class Verification {
       const auto it = aiguilles.find({mots[i], mots[i + 1], mots[i + 2]});
       if (it == aiguilles.end()) continue;
       for (const auto k : it->second) devoile[k] = true;
+      // Found once is enough: a phrase many secrets share, met again further on, would set
+      // all of them again at each meeting.
+      aiguilles.erase(it);
+      if (aiguilles.empty()) break;
     }
     for (std::size_t k = 0; k < u_.fiches.size(); ++k)
       if (devoile[k]) sortie_.push_back(SecretDevoile{u_.fiches[k].id, u_.fiches[k].nom});

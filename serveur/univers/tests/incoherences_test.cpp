@@ -88,6 +88,22 @@ TEST(Incoherences, SecretsDevoiles) {
   }
 }
 
+// Sheets sharing a phrase, met several times in the story, each told once and in sheet order;
+// a sheet whose own phrase only comes after the shared one is still found, the others are not.
+TEST(Incoherences, SecretsPartagesTrouvesUneFois) {
+  Univers u;
+  u.fiches = {fiche(1, "Aster", GenreLore::Personnage, "le roi est mort"),
+              fiche(2, "Bran", GenreLore::Personnage, "hier le roi est mort"),
+              fiche(3, "Cyra", GenreLore::Personnage, "la reine noire fuit"),
+              fiche(4, "Dov", GenreLore::Personnage, "le pont est tombe"),
+              fiche(5, "Eni", GenreLore::Personnage, "le roi est mort")};
+  EXPECT_EQ(hints(u, "le roi est mort. Puis le roi est mort encore, et la reine noire fuit. Le roi est mort."),
+            "{\"sorte\":\"secret_devoile\",\"fiche_id\":1,\"nom\":\"Aster\"}\n"
+            "{\"sorte\":\"secret_devoile\",\"fiche_id\":2,\"nom\":\"Bran\"}\n"
+            "{\"sorte\":\"secret_devoile\",\"fiche_id\":3,\"nom\":\"Cyra\"}\n"
+            "{\"sorte\":\"secret_devoile\",\"fiche_id\":5,\"nom\":\"Eni\"}\n");
+}
+
 TEST(Incoherences, NomsProches) {
   struct Cas {
     std::vector<FicheLore> fiches;
