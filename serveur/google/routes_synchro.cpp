@@ -14,6 +14,8 @@ using http::Requete;
 
 namespace {
 
+constexpr const char* CIBLE = "zarn_serveur::google";
+
 // The restore's refusal of a project identifier that no copy can have.
 constexpr std::string_view PROJET_INVALIDE = "projet_invalide";
 
@@ -44,7 +46,7 @@ ReponseHttp avec_drive(google::EtatGoogle& g, std::chrono::seconds delai, F&& tr
   try {
     const auto cle = google::verifier_cle_google(g, *client);
     if (!cle) {
-      journal::avert("zarn_serveur::google", "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
+      journal::avert(CIBLE, "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
       return refus_copie(google::code_erreur_google(g, cle.error()));
     }
     return travail(*client, *cle);
@@ -80,8 +82,7 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
                       [&](google::ClientDrive& client, const synchro::CleCompte& cle) -> ReponseHttp {
                         const auto entetes = google::lire_entetes(client, cle);
                         if (!entetes) {
-                          journal::avert("zarn_serveur::google",
-                                         "copies du Drive non listées : " + affichage_erreur(entetes.error()));
+                          journal::avert(CIBLE, "copies du Drive non listées : " + affichage_erreur(entetes.error()));
                           return refus_copie(google::code_erreur_google(*g, entetes.error()));
                         }
                         auto copies = google::copies_de(*entetes);
