@@ -1,7 +1,9 @@
 // The agent's memory on the long story (10 parts, 100 arcs, 2,000 chapters, 500 sheets, 50,000
 // ideas, 10,000 placed, 1,000 links with 5 states each) plus 2,000 Bible facts: memoire_agent as
 // the story-map screen and a character's screen ask for it, and the full-text search for a rare
-// word and for a prefix shared by most ideas. Goals: the memory under 50 ms, a search under 20 ms.
+// word and for a prefix shared by most ideas. Goals: the memory under 50 ms, a search under 20 ms,
+// except where a word of the request is in most ideas: every match is then ranked with bm25, a
+// cost that grows with the story.
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>

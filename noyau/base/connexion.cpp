@@ -79,35 +79,6 @@ void json_valide(sqlite3_context* ctx, int, sqlite3_value** args) {
   sqlite3_result_int(ctx, nlohmann::json::accept(texte, texte + n) ? 1 : 0);
 }
 
-// The matched phrase instances of a full-text row, each weighted by its column as bm25 takes its
-// weights: occurrences_ponderees(cherche, 4.0, 1.0). Unlike bm25 it reads nothing beyond the
-// match itself (no row size), so it can rank every match of a common prefix cheaply, before bm25
-// ranks the best of them.
-void occurrences_ponderees(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* ctx, int nombre_poids,
-                           sqlite3_value** poids) {
-  int instances = 0;
-  if (const int rc = api->xInstCount(fts, &instances); rc != SQLITE_OK) return sqlite3_result_error_code(ctx, rc);
-  double total = 0;
-  for (int i = 0; i < instances; ++i) {
-    int phrase = 0, colonne = 0, position = 0;
-    if (const int rc = api->xInst(fts, i, &phrase, &colonne, &position); rc != SQLITE_OK)
-      return sqlite3_result_error_code(ctx, rc);
-    total += colonne < nombre_poids ? sqlite3_value_double(poids[colonne]) : 1.0;
-  }
-  sqlite3_result_double(ctx, total);
-}
-
-void enregistrer_occurrences(sqlite3* h) {
-  fts5_api* api = nullptr;
-  sqlite3_stmt* st = nullptr;
-  verifier(h, sqlite3_prepare_v2(h, "SELECT fts5(?1)", -1, &st, nullptr));
-  sqlite3_bind_pointer(st, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-  sqlite3_step(st);
-  sqlite3_finalize(st);
-  if (!api || api->iVersion < 2) throw SQLite::Exception("recherche plein texte (FTS5) absente");
-  verifier(h, api->xCreateFunction(api, "occurrences_ponderees", nullptr, occurrences_ponderees, nullptr));
-}
-
 }  // namespace
 
 Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
@@ -122,7 +93,6 @@ Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
   if (!confiant)
     verifier(h, sqlite3_create_function_v2(h, "json_valid", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                            nullptr, json_valide, nullptr, nullptr, nullptr));
-  enregistrer_occurrences(h);
   exec("PRAGMA recursive_triggers = ON");
   exec("PRAGMA foreign_keys = ON");
   // Up to 64 MiB of pages kept (taken only as pages are read): a long story's views read most of

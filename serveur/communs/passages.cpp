@@ -30,34 +30,16 @@ const std::array<std::string_view, 130> MOTS_VIDES_RECHERCHE{
 
 namespace {
 
-// A common prefix matches most of a long story, and bm25 reads each match's row sizes: the
-// project's search first ranks every match by its weighted occurrences, which read nothing but the
-// match, keeps the best COUPE_RANG of them (the oldest first among equals), and ranks only those
-// with bm25(cherche, 4.0, 1.0), ties in row order as ranking every match leaves them. bm25 reads
-// the statistics of the whole index either way: the ranks are the same numbers.
-constexpr const char* SQL_COUPE =
-    "SELECT rowid FROM cherche WHERE cherche MATCH ?1\n"
-    "         ORDER BY occurrences_ponderees(cherche, 4.0, 1.0) DESC, rowid LIMIT ?2";
-// The cut ranked, its texts and extracts with it. The rowid tests come before the project's: they
-// drop the matches outside the cut without reading their row.
-constexpr const char* SQL_RANGS =
-    "SELECT rowid, titre, texte,\n"
-    "                snippet(cherche, -1, char(2), char(3), '…', 16),\n"
-    "                bm25(cherche, 4.0, 1.0) AS rang\n"
-    "         FROM cherche WHERE cherche MATCH ?1 AND rowid BETWEEN ?2 AND ?3\n"
-    "           AND +rowid IN (SELECT value FROM json_each(?4)) AND manga_id = ?5\n"
-    "         ORDER BY rang, rowid LIMIT ?6";
-// Every match ranked, when other projects' matches crowd this one's out of the cut.
-// `rank` set to bm25(cherche, 4.0, 1.0) ranks the same rows in the same order as that function,
-// but the index sorts the matches itself: the project of a match is then read only for the rows
-// taken until the limit, not for every match of a common prefix.
+// Every match is ranked, however many a common prefix has: a cut taken before bm25 loses the
+// best of them. `rank` set to bm25(cherche, 4.0, 1.0) ranks the same rows in the same order as
+// that function, but the index sorts the matches itself: the project of a match is then read only
+// for the rows taken until the limit, not for every match of a common prefix.
 constexpr const char* SQL_CHERCHE =
     "SELECT rowid, titre, texte,\n"
     "                snippet(cherche, -1, char(2), char(3), '…', 16),\n"
     "                rank AS rang\n"
     "         FROM cherche WHERE cherche MATCH ?1 AND rank MATCH 'bm25(4.0, 1.0)' AND manga_id = ?2\n"
     "         ORDER BY rank LIMIT ?3";
-constexpr std::size_t COUPE_RANG = 300;
 // The focused search binds the cited sheets as one JSON array, so its text stays constant.
 constexpr const char* SQL_CHERCHE_FICHES =
     "SELECT rowid, titre, texte,\n"
@@ -158,42 +140,9 @@ std::optional<std::string> requete_recherche(std::string_view texte, bool tous_l
 
 Resultat<std::vector<ResultatCherche>> chercher_passages(Connexion& c, std::int64_t manga_id, std::string_view requete,
                                                          std::int64_t limite) {
-  if (limite <= 0) return std::vector<ResultatCherche>{};
-  const std::string expression(requete);
-  const auto gardes = static_cast<std::size_t>(limite);
-
-  // The cut, and whether it left matches out (one row more asked to know it).
-  std::vector<std::int64_t> coupe;
-  const std::size_t coupe_max = std::max(COUPE_RANG, gardes);
-  coupe.reserve(coupe_max + 1);
-  {
-    auto& st = c.preparer(SQL_COUPE);
-    lier_valeurs(st, expression, static_cast<std::int64_t>(coupe_max + 1));
-    while (st.executeStep()) coupe.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
-    st.reset();
-  }
-  const bool coupee = coupe.size() > coupe_max;
-  if (coupee) coupe.pop_back();
-  if (coupe.empty()) return std::vector<ResultatCherche>{};
-
-  std::string ids = "[";
-  for (const std::int64_t rowid : coupe) {
-    if (ids.size() > 1) ids += ',';
-    ids += std::to_string(rowid);
-  }
-  const auto [bas, haut] = std::minmax_element(coupe.begin(), coupe.end());
-  ids += ']';
-  auto& st = c.preparer(SQL_RANGS);
-  lier_valeurs(st, expression, *bas, *haut, ids, manga_id, limite);
-  auto hits = TRY(lire_hits(st));
-  st.reset();
-  // Other projects' matches filled the cut: this one's best may lie beyond it.
-  if (coupee && hits.size() < gardes) {
-    auto& tous = c.preparer(SQL_CHERCHE);
-    lier_valeurs(tous, expression, manga_id, limite);
-    return lire_hits(tous);
-  }
-  return hits;
+  auto& st = c.preparer(SQL_CHERCHE);
+  lier_valeurs(st, std::string(requete), manga_id, limite);
+  return lire_hits(st);
 }
 
 Resultat<std::string> section_passages(Connexion& c, std::int64_t manga_id, std::string_view demande,

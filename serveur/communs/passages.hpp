@@ -32,7 +32,7 @@ std::vector<std::string> mots_de_recherche(std::string_view texte);
 // or " OR "; none when no word is left. Only letters and digits reach it, so it is always valid.
 std::optional<std::string> requete_recherche(std::string_view texte, bool tous_les_mots, bool garder_mots_vides);
 
-// The best hits of the project first (bm25, titles weighing four times the texts).
+// Every match of the project ranked by bm25 (titles weighing four times the texts), the best first.
 Resultat<std::vector<ResultatCherche>> chercher_passages(Connexion& c, std::int64_t manga_id, std::string_view requete,
                                                          std::int64_t limite);
 

@@ -143,10 +143,10 @@ TEST(Passages, Recherche) {
   EXPECT_EQ(b.valeur([](Connexion& c) { return chercher_passages(c, 1, "\"dragon\"*", 1); }).size(), 1u);
 }
 
-// A common word matches hundreds of rows: the search gives the rows, ranks and order of ranking
-// every match of the project with bm25, best first and ties by row, whether its matches fit the
-// first cut or not, wherever the best of them were written, and when other projects' matches
-// crowd the cut.
+// A common word matches hundreds or thousands of rows: the search gives the rows, ranks and order
+// of ranking every match of the project with bm25, best first and ties by row, wherever the best
+// of them were written, however many matches of the same count come before them, and when other
+// projects' matches outnumber this one's.
 TEST(Passages, RechercheSurDeNombreusesCorrespondances) {
   // n rows from the row id `premier` on, kind 1 (an idea) unless said, of manga `manga`.
   const auto lignes = [](int n, int premier, const std::string& titre, const std::string& texte, int manga = 1,
@@ -157,10 +157,13 @@ TEST(Passages, RechercheSurDeNombreusesCorrespondances) {
   };
   // Longer as they are newer: among rows of one occurrence, the oldest rank best.
   const std::string allonge = "'dragon' || replace(hex(zeroblob(i / 10)), '00', ' mot')";
+  // Shorter as they are newer: the newest rank best.
+  const std::string raccourcit = "'dragon' || replace(hex(zeroblob((2000 - i) / 100)), '00', ' mot')";
   struct Cas {
     const char* nom;
     std::string lignes;
     std::int64_t limite;
+    std::optional<std::int64_t> premier = std::nullopt;  // the best row, where the case is about it
   };
   const Cas cas[] = {
       {"moins de correspondances que la coupe", lignes(40, 1000, "''", allonge), 60},
@@ -172,6 +175,12 @@ TEST(Passages, RechercheSurDeNombreusesCorrespondances) {
        lignes(1500, 1000, "'Dragon'", "''", 2, 2) + lignes(5, 5000, "''", allonge) +
            lignes(20, 6000, "''", "'un dragon'", 2),
        60},
+      {"plus de 300 correspondances d'un mot, puis une plus courte",
+       lignes(301, 1000, "''", "'dragon marche longtemps sous la pluie, numero ' || i") +
+           lignes(1, 5000, "''", "'dragon'"),
+       60, 16 * 5000 + 1},
+      {"2001 correspondances d'un mot, les plus récentes meilleures", lignes(2001, 1000, "''", raccourcit), 60,
+       16 * (1000 + 1901) + 1},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -188,12 +197,56 @@ TEST(Passages, RechercheSurDeNombreusesCorrespondances) {
       return v;
     });
     ASSERT_FALSE(attendus.empty());
+    if (c.premier) {
+      EXPECT_EQ(attendus.front().first, *c.premier);
+    }
     std::vector<std::pair<std::int64_t, double>> lus;
     for (const auto& h : hits) {
       lus.emplace_back(h.rowid, h.rang);
       EXPECT_NE(h.extrait.find("\x02"), std::string::npos) << h.rowid;
     }
     EXPECT_EQ(lus, attendus);
+  }
+}
+
+// The agent's passages rest on the same ranking of every match: its lines follow the exhaustive
+// bm25 order of the ideas, however many ideas of the same count were written before the best.
+TEST(Passages, SectionSurDeNombreusesCorrespondances) {
+  // n ideas of manga 1 from the id `premier` on, their text an SQL expression of i.
+  const auto idees = [](int n, int premier, const std::string& texte) {
+    return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(n - 1) +
+           ")\n INSERT INTO idee (id, manga_id, texte, origine, statut) SELECT " + std::to_string(premier) +
+           " + i, 1, " + texte + ", 'auteur', 'brouillon' FROM n;";
+  };
+  struct Cas {
+    const char* nom;
+    std::string idees;
+    std::string meilleure;
+  };
+  const Cas cas[] = {
+      {"plus de 300 idées d'un mot, puis une plus courte",
+       idees(301, 1000, "'Sakura marche longtemps sous la pluie, numero ' || i") + idees(1, 5000, "'Sakura'"),
+       "Sakura"},
+      {"2001 idées d'un mot, les plus récentes meilleures",
+       idees(2001, 1000, "'Sakura' || replace(hex(zeroblob((2000 - i) / 100)), '00', ' marche') || ', numero ' || i"),
+       "Sakura, numero 1901"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseMemoire b;
+    b.sql(c.idees);
+    const auto attendue = b.valeur([&](Connexion& cx) -> Resultat<std::string> {
+      SQLite::Statement st(cx,
+                           "SELECT idee.texte FROM cherche JOIN idee ON idee.id = cherche.rowid >> 4"
+                           " WHERE cherche MATCH '\"sakura\"*' AND cherche.manga_id = 1"
+                           " ORDER BY bm25(cherche, 4.0, 1.0), cherche.rowid LIMIT 40");
+      std::string lignes = TITRE + NOTE;
+      while (st.executeStep()) lignes += "- [réserve d'idées] " + st.getColumn(0).getString() + "\n";
+      return lignes;
+    });
+    const auto s = *section(b, "Sakura", Regard{std::nullopt, {}, "Sakura"}, 20000);
+    EXPECT_TRUE(s.starts_with(TITRE + NOTE + "- [réserve d'idées] " + c.meilleure + "\n")) << s.substr(0, 400);
+    EXPECT_EQ(s, attendue);
   }
 }
 
