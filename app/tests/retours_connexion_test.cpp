@@ -67,36 +67,49 @@ const std::vector<int> TOUS_200(RETOURS, 200);
 
 }  // namespace
 
+// The marketplace sends the browser back with the state it was given, or with the code alone:
+// either is exchanged, once however many tabs send it; another state is refused.
 TEST(RetoursConnexion, MarcheDesModeles) {
-  Zarn z;
-  // A slow answer, so that the returns are all in before the first exchange ends.
-  z.marche.repondre("POST", "/api/v1/auth/keys",
-                    ReponseScriptee{.statut = 200,
-                                    .entetes = {{"content-type", "application/json"}},
-                                    .corps = R"({"key":"sk-or-1"})",
-                                    .delai = std::chrono::milliseconds(300)});
-  const auto echanges = [&] {
-    return nombre(z.marche.requetes(), [](const RequeteRecue& r) { return r.chemin == "/api/v1/auth/keys"; });
-  };
-  const std::string lien = z.statut("POST", "/api/ia/connexion")["lien_connexion"];
-  const std::string state = parametres_lien(lien)["state"];
+  for (const bool avec_state : {true, false}) {
+    SCOPED_TRACE(avec_state ? "avec state" : "sans state");
+    Zarn z;
+    // A slow answer, so that the returns are all in before the first exchange ends.
+    z.marche.repondre("POST", "/api/v1/auth/keys",
+                      ReponseScriptee{.statut = 200,
+                                      .entetes = {{"content-type", "application/json"}},
+                                      .corps = R"({"key":"sk-or-1"})",
+                                      .delai = std::chrono::milliseconds(300)});
+    const auto echanges = [&] {
+      return nombre(z.marche.requetes(), [](const RequeteRecue& r) { return r.chemin == "/api/v1/auth/keys"; });
+    };
+    const std::string lien = z.statut("POST", "/api/ia/connexion")["lien_connexion"];
+    const std::string state = parametres_lien(lien)["state"];
 
-  // Another page's returns: a state of its own, none, or the right one twice over.
-  for (const std::string& requete :
-       std::vector<std::string>{"?code=c&state=autre", "?code=c", "?code=c&state=" + state + "&state=" + state})
-    EXPECT_EQ(z.envoyer("GET", "/api/ia/retour" + requete, {}, false).statut, requete.ends_with(state) ? 400 : 200)
-        << requete;
-  EXPECT_EQ(echanges(), 0u);
-  auto s = z.statut("GET", "/api/ia");
-  EXPECT_EQ(s["connexion_en_attente"], true);
-  EXPECT_EQ(s["erreur"], nullptr);
+    // Another page's returns: a state of its own, or the right one twice over.
+    for (const std::string& requete :
+         std::vector<std::string>{"?code=c&state=autre", "?code=c&state=" + state + "&state=" + state})
+      EXPECT_EQ(z.envoyer("GET", "/api/ia/retour" + requete, {}, false).statut, requete.ends_with(state) ? 400 : 200)
+          << requete;
+    EXPECT_EQ(echanges(), 0u);
+    auto s = z.statut("GET", "/api/ia");
+    EXPECT_EQ(s["connexion_en_attente"], true);
+    EXPECT_EQ(s["erreur"], nullptr);
 
-  EXPECT_EQ(z.retours("/api/ia/retour?code=essai&state=" + state), TOUS_200);
-  EXPECT_EQ(echanges(), 1u);
-  s = z.statut("GET", "/api/ia");
-  EXPECT_EQ(s["connecte"], true);
-  EXPECT_EQ(s["connexion_en_attente"], false);
-  EXPECT_EQ(s["erreur"], nullptr);
+    EXPECT_EQ(z.retours("/api/ia/retour?code=essai" + (avec_state ? "&state=" + state : std::string())), TOUS_200);
+    ASSERT_EQ(echanges(), 1u);
+    for (const auto& r : z.marche.requetes()) {
+      if (r.chemin == "/api/v1/auth/keys") {
+        EXPECT_EQ(json::lire(r.corps).value_or(Json())["code"], "essai");
+      }
+    }
+    s = z.statut("GET", "/api/ia");
+    EXPECT_EQ(s["connecte"], true);
+    EXPECT_EQ(s["connexion_en_attente"], false);
+    EXPECT_EQ(s["erreur"], nullptr);
+    // Later returns find nothing pending.
+    EXPECT_EQ(z.envoyer("GET", "/api/ia/retour?code=essai", {}, false).statut, 200);
+    EXPECT_EQ(echanges(), 1u);
+  }
 }
 
 TEST(RetoursConnexion, ServiceDeMusique) {

@@ -56,12 +56,13 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
                           const std::optional<std::string>& state) {
   ChampsMonIa prise;
   {
-    // The state is what ties this return to the attempt this process started; without it any
-    // page could push a code of its own choosing here. Compared and taken out under one
-    // holding: returns that come together make one exchange.
+    // A state that is not the attempt's belongs to another sign-in: refused. The marketplace may
+    // send back the code alone, and such a return is exchanged: the code only turns into a key
+    // with this attempt's verifier, so a code made for another challenge gets nothing. Compared
+    // and taken out under one holding: returns that come together make one exchange.
     std::lock_guard<std::mutex> g(etat.verrou);
     auto& c = etat.champs;
-    if (!c.verificateur || !c.etat_attendu || !state || !egal_temps_constant(*state, *c.etat_attendu))
+    if (!c.verificateur || !c.etat_attendu || (state && !egal_temps_constant(*state, *c.etat_attendu)))
       return IssueRetour::Inattendue;
     prise.verificateur = std::move(c.verificateur);
     prise.etat_attendu = std::move(c.etat_attendu);

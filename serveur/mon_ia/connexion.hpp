@@ -21,8 +21,8 @@ DebutConnexion commencer_connexion_ia(const EtatMonIa& etat);
 enum class IssueRetour { Reussi, Inattendue, Echouee, HorsLigne, Coffre };
 std::string_view code_issue_retour(IssueRetour issue);
 
-// The return of the sign-in: everything but the page. A return without `state`, or with a
-// `state` other than the attempt's, is refused without any request.
+// The return of the sign-in: everything but the page. A return with a `state` other than the
+// attempt's is refused without any request; one without `state` is exchanged like the attempt's.
 IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
                                 const std::optional<std::string>& state);
 

@@ -141,7 +141,8 @@ TEST(ConnexionIa, IssuesDuRetour) {
   const Cas cas[] = {
       {"aucune tentative", false, Etat::Bon, "c", cle, IssueRetour::Inattendue, 0, false},
       {"autre state", true, Etat::Autre, "c", cle, IssueRetour::Inattendue, 0, true},
-      {"sans state", true, Etat::Absent, "c", cle, IssueRetour::Inattendue, 0, true},
+      {"sans state", true, Etat::Absent, "c", cle, IssueRetour::Reussi, 1, false},
+      {"sans state ni tentative", false, Etat::Absent, "c", cle, IssueRetour::Inattendue, 0, false},
       {"sans code", true, Etat::Bon, std::nullopt, cle, IssueRetour::Echouee, 0, true},
       {"code vide", true, Etat::Bon, "", cle, IssueRetour::Echouee, 0, true},
       {"code de 512 octets", true, Etat::Bon, std::string(512, 'c'), cle, IssueRetour::Echouee, 0, true},

@@ -4,6 +4,7 @@
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/repertoire.hpp"
+#include "noyau/secret.hpp"
 #include "serveur/http/page_retour.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
@@ -95,11 +96,17 @@ TEST(RoutesIa, CorpsDuChoixRefuses) {
   }
 }
 
-TEST(RoutesIa, RetourSansStateMontreLEchec) {
+// The marketplace may send back the code alone: it is exchanged with the attempt's verifier.
+TEST(RoutesIa, RetourSansStateEchangeLeCode) {
   Banc b;
-  b.appeler(http::Methode::Post, "/api/ia/connexion");
-  EXPECT_EQ(b.appeler(http::Methode::Get, "/api/ia/retour?code=abc").corps, PAGE_ECHEC);
-  EXPECT_EQ(b.marche.nombre_requetes(), 0u);
+  b.marche.repondre("POST", "/api/v1/auth/keys", test::ReponseScriptee::json(R"({"key":"sk-or"})"));
+  const std::string lien = Json::parse(b.appeler(http::Methode::Post, "/api/ia/connexion").corps)["lien_connexion"];
+  EXPECT_EQ(b.appeler(http::Methode::Get, "/api/ia/retour?code=abc").corps, PAGE_OK);
+  ASSERT_EQ(b.marche.nombre_requetes(), 1u);
+  const auto corps = Json::parse(b.marche.requetes()[0].corps);
+  EXPECT_EQ(corps["code"], "abc");
+  EXPECT_EQ(defi_pkce(corps["code_verifier"].get<std::string>()), lien.substr(lien.find("code_challenge=") + 15, 43));
+  EXPECT_EQ(Json::parse(b.appeler(http::Methode::Get, "/api/ia").corps)["connecte"], true);
 }
 
 }  // namespace
