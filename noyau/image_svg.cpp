@@ -154,11 +154,15 @@ bool nettoyer_element(pugi::xml_node n) {
     if (!attribut_admis(a.name(), a.value())) n.remove_attribute(a);
     a = suivant;
   }
+  // The sheet is read whole: its text and CDATA pieces are written back side by side, with the
+  // comments and instructions between them gone, so one piece may end what another begins.
   if (std::string_view(n.name()) == "style") {
+    std::string feuille;
     for (pugi::xml_node texte = n.first_child(); texte; texte = texte.next_sibling()) {
       if (texte.type() != pugi::node_pcdata && texte.type() != pugi::node_cdata) return false;
-      if (!style_interne(texte.value())) return false;
+      feuille += texte.value();
     }
+    if (!style_interne(feuille)) return false;
   }
   return true;
 }
@@ -175,23 +179,37 @@ pugi::xml_node apres_sous_arbre(pugi::xml_node n, const pugi::xml_node& racine) 
 }  // namespace
 
 std::optional<std::string> assainir_svg(std::string_view octets) {
+  auto propre = assainir_svg_motive(octets);
+  if (!propre) return std::nullopt;
+  return std::move(*propre);
+}
+
+tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets) {
   pugi::xml_document doc;
   // No document type, entity, processing instruction or comment survives the reading: only
-  // elements, attributes and text are ever written back. White space is text in SVG.
-  const unsigned options =
-      pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata;
-  if (!doc.load_buffer(octets.data(), octets.size(), options)) return std::nullopt;
+  // elements, attributes and text are ever written back. White space is text in SVG. The
+  // document type is read only to name the reason of a refusal, and goes with the rest.
+  const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
+                           pugi::parse_ws_pcdata | pugi::parse_doctype;
+  if (!doc.load_buffer(octets.data(), octets.size(), options)) return tl::unexpected(RefusSvg::PasUnSvg);
+  // An entity is never expanded: a reference to one stays as it is written, and where the
+  // picture needs a name (the SVG namespace, the root itself) the picture is refused.
+  bool entites = false;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_doctype && std::string_view(n.value()).find("<!ENTITY") != std::string_view::npos)
+      entites = true;
+  const auto refus = [&] { return tl::unexpected(entites ? RefusSvg::Entites : RefusSvg::PasUnSvg); };
   pugi::xml_node racine = doc.document_element();
-  if (std::string_view(racine.name()) != "svg") return std::nullopt;
+  if (std::string_view(racine.name()) != "svg") return refus();
   for (pugi::xml_node n = racine.next_sibling(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element) return std::nullopt;
+    if (n.type() == pugi::node_element) return refus();
   // Anything beside the root element (white space before or after it) goes.
   for (pugi::xml_node n = doc.first_child(); n;) {
     pugi::xml_node suivant = n.next_sibling();
     if (n != racine) doc.remove_child(n);
     n = suivant;
   }
-  if (!nettoyer_element(racine)) return std::nullopt;
+  if (!nettoyer_element(racine)) return refus();
   racine.remove_attribute("xmlns");
   racine.remove_attribute("xmlns:xlink");
   racine.prepend_attribute("xmlns:xlink").set_value(std::string(NS_XLINK).c_str());

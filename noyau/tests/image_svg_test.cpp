@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit_test/svg_coupes.hpp"
 #include "noyau/image_svg.hpp"
 #include "types/image.hpp"
 
@@ -122,6 +123,25 @@ TEST(ImageSvg, RetireToutCeQuiPourraitAgirOuSortir) {
   }
 }
 
+// A sheet is written back whole, its pieces side by side: it is read whole. One whose pieces
+// join into an outside address goes; one whose pieces join into a fragment stays as it was.
+TEST(ImageSvg, UneFeuilleSeLitEntiere) {
+  for (const auto& c : test::svg_references_coupees("http://ailleurs.example")) {
+    SCOPED_TRACE(c.nom);
+    const auto propre = assainir_svg(c.svg);
+    ASSERT_TRUE(propre) << c.svg;
+    const std::string bas = minuscules(*propre);
+    for (const char* absent : {"ailleurs", "<style", "import", "url"})
+      EXPECT_EQ(bas.find(absent), std::string::npos) << absent << " dans " << *propre;
+    EXPECT_NE(propre->find("<rect width=\"5\" height=\"5\"/>"), std::string::npos) << *propre;
+    EXPECT_EQ(assainir_svg(*propre), propre);
+  }
+  const std::string interne = DEBUT + "<style>.a{fill:u<!-- -->rl(#g)}<![CDATA[.b{stroke:url(]]>#h)}</style></svg>";
+  const auto propre = assainir_svg(interne);
+  ASSERT_TRUE(propre);
+  EXPECT_EQ(*propre, DEBUT + "<style>.a{fill:url(#g)}<![CDATA[.b{stroke:url(]]>#h)}</style></svg>");
+}
+
 TEST(ImageSvg, UnDessinSansRienDeTelResteLeMeme) {
   const std::string dessin =
       R"s(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="400" height="300" viewBox="0 0 400 300">)s"
@@ -149,7 +169,38 @@ TEST(ImageSvg, RefuseCeQuiNestPasUnDocumentSvg) {
       {"deux racines", R"s(<svg xmlns="http://www.w3.org/2000/svg"/><svg xmlns="http://www.w3.org/2000/svg"/>)s"},
       {"du texte", "<!-- <svg> -->pas du XML"},
   };
-  for (const auto& [nom, svg] : cas) EXPECT_FALSE(assainir_svg(svg)) << nom;
+  for (const auto& [nom, svg] : cas) {
+    EXPECT_FALSE(assainir_svg(svg)) << nom;
+    EXPECT_EQ(assainir_svg_motive(svg), tl::unexpected(RefusSvg::PasUnSvg)) << nom;
+  }
+}
+
+// Entities are never expanded: a picture that is SVG only through the entities it declares is
+// refused, and says so; one that merely declares some is kept without them.
+TEST(ImageSvg, EntitesJamaisDeveloppees) {
+  const std::string dtd = R"s(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">)s"
+                          R"s(<!ENTITY racine "<svg xmlns='http://www.w3.org/2000/svg'/>">]>)s";
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    tl::expected<std::string, RefusSvg> attendu;
+  };
+  const Cas cas[] = {
+      {"espace de noms d'une entité", dtd + R"s(<svg xmlns="&ns;"><rect width="1"/></svg>)s",
+       tl::unexpected(RefusSvg::Entites)},
+      {"racine d'une entité", dtd + "<x>&racine;</x>", tl::unexpected(RefusSvg::Entites)},
+      {"espace de noms d'une entité, entités externes",
+       R"s(<!DOCTYPE svg SYSTEM "file:///etc/x.dtd" [<!ENTITY % p SYSTEM "http://x/p"> %p;]>)s"
+       R"s(<svg xmlns="&ns;"/>)s",
+       tl::unexpected(RefusSvg::Entites)},
+      {"un autre espace de noms, un type de document sans entité",
+       R"s(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "x.dtd"><svg xmlns="http://www.w3.org/1999/xhtml"/>)s",
+       tl::unexpected(RefusSvg::PasUnSvg)},
+      {"entités déclarées, racine écrite en clair", dtd + R"s(<svg xmlns="http://www.w3.org/2000/svg"><g/></svg>)s",
+       std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g/></svg>)")},
+      {"mal formé malgré ses entités", dtd + R"s(<svg xmlns="&ns;"><g></svg>)s", tl::unexpected(RefusSvg::PasUnSvg)},
+  };
+  for (const auto& c : cas) EXPECT_EQ(assainir_svg_motive(c.svg), c.attendu) << c.nom;
 }
 
 TEST(ImageSvg, UneImbricationProfondeNePeseQueSaTaille) {

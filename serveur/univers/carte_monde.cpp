@@ -47,9 +47,11 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
   // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing.
-  std::optional<std::string> svg;
+  tl::expected<std::string, RefusSvg> svg;
   if (*genre == "image/svg+xml") {
-    svg = assainir_svg(octets);
+    svg = assainir_svg_motive(octets);
+    if (!svg && svg.error() == RefusSvg::Entites)
+      return Echec(Erreur::refuse("Cette image SVG utilise des entités XML, que Zarn ne lit pas."));
     if (!svg) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
     if (svg->size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
     octets = *svg;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "kit_test/svg_coupes.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -87,6 +88,14 @@ TEST_F(Ecriture, ImagesSvgRecues) {
   v = recue(png);
   ASSERT_TRUE(v);
   EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, png);
+  // A style sheet whose pieces join into an outside address comes without it.
+  for (const auto& c : zarn::test::svg_references_coupees("http://ailleurs.example")) {
+    v = recue(c.svg);
+    ASSERT_TRUE(v) << c.nom;
+    const auto& gardee = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
+    EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << c.nom << " : " << gardee;
+    EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << c.nom << " : " << gardee;
+  }
 }
 
 TEST_F(Ecriture, ColonnesInconnuesEtIdentifiantIgnores) {

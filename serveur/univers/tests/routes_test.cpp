@@ -2,6 +2,7 @@
 // transport's plain-text refusals, the replies' headers, and the size boundaries of pictures.
 #include <gtest/gtest.h>
 
+#include "kit_test/svg_coupes.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
@@ -315,7 +316,27 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
   r = e.importer("largeur=100&hauteur=100", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)");
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(message(r), "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.");
+  // Its namespace spelled by an entity, which Zarn never expands: refused, saying why.
+  r = e.importer("largeur=100&hauteur=100",
+                 R"s(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)s"
+                 R"s(<svg xmlns="&ns;"><rect width="9"/></svg>)s");
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r), "Cette image SVG utilise des entités XML, que Zarn ne lit pas.");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+}
+
+// A style sheet whose pieces join into an outside address is stored without it.
+TEST(UniversHttp, ImagesSvgSansAdresseCoupee) {
+  Essai e;
+  for (const auto& c : test::svg_references_coupees("http://ailleurs.example")) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_EQ(e.importer("largeur=100&hauteur=100", c.svg).statut, 200);
+    const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+    const auto lue = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "");
+    ASSERT_EQ(lue.statut, 200);
+    EXPECT_EQ(lue.corps.find("ailleurs"), std::string::npos) << lue.corps;
+    EXPECT_NE(lue.corps.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << lue.corps;
+  }
 }
 
 TEST(UniversHttp, LectureDesImages) {
