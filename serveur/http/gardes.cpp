@@ -135,12 +135,17 @@ std::string langue_requete(const Entetes& entetes) {
   return *v;
 }
 
-// Scripts only from the studio's own files: a document made from a picture or any other blob
-// inherits this policy and runs nothing. Frames only from the hosts of the music panel's embedded
-// players (built from a checked kind and id, never from the pasted text).
+// A document made from a picture or any other blob inherits this policy: it runs nothing (scripts
+// only from the studio's own files) and reaches nothing outside (everything else from the studio
+// by default). Pictures also from the page's object and data addresses and the music service's
+// cover hosts (ui/src/musique/spotify.tsx); the page reads its own object addresses back (a map
+// export carries its picture); frames only from the hosts of the music panel's embedded players
+// (built from a checked kind and id, never from the pasted text).
 constexpr std::string_view SCRIPTS = "script-src 'self'";
 constexpr std::string_view POLITIQUE_CONTENU =
-    "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
+    "script-src 'self'; default-src 'self'; "
+    "img-src 'self' blob: data: https://i.scdn.co https://mosaic.scdn.co https://*.spotifycdn.com; "
+    "connect-src 'self' blob:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
     "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
 static_assert(POLITIQUE_CONTENU.starts_with(SCRIPTS));
 

@@ -39,7 +39,13 @@ async function voisin(): Promise<Voisin> {
   return {
     adresse: `http://127.0.0.1:${(serveur.address() as AddressInfo).port}`,
     recues,
-    fermer: () => new Promise<void>((ok) => serveur.close(() => ok())),
+    // The browser may keep connections open that never carry a request, and close() waits for
+    // them: the neighbour ends with its test.
+    fermer: () =>
+      new Promise<void>((ok) => {
+        serveur.close(() => ok());
+        serveur.closeAllConnections();
+      }),
   };
 }
 
@@ -95,6 +101,33 @@ async function onglet(page: Page, zarn: Serveur, adresse: string) {
   await tab.close();
   return { statut: rep?.status(), type: rep?.headers()['content-type'], csp: rep?.headers()['content-security-policy'], titre };
 }
+
+// Opens the blob of `svg`, made by the page `ouvrante` as the interface makes its pictures, in a
+// tab of its own, as "open image in new tab" does, until it has loaded and its fonts have come;
+// the title it ends with.
+async function ouvrir_blob(ouvrante: Page, svg: string): Promise<string> {
+  const url = await ouvrante.evaluate((texte) => URL.createObjectURL(new Blob([texte], { type: 'image/svg+xml' })), svg);
+  const [tab] = await Promise.all([ouvrante.waitForEvent('popup'), ouvrante.evaluate((u) => void window.open(u), url)]);
+  await tab.waitForLoadState('load');
+  await tab.evaluate(() => document.fonts.ready.then(() => undefined));
+  const titre = await tab.title();
+  await tab.close();
+  return titre;
+}
+
+// A picture whose style sheets name `adresse` only once their pieces are joined, as the browser
+// reads them: @import and url( cut by a comment, a CDATA section or a processing instruction, and
+// a font's address likewise.
+const coupee = (adresse: string) =>
+  `<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">` +
+  `<style>@im<!-- -->port "${adresse}/import-commentaire.css";</style>` +
+  `<style>@imp<![CDATA[ort url(${adresse}/import-cdata.css);]]></style>` +
+  `<style>@<?x y?>import '${adresse}/import-instruction.css';</style>` +
+  `<style>svg{background:ur<!---->l('${adresse}/fond-commentaire.png')}</style>` +
+  `<style>rect{fill:url<?z?>(${adresse}/motif-instruction.svg#m)}</style>` +
+  `<style>svg{cursor:u<![CDATA[rl(${adresse}/curseur-cdata.png),auto}]]></style>` +
+  `<style>@font-face{font-family:f;src:u<!-- -->rl(${adresse}/police.woff2)}text{font-family:f}</style>` +
+  `<text y="15">a</text><rect x="20" width="10" height="10"/></svg>`;
 
 describe('a neighbour on 127.0.0.1', () => {
   test('gets no session from the browser, and a cookie opens nothing', async ({ page, zarn }) => {
@@ -244,16 +277,6 @@ describe('pictures', () => {
       `<title>avant</title><script>document.title = 'script:' + JSON.stringify(localStorage);` +
       `fetch('${adresse}/trace?script=' + encodeURIComponent(JSON.stringify(localStorage)));</script>` +
       `<rect width="10" height="10"/></svg>`;
-    // Opens the blob of `svg`, made by the page `ouvrante` as the interface makes its pictures, in a
-    // tab of its own, as "open image in new tab" does; the title it ends with.
-    const ouvrir_blob = async (ouvrante: Page, svg: string) => {
-      const url = await ouvrante.evaluate((texte) => URL.createObjectURL(new Blob([texte], { type: 'image/svg+xml' })), svg);
-      const [tab] = await Promise.all([ouvrante.waitForEvent('popup'), ouvrante.evaluate((u) => void window.open(u), url)]);
-      await tab.waitForLoadState('load');
-      const titre = await tab.title();
-      await tab.close();
-      return titre;
-    };
     const refus: string[] = [];
     page.on('console', (m) => {
       if (m.text().includes('Content Security Policy')) refus.push(m.text());
@@ -294,6 +317,58 @@ describe('pictures', () => {
       expect(v.recues).toEqual([]);
       // The page itself ran under the same policy, its import map and Worker included, refused nothing.
       expect(refus.filter((t) => !t.includes('blob:'))).toEqual([]);
+    } finally {
+      await v.fermer();
+    }
+  });
+
+  test('a picture whose style sheets name an address only once joined reaches nothing outside', async ({ page, zarn }) => {
+    // The neighbour stands for anywhere outside the studio: it counts what reaches it.
+    const v = await voisin();
+    try {
+      // The same picture on a page of no policy fetches: the test's picture is a live one.
+      const ailleurs = await page.context().newPage();
+      await ailleurs.goto(v.adresse + '/');
+      await ouvrir_blob(ailleurs, coupee(v.adresse));
+      await expect
+        .poll(() => v.recues.map((q) => q.url))
+        .toEqual(
+          expect.arrayContaining([
+            '/import-commentaire.css',
+            '/import-cdata.css',
+            '/import-instruction.css',
+            '/fond-commentaire.png',
+            '/police.woff2',
+          ]),
+        );
+      await ailleurs.close();
+      v.recues.length = 0;
+
+      const m = await creer_projet(page, zarn, 'Les Cendres');
+      await ouvrir(page, zarn, '#/');
+      // A blob made on the studio's origin inherits its policy: even the picture as it was sent
+      // reaches nothing outside.
+      await ouvrir_blob(page, coupee(v.adresse));
+      expect(v.recues).toEqual([]);
+
+      // Stored, it keeps its drawing and no sheet that names the neighbour, and opens inert, from
+      // its blob as the interface makes it and at its own address alike.
+      const envoi = await page.request.post(`${zarn.base}/api/mangas/${m}/univers/images?nom=coupee&largeur=40&hauteur=20`, {
+        data: Buffer.from(coupee(v.adresse)),
+        headers: { 'content-type': 'application/octet-stream', 'x-zarn-jeton': zarn.jeton },
+      });
+      expect(envoi.status()).toBe(200);
+      const id = ((await envoi.json()) as { images: Array<{ id: number }> }).images[0].id;
+      const adresse = `/api/mangas/${m}/univers/images/${id}`;
+      const gardee = await page.evaluate(async ([a, jeton]) => (await fetch(a, { headers: { 'x-zarn-jeton': jeton } })).text(), [
+        adresse,
+        zarn.jeton,
+      ] as const);
+      expect(gardee).toContain('<rect x="20" width="10" height="10"/>');
+      expect(gardee).not.toContain(new URL(v.adresse).host);
+      await ouvrir_blob(page, gardee);
+      expect((await onglet(page, zarn, zarn.base + adresse)).statut).toBe(200);
+      expect(v.recues).toEqual([]);
     } finally {
       await v.fermer();
     }

@@ -340,6 +340,8 @@ describe('world map', () => {
       return readFileSync((await telechargement.path())!);
     };
     const svg = (await exporter('Fichier SVG', false)).toString('utf8');
+    // The file carries the map's picture, read back from the page's own object address.
+    expect(svg).toContain('<image href="data:image/png;base64,');
     expect(svg).toContain('Temple des cendres');
     expect(svg).toContain('Nouvelle région');
     expect(svg).not.toContain('Le trésor dort sous le pont');

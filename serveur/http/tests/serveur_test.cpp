@@ -89,8 +89,10 @@ void verifier_entetes_securite(const test::ReponseTest& r) {
       {"x-frame-options", "DENY"},
       {"referrer-policy", "no-referrer"},
       {"content-security-policy",
-       "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; frame-src "
-       "https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com"},
+       "script-src 'self'; default-src 'self'; img-src 'self' blob: data: https://i.scdn.co https://mosaic.scdn.co "
+       "https://*.spotifycdn.com; connect-src 'self' blob:; object-src 'none'; base-uri 'none'; frame-ancestors "
+       "'none'; form-action 'self'; "
+       "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com"},
   };
   for (const auto& [nom, valeur] : attendus) {
     EXPECT_EQ(r.nombre(nom), 1u) << nom;

@@ -183,17 +183,22 @@ TEST(ServirStatique, PolitiqueDeLaPageAvecSaCarteDImport) {
   const std::string attendue =
       "script-src 'self' 'sha256-" +
       base64_standard({reinterpret_cast<const char*>(empreinte.data()), empreinte.size()}) +
-      "'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; frame-src "
-      "https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
+      "'; default-src 'self'; img-src 'self' blob: data: https://i.scdn.co https://mosaic.scdn.co "
+      "https://*.spotifycdn.com; connect-src 'self' blob:; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
+      "form-action 'self'; "
+      "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com";
   for (const char* accepte : {"br", ""}) {
     const ReponseHttp r = servir_statique(t, "GET", "/", {}, accepte);
     ASSERT_NE(r.entete("content-security-policy"), nullptr) << accepte;
     EXPECT_EQ(*r.entete("content-security-policy"), attendue) << accepte;
   }
   EXPECT_EQ(servir_statique(t, "GET", "/zarn-ui-1f3aae80fa41bd53.js").entete("content-security-policy"), nullptr);
-  EXPECT_EQ(http::politique_contenu_page("<!doctype html>sans carte"),
-            "script-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'; "
-            "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com");
+  EXPECT_EQ(
+      http::politique_contenu_page("<!doctype html>sans carte"),
+      "script-src 'self'; default-src 'self'; img-src 'self' blob: data: https://i.scdn.co "
+      "https://mosaic.scdn.co https://*.spotifycdn.com; connect-src 'self' blob:; object-src 'none'; base-uri 'none'; "
+      "frame-ancestors 'none'; form-action 'self'; "
+      "frame-src https://www.youtube-nocookie.com https://open.spotify.com https://widget.deezer.com");
 }
 
 TEST(ServirStatique, VarianteCompresseeSelonLeNavigateur) {

@@ -13,7 +13,8 @@ import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion
 import { traduire_si } from '../traduction';
 import { commander, erreur_spotify, poser_erreur_spotify, poser_musique_en_pause } from './etat';
 
-// Covers come only from the service's own picture hosts; anything else is not shown.
+// Covers come only from the service's own picture hosts, which the page's content policy allows
+// too; anything else is not shown.
 const HOTES_IMAGES = /^https:\/\/(i\.scdn\.co|mosaic\.scdn\.co|image-cdn-[a-z]{2}\.spotifycdn\.com)\//;
 
 export const image_sure = (adresse: string | null) => (adresse && HOTES_IMAGES.test(adresse) ? adresse : undefined);
