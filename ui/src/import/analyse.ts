@@ -146,3 +146,9 @@ export function lieu_import(phase: string, fichiers: string[], a: Analyse | null
   };
   return `${debut}, ${etapes[phase] ?? phase} : ${fichiers.length} fichier(s) (${liste_courte(fichiers)})`;
 }
+
+// A passage of the manuscript that opens with its own quotation mark (a line of dialogue) is shown
+// as it is; any other is put between the interface's quotation marks.
+export function citation(texte: string, entre_guillemets: (texte: string) => string): string {
+  return /^[«»“”„‟"‹›‘’‚']/.test(texte.trimStart()) ? texte : entre_guillemets(texte);
+}
