@@ -139,7 +139,11 @@ describe('citation', () => {
     ['“Wait for me!” Ren cried.', '“Wait for me!” Ren cried.'],
     ['„Warte!“, rief Ren.', '„Warte!“, rief Ren.'],
     ['"Attends", dit-il.', '"Attends", dit-il.'],
-    ['  « Attends-moi ! »', '  « Attends-moi ! »'],
+    ['  « Attends-moi ! »  ', '« Attends-moi ! »'],
+    // Cut at its "!", the line gets back its closing mark; what follows it loses its stray one.
+    ['« Maître Soren, ouvrez !', '« Maître Soren, ouvrez ! »'],
+    ['“Wait for me!', '“Wait for me!”'],
+    ['» cria Mei devant la forge.', '« cria Mei devant la forge. »'],
     // A mark further in is the passage's own business.
     ['Il cria « non » et partit.', '« Il cria « non » et partit. »'],
   ])('%j reads %j', (texte, attendu) => expect(citation(texte, guillemets)).toBe(attendu));
