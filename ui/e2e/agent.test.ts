@@ -135,6 +135,9 @@ describe('agent corner', () => {
       await expect.poll(() => chapitres(page, zarn, m)).toEqual(['La revanche']);
       await capturer(page, 'agent', 'choix');
       await sans_faute_axe(page, 'choix');
+      await poser_theme(page, 'clair');
+      await capturer(page, 'agent', 'choix-clair');
+      await poser_theme(page, 'sombre');
       const appels_modele = modele.demandes.length;
 
       // Escape closes the panel; "?" away from a field shows the shortcuts, Escape hides them.
