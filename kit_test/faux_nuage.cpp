@@ -181,6 +181,13 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
     texte_agent_ = v.value("texte", texte_agent_);
   } else if (r.chemin == "/_faux/page") {
     taille_page_ = std::max<std::size_t>(v.value("taille", std::size_t{100}), 1);
+  } else if (r.chemin == "/_faux/retenir") {
+    // The hold has its own lock, taken apart from verrou_ by a held fetch.
+    if (v.value("retenir", true)) {
+      retenir();
+    } else {
+      relacher();
+    }
   } else if (r.chemin == "/_faux/deposer") {
     // A packet another device sent: the account then holds data.
     paquets_.push_back(

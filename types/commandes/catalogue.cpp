@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "types/commandes/grammaire.hpp"
 #include "types/commandes/manuelles.hpp"
 
 namespace zarn {
@@ -29,12 +30,6 @@ std::string nom_commande(const ObjetAgent& o, VerbeCommande v) {
 }
 
 std::string premier_mot(std::string_view texte) { return std::string(texte.substr(0, texte.find(' '))); }
-
-// "a" or "an" before an English noun, by its first letter.
-std::string un_en(std::string_view nom) {
-  const bool voyelle = !nom.empty() && std::string_view("aeiouAEIOU").find(nom.front()) != std::string_view::npos;
-  return (voyelle ? "an " : "a ") + std::string(nom);
-}
 
 ParamCommande param_texte(std::string cle, std::string fr, std::string en, GenreParam genre, bool requis) {
   return {std::move(cle), std::move(fr), std::move(en), SorteParam{genre, 0, {}}, requis};
@@ -74,6 +69,8 @@ void ajouter_commandes_objet(const ObjetAgent& o, std::vector<CommandeAgent>& so
   const std::string nom_fr(o.nom_fr);
   const std::string nom_en(o.nom_en);
   const std::string exemple(o.exemple);
+  // The one named in an example: "la scène La fuite".
+  const std::string celui = defini_fr(o) + " " + exemple;
   const ObjetAgent* parent = o.index_parent == AUCUN_PARENT ? nullptr : &OBJETS_AGENT[o.index_parent];
   const auto cible = [&] { return param_objet("cible", o, true); };
   const auto param_parent = [&] { return param_objet(std::string(parent->cle), *parent, false); };
@@ -98,47 +95,46 @@ void ajouter_commandes_objet(const ObjetAgent& o, std::vector<CommandeAgent>& so
     std::vector<ParamCommande> params{param_texte("nom", "nom", "name", GenreParam::texte, true)};
     if (parent) params.push_back(param_parent());
     extras_creation(o, params);
-    ajouter(VerbeCommande::creer, "Créer " + article + (parent ? " dans " + std::string(parent->nom_fr) : ""),
-            "Create a " + nom_en, std::move(params), "crée " + article + " " + exemple);
+    ajouter(VerbeCommande::creer, "Créer " + article + (parent ? " dans " + std::string(parent->article_fr) : ""),
+            "Create " + un_en(nom_en), std::move(params), "crée " + article + " " + exemple);
   }
   if (o.renommable) {
-    ajouter(VerbeCommande::renommer, "Renommer " + article, "Rename a " + nom_en,
+    ajouter(VerbeCommande::renommer, "Renommer " + article, "Rename " + un_en(nom_en),
             {cible(), param_texte("nom", "nouveau nom", "new name", GenreParam::texte, true)},
             "renomme " + exemple + " en …");
   }
-  ajouter(VerbeCommande::supprimer, "Supprimer " + article, "Delete a " + nom_en, {cible()},
-          "supprime " + article + " " + exemple);
+  ajouter(VerbeCommande::supprimer, "Supprimer " + article, "Delete " + un_en(nom_en), {cible()}, "supprime " + celui);
   {
     std::vector<ParamCommande> params;
     if (parent) params.push_back(param_parent());
-    const std::string mot = premier_mot(o.nom_fr);
-    ajouter(VerbeCommande::lister, "Lister les " + mot + "s", "List the " + nom_en + "s", std::move(params),
-            "liste mes " + mot + "s");
+    const std::string mots = pluriel_fr(premier_mot(o.nom_fr));
+    ajouter(VerbeCommande::lister, "Lister les " + mots, "List the " + pluriel_en(nom_en), std::move(params),
+            "liste mes " + mots);
   }
-  ajouter(VerbeCommande::chercher, "Chercher " + article + " par son nom", "Find a " + nom_en + " by name",
+  ajouter(VerbeCommande::chercher, "Chercher " + article + " par son nom", "Find " + un_en(nom_en) + " by name",
           {param_texte("texte", "mots", "words", GenreParam::texte, true)}, "cherche " + article + " …");
   if (o.dupliquable) {
-    ajouter(VerbeCommande::dupliquer, "Dupliquer " + article, "Duplicate a " + nom_en,
+    ajouter(VerbeCommande::dupliquer, "Dupliquer " + article, "Duplicate " + un_en(nom_en),
             {cible(), param_texte("nom", "nom de la copie", "copy name", GenreParam::texte, false)},
-            "duplique " + article + " " + exemple);
+            "duplique " + celui);
   }
   if (o.deplacable) {
     std::vector<ParamCommande> params{cible()};
     if (parent) params.push_back(param_parent());
     params.push_back(
         param_texte("position", "position (1 = en premier)", "position (1 = first)", GenreParam::nombre, false));
-    ajouter(VerbeCommande::deplacer, "Déplacer " + article, "Move a " + nom_en, std::move(params),
-            "déplace " + article + " " + exemple + " en premier");
+    ajouter(VerbeCommande::deplacer, "Déplacer " + article, "Move " + un_en(nom_en), std::move(params),
+            "déplace " + celui + " en premier");
   }
   for (const ChampObjet& f : o.champs) {
     CommandeAgent c;
     c.nom = o.cle == "pouvoir" ? "pouvoir_modifier_" + std::string(f.cle)
                                : std::string(prefixe(o)) + "modifier_" + std::string(o.cle) + "_" + std::string(f.cle);
     c.libelle_fr = "Modifier le champ « " + std::string(f.nom_fr) + " » d'" + article;
-    c.libelle_en = "Set the " + std::string(f.nom_en) + " of " + un_en(nom_en);
+    c.libelle_en = "Edit the “" + std::string(f.nom_en) + "” field of " + un_en(nom_en);
     const GenreParam genre = f.nombre ? GenreParam::nombre : f.texte_long ? GenreParam::texte_long : GenreParam::texte;
     c.params = {cible(), param_texte("valeur", std::string(f.nom_fr), std::string(f.nom_en), genre, true)};
-    c.exemple = "le " + std::string(f.nom_fr) + " de " + exemple + " : …";
+    c.exemple = phrase_champ_fr(f, o) + " : …";
     c.recherche = std::string(mots_verbe(VerbeCommande::modifier)) + " " + std::string(o.mots) + " " +
                   std::string(f.mots) + " " + espaces_pour_soulignes(c.nom);
     c.action = ActionModifier{std::string(f.cle), o.index};

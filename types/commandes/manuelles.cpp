@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "types/campagne.hpp"
+#include "types/commandes/grammaire.hpp"
 
 namespace zarn {
 
@@ -412,7 +413,7 @@ void ouverture_objets(Ajout& ajout) {
     const ObjetAgent& o = OBJETS_AGENT[i];
     const std::string article(o.article_fr);
     ajout("ouvrir_" + std::string(o.cle == "pouvoir" ? "pouvoir_precis" : o.cle), E::aller, "Ouvrir " + article,
-          "Open a " + std::string(o.nom_en), "ouvre " + article + " " + std::string(o.exemple),
+          "Open " + un_en(o.nom_en), "ouvre " + defini_fr(o) + " " + std::string(o.exemple),
           "aller va ouvre ouvrir montre " + std::string(o.mots),
           {objet("cible", std::string(o.nom_fr), std::string(o.nom_en), o.index)}, ActionAller{"{cible}"}, true);
   }

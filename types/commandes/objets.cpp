@@ -4,85 +4,89 @@ namespace zarn {
 
 namespace {
 
-constexpr ChampObjet L(std::string_view cle, std::string_view fr, std::string_view en, std::string_view mots) {
-  return {cle, fr, en, mots, true, false};
+constexpr ChampObjet L(std::string_view cle, std::string_view fr, std::string_view en, std::string_view mots,
+                       std::string_view phrase) {
+  return {cle, fr, en, mots, true, false, phrase};
 }
-constexpr ChampObjet N(std::string_view cle, std::string_view fr, std::string_view en, std::string_view mots) {
-  return {cle, fr, en, mots, false, true};
+constexpr ChampObjet N(std::string_view cle, std::string_view fr, std::string_view en, std::string_view mots,
+                       std::string_view phrase) {
+  return {cle, fr, en, mots, false, true, phrase};
 }
 
-constexpr std::array CHAMPS_RESUME{L("resume", "résumé", "summary", "resume")};
+constexpr std::array CHAMPS_RESUME{L("resume", "résumé", "summary", "resume", "le résumé de {}")};
 
 constexpr std::array CHAMPS_SCENE{
-    L("but", "but", "goal", "but objectif veut"),
-    L("conflit", "conflit", "conflict", "conflit obstacle"),
-    L("changement", "changement", "change", "changement change"),
-    L("opposant", "opposant", "opponent", "opposant adversaire"),
-    L("plan", "plan", "plan", "plan"),
-    L("retournement", "retournement", "twist", "retournement twist"),
-    L("texte", "texte (dicté)", "text (dictated)", "texte ecrire"),
-    N("objectif_mots", "objectif de mots", "word goal", "objectif mots"),
+    L("but", "but", "goal", "but objectif veut", "le but de {}"),
+    L("conflit", "conflit", "conflict", "conflit obstacle", "le conflit de {}"),
+    L("changement", "changement", "change", "changement change", "le changement de {}"),
+    L("opposant", "opposant", "opponent", "opposant adversaire", "l'opposant de {}"),
+    L("plan", "plan", "plan", "plan", "le plan de {}"),
+    L("retournement", "retournement", "twist", "retournement twist", "le retournement de {}"),
+    L("texte", "texte (dicté)", "text (dictated)", "texte ecrire", "le texte de {}"),
+    N("objectif_mots", "objectif de mots", "word goal", "objectif mots", "l'objectif de mots de {}"),
 };
 
 constexpr std::array CHAMPS_PERSONNAGE{
-    L("role", "rôle", "role", "role heros mentor"),
-    L("desir", "désir", "desire", "desir veut envie"),
-    L("besoin_psy", "besoin psychologique", "psychological need", "besoin psychologique"),
-    L("besoin_moral", "besoin moral", "moral need", "besoin moral"),
-    L("faiblesse", "faiblesse", "weakness", "faiblesse defaut"),
-    L("blessure", "blessure", "wound", "blessure passe"),
-    L("changement", "changement", "change", "changement evolution"),
-    L("maniere", "manière de parler", "way of speaking", "voix parle maniere"),
-    L("mots", "mots favoris", "favourite words", "voix mots"),
-    L("tics", "tics de langage", "verbal tics", "voix tics"),
-    L("jamais", "ne dirait jamais", "would never say", "voix jamais"),
+    L("role", "rôle", "role", "role heros mentor", "le rôle de {}"),
+    L("desir", "désir", "desire", "desir veut envie", "le désir de {}"),
+    L("besoin_psy", "besoin psychologique", "psychological need", "besoin psychologique",
+      "le besoin psychologique de {}"),
+    L("besoin_moral", "besoin moral", "moral need", "besoin moral", "le besoin moral de {}"),
+    L("faiblesse", "faiblesse", "weakness", "faiblesse defaut", "la faiblesse de {}"),
+    L("blessure", "blessure", "wound", "blessure passe", "la blessure de {}"),
+    L("changement", "changement", "change", "changement evolution", "le changement de {}"),
+    L("maniere", "manière de parler", "way of speaking", "voix parle maniere", "la manière de parler de {}"),
+    L("mots", "mots favoris", "favourite words", "voix mots", "les mots favoris de {}"),
+    L("tics", "tics de langage", "verbal tics", "voix tics", "les tics de langage de {}"),
+    L("jamais", "ne dirait jamais", "would never say", "voix jamais", "ce que ne dirait jamais {}"),
 };
 
 constexpr std::array CHAMPS_RELATION{
-    L("nature", "nature", "nature", "nature"),
-    L("detail", "détail", "detail", "detail"),
+    L("nature", "nature", "nature", "nature", "la nature de {}"),
+    L("detail", "détail", "detail", "detail", "le détail de {}"),
 };
 
-constexpr std::array CHAMPS_IDEE{L("texte", "texte", "text", "texte")};
+constexpr std::array CHAMPS_IDEE{L("texte", "texte", "text", "texte", "le texte de {}")};
 
 constexpr std::array CHAMPS_FICHE_MONDE{
-    L("resume", "résumé", "summary", "resume"),
-    L("secret", "secret", "secret", "secret cache"),
+    L("resume", "résumé", "summary", "resume", "le résumé de {}"),
+    L("secret", "secret", "secret", "secret cache", "le secret de {}"),
 };
 
 constexpr std::array CHAMPS_ERE{
-    L("resume", "résumé", "summary", "resume"),
-    N("debut", "année de début", "start year", "debut commence"),
-    N("fin", "année de fin", "end year", "fin termine"),
+    L("resume", "résumé", "summary", "resume", "le résumé de {}"),
+    N("debut", "année de début", "start year", "debut commence", "l'année de début de {}"),
+    N("fin", "année de fin", "end year", "fin termine", "l'année de fin de {}"),
 };
 
 constexpr std::array CHAMPS_EVENEMENT{
-    L("recit", "récit (légende)", "tale (legend)", "recit legende raconte"),
-    L("verite", "vérité cachée", "hidden truth", "verite vraiment secret"),
-    N("annee", "année", "year", "annee date"),
-    N("fin", "année de fin", "end year", "fin"),
+    L("recit", "récit (légende)", "tale (legend)", "recit legende raconte", "la légende de {}"),
+    L("verite", "vérité cachée", "hidden truth", "verite vraiment secret", "la vérité cachée de {}"),
+    N("annee", "année", "year", "annee date", "l'année de {}"),
+    N("fin", "année de fin", "end year", "fin", "l'année de fin de {}"),
 };
 
 constexpr std::array CHAMPS_LIEU_DRAME{
-    L("reflet", "ce qu'il reflète", "what it mirrors", "reflet reflete"),
-    L("changement", "comment il change", "how it changes", "changement"),
+    L("reflet", "ce qu'il reflète", "what it mirrors", "reflet reflete", "ce que reflète {}"),
+    L("changement", "comment il change", "how it changes", "changement", "comment change {}"),
 };
 
 constexpr std::array CHAMPS_SYMBOLE{
-    L("debut", "sens au début", "meaning at the start", "debut sens"),
-    L("fin", "sens à la fin", "meaning at the end", "fin sens"),
+    L("debut", "sens au début", "meaning at the start", "debut sens", "le sens de {} au début"),
+    L("fin", "sens à la fin", "meaning at the end", "fin sens", "le sens de {} à la fin"),
 };
 
-constexpr std::array CHAMPS_REVELATION{N("force", "force (1 à 3)", "strength (1-3)", "force")};
+constexpr std::array CHAMPS_REVELATION{N("force", "force (1 à 3)", "strength (1-3)", "force", "la force de {}")};
 
 constexpr std::array CHAMPS_ECHANGE{
-    L("dit", "ce qui est dit", "what is said", "dit"),
-    L("veut", "ce qu'il veut", "what they want", "veut"),
-    L("cache", "ce qu'il cache", "what they hide", "cache"),
-    L("entend", "ce que l'autre entend", "what the other hears", "entend"),
+    L("dit", "ce qui est dit", "what is said", "dit", "ce qui est dit dans {}"),
+    L("veut", "ce qu'il veut", "what they want", "veut", "ce que chacun veut dans {}"),
+    L("cache", "ce qu'il cache", "what they hide", "cache", "ce que chacun cache dans {}"),
+    L("entend", "ce que l'autre entend", "what the other hears", "entend", "ce que l'autre entend dans {}"),
 };
 
-constexpr std::array CHAMPS_BRANCHE{L("regle", "règle commune", "shared rule", "regle commune")};
+constexpr std::array CHAMPS_BRANCHE{
+    L("regle", "règle commune", "shared rule", "regle commune", "la règle commune de {}")};
 
 constexpr std::span<const ChampObjet> AUCUN_CHAMP{};
 

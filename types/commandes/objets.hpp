@@ -32,6 +32,9 @@ struct ChampObjet {
   std::string_view mots;
   bool texte_long;
   bool nombre;
+  // The field as the author names it in a sentence, "{}" standing for the object ("la faiblesse
+  // de {}", "ce que ne dirait jamais {}"): the example of its edit command.
+  std::string_view phrase_fr;
 };
 
 inline constexpr std::uint8_t AUCUN_PARENT = 255;

@@ -83,22 +83,40 @@ TEST(CatalogueCommandes, RechercheFinitParLeNomEspace) {
   EXPECT_EQ(commande("ouvrir_element").recherche, "ouvre ouvrir va aller montre open go show element ouvrir element");
 }
 
+// The derived sentences read as an author writes them: articles, elisions, contractions and
+// plurals in French, articles and plurals in English.
 TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
   struct Cas {
     std::string_view nom, fr, en, exemple;
   };
   const Cas cas[]{
-      {"creer_arc", "Créer un arc dans partie", "Create a arc", "crée un arc Le tournoi"},
-      {"atelier_lister_lieu_drame", "Lister les lieus", "List the story places", "liste mes lieus"},
+      {"creer_arc", "Créer un arc dans une partie", "Create an arc", "crée un arc Le tournoi"},
+      {"creer_scene", "Créer une scène dans un chapitre", "Create a scene", "crée une scène La fuite"},
+      {"atelier_lister_lieu_drame", "Lister les lieux", "List the story places", "liste mes lieux"},
       {"lister_fiche_monde", "Lister les fiches", "List the world sheets", "liste mes fiches"},
-      {"modifier_partie_resume", "Modifier le champ « résumé » d'une partie", "Set the summary of a part",
-       "le résumé de L'exil : …"},
-      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'une ère", "Set the start year of an era",
-       "le année de début de L'âge des cendres : …"},
+      {"pouvoir_lister_branche", "Lister les branches", "List the branches", "liste mes branches"},
+      {"atelier_lister_echange", "Lister les échanges", "List the exchanges (dialogue)", "liste mes échanges"},
+      {"modifier_partie_resume", "Modifier le champ « résumé » d'une partie", "Edit the “summary” field of a part",
+       "le résumé de la partie L'exil : …"},
+      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'une ère",
+       "Edit the “start year” field of an era", "l'année de début de l'ère L'âge des cendres : …"},
+      {"modifier_scene_opposant", "Modifier le champ « opposant » d'une scène", "Edit the “opponent” field of a scene",
+       "l'opposant de la scène La fuite : …"},
+      {"modifier_chapitre_resume", "Modifier le champ « résumé » d'un chapitre",
+       "Edit the “summary” field of a chapter", "le résumé du chapitre Le duel : …"},
+      {"modifier_personnage_faiblesse", "Modifier le champ « faiblesse » d'un personnage",
+       "Edit the “weakness” field of a character", "la faiblesse du personnage Rin : …"},
+      {"modifier_personnage_jamais", "Modifier le champ « ne dirait jamais » d'un personnage",
+       "Edit the “would never say” field of a character", "ce que ne dirait jamais le personnage Rin : …"},
+      {"atelier_modifier_echange_dit", "Modifier le champ « ce qui est dit » d'un échange",
+       "Edit the “what is said” field of an exchange (dialogue)",
+       "ce qui est dit dans l'échange La dispute au port : …"},
       {"renommer_personnage", "Renommer un personnage", "Rename a character", "renomme Rin en …"},
+      {"supprimer_idee", "Supprimer une idée", "Delete an idea",
+       "supprime l'idée Le marché flotte au-dessus de la mer"},
       {"chercher_memo", "Chercher une note par son nom", "Find a memory note by name", "cherche une note …"},
       {"atelier_deplacer_symbole", "Déplacer un symbole", "Move a symbol",
-       "déplace un symbole La clé rouillée en premier"},
+       "déplace le symbole La clé rouillée en premier"},
       {"marquer_chapitre_a_venir", "Marquer un chapitre à venir", "Mark a chapter upcoming",
        "marque le chapitre 3 a venir"},
       {"poser_etape_equilibre", "Poser l'étape « Nouvel équilibre » sur un chapitre",
@@ -113,7 +131,8 @@ TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
        "pour reseau roles : …"},
       {"aller_reglages_ia", "Ouvrir Réglages › IA et coach", "Open Settings › AI and coach",
        "ouvre Réglages › IA et coach"},
-      {"ouvrir_pouvoir_precis", "Ouvrir un pouvoir", "Open a power", "ouvre un pouvoir Régénération"},
+      {"ouvrir_pouvoir_precis", "Ouvrir un pouvoir", "Open a power", "ouvre le pouvoir Régénération"},
+      {"ouvrir_arc", "Ouvrir un arc", "Open an arc", "ouvre l'arc Le tournoi"},
       {"reglage_mode_direct_oui", "Mode direct : l'agent exécute sans proposer", "Direct mode on",
        "mode direct : l'agent exécute sans proposer"},
   };

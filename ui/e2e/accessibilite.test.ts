@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
-import { axe, sous_le_coin } from './mesures';
+import { axe, mots_casses, sous_le_coin } from './mesures';
 import { api, creer_projet } from './projet';
 
 // A project with one of everything a screen shows, and the addresses of every screen.
@@ -97,4 +97,26 @@ describe('every screen', () => {
     await page.setViewportSize(GRAND);
     expect(fautes, fautes.join('\n')).toEqual([]);
   }, 600_000);
+});
+
+// The screens whose short words of the interface (the sounds' choices, key names, the dashboard's
+// figures) once broke inside a word on a phone: none does, in any language or phone width.
+describe('interface words', () => {
+  test('stay whole on a phone, in six languages', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const ecrans = ['#/reglages/sons', '#/reglages/clavier', `#/m/${m}`];
+    const fautes: string[] = [];
+    for (const langue of ['fr', 'en', 'es', 'pt', 'de', 'it']) {
+      await ouvrir(page, zarn, '#/', { 'zarn-langue': langue, 'zarn-calme': 'oui' });
+      for (const fragment of ecrans) {
+        await aller(page, fragment);
+        for (const largeur of [360, 390, 430]) {
+          await page.setViewportSize({ width: largeur, height: 844 });
+          for (const f of await mots_casses(page, 'main#ecran')) fautes.push(`${langue} ${fragment} ${largeur} px : ${f}`);
+        }
+        await page.setViewportSize(GRAND);
+      }
+    }
+    expect(fautes, fautes.join('\n')).toEqual([]);
+  });
 });

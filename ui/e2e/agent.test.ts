@@ -4,7 +4,8 @@
 // character's field; a world path step's sentence sent with the answer being typed.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { capturer, expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
+import { axe, poser_theme, sous_le_coin } from './mesures';
 import { api, avec_modele, creer_projet, faux_marche } from './projet';
 
 interface Monde {
@@ -20,6 +21,7 @@ function repondre(corps: string): unknown {
   if (tout.includes('Le texte à ranger')) contenu = { noms: ['Kai Murasame', 'Mei'] };
   else if (derniere.includes('tournoi'))
     contenu = { texte: 'Voilà le chapitre **Le tournoi**.', actions: [{ outil: 'creer_chapitre', titre: 'Le tournoi' }] };
+  else if (derniere.includes('fantôme')) contenu = { texte: 'Je cherche.', actions: [{ outil: 'retirer', cible: 'chapitre fantôme' }] };
   else if (derniere.includes('arrivée')) contenu = { texte: 'Je le retire ?', actions: [{ outil: 'retirer', cible: 'chapitre 1' }] };
   else if (derniere.includes('finale'))
     contenu = {
@@ -30,6 +32,16 @@ function repondre(corps: string): unknown {
       ],
     };
   return { choices: [{ message: { role: 'assistant', content: JSON.stringify(contenu) } }] };
+}
+
+// axe-core finds nothing on the page in either theme; the page is left in the dark one.
+async function sans_faute_axe(page: Page, etat: string): Promise<void> {
+  const fautes: string[] = [];
+  for (const theme of ['clair', 'sombre']) {
+    await poser_theme(page, theme);
+    for (const v of await axe(page)) fautes.push(`${etat} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
+  }
+  expect(fautes, fautes.join('\n')).toEqual([]);
 }
 
 const chapitres = async (page: Page, s: Serveur, m: string) =>
@@ -83,6 +95,11 @@ describe('agent corner', () => {
       await expect.poll(() => ecran.getByText('Le tournoi').count()).toBe(0);
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
 
+      // What cannot be done says so, and the rest of the thread keeps its states.
+      await champ.fill('Retire le chapitre fantôme');
+      await champ.press('Enter');
+      await panneau.locator('.action-agent[data-etat="refuse"]').getByText('Pas fait').waitFor();
+
       // A deletion waits for the author's yes, named by what it removes, even in direct mode.
       const direct = panneau.getByRole('checkbox', { name: 'Mode direct' });
       await direct.check();
@@ -94,6 +111,14 @@ describe('agent corner', () => {
       await suppression.getByText("Supprimer le chapitre « L'arrivée » ?").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
       await capturer(page, 'agent', 'suppression');
+      // Undone, not done and waiting states read in both themes; on a phone the thread has room and
+      // nothing of the panel lies under the corner buttons or the music pill.
+      await sans_faute_axe(page, 'suppression');
+      await page.setViewportSize(TELEPHONE);
+      expect(await sous_le_coin(page, '#coin-panneau')).toEqual([]);
+      const fil = await panneau.locator('.panneau-fil').evaluate((e) => e.getBoundingClientRect().height);
+      expect(fil, `fil de ${fil} px`).toBeGreaterThanOrEqual(TELEPHONE.height / 3);
+      await page.setViewportSize(GRAND);
       await suppression.getByRole('button', { name: 'Oui, supprimer' }).click();
       await panneau.getByText("Chapitre « L'arrivée » supprimé").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual([]);
@@ -109,6 +134,10 @@ describe('agent corner', () => {
       await choix.getByText('Choisi', { exact: true }).waitFor();
       await expect.poll(() => chapitres(page, zarn, m)).toEqual(['La revanche']);
       await capturer(page, 'agent', 'choix');
+      await sans_faute_axe(page, 'choix');
+      await poser_theme(page, 'clair');
+      await capturer(page, 'agent', 'choix-clair');
+      await poser_theme(page, 'sombre');
       const appels_modele = modele.demandes.length;
 
       // Escape closes the panel; "?" away from a field shows the shortcuts, Escape hides them.
@@ -166,6 +195,55 @@ describe('agent corner', () => {
         "Mode Univers, parcours guidé, étape 1 sur 12 « Le cœur du monde ». Questions : 1) Qu'est-ce qui rend ton monde unique, " +
           'en une phrase ? → « Le vent parle » ; 2) Quelle règle de ton monde ne se brise jamais ? → «  »',
       );
+
+      // The discussions list shows what was said: the agent's bold as bold, never its marks nor the
+      // screen description it keeps for the model, every exchange named after the agent.
+      await ouvrir(page, zarn, `#/m/${m}/discussions`);
+      const echanges = page.locator('.bi-echange');
+      await echanges.filter({ hasText: 'Relis ma réponse' }).waitFor();
+      const tournoi = echanges.filter({ hasText: 'Imagine le chapitre du tournoi' });
+      expect(await tournoi.locator('.bi-reponse').textContent()).toBe("L'agent : Voilà le chapitre Le tournoi.");
+      expect(await tournoi.locator('.bi-reponse strong').textContent()).toBe('Le tournoi');
+      const textes = (await echanges.allTextContents()).join('\n');
+      for (const interne of ['**', 'Carte du monde du mode Histoire', 'Mode Univers, parcours guidé', 'manga « Le Sabre de Kiri »'])
+        expect(textes).not.toContain(interne);
+      expect(new Set(await echanges.locator('.bi-echange-tete strong').allTextContents())).toEqual(new Set(['Agent']));
+      await capturer(page, 'agent', 'discussions');
     });
+  });
+
+  // The palette runs without a model: its labels and examples read as an author writes them, in
+  // French and in English (the catalogue's two languages).
+  test('names the commands and gives their examples as an author writes them', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const cas: Array<[string, string, string, string]> = [
+      ['fr', 'crée une scène', 'Créer une scène dans un chapitre', 'crée une scène La fuite'],
+      ['fr', 'opposant de la scène', "Modifier le champ « opposant » d'une scène", "l'opposant de la scène La fuite : …"],
+      ['fr', 'faiblesse du personnage', "Modifier le champ « faiblesse » d'un personnage", 'la faiblesse du personnage Rin : …'],
+      [
+        'fr',
+        'jamais personnage',
+        "Modifier le champ « ne dirait jamais » d'un personnage",
+        'ce que ne dirait jamais le personnage Rin : …',
+      ],
+      ['fr', 'supprime une scène', 'Supprimer une scène', 'supprime la scène La fuite'],
+      ['fr', 'liste les lieux du drame', 'Lister les lieux', 'liste mes lieux'],
+      ['en', 'create arc', 'Create an arc', 'crée un arc Le tournoi'],
+      ['en', 'jamais personnage', 'Edit the “would never say” field of a character', 'ce que ne dirait jamais le personnage Rin : …'],
+      ['en', 'list branches', 'List the branches', 'liste mes branches'],
+    ];
+    let langue = '';
+    const palette = page.locator('.panneau-palette');
+    for (const [l, phrase, libelle, exemple] of cas) {
+      if (l !== langue) {
+        langue = l;
+        await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-langue': l });
+        await page.locator('.coin .coin-bouton').first().click();
+      }
+      await palette.locator('#palette-phrase').fill(phrase);
+      const commande = palette.locator('.palette-commande', { has: page.getByText(libelle, { exact: true }) });
+      await expect.poll(() => commande.locator('.palette-exemple').allTextContents(), { message: `${l} « ${phrase} »` }).toEqual([exemple]);
+    }
+    await capturer(page, 'agent', 'palette-exemples');
   });
 });

@@ -246,4 +246,43 @@ describe('workshop', () => {
     await page.getByRole('heading', { name: "Ce qu'elle a d'unique", level: 1 }).waitFor();
     expect(await page.getByRole('textbox', { name: 'Ta réponse' }).inputValue()).toBe('Une forge qui chante');
   });
+
+  // The place of the hero's weakness is asked of the hero, in every language.
+  test("asks where the hero's weakness shows, in six languages", async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const cas: Array<[string, string]> = [
+      ['fr', 'Où la faiblesse de ton héros se voit-elle le plus ? Juste le nom du lieu.'],
+      ['en', "Where does your hero's weakness show the most? Just the name of the place."],
+      ['es', '¿Dónde se nota más la debilidad de tu protagonista? Solo el nombre del lugar.'],
+      ['pt', 'Onde a fraqueza do seu protagonista aparece mais? Só o nome do lugar.'],
+      ['de', 'Wo zeigt sich die Schwäche deiner Hauptfigur am deutlichsten? Nur der Name des Ortes.'],
+      ['it', 'Dove si vede di più la debolezza del tuo protagonista? Solo il nome del luogo.'],
+    ];
+    for (const [langue, question] of cas) {
+      await ouvrir(page, zarn, `#/m/${m}/atelier/monde`, { 'zarn-langue': langue });
+      await page.getByRole('textbox', { name: question, exact: true }).waitFor();
+    }
+    await capturer(page, 'atelier', 'lieux-italien');
+  });
+
+  // The workshop is the story's other face: the project bar marks the story on its screens, and
+  // "← Retour" goes up from a tool to the workshop, from the workshop to the story.
+  test('lies in the story: the project bar marks it there, and the back button leads there', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const cas: Array<[string, string, string]> = [
+      [`#/m/${m}/atelier`, 'Histoire', `#/m/${m}/histoire`],
+      [`#/m/${m}/atelier/symboles`, 'Histoire', `#/m/${m}/atelier`],
+    ];
+    const barre = page.getByRole('navigation', { name: 'Sections du projet' });
+    for (const [fragment, section, retour] of cas) {
+      await ouvrir(page, zarn, fragment);
+      await page.locator('main#ecran h1').first().waitFor();
+      expect(await barre.locator('a[aria-current]').allTextContents(), fragment).toEqual([expect.stringContaining(section)]);
+      await page.locator('header.bandeau .bandeau-retour').click();
+      await expect.poll(() => new URL(page.url()).hash, { message: fragment }).toBe(retour);
+    }
+    await ouvrir(page, zarn, `#/m/${m}/atelier`);
+    await page.getByRole('heading', { name: 'Atelier', level: 1 }).waitFor();
+    await capturer(page, 'atelier', 'dans-histoire');
+  });
 });

@@ -4,6 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test } from './harnais';
+import { axe, poser_theme } from './mesures';
 import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 interface Fait {
@@ -150,6 +151,11 @@ describe('project search', () => {
     await dialogue.getByText(/^1 résultat en [\d,]+ ms$/).waitFor();
     await expect.poll(() => dialogue.locator('mark').allTextContents()).toEqual(['Obsidienne']);
     await capturer(page, 'bible', 'recherche');
+    // The options hold nothing that takes the keyboard from the field; in both themes.
+    for (const theme of ['clair', 'sombre']) {
+      await poser_theme(page, theme);
+      expect(await axe(page), theme).toEqual([]);
+    }
 
     await champ.fill('');
     await champ.pressSequentially('lame');
@@ -198,6 +204,17 @@ describe('project search', () => {
     await page.keyboard.press('Control+k');
     await champ.pressSequentially('obsidienne');
     await page.keyboard.press('Enter');
+    await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/bible`);
+    await expect.poll(() => focus_id(page)).toBe(`fait-${obsidienne.id}`);
+
+    // A press on a hit opens it too.
+    await page.keyboard.press('Alt+1');
+    await page.getByRole('heading', { name: "Chemin de l'histoire" }).waitFor();
+    await page.keyboard.press('Control+k');
+    await champ.pressSequentially('lame');
+    await dialogue.getByText(/^2 résultats en [\d,]+ ms$/).waitFor();
+    await dialogue.getByRole('option').filter({ hasText: 'Obsidienne' }).click();
+    await dialogue.waitFor({ state: 'detached' });
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/bible`);
     await expect.poll(() => focus_id(page)).toBe(`fait-${obsidienne.id}`);
 

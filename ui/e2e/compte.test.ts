@@ -218,7 +218,12 @@ describe('cloud account', () => {
     }
   });
 
-  test('on a phone the header keeps whole words on one row, the state word in view', async ({ navigateur }) => {
+  // The four states the header shows of a signed-in account, each brought about through the real
+  // sync against the fake service: before any run, a run held inside its fetch, a run the service
+  // refused, and one it never answered.
+  test('on a phone the header keeps whole words on one row and the settings in view, in every state and language', async ({
+    navigateur,
+  }) => {
     const nuage = await demarrer_faux_nuage();
     const zarn = await demarrer_zarn({ ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse });
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
@@ -231,41 +236,94 @@ describe('cloud account', () => {
       // Inside a project the header has all it can hold: back, search, the account, the settings.
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
       const hauteur = () => bandeau(page).evaluate((b) => b.getBoundingClientRect().height);
+      const synchroniser = () => page.request.post(zarn.base + '/api/compte/synchroniser');
+      const etat_compte = async () => (await (await page.request.get(zarn.base + '/api/compte')).json()) as { en_cours: boolean };
+      let en_cours: ReturnType<typeof synchroniser> | null = null;
+      const etats: Array<[string, () => Promise<void>]> = [
+        ['a_jour', async () => {}],
+        [
+          'en_cours',
+          async () => {
+            await nuage.controle('/_faux/retenir', { retenir: true });
+            en_cours = synchroniser();
+            await expect.poll(async () => (await etat_compte()).en_cours).toBe(true);
+          },
+        ],
+        [
+          'erreur',
+          async () => {
+            await nuage.controle('/_faux/retenir', { retenir: false });
+            await en_cours;
+            await nuage.controle('/_faux/panne', { chemin: '/synchro/paquets', statut: 500, premier_seulement: false });
+            await synchroniser();
+          },
+        ],
+        [
+          'hors_ligne',
+          async () => {
+            await nuage.controle('/_faux/effacer_pannes');
+            await nuage.controle('/_faux/panne', { chemin: '/synchro/paquets', fermer: true, premier_seulement: false });
+            await synchroniser();
+          },
+        ],
+      ];
       const fautes: string[] = [];
-      for (const langue of ['fr', 'en', 'es', 'pt', 'de', 'it']) {
-        await ouvrir(page, zarn, `#/m/${m}/histoire`, { 'zarn-langue': langue });
-        const indicateur = bandeau(page).locator('a.compte-indicateur');
-        await expect.poll(() => indicateur.getAttribute('data-etat')).toBe('a_jour');
-        await bandeau(page).locator('.bandeau-chercher').waitFor();
-        const une_rangee = await hauteur();
-        for (const largeur of [360, 390, 430, 700]) {
-          await page.setViewportSize({ width: largeur, height: 844 });
-          for (const f of await mots_coupes(page, 'header.bandeau')) fautes.push(`${langue} ${largeur} px : ${f}`);
-          const h = await hauteur();
-          if (h > une_rangee) fautes.push(`${langue} ${largeur} px : le bandeau passe de ${une_rangee} à ${h} px`);
-          // The state is a word in view, not only a tooltip.
-          const mot = indicateur.locator('span:not(.compte-point, .sr-only)');
-          if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${langue} ${largeur} px : état sans mot`);
-          // Search and settings keep their words for screen readers.
-          for (const [classe, cle] of [
-            ['.bandeau-chercher', 'bandeau.chercher'],
-            ['.bandeau-reglages', 'bandeau.reglages'],
-          ]) {
-            const nom = await bandeau(page)
-              .locator(classe)
-              .evaluate((e) => e.textContent?.trim());
-            if (!nom) fautes.push(`${langue} ${largeur} px : ${cle} sans nom`);
+      for (const [etat, amener] of etats) {
+        await amener();
+        for (const langue of ['fr', 'en', 'es', 'pt', 'de', 'it']) {
+          await ouvrir(page, zarn, `#/m/${m}/histoire`, { 'zarn-langue': langue });
+          const indicateur = bandeau(page).locator('a.compte-indicateur');
+          await expect.poll(() => indicateur.getAttribute('data-etat')).toBe(etat);
+          await bandeau(page).locator('.bandeau-chercher').waitFor();
+          const une_rangee = await hauteur();
+          for (const largeur of [360, 390, 430, 700]) {
+            const ici = `${etat} ${langue} ${largeur} px`;
+            await page.setViewportSize({ width: largeur, height: 844 });
+            // No sideways scroll, and the settings wholly on the screen.
+            const debord = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+            if (debord > 0) fautes.push(`${ici} : la page défile de ${debord} px`);
+            const reglages = await bandeau(page)
+              .locator('.bandeau-reglages')
+              .evaluate((e) => {
+                const r = e.getBoundingClientRect();
+                return { gauche: r.left, droite: r.right };
+              });
+            if (reglages.gauche < 0 || reglages.droite > largeur) fautes.push(`${ici} : Réglages hors de l'écran (${reglages.droite} px)`);
+            for (const f of await mots_coupes(page, 'header.bandeau')) fautes.push(`${ici} : ${f}`);
+            const h = await hauteur();
+            if (h > une_rangee) fautes.push(`${ici} : le bandeau passe de ${une_rangee} à ${h} px`);
+            // The state is a word in view, not only a tooltip.
+            const mot = indicateur.locator('span:not(.compte-point, .sr-only)');
+            if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${ici} : état sans mot`);
+            // Back, search and settings keep their words for screen readers.
+            for (const [classe, cle] of [
+              ['.bandeau-retour', 'bandeau.retour'],
+              ['.bandeau-chercher', 'bandeau.chercher'],
+              ['.bandeau-reglages', 'bandeau.reglages'],
+            ]) {
+              const nom = await bandeau(page)
+                .locator(classe)
+                .evaluate((e) => e.textContent?.trim());
+              if (!nom) fautes.push(`${ici} : ${cle} sans nom`);
+            }
           }
+          // The longest words, as the author sees them on the narrowest phone.
+          if (langue === 'es' || langue === 'it') {
+            await page.setViewportSize({ width: 360, height: 844 });
+            await bandeau(page).screenshot({ path: join(ARTEFACTS, FICHIER, `bandeau-${etat}-${langue}-360.png`), animations: 'disabled' });
+          }
+          await page.setViewportSize({ width: 1280, height: 820 });
         }
-        await page.setViewportSize({ width: 1280, height: 820 });
       }
       expect(fautes, fautes.join('\n')).toEqual([]);
+      await nuage.controle('/_faux/effacer_pannes');
       await ouvrir(page, zarn, `#/m/${m}/histoire`, { 'zarn-langue': 'fr' });
       await expect(bandeau(page).getByRole('button', { name: 'Chercher' }).count()).resolves.toBe(1);
       await expect(bandeau(page).getByRole('link', { name: 'Réglages' }).count()).resolves.toBe(1);
       await capturer(page, FICHIER, 'bandeau');
       await page.setViewportSize({ width: 360, height: 844 });
       await expect(bandeau(page).getByRole('button', { name: 'Chercher' }).count()).resolves.toBe(1);
+      await expect(bandeau(page).getByRole('button', { name: '← Retour' }).count()).resolves.toBe(1);
       await page.screenshot({ path: join(ARTEFACTS, FICHIER, 'bandeau-360x844.png'), animations: 'disabled' });
       await page.setViewportSize({ width: 1280, height: 820 });
     } finally {

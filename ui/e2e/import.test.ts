@@ -314,6 +314,46 @@ describe('import', () => {
     });
   });
 
+  // A line of dialogue keeps its own quotation marks; a review that changes nothing says so in the
+  // review, and neither the result nor the next import repeats it.
+  test('a quoted line is quoted once; the notice of a review stays with that review', async ({ navigateur }) => {
+    const porte: Chapitre = {
+      titre: 'Chapitre 1 : La porte',
+      paragraphes: ['« Maître Soren, ouvrez ! » cria Mei devant la forge.', 'Soren ouvrit enfin la porte à Mei.'],
+    };
+    const modele = await faux_marche(() => ({
+      choices: [{ message: { content: JSON.stringify({ corrections: [], fusions: [], ajouts: [] }) } }],
+    }));
+    await avec_modele(navigateur, modele, async (page: Page, zarn: Serveur) => {
+      const revoir = async () => {
+        await choisir(page, [fichier('La porte.docx', docx([porte]))]);
+        await tabuler(page, page.getByRole('button', { name: 'Analyser' }));
+        await page.keyboard.press('Enter');
+        await page.locator('.im-revue').waitFor();
+        await page.getByRole('tab', { name: /^Personnages/ }).click();
+      };
+      await ouvrir(page, zarn, '#/importer');
+      await revoir();
+      const sources = page.locator('.im-source p');
+      // The analysis cuts the line at its "!": Soren's passage is the line, Mei's what follows it.
+      await expect
+        .poll(async () => (await sources.allTextContents()).sort())
+        .toEqual(['« Maître Soren, ouvrez ! »', '« cria Mei devant la forge. »']);
+      await capturer(page, FICHIER, '11-citation');
+
+      const rien = 'Ton IA ne propose aucun changement.';
+      await page.getByRole('button', { name: 'Demander à mon IA de relire' }).click();
+      await page.locator('.im-changements').getByText(rien).waitFor();
+      await page.locator('.im-creer').click();
+      await page.locator('.im-bilan').waitFor();
+      await capturer(page, FICHIER, '12-bilan-apres-relecture');
+      expect(await page.getByText(rien).count()).toBe(0);
+      await page.getByRole('button', { name: "Importer d'autres fichiers" }).click();
+      await revoir();
+      expect(await page.getByText(rien).count()).toBe(0);
+    });
+  });
+
   test('the review keeps its edits across the settings and a new visit; leaving it edited asks first', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/importer');
     await choisir(page, [fichier('Le phare.docx', docx([PHARE, NUIT]))]);

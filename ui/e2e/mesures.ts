@@ -1,6 +1,7 @@
 // Measures several browser tests take on the rendered page: WCAG contrast of rendered colours,
 // the background an element shows on, axe-core's WCAG 2.1 A and AA violations, the controls a
-// corner button covers once the page is scrolled to its end, and the words a row cuts.
+// floating button covers once the page is scrolled to its end, the words a row cuts, and the words
+// broken across two lines.
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 
@@ -48,6 +49,12 @@ export async function axe(page: Page): Promise<Violation[]> {
   const deja = await page.evaluate(() => 'axe' in window);
   if (!deja) await page.evaluate(axe_source);
   return page.evaluate(async () => {
+    // The rhythm effect's layers cover the whole page, transparent and never taking a press: axe
+    // would find every colour undeterminable behind them and so report none. They are set aside
+    // while it reads the page as the author does.
+    const rythme = document.querySelector<HTMLElement>('.rythme');
+    const affichage = rythme?.style.display ?? '';
+    if (rythme) rythme.style.display = 'none';
     // Colours are measured as they end: a screen or list still coming in is partly transparent.
     await Promise.all(
       document
@@ -64,7 +71,11 @@ export async function axe(page: Page): Promise<Violation[]> {
           ) => Promise<{ violations: Array<{ id: string; nodes: Array<{ target: unknown[]; failureSummary?: string }> }> }>;
         };
       }
-    ).axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] });
+    ).axe
+      .run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] })
+      .finally(() => {
+        if (rythme) rythme.style.display = affichage;
+      });
     return r.violations.map((v) => ({
       regle: v.id,
       noeuds: v.nodes.map((n) => `${n.target.join(' ')} ${n.failureSummary?.split('\n').slice(1).join(' ') ?? ''}`.trim()),
@@ -72,19 +83,34 @@ export async function axe(page: Page): Promise<Violation[]> {
   });
 }
 
-// The controls still under a corner button once the page is scrolled to its end.
-export const sous_le_coin = (page: Page) =>
-  page.evaluate(() => {
+// The controls (labels included) inside `dans` (the screen, or a corner panel) still under a
+// floating button (the corner's, the music pill) once the page is scrolled to its end. A control
+// scrolled out of its box (a panel's thread) is not shown, so nothing covers it.
+export const sous_le_coin = (page: Page, dans = 'main') =>
+  page.evaluate((portee) => {
     window.scrollTo(0, document.documentElement.scrollHeight);
-    const coins = [...document.querySelectorAll('.coin-bouton')].map((b) => b.getBoundingClientRect());
+    const coins = [...document.querySelectorAll('.coin-bouton, .mini-lecteur-pastille')].map((b) => b.getBoundingClientRect());
     const controles = document.querySelectorAll<HTMLElement>(
-      'main a[href], main button, main input, main select, main textarea, main summary, main [tabindex]:not([tabindex="-1"])',
+      ['a[href]', 'button', 'input', 'select', 'label', 'textarea', 'summary', '[tabindex]:not([tabindex="-1"])']
+        .map((c) => `${portee} ${c}`)
+        .join(', '),
     );
+    // The part of the control its scrolling boxes let show.
+    const montre = (c: HTMLElement) => {
+      const r = c.getBoundingClientRect();
+      let [haut, bas, gauche, droite] = [r.top, r.bottom, r.left, r.right];
+      for (let e = c.parentElement; e && e !== document.body; e = e.parentElement) {
+        if (getComputedStyle(e).overflow === 'visible') continue;
+        const b = e.getBoundingClientRect();
+        [haut, bas, gauche, droite] = [Math.max(haut, b.top), Math.min(bas, b.bottom), Math.max(gauche, b.left), Math.min(droite, b.right)];
+      }
+      return { top: haut, bottom: bas, left: gauche, right: droite, width: droite - gauche, height: bas - haut };
+    };
     const couverts: string[] = [];
     for (const c of controles) {
-      const r = c.getBoundingClientRect();
+      const r = montre(c);
       // Laid out but not shown (inside a closed <details>, hidden): nothing to cover.
-      if (r.width === 0 || r.height === 0 || !c.checkVisibility({ visibilityProperty: true, contentVisibilityAuto: true })) continue;
+      if (r.width <= 0 || r.height <= 0 || !c.checkVisibility({ visibilityProperty: true, contentVisibilityAuto: true })) continue;
       for (const k of coins)
         if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
           const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
@@ -95,7 +121,7 @@ export const sous_le_coin = (page: Page) =>
         }
     }
     return couverts;
-  });
+  }, dans);
 
 // The visible words under `selecteur` that their box cuts: a label narrower than its text, or a
 // text spread over more than one line. Text kept for screen readers only (a box of 1 px) is left.
@@ -114,6 +140,29 @@ export const mots_coupes = (page: Page, selecteur: string) =>
         plage.selectNodeContents(n);
         const lignes = new Set([...plage.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
         if (lignes.size > 1) fautes.push(`« ${texte} » sur ${lignes.size} lignes`);
+      }
+    }
+    return fautes;
+  }, selecteur);
+
+// The words under `selecteur` that a line break cuts in two ("Ausgewäh|lt"): a run of letters,
+// digits and apostrophes whose characters lie on more than one line. A break at a hyphen or a
+// space is a line's own; text kept for screen readers only (a box of 1 px) is left.
+export const mots_casses = (page: Page, selecteur: string) =>
+  page.evaluate((s) => {
+    const fautes: string[] = [];
+    for (const racine of document.querySelectorAll<HTMLElement>(s)) {
+      const marche = document.createTreeWalker(racine, NodeFilter.SHOW_TEXT);
+      for (let n = marche.nextNode(); n; n = marche.nextNode()) {
+        const boite = n.parentElement!;
+        if (boite.getClientRects().length === 0 || boite.getBoundingClientRect().width <= 1) continue;
+        for (const m of (n.textContent ?? '').matchAll(/[\p{L}\p{N}'’]+/gu)) {
+          const plage = document.createRange();
+          plage.setStart(n, m.index);
+          plage.setEnd(n, m.index + m[0].length);
+          const lignes = new Set([...plage.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+          if (lignes.size > 1) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
+        }
       }
     }
     return fautes;

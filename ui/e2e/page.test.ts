@@ -163,6 +163,38 @@ describe('page', () => {
     expect(langues('')).toEqual([]);
   });
 
+  // The header belongs to the first texts: while the rest of the language (and of French) is still
+  // on its way, as when the first reply comes faster, it already speaks the author's language.
+  test("draws the header in the author's language before the other texts come", async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const cas: Array<[string, string, string, string]> = [
+      ['en', 'Search', 'Search the whole manga (Ctrl + K)', 'Settings'],
+      ['es', 'Buscar', 'Buscar en todo el manga (Ctrl + K)', 'Ajustes'],
+      ['pt', 'Buscar', 'Buscar em todo o mangá (Ctrl + K)', 'Configurações'],
+      ['de', 'Suchen', 'Im ganzen Manga suchen (Strg + K)', 'Einstellungen'],
+      ['it', 'Cerca', 'Cerca in tutto il manga (Ctrl + K)', 'Impostazioni'],
+      ['fr', 'Chercher', 'Chercher dans tout le manga (Ctrl + K)', 'Réglages'],
+    ];
+    const bandeau = page.locator('header.bandeau');
+    for (const [langue, mot, titre, reglages] of cas) {
+      const retenues: Array<() => Promise<void>> = [];
+      const suite = new RegExp(`/(fr|${langue})-suite-[0-9a-f]{16}\\.js$`);
+      // A request the reload of `ouvrir` abandoned has nothing left to continue.
+      await page.route(suite, (r) => void retenues.push(() => r.continue().catch(() => undefined)));
+      await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-langue': langue });
+      const chercher = bandeau.locator('.bandeau-chercher');
+      await chercher.waitFor();
+      await expect.poll(() => retenues.length, { message: langue }).toBeGreaterThan(0);
+      expect([
+        await chercher.textContent(),
+        await chercher.getAttribute('title'),
+        await bandeau.locator('.bandeau-reglages').textContent(),
+      ]).toEqual([mot, titre, reglages]);
+      await page.unroute(suite);
+      for (const f of retenues) await f();
+    }
+  });
+
   test('draws another first screen than home with its own texts, never their keys', async ({ page, zarn }) => {
     // The settings' texts are not among the first screen's: the screen waits for them.
     const titres: string[] = [];

@@ -144,6 +144,40 @@ describe('settings', () => {
     await page.getByRole('heading', { name: "Savoir-faire de l'agent", level: 1 }).waitFor();
   });
 
+  // Key names as the language's keyboards print them, alike in every place that names them: the
+  // keys' section, the "?" list inside a project and the header's search.
+  test('names the keys alike everywhere, German with Strg', async ({ page, zarn }) => {
+    const r = await page.request.post(zarn.base + '/api/mangas/nouveau', {
+      data: { titre: 'Kiri', profil: { genre: null, tons: [], monde: null, theme: null, heros: null } },
+    });
+    const m = ((await r.json()) as { id: number }).id;
+    for (const [langue, ctrl] of [
+      ['fr', 'Ctrl'],
+      ['en', 'Ctrl'],
+      ['de', 'Strg'],
+    ]) {
+      await ouvrir(page, zarn, '#/reglages/clavier', { 'zarn-langue': langue });
+      const touches = page.locator('table.raccourcis kbd');
+      await touches.first().waitFor();
+      const section = await touches.allTextContents();
+      expect(section, langue).toEqual(expect.arrayContaining([`${ctrl} + K`, `${ctrl} + M`]));
+      expect(
+        section.filter((t) => /Ctrl|Strg/.test(t) && !t.startsWith(`${ctrl} + `)),
+        langue,
+      ).toEqual([]);
+
+      await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-langue': langue });
+      await page.locator('main#ecran h1').first().waitFor();
+      expect(await page.locator('.bandeau-chercher').getAttribute('title'), langue).toContain(`(${ctrl} + K)`);
+      await page.keyboard.press('?');
+      const liste = page.locator('.liste-raccourcis kbd');
+      await liste.first().waitFor();
+      expect(await liste.allTextContents(), langue).toContain(`${ctrl} + K`);
+      if (langue === 'de') await capturer(page, 'reglages', 'raccourcis-allemand');
+      await page.keyboard.press('Escape');
+    }
+  });
+
   test('lists the other sections, at both sizes', async ({ page, zarn }) => {
     for (const s of ['sons', 'clavier', 'confidentialite', 'apropos']) {
       await ouvrir(page, zarn, `#/reglages/${s}`);

@@ -67,6 +67,14 @@ describe('navigation', () => {
       { nom: 'Scene', m: '4', id: '9' },
       { nom: 'Scenes', m: '4' },
     ],
+    [
+      { nom: 'Atelier', m: '4' },
+      { nom: 'Histoire', m: '4' },
+    ],
+    [
+      { nom: 'AtelierOutil', m: '4', outil: 'etapes' },
+      { nom: 'Atelier', m: '4' },
+    ],
   ])('%j leads back to %j', (r, attendu) => {
     expect(parent(r)).toEqual(attendu);
   });
@@ -84,7 +92,10 @@ describe('navigation', () => {
     [{ nom: 'Scene', m: '4', id: '9' }, 'Scenes'],
     [{ nom: 'Scenes', m: '4' }, 'Scenes'],
     [{ nom: 'Scene', m: '44', id: '9' }, undefined],
-    [{ nom: 'Atelier', m: '4' }, 'Manga'],
+    [{ nom: 'Atelier', m: '4' }, 'Histoire'],
+    [{ nom: 'AtelierOutil', m: '4', outil: 'symboles' }, 'Histoire'],
+    [{ nom: 'Recap', m: '4' }, 'Idees'],
+    [{ nom: 'Discussions', m: '4' }, 'Manga'],
     [{ nom: 'Portrait', m: '4', id: '2' }, 'Personnages'],
     [{ nom: 'Manga', m: '44' }, undefined],
   ])('%j lies in %s', (r, nom) => {

@@ -29,13 +29,15 @@ export function sections_projet(m: Id): Route[] {
   return toutes.filter(est_bati);
 }
 
-// The section a screen belongs to: the one it leads back to ("#/m/1/histoire/scene/3" is in the
-// scenes), else the one whose address is the longest beginning of the screen's own
-// ("#/m/1/univers/carte" is in "#/m/1/univers"), the dashboard for the others.
+// The section a screen belongs to: the first one up the screens it leads back to
+// ("#/m/1/histoire/scene/3" is in the scenes, a workshop tool in the story), else the one whose
+// address is the longest beginning of the screen's own ("#/m/1/univers/carte" is in
+// "#/m/1/univers"), the dashboard for the others.
 export function section_de(sections: Route[], ici: Route): Route | undefined {
-  const dessus = PARENTS[ici.nom];
-  const mere = dessus && sections.find((r) => r.nom === dessus && projet_de(r) === projet_de(ici));
-  if (mere) return mere;
+  for (let dessus = PARENTS[ici.nom]; dessus; dessus = PARENTS[dessus]) {
+    const mere = sections.find((r) => r.nom === dessus && projet_de(r) === projet_de(ici));
+    if (mere) return mere;
+  }
   const f = ecrire_route(ici);
   let trouvee: Route | undefined;
   let longueur = -1;
@@ -71,6 +73,9 @@ const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Reserve: 'Idees',
   Fiche: 'Idees',
   Recap: 'Seance',
+  // The workshop is the story's other face, beside its guided path.
+  Atelier: 'Histoire',
+  AtelierOutil: 'Atelier',
 };
 
 // Where "← Retour" leads: the screen of its kind, the project's first screen, then the project

@@ -112,7 +112,7 @@ TEST(CorpsDoublons, ArgumentsDUneCommandeLeDernier) {
   ASSERT_EQ(r.statut, 200) << r.corps;
   // The action as the thread shows it names its arguments.
   const auto action = test::lire_json(r.corps)["repliques"][0]["actions"][0];
-  EXPECT_EQ(action["nom"], "Créer un chapitre dans arc « Duel »");
+  EXPECT_EQ(action["nom"], "Créer un chapitre dans un arc « Duel »");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@ import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import { Confirmation } from '../coquille/confirmation';
+import { TexteGras } from '../agent/texte_gras';
 import { AvecLecture } from '../coquille/lecture';
 import type { Id, RouteDe } from '../routes';
 import { traduire_nombre, traduire_si } from '../traduction';
@@ -110,7 +111,9 @@ function Echanges(props: { m: Id; premiere: PageDiscussions }) {
                 <li ref={ligne} id={`discussion-${d.id}`} class="bi-echange" tabindex="-1">
                   <p class="bi-echange-tete">
                     <strong>{genre(d.genre)}</strong> · <time datetime={d.cree_le}>{moment_lisible(d.cree_le, z.langue())}</time>
-                    <Show when={d.ecran.trim()}>
+                    {/* The agent keeps, as the screen, the description it was given to read: for the
+                        model, not for the author. The other features keep a short place name. */}
+                    <Show when={d.genre !== 'aide' && d.ecran.trim()}>
                       {' · '}
                       <span class="bi-echange-ecran">{d.ecran}</span>
                     </Show>
@@ -121,7 +124,7 @@ function Echanges(props: { m: Id; premiere: PageDiscussions }) {
                     </p>
                   </Show>
                   <p class="bi-reponse">
-                    <span class="bi-qui">{z.t('bi.disc.agent')}</span> {d.reponse}
+                    <span class="bi-qui">{z.t('bi.disc.agent')}</span> <TexteGras texte={d.reponse} />
                   </p>
                   <button type="button" class="discret bi-effacer" disabled={occupe()} onClick={() => void effacer(d, ligne)}>
                     {z.t('bi.disc.effacer')}

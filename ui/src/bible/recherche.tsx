@@ -134,25 +134,18 @@ export default function RechercheProjet(props: { m: Id }) {
             </Match>
           </Switch>
         </p>
+        {/* An option holds no link of its own: the field keeps the keyboard (↑, ↓, Enter), and a
+            press on an option opens it. */}
         <ul id={`${id}-liste`} role="listbox" class="bi-trouves" aria-labelledby={`${id}-titre`}>
           <For each={trouves()}>
             {(t, i) => (
-              <li id={`${id}-${i()}`} role="option" aria-selected={i() === choisi()} class="bi-trouve">
-                <a
-                  href={t.aller.startsWith('#/') ? t.aller : undefined}
-                  tabindex="-1"
-                  onClick={(e) => {
-                    e.preventDefault();
-                    ouvrir(t);
-                  }}
-                >
-                  <span class="bi-trouve-ou">
-                    <span class="bi-trouve-genre">{genre(t.genre)}</span> · {t.origine}
-                  </span>
-                  <span class="bi-trouve-extrait">
-                    <Extrait texte={t.extrait} />
-                  </span>
-                </a>
+              <li id={`${id}-${i()}`} role="option" aria-selected={i() === choisi()} class="bi-trouve" onClick={() => ouvrir(t)}>
+                <span class="bi-trouve-ou">
+                  <span class="bi-trouve-genre">{genre(t.genre)}</span> · {t.origine}
+                </span>
+                <span class="bi-trouve-extrait">
+                  <Extrait texte={t.extrait} />
+                </span>
               </li>
             )}
           </For>

@@ -11,8 +11,9 @@ import { ecrire_route, projet_de, type Route } from '../routes';
 const RechercheProjet = lazy(() => import('../bible/recherche'));
 
 // The header of every screen: the brand leads to the project list, "← Retour" one level up,
-// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings. On a phone the
-// last two show as icons, their words kept for screen readers, so that the row keeps whole words.
+// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings. On a phone these
+// three show as icons, their words kept for screen readers, so that the row keeps whole words with
+// the account's state among them.
 export function Bandeau() {
   const z = utiliser_zarn();
   // Settings opened from a project lead back to the screen they were opened on, not home.
@@ -46,7 +47,10 @@ export function Bandeau() {
                 z.aller(p());
               }}
             >
-              {z.t('bandeau.retour')}
+              <svg class="bandeau-icone" viewBox="0 0 24 24" aria-hidden="true">
+                <path d="M19 12H5m6-6-6 6 6 6" />
+              </svg>
+              <span class="bandeau-mot">{z.t('bandeau.retour')}</span>
             </button>
           )}
         </Show>

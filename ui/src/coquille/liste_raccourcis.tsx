@@ -11,7 +11,8 @@ export function raccourcis(t: (cle: string) => string, dans_un_projet: boolean):
     ['Alt + 1', 'rac.histoire'],
     ['Alt + 2', 'rac.univers'],
     ['Alt + 3', 'rac.pouvoir'],
-    ['Ctrl + K', 'rac.chercher'],
+    // The control key has its own name on German keyboards.
+    [t('rac.ctrl_k'), 'rac.chercher'],
   ];
   return [
     ...(dans_un_projet ? projet : []),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Analyse, Entite, RelationTrouvee } from '../api/import';
-import { cle_etape, cle_probleme, coches, fusionner, meme_nom_ascii, octets_envoyes, taille_onglet } from './analyse';
+import { citation, cle_etape, cle_probleme, coches, fusionner, meme_nom_ascii, octets_envoyes, taille_onglet } from './analyse';
 
 const passage = { fichier: 'a.txt', chapitre: null, texte: '' };
 const entite = (id: number, nom: string, en_plus: Partial<Entite> = {}): Entite => ({
@@ -128,4 +128,23 @@ describe('server keys', () => {
     ['', 'import.etape.lecture'],
     ['import.etape.autre', 'import.etape.lecture'],
   ])('step %s reads %s', (etape, cle) => expect(cle_etape(etape)).toBe(cle));
+});
+
+describe('citation', () => {
+  const guillemets = (t: string) => `« ${t} »`;
+  it.each([
+    ['Aiko marchait vers la forêt.', '« Aiko marchait vers la forêt. »'],
+    // A line of dialogue keeps its own marks, whichever the manuscript's language uses.
+    ['« Maître Soren, ouvrez ! » cria Rin.', '« Maître Soren, ouvrez ! » cria Rin.'],
+    ['“Wait for me!” Ren cried.', '“Wait for me!” Ren cried.'],
+    ['„Warte!“, rief Ren.', '„Warte!“, rief Ren.'],
+    ['"Attends", dit-il.', '"Attends", dit-il.'],
+    ['  « Attends-moi ! »  ', '« Attends-moi ! »'],
+    // Cut at its "!", the line gets back its closing mark; what follows it loses its stray one.
+    ['« Maître Soren, ouvrez !', '« Maître Soren, ouvrez ! »'],
+    ['“Wait for me!', '“Wait for me!”'],
+    ['» cria Mei devant la forge.', '« cria Mei devant la forge. »'],
+    // A mark further in is the passage's own business.
+    ['Il cria « non » et partit.', '« Il cria « non » et partit. »'],
+  ])('%j reads %j', (texte, attendu) => expect(citation(texte, guillemets)).toBe(attendu));
 });

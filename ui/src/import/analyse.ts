@@ -146,3 +146,20 @@ export function lieu_import(phase: string, fichiers: string[], a: Analyse | null
   };
   return `${debut}, ${etapes[phase] ?? phase} : ${fichiers.length} fichier(s) (${liste_courte(fichiers)})`;
 }
+
+// The quotation marks that open a line of dialogue, each with the one that closes it.
+const OUVRANTES: Record<string, string> = { '«': '»', '„': '“', '“': '”', '‘': '’', '‚': '‘', '‹': '›', '"': '"' };
+const FERMANTES = '»”’›';
+
+// A passage of the manuscript as the review quotes it. The passages are cut at the ends of
+// sentences, a line of dialogue's own "!" or "?" included: one that opens with its own quotation
+// mark keeps it (and gets its closing one when the cut took it), a closing mark left at the start
+// belongs to the sentence before, and any other passage goes between the interface's marks.
+export function citation(texte: string, entre_guillemets: (texte: string) => string): string {
+  let t = texte.trim();
+  while (t !== '' && FERMANTES.includes(t[0])) t = t.slice(1).trimStart();
+  const fermante = OUVRANTES[t[0]];
+  if (fermante === undefined) return entre_guillemets(t);
+  if (t.indexOf(fermante, 1) >= 0) return t;
+  return t + (/\s/.test(t[1] ?? '') ? ' ' : '') + fermante;
+}

@@ -6,6 +6,7 @@
 import { createEffect, createSignal, Match, on, onCleanup, onMount, Show, Switch } from 'solid-js';
 import { createStore, unwrap } from 'solid-js/store';
 import { analyser_import, annuler_import, creer_import, envoyer_fichier, lire_import, type Analyse, type Bilan } from '../api/import';
+import { effacer_annonce } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Confirmation } from '../coquille/confirmation';
 import { decrire_ecran } from '../coquille/lieu';
@@ -108,12 +109,18 @@ export default function EcranImporter(props: { route: RouteDe<'Importer'> }) {
     if (!passe && id !== null && (phase() === 'envoi' || phase() === 'analyse')) void annuler_import(id);
   });
 
-  // Each new phase's heading takes the focus, so that the keyboard and the reader follow.
+  // Each new phase's heading takes the focus, so that the keyboard and the reader follow. A notice
+  // of the review (what the model changed, a merge) belongs to the review: the result goes without.
   let section: HTMLElement | undefined;
   createEffect(
-    on(phase, () => queueMicrotask(() => section?.querySelector<HTMLElement>('.im-tete-phase')?.focus({ preventScroll: false })), {
-      defer: true,
-    }),
+    on(
+      phase,
+      () => {
+        effacer_annonce();
+        queueMicrotask(() => section?.querySelector<HTMLElement>('.im-tete-phase')?.focus({ preventScroll: false }));
+      },
+      { defer: true },
+    ),
   );
 
   const echouer = (message: string) => {

@@ -13,7 +13,7 @@ import { Refus } from '../coquille/refus';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { suite, PAR_PAGE } from '../idees/pages';
-import { candidats_fusion, cle_probleme, coches, est_sorte, fusionner, ONGLETS, taille_onglet, type Onglet } from './analyse';
+import { candidats_fusion, citation, cle_probleme, coches, est_sorte, fusionner, ONGLETS, taille_onglet, type Onglet } from './analyse';
 
 type Poser = SetStoreFunction<Analyse>;
 
@@ -302,10 +302,11 @@ function Choix<T extends string>(props: {
 }
 
 function Source(props: { texte: string; fichier: string }) {
+  const z = utiliser_zarn();
   return (
     <Show when={props.texte.trim() !== ''}>
       <blockquote class="im-source">
-        <p>« {props.texte} »</p>
+        <p>{citation(props.texte, (texte) => z.t('import.citation', { texte }))}</p>
         <Show when={props.fichier}>
           <footer class="detail">{props.fichier}</footer>
         </Show>
