@@ -86,7 +86,9 @@ Resultat<std::size_t> reprendre_attente(Connexion& c, ChangementsRecus& recus) {
   return n;
 }
 
-// A clock too far ahead is left out: its change waits (appliquer) and lifts nothing.
+// A clock too far ahead is left out: its change waits (appliquer) and lifts nothing. A counter
+// beyond COMPTEUR_MAX lifts this device's to COMPTEUR_MAX only: its next stamp goes to the next
+// millisecond, past the received clock, instead of staying stuck on a saturated counter.
 Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   const std::uint64_t maintenant = heure_murale_ms();
   std::optional<Hlc> plus_grande;
@@ -95,6 +97,7 @@ Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
         h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
       plus_grande = std::move(h);
   if (!plus_grande) return {};
+  plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
   if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
   return {};

@@ -143,13 +143,34 @@ TEST_F(Reception, HorlogeTropEnAvanceAttend) {
       const auto stockee = *lire_horloge(*c);
       EXPECT_TRUE(!stockee || !trop_en_avance(*stockee, heure_murale_ms())) << k.hlc;
     } else {
-      EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), k.hlc);
+      EXPECT_EQ(*lire_horloge(*c), borner_compteur(*lire_hlc(k.hlc))) << k.hlc;
     }
   }
   // Changed here afterwards: the clock a waiting change carries reaches no local stamp.
   c->exec("UPDATE arc SET titre = 'Ici' WHERE titre = 'Titre arc3'");
   ASSERT_TRUE(relever_changements(*c));
   EXPECT_FALSE(trop_en_avance(*lire_hlc(t("SELECT hlc FROM synchro_ligne WHERE uuid = 'arc3'")), heure_murale_ms()));
+}
+
+// A change within the window of time but with its counter at the largest value: every rename made
+// here afterwards carries its own clock, later than the received one, so none is taken for the
+// same change as the one before it.
+TEST_F(Reception, CompteurAuMaximumNeFigeRien) {
+  const Hlc recu{heure_murale_ms() + 23 * 3'600'000ull, 4294967295u, AUTRE};
+  Changement ch = arc("a1", 0, "Reçu");
+  ch.hlc = texte_hlc(recu);
+  publier({ch});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(*lire_horloge(*c), (Hlc{recu.ms, COMPTEUR_MAX, AUTRE}));
+  std::vector<std::string> horloges{ch.hlc};
+  for (const char* titre : {"Un", "Deux", "Trois"}) {
+    c->exec("UPDATE arc SET titre = '" + std::string(titre) + "'");
+    ASSERT_TRUE(relever_changements(*c));
+    const auto hlc = journal("uuid = 'a1'").back().hlc;
+    EXPECT_GT(*lire_hlc(hlc), *lire_hlc(horloges.back())) << titre;
+    EXPECT_GT(hlc, horloges.back()) << titre;
+    horloges.push_back(hlc);
+  }
 }
 
 // A reference column holding anything but a uuid reference lands nowhere: not in the local
