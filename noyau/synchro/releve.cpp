@@ -19,12 +19,12 @@ namespace {
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
                        "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms] =
-        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t>(st)));
-    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] =
+        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, TexteNul>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
   }
   return lignes;
 }
@@ -41,12 +41,6 @@ Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non
   return entrees;
 }
 
-Resultat<std::int64_t> plus_grande_seq(Connexion& c) {
-  SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
-  st.executeStep();
-  return lire_ligne_seule<std::int64_t>(st);
-}
-
 }  // namespace
 
 Resultat<std::size_t> relever_changements(Connexion& c) {
@@ -59,9 +53,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     const auto lignes = TRY(lignes_sales(c));
     if (!lignes.empty()) {
       auto non_envoyees = TRY(entrees_non_envoyees(c));
-      // Past every store's mark, even when the entries below it were removed since: a reused seq
-      // would pass for already sent.
-      std::int64_t seq = std::max(TRY(plus_grande_seq(c)), TRY(plus_grande_marque(c)));
+      std::int64_t seq = TRY(derniere_seq(c));
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
@@ -80,8 +72,11 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         ajouter_changement(contenu, ch);
 
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
+          // The row's clock before its first unsent change stays the one noted then.
           for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
+        } else if (ligne.hlc) {
+          TRY(noter_horloge_avant(c, ligne.uuid, *ligne.hlc));
         }
         executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
                       ligne.uuid, ch.hlc, contenu);
@@ -97,6 +92,24 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     }
     ecriture.valider();
     return lignes.size();
+  });
+}
+
+Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std::string_view uuid,
+                                      const std::string& hlc) {
+  return sans_exception([&]() -> Resultat<void> {
+    PointDeReprise ecriture(c);
+    std::string contenu;
+    ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
+                  TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
+    executer_avec(c,
+                  "UPDATE synchro_ligne SET rowid_local = NULL, efface = 1, sale = 0, hlc = ?1 "
+                  "WHERE table_nom = ?2 AND uuid = ?3",
+                  hlc, std::string(table), std::string(uuid));
+    ecriture.valider();
+    return {};
   });
 }
 

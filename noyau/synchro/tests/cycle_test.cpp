@@ -173,7 +173,9 @@ TEST_F(Cycles, EchecsDUnCycle) {
             Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 2);
   EXPECT_EQ(b.client.jetons->acces, "acces-2");
-  EXPECT_EQ(synchro(b).envoyes, 1u);
+  // The cloud is owed B's whole state: this receive, after the position, no longer met A's project
+  // there, so it goes too (the same change again, which A ignores).
+  EXPECT_EQ(synchro(b).envoyes, 2u);
   // Its own packet (2) is seen by the next receive.
   EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), 1u);
   synchro(b);
@@ -249,9 +251,10 @@ TEST_F(Cycles, CeQuUnMagasinADejaNEstPasEnConflitAvecLui) {
   EXPECT_EQ(a.t("SELECT group_concat(texte, '|') FROM idee"), LONG_B);
   EXPECT_EQ(changements_en_attente(*a.c, Voie::Nuage), false);
 
+  // Drive left: the journal no longer waits for it; coming back, it would get the whole state.
   ASSERT_TRUE(oublier_voie(*a.c, Voie::Drive));
   EXPECT_EQ(a.n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0);
-  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), false);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), true);
 }
 
 TEST_F(Cycles, LaBaseResteLibrePendantLesEchanges) {
