@@ -3,7 +3,6 @@
 #include <chrono>
 #include <deque>
 #include <string>
-#include <vector>
 
 #include <sqlite3.h>
 
@@ -26,13 +25,13 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 
 // One change to send: its place in what is sent (a journal entry's seq, or a registration's rowid
 // in synchro_ligne for the whole state), its row's uuid and its text.
-struct EntreeJournal {
+struct EntreeEnvoi {
   std::int64_t seq = 0;
   std::string uuid;
   std::string contenu;
 };
 
-using Tampon = std::deque<EntreeJournal>;
+using Tampon = std::deque<EntreeEnvoi>;
 
 std::size_t octets(const Tampon& tampon) {
   std::size_t total = 0;
@@ -116,7 +115,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
           ch.colonnes = std::move(*colonnes);
         }
       }
-      EntreeJournal e{ligne, ch.uuid, {}};
+      EntreeEnvoi e{ligne, ch.uuid, {}};
       ajouter_changement(e.contenu, ch);
       total += e.contenu.size();
       tampon.push_back(std::move(e));
@@ -142,7 +141,7 @@ std::size_t a_emballer(const Tampon& entrees, std::size_t paquet_max) {
 }
 
 // The refusal of a row too large for the store, naming it for the author and the log.
-Erreur ligne_trop_grande(Connexion& c, const EntreeJournal& entree, std::size_t taille) {
+Erreur ligne_trop_grande(Connexion& c, const EntreeEnvoi& entree, std::size_t taille) {
   std::string table = "?";
   try {
     SQLite::Statement st(c, "SELECT table_nom FROM synchro_ligne WHERE uuid = ?1");
@@ -195,9 +194,9 @@ struct Emis {
 };
 
 // Hands the store, in packets, the entries that `lire` reads in order after `depuis` (moving its
-// place), read ahead while less than a packet's worth waits (ENTREES_PAR_LECTURE at most). `noter` records the place
-// of the last entry the store accepted at most once per INTERVALLE_MARQUE, and at the first
-// failure; the caller records the end.
+// place), read ahead while less than a packet's worth waits (ENTREES_PAR_LECTURE at most).
+// `noter` records the place of the last entry the store accepted, at most once per
+// INTERVALLE_MARQUE and at the first failure; the caller records the end.
 template <class Lire, class Noter>
 Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& transport, const std::string& appareil,
                        std::int64_t depuis, Lire&& lire, Noter&& noter) {

@@ -1,6 +1,5 @@
 #include "noyau/synchro/releve.hpp"
 
-#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
