@@ -166,8 +166,15 @@ Resultat<std::optional<std::string>> lire_horloge_avant(Connexion& c, std::strin
   return lire_etat_synchro(c, std::string(PREFIXE_AVANT) + std::string(uuid));
 }
 
-Resultat<void> noter_horloge_avant(Connexion& c, std::string_view uuid, std::string_view hlc) {
-  return ecrire_etat_synchro(c, std::string(PREFIXE_AVANT) + std::string(uuid), hlc);
+Resultat<void> noter_horloges_avant(Connexion& c) {
+  return sans_exception([&]() -> Resultat<void> {
+    // One statement for the whole collection: a large one changes tens of thousands of rows.
+    c.exec(
+        "INSERT INTO synchro_etat (cle, valeur) SELECT 'avant:' || uuid, hlc FROM synchro_ligne "
+        "WHERE sale = 1 AND hlc IS NOT NULL AND uuid NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0) "
+        "ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur");
+    return {};
+  });
 }
 
 Resultat<void> elaguer_horloges_avant(Connexion& c) {

@@ -85,7 +85,8 @@ Resultat<void> actualiser_drapeaux_envoi(Connexion& c);
 // already applied, met again, not an edit made elsewhere at the same time. Nothing when none
 // was noted (a row new here).
 Resultat<std::optional<std::string>> lire_horloge_avant(Connexion& c, std::string_view uuid);
-Resultat<void> noter_horloge_avant(Connexion& c, std::string_view uuid, std::string_view hlc);
+// Notes it for every row about to be collected that has a clock and no unsent entry.
+Resultat<void> noter_horloges_avant(Connexion& c);
 // Drops the notes of rows that have no unsent entry any more.
 Resultat<void> elaguer_horloges_avant(Connexion& c);
 

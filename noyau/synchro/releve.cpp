@@ -51,6 +51,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
 
     const auto lignes = TRY(lignes_sales(c));
     if (!lignes.empty()) {
+      TRY(noter_horloges_avant(c));
       auto non_envoyees = TRY(entrees_non_envoyees(c));
       std::int64_t seq = TRY(derniere_seq(c));
       CacheDescriptions descriptions;
@@ -74,8 +75,6 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           // The row's clock before its first unsent change stays the one noted then.
           for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
-        } else if (ligne.hlc) {
-          TRY(noter_horloge_avant(c, ligne.uuid, *ligne.hlc));
         }
         executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
                       ligne.uuid, ch.hlc, contenu);
