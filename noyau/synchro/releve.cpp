@@ -18,12 +18,12 @@ namespace {
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
                        "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] =
-        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, TexteNul>(st)));
-    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms] =
+        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms});
   }
   return lignes;
 }
@@ -51,6 +51,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
 
     const auto lignes = TRY(lignes_sales(c));
     if (!lignes.empty()) {
+      // Before their clocks are replaced; a row that already has an unsent change keeps its note.
       TRY(noter_horloges_avant(c));
       auto non_envoyees = TRY(entrees_non_envoyees(c));
       std::int64_t seq = TRY(derniere_seq(c));
@@ -72,7 +73,6 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         ajouter_changement(contenu, ch);
 
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
-          // The row's clock before its first unsent change stays the one noted then.
           for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
         }

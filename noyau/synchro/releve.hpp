@@ -19,7 +19,6 @@ struct LigneSale {
   std::string uuid;
   std::optional<std::int64_t> rowid_local;  // none for a tombstone
   std::int64_t modifie_ms = 0;
-  std::optional<std::string> hlc;  // the clock of its last change recorded or applied here
 };
 
 // Journals every dirty line in the order of its change time (then of its creation), each under
@@ -27,9 +26,10 @@ struct LigneSale {
 // (lire_colonnes); a tombstone, or a line whose row has vanished, as a deletion without columns.
 // A row's earlier unsent entry is replaced, so the journal holds at most one unsent entry per
 // row; a new entry's seq lies beyond every store's sent mark. A row that had a clock and no
-// unsent entry has that clock noted (noter_horloge_avant): what it was before this change. Everything runs in one write
-// transaction (a savepoint inside the caller's): a failure journals nothing. Gives the number of
-// lines journalled. Erreur::Synchro "appareil inconnu" without a device identifier.
+// unsent entry has that clock noted (noter_horloges_avant): what it was before this change.
+// Everything runs in one write transaction (a savepoint inside the caller's): a failure journals
+// nothing. Gives the number of lines journalled. Erreur::Synchro "appareil inconnu" without a
+// device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);
 
 // Journals the deletion of (table, uuid) under a clock of its own rather than this device's next
