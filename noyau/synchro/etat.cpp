@@ -168,11 +168,12 @@ Resultat<std::optional<std::string>> lire_horloge_avant(Connexion& c, std::strin
 
 Resultat<void> noter_horloges_avant(Connexion& c) {
   return sans_exception([&]() -> Resultat<void> {
-    // One statement for the whole collection: a large one changes tens of thousands of rows.
+    // One statement for the whole collection (a large one changes tens of thousands of rows), its
+    // keys written in their order rather than scattered over the table's index.
     c.exec(
         "INSERT INTO synchro_etat (cle, valeur) SELECT 'avant:' || uuid, hlc FROM synchro_ligne "
         "WHERE sale = 1 AND hlc IS NOT NULL AND uuid NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0) "
-        "ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur");
+        "ORDER BY uuid ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur");
     return {};
   });
 }
