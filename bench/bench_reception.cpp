@@ -102,8 +102,10 @@ Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store,
   std::atomic<bool> fini = false;
   const double cpu = processeur();
   const auto debut = std::chrono::steady_clock::now();
+  // As a cycle receives for a store it never pushed to: what the store holds is noted for the push.
+  synchro::ChangementsTenus tenus;
   auto reception = std::async(std::launch::async, [&] {
-    auto r = synchro::recevoir_changements(*cycle, cle, store);
+    auto r = synchro::recevoir_changements(*cycle, cle, store, synchro::LOT_CHANGEMENTS, &tenus);
     fini = true;
     return r;
   });

@@ -1,15 +1,17 @@
-// Collecting, sealing and pushing the changes of a long story after tout_renvoyer (every live row
-// to send again, as after a wipe of the online data), to an in-memory store: 10,000 and 100,000
-// changed rows. Prints, per size, the time and the peak resident memory of the collection and of
-// the push (VmHWM, reset before each step through /proc/self/clear_refs), and the time per row,
-// whose steadiness from one size to the next shows linear growth. Goal: 100,000 rows under 3 s.
+// The sync engine's push of a long story to an in-memory store, 10,000 and 100,000 rows, in its two
+// forms. First every row changed here at once (a device in step with its store, then N live rows
+// marked changed): the collection journals them, then the push seals and sends the journal. Then
+// the store's mark goes (a store never used from this device, left and come back to, or wiped
+// online: tout_renvoyer) and the push gives it the whole state, every row and deletion under the
+// clock it has, read page by page from the registrations. Prints, per size and step, the time and
+// the peak resident memory (VmHWM, reset before each step through /proc/self/clear_refs), and the
+// time per row, whose steadiness from one size to the next shows linear growth. Goals: 100,000
+// rows under 3 s each way, the whole state in a memory that does not grow with the rows.
 // Usage: bench_synchro [rows...]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "bench/base_temporaire.hpp"
 #include "bench/histoire_longue.hpp"
@@ -30,27 +32,53 @@ using bench::remettre_pic;
 using bench::secondes_depuis;
 using bench::verifie;
 
-struct Mesure {
-  double t_releve, t_envoi, cpu_releve, cpu_envoi;
-  long pic_releve, pic_envoi, avant;
-  std::size_t envoyes, paquets;
-  std::uint64_t octets;
+struct Etape {
+  double t = 0, cpu = 0;
+  long pic = 0;
 };
+
+// Runs `travail` on the base, timed, its peak memory measured.
+template <class F>
+auto chronometrer(BasePartagee& base, Etape& e, const char* quoi, F&& travail) {
+  remettre_pic();
+  const auto debut = std::chrono::steady_clock::now();
+  const double cpu = processeur();
+  auto r = verifie(avec_base(base, travail), quoi);
+  e.t = secondes_depuis(debut);
+  e.cpu = processeur() - cpu;
+  e.pic = memoire_ko("VmHWM:");
+  return r;
+}
+
+struct Mesure {
+  Etape releve, envoi, complet;
+  long avant = 0;
+  std::size_t envoyes = 0, paquets = 0;
+  std::int64_t lignes = 0;
+  std::size_t envoyes_complet = 0, paquets_complet = 0;
+  std::uint64_t octets = 0, octets_complet = 0;
+};
+
+void echouer(const char* quoi, std::size_t obtenu, std::int64_t attendu) {
+  std::fprintf(stderr, "%s : %zu au lieu de %lld\n", quoi, obtenu, static_cast<long long>(attendu));
+  std::exit(1);
+}
 
 Mesure mesurer(int lignes) {
   bench::BaseTemporaire base;
   const synchro::CleCompte cle = verifie(synchro::nouvelle_cle_compte(), "clé");
   test::TransportMemoire store;
   store.garder = false;
+  Mesure m{};
   auto prete = avec_base(base.base, [&](Connexion& c) -> Resultat<void> {
     TRY(banc::remplir_histoire_longue(c, banc::parametres_pour_lignes(lignes)));
-    // A device in step with its store, then told to send everything again.
+    // A device in step with its store, then `lignes` live rows changed here.
     TRY(synchro::envoyer_changements(c, cle, store));
-    TRY(synchro::tout_renvoyer(c, synchro::Voie::Nuage));
     executer_avec(c,
-                  "UPDATE synchro_ligne SET sale = 0 WHERE sale = 1 AND rowid NOT IN "
-                  "(SELECT rowid FROM synchro_ligne WHERE sale = 1 ORDER BY rowid LIMIT ?1)",
+                  "UPDATE synchro_ligne SET sale = 1 WHERE rowid IN "
+                  "(SELECT rowid FROM synchro_ligne WHERE rowid_local IS NOT NULL ORDER BY rowid LIMIT ?1)",
                   lignes);
+    m.lignes = c.execAndGet("SELECT count(*) FROM synchro_ligne").getInt64();
     c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return {};
   });
@@ -60,32 +88,27 @@ Mesure mesurer(int lignes) {
   }
   store = test::TransportMemoire();
   store.garder = false;
-
-  Mesure m{};
   m.avant = memoire_ko("VmRSS:");
-  remettre_pic();
-  auto debut = std::chrono::steady_clock::now();
-  double cpu = processeur();
-  const std::size_t releves =
-      verifie(avec_base(base.base, [](Connexion& c) { return synchro::relever_changements(c); }), "relevé");
-  m.t_releve = secondes_depuis(debut);
-  m.cpu_releve = processeur() - cpu;
-  m.pic_releve = memoire_ko("VmHWM:");
-  if (releves != static_cast<std::size_t>(lignes)) {
-    std::fprintf(stderr, "%zu lignes relevées au lieu de %d\n", releves, lignes);
-    std::exit(1);
-  }
 
-  remettre_pic();
-  debut = std::chrono::steady_clock::now();
-  cpu = processeur();
-  m.envoyes =
-      verifie(avec_base(base.base, [&](Connexion& c) { return synchro::envoyer_changements(c, cle, store); }), "envoi");
-  m.t_envoi = secondes_depuis(debut);
-  m.cpu_envoi = processeur() - cpu;
-  m.pic_envoi = memoire_ko("VmHWM:");
+  const std::size_t releves =
+      chronometrer(base.base, m.releve, "relevé", [](Connexion& c) { return synchro::relever_changements(c); });
+  if (releves != static_cast<std::size_t>(lignes)) echouer("lignes relevées", releves, lignes);
+  m.envoyes = chronometrer(base.base, m.envoi, "envoi",
+                           [&](Connexion& c) { return synchro::envoyer_changements(c, cle, store); });
   m.paquets = store.envois_tentes;
   m.octets = store.octets_recus;
+
+  if (auto r = avec_base(base.base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); }); !r) {
+    std::fprintf(stderr, "tout renvoyer : %s\n", debug_erreur(r.error()).c_str());
+    std::exit(1);
+  }
+  store = test::TransportMemoire();
+  store.garder = false;
+  m.envoyes_complet = chronometrer(base.base, m.complet, "état complet",
+                                   [&](Connexion& c) { return synchro::envoyer_changements(c, cle, store); });
+  if (static_cast<std::int64_t>(m.envoyes_complet) != m.lignes) echouer("état complet", m.envoyes_complet, m.lignes);
+  m.paquets_complet = store.envois_tentes;
+  m.octets_complet = store.octets_recus;
   return m;
 }
 
@@ -94,13 +117,18 @@ Mesure mesurer(int lignes) {
 int main(int argc, char** argv) {
   for (int lignes : zarn::bench::tailles_demandees(argc, argv)) {
     const Mesure m = mesurer(lignes);
-    const double total = m.t_releve + m.t_envoi;
+    const double total = m.releve.t + m.envoi.t;
     std::printf(
-        "%7d lignes : relevé %.2f s (processeur %.2f s, pointe %.0f Mo), scellement et envoi %.2f s (processeur "
-        "%.2f s, pointe %.0f Mo), total %.2f s (processeur %.2f s), %.1f µs par ligne ; %zu entrées en %zu paquets, "
+        "%7d lignes changées : relevé %.2f s (processeur %.2f s, pointe %.0f Mo), scellement et envoi %.2f s "
+        "(processeur %.2f s, pointe %.0f Mo), total %.2f s, %.1f µs par ligne ; %zu entrées en %zu paquets, "
         "%.1f Mo scellés ; %.0f Mo avant\n",
-        lignes, m.t_releve, m.cpu_releve, m.pic_releve / 1024.0, m.t_envoi, m.cpu_envoi, m.pic_envoi / 1024.0, total,
-        m.cpu_releve + m.cpu_envoi, total * 1e6 / lignes, m.envoyes, m.paquets, m.octets / 1048576.0, m.avant / 1024.0);
+        lignes, m.releve.t, m.releve.cpu, m.releve.pic / 1024.0, m.envoi.t, m.envoi.cpu, m.envoi.pic / 1024.0, total,
+        total * 1e6 / lignes, m.envoyes, m.paquets, m.octets / 1048576.0, m.avant / 1024.0);
+    std::printf(
+        "%7lld lignes à un magasin sans marque : état complet scellé et envoyé en %.2f s (processeur %.2f s), "
+        "%.1f µs par ligne, pointe %.0f Mo ; %zu changements en %zu paquets, %.1f Mo scellés\n",
+        static_cast<long long>(m.lignes), m.complet.t, m.complet.cpu, m.complet.t * 1e6 / static_cast<double>(m.lignes),
+        m.complet.pic / 1024.0, m.envoyes_complet, m.paquets_complet, m.octets_complet / 1048576.0);
     std::fflush(stdout);
   }
   return 0;

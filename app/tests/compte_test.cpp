@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -198,8 +199,9 @@ TEST(CompteBoutEnBout, GrandeImageDuMonde) {
   EXPECT_EQ(titres, (std::vector<std::string>{"Kaze", "Uta"}));
 }
 
-// A change stamped with the largest clock, sealed under the account's key by a third device:
-// both devices go on exchanging renames in both directions.
+// A change stamped with the largest clock, or within the day's window with the largest counter,
+// sealed under the account's key by a third device: both devices go on exchanging renames in both
+// directions.
 TEST(CompteBoutEnBout, HorlogeMaximaleNeFigeRien) {
   FauxNuage nuage;
   ZarnCompte a(nuage), b(nuage);
@@ -223,26 +225,35 @@ TEST(CompteBoutEnBout, HorlogeMaximaleNeFigeRien) {
   }
   ASSERT_FALSE(uuid.empty());
   const std::string pirate = "cccccccccccccccc";
-  const std::string changement = json::ecrire(Json::array({Json{{"table", "manga"},
-                                                                {"uuid", uuid},
-                                                                {"hlc", "18446744073709551615-4294967295-" + pirate},
-                                                                {"efface", false},
-                                                                {"colonnes", Json{{"titre", "Figé"}}}}}));
-  nuage.deposer(pirate, base64_standard(*synchro::sceller_paquet(cle->donnees, changement, pirate)));
-  EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
-  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
-
   const auto renommer = [](const ZarnCompte& z, const std::string& titre) {
     z.json_de("POST", "/api/mangas/" + std::to_string(z.premier_manga()) + "/profil",
               json::ecrire(Json{{"titre", titre}}));
   };
-  for (const auto& [de, vers, titre] : {std::tuple{&a, &b, "Kaze A"}, std::tuple{&b, &a, "Kaze B"},
-                                        std::tuple{&a, &b, "Kaze A2"}, std::tuple{&b, &a, "Kaze B2"}}) {
-    renommer(*de, titre);
-    EXPECT_EQ(de->synchroniser()["erreur"], nullptr) << titre;
-    EXPECT_EQ(vers->synchroniser()["erreur"], nullptr) << titre;
-    EXPECT_EQ(vers->titres(), std::vector<std::string>{titre});
-    EXPECT_EQ(de->titres(), std::vector<std::string>{titre});
+  // The largest clock of all, and one within the day's window whose counter is at its largest.
+  const auto dans_23_h = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             (std::chrono::system_clock::now() + std::chrono::hours(23)).time_since_epoch())
+                             .count();
+  for (const std::string hlc :
+       {std::string("18446744073709551615-4294967295-"), std::to_string(dans_23_h) + "-4294967295-"}) {
+    const std::string changement = json::ecrire(Json::array({Json{{"table", "manga"},
+                                                                  {"uuid", uuid},
+                                                                  {"hlc", hlc + pirate},
+                                                                  {"efface", false},
+                                                                  {"colonnes", Json{{"titre", "Figé"}}}}}));
+    nuage.deposer(pirate, base64_standard(*synchro::sceller_paquet(cle->donnees, changement, pirate)));
+    EXPECT_EQ(a.synchroniser()["erreur"], nullptr) << hlc;
+    EXPECT_EQ(b.synchroniser()["erreur"], nullptr) << hlc;
+
+    for (const auto& [de, vers, suffixe] :
+         {std::tuple{&a, &b, " A"}, std::tuple{&b, &a, " B"}, std::tuple{&a, &b, " A2"}, std::tuple{&b, &a, " B2"},
+          std::tuple{&a, &b, " A3"}}) {
+      const std::string titre = "Kaze" + std::string(suffixe) + (hlc.starts_with("1844") ? "" : " bis");
+      renommer(*de, titre);
+      EXPECT_EQ(de->synchroniser()["erreur"], nullptr) << titre;
+      EXPECT_EQ(vers->synchroniser()["erreur"], nullptr) << titre;
+      EXPECT_EQ(vers->titres(), std::vector<std::string>{titre});
+      EXPECT_EQ(de->titres(), std::vector<std::string>{titre});
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include "noyau/synchro/conflits.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <span>
 
 #include "noyau/base/ligne.hpp"
@@ -9,6 +8,7 @@
 #include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
+#include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/casse.hpp"
@@ -23,13 +23,6 @@ constexpr int PROFONDEUR_MAX = 4;
 bool vaut_la_peine(std::string_view texte, std::string_view table) {
   if (table == "campagne_reponse" || table == "atelier_reponse_genre") return !que_des_blancs(texte);
   return texte.find('\n') != std::string_view::npos || utf8::nombre_caracteres(texte) >= 40;
-}
-
-std::int64_t maintenant_ms() {
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  return std::max<std::int64_t>(ms, 0);
 }
 
 // Whether the incoming row falls under a partial index's WHERE clause: the clause is evaluated
@@ -168,7 +161,7 @@ Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string
 
 Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
                                 std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
-                                std::vector<TexteGarde>& gardes) {
+                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
   const DescriptionTable* d = TRY(decrire_table(cache, c, table));
   std::vector<std::int64_t> conflits;
   TRY(sans_exception([&]() -> Resultat<void> {
@@ -217,11 +210,14 @@ Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::str
       SQLite::Statement st(c, "DELETE FROM " + identifiant_sql(table) + " WHERE rowid = ?1");
       st.bind(1, static_cast<std::int64_t>(ligne));
       st.exec();
-      if (uuid)
-        executer_avec(c, "UPDATE synchro_ligne SET sale = 1, modifie_ms = ?1 WHERE table_nom = ?2 AND uuid = ?3",
-                      maintenant_ms(), std::string(table), *uuid);
       return {};
     }));
+    // Deleted as of the change that pushed it out, not as of now: the row's own later change, in
+    // a later lot or a later receive, still wins over its deletion.
+    if (uuid) {
+      TRY(journaliser_effacement(c, table, *uuid, texte_hlc(entrant)));
+      if (non_envoyes) non_envoyes->insert(*uuid);
+    }
   }
   return true;
 }

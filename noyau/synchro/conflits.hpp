@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
@@ -54,14 +55,20 @@ Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string
                              const ColonnesChangement& perdante, const ColonnesChangement& gagnante,
                              std::vector<TexteGarde>& gardes);
 
+// The uuids that have a journal entry unsent to the store received from (beyond its mark and not
+// flagged sent), read once per receive and kept up to date by it
+// (the journal has no index on uuid: one lookup per change would make the receive quadratic).
+using NonEnvoyes = std::unordered_set<std::string>;
+
 // After a received row failed to write on a constraint: finds the local rows that hold the same
 // values under a unique key (a partial index only when the incoming row falls under its WHERE
 // clause, and only among the rows that do; a key with a NULL incoming value never clashes).
 // False (the incoming row must be dropped) when none clashes or one is at least as recent as
 // `entrant`. Otherwise every clashing row, with the rows that its deletion cascades to, leaves
-// its texts in `gardes`, is deleted, and its deletion is marked to go out; then true.
+// its texts in `gardes` and is deleted, and its deletion is journalled under `entrant`'s clock
+// (journaliser_effacement; its uuid joins `non_envoyes`); then true.
 Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
                                 std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
-                                std::vector<TexteGarde>& gardes);
+                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
 
 }  // namespace zarn::synchro

@@ -18,21 +18,22 @@ Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesyste
   });
 }
 
-Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
+Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport, std::size_t lot) {
   BilanSynchro bilan;
-  bilan.reception = TRY(recevoir_changements(c, cle, transport));
-  bilan.envoyes = TRY(envoyer_changements(c, cle, transport));
+  ChangementsTenus tenus;
+  bilan.reception = TRY(recevoir_changements(c, cle, transport, lot, &tenus));
+  bilan.envoyes = TRY(envoyer_changements(c, cle, transport, &tenus));
   return bilan;
 }
 
-Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client) {
+Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client, std::size_t lot) {
   TransportNuage transport(client);
-  return synchroniser(c, cle, transport);
+  return synchroniser(c, cle, transport, lot);
 }
 
 Resultat<BilanSynchro> synchroniser_drive(Connexion& c, const CleCompte& cle, ContexteDrive& drive,
-                                          std::string_view genre, std::int64_t maintenant_ms) {
-  const auto bilan = TRY(synchroniser(c, cle, drive));
+                                          std::string_view genre, std::int64_t maintenant_ms, std::size_t lot) {
+  const auto bilan = TRY(synchroniser(c, cle, drive, lot));
   auto id = TRY(identifiant_appareil(c));
   TRY(drive.publier_appareil(Appareil{std::move(id), std::string(genre), maintenant_ms}));
   return bilan;

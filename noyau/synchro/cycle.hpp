@@ -50,16 +50,20 @@ inline constexpr int DELAI_OCCUPE_CYCLE_MS = 15'000;
 // its temporary storage in memory, its busy wait DELAI_OCCUPE_CYCLE_MS.
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base);
 
-// Receive then push through any store; a failed receive stops the cycle before the push.
-Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
+// Receive (in lots of `lot` changes) then push through any store; a failed receive stops the
+// cycle before the push.
+Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                    std::size_t lot = LOT_CHANGEMENTS);
 
 // The cloud cycle, over a client it uses alone (a renewal may replace its tokens: the caller
 // stores them back).
-Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client);
+Resultat<BilanSynchro> synchroniser_nuage(Connexion& c, const CleCompte& cle, ClientNuage& client,
+                                          std::size_t lot = LOT_CHANGEMENTS);
 
 // The Drive cycle, then this device's presence record (`genre`, seen at `maintenant_ms`); a failed
 // publication fails the cycle, what was received and pushed stays.
 Resultat<BilanSynchro> synchroniser_drive(Connexion& c, const CleCompte& cle, ContexteDrive& drive,
-                                          std::string_view genre, std::int64_t maintenant_ms);
+                                          std::string_view genre, std::int64_t maintenant_ms,
+                                          std::size_t lot = LOT_CHANGEMENTS);
 
 }  // namespace zarn::synchro

@@ -1,11 +1,18 @@
 #include "noyau/synchro/envoi.hpp"
 
 #include <chrono>
+#include <deque>
 #include <string>
-#include <vector>
 
+#include <sqlite3.h>
+
+#include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/description.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -16,23 +23,106 @@ namespace {
 
 constexpr const char* CIBLE = "zarn_noyau::synchro";
 
-struct EntreeJournal {
+// One change to send: its place in what is sent (a journal entry's seq, or a registration's rowid
+// in synchro_ligne for the whole state), its row's uuid and its text.
+struct EntreeEnvoi {
   std::int64_t seq = 0;
   std::string uuid;
   std::string contenu;
 };
 
-Resultat<std::vector<EntreeJournal>> entrees_apres(Connexion& c, std::int64_t marque) {
-  return sans_exception([&]() -> Resultat<std::vector<EntreeJournal>> {
+using Tampon = std::deque<EntreeEnvoi>;
+
+std::size_t octets(const Tampon& tampon) {
+  std::size_t total = 0;
+  for (const auto& e : tampon) total += e.contenu.size();
+  return total;
+}
+
+// Up to `nombre` journal entries after `lu`, appended to `tampon`; `lu` moves to the last one.
+// Gives whether the journal's end was reached.
+Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
+  return sans_exception([&]() -> Resultat<bool> {
     auto& st = c.preparer("SELECT seq, uuid, contenu FROM synchro_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2");
-    st.bind(1, marque);
-    st.bind(2, static_cast<std::int64_t>(ENTREES_PAR_LECTURE));
-    std::vector<EntreeJournal> entrees;
+    st.bind(1, lu);
+    st.bind(2, static_cast<std::int64_t>(nombre));
+    std::size_t lues = 0;
     // Read as they are: the journal's own JSON texts (checked by json_valid when written), whose
     // UTF-8 check by the typed reader cost a percent of a 100,000-row push.
-    while (st.executeStep())
-      entrees.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString()});
-    return entrees;
+    while (st.executeStep()) {
+      tampon.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString()});
+      lu = tampon.back().seq;
+      ++lues;
+    }
+    st.reset();
+    return lues < nombre;
+  });
+}
+
+// A read of several statements that sees one state of the database: each registration with the
+// columns of its row as of that registration's clock.
+class LectureCoherente {
+ public:
+  explicit LectureCoherente(Connexion& c) : c_(c), ouverte_(!c.dans_transaction()) {
+    if (ouverte_) c_.exec("BEGIN DEFERRED");
+  }
+  ~LectureCoherente() {
+    if (!ouverte_) return;
+    c_.liberer_requetes();
+    sqlite3_exec(c_.poignee(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  LectureCoherente(const LectureCoherente&) = delete;
+  LectureCoherente& operator=(const LectureCoherente&) = delete;
+
+ private:
+  Connexion& c_;
+  bool ouverte_;
+};
+
+// The current state after registration `lu`, in the order of the registrations, appended to
+// `tampon` until `nombre` registrations were read or a packet's worth of text waits: each
+// registration with a readable clock, under that clock, as the change that made it (a live row
+// with its columns; a deletion, or a row gone without a trigger, as a deletion), unless the store
+// holds that very change (`tenus`). A registration waiting to be collected is left to the journal,
+// where its change lands past the mark. `lu` moves to the last registration read. Gives whether
+// the state's end was reached.
+Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
+                          CacheDescriptions& descriptions, const ChangementsTenus* tenus) {
+  return sans_exception([&]() -> Resultat<bool> {
+    LectureCoherente lecture(c);
+    // The uuids of one read: the registrations it reads stay as they are while it reads.
+    CacheUuids uuids;
+    std::size_t total = octets(tampon);
+    auto& st = c.preparer(
+        "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
+        "WHERE rowid > ?1 AND sale = 0 AND hlc IS NOT NULL ORDER BY rowid LIMIT ?2");
+    st.bind(1, lu);
+    st.bind(2, static_cast<std::int64_t>(nombre));
+    std::size_t lues = 0;
+    bool plein = false;
+    while (!plein && st.executeStep()) {
+      ++lues;
+      auto [ligne, table, uuid, rowid_local, hlc] =
+          TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::string>(st)));
+      lu = ligne;
+      // A clock no device could read stays here (the change it stands for never left either).
+      if (!lire_hlc(hlc) || (tenus && tenus->contient(uuid, hlc))) continue;
+      Changement ch{std::move(table), std::move(uuid), std::move(hlc), true, {}};
+      if (rowid_local) {
+        const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
+        if (auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids))) {
+          ch.efface = false;
+          ch.colonnes = std::move(*colonnes);
+        }
+      }
+      EntreeEnvoi e{ligne, ch.uuid, {}};
+      ajouter_changement(e.contenu, ch);
+      total += e.contenu.size();
+      tampon.push_back(std::move(e));
+      plein = total > CONTENU_MAX_PAQUET;
+    }
+    st.reset();
+    return !plein && lues < nombre;
   });
 }
 
@@ -41,7 +131,7 @@ std::size_t taille_scellee(std::size_t total, std::size_t n) { return SURCOUT_PA
 
 // How many of the entries, from the first, go into one packet: the first always (the caller
 // refuses it when it is too large for the store alone), the next ones while both limits hold.
-std::size_t a_emballer(const std::vector<EntreeJournal>& entrees, std::size_t paquet_max) {
+std::size_t a_emballer(const Tampon& entrees, std::size_t paquet_max) {
   std::size_t n = 1;
   std::size_t total = entrees.front().contenu.size();
   while (n < entrees.size() && total + entrees[n].contenu.size() <= CONTENU_MAX_PAQUET &&
@@ -51,7 +141,7 @@ std::size_t a_emballer(const std::vector<EntreeJournal>& entrees, std::size_t pa
 }
 
 // The refusal of a row too large for the store, naming it for the author and the log.
-Erreur ligne_trop_grande(Connexion& c, const EntreeJournal& entree, std::size_t taille) {
+Erreur ligne_trop_grande(Connexion& c, const EntreeEnvoi& entree, std::size_t taille) {
   std::string table = "?";
   try {
     SQLite::Statement st(c, "SELECT table_nom FROM synchro_ligne WHERE uuid = ?1");
@@ -75,7 +165,7 @@ void elaguer(Connexion& c) {
 
 // The store's mark after it accepted the entries up to `derniere`, and the flags; at the end of a
 // complete push, the pruning too. Entries that the flags and the pruning would both touch (every
-// known store has them and they lie below the kept ones: after a tout_renvoyer, nearly all) are
+// known store has them and they lie below the kept ones: after a whole state, nearly all) are
 // removed at once instead of being flagged first.
 Resultat<void> noter_envoi(Connexion& c, Voie voie, std::int64_t derniere, bool fin) {
   return sans_exception([&]() -> Resultat<void> {
@@ -88,66 +178,122 @@ Resultat<void> noter_envoi(Connexion& c, Voie voie, std::int64_t derniere, bool 
                       *commune, ENVOYEES_GARDEES);
     }
     TRY(actualiser_drapeaux_envoi(c));
-    if (fin) elaguer(c);
+    if (fin) {
+      elaguer(c);
+      TRY(elaguer_horloges_avant(c));
+    }
     ecriture.valider();
     return {};
   });
 }
 
-}  // namespace
+// What the store accepted of one series: how many entries, up to which place.
+struct Emis {
+  std::size_t nombre = 0;
+  std::int64_t jusqua = 0;
+};
 
-Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
-  TRY(relever_changements(c));
-  const std::string appareil = TRY(identifiant_appareil(c));
-  const Voie voie = transport.voie();
-  std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
-  // The mark is written at most once per INTERVALLE_MARQUE, and always before the push ends: each
-  // write is a commit with its sync to disk, which costs more than a packet to a fast store. A
-  // crash in between only sends the last packets again (a receiver ignores a change it holds).
+// Hands the store, in packets, the entries that `lire` reads in order after `depuis` (moving its
+// place), read ahead while less than a packet's worth waits (ENTREES_PAR_LECTURE at most).
+// `noter` records the place of the last entry the store accepted, at most once per
+// INTERVALLE_MARQUE and at the first failure; the caller records the end.
+template <class Lire, class Noter>
+Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& transport, const std::string& appareil,
+                       std::int64_t depuis, Lire&& lire, Noter&& noter) {
+  // Each note is a commit with its sync to disk, which costs more than a packet to a fast store.
+  // A crash in between only sends the last packets again (a receiver ignores a change it holds).
   auto derniere_note = std::chrono::steady_clock::now();
+  Emis emis{0, depuis};
   bool a_noter = false;
-  std::size_t envoyes = 0;
-  std::string clair;
-  // What the store accepted before a failure keeps its mark; the failure is the one reported.
-  auto echec = [&](Erreur e) -> Resultat<std::size_t> {
-    if (a_noter) (void)noter_envoi(c, voie, marque, false);
+  // What the store accepted before a failure keeps its note; the failure is the one reported.
+  auto echec = [&](Erreur e) -> Resultat<Emis> {
+    if (a_noter) (void)noter(emis.jusqua);
     return Echec(std::move(e));
   };
+  Tampon tampon;
+  std::int64_t lu = depuis;
+  bool fin = false;
+  std::string clair;
   for (;;) {
-    auto lues = entrees_apres(c, marque);
-    if (!lues) return echec(std::move(lues.error()));
-    const auto& entrees = *lues;
-    if (entrees.empty()) break;
-    const std::size_t n = a_emballer(entrees, transport.paquet_max());
+    while (!fin && tampon.size() < ENTREES_PAR_LECTURE && octets(tampon) <= CONTENU_MAX_PAQUET) {
+      auto r = lire(lu, ENTREES_PAR_LECTURE - tampon.size(), tampon);
+      if (!r) return echec(std::move(r.error()));
+      fin = *r;
+    }
+    if (tampon.empty()) return emis;
+    const std::size_t n = a_emballer(tampon, transport.paquet_max());
     clair.assign(1, '[');
     for (std::size_t i = 0; i < n; ++i) {
       if (i) clair += ',';
-      clair += entrees[i].contenu;
+      clair += tampon[i].contenu;
     }
     clair += ']';
     auto scelle = sceller_paquet(cle.donnees, clair, appareil);
     if (!scelle) return echec(std::move(scelle.error()));
-    if (scelle->size() > transport.paquet_max()) return echec(ligne_trop_grande(c, entrees.front(), scelle->size()));
+    if (scelle->size() > transport.paquet_max()) return echec(ligne_trop_grande(c, tampon.front(), scelle->size()));
     if (auto r = transport.envoyer_paquet(PaquetSortant{appareil, std::move(*scelle)}); !r)
       return echec(std::move(r.error()));
-    marque = entrees[n - 1].seq;
-    envoyes += n;
+    emis.jusqua = tampon[n - 1].seq;
+    emis.nombre += n;
+    tampon.erase(tampon.begin(), tampon.begin() + static_cast<std::ptrdiff_t>(n));
     a_noter = true;
     if (const auto maintenant = std::chrono::steady_clock::now(); maintenant - derniere_note >= INTERVALLE_MARQUE) {
-      TRY(noter_envoi(c, voie, marque, false));
+      TRY(noter(emis.jusqua));
       a_noter = false;
       derniere_note = maintenant;
     }
   }
-  if (a_noter) {
-    TRY(noter_envoi(c, voie, marque, true));
-  } else {
+}
+
+// The whole current state to a store that has no mark, or the rest of it when it was under way.
+// Its mark is the journal's end when it begins (so that what changes meanwhile waits in the
+// journal, past it), and stays there when it ends.
+Resultat<std::size_t> envoyer_etat_complet(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                           const std::string& appareil, const ChangementsTenus* tenus) {
+  const Voie voie = transport.voie();
+  auto progression = TRY(lire_progression_complete(c, voie));
+  if (!progression) {
     TRY(sans_exception([&]() -> Resultat<void> {
-      elaguer(c);
+      PointDeReprise ecriture(c);
+      TRY(ecrire_marque_envoi(c, voie, TRY(derniere_seq(c))));
+      TRY(ecrire_progression_complete(c, voie, 0));
+      ecriture.valider();
       return {};
     }));
+    progression = 0;
   }
-  return envoyes;
+  CacheDescriptions descriptions;
+  const Emis emis = TRY(emettre(
+      c, cle, transport, appareil, *progression,
+      [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
+        return etat_apres(c, lu, nombre, tampon, descriptions, tenus);
+      },
+      [&](std::int64_t ligne) { return ecrire_progression_complete(c, voie, ligne); }));
+  TRY(finir_progression_complete(c, voie));
+  journal::info(CIBLE, "état complet envoyé",
+                {{"magasin", std::string(nom_voie(voie))}, {"changements", std::to_string(emis.nombre)}});
+  return emis.nombre;
+}
+
+}  // namespace
+
+Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                          const ChangementsTenus* tenus) {
+  TRY(relever_changements(c));
+  const std::string appareil = TRY(identifiant_appareil(c));
+  const Voie voie = transport.voie();
+  std::size_t envoyes = 0;
+  if (!TRY(lire_marque_envoi(c, voie)) || TRY(lire_progression_complete(c, voie)))
+    envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
+
+  const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
+  const Emis emis = TRY(emettre(
+      c, cle, transport, appareil, marque,
+      [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) { return entrees_apres(c, lu, nombre, tampon); },
+      [&](std::int64_t seq) { return noter_envoi(c, voie, seq, false); }));
+  // The push is complete: the mark, the flags, the pruning.
+  TRY(noter_envoi(c, voie, emis.jusqua, true));
+  return envoyes + emis.nombre;
 }
 
 }  // namespace zarn::synchro

@@ -9,11 +9,12 @@
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/tenus.hpp"
 #include "noyau/synchro/transport.hpp"
 
 namespace zarn::synchro {
 
-// Journal entries read per step: the push never holds more.
+// Entries read per step: the push never holds more.
 inline constexpr std::size_t ENTREES_PAR_LECTURE = 200;
 // Entries join a packet while their texts add up to at most this many bytes; the first entry
 // of a packet always goes, however large.
@@ -36,6 +37,13 @@ inline constexpr std::chrono::seconds INTERVALLE_MARQUE{1};
 // every known store has are flagged sent. The first failure (sealing, the store) stops the push:
 // what was not accepted goes in the next one, and nothing is pruned. Gives the number of entries
 // the store accepted.
-Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
+//
+// A store with no mark, whatever the journal still holds, first gets the whole current state,
+// read page by page in the registrations' order and packed the same way: every live row and every
+// deletion, each under the clock it already has, so that it wins or loses against other devices'
+// changes exactly as it did here (etat.hpp: lire_progression_complete). The changes the store was
+// just found to hold (`tenus`, filled by the cycle's receive) are left out.
+Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                          const ChangementsTenus* tenus = nullptr);
 
 }  // namespace zarn::synchro

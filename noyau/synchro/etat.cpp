@@ -15,6 +15,8 @@ std::string cle_de(std::string_view prefixe, Voie v) { return std::string(prefix
 
 constexpr Voie VOIES[] = {Voie::Nuage, Voie::Drive};
 
+constexpr std::string_view PREFIXE_AVANT = "avant:";
+
 }  // namespace
 
 std::string_view nom_voie(Voie v) { return v == Voie::Nuage ? "nuage" : "drive"; }
@@ -47,12 +49,14 @@ Resultat<std::string> identifiant_appareil(Connexion& c) {
 }
 
 Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
-  const std::int64_t marque = TRY(lire_marque_envoi(c, v)).value_or(0);
+  const auto marque = TRY(lire_marque_envoi(c, v));
+  const bool complet = !marque || TRY(lire_progression_complete(c, v));
   return sans_exception([&]() -> Resultat<bool> {
+    if (complet) return ligne_existe(c, "SELECT 1 FROM synchro_ligne LIMIT 1");
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
                         "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0 AND seq > ?1)");
-    q.bind(1, marque);
+    q.bind(1, *marque);
     if (!q.executeStep()) return false;
     return lire_ligne_seule<bool>(q);
   });
@@ -89,6 +93,33 @@ Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v) {
 
 Resultat<void> ecrire_marque_envoi(Connexion& c, Voie v, std::int64_t seq) {
   return ecrire_etat_synchro(c, cle_de("envoye:", v), std::to_string(seq));
+}
+
+Resultat<std::optional<std::int64_t>> lire_progression_complete(Connexion& c, Voie v) {
+  auto valeur = TRY(lire_etat_synchro(c, cle_de("complet:", v)));
+  if (!valeur) return std::nullopt;
+  // Unreadable: the whole state again from its beginning.
+  return lire_decimal<std::int64_t>(*valeur).value_or(0);
+}
+
+Resultat<void> ecrire_progression_complete(Connexion& c, Voie v, std::int64_t ligne) {
+  return ecrire_etat_synchro(c, cle_de("complet:", v), std::to_string(ligne));
+}
+
+Resultat<void> finir_progression_complete(Connexion& c, Voie v) {
+  return sans_exception([&]() -> Resultat<void> {
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle = ?1", cle_de("complet:", v));
+    return {};
+  });
+}
+
+Resultat<std::int64_t> derniere_seq(Connexion& c) {
+  const std::int64_t marque = TRY(plus_grande_marque(c));
+  return sans_exception([&]() -> Resultat<std::int64_t> {
+    SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
+    st.executeStep();
+    return std::max(marque, TRY(lire_ligne_seule<std::int64_t>(st)));
+  });
 }
 
 Resultat<std::optional<std::int64_t>> marque_commune(Connexion& c) {
@@ -131,12 +162,39 @@ Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& re
   return ecrire_etat_synchro(c, cle_de("recus:", v), json::ecrire(valeur));
 }
 
+Resultat<std::optional<std::string>> lire_horloge_avant(Connexion& c, std::string_view uuid) {
+  return lire_etat_synchro(c, std::string(PREFIXE_AVANT) + std::string(uuid));
+}
+
+Resultat<void> noter_horloges_avant(Connexion& c) {
+  return sans_exception([&]() -> Resultat<void> {
+    // One statement for the whole collection (a large one changes tens of thousands of rows), its
+    // keys written in their order rather than scattered over the table's index.
+    c.exec(
+        "INSERT INTO synchro_etat (cle, valeur) SELECT 'avant:' || uuid, hlc FROM synchro_ligne "
+        "WHERE sale = 1 AND hlc IS NOT NULL AND uuid NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0) "
+        "ORDER BY uuid ON CONFLICT (cle) DO UPDATE SET valeur = excluded.valeur");
+    return {};
+  });
+}
+
+Resultat<void> elaguer_horloges_avant(Connexion& c) {
+  return sans_exception([&]() -> Resultat<void> {
+    // The keys' range on the primary key, and the unsent uuids read once.
+    c.exec(
+        "DELETE FROM synchro_etat WHERE cle >= 'avant:' AND cle < 'avant;' "
+        "AND substr(cle, 7) NOT IN (SELECT uuid FROM synchro_journal WHERE envoye = 0)");
+    return {};
+  });
+}
+
 Resultat<void> tout_renvoyer(Connexion& c, Voie v) {
   return sans_exception([&]() -> Resultat<void> {
     PointDeReprise ecriture(c);
-    c.exec("UPDATE synchro_ligne SET sale = 1 WHERE rowid_local IS NOT NULL");
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2, ?3)", cle_de("envoye:", v), cle_de("complet:", v),
+                  cle_de("recus:", v));
     TRY(ecrire_curseur(c, v, 0));
-    executer_avec(c, "DELETE FROM synchro_etat WHERE cle = ?1", cle_de("recus:", v));
+    TRY(actualiser_drapeaux_envoi(c));
     ecriture.valider();
     return {};
   });
@@ -145,8 +203,8 @@ Resultat<void> tout_renvoyer(Connexion& c, Voie v) {
 Resultat<void> oublier_voie(Connexion& c, Voie v) {
   return sans_exception([&]() -> Resultat<void> {
     PointDeReprise ecriture(c);
-    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2, ?3)", cle_de("curseur:", v), cle_de("envoye:", v),
-                  cle_de("recus:", v));
+    executer_avec(c, "DELETE FROM synchro_etat WHERE cle IN (?1, ?2, ?3, ?4)", cle_de("curseur:", v),
+                  cle_de("envoye:", v), cle_de("complet:", v), cle_de("recus:", v));
     TRY(actualiser_drapeaux_envoi(c));
     ecriture.valider();
     return {};

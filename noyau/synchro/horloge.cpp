@@ -1,5 +1,6 @@
 #include "noyau/synchro/horloge.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <limits>
@@ -53,13 +54,19 @@ bool trop_en_avance(const Hlc& h, std::uint64_t maintenant_ms) {
   return h.ms > maintenant_ms && h.ms - maintenant_ms > AVANCE_MAX_MS;
 }
 
+Hlc borner_compteur(Hlc h) {
+  h.compteur = std::min(h.compteur, COMPTEUR_MAX);
+  return h;
+}
+
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil) {
   const auto m = static_cast<std::uint64_t>(modifie_ms > 0 ? modifie_ms : 0);
   if (!precedente || precedente->ms < m) return Hlc{m, 0, std::string(appareil)};
-  const std::uint32_t suivant = precedente->compteur == std::numeric_limits<std::uint32_t>::max()
-                                    ? precedente->compteur
-                                    : precedente->compteur + 1;
-  return Hlc{precedente->ms, suivant, std::string(appareil)};
+  if (precedente->compteur < COMPTEUR_MAX) return Hlc{precedente->ms, precedente->compteur + 1, std::string(appareil)};
+  // No millisecond after the last one: the clock stays (a receive never lifts one that far).
+  if (precedente->ms == std::numeric_limits<std::uint64_t>::max())
+    return Hlc{precedente->ms, precedente->compteur, std::string(appareil)};
+  return Hlc{precedente->ms + 1, 0, std::string(appareil)};
 }
 
 }  // namespace zarn::synchro

@@ -35,6 +35,15 @@ std::optional<Hlc> lire_hlc(std::string_view texte);
 // each other's changes. Such a change waits until the time has come.
 inline constexpr std::uint64_t AVANCE_MAX_MS = 24u * 3600u * 1000u;
 
+// The largest counter a clock stamped or lifted here carries: six digits, so that its text keeps
+// sorting in clock order. Local stamping passes to the next millisecond instead of going beyond
+// it, and a received clock with a larger counter (a crafted change, an older build's) lifts this
+// device's own clock to that millisecond and this counter only.
+inline constexpr std::uint32_t COMPTEUR_MAX = 999'999;
+
+// The clock a received one lifts this device's to: the same, its counter bounded by COMPTEUR_MAX.
+Hlc borner_compteur(Hlc h);
+
 // This machine's wall time, Unix milliseconds.
 std::uint64_t heure_murale_ms();
 
@@ -42,8 +51,9 @@ std::uint64_t heure_murale_ms();
 bool trop_en_avance(const Hlc& h, std::uint64_t maintenant_ms);
 
 // The clock of one change from the previous clock of the run: the row's change time when it is
-// later than the previous clock, else the previous time with the next counter (which stops at
-// its largest value instead of wrapping). A zero or negative change time counts as 0.
+// later than the previous clock, else the previous time with the next counter; past COMPTEUR_MAX,
+// the next millisecond with counter 0, so that two changes never share a clock however high the
+// previous counter was. A zero or negative change time counts as 0.
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil);
 
 }  // namespace zarn::synchro

@@ -6,6 +6,7 @@
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
+#include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
@@ -33,8 +34,8 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
       std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " + std::string(pourquoi), cause);
 }
 
-// The packets of the other devices from `debut`, opened and read in order until they hold
-// LOT_CHANGEMENTS changes or more (a packet is never split); the store's new position after them.
+// The packets of the other devices from `debut`, opened and read in order until they hold `lot`
+// changes or more (a packet is never split); the store's new position after them.
 struct Recus {
   ChangementsRecus changements;
   std::uint64_t curseur = 0;
@@ -42,11 +43,11 @@ struct Recus {
 };
 
 Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t debut, const CleCompte& cle,
-                               const std::string& appareil, std::uint64_t curseur) {
+                               const std::string& appareil, std::uint64_t curseur, std::size_t lot) {
   Recus recus;
   recus.curseur = curseur;
   recus.fin = debut;
-  while (recus.fin < paquets.size() && recus.changements.size() < LOT_CHANGEMENTS) {
+  while (recus.fin < paquets.size() && recus.changements.size() < lot) {
     auto& p = paquets[recus.fin++];
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
@@ -60,9 +61,10 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
 }
 
 // Unsent as the store being received from sees it: an entry it was handed (up to its mark) is the
-// past of what it brings back, not a local change that clashes with it.
+// past of what it brings back, not a local change that clashes with it. While the whole state is
+// still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
-  const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
+  const std::int64_t marque = TRY(lire_progression_complete(c, voie)) ? 0 : TRY(lire_marque_envoi(c, voie)).value_or(0);
   NonEnvoyes uuids;
   SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1");
   st.bind(1, marque);
@@ -86,7 +88,9 @@ Resultat<std::size_t> reprendre_attente(Connexion& c, ChangementsRecus& recus) {
   return n;
 }
 
-// A clock too far ahead is left out: its change waits (appliquer) and lifts nothing.
+// A clock too far ahead is left out: its change waits (appliquer) and lifts nothing. A counter
+// beyond COMPTEUR_MAX lifts this device's to COMPTEUR_MAX only: its next stamp goes to the next
+// millisecond, past the received clock, instead of staying stuck on a saturated counter.
 Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   const std::uint64_t maintenant = heure_murale_ms();
   std::optional<Hlc> plus_grande;
@@ -95,6 +99,7 @@ Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
         h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
       plus_grande = std::move(h);
   if (!plus_grande) return {};
+  plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
   if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
   return {};
@@ -104,6 +109,16 @@ bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) 
   // A cold device has nothing unsent: no key to build.
   if (non_envoyes) return !non_envoyes->empty() && non_envoyes->contains(std::string(uuid));
   return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+}
+
+// Whether the change is the history of the row's unsent local change rather than an edit made
+// elsewhere meanwhile: its clock is not above the one the row had here before that change (a
+// store read again from its beginning brings back what this device applied long ago).
+Resultat<bool> deja_applique(Connexion& c, std::string_view uuid, const Hlc& entrant) {
+  const auto avant = TRY(lire_horloge_avant(c, uuid));
+  if (!avant) return false;
+  const auto h = lire_hlc(*avant);
+  return h && entrant <= *h;
 }
 
 // One change as the decision reads it: its columns viewed, and the whole change at hand for the
@@ -176,7 +191,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
 
   // Equal clocks are the same change.
   if (ligne && ligne->hlc && *ligne->hlc >= *entrant) {
-    if (non_envoye && !ch.efface && rowid)
+    if (non_envoye && !ch.efface && rowid && !TRY(deja_applique(c, ch.uuid, *entrant)))
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
         TRY(garder_textes(c, cache, ch.table, *rowid, a.colonnes_json(), *locale, gardes));
     return IssueChangement{Genre::Ignoree, {}};
@@ -221,7 +236,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   attendre.essai();
   auto ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
   if (!ecrit && echec_contrainte(ecrit.error())) {
-    if (!TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes))) {
+    if (!TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes, non_envoyes))) {
       TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
       return IssueChangement{Genre::Ignoree, {}};
     }
@@ -324,6 +339,13 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
 
 }  // namespace
 
+std::size_t lot_changements_configure() {
+  const auto texte = lire_variable("ZARN_SYNCHRO_LOT");
+  if (!texte) return LOT_CHANGEMENTS;
+  const auto lot = lire_decimal<std::size_t>(*texte);
+  return lot && *lot > 0 ? *lot : LOT_CHANGEMENTS;
+}
+
 std::optional<std::uint64_t> numero_paquet_illisible(const Erreur& e) {
   if (e.genre != Erreur::Genre::Synchro) return std::nullopt;
   std::string_view t = e.texte;
@@ -404,10 +426,13 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
 
 }  // namespace
 
-Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport) {
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                              std::size_t lot, ChangementsTenus* tenus) {
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
   std::uint64_t curseur = TRY(lire_curseur(c, voie));
+  // The store is owed the whole state: what it holds need not go again.
+  if (tenus && TRY(lire_marque_envoi(c, voie)) && !TRY(lire_progression_complete(c, voie))) tenus = nullptr;
   // A store whose packets can show up late is read again from a little before the position; what
   // was received there already is skipped, and what this fetch received is remembered with the
   // changes it brought (same transaction), so a packet is applied once.
@@ -417,16 +442,19 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   BilanReception bilan;
   bool premier = true;
   for (;;) {
-    auto lot = TRY(transport.recevoir_lot(curseur > recouvrement ? curseur - recouvrement : 0, LOT_OCTETS));
-    std::erase_if(lot.paquets,
+    auto paquets = TRY(transport.recevoir_lot(curseur > recouvrement ? curseur - recouvrement : 0, LOT_OCTETS));
+    std::erase_if(paquets.paquets,
                   [&](const PaquetRecu& p) { return !p.identifiant.empty() && deja.contains(p.identifiant); });
     // Lot after lot, each applied and committed before the next is read: memory stays bounded
     // whatever the store sends. A receive with nothing new still runs one, for the waiting changes.
     std::size_t debut = 0;
-    while (premier || debut < lot.paquets.size()) {
+    while (premier || debut < paquets.paquets.size()) {
       premier = false;
-      auto recus = TRY(ouvrir_paquets(lot.paquets, debut, cle, appareil, curseur));
-      const std::span<const PaquetRecu> lus(lot.paquets.data() + debut, recus.fin - debut);
+      auto recus = TRY(ouvrir_paquets(paquets.paquets, debut, cle, appareil, curseur, lot));
+      if (tenus)
+        for (std::size_t i = 0; i < recus.changements.size(); ++i)
+          tenus->ajouter(recus.changements.vue(i).uuid, recus.changements.vue(i).hlc);
+      const std::span<const PaquetRecu> lus(paquets.paquets.data() + debut, recus.fin - debut);
       std::optional<PaquetsRecus> retenus;
       if (recouvrement) retenus = paquets_a_retenir(deja, lus, recus.curseur, recouvrement);
       debut = recus.fin;
@@ -439,7 +467,7 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
       bilan.en_attente = partiel.en_attente;
       bilan.conflits += partiel.conflits;
     }
-    if (!lot.suite) return bilan;
+    if (!paquets.suite) return bilan;
   }
 }
 

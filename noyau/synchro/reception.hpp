@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
@@ -17,6 +16,7 @@
 #include "noyau/synchro/conflits.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/tenus.hpp"
 #include "noyau/synchro/transport.hpp"
 
 namespace zarn::synchro {
@@ -39,11 +39,6 @@ struct IssueChangement {
 // Why a change stamped more than AVANCE_MAX_MS ahead of this machine's time waits (horloge.hpp):
 // applied once that time has come, never lifting the stored clock before.
 inline constexpr std::string_view RAISON_EN_AVANCE = "horloge en avance";
-
-// The uuids that have a journal entry unsent to the store received from (beyond its mark and not
-// flagged sent), read once per receive and kept up to date by it
-// (the journal has no index on uuid: one lookup per change would make the receive quadratic).
-using NonEnvoyes = std::unordered_set<std::string>;
 
 // A packet that cannot be opened or read stops the receive before anything is written. Its error
 // is Erreur::Synchro "paquet_illisible <numero> : <why>", so that the account status can name the
@@ -76,11 +71,18 @@ inline constexpr std::size_t LOT_OCTETS = 32u * 1024u * 1024u;
 // ...and applies them in lots of this many changes (a packet is never split).
 inline constexpr std::size_t LOT_CHANGEMENTS = 10'000;
 
-// One receive from the store, lot after lot: fetch after the store's position, open and read the
-// lot's packets of the other devices, then in one transaction collect local changes, retry the
-// waiting ones, apply everything, write what still waits and the kept texts as ideas, collect
-// again, commit; the store's position moves to the lot's end only after the commit, and the next
-// lot is read from there. A failure leaves the database as the last committed lot left it.
-Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport);
+// The lot size of ZARN_SYNCHRO_LOT (a whole number of changes, at least 1; tests make it small to
+// show that where lots end changes nothing); LOT_CHANGEMENTS without it or when it does not read.
+std::size_t lot_changements_configure();
+
+// One receive from the store, lot after lot (of `lot` changes): fetch after the store's position,
+// open and read the lot's packets of the other devices, then in one transaction collect local
+// changes, retry the waiting ones, apply everything, write what still waits and the kept texts as
+// ideas, collect again, commit; the store's position moves to the lot's end only after the
+// commit, and the next lot is read from there. A failure leaves the database as the last
+// committed lot left it. Where lots end changes nothing in the outcome. For a store that is owed
+// the whole state (no mark), every change read there is noted in `tenus`, when given.
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                              std::size_t lot = LOT_CHANGEMENTS, ChangementsTenus* tenus = nullptr);
 
 }  // namespace zarn::synchro

@@ -1,6 +1,5 @@
 #include "noyau/synchro/releve.hpp"
 
-#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -41,12 +40,6 @@ Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non
   return entrees;
 }
 
-Resultat<std::int64_t> plus_grande_seq(Connexion& c) {
-  SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
-  st.executeStep();
-  return lire_ligne_seule<std::int64_t>(st);
-}
-
 }  // namespace
 
 Resultat<std::size_t> relever_changements(Connexion& c) {
@@ -58,10 +51,10 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
 
     const auto lignes = TRY(lignes_sales(c));
     if (!lignes.empty()) {
+      // Before their clocks are replaced; a row that already has an unsent change keeps its note.
+      TRY(noter_horloges_avant(c));
       auto non_envoyees = TRY(entrees_non_envoyees(c));
-      // Past every store's mark, even when the entries below it were removed since: a reused seq
-      // would pass for already sent.
-      std::int64_t seq = std::max(TRY(plus_grande_seq(c)), TRY(plus_grande_marque(c)));
+      std::int64_t seq = TRY(derniere_seq(c));
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
@@ -97,6 +90,24 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     }
     ecriture.valider();
     return lignes.size();
+  });
+}
+
+Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std::string_view uuid,
+                                      const std::string& hlc) {
+  return sans_exception([&]() -> Resultat<void> {
+    PointDeReprise ecriture(c);
+    std::string contenu;
+    ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
+                  TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
+    executer_avec(c,
+                  "UPDATE synchro_ligne SET rowid_local = NULL, efface = 1, sale = 0, hlc = ?1 "
+                  "WHERE table_nom = ?2 AND uuid = ?3",
+                  hlc, std::string(table), std::string(uuid));
+    ecriture.valider();
+    return {};
   });
 }
 

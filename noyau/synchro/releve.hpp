@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
@@ -24,9 +25,18 @@ struct LigneSale {
 // the next clock (estampiller), and writes the last clock back. A live row goes with its columns
 // (lire_colonnes); a tombstone, or a line whose row has vanished, as a deletion without columns.
 // A row's earlier unsent entry is replaced, so the journal holds at most one unsent entry per
-// row; a new entry's seq lies beyond every store's sent mark. Everything runs in one write
-// transaction (a savepoint inside the caller's): a failure journals nothing. Gives the number of
-// lines journalled. Erreur::Synchro "appareil inconnu" without a device identifier.
+// row; a new entry's seq lies beyond every store's sent mark. A row that had a clock and no
+// unsent entry has that clock noted (noter_horloges_avant): what it was before this change.
+// Everything runs in one write transaction (a savepoint inside the caller's): a failure journals
+// nothing. Gives the number of lines journalled. Erreur::Synchro "appareil inconnu" without a
+// device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);
+
+// Journals the deletion of (table, uuid) under a clock of its own rather than this device's next
+// one, replacing the row's unsent entry, and leaves its line buried and clean at that clock: a row
+// a received change pushed out takes that change's clock, whenever and in whichever lot it is
+// applied, so that a later change of the same row, wherever it arrives, still wins over it.
+Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std::string_view uuid,
+                                      const std::string& hlc);
 
 }  // namespace zarn::synchro

@@ -42,6 +42,7 @@ EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, Coffre
   etat->port = port;
   etat->agent_local = agent_local;
   if (auto t = temps_de(lire_variable("ZARN_COMPTE_BOUCLE_S"))) etat->temps = *t;
+  etat->lot_reception = synchro::lot_changements_configure();
   return etat;
 }
 

@@ -18,6 +18,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
 #include "noyau/synchro/client_nuage.hpp"
+#include "noyau/synchro/reception.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -59,6 +60,8 @@ struct EtatCompte {
   std::uint16_t port = 0;
   bool agent_local = false;  // a model provider came from the environment
   TempsCompte temps;
+  // Changes applied per lot of a receive (ZARN_SYNCHRO_LOT; tests make it small).
+  std::size_t lot_reception = synchro::LOT_CHANGEMENTS;
 
   // The client lock: held for the whole of a request made with the lent client.
   std::mutex verrou_client;
@@ -85,7 +88,8 @@ using ResultatCompte = tl::expected<T, std::string>;
 
 // The state as the start builds it: compte.json of the data directory (missing or malformed counts
 // as empty); ZARN_NUAGE_ADRESSE only when the file holds no address; ZARN_COMPTE_BOUCLE_S
-// ("<first wait>,<period>" in seconds) for runs that must not meet the loop (tests).
+// ("<first wait>,<period>" in seconds) for runs that must not meet the loop (tests);
+// ZARN_SYNCHRO_LOT for the receive's lot size.
 EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, CoffrePartage coffre, OuvreurPartage ouvreur,
                                     std::uint16_t port, bool agent_local);
 

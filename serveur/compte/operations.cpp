@@ -80,6 +80,8 @@ void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
       if (!lu) code = code_erreur_compte(etat, lu.error(), /*client_verrouille=*/true);
     }
   }
+  // A sign-in the service ended is left as the author's sign-out leaves it.
+  if (code == "session_expiree") oublier_service(base);
   if (!code) {
     auto marque = avec_base(base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); });
     if (!marque) code = "interne";

@@ -51,7 +51,7 @@ ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
   Resultat<synchro::BilanSynchro> cycle = Echec(Erreur::interne("base sans fichier"));
   if (chemin_base) {
     auto connexion = synchro::ouvrir_connexion_cycle(*chemin_base);
-    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, **client)
+    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, **client, etat.lot_reception)
                       : Resultat<synchro::BilanSynchro>(Echec(connexion.error()));
   }
   if (lire_compte_apres) {
@@ -66,6 +66,14 @@ ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
   return std::move(*cycle);
 }
 
+// The service ended the sign-in (code_erreur_compte forgot the tokens): this device leaves the
+// service as the author's sign-out does, so that the journal stops waiting for it.
+void oublier_service_refuse(const std::optional<std::filesystem::path>& chemin_base) {
+  if (!chemin_base) return;
+  auto c = synchro::ouvrir_connexion_cycle(*chemin_base);
+  if (!c || !synchro::oublier_voie(**c, synchro::Voie::Nuage)) journal::avert(CIBLE, "position du service non oubliée");
+}
+
 }  // namespace
 
 ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
@@ -74,6 +82,7 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
   if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
   FinRun fin{etat.en_cours};
   auto issue = executer_run(etat, chemin_base, lire_compte_apres);
+  if (!issue && issue.error() == "session_expiree") oublier_service_refuse(chemin_base);
   std::lock_guard l(etat.verrou);
   if (!issue) {
     etat.infos.erreur = issue.error();

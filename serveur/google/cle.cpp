@@ -1,5 +1,6 @@
 #include "serveur/google/cle.hpp"
 
+#include "serveur/google/connexion.hpp"
 #include "serveur/google/verification_cle.hpp"
 
 namespace zarn::google {
@@ -32,7 +33,7 @@ void entrer_cle_google(EtatGoogle& etat, const SourceBase& source, std::string_v
     auto verifiee = verifier_cle_google(etat, *client, &*cle);
     if (client->renouvellement_change && etat.coffre)
       (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
-    if (!verifiee) return noter_erreur_google(etat, code_erreur_google(etat, verifiee.error()));
+    if (!verifiee) return noter_erreur_google(etat, code_erreur_drive(etat, verifiee.error(), source));
   } else if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, phrase)) {
     return noter_erreur_google(etat, "coffre");
   }

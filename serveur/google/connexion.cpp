@@ -37,13 +37,18 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
     journal::info(CIBLE, "révocation du jeton Google sans réponse favorable");
 }
 
-// The author leaves this Drive on this device: the journal stops waiting for it.
-void oublier_drive(const BasePartagee& base) {
-  if (!avec_base(base, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); }))
+}  // namespace
+
+void oublier_drive(const SourceBase& source) {
+  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); }))
     journal::avert(CIBLE, "position de Drive non oubliée");
 }
 
-}  // namespace
+std::string code_erreur_drive(EtatGoogle& etat, const Erreur& erreur, const SourceBase& source) {
+  auto code = code_erreur_google(etat, erreur);
+  if (code == "session_expiree") oublier_drive(source);
+  return code;
+}
 
 std::string adresse_retour_google(const EtatGoogle& etat) {
   return "http://127.0.0.1:" + std::to_string(etat.port) + "/api/google/retour";
@@ -92,7 +97,7 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 
   auto acces = echanger_code(etat.adresses.jeton, *etat.client_id, etat.client_secret, *code, attente.verificateur,
                              adresse_retour_google(etat), DELAI_JETON, horloge_systeme_ms, &etat.arret);
-  if (!acces) return echec(etat, code_erreur_google(etat, acces.error()));
+  if (!acces) return echec(etat, code_erreur_drive(etat, acces.error(), SourceBase{std::nullopt, base}));
   if (!acces->refresh_token) return echec(etat, "connexion_echouee");
   if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
     return echec(etat, "coffre");
@@ -117,7 +122,7 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     d.erreur.reset();
     enregistrer_google_json(etat, d);
   }
-  if (autre_compte) oublier_drive(base);
+  if (autre_compte) oublier_drive(SourceBase{std::nullopt, base});
   etat.reveil.signaler();
   return {};
 }
@@ -127,7 +132,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
     etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
   }
-  oublier_drive(base);
+  oublier_drive(SourceBase{std::nullopt, base});
   std::lock_guard l(etat.verrou);
   auto& d = etat.donnees;
   d.connexion.reset();
@@ -151,7 +156,7 @@ ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartage
   auto efface = tout_effacer_drive(*client);
   if (client->renouvellement_change && etat.coffre)
     (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
-  if (!efface) return tl::unexpected(code_erreur_google(etat, efface.error()));
+  if (!efface) return tl::unexpected(code_erreur_drive(etat, efface.error(), SourceBase{std::nullopt, base}));
   auto marque = avec_base(base, [](Connexion& c) -> Resultat<void> {
     TransactionEcriture ecriture(c);
     TRY(synchro::tout_renvoyer(c, synchro::Voie::Drive));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "noyau/base/base.hpp"
+#include "serveur/communs/source_base.hpp"
 #include "serveur/google/etat.hpp"
 
 namespace zarn::google {
@@ -38,8 +39,17 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 // the journal no longer waits for it.
 void deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
 
-// Deletes every file of the application folder, marks every local row to be sent again, forgets
-// the project copies' marks, then signs out. Nothing local changes when Drive fails.
+// Deletes every file of the application folder, forgets what Drive was sent (the next push gives
+// it the whole current state) and the project copies' marks, then signs out. Nothing local changes
+// when Drive fails.
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base);
+
+// This device leaves the Drive: the database forgets its position and mark there, so that the
+// journal no longer waits for it (the author signed out, or Google ended the sign-in).
+void oublier_drive(const SourceBase& source);
+
+// code_erreur_google, and when Google ended the sign-in ("session_expiree"), the Drive left as the
+// author's sign-out leaves it.
+std::string code_erreur_drive(EtatGoogle& etat, const Erreur& erreur, const SourceBase& source);
 
 }  // namespace zarn::google

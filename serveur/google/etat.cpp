@@ -44,7 +44,9 @@ EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees,
   }
   p.coffre = std::move(coffre);
   p.ouvreur = std::move(ouvreur);
-  return creer_etat_google(std::move(p));
+  auto etat = creer_etat_google(std::move(p));
+  etat->lot_reception = synchro::lot_changements_configure();
+  return etat;
 }
 
 bool google_connecte(const EtatGoogle& etat) {

@@ -21,6 +21,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
+#include "noyau/synchro/reception.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -84,6 +85,8 @@ struct EtatGoogle {
   std::string genre{GENRE_APPAREIL};
   CoffrePartage coffre;
   OuvreurPartage ouvreur;
+  // Changes applied per lot of a receive (ZARN_SYNCHRO_LOT; tests make it small).
+  std::size_t lot_reception = synchro::LOT_CHANGEMENTS;
 
   // Short reads and updates only; never held across a Drive or token call.
   std::mutex verrou;

@@ -9,6 +9,7 @@
 #include "noyau/synchro/cycle.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
+#include "serveur/google/connexion.hpp"
 #include "serveur/google/copies.hpp"
 #include "serveur/google/verification_cle.hpp"
 #include "serveur/http/requete.hpp"
@@ -45,7 +46,7 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
   if (!client) return tl::unexpected(client.error());
   auto echec = [&](const Erreur& e) -> ResultatGoogle<IssueRun> {
     ranger_renouvellement(etat, *client);
-    return tl::unexpected(code_erreur_google(etat, e));
+    return tl::unexpected(code_erreur_drive(etat, e, source));
   };
   const auto cle = verifier_cle_google(etat, *client);
   if (!cle) return echec(cle.error());
@@ -53,7 +54,7 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
     // As the engine's own cycle connection: the receive's statement journals stay in memory.
     if (source.chemin_base) c.exec("PRAGMA temp_store = MEMORY");
     TransportDrive transport(*client, c);
-    return synchro::synchroniser_drive(c, *cle, transport, etat.genre, maintenant_ms());
+    return synchro::synchroniser_drive(c, *cle, transport, etat.genre, maintenant_ms(), etat.lot_reception);
   });
   if (!bilan) return echec(bilan.error());
 

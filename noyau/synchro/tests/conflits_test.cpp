@@ -90,14 +90,21 @@ TEST_F(Conflits, SeanceOuverteSeulementContreLaSeanceOuverte) {
       "INSERT INTO seance (id, manga_id, etat) VALUES (1, 1, 'fermee'), (2, 1, 'fermee'), (3, 1, 'ouverte'), "
       "(4, 2, 'ouverte')");
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000000500-000000-a'");
+  const std::string ouverte = uuid("seance", 3);
   // A closed session from elsewhere clashes with nothing; an open one only with this manga's open one.
   EXPECT_FALSE(
       resoudre("seance", std::nullopt, {{"etat", std::string("fermee")}, {"manga_id", std::int64_t{1}}}, entrant));
   EXPECT_TRUE(
       resoudre("seance", std::nullopt, {{"etat", std::string("ouverte")}, {"manga_id", std::int64_t{1}}}, entrant));
   EXPECT_EQ(test::colonne(*c, "SELECT id FROM seance ORDER BY id"), (std::vector<std::string>{"1", "2", "4"}));
-  // Its deletion goes out (dirty tombstone); the closed sessions are untouched.
-  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE table_nom = 'seance' AND sale = 1 AND rowid_local IS NULL"), 1);
+  // Its deletion goes out under the incoming change's clock, its line buried clean at that clock;
+  // the closed sessions are untouched.
+  EXPECT_EQ(journal("uuid = '" + ouverte + "' AND envoye = 0"),
+            (std::vector<Changement>{{"seance", ouverte, texte_hlc(entrant), true, {}}}));
+  EXPECT_EQ(
+      t("SELECT ifnull(rowid_local, '-') || efface || sale || hlc FROM synchro_ligne WHERE uuid = '" + ouverte + "'"),
+      "-10" + texte_hlc(entrant));
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
   // An open session where the manga's open one is newer: the incoming row is dropped.
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000002000-000000-a' WHERE table_nom = 'seance'");
   EXPECT_FALSE(

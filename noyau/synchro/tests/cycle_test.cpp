@@ -7,12 +7,10 @@
 #include <future>
 
 #include "kit_test/faux_nuage.hpp"
+#include "kit_test/lignes_synchro.hpp"
 #include "kit_test/transport_memoire.hpp"
-#include "noyau/base/ligne.hpp"
-#include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cycle.hpp"
-#include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
 
 namespace zarn::synchro {
@@ -41,36 +39,6 @@ struct Poste {
     c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(ms) + " WHERE sale = 1 AND " + condition);
   }
 };
-
-// Every live synchronised row by table and uuid, its columns as a change carries them (references
-// as uuids): equal on two devices that have converged.
-std::map<std::string, std::map<std::string, std::string>> contenu(Connexion& c) {
-  std::map<std::string, std::map<std::string, std::string>> tout;
-  CacheDescriptions cache;
-  for (const auto& liste :
-       {std::span<const std::string_view>(TABLES_013), std::span<const std::string_view>(TABLES_028)})
-    for (std::string_view table : liste) {
-      const DescriptionTable* d = *decrire_table(cache, c, table);
-      SQLite::Statement st(
-          c, "SELECT uuid, rowid_local FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local IS NOT NULL");
-      st.bind(1, std::string(table));
-      while (st.executeStep()) {
-        auto ligne = lire_ligne<std::string, std::int64_t>(st);
-        if (!ligne) {
-          ADD_FAILURE() << debug_erreur(ligne.error());
-          break;
-        }
-        auto& [uuid, rowid] = *ligne;
-        auto colonnes = lire_colonnes(c, *d, rowid);
-        std::string texte = colonnes && *colonnes ? ecrire_changement({"", "", "", false, **colonnes}) : "absente";
-        tout[std::string(table)][uuid] = texte;
-      }
-      EXPECT_EQ(static_cast<std::int64_t>(tout[std::string(table)].size()),
-                test::entier(c, "SELECT count(*) FROM " + std::string(table)))
-          << table;
-    }
-  return tout;
-}
 
 struct Cycles : ::testing::Test {
   FauxNuage nuage;
@@ -101,7 +69,7 @@ TEST_F(Cycles, DeuxAppareilsConvergent) {
   const auto premiere = synchro(b);
   EXPECT_GT(premiere.reception.appliques, 0u);
   EXPECT_EQ(premiere.reception.en_attente, 0u);
-  EXPECT_EQ(contenu(*a.c), contenu(*b.c));
+  EXPECT_EQ(zarn::test::lignes_synchronisees(*a.c), zarn::test::lignes_synchronisees(*b.c));
   const std::int64_t manga_b = b.n("SELECT id FROM manga");
 
   // Offline on both devices: A first, B later.
@@ -129,7 +97,7 @@ TEST_F(Cycles, DeuxAppareilsConvergent) {
     synchro(b);
   }
   synchro(a);
-  EXPECT_EQ(contenu(*a.c), contenu(*b.c));
+  EXPECT_EQ(zarn::test::lignes_synchronisees(*a.c), zarn::test::lignes_synchronisees(*b.c));
 
   for (Poste* x : {&a, &b}) {
     EXPECT_EQ(x->t("SELECT texte FROM idee WHERE texte NOT LIKE 'Version%'"), LONG_B);
@@ -173,7 +141,9 @@ TEST_F(Cycles, EchecsDUnCycle) {
             Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 2);
   EXPECT_EQ(b.client.jetons->acces, "acces-2");
-  EXPECT_EQ(synchro(b).envoyes, 1u);
+  // The cloud is owed B's whole state: this receive, after the position, no longer met A's project
+  // there, so it goes too (the same change again, which A ignores).
+  EXPECT_EQ(synchro(b).envoyes, 2u);
   // Its own packet (2) is seen by the next receive.
   EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), 1u);
   synchro(b);
@@ -249,9 +219,10 @@ TEST_F(Cycles, CeQuUnMagasinADejaNEstPasEnConflitAvecLui) {
   EXPECT_EQ(a.t("SELECT group_concat(texte, '|') FROM idee"), LONG_B);
   EXPECT_EQ(changements_en_attente(*a.c, Voie::Nuage), false);
 
+  // Drive left: the journal no longer waits for it; coming back, it would get the whole state.
   ASSERT_TRUE(oublier_voie(*a.c, Voie::Drive));
   EXPECT_EQ(a.n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0);
-  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), false);
+  EXPECT_EQ(changements_en_attente(*a.c, Voie::Drive), true);
 }
 
 TEST_F(Cycles, LaBaseResteLibrePendantLesEchanges) {

@@ -3,6 +3,9 @@
 // from each other.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -21,9 +24,11 @@ struct Envoi : test::BaseSynchro {
     BaseSynchro::SetUp();
     cle = *nouvelle_cle_compte();
     appareil = *identifiant_appareil(*c);
-    // Start from a journal of our own making.
+    // Start from a journal of our own making, for a store in step with this device: the journal
+    // is what it lacks.
     ASSERT_TRUE(relever_changements(*c));
     c->exec("DELETE FROM synchro_journal");
+    ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 0));
   }
   // Unsent entries whose texts have these lengths (each a JSON string), in seq order.
   void remplir(const std::vector<std::size_t>& tailles) {
@@ -55,6 +60,22 @@ struct Envoi : test::BaseSynchro {
     return v;
   }
   std::int64_t non_envoyees() { return n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"); }
+  // Every change the store holds, opened: "uuid hlc" for a live row, "uuid hlc efface" for a deletion.
+  std::multiset<std::string> changements(const TransportMemoire& store) {
+    std::multiset<std::string> v;
+    for (const auto& p : store.paquets) {
+      const auto tableau = json::lire(*ouvrir_paquet(cle.donnees, p.donnees, p.appareil));
+      for (const auto& e : *tableau)
+        v.insert(e.at("uuid").get<std::string>() + " " + e.at("hlc").get<std::string>() +
+                 (e.at("efface").get<bool>() ? " efface" : ""));
+    }
+    return v;
+  }
+  // The same for every registration here: the whole current state.
+  std::multiset<std::string> etat() {
+    const auto v = test::colonne(*c, "SELECT uuid || ' ' || hlc || iif(efface, ' efface', '') FROM synchro_ligne");
+    return {v.begin(), v.end()};
+  }
 };
 
 TEST_F(Envoi, EmballageALaLimite) {
@@ -73,7 +94,7 @@ TEST_F(Envoi, EmballageALaLimite) {
       {"le petit d'abord", {10, L - 10, 10}, {{10, L - 10}, {10}}},
   };
   for (const auto& cas_ : cas) {
-    c->exec("DELETE FROM synchro_journal; DELETE FROM synchro_etat WHERE cle LIKE 'envoye:%'");
+    c->exec("DELETE FROM synchro_journal; UPDATE synchro_etat SET valeur = '0' WHERE cle = 'envoye:nuage'");
     remplir(cas_.tailles);
     TransportMemoire store;
     auto r = envoyer_changements(*c, cle, store);
@@ -192,8 +213,8 @@ TEST_F(Envoi, DeuxMagasinsNeSeCachentRien) {
   // The cloud alone is known: what it has counts as sent.
   ASSERT_EQ(envoyer_changements(*c, cle, nuage), 1u);
   EXPECT_EQ(non_envoyees(), 0);
-  // Drive comes later and still gets every entry of the journal.
-  ASSERT_EQ(envoyer_changements(*c, cle, drive), 1u);
+  // Drive comes later and gets the whole current state: the project and the sheet.
+  ASSERT_EQ(envoyer_changements(*c, cle, drive), 2u);
   EXPECT_EQ(noms(drive), (std::vector<std::string>{"Aki"}));
 
   // Now both are known: an entry only the cloud has is not sent yet.
@@ -217,6 +238,97 @@ TEST_F(Envoi, DeuxMagasinsNeSeCachentRien) {
   EXPECT_EQ(non_envoyees(), 0);
   EXPECT_EQ(*lire_marque_envoi(*c, Voie::Drive), std::nullopt);
   EXPECT_EQ(*lire_etat_synchro(*c, "curseur:drive"), std::nullopt);
+}
+
+// A store with no mark gets the whole current state, each row and deletion under the clock it has,
+// however little the journal still holds (600 sheets, pruned to 500 entries; a sheet created and
+// then deleted), and never the journal's older entries (that sheet's creation).
+TEST_F(Envoi, EtatCompletAUnMagasinSansMarque) {
+  struct Cas {
+    const char* nom;
+    std::function<void(Connexion&)> avant;  // how the store came to have no mark
+  };
+  const Cas cas[] = {
+      {"jamais servi", [](Connexion&) {}},
+      {"quitté puis repris", [](Connexion& k) { ASSERT_TRUE(oublier_voie(k, Voie::Drive)); }},
+      {"effacé en ligne", [](Connexion& k) { ASSERT_TRUE(tout_renvoyer(k, Voie::Drive)); }},
+  };
+  TransportMemoire nuage(Voie::Nuage);
+  {
+    SQLite::Transaction tx(*c);
+    for (int i = 1; i <= 600; ++i)
+      c->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Fiche " + std::to_string(i) + "')");
+    tx.commit();
+  }
+  c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1000, 1, 'univers', 'Éphémère')");
+  ASSERT_TRUE(envoyer_changements(*c, cle, nuage));
+  c->exec("DELETE FROM fiche WHERE id = 1000; UPDATE fiche SET nom = 'Première' WHERE id = 1");
+  ASSERT_TRUE(envoyer_changements(*c, cle, nuage));
+  ASSERT_EQ(n("SELECT count(*) FROM synchro_journal"), ENVOYEES_GARDEES);
+  const std::int64_t lignes = n("SELECT count(*) FROM synchro_ligne");
+  ASSERT_EQ(lignes, 602);
+  for (const auto& cas_ : cas) {
+    cas_.avant(*c);
+    const auto horloges = etat();
+    TransportMemoire drive(Voie::Drive);
+    auto r = envoyer_changements(*c, cle, drive);
+    ASSERT_TRUE(r) << cas_.nom;
+    EXPECT_EQ(*r, static_cast<std::size_t>(lignes)) << cas_.nom;
+    EXPECT_EQ(changements(drive), horloges) << cas_.nom;
+    EXPECT_EQ(etat(), horloges) << cas_.nom << " : rien n'est estampillé de nouveau";
+    EXPECT_LE(drive.paquets.size(), 5u) << cas_.nom;
+    // Then the journal, from the mark the whole state left: nothing more until a change.
+    EXPECT_EQ(*lire_progression_complete(*c, Voie::Drive), std::nullopt) << cas_.nom;
+    EXPECT_EQ(envoyer_changements(*c, cle, drive), 0u) << cas_.nom;
+    c->exec("UPDATE fiche SET nom = 'Seconde' WHERE id = 2");
+    EXPECT_EQ(envoyer_changements(*c, cle, drive), 1u) << cas_.nom;
+    ASSERT_TRUE(envoyer_changements(*c, cle, nuage));
+  }
+}
+
+// A whole state that a failure stopped goes on from where the store stopped accepting it; a row
+// changed meanwhile goes through the journal, under its new clock. The changes the store was
+// found to hold are left out.
+TEST_F(Envoi, EtatCompletInterrompuPuisRepris) {
+  {
+    SQLite::Transaction tx(*c);
+    for (int i = 1; i <= 450; ++i)
+      c->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Fiche " + std::to_string(i) + "')");
+    tx.commit();
+  }
+  ASSERT_TRUE(relever_changements(*c));
+  const auto tout = etat();
+  TransportMemoire drive(Voie::Drive);
+  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
+  drive.echouer_envoi(2, panne);
+  EXPECT_EQ(envoyer_changements(*c, cle, drive), Echec(panne));
+  ASSERT_EQ(drive.paquets.size(), 1u);
+  const auto premier = changements(drive);
+  EXPECT_EQ(premier.size(), ENTREES_PAR_LECTURE);
+  EXPECT_TRUE(lire_progression_complete(*c, Voie::Drive)->has_value());
+  EXPECT_EQ(changements_en_attente(*c, Voie::Drive), true);
+
+  // A row the store had before the failure, changed since.
+  c->exec("UPDATE fiche SET nom = 'Changée' WHERE id = 1");
+  ASSERT_EQ(envoyer_changements(*c, cle, drive), tout.size() - premier.size() + 1);
+  auto attendus = tout;
+  attendus.insert(dernier("fiche", 1).uuid + " " + dernier("fiche", 1).hlc);
+  EXPECT_EQ(changements(drive), attendus);
+  EXPECT_EQ(*lire_progression_complete(*c, Voie::Drive), std::nullopt);
+  EXPECT_EQ(changements_en_attente(*c, Voie::Drive), false);
+
+  // What the store already holds stays out of the whole state given to it again.
+  ChangementsTenus tenus;
+  for (const auto& p : drive.paquets) {
+    const auto tableau = json::lire(*ouvrir_paquet(cle.donnees, p.donnees, p.appareil));
+    for (const auto& e : *tableau)
+      if (e.at("uuid") != uuid("fiche", 2))
+        tenus.ajouter(e.at("uuid").get<std::string>(), e.at("hlc").get<std::string>());
+  }
+  ASSERT_TRUE(oublier_voie(*c, Voie::Drive));
+  TransportMemoire autre(Voie::Drive);
+  EXPECT_EQ(envoyer_changements(*c, cle, autre, &tenus), 1u);
+  EXPECT_EQ(changements(autre), (std::multiset<std::string>{uuid("fiche", 2) + " " + dernier("fiche", 2).hlc}));
 }
 
 TEST_F(Envoi, SansAppareil) {

@@ -70,6 +70,20 @@ TEST(Horloge, OrdreEtTexteSuiventLeMemeOrdre) {
   EXPECT_EQ((Hlc{3, 4, "a"} <=> Hlc{3, 4, "a"}), std::strong_ordering::equal);
 }
 
+// Every clock stamped here, or lifted from a received one, keeps a text that sorts in clock order.
+TEST(Horloge, CompteurBorne) {
+  EXPECT_EQ(borner_compteur(Hlc{7, MAX32, "x"}), (Hlc{7, COMPTEUR_MAX, "x"}));
+  EXPECT_EQ(borner_compteur(Hlc{7, 12, "x"}), (Hlc{7, 12, "x"}));
+  std::optional<Hlc> h = borner_compteur(Hlc{100, MAX32, "autre"});
+  std::string precedent = texte_hlc(*h);
+  for (int i = 0; i < 3; ++i) {
+    h = estampiller(h, 50, "moi");
+    EXPECT_GT(texte_hlc(*h), precedent) << i;
+    EXPECT_GT(*h, (Hlc{100, MAX32, "autre"})) << i;
+    precedent = texte_hlc(*h);
+  }
+}
+
 TEST(Horloge, Estampillage) {
   struct Cas {
     const char* nom;
@@ -82,7 +96,14 @@ TEST(Horloge, Estampillage) {
       {"horloge plus ancienne", Hlc{50, 9, "autre"}, {90, 100, 100}, {{90, 0}, {100, 0}, {100, 1}}},
       {"horloge en avance", Hlc{120, 4, "autre"}, {90, 100, 100}, {{120, 5}, {120, 6}, {120, 7}}},
       {"même milliseconde", Hlc{100, 2, "autre"}, {100}, {{100, 3}}},
-      {"compteur au plafond", Hlc{200, MAX32, "autre"}, {150, 200}, {{200, MAX32}, {200, MAX32}}},
+      // A counter at its bound, or beyond it (an older build's, a crafted change): the next
+      // millisecond, never the same clock twice.
+      {"compteur à sa borne",
+       Hlc{200, COMPTEUR_MAX - 1, "autre"},
+       {150, 200, 201},
+       {{200, COMPTEUR_MAX}, {201, 0}, {201, 1}}},
+      {"compteur au-delà de sa borne", Hlc{200, MAX32, "autre"}, {150, 200}, {{201, 0}, {201, 1}}},
+      {"ni milliseconde ni compteur après", Hlc{MAX64, MAX32, "autre"}, {5}, {{MAX64, MAX32}}},
       {"temps nul ou négatif", std::nullopt, {0, -5, 3}, {{0, 0}, {0, 1}, {3, 0}}},
   };
   for (const auto& c : cas) {

@@ -143,13 +143,34 @@ TEST_F(Reception, HorlogeTropEnAvanceAttend) {
       const auto stockee = *lire_horloge(*c);
       EXPECT_TRUE(!stockee || !trop_en_avance(*stockee, heure_murale_ms())) << k.hlc;
     } else {
-      EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), k.hlc);
+      EXPECT_EQ(*lire_horloge(*c), borner_compteur(*lire_hlc(k.hlc))) << k.hlc;
     }
   }
   // Changed here afterwards: the clock a waiting change carries reaches no local stamp.
   c->exec("UPDATE arc SET titre = 'Ici' WHERE titre = 'Titre arc3'");
   ASSERT_TRUE(relever_changements(*c));
   EXPECT_FALSE(trop_en_avance(*lire_hlc(t("SELECT hlc FROM synchro_ligne WHERE uuid = 'arc3'")), heure_murale_ms()));
+}
+
+// A change within the window of time but with its counter at the largest value: every rename made
+// here afterwards carries its own clock, later than the received one, so none is taken for the
+// same change as the one before it.
+TEST_F(Reception, CompteurAuMaximumNeFigeRien) {
+  const Hlc recu{heure_murale_ms() + 23 * 3'600'000ull, 4294967295u, AUTRE};
+  Changement ch = arc("a1", 0, "Reçu");
+  ch.hlc = texte_hlc(recu);
+  publier({ch});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(*lire_horloge(*c), (Hlc{recu.ms, COMPTEUR_MAX, AUTRE}));
+  std::vector<std::string> horloges{ch.hlc};
+  for (const char* titre : {"Un", "Deux", "Trois"}) {
+    c->exec("UPDATE arc SET titre = '" + std::string(titre) + "'");
+    ASSERT_TRUE(relever_changements(*c));
+    const auto hlc = journal("uuid = 'a1'").back().hlc;
+    EXPECT_GT(*lire_hlc(hlc), *lire_hlc(horloges.back())) << titre;
+    EXPECT_GT(hlc, horloges.back()) << titre;
+    horloges.push_back(hlc);
+  }
 }
 
 // A reference column holding anything but a uuid reference lands nowhere: not in the local
@@ -250,6 +271,127 @@ TEST_F(Reception, ParLotsQuiReprennentAuCurseur) {
   EXPECT_EQ(recevoir(), (BilanReception{PAR_PAQUET, PAR_PAQUET, 0, 0}));
   EXPECT_EQ(n("SELECT count(*) FROM arc"), static_cast<std::int64_t>(3 * PAR_PAQUET));
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 3u);
+}
+
+// The other device made Y the hero (X losing the role), then much later changed X's heart again.
+// Here X is still the hero: Y's heart pushes X's out, and X's later change brings it back, whether
+// the two arrive in one lot, in lots of one packet each, or in two receives. X's deletion never
+// goes out, and nothing here depends on when this device received.
+TEST_F(Reception, LEvictionNeDependPasDesLots) {
+  struct Cas {
+    const char* nom;
+    std::size_t lot;
+    bool deux_receptions;
+    bool sans_suite;  // X's later change never comes
+  };
+  const Cas cas[] = {{"un lot", LOT_CHANGEMENTS, false, false},
+                     {"un paquet par lot", 1, false, false},
+                     {"deux réceptions", 1, true, false},
+                     {"sans changement ultérieur de X", LOT_CHANGEMENTS, false, true}};
+  int rang = 0;
+  for (const auto& cas_ : cas) {
+    // A database of its own for each case.
+    c = zarn::test::base_en_version(rep.chemin() / ("cas" + std::to_string(rang++) + ".sqlite"), VERSION_SCHEMA);
+    c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+    c->exec(
+        "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Xan'), (2, 1, 'personnage', 'Yui')");
+    c->exec("INSERT INTO fiche_coeur (fiche_id, manga_id, role, desir) VALUES (1, 1, 'heros', 'Partir')");
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+    // Everything here is an hour old; the other device's changes are ten and five minutes old.
+    const std::uint64_t maintenant = heure_murale_ms();
+    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(Hlc{maintenant - 3'600'000, 0, "aaaaaaaaaaaaaaaa"}) + "'");
+    c->exec("DELETE FROM synchro_etat WHERE cle = 'hlc'");
+    const std::string manga = uuid("manga", 1), x = uuid("fiche", 1), y = uuid("fiche", 2);
+    const std::string coeur_x = uuid("fiche_coeur", 1);
+    const auto coeur = [&](const std::string& u, const std::string& fiche, std::uint64_t il_y_a,
+                           const std::string& role, const std::string& desir) {
+      return Changement{"fiche_coeur", u, texte_hlc(Hlc{maintenant - il_y_a, 0, AUTRE}), false,
+                        colonnes(R"({"desir":")" + desir + R"(","fiche_id":{"ref":")" + fiche +
+                                 R"("},"manga_id":{"ref":")" + manga + R"("},"role":")" + role + "\"}")};
+    };
+    const Changement heros_y = coeur("coeur-y", y, 600'000, "heros", "");
+    const Changement allie_x = coeur(coeur_x, x, 300'000, "allie", "Revenir");
+    const Changement entre{
+        "idee", "i1", texte_hlc(Hlc{maintenant - 450'000, 0, AUTRE}), false,
+        colonnes(R"({"manga_id":{"ref":")" + manga + R"("},"origine":"auteur","statut":"carnet","texte":"Entre"})")};
+
+    store.paquets.clear();
+    publier({heros_y});
+    publier({entre});
+    if (cas_.deux_receptions) {
+      ASSERT_TRUE(recevoir_changements(*c, cle, store, cas_.lot)) << cas_.nom;
+    }
+    if (!cas_.sans_suite) publier({allie_x});
+    ASSERT_TRUE(recevoir_changements(*c, cle, store, cas_.lot)) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte LIKE 'Version%'"), 0) << cas_.nom;
+    if (cas_.sans_suite) {
+      // X's heart goes, and its deletion goes out under the clock of the change that pushed it out.
+      EXPECT_EQ(t("SELECT group_concat(role) FROM fiche_coeur"), "heros") << cas_.nom;
+      EXPECT_EQ(n("SELECT count(*) FROM fiche_coeur WHERE fiche_id = 1"), 0) << cas_.nom;
+      EXPECT_EQ(journal("envoye = 0"), (std::vector<Changement>{{"fiche_coeur", coeur_x, heros_y.hlc, true, {}}}))
+          << cas_.nom;
+      continue;
+    }
+    EXPECT_EQ(t("SELECT group_concat(nom || ':' || role || ':' || desir, ' ') FROM (SELECT f.nom, k.role, k.desir "
+                "FROM fiche_coeur k JOIN fiche f ON f.id = k.fiche_id ORDER BY f.nom)"),
+              "Xan:allie:Revenir Yui:heros:")
+        << cas_.nom;
+    EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + coeur_x + "'"), allie_x.hlc) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0) << cas_.nom;
+  }
+}
+
+// The other device wrote an idea three times and this one applied all three; then this device
+// left the store, changed the idea, and reads the store again from its beginning: the three old
+// versions are history, not edits made meanwhile, and make no idea. A version it never applied,
+// made while its own change was unsent, still does.
+TEST_F(Reception, LesVersionsDejaAppliqueesNeSontPasDesConflits) {
+  const std::string manga = uuid("manga", 1);
+  const auto idee = [&](const std::string& hlc, const std::string& texte) {
+    return Changement{"idee", "i1", hlc, false,
+                      colonnes(R"({"manga_id":{"ref":")" + manga +
+                               R"("},"origine":"auteur","statut":"carnet","texte":")" + texte + "\"}")};
+  };
+  const std::string ecrit_ici = LONG_A + " Ici.";
+  for (std::uint64_t ms : {10, 20, 30}) {
+    publier({idee(h(ms), LONG_B + " " + std::to_string(ms))});
+    recevoir();
+  }
+  ASSERT_TRUE(oublier_voie(*c, Voie::Nuage));
+  c->exec("UPDATE idee SET texte = '" + ecrit_ici + "'");
+  ASSERT_TRUE(relever_changements(*c));
+
+  struct Cas {
+    const char* nom;
+    std::vector<Changement> recus;
+    std::vector<std::string> carnet;
+  };
+  const std::string etiquette = "Version de l'autre appareil : ";
+  const Cas cas[] = {
+      {"relues depuis le début",
+       {idee(h(10), LONG_B + " 10"), idee(h(20), LONG_B + " 20"), idee(h(30), LONG_B + " 30")},
+       {}},
+      // Stamped after the third version, before this device's change, and never seen here.
+      {"faite pendant ce temps",
+       {idee(texte_hlc(Hlc{PLUS_TARD + 30, 0, "cccccccccccccccc"}), LONG_B + " ailleurs")},
+       {etiquette + LONG_B + " ailleurs"}},
+  };
+  for (const auto& cas_ : cas) {
+    store.paquets.clear();
+    ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+    publier(cas_.recus);
+    const auto bilan = recevoir();
+    EXPECT_EQ(bilan.conflits, cas_.carnet.size()) << cas_.nom;
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), cas_.carnet)
+        << cas_.nom;
+    EXPECT_EQ(t("SELECT texte FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = 'i1')"),
+              ecrit_ici)
+        << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0 AND uuid = 'i1'"), 1) << cas_.nom;
+    c->exec("DELETE FROM idee WHERE texte LIKE 'Version%'");
+    ASSERT_TRUE(relever_changements(*c));
+  }
 }
 
 TEST_F(Reception, ConflitsAvecUnChangementLocalNonEnvoye) {

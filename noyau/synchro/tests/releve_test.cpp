@@ -278,12 +278,21 @@ TEST_F(Releve, EtatEtToutRenvoyer) {
   ASSERT_TRUE(relever_changements(*c));
   ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 12));
   ASSERT_TRUE(ecrire_curseur(*c, Voie::Drive, 77));
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 5));
+  ASSERT_TRUE(ecrire_progression_complete(*c, Voie::Nuage, 3));
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Drive, 4));
   const auto entrees = n("SELECT count(*) FROM synchro_journal");
+  const auto horloges = t("SELECT group_concat(hlc) FROM synchro_ligne");
+  // The wiped store has no mark any more: the next push gives it the whole state, each row under
+  // the clock it has (nothing is stamped again), and it is read again from its beginning.
   ASSERT_TRUE(tout_renvoyer(*c, Voie::Nuage));
-  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 3);
-  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1 AND rowid_local IS NULL"), 0);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  EXPECT_EQ(t("SELECT group_concat(hlc) FROM synchro_ligne"), horloges);
+  EXPECT_EQ(*lire_marque_envoi(*c, Voie::Nuage), std::nullopt);
+  EXPECT_EQ(*lire_progression_complete(*c, Voie::Nuage), std::nullopt);
   EXPECT_EQ(*lire_etat_synchro(*c, "curseur:nuage"), "0");
   EXPECT_EQ(*lire_curseur(*c, Voie::Drive), 77u);
+  EXPECT_EQ(*lire_marque_envoi(*c, Voie::Drive), 4);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), entrees);
 }
 

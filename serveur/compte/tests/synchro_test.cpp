@@ -135,6 +135,9 @@ TEST(SynchroCompte, CodeDeChaqueCause) {
     FauxNuage nuage;
     BancCompte b(nuage);
     b.connecter(nuage);
+    b.executer("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+    ASSERT_EQ(b.statut(Methode::Post, "/api/compte/synchroniser")["erreur"], nullptr) << c.nom;
+    b.executer("UPDATE manga SET titre = 'Kaze no Uta'");
     for (const auto& p : c.pannes) nuage.injecter(p);
     if (c.renouvellement_refuse) nuage.refuser_renouvellement();
     const auto s = b.statut(Methode::Post, "/api/compte/synchroniser");
@@ -142,6 +145,9 @@ TEST(SynchroCompte, CodeDeChaqueCause) {
     EXPECT_EQ(s["connecte"], !c.deconnecte) << c.nom;
     EXPECT_EQ(!b.coffre->lire_coffre(ENTREE_ACCES), c.deconnecte) << c.nom;
     EXPECT_EQ(!b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), c.deconnecte) << c.nom;
+    // Signed out by the service, the device leaves it as the author's sign-out does: the journal
+    // no longer waits for it.
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:nuage'") == 0, c.deconnecte) << c.nom;
   }
 }
 
@@ -196,7 +202,9 @@ TEST(SynchroCompte, EffacerEnLigne) {
   EXPECT_EQ(s["connecte"], false);
   EXPECT_EQ(s["cle_presente"], true);
   EXPECT_TRUE(nuage.paquets().empty());
-  EXPECT_GT(b.entier("SELECT COUNT(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  // Nothing stamped again: the service is owed the whole state, each row under its own clock.
+  EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_etat WHERE cle LIKE 'envoye:nuage'"), 0);
 
   // Signed in again, the rows go out again.
   b.connecter(nuage);

@@ -315,7 +315,9 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["connecte"], false);
   EXPECT_TRUE(faux.fichiers().empty());
-  EXPECT_GT(sales(), 0);
+  // Nothing stamped again: Drive is owed the whole state, each row under its own clock.
+  EXPECT_EQ(sales(), 0);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'envoye:drive'"), 0);
   EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 1);
   // Drive is left: its position goes with the rest of its history.
   EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'curseur:drive'"), 0);

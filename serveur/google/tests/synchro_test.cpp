@@ -224,11 +224,17 @@ TEST(SynchroGoogle, CodeDeChaqueCause) {
     FauxGoogle faux;
     Poste p(faux);
     p.connecter(faux);
+    p.executer("INSERT INTO manga (titre) VALUES ('Kaze')");
+    ASSERT_EQ(p.synchroniser()["erreur"], nullptr) << c.nom;
+    p.executer("UPDATE manga SET titre = 'Kaze no Uta'");
     faux.injecter(c.panne);
     const auto s = p.synchroniser();
     EXPECT_EQ(s["erreur"], c.code) << c.nom;
     EXPECT_EQ(s["connecte"], !c.deconnecte) << c.nom;
     EXPECT_EQ(!p.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE), c.deconnecte) << c.nom;
+    // Signed out by Google, the device leaves the Drive as the author's sign-out does: the journal
+    // no longer waits for it.
+    EXPECT_EQ(p.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'") == 0, c.deconnecte) << c.nom;
   }
 }
 

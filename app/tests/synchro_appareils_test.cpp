@@ -1,0 +1,335 @@
+// Two and three devices against the real program, the stand-in cloud and the stand-in Google, each
+// with its own data directory: a receive in one lot or in many, a store signed in to for the first
+// time after the other one was used, left and rejoined, another cloud address and back, a return to
+// a store that holds old versions, and erasing online while another device deleted or changed a
+// row. Each scenario ends with every device holding the same synchronised rows, compared row by
+// row in each device's database once its Zarn has stopped, and no idea the author did not write.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/zarn_google.hpp"
+#include "app/tests/zarn_nuage.hpp"
+#include "kit_test/faux_google.hpp"
+#include "kit_test/faux_nuage.hpp"
+#include "kit_test/lignes_synchro.hpp"
+#include "types/json.hpp"
+
+using namespace zarn;
+using namespace zarn::test;
+using json::Json;
+
+namespace {
+
+const std::string TEXTE_B1 = "Aki hésite au bord du fleuve, le sabre de son père à la main.";
+const std::string TEXTE_B2 = "Aki traverse le fleuve à la nage, le sabre serré contre lui.";
+const std::string TEXTE_B3 = "Aki traverse le fleuve en barque avec Rin, qui rame sans un mot.";
+const std::string TEXTE_A = "Aki refuse de traverser et retourne au village affronter le conseil.";
+const std::string TEXTE_ORIGINE = "Le village dort encore quand Aki quitte la maison de son père.";
+const std::string TEXTE_HORS_LIGNE = "Le village est en feu quand Aki revient, trop tard pour le conseil.";
+
+// The stores every device of a scenario can reach.
+struct Magasins {
+  FauxNuage nuage;
+  FauxNuage autre_nuage;
+  FauxGoogle google;
+};
+
+// One device: its own data directory, the cloud at `nuage`, the stand-in Google, no loop; `lot`:
+// how many received changes it applies per transaction (ZARN_SYNCHRO_LOT), the default when empty.
+struct Appareil : ZarnGoogle {
+  Magasins& m;
+  explicit Appareil(Magasins& magasins, const std::string& lot = "")
+      : ZarnGoogle(magasins.google,
+                   [&] {
+                     std::map<std::string, std::string> v{{"ZARN_NUAGE_ADRESSE", magasins.nuage.adresse()},
+                                                          {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}};
+                     if (!lot.empty()) v["ZARN_SYNCHRO_LOT"] = lot;
+                     return v;
+                   }()),
+        m(magasins) {}
+
+  std::int64_t manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
+  std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(manga()) + suite; }
+
+  // The cloud: the first device makes the key; the others are given its words.
+  void rejoindre_nuage(FauxNuage& nuage, const Appareil* premier = nullptr) const {
+    connecter_nuage(*this, nuage);
+    if (!premier) return;
+    const std::string mots = json::lire(premier->envoyer("GET", "/api/compte/cle").corps).value()["phrase"];
+    ASSERT_EQ(json_de("POST", "/api/compte/cle", json::ecrire(Json{{"phrase", mots}}))["erreur"], nullptr);
+  }
+  void synchro_nuage() const { ASSERT_EQ(json_de("POST", "/api/compte/synchroniser")["erreur"], nullptr); }
+
+  // Google keeps the refresh token of its last sign-in only: every device signs in again before
+  // its run, as it would after its token was refused.
+  void rejoindre_google(const Appareil* premier = nullptr) const {
+    connecter_google();
+    if (!premier) return;
+    ASSERT_EQ(json_de("POST", "/api/google/cle", json::ecrire(Json{{"phrase", premier->phrase()}}))["erreur"], nullptr);
+  }
+  void synchro_google() const {
+    connecter_google();
+    ASSERT_EQ(json_de("POST", "/api/google/synchroniser")["erreur"], nullptr);
+  }
+  void connecter_google() const {
+    static int codes = 0;
+    connecter(m.google, "code-" + std::to_string(++codes));
+  }
+
+  std::int64_t fiche(const std::string& nom) const {
+    return json_de("POST", chemin("/fiches"), json::ecrire(Json{{"genre", "personnage"}, {"nom", nom}}))["id"];
+  }
+  void fiches(int nombre, const std::string& prefixe) const {
+    for (int i = 0; i < nombre; ++i) fiche(prefixe + " " + std::to_string(i));
+  }
+  void coeur(std::int64_t fiche, const std::string& role, const std::string& desir) const {
+    json_de("POST", chemin("/atelier/page/coeurs/" + std::to_string(fiche) + "?jour=2026-12-15"),
+            json::ecrire(Json{{"role", role}, {"desir", desir}}));
+  }
+  std::int64_t scene(const std::string& titre) const {
+    return json_de("POST", chemin("/scenes"), json::ecrire(Json{{"titre", titre}}))["id"];
+  }
+  // The scene of that title here (its id differs from one device to the next).
+  std::int64_t scene_nommee(const std::string& titre) const {
+    for (const auto& s : json_de("GET", chemin("/scenes")))
+      if (s["titre"] == titre) return s["id"];
+    ADD_FAILURE() << "pas de scène " << titre;
+    return 0;
+  }
+  void ecrire(const std::string& titre, const std::string& texte) const {
+    json_de("POST", chemin("/scenes/" + std::to_string(scene_nommee(titre)) + "/texte"),
+            json::ecrire(Json{{"texte", texte}, {"jour", "2026-12-15"}}));
+  }
+  std::string texte(const std::string& titre) const {
+    return json_de("GET", chemin("/scenes/" + std::to_string(scene_nommee(titre))))["texte"];
+  }
+};
+
+using Appareils = std::vector<std::unique_ptr<Appareil>>;
+
+struct Scenario {
+  const char* nom;
+  // Plays the scenario on devices it starts into the list, to be compared.
+  std::function<void(Magasins&, Appareils&)> jouer;
+};
+
+Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "") {
+  return *v.emplace_back(std::make_unique<Appareil>(m, lot));
+}
+
+// A signs in to the cloud, makes the project (`preparer` adds to it) and syncs; each of `autres`
+// joins with A's key and syncs.
+void projet_partage(Magasins& m, const Appareil& a, std::initializer_list<const Appareil*> autres,
+                    const std::function<void()>& preparer = {}) {
+  a.rejoindre_nuage(m.nuage);
+  a.creer_manga("Kaze");
+  if (preparer) preparer();
+  a.synchro_nuage();
+  for (const auto* z : autres) {
+    z->rejoindre_nuage(m.nuage, &a);
+    z->synchro_nuage();
+  }
+}
+
+// A: X is the hero; then Y becomes the hero (X loses the role), many rows follow, then X's heart
+// changes again. B receives all of it in one lot, C in one lot per packet (three of them).
+void lots(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v, "1");
+  std::int64_t x = 0, y = 0;
+  projet_partage(m, a, {&b, &c}, [&] {
+    x = a.fiche("Xan");
+    y = a.fiche("Yui");
+    a.coeur(x, "heros", "");
+  });
+
+  a.coeur(y, "heros", "");
+  // Over two packets of rows between Y's heart and X's.
+  a.fiches(420, "Passant");
+  a.coeur(x, "allie", "Revenir au village");
+  a.synchro_nuage();
+  b.synchro_nuage();
+  c.synchro_nuage();
+  a.synchro_nuage();
+  for (const auto* z : {&a, &b, &c}) {
+    const auto coeurs = z->json_de("GET", z->chemin("/atelier"))["coeurs"];
+    std::map<std::string, std::pair<std::string, std::string>> roles;
+    for (const auto& k : coeurs) roles[k["nom"]] = {k["role"], k["desir"]};
+    EXPECT_EQ(roles["Xan"], (std::pair<std::string, std::string>{"allie", "Revenir au village"}));
+    EXPECT_EQ(roles["Yui"].first, "heros");
+  }
+}
+
+// A used the cloud alone (more rows than the journal keeps), then signs in to Google for the first
+// time; C uses Google alone.
+void google_apres_le_nuage(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.fiches(520, "Fiche"); });
+
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+}
+
+// A, on both stores, leaves Google, makes more rows than the journal keeps (the cloud gets them),
+// and signs in to the same Google account again; C uses Google alone.
+void google_quitte_puis_repris(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.fiches(5, "Avant"); });
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+
+  ASSERT_EQ(a.json_de("POST", "/api/google/deconnexion")["connecte"], false);
+  a.fiches(520, "Pendant");
+  a.synchro_nuage();
+  b.synchro_nuage();
+  a.synchro_google();
+  c.synchro_google();
+}
+
+// A moves to another cloud address, makes more rows than the journal keeps there, and comes back.
+void autre_adresse_et_retour(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b});
+
+  const auto adresse = [&](const FauxNuage& n) {
+    a.json_de("POST", "/api/compte/adresse", json::ecrire(Json{{"adresse", n.adresse()}}));
+  };
+  adresse(m.autre_nuage);
+  a.rejoindre_nuage(m.autre_nuage);
+  a.fiches(520, "Ailleurs");
+  a.synchro_nuage();
+  adresse(m.nuage);
+  a.rejoindre_nuage(m.nuage);
+  a.synchro_nuage();
+  b.synchro_nuage();
+}
+
+// B wrote a scene three times and A received each version; A leaves the cloud, rewrites the scene,
+// and comes back: it reads the store from its beginning, B's versions in it.
+void retour_aux_anciennes_versions(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.scene("Le fleuve"); });
+  for (const auto& texte : {TEXTE_B1, TEXTE_B2, TEXTE_B3}) {
+    b.ecrire("Le fleuve", texte);
+    b.synchro_nuage();
+    a.synchro_nuage();
+  }
+  ASSERT_EQ(a.json_de("POST", "/api/compte/deconnexion")["connecte"], false);
+  a.ecrire("Le fleuve", TEXTE_A);
+  a.rejoindre_nuage(m.nuage);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_A);
+}
+
+// B deletes a scene and A receives the deletion; A erases the online data and syncs again; C
+// joins afterwards.
+void effacement_et_suppression_ailleurs(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.scene("Le conseil");
+  });
+  b.json_de("POST", b.chemin("/scenes/" + std::to_string(b.scene_nommee("Le fleuve")) + "/retirer"));
+  b.synchro_nuage();
+  a.synchro_nuage();
+
+  ASSERT_EQ(a.json_de("POST", "/api/compte/effacer-en-ligne")["erreur"], nullptr);
+  a.rejoindre_nuage(m.nuage);
+  a.synchro_nuage();
+  auto& c = nouvel_appareil(m, v);
+  c.rejoindre_nuage(m.nuage, &a);
+  c.synchro_nuage();
+  b.synchro_nuage();
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 1u);
+}
+
+// B changes a scene while offline; A, which never touched it, erases the online data and syncs;
+// then B syncs.
+void effacement_et_modification_ailleurs(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  b.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+
+  ASSERT_EQ(a.json_de("POST", "/api/compte/effacer-en-ligne")["erreur"], nullptr);
+  a.rejoindre_nuage(m.nuage);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  a.synchro_nuage();
+  EXPECT_EQ(a.texte("Le fleuve"), TEXTE_HORS_LIGNE);
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_HORS_LIGNE);
+}
+
+TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
+  const Scenario scenarios[] = {
+      {"en un lot et en plusieurs", lots},
+      {"Google après le nuage", google_apres_le_nuage},
+      {"Google quitté puis repris", google_quitte_puis_repris},
+      {"autre adresse du nuage et retour", autre_adresse_et_retour},
+      {"retour aux anciennes versions", retour_aux_anciennes_versions},
+      {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
+      {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
+  };
+  for (const auto& s : scenarios) {
+    SCOPED_TRACE(s.nom);
+    Magasins magasins;
+    Appareils appareils;
+    s.jouer(magasins, appareils);
+    ASSERT_GE(appareils.size(), 2u);
+
+    // Every device stopped, its database read as it was left.
+    std::vector<LignesSynchro> lignes;
+    for (auto& z : appareils) {
+      z->processus->signaler(SIGTERM);
+      ASSERT_EQ(z->processus->attendre_fin(), 0);
+      z->processus.reset();
+      const auto fichier = z->donnees / "zarn.sqlite";
+      lignes.push_back(lignes_synchronisees(fichier));
+      SQLite::Database base(fichier.string(), SQLite::OPEN_READONLY);
+      EXPECT_EQ(
+          base.execAndGet("SELECT count(*) FROM idee WHERE texte LIKE 'Version de l''autre appareil%'").getInt64(), 0);
+    }
+    EXPECT_FALSE(lignes[0].empty());
+    for (std::size_t i = 1; i < lignes.size(); ++i) {
+      EXPECT_EQ(lignes[i].size(), lignes[0].size()) << "appareil " << i;
+      for (const auto& [table, rangs] : lignes[0]) {
+        const auto& autres = lignes[i][table];
+        EXPECT_EQ(autres.size(), rangs.size()) << table << ", appareil " << i;
+        for (const auto& [uuid, colonnes] : rangs) {
+          const auto it = autres.find(uuid);
+          if (it == autres.end())
+            ADD_FAILURE() << table << " " << uuid << " absente de l'appareil " << i;
+          else
+            EXPECT_EQ(it->second, colonnes) << table << " " << uuid << ", appareil " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
