@@ -162,6 +162,24 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
   await page.setViewportSize(GRAND);
 }
 
+// A drop of the source onto the target as the browser sends it: the drag events of one gesture,
+// with one payload.
+export async function deposer(page: Page, source: string, cible: string): Promise<void> {
+  await page.evaluate(
+    ([de, vers]) => {
+      const donnees = new DataTransfer();
+      const evenement = (type: string) => new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: donnees });
+      const s = document.querySelector(de);
+      const c = document.querySelector(vers);
+      if (!s || !c) throw new Error(`introuvable : ${s ? vers : de}`);
+      s.dispatchEvent(evenement('dragstart'));
+      for (const type of ['dragenter', 'dragover', 'drop']) c.dispatchEvent(evenement(type));
+      s.dispatchEvent(evenement('dragend'));
+    },
+    [source, cible] as const,
+  );
+}
+
 interface Fixtures {
   navigateur: Browser;
   zarn: Serveur;
