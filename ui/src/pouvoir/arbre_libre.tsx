@@ -282,11 +282,16 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
     <form onSubmit={(e) => void envoyer(e)}>
       <div class="champ">
         <label for={`${id}-n`}>{z.t('pv.nom')}</label>
-        <input id={`${id}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+        <input id={`${id}-n`} data-brouillon={`rubrique-${props.id}-nom`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
       </div>
       <div class="champ">
         <label for={`${id}-r`}>{z.t('pvl.regle')}</label>
-        <input id={`${id}-r`} value={regle()} onInput={(e) => poser_regle(e.currentTarget.value)} />
+        <input
+          id={`${id}-r`}
+          data-brouillon={`rubrique-${props.id}-regle`}
+          value={regle()}
+          onInput={(e) => poser_regle(e.currentTarget.value)}
+        />
       </div>
       <Refus message={f.erreur()} />
       <button type="submit" disabled={f.occupe()}>
@@ -296,8 +301,9 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
   );
 }
 
-// A one-name form that adds something to the tree: a rubrique or a power sheet.
-function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: Arbre['operer'] }) {
+// A one-name form that adds something to the tree: a rubrique or a power sheet, at the top or in
+// a rubrique (`brouillon` names it on the page).
+function Ajout(props: { libelle: string; brouillon: string; op: (nom: string) => OpLibre; operer: Arbre['operer'] }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [nom, poser_nom] = createSignal('');
@@ -309,7 +315,7 @@ function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: A
   return (
     <form class="pv-ajout" onSubmit={(e) => void envoyer(e)}>
       <label for={id}>{props.libelle}</label>
-      <input id={id} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+      <input id={id} data-brouillon={props.brouillon} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
       <button type="submit" disabled={f.occupe()}>
         {z.t('pvl.ajouter')}
       </button>
@@ -325,6 +331,7 @@ function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
   return (
     <Ajout
       libelle={props.parent === null ? z.t('pvl.nouvelle_rubrique') : z.t('pvl.nouvelle_sous_rubrique')}
+      brouillon={`rubrique-nouvelle-dans-${props.parent ?? 'racine'}`}
       op={(nom) => ({ op: 'creer_rubrique', systeme_id: Number(props.a.systeme.id), parent_id: id_ou_nul(props.parent), nom })}
       operer={props.a.operer}
     />
@@ -336,6 +343,7 @@ function NouvelleFiche(props: { a: Arbre; rubrique: string | null }) {
   return (
     <Ajout
       libelle={z.t('pvl.nouvelle_fiche')}
+      brouillon={`fiche-nouvelle-dans-${props.rubrique ?? 'racine'}`}
       op={(nom) => ({ op: 'creer_fiche', systeme_id: Number(props.a.systeme.id), rubrique_id: id_ou_nul(props.rubrique), nom })}
       operer={props.a.operer}
     />
@@ -409,6 +417,7 @@ function Niveaux(props: { a: Arbre }) {
         <label for={id}>{z.t('pvl.niveaux')}</label>
         <textarea
           id={id}
+          data-brouillon="niveaux"
           rows="3"
           value={texte()}
           placeholder={z.t('pvl.niveaux_exemple')}

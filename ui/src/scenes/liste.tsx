@@ -98,7 +98,7 @@ function NouvelleScene(props: Contexte & { ajoutee: (id: Id) => void }) {
       <div class="at-ligne">
         <div class="champ">
           <label for={id_titre}>{z.t('sc.titre')}</label>
-          <input ref={titre} id={id_titre} type="text" placeholder={z.t('sc.titre.exemple')} />
+          <input ref={titre} id={id_titre} type="text" data-brouillon="scene-nouvelle-titre" placeholder={z.t('sc.titre.exemple')} />
         </div>
         <div class="champ">
           <label for={id_chapitre}>{props.t('sc.chapitre')}</label>
@@ -214,9 +214,22 @@ function CarteScene(props: {
         <div id={id_plan} class="sc-plan">
           <p class="aide">{z.t('sc.construire.aide')}</p>
           <For each={QUESTIONS_SCENE}>
-            {(q) => <ChampGarde libelle={z.t(`sc.q.${q}`)} valeur={props.scene[q]} lignes={2} garder={(texte) => ch()({ [q]: texte })} />}
+            {(q) => (
+              <ChampGarde
+                libelle={z.t(`sc.q.${q}`)}
+                brouillon={`scene-${props.scene.id}-${q}`}
+                valeur={props.scene[q]}
+                lignes={2}
+                garder={(texte) => ch()({ [q]: texte })}
+              />
+            )}
           </For>
-          <ChampGarde libelle={z.t('sc.titre')} valeur={props.scene.titre} garder={(titre) => ch()({ titre })} />
+          <ChampGarde
+            libelle={z.t('sc.titre')}
+            brouillon={`scene-${props.scene.id}-titre`}
+            valeur={props.scene.titre}
+            garder={(titre) => ch()({ titre })}
+          />
           <div class="at-ligne">
             <div class="champ">
               <label for={id_chapitre}>{props.ctx.t('sc.chapitre')}</label>
