@@ -35,8 +35,9 @@ void champ_entier(std::string& sortie, std::string_view nom, E valeur) {
   ajouter_entier(sortie, valeur);
 }
 
-// Without a text, the key "texte" is left out.
-void ecrire_scene(const Scene& s, const std::string_view* texte, std::string& sortie) {
+// Without a text, the key "texte" is left out; with a version, "version" comes last.
+void ecrire_scene(const Scene& s, const std::string_view* texte, std::string& sortie,
+                  const std::string* version = nullptr) {
   sortie += '{';
   cle(sortie, "id");
   ajouter_entier(sortie, s.id);
@@ -60,6 +61,7 @@ void ecrire_scene(const Scene& s, const std::string_view* texte, std::string& so
   if (texte) champ_texte(sortie, "texte", *texte);
   champ_entier(sortie, "objectif_mots", s.objectif_mots);
   champ_entier(sortie, "mots", s.mots);
+  if (version) champ_texte(sortie, "version", *version);
   sortie += '}';
 }
 
@@ -101,6 +103,22 @@ ReponseHttp repondre_scene(const Resultat<Scene>& r) {
   corps.reserve(512 + r->texte.size());
   ecrire_scene_json(*r, corps);
   return reponse_json_texte(std::move(corps));
+}
+
+ReponseHttp repondre_scene_versionnee(const Resultat<Scene>& r) {
+  if (!r) return reponse_erreur(r.error());
+  const std::string version = version_texte_scene(r->texte);
+  std::string corps;
+  corps.reserve(600 + r->texte.size());
+  const std::string_view texte = r->texte;
+  ecrire_scene(*r, &texte, corps, &version);
+  return reponse_json_texte(std::move(corps));
+}
+
+ReponseHttp repondre_texte_ecrit(const Resultat<TexteEcrit>& r) {
+  if (!r) return reponse_erreur(r.error());
+  if (!r->remplace) return json_erreur(409, std::string(CODE_TEXTE_CHANGE), std::string(PHRASE_TEXTE_CHANGE));
+  return repondre_scene_versionnee(r->scene);
 }
 
 ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
@@ -181,6 +199,7 @@ tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& 
   TexteScene t;
   t.texte = c.texte("texte");
   t.jour = c.texte("jour");
+  if (c.brut("version")) t.version = c.texte("version");
   return c.fin(std::move(t));
 }
 

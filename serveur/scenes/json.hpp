@@ -20,6 +20,11 @@ void ecrire_scene_json(const Scene& scene, std::string& sortie);
 void ecrire_scene_json(const Scene& scene, std::string_view texte, std::string& sortie);
 
 ReponseHttp repondre_scene(const Resultat<Scene>& r);
+// The same with the stored text's version last ("version"): what the writing screen reads and
+// saves against.
+ReponseHttp repondre_scene_versionnee(const Resultat<Scene>& r);
+// A save: the scene as above, or 409 "texte_change" when the stored text had moved.
+ReponseHttp repondre_texte_ecrit(const Resultat<TexteEcrit>& r);
 // A JSON array in list order ([] when empty).
 ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r);
 // The manga's scenes as that array, written as they are read (no copy of the texts); empty for
@@ -38,7 +43,7 @@ tl::expected<NouvelleScene, std::string> nouvelle_scene_depuis_json(const json::
 // The whole record, as the change route reads it: id, rang, titre, but, conflit, changement,
 // trame, texte and objectif_mots required; the other keys take their defaults when absent.
 tl::expected<Scene, std::string> scene_depuis_json(const json::Json& corps);
-// {"texte","jour"}, both required.
+// {"texte","jour"} required, "version" optional (a text when given).
 tl::expected<TexteScene, std::string> texte_scene_depuis_json(const json::Json& corps);
 
 }  // namespace zarn

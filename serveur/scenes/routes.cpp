@@ -44,7 +44,7 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
   r.get("/api/mangas/{manga_id}/scenes/{id}", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
-    return repondre_scene(avec_base(base, [&](Connexion& c) { return lire_scene(c, manga, id); }));
+    return repondre_scene_versionnee(avec_base(base, [&](Connexion& c) { return lire_scene(c, manga, id); }));
   });
 
   r.post("/api/mangas/{manga_id}/scenes/{id}", [base](const Requete& q) -> ReponseHttp {
@@ -58,7 +58,8 @@ void inscrire_routes_scenes(http::Routeur& r, const EtatServeur& etat) {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto id = TRY(http::entier_chemin(q, "id"));
     auto corps = TRY(http::corps_lu(q, texte_scene_depuis_json));
-    return repondre_scene(avec_base(base, [&](Connexion& c) { return changer_texte_scene(c, manga, id, corps); }));
+    return repondre_texte_ecrit(
+        avec_base(base, [&](Connexion& c) { return changer_texte_scene(c, manga, id, corps); }));
   });
 
   r.post("/api/mangas/{manga_id}/scenes/{id}/retirer", [base](const Requete& q) -> ReponseHttp {

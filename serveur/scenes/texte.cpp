@@ -1,6 +1,7 @@
 #include "serveur/scenes/texte.hpp"
 
 #include "noyau/base/base.hpp"
+#include "noyau/empreinte.hpp"
 #include "types/jour.hpp"
 #include "types/mots.hpp"
 #include "types/texte.hpp"
@@ -16,18 +17,23 @@ constexpr const char* SQL_AJOUTER_JOUR =
 
 }  // namespace
 
-Resultat<Scene> changer_texte_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id,
-                                    const TexteScene& corps) {
+std::string version_texte_scene(std::string_view texte) { return empreinte_hex(texte); }
+
+Resultat<TexteEcrit> changer_texte_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id,
+                                         const TexteScene& corps) {
   if (!jour_depuis_date(corps.jour)) return Echec(Erreur::refuse(std::string(PHRASE_JOUR)));
   const std::string cle = cle_jour(corps.jour);
-  const Scene avant = TRY(lire_scene(c, manga_id, scene_id));
+
+  // The text and the day's gain go together: a failed tally must not leave the text saved
+  // with its words never counted. The stored text is read inside the same write, so that no
+  // other writer (a sync on its own connection) comes between the version check and the save.
+  PointDeReprise reprise(c);
+  Scene avant = TRY(lire_scene(c, manga_id, scene_id));
+  if (corps.version && *corps.version != version_texte_scene(avant.texte))
+    return TexteEcrit{.scene = std::move(avant), .remplace = false};
 
   const std::string_view texte = premiers_caracteres(corps.texte, LONGUEUR_TEXTE_SCENE);
   const std::uint64_t mots = compter_mots(texte);
-
-  // The text and the day's gain go together: a failed tally must not leave the text saved
-  // with its words never counted.
-  PointDeReprise reprise(c);
   auto& st = c.preparer(SQL_TEXTE);
   st.bind(1, manga_id);
   st.bind(2, scene_id);
@@ -41,7 +47,7 @@ Resultat<Scene> changer_texte_scene(Connexion& c, std::int64_t manga_id, std::in
     jour.exec();
   }
   reprise.valider();
-  return lire_scene(c, manga_id, scene_id);
+  return TexteEcrit{.scene = TRY(lire_scene(c, manga_id, scene_id))};
 }
 
 }  // namespace zarn

@@ -1,7 +1,8 @@
 // Google Drive in "Compte et sauvegarde" against the real zarn and the fake Google: the first-use
 // hint, sign-in through the simulated return, "sync now" with its progress and outcome, the
 // devices and copies, a copy restored, the key shown as a QR code, and on a second device the
-// twelve words typed after the Drive said it holds a key.
+// twelve words typed after the Drive said it holds a key (nothing else offered meanwhile), then
+// the key shown there in turn.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_faux_google, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
@@ -113,7 +114,14 @@ describe('Google Drive', () => {
       // The second device: the Drive already holds a key, so the twelve words are asked for.
       const autre = pb.page;
       const copies: number[] = [];
-      autre.on('response', (r) => new URL(r.url()).pathname === '/api/google/copies' && copies.push(r.status()));
+      const cles: number[] = [];
+      autre.on('response', (r) => {
+        const chemin = new URL(r.url()).pathname;
+        if (chemin === '/api/google/copies') copies.push(r.status());
+        if (chemin === '/api/google/cle' && r.request().method() === 'GET') cles.push(r.status());
+      });
+      const erreurs: string[] = [];
+      autre.on('console', (m) => m.type() === 'error' && erreurs.push(m.text()));
       await ouvrir(autre, b, '#/reglages/compte');
       await connecter(autre, b, google, 'code-b');
       await synchroniser(autre);
@@ -122,6 +130,9 @@ describe('Google Drive', () => {
       await expect(section(autre).getByRole('button', { name: 'Synchroniser maintenant' }).count()).resolves.toBe(0);
       await expect(section(autre).getByText('Pas encore synchronisé', { exact: false }).count()).resolves.toBe(0);
       await expect(section(autre).locator('.compte-copies').count()).resolves.toBe(0);
+      // Nor a sync state beside the words, nor a key to carry that this device does not hold yet.
+      await expect(section(autre).getByText('À jour', { exact: true }).count()).resolves.toBe(0);
+      await expect(section(autre).getByRole('button', { name: 'Relier un autre appareil' }).count()).resolves.toBe(0);
       for (const theme of ['sombre', 'clair']) {
         await poser_theme(autre, theme);
         expect(await axe(autre), theme).toEqual([]);
@@ -138,13 +149,25 @@ describe('Google Drive', () => {
       // The key opens the Drive: the first device's copy is listed before any run.
       await section(autre).locator('.compte-copies-liste li', { hasText: 'Le Sabre de Kiri, copié le' }).waitFor();
       expect(copies).toEqual([200]);
+      // The key is here now: it can be carried on to a third device, the same twelve words.
+      await section(autre).getByRole('button', { name: 'Relier un autre appareil' }).click();
+      await section(autre).getByRole('img', { name: 'Code QR de ta clé' }).waitFor();
+      expect(await section(autre).locator('.compte-mots li').allTextContents()).toEqual(mots);
+      await expect(section(autre).getByText('Pas encore de clé sur cet appareil', { exact: false }).count()).resolves.toBe(0);
+      // Not "up to date" before a first run with the key.
+      await expect(section(autre).getByText('À jour', { exact: true }).count()).resolves.toBe(0);
+      await capturer(autre, FICHIER, 'google-cle-prise');
+      await section(autre).getByRole('button', { name: 'Cacher la clé' }).click();
+      expect(cles).toEqual([200]);
       // With the key, the next run brings the project over.
       await synchroniser(autre);
       await section(autre).getByText('Synchronisation terminée.').waitFor();
+      await section(autre).getByText('À jour', { exact: true }).waitFor();
       await expect
         .poll(async () => (await api(autre, b).get<Array<{ titre: string }>>('/mangas')).map((p) => p.titre).sort())
         .toContain('Le Sabre de Kiri');
       await capturer(autre, FICHIER, 'google-second-appareil');
+      expect(erreurs).toEqual([]);
     } finally {
       await pa.contexte.close();
       await pb.contexte.close();

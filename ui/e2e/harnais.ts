@@ -147,9 +147,35 @@ export async function ouvrir(page: Page, s: Serveur, fragment: string, reglages:
   await page.locator('header.bandeau').waitFor();
 }
 
+// The fields of the page whose draft would be kept under a key that changes at every visit, or
+// under the key of another field shown with it (the script forgets the draft of an empty field
+// left, which would then be the other's): the drafts script names a field by its data-brouillon,
+// else its id, name or label, else its place among the page's fields; an id the framework numbers
+// afresh at each mount ("cl-<n>") or that place names nothing stable. Fields the script never
+// keeps (read-only, secret, marked data-sans-brouillon, other input types) are left out.
+export function brouillons_sans_cle(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const secrets = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
+    const sans: string[] = [];
+    const vues = new Set<string>();
+    for (const f of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>('textarea, input')) {
+      if (f.readOnly || f.closest('[data-sans-brouillon]')) continue;
+      const auto = (f.getAttribute('autocomplete') ?? '').toLowerCase().split(/\s+/);
+      if (auto.some((t) => secrets.includes(t))) continue;
+      if (f instanceof HTMLInputElement && !['text', 'url', 'email', 'tel', ''].includes(f.type)) continue;
+      const cle = ['data-brouillon', 'id', 'name', 'aria-label'].map((a) => f.getAttribute(a)).find((v) => v);
+      if (!cle || /(^|[^a-z0-9])cl-\d+/.test(cle) || vues.has(cle)) sans.push(f.outerHTML.slice(0, 160));
+      if (cle) vues.add(cle);
+    }
+    return sans;
+  });
+}
+
 // Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under
-// build/artefacts/ui/<file>/<nom>-<size>.png; the page is left at the desktop size.
+// build/artefacts/ui/<file>/<nom>-<size>.png; the page is left at the desktop size. Every field
+// that keeps a draft must have a stable name for it.
 export async function capturer(page: Page, fichier: string, nom: string): Promise<void> {
+  expect(await brouillons_sans_cle(page), `${nom} : champs sans nom de brouillon stable et propre`).toEqual([]);
   const dossier = join(ARTEFACTS, fichier);
   mkdirSync(dossier, { recursive: true });
   for (const taille of [GRAND, TELEPHONE]) {
@@ -160,6 +186,24 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
     await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
   }
   await page.setViewportSize(GRAND);
+}
+
+// A drop of the source onto the target as the browser sends it: the drag events of one gesture,
+// with one payload.
+export async function deposer(page: Page, source: string, cible: string): Promise<void> {
+  await page.evaluate(
+    ([de, vers]) => {
+      const donnees = new DataTransfer();
+      const evenement = (type: string) => new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: donnees });
+      const s = document.querySelector(de);
+      const c = document.querySelector(vers);
+      if (!s || !c) throw new Error(`introuvable : ${s ? vers : de}`);
+      s.dispatchEvent(evenement('dragstart'));
+      for (const type of ['dragenter', 'dragover', 'drop']) c.dispatchEvent(evenement(type));
+      s.dispatchEvent(evenement('dragend'));
+    },
+    [source, cible] as const,
+  );
 }
 
 interface Fixtures {

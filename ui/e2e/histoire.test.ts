@@ -3,7 +3,7 @@
 // filed with the placement widget, a removal cancelled then confirmed, refusals shown as sent.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
+import { capturer, deposer, expect, ouvrir, test, type Serveur } from './harnais';
 import { creer_projet } from './projet';
 
 interface MondeApi {
@@ -238,21 +238,8 @@ describe('story screens', () => {
       .poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.faiblesse')?.chapitre_id)
       .toBe(c2.id);
     await page.locator('.hi-etape', { hasText: 'La faiblesse et le besoin' }).getByText('Posée, à écrire').waitFor();
-    // The drag events of a drop, with one shared payload, on the card and the chapter.
-    await page.evaluate(
-      ([de, vers]) => {
-        const donnees = new DataTransfer();
-        const evenement = (type: string) => new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: donnees });
-        const source = document.querySelector(de)!;
-        const cible = document.querySelector(vers)!;
-        source.dispatchEvent(evenement('dragstart'));
-        cible.dispatchEvent(evenement('dragenter'));
-        cible.dispatchEvent(evenement('dragover'));
-        cible.dispatchEvent(evenement('drop'));
-        source.dispatchEvent(evenement('dragend'));
-      },
-      ['.hi-etape:nth-child(2)', `.hi-cibles li[data-chapitre="${c1.id}"]`],
-    );
+    // The second step dropped on the first chapter.
+    await deposer(page, '.hi-etape:nth-child(2)', `.hi-cibles li[data-chapitre="${c1.id}"]`);
     await expect.poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.desir')?.chapitre_id).toBe(c1.id);
     // The page shows the reply once it arrives.
     await expect.poll(() => page.getByRole('combobox', { name: "Chapitre de l'étape Le désir" }).inputValue()).toBe(String(c1.id));

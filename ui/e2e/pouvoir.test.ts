@@ -159,20 +159,18 @@ describe('power systems', () => {
       .getByRole('button', { name: 'Ajouter' })
       .click();
     await arbre.locator('.pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
-    // Dragged into the rubrique. A synthetic drag on a very busy machine is sometimes not taken as
-    // one by the browser (no drop follows): the gesture is made again, at most three times.
-    const posee = arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true });
-    for (let essai = 1; ; essai++) {
-      await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
-      const ok = await posee.waitFor({ timeout: 10_000 }).then(
-        () => true,
-        (e: unknown) => {
-          if (essai === 3) throw e;
-          return false;
-        },
-      );
-      if (ok) break;
-    }
+    // Dragged into the rubrique: the tree sends one move, and only one.
+    const ops: string[] = [];
+    page.on('request', (q) => {
+      if (q.method() === 'POST' && new URL(q.url()).pathname === `/api/mangas/${m}/pouvoir/libre`)
+        ops.push((q.postDataJSON() as { op: string }).op);
+    });
+    // Both rows in view first: the browser starts a drag from what lies under the pressed point
+    // when the pointer moves, so a scroll between the press and the move would drag something else.
+    await arbre.locator('.pv-racine').scrollIntoViewIfNeeded();
+    await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
+    await arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
+    expect(ops).toEqual(['deplacer_fiche']);
     await arbre.getByRole('button', { name: 'Ouvrir Souffle du dragon' }).click();
     const fiche = page.getByRole('dialog', { name: 'Souffle du dragon' });
     await fiche.getByLabel('Apparence (Texte)').fill('Une brume rouge');

@@ -3,6 +3,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test } from './harnais';
+import { axe } from './mesures';
 import { api, creer_projet } from './projet';
 
 const jour = (page: Page) =>
@@ -161,4 +162,77 @@ describe('scenes', () => {
     await ouvrir(page, zarn, `#/m/${m}/histoire/scene/987654`);
     await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
   });
+
+  // Two tabs on one scene. Tab A saves first; tab B's save finds the stored text moved: it asks,
+  // showing A's text beside its own, and the scene keeps what B chooses. A, whose text may have
+  // been replaced meanwhile, is asked in turn at its next save.
+  const DEBUT = 'Le début.';
+  const TEXTE_A = 'Le début. Rin entre.';
+  const TEXTE_B = 'Le début. Kiri sort.';
+  const CHOIX = [
+    { bouton: 'Garder mon texte', garde: TEXTE_B, a_demande: true },
+    { bouton: "Prendre l'autre texte", garde: TEXTE_A, a_demande: false },
+    { bouton: "Garder les deux (le mien, puis l'autre)", garde: `${TEXTE_B}\n\n${TEXTE_A}`, a_demande: true },
+  ];
+  for (const [i, choix] of CHOIX.entries()) {
+    test(`two tabs on one scene: the second save asks, and « ${choix.bouton} » loses nothing`, async ({ page, zarn }) => {
+      const a = api(page, zarn);
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      const s = await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo' });
+      await a.post(`/mangas/${m}/scenes/${s.id}/texte`, { texte: DEBUT, jour: await jour(page) });
+      const stockee = async () => (await a.get<{ texte: string }>(`/mangas/${m}/scenes/${s.id}`)).texte;
+      const onglet_a = page;
+      const onglet_b = await page.context().newPage();
+      const champ = (p: Page) => p.getByRole('textbox', { name: 'Le texte de la scène' });
+      for (const p of [onglet_a, onglet_b]) {
+        await ouvrir(p, zarn, `#/m/${m}/histoire/scene/${s.id}`);
+        await expect.poll(() => champ(p).inputValue()).toBe(DEBUT);
+      }
+      const taper = async (p: Page, ajout: string) => {
+        await champ(p).press('ControlOrMeta+End');
+        await p.keyboard.type(ajout);
+      };
+      // A's words go in through an input event of the page's own, which keeps no draft: both tabs
+      // share the drafts' storage, and B, drawn a moment ago, would take A's words not saved yet
+      // back into its field as a draft.
+      await champ(onglet_a).evaluate((el: HTMLTextAreaElement, t) => {
+        el.value = t;
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+      }, TEXTE_A);
+      await onglet_a.getByText('Gardé automatiquement.').waitFor();
+      expect(await stockee()).toBe(TEXTE_A);
+
+      await taper(onglet_b, ' Kiri sort.');
+      const conflit = onglet_b.getByRole('alert').filter({ hasText: 'Cette scène a changé ailleurs' });
+      await conflit.waitFor();
+      // Neither text is lost: A's is stored and shown in B, B's stays in its field.
+      expect(await conflit.getByRole('textbox', { name: 'Le texte enregistré ailleurs' }).inputValue()).toBe(TEXTE_A);
+      expect(await champ(onglet_b).inputValue()).toBe(TEXTE_B);
+      expect(await stockee()).toBe(TEXTE_A);
+      await expect(onglet_b.getByText('Gardé automatiquement.').count()).resolves.toBe(0);
+      if (i === 0) {
+        expect(await axe(onglet_b)).toEqual([]);
+        await capturer(onglet_b, 'scenes', 'ecriture-conflit');
+      }
+
+      await conflit.getByRole('button', { name: choix.bouton }).click();
+      await conflit.waitFor({ state: 'detached' });
+      await onglet_b.getByText('Gardé automatiquement.').waitFor();
+      await expect.poll(stockee).toBe(choix.garde);
+      expect(await champ(onglet_b).inputValue()).toBe(choix.garde);
+      await expect.poll(() => onglet_b.evaluate(() => document.activeElement?.id)).toBe('texte-scene');
+
+      // Tab A writes on: asked in turn when its text was replaced, saved as before when not.
+      await taper(onglet_a, ' Fin.');
+      if (choix.a_demande) {
+        const conflit_a = onglet_a.getByRole('alert').filter({ hasText: 'Cette scène a changé ailleurs' });
+        await conflit_a.waitFor();
+        expect(await conflit_a.getByRole('textbox', { name: 'Le texte enregistré ailleurs' }).inputValue()).toBe(choix.garde);
+        expect(await stockee()).toBe(choix.garde);
+      } else {
+        await expect.poll(stockee).toBe(`${TEXTE_A} Fin.`);
+      }
+      await onglet_b.close();
+    });
+  }
 });

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "serveur/scenes/tests/scenes_outils.hpp"
+#include "serveur/scenes/texte.hpp"
+#include "types/json.hpp"
 
 namespace zarn {
 namespace {
@@ -42,6 +44,12 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
   EXPECT_EQ(lire_json(ecrite.corps)["texte"], "Il pleut sur l’été.\tFin");
   EXPECT_EQ(lire_json(ecrite.corps)["mots"], 5);
   EXPECT_EQ(lire_json(e.get(base + "/1").corps)["mots"], 5);
+  // The writing screen's reads and saves carry the stored text's version, last.
+  const auto lue = lire_json(e.get(base + "/1").corps);
+  EXPECT_EQ(lue["version"], version_texte_scene("Il pleut sur l’été.\tFin"));
+  EXPECT_EQ(lire_json(ecrite.corps)["version"], lue["version"]);
+  EXPECT_TRUE(
+      e.get(base + "/1").corps.ends_with(R"("mots":5,"version":")" + lue["version"].get<std::string>() + R"("})"));
 
   auto deplacee = e.post(base + "/1/deplacer/-4");
   EXPECT_EQ(deplacee.statut, 200);
@@ -56,6 +64,40 @@ TEST(ScenesHttp, CreerLireChangerEcrireDeplacerRetirer) {
   EXPECT_EQ(retiree.statut, 200);
   EXPECT_EQ(lire_json(retiree.corps).size(), 1u);
   EXPECT_EQ(e.get(base + "/1").statut, 404);
+}
+
+// Two screens on one scene: each saves over the version it read; the second to save is refused
+// with 409 "texte_change" and the first one's text stays, the day counted once.
+TEST(ScenesHttp, DeuxEcransSurUneScene) {
+  ServeurScenes e;
+  const auto m = e.b.manga("M");
+  const auto s = e.b.scene(m, "S", 1, "Le début.");
+  const std::string une = "/api/mangas/" + std::to_string(m) + "/scenes/" + std::to_string(s);
+  const std::string version = lire_json(e.get(une).corps)["version"];
+  const auto corps = [&](const std::string& texte, const std::string& v) {
+    return json::ecrire(json::Json{{"texte", texte}, {"jour", "2024-01-05"}, {"version", v}});
+  };
+
+  auto a = e.post(une + "/texte", corps("Le début. Écrit dans A.", version));
+  ASSERT_EQ(a.statut, 200) << a.corps;
+  const std::string version_a = lire_json(a.corps)["version"];
+  EXPECT_NE(version_a, version);
+  auto b = e.post(une + "/texte", corps("Le début. Écrit dans B.", version));
+  EXPECT_EQ(b.statut, 409);
+  EXPECT_EQ(type_reponse(b), "application/json");
+  EXPECT_EQ(lire_json(b.corps),
+            lire_json(R"({"code":"texte_change","message":")" + std::string(PHRASE_TEXTE_CHANGE) + R"("})"));
+  EXPECT_EQ(e.b.ligne("SELECT texte FROM scene"), "Le début. Écrit dans A.");
+  EXPECT_EQ(e.b.entier("SELECT mots FROM ecriture_jour"), 3);
+  // B read again, saves over A's version: the author chose to replace it.
+  auto relue = lire_json(e.get(une).corps);
+  EXPECT_EQ(relue["version"], version_a);
+  auto b2 = e.post(une + "/texte", corps("Le début. Écrit dans B, après A.", relue["version"]));
+  EXPECT_EQ(b2.statut, 200) << b2.corps;
+  EXPECT_EQ(e.b.ligne("SELECT texte FROM scene"), "Le début. Écrit dans B, après A.");
+  // A version that is not a text is a malformed body.
+  EXPECT_EQ(e.post(une + "/texte", R"({"texte":"x","jour":"2024-01-05","version":null})").statut, 422);
+  EXPECT_EQ(e.post(une + "/texte", R"({"texte":"x","jour":"2024-01-05","version":7})").statut, 422);
 }
 
 // The summary, the titles and the summary forms of the remove and the move: the full list's

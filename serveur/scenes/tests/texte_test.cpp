@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+
 #include "serveur/scenes/tests/scenes_outils.hpp"
 
 namespace zarn {
@@ -48,10 +51,11 @@ TEST(TexteScene, GainsDuJour) {
     const auto m = b.manga("M");
     const auto id = b.scene(m, "S", 1);
     for (const auto& e : c.etapes) {
-      auto r = avec_base(b.base, [&](Connexion& cx) { return changer_texte_scene(cx, m, id, {e.texte, e.jour}); });
+      auto r = avec_base(b.base, [&](Connexion& cx) { return changer_texte_scene(cx, m, id, {e.texte, e.jour, {}}); });
       ASSERT_TRUE(r) << debug_erreur(r.error());
-      EXPECT_EQ(r->texte, e.texte);
-      EXPECT_EQ(r->mots, e.mots_scene);
+      EXPECT_TRUE(r->remplace);
+      EXPECT_EQ(r->scene.texte, e.texte);
+      EXPECT_EQ(r->scene.mots, e.mots_scene);
       EXPECT_EQ(
           b.ligne("SELECT group_concat(jour || '=' || mots, ',') FROM (SELECT * FROM ecriture_jour ORDER BY jour)"),
           e.tally.empty() ? "<NULL>" : e.tally);
@@ -66,10 +70,12 @@ TEST(TexteScene, CoupeA200000Caracteres) {
   std::string long_texte;
   for (int i = 0; i < 50000; ++i) long_texte += "été ";  // 200,000 characters
   long_texte += "fin coupée";
-  auto r = avec_base(b.base, [&](Connexion& c) { return changer_texte_scene(c, m, id, {long_texte, "2024-01-05"}); });
+  auto r = avec_base(b.base, [&](Connexion& c) {
+    return changer_texte_scene(c, m, id, {long_texte, "2024-01-05", {}});
+  });
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->texte, long_texte.substr(0, long_texte.size() - std::string("fin coupée").size()));
-  EXPECT_EQ(r->mots, 50000u);
+  EXPECT_EQ(r->scene.texte, long_texte.substr(0, long_texte.size() - std::string("fin coupée").size()));
+  EXPECT_EQ(r->scene.mots, 50000u);
   EXPECT_EQ(b.entier("SELECT mots FROM ecriture_jour"), 50000);
 }
 
@@ -79,10 +85,74 @@ TEST(TexteScene, DeuxMangasLeMemeJour) {
   const auto m2 = b.manga("Deux");
   const auto s1 = b.scene(m1, "S", 1);
   const auto s2 = b.scene(m2, "S", 1);
-  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) { return changer_texte_scene(c, m1, s1, {mots(3), "2024-01-05"}); }));
-  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) { return changer_texte_scene(c, m2, s2, {mots(8), "2024-01-05"}); }));
+  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) {
+    return changer_texte_scene(c, m1, s1, {mots(3), "2024-01-05", {}});
+  }));
+  ASSERT_TRUE(avec_base(b.base, [&](Connexion& c) {
+    return changer_texte_scene(c, m2, s2, {mots(8), "2024-01-05", {}});
+  }));
   EXPECT_EQ(b.ligne("SELECT group_concat(manga_id || '=' || mots) FROM ecriture_jour"),
             std::to_string(m1) + "=3," + std::to_string(m2) + "=8");
+}
+
+// A save names the version of the stored text it writes over: it goes through while that is the
+// stored text, and is refused with nothing written (text, tally) once the text moved elsewhere.
+TEST(TexteScene, VersionDuTexteEcrase) {
+  const std::string lu = version_texte_scene("texte lu");
+  struct Cas {
+    const char* nom;
+    std::string stocke;  // the stored text when the save comes
+    std::optional<std::string> version;
+    bool remplace;
+  };
+  const Cas cas[] = {
+      {"sans version : comme avant", "texte lu", std::nullopt, true},
+      {"la version du texte stocké", "texte lu", lu, true},
+      {"texte vide et sa version", "", version_texte_scene(""), true},
+      {"le texte a changé ailleurs", "autre onglet, autres mots", lu, false},
+      {"le texte a été vidé ailleurs", "", lu, false},
+      {"une version illisible", "texte lu", "pas une empreinte", false},
+      {"la version en majuscules n'est pas la même", "texte lu",
+       [&] {
+         std::string m = lu;
+         for (auto& ch : m) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+         return m;
+       }(),
+       false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BaseScenes b;
+    const auto m = b.manga("M");
+    const auto id = b.scene(m, "S", 1, c.stocke);
+    auto r = avec_base(b.base, [&](Connexion& cx) {
+      return changer_texte_scene(cx, m, id, {mots(9), "2024-01-05", c.version});
+    });
+    ASSERT_TRUE(r) << debug_erreur(r.error());
+    EXPECT_EQ(r->remplace, c.remplace);
+    EXPECT_EQ(r->scene.texte, c.remplace ? mots(9) : c.stocke);
+    EXPECT_EQ(b.ligne("SELECT texte FROM scene"), c.remplace ? mots(9) : c.stocke);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM ecriture_jour"), c.remplace ? 1 : 0);
+  }
+}
+
+// The version follows the stored text: the first 200,000 characters, as a later read gives them.
+TEST(TexteScene, VersionDuTexteCoupe) {
+  BaseScenes b;
+  const auto m = b.manga("M");
+  const auto id = b.scene(m, "S", 1);
+  const std::string long_texte = std::string(200000, 'a') + " fin";
+  auto r = avec_base(b.base, [&](Connexion& c) {
+    return changer_texte_scene(c, m, id, {long_texte, "2024-01-05", {}});
+  });
+  ASSERT_TRUE(r);
+  const auto version = version_texte_scene(r->scene.texte);
+  EXPECT_NE(version, version_texte_scene(long_texte));
+  auto suite = avec_base(b.base, [&](Connexion& c) {
+    return changer_texte_scene(c, m, id, {long_texte + " encore", "2024-01-05", version});
+  });
+  ASSERT_TRUE(suite);
+  EXPECT_TRUE(suite->remplace);
 }
 
 TEST(TexteScene, RefusEtPanneNeChangentRien) {
@@ -103,7 +173,7 @@ TEST(TexteScene, RefusEtPanneNeChangentRien) {
   };
   for (const auto& c : cas) {
     auto r = avec_base(b.base, [&](Connexion& cx) {
-      return changer_texte_scene(cx, c.manga, c.scene, {mots(9), c.jour});
+      return changer_texte_scene(cx, c.manga, c.scene, {mots(9), c.jour, {}});
     });
     ASSERT_FALSE(r) << c.jour;
     EXPECT_EQ(r.error(), c.erreur) << c.jour;
@@ -111,7 +181,7 @@ TEST(TexteScene, RefusEtPanneNeChangentRien) {
   // The tally fails: the text is not kept either.
   b.sql("CREATE TRIGGER panne BEFORE INSERT ON ecriture_jour BEGIN SELECT RAISE(ABORT, 'panne'); END");
   auto panne = avec_base(b.base, [&](Connexion& cx) {
-    return changer_texte_scene(cx, m, id, {mots(9), "2024-01-05"});
+    return changer_texte_scene(cx, m, id, {mots(9), "2024-01-05", {}});
   });
   ASSERT_FALSE(panne);
   EXPECT_EQ(panne.error().genre, Erreur::Genre::Base);

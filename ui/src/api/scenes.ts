@@ -22,7 +22,8 @@ const champs = {
   objectif_mots: entier,
   mots: entier,
 };
-export const scene = objet({ ...champs, texte });
+// `version` names the stored text; a save over another version is refused ("texte_change").
+export const scene = objet({ ...champs, texte, version: texte });
 export type Scene = Type<typeof scene>;
 // A scene as the lists show it: everything but its text (its word count still follows it).
 export const sommaire_scene = objet(champs);
@@ -49,8 +50,8 @@ export const lire_scene = (m: Id, s: Id) => client.lire(`${base(m)}/${s}`, scene
 export const creer_scene = (m: Id, titre: string, chapitre: Id | null) =>
   client.envoyer(base(m), { titre, chapitre_id: chapitre === null ? null : Number(chapitre) }, sommaire_scene);
 export const changer_scene = (m: Id, s: SommaireScene) => client.envoyer(`${base(m)}/${s.id}`, corps(s), sommaire_scene);
-export const ecrire_texte_scene = (m: Id, s: Id, t: string, jour: string) =>
-  client.envoyer(`${base(m)}/${s}/texte`, { texte: t, jour }, scene);
+export const ecrire_texte_scene = (m: Id, s: Id, t: string, jour: string, version: string) =>
+  client.envoyer(`${base(m)}/${s}/texte`, { texte: t, jour, version }, scene);
 export const deplacer_scene = (m: Id, s: Id, sens: -1 | 1) =>
   client.envoyer(`${base(m)}/sommaire/${s}/deplacer/${sens}`, {}, liste(sommaire_scene));
 export const retirer_scene = (m: Id, s: Id) => client.envoyer(`${base(m)}/sommaire/${s}/retirer`, {}, liste(sommaire_scene));

@@ -30,8 +30,9 @@ import { traduire_nombre } from '../traduction';
 // The most ideas one read brings back (the server's own cap).
 const LECTURE_MAX = 200;
 
-// The throw form, on the hub and in the "+ Idée" dialog.
-function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
+// The throw form, on the hub and in the "+ Idée" dialog, each with a draft of its own (both can
+// be on the page at once).
+function Jeter(props: { m: Id; brouillon: string; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [refus, poser_refus] = createSignal<string | null>(null);
@@ -55,7 +56,14 @@ function Jeter(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null;
   return (
     <form ref={formulaire} class="at-jeter" onSubmit={(e) => void envoyer(e)}>
       <label for={id}>{z.t('at.boite.ton_idee')}</label>
-      <textarea ref={champ} id={id} rows={2} autofocus={props.autofocus} onInput={() => poser_jetee(false)} />
+      <textarea
+        ref={champ}
+        id={id}
+        data-brouillon={props.brouillon}
+        rows={2}
+        autofocus={props.autofocus}
+        onInput={() => poser_jetee(false)}
+      />
       <div class="actions">
         <button type="submit" class="pressable" disabled={occupe()}>
           {z.t('at.boite.jeter')}
@@ -84,7 +92,7 @@ export function BoutonIdee(props: { m: Id; prendre?: (r: Reponse<Atelier>) => st
       <Show when={ouvert()}>
         <Dialogue titre={titre} fermer={() => poser_ouvert(false)}>
           <h2 id={titre}>{z.t('at.boite.titre')}</h2>
-          <Jeter m={props.m} prendre={props.prendre} autofocus />
+          <Jeter m={props.m} brouillon="boite-idee-plus" prendre={props.prendre} autofocus />
           <div class="actions">
             <button type="button" class="discret" onClick={() => poser_ouvert(false)}>
               {z.t('commun.fermer')}
@@ -157,7 +165,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
   return (
     <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
       <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
-      <Jeter m={props.m} prendre={props.prendre} />
+      <Jeter m={props.m} brouillon="boite-idee" prendre={props.prendre} />
       <h3>{z.t('at.boite.attente', { n: compte().attente })}</h3>
       <ul class="at-idees">
         <ParId each={attente.idees()} id={(i) => i.id}>

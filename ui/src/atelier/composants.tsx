@@ -6,9 +6,11 @@ import { Refus } from '../coquille/refus';
 
 // A labelled text box: sent when it loses the focus with a text other than the stored one. A
 // refusal keeps what was typed and shows the reason under the box. A stored text that changes
-// elsewhere replaces the box's text, unless the author is typing in it.
+// elsewhere replaces the box's text, unless the author is typing in it. `brouillon` names the box
+// on its page, so that its draft comes back with it (the record's id where the page shows several).
 export function ChampGarde(props: {
   libelle: string;
+  brouillon: string;
   aide?: string;
   valeur: string;
   lignes?: number;
@@ -37,6 +39,9 @@ export function ChampGarde(props: {
   };
   const commun = {
     id,
+    get 'data-brouillon'() {
+      return props.brouillon;
+    },
     placeholder: props.placeholder,
     onBlur: () => void quitter(),
     onInput: () => poser_garde(false),

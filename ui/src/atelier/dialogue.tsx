@@ -47,6 +47,7 @@ export function Dialogue(props: { m: Id; tovik: Tovik; scenes: SommaireScene[]; 
         </ul>
         <Ajouter
           libelle={z.t('at.echange.nouveau')}
+          brouillon="echange-nouveau"
           placeholder={z.t('at.echange.exemple')}
           ajouter={async (titre) =>
             props.prendre(await enregistrer_echange(props.m, { id: '0', titre, scene_id: null, dit: '', veut: '', cache: '', entend: '' }))
@@ -67,6 +68,7 @@ function CarteVoix(props: { m: Id; voix: Voix; prendre: PrendreTovik }) {
         {(c) => (
           <ChampGarde
             libelle={z.t(`at.voix.${c}`)}
+            brouillon={`voix-${props.voix.fiche_id}-${c}`}
             valeur={props.voix[c]}
             lignes={2}
             garder={async (texte) => {
@@ -93,7 +95,12 @@ function CarteEchange(props: {
   const changer = (c: Partial<Echange>) => props.garder(enregistrer_echange(props.m, { ...props.echange, ...c }));
   return (
     <>
-      <ChampGarde libelle={z.t('at.echange.titre')} valeur={props.echange.titre} garder={(titre) => changer({ titre })} />
+      <ChampGarde
+        libelle={z.t('at.echange.titre')}
+        brouillon={`echange-${props.echange.id}-titre`}
+        valeur={props.echange.titre}
+        garder={(titre) => changer({ titre })}
+      />
       <div class="champ">
         <label for={id}>{z.t('at.echange.scene')}</label>
         <select id={id} onChange={(e) => void changer({ scene_id: e.currentTarget.value || null })}>
@@ -111,7 +118,13 @@ function CarteEchange(props: {
       </div>
       <For each={CHAMPS_ECHANGE}>
         {(c) => (
-          <ChampGarde libelle={z.t(`at.echange.${c}`)} valeur={props.echange[c]} lignes={2} garder={(texte) => changer({ [c]: texte })} />
+          <ChampGarde
+            libelle={z.t(`at.echange.${c}`)}
+            brouillon={`echange-${props.echange.id}-${c}`}
+            valeur={props.echange[c]}
+            lignes={2}
+            garder={(texte) => changer({ [c]: texte })}
+          />
         )}
       </For>
     </>

@@ -157,6 +157,7 @@ function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Awaited<ReturnTy
           {(q) => (
             <ChampGarde
               libelle={t(`at.g.${genre()}.q${q + 1}`)}
+              brouillon={`genre-${genre()}-${q}`}
               valeur={reponse(genre(), q)}
               lignes={2}
               garder={async (texte) => props.prendre(await repondre_genre(props.m, genre(), q, texte))}

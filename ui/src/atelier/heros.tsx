@@ -81,6 +81,7 @@ export function FicheHeros(props: { m: Id; atelier: Atelier; prendre: Prendre })
                 {(c) => (
                   <ChampGarde
                     libelle={z.t(`at.coeur.${c}`)}
+                    brouillon={`coeur-${k().fiche_id}-${c}`}
                     aide={z.t(`at.coeur.${c}.aide`)}
                     valeur={k()[c]}
                     lignes={2}

@@ -51,6 +51,7 @@ export function Lieux(props: { m: Id; tovik: Tovik; prendre: PrendreTovik }) {
                   <h3>{z.t(`at.lieu.${r}`)}</h3>
                   <Ajouter
                     libelle={z.t(`at.lieu.${r}.q`)}
+                    brouillon={`lieu-nouveau-${r}`}
                     ajouter={async (nom) => props.prendre(await enregistrer_lieu(props.m, nouveau(nom, r)))}
                   />
                 </li>
@@ -86,7 +87,12 @@ function CarteLieu(props: { m: Id; lieu: Lieu; tovik: Tovik; index: number; pren
         return (
           <>
             <h3>{props.lieu.role ? z.t(`at.lieu.${props.lieu.role}`) : z.t('at.lieu.autre')}</h3>
-            <ChampGarde libelle={z.t('at.lieu.nom')} valeur={props.lieu.nom} garder={(nom) => changer({ nom })} />
+            <ChampGarde
+              libelle={z.t('at.lieu.nom')}
+              brouillon={`lieu-${props.lieu.id}-nom`}
+              valeur={props.lieu.nom}
+              garder={(nom) => changer({ nom })}
+            />
             <div class="champ">
               <label for={id}>{z.t('at.lieu.fiche')}</label>
               <select id={id} onChange={(e) => void changer({ lore_id: e.currentTarget.value })}>
@@ -99,9 +105,16 @@ function CarteLieu(props: { m: Id; lieu: Lieu; tovik: Tovik; index: number; pren
                 </For>
               </select>
             </div>
-            <ChampGarde libelle={z.t('at.lieu.reflet')} valeur={props.lieu.reflet} lignes={2} garder={(reflet) => changer({ reflet })} />
+            <ChampGarde
+              libelle={z.t('at.lieu.reflet')}
+              brouillon={`lieu-${props.lieu.id}-reflet`}
+              valeur={props.lieu.reflet}
+              lignes={2}
+              garder={(reflet) => changer({ reflet })}
+            />
             <ChampGarde
               libelle={z.t('at.lieu.changement')}
+              brouillon={`lieu-${props.lieu.id}-changement`}
               valeur={props.lieu.changement}
               lignes={2}
               garder={(changement) => changer({ changement })}

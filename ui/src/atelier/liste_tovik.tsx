@@ -44,7 +44,13 @@ export function CarteTovik(props: {
 }
 
 // A name (or a text) and "Ajouter".
-export function Ajouter(props: { libelle: string; placeholder?: string; ajouter: (texte: string) => Promise<string | null> }) {
+// `brouillon` names the field on its page, so that its draft comes back with it.
+export function Ajouter(props: {
+  libelle: string;
+  brouillon: string;
+  placeholder?: string;
+  ajouter: (texte: string) => Promise<string | null>;
+}) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [refus, poser_refus] = createSignal<string | null>(null);
@@ -62,7 +68,7 @@ export function Ajouter(props: { libelle: string; placeholder?: string; ajouter:
     <form ref={formulaire} class="at-ajouter" onSubmit={(e) => void envoyer(e)}>
       <label for={id}>{props.libelle}</label>
       <div class="at-ligne">
-        <input ref={champ} id={id} type="text" placeholder={props.placeholder} />
+        <input ref={champ} id={id} type="text" data-brouillon={props.brouillon} placeholder={props.placeholder} />
         <button type="submit" class="pressable">
           {z.t('at.ajouter')}
         </button>

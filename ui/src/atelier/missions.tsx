@@ -42,6 +42,7 @@ export function QuestionsMissions(props: { m: Id; outil: OutilAtelier; campagne:
             {(i) => (
               <ChampGarde
                 libelle={props.t(cle_question(mi.cle, i))}
+                brouillon={`mission-${mi.cle}-${i}`}
                 valeur={reponse(props.campagne, mi.cle, i)}
                 lignes={2}
                 garder={garder(props.m, props.campagne, mi.cle, i)}

@@ -42,6 +42,7 @@ export function Revelations(props: { m: Id; tovik: Tovik; chapitres: Chapitre[];
       </ul>
       <Ajouter
         libelle={z.t('at.revelation.nouvelle')}
+        brouillon="revelation-nouvelle"
         ajouter={async (texte) =>
           props.prendre(await enregistrer_revelation(props.m, { id: '0', texte, genre: 'revelation', chapitre_id: null, force: 2 }))
         }
@@ -64,7 +65,13 @@ function CarteRevelation(props: {
   const changer = (c: Partial<Revelation>) => props.garder(enregistrer_revelation(props.m, { ...props.revelation, ...c }));
   return (
     <>
-      <ChampGarde libelle={z.t('at.revelation.texte')} valeur={props.revelation.texte} lignes={2} garder={(texte) => changer({ texte })} />
+      <ChampGarde
+        libelle={z.t('at.revelation.texte')}
+        brouillon={`revelation-${props.revelation.id}-texte`}
+        valeur={props.revelation.texte}
+        lignes={2}
+        garder={(texte) => changer({ texte })}
+      />
       <div class="at-ligne">
         <div class="champ">
           <label for={id_genre}>{z.t('at.revelation.genre')}</label>

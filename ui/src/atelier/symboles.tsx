@@ -32,6 +32,7 @@ export function Symboles(props: { m: Id; tovik: Tovik; scenes: SommaireScene[]; 
       </ul>
       <Ajouter
         libelle={z.t('at.symbole.nouveau')}
+        brouillon="symbole-nouveau"
         placeholder={z.t('at.symbole.exemple')}
         ajouter={async (nom) => props.prendre(await enregistrer_symbole(props.m, { id: '0', nom, debut: '', fin: '', apparitions: [] }))}
       />
@@ -56,14 +57,26 @@ function CarteSymbole(props: {
   return (
     <>
       <h3>{props.symbole.nom}</h3>
-      <ChampGarde libelle={z.t('at.symbole.nom')} valeur={props.symbole.nom} garder={(nom) => changer({ nom })} />
+      <ChampGarde
+        libelle={z.t('at.symbole.nom')}
+        brouillon={`symbole-${props.symbole.id}-nom`}
+        valeur={props.symbole.nom}
+        garder={(nom) => changer({ nom })}
+      />
       <ChampGarde
         libelle={z.t('at.symbole.debut', { nom: props.symbole.nom })}
+        brouillon={`symbole-${props.symbole.id}-debut`}
         valeur={props.symbole.debut}
         lignes={2}
         garder={(debut) => changer({ debut })}
       />
-      <ChampGarde libelle={z.t('at.symbole.fin')} valeur={props.symbole.fin} lignes={2} garder={(fin) => changer({ fin })} />
+      <ChampGarde
+        libelle={z.t('at.symbole.fin')}
+        brouillon={`symbole-${props.symbole.id}-fin`}
+        valeur={props.symbole.fin}
+        lignes={2}
+        garder={(fin) => changer({ fin })}
+      />
       <h4>{z.t('at.symbole.apparitions')}</h4>
       <ul class="at-apparitions">
         <Index each={apparitions()}>
@@ -71,6 +84,7 @@ function CarteSymbole(props: {
             <li>
               <ChampGarde
                 libelle={z.t('at.symbole.sens', { titre: titre(a()) })}
+                brouillon={`symbole-${props.symbole.id}-sens-${a().scene_id}`}
                 valeur={a().sens}
                 garder={(sens) => avec(apparitions().map((x, j) => (j === i ? { ...x, sens } : x)))}
               />

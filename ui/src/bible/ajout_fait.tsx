@@ -64,6 +64,7 @@ export function AjoutFait(props: { m: Id; prendre: (r: Reponse<Bible>) => string
           <textarea
             ref={champ}
             id={`${id}-texte`}
+            data-brouillon="fait-texte"
             rows="3"
             maxlength="1000"
             value={texte()}
@@ -76,6 +77,7 @@ export function AjoutFait(props: { m: Id; prendre: (r: Reponse<Bible>) => string
           <label for={`${id}-source`}>{z.t('bi.ajout.source')}</label>
           <input
             id={`${id}-source`}
+            data-brouillon="fait-source"
             maxlength="120"
             value={source()}
             placeholder={z.t('bi.ajout.source_exemple')}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { EtatCompte } from '../api/compte';
 import type { EtatGoogle } from '../api/google';
-import { conseil_google, demander_cle_google, google_a_relire, vue_google } from './google';
+import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from './google';
 import { etat_indicateur } from './indicateur';
 import { image_qr } from './cle';
 import { taille_lisible } from './textes';
@@ -84,6 +84,17 @@ describe('Google state', () => {
   ])('asks for the twelve words after %s: %s', (erreur, attendu) => {
     expect(demander_cle_google(google({ erreur }))).toBe(attendu);
     expect(demander_cle_google(google({ erreur, connecte: false }))).toBe(false);
+  });
+
+  it.each<[string, EtatGoogle, string | null]>([
+    ['up to date after a run', google({ derniere_synchro: 1 }), 'a_jour'],
+    ['not up to date before any run', google(), null],
+    ['changes waiting before any run', google({ statut: 'en_attente' }), 'en_attente'],
+    ['running', google({ statut: 'en_cours' }), 'en_cours'],
+    ['nothing while the words are asked for', google({ derniere_synchro: 1, erreur: 'cle_absente' }), null],
+    ['a failure other than the key', google({ derniere_synchro: 1, statut: 'hors_ligne', erreur: 'hors_ligne' }), 'hors_ligne'],
+  ])('shows the sync state %s', (_, e, attendu) => {
+    expect(statut_google(e)).toBe(attendu);
   });
 
   it('asks the state again only while a sign-in waits or a run goes', () => {

@@ -17,6 +17,13 @@ export const attend_la_cle = (code: string | null) => code !== null && CODES_CLE
 
 export const demander_cle_google = (e: EtatGoogle) => e.connecte && attend_la_cle(e.erreur);
 
+// The sync's state word when it tells the truth: none while the words are asked for, and no
+// "up to date" before a first run went through (nothing was compared with the Drive yet).
+export function statut_google(e: EtatGoogle): string | null {
+  if (demander_cle_google(e)) return null;
+  return e.statut === 'a_jour' && e.derniere_synchro === null ? null : e.statut;
+}
+
 // The first-use hint while signed out: the welcome, then once put off the reminder.
 export function conseil_google(e: EtatGoogle): 'accueil' | 'rappel' | null {
   if (e.connecte || !e.configure) return null;

@@ -4,6 +4,7 @@ import { createSignal, Show, type JSX } from 'solid-js';
 import type { Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from '../coquille/dialogue';
+import type { Glissement } from '../coquille/glisser';
 import { AvecLecture } from '../coquille/lecture';
 import type { EtatMonde } from './etat';
 
@@ -38,24 +39,28 @@ export function ConfirmerRetrait(props: { nom: string; confirmer: () => void; fe
   );
 }
 
-// A list item that takes a drop of one kind of dragged thing (its data type), and shows it while
-// something of that kind is over it.
-export function CibleDepot(props: { type: string; depot: (valeur: string) => void; children: JSX.Element; chapitre?: string }) {
+// A list item that takes a drop of what its list drags, and shows it while that is over it.
+export function CibleDepot(props: {
+  glisse: Glissement<string>;
+  depot: (valeur: string) => void;
+  children: JSX.Element;
+  chapitre?: string;
+}) {
   const [survol, poser_survol] = createSignal(false);
   return (
     <li
       classList={{ 'hi-survol': survol() }}
       data-chapitre={props.chapitre}
       onDragOver={(e) => {
-        if (!e.dataTransfer?.types.includes(props.type)) return;
+        if (!props.glisse.accepte(e)) return;
         e.preventDefault();
         poser_survol(true);
       }}
       onDragLeave={() => poser_survol(false)}
       onDrop={(e) => {
         poser_survol(false);
-        const v = e.dataTransfer?.getData(props.type);
-        if (!v) return;
+        const v = props.glisse.prendre(e);
+        if (v === null) return;
         e.preventDefault();
         props.depot(v);
       }}

@@ -3,6 +3,7 @@
 import { createMemo, For, Show } from 'solid-js';
 import { poser_etoile, type Etoile, type Monde } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { glissement, type Glissement } from '../coquille/glisser';
 import { Refus } from '../coquille/refus';
 import { ecrire_route, type Id, type RouteDe } from '../routes';
 import { cle_etat_etoile, cle_titre_etape, etats_chapitres, libelle_chapitre } from './carte';
@@ -35,6 +36,7 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
       ),
   );
   const etoiles = () => [...props.monde().etoiles].sort((a, b) => a.rang - b.rang);
+  const glisse = glissement<string>(TYPE_ETAPE);
   const poser = async (cle: string, chapitre: Id | null) => {
     if (props.etat.prendre(await poser_etoile(props.m, cle, chapitre))) z.jouer_son(5);
   };
@@ -43,7 +45,7 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
       <Refus message={props.etat.erreur()} />
       <div class="hi-etoiles-grille">
         <ol class="hi-etapes-liste">
-          <For each={etoiles()}>{(e) => <Etape etoile={e} chapitres={chapitres()} poser={poser} />}</For>
+          <For each={etoiles()}>{(e) => <Etape etoile={e} chapitres={chapitres()} poser={poser} glisse={glisse} />}</For>
         </ol>
         <Show
           when={chapitres().length > 0}
@@ -57,7 +59,15 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
             <h2 id="etoiles-chapitres">{z.t('etoiles.chapitres')}</h2>
             <ol class="hi-liste hi-cibles">
               <For each={chapitres()}>
-                {(c) => <CibleEtape id={c.id} texte={c.texte} etapes={etoiles().filter((e) => e.chapitre_id === c.id)} poser={poser} />}
+                {(c) => (
+                  <CibleEtape
+                    id={c.id}
+                    texte={c.texte}
+                    etapes={etoiles().filter((e) => e.chapitre_id === c.id)}
+                    poser={poser}
+                    glisse={glisse}
+                  />
+                )}
               </For>
             </ol>
           </section>
@@ -67,7 +77,12 @@ function Etapes(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   );
 }
 
-function Etape(props: { etoile: Etoile; chapitres: Array<{ id: Id; texte: string }>; poser: (cle: string, c: Id | null) => void }) {
+function Etape(props: {
+  etoile: Etoile;
+  chapitres: Array<{ id: Id; texte: string }>;
+  poser: (cle: string, c: Id | null) => void;
+  glisse: Glissement<string>;
+}) {
   const z = utiliser_zarn();
   const titre = () => z.t(cle_titre_etape(props.etoile.cle));
   return (
@@ -75,7 +90,7 @@ function Etape(props: { etoile: Etoile; chapitres: Array<{ id: Id; texte: string
       class="boite hi-etape"
       data-trouvee={props.etoile.trouvee ? '' : undefined}
       draggable={true}
-      onDragStart={(e) => e.dataTransfer?.setData(TYPE_ETAPE, props.etoile.cle)}
+      {...props.glisse.source(() => props.etoile.cle)}
     >
       <p class="hi-etape-titre">
         <span class="hi-etape-rang" aria-hidden="true">
@@ -98,10 +113,10 @@ function Etape(props: { etoile: Etoile; chapitres: Array<{ id: Id; texte: string
   );
 }
 
-function CibleEtape(props: { id: Id; texte: string; etapes: Etoile[]; poser: (cle: string, c: Id) => void }) {
+function CibleEtape(props: { id: Id; texte: string; etapes: Etoile[]; poser: (cle: string, c: Id) => void; glisse: Glissement<string> }) {
   const z = utiliser_zarn();
   return (
-    <CibleDepot type={TYPE_ETAPE} chapitre={props.id} depot={(cle) => props.poser(cle, props.id)}>
+    <CibleDepot glisse={props.glisse} chapitre={props.id} depot={(cle) => props.poser(cle, props.id)}>
       {props.texte}
       <For each={props.etapes}>{(e) => <span class="hi-etape-pastille">{z.t(cle_titre_etape(e.cle))}</span>}</For>
     </CibleDepot>

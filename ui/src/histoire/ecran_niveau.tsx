@@ -17,6 +17,7 @@ import {
   type Repere,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { glissement } from '../coquille/glisser';
 import { Refus } from '../coquille/refus';
 import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
@@ -54,6 +55,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
     mutate(r);
     return true;
   };
+  const glisse = glissement<string>(TYPE_IDEE);
   // The outline for the placement widgets, read the first time one opens.
   const [monde_voulu, vouloir_monde] = createSignal(false);
   const [monde] = createResource(
@@ -109,7 +111,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                   <For each={p().chapitres}>
                     {(c) => (
                       <CibleDepot
-                        type={TYPE_IDEE}
+                        glisse={glisse}
                         depot={async (idee) => {
                           const r = await placer_idee(props.m, idee, c.place);
                           if (!r.ok) return poser_erreur(r.erreur.message);
@@ -128,11 +130,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                 <ul class="hi-idees-liste">
                   <For each={p().idees}>
                     {(i) => (
-                      <li
-                        class="hi-idee"
-                        draggable={p().chapitres.length > 0}
-                        onDragStart={(e) => e.dataTransfer?.setData(TYPE_IDEE, i.idee.id)}
-                      >
+                      <li class="hi-idee" draggable={p().chapitres.length > 0} {...glisse.source(() => i.idee.id)}>
                         <p class="hi-idee-texte">{i.idee.texte}</p>
                         <Show when={i.fiche}>{(f) => <p class="detail">{f()}</p>}</Show>
                         <Placement

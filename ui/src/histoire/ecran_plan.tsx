@@ -14,6 +14,7 @@ import {
   type Place,
 } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { glissement, type Glissement } from '../coquille/glisser';
 import { Refus } from '../coquille/refus';
 import { ecrire_route, type Id, type RouteDe } from '../routes';
 import {
@@ -60,7 +61,7 @@ interface Outils {
   bouger: (d: Deplacement | null) => void;
   retirer: (p: Place, nom: string) => void;
   ajouter: (f: () => ReturnType<typeof ajouter_partie>) => void;
-  glisser: (p: Place | null) => void;
+  glisse: Glissement<Place>;
   survole: (cle: string) => 'avant' | 'apres' | null;
 }
 
@@ -80,7 +81,7 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
   const [survol, poser_survol] = createSignal<{ cle: string; apres: boolean } | null>(null);
   const survole = createSelector(() => survol()?.cle);
   const [a_retirer, poser_retrait] = createSignal<{ place: Place; nom: string } | null>(null);
-  const [glisse, glisser] = createSignal<Place | null>(null);
+  const glisse = glissement<Place>(TYPE_ELEMENT);
   let racine!: HTMLDivElement;
   const envoyer = async (f: () => ReturnType<typeof deplacer>, apres?: () => void) => {
     if (props.etat.prendre(await f())) {
@@ -121,15 +122,15 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
     },
     retirer: (place, nom) => poser_retrait({ place, nom }),
     ajouter: (f) => void envoyer(f),
-    glisser,
+    glisse,
     survole: (c) => (survole(c) ? (survol()!.apres ? 'apres' : 'avant') : null),
   };
   // One set of drag handlers for every row: a drop on a row's upper half puts the dragged element
   // before it, on its lower half after it.
   const depot = (e: DragEvent) => {
-    const g = glisse();
+    const g = glisse.porte();
     const ligne = e.target instanceof Element ? e.target.closest<HTMLElement>('[data-ligne]') : null;
-    if (!g || !ligne || !e.dataTransfer?.types.includes(TYPE_ELEMENT)) return null;
+    if (!g || !ligne || !glisse.accepte(e)) return null;
     const [niveau, id] = ligne.dataset.ligne!.split('-') as [Place['niveau'], Id];
     const r = ligne.getBoundingClientRect();
     const apres = e.clientY > r.top + r.height / 2;
@@ -183,7 +184,7 @@ function Arbre(props: { m: Id; monde: () => Monde; etat: EtatMonde }) {
         onDrop={(e) => {
           const x = depot(e);
           poser_survol(null);
-          glisser(null);
+          glisse.prendre(e);
           if (!x) return;
           e.preventDefault();
           outils.bouger(x.d);
@@ -323,12 +324,7 @@ function Ligne(props: { o: Outils; place: Place; nom: string; pliable?: boolean;
         draggable={true}
         aria-label={z.t('plan.poignee', { nom: props.nom })}
         title={z.t('plan.poignee_aide')}
-        onDragStart={(e) => {
-          e.dataTransfer?.setData(TYPE_ELEMENT, cle(props.place));
-          if (e.dataTransfer) e.dataTransfer.effectAllowed = 'move';
-          props.o.glisser(props.place);
-        }}
-        onDragEnd={() => props.o.glisser(null)}
+        {...props.o.glisse.source(() => props.place)}
         onKeyDown={(e) => {
           if (e.key !== 'ArrowUp' && e.key !== 'ArrowDown') return;
           e.preventDefault();

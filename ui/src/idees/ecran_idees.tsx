@@ -118,7 +118,7 @@ function Fiches(props: { m: Id }) {
       <form ref={formulaire} class="id-nouvelle-fiche" onSubmit={(e) => void creer(e)}>
         <h3>{z.t('fiche.nouvelle')}</h3>
         <label for={id_nom}>{z.t('fiche.son_nom')}</label>
-        <input ref={champ} id={id_nom} type="text" placeholder={z.t('idees.cherche.exemple')} />
+        <input ref={champ} id={id_nom} type="text" data-brouillon="fiche-nouvelle-nom" placeholder={z.t('idees.cherche.exemple')} />
         <fieldset>
           <legend>{z.t('recap.genre')}</legend>
           <For each={GENRES_FICHE}>

@@ -120,6 +120,7 @@ function Seance(props: { m: Id; carnet: CarnetSeance }) {
             <textarea
               ref={champ}
               id={champ_id}
+              data-brouillon="seance-idee"
               rows={3}
               placeholder={z.t('seance.exemple')}
               aria-keyshortcuts="Enter"

@@ -116,6 +116,7 @@ export function PanneauMusique() {
             inputmode="url"
             autocomplete="off"
             spellcheck={false}
+            data-brouillon="musique-lien"
             value={lien()}
             aria-invalid={refus() ? 'true' : undefined}
             aria-describedby="musique-lien-aide"

@@ -353,6 +353,7 @@ function FormulaireReponse(props: {
             <span>{z.t('pc.nouvelle_nom')}</span>
             <input
               ref={champ_nom}
+              data-brouillon="parcours-nouvelle-fiche"
               value={nom()}
               maxlength="120"
               aria-required="true"

@@ -108,6 +108,7 @@ export function Frise(props: { arcs: Arc[]; chapitres: ChapitreFrise[]; position
               <input
                 type="text"
                 inputmode="numeric"
+                data-brouillon="frise-aller"
                 size="6"
                 placeholder={z.t('perso.frise.plage', { n: total() })}
                 value={saisie()}

@@ -12,6 +12,7 @@ import type { EcrirePouvoir } from './etat';
 import { FicheLibre } from './fiche_libre';
 import { envoi_formulaire } from './ligne_element';
 import { VueEmbleme } from './vue_embleme';
+import { glissement, type Glissement } from '../coquille/glisser';
 import { Refus } from '../coquille/refus';
 
 export const MODELES = ['ecoles', 'clans', 'progression'] as const;
@@ -22,7 +23,10 @@ const SORTES_MODELE = {
   progression: ['stades', 'nombre'],
 } as const;
 
-type Glisse = { genre: 'fiche' | 'rubrique'; id: string } | null;
+// What the tree drags: a sheet or a rubrique.
+type Porte = { genre: 'fiche' | 'rubrique'; id: string };
+type Glisse = Glissement<Porte>;
+const TYPE_ELEMENT = 'application/x-zarn-pouvoir';
 
 interface Arbre {
   m: string;
@@ -61,22 +65,21 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
     },
     operer,
   };
-  const [glisse, poser_glisse] = createSignal<Glisse>(null);
-  const deposer = (rubrique_id: string | null) => {
-    const g = glisse();
-    poser_glisse(null);
+  const glisse = glissement<Porte>(TYPE_ELEMENT);
+  const deposer = (e: DragEvent, rubrique_id: string | null) => {
+    const g = glisse.prendre(e);
     if (!g) return;
     if (g.genre === 'fiche') void operer({ op: 'deplacer_fiche', id: Number(g.id), rubrique_id: id_ou_nul(rubrique_id) });
     else if (g.id !== rubrique_id) void operer({ op: 'deplacer_rubrique', id: Number(g.id), parent_id: id_ou_nul(rubrique_id) });
   };
   const zone = (rubrique_id: string | null) => ({
     onDragOver: (e: DragEvent) => {
-      if (glisse()) e.preventDefault();
+      if (glisse.accepte(e)) e.preventDefault();
     },
     onDrop: (e: DragEvent) => {
       e.preventDefault();
       e.stopPropagation();
-      deposer(rubrique_id);
+      deposer(e, rubrique_id);
     },
   });
 
@@ -102,7 +105,7 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
               <div class="pv-groupe">
                 <h3>{g.personnage?.nom ?? z.t('pvl.sans_personnage')}</h3>
                 <ul class="pv-fiches">
-                  <For each={g.fiches}>{(f) => <LigneFiche a={contexte} fiche={f} glisser={() => undefined} />}</For>
+                  <For each={g.fiches}>{(f) => <LigneFiche a={contexte} fiche={f} />}</For>
                 </ul>
               </div>
             )}
@@ -112,10 +115,10 @@ export function ArbreLibre(props: { m: string; etat: EtatPouvoir; systeme: Syste
         <div class="pv-racine" {...zone(null)}>
           <Show when={arbre().racines.length + arbre().libres.length > 0} fallback={<p class="detail">{z.t('pvl.vide')}</p>}>
             <ul class="pv-rubriques">
-              <For each={arbre().racines}>{(n) => <LigneRubrique a={contexte} noeud={n} zone={zone} glisser={poser_glisse} />}</For>
+              <For each={arbre().racines}>{(n) => <LigneRubrique a={contexte} noeud={n} zone={zone} glisse={glisse} />}</For>
             </ul>
             <ul class="pv-fiches">
-              <For each={arbre().libres}>{(f) => <LigneFiche a={contexte} fiche={f} glisser={poser_glisse} />}</For>
+              <For each={arbre().libres}>{(f) => <LigneFiche a={contexte} fiche={f} glisse={glisse} />}</For>
             </ul>
           </Show>
         </div>
@@ -133,7 +136,7 @@ function LigneRubrique(props: {
   a: Arbre;
   noeud: NoeudArbre;
   zone: (id: string | null) => { onDragOver: (e: DragEvent) => void; onDrop: (e: DragEvent) => void };
-  glisser: (g: Glisse) => void;
+  glisse: Glisse;
 }) {
   const z = utiliser_zarn();
   const [ouvert, ouvrir] = createSignal(false);
@@ -144,11 +147,10 @@ function LigneRubrique(props: {
     <li
       class="pv-rubrique"
       draggable="true"
-      onDragStart={(e) => {
-        e.stopPropagation();
-        e.dataTransfer?.setData('text/plain', r().nom);
-        props.glisser({ genre: 'rubrique', id: r().id });
-      }}
+      {...props.glisse.source(
+        () => ({ genre: 'rubrique', id: r().id }),
+        () => r().nom,
+      )}
       {...props.zone(r().id)}
     >
       <div class="pv-element-ligne">
@@ -198,10 +200,10 @@ function LigneRubrique(props: {
       </Show>
       <Show when={props.noeud.enfants.length + props.noeud.fiches.length > 0}>
         <ul class="pv-rubriques">
-          <For each={props.noeud.enfants}>{(n) => <LigneRubrique a={props.a} noeud={n} zone={props.zone} glisser={props.glisser} />}</For>
+          <For each={props.noeud.enfants}>{(n) => <LigneRubrique a={props.a} noeud={n} zone={props.zone} glisse={props.glisse} />}</For>
         </ul>
         <ul class="pv-fiches">
-          <For each={props.noeud.fiches}>{(f) => <LigneFiche a={props.a} fiche={f} glisser={props.glisser} />}</For>
+          <For each={props.noeud.fiches}>{(f) => <LigneFiche a={props.a} fiche={f} glisse={props.glisse} />}</For>
         </ul>
       </Show>
     </li>
@@ -211,7 +213,8 @@ function LigneRubrique(props: {
 // The error of an operation as the emblem editor takes it.
 const messages = (m: string | null) => (m === null ? null : { code: 'refuse', message: m });
 
-function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisser: (g: Glisse) => void }) {
+// Sheets move by dragging in the tree view only (`glisse`).
+function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisse?: Glisse }) {
   const z = utiliser_zarn();
   const [ouverte, ouvrir] = createSignal(false);
   const porteurs = () =>
@@ -222,12 +225,11 @@ function LigneFiche(props: { a: Arbre; fiche: FichePouvoir; glisser: (g: Glisse)
   return (
     <li
       class="pv-fiche"
-      draggable="true"
-      onDragStart={(e) => {
-        e.stopPropagation();
-        e.dataTransfer?.setData('text/plain', props.fiche.nom);
-        props.glisser({ genre: 'fiche', id: props.fiche.id });
-      }}
+      draggable={props.glisse ? 'true' : undefined}
+      {...props.glisse?.source(
+        () => ({ genre: 'fiche', id: props.fiche.id }),
+        () => props.fiche.nom,
+      )}
     >
       <div class="pv-element-ligne">
         <VueEmbleme embleme={props.fiche.embleme} taille={28} />
@@ -280,11 +282,16 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
     <form onSubmit={(e) => void envoyer(e)}>
       <div class="champ">
         <label for={`${id}-n`}>{z.t('pv.nom')}</label>
-        <input id={`${id}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+        <input id={`${id}-n`} data-brouillon={`rubrique-${props.id}-nom`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
       </div>
       <div class="champ">
         <label for={`${id}-r`}>{z.t('pvl.regle')}</label>
-        <input id={`${id}-r`} value={regle()} onInput={(e) => poser_regle(e.currentTarget.value)} />
+        <input
+          id={`${id}-r`}
+          data-brouillon={`rubrique-${props.id}-regle`}
+          value={regle()}
+          onInput={(e) => poser_regle(e.currentTarget.value)}
+        />
       </div>
       <Refus message={f.erreur()} />
       <button type="submit" disabled={f.occupe()}>
@@ -294,8 +301,9 @@ function FormRubrique(props: { a: Arbre; id: string; nom: string; regle: string;
   );
 }
 
-// A one-name form that adds something to the tree: a rubrique or a power sheet.
-function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: Arbre['operer'] }) {
+// A one-name form that adds something to the tree: a rubrique or a power sheet, at the top or in
+// a rubrique (`brouillon` names it on the page).
+function Ajout(props: { libelle: string; brouillon: string; op: (nom: string) => OpLibre; operer: Arbre['operer'] }) {
   const z = utiliser_zarn();
   const id = createUniqueId();
   const [nom, poser_nom] = createSignal('');
@@ -307,7 +315,7 @@ function Ajout(props: { libelle: string; op: (nom: string) => OpLibre; operer: A
   return (
     <form class="pv-ajout" onSubmit={(e) => void envoyer(e)}>
       <label for={id}>{props.libelle}</label>
-      <input id={id} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+      <input id={id} data-brouillon={props.brouillon} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
       <button type="submit" disabled={f.occupe()}>
         {z.t('pvl.ajouter')}
       </button>
@@ -323,6 +331,7 @@ function NouvelleRubrique(props: { a: Arbre; parent: string | null }) {
   return (
     <Ajout
       libelle={props.parent === null ? z.t('pvl.nouvelle_rubrique') : z.t('pvl.nouvelle_sous_rubrique')}
+      brouillon={`rubrique-nouvelle-dans-${props.parent ?? 'racine'}`}
       op={(nom) => ({ op: 'creer_rubrique', systeme_id: Number(props.a.systeme.id), parent_id: id_ou_nul(props.parent), nom })}
       operer={props.a.operer}
     />
@@ -334,6 +343,7 @@ function NouvelleFiche(props: { a: Arbre; rubrique: string | null }) {
   return (
     <Ajout
       libelle={z.t('pvl.nouvelle_fiche')}
+      brouillon={`fiche-nouvelle-dans-${props.rubrique ?? 'racine'}`}
       op={(nom) => ({ op: 'creer_fiche', systeme_id: Number(props.a.systeme.id), rubrique_id: id_ou_nul(props.rubrique), nom })}
       operer={props.a.operer}
     />
@@ -407,6 +417,7 @@ function Niveaux(props: { a: Arbre }) {
         <label for={id}>{z.t('pvl.niveaux')}</label>
         <textarea
           id={id}
+          data-brouillon="niveaux"
           rows="3"
           value={texte()}
           placeholder={z.t('pvl.niveaux_exemple')}

@@ -91,7 +91,12 @@ function FormChamp(props: { champ: Champ | null; systeme_id?: string; operer: (o
       <div class="pv-deux">
         <div class="champ">
           <label for={`${id}-n`}>{z.t('pvl.nom_champ')}</label>
-          <input id={`${id}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+          <input
+            id={`${id}-n`}
+            data-brouillon={`champ-${props.champ?.id ?? 'nouveau'}-nom`}
+            value={nom()}
+            onInput={(e) => poser_nom(e.currentTarget.value)}
+          />
         </div>
         <div class="champ">
           <label for={`${id}-s`}>{z.t('pvl.sorte')}</label>
@@ -109,7 +114,13 @@ function FormChamp(props: { champ: Champ | null; systeme_id?: string; operer: (o
       <Show when={sorte() === 'choix'}>
         <div class="champ">
           <label for={`${id}-o`}>{z.t('pvl.options')}</label>
-          <textarea id={`${id}-o`} rows="3" value={options()} onInput={(e) => poser_options(e.currentTarget.value)} />
+          <textarea
+            id={`${id}-o`}
+            data-brouillon={`champ-${props.champ?.id ?? 'nouveau'}-options`}
+            rows="3"
+            value={options()}
+            onInput={(e) => poser_options(e.currentTarget.value)}
+          />
         </div>
       </Show>
       <Refus message={f.erreur()} />

@@ -259,11 +259,16 @@ function Paliers(props: { m: string; systeme: Systeme; ecrire: EcrirePouvoir }) 
         <h3>{z.t('pv.palier.nouveau')}</h3>
         <div class="champ">
           <label for={`${id}-nom`}>{z.t('pv.palier.nom')}</label>
-          <input id={`${id}-nom`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+          <input id={`${id}-nom`} data-brouillon="palier-nouveau-nom" value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
         </div>
         <div class="champ">
           <label for={`${id}-cond`}>{z.t('pv.palier.comment')}</label>
-          <input id={`${id}-cond`} value={condition()} onInput={(e) => poser_condition(e.currentTarget.value)} />
+          <input
+            id={`${id}-cond`}
+            data-brouillon="palier-nouveau-condition"
+            value={condition()}
+            onInput={(e) => poser_condition(e.currentTarget.value)}
+          />
         </div>
         <Refus message={erreur()} />
         <button type="submit">{z.t('pv.palier.ajouter')}</button>

@@ -114,6 +114,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
           </label>
           <textarea
             id={`${id}-r`}
+            data-brouillon={`guide-${question().cle}`}
             rows="4"
             value={texte()}
             placeholder={z.t('pv.guide.quelques_mots')}

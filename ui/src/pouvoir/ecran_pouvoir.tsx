@@ -163,7 +163,13 @@ function NouveauSysteme(props: { m: string; seul: boolean }) {
       </fieldset>
       <div class="champ">
         <label for={`${id}-nom`}>{z.t('pv.nouveau.nom')}</label>
-        <input id={`${id}-nom`} value={nom()} maxLength={120} onInput={(e) => poser_nom(e.currentTarget.value)} />
+        <input
+          id={`${id}-nom`}
+          data-brouillon="systeme-nouveau-nom"
+          value={nom()}
+          maxLength={120}
+          onInput={(e) => poser_nom(e.currentTarget.value)}
+        />
       </div>
       <Refus message={erreur()} />
       <button type="submit" disabled={occupe()}>

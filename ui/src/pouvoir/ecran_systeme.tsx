@@ -158,7 +158,12 @@ function Fiche(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
       <div class="pv-trois">
         <div class="champ">
           <label for={`${id}-n`}>{z.t('pv.nom')}</label>
-          <input id={`${id}-n`} value={s().nom} onInput={(e) => poser({ ...s(), nom: e.currentTarget.value })} />
+          <input
+            id={`${id}-n`}
+            data-brouillon="systeme-nom"
+            value={s().nom}
+            onInput={(e) => poser({ ...s(), nom: e.currentTarget.value })}
+          />
         </div>
         <div class="champ">
           <label for={`${id}-na`}>{z.t('pv.systeme.nature')}</label>

@@ -43,6 +43,7 @@ function Questions(props: { m: string; etat: EtatPouvoir; ecrire: EcrirePouvoir 
   const texte = (cle: 'role' | 'ton' | 'theme') => (
     <textarea
       id={`${id}-r`}
+      data-brouillon={`vision-${cle}`}
       rows="3"
       value={vision()[cle]}
       placeholder={z.t('pv.vision.exemple.' + cle)}

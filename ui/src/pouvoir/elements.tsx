@@ -36,14 +36,25 @@ function Liste(props: { id: string; titre: string; vide: string; n: number; chil
   );
 }
 
-// A text field of a form.
-function Champ(props: { libelle: string; valeur: string; changer: (v: string) => void; long?: boolean }) {
+// A text field of a form; `brouillon` names it on its page (its draft comes back with it).
+function Champ(props: { libelle: string; brouillon: string; valeur: string; changer: (v: string) => void; long?: boolean }) {
   const id = createUniqueId();
   return (
     <div class="champ">
       <label for={id}>{props.libelle}</label>
-      <Show when={props.long} fallback={<input id={id} value={props.valeur} onInput={(e) => props.changer(e.currentTarget.value)} />}>
-        <textarea id={id} rows="2" value={props.valeur} onInput={(e) => props.changer(e.currentTarget.value)} />
+      <Show
+        when={props.long}
+        fallback={
+          <input id={id} data-brouillon={props.brouillon} value={props.valeur} onInput={(e) => props.changer(e.currentTarget.value)} />
+        }
+      >
+        <textarea
+          id={id}
+          data-brouillon={props.brouillon}
+          rows="2"
+          value={props.valeur}
+          onInput={(e) => props.changer(e.currentTarget.value)}
+        />
       </Show>
     </div>
   );
@@ -168,8 +179,14 @@ function FormBranche(props: Contexte & { branche: Branche; fermer?: () => void }
       <Show when={nouveau}>
         <h3>{z.t('pv.branche.nouvelle')}</h3>
       </Show>
-      <Champ libelle={z.t('pv.nom')} valeur={b().nom} changer={(nom) => poser({ ...b(), nom })} />
-      <Champ libelle={z.t('pv.description')} valeur={b().description} changer={(description) => poser({ ...b(), description })} long />
+      <Champ libelle={z.t('pv.nom')} brouillon={`branche-${b().id}-nom`} valeur={b().nom} changer={(nom) => poser({ ...b(), nom })} />
+      <Champ
+        libelle={z.t('pv.description')}
+        brouillon={`branche-${b().id}-description`}
+        valeur={b().description}
+        changer={(description) => poser({ ...b(), description })}
+        long
+      />
       <Refus message={f.erreur()} />
       <Actions occupe={f.occupe()} libelle={nouveau ? z.t('pv.branche.ajouter') : z.t('pv.enregistrer')} fermer={props.fermer} />
     </form>
@@ -244,7 +261,7 @@ function FormTechnique(props: Contexte & { technique: Technique; fermer?: () => 
       <Show when={nouveau}>
         <h3>{z.t('pv.technique.nouvelle')}</h3>
       </Show>
-      <Champ libelle={z.t('pv.nom')} valeur={t().nom} changer={(nom) => poser({ ...t(), nom })} />
+      <Champ libelle={z.t('pv.nom')} brouillon={`technique-${t().id}-nom`} valeur={t().nom} changer={(nom) => poser({ ...t(), nom })} />
       <div class="pv-deux">
         <ChoixId
           libelle={z.t('pv.branche')}
@@ -260,11 +277,27 @@ function FormTechnique(props: Contexte & { technique: Technique; fermer?: () => 
           changer={(palier) => poser({ ...t(), palier })}
         />
       </div>
-      <Champ libelle={z.t('pv.technique.effet')} valeur={t().effet} changer={(effet) => poser({ ...t(), effet })} long />
+      <Champ
+        libelle={z.t('pv.technique.effet')}
+        brouillon={`technique-${t().id}-effet`}
+        valeur={t().effet}
+        changer={(effet) => poser({ ...t(), effet })}
+        long
+      />
       <Show when={!nouveau}>
         <div class="pv-deux">
-          <Champ libelle={z.t('pv.technique.cout')} valeur={t().cout} changer={(cout) => poser({ ...t(), cout })} />
-          <Champ libelle={z.t('pv.technique.limite')} valeur={t().limite} changer={(limite) => poser({ ...t(), limite })} />
+          <Champ
+            libelle={z.t('pv.technique.cout')}
+            brouillon={`technique-${t().id}-cout`}
+            valeur={t().cout}
+            changer={(cout) => poser({ ...t(), cout })}
+          />
+          <Champ
+            libelle={z.t('pv.technique.limite')}
+            brouillon={`technique-${t().id}-limite`}
+            valeur={t().limite}
+            changer={(limite) => poser({ ...t(), limite })}
+          />
         </div>
         <Show when={chapitres().length > 0}>
           <div class="pv-deux">
@@ -338,7 +371,13 @@ function FormRegle(props: Contexte & { regle: Regle; fermer?: () => void }) {
       <Show when={nouveau}>
         <h3>{z.t('pv.regle.nouvelle')}</h3>
       </Show>
-      <Champ libelle={z.t('pv.regle.texte')} valeur={r().texte} changer={(texte) => poser({ ...r(), texte })} long />
+      <Champ
+        libelle={z.t('pv.regle.texte')}
+        brouillon={`regle-${r().id}-texte`}
+        valeur={r().texte}
+        changer={(texte) => poser({ ...r(), texte })}
+        long
+      />
       <div class="champ">
         <label for={id}>{z.t('pv.regle.sorte')}</label>
         <select id={id} onChange={(e) => poser({ ...r(), sorte: e.currentTarget.value as Regle['sorte'] })}>

@@ -80,7 +80,12 @@ export function FicheLibre(props: {
           </div>
           <div class="champ">
             <label for={`${titre}-n`}>{z.t('pv.nom')}</label>
-            <input id={`${titre}-n`} value={nom()} onInput={(e) => poser_nom(e.currentTarget.value)} />
+            <input
+              id={`${titre}-n`}
+              data-brouillon={`fiche-${props.fiche.id}-nom`}
+              value={nom()}
+              onInput={(e) => poser_nom(e.currentTarget.value)}
+            />
           </div>
           <Show when={props.etat.personnages.length > 0}>
             <div class="champ">
@@ -104,12 +109,23 @@ export function FicheLibre(props: {
           <For each={champs()}>
             {(c) => {
               const id = `${titre}-c${c.id}`;
+              const brouillon = `fiche-${props.fiche.id}-champ-${c.id}`;
               return (
                 <div class="champ">
                   <label for={id}>
                     {c.nom} <span class="detail">({z.t(`pvl.sorte.${c.sorte}`)})</span>
                   </label>
-                  <Switch fallback={<textarea id={id} rows="3" value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />}>
+                  <Switch
+                    fallback={
+                      <textarea
+                        id={id}
+                        data-brouillon={brouillon}
+                        rows="3"
+                        value={valeur(c)}
+                        onInput={(e) => poser(c, e.currentTarget.value)}
+                      />
+                    }
+                  >
                     <Match when={c.sorte === 'jauge'}>
                       <div class="pv-jauge-champ">
                         <input
@@ -168,7 +184,7 @@ export function FicheLibre(props: {
                       </div>
                     </Match>
                     <Match when={c.sorte === 'texte'}>
-                      <input id={id} value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
+                      <input id={id} data-brouillon={brouillon} value={valeur(c)} onInput={(e) => poser(c, e.currentTarget.value)} />
                     </Match>
                   </Switch>
                   <Show when={c.sorte === 'liste' || c.sorte === 'stades'}>

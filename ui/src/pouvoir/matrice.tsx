@@ -111,7 +111,14 @@ function ChoixInteraction(props: { m: string; case: CaseMatrice; de: string; ver
         </fieldset>
         <div class="champ">
           <label for={`${titre}-note`}>{z.t('pv.matrice.note')}</label>
-          <textarea id={`${titre}-note`} rows="2" maxLength={500} value={note()} onInput={(e) => poser_note(e.currentTarget.value)} />
+          <textarea
+            id={`${titre}-note`}
+            data-brouillon={`interaction-${props.case.de}-${props.case.vers}-note`}
+            rows="2"
+            maxLength={500}
+            value={note()}
+            onInput={(e) => poser_note(e.currentTarget.value)}
+          />
         </div>
         <Refus message={erreur()} />
         <div class="actions">

@@ -83,6 +83,7 @@ export function AgentPouvoir(props: { m: Id; systeme_id: Id | null; etape: strin
           <label for={`${id}-m`}>{z.t('pv.agent.message')}</label>
           <textarea
             id={`${id}-m`}
+            data-brouillon="pouvoir-agent"
             rows="2"
             value={message()}
             placeholder={z.t('pv.agent.exemple')}

@@ -134,7 +134,12 @@ function FormUtilisateur(props: Contexte & { utilisateur: Utilisateur; fermer?: 
               </Show>
               <div class="champ">
                 <label for={`${id}-r${i}`}>{z.t('pv.utilisateur.raison')}</label>
-                <input id={`${id}-r${i}`} value={m().raison} onInput={(e) => montee(i, { raison: e.currentTarget.value })} />
+                <input
+                  id={`${id}-r${i}`}
+                  data-brouillon={`utilisateur-${u().id}-montee-${i}`}
+                  value={m().raison}
+                  onInput={(e) => montee(i, { raison: e.currentTarget.value })}
+                />
               </div>
               <button
                 type="button"

@@ -89,6 +89,7 @@ export function CompteNuage() {
                 <div class="compte-adresse-ligne">
                   <input
                     id={champ}
+                    data-brouillon="compte-adresse"
                     type="url"
                     inputMode="url"
                     autocomplete="off"

@@ -168,6 +168,9 @@ describe('Google Drive section', () => {
       expect(() => bouton(hote, 'Synchroniser maintenant')).toThrow();
       expect(texte(hote)).not.toContain('Pas encore synchronisé');
       expect(section(hote).querySelector('.compte-copies')).toBeNull();
+      // Nor a state of a sync that cannot run, nor a key this device does not hold yet.
+      expect(texte(hote)).not.toContain('À jour');
+      expect(() => bouton(hote, 'Relier un autre appareil')).toThrow();
       const champ = section(hote).querySelector<HTMLInputElement>('input[name=phrase-secours]')!;
       expect(champ.closest('[data-sans-brouillon]')).not.toBeNull();
       expect(champ.getAttribute('autocomplete')).toBe('off');
@@ -184,6 +187,11 @@ describe('Google Drive section', () => {
       await attendre(() => texte(hote).includes('Kiri, copié le'));
       expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(1);
       expect(appels.filter((a) => a.adresse === '/api/google/cle').map((a) => a.corps)).toEqual([{ phrase }, { phrase }]);
+      // With the key taken, the run and the key for another device come back; no "up to date"
+      // before a first run.
+      bouton(section(hote), 'Synchroniser maintenant');
+      bouton(section(hote), 'Relier un autre appareil');
+      expect(texte(hote)).not.toContain('À jour');
       expect(Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:'))).toEqual([]);
     } finally {
       fin();

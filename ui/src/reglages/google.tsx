@@ -17,7 +17,7 @@ import {
   type EtatGoogle,
 } from '../api/google';
 import { EntreeCle, MontrerCle } from '../compte/cle';
-import { conseil_google, demander_cle_google, google_a_relire, vue_google } from '../compte/google';
+import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from '../compte/google';
 import { date_ms, jour_ms, message_code, taille_lisible } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
@@ -174,10 +174,15 @@ export function SectionGoogle() {
               </Show>
               <Show when={vue_google(e()) === 'connecte'}>
                 <p class="compte-connecte">{z.t('google.connecte', { email: e().email ?? '' })}</p>
-                <p class="compte-statut" data-statut={e().statut}>
-                  {statut(e().statut)}
-                </p>
-                {/* While the key is missing, typing the words is the only thing to do. */}
+                <Show when={statut_google(e())}>
+                  {(s) => (
+                    <p class="compte-statut" data-statut={s()}>
+                      {statut(s())}
+                    </p>
+                  )}
+                </Show>
+                {/* While the key is missing, typing the words is the only thing to do: no run to
+                    start, no key to carry to another device. */}
                 <Show when={!demander_cle_google(e())}>
                   <p class="compte-synchro">
                     {e().derniere_synchro !== null
@@ -214,7 +219,9 @@ export function SectionGoogle() {
                     }}
                   />
                 </Show>
-                <MontrerCle lire={lire_cle_google} bouton={z.t('google.relier')} />
+                <Show when={!demander_cle_google(e())}>
+                  <MontrerCle lire={lire_cle_google} bouton={z.t('google.relier')} />
+                </Show>
                 <Show when={e().appareils.length > 0}>
                   <h4>{z.t('google.appareils')}</h4>
                   <ul class="compte-liste">

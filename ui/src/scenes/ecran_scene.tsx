@@ -12,9 +12,10 @@ import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 import { ETAPES } from '../atelier/progres';
+import { ConflitTexte, joindre_textes, type ChoixConflit } from './conflit';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';
-import { autosauvegarde } from './sauvegarde';
+import { autosauvegarde, CONFLIT } from './sauvegarde';
 
 // A pause this long in typing saves the text.
 const PAUSE_MS = 1200;
@@ -49,6 +50,10 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   // Words the saves of this visit added to the day, over what the campaign said at the start.
   const [gagnes, poser_gagnes] = createSignal(0);
   let mots_gardes = props.scene.mots;
+  // The stored text's version this screen writes over, and the scene as stored elsewhere once a
+  // save found that it moved (two tabs, another device).
+  let version = props.scene.version;
+  const [autre, poser_autre] = createSignal<Scene | null>(null);
   let zone!: HTMLDivElement;
   let champ!: HTMLTextAreaElement;
   let recompte: ReturnType<typeof setTimeout> | undefined;
@@ -58,8 +63,15 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
     garde: props.scene.texte,
     lire: () => champ.value,
     envoyer: async (texte) => {
-      const r = await ecrire_texte_scene(props.m, props.scene.id, texte, jour_local());
+      const r = await ecrire_texte_scene(props.m, props.scene.id, texte, jour_local(), version);
+      if (!r.ok && r.erreur.code === 'texte_change') {
+        const lu = await lire_scene(props.m, props.scene.id);
+        if (!lu.ok) return lu.erreur.message;
+        poser_autre(lu.valeur);
+        return CONFLIT;
+      }
       if (!r.ok) return r.erreur.message;
+      version = r.valeur.version;
       // The server adds to the day only the words gained over the stored text.
       poser_gagnes((g) => g + Math.max(0, r.valeur.mots - mots_gardes));
       mots_gardes = r.valeur.mots;
@@ -85,6 +97,23 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
       poser_mots(compter_mots(champ.value));
       poser_ecrit(champ.value);
     }, RECOMPTE_MS);
+  };
+  // The author's choice after a conflict; the scene then saves over the text stored now.
+  const choisir = (c: ChoixConflit) => {
+    const a = autre();
+    if (!a) return;
+    if (c !== 'mien') {
+      champ.value = c === 'autre' ? a.texte : joindre_textes(champ.value, a.texte);
+      poser_mots(compter_mots(champ.value));
+      poser_ecrit(champ.value);
+      // The text put aside keeps no draft that would come back over the one chosen.
+      if (c === 'autre') oublier_brouillons(zone);
+    }
+    version = a.version;
+    mots_gardes = a.mots;
+    poser_autre(null);
+    champ.focus();
+    void sauvegarde.reprendre(a.texte);
   };
 
   const compte = () => compte_mots(mots(), props.scene.objectif_mots);
@@ -133,6 +162,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
           </div>
         )}
       </Show>
+      <Show when={autre()}>{(a) => <ConflitTexte autre={a().texte} choisir={choisir} />}</Show>
       <div ref={zone} class="sc-zone">
         <label for="texte-scene">{z.t('sc.ecriture.texte')}</label>
         <textarea

@@ -6,6 +6,7 @@ import { createMemo, createSignal, createUniqueId, For, Show } from 'solid-js';
 import { creer_scene, deplacer_scene, QUESTIONS_SCENE, retirer_scene, type SommaireScene } from '../api/scenes';
 import { utiliser_zarn } from '../contexte';
 import { Confirmation } from '../coquille/confirmation';
+import { glissement, type Glissement } from '../coquille/glisser';
 import { oublier_brouillons } from '../ponts';
 import type { Id } from '../routes';
 import { ChampGarde, ParId } from '../atelier/composants';
@@ -16,9 +17,11 @@ import { Rythme } from './rythme_vue';
 import { cases_remplies, verifier_scenes } from './rythme';
 import { Refus } from '../coquille/refus';
 
+const TYPE_SCENE = 'application/x-zarn-scene';
+
 export function ListeScenes(props: Contexte) {
   const z = utiliser_zarn();
-  const [glisse, poser_glisse] = createSignal<Id | null>(null);
+  const glisse = glissement<Id>(TYPE_SCENE);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [montrees, poser_montrees] = createSignal(SCENES_PAR_PAGE);
   const [ajoutees, poser_ajoutees] = createSignal<ReadonlySet<Id>>(new Set());
@@ -29,10 +32,7 @@ export function ListeScenes(props: Contexte) {
   const restent = () => liste_de(props).length - vues().length;
 
   // A drop becomes moves of one place each, one after the other; the last reply is the list.
-  const deposer = async (cible: Id, apres: boolean) => {
-    const g = glisse();
-    poser_glisse(null);
-    if (g === null) return;
+  const deposer = async (g: Id, cible: Id, apres: boolean) => {
     const m = mouvement_depuis_depot(
       liste_de(props).map((s) => s.id),
       g,
@@ -60,8 +60,8 @@ export function ListeScenes(props: Contexte) {
                 scene={s()}
                 index={rangs().get(s().id) ?? 0}
                 total={liste_de(props).length}
-                glisser={() => poser_glisse(s().id)}
-                deposer={(apres) => void deposer(s().id, apres)}
+                glisse={glisse}
+                deposer={(g, apres) => void deposer(g, s().id, apres)}
               />
             )}
           </ParId>
@@ -98,7 +98,7 @@ function NouvelleScene(props: Contexte & { ajoutee: (id: Id) => void }) {
       <div class="at-ligne">
         <div class="champ">
           <label for={id_titre}>{z.t('sc.titre')}</label>
-          <input ref={titre} id={id_titre} type="text" placeholder={z.t('sc.titre.exemple')} />
+          <input ref={titre} id={id_titre} type="text" data-brouillon="scene-nouvelle-titre" placeholder={z.t('sc.titre.exemple')} />
         </div>
         <div class="champ">
           <label for={id_chapitre}>{props.t('sc.chapitre')}</label>
@@ -118,8 +118,8 @@ function CarteScene(props: {
   scene: SommaireScene;
   index: number;
   total: number;
-  glisser: () => void;
-  deposer: (apres: boolean) => void;
+  glisse: Glissement<Id>;
+  deposer: (glissee: Id, apres: boolean) => void;
 }) {
   const z = utiliser_zarn();
   const [ouverte, poser_ouverte] = createSignal(false);
@@ -148,19 +148,22 @@ function CarteScene(props: {
       classList={{ 'sc-avant': survol() === 'avant', 'sc-apres': survol() === 'apres' }}
       draggable="true"
       data-scene={props.scene.id}
-      onDragStart={(e) => {
-        e.dataTransfer?.setData('text/plain', props.scene.titre);
-        props.glisser();
-      }}
+      {...props.glisse.source(
+        () => props.scene.id,
+        () => props.scene.titre,
+      )}
       onDragOver={(e) => {
+        if (!props.glisse.accepte(e)) return;
         e.preventDefault();
         poser_survol(moitie(e) ? 'apres' : 'avant');
       }}
       onDragLeave={() => poser_survol(null)}
       onDrop={(e) => {
-        e.preventDefault();
         poser_survol(null);
-        props.deposer(moitie(e));
+        const g = props.glisse.prendre(e);
+        if (g === null) return;
+        e.preventDefault();
+        props.deposer(g, moitie(e));
       }}
     >
       <div class="sc-tete">
@@ -211,9 +214,22 @@ function CarteScene(props: {
         <div id={id_plan} class="sc-plan">
           <p class="aide">{z.t('sc.construire.aide')}</p>
           <For each={QUESTIONS_SCENE}>
-            {(q) => <ChampGarde libelle={z.t(`sc.q.${q}`)} valeur={props.scene[q]} lignes={2} garder={(texte) => ch()({ [q]: texte })} />}
+            {(q) => (
+              <ChampGarde
+                libelle={z.t(`sc.q.${q}`)}
+                brouillon={`scene-${props.scene.id}-${q}`}
+                valeur={props.scene[q]}
+                lignes={2}
+                garder={(texte) => ch()({ [q]: texte })}
+              />
+            )}
           </For>
-          <ChampGarde libelle={z.t('sc.titre')} valeur={props.scene.titre} garder={(titre) => ch()({ titre })} />
+          <ChampGarde
+            libelle={z.t('sc.titre')}
+            brouillon={`scene-${props.scene.id}-titre`}
+            valeur={props.scene.titre}
+            garder={(titre) => ch()({ titre })}
+          />
           <div class="at-ligne">
             <div class="champ">
               <label for={id_chapitre}>{props.ctx.t('sc.chapitre')}</label>

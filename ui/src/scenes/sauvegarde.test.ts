@@ -1,19 +1,19 @@
 import { createRoot } from 'solid-js';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { autosauvegarde } from './sauvegarde';
+import { autosauvegarde, CONFLIT } from './sauvegarde';
 
 // A server whose answers the test gives one by one.
 function serveur() {
   const recus: string[] = [];
-  const reponses: Array<(r: string | null) => void> = [];
+  const reponses: Array<(r: string | null | typeof CONFLIT) => void> = [];
   return {
     recus,
     envoyer: (t: string) =>
-      new Promise<string | null>((ok) => {
+      new Promise<string | null | typeof CONFLIT>((ok) => {
         recus.push(t);
         reponses.push(ok);
       }),
-    repondre: async (r: string | null) => {
+    repondre: async (r: string | null | typeof CONFLIT) => {
       reponses.shift()!(r);
       await vi.runAllTimersAsync();
     },
@@ -84,5 +84,41 @@ describe('autosave', () => {
     await s.repondre(null);
     expect(s.recus).toEqual(['Rin sort', 'Rin sort.']);
     expect(a.etat().genre).toBe('garde');
+  });
+
+  it('sends nothing more once the text changed elsewhere, until the author chose what to keep', async () => {
+    const { a, s, taper, gardes } = preparer('Rin');
+    taper('Rin, tab B');
+    await vi.advanceTimersByTimeAsync(1000);
+    await s.repondre(CONFLIT);
+    expect(a.etat().genre).toBe('conflit');
+    // Typing on, leaving ("envoyer") or waiting: nothing goes.
+    taper('Rin, tab B, encore');
+    await a.envoyer();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(s.recus).toEqual(['Rin, tab B']);
+    expect(a.etat().genre).toBe('conflit');
+    // Keeping the text on screen: sent over the text stored now.
+    const envoi = a.reprendre('Rin, tab A');
+    expect(s.recus).toEqual(['Rin, tab B', 'Rin, tab B, encore']);
+    await s.repondre(null);
+    await envoi;
+    expect(a.etat().genre).toBe('garde');
+    expect(gardes).toEqual(['Rin, tab B, encore']);
+  });
+
+  it('sends nothing when the text taken is the one stored', async () => {
+    const { a, s, taper } = preparer('Rin');
+    taper('Rin, tab B');
+    await vi.advanceTimersByTimeAsync(1000);
+    await s.repondre(CONFLIT);
+    taper('Rin, tab A');
+    await a.reprendre('Rin, tab A');
+    expect(s.recus).toEqual(['Rin, tab B']);
+    expect(a.etat().genre).toBe('garde');
+    // The next change is saved as before.
+    taper('Rin, tab A, puis B');
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(s.recus).toEqual(['Rin, tab B', 'Rin, tab A, puis B']);
   });
 });

@@ -1,22 +1,29 @@
 // Saving a text as it is written: a pause in typing sends it, one save at a time; what was typed
 // during a save goes in the next one. A refused save leaves the text where it is and says why;
-// the next change (or "Réessayer") tries again.
+// the next change (or "Réessayer") tries again. When the stored text changed elsewhere, nothing
+// more is sent until the author has chosen what to keep (`reprendre`).
 import { createSignal, type Accessor } from 'solid-js';
 
-export type EtatSauvegarde = { genre: 'repos' | 'attente' | 'envoi' | 'garde' } | { genre: 'refus'; texte: string };
+export type EtatSauvegarde = { genre: 'repos' | 'attente' | 'envoi' | 'garde' | 'conflit' } | { genre: 'refus'; texte: string };
+
+// What a send answers when the stored text is no longer the one this screen writes over.
+export const CONFLIT = Symbol('conflit');
 
 export interface Autosauvegarde {
   etat: Accessor<EtatSauvegarde>;
   changer: () => void;
   // Sends now what is waiting (leaving the screen, retrying).
   envoyer: () => Promise<void>;
+  // After a conflict: the text now stored, and what is on screen sent over it when it differs.
+  reprendre: (stocke: string) => Promise<void>;
 }
 
 export function autosauvegarde(o: {
   delai: number;
   garde: string; // the text the server holds
   lire: () => string;
-  envoyer: (texte: string) => Promise<string | null>;
+  // null once saved, else the refusal's sentence or CONFLIT.
+  envoyer: (texte: string) => Promise<string | null | typeof CONFLIT>;
   gardee?: (texte: string) => void;
 }): Autosauvegarde {
   const [etat, poser] = createSignal<EtatSauvegarde>({ genre: 'repos' });
@@ -27,6 +34,7 @@ export function autosauvegarde(o: {
 
   const envoyer = async (): Promise<void> => {
     clearTimeout(minuterie);
+    if (etat().genre === 'conflit') return;
     if (en_cours) {
       encore = true;
       return;
@@ -42,7 +50,7 @@ export function autosauvegarde(o: {
     en_cours = false;
     if (refus !== null) {
       encore = false;
-      poser({ genre: 'refus', texte: refus });
+      poser(refus === CONFLIT ? { genre: 'conflit' } : { genre: 'refus', texte: refus });
       return;
     }
     garde = texte;
@@ -58,9 +66,15 @@ export function autosauvegarde(o: {
     etat,
     changer: () => {
       clearTimeout(minuterie);
+      if (etat().genre === 'conflit') return;
       if (!en_cours && etat().genre !== 'refus') poser({ genre: 'attente' });
       minuterie = setTimeout(() => void envoyer(), o.delai);
     },
     envoyer,
+    reprendre: (stocke) => {
+      garde = stocke;
+      poser({ genre: 'attente' });
+      return envoyer();
+    },
   };
 }

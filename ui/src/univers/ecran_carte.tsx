@@ -528,7 +528,12 @@ function DialogueEchelle(props: { fermer: () => void; garder: (distance: number,
         <p class="aide">{z.t('uv.echelle.aide')}</p>
         <label class="champ">
           <span>{z.t('uv.echelle.distance')}</span>
-          <input inputmode="decimal" value={distance()} onInput={(e) => poser_distance(e.currentTarget.value)} />
+          <input
+            inputmode="decimal"
+            data-brouillon="echelle-distance"
+            value={distance()}
+            onInput={(e) => poser_distance(e.currentTarget.value)}
+          />
         </label>
         <label class="champ">
           <span>{z.t('uv.echelle.unite')}</span>

@@ -146,16 +146,17 @@ function NouvelleEre(props: { m: string; etat: EtatUnivers }) {
       <h2 id="uv-ere-titre">{z.t('uv.chrono.ajouter_ere')}</h2>
       <label class="champ">
         <span>{z.t('uv.chrono.son_nom')}</span>
-        <input value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
+        <input data-brouillon="ere-nom" value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.commence')}</span>
-        <input inputmode="numeric" value={debut()} onInput={(e) => poser_debut(e.currentTarget.value)} />
+        <input inputmode="numeric" data-brouillon="ere-debut" value={debut()} onInput={(e) => poser_debut(e.currentTarget.value)} />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.finit')}</span>
         <input
           inputmode="numeric"
+          data-brouillon="ere-fin"
           value={fin()}
           placeholder={z.t('uv.chrono.aujourdhui')}
           onInput={(e) => poser_fin(e.currentTarget.value)}
@@ -204,15 +205,15 @@ function NouvelEvenement(props: { m: string; univers: () => Univers; etat: EtatU
       <h2 id="uv-evt-titre">{z.t('uv.chrono.ajouter_evenement')}</h2>
       <label class="champ">
         <span>{z.t('uv.chrono.quelle_annee')}</span>
-        <input inputmode="numeric" value={annee()} onInput={(e) => poser_annee(e.currentTarget.value)} />
+        <input inputmode="numeric" data-brouillon="evenement-annee" value={annee()} onInput={(e) => poser_annee(e.currentTarget.value)} />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.jusqu')}</span>
-        <input inputmode="numeric" value={fin()} onInput={(e) => poser_fin(e.currentTarget.value)} />
+        <input inputmode="numeric" data-brouillon="evenement-fin" value={fin()} onInput={(e) => poser_fin(e.currentTarget.value)} />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.quoi')}</span>
-        <input value={titre()} maxlength="120" onInput={(e) => poser_titre(e.currentTarget.value)} />
+        <input data-brouillon="evenement-titre" value={titre()} maxlength="120" onInput={(e) => poser_titre(e.currentTarget.value)} />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.fiche')}</span>
@@ -223,11 +224,23 @@ function NouvelEvenement(props: { m: string; univers: () => Univers; etat: EtatU
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.legende')}</span>
-        <textarea rows="2" maxlength="4000" value={recit()} onInput={(e) => poser_recit(e.currentTarget.value)} />
+        <textarea
+          rows="2"
+          maxlength="4000"
+          data-brouillon="evenement-recit"
+          value={recit()}
+          onInput={(e) => poser_recit(e.currentTarget.value)}
+        />
       </label>
       <label class="champ">
         <span>{z.t('uv.chrono.verite')}</span>
-        <textarea rows="2" maxlength="4000" value={verite()} onInput={(e) => poser_verite(e.currentTarget.value)} />
+        <textarea
+          rows="2"
+          maxlength="4000"
+          data-brouillon="evenement-verite"
+          value={verite()}
+          onInput={(e) => poser_verite(e.currentTarget.value)}
+        />
       </label>
       <Refus message={erreur()} />
       <button type="submit" class="pressable">

@@ -184,7 +184,7 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
         >
           <label class="champ">
             <span>{z.t('uv.fiche.nom')}</span>
-            <input value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
+            <input data-brouillon={`fiche-${f.id}-nom`} value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
           </label>
           <For each={items}>{(i, k) => champ_texte(i, `uv-t-${f.id}-${k()}`)}</For>
           <fieldset class="uv-couleurs">
@@ -260,11 +260,11 @@ function Fiche(props: { m: string; fiche: FicheLore; univers: () => Univers; eta
             </label>
             <label class="champ">
               <span>{z.t('uv.lien.depuis')}</span>
-              <input inputmode="numeric" value={debut()} onInput={(e) => poser_debut(e.currentTarget.value)} />
+              <input inputmode="numeric" data-brouillon="lien-debut" value={debut()} onInput={(e) => poser_debut(e.currentTarget.value)} />
             </label>
             <label class="champ">
               <span>{z.t('uv.lien.jusqu')}</span>
-              <input inputmode="numeric" value={fin()} onInput={(e) => poser_fin(e.currentTarget.value)} />
+              <input inputmode="numeric" data-brouillon="lien-fin" value={fin()} onInput={(e) => poser_fin(e.currentTarget.value)} />
             </label>
             <button type="submit" class="pressable">
               {z.t('uv.lien.lier')}

@@ -310,7 +310,13 @@ function StylesIa(props: { m: string; source: string; univers: () => Univers; et
               >
                 <label class="champ">
                   <span>{z.t('uv.styles.ia_decris')}</span>
-                  <textarea rows="2" maxlength="600" value={consigne()} onInput={(ev) => poser_consigne(ev.currentTarget.value)} />
+                  <textarea
+                    rows="2"
+                    maxlength="600"
+                    data-brouillon="style-consigne"
+                    value={consigne()}
+                    onInput={(ev) => poser_consigne(ev.currentTarget.value)}
+                  />
                 </label>
                 <button type="submit" class="pressable" disabled={attente() !== null || !consigne().trim()}>
                   {z.t('uv.styles.ia_dessiner')}

@@ -80,7 +80,12 @@ export default function EcranUnivers(props: { route: RouteDe<'Univers'> }) {
                   </label>
                   <label class="champ">
                     <span>{z.t('uv.nouvelle.nom')}</span>
-                    <input value={nom()} maxlength="120" onInput={(e) => poser_nom(e.currentTarget.value)} />
+                    <input
+                      data-brouillon="fiche-nouvelle-nom"
+                      value={nom()}
+                      maxlength="120"
+                      onInput={(e) => poser_nom(e.currentTarget.value)}
+                    />
                   </label>
                   <Refus message={erreur()} />
                   <button type="submit" class="pressable" disabled={occupe()}>

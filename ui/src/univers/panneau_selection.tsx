@@ -50,7 +50,9 @@ export function PanneauSelection(props: PropsPanneau) {
   const titre = () => z.t(`uv.element.${sorte()}`);
   return (
     <Show when={el()}>
-      <aside class="boite uv-panneau" aria-label={titre()}>
+      {/* Each field changes the selected element at once, and an element is known by its place in
+          its list: a draft could come back on another element, so none is kept here. */}
+      <aside class="boite uv-panneau" aria-label={titre()} data-sans-brouillon>
         <div class="uv-panneau-haut">
           <h2>{titre()}</h2>
           <button type="button" class="discret" onClick={() => props.fermer()} aria-label={z.t('commun.fermer')}>
@@ -93,7 +95,6 @@ export function PanneauSelection(props: PropsPanneau) {
             <textarea
               rows="3"
               maxlength="2000"
-              data-sans-brouillon=""
               value={(el() as NoteCarte).texte}
               onChange={(e) => modifier((x: NoteCarte) => ({ ...x, texte: e.currentTarget.value }))}
             />
