@@ -68,7 +68,7 @@ ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
     std::lock_guard l(etat.verrou);
     etat.infos.jetons = paire;
   }
-  etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delai_requetes));
+  etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delais_requetes));
   etat.client->abandon = &etat.arret;
   return &*etat.client;
 }

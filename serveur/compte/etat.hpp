@@ -45,11 +45,11 @@ struct DonneesCompte {
   std::optional<std::string> erreur;      // the last error code
 };
 
-// The loop's waits and the requests' time-out; tests shorten them.
+// The loop's waits and the requests' limits; tests shorten them.
 struct TempsCompte {
   std::chrono::milliseconds premiere_attente{std::chrono::seconds(20)};
   std::chrono::milliseconds periode{std::chrono::seconds(120)};
-  std::chrono::milliseconds delai_requetes{synchro::DELAI_NUAGE};
+  service::DelaisService delais_requetes{synchro::DELAIS_NUAGE};
 };
 
 struct EtatCompte {

@@ -32,8 +32,8 @@ std::string code_copie(google::EtatGoogle& g, const Erreur& e) {
 // The guard and the key check, then `travail` with the client and the key; a renewed refresh
 // token goes back to the vault whatever the outcome.
 template <class F>
-ReponseHttp avec_drive(google::EtatGoogle& g, std::chrono::seconds delai, F&& travail) {
-  auto client = google::client_drive(g, delai);
+ReponseHttp avec_drive(google::EtatGoogle& g, service::DelaisService delais, F&& travail) {
+  auto client = google::client_drive(g, delais);
   if (!client) return refus_copie(client.error());
   struct Ranger {
     google::EtatGoogle& g;

@@ -264,7 +264,8 @@ TEST(EtatGoogle, GardeDuClientDrive) {
   EXPECT_EQ(client->renouvellement, faux.renouvellement());
   EXPECT_TRUE(client->acces.access_token.empty());
   EXPECT_FALSE(client->renouvellement_change);
-  EXPECT_EQ(client->agent.options().delai, std::chrono::seconds(30));
+  EXPECT_EQ(client->agent.options().delai_inactivite, std::chrono::seconds(30));
+  EXPECT_EQ(client->agent.options().delai, std::chrono::minutes(30));
   // The client reaches the stand-in's Drive: a refresh, then the listing.
   EXPECT_EQ(espace_utilise(*client).value(), 0u);
   EXPECT_EQ(client->acces.access_token, faux.acces());
