@@ -149,6 +149,7 @@ void champs_json(EcrivainJson& e, const StatutCompte& s) {
   e("erreur", s.erreur);
   e("credits", s.credits);
   e("agent_en_ligne", s.agent_en_ligne);
+  e("images_a_remplacer", s.images_a_remplacer);
 }
 
 StatutCompte statut_compte(EtatCompte& etat) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -18,6 +19,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
 #include "noyau/synchro/client_nuage.hpp"
+#include "noyau/synchro/images_refusees.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -129,10 +131,13 @@ struct StatutCompte {
   std::optional<std::string> erreur;
   std::optional<std::int64_t> credits;
   bool agent_en_ligne = false;
+  // Pictures kept on this device, which the author has to replace for them to sync.
+  std::vector<synchro::ImageARemplacer> images_a_remplacer;
 };
 
 void champs_json(EcrivainJson& e, const StatutCompte& s);
 
+// Everything but `images_a_remplacer`, which the database holds (lire_images_a_remplacer).
 StatutCompte statut_compte(EtatCompte& etat);
 
 }  // namespace zarn::compte

@@ -121,6 +121,7 @@ void champs_json(EcrivainJson& e, const StatutGoogle& s) {
   e("erreur", s.erreur);
   e("accueil", s.accueil);
   e("rappel", s.rappel);
+  e("images_a_remplacer", s.images_a_remplacer);
 }
 
 StatutGoogle statut_google(EtatGoogle& etat) {

@@ -20,7 +20,9 @@
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
+#include "noyau/service_autorise.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
+#include "noyau/synchro/images_refusees.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -163,12 +165,15 @@ struct StatutGoogle {
   std::optional<std::string> erreur;
   bool accueil = false;
   bool rappel = false;
+  // Pictures kept on this device, which the author has to replace for them to sync.
+  std::vector<synchro::ImageARemplacer> images_a_remplacer;
 };
 
-// The thirteen keys in order.
+// The fourteen keys in order.
 void champs_json(EcrivainJson& e, const StatutGoogle& s);
 
-// The snapshot: the vault, then the running flag, then the record under the lock.
+// The snapshot: the vault, then the running flag, then the record under the lock. Everything but
+// `images_a_remplacer`, which the database holds (lire_images_a_remplacer).
 StatutGoogle statut_google(EtatGoogle& etat);
 
 }  // namespace zarn::google

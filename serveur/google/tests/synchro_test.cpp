@@ -98,6 +98,29 @@ TEST(SynchroGoogle, LienLentEtDriveMuet) {
   EXPECT_GT(lien.octets_relayes(), image.size());
 }
 
+// A world picture an older version stored and the cleaner refuses stays on its device: the run
+// goes through, the status names it, the other device gets everything else.
+TEST(SynchroGoogle, UneImageRefuseeResteIciEtLeStatutLaNomme) {
+  FauxGoogle faux;
+  Poste a(faux), b(faux);
+  a.connecter(faux);
+  a.executer("INSERT INTO manga (titre) VALUES ('Kaze')");
+  const auto id = a.image("Carte ancienne", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)");
+  const auto s = a.synchroniser();
+  EXPECT_EQ(s["erreur"], nullptr);
+  EXPECT_EQ(s["statut"], "a_jour");
+  EXPECT_EQ(s["images_a_remplacer"],
+            json::Json::array({json::Json{
+                {"table", "lore_image"}, {"id", id}, {"manga_id", 1}, {"manga", "Kaze"}, {"nom", "Carte ancienne"}}}));
+
+  b.connecter(faux);
+  ASSERT_TRUE(b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, a.phrase()));
+  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM manga WHERE titre = 'Kaze'"), 1);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), 0);
+  EXPECT_EQ(b.statut()["images_a_remplacer"], json::Json::array());
+}
+
 std::size_t tetes_de_copie(const FauxGoogle& faux) {
   std::size_t n = 0;
   for (const auto& f : faux.fichiers()) n += f.nom.starts_with(PREFIXE_TETE_COPIE) ? 1 : 0;
