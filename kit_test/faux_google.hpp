@@ -52,6 +52,7 @@ class FauxGoogle {
   FauxGoogle& operator=(const FauxGoogle&) = delete;
 
   std::string adresse() const { return serveur_.adresse(); }
+  std::uint16_t port() const { return serveur_.port(); }
 
   // The access token accepted now ("acces-1" before any refresh) and the refresh token.
   std::string acces() const;

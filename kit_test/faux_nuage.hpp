@@ -40,6 +40,7 @@ class FauxNuage {
   FauxNuage& operator=(const FauxNuage&) = delete;
 
   std::string adresse() const { return serveur_.adresse(); }
+  std::uint16_t port() const { return serveur_.port(); }
 
   // The pair the service accepts now ("acces-1", "renouvellement-1" at the start).
   std::string acces() const;

@@ -20,7 +20,8 @@ enum class CauseSynchro : std::uint8_t {
   CleInvalide,      // data that does not open under the key, a recovery phrase that does not read
   PaquetIllisible,  // a packet, or a change in it, that does not read once opened
   LigneTropGrande,  // a row too large for the store
-  HorsLigne,        // the service was not reached, or did not answer in time
+  HorsLigne,        // the service was not reached, or went silent for the inactivity limit
+  LienTropLent,     // the service was reached, but a transfer outlasted the whole-request bound
   SessionRefusee,   // the service refused the stored sign-in itself
   TropDeDemandes,   // the service asks to slow down
   Service,          // any other refusal of the service, or a reply that cannot be used

@@ -3,6 +3,7 @@
 #include "types/texte.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -140,10 +141,37 @@ std::string liste_sans_proxy() {
   return liste;
 }
 
-// libcurl calls this about once a second, and more often while bytes move.
-static int surveiller_abandon(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const Abandon*>(abandon)->demande() ? 1 : 0;
+namespace {
+
+// The caller's abandon and the inactivity limit, checked as the transfer goes.
+struct Surveillance {
+  const Abandon* abandon = nullptr;
+  std::chrono::milliseconds inactivite{0};
+  curl_off_t octets = 0;  // moved so far, both ways
+  std::chrono::steady_clock::time_point dernier_octet;
+  bool inactive = false;
+};
+
+// libcurl calls this about once a second, and more often while bytes move. Its own low-speed
+// check averages over several seconds, so a silence would be noticed seconds late: the limit is
+// kept here, from the last byte that moved either way.
+int surveiller(void* opaque, curl_off_t, curl_off_t recus, curl_off_t, curl_off_t envoyes) {
+  auto* s = static_cast<Surveillance*>(opaque);
+  if (s->abandon && s->abandon->demande()) return 1;
+  if (s->inactivite.count() > 0) {
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (recus + envoyes != s->octets) {
+      s->octets = recus + envoyes;
+      s->dernier_octet = maintenant;
+    } else if (maintenant - s->dernier_octet >= s->inactivite) {
+      s->inactive = true;
+      return 1;
+    }
+  }
+  return 0;
 }
+
+}  // namespace
 
 ClientHttp::ClientHttp(OptionsClient options) : options_(options) { initialiser_curl(); }
 
@@ -200,12 +228,6 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.delai.count()));
   if (options_.delai_connexion.count() > 0)
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.delai_connexion.count()));
-  if (options_.delai_inactivite.count() > 0) {
-    // Fewer than 1 byte a second for that long: the reply has stalled.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(std::max<std::int64_t>(1, options_.delai_inactivite.count() / 1000)));
-  }
   if (options_.corps_des_refus && !en_flux)
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.taille_max));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, liste.get());
@@ -213,10 +235,11 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, recevoir_entete);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
-  if (requete.abandon) {
+  Surveillance surveillance{requete.abandon, options_.delai_inactivite, 0, std::chrono::steady_clock::now()};
+  if (requete.abandon || options_.delai_inactivite.count() > 0) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, surveiller_abandon);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, requete.abandon);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, surveiller);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &surveillance);
   }
   if (requete.methode == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -226,7 +249,10 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
   }
 
+  const auto debut = std::chrono::steady_clock::now();
+  surveillance.dernier_octet = debut;
   const CURLcode code = curl_easy_perform(h);
+  const auto duree = std::chrono::steady_clock::now() - debut;
   if (collecte.arretee)
     return tl::unexpected(EchecHttp{G::Arretee, "transfert arrêté par l'appelant", false, collecte.commencee});
   if (collecte.refus_coupe) {
@@ -236,13 +262,23 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   }
   if (collecte.trop_long || code == CURLE_FILESIZE_EXCEEDED)
     return tl::unexpected(EchecHttp{G::TropLong, "réponse trop longue"});
+  if (code == CURLE_ABORTED_BY_CALLBACK && surveillance.inactive)
+    return tl::unexpected(EchecHttp{
+        G::Transport, "aucun octet échangé pendant " + std::to_string(options_.delai_inactivite.count() / 1000) + " s",
+        true, collecte.commencee});
   if (code == CURLE_ABORTED_BY_CALLBACK) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
   if (code != CURLE_OK) {
     std::string texte = tampon_erreur[0] != '\0' ? std::string(tampon_erreur) : curl_easy_strerror(code);
     const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;
     const bool injoignable = code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
                              code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT;
-    return tl::unexpected(EchecHttp{genre, std::move(texte), injoignable, collecte.commencee});
+    // libcurl says "timed out" for the connection's limit too; only the whole bound runs its full
+    // length (libcurl counts elapsed time in milliseconds rounded up: one more is allowed for). It
+    // tells of bytes still moving only under a shorter inactivity limit, which a silence meets first.
+    const auto& o = options_;
+    const bool duree_depassee = code == CURLE_OPERATION_TIMEDOUT && o.delai_inactivite.count() > 0 &&
+                                o.delai_inactivite < o.delai && duree + std::chrono::milliseconds(1) >= o.delai;
+    return tl::unexpected(EchecHttp{genre, std::move(texte), injoignable, collecte.commencee, duree_depassee});
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reponse.statut);
   return reponse;

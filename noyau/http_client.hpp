@@ -57,7 +57,8 @@ struct OptionsClient {
   // Refusals (status outside 200-299) come back with an empty body, which is never read:
   // callers that map a refusal by its status alone need not download an error page.
   bool corps_des_refus = true;
-  // The longest wait for the next bytes of a reply. Zero means none.
+  // The longest time without a byte moving either way (the request going out, the reply coming
+  // back, or the wait between them), checked about once a second. Zero means none.
   std::chrono::milliseconds delai_inactivite{0};
 };
 
@@ -71,6 +72,9 @@ struct EchecHttp {
   bool injoignable = false;
   // The reply's head had arrived when the call failed (a body cut short, not an absent reply).
   bool reponse_commencee = false;
+  // The whole-request bound (`delai`) ran out under a shorter `delai_inactivite`: bytes were moving
+  // all along, so the service was reached (a stalled transfer fails on the inactivity limit).
+  bool duree_depassee = false;
 };
 
 class ClientHttp {

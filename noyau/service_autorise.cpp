@@ -32,6 +32,8 @@ std::string base_service(std::string_view adresse) {
 http_client::ClientHttp agent_service(const OptionsService& options) {
   http_client::OptionsClient o;
   o.delai = options.delai;
+  o.delai_inactivite = options.delai_inactivite;
+  o.delai_connexion = options.delai_inactivite;
   o.taille_max = options.taille_max;
   o.corps_des_refus = options.corps_des_refus;
   o.suivre_redirections = false;
@@ -39,6 +41,7 @@ http_client::ClientHttp agent_service(const OptionsService& options) {
 }
 
 Erreur erreur_transport(const http_client::EchecHttp& echec) {
+  if (echec.duree_depassee) return Erreur::synchro("lien trop lent : " + echec.texte, CauseSynchro::LienTropLent);
   const auto cause =
       echec.genre == http_client::EchecHttp::Genre::TropLong ? CauseSynchro::Service : CauseSynchro::HorsLigne;
   return Erreur::synchro("hors ligne : " + echec.texte, cause);

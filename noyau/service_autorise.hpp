@@ -1,6 +1,6 @@
 #pragma once
 // The one way the program calls an outside service the author signed in to (the cloud account,
-// Drive, the music service): addresses below a base, a time-out per request, a cap on the reply,
+// Drive, the music service): addresses below a base, time-outs per request, a cap on the reply,
 // never a redirect (the token would go along to whatever host it names), the method sent as it
 // is, the caller's abandon, and the bearer token with one refresh and one repeat when the service
 // no longer takes it. Failures are Erreur::Synchro with their cause. Blocking: calls run on the
@@ -20,8 +20,18 @@ namespace zarn::service {
 // A base address as every request joins it: without any trailing '/'.
 std::string base_service(std::string_view adresse);
 
+// How long one request may last: the wait for its next bytes, either way (also the connection's
+// own limit), and however steadily they move, the whole. A large body over a slow link takes as
+// long as it needs within the second; a service gone silent fails on the first.
+struct DelaisService {
+  std::chrono::milliseconds inactivite{0};  // zero: `total` alone bounds the request
+  std::chrono::milliseconds total{std::chrono::seconds(30)};
+};
+
 struct OptionsService {
   std::chrono::milliseconds delai{std::chrono::seconds(30)};  // per request, connection included
+  // No byte moving for this long (nor a connection made within it) ends the request; zero: none.
+  std::chrono::milliseconds delai_inactivite{0};
   std::size_t taille_max = 16u * 1024u * 1024u;
   // False: a refusal's body is never downloaded (callers that read the status alone).
   bool corps_des_refus = true;
@@ -55,8 +65,10 @@ Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, con
 Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, const RequeteService& requete,
                                                 const SourceJeton& jeton);
 
-// A call that got no usable reply: "hors ligne : <why>", cause HorsLigne (unreached, timed out,
-// abandoned); a reply past the cap did come, so its cause is the service's (Service).
+// A call that got no usable reply: "hors ligne : <why>", cause HorsLigne (unreached, silent for
+// the inactivity limit, abandoned); a reply past the cap did come, so its cause is the service's
+// (Service); a transfer still moving when the whole-request bound ran out reached the service over
+// a link too slow for it: "lien trop lent : <why>", cause LienTropLent.
 Erreur erreur_transport(const http_client::EchecHttp& echec);
 
 }  // namespace zarn::service

@@ -30,35 +30,6 @@ using json::Json;
 
 namespace {
 
-struct ZarnCompte : ZarnLance {
-  // The loop never runs within a test: every run here is the route's.
-  explicit ZarnCompte(const FauxNuage& nuage)
-      : ZarnLance(VariablesZarn{{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}}) {}
-
-  // The author's browser: the sign-in page of the service, then the return without the session.
-  void connecter(FauxNuage& nuage) const { connecter_nuage(*this, nuage); }
-  // Bytes as the body, not JSON.
-  ReponseTest envoyer_octets(std::string cible, std::string corps) const {
-    RequeteTest r;
-    r.methode = "POST";
-    r.cible = std::move(cible);
-    r.corps = std::move(corps);
-    r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
-    r.entetes.emplace_back("Content-Type", "application/octet-stream");
-    return envoyer_http(adresse.port, r);
-  }
-  // Signed in with the other device's key, as the author does on a second device.
-  void rejoindre(FauxNuage& nuage, const ZarnCompte& premier) const {
-    connecter(nuage);
-    const auto cle = premier.envoyer("GET", "/api/compte/cle");
-    ASSERT_EQ(cle.statut, 200);
-    const std::string phrase = json::lire(cle.corps).value()["phrase"];
-    EXPECT_EQ(json_de("POST", "/api/compte/cle", json::ecrire(Json{{"phrase", phrase}}))["erreur"], nullptr);
-  }
-  Json synchroniser() const { return json_de("POST", "/api/compte/synchroniser"); }
-  std::int64_t premier_manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
-};
-
 TEST(CompteBoutEnBout, ConnexionSynchroCleEffacementDeconnexion) {
   FauxNuage nuage;
   ZarnCompte a(nuage), b(nuage);

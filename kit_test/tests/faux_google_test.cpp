@@ -16,7 +16,7 @@ namespace {
 
 google::ClientDrive client_de(const std::string& adresse, const std::string& renouvellement) {
   return google::nouveau_client_drive(google::adresses_google(adresse, adresse, adresse), "id", std::nullopt,
-                                      renouvellement, std::chrono::seconds(10));
+                                      renouvellement, {std::chrono::seconds(10), std::chrono::seconds(10)});
 }
 
 TEST(FauxGoogle, CinqFormesDeRequete) {

@@ -28,9 +28,11 @@ service::RequeteService requete_nuage(const ClientNuage& client, std::string_vie
 }  // namespace
 
 ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons> jetons,
-                                 std::chrono::milliseconds delai) {
-  return ClientNuage{service::base_service(adresse), std::move(jetons),
-                     service::agent_service({.delai = delai, .taille_max = REPONSE_NUAGE_MAX})};
+                                 service::DelaisService delais) {
+  return ClientNuage{
+      service::base_service(adresse), std::move(jetons),
+      service::agent_service(
+          {.delai = delais.total, .delai_inactivite = delais.inactivite, .taille_max = REPONSE_NUAGE_MAX})};
 }
 
 Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur) {

@@ -14,6 +14,7 @@
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/http_client.hpp"
+#include "noyau/service_autorise.hpp"
 #include "types/json.hpp"
 
 namespace zarn::synchro {
@@ -33,7 +34,10 @@ struct Compte {
   bool operator==(const Compte&) const = default;
 };
 
-inline constexpr std::chrono::seconds DELAI_NUAGE{30};
+// A request to the service fails offline when no byte moves for 30 s (the connection included),
+// and lasts at most 30 minutes in all: a page or a packet carrying the largest picture (about
+// 72 MiB) needs over half a minute at 2 MB/s, and ten at 120 kB/s.
+inline constexpr service::DelaisService DELAIS_NUAGE{std::chrono::seconds(30), std::chrono::minutes(30)};
 // A page of packets is read whole. Bounded, and large enough for a page that holds one packet of
 // the largest row the studio stores (a 40 MiB picture: base64 in the change, then again in the
 // page, about 72 MiB); the push refuses a packet that a page of this size could not carry.
@@ -48,9 +52,9 @@ struct ClientNuage {
   const Abandon* abandon = nullptr;
 };
 
-// The address loses every trailing '/'. The time-out is per request.
+// The address loses every trailing '/'. The limits are per request.
 ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons> jetons,
-                                 std::chrono::milliseconds delai = DELAI_NUAGE);
+                                 service::DelaisService delais = DELAIS_NUAGE);
 
 // POST of the value without authorisation; the reply's JSON value.
 Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur);

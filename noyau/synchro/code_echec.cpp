@@ -12,6 +12,7 @@ std::string_view code_de_cause(CauseSynchro cause) {
     case C::PaquetIllisible: return CODE_PAQUET_ILLISIBLE;
     case C::LigneTropGrande: return CODE_LIGNE_TROP_GRANDE;
     case C::HorsLigne: return "hors_ligne";
+    case C::LienTropLent: return "lien_trop_lent";
     case C::SessionRefusee: return "session_expiree";
     case C::TropDeDemandes: return "trop_de_demandes";
     case C::Service: return "serveur";

@@ -7,7 +7,7 @@
 
 namespace zarn::synchro {
 
-// "cle_invalide", "paquet_illisible", "ligne_trop_grande", "hors_ligne", "session_expiree",
+// "cle_invalide", "paquet_illisible", "ligne_trop_grande", "hors_ligne", "lien_trop_lent", "session_expiree",
 // "trop_de_demandes", "serveur", "pas_connecte", "coffre", "cle_absente", "cle_differente",
 // "interne".
 std::string_view code_de_cause(CauseSynchro cause);

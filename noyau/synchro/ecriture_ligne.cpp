@@ -98,15 +98,17 @@ VueValeur vue_valeur(const json::Json& json) {
 }
 
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
-                                                  const ColonnesChangement& colonnes) {
+                                                  const ColonnesChangement& colonnes,
+                                                  std::vector<std::string>* images_vides) {
   std::vector<ColonneVue> vues;
   vues.reserve(colonnes.size());
   for (const auto& [nom, json] : colonnes) vues.push_back({nom, vue_valeur(json)});
-  return valeurs_de_vues(c, d, vues);
+  return valeurs_de_vues(c, d, vues, images_vides);
 }
 
 Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
-                                            std::span<const ColonneVue> colonnes) {
+                                            std::span<const ColonneVue> colonnes,
+                                            std::vector<std::string>* images_vides) {
   using G = VueValeur::Genre;
   return sans_exception([&]() -> Resultat<ValeursChangement> {
     ValeursLigne valeurs;
@@ -164,7 +166,10 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
           auto octets = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
           // A peer's SVG is kept as drawing only, as one imported here would be.
           if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
-          if (!octets) return Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible));
+          if (!octets) {
+            octets = std::string(IMAGE_VIDE);
+            if (images_vides) images_vides->emplace_back(nom);
+          }
           v = BlobSql{std::move(*octets)};
         }
       }

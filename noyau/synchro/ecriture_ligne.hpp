@@ -45,17 +45,25 @@ struct ValeurRefusee {
 
 using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente, ValeurRefusee>;
 
+// What stands in for a received picture that cannot be kept: an empty drawing, which a new row
+// takes so that it arrives with its children (the sending device keeps the picture and names it;
+// a row already here keeps its own picture, reception.cpp).
+inline constexpr std::string_view IMAGE_VIDE =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)";
+
 // The change's columns that the local table has and that travel, converted: null → NULL, a
 // boolean → 1/0, an integer within the signed 64-bit range → INTEGER, a larger unsigned one or
-// any other number → REAL, a string → TEXT, an array → its compact JSON text, {"b64": …} → BLOB,
-// any other object → NULL. A reference column (a foreign key, or fait's source_id naming a
-// synchronised table) takes only null or {"ref": uuid}: the parent's local rowid, NULL when the
-// parent is buried (ParentEfface instead through a cascading key) or is no synchronised table,
-// a RaisonAttente when the parent has no registration here yet; anything else there (a number
-// would be taken for a local rowid) is a ValeurRefusee. A "b64" that does not decode is
-// Erreur::Synchro "image abîmée".
+// any other number → REAL, a string → TEXT, an array → its compact JSON text, {"b64": …} → BLOB
+// (an SVG picture written again by the cleaner), any other object → NULL. A reference column (a
+// foreign key, or fait's source_id naming a synchronised table) takes only null or {"ref": uuid}:
+// the parent's local rowid, NULL when the parent is buried (ParentEfface instead through a
+// cascading key) or is no synchronised table, a RaisonAttente when the parent has no registration
+// here yet; anything else there (a number would be taken for a local rowid) is a ValeurRefusee.
+// A picture that cannot be kept (a "b64" that does not decode, an SVG the cleaner refuses) becomes
+// IMAGE_VIDE, its column named in `images_vides` when given: one change never stops a receive.
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
-                                                  const ColonnesChangement& colonnes);
+                                                  const ColonnesChangement& colonnes,
+                                                  std::vector<std::string>* images_vides = nullptr);
 
 // A received column value as the conversion sees it, without a JSON value of its own: a scalar,
 // {"ref": text}, {"b64": text}, or any other value (`autre`).
@@ -77,7 +85,8 @@ struct ColonneVue {
 
 // valeurs_de_changement over such views, in the byte order of the column names.
 Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
-                                            std::span<const ColonneVue> colonnes);
+                                            std::span<const ColonneVue> colonnes,
+                                            std::vector<std::string>* images_vides = nullptr);
 
 // UPDATE of the row at `rowid` (the same rowid back, whatever was changed) or INSERT of a new one
 // (its rowid back). The database's error comes back unchanged (Erreur::Base with SQLite's

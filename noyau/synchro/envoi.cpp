@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -92,6 +93,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     LectureCoherente lecture(c);
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
+    std::vector<std::string> refusees;
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
         "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
@@ -110,7 +112,11 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
       Changement ch{std::move(table), std::move(uuid), std::move(hlc), true, {}};
       if (rowid_local) {
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
-        if (auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids))) {
+        refusees.clear();
+        auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
+        // A picture the cleaner refuses stays on this device, as the collection keeps it.
+        if (!refusees.empty()) continue;
+        if (colonnes) {
           ch.efface = false;
           ch.colonnes = std::move(*colonnes);
         }

@@ -6,10 +6,12 @@
 #include <sqlite3.h>
 
 #include "noyau/base/sql_texte.hpp"
+#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
+#include "types/image.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::synchro {
@@ -46,6 +48,13 @@ Resultat<std::optional<std::string>> uuid_reference(Connexion& c, std::string_vi
   return uuids->emplace(std::move(cle), std::move(uuid)).first->second;
 }
 
+// A picture on its way out: an SVG as the cleaner writes it again (what every receiver would
+// keep of it); nothing when the cleaner refuses it.
+std::optional<std::string> image_sortante(std::string octets) {
+  if (reconnaitre_image(octets) != GenreImage::Svg) return octets;
+  return assainir_svg(octets);
+}
+
 Resultat<json::Json> encoder(Connexion& c, ValeurLue& v, std::optional<std::string_view> cible, CacheUuids* uuids) {
   switch (v.type) {
     case SQLITE_INTEGER:
@@ -65,7 +74,8 @@ Resultat<json::Json> encoder(Connexion& c, ValeurLue& v, std::optional<std::stri
 }  // namespace
 
 Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid,
-                                                          CacheUuids* uuids) {
+                                                          CacheUuids* uuids,
+                                                          std::vector<std::string>* images_refusees) {
   return sans_exception([&]() -> Resultat<std::optional<ColonnesChangement>> {
     // One text per table, so the statement is prepared once per connection.
     auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
@@ -102,6 +112,14 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
     for (std::size_t i = 0; i < ligne.size(); ++i) {
       auto& v = ligne[i];
       if (!colonne_synchronisee(d, v.colonne)) continue;
+      if (images_refusees && v.type == SQLITE_BLOB) {
+        if (auto sortante = image_sortante(std::move(v.texte))) {
+          v.texte = std::move(*sortante);
+        } else {
+          images_refusees->push_back(v.colonne);
+          v.type = SQLITE_NULL;
+        }
+      }
       auto valeur = TRY(encoder(c, v, cibles[i], uuids));
       colonnes.emplace(std::move(v.colonne), std::move(valeur));
     }

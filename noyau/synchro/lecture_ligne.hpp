@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
@@ -24,7 +25,11 @@ using CacheUuids = std::map<std::pair<std::string, std::int64_t>, std::optional<
 // as a string; BLOB as {"b64": padded standard base64}. `fait.source_id` refers to the table
 // that the row's `source_genre` names, when that is a synchronised table. Nothing when no row
 // has that rowid; a TEXT that is not UTF-8 is Erreur::Base.
+// `images_refusees`, for a row about to leave this device: an SVG picture goes as the cleaner
+// writes it again, and the columns whose picture the cleaner refuses are listed there (their value
+// is then null: such a row must not leave). Without it, pictures are read as they are stored.
 Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const DescriptionTable& d, std::int64_t rowid,
-                                                          CacheUuids* uuids = nullptr);
+                                                          CacheUuids* uuids = nullptr,
+                                                          std::vector<std::string>* images_refusees = nullptr);
 
 }  // namespace zarn::synchro

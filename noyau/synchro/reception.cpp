@@ -174,6 +174,16 @@ class Attendre {
   IdentiteAttendue* a_;
 };
 
+// A written row whose received picture could not be kept: its sender keeps the picture and names it
+// to the author; the log names it here.
+void noter_images_vides(const ChangementsRecus::Vue& ch, const std::vector<std::string>& colonnes, bool gardee) {
+  for (const auto& colonne : colonnes)
+    journal::avert(CIBLE,
+                   gardee ? "image reçue illisible ou refusée par le nettoyage : celle d'ici est gardée"
+                          : "image reçue illisible ou refusée par le nettoyage : laissée vide ici",
+                   {{"table", std::string(ch.table)}, {"uuid", std::string(ch.uuid)}, {"colonne", colonne}});
+}
+
 // `attendue`: the receive's insert triggers give a new row its registration at once.
 Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
@@ -217,7 +227,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   }
 
   const DescriptionTable* d = TRY(decrire_table(cache, c, ch.table));
-  auto valeurs = TRY(valeurs_de_vues(c, *d, a.colonnes));
+  std::vector<std::string> images_vides;
+  auto valeurs = TRY(valeurs_de_vues(c, *d, a.colonnes, &images_vides));
   if (auto* raison = std::get_if<RaisonAttente>(&valeurs)) return IssueChangement{Genre::EnAttente, raison->texte};
   if (auto* refus = std::get_if<ValeurRefusee>(&valeurs)) {
     journal::avert(CIBLE, "changement reçu refusé",
@@ -228,8 +239,19 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
     return IssueChangement{Genre::Ignoree, {}};
   }
-  const auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
-  if (ligne_valeurs.empty()) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
+  auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
+  // A picture that cannot be kept leaves a row already here its own, and a new row the empty one.
+  const bool image_gardee = rowid && !images_vides.empty();
+  if (image_gardee)
+    std::erase_if(ligne_valeurs,
+                  [&](const auto& v) { return std::ranges::find(images_vides, v.first) != images_vides.end(); });
+  if (ligne_valeurs.empty()) {
+    if (!image_gardee) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
+    // Nothing else to write: the row is at the incoming version all the same.
+    rattacher(c, ch, *rowid, true);
+    noter_images_vides(ch, images_vides, true);
+    return IssueChangement{Genre::Appliquee, {}};
+  }
 
   // Only a uuid unknown here: a known one (buried) keeps its line, re-keyed below.
   Attendre attendre(ligne ? nullptr : attendue, ch);
@@ -250,6 +272,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     // Another row inserted into the table by the same statement took the identity.
     return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
                                  CauseSynchro::Interne));
+  noter_images_vides(ch, images_vides, image_gardee);
   return IssueChangement{Genre::Appliquee, {}};
 }
 

@@ -4,16 +4,20 @@
 #include <vector>
 
 #include "noyau/base/ligne.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/sql.hpp"
 
 namespace zarn::synchro {
 
 namespace {
+
+constexpr const char* CIBLE = "zarn_noyau::synchro";
 
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
@@ -50,38 +54,59 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
 
     const auto lignes = TRY(lignes_sales(c));
+    std::size_t journalisees = 0;
     if (!lignes.empty()) {
       // Before their clocks are replaced; a row that already has an unsent change keeps its note.
       TRY(noter_horloges_avant(c));
       auto non_envoyees = TRY(entrees_non_envoyees(c));
+      ImagesRefusees refusees = TRY(lire_images_refusees(c));
+      const ImagesRefusees refusees_avant = refusees;
+      std::vector<std::string> colonnes_refusees;
       std::int64_t seq = TRY(derniere_seq(c));
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
       for (const auto& ligne : lignes) {
-        const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
-        Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
-        horloge = h;
+        std::optional<ColonnesChangement> colonnes;
+        colonnes_refusees.clear();
         if (ligne.rowid_local) {
           const DescriptionTable* d = TRY(decrire_table(descriptions, c, ligne.table_nom));
-          if (auto colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids))) {
-            ch.efface = false;
-            ch.colonnes = std::move(*colonnes);
-          }
+          colonnes = TRY(lire_colonnes(c, *d, *ligne.rowid_local, &uuids, &colonnes_refusees));
         }
-        contenu.clear();
-        ajouter_changement(contenu, ch);
-
+        // Its earlier unsent version goes whatever comes next: replaced, or held back with it.
         if (auto it = non_envoyees.find(ligne.uuid); it != non_envoyees.end()) {
           for (auto ancienne : it->second) executer_avec(c, "DELETE FROM synchro_journal WHERE seq = ?1", ancienne);
           non_envoyees.erase(it);
         }
+        const LigneImageRefusee cle{ligne.table_nom, ligne.uuid};
+        if (!colonnes_refusees.empty()) {
+          // A picture no device could keep stays here, named to the author; the row's clock stays
+          // that of its last version sent, and the next edit of the row tries again.
+          journal::avert(CIBLE, "image refusée par le nettoyage : gardée sur cet appareil",
+                         {{"table", ligne.table_nom}, {"uuid", ligne.uuid}, {"colonne", colonnes_refusees.front()}});
+          refusees.insert(cle);
+          executer_avec(c, "UPDATE synchro_ligne SET sale = 0 WHERE rowid = ?1", ligne.ligne);
+          continue;
+        }
+        refusees.erase(cle);
+
+        const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
+        Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
+        horloge = h;
+        if (colonnes) {
+          ch.efface = false;
+          ch.colonnes = std::move(*colonnes);
+        }
+        contenu.clear();
+        ajouter_changement(contenu, ch);
         executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
                       ligne.uuid, ch.hlc, contenu);
+        ++journalisees;
         // The line read above, by its rowid rather than its (table_nom, uuid) key: the same row.
         executer_avec(c, "UPDATE synchro_ligne SET sale = 0, hlc = ?1, efface = ?2 WHERE rowid = ?3", ch.hlc,
                       ch.efface ? 1 : 0, ligne.ligne);
       }
+      if (refusees != refusees_avant) TRY(ecrire_images_refusees(c, refusees));
     }
     // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
     if (horloge) {
@@ -89,7 +114,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       if (texte != stockee) TRY(ecrire_etat_synchro(c, "hlc", texte));
     }
     ecriture.valider();
-    return lignes.size();
+    return journalisees;
   });
 }
 

@@ -23,13 +23,16 @@ struct LigneSale {
 
 // Journals every dirty line in the order of its change time (then of its creation), each under
 // the next clock (estampiller), and writes the last clock back. A live row goes with its columns
-// (lire_colonnes); a tombstone, or a line whose row has vanished, as a deletion without columns.
-// A row's earlier unsent entry is replaced, so the journal holds at most one unsent entry per
-// row; a new entry's seq lies beyond every store's sent mark. A row that had a clock and no
-// unsent entry has that clock noted (noter_horloges_avant): what it was before this change.
-// Everything runs in one write transaction (a savepoint inside the caller's): a failure journals
-// nothing. Gives the number of lines journalled. Erreur::Synchro "appareil inconnu" without a
-// device identifier.
+// (lire_colonnes, SVG pictures as the cleaner writes them); a tombstone, or a line whose row has
+// vanished, as a deletion without columns. A row's earlier unsent entry is replaced, so the
+// journal holds at most one unsent entry per row; a new entry's seq lies beyond every store's sent
+// mark. A row that had a clock and no unsent entry has that clock noted (noter_horloges_avant):
+// what it was before this change. A row whose picture the cleaner refuses is not journalled (its
+// earlier unsent entry goes too): its line is marked clean and the row listed among the images
+// refusées, which a later collection of it as a deletion or with a picture the cleaner takes lists
+// no more. Everything runs in one write transaction (a savepoint inside the caller's): a failure
+// journals nothing. Gives the number of lines journalled. Erreur::Synchro "appareil inconnu"
+// without a device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);
 
 // Journals the deletion of (table, uuid) under a clock of its own rather than this device's next

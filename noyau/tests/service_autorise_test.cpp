@@ -1,11 +1,13 @@
 #include "noyau/service_autorise.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/relais_lent.hpp"
 
 namespace zarn {
 namespace {
@@ -135,6 +137,59 @@ TEST(ServiceAutorise, EchecsSansReponse) {
     EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro) << c.chemin;
     EXPECT_EQ(r.error().cause, c.cause) << c.chemin << " " << r.error().texte;
     EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  }
+}
+
+// Over a slow link a transfer lasts as long as its bytes keep moving, up to the whole-request
+// bound: only a service that says nothing for the inactivity limit is offline, and a transfer still
+// moving at the bound reached the service over a link too slow for it.
+TEST(ServiceAutorise, InactiviteEtDureeTotale) {
+  const std::string recu(200'000, 'z');
+  // Larger than what the system takes into its buffers at once (then seen sent, though it trickles
+  // on): the request keeps moving for seconds.
+  const std::string envoye(6'000'000, 'e');
+  FauxServeur faux;
+  faux.repondre("GET", "/gros", ReponseScriptee::texte(recu));
+  faux.par_defaut([](const RequeteRecue& r) { return json_statut(200, std::to_string(r.corps.size())); });
+  test::RelaisLent relais(faux.port(), 0);
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  struct Cas {
+    const char* nom;
+    std::string methode, corps;
+    std::size_t debit;  // 0: the link is silent
+    service::DelaisService delais;
+    std::optional<CauseSynchro> cause;  // nothing: the whole reply
+    std::string debut;
+  };
+  const Cas cas[] = {
+      {"réception de 2 s", "GET", "", 100'000, {seconds(1), seconds(60)}, std::nullopt, ""},
+      {"envoi de 3 s", "POST", envoye, test::DEUX_MO_PAR_SECONDE, {seconds(3), seconds(60)}, std::nullopt, ""},
+      {"service muet", "GET", "", 0, {seconds(1), seconds(60)}, CauseSynchro::HorsLigne, "hors ligne : "},
+      {"plus long que la borne",
+       "GET",
+       "",
+       100'000,
+       {seconds(1), milliseconds(1500)},
+       CauseSynchro::LienTropLent,
+       "lien trop lent : "},
+  };
+  for (const auto& c : cas) {
+    relais.silence(c.debit == 0);
+    relais.debit(c.debit);
+    const auto agent = service::agent_service({.delai = c.delais.total, .delai_inactivite = c.delais.inactivite});
+    Jetons j;
+    auto r = service::envoyer_autorise(
+        agent, {c.methode, relais.adresse() + (c.methode == "GET" ? "/gros" : "/envoi"), c.corps, "text/plain"},
+        j.source());
+    if (!c.cause) {
+      ASSERT_TRUE(r) << c.nom << " : " << r.error().texte;
+      EXPECT_EQ(r->corps, c.methode == "GET" ? recu : std::to_string(envoye.size())) << c.nom;
+      continue;
+    }
+    ASSERT_FALSE(r) << c.nom;
+    EXPECT_EQ(r.error().cause, *c.cause) << c.nom << " : " << r.error().texte;
+    EXPECT_TRUE(r.error().texte.starts_with(c.debut)) << r.error().texte;
   }
 }
 

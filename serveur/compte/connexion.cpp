@@ -60,7 +60,7 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
   if (erreur) return echec_retour(etat, *erreur == "refuse" ? "connexion_refusee" : "connexion_echouee");
   if (!ticket || ticket->empty() || ticket->size() > TAILLE_TICKET_MAX) return echec_retour(etat, "connexion_echouee");
 
-  auto client = synchro::nouveau_client_nuage(adresse, std::nullopt, etat.temps.delai_requetes);
+  auto client = synchro::nouveau_client_nuage(adresse, std::nullopt, etat.temps.delais_requetes);
   client.abandon = &etat.arret;
   auto reponse = synchro::envoyer_requete_nuage(client, "/compte/jetons",
                                                 json::Json{{"ticket", *ticket}, {"verificateur", verificateur}});

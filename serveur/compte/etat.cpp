@@ -69,7 +69,7 @@ ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
     std::lock_guard l(etat.verrou);
     etat.infos.jetons = paire;
   }
-  etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delai_requetes));
+  etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delais_requetes));
   etat.client->abandon = &etat.arret;
   return &*etat.client;
 }
@@ -150,6 +150,7 @@ void champs_json(EcrivainJson& e, const StatutCompte& s) {
   e("erreur", s.erreur);
   e("credits", s.credits);
   e("agent_en_ligne", s.agent_en_ligne);
+  e("images_a_remplacer", s.images_a_remplacer);
 }
 
 StatutCompte statut_compte(EtatCompte& etat) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -18,6 +19,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
 #include "noyau/synchro/client_nuage.hpp"
+#include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/reception.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
@@ -46,11 +48,11 @@ struct DonneesCompte {
   std::optional<std::string> erreur;      // the last error code
 };
 
-// The loop's waits and the requests' time-out; tests shorten them.
+// The loop's waits and the requests' limits; tests shorten them.
 struct TempsCompte {
   std::chrono::milliseconds premiere_attente{std::chrono::seconds(20)};
   std::chrono::milliseconds periode{std::chrono::seconds(120)};
-  std::chrono::milliseconds delai_requetes{synchro::DELAI_NUAGE};
+  service::DelaisService delais_requetes{synchro::DELAIS_NUAGE};
 };
 
 struct EtatCompte {
@@ -133,10 +135,13 @@ struct StatutCompte {
   std::optional<std::string> erreur;
   std::optional<std::int64_t> credits;
   bool agent_en_ligne = false;
+  // Pictures kept on this device, which the author has to replace for them to sync.
+  std::vector<synchro::ImageARemplacer> images_a_remplacer;
 };
 
 void champs_json(EcrivainJson& e, const StatutCompte& s);
 
+// Everything but `images_a_remplacer`, which the database holds (lire_images_a_remplacer).
 StatutCompte statut_compte(EtatCompte& etat);
 
 }  // namespace zarn::compte

@@ -1,5 +1,6 @@
 #include "serveur/compte/routes.hpp"
 
+#include "serveur/communs/images_a_remplacer.hpp"
 #include "serveur/compte/cle.hpp"
 #include "serveur/compte/connexion.hpp"
 #include "serveur/compte/operations.hpp"
@@ -16,7 +17,11 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   const compte::EtatComptePartage c = etat.compte ? etat.compte : std::make_shared<compte::EtatCompte>();
   const auto chemin_base = etat.chemin_base;
   const BasePartagee base = etat.base;
-  auto statut = [c] { return repondre_json(json::JsonOrdonne(compte::statut_compte(*c))); };
+  auto statut = [c, source = SourceBase{etat.chemin_base, etat.base}] {
+    auto s = compte::statut_compte(*c);
+    s.images_a_remplacer = lire_images_a_remplacer(source);
+    return repondre_json(json::JsonOrdonne(s));
+  };
 
   r.get("/api/compte", [statut](const Requete&) { return statut(); });
   r.post("/api/compte/adresse", [c, base, statut](const Requete& q) -> ReponseHttp {

@@ -86,12 +86,12 @@ void reveiller_google(EtatGoogle& etat) {
   if (google_connecte(etat)) etat.reveil.signaler();
 }
 
-ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::seconds delai) {
+ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, service::DelaisService delais) {
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
   auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE) : std::nullopt;
   if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
   auto client =
-      nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delai);
+      nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delais);
   client.abandon = &etat.arret;
   return client;
 }
@@ -123,6 +123,7 @@ void champs_json(EcrivainJson& e, const StatutGoogle& s) {
   e("erreur", s.erreur);
   e("accueil", s.accueil);
   e("rappel", s.rappel);
+  e("images_a_remplacer", s.images_a_remplacer);
 }
 
 StatutGoogle statut_google(EtatGoogle& etat) {

@@ -20,7 +20,9 @@
 #include "noyau/abandon.hpp"
 #include "noyau/erreur.hpp"
 #include "noyau/reveil.hpp"
+#include "noyau/service_autorise.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
+#include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/reception.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
@@ -39,10 +41,13 @@ inline constexpr std::string_view ENTREE_RENOUVELLEMENT_GOOGLE = "google-renouve
 inline constexpr std::string_view ENTREE_CLE_GOOGLE = "google-cle";
 inline constexpr std::string_view GENRE_APPAREIL = "PC";
 
-// The guard's time-outs, per request.
-inline constexpr std::chrono::seconds DELAI_RESTAURATION{120};
-inline constexpr std::chrono::seconds DELAI_DRIVE{30};  // listing copies, erasing, sync runs
-inline constexpr std::chrono::seconds DELAI_DRIVE_ARRET{8};
+// The guard's limits, per request: the longest wait for the next bytes (offline past it), then the
+// whole request, long enough for a large packet or copy over a slow link.
+inline constexpr service::DelaisService DELAI_RESTAURATION{std::chrono::seconds(120), std::chrono::minutes(30)};
+// Listing copies, erasing, sync runs.
+inline constexpr service::DelaisService DELAI_DRIVE{std::chrono::seconds(30), std::chrono::minutes(30)};
+// The last run at shutdown, whose deadline stops it anyway.
+inline constexpr service::DelaisService DELAI_DRIVE_ARRET{std::chrono::seconds(8), std::chrono::seconds(8)};
 
 struct AppareilVu {
   std::string genre;
@@ -140,9 +145,9 @@ void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code)
 void reveiller_google(EtatGoogle& etat);
 
 // The guard before any Drive work: "google_non_configure" without a client, "pas_connecte" without
-// the refresh token; else a client with no access token yet, `delai` per request, stopped by the
+// the refresh token; else a client with no access token yet, `delais` per request, stopped by the
 // shutdown's deadline (`arret`).
-ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, std::chrono::seconds delai);
+ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, service::DelaisService delais);
 
 // A failure of the Google work as a short code, from its cause. A grant the token endpoint
 // refused (cause SessionRefusee) erases the refresh token, so the account shows signed out from
@@ -163,12 +168,15 @@ struct StatutGoogle {
   std::optional<std::string> erreur;
   bool accueil = false;
   bool rappel = false;
+  // Pictures kept on this device, which the author has to replace for them to sync.
+  std::vector<synchro::ImageARemplacer> images_a_remplacer;
 };
 
-// The thirteen keys in order.
+// The fourteen keys in order.
 void champs_json(EcrivainJson& e, const StatutGoogle& s);
 
-// The snapshot: the vault, then the running flag, then the record under the lock.
+// The snapshot: the vault, then the running flag, then the record under the lock. Everything but
+// `images_a_remplacer`, which the database holds (lire_images_a_remplacer).
 StatutGoogle statut_google(EtatGoogle& etat);
 
 }  // namespace zarn::google

@@ -1,5 +1,6 @@
 #include "serveur/google/routes.hpp"
 
+#include "serveur/communs/images_a_remplacer.hpp"
 #include "serveur/communs/source_base.hpp"
 #include "serveur/google/accueil.hpp"
 #include "serveur/google/cle.hpp"
@@ -25,7 +26,9 @@ google::ResultatGoogle<void> sans_panique(F&& operation) {
 
 }  // namespace
 
-ReponseHttp repondre_statut_google(const google::StatutGoogle& statut) {
+ReponseHttp repondre_statut_google(google::EtatGoogle& g, const SourceBase& source) {
+  auto statut = google::statut_google(g);
+  statut.images_a_remplacer = lire_images_a_remplacer(source);
   return repondre_json(json::JsonOrdonne(statut));
 }
 
@@ -34,7 +37,7 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
   const google::EtatGooglePartage g = etat.google ? etat.google : std::make_shared<google::EtatGoogle>();
   const BasePartagee base = etat.base;
   const SourceBase source{etat.chemin_base, etat.base};
-  auto statut = [g] { return repondre_statut_google(google::statut_google(*g)); };
+  auto statut = [g, source] { return repondre_statut_google(*g, source); };
 
   r.get("/api/google", [statut](const Requete&) { return statut(); });
   r.post("/api/google/reveil", [g, statut](const Requete&) {

@@ -2,14 +2,16 @@
 // The Google routes under /api/google. Every one that changes something answers 200 with the whole
 // status, a failure showing as the short code in `erreur`; the key reading answers 404 without a
 // key, and the sign-in return answers the browser with the return page.
+#include "serveur/communs/source_base.hpp"
 #include "serveur/etat.hpp"
 #include "serveur/google/etat.hpp"
 #include "serveur/http/routeur.hpp"
 
 namespace zarn {
 
-// GET /api/google's body, 200.
-ReponseHttp repondre_statut_google(const google::StatutGoogle& statut);
+// GET /api/google's body, 200: the state's snapshot and the pictures to replace, read through
+// `source`.
+ReponseHttp repondre_statut_google(google::EtatGoogle& g, const SourceBase& source);
 
 void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat);
 

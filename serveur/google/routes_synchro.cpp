@@ -32,8 +32,8 @@ std::string code_copie(google::EtatGoogle& g, const Erreur& e) {
 // The guard and the key check, then `travail` with the client and the key; a renewed refresh
 // token goes back to the vault whatever the outcome.
 template <class F>
-ReponseHttp avec_drive(google::EtatGoogle& g, std::chrono::seconds delai, F&& travail) {
-  auto client = google::client_drive(g, delai);
+ReponseHttp avec_drive(google::EtatGoogle& g, service::DelaisService delais, F&& travail) {
+  auto client = google::client_drive(g, delais);
   if (!client) return refus_copie(client.error());
   struct Ranger {
     google::EtatGoogle& g;
@@ -61,7 +61,7 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
   // Null only in tests that build a bare state: the routes are still declared.
   const google::EtatGooglePartage g = etat.google ? etat.google : std::make_shared<google::EtatGoogle>();
   const SourceBase source{etat.chemin_base, etat.base};
-  auto statut = [g] { return repondre_statut_google(google::statut_google(*g)); };
+  auto statut = [g, source] { return repondre_statut_google(*g, source); };
 
   r.post("/api/google/synchroniser", [g, source, statut](const Requete&) {
     // The run records its own outcome; a refused second run shows as "deja_en_cours" until the

@@ -40,9 +40,9 @@ void ranger_renouvellement(EtatGoogle& etat, const ClientDrive& client) {
     (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client.renouvellement);
 }
 
-ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source, std::chrono::seconds delai,
+ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source, service::DelaisService delais,
                                       bool complet) {
-  auto client = client_drive(etat, delai);
+  auto client = client_drive(etat, delais);
   if (!client) return tl::unexpected(client.error());
   auto echec = [&](const Erreur& e) -> ResultatGoogle<IssueRun> {
     ranger_renouvellement(etat, *client);
@@ -105,13 +105,13 @@ std::optional<ReglesBoucle> regles_de(const std::optional<std::string>& texte) {
 
 }  // namespace
 
-ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, std::chrono::seconds delai,
+ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, service::DelaisService delais,
                                          bool complet) {
   if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
   FinRun fin{etat.en_cours};
   ResultatGoogle<IssueRun> issue = tl::unexpected(std::string("interne"));
   try {
-    issue = executer_run(etat, source, delai, complet);
+    issue = executer_run(etat, source, delais, complet);
   } catch (const std::exception& e) {
     journal::erreur(CIBLE, "synchronisation Google interrompue", {{"erreur", e.what()}});
   }

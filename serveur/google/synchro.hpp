@@ -18,7 +18,7 @@ inline constexpr std::chrono::seconds DELAI_ARRET_GOOGLE{8};
 // (a failure there is only logged), the device list and the storage used; the outcome recorded in
 // the state, google.json saved after a success. "deja_en_cours" while another run goes (not
 // recorded); otherwise the code of the failure, recorded.
-ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, std::chrono::seconds delai,
+ResultatGoogle<void> synchroniser_google(EtatGoogle& etat, const SourceBase& source, service::DelaisService delais,
                                          bool complet);
 
 // Local changes wait to be sent to Drive: a dirty row or a journal entry Drive has not had.

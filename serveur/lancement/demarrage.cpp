@@ -8,6 +8,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/compte/relais.hpp"
 #include "serveur/dictee/client_cloud.hpp"
@@ -160,6 +161,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   const auto port_lie = srv->port();
   // Only the instance that will serve writes to the database, before any request can.
   carte_monde::reprendre_anciennes_cartes(etat.base);
+  synchro::nettoyer_images_au_demarrage(etat.base);
 
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
   auto ouvreur = creer_ouvreur();

@@ -1,7 +1,11 @@
 // "Compte et sauvegarde" against the real zarn and the fake cloud service: the address checked
 // before it is sent, sign-in through the service's page, credits, sync, the key and its QR code,
 // the twelve words on a device whose account already holds data (never kept by the drafts
-// script), erase after confirmation; and the header's indicator and sign-in offer.
+// script), erase after confirmation; a picture kept on this device named with a link to it; and
+// the header's indicator and sign-in offer.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { entropyToMnemonic, wordlists } from 'bip39';
@@ -215,6 +219,56 @@ describe('cloud account', () => {
       await contexte.close();
       await zarn.arreter();
       await nuage.arreter();
+    }
+  });
+
+  test('a world picture kept on this device is named, with a link to where it is replaced', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    const env = { ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse };
+    // A data folder that outlives one start: the first makes the database, then, zarn stopped, it
+    // takes what an older version stored without cleaning (a tag left open) and no cleaning recorded.
+    const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-images-'));
+    const premier = await demarrer_zarn({ ...env, ZARN_DONNEES: donnees });
+    await premier.arreter();
+    const svg = Buffer.from('<svg xmlns="http://www.w3.org/2000/svg"><g><rect width="4"/></svg>').toString('hex');
+    execFileSync('sqlite3', [
+      join(donnees, 'zarn.sqlite'),
+      "INSERT INTO manga (titre) VALUES ('Le Sabre de Kiri');" +
+        'INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) ' +
+        `VALUES ((SELECT max(id) FROM manga), 'Carte du vieux port', 'image/svg+xml', 400, 300, 'import', X'${svg}');` +
+        "DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg';",
+    ]);
+    const zarn = await demarrer_zarn({ ...env, ZARN_DONNEES: donnees });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      await ouvrir(page, zarn, '#/reglages/compte');
+      await section(page).getByRole('button', { name: 'Me connecter dans mon navigateur' }).click();
+      await consentir(page, zarn.base);
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      // Named before any run: the start found it; a run goes through all the same.
+      const lien = section(page).getByRole('link', { name: '« Carte du vieux port » dans « Le Sabre de Kiri »' });
+      await lien.waitFor();
+      await section(page).getByText('Ces images restent sur cet appareil', { exact: false }).waitFor();
+      await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
+      await section(page).getByText('Synchronisation terminée.').waitFor();
+      await lien.waitFor();
+      for (const theme of ['sombre', 'clair']) {
+        await poser_theme(page, theme);
+        expect(await axe(page), theme).toEqual([]);
+      }
+      await poser_theme(page, 'sombre');
+      expect(await sous_le_coin(page)).toEqual([]);
+      await lien.scrollIntoViewIfNeeded();
+      await capturer(page, FICHIER, 'compte-images-a-remplacer');
+      // From the keyboard, to the project's world, where the picture is replaced or removed.
+      await lien.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForURL(/#\/m\/\d+\/univers$/);
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      await nuage.arreter();
+      rmSync(donnees, { recursive: true, force: true });
     }
   });
 

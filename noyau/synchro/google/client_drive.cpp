@@ -33,13 +33,15 @@ AdressesGoogle adresses_google(const std::optional<std::string>& comptes, const 
 
 ClientDrive nouveau_client_drive(AdressesGoogle adresses, std::string client_id,
                                  std::optional<std::string> client_secret, std::string renouvellement,
-                                 std::chrono::milliseconds delai) {
-  ClientDrive client{.adresses = std::move(adresses),
-                     .client_id = std::move(client_id),
-                     .client_secret = std::move(client_secret),
-                     .acces = {},
-                     .renouvellement = std::move(renouvellement),
-                     .agent = service::agent_service({.delai = delai, .taille_max = TELECHARGEMENT_MAX})};
+                                 service::DelaisService delais) {
+  ClientDrive client{
+      .adresses = std::move(adresses),
+      .client_id = std::move(client_id),
+      .client_secret = std::move(client_secret),
+      .acces = {},
+      .renouvellement = std::move(renouvellement),
+      .agent = service::agent_service(
+          {.delai = delais.total, .delai_inactivite = delais.inactivite, .taille_max = TELECHARGEMENT_MAX})};
   return client;
 }
 

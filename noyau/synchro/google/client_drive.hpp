@@ -13,6 +13,7 @@
 
 #include "noyau/abandon.hpp"
 #include "noyau/http_client.hpp"
+#include "noyau/service_autorise.hpp"
 
 namespace zarn::google {
 
@@ -68,10 +69,10 @@ struct ClientDrive {
 };
 
 // The agent follows no redirects (the bearer token would go along), hands back every status and
-// reads at most TELECHARGEMENT_MAX bytes; `delai` is per request (30 s for sync runs, 120 s for
-// a restore, 8 s at shutdown).
+// reads at most TELECHARGEMENT_MAX bytes; `delais` are per request (a sync run's requests fail
+// offline after 30 s without a byte moving and last at most 30 minutes; 8 s in all at shutdown).
 ClientDrive nouveau_client_drive(AdressesGoogle adresses, std::string client_id,
                                  std::optional<std::string> client_secret, std::string renouvellement,
-                                 std::chrono::milliseconds delai);
+                                 service::DelaisService delais);
 
 }  // namespace zarn::google

@@ -108,7 +108,7 @@ TEST(ClientNuage, HorsLigne) {
   // A dropped connection and a reply that does not come in time are offline too.
   FauxNuage nuage;
   auto c2 = nouveau_client_nuage(nuage.adresse(), Jetons{nuage.acces(), nuage.renouvellement()},
-                                 std::chrono::milliseconds(300));
+                                 {std::chrono::milliseconds(300), std::chrono::seconds(30)});
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/compte", .fermer = true});
   EXPECT_TRUE(lire_compte(c2).error().texte.starts_with("hors ligne : "));
   nuage.injecter(PanneNuage{

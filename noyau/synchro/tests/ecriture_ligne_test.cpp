@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kit_test/svg_coupes.hpp"
+#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -58,43 +59,63 @@ TEST_F(Ecriture, ValeursJsonEnValeursSql) {
   }
 }
 
-TEST_F(Ecriture, ImageAbimee) {
+// A picture that cannot be kept (its base64 does not decode, the cleaner refuses the SVG) becomes
+// the empty drawing, its column named: the row still arrives, and the receive goes on.
+TEST_F(Ecriture, ImageAbimeeDevientVide) {
   for (const char* b64 :
        {R"({"b64":"AAE"})", R"({"b64":"AB=="})", R"({"b64":"AAB="})", R"({"b64":12})", R"({"b64":"AA AA"})"}) {
-    ColonnesChangement colonnes{{"resume", *json::lire(b64)}};
-    EXPECT_EQ(valeurs_de_changement(*c, d("partie"), colonnes),
-              Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible)))
+    ColonnesChangement colonnes{{"resume", *json::lire(b64)}, {"titre", "Partie"}};
+    std::vector<std::string> vides;
+    const auto v = valeurs_de_changement(*c, d("partie"), colonnes, &vides);
+    ASSERT_TRUE(v) << b64;
+    EXPECT_EQ(std::get<ValeursLigne>(*v),
+              (ValeursLigne{{"resume", BlobSql{std::string(IMAGE_VIDE)}}, {"titre", std::string("Partie")}}))
         << b64;
+    EXPECT_EQ(vides, std::vector<std::string>{"resume"}) << b64;
   }
+  // The empty drawing is one the cleaner keeps as it is.
+  EXPECT_EQ(assainir_svg(IMAGE_VIDE), std::string(IMAGE_VIDE));
 }
 
-// A peer's SVG picture is kept as drawing only; one that is no SVG document is a damaged picture,
-// and other pictures pass as they are.
+// A peer's SVG picture is kept as drawing only; one the cleaner refuses (a mismatched tag an older
+// check let in, a namespace declared through an entity) is left empty; other pictures pass as they
+// are.
 TEST_F(Ecriture, ImagesSvgRecues) {
-  const auto recue = [&](const std::string& octets) {
-    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(octets)}}}};
-    return valeurs_de_changement(*c, d("partie"), colonnes);
-  };
-  const std::string hostile =
-      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s";
-  auto v = recue(hostile);
-  ASSERT_TRUE(v);
-  const auto& octets = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
-  EXPECT_EQ(octets, R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
-                    R"(<rect width="1"/></svg>)");
-  EXPECT_EQ(recue(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)"),
-            Echec(Erreur::synchro("image abîmée", CauseSynchro::PaquetIllisible)));
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
-  v = recue(png);
-  ASSERT_TRUE(v);
-  EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, png);
+  struct Cas {
+    const char* nom;
+    std::string octets;
+    std::string gardes;
+    bool vide;
+  };
+  const Cas cas[] = {
+      {"hostile",
+       R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><rect width="1"/></svg>)",
+       false},
+      {"balise mal fermée", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)", std::string(IMAGE_VIDE), true},
+      {"espace de noms par une entité",
+       R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)"
+       R"(<svg xmlns="&ns;"><rect width="1"/></svg>)",
+       std::string(IMAGE_VIDE), true},
+      {"png", png, png, false},
+  };
+  for (const auto& cas_ : cas) {
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(cas_.octets)}}}};
+    std::vector<std::string> vides;
+    const auto v = valeurs_de_changement(*c, d("partie"), colonnes, &vides);
+    ASSERT_TRUE(v) << cas_.nom;
+    EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, cas_.gardes) << cas_.nom;
+    EXPECT_EQ(vides.size(), cas_.vide ? 1u : 0u) << cas_.nom;
+  }
   // A style sheet whose pieces join into an outside address comes without it.
-  for (const auto& c : zarn::test::svg_references_coupees("http://ailleurs.example")) {
-    v = recue(c.svg);
-    ASSERT_TRUE(v) << c.nom;
+  for (const auto& coupe : zarn::test::svg_references_coupees("http://ailleurs.example")) {
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(coupe.svg)}}}};
+    const auto v = valeurs_de_changement(*c, d("partie"), colonnes, nullptr);
+    ASSERT_TRUE(v) << coupe.nom;
     const auto& gardee = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
-    EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << c.nom << " : " << gardee;
-    EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << c.nom << " : " << gardee;
+    EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << coupe.nom << " : " << gardee;
+    EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << coupe.nom << " : " << gardee;
   }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/transport_memoire.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/reception.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -245,6 +248,79 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     ASSERT_TRUE(relever_changements(*c));
   }
   EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x", CauseSynchro::HorsLigne)), std::nullopt);
+}
+
+// A picture that cannot be kept (the cleaner refuses it, or its base64 does not decode) never stops
+// the receive: a new row arrives with the empty drawing (a styled copy of it finds its parent), a
+// row already here keeps its own, the log names it, the changes around it are applied, the
+// position moves, and later receives go on.
+TEST_F(Reception, UneImageQuiNePeutEtreGardeeNArretePasLaReception) {
+  struct Cas {
+    const char* nom;
+    json::Json image;
+  };
+  const Cas cas[] = {
+      {"balise ouverte", {{"b64", base64_standard(R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)")}}},
+      {"espace de noms par une entité",
+       {{"b64", base64_standard(R"(<?xml version="1.0"?><!DOCTYPE s [<!ENTITY n "http://www.w3.org/2000/svg">]>)"
+                                R"(<svg xmlns="&n;"/>)")}}},
+      {"base64 abîmé", {{"b64", "AAB="}}},
+  };
+  const std::string manga = uuid("manga", 1);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8);
+  std::uint64_t ms = 0;
+  for (const auto& cas_ : cas) {
+    SCOPED_TRACE(cas_.nom);
+    const std::string k = std::to_string(ms);
+    const auto image = [&](const std::string& u, const json::Json& octets, const json::Json& parent) {
+      ColonnesChangement col = colonnes(R"({"genre_image":"image/svg+xml","largeur":400,"hauteur":300,)"
+                                        R"("origine":"import","nom":"Continent"})");
+      col.emplace("manga_id", json::Json{{"ref", manga}});
+      col.emplace("image", octets);
+      col.emplace("parent_id", parent);
+      return Changement{"lore_image", u, h(++ms), false, col};
+    };
+    zarn::journal::Capture log;
+    publier({arc("avant" + k, ++ms, "Avant"), image("img" + k, cas_.image, nullptr),
+             image("style" + k, {{"b64", base64_standard(png)}}, {{"ref", "img" + k}}),
+             arc("apres" + k, ++ms, "Après")});
+    EXPECT_EQ(recevoir(), (BilanReception{4, 4, 0, 0}));
+    EXPECT_EQ(t("SELECT image FROM lore_image WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = 'img" + k +
+                "')"),
+              std::string(IMAGE_VIDE));
+    EXPECT_EQ(n("SELECT count(*) FROM lore_image WHERE parent_id IS NOT NULL AND id = (SELECT rowid_local FROM "
+                "synchro_ligne WHERE uuid = 'style" +
+                k + "')"),
+              1);
+    EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre IN ('Avant', 'Après')"), 2 * (ms / 4));
+    EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), store.paquets.back().numero);
+    EXPECT_TRUE(log.contient("img" + k)) << "le journal ne nomme pas l'image";
+    EXPECT_TRUE(log.contient("lore_image"));
+    // Nothing of it goes back to its sender.
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  }
+
+  // A row already here takes the newer version's other columns and keeps its own picture.
+  c->exec(
+      "INSERT INTO lore_image (id, manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+      "VALUES (50, 1, 'Ici', 'image/png', 400, 300, 'import', X'89504E470D0A1A0A')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const std::string ici = uuid("lore_image", 50);
+  zarn::journal::Capture log;
+  ColonnesChangement col = colonnes(R"({"nom":"Renommée"})");
+  col.emplace("image", cas[0].image);
+  publier({Changement{"lore_image", ici, h(++ms), false, col}});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(t("SELECT nom || ':' || hex(image) FROM lore_image WHERE id = 50"), "Renommée:89504E470D0A1A0A");
+  EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ici + "'"), h(ms));
+  EXPECT_TRUE(log.contient(ici));
+  // Only the picture, and it cannot be kept: the row is at that version all the same.
+  col.erase("nom");
+  publier({Changement{"lore_image", ici, h(++ms), false, col}});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(t("SELECT hex(image) FROM lore_image WHERE id = 50"), "89504E470D0A1A0A");
+  EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ici + "'"), h(ms));
 }
 
 // A large receive goes in lots that each commit and move the position: a packet that fails

@@ -30,7 +30,7 @@ struct BancCompte {
     effacer_variables_fournisseurs();
     Variable v("ZARN_NUAGE_ADRESSE", nuage.adresse());
     etat = compte::creer_etat_compte(rep.chemin(), coffre, ouvreur, 4710, agent_local);
-    etat->temps.delai_requetes = std::chrono::seconds(10);
+    etat->temps.delais_requetes.inactivite = std::chrono::seconds(10);
     base = ouvrir_base(rep.chemin()).value();
     EtatServeur serveur;
     serveur.compte = etat;

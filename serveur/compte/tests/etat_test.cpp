@@ -99,7 +99,7 @@ TEST(EtatCompte, StatutEtFichier) {
             R"({"adresse":")" + nuage.adresse() +
                 R"(","connecte":false,"email":null,"cle_presente":false,"connexion_en_attente":false,)"
                 R"("lien_connexion":null,"derniere_synchro":null,"en_cours":false,"erreur":null,"credits":null,)"
-                R"("agent_en_ligne":false})");
+                R"("agent_en_ligne":false,"images_a_remplacer":[]})");
   b.connecter(nuage);
   auto s = b.statut();
   EXPECT_EQ(s["connecte"], true);

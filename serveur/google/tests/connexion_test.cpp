@@ -250,10 +250,13 @@ TEST(DeconnexionGoogle, RevoqueEtRemetAZero) {
   }
   b.statut(Methode::Post, "/api/google/connexion");
   const auto s = b.statut(Methode::Post, "/api/google/deconnexion");
-  EXPECT_EQ(s, json::lire(R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":false,)"
-                          R"("lien_connexion":null,"statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
-                          R"("appareils":[],"espace_octets":null,"erreur":null,"accueil":false,"rappel":false})")
-                   .value());
+  EXPECT_EQ(
+      s,
+      json::lire(
+          R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":false,)"
+          R"("lien_connexion":null,"statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
+          R"("appareils":[],"espace_octets":null,"erreur":null,"accueil":false,"rappel":false,"images_a_remplacer":[]})")
+          .value());
   EXPECT_EQ(appels(faux, "/revoke"), 1u);
   const auto& d = b.etat->donnees;
   EXPECT_FALSE(d.sub || d.email || d.espace_octets || d.derniere_synchro);

@@ -106,16 +106,17 @@ TEST(EtatGoogle, CorpsDuStatutDansLOrdre) {
     d.connexion = ConnexionEnAttente{"v", "d", "e"};
   }
   // Signed out: the account's figures are hidden, the error and the pending link show.
-  EXPECT_EQ(b.appeler(Methode::Get, "/api/google").corps,
-            R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":true,)"
-            R"("lien_connexion":"https://lien","statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
-            R"("appareils":[],"espace_octets":null,"erreur":"serveur","accueil":true,"rappel":false})");
+  EXPECT_EQ(
+      b.appeler(Methode::Get, "/api/google").corps,
+      R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":true,)"
+      R"("lien_connexion":"https://lien","statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
+      R"("appareils":[],"espace_octets":null,"erreur":"serveur","accueil":true,"rappel":false,"images_a_remplacer":[]})");
   b.connecter(faux);
   EXPECT_EQ(b.appeler(Methode::Get, "/api/google").corps,
             R"({"configure":true,"connecte":true,"email":"a@b.c","connexion_en_attente":true,)"
             R"("lien_connexion":"https://lien","statut":"conflit","derniere_synchro":42,"conflits":2,)"
             R"("appareils":[{"genre":"PC","vu_ms":7,"celui_ci":true},{"genre":"Android","vu_ms":5,"celui_ci":false}],)"
-            R"("espace_octets":900,"erreur":"serveur","accueil":false,"rappel":false})");
+            R"("espace_octets":900,"erreur":"serveur","accueil":false,"rappel":false,"images_a_remplacer":[]})");
 }
 
 TEST(EtatGoogle, LectureDeGoogleJson) {
@@ -264,7 +265,8 @@ TEST(EtatGoogle, GardeDuClientDrive) {
   EXPECT_EQ(client->renouvellement, faux.renouvellement());
   EXPECT_TRUE(client->acces.access_token.empty());
   EXPECT_FALSE(client->renouvellement_change);
-  EXPECT_EQ(client->agent.options().delai, std::chrono::seconds(30));
+  EXPECT_EQ(client->agent.options().delai_inactivite, std::chrono::seconds(30));
+  EXPECT_EQ(client->agent.options().delai, std::chrono::minutes(30));
   // The client reaches the stand-in's Drive: a refresh, then the listing.
   EXPECT_EQ(espace_utilise(*client).value(), 0u);
   EXPECT_EQ(client->acces.access_token, faux.acces());

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "kit_test/relais_lent.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "serveur/google/copies.hpp"
 #include "serveur/google/routes_synchro.hpp"
@@ -45,7 +46,80 @@ struct Poste : BancGoogle {
         .value();
   }
   std::string phrase() { return coffre->lire_coffre(ENTREE_CLE_GOOGLE).value(); }
+  // A world picture of manga 1, written as it is (an older version stored them uncleaned); its id.
+  std::int64_t image(const std::string& nom, const std::string& octets, const std::string& genre = "image/svg+xml") {
+    return avec_base(base,
+                     [&](Connexion& c) {
+                       SQLite::Statement st(
+                           c,
+                           "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+                           "VALUES (1, ?1, 'image/svg+xml', 400, 300, 'import', ?2)");
+                       st.bind(1, nom);
+                       st.bind(2, octets.data(), static_cast<int>(octets.size()));
+                       st.exec();
+                       return c.getLastInsertRowid();
+                     })
+        .value();
+  }
 };
+
+// Drive over a slow link, the whole run through it: a request lasts as long as its bytes keep
+// moving (a piece of several megabytes at 1 MB/s, far past the inactivity limit), a Drive gone
+// silent ends the run offline once nothing moved for that limit, and a transfer still moving at the
+// whole-request bound reached Drive over a link too slow for it.
+TEST(SynchroGoogle, LienLentEtDriveMuet) {
+  FauxGoogle faux;
+  Poste a(faux), b(faux);
+  a.connecter(faux);
+  a.executer("INSERT INTO manga (titre) VALUES ('Kaze')");
+  const std::string image = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(3'000'000, 'p');
+  a.image("Continent", image, "image/png");
+  ASSERT_EQ(a.synchroniser()["erreur"], nullptr);
+
+  b.connecter(faux);
+  ASSERT_TRUE(b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, a.phrase()));
+  zarn::test::RelaisLent lien(faux.port(), 1'000'000);
+  b.etat->adresses = adresses_google(lien.adresse(), lien.adresse(), lien.adresse());
+  using std::chrono::seconds;
+  const auto run = [&](service::DelaisService delais) {
+    const auto issue = synchroniser_google(*b.etat, b.source, delais, false);
+    return issue ? std::string() : issue.error();
+  };
+
+  faux.injecter(PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .delai = std::chrono::hours(1)});
+  EXPECT_EQ(run({seconds(1), seconds(60)}), "hors_ligne");
+  EXPECT_EQ(b.statut()["statut"], "hors_ligne");
+  faux.effacer_pannes();
+  EXPECT_EQ(run({seconds(1), seconds(2)}), "lien_trop_lent");
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), 0);
+
+  EXPECT_EQ(run({seconds(1), seconds(60)}), "");
+  EXPECT_EQ(b.entier("SELECT length(image) FROM lore_image"), static_cast<std::int64_t>(image.size()));
+  EXPECT_GT(lien.octets_relayes(), image.size());
+}
+
+// A world picture an older version stored and the cleaner refuses stays on its device: the run
+// goes through, the status names it, the other device gets everything else.
+TEST(SynchroGoogle, UneImageRefuseeResteIciEtLeStatutLaNomme) {
+  FauxGoogle faux;
+  Poste a(faux), b(faux);
+  a.connecter(faux);
+  a.executer("INSERT INTO manga (titre) VALUES ('Kaze')");
+  const auto id = a.image("Carte ancienne", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)");
+  const auto s = a.synchroniser();
+  EXPECT_EQ(s["erreur"], nullptr);
+  EXPECT_EQ(s["statut"], "a_jour");
+  EXPECT_EQ(s["images_a_remplacer"],
+            json::Json::array({json::Json{
+                {"table", "lore_image"}, {"id", id}, {"manga_id", 1}, {"manga", "Kaze"}, {"nom", "Carte ancienne"}}}));
+
+  b.connecter(faux);
+  ASSERT_TRUE(b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, a.phrase()));
+  EXPECT_EQ(b.synchroniser()["erreur"], nullptr);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM manga WHERE titre = 'Kaze'"), 1);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM lore_image"), 0);
+  EXPECT_EQ(b.statut()["images_a_remplacer"], json::Json::array());
+}
 
 std::size_t tetes_de_copie(const FauxGoogle& faux) {
   std::size_t n = 0;

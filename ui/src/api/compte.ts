@@ -1,7 +1,12 @@
 // The cloud account (Zarn online): its state, address, browser sign-in, sync, key and erase.
 // Every route but the key's answers with the whole state; a failure is a code in `erreur`.
 import { client } from './client';
-import { booleen, entier, nul_ou, objet, texte, type Type } from './verif';
+import { booleen, entier, id, liste, nul_ou, objet, texte, type Type } from './verif';
+
+// A picture kept on this device because Zarn cannot read it safely (the cloud's and Drive's states
+// both list them): its table and row, its project, its own name.
+export const image_a_remplacer = objet({ table: texte, id: id, manga_id: nul_ou(id), manga: texte, nom: texte });
+export type ImageARemplacer = Type<typeof image_a_remplacer>;
 
 const etat_compte = objet({
   adresse: texte,
@@ -15,6 +20,7 @@ const etat_compte = objet({
   erreur: nul_ou(texte),
   credits: nul_ou(entier),
   agent_en_ligne: booleen,
+  images_a_remplacer: liste(image_a_remplacer),
 });
 export type EtatCompte = Type<typeof etat_compte>;
 

@@ -2,7 +2,7 @@
 // encrypted copies of the projects and their restore. Every route but the key's reading and the
 // copies answers with the whole state; a failure is a code in `erreur`.
 import { client } from './client';
-import { cle_a_afficher } from './compte';
+import { cle_a_afficher, image_a_remplacer } from './compte';
 import { booleen, entier, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
 const appareil_google = objet({ genre: texte, vu_ms: entier, celui_ci: booleen });
@@ -23,6 +23,7 @@ const etat_google = objet({
   erreur: nul_ou(texte),
   accueil: booleen,
   rappel: booleen,
+  images_a_remplacer: liste(image_a_remplacer),
 });
 export type EtatGoogle = Type<typeof etat_google>;
 

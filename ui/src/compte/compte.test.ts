@@ -18,6 +18,7 @@ const compte = (plus: Partial<EtatCompte> = {}): EtatCompte => ({
   erreur: null,
   credits: 3,
   agent_en_ligne: true,
+  images_a_remplacer: [],
   ...plus,
 });
 
@@ -35,6 +36,7 @@ const google = (plus: Partial<EtatGoogle> = {}): EtatGoogle => ({
   erreur: null,
   accueil: false,
   rappel: false,
+  images_a_remplacer: [],
   ...plus,
 });
 

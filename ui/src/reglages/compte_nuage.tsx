@@ -14,6 +14,7 @@ import { adresse_a_enregistrer } from '../compte/adresse';
 import { EntreeCle, MontrerCle } from '../compte/cle';
 import { utiliser_compte } from '../compte/etat';
 import { attend_la_cle } from '../compte/google';
+import { ImagesARemplacer } from '../compte/images';
 import { date_ms, message_code } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
@@ -149,6 +150,7 @@ export function CompteNuage() {
                       : z.t('compte.jamais')}
                   </p>
                 </Show>
+                <ImagesARemplacer images={s().images_a_remplacer} />
                 <Show when={s().credits !== null && s().agent_en_ligne}>
                   <p class="compte-credits">{z.t('compte.credits', { n: s().credits! })}</p>
                 </Show>

@@ -23,6 +23,7 @@ const google = (plus: Record<string, unknown> = {}) => ({
   erreur: null,
   accueil: false,
   rappel: false,
+  images_a_remplacer: [],
   ...plus,
 });
 const copie = { projet: 'ab'.repeat(16), titre: 'Kiri', cree_ms: 1767225600000, taille: 3 * 1024 * 1024, ici: false };
@@ -56,6 +57,7 @@ function serveur(reponses: Record<string, Attendue[]>) {
           erreur: null,
           credits: null,
           agent_en_ligne: false,
+          images_a_remplacer: [],
         },
       });
     return json({ statut: 404, corps: { code: 'introuvable', message: "Cet élément n'existe pas ou plus." } });
@@ -193,6 +195,34 @@ describe('Google Drive section', () => {
       bouton(section(hote), 'Relier un autre appareil');
       expect(texte(hote)).not.toContain('À jour');
       expect(Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:'))).toEqual([]);
+    } finally {
+      fin();
+    }
+  });
+
+  it('names the pictures kept here, each linked to where it can be replaced', async () => {
+    serveur({
+      'POST /api/google/reveil': [
+        ok(
+          google({
+            statut: 'a_jour',
+            images_a_remplacer: [
+              { table: 'lore_image', id: 4, manga_id: 7, manga: 'Kiri', nom: 'Continent' },
+              { table: 'pouvoir_fiche', id: 2, manga_id: 7, manga: 'Kiri', nom: '' },
+            ],
+          }),
+        ),
+      ],
+      'GET /api/google/copies': [ok([])],
+    });
+    const { hote, fin } = await ouvrir();
+    try {
+      await attendre(() => texte(hote).includes('Ces images restent sur cet appareil'));
+      const liens = [...section(hote).querySelectorAll<HTMLAnchorElement>('.compte-images a')];
+      expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
+        ['« Continent » dans « Kiri »', '#/m/7/univers'],
+        ['Une image sans nom dans « Kiri »', '#/m/7/pouvoir'],
+      ]);
     } finally {
       fin();
     }

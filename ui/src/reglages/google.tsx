@@ -18,6 +18,7 @@ import {
 } from '../api/google';
 import { EntreeCle, MontrerCle } from '../compte/cle';
 import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from '../compte/google';
+import { ImagesARemplacer } from '../compte/images';
 import { date_ms, jour_ms, message_code, taille_lisible } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
@@ -198,6 +199,7 @@ export function SectionGoogle() {
                     {z.t('google.statut.en_cours')}
                   </p>
                 </Show>
+                <ImagesARemplacer images={e().images_a_remplacer} />
                 <Show when={e().conflits > 0}>
                   <div class="avis compte-conflits">
                     <p>{z.t('google.conflits', { n: e().conflits })}</p>

@@ -153,7 +153,7 @@ TEST(JetonGoogle, MemeJetonDeRenouvellement) {
   zarn::test::FauxServeur serveur;
   serveur.repondre("POST", "/token", json_statut(200, R"({"access_token":"a","refresh_token":"r1"})"));
   auto client = nouveau_client_drive(adresses_google(std::nullopt, serveur.adresse(), std::nullopt), "id", std::nullopt,
-                                     "r1", std::chrono::seconds(5));
+                                     "r1", {std::chrono::seconds(5), std::chrono::seconds(5)});
   ASSERT_TRUE(renouveler_acces(client));
   EXPECT_EQ(client.acces.access_token, "a");
   EXPECT_FALSE(client.renouvellement_change);

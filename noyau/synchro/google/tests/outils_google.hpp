@@ -11,9 +11,10 @@
 namespace zarn::google::test {
 
 inline ClientDrive client_faux(const zarn::test::FauxGoogle& faux, std::optional<std::string> secret = std::nullopt,
-                               std::chrono::milliseconds delai = std::chrono::seconds(20)) {
+                               service::DelaisService delais = {std::chrono::seconds(20), std::chrono::minutes(1)}) {
   const std::string a = faux.adresse();
-  return nouveau_client_drive(adresses_google(a, a, a), "client-zarn", std::move(secret), faux.renouvellement(), delai);
+  return nouveau_client_drive(adresses_google(a, a, a), "client-zarn", std::move(secret), faux.renouvellement(),
+                              delais);
 }
 
 }  // namespace zarn::google::test

@@ -1,0 +1,82 @@
+// The slow link: bytes go through both ways unchanged and counted; silenced, nothing reaches the
+// service and nothing comes back; the program relays the same way.
+#include "kit_test/relais_lent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "kit_test/faux_serveur.hpp"
+#include "kit_test/processus.hpp"
+#include "noyau/http_client.hpp"
+
+namespace zarn::test {
+namespace {
+
+// A body that changes on every byte, so that a chunk lost or repeated shows.
+std::string corps_varie(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+  return s;
+}
+
+// The service answers every request with its body.
+void renvoyer_corps(FauxServeur& s) {
+  s.par_defaut([](const RequeteRecue& r) { return ReponseScriptee::texte(r.corps); });
+}
+
+TEST(RelaisLent, LesOctetsPassentIntactsDansLesDeuxSens) {
+  FauxServeur service;
+  renvoyer_corps(service);
+  // Fast enough for a quick test, slow enough to be paced in many steps.
+  RelaisLent relais(service.port(), 4'000'000);
+  const std::string corps = corps_varie(600'000);
+  http_client::ClientHttp client;
+  const auto r = client.envoyer({"POST", relais.adresse() + "/echo", {{"content-type", "text/plain"}}, corps});
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_EQ(r->statut, 200);
+  EXPECT_TRUE(r->corps == corps) << r->corps.size();
+  ASSERT_EQ(service.requetes().size(), 1u);
+  EXPECT_TRUE(service.requetes()[0].corps == corps);
+  EXPECT_GT(relais.octets_relayes(), 2 * corps.size());
+}
+
+TEST(RelaisLent, UnRelaisMuetNeLaissePasserNiLaDemandeNiDeReponse) {
+  FauxServeur service;
+  renvoyer_corps(service);
+  RelaisLent relais(service.port(), 0);
+  relais.silence(true);
+  http_client::OptionsClient o;
+  o.delai_inactivite = std::chrono::seconds(1);
+  const auto r = http_client::ClientHttp(o).envoyer({"POST", relais.adresse() + "/echo", {}, "bonjour"});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().injoignable) << r.error().texte;
+  EXPECT_EQ(service.nombre_requetes(), 0u);
+  EXPECT_EQ(relais.octets_relayes(), 0u);
+  // Speaking again, the link carries the next request.
+  relais.silence(false);
+  const auto encore = http_client::ClientHttp(o).envoyer({"POST", relais.adresse() + "/echo", {}, "bonjour"});
+  ASSERT_TRUE(encore) << encore.error().texte;
+  EXPECT_EQ(encore->corps, "bonjour");
+}
+
+TEST(RelaisLentProcessus, RelaieCommeLaClasse) {
+  FauxServeur service;
+  renvoyer_corps(service);
+  const char* dir = std::getenv("ZARN_BINAIRE_DIR");
+  Processus p(std::filesystem::path(dir ? dir : "build") / "kit_test" / "zarn_relais_lent",
+              {std::to_string(service.port()), "4000000"}, {});
+  const auto ligne = p.attendre_ligne("relais lent : ");
+  ASSERT_TRUE(ligne) << p.erreurs();
+  const std::string adresse = ligne->substr(ligne->find("http://"));
+  const std::string corps = corps_varie(100'000);
+  const auto r = http_client::ClientHttp().envoyer({"POST", adresse + "/echo", {}, corps});
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_TRUE(r->corps == corps);
+  p.signaler(SIGTERM);
+  EXPECT_EQ(p.attendre_fin(), 0);
+}
+
+}  // namespace
+}  // namespace zarn::test

@@ -1,0 +1,143 @@
+#include "noyau/synchro/nettoyage_images.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noyau/base/ligne.hpp"
+#include "noyau/base/sql_texte.hpp"
+#include "noyau/base/synchro_declencheurs.hpp"
+#include "noyau/image_svg.hpp"
+#include "noyau/journal.hpp"
+#include "noyau/synchro/decimal.hpp"
+#include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/images_refusees.hpp"
+#include "noyau/synchro/reception.hpp"
+#include "noyau/synchro/sql.hpp"
+#include "types/image.hpp"
+
+namespace zarn::synchro {
+
+namespace {
+
+constexpr const char* CIBLE = "zarn_noyau::synchro";
+constexpr std::string_view CLE_VERSION = "nettoyage_svg";
+// Enough of a picture's first bytes to tell an SVG (types/image.hpp reads no further).
+constexpr int TETE = 2048;
+
+struct ImageStockee {
+  std::string table;
+  std::string colonne;
+  std::int64_t rowid = 0;
+};
+
+// The BLOB columns of the synchronised tables, as the schema declares them.
+Resultat<std::vector<std::pair<std::string, std::string>>> colonnes_images(Connexion& c) {
+  std::vector<std::pair<std::string, std::string>> colonnes;
+  for (const auto& liste :
+       {std::span<const std::string_view>(TABLES_013), std::span<const std::string_view>(TABLES_028)})
+    for (const auto table : liste) {
+      SQLite::Statement st(c, "SELECT name FROM pragma_table_info(?1) WHERE upper(type) = 'BLOB'");
+      st.bind(1, std::string(table));
+      while (st.executeStep()) colonnes.emplace_back(std::string(table), TRY(lire_ligne_seule<std::string>(st)));
+    }
+  return colonnes;
+}
+
+// The stored SVG pictures, told by their first bytes only.
+Resultat<std::vector<ImageStockee>> images_svg(Connexion& c) {
+  std::vector<ImageStockee> images;
+  for (const auto& [table, colonne] : TRY(colonnes_images(c))) {
+    const std::string col = identifiant_sql(colonne);
+    SQLite::Statement st(c, "SELECT rowid, substr(" + col + ", 1, " + std::to_string(TETE) + ") FROM " +
+                                identifiant_sql(table) + " WHERE typeof(" + col + ") = 'blob'");
+    while (st.executeStep()) {
+      const auto [rowid, tete] = TRY((lire_ligne<std::int64_t, OctetsBlob>(st)));
+      if (reconnaitre_image(tete.octets) == GenreImage::Svg) images.push_back({table, colonne, rowid});
+    }
+  }
+  return images;
+}
+
+// Whether an older version of the row waits unsent in the journal.
+bool version_non_envoyee(Connexion& c, const std::string& uuid) {
+  SQLite::Statement st(c, "SELECT EXISTS (SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0)");
+  st.bind(1, uuid);
+  return st.executeStep() && st.getColumn(0).getInt() != 0;
+}
+
+void a_collecter(Connexion& c, const std::string& table, std::int64_t rowid) {
+  executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE table_nom = ?1 AND rowid_local = ?2", table, rowid);
+}
+
+// One picture in its own transaction; the list of refused rows updated in memory.
+Resultat<void> nettoyer_une(Connexion& c, const ImageStockee& im, ImagesRefusees& refusees, BilanNettoyage& bilan) {
+  TransactionEcriture t(c);
+  SQLite::Statement lecture(
+      c, "SELECT " + identifiant_sql(im.colonne) + " FROM " + identifiant_sql(im.table) + " WHERE rowid = ?1");
+  lecture.bind(1, im.rowid);
+  if (!lecture.executeStep()) return {};
+  const std::string octets = TRY(lire_ligne_seule<OctetsBlob>(lecture)).octets;
+  lecture.reset();
+  const auto uuid = TRY(uuid_de_ligne(c, im.table, im.rowid));
+  const auto propre = assainir_svg(octets);
+  if (!propre) {
+    ++bilan.refusees;
+    if (uuid) {
+      journal::avert(CIBLE, "image stockée refusée par le nettoyage : gardée telle quelle sur cet appareil",
+                     {{"table", im.table}, {"uuid", *uuid}, {"colonne", im.colonne}});
+      refusees.insert({im.table, *uuid});
+      // Its version waiting in the journal must not leave: the collection drops it.
+      if (version_non_envoyee(c, *uuid)) a_collecter(c, im.table, im.rowid);
+    }
+    t.valider();
+    return {};
+  }
+  // A row that a previous cleaning held back never left: it goes now.
+  const bool retenue = uuid && refusees.erase({im.table, *uuid}) > 0;
+  if (*propre != octets) {
+    ++bilan.nettoyees;
+    TRY(pause_synchro(c, true));
+    SQLite::Statement maj(
+        c, "UPDATE " + identifiant_sql(im.table) + " SET " + identifiant_sql(im.colonne) + " = ?1 WHERE rowid = ?2");
+    maj.bindNoCopy(1, static_cast<const void*>(propre->data()), static_cast<int>(propre->size()));
+    maj.bind(2, im.rowid);
+    maj.exec();
+    TRY(pause_synchro(c, false));
+  }
+  if (retenue || (uuid && *propre != octets && version_non_envoyee(c, *uuid))) a_collecter(c, im.table, im.rowid);
+  t.valider();
+  return {};
+}
+
+}  // namespace
+
+Resultat<std::optional<BilanNettoyage>> nettoyer_images_stockees(Connexion& c) {
+  return sans_exception([&]() -> Resultat<std::optional<BilanNettoyage>> {
+    const auto faite = TRY(lire_etat_synchro(c, CLE_VERSION));
+    if (faite && lire_decimal<int>(*faite).value_or(0) >= VERSION_NETTOYAGE_SVG) return std::nullopt;
+    BilanNettoyage bilan;
+    ImagesRefusees refusees = TRY(lire_images_refusees(c));
+    for (const auto& im : TRY(images_svg(c))) TRY(nettoyer_une(c, im, refusees, bilan));
+    TransactionEcriture t(c);
+    TRY(ecrire_images_refusees(c, refusees));
+    TRY(ecrire_etat_synchro(c, CLE_VERSION, std::to_string(VERSION_NETTOYAGE_SVG)));
+    t.valider();
+    return bilan;
+  });
+}
+
+void nettoyer_images_au_demarrage(const BasePartagee& base) {
+  const auto bilan = avec_base(base, [](Connexion& c) { return nettoyer_images_stockees(c); });
+  if (!bilan) {
+    // Tried again at the next start; meanwhile the collection still keeps a refused picture here.
+    journal::erreur(CIBLE, "nettoyage des images stockées impossible", {{"erreur", affichage_erreur(bilan.error())}});
+    return;
+  }
+  if (*bilan && ((*bilan)->nettoyees > 0 || (*bilan)->refusees > 0))
+    journal::info(
+        CIBLE, "images stockées nettoyées",
+        {{"nettoyees", std::to_string((*bilan)->nettoyees)}, {"refusees", std::to_string((*bilan)->refusees)}});
+}
+
+}  // namespace zarn::synchro
