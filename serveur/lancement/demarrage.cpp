@@ -128,7 +128,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
     journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
     fournisseur = env->fournisseur;
   }
-  auto coffre = creer_coffre();
+  auto coffre = options.coffre ? options.coffre : creer_coffre();
 
   EtatServeur etat;
   etat.donnees = donnees;

@@ -18,6 +18,7 @@
 #include "serveur/google/synchro.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/lancement/instance.hpp"
+#include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/sauvegarde/copie.hpp"
 
@@ -53,6 +54,8 @@ struct OptionsDemarrage {
   // Builds the update engine from ZARN_MAJ_ADRESSE; without it, the engine has no installer platform.
   std::function<std::shared_ptr<maj::MiseAJour>(std::optional<std::string> adresse, OuvreurPartage ouvreur)>
       mise_a_jour;
+  // The vault; without one, the platform's (creer_coffre).
+  CoffrePartage coffre;
 };
 
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port,
