@@ -140,9 +140,20 @@ std::string liste_sans_proxy() {
   return liste;
 }
 
+namespace {
+
+// What stops a call: the caller's abandon, the client's closing.
+struct Arrets {
+  const Abandon* appel;
+  const Abandon* client;
+  bool demande() const { return (appel && appel->demande()) || (client && client->demande()); }
+};
+
+}  // namespace
+
 // libcurl calls this about once a second, and more often while bytes move.
-static int surveiller_abandon(void* abandon, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const Abandon*>(abandon)->demande() ? 1 : 0;
+static int surveiller_abandon(void* arrets, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const Arrets*>(arrets)->demande() ? 1 : 0;
 }
 
 ClientHttp::ClientHttp(OptionsClient options) : options_(options) { initialiser_curl(); }
@@ -213,10 +224,11 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, recevoir_entete);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
-  if (requete.abandon) {
+  const Arrets arrets{requete.abandon, options_.arret.get()};
+  if (arrets.appel || arrets.client) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, surveiller_abandon);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, requete.abandon);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &arrets);
   }
   if (requete.methode == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -226,6 +238,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
   }
 
+  if (arrets.demande()) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
   const CURLcode code = curl_easy_perform(h);
   if (collecte.arretee)
     return tl::unexpected(EchecHttp{G::Arretee, "transfert arrêté par l'appelant", false, collecte.commencee});

@@ -62,9 +62,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem:
                                                           OptionsDemarrage options = {});
 
 // The shutdown's deadline starts (once; later calls keep the first): at DELAI_ARRET from now, every
-// exchange of the cloud account and of Google still going stops, whoever started it (the last
-// runs, a sync asked from the settings, the agent's relay), so that closing never waits on the
-// network longer than that.
+// outside call still going stops, whoever started it (the last runs, a sync asked from the
+// settings, the agent's relay, the music service, a transcription, a model, the map's drawing), so
+// that closing never waits on the network longer than that.
 void armer_arret(EtatLance& etat);
 
 // Runs once before the process exits: the last syncs within the shutdown's deadline (armed here
