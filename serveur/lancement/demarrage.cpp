@@ -177,9 +177,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur())
                                          : maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
-  // The health probe answers on the network thread from what the vault is known to hold: the
-  // entries it asks about are learnt before the first request (the model key's by the check below).
-  coffre->contient_coffre(compte::ENTREE_RENOUVELLEMENT);
+  // The health probe answers on the network thread from what the process holds: whether the vault
+  // has the model key is learnt before the first request, by the check below (the cloud account's
+  // state learnt its own when it was built).
   if (!etat.agent->disponible())
     journal::avert(
         CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
