@@ -112,7 +112,7 @@ void BM_ranger_50_idees(benchmark::State& etat) {
     decisions += "]";
     etat.ResumeTiming();
     const auto r = i.post("/seance/" + seance + "/rangement", decisions);
-    if (r.statut != 200 || r.corps != "50")
+    if (r.statut != 200 || r.corps != R"({"rangees":50,"sauvegarde_impossible":null})")
       etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
   }
   std::error_code ec;

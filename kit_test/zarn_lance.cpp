@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "noyau/fil_reseau.hpp"
+
 namespace zarn::test {
 
 VariablesZarn environnement_zarn(const std::filesystem::path& donnees, VariablesZarn variables) {
@@ -52,10 +54,16 @@ ZarnLance::ZarnLance(std::filesystem::path d, VariablesZarn variables, int signa
 }
 
 ZarnLance::~ZarnLance() {
-  if (processus && !processus->attendre_fin(std::chrono::milliseconds(0))) {
+  if (!processus) return;
+  if (!processus->attendre_fin(std::chrono::milliseconds(0))) {
     processus->signaler(signal_arret);
     processus->attendre_fin();
   }
+  // A route answered on the network thread reached the database, the vault or the disk: the
+  // program logs it, and no test passes over it.
+  const auto sortie = processus->sortie();
+  const auto faute = sortie.find(FAUTE_FIL_RESEAU);
+  EXPECT_EQ(faute, std::string::npos) << sortie.substr(faute == std::string::npos ? 0 : faute, 200);
 }
 
 ReponseTest ZarnLance::envoyer(std::string methode, std::string cible, std::string corps, bool session) const {

@@ -45,7 +45,8 @@ AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesy
 
 // A started zarn as a fixture: its data directory (a temporary one unless given), its process and
 // start address, calls on its session; stopped with `signal_arret` when it goes, unless a test
-// stopped it first.
+// stopped it first. Its log must show no route of the network thread reaching the database, the
+// vault or the disk.
 struct ZarnLance {
   explicit ZarnLance(VariablesZarn variables = {}, int signal_arret = SIGTERM);
   ZarnLance(std::filesystem::path donnees, VariablesZarn variables, int signal_arret = SIGTERM);

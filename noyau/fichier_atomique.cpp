@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "noyau/fil_reseau.hpp"
+
 namespace zarn {
 
 namespace fs = std::filesystem;
@@ -50,6 +52,7 @@ RemplacementFichier::~RemplacementFichier() {
 }
 
 Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::string_view contenu) {
+  verifier_hors_fil_reseau("le disque");
   // A unique name in the same folder: two writers never share a temporary file, and the rename
   // stays on one file system.
   std::string modele = (dossier_de(cible) / ("." + cible.filename().string() + ".XXXXXX")).string();

@@ -143,13 +143,16 @@ std::string liste_sans_proxy() {
 
 namespace {
 
-// The caller's abandon and the inactivity limit, checked as the transfer goes.
+// What stops a call (the caller's abandon, the client's closing) and the inactivity limit,
+// checked as the transfer goes.
 struct Surveillance {
-  const Abandon* abandon = nullptr;
+  const Abandon* appel = nullptr;
+  const Abandon* client = nullptr;
   std::chrono::milliseconds inactivite{0};
   curl_off_t octets = 0;  // moved so far, both ways
   std::chrono::steady_clock::time_point dernier_octet;
   bool inactive = false;
+  bool arret_demande() const { return (appel && appel->demande()) || (client && client->demande()); }
 };
 
 // libcurl calls this about once a second, and more often while bytes move. Its own low-speed
@@ -157,7 +160,7 @@ struct Surveillance {
 // kept here, from the last byte that moved either way.
 int surveiller(void* opaque, curl_off_t, curl_off_t recus, curl_off_t, curl_off_t envoyes) {
   auto* s = static_cast<Surveillance*>(opaque);
-  if (s->abandon && s->abandon->demande()) return 1;
+  if (s->arret_demande()) return 1;
   if (s->inactivite.count() > 0) {
     const auto maintenant = std::chrono::steady_clock::now();
     if (recus + envoyes != s->octets) {
@@ -235,8 +238,9 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, recevoir_entete);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
-  Surveillance surveillance{requete.abandon, options_.delai_inactivite, 0, std::chrono::steady_clock::now()};
-  if (requete.abandon || options_.delai_inactivite.count() > 0) {
+  Surveillance surveillance{requete.abandon, options_.arret.get(), options_.delai_inactivite, 0,
+                            std::chrono::steady_clock::now()};
+  if (surveillance.appel || surveillance.client || options_.delai_inactivite.count() > 0) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, surveiller);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &surveillance);
@@ -249,6 +253,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
   }
 
+  if (surveillance.arret_demande()) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
   const auto debut = std::chrono::steady_clock::now();
   surveillance.dernier_octet = debut;
   const CURLcode code = curl_easy_perform(h);

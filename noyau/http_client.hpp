@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ struct OptionsClient {
   // The longest time without a byte moving either way (the request going out, the reply coming
   // back, or the wait between them), checked about once a second. Zero means none.
   std::chrono::milliseconds delai_inactivite{0};
+  // The program's closing: once raised (at its deadline), every call of this client stops and
+  // fails as abandoned, whatever its own time-outs.
+  std::shared_ptr<const Abandon> arret;
 };
 
 // Why a call failed; the text is the client library's own wording (never holds headers).

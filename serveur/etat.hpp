@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "noyau/abandon.hpp"
 #include "noyau/base/base.hpp"
 #include "serveur/communs/etat_dictee.hpp"
 #include "serveur/ia/discussion.hpp"
@@ -59,6 +60,10 @@ struct EtatServeur {
   std::shared_ptr<compte::EtatCompte> compte;
   // The Google connection; absent in tests that build a bare state.
   std::shared_ptr<google::EtatGoogle> google;
+  // Raised at the closing deadline: every outside call still going through the clients built
+  // with it (the music service, transcription, the models and the map's drawing) stops then.
+  // Absent in tests that build a bare state.
+  AbandonPartage arret;
 };
 
 }  // namespace zarn

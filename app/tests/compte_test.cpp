@@ -1,13 +1,17 @@
 // The cloud account against the real program and the stand-in cloud: the browser sign-in through
 // the simulated return, the status before and after, two devices syncing, the key routes, erasing
-// the online data, sign-out, the agent through the relay with no provider key, closing offline
-// within the shutdown's deadline; and what the sync survives: a 38 MiB world picture, a change
-// stamped with the largest clock, a service that never stops paging.
+// the online data, sign-out, the agent through the relay with no provider key (answering while a
+// sync waits on the service), a session the service refuses, the health probe while the vault
+// takes its time, closing offline within the shutdown's deadline; and what the sync survives: a
+// 38 MiB world picture, a change stamped with the largest clock, a service that never stops paging.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -19,6 +23,7 @@
 #include "kit_test/png.hpp"
 #include "kit_test/repertoire.hpp"
 #include "kit_test/zarn_lance.hpp"
+#include "noyau/fil_reseau.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/scellement.hpp"
@@ -116,6 +121,112 @@ TEST(CompteBoutEnBout, AgentParLeRelaisSansCle) {
   EXPECT_NE(vue["repliques"].back()["reponse"].get<std::string>().find("Bonjour depuis le relais."), std::string::npos)
       << r.corps;
   EXPECT_EQ(z.json_de("GET", "/api/compte")["credits"], 99);
+}
+
+// The agent's question through the relay while a sync run is inside an exchange the service holds:
+// the run holds no lock across the network, so the question is answered in its own time.
+TEST(CompteBoutEnBout, RelaisPendantUneSynchroRetenue) {
+  FauxNuage nuage;
+  ZarnCompte z(nuage);
+  z.connecter(nuage);
+  const auto manga = z.creer_manga("Kaze");
+  // A first run makes the account's key: the next one starts with its fetch.
+  ASSERT_EQ(z.synchroniser()["erreur"], nullptr);
+  nuage.texte_agent("Bonjour depuis le relais.");
+  nuage.retenir();
+  const auto avant = nuage.nombre_requetes();
+  auto synchro = std::async(std::launch::async, [&] { return z.envoyer("POST", "/api/compte/synchroniser"); });
+  ASSERT_TRUE(nuage.attendre_requetes(avant + 1));
+  auto question = std::async(std::launch::async, [&] {
+    return z.envoyer("POST", "/api/mangas/" + std::to_string(manga) + "/agent",
+                     json::ecrire(Json{{"message", "Bonjour"}}));
+  });
+  const bool repondu = question.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool synchro_finie = synchro.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  nuage.relacher();
+  ASSERT_TRUE(repondu) << "la question attend la synchronisation";
+  EXPECT_FALSE(synchro_finie);
+  const auto r = question.get();
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_NE(r.corps.find("Bonjour depuis le relais."), std::string::npos) << r.corps;
+  EXPECT_EQ(json::lire(synchro.get().corps).value()["erreur"], nullptr);
+}
+
+// The service refusing the session itself signs the device out, whichever request meets it: a
+// relay call whose renewal is refused, a sync answered 403 "jeton refusé".
+TEST(CompteBoutEnBout, SessionRefuseeDeconnecte) {
+  struct Cas {
+    std::string nom;
+    std::function<void(FauxNuage&, const ZarnCompte&, std::int64_t)> faire;
+  };
+  const std::vector<Cas> cas{
+      {"renouvellement refusé au relais",
+       [](FauxNuage& nuage, const ZarnCompte& z, std::int64_t manga) {
+         nuage.expirer_acces();
+         nuage.refuser_renouvellement();
+         const auto r = z.envoyer("POST", "/api/mangas/" + std::to_string(manga) + "/agent",
+                                  json::ecrire(Json{{"message", "Bonjour"}}));
+         EXPECT_NE(r.statut, 502) << r.corps;
+       }},
+      {"403 jeton refusé à la synchronisation",
+       [](FauxNuage& nuage, const ZarnCompte& z, std::int64_t) {
+         nuage.injecter(
+             {.methode = "GET", .chemin = "/synchro/paquets", .statut = 403, .corps = R"({"erreur":"jeton refusé"})"});
+         EXPECT_EQ(z.synchroniser()["erreur"], "session_expiree");
+       }},
+  };
+  for (const auto& c : cas) {
+    FauxNuage nuage;
+    ZarnCompte z(nuage);
+    z.connecter(nuage);
+    const auto manga = z.creer_manga("Kaze");
+    // The service has this device's work: a position and a mark wait for it.
+    ASSERT_EQ(z.synchroniser()["erreur"], nullptr) << c.nom;
+    c.faire(nuage, z, manga);
+    const auto s = z.json_de("GET", "/api/compte");
+    EXPECT_EQ(s["connecte"], false) << c.nom;
+    EXPECT_EQ(s["erreur"], "session_expiree") << c.nom;
+    EXPECT_EQ(s["agent_en_ligne"], false) << c.nom;
+    // The pair is gone: nothing more goes to the service with it.
+    const auto avant = nuage.nombre_requetes();
+    EXPECT_EQ(z.synchroniser()["erreur"], "pas_connecte") << c.nom;
+    EXPECT_EQ(nuage.nombre_requetes(), avant) << c.nom;
+    // The service left as an author's sign-out leaves it: the journal waits for it no more.
+    SQLite::Database base((z.donnees / "zarn.sqlite").string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(base.execAndGet("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:nuage'").getInt64(), 0) << c.nom;
+  }
+}
+
+// The health probe while the account's status waits on a vault that takes its time (a locked
+// keyring asking the author): the probe reads what the process holds and answers at once.
+TEST(CompteBoutEnBout, SondePendantUnCoffreQuiFaitAttendre) {
+  FauxNuage nuage;
+  RepertoireTemporaire donnees;
+  // Declared before the program, so that a test stopped early ends the program, and the requests
+  // with it, before it waits for them.
+  std::future<ReponseTest> compte, sonde;
+  std::optional<Processus> processus;
+  const auto adresse = lancer_zarn(
+      processus, donnees.chemin(),
+      {{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}, {"ZARN_COFFRE_RETENU", "cle"}},
+      binaire_zarn().parent_path() / "zarn_essai_coffre");
+  compte = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/compte"); });
+  ASSERT_TRUE(processus->attendre_ligne("coffre retenu : cle"));
+  sonde = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/sante"); });
+  const bool repondu = sonde.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const bool compte_fini = compte.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  processus->signaler(SIGUSR1);
+  ASSERT_TRUE(repondu) << "la sonde attend le coffre";
+  EXPECT_FALSE(compte_fini);
+  const auto r = sonde.get();
+  EXPECT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  const auto s = json::lire(compte.get().corps).value();
+  EXPECT_EQ(s["connecte"], false);
+  EXPECT_EQ(s["cle_presente"], false);
+  processus->signaler(SIGTERM);
+  EXPECT_EQ(processus->attendre_fin(), 0);
+  EXPECT_EQ(processus->sortie().find(FAUTE_FIL_RESEAU), std::string::npos);
 }
 
 TEST(CompteBoutEnBout, FermetureHorsLigneDansLeDelai) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit_test/client_http.hpp"
 #include "kit_test/faux_musique.hpp"
@@ -163,6 +165,25 @@ TEST(MusiqueBoutEnBout, UnRenouvellementManqueNEstPasRedemandeAChaqueSondage) {
     EXPECT_EQ(z.comptes.requetes().size(), 1u) << c.nom;
     EXPECT_EQ(z.json_de("GET", "/api/musique/spotify")["connecte"], c.connecte) << c.nom;
   }
+}
+
+// The Web API refusing every access token while every refresh succeeds. Two minutes of the mini
+// player's polls (40, one every 3 s; nothing here depends on the time between them, so they go
+// one after the other) ask the accounts service once; the polls and the status agree that the
+// author must sign in again.
+TEST(MusiqueBoutEnBout, JetonsNeufsRefusesParLeService) {
+  ZarnMusique z;
+  connecter(z);
+  z.api.panne("GET", "/v1/me/player", PanneMusique::reponse(401, R"({"error":{"status":401}})"));
+  z.comptes.serveur().effacer_requetes();
+  std::vector<std::string> codes;
+  for (int i = 0; i < 40; ++i) codes.push_back(z.json_de("GET", "/api/musique/spotify/lecteur")["erreur"]);
+  EXPECT_EQ(codes.front(), "connexion_perdue");
+  EXPECT_EQ(std::count(codes.begin() + 1, codes.end(), "pas_connecte"), 39);
+  EXPECT_EQ(z.comptes.requetes().size(), 1u);
+  const auto s = z.json_de("GET", "/api/musique/spotify");
+  EXPECT_EQ(s["connecte"], false);
+  EXPECT_EQ(s["disponible"], true);
 }
 
 }  // namespace

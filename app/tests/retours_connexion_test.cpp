@@ -1,6 +1,7 @@
 // The sign-in returns of the model marketplace, the music service and the cloud account against
 // the real program and the services' stand-ins: returns that come together make one exchange,
-// and a return that is not the pending attempt's changes nothing and calls nobody.
+// a return that is not the pending attempt's changes nothing and calls nobody, and one that does
+// not complete leaves the sign-in pending.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -142,6 +143,8 @@ TEST(RetoursConnexion, ServiceDeMusique) {
 
 TEST(RetoursConnexion, CompteEnLigne) {
   Zarn z;
+  // One ticket refused, then slow exchanges.
+  z.nuage.injecter({.methode = "POST", .chemin = "/compte/jetons", .statut = 400, .corps = R"({"erreur":"ticket"})"});
   z.nuage.injecter(
       {.methode = "POST",
        .chemin = "/compte/jetons",
@@ -160,17 +163,32 @@ TEST(RetoursConnexion, CompteEnLigne) {
   EXPECT_EQ(z.statut("GET", "/api/compte")["erreur"], nullptr);
 
   const std::string lien = z.statut("POST", "/api/compte/connexion")["lien_connexion"];
+  // Any page can send the browser to the return: one with an error, then one whose ticket the
+  // service refuses, leave the sign-in pending.
+  EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?erreur=x", {}, false).statut, 200);
+  auto s = z.statut("GET", "/api/compte");
+  EXPECT_EQ(s["connexion_en_attente"], true);
+  EXPECT_EQ(s["erreur"], "connexion_echouee");
+  EXPECT_EQ(echanges(), 0u);
+  EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?ticket=pas-le-bon", {}, false).statut, 200);
+  s = z.statut("GET", "/api/compte");
+  EXPECT_EQ(s["connexion_en_attente"], true);
+  EXPECT_EQ(s["lien_connexion"], lien);
+  EXPECT_EQ(s["connecte"], false);
+  EXPECT_EQ(echanges(), 1u);
+
+  // The author's own return, sent by several tabs at once: one exchange signs in.
   const auto retour = z.nuage.consentir(lien);
   ASSERT_TRUE(retour);
   EXPECT_EQ(z.retours(cible_de(*retour)), TOUS_200);
-  EXPECT_EQ(echanges(), 1u);
-  auto s = z.statut("GET", "/api/compte");
+  EXPECT_EQ(echanges(), 2u);
+  s = z.statut("GET", "/api/compte");
   EXPECT_EQ(s["connecte"], true);
   EXPECT_EQ(s["connexion_en_attente"], false);
   EXPECT_EQ(s["erreur"], nullptr);
   // Later returns, the same one included, find nothing pending.
   EXPECT_EQ(z.retours(cible_de(*retour)), TOUS_200);
   EXPECT_EQ(z.envoyer("GET", "/api/compte/retour?erreur=refuse", {}, false).statut, 200);
-  EXPECT_EQ(echanges(), 1u);
+  EXPECT_EQ(echanges(), 2u);
   EXPECT_EQ(z.statut("GET", "/api/compte")["erreur"], nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include "noyau/base/controles_en_liste.hpp"
 #include "noyau/base/migrations.hpp"
+#include "noyau/fil_reseau.hpp"
 #include "noyau/journal.hpp"
 
 namespace zarn {
@@ -66,6 +67,7 @@ Resultat<BasePartagee> ouvrir_base(const std::filesystem::path& donnees) {
 namespace detail {
 
 std::optional<Erreur> executer(const BasePartagee& base, Appel& appel) {
+  verifier_hors_fil_reseau("la base");
   if (!base.etat_ || !base.etat_->connexion) return Erreur::interne("base non ouverte");
   auto& etat = *base.etat_;
   // A closure calling avec_base again on the same thread would wait on itself forever.

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "noyau/droits_fichier.hpp"
+#include "noyau/fil_reseau.hpp"
 
 namespace zarn {
 
@@ -139,6 +140,7 @@ void Connexion::liberer_requetes() noexcept {
 bool Connexion::dans_transaction() const noexcept { return sqlite3_get_autocommit(getHandle()) == 0; }
 
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin, Confiance confiance) {
+  verifier_hors_fil_reseau("la base");
   std::error_code ec;
   auto absolu = std::filesystem::absolute(chemin, ec);
   if (ec) absolu = chemin;

@@ -9,8 +9,11 @@ namespace {
 
 constexpr std::string_view TYPE_JSON = "application/json; charset=utf-8";
 
-CauseSynchro cause_du_statut(long statut) {
-  if (statut == 401) return CauseSynchro::SessionRefusee;
+// The service refuses a token with 401, or with 403 and "jeton refusé" in its body.
+constexpr std::string_view JETON_REFUSE = "jeton refusé";
+
+CauseSynchro cause_du_statut(long statut, std::string_view erreur) {
+  if (statut == 401 || (statut == 403 && erreur == JETON_REFUSE)) return CauseSynchro::SessionRefusee;
   if (statut == 429) return CauseSynchro::TropDeDemandes;
   return CauseSynchro::Service;
 }
@@ -41,17 +44,25 @@ Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view
   return lire_reponse_nuage(reponse);
 }
 
+Resultat<Jetons> renouveler_jetons(ClientNuage& client) {
+  if (!client.jetons) return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte));
+  const auto nouvelles = TRY(envoyer_requete_nuage(client, "/compte/renouveler",
+                                                   json::Json{{"renouvellement", client.jetons->renouvellement}}));
+  client.jetons = TRY(lire_jetons(nouvelles));
+  return *client.jetons;
+}
+
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
                                                  const std::optional<json::Json>& corps) {
   if (!client.jetons) return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte));
-  const service::SourceJeton jeton{
-      [&]() -> Resultat<std::string> { return client.jetons->acces; },
-      [&]() -> Resultat<std::string> {
-        const auto nouvelles = TRY(envoyer_requete_nuage(
-            client, "/compte/renouveler", json::Json{{"renouvellement", client.jetons->renouvellement}}));
-        client.jetons = TRY(lire_jetons(nouvelles));
-        return client.jetons->acces;
-      }};
+  const service::SourceJeton jeton{[&]() -> Resultat<std::string> { return client.jetons->acces; },
+                                   [&]() -> Resultat<std::string> {
+                                     if (client.renouveler)
+                                       client.jetons = TRY(client.renouveler(*client.jetons));
+                                     else
+                                       TRY(renouveler_jetons(client));
+                                     return client.jetons->acces;
+                                   }};
   // A second 401 goes back as it is: the caller reads it as a refused sign-in.
   return service::envoyer_autorise(client.agent, requete_nuage(client, methode, chemin, corps), jeton);
 }
@@ -63,8 +74,8 @@ Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {
     std::string erreur = "inconnu";
     if (valeur.is_object())
       if (auto it = valeur.find("erreur"); it != valeur.end() && it->is_string()) erreur = it->get<std::string>();
-    return Echec(
-        Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur, cause_du_statut(reponse.statut)));
+    const auto cause = cause_du_statut(reponse.statut, erreur);
+    return Echec(Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur, cause));
   }
   return valeur;
 }

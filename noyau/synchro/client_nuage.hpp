@@ -7,6 +7,7 @@
 // pool. Tokens never go to the log or into an error.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ struct ClientNuage {
   http_client::ClientHttp agent;  // service::agent_service: no redirects, they would carry the token elsewhere
   // Once raised, the request in flight stops and fails as offline (the shutdown's deadline).
   const Abandon* abandon = nullptr;
+  // When set, a pair the service refused is renewed through it instead of by this client alone:
+  // copies of one account's client working at once then renew the pair once, and one that finds
+  // it renewed by another takes the new pair. Given the refused pair, gives the pair to use.
+  std::function<Resultat<Jetons>(const Jetons& refusee)> renouveler;
 };
 
 // The address loses every trailing '/'. The limits are per request.
@@ -59,14 +64,19 @@ ClientNuage nouveau_client_nuage(std::string_view adresse, std::optional<Jetons>
 // POST of the value without authorisation; the reply's JSON value.
 Resultat<json::Json> envoyer_requete_nuage(ClientNuage& client, std::string_view chemin, const json::Json& valeur);
 
+// POST /compte/renouveler with the client's renewal token: the new pair, put in the client. A
+// failure keeps the old pair.
+Resultat<Jetons> renouveler_jetons(ClientNuage& client);
+
 // With the bearer token, the method as given, the body as JSON when there is one. A 401 on the
-// first attempt renews the pair once (POST /compte/renouveler) and repeats the request; a failed
-// renewal is the call's failure and keeps the old pair. Every status comes back as a reply.
+// first attempt renews the pair once (`renouveler` when set, else renouveler_jetons) and repeats
+// the request; a failed renewal is the call's failure and keeps the old pair. Every status comes
+// back as a reply.
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
                                                  const std::optional<json::Json>& corps = std::nullopt);
 
 // The reply's JSON value (null for an empty or non-JSON body), or "serveur <status> : <erreur>"
-// outside 200-299.
+// outside 200-299: a refused session (401, or 403 whose erreur is "jeton refusé") as its cause.
 Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse);
 
 Resultat<Jetons> lire_jetons(const json::Json& valeur);

@@ -145,26 +145,39 @@ TEST(ClientHttp, RefuseLesCaracteresDeControleDansLesEntetesSansRienEnvoyer) {
   EXPECT_EQ(faux.nombre_requetes(), attendues);
 }
 
-// Raised while the server takes its time: the transfer stops long before the reply or the delay.
+// Raised while the server takes its time, the caller's abandon or the client's own stop (the
+// program's closing) ends the transfer long before the reply or the delay; raised before the call,
+// nothing is sent.
 TEST(ClientHttp, UnAbandonArreteLAppelEnCours) {
-  FauxServeur faux;
-  ReponseScriptee lente = ReponseScriptee::texte("trop tard");
-  lente.delai = std::chrono::seconds(20);
-  faux.repondre("POST", "/lent", lente);
-  Abandon abandon;
-  std::thread leveur([&] {
-    if (faux.attendre_requetes(1)) abandon.demander();
-  });
-  Requete q;
-  q.methode = "POST";
-  q.adresse = faux.adresse() + "/lent";
-  q.abandon = &abandon;
-  OptionsClient o;
-  o.delai = std::chrono::seconds(60);
-  const auto r = ClientHttp(o).envoyer(q);
-  leveur.join();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().genre, EchecHttp::Genre::Abandonnee);
+  struct Cas {
+    const char* nom;
+    bool du_client;
+    bool avant;
+  };
+  for (const Cas& c : {Cas{"abandon de l'appel", false, false}, Cas{"arrêt du client", true, false},
+                       Cas{"arrêt du client levé avant l'appel", true, true}}) {
+    FauxServeur faux;
+    ReponseScriptee lente = ReponseScriptee::texte("trop tard");
+    lente.delai = std::chrono::seconds(20);
+    faux.repondre("POST", "/lent", lente);
+    auto abandon = std::make_shared<Abandon>();
+    if (c.avant) abandon->demander();
+    std::thread leveur([&] {
+      if (!c.avant && faux.attendre_requetes(1)) abandon->demander();
+    });
+    Requete q;
+    q.methode = "POST";
+    q.adresse = faux.adresse() + "/lent";
+    if (!c.du_client) q.abandon = abandon.get();
+    OptionsClient o;
+    o.delai = std::chrono::seconds(60);
+    if (c.du_client) o.arret = abandon;
+    const auto r = ClientHttp(o).envoyer(q);
+    leveur.join();
+    ASSERT_FALSE(r) << c.nom;
+    EXPECT_EQ(r.error().genre, EchecHttp::Genre::Abandonnee) << c.nom;
+    EXPECT_EQ(faux.nombre_requetes(), c.avant ? 0u : 1u) << c.nom;
+  }
 }
 
 TEST(ClientHttp, PlafonneLaTailleDeLaReponse) {

@@ -291,8 +291,12 @@ Resultat<void> annuler_actions(Connexion& c, const std::vector<std::int64_t>& id
   }
   try {
     transaction.valider();
-  } catch (const SQLite::Exception&) {
-    return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+  } catch (const SQLite::Exception& e) {
+    // A foreign key the reversal broke: a row written since depends on what the undo takes away.
+    if (e.getExtendedErrorCode() == SQLITE_CONSTRAINT_FOREIGNKEY)
+      return Echec(Erreur::refuse(std::string(PHRASE_DEPENDANCES)));
+    // Any other failure of the commit (a full disk, a busy or damaged file) is the database's.
+    return Echec(erreur_sql(e));
   }
   return {};
 }

@@ -50,7 +50,7 @@ class JournalAction {
 // Reverses the journalled changes of the actions, in the order given, each newest change first,
 // in one transaction whose foreign keys are checked at the commit. Refuse PHRASE_DEPENDANCES when
 // the commit breaks a foreign key or a reversal meets a row changed since; Base when a stored
-// statement is not one allowed statement or fails.
+// statement is not one allowed statement or fails, or the commit fails for any other reason.
 Resultat<void> annuler_actions(Connexion& c, const std::vector<std::int64_t>& ids);
 
 }  // namespace zarn::agent

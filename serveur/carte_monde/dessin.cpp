@@ -2,6 +2,7 @@
 // asking for an image, and the picture that comes back is kept as an `ia` copy.
 #include <sodium.h>
 
+#include "noyau/attente_longue.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/styles_ia.hpp"
@@ -61,7 +62,8 @@ std::string corps_requete(std::string_view modele, std::string_view prompt, std:
 // The outcome of the exchange: the picture, or one of hors_ligne, quota, serveur, sans_image.
 tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon_ia, const std::string& cle,
                                                             std::string corps, const ReglagesStylesIa& reglages) {
-  http_client::OptionsClient options;
+  // The account's client's settings, its stop at the closing deadline included.
+  http_client::OptionsClient options = mon_ia.client ? mon_ia.client->options() : http_client::OptionsClient{};
   options.delai = reglages.delai_dessin;
   options.taille_max = reglages.taille_max_dessin;
   // A redirect would hand the key to whatever host the reply names.
@@ -74,6 +76,8 @@ tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon
                                  mon_ia.base + "/api/v1/chat/completions",
                                  {{"Authorization", "Bearer " + cle}, {"Content-Type", "application/json"}},
                                  std::move(corps)};
+    // A drawing may take minutes: the request pool lends this thread's seat meanwhile.
+    AttenteLongue attente;
     return client.envoyer(requete);
   }();
   if (!reponse) {

@@ -1,17 +1,35 @@
 #include "serveur/compte/connexion.hpp"
 
 #include "noyau/secret.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "types/url.hpp"
 
 namespace zarn::compte {
 
 namespace {
 
-// Records the failure of the sign-in a return took out, unless the author has started another
-// one since, whose status it is no longer.
-bool echec_retour(EtatCompte& etat, std::string_view code) {
+// The pending sign-in a return took out to exchange its ticket.
+struct Tentative {
+  std::string verificateur;
+  std::optional<std::string> lien;
+};
+
+// The code of a return that cannot complete as it stands (no exchange is tried), if it is one.
+std::optional<std::string_view> refus_du_retour(const std::optional<std::string>& ticket,
+                                                const std::optional<std::string>& erreur) {
+  if (erreur) return *erreur == "refuse" ? "connexion_refusee" : "connexion_echouee";
+  if (!ticket || ticket->empty() || ticket->size() > TAILLE_TICKET_MAX) return "connexion_echouee";
+  return std::nullopt;
+}
+
+// The service refused the ticket: the sign-in goes back to pending, with the failure's code, unless
+// the author has started another one since, whose status it is no longer.
+bool rendre_tentative(EtatCompte& etat, Tentative tentative, std::string code) {
   std::lock_guard l(etat.verrou);
-  if (!etat.infos.verificateur) etat.infos.erreur = std::string(code);
+  if (etat.infos.verificateur) return false;
+  etat.infos.verificateur = std::move(tentative.verificateur);
+  etat.infos.lien = std::move(tentative.lien);
+  etat.infos.erreur = std::move(code);
   return false;
 }
 
@@ -45,41 +63,55 @@ void demarrer_connexion_compte(EtatCompte& etat) {
 
 bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string>& ticket,
                                const std::optional<std::string>& erreur) {
-  std::string verificateur, adresse;
+  Tentative tentative;
+  std::string adresse;
   {
-    // Taken out under one holding: the pending sign-in is used up by the first return, whatever
-    // follows, so that returns coming together make one exchange, and a return with nothing
-    // pending changes nothing and calls nobody.
     std::lock_guard l(etat.verrou);
+    // Nothing pending: nothing changes and nobody is called.
     if (!etat.infos.verificateur) return false;
-    verificateur = std::move(*etat.infos.verificateur);
+    // A return that cannot complete leaves the sign-in pending (the route needs no session, so
+    // any page could otherwise end it) and says why in the status.
+    if (auto refus = refus_du_retour(ticket, erreur)) {
+      etat.infos.erreur = std::string(*refus);
+      return false;
+    }
+    // Taken out under one holding, so that returns coming together make one exchange.
+    tentative.verificateur = std::move(*etat.infos.verificateur);
+    tentative.lien = std::move(etat.infos.lien);
     etat.infos.verificateur.reset();
     etat.infos.lien.reset();
     adresse = etat.infos.adresse;
   }
-  if (erreur) return echec_retour(etat, *erreur == "refuse" ? "connexion_refusee" : "connexion_echouee");
-  if (!ticket || ticket->empty() || ticket->size() > TAILLE_TICKET_MAX) return echec_retour(etat, "connexion_echouee");
 
   auto client = synchro::nouveau_client_nuage(adresse, std::nullopt, etat.temps.delais_requetes);
   client.abandon = &etat.arret;
-  auto reponse = synchro::envoyer_requete_nuage(client, "/compte/jetons",
-                                                json::Json{{"ticket", *ticket}, {"verificateur", verificateur}});
+  auto reponse = synchro::envoyer_requete_nuage(
+      client, "/compte/jetons", json::Json{{"ticket", *ticket}, {"verificateur", tentative.verificateur}});
   auto jetons = reponse ? synchro::lire_jetons(*reponse) : Resultat<synchro::Jetons>(Echec(reponse.error()));
-  if (!jetons) return echec_retour(etat, code_erreur_compte(etat, jetons.error()));
+  // A refused ticket is no refused session: a pair already held stays.
+  if (!jetons)
+    return rendre_tentative(etat, std::move(tentative), std::string(synchro::code_echec_synchro(jetons.error())));
 
   client.jetons = std::move(*jetons);
   auto compte = synchro::lire_compte(client);
-  // A pair the vault refused is no sign-in: the status would say signed out.
-  if (!ranger_jetons(etat, client)) return false;
-  if (compte) {
-    std::lock_guard l(etat.verrou);
-    etat.infos.email = compte->email;
-    etat.infos.credits = compte->credits;
-    enregistrer_compte(etat);
-  }
+  const synchro::Jetons paire = *client.jetons;
   {
     std::lock_guard l(etat.verrou_client);
     etat.client = std::move(client);
+  }
+  // A pair the vault refused is no sign-in: the status would say signed out.
+  if (!ranger_jetons(etat, paire)) {
+    std::lock_guard l(etat.verrou_client);
+    if (etat.client && etat.client->jetons == paire) etat.client.reset();
+    return false;
+  }
+  if (compte) {
+    {
+      std::lock_guard l(etat.verrou);
+      etat.infos.email = compte->email;
+      etat.infos.credits = compte->credits;
+    }
+    enregistrer_compte(etat);
   }
   noter_erreur(etat, std::nullopt);
   reveiller(etat);

@@ -21,8 +21,10 @@ std::string adresse_retour_compte(const EtatCompte& etat);
 void demarrer_connexion_compte(EtatCompte& etat);
 
 // The browser's return: true when the tokens were stored. Without a pending sign-in nothing
-// changes. A return that does not complete keeps the pending sign-in: the route needs no session,
-// so any page could otherwise use it up.
+// changes. A return that does not complete (an error, no usable ticket, a ticket the service
+// refuses) keeps the pending sign-in, its code in the status: the route needs no session, so any
+// page could otherwise use it up. Returns coming together make one exchange: the first takes the
+// pending sign-in out, and puts it back when its ticket is refused and no newer sign-in started.
 bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string>& ticket,
                                const std::optional<std::string>& erreur);
 

@@ -43,77 +43,153 @@ EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, Coffre
   etat->agent_local = agent_local;
   if (auto t = temps_de(lire_variable("ZARN_COMPTE_BOUCLE_S"))) etat->temps = *t;
   etat->lot_reception = synchro::lot_changements_configure();
+  relire_connexion(*etat);
   return etat;
 }
 
-bool compte_connecte(EtatCompte& etat) {
+bool compte_connecte(const EtatCompte& etat) { return etat.connecte.load(); }
+
+bool relire_connexion(EtatCompte& etat) {
+  bool adresse = false;
   {
     std::lock_guard l(etat.verrou);
-    if (etat.infos.adresse.empty()) return false;
+    adresse = !etat.infos.adresse.empty();
   }
-  return etat.coffre && etat.coffre->contient_coffre(ENTREE_RENOUVELLEMENT);
+  // Under the vault's lock, so that a sign-out or a sign-in going on meanwhile has the last word.
+  std::lock_guard coffre(etat.verrou_coffre);
+  const bool connecte = adresse && etat.coffre && etat.coffre->contient_coffre(ENTREE_RENOUVELLEMENT);
+  etat.connecte.store(connecte);
+  return connecte;
 }
 
-ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat) {
-  if (etat.client) return &*etat.client;
+namespace {
+
+Echec pas_connecte() { return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte)); }
+
+// The copy a request works with: the slot's, its renewals through the account.
+synchro::ClientNuage copie_pour_requete(EtatCompte& etat, const synchro::ClientNuage& client) {
+  synchro::ClientNuage copie = client;
+  copie.renouveler = [&etat](const synchro::Jetons& refusee) { return renouveler_compte(etat, refusee); };
+  return copie;
+}
+
+}  // namespace
+
+ResultatCompte<synchro::ClientNuage> client_compte(EtatCompte& etat) {
+  std::uint64_t oublis = 0;
+  std::optional<synchro::ClientNuage> client;
+  {
+    std::lock_guard l(etat.verrou_client);
+    if (etat.client) client = copie_pour_requete(etat, *etat.client);
+    oublis = etat.oublis;
+  }
+  if (client) {
+    // A renewed pair the vault refused to take is offered to it again.
+    bool a_ranger = false;
+    {
+      std::lock_guard l(etat.verrou);
+      a_ranger = client->jetons && etat.infos.jetons != client->jetons;
+    }
+    if (a_ranger) ranger_jetons(etat, *client->jetons);
+    return std::move(*client);
+  }
   std::string adresse;
   {
     std::lock_guard l(etat.verrou);
     adresse = etat.infos.adresse;
   }
   if (adresse.empty()) return tl::unexpected(std::string("adresse_absente"));
+  // The vault may take its time (a locked keyring asks the author): no lock is held meanwhile.
   auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT) : std::nullopt;
-  if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
-  synchro::Jetons paire{etat.coffre->lire_coffre(ENTREE_ACCES).value_or(""), std::move(*renouvellement)};
-  {
-    std::lock_guard l(etat.verrou);
-    etat.infos.jetons = paire;
+  if (!renouvellement) {
+    relire_connexion(etat);
+    return tl::unexpected(std::string("pas_connecte"));
   }
-  etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delais_requetes));
-  etat.client->abandon = &etat.arret;
-  return &*etat.client;
+  synchro::Jetons paire{etat.coffre->lire_coffre(ENTREE_ACCES).value_or(""), std::move(*renouvellement)};
+  std::lock_guard l(etat.verrou_client);
+  if (!etat.client) {
+    // A sign-out while the vault was read: what it gave is no one's pair now.
+    if (etat.oublis != oublis) return tl::unexpected(std::string("pas_connecte"));
+    {
+      std::lock_guard e(etat.verrou);
+      etat.infos.jetons = paire;
+    }
+    etat.client.emplace(synchro::nouveau_client_nuage(adresse, std::move(paire), etat.temps.delais_requetes));
+    etat.client->abandon = &etat.arret;
+  }
+  return copie_pour_requete(etat, *etat.client);
 }
 
-bool ranger_jetons(EtatCompte& etat, const synchro::ClientNuage& client) {
-  if (!client.jetons) return true;
+Resultat<synchro::Jetons> renouveler_compte(EtatCompte& etat, const synchro::Jetons& refusee) {
+  std::lock_guard renouvellement(etat.verrou_renouvellement);
+  std::optional<synchro::ClientNuage> client;
+  {
+    std::lock_guard l(etat.verrou_client);
+    if (!etat.client || !etat.client->jetons) return pas_connecte();
+    // Another request renewed it meanwhile: its pair serves.
+    if (*etat.client->jetons != refusee) return *etat.client->jetons;
+    client = *etat.client;
+  }
+  auto paire = TRY(synchro::renouveler_jetons(*client));
+  {
+    std::lock_guard l(etat.verrou_client);
+    // Signed out (or in again) during the renewal: this pair is no one's.
+    if (!etat.client || etat.client->jetons != refusee) return pas_connecte();
+    etat.client->jetons = paire;
+  }
+  ranger_jetons(etat, paire);
+  return paire;
+}
+
+bool ranger_jetons(EtatCompte& etat, const synchro::Jetons& paire) {
   // The vault may take its time (a locked keyring asks the author): the state lock, which the
-  // health probe takes, is not held meanwhile; the pair's two entries are written under a lock
-  // of their own.
+  // health probe's callers take, is not held meanwhile; the pair's two entries are written under
+  // a lock of their own.
   std::lock_guard ecriture(etat.verrou_coffre);
   {
-    std::lock_guard l(etat.verrou);
-    if (etat.infos.jetons == client.jetons) return true;
+    std::lock_guard l(etat.verrou_client);
+    if (!etat.client || etat.client->jetons != paire) return true;
   }
-  const bool ecrits = etat.coffre && etat.coffre->ecrire_coffre(ENTREE_ACCES, client.jetons->acces) &&
-                      etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT, client.jetons->renouvellement);
+  {
+    std::lock_guard l(etat.verrou);
+    if (etat.infos.jetons == paire) return true;
+  }
+  const bool ecrits = etat.coffre && etat.coffre->ecrire_coffre(ENTREE_ACCES, paire.acces) &&
+                      etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT, paire.renouvellement);
+  if (ecrits) etat.connecte.store(true);
   std::lock_guard l(etat.verrou);
   if (ecrits)
-    etat.infos.jetons = client.jetons;
+    etat.infos.jetons = paire;
   else
     etat.infos.erreur = "coffre";
   return ecrits;
 }
 
-void oublier_jetons(EtatCompte& etat, bool client_verrouille) {
-  if (etat.coffre) {
-    etat.coffre->effacer_coffre(ENTREE_ACCES);
-    etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT);
-  }
-  if (client_verrouille) {
-    etat.client.reset();
-  } else {
+void oublier_jetons(EtatCompte& etat) {
+  {
     std::lock_guard l(etat.verrou_client);
     etat.client.reset();
+    ++etat.oublis;
+  }
+  {
+    std::lock_guard coffre(etat.verrou_coffre);
+    etat.connecte.store(false);
+    if (etat.coffre) {
+      etat.coffre->effacer_coffre(ENTREE_ACCES);
+      etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT);
+    }
   }
   std::lock_guard l(etat.verrou);
   etat.infos.jetons.reset();
   etat.infos.credits.reset();
 }
 
-std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille) {
+std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur) {
   // Only a refusal of the session itself, seen at the service's reply, signs the author out.
-  if (erreur.genre == Erreur::Genre::Synchro && erreur.cause == CauseSynchro::SessionRefusee)
-    oublier_jetons(etat, client_verrouille);
+  if (erreur.genre == Erreur::Genre::Synchro && erreur.cause == CauseSynchro::SessionRefusee) {
+    oublier_jetons(etat);
+    etat.service_refuse.store(true);
+  }
   return std::string(synchro::code_echec_synchro(erreur));
 }
 
@@ -125,13 +201,19 @@ void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code) {
     etat.infos.erreur.reset();
 }
 
-void enregistrer_compte(const EtatCompte& etat) {
+void enregistrer_compte(EtatCompte& etat) {
   if (!etat.chemin) return;
+  // The record is copied under the state lock and written outside it: a slow disk never holds up
+  // its readers. The file's own lock keeps two writes in order, the later record last.
+  std::lock_guard fichier(etat.verrou_fichier);
   json::JsonOrdonne j = json::JsonOrdonne::object();
-  j["adresse"] = etat.infos.adresse;
-  j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
-  j["derniere_synchro"] =
-      etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
+  {
+    std::lock_guard l(etat.verrou);
+    j["adresse"] = etat.infos.adresse;
+    j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
+    j["derniere_synchro"] =
+        etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
+  }
   if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
     journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
 }
@@ -155,7 +237,10 @@ void champs_json(EcrivainJson& e, const StatutCompte& s) {
 
 StatutCompte statut_compte(EtatCompte& etat) {
   StatutCompte s;
-  s.connecte = compte_connecte(etat);
+  // The vault first, outside the state lock: a locked keyring may keep it for as long as the
+  // author takes to answer it.
+  s.connecte = relire_connexion(etat);
+  s.cle_presente = etat.coffre && etat.coffre->lire_coffre(ENTREE_CLE).has_value();
   std::lock_guard l(etat.verrou);
   const auto& i = etat.infos;
   s.adresse = i.adresse;
@@ -164,7 +249,6 @@ StatutCompte statut_compte(EtatCompte& etat) {
     s.derniere_synchro = i.derniere_synchro;
     s.credits = i.credits;
   }
-  s.cle_presente = etat.coffre && etat.coffre->lire_coffre(ENTREE_CLE).has_value();
   s.connexion_en_attente = i.verificateur.has_value();
   s.lien_connexion = i.lien;
   s.en_cours = etat.en_cours.load();

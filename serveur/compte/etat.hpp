@@ -1,7 +1,9 @@
 #pragma once
-// The cloud account: the one shared state (its record behind the state lock, the lent cloud client
-// behind the client lock, always taken in that order), compte.json, the vault entries of the
-// token pair and the key, the short error codes and the status body of every account route.
+// The cloud account: the one shared state (its record behind the state lock, the account's cloud
+// client behind the client lock, copied out for each request), compte.json, the vault entries of
+// the token pair and the key, the short error codes and the status body of every account route.
+// No lock here is ever held across the network; the state lock, which the health probe's callers
+// may take, is never held across the vault or the disk either.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -65,16 +67,29 @@ struct EtatCompte {
   // Changes applied per lot of a receive (ZARN_SYNCHRO_LOT; tests make it small).
   std::size_t lot_reception = synchro::LOT_CHANGEMENTS;
 
-  // The client lock: held for the whole of a request made with the lent client.
+  // Held across a renewal of the pair, so that requests going at once renew it once.
+  std::mutex verrou_renouvellement;
+  // Held while the token pair is written to or erased from the vault, and while whether it is
+  // there is read back, so that two pairs never mix and a late write never undoes a sign-out.
+  std::mutex verrou_coffre;
+  // The client lock: the account's client (its address and the pair in use), copied out for each
+  // request and given the pair a renewal brings; held for those copies only.
   std::mutex verrou_client;
   std::optional<synchro::ClientNuage> client;
+  std::uint64_t oublis = 0;  // the pair forgotten so many times (under the client lock)
   // The state lock: short copies and updates only, also under the client lock, never the reverse.
   std::mutex verrou;
   DonneesCompte infos;
-  // Held while the token pair is written to the vault, so that two pairs never mix.
-  std::mutex verrou_coffre;
+  // Held while compte.json is written: the last writer writes the latest record.
+  std::mutex verrou_fichier;
 
+  // Signed in as last known (compte_connecte): read without a lock or the vault.
+  std::atomic<bool> connecte{false};
   std::atomic<bool> en_cours{false};
+  // The service ended the sign-in (a refused session, wherever it was seen): this device is to
+  // leave the service's store as an author's sign-out does, so that the journal stops waiting for
+  // it. Taken by the first caller that holds the database (a run, the loop, erasing online).
+  std::atomic<bool> service_refuse{false};
   // Raised at the shutdown deadline: every exchange through a lent client stops.
   Abandon arret;
 
@@ -95,30 +110,42 @@ using ResultatCompte = tl::expected<T, std::string>;
 EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, CoffrePartage coffre, OuvreurPartage ouvreur,
                                     std::uint16_t port, bool agent_local);
 
-// An address and the vault entry "renouvellement"; the vault is read on every call.
-bool compte_connecte(EtatCompte& etat);
+// Signed in (an address and the vault entry "renouvellement") as last known, without a lock or the
+// vault: the health probe asks it on the network thread.
+bool compte_connecte(const EtatCompte& etat);
 
-// The caller holds the client lock. The client of the slot, else one built from the address and
-// the vault's pair; or the code "adresse_absente" / "pas_connecte".
-ResultatCompte<synchro::ClientNuage*> client_compte(EtatCompte& etat);
+// The same, asking the vault again (the author may have emptied it meanwhile); what compte_connecte
+// answers afterwards.
+bool relire_connexion(EtatCompte& etat);
 
-// Stores the client's pair in the vault when it differs from the pair last stored ("coffre" when
-// the vault refuses, so that the next call tries again). False only then.
-bool ranger_jetons(EtatCompte& etat, const synchro::ClientNuage& client);
+// A copy of the account's client for one request, made with no lock held during the request: the
+// slot's, else one built from the address and the vault's pair (kept in the slot); or the code
+// "adresse_absente" / "pas_connecte". A pair the service refuses is renewed through the account
+// (renouveler_compte), so that copies working at once renew it once.
+ResultatCompte<synchro::ClientNuage> client_compte(EtatCompte& etat);
 
-// Vault entries, the lent client, the pair and the credits all go. `client_verrouille`: the caller
-// already holds the client lock.
-void oublier_jetons(EtatCompte& etat, bool client_verrouille = false);
+// The account's renewal of a refused pair: the pair another request already renewed it to, else a
+// new one from the service, kept in the slot and the vault. A sign-out meanwhile gives "pas connecté".
+Resultat<synchro::Jetons> renouveler_compte(EtatCompte& etat, const synchro::Jetons& refusee);
+
+// Stores the pair in the vault while it is the account's (the slot holds it) and differs from the
+// pair last stored ("coffre" when the vault refuses, so that the next call tries again). False
+// only then.
+bool ranger_jetons(EtatCompte& etat, const synchro::Jetons& paire);
+
+// Vault entries, the account's client, the pair and the credits all go.
+void oublier_jetons(EtatCompte& etat);
 
 // A failure of the cloud client or the sync engine as a code, from its cause; a session the
 // service refused (cause SessionRefusee) forgets the pair.
-std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool client_verrouille = false);
+std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur);
 
 // Sets (or clears) `erreur`.
 void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code);
 
-// The caller holds the state lock. Writes the three keys of compte.json; a failure is ignored.
-void enregistrer_compte(const EtatCompte& etat);
+// Writes the three keys of compte.json as the record holds them now; the caller holds no lock of
+// the state. A failure is logged.
+void enregistrer_compte(EtatCompte& etat);
 
 // Gives the loop its one pending wake-up.
 void reveiller(EtatCompte& etat);

@@ -42,46 +42,44 @@ void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_vie
   }
   oublier_jetons(etat);
   oublier_service(base);
-  std::lock_guard l(etat.verrou);
-  etat.infos.adresse = std::move(adresse);
-  effacer_fiche(etat);
+  {
+    std::lock_guard l(etat.verrou);
+    etat.infos.adresse = std::move(adresse);
+    effacer_fiche(etat);
+  }
   enregistrer_compte(etat);
 }
 
 void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
-  {
-    std::lock_guard l(etat.verrou_client);
-    auto client = client_compte(etat);
-    if (client && (*client)->jetons) {
-      const std::string renouvellement = std::move((*client)->jetons->renouvellement);
-      (*client)->jetons.reset();
-      (void)synchro::envoyer_requete_nuage(**client, "/compte/deconnexion",
-                                           json::Json{{"renouvellement", renouvellement}});
-    }
-  }
+  // The pair is forgotten here first, then the service is told: a request going on meanwhile finds
+  // the author signed out rather than renewing a pair being given up.
+  auto client = client_compte(etat);
   oublier_jetons(etat);
+  if (client && client->jetons) {
+    const std::string renouvellement = std::move(client->jetons->renouvellement);
+    client->jetons.reset();
+    (void)synchro::envoyer_requete_nuage(*client, "/compte/deconnexion",
+                                         json::Json{{"renouvellement", renouvellement}});
+  }
   oublier_service(base);
-  std::lock_guard l(etat.verrou);
-  effacer_fiche(etat);
+  {
+    std::lock_guard l(etat.verrou);
+    effacer_fiche(etat);
+  }
   enregistrer_compte(etat);
 }
 
 void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
   std::optional<std::string> code;
-  {
-    std::lock_guard l(etat.verrou_client);
-    auto client = client_compte(etat);
-    if (!client) {
-      code = client.error();
-    } else {
-      auto reponse = synchro::requete_autorisee(**client, "DELETE", "/synchro/paquets");
-      auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
-      ranger_jetons(etat, **client);
-      if (!lu) code = code_erreur_compte(etat, lu.error(), /*client_verrouille=*/true);
-    }
+  if (auto client = client_compte(etat); !client) {
+    code = client.error();
+  } else {
+    auto reponse = synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets");
+    auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
+    if (!lu) code = code_erreur_compte(etat, lu.error());
   }
   // A sign-in the service ended is left as the author's sign-out leaves it.
-  if (code == "session_expiree") oublier_service(base);
+  if (etat.service_refuse.exchange(false)) oublier_service(base);
   if (!code) {
     auto marque = avec_base(base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); });
     if (!marque) code = "interne";

@@ -13,7 +13,7 @@ namespace zarn::compte {
 // account's record, and the database forgets the previous service's position and mark.
 void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view adresse);
 
-// Tells the service (its answer is ignored), forgets the tokens, clears the e-mail, the last sync,
+// Forgets the tokens, tells the service (its answer is ignored), clears the e-mail, the last sync,
 // the pending sign-in and the error; the database forgets the service's position and mark, so
 // that the journal no longer waits for it. The address and the key stay.
 void deconnecter_compte(EtatCompte& etat, const BasePartagee& base);

@@ -1,5 +1,6 @@
 #include "serveur/compte/relais.hpp"
 
+#include "noyau/attente_longue.hpp"
 #include "types/casse.hpp"
 
 namespace zarn::compte {
@@ -23,22 +24,38 @@ ReponseRelais lire_reponse_relais(const std::string& corps) {
   return r;
 }
 
+// The service refused the session itself (a refused renewal, a 401 after one, a 403 "jeton
+// refusé"): the author is signed out, as by any other cloud call, and told so in the status.
+bool session_refusee(EtatCompte& etat, const Erreur& erreur) {
+  if (erreur.genre != Erreur::Genre::Synchro || erreur.cause != CauseSynchro::SessionRefusee) return false;
+  noter_erreur(etat, code_erreur_compte(etat, erreur));
+  return true;
+}
+
 }  // namespace
 
 Resultat<std::string> relais_agent(EtatCompte& etat, TailleModele taille, const std::vector<MessageIa>& messages) {
-  std::lock_guard verrou_client(etat.verrou_client);
+  // A copy of the account's client: a sync run going on does not hold the relay up.
   auto client = client_compte(etat);
   if (!client) return Echec(Erreur::cle_agent());
   const json::Json corps{{"taille", taille == TailleModele::Grand ? "grand" : "petit"},
                          {"messages", json::Json(messages_relais(messages))},
                          {"json", true}};
-  auto reponse = synchro::requete_autorisee(**client, "POST", "/agent", std::optional<json::Json>(corps));
-  // A renewal may have replaced the pair, whatever came of the call.
-  ranger_jetons(etat, **client);
-  if (!reponse) return Echec(Erreur::agent("relais injoignable"));
+  auto reponse = [&] {
+    // The model may take minutes: the request pool lends this thread's seat meanwhile.
+    AttenteLongue attente;
+    return synchro::requete_autorisee(*client, "POST", "/agent", std::optional<json::Json>(corps));
+  }();
+  if (!reponse) {
+    if (session_refusee(etat, reponse.error())) return Echec(Erreur::cle_agent());
+    return Echec(Erreur::agent("relais injoignable"));
+  }
   const auto lu = lire_reponse_relais(reponse->corps);
   const long statut = reponse->statut;
-  if (statut == 401 || statut == 403) return Echec(Erreur::cle_agent());
+  if (statut == 401 || statut == 403) {
+    if (auto refus = synchro::lire_reponse_nuage(*reponse); !refus) session_refusee(etat, refus.error());
+    return Echec(Erreur::cle_agent());
+  }
   if (statut == 402) return Echec(Erreur::quota_atteint());
   if (statut == 503 && lu.erreur == "relais_non_configure") return Echec(Erreur::cle_agent());
   if (statut < 200 || statut > 299) return Echec(Erreur::agent("relais " + std::to_string(statut) + " : " + lu.erreur));

@@ -1,7 +1,7 @@
 #pragma once
 // The agent's chat through the cloud account's relay: one authorised POST /agent per call, made
-// with the account's lent client under the client lock (so relay calls wait for a sync run and
-// the other account exchanges), the remaining credits stored in the account state.
+// with a copy of the account's client (so a sync run or another account exchange going on does not
+// hold it up), the remaining credits stored in the account state.
 #include <string>
 #include <vector>
 
@@ -12,7 +12,8 @@ namespace zarn::compte {
 
 // The blocking exchange: the reply text as received, or CleAgent (no account, refused, relay not
 // set up), QuotaAtteint (402), Agent "relais injoignable", "relais <status> : <erreur>" or
-// "réponse vide".
+// "réponse vide". A session the service refuses (its renewal refused, a 401 after it, a 403 "jeton
+// refusé") signs the author out with "session_expiree" and gives CleAgent.
 Resultat<std::string> relais_agent(EtatCompte& etat, TailleModele taille, const std::vector<MessageIa>& messages);
 
 // The relay as a chat object, which the chat routing picks when the account is the route; it is

@@ -41,8 +41,8 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
     compte::demarrer_connexion_compte(*c);
     return statut();
   });
-  // Reached from the service's page in the browser, without the session token: the first return
-  // uses up the pending sign-in, and any other finds nothing to exchange.
+  // Reached from the service's page in the browser, without the session token: only a return that
+  // completes ends the pending sign-in.
   r.get("/api/compte/retour",
         [c](const Requete& q) -> ReponseHttp {
           auto ticket = TRY(http::parametre_unique(q, "ticket"));

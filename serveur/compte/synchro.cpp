@@ -20,14 +20,12 @@ struct FinRun {
   ~FinRun() { drapeau.store(false); }
 };
 
-// The caller holds the client lock.
 ResultatCompte<synchro::CleCompte> cle_du_compte(EtatCompte& etat, synchro::ClientNuage& client) {
   if (auto phrase = etat.coffre->lire_coffre(ENTREE_CLE))
     if (auto cle = synchro::lire_phrase_secours(*phrase)) return std::move(*cle);
   // No readable key here: only an account that holds no data yet may get a new one.
   auto compte = synchro::lire_compte(client);
-  if (!compte) return tl::unexpected(code_erreur_compte(etat, compte.error(), true));
-  ranger_jetons(etat, client);
+  if (!compte) return tl::unexpected(code_erreur_compte(etat, compte.error()));
   if (compte->octets != 0) return tl::unexpected(std::string("cle_absente"));
   auto cle = synchro::nouvelle_cle_compte();
   if (!cle) return tl::unexpected(std::string("interne"));
@@ -40,36 +38,37 @@ ResultatCompte<synchro::CleCompte> cle_du_compte(EtatCompte& etat, synchro::Clie
 ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
                                                    const std::optional<std::filesystem::path>& chemin_base,
                                                    bool lire_compte_apres) {
-  if (!compte_connecte(etat)) return tl::unexpected(std::string("pas_connecte"));
-  std::lock_guard verrou_client(etat.verrou_client);
+  if (!relire_connexion(etat)) return tl::unexpected(std::string("pas_connecte"));
+  // The run's own copy of the account's client: no lock is held while packets travel, so the
+  // agent's relay and the other account requests go on meanwhile; a renewal goes through the
+  // account, which keeps the new pair.
   auto client = client_compte(etat);
   if (!client) return tl::unexpected(client.error());
-  auto cle = cle_du_compte(etat, **client);
+  auto cle = cle_du_compte(etat, *client);
   if (!cle) return tl::unexpected(cle.error());
 
   // A connection of its own: the studio keeps its own while packets travel.
   Resultat<synchro::BilanSynchro> cycle = Echec(Erreur::interne("base sans fichier"));
   if (chemin_base) {
     auto connexion = synchro::ouvrir_connexion_cycle(*chemin_base);
-    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, **client, etat.lot_reception)
+    cycle = connexion ? synchro::synchroniser_nuage(**connexion, *cle, *client, etat.lot_reception)
                       : Resultat<synchro::BilanSynchro>(Echec(connexion.error()));
   }
   if (lire_compte_apres) {
-    if (auto compte = synchro::lire_compte(**client)) {
+    if (auto compte = synchro::lire_compte(*client)) {
       std::lock_guard l(etat.verrou);
       etat.infos.email = compte->email;
       etat.infos.credits = compte->credits;
     }
   }
-  ranger_jetons(etat, **client);
-  if (!cycle) return tl::unexpected(code_erreur_compte(etat, cycle.error(), true));
+  if (!cycle) return tl::unexpected(code_erreur_compte(etat, cycle.error()));
   return std::move(*cycle);
 }
 
-// The service ended the sign-in (code_erreur_compte forgot the tokens): this device leaves the
-// service as the author's sign-out does, so that the journal stops waiting for it.
-void oublier_service_refuse(const std::optional<std::filesystem::path>& chemin_base) {
-  if (!chemin_base) return;
+// The service ended the sign-in (code_erreur_compte forgot the tokens, here or at the relay): this
+// device leaves the service as the author's sign-out does, so that the journal stops waiting for it.
+void oublier_service_refuse(EtatCompte& etat, const std::optional<std::filesystem::path>& chemin_base) {
+  if (!chemin_base || !etat.service_refuse.exchange(false)) return;
   auto c = synchro::ouvrir_connexion_cycle(*chemin_base);
   if (!c || !synchro::oublier_voie(**c, synchro::Voie::Nuage)) journal::avert(CIBLE, "position du service non oubliée");
 }
@@ -82,15 +81,17 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
   if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
   FinRun fin{etat.en_cours};
   auto issue = executer_run(etat, chemin_base, lire_compte_apres);
-  if (!issue && issue.error() == "session_expiree") oublier_service_refuse(chemin_base);
-  std::lock_guard l(etat.verrou);
-  if (!issue) {
-    etat.infos.erreur = issue.error();
-  } else {
+  oublier_service_refuse(etat, chemin_base);
+  {
+    std::lock_guard l(etat.verrou);
+    if (!issue) {
+      etat.infos.erreur = issue.error();
+      return issue;
+    }
     etat.infos.erreur.reset();
     etat.infos.derniere_synchro = maintenant_ms();
-    enregistrer_compte(etat);
   }
+  enregistrer_compte(etat);
   return issue;
 }
 
@@ -111,7 +112,8 @@ void TacheCompte::boucle() {
   // A wake-up does not end the first wait; it stays pending for the one after the first run.
   if (e.reveil.attendre_fin(e.temps.premiere_attente)) return;
   for (;;) {
-    if (compte_connecte(e) && !e.en_cours.load()) {
+    oublier_service_refuse(e, chemin_base_);
+    if (relire_connexion(e) && !e.en_cours.load()) {
       auto issue = synchroniser_compte(e, chemin_base_, false);
       if (!issue && issue.error() != "deja_en_cours")
         journal::info(CIBLE, "synchronisation du compte en échec", {{"code", issue.error()}});
@@ -136,7 +138,7 @@ void arreter_compte(EtatCompte& etat, TacheCompte* tache, const std::optional<st
   // The one deadline: whatever exchange is still going then (the loop's run, the last run) stops.
   sous_echeance(etat.arret, echeance, [&] {
     if (tache) tache->arreter();
-    if (chemin_base && std::chrono::steady_clock::now() < echeance && compte_connecte(etat) &&
+    if (chemin_base && std::chrono::steady_clock::now() < echeance && relire_connexion(etat) &&
         changements_en_attente(*chemin_base)) {
       auto issue = synchroniser_compte(etat, chemin_base, false);
       if (!issue) journal::info(CIBLE, "dernière synchronisation du compte en échec", {{"code", issue.error()}});

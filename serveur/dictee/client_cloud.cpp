@@ -94,7 +94,8 @@ ClientDictee::ClientDictee(std::string cle, const ReglagesClientDictee& reglages
                                          .delai_connexion = reglages.connexion,
                                          .taille_max = REPONSE_MAX,
                                          .suivre_redirections = false,
-                                         .corps_des_refus = false}) {}
+                                         .corps_des_refus = false,
+                                         .arret = reglages.arret}) {}
 
 Resultat<std::string> ClientDictee::transcrire(std::string audio, std::string_view type_media, std::string_view langue,
                                                std::span<const std::string> noms) const {

@@ -20,6 +20,8 @@ struct ReglagesClientDictee {
   std::string adresse{ADRESSE_DICTEE};  // base address, without a trailing "/"
   std::chrono::milliseconds connexion{std::chrono::seconds(10)};
   std::chrono::milliseconds total{std::chrono::seconds(60)};  // request sent and reply read
+  // Once raised (the program's closing deadline), a transcription in flight stops.
+  std::shared_ptr<const Abandon> arret;
 };
 
 // The service's address from ZARN_DICTEE_ADRESSE (https, or http to loopback only), else its own.

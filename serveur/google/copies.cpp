@@ -252,15 +252,10 @@ std::vector<CopieDrive> copies_de(const std::vector<EnteteCopie>& entetes) {
 }
 
 void marquer_ici(Connexion& c, std::vector<CopieDrive>& copies) {
-  for (auto& copie : copies) {
-    try {
-      copie.ici = ligne_existe(
-          c, "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1 AND rowid_local IS NOT NULL",
-          copie.projet);
-    } catch (const SQLite::Exception&) {
-      copie.ici = false;
-    }
-  }
+  for (auto& copie : copies)
+    copie.ici = ligne_existe(
+        c, "SELECT 1 FROM synchro_ligne WHERE table_nom = 'manga' AND uuid = ?1 AND rowid_local IS NOT NULL",
+        copie.projet);
 }
 
 Resultat<std::string> lire_copie(ClientDrive& client, const synchro::CleCompte& cle, std::string_view projet) {

@@ -89,7 +89,8 @@ Resultat<std::vector<EnteteCopie>> lire_entetes(ClientDrive& client, const synch
 
 // The listing's elements, none here yet.
 std::vector<CopieDrive> copies_de(const std::vector<EnteteCopie>& entetes);
-// Sets `ici` of each copy whose project this database has; a failed lookup leaves it false.
+// Sets `ici` of each copy whose project this database has. A failed lookup throws (avec_base and
+// avec_source make it their failure): "not here" would be a guess.
 void marquer_ici(Connexion& c, std::vector<CopieDrive>& copies);
 
 // The project file of a copy, opened: Introuvable when the project has no copy, "drive : copie

@@ -1,5 +1,6 @@
 #include "serveur/google/routes.hpp"
 
+#include "noyau/journal.hpp"
 #include "serveur/communs/images_a_remplacer.hpp"
 #include "serveur/communs/source_base.hpp"
 #include "serveur/google/accueil.hpp"
@@ -14,12 +15,14 @@ using http::Requete;
 
 namespace {
 
-// An operation that throws counts as failed with "interne", like any other failure.
+// An operation that throws counts as failed with "interne", like any other failure, and the log
+// says what it threw.
 template <class F>
 google::ResultatGoogle<void> sans_panique(F&& operation) {
   try {
     return operation();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    journal::erreur("zarn_serveur::google", "opération Google interrompue", {{"erreur", e.what()}});
     return tl::unexpected(std::string("interne"));
   }
 }

@@ -50,7 +50,8 @@ ReponseHttp avec_drive(google::EtatGoogle& g, service::DelaisService delais, F&&
       return refus_copie(google::code_erreur_google(g, cle.error()));
     }
     return travail(*client, *cle);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    journal::erreur(CIBLE, "copies du Drive interrompues", {{"erreur", e.what()}});
     return refus_copie("interne");
   }
 }
@@ -86,11 +87,17 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
                           return refus_copie(google::code_erreur_google(*g, entetes.error()));
                         }
                         auto copies = google::copies_de(*entetes);
-                        // Without the database every copy shows as not here.
-                        (void)avec_source(source, [&](Connexion& c) -> Resultat<void> {
+                        // Without the database no copy can say whether its project is here: the
+                        // listing fails rather than show every one as missing.
+                        auto marquees = avec_source(source, [&](Connexion& c) -> Resultat<void> {
                           google::marquer_ici(c, copies);
                           return {};
                         });
+                        if (!marquees) {
+                          journal::erreur(CIBLE, "copies du Drive : projets de l'appareil illisibles",
+                                          {{"erreur", affichage_erreur(marquees.error())}});
+                          return refus_copie("interne");
+                        }
                         return repondre_json(json::JsonOrdonne(copies));
                       });
   });

@@ -19,7 +19,7 @@ inline constexpr std::size_t LIMITE_DEFAUT = 2 * 1024 * 1024;
 // Where a handler runs.
 enum class Execution {
   Bloquante,  // on the blocking pool: database work, files, the system's services
-  Immediate,  // on the network thread: touches no database and waits on nothing
+  Immediate,  // on the network thread: no database, vault or disk, no lock held across them
   Longue,     // on the pool, and the client leaving raises the request's abandon (model calls)
 };
 

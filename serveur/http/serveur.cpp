@@ -24,6 +24,7 @@
 #include <boost/beast/http.hpp>
 
 #include "noyau/erreur.hpp"
+#include "noyau/fil_reseau.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/http/gardes.hpp"
 #include "serveur/http/pool_requetes.hpp"
@@ -617,8 +618,13 @@ auto executer(PoolRequetes& pool, const Gestionnaire* g, const Requete* requete,
 }
 
 // Routes declared immediate (the health probe) and the built-in files answer on the network
-// thread: they neither block nor lock, and the hop to the pool would cost more than they do.
-ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) { return appeler(*g, requete); }
+// thread, where the hop to the pool would cost more than they do. They read what the process holds
+// in memory, behind locks held for a copy only; the database, the vault and the disk are faults
+// there (noyau/fil_reseau.hpp), since one slow answer would stall every connection of the thread.
+ReponseHttp executer_ici(const Gestionnaire* g, const Requete& requete) {
+  ReponseFilReseau marque;
+  return appeler(*g, requete);
+}
 
 asio::awaitable<void> servir_connexion(std::shared_ptr<Connexion> c) { co_await c->boucle(); }
 
@@ -760,7 +766,10 @@ asio::awaitable<void> Connexion::boucle() {
     requete.parametres = std::move(route.parametres);
 
     std::optional<ReponseHttp> refus_flux;
-    if (route.flux && route.controle) refus_flux = (*route.controle)(requete);
+    if (route.flux && route.controle) {
+      ReponseFilReseau marque;
+      refus_flux = (*route.controle)(requete);
+    }
     if (refus_flux) {
       entetes_securite(*refus_flux);
       co_await repondre(*refus_flux, est_tete, true);

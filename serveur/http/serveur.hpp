@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP/1.1 server on 127.0.0.1: one coroutine per connection on the network threads, every
-// handler on the blocking pool, the four layers in front of the router.
+// handler on the blocking pool but those whose route answers on the network thread (which never
+// reach the database, the vault or the disk), the four layers in front of the router.
 #include <chrono>
 #include <cstdint>
 #include <memory>

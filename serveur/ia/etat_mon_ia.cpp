@@ -49,7 +49,7 @@ void ecrire_reglages_ia(const EtatMonIa& etat) {
 }
 
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
-                                   OuvreurPartage ouvreur, std::uint16_t port) {
+                                   OuvreurPartage ouvreur, std::uint16_t port, std::shared_ptr<const Abandon> arret) {
   auto etat = std::make_shared<EtatMonIa>();
   if (auto base = config::adresse_service("ZARN_OPENROUTER_ADRESSE")) etat->base = *base;
   if (fichier) {
@@ -64,6 +64,7 @@ EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier,
   o.delai = DELAI_MON_IA;
   o.suivre_redirections = false;
   o.corps_des_refus = false;
+  o.arret = std::move(arret);
   etat->client = std::make_shared<http_client::ClientHttp>(o);
   etat->port = port;
   return etat;
@@ -84,7 +85,7 @@ std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat) {
     modele = modele_a_utiliser(etat.champs.modele);
     secours = etat.champs.modeles_secours;
   }
-  auto f = creer_fournisseur(GenreFournisseur::Openrouter, *cle);
+  auto f = creer_fournisseur(GenreFournisseur::Openrouter, *cle, etat.client ? etat.client->options().arret : nullptr);
   if (!f) return nullptr;
   if (auto m = retirer_blancs_unicode(modele); !m.empty()) {
     f->modele_petit = std::string(m);

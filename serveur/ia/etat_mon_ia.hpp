@@ -69,9 +69,12 @@ Reglages lire_reglages_ia(const std::filesystem::path& fichier);
 void ecrire_reglages_ia(const EtatMonIa& etat);
 
 // The state as the start builds it: settings from `fichier` when given, the marketplace
-// base from ZARN_OPENROUTER_ADRESSE when set and accepted.
+// base from ZARN_OPENROUTER_ADRESSE when set and accepted. Every exchange with the marketplace
+// (the account's provider, its catalogue, the map's drawing) stops once `arret` is raised (the
+// program's closing deadline).
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
-                                   OuvreurPartage ouvreur, std::uint16_t port);
+                                   OuvreurPartage ouvreur, std::uint16_t port,
+                                   std::shared_ptr<const Abandon> arret = nullptr);
 
 std::string modele_a_utiliser(const std::optional<std::string>& modele);
 

@@ -172,7 +172,8 @@ Resultat<std::string> Fournisseur::discuter_brut(TailleModele taille, const std:
   return discuter_fournisseur(*this, taille, messages, options);
 }
 
-std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle) {
+std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle,
+                                               std::shared_ptr<const Abandon> arret) {
   const auto propre = retirer_blancs_unicode(cle);
   if (propre.empty()) return nullptr;
   auto f = std::make_shared<Fournisseur>();
@@ -182,6 +183,7 @@ std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::stri
   o.delai = DELAI_FOURNISSEUR;
   o.suivre_redirections = false;  // keys travel in headers
   o.corps_des_refus = false;
+  o.arret = std::move(arret);
   f->client = std::make_shared<http_client::ClientHttp>(o);
   auto lire_modele = [](const char* nom) -> std::optional<std::string> {
     auto v = lire_variable(nom);
@@ -224,7 +226,7 @@ std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages) {
   return copie;
 }
 
-std::optional<FournisseurEnvironnement> fournisseur_environnement() {
+std::optional<FournisseurEnvironnement> fournisseur_environnement(const std::shared_ptr<const Abandon>& arret) {
   struct Variables {
     GenreFournisseur genre;
     std::vector<const char*> noms;
@@ -268,11 +270,11 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
     else if (nom == "openrouter")
       genre = GenreFournisseur::Openrouter;
     if (!genre) return std::nullopt;
-    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(*genre, *cle));
+    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(*genre, *cle, arret));
     for (const auto& v : VARIABLES) {
       if (v.genre != *genre) continue;
       for (const char* n : v.noms)
-        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(*genre, *cle));
+        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(*genre, *cle, arret));
     }
     return std::nullopt;
   }
@@ -280,7 +282,7 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement() {
     for (const char* n : v.noms) {
       auto cle = cle_utilisable(n);
       if (!cle) continue;
-      if (auto f = terminer(creer_fournisseur(v.genre, *cle))) return f;
+      if (auto f = terminer(creer_fournisseur(v.genre, *cle, arret))) return f;
       break;  // this kind yields nothing: go on with the next kind
     }
   }

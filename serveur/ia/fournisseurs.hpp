@@ -56,8 +56,10 @@ class Fournisseur final : public Discussion {
   bool disponible() const override { return true; }
 };
 
-// Nothing for a key that is blank once trimmed.
-std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle);
+// Nothing for a key that is blank once trimmed. Every call stops once `arret` is raised (the
+// program's closing deadline).
+std::shared_ptr<Fournisseur> creer_fournisseur(GenreFournisseur genre, std::string_view cle,
+                                               std::shared_ptr<const Abandon> arret = nullptr);
 
 // `json_natif` false leaves out the marketplace's JSON mode and fall-back list. A reply asked
 // for as plain text (FormeReponse::Texte) goes without any JSON mode or JSON instruction.
@@ -76,6 +78,7 @@ struct FournisseurEnvironnement {
   std::shared_ptr<Fournisseur> fournisseur;
   std::string_view nom;
 };
-std::optional<FournisseurEnvironnement> fournisseur_environnement();
+std::optional<FournisseurEnvironnement> fournisseur_environnement(
+    const std::shared_ptr<const Abandon>& arret = nullptr);
 
 }  // namespace zarn

@@ -110,16 +110,23 @@ Resultat<std::uint64_t> ranger_seance(Connexion& c, std::int64_t manga_id, std::
   return decisions.size();
 }
 
-Resultat<std::uint64_t> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
-                                                const std::vector<Decision>& decisions,
-                                                const std::optional<std::filesystem::path>& sauvegardes) {
-  const auto rangees =
-      TRY(avec_base(base, [&](Connexion& c) { return ranger_seance(c, manga_id, seance_id, decisions); }));
+void champs_json(EcrivainJson& e, const SeanceRangee& r) {
+  e("rangees", r.rangees);
+  e("sauvegarde_impossible", r.sauvegarde_impossible);
+}
+
+Resultat<SeanceRangee> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
+                                               const std::vector<Decision>& decisions,
+                                               const std::optional<std::filesystem::path>& sauvegardes) {
+  SeanceRangee fait;
+  fait.rangees = TRY(avec_base(base, [&](Connexion& c) { return ranger_seance(c, manga_id, seance_id, decisions); }));
   if (sauvegardes) {
-    if (auto copie = sauvegarde::sauvegarder_base(base, *sauvegardes); !copie)
-      journal::erreur("zarn_serveur", "sauvegarde impossible", {{"erreur", affichage_erreur(copie.error())}});
+    if (auto copie = sauvegarde::sauvegarder_base(base, *sauvegardes); !copie) {
+      fait.sauvegarde_impossible = affichage_erreur(copie.error());
+      journal::erreur("zarn_serveur", "sauvegarde impossible", {{"erreur", *fait.sauvegarde_impossible}});
+    }
   }
-  return rangees;
+  return fait;
 }
 
 }  // namespace zarn

@@ -15,6 +15,7 @@
 #include "noyau/erreur.hpp"
 #include "serveur/communs/rangement.hpp"
 #include "types/json.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -30,10 +31,19 @@ tl::expected<std::vector<Decision>, std::string> lire_decisions(const json::Json
 // The number of decisions applied, in one write transaction on the locked connection.
 Resultat<std::uint64_t> ranger_seance(Connexion& c, std::int64_t manga_id, std::int64_t seance_id,
                                       const std::vector<Decision>& decisions);
+// A filing done: the decisions applied, and why the backup copy made after it failed, if it did
+// (the filing stands all the same).
+struct SeanceRangee {
+  std::uint64_t rangees = 0;
+  std::optional<std::string> sauvegarde_impossible;
+};
+// {"rangees", "sauvegarde_impossible"}
+void champs_json(EcrivainJson& e, const SeanceRangee& r);
+
 // The same under the lock, then, once the lock is released, the copy to `sauvegardes`; its
-// failure is only logged. No folder: no copy.
-Resultat<std::uint64_t> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
-                                                const std::vector<Decision>& decisions,
-                                                const std::optional<std::filesystem::path>& sauvegardes);
+// failure is logged and told in the outcome. No folder: no copy.
+Resultat<SeanceRangee> ranger_seance_et_copier(const BasePartagee& base, std::int64_t manga_id, std::int64_t seance_id,
+                                               const std::vector<Decision>& decisions,
+                                               const std::optional<std::filesystem::path>& sauvegardes);
 
 }  // namespace zarn

@@ -67,7 +67,7 @@ void inscrire_seance(http::Routeur& r, const BasePartagee& base, const EtatServe
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto seance = TRY(http::entier_chemin(q, "seance_id"));
     auto decisions = TRY(http::corps_lu(q, lire_decisions));
-    return repondre_nombre(ranger_seance_et_copier(base, manga, seance, decisions, sauvegardes));
+    return repondre(ranger_seance_et_copier(base, manga, seance, decisions, sauvegardes));
   });
 }
 

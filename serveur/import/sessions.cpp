@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "import/analyse/analyse.hpp"
+#include "noyau/journal.hpp"
 #include "types/import_json.hpp"
 #include "types/texte.hpp"
 
@@ -77,6 +78,7 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
                      std::uint64_t id) {
   std::optional<manuscrit::Analyse> analyse;
   Issue issue = Issue::Echouee;
+  std::string raison;
   try {
     std::vector<manuscrit::FichierManuscrit> vues;
     vues.reserve(fichiers.size());
@@ -87,9 +89,11 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
     analyse = manuscrit::analyser(vues, progres, lecteur_pdf_du_programme());
     issue = analyse ? Issue::Analyse : Issue::Annulee;
   } catch (...) {
-    // The failure's own text reaches neither the session nor the log.
     analyse.reset();
     issue = Issue::Echouee;
+    raison = raison_echec_analyse(std::current_exception());
+    journal::erreur("zarn_serveur::import", "analyse du manuscrit en échec",
+                    {{"session", std::to_string(id)}, {"erreur", raison}});
   }
   {
     auto& t = table();
@@ -110,6 +114,7 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
         case Issue::Echouee:
           s.etat = EtatImport::Echec;
           s.erreur = "import.erreur.analyse";
+          s.detail = raison;
           break;
       }
     }
@@ -119,6 +124,18 @@ void executer_import(std::vector<FichierImport> fichiers, std::shared_ptr<std::a
 }
 
 }  // namespace
+
+std::string raison_echec_analyse(std::exception_ptr echec) {
+  try {
+    std::rethrow_exception(echec);
+  } catch (const std::bad_alloc&) {
+    return "mémoire insuffisante pour ces fichiers";
+  } catch (const std::exception& e) {
+    return "erreur interne : " + std::string(premiers_caracteres(e.what(), RAISON_ECHEC_MAX));
+  } catch (...) {
+    return "erreur interne inconnue";
+  }
+}
 
 void champs_json(EcrivainJson& e, const EtatSessionImport& etat) {
   e("etat", etat.etat);

@@ -6,6 +6,7 @@
 // destruction has freed.
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ void retirer_session_import(std::uint64_t id);
 bool arreter_imports(std::chrono::milliseconds delai);
 // A copy of one file's bytes; nothing when the session or the file is missing.
 std::optional<std::string> lire_fichier_session(std::uint64_t id, std::uint64_t fichier);
+
+// What an analysis that threw died of, in French, for the log and the session's `detail` (its
+// `erreur` is "import.erreur.analyse"); an exception's own words are cut to RAISON_ECHEC_MAX
+// characters.
+inline constexpr std::size_t RAISON_ECHEC_MAX = 200;
+std::string raison_echec_analyse(std::exception_ptr echec);
 
 // The stored name: after the last "/" or "\", cut to 120 characters, not trimmed.
 std::string nom_fichier_import(std::string_view nom);

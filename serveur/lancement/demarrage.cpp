@@ -92,12 +92,12 @@ void bloquer_signaux_arret() {
 namespace {
 
 // Cloud dictation's engines: the environment's key, fixed for the run, and the author's key kept in
-// the vault.
-std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& coffre) {
+// the vault; their transcriptions stop at the closing deadline.
+std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& coffre, const AbandonPartage& arret) {
   auto etat = std::make_shared<dictee::EtatDictee>();
-  etat->fabrique = [reglages = dictee::reglages_client_dictee()](std::string_view cle) {
-    return dictee::client_dictee_cloud(cle, reglages);
-  };
+  auto reglages = dictee::reglages_client_dictee();
+  reglages.arret = arret;
+  etat->fabrique = [reglages](std::string_view cle) { return dictee::client_dictee_cloud(cle, reglages); };
   if (auto cle = lire_variable("MISTRAL_API_KEY")) etat->moteur_fixe = etat->fabrique(*cle);
   etat->coffre = coffre;
   if (auto cle = coffre->lire_coffre(dictee::ENTREE_COFFRE_DICTEE)) etat->moteur_utilisateur = etat->fabrique(*cle);
@@ -124,14 +124,17 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
   nettoyer_bases_temporaires();
 
+  // Raised at the closing deadline (armer_arret): the outside calls of every feature stop then.
+  auto arret = std::make_shared<Abandon>();
   DiscussionPartagee fournisseur;
-  if (auto env = fournisseur_environnement()) {
+  if (auto env = fournisseur_environnement(arret)) {
     journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
     fournisseur = env->fournisseur;
   }
-  auto coffre = creer_coffre();
+  auto coffre = options.coffre ? options.coffre : creer_coffre();
 
   EtatServeur etat;
+  etat.arret = arret;
   etat.donnees = donnees;
   etat.chemin_base = donnees / FICHIER_BASE;
   auto base = ouvrir_base(donnees);
@@ -140,7 +143,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.dossier_sauvegardes = donnees / "sauvegardes";
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
   etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
-  etat.dictee = etat_dictee_initial(coffre);
+  etat.dictee = etat_dictee_initial(coffre, arret);
   // The machine's own engine unless the caller brings one; its models load on first use.
   if (!options.moteur_dictee)
     options.moteur_dictee = dictee::moteur_dictee_systeme(
@@ -165,8 +168,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 
   etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
   auto ouvreur = creer_ouvreur();
-  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie);
-  etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie);
+  etat.mon_ia = creer_etat_mon_ia(donnees / "ia.json", coffre, ouvreur, port_lie, arret);
+  etat.musique = musique::creer_etat_spotify(donnees, coffre, ouvreur, port_lie, musique::DELAI_SPOTIFY, arret);
   etat.compte = compte::creer_etat_compte(donnees, coffre, ouvreur, port_lie, fournisseur != nullptr);
   etat.google = google::etat_google_du_demarrage(donnees, coffre, ouvreur, port_lie);
   etat.agent = std::make_shared<DiscussionRoutee>(etat.mon_ia, fournisseur,
@@ -176,9 +179,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur())
                                          : maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
-  // The health probe answers on the network thread from what the vault is known to hold: the
-  // entries it asks about are learnt before the first request (the model key's by the check below).
-  coffre->contient_coffre(compte::ENTREE_RENOUVELLEMENT);
+  // The health probe answers on the network thread from what the process holds: whether the vault
+  // has the model key is learnt before the first request, by the check below (the cloud account's
+  // state learnt its own when it was built).
   if (!etat.agent->disponible())
     journal::avert(
         CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
@@ -208,6 +211,10 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
 void armer_arret(EtatLance& lance) {
   if (lance.echeance_arret) return;
   std::vector<AbandonPartage> arrets;
+  if (lance.etat && lance.etat->arret) arrets.push_back(lance.etat->arret);
+  // The update engine's own, which its checks and downloads already heed.
+  if (lance.etat && lance.etat->mise_a_jour)
+    arrets.emplace_back(lance.etat->mise_a_jour, &lance.etat->mise_a_jour->arret);
   if (lance.etat && lance.etat->compte) arrets.emplace_back(lance.etat->compte, &lance.etat->compte->arret);
   if (lance.etat && lance.etat->google) arrets.emplace_back(lance.etat->google, &lance.etat->google->arret);
   lance.echeance_arret =

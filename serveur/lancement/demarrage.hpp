@@ -18,6 +18,7 @@
 #include "serveur/google/synchro.hpp"
 #include "serveur/http/serveur.hpp"
 #include "serveur/lancement/instance.hpp"
+#include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "serveur/sauvegarde/copie.hpp"
 
@@ -53,15 +54,17 @@ struct OptionsDemarrage {
   // Builds the update engine from ZARN_MAJ_ADRESSE; without it, the engine has no installer platform.
   std::function<std::shared_ptr<maj::MiseAJour>(std::optional<std::string> adresse, OuvreurPartage ouvreur)>
       mise_a_jour;
+  // The vault; without one, the platform's (creer_coffre).
+  CoffrePartage coffre;
 };
 
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const std::filesystem::path& donnees, std::uint16_t port,
                                                           OptionsDemarrage options = {});
 
 // The shutdown's deadline starts (once; later calls keep the first): at DELAI_ARRET from now, every
-// exchange of the cloud account and of Google still going stops, whoever started it (the last
-// runs, a sync asked from the settings, the agent's relay), so that closing never waits on the
-// network longer than that.
+// outside call still going stops, whoever started it (the last runs, a sync asked from the
+// settings, the agent's relay, the music service, a transcription, a model, the map's drawing), so
+// that closing never waits on the network longer than that.
 void armer_arret(EtatLance& etat);
 
 // Runs once before the process exits: the last syncs within the shutdown's deadline (armed here

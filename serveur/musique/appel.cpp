@@ -48,6 +48,20 @@ tl::expected<Jetons, std::string_view> renouveler(const EtatSpotify& etat, const
   return *nouveaux;
 }
 
+// The Web API refused the access token a refresh has just given: the grant no longer serves, and
+// refreshing on every call would change nothing. The author is signed out, as after a refused
+// refresh, so that no call asks for tokens again and the status says what the calls answer.
+// Tokens another call stored meanwhile (a new sign-in) stay.
+std::string_view deconnecter_apres_refus(const EtatSpotify& etat, const std::string& acces) {
+  std::lock_guard<std::mutex> g(etat.verrou_renouvellement);
+  auto actuels = lire_jetons_spotify(etat);
+  if (actuels && actuels->acces == acces) {
+    if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
+    journal::info(CIBLE_MUSIQUE, "jetons neufs refusés par le service : le compte de musique est déconnecté");
+  }
+  return "connexion_perdue";
+}
+
 }  // namespace
 
 tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& etat, std::string_view methode,
@@ -57,6 +71,8 @@ tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& 
   const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
   // The code of a call that ended at the tokens, before or after the service was asked.
   std::optional<std::string_view> code;
+  // The access token the forced refresh after a first 401 gave.
+  std::optional<std::string> acces_force;
   auto echec = [&](std::string_view c) -> Resultat<std::string> {
     code = c;
     return Echec(Erreur::synchro(std::string(c), CauseSynchro::Service));
@@ -70,6 +86,7 @@ tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& 
       if (!nouveaux) return echec(nouveaux.error());
       jetons = std::move(*nouveaux);
     }
+    if (forcer) acces_force = jetons->acces;
     return jetons->acces;
   };
   service::RequeteService requete{std::string(methode), etat.base_api + std::string(chemin), {}, {}, nullptr};
@@ -88,6 +105,7 @@ tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& 
   journal::trace(
       CIBLE_MUSIQUE, "appel du service de musique",
       {{"methode", requete.methode}, {"chemin", std::string(chemin)}, {"statut", std::to_string(reponse->statut)}});
+  if (reponse->statut == 401 && acces_force) return tl::unexpected(deconnecter_apres_refus(etat, *acces_force));
   ReponseSpotify r;
   r.statut = reponse->statut;
   auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);

@@ -21,9 +21,10 @@ struct ReponseSpotify {
 
 // Codes: "pas_connecte" (no tokens, nothing sent), "hors_ligne" (unreachable, or a refresh the
 // service could not answer now: the tokens stay), "connexion_perdue" (the refresh was refused, or
-// answered without usable tokens, and the tokens are erased). After a failed refresh the next
-// calls answer its code without a token request until the pause ends. Every status but a first
-// 401 comes back as it is; a first 401 leads to one forced refresh and one more attempt.
+// answered without usable tokens, or the Web API refused the tokens it had just given: the tokens
+// are erased). After a failed refresh the next calls answer its code without a token request until
+// the pause ends. Every status but a 401 comes back as it is; a first 401 leads to one forced
+// refresh and one more attempt.
 tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& etat, std::string_view methode,
                                                              std::string_view chemin,
                                                              const std::optional<json::Json>& corps = std::nullopt);

@@ -9,14 +9,17 @@
 
 namespace zarn::musique {
 
-std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai) {
+std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai, AbandonPartage arret) {
   // Player states and one page of 50 playlists are a few kilobytes.
-  return std::make_shared<const http_client::ClientHttp>(
-      service::agent_service({.delai = delai, .taille_max = 4u * 1024u * 1024u, .corps_des_refus = false}));
+  auto options =
+      service::agent_service({.delai = delai, .taille_max = 4u * 1024u * 1024u, .corps_des_refus = false}).options();
+  options.arret = std::move(arret);
+  return std::make_shared<const http_client::ClientHttp>(options);
 }
 
 EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, CoffrePartage coffre,
-                                      OuvreurPartage ouvreur, std::uint16_t port, std::chrono::milliseconds delai) {
+                                      OuvreurPartage ouvreur, std::uint16_t port, std::chrono::milliseconds delai,
+                                      AbandonPartage arret) {
   auto etat = std::make_shared<EtatSpotify>();
   etat->base_comptes = config::adresse_service_ou("ZARN_SPOTIFY_COMPTES_ADRESSE", std::string(BASE_COMPTES));
   etat->base_api =
@@ -28,7 +31,7 @@ EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, Coff
   etat->identifiant_client = config::choisir_client_spotify(variable, fichier).value_or("");
   etat->coffre = std::move(coffre);
   etat->ouvreur = std::move(ouvreur);
-  etat->client_http = client_spotify(delai);
+  etat->client_http = client_spotify(delai, std::move(arret));
   etat->port = port;
   return etat;
 }

@@ -80,8 +80,10 @@ struct EtatSpotify {
 using EtatSpotifyPartage = std::shared_ptr<EtatSpotify>;
 
 // The client for every exchange with the service: whole-request time-out, no redirect (requests
-// carry tokens), refusals' bodies never downloaded.
-std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai = DELAI_SPOTIFY);
+// carry tokens), refusals' bodies never downloaded; every call stops once `arret` is raised (the
+// program's closing deadline).
+std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milliseconds delai = DELAI_SPOTIFY,
+                                                              AbandonPartage arret = nullptr);
 
 // The state as the start builds it: client id from ZARN_SPOTIFY_CLIENT_ID, else from the file of
 // the data directory; service addresses from ZARN_SPOTIFY_COMPTES_ADRESSE and
@@ -89,7 +91,7 @@ std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milli
 // service address does; the version prefix is added to the Web API's).
 EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, CoffrePartage coffre,
                                       OuvreurPartage ouvreur, std::uint16_t port,
-                                      std::chrono::milliseconds delai = DELAI_SPOTIFY);
+                                      std::chrono::milliseconds delai = DELAI_SPOTIFY, AbandonPartage arret = nullptr);
 
 // Current Unix time in whole seconds (0 before 1970), from the state's clock when set.
 std::uint64_t maintenant_unix(const EtatSpotify& etat);

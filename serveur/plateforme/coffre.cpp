@@ -5,9 +5,13 @@
 
 #include <libsecret/secret.h>
 
+#include "noyau/fil_reseau.hpp"
+
 namespace zarn {
 
 std::optional<std::string> CoffreMemoire::lire_coffre(std::string_view nom) const {
+  // In place of the system's vault: reached where the system's would be.
+  verifier_hors_fil_reseau("le coffre");
   std::lock_guard<std::mutex> g(verrou_);
   auto it = entrees_.find(nom);
   if (it == entrees_.end()) return std::nullopt;
@@ -15,6 +19,7 @@ std::optional<std::string> CoffreMemoire::lire_coffre(std::string_view nom) cons
 }
 
 bool CoffreMemoire::ecrire_coffre(std::string_view nom, std::string_view valeur) const {
+  verifier_hors_fil_reseau("le coffre");
   std::lock_guard<std::mutex> g(verrou_);
   if (refuse_) return false;
   entrees_.insert_or_assign(std::string(nom), std::string(valeur));
@@ -22,8 +27,15 @@ bool CoffreMemoire::ecrire_coffre(std::string_view nom, std::string_view valeur)
 }
 
 void CoffreMemoire::effacer_coffre(std::string_view nom) const {
+  verifier_hors_fil_reseau("le coffre");
   std::lock_guard<std::mutex> g(verrou_);
   if (auto it = entrees_.find(nom); it != entrees_.end()) entrees_.erase(it);
+}
+
+bool CoffreMemoire::contient_coffre(std::string_view nom) const {
+  // Known in memory, as the system vault's answer is once learnt.
+  std::lock_guard<std::mutex> g(verrou_);
+  return entrees_.find(nom) != entrees_.end();
 }
 
 void CoffreMemoire::refuser_ecritures(bool refuser) const {
@@ -59,6 +71,7 @@ constexpr const char* SERVICE = "Zarn";
 }  // namespace
 
 std::optional<std::string> CoffreSysteme::lire_coffre(std::string_view nom) const {
+  verifier_hors_fil_reseau("le coffre");
   const std::string n(nom);
   GError* erreur = nullptr;
   gchar* mot =
@@ -84,6 +97,7 @@ std::optional<std::string> CoffreSysteme::lire_coffre(std::string_view nom) cons
 }
 
 bool CoffreSysteme::ecrire_coffre(std::string_view nom, std::string_view valeur) const {
+  verifier_hors_fil_reseau("le coffre");
   const std::string n(nom);
   const std::string v(valeur);
   const std::string libelle = std::string(SERVICE) + " : " + n;
@@ -99,6 +113,7 @@ bool CoffreSysteme::ecrire_coffre(std::string_view nom, std::string_view valeur)
 }
 
 void CoffreSysteme::effacer_coffre(std::string_view nom) const {
+  verifier_hors_fil_reseau("le coffre");
   const std::string n(nom);
   GError* erreur = nullptr;
   secret_password_clear_sync(schema_zarn(), nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);

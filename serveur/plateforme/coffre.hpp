@@ -28,6 +28,7 @@ class CoffreMemoire : public Coffre {
   std::optional<std::string> lire_coffre(std::string_view nom) const override;
   bool ecrire_coffre(std::string_view nom, std::string_view valeur) const override;
   void effacer_coffre(std::string_view nom) const override;
+  bool contient_coffre(std::string_view nom) const override;
   // Tests: make every write fail, as a locked or absent store does.
   void refuser_ecritures(bool refuser) const;
 

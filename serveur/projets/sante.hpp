@@ -12,8 +12,10 @@ struct Sante {
 };
 void champs_json(EcrivainJson& e, const Sante& s);
 
-// Reads only what the process holds (the vault's entries as last known, learnt at start): it
-// runs on the network thread, so it must never wait on the vault, the database or the network.
+// Reads only what the process holds in memory (whether the vault holds the model key as last
+// known, learnt at start; whether the cloud account is signed in, a flag read without a lock): it
+// runs on the network thread, so it must never wait on the vault, the database, the disk or the
+// network, nor on a lock held across them (noyau/fil_reseau.hpp stops a test program that does).
 Sante sante(const EtatServeur& etat);
 
 }  // namespace zarn

@@ -69,9 +69,9 @@ describe('dashboard', () => {
     await capturer(page, 'bord', 'seance-ouverte');
 
     // Filed to the reserve, the session closes: the path's first step comes next.
-    expect(await api(page, zarn, `/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee.id, rangement: { vers: 'reserve' } }])).toBe(
-      1,
-    );
+    expect(
+      await api(page, zarn, `/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee.id, rangement: { vers: 'reserve' } }]),
+    ).toEqual({ rangees: 1, sauvegarde_impossible: null });
     await page.reload();
     await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
     expect(await prochaine(page).textContent()).toContain("Qu'est-ce qui ne va pas chez ton héros au début ?");

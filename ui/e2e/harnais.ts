@@ -37,6 +37,7 @@ export interface Serveur {
   adresse: string; // start address, with its session parameter
   base: string; // scheme, host and port
   jeton: string; // the session token, as the start address gives it
+  donnees: string; // its data folder, removed when it stops
   arreter: () => Promise<void>;
   // The program's last lines and, once it has ended, how: for the report of a failed test.
   etat: () => string;
@@ -109,7 +110,7 @@ export async function demarrer_zarn(env_en_plus: Record<string, string> = {}, pr
       proc.exitCode !== null || proc.signalCode !== null ? `zarn terminé (${proc.exitCode ?? proc.signalCode})` : 'zarn en marche';
     return [fin, ...sortie.join('\n').trim().split('\n').slice(-20)].join('\n');
   };
-  return { adresse, base: new URL(adresse).origin, jeton: jeton_de_l_adresse(adresse), arreter, etat };
+  return { adresse, base: new URL(adresse).origin, jeton: jeton_de_l_adresse(adresse), donnees, arreter, etat };
 }
 
 export async function lancer_chromium(): Promise<Browser> {

@@ -1,7 +1,10 @@
 // The idea screens against the real zarn: a burst with the agent's reactions (a fake model on
 // 127.0.0.1 through the author's account), its recap with one decision changed and everything
 // filed, the ideas found in the reserve and on their sheet with its summary; the same without a
-// model; long lists paged and searched; the idea box's tabs in another language.
+// model; a filing whose backup copy fails; long lists paged and searched; the idea box's tabs in
+// another language.
+import { rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, type Serveur, test } from './harnais';
@@ -191,6 +194,28 @@ describe('idea screens', () => {
     await ouvrir(page, zarn, `#/m/${m}/idees/recap`);
     await page.getByText('Aucune idée à ranger.').waitFor();
     expect(await page.getByRole('button', { name: 'Tout ranger' }).count()).toBe(0);
+  });
+
+  test('a filing whose backup copy fails says so beside the ideas filed', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    const s = (await api<{ seance: { id: number } }>(page, zarn, `/mangas/${m}/seance`, {})).seance.id;
+    await api(page, zarn, `/mangas/${m}/seance/${s}/idees`, { texte: 'Une ville sous la glace.' });
+    // A file where the backups' folder should be: the copy after the filing cannot be written.
+    const sauvegardes = join(zarn.donnees, 'sauvegardes');
+    rmSync(sauvegardes, { recursive: true, force: true });
+    writeFileSync(sauvegardes, 'pas un dossier');
+
+    await ouvrir(page, zarn, `#/m/${m}/idees/recap`);
+    await page.getByText('1 idée notée. Choisis sa place.').waitFor();
+    await page.getByRole('button', { name: 'Tout ranger' }).click();
+    await page.getByText('1 idée rangée. La séance est fermée.').waitFor();
+    const alerte = page.locator('.id-range [role="alert"]');
+    await alerte.waitFor();
+    expect(await alerte.textContent()).toContain(
+      "Les idées sont bien rangées, mais la copie de sauvegarde de ta base n'a pas pu être faite :",
+    );
+    expect(await alerte.locator('.detail').textContent()).not.toBe('');
+    await capturer(page, 'idees', 'recap-sauvegarde-impossible');
   });
 
   test('pages a long reserve by 40, searches it, and reads the box in German', async ({ page, zarn }) => {

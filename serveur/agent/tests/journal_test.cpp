@@ -4,6 +4,8 @@
 // refused without changing anything.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "serveur/agent/actions.hpp"
@@ -180,6 +182,28 @@ TEST(JournalAgent, ChangementsDepuisLAction) {
     EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), journal);
     EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "fait");
   }
+}
+
+// A commit that fails for another reason than a broken foreign key (refused here by a hook, as a
+// full disk or a damaged file would fail it) is the database's failure, not the author's later
+// work; nothing is undone.
+TEST(JournalAgent, CommitQuiEchoueAutrement) {
+  BaseAgent b;
+  const auto ids = lancer(b, {action(R"({"outil":"renommer","id":1,"titre":"La rade"})")});
+  const std::string apres = chapitres(b);
+  const auto journal = b.entier("SELECT count(*) FROM agent_annule");
+  auto r = b.faire([&](Connexion& c) {
+    sqlite3_commit_hook(
+        c.poignee(), [](void*) { return 1; }, nullptr);
+    auto annule = annuler_actions(c, ids);
+    sqlite3_commit_hook(c.poignee(), nullptr, nullptr);
+    return annule;
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Base) << r.error().texte;
+  EXPECT_NE(r.error().texte, PHRASE_DEPENDANCES);
+  EXPECT_EQ(chapitres(b), apres);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM agent_annule"), journal);
 }
 
 // A removal that detached the author's scenes gives them back their chapter when undone.

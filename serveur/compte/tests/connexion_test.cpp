@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "kit_test/parametres_lien.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/compte/tests/banc_compte.hpp"
@@ -37,14 +39,17 @@ TEST(ConnexionCompte, LienEtDemarrage) {
 
   // Starting again keeps only the second sign-in.
   s = b.statut(Methode::Post, "/api/compte/connexion");
-  EXPECT_NE(s["lien_connexion"], lien);
+  const std::string second = s["lien_connexion"];
+  EXPECT_NE(second, lien);
   EXPECT_NE(*b.etat->infos.verificateur, verificateur);
-  // A return for the first link meets the newer verifier, which the service refuses; it used
-  // the pending sign-in up.
+  // A return for the first link meets the newer verifier, which the service refuses; the second
+  // sign-in stays pending.
   const auto retour = nuage.consentir(lien).value();
   EXPECT_EQ(b.appeler(Methode::Get, retour.substr(retour.find("/api/"))).corps, PAGE_ECHEC);
-  EXPECT_EQ(b.statut()["erreur"], "serveur");
-  EXPECT_EQ(b.statut()["connexion_en_attente"], false);
+  s = b.statut();
+  EXPECT_EQ(s["erreur"], "serveur");
+  EXPECT_EQ(s["connexion_en_attente"], true);
+  EXPECT_EQ(s["lien_connexion"], second);
 
   // Without an address there is nothing to sign in to.
   b.statut(Methode::Post, "/api/compte/adresse", R"({"adresse":""})");
@@ -52,6 +57,8 @@ TEST(ConnexionCompte, LienEtDemarrage) {
   EXPECT_EQ(s["erreur"], "adresse_absente");
 }
 
+// Any page can send the browser to the return route, which needs no session: a return that does
+// not complete says why and leaves the sign-in pending, and the author's own return then signs in.
 TEST(ConnexionCompte, RetoursQuiNAboutissentPas) {
   struct Cas {
     std::string requete;
@@ -66,22 +73,51 @@ TEST(ConnexionCompte, RetoursQuiNAboutissentPas) {
                                         {"?ticket=" + long511, "serveur"}}) {
     FauxNuage nuage;
     BancCompte b(nuage);
-    b.statut(Methode::Post, "/api/compte/connexion");
+    const std::string lien = b.statut(Methode::Post, "/api/compte/connexion")["lien_connexion"];
     EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour" + c.requete).corps, PAGE_ECHEC) << c.requete;
     auto s = b.statut();
     EXPECT_EQ(s["erreur"], c.code) << c.requete;
     EXPECT_EQ(s["connecte"], false);
-    // The first return uses the pending sign-in up, whatever follows.
-    EXPECT_EQ(s["connexion_en_attente"], false) << c.requete;
-    EXPECT_EQ(b.etat->infos.lien, std::nullopt);
+    EXPECT_EQ(s["connexion_en_attente"], true) << c.requete;
+    EXPECT_EQ(s["lien_connexion"], lien) << c.requete;
     // Only the 511-byte ticket reached the service (which knows no such ticket).
     EXPECT_EQ(echanges(nuage), c.code == "serveur" ? 1u : 0u) << c.requete;
-    // Any later return finds nothing: no call, the code stays.
+
+    const auto retour = nuage.consentir(lien).value();
+    EXPECT_EQ(b.appeler(Methode::Get, retour.substr(retour.find("/api/"))).corps, PAGE_OK) << c.requete;
+    s = b.statut();
+    EXPECT_EQ(s["connecte"], true) << c.requete;
+    EXPECT_EQ(s["connexion_en_attente"], false) << c.requete;
+    EXPECT_EQ(s["erreur"], nullptr) << c.requete;
+    // Done: any later return finds nothing, calls nobody and changes nothing.
     EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour?ticket=" + long511).corps, PAGE_ECHEC);
     EXPECT_EQ(b.appeler(Methode::Get, "/api/compte/retour?erreur=refuse").corps, PAGE_ECHEC);
-    EXPECT_EQ(b.statut()["erreur"], c.code) << c.requete;
-    EXPECT_EQ(echanges(nuage), c.code == "serveur" ? 1u : 0u) << c.requete;
+    EXPECT_EQ(b.statut()["erreur"], nullptr) << c.requete;
+    EXPECT_EQ(echanges(nuage), c.code == "serveur" ? 2u : 1u) << c.requete;
   }
+}
+
+// A ticket the service refuses after the author started another sign-in: the newer one stays
+// pending, without the older one's failure.
+TEST(ConnexionCompte, TicketRefuseApresUnNouveauDepart) {
+  FauxNuage nuage;
+  BancCompte b(nuage);
+  b.statut(Methode::Post, "/api/compte/connexion");
+  nuage.injecter({.methode = "POST",
+                  .chemin = "/compte/jetons",
+                  .statut = 400,
+                  .corps = R"({"erreur":"ticket inconnu"})",
+                  .delai = std::chrono::milliseconds(1000)});
+  auto retour =
+      std::async(std::launch::async, [&] { return b.appeler(Methode::Get, "/api/compte/retour?ticket=t").corps; });
+  // The exchange is under way: the first sign-in is out, and the author starts another.
+  ASSERT_TRUE(nuage.attendre_requetes(1));
+  const std::string second = b.statut(Methode::Post, "/api/compte/connexion")["lien_connexion"];
+  EXPECT_EQ(retour.get(), PAGE_ECHEC);
+  auto s = b.statut();
+  EXPECT_EQ(s["connexion_en_attente"], true);
+  EXPECT_EQ(s["lien_connexion"], second);
+  EXPECT_EQ(s["erreur"], nullptr);
 }
 
 TEST(ConnexionCompte, RetourReussi) {

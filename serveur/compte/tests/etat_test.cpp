@@ -185,16 +185,23 @@ TEST(EtatCompte, CoffreQuiRefuseApresRenouvellement) {
   FauxNuage nuage;
   BancCompte b(nuage);
   b.connecter(nuage);
-  std::lock_guard l(b.etat->verrou_client);
-  auto client = client_compte(*b.etat).value();
-  client->jetons = synchro::Jetons{"acces-neuf", "renouvellement-neuf"};
+  const auto ancien = b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT);
+  nuage.expirer_acces();
   b.coffre->refuser_ecritures(true);
-  EXPECT_FALSE(ranger_jetons(*b.etat, *client));
+  // The renewal goes through; the vault keeps the old pair.
+  auto client = client_compte(*b.etat).value();
+  ASSERT_TRUE(synchro::lire_compte(client));
   EXPECT_EQ(b.etat->infos.erreur, "coffre");
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), ancien);
   b.coffre->refuser_ecritures(false);
-  // The pair in the state stayed the old one, so the next call writes it.
-  EXPECT_TRUE(ranger_jetons(*b.etat, *client));
-  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), "renouvellement-neuf");
+  // The pair in the state stayed the old one, so the next request writes the new one.
+  ASSERT_TRUE(client_compte(*b.etat));
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), nuage.renouvellement());
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_ACCES), nuage.acces());
+  // A pair that is no longer the account's (signed out meanwhile) is never written back.
+  oublier_jetons(*b.etat);
+  EXPECT_TRUE(ranger_jetons(*b.etat, synchro::Jetons{"acces-tardif", "renouvellement-tardif"}));
+  EXPECT_FALSE(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT));
 }
 
 }  // namespace

@@ -40,6 +40,8 @@ TEST(RelaisCompte, ReponsesDuRelais) {
            {200, "pas du json", std::nullopt, G, "réponse vide", 0},
            {402, R"({"erreur":"credits_epuises"})", std::nullopt, Erreur::Genre::QuotaAtteint, "", 100},
            {403, R"({"erreur":"interdit"})", std::nullopt, Erreur::Genre::CleAgent, "", 100},
+           // The session refused: signed out, the credits forgotten with the pair.
+           {403, R"({"erreur":"jeton refusé"})", std::nullopt, Erreur::Genre::CleAgent, "", std::nullopt},
            {429, R"({"erreur":"lent"})", std::nullopt, G, "relais 429 : lent", 100},
            {503, R"({"erreur":"relais_non_configure"})", std::nullopt, Erreur::Genre::CleAgent, "", 100},
            {503, R"({"erreur":"maintenance"})", std::nullopt, G, "relais 503 : maintenance", 100},
@@ -95,13 +97,17 @@ TEST(RelaisCompte, RenouvellementPuisNouvelEssai) {
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_ACCES), nuage.acces());
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT), nuage.renouvellement());
 
-  // A renewal the service refuses: the relay cannot be reached.
+  // A renewal the service refuses: the session is over, as for any other cloud call.
   nuage.expirer_acces();
   nuage.refuser_renouvellement();
   r = relais_agent(*b.etat, TailleModele::Grand, MESSAGES);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().genre, Erreur::Genre::Agent);
-  EXPECT_EQ(r.error().texte, "relais injoignable");
+  EXPECT_EQ(r.error().genre, Erreur::Genre::CleAgent);
+  const auto s = b.statut();
+  EXPECT_EQ(s["connecte"], false);
+  EXPECT_EQ(s["erreur"], "session_expiree");
+  EXPECT_FALSE(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT));
+  EXPECT_FALSE(b.coffre->lire_coffre(ENTREE_ACCES));
 }
 
 TEST(RelaisCompte, SansCompteEtPortFerme) {

@@ -122,6 +122,8 @@ TEST(SynchroCompte, CodeDeChaqueCause) {
        "serveur",
        false},
       {"400 aux mots d'un refus", {paquets(400, R"({"erreur":"serveur 401"})")}, false, "serveur", false},
+      {"403 jeton refusé", {paquets(403, R"({"erreur":"jeton refusé"})")}, false, "session_expiree", true},
+      {"403 pour autre chose", {paquets(403, R"({"erreur":"interdit"})")}, false, "serveur", false},
       // A page that does not read is the service's failure, not a wrong key.
       {"page illisible", {paquets(200, R"({"paquets":"serveur 401"})")}, false, "serveur", false},
       {"401 après renouvellement",

@@ -182,6 +182,12 @@ TEST(SynchroGoogle, DeuxAppareilsEtCopies) {
   copies = json::lire(a.appeler(Methode::Get, "/api/google/copies").corps).value();
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(copies[0]["ici"], false);
+
+  // Without the database's answer, no copy is said to be missing here: the listing fails.
+  a.executer("ALTER TABLE synchro_ligne RENAME TO synchro_ligne_ailleurs");
+  liste = a.appeler(Methode::Get, "/api/google/copies");
+  EXPECT_EQ(liste.statut, 422);
+  EXPECT_EQ(liste.corps, R"({"code":"interne","message":""})");
 }
 
 TEST(SynchroGoogle, RefusDesRoutesDeCopie) {

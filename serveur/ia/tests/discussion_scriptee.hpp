@@ -3,6 +3,7 @@
 // records every call (model size, messages, language). Put it in EtatServeur::agent, or hand it
 // to an operation that takes a Discussion, and keep the shared_ptr to script and inspect it.
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,7 +45,13 @@ class DiscussionScriptee final : public Discussion {
     suite_.pop_front();
     return r;
   }
-  bool disponible() const override { return disponible_; }
+  bool disponible() const override {
+    if (au_disponible_) au_disponible_();
+    return disponible_;
+  }
+  // Runs at every disponible(), where a test plants what the caller must never reach (the health
+  // probe answering on the network thread). Set before the object is shared.
+  void au_disponible(std::function<void()> action) { au_disponible_ = std::move(action); }
 
   std::vector<Appel> appels() const {
     std::lock_guard<std::mutex> g(verrou_);
@@ -57,6 +64,7 @@ class DiscussionScriptee final : public Discussion {
 
  private:
   bool disponible_;
+  std::function<void()> au_disponible_;
   mutable std::mutex verrou_;
   mutable std::deque<Resultat<std::string>> suite_;
   mutable std::vector<Appel> appels_;

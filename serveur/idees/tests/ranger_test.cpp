@@ -50,8 +50,8 @@ struct Carnet : BaseIdees {
         "(SELECT group_concat(nom, ' ') FROM fiche), (SELECT count(*) FROM idee_place)");
   }
 
-  Resultat<std::uint64_t> ranger(std::int64_t manga, std::int64_t seance, const std::string& corps,
-                                 const std::optional<std::filesystem::path>& dossier = {}) const {
+  Resultat<SeanceRangee> ranger(std::int64_t manga, std::int64_t seance, const std::string& corps,
+                                const std::optional<std::filesystem::path>& dossier = {}) const {
     auto decisions = lire_decisions(lire_json(corps));
     if (!decisions) throw std::runtime_error(decisions.error());
     return ranger_seance_et_copier(base, manga, seance, *decisions, dossier);
@@ -139,7 +139,7 @@ TEST(Rangement, ToutOuRien) {
     Carnet k;
     const auto avant = k.etat();
     auto r = k.ranger(k.m, cas_.autre_seance ? k.s_autre : k.s, cas_.corps(k));
-    ASSERT_FALSE(r.has_value()) << *r;
+    ASSERT_FALSE(r.has_value()) << r->rangees;
     EXPECT_EQ(r.error(), cas_.erreur(k));
     EXPECT_EQ(k.etat(), avant);
   }
@@ -156,7 +156,7 @@ TEST(Rangement, ChaqueChoixEtLaFermeture) {
                     liste({C::d(e, C::nouvelle("KAI")), C::d(k.a, ECARTER), C::d(k.b, C::fiche_(k.port)),
                            C::d(k.c, RESERVE), C::d(d, C::nouvelle(" kai "))}));
   ASSERT_TRUE(n.has_value()) << debug_erreur(n.error());
-  EXPECT_EQ(*n, 5u);
+  EXPECT_EQ(n->rangees, 5u);
   const auto kai = k.entier("SELECT id FROM fiche WHERE nom = 'KAI'");
   EXPECT_EQ(k.entier("SELECT count(*) FROM fiche"), 4);  // one new sheet, found again by the second decision
   const auto statut = [&](std::int64_t id) {
@@ -190,12 +190,14 @@ TEST(Rangement, CarnetVideEtListeVide) {
   test::RepertoireTemporaire dossier;
   auto n = ranger_seance_et_copier(b.base, m, s, {}, dossier.chemin());
   ASSERT_TRUE(n.has_value());
-  EXPECT_EQ(*n, 0u);
+  EXPECT_EQ(n->rangees, 0u);
+  EXPECT_EQ(n->sauvegarde_impossible, std::nullopt);
   EXPECT_EQ(b.ligne("SELECT etat FROM seance"), "fermee");
   EXPECT_EQ(sauvegarde::lister_sauvegardes(dossier.chemin())->size(), 1u);
 }
 
-// The copy holds the filing; a copy that fails is logged and the filing stands; no folder, no copy.
+// The copy holds the filing; a copy that fails is logged and told, and the filing stands; no folder,
+// no copy.
 TEST(Rangement, CopieApresLeCommit) {
   {
     Carnet k;
@@ -217,12 +219,16 @@ TEST(Rangement, CopieApresLeCommit) {
     auto n =
         k.ranger(k.m, k.s, liste({C::d(k.a, RESERVE), C::d(k.b, RESERVE), C::d(k.c, RESERVE)}), fichier / "copies");
     ASSERT_TRUE(n.has_value()) << debug_erreur(n.error());
-    EXPECT_EQ(*n, 3u);
+    EXPECT_EQ(n->rangees, 3u);
+    // The caller is told too, in the words of the log.
+    ASSERT_TRUE(n->sauvegarde_impossible);
+    EXPECT_FALSE(n->sauvegarde_impossible->empty());
     EXPECT_EQ(k.ligne("SELECT etat FROM seance WHERE id = " + std::to_string(k.s)), "fermee");
     bool journalise = false;
     for (const auto& e : capture.evenements())
       if (e.message == "sauvegarde impossible" && e.niveau == journal::Niveau::Error)
-        for (const auto& [nom, valeur] : e.champs) journalise = journalise || (nom == "erreur" && !valeur.empty());
+        for (const auto& [nom, valeur] : e.champs)
+          journalise = journalise || (nom == "erreur" && valeur == *n->sauvegarde_impossible);
     EXPECT_TRUE(journalise);
   }
   {

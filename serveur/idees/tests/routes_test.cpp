@@ -128,7 +128,7 @@ TEST(RoutesIdees, SeanceFermeeOuEtrangere) {
   Essai e;
   e.post("/api/mangas/2/seance");  // session 1, manga 2
   e.post("/api/mangas/1/seance");  // session 2, manga 1
-  ASSERT_EQ(e.post("/api/mangas/1/seance/2/rangement", "[]").corps, "0");
+  ASSERT_EQ(e.post("/api/mangas/1/seance/2/rangement", "[]").corps, R"({"rangees":0,"sauvegarde_impossible":null})");
   for (const char* route : {"idees", "pistes"})
     for (const char* base :
          {"/api/mangas/1/seance/2/", "/api/mangas/1/seance/1/", "/api/mangas/9/seance/1/", "/api/mangas/1/seance/99/"})
@@ -161,7 +161,7 @@ TEST(RoutesIdees, Rangement) {
                   R"({"idee_id":3,"rangement":["ecarter"]}])");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(test::type_contenu(r), "application/json");
-  EXPECT_EQ(r.corps, "2");
+  EXPECT_EQ(r.corps, R"({"rangees":2,"sauvegarde_impossible":null})");
   EXPECT_EQ(e.b.ligne("SELECT group_concat(statut || ':' || ifnull(fiche_id, '-'), ' ') FROM idee WHERE id IN (3, 4)"),
             "ecarte:- brouillon:1");
   EXPECT_EQ(sauvegarde::lister_sauvegardes(dossier.chemin() / "sauvegardes")->size(), 1u);

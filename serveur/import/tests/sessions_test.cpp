@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "serveur/import/tests/import_outils.hpp"
@@ -150,4 +151,23 @@ TEST(SessionsImport, TravailEvince) {
     EXPECT_EQ(e->etape, "");
   }
   for (auto a : autres) retirer_session_import(a);
+}
+
+// An analysis that throws is told as what it died of, in the log and to the caller; an
+// exception's own words are cut.
+TEST(SessionsImport, RaisonDUnEchec) {
+  struct Cas {
+    const char* nom;
+    std::exception_ptr echec;
+    std::string raison;
+  };
+  const std::string longue(300, 'x');
+  const Cas cas[] = {
+      {"mémoire", std::make_exception_ptr(std::bad_alloc()), "mémoire insuffisante pour ces fichiers"},
+      {"exception", std::make_exception_ptr(std::out_of_range("position 12")), "erreur interne : position 12"},
+      {"texte long", std::make_exception_ptr(std::runtime_error(longue)),
+       "erreur interne : " + longue.substr(0, RAISON_ECHEC_MAX)},
+      {"autre chose", std::make_exception_ptr(42), "erreur interne inconnue"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(raison_echec_analyse(c.echec), c.raison) << c.nom;
 }

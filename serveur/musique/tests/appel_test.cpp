@@ -76,16 +76,41 @@ TEST(AppelSpotify, Un401PuisSucces) {
   EXPECT_NE(b.jetons()->acces, avant.acces);
 }
 
-TEST(AppelSpotify, Un401DeuxFoisRevientTelQuel) {
+// The Web API refusing the tokens a refresh has just given: no third attempt, and the author is
+// signed out, so that no later call asks for tokens again and the status agrees with the code.
+TEST(AppelSpotify, Un401ApresRenouvellementDeconnecte) {
   BancMusique b;
   connecte_jusqua(b, 3600);
   b.api.panne("GET", "/v1/me/player", PanneMusique::reponse(401, "{}"));
   auto r = appel_spotify(*b.etat, "GET", "/me/player");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->statut, 401);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "connexion_perdue");
   EXPECT_EQ(b.api.requetes().size(), 2u);  // no third attempt
   EXPECT_EQ(b.demandes_jetons(), 1u);
-  EXPECT_TRUE(b.jetons());  // the tokens stay
+  EXPECT_FALSE(b.jetons());
+  EXPECT_EQ(statut_spotify(*b.etat).connecte, false);
+  for (int i = 0; i < 3; ++i) {
+    r = appel_spotify(*b.etat, "GET", "/me/player");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "pas_connecte");
+  }
+  EXPECT_EQ(b.api.requetes().size(), 2u);
+  EXPECT_EQ(b.demandes_jetons(), 1u);
+}
+
+// Tokens stored meanwhile by a new sign-in are not the ones refused: they stay.
+TEST(AppelSpotify, Un401ApresRenouvellementGardeUneNouvelleConnexion) {
+  BancMusique b;
+  connecte_jusqua(b, 3600);
+  b.api.serveur().repondre_avec("GET", "/v1/me/player", [&](const test::RequeteRecue&) {
+    if (b.api.requetes().size() == 2) b.poser_jetons({"acces-nouveau", "renouveau-nouveau", b.maintenant + 3600});
+    return test::json_statut(401, "{}");
+  });
+  auto r = appel_spotify(*b.etat, "GET", "/me/player");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "connexion_perdue");
+  ASSERT_TRUE(b.jetons());
+  EXPECT_EQ(b.jetons()->acces, "acces-nouveau");
 }
 
 // A refresh that fails: a service out of reach or busy keeps the tokens; any answer that gives

@@ -64,17 +64,22 @@ TEST(LecteurSpotify, StatutsEnCodes) {
     std::uint16_t statut;
     std::string code;
   };
+  // Each route on a state of its own: a 401 (after the refresh it leads to) signs the author out.
   for (const Cas& c : {Cas{401, "connexion_perdue"}, Cas{403, "premium"}, Cas{404, "aucun_appareil"},
                        Cas{429, "trop_vite"}, Cas{500, "serveur"}, Cas{402, "serveur"}, Cas{302, "serveur"}}) {
-    Connecte b;
-    b.api.panne("GET", "/v1/me/player", PanneMusique::reponse(c.statut, "{}"));
-    b.api.panne("PUT", "/v1/me/player/pause", PanneMusique::reponse(c.statut, "{}"));
-    b.api.panne("GET", "/v1/me/playlists", PanneMusique::reponse(c.statut, "{}"));
+    auto connecte = [&] {
+      auto b = std::make_unique<Connecte>();
+      b->api.panne("GET", "/v1/me/player", PanneMusique::reponse(c.statut, "{}"));
+      b->api.panne("PUT", "/v1/me/player/pause", PanneMusique::reponse(c.statut, "{}"));
+      b->api.panne("GET", "/v1/me/playlists", PanneMusique::reponse(c.statut, "{}"));
+      return b;
+    };
     const std::string attendu = NUL_ERREUR + "\"" + c.code + "\"}";
-    EXPECT_EQ(b.appeler(Methode::Get, "/api/musique/spotify/lecteur").corps, attendu) << c.statut;
-    EXPECT_EQ(b.appeler(Methode::Post, "/api/musique/spotify/commande", R"({"action":"pause"})").corps, attendu)
+    EXPECT_EQ(connecte()->appeler(Methode::Get, "/api/musique/spotify/lecteur").corps, attendu) << c.statut;
+    EXPECT_EQ(connecte()->appeler(Methode::Post, "/api/musique/spotify/commande", R"({"action":"pause"})").corps,
+              attendu)
         << c.statut;
-    EXPECT_EQ(b.appeler(Methode::Get, "/api/musique/spotify/playlists").corps,
+    EXPECT_EQ(connecte()->appeler(Methode::Get, "/api/musique/spotify/playlists").corps,
               R"({"playlists":[],"erreur":")" + c.code + "\"}")
         << c.statut;
   }

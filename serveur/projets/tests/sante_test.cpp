@@ -6,6 +6,9 @@
 #include <mutex>
 
 #include "kit_test/connexion_brute.hpp"
+#include "kit_test/repertoire.hpp"
+#include "noyau/base/base.hpp"
+#include "noyau/fichier_atomique.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
@@ -25,6 +28,43 @@ struct CasSante {
   DiscussionPartagee agent;
   std::string corps;
 };
+
+// The probe answers on the network thread: a chat object whose availability reaches the database,
+// the vault or the disk stalls every connection of that thread. The guard stops a test program
+// there, whatever the test checks (the product's route, a planted access).
+TEST(SanteDeathTest, LaSondeNAtteintNiBaseNiCoffreNiDisque) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Cas {
+    const char* nom;
+    std::function<void(const std::filesystem::path&)> acces;
+    const char* message;
+  };
+  const std::vector<Cas> cas{
+      {"la base",
+       [](const std::filesystem::path& dossier) {
+         auto base = ouvrir_base(dossier).value();
+         (void)avec_base(base, [](Connexion& c) { return c.execAndGet("SELECT 1").getInt(); });
+       },
+       "atteint la base"},
+      {"le coffre", [](const std::filesystem::path&) { (void)CoffreMemoire().lire_coffre("ia_openrouter"); },
+       "atteint le coffre"},
+      {"le disque",
+       [](const std::filesystem::path& dossier) { (void)ecrire_fichier_atomique(dossier / "compte.json", "{}"); },
+       "atteint le disque"},
+  };
+  for (const auto& c : cas) {
+    EXPECT_DEATH(
+        {
+          test::RepertoireTemporaire rep;
+          auto agent = std::make_shared<test::DiscussionScriptee>(true);
+          agent->au_disponible([&] { c.acces(rep.chemin()); });
+          test::ServeurEssai s(routeur_api(etat_avec_agent(agent)));
+          (void)s.envoyer(s.requete("GET", "/api/sante"));
+        },
+        c.message)
+        << c.nom;
+  }
+}
 
 TEST(Sante, ReponseSelonAgent) {
   const std::vector<CasSante> cas{

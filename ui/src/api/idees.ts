@@ -130,12 +130,16 @@ export const demander_rebond = (m: Id, s: Id) => client.envoyer(`${chemin_seance
 export const garder_piste = (m: Id, s: Id, t: string) => client.envoyer(`${chemin_seance(m, s)}/pistes`, { texte: t }, idee);
 export const lire_recap = (m: Id, s: Id) => client.lire(`${chemin_seance(m, s)}/recap`, recap);
 
+// The filing done, and why the backup copy made after it failed, when it did.
+const seance_rangee = objet({ rangees: entier, sauvegarde_impossible: nul_ou(texte) });
+export type SeanceRangee = Type<typeof seance_rangee>;
+
 // Every decision of the notebook in one request, in list order: the server files them all or none.
 export const ranger_seance = (m: Id, s: Id, decisions: Array<{ idee_id: Id; rangement: Rangement }>) =>
   client.envoyer(
     `${chemin_seance(m, s)}/rangement`,
     decisions.map((d) => ({ idee_id: Number(d.idee_id), rangement: rangement_json(d.rangement) })),
-    entier,
+    seance_rangee,
   );
 
 export const lire_page = (m: Id, l: ListeIdees, cherche: string, debut: number, nombre: number) =>

@@ -59,6 +59,7 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
   const actions = () => props.lu.recap.actions;
   const [choix, poser_choix] = createSignal<Choix[]>(props.lu.recap.actions.map((a) => choix_propose(a.rangement)));
   const [rangees, poser_rangees] = createSignal<number | null>(null);
+  const [sauvegarde, poser_sauvegarde] = createSignal<string | null>(null);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [occupe, poser_occupe] = createSignal(false);
   decrire_ecran(() => lieu_recap(props.lu.recap, rangees() !== null));
@@ -81,7 +82,8 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
       return;
     }
     poser_refus(null);
-    poser_rangees(r.valeur);
+    poser_rangees(r.valeur.rangees);
+    poser_sauvegarde(r.valeur.sauvegarde_impossible);
     z.jouer_son(SON_REUSSITE);
   };
 
@@ -94,6 +96,13 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
         fallback={
           <div class="boite id-range" role="status">
             <p>{traduire_nombre('recap.rangees', rangees()!, {}, z.langue())}</p>
+            <Show when={sauvegarde()}>
+              {(raison) => (
+                <p class="erreur" role="alert">
+                  {z.t('recap.sauvegarde_impossible')} <span class="detail">{raison()}</span>
+                </p>
+              )}
+            </Show>
             <a class="bouton pressable" href={ecrire_route({ nom: 'Seance', m: props.m })}>
               {z.t('recap.retour')}
             </a>
