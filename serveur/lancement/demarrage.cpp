@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/commandes/outils_agent.hpp"
@@ -44,6 +45,18 @@ constexpr const char* CIBLE = "zarn_serveur";
 
 ErreurDemarrage erreur_io(const std::string& quoi, const std::error_code& ec) {
   return {"Io(" + quoi + ": " + ec.message() + ")"};
+}
+
+// A database another program holds, or a full disk, said with the file and what to do; any other
+// failure in its debug form.
+ErreurDemarrage erreur_base(const Erreur& e, const fs::path& chemin) {
+  if (base_occupee(e))
+    return {"Base(un autre programme utilise la base de données " + chemin.string() +
+            " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)"};
+  if (disque_plein(e))
+    return {"Base(le disque de la base de données " + chemin.string() +
+            " est plein : libérez de la place, puis relancez Zarn)"};
+  return {debug_erreur(e)};
 }
 
 // The instance lock proves that Zarn holds the port it recorded: the window opens there, with
@@ -122,6 +135,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
   sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
   nettoyer_bases_temporaires();
+  if (const auto n = retirer_temporaires_abandonnes(donnees))
+    journal::info(CIBLE, std::to_string(n) + " fichier(s) temporaire(s) d'une écriture interrompue retiré(s)");
 
   DiscussionPartagee fournisseur;
   if (auto env = fournisseur_environnement()) {
@@ -134,7 +149,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   etat.donnees = donnees;
   etat.chemin_base = donnees / FICHIER_BASE;
   auto base = ouvrir_base(donnees);
-  if (!base) return tl::unexpected(ErreurDemarrage{debug_erreur(base.error())});
+  if (!base) return tl::unexpected(erreur_base(base.error(), donnees / FICHIER_BASE));
   etat.base = *base;
   etat.dossier_sauvegardes = donnees / "sauvegardes";
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
