@@ -4,6 +4,7 @@
 // kill, the file must stay whole, and sync and backups must go on.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -156,6 +157,49 @@ TEST(BaseACote, UnLienVersLaBaseNEstJamaisLuCommeUnFichier) {
   EXPECT_EQ(relance.titres(), tries(attendus));
   EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();
   EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
+}
+
+// Another program's connection to the database, holding what its statements took until it goes.
+class AutreConnexion {
+ public:
+  AutreConnexion(const fs::path& fichier, const char* sql) {
+    EXPECT_EQ(sqlite3_open_v2(fichier.c_str(), &h_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h_);
+  }
+  ~AutreConnexion() { sqlite3_close_v2(h_); }
+  AutreConnexion(const AutreConnexion&) = delete;
+  AutreConnexion& operator=(const AutreConnexion&) = delete;
+
+ private:
+  sqlite3* h_ = nullptr;
+};
+
+// While another program holds a write, a write waits its 5 s and then says that another program
+// uses the database, having changed nothing; a start under another program's exclusive lock says
+// so and names the file.
+TEST(BaseACote, UnAutreProgrammeQuiTientLaBaseEstNomme) {
+  RepertoireTemporaire d;
+  {
+    Zarn zarn(d.chemin());
+    zarn.creer_manga("Avant");
+    {
+      AutreConnexion dehors(zarn.base(), "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+      auto r = zarn.envoyer("POST", "/api/mangas", R"("Pendant")");
+      EXPECT_EQ(r.statut, 503) << r.corps;
+      EXPECT_EQ(r.corps, R"({"code":"base_occupee","message":"Un autre programme utilise la base de données de Zarn. )"
+                         R"(Rien n'a été changé : réessaie quand il l'aura libérée."})");
+    }
+    zarn.creer_manga("Après");
+    EXPECT_EQ(zarn.titres(), (std::vector<std::string>{"Après", "Avant"}));
+    EXPECT_EQ(zarn.arreter(SIGTERM), 0) << zarn.processus->erreurs();
+  }
+  AutreConnexion exclusif(d.chemin() / "zarn.sqlite", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  EXPECT_EQ(zarn.attendre_fin(), 1);
+  EXPECT_EQ(zarn.erreurs(), "Error: Base(un autre programme utilise la base de données " +
+                                (d.chemin() / "zarn.sqlite").string() +
+                                " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)\n");
+  EXPECT_EQ(zarn.sortie().find(BANNIERE_ZARN), std::string::npos);
 }
 
 // A device that only receives: the rows come through the sync cycle's own connection, and the
