@@ -48,7 +48,7 @@ TEST(Processus, BanniereJetonSanteEtCopieALArret) {
   EXPECT_EQ(*page.entete("cache-control"), "no-store");
   auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"x-zarn-jeton", adresse->jeton}}));
   EXPECT_EQ(sante.statut, 200);
-  EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
   EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante")).statut, 401);
 
   struct stat st {};

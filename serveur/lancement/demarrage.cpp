@@ -139,14 +139,19 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
     journal::info(CIBLE, std::to_string(n) + " fichier(s) temporaire(s) d'une écriture interrompue retiré(s)");
 
   DiscussionPartagee fournisseur;
-  if (auto env = fournisseur_environnement()) {
-    journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
-    fournisseur = env->fournisseur;
+  std::optional<std::string> fournisseur_refuse;
+  if (auto env = fournisseur_environnement(); !env) {
+    journal::avert(CIBLE, env.error().message);
+    fournisseur_refuse = std::string(env.error().code);
+  } else if (*env) {
+    journal::info(CIBLE, "Agent branché : " + std::string((*env)->nom));
+    fournisseur = (*env)->fournisseur;
   }
   auto coffre = creer_coffre();
 
   EtatServeur etat;
   etat.donnees = donnees;
+  etat.fournisseur_refuse = fournisseur_refuse;
   etat.chemin_base = donnees / FICHIER_BASE;
   auto base = ouvrir_base(donnees);
   if (!base) return tl::unexpected(erreur_base(base.error(), donnees / FICHIER_BASE));
@@ -192,9 +197,12 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // The health probe answers on the network thread from what the vault is known to hold: the
   // entries it asks about are learnt before the first request (the model key's by the check below).
   coffre->contient_coffre(compte::ENTREE_RENOUVELLEMENT);
-  if (!etat.agent->disponible())
+  // A refused provider has said why already.
+  if (!etat.agent->disponible() && !fournisseur_refuse)
     journal::avert(
-        CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
+        CIBLE,
+        "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude, OpenRouter) et pas de compte : Zarn démarre "
+        "sans agent");
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
   journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
 
