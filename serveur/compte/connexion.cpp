@@ -71,17 +71,19 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
   auto compte = synchro::lire_compte(client);
   // A pair the vault refused is no sign-in: the status would say signed out.
   if (!ranger_jetons(etat, client)) return false;
+  bool ecrit = true;
   if (compte) {
     std::lock_guard l(etat.verrou);
     etat.infos.email = compte->email;
     etat.infos.credits = compte->credits;
-    enregistrer_compte(etat);
+    ecrit = enregistrer_compte(etat);
   }
   {
     std::lock_guard l(etat.verrou_client);
     etat.client = std::move(client);
   }
-  noter_erreur(etat, std::nullopt);
+  // Signed in all the same (the pair is in the vault); the e-mail will not outlive a restart.
+  noter_erreur(etat, ecrit ? std::nullopt : std::optional<std::string_view>("interne"));
   reveiller(etat);
   return true;
 }

@@ -124,15 +124,16 @@ void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code) {
     etat.infos.erreur.reset();
 }
 
-void enregistrer_compte(const EtatCompte& etat) {
-  if (!etat.chemin) return;
+bool enregistrer_compte(const EtatCompte& etat) {
+  if (!etat.chemin) return true;
   json::JsonOrdonne j = json::JsonOrdonne::object();
   j["adresse"] = etat.infos.adresse;
   j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
   j["derniere_synchro"] =
       etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
-  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
-    journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2));
+  if (!r) journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  return r.has_value();
 }
 
 void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }

@@ -111,8 +111,9 @@ std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur, bool clie
 // Sets (or clears) `erreur`.
 void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code);
 
-// The caller holds the state lock. Writes the three keys of compte.json; a failure is ignored.
-void enregistrer_compte(const EtatCompte& etat);
+// The caller holds the state lock. Writes the three keys of compte.json; false when that failed
+// (logged), for the caller to say so ("interne") and keep what the file still holds.
+bool enregistrer_compte(const EtatCompte& etat);
 
 // Gives the loop its one pending wake-up.
 void reveiller(EtatCompte& etat);

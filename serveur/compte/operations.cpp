@@ -1,5 +1,7 @@
 #include "serveur/compte/operations.hpp"
 
+#include <utility>
+
 #include "noyau/journal.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "types/casse.hpp"
@@ -39,13 +41,21 @@ void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_vie
   {
     std::lock_guard l(etat.verrou);
     if (adresse == etat.infos.adresse) return;
+    // Written first: an address the file cannot keep is not taken, and the author stays signed in.
+    const auto ancienne = std::exchange(etat.infos.adresse, adresse);
+    const bool ecrite = enregistrer_compte(etat);
+    etat.infos.adresse = ancienne;
+    if (!ecrite) {
+      etat.infos.erreur = "interne";
+      return;
+    }
   }
   oublier_jetons(etat);
   oublier_service(base);
   std::lock_guard l(etat.verrou);
   etat.infos.adresse = std::move(adresse);
   effacer_fiche(etat);
-  enregistrer_compte(etat);
+  if (!enregistrer_compte(etat)) etat.infos.erreur = "interne";
 }
 
 void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
@@ -63,7 +73,7 @@ void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
   oublier_service(base);
   std::lock_guard l(etat.verrou);
   effacer_fiche(etat);
-  enregistrer_compte(etat);
+  if (!enregistrer_compte(etat)) etat.infos.erreur = "interne";
 }
 
 void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {

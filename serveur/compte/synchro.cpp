@@ -1,6 +1,7 @@
 #include "serveur/compte/synchro.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include "noyau/echeance.hpp"
 #include "noyau/fichier_zarn/export.hpp"
@@ -79,8 +80,12 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
     etat.infos.erreur = issue.error();
   } else {
     etat.infos.erreur.reset();
-    etat.infos.derniere_synchro = maintenant_ms();
-    enregistrer_compte(etat);
+    // The time the file keeps is the one shown: a restart shows the same.
+    const auto avant = std::exchange(etat.infos.derniere_synchro, maintenant_ms());
+    if (!enregistrer_compte(etat)) {
+      etat.infos.derniere_synchro = avant;
+      etat.infos.erreur = "interne";
+    }
   }
   return issue;
 }

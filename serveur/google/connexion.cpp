@@ -114,8 +114,11 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     }
     d.email = identite && !identite->email.empty() ? std::optional(identite->email) : std::nullopt;
     d.accueil_vu = true;
-    d.erreur.reset();
-    enregistrer_google_json(etat, d);
+    // Signed in all the same (the token is in the vault); what the file misses is said.
+    if (enregistrer_google_json(etat, d))
+      d.erreur.reset();
+    else
+      d.erreur = "interne";
   }
   if (autre_compte) oublier_drive(base);
   etat.reveil.signaler();
@@ -142,7 +145,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
   d.sub.reset();
   d.accueil_vu = true;
   d.rappel_vu = true;
-  enregistrer_google_json(etat, d);
+  if (!enregistrer_google_json(etat, d)) d.erreur = "interne";
 }
 
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base) {
