@@ -17,16 +17,22 @@ std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_don
   return "donnees";
 }
 
-std::uint16_t lire_port(const std::optional<std::string>& valeur) {
-  if (!valeur) return PORT_PAR_DEFAUT;
+tl::expected<std::uint16_t, std::string> lire_port(const std::optional<std::string>& valeur) {
+  if (!valeur || valeur->empty()) return PORT_PAR_DEFAUT;
+  const auto refus = [&] {
+    return tl::unexpected("ZARN_PORT invalide : « " + *valeur +
+                          " » ; donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable "
+                          "pour le port " +
+                          std::to_string(PORT_PAR_DEFAUT));
+  };
   std::string_view v = *valeur;
-  if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-  if (v.empty()) return PORT_PAR_DEFAUT;
+  if (v.front() == '+') v.remove_prefix(1);
+  if (v.empty()) return refus();
   std::uint32_t n = 0;
   for (char c : v) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return PORT_PAR_DEFAUT;
+    if (!std::isdigit(static_cast<unsigned char>(c))) return refus();
     n = n * 10 + static_cast<std::uint32_t>(c - '0');
-    if (n > 65535) return PORT_PAR_DEFAUT;
+    if (n > 65535) return refus();
   }
   return static_cast<std::uint16_t>(n);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace zarn::entree {
 
 inline constexpr std::uint16_t PORT_PAR_DEFAUT = 4710;
@@ -17,8 +19,10 @@ std::filesystem::path choisir_donnees(const std::optional<std::string>& zarn_don
                                       const std::optional<std::string>& xdg_data_home,
                                       const std::optional<std::string>& home);
 
-// An optional "+" then digits, at most 65535; anything else gives 4710.
-std::uint16_t lire_port(const std::optional<std::string>& valeur);
+// ZARN_PORT: unset or empty gives 4710; an optional "+" then digits, at most 65535, gives that
+// port (0: any free one). Anything else is refused with the sentence the entry prints: a mistyped
+// port must not quietly become another one.
+tl::expected<std::uint16_t, std::string> lire_port(const std::optional<std::string>& valeur);
 
 // True when the last component's extension is "zarn" without regard to ASCII case.
 bool est_fichier_zarn(const std::string& argument);

@@ -30,8 +30,12 @@ int main(int argc, char** argv) {
   auto donnees =
       entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
   auto port = entree::lire_port(lire_variable("ZARN_PORT"));
+  if (!port) {
+    std::cerr << "Error: " << port.error() << std::endl;
+    return 1;
+  }
 
-  auto lance = lancement::demarrer_serveur(donnees, port);
+  auto lance = lancement::demarrer_serveur(donnees, *port);
   if (!lance) {
     std::cerr << "Error: " << lance.error().debug << std::endl;
     return 1;

@@ -1,5 +1,7 @@
 #include "noyau/erreur.hpp"
 
+#include <sqlite3.h>
+
 #include "types/json.hpp"
 
 namespace zarn {
@@ -13,6 +15,11 @@ constexpr std::string_view MSG_QUOTA =
 constexpr std::string_view MSG_CLE_AGENT = "L'agent n'est pas branché. Connecte ton IA dans Réglages \u203A Mon IA.";
 constexpr std::string_view MSG_AGENT = "L'agent ne répond pas pour l'instant. Réessaie dans un moment.";
 constexpr std::string_view MSG_INTERNE = "Un problème est survenu. Rien n'a été perdu.";
+constexpr std::string_view MSG_BASE_OCCUPEE =
+    "Un autre programme utilise la base de données de Zarn. Rien n'a été changé : réessaie quand il l'aura "
+    "libérée.";
+constexpr std::string_view MSG_DISQUE_PLEIN =
+    "Le disque est plein. Rien n'a été changé : libère de la place, puis réessaie.";
 constexpr std::string_view MSG_RECENT =
     "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
@@ -37,8 +44,14 @@ std::string_view nom_variante(Erreur::Genre g) {
   return "Interne";
 }
 
+bool base_occupee(const Erreur& e) { return e.genre == Erreur::Genre::Base && (e.code_sql & 0xFF) == SQLITE_BUSY; }
+
+bool disque_plein(const Erreur& e) { return e.genre == Erreur::Genre::Base && (e.code_sql & 0xFF) == SQLITE_FULL; }
+
 MessageErreur message_erreur(const Erreur& e) {
   using G = Erreur::Genre;
+  if (base_occupee(e)) return {503, "base_occupee", std::string(MSG_BASE_OCCUPEE)};
+  if (disque_plein(e)) return {507, "disque_plein", std::string(MSG_DISQUE_PLEIN)};
   switch (e.genre) {
     case G::Introuvable: return {404, "introuvable", std::string(MSG_INTROUVABLE)};
     case G::Refuse: return {422, "refuse", e.texte};

@@ -87,6 +87,10 @@ struct MessageErreur {
 };
 
 MessageErreur message_erreur(const Erreur& e);
+// A database failure because another program holds the database (SQLite's BUSY), or because the
+// disk is full: the author can do something about either, so each is said as such.
+bool base_occupee(const Erreur& e);
+bool disque_plein(const Erreur& e);
 // "demande refusée : …", "base de données : …" and so on.
 std::string affichage_erreur(const Erreur& e);
 // Variant name, then the payload in parentheses, texts quoted and escaped: Refuse("…").

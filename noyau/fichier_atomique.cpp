@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,9 @@ namespace zarn {
 namespace fs = std::filesystem;
 
 namespace {
+
+// mkostemp's six characters, which it draws from letters and digits.
+constexpr std::string_view SUFFIXE_TEMPORAIRE = "XXXXXX";
 
 Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
 
@@ -55,7 +59,8 @@ Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::
   verifier_hors_fil_reseau("le disque");
   // A unique name in the same folder: two writers never share a temporary file, and the rename
   // stays on one file system.
-  std::string modele = (dossier_de(cible) / ("." + cible.filename().string() + ".XXXXXX")).string();
+  std::string modele =
+      (dossier_de(cible) / ("." + cible.filename().string() + "." + std::string(SUFFIXE_TEMPORAIRE))).string();
   const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
   if (fd < 0) return Echec(erreur_systeme(cible, errno));
   RemplacementFichier r(cible, modele);
@@ -82,6 +87,29 @@ Resultat<void> RemplacementFichier::remplacer() && {
 Resultat<void> ecrire_fichier_atomique(const fs::path& cible, std::string_view contenu) {
   auto r = TRY(preparer_remplacement(cible, contenu));
   return std::move(r).remplacer();
+}
+
+bool est_temporaire_atomique(std::string_view nom) {
+  const std::size_t n = SUFFIXE_TEMPORAIRE.size();
+  // ".", a target name of at least one byte, ".", the random part.
+  if (nom.size() < n + 3 || nom.front() != '.' || nom[nom.size() - n - 1] != '.') return false;
+  for (char c : nom.substr(nom.size() - n))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+std::size_t retirer_temporaires_abandonnes(const fs::path& dossier) {
+  std::size_t retires = 0;
+  std::error_code ec;
+  for (const auto& entree : fs::directory_iterator(dossier, ec)) {
+    const auto nom = entree.path().filename().string();
+    if (!est_temporaire_atomique(nom)) continue;
+    // Without following a link: a link or a folder under such a name is not the writer's.
+    struct stat st {};
+    if (::lstat(entree.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(entree.path().c_str()) == 0) ++retires;
+  }
+  return retires;
 }
 
 }  // namespace zarn

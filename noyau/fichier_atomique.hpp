@@ -1,6 +1,7 @@
 #pragma once
 // The one way Zarn writes a small file of its own (settings, account state, update state): the
 // whole text or the old file, never a cut one. A crash or a kill at any moment leaves either.
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -33,5 +34,14 @@ Resultat<RemplacementFichier> preparer_remplacement(const std::filesystem::path&
 // preparer_remplacement then remplacer. A failure (full disk, missing folder...) is an
 // Erreur::Interne naming the file and the system's reason; the old file is then whole.
 Resultat<void> ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view contenu);
+
+// True for a name this writer gives its temporary files: "." + the target's name + "." + six
+// letters or digits.
+bool est_temporaire_atomique(std::string_view nom);
+
+// The temporary files a killed writer left in `dossier` (not below it): regular files of this
+// user under the name above, removed. Nothing else is looked at. How many went. Only for a
+// folder no one writes to meanwhile (the data folder at start, under the instance lock).
+std::size_t retirer_temporaires_abandonnes(const std::filesystem::path& dossier);
 
 }  // namespace zarn

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "noyau/abandon.hpp"
 #include "noyau/base/base.hpp"
@@ -44,6 +45,9 @@ struct EtatServeur {
   EtatMonIaPartage mon_ia;                                   // the author's own model account
   // The routing chat object; the router hands handlers its assistant wrapper.
   DiscussionPartagee agent;
+  // Why the provider the environment names was not built (RefusFournisseur's code); nothing when
+  // it was, or when none is named.
+  std::optional<std::string> fournisseur_refuse;
   // The agent's tools, which the action runner calls; absent, every action is refused.
   std::shared_ptr<const agent::OutilsAgent> outils_agent;
   // The rhythm hub and its capture engine; absent, the stream answers without an engine.

@@ -14,7 +14,12 @@ namespace zarn {
 inline int servir_programme_essai(lancement::OptionsDemarrage options) {
   auto donnees =
       entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
-  auto lance = lancement::demarrer_serveur(donnees, entree::lire_port(lire_variable("ZARN_PORT")), std::move(options));
+  auto port = entree::lire_port(lire_variable("ZARN_PORT"));
+  if (!port) {
+    std::cerr << "Error: " << port.error() << std::endl;
+    return 1;
+  }
+  auto lance = lancement::demarrer_serveur(donnees, *port, std::move(options));
   if (!lance) {
     std::cerr << "Error: " << lance.error().debug << std::endl;
     return 1;

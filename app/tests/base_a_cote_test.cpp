@@ -4,9 +4,11 @@
 // kill, the file must stay whole, and sync and backups must go on.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -100,6 +102,104 @@ TEST(BaseACote, UnAutreProgrammeLitOuEcritPendantQueZarnTourne) {
     }
     EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
   }
+}
+
+// A project file named by a link to the live database, its log or its index: refused by path
+// before it is opened, refused as no project when its bytes are sent; a settings file linked to
+// the database is not read either. SQLite keeps its locks all along: another program's read
+// leaves the log in place, and every acknowledged write survives a kill.
+TEST(BaseACote, UnLienVersLaBaseNEstJamaisLuCommeUnFichier) {
+  RepertoireTemporaire d, ailleurs;
+  std::vector<std::string> attendus;
+  auto lire = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  {
+    Zarn zarn(d.chemin());
+    zarn.creer_manga("Avant");
+    attendus.push_back("Avant");
+    int n = 0;
+    for (const std::string suffixe : {"", "-wal", "-shm"}) {
+      for (const bool symbolique : {true, false}) {
+        SCOPED_TRACE(suffixe + (symbolique ? " par lien symbolique" : " par lien physique"));
+        const auto lien = ailleurs.chemin() / ("projet-" + std::to_string(++n) + ".zarn");
+        const fs::path cible = zarn.base().string() + suffixe;
+        symbolique ? fs::create_symlink(cible, lien) : fs::create_hard_link(cible, lien);
+        auto chemin = zarn.envoyer("POST", "/api/fichier-zarn/chemin", json::ecrire(Json{{"chemin", lien.string()}}));
+        EXPECT_EQ(chemin.statut, 422) << chemin.corps;
+        EXPECT_NE(chemin.corps.find("la base de données de Zarn en service"), std::string::npos) << chemin.corps;
+        auto envoi = zarn.envoyer("POST", "/api/fichier-zarn", lire(lien));
+        EXPECT_EQ(envoi.statut, 422) << envoi.corps;
+        EXPECT_NE(envoi.corps.find("\"code\":\"zarn_abime\""), std::string::npos) << envoi.corps;
+        EXPECT_EQ(sqlite_externe(zarn.base(), "SELECT count(*) FROM manga;"), std::to_string(attendus.size()));
+        EXPECT_TRUE(fs::exists(zarn.base().string() + "-wal"));
+        const std::string titre = "Après " + std::to_string(n);
+        zarn.creer_manga(titre);
+        attendus.push_back(titre);
+      }
+    }
+    EXPECT_EQ(zarn.titres(), tries(attendus));
+    EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
+  }
+  // The account's settings file made a link to the database before a start: read as no file.
+  fs::create_hard_link(d.chemin() / "zarn.sqlite", d.chemin() / "compte.json");
+  {
+    Zarn zarn(d.chemin());
+    EXPECT_EQ(zarn.json_de("GET", "/api/compte")["adresse"], "");
+    EXPECT_EQ(sqlite_externe(zarn.base(), "SELECT count(*) FROM manga;"), std::to_string(attendus.size()));
+    EXPECT_TRUE(fs::exists(zarn.base().string() + "-wal"));
+    zarn.creer_manga("Relancé");
+    attendus.push_back("Relancé");
+    EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
+  }
+  Zarn relance(d.chemin());
+  EXPECT_EQ(relance.titres(), tries(attendus));
+  EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();
+  EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
+}
+
+// Another program's connection to the database, holding what its statements took until it goes.
+class AutreConnexion {
+ public:
+  AutreConnexion(const fs::path& fichier, const char* sql) {
+    EXPECT_EQ(sqlite3_open_v2(fichier.c_str(), &h_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h_);
+  }
+  ~AutreConnexion() { sqlite3_close_v2(h_); }
+  AutreConnexion(const AutreConnexion&) = delete;
+  AutreConnexion& operator=(const AutreConnexion&) = delete;
+
+ private:
+  sqlite3* h_ = nullptr;
+};
+
+// While another program holds a write, a write waits its 5 s and then says that another program
+// uses the database, having changed nothing; a start under another program's exclusive lock says
+// so and names the file.
+TEST(BaseACote, UnAutreProgrammeQuiTientLaBaseEstNomme) {
+  RepertoireTemporaire d;
+  {
+    Zarn zarn(d.chemin());
+    zarn.creer_manga("Avant");
+    {
+      AutreConnexion dehors(zarn.base(), "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+      auto r = zarn.envoyer("POST", "/api/mangas", R"("Pendant")");
+      EXPECT_EQ(r.statut, 503) << r.corps;
+      EXPECT_EQ(r.corps, R"({"code":"base_occupee","message":"Un autre programme utilise la base de données de Zarn. )"
+                         R"(Rien n'a été changé : réessaie quand il l'aura libérée."})");
+    }
+    zarn.creer_manga("Après");
+    EXPECT_EQ(zarn.titres(), (std::vector<std::string>{"Après", "Avant"}));
+    EXPECT_EQ(zarn.arreter(SIGTERM), 0) << zarn.processus->erreurs();
+  }
+  AutreConnexion exclusif(d.chemin() / "zarn.sqlite", "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;");
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  EXPECT_EQ(zarn.attendre_fin(), 1);
+  EXPECT_EQ(zarn.erreurs(), "Error: Base(un autre programme utilise la base de données " +
+                                (d.chemin() / "zarn.sqlite").string() +
+                                " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)\n");
+  EXPECT_EQ(zarn.sortie().find(BANNIERE_ZARN), std::string::npos);
 }
 
 // A device that only receives: the rows come through the sync cycle's own connection, and the

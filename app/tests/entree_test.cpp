@@ -27,21 +27,35 @@ TEST(Entree, DossierDeDonnees) {
 TEST(Entree, Port) {
   struct Cas {
     Opt valeur;
-    std::uint16_t port;
+    std::optional<std::uint16_t> port;  // nothing: refused
   };
+  // Unset and empty alike mean the default; every other text is a port or a refusal.
   for (const auto& c : std::vector<Cas>{{{}, 4710},
+                                        {"", 4710},
                                         {"4711", 4711},
                                         {"+4711", 4711},
-                                        {" 4711", 4710},
-                                        {"4711 ", 4710},
-                                        {"-1", 4710},
-                                        {"65536", 4710},
                                         {"65535", 65535},
-                                        {"", 4710},
-                                        {"+", 4710},
                                         {"0", 0},
-                                        {"99999999999999999999", 4710}})
-    EXPECT_EQ(lire_port(c.valeur), c.port) << c.valeur.value_or("(absente)");
+                                        {"+0", 0},
+                                        {" 4711", {}},
+                                        {"4711 ", {}},
+                                        {"-1", {}},
+                                        {"65536", {}},
+                                        {"80800", {}},
+                                        {"abc", {}},
+                                        {"+", {}},
+                                        {"++1", {}},
+                                        {"4711a", {}},
+                                        {"99999999999999999999", {}}}) {
+    SCOPED_TRACE(c.valeur.value_or("(absente)"));
+    const auto lu = lire_port(c.valeur);
+    if (c.port) {
+      EXPECT_EQ(lu, *c.port);
+    } else {
+      ASSERT_FALSE(lu);
+      EXPECT_NE(lu.error().find("ZARN_PORT invalide : « " + *c.valeur + " »"), std::string::npos) << lu.error();
+    }
+  }
 }
 
 TEST(Entree, FichierDeProjetSurLaLigneDeCommande) {

@@ -48,7 +48,7 @@ TEST(Processus, BanniereJetonSanteEtCopieALArret) {
   EXPECT_EQ(*page.entete("cache-control"), "no-store");
   auto sante = envoyer_http(adresse->port, requete_get("/api/sante", {{"x-zarn-jeton", adresse->jeton}}));
   EXPECT_EQ(sante.statut, 200);
-  EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(sante.corps, R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
   EXPECT_EQ(envoyer_http(adresse->port, requete_get("/api/sante")).statut, 401);
 
   struct stat st {};
@@ -137,6 +137,49 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
     EXPECT_EQ(zarn.sortie().find("Ouvre Zarn"), std::string::npos);
   }
   EXPECT_TRUE(fs::is_empty(ailleurs.chemin())) << "rien n'est écrit à travers un lien";
+}
+
+// A mistyped port is said and nothing starts: no data folder touched, no other port taken.
+TEST(Processus, PortInvalideRefuse) {
+  for (const std::string valeur : {"abc", "80800", "-1", " 4711", "4711 ", "+"}) {
+    SCOPED_TRACE("«" + valeur + "»");
+    RepertoireTemporaire d;
+    const auto donnees = d.chemin() / "donnees";
+    Processus zarn(binaire_zarn(), {}, environnement_zarn(donnees, {{"ZARN_PORT", valeur}}));
+    EXPECT_EQ(zarn.attendre_fin(), 1);
+    EXPECT_EQ(zarn.erreurs().rfind("Error: ZARN_PORT invalide : « " + valeur + " »", 0), 0u) << zarn.erreurs();
+    EXPECT_NE(zarn.erreurs().find("de 0 à 65535"), std::string::npos) << zarn.erreurs();
+    EXPECT_EQ(zarn.sortie().find("Ouvre Zarn"), std::string::npos) << zarn.sortie();
+    EXPECT_FALSE(fs::exists(donnees));
+  }
+}
+
+// What writes killed before their rename left in the data folder goes at the next start; what
+// only looks like it stays as it was.
+TEST(Processus, TemporairesDEcrituresInterrompuesRetiresAuDemarrage) {
+  RepertoireTemporaire d;
+  const std::vector<std::string> laisses{".compte.json.x3Fq9Z", ".google.json.AAAAAA", ".ia.json.0a1B2c",
+                                         ".jeton-session.Qw7eR1"};
+  const std::vector<std::string> gardes{"notes.txt", "compte.json.x3Fq9Z", ".compte.json.x3Fq", ".ia.json.0a1B2c~"};
+  fs::create_directories(d.chemin());
+  for (const auto& n : laisses) std::ofstream(d.chemin() / n) << "{\"adresse\": \"https://a";
+  for (const auto& n : gardes) std::ofstream(d.chemin() / n) << n;
+  fs::create_directory(d.chemin() / ".dossier.AB12CD");
+  for (const auto& e : fs::directory_iterator(d.chemin()))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::replace);
+
+  Processus zarn(binaire_zarn(), {}, environnement_zarn(d.chemin()));
+  ASSERT_TRUE(attendre_banniere(zarn)) << zarn.erreurs();
+  EXPECT_NE(zarn.sortie().find("4 fichier(s) temporaire(s) d'une écriture interrompue retiré(s)"), std::string::npos)
+      << zarn.sortie();
+  for (const auto& n : laisses) EXPECT_FALSE(fs::exists(d.chemin() / n)) << n;
+  for (const auto& n : gardes) {
+    std::ifstream f(d.chemin() / n);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), n);
+  }
+  EXPECT_TRUE(fs::is_directory(d.chemin() / ".dossier.AB12CD"));
+  zarn.signaler(SIGTERM);
+  EXPECT_EQ(zarn.attendre_fin(), 0);
 }
 
 // Files planted readable by others (the database and its companions, the token) are made

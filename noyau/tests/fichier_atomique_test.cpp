@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -62,18 +63,14 @@ TEST(FichierAtomique, RemplaceEnEntierProprietaireSeul) {
   EXPECT_EQ(lire(ailleurs), "à garder");
 }
 
-// The writer killed between its write and its rename (a crash, a power cut): the old file is
-// whole, and the next write goes through.
-TEST(FichierAtomique, TueAvantLeRenommageLAncienResteEntier) {
-  test::RepertoireTemporaire rep;
-  const auto cible = rep.chemin() / "google.json";
-  ASSERT_TRUE(ecrire_fichier_atomique(cible, "ancien"));
+// What a writer killed before its rename leaves behind: its temporary file beside the target.
+void laisser_temporaire(const fs::path& cible, const std::string& contenu = "à moitié") {
   int tube[2];
   ASSERT_EQ(::pipe(tube), 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(tube[0]);
-    auto pret = preparer_remplacement(cible, std::string(1 << 20, 'n'));
+    auto pret = preparer_remplacement(cible, contenu);
     const char c = pret ? 'o' : 'x';
     (void)!::write(tube[1], &c, 1);
     ::pause();
@@ -83,9 +80,18 @@ TEST(FichierAtomique, TueAvantLeRenommageLAncienResteEntier) {
   char c = 0;
   ASSERT_EQ(::read(tube[0], &c, 1), 1);
   ::close(tube[0]);
-  EXPECT_EQ(c, 'o');
+  ASSERT_EQ(c, 'o');
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
+}
+
+// The writer killed between its write and its rename (a crash, a power cut): the old file is
+// whole, and the next write goes through.
+TEST(FichierAtomique, TueAvantLeRenommageLAncienResteEntier) {
+  test::RepertoireTemporaire rep;
+  const auto cible = rep.chemin() / "google.json";
+  ASSERT_TRUE(ecrire_fichier_atomique(cible, "ancien"));
+  laisser_temporaire(cible, std::string(1 << 20, 'n'));
   EXPECT_EQ(lire(cible), "ancien");
   ASSERT_TRUE(ecrire_fichier_atomique(cible, "suivant"));
   EXPECT_EQ(lire(cible), "suivant");
@@ -125,6 +131,43 @@ TEST(FichierAtomique, EcritureRateeSignaleeEtAncienIntact) {
     EXPECT_EQ(lire(cible), "ancien");
     EXPECT_EQ(fichiers(rep.chemin()), 1u) << "no temporary file left";
   }
+}
+
+// The leftovers of killed writers go; nothing else of the folder is touched, not even what only
+// looks like them.
+TEST(FichierAtomique, TemporairesAbandonnesRetiresRienDAutre) {
+  test::RepertoireTemporaire rep, ailleurs;
+  const auto d = rep.chemin();
+  for (const char* cible : {"compte.json", "compte.json", "ia.json", "jeton-session"}) laisser_temporaire(d / cible);
+  std::size_t laisses = 0;
+  for (const auto& e : fs::directory_iterator(d)) laisses += est_temporaire_atomique(e.path().filename().string());
+  ASSERT_EQ(laisses, 4u);
+
+  const std::vector<std::string> gardes{"compte.json",
+                                        "zarn.sqlite",
+                                        "zarn.sqlite-wal",
+                                        ".compte.json.AB12",
+                                        ".compte.json.AB12CD-",
+                                        "compte.json.AB12CD",
+                                        ".compte.json.AB_2CD",
+                                        "..AB12CD",
+                                        ".cache"};
+  for (const auto& n : gardes) std::ofstream(d / n) << n;
+  fs::create_directory(d / ".sauvegardes.AB12CD");
+  std::ofstream(ailleurs.chemin() / "cible") << "à garder";
+  fs::create_symlink(ailleurs.chemin() / "cible", d / ".lien.json.AB12CD");
+
+  EXPECT_EQ(retirer_temporaires_abandonnes(d), 4u);
+  std::vector<std::string> restants;
+  for (const auto& e : fs::directory_iterator(d)) restants.push_back(e.path().filename().string());
+  std::sort(restants.begin(), restants.end());
+  auto attendus = gardes;
+  attendus.insert(attendus.end(), {".sauvegardes.AB12CD", ".lien.json.AB12CD"});
+  std::sort(attendus.begin(), attendus.end());
+  EXPECT_EQ(restants, attendus);
+  for (const auto& n : gardes) EXPECT_EQ(lire(d / n), n);
+  EXPECT_EQ(lire(ailleurs.chemin() / "cible"), "à garder");
+  EXPECT_EQ(retirer_temporaires_abandonnes(d), 0u);
 }
 
 }  // namespace

@@ -105,15 +105,16 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
     if (etat.client && etat.client->jetons == paire) etat.client.reset();
     return false;
   }
+  bool ecrit = true;
   if (compte) {
     {
       std::lock_guard l(etat.verrou);
-      etat.infos.email = compte->email;
       etat.infos.credits = compte->credits;
     }
-    enregistrer_compte(etat);
+    ecrit = enregistrer_compte(etat, [&](DonneesCompte& d) { d.email = compte->email; });
   }
-  noter_erreur(etat, std::nullopt);
+  // Signed in all the same (the pair is in the vault); an e-mail the file could not keep is not shown.
+  noter_erreur(etat, ecrit ? std::nullopt : std::optional<std::string_view>("interne"));
   reveiller(etat);
   return true;
 }

@@ -201,21 +201,42 @@ void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code) {
     etat.infos.erreur.reset();
 }
 
-void enregistrer_compte(EtatCompte& etat) {
-  if (!etat.chemin) return;
-  // The record is copied under the state lock and written outside it: a slow disk never holds up
-  // its readers. The file's own lock keeps two writes in order, the later record last.
+namespace {
+
+bool ecrire_fiche(EtatCompte& etat, const std::function<void(DonneesCompte&)>& changer, bool prendre) {
   std::lock_guard fichier(etat.verrou_fichier);
-  json::JsonOrdonne j = json::JsonOrdonne::object();
+  DonneesCompte fiche;
   {
     std::lock_guard l(etat.verrou);
-    j["adresse"] = etat.infos.adresse;
-    j["email"] = etat.infos.email ? json::JsonOrdonne(*etat.infos.email) : json::JsonOrdonne(nullptr);
-    j["derniere_synchro"] =
-        etat.infos.derniere_synchro ? json::JsonOrdonne(*etat.infos.derniere_synchro) : json::JsonOrdonne(nullptr);
+    fiche = etat.infos;
   }
-  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
-    journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  if (changer) changer(fiche);
+  if (etat.chemin) {
+    json::JsonOrdonne j = json::JsonOrdonne::object();
+    j["adresse"] = fiche.adresse;
+    j["email"] = fiche.email ? json::JsonOrdonne(*fiche.email) : json::JsonOrdonne(nullptr);
+    j["derniere_synchro"] =
+        fiche.derniere_synchro ? json::JsonOrdonne(*fiche.derniere_synchro) : json::JsonOrdonne(nullptr);
+    if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r) {
+      journal::erreur("zarn_serveur::compte", "compte.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+      return false;
+    }
+  }
+  if (prendre && changer) {
+    std::lock_guard l(etat.verrou);
+    changer(etat.infos);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool enregistrer_compte(EtatCompte& etat, const std::function<void(DonneesCompte&)>& changer) {
+  return ecrire_fiche(etat, changer, true);
+}
+
+bool ecrire_compte(EtatCompte& etat, const std::function<void(DonneesCompte&)>& changer) {
+  return ecrire_fiche(etat, changer, false);
 }
 
 void reveiller(EtatCompte& etat) { etat.reveil.signaler(); }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -143,9 +144,14 @@ std::string code_erreur_compte(EtatCompte& etat, const Erreur& erreur);
 // Sets (or clears) `erreur`.
 void noter_erreur(EtatCompte& etat, std::optional<std::string_view> code);
 
-// Writes the three keys of compte.json as the record holds them now; the caller holds no lock of
-// the state. A failure is logged.
-void enregistrer_compte(EtatCompte& etat);
+// Writes the three keys of compte.json from the record with `changer` applied, and applies that
+// change to the state only once the file holds it: a value the file cannot keep is never taken, and
+// a restart shows what the status showed. The caller holds no lock of the state (the record is
+// copied under it; a slow disk holds none of its readers up); two writes keep their order under
+// the file's own lock. False when the write failed (logged), the state then unchanged.
+bool enregistrer_compte(EtatCompte& etat, const std::function<void(DonneesCompte&)>& changer = {});
+// The same write, the change not taken: for a value that may only be taken after other steps.
+bool ecrire_compte(EtatCompte& etat, const std::function<void(DonneesCompte&)>& changer);
 
 // Gives the loop its one pending wake-up.
 void reveiller(EtatCompte& etat);

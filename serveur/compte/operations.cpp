@@ -1,5 +1,7 @@
 #include "serveur/compte/operations.hpp"
 
+#include <utility>
+
 #include "noyau/journal.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "types/casse.hpp"
@@ -17,9 +19,7 @@ void oublier_service(const BasePartagee& base) {
     journal::avert(CIBLE, "position du service non oubliée");
 }
 
-// The caller holds the state lock.
-void effacer_fiche(EtatCompte& etat) {
-  auto& i = etat.infos;
+void effacer_fiche(DonneesCompte& i) {
   i.email.reset();
   i.derniere_synchro.reset();
   i.verificateur.reset();
@@ -40,14 +40,19 @@ void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_vie
     std::lock_guard l(etat.verrou);
     if (adresse == etat.infos.adresse) return;
   }
+  const auto nouvelle = [&](DonneesCompte& d) {
+    d.adresse = adresse;
+    effacer_fiche(d);
+  };
+  // Written first: an address the file cannot keep is not taken, and the author stays signed in.
+  if (!ecrire_compte(etat, nouvelle)) {
+    noter_erreur(etat, "interne");
+    return;
+  }
+  // Taken once the old pair is gone: no request ever pairs it with the new address.
   oublier_jetons(etat);
   oublier_service(base);
-  {
-    std::lock_guard l(etat.verrou);
-    etat.infos.adresse = std::move(adresse);
-    effacer_fiche(etat);
-  }
-  enregistrer_compte(etat);
+  if (!enregistrer_compte(etat, nouvelle)) noter_erreur(etat, "interne");
 }
 
 void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
@@ -62,11 +67,7 @@ void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
                                          json::Json{{"renouvellement", renouvellement}});
   }
   oublier_service(base);
-  {
-    std::lock_guard l(etat.verrou);
-    effacer_fiche(etat);
-  }
-  enregistrer_compte(etat);
+  if (!enregistrer_compte(etat, effacer_fiche)) noter_erreur(etat, "interne");
 }
 
 void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {

@@ -1,6 +1,7 @@
 #include "serveur/compte/synchro.hpp"
 
 #include <mutex>
+#include <utility>
 
 #include "noyau/echeance.hpp"
 #include "noyau/fichier_zarn/export.hpp"
@@ -88,10 +89,14 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
       etat.infos.erreur = issue.error();
       return issue;
     }
-    etat.infos.erreur.reset();
-    etat.infos.derniere_synchro = maintenant_ms();
   }
-  enregistrer_compte(etat);
+  // The time the file keeps is the one shown: a restart shows the same.
+  const auto quand = maintenant_ms();
+  if (!enregistrer_compte(etat, [&](DonneesCompte& d) {
+        d.erreur.reset();
+        d.derniere_synchro = quand;
+      }))
+    noter_erreur(etat, "interne");
   return issue;
 }
 

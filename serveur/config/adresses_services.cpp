@@ -9,18 +9,23 @@
 
 namespace zarn::config {
 
-std::optional<std::string> adresse_service(const char* variable) {
+tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable) {
   auto v = lire_variable(variable);
   if (!v) return std::nullopt;
   std::string a(rogner(*v));
   while (!a.empty() && a.back() == '/') a.pop_back();
   if (a.empty()) return std::nullopt;
-  if (!adresse_nuage_valide(a)) {
-    journal::avert("zarn_serveur", "adresse de service ignorée (https:// ou http:// local seulement)",
-                   {{"variable", variable}});
+  if (!adresse_nuage_valide(a)) return tl::unexpected(std::string("https:// ou http:// local seulement"));
+  return a;
+}
+
+std::optional<std::string> adresse_service(const char* variable) {
+  auto a = lire_adresse_service(variable);
+  if (!a) {
+    journal::avert("zarn_serveur", "adresse de service ignorée (" + a.error() + ")", {{"variable", variable}});
     return std::nullopt;
   }
-  return a;
+  return *a;
 }
 
 std::string adresse_service_ou(const char* variable, std::string defaut) {

@@ -7,12 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include <tl/expected.hpp>
+
 #include "noyau/synchro/google/client_drive.hpp"
 
 namespace zarn::config {
 
 // The variable's value, trimmed and without trailing "/", when it is https:// or plain http to
-// a loopback address; anything else is ignored with a warning.
+// a loopback address; nothing when it is unset or blank; the refusal's reason otherwise, for a
+// caller that must not fall back on the service's own address.
+tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable);
+
+// The same, a refused address ignored with a warning.
 std::optional<std::string> adresse_service(const char* variable);
 
 // The variable's address when set and valid, else the service's own address.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <sstream>
 
+#include "noyau/base/base.hpp"
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_exterieur.hpp"
 #include "types/json.hpp"
 #include "types/url.hpp"
 
@@ -70,14 +70,11 @@ std::optional<std::string> non_blanc(std::optional<std::string> v) {
 }  // namespace
 
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier) {
-  std::ifstream f(fichier, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream tampon;
-  tampon << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  auto s = tampon.str();
-  if (!utf8_valide(s)) return std::nullopt;
-  return s;
+  // Read while the database beside it is open: a settings name linked to one of its files must
+  // not drop SQLite's locks.
+  auto s = lire_fichier_exterieur(fichier, fichier.parent_path() / FICHIER_BASE);
+  if (!s || !utf8_valide(*s)) return std::nullopt;
+  return std::move(*s);
 }
 
 ReglagesCompte lire_compte(const std::filesystem::path& fichier) {

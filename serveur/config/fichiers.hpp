@@ -51,7 +51,8 @@ FichierClient client_google_environnement();
 std::optional<std::string> choisir_client_spotify(const std::optional<std::string>& variable,
                                                   const std::filesystem::path& fichier);
 
-// Whole file as text; nothing when missing, unreadable or not UTF-8.
+// Whole file as text; nothing when missing, unreadable, not UTF-8, or one of the files of the
+// database beside it (zarn.sqlite and its companions, whatever link names them).
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier);
 
 }  // namespace zarn::config

@@ -1,14 +1,12 @@
 #include "serveur/fichier_zarn/fichier_zarn.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
 #include "noyau/base/lectures.hpp"
+#include "noyau/fichier_exterieur.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/import.hpp"
@@ -23,6 +21,11 @@ namespace zarn {
 namespace {
 
 constexpr const char* CIBLE = "zarn_serveur::fichier_zarn";
+
+Erreur refus_base_vive() {
+  return Erreur::refuse(
+      "Ce fichier est la base de données de Zarn en service, pas un fichier de projet : il n'a pas été ouvert.");
+}
 
 bool est_espace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
@@ -81,7 +84,7 @@ std::string disposition_telechargement(std::string_view nom) {
   return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoder_url(nom);
 }
 
-Resultat<void> verifier_chemin_zarn(const std::string& chemin) {
+Resultat<void> verifier_chemin_zarn(const std::string& chemin, const std::filesystem::path& chemin_base) {
   const std::filesystem::path p(chemin);
   const std::string nom = p.filename().string();
   if (nom.empty() || nom == "..") return Echec(Erreur::introuvable());
@@ -98,37 +101,21 @@ Resultat<void> verifier_chemin_zarn(const std::string& chemin) {
   struct stat st {};
   if (::stat(chemin.c_str(), &st) != 0) return Echec(Erreur::introuvable());
   if (!S_ISREG(st.st_mode)) return Echec(Erreur::introuvable());
+  if (est_fichier_de_la_base(st, chemin_base)) return Echec(refus_base_vive());
   if (static_cast<std::uint64_t>(st.st_size) > TAILLE_MAX_FICHIER_ZARN) return Echec(Erreur::fichier(ZARN_ABIME));
   return {};
 }
 
-Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_t limite) {
-  // Non-blocking open: a path swapped for a pipe since the check must not hang the request.
-  const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return Echec(Erreur::introuvable());
-  struct Fermer {
-    int fd;
-    ~Fermer() { ::close(fd); }
-  } fermer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Echec(Erreur::introuvable());
-  std::string octets;
-  octets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limite) + 1));
-  char tampon[1 << 16];
-  while (octets.size() <= limite) {
-    const std::size_t demande =
-        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, limite + 1 - octets.size()));
-    const ssize_t n = ::read(fd, tampon, demande);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Echec(Erreur::introuvable());
-    }
-    if (n == 0) break;
-    octets.append(tampon, static_cast<std::size_t>(n));
+Resultat<std::string> lire_fichier_borne(const std::string& chemin, const std::filesystem::path& chemin_base,
+                                         std::uint64_t limite) {
+  auto octets = lire_fichier_exterieur(chemin, chemin_base, limite);
+  if (octets) return std::move(*octets);
+  switch (octets.error()) {
+    case RefusLecture::BaseVive: return Echec(refus_base_vive());
+    case RefusLecture::TropGrand: return Echec(Erreur::fichier(ZARN_ABIME));
+    case RefusLecture::Introuvable: break;
   }
-  // The file grew past the bound since it was checked.
-  if (octets.size() > limite) return Echec(Erreur::fichier(ZARN_ABIME));
-  return octets;
+  return Echec(Erreur::introuvable());
 }
 
 Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::string_view octets) {
@@ -139,8 +126,9 @@ Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::strin
   return ProjetOuvert{r.manga_id, std::move(r.titre)};
 }
 
-Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin) {
-  auto octets = TRY(lire_fichier_borne(chemin, TAILLE_MAX_FICHIER_ZARN));
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin,
+                                             const std::filesystem::path& chemin_base) {
+  auto octets = TRY(lire_fichier_borne(chemin, chemin_base, TAILLE_MAX_FICHIER_ZARN));
   return ouvrir_octets_projet(base, octets);
 }
 

@@ -2,6 +2,7 @@
 // Project files between the author and the database: open a file named by its path, open an
 // uploaded file, export one manga under a file name made from its title.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,8 @@ void champs_json(EcrivainJson& e, const ProjetOuvert& p);
 Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::string_view octets);
 // The same for a file on disk, read through one descriptor (see lire_fichier_borne); the caller
 // has passed verifier_chemin_zarn.
-Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin);
+Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin,
+                                             const std::filesystem::path& chemin_base);
 
 struct ProjetExporte {
   std::string nom_fichier;  // "<title>.zarn", made safe for every file system
@@ -39,11 +41,14 @@ std::string nom_fichier_telechargement(std::string_view titre);
 // attachment; filename="<ASCII form>"; filename*=UTF-8''<encoded form>
 std::string disposition_telechargement(std::string_view nom_fichier);
 
-// The path checks of the open-by-path route, before any database work: Introuvable or the
-// zarn_abime refusal, or nothing when the file may be read.
-Resultat<void> verifier_chemin_zarn(const std::string& chemin);
-// The whole file through one descriptor, never more than `limite` + 1 bytes; a larger file
-// gives zarn_abime, a file that cannot be read Introuvable.
-Resultat<std::string> lire_fichier_borne(const std::string& chemin, std::uint64_t limite);
+// The path checks of the open-by-path route, before any database work and without opening the
+// file: Introuvable, the zarn_abime refusal, or a refusal for the live database's own files
+// (`chemin_base`, its -wal and -shm, by any link); nothing when the file may be read.
+Resultat<void> verifier_chemin_zarn(const std::string& chemin, const std::filesystem::path& chemin_base);
+// The whole file through one descriptor, never more than `limite` + 1 bytes (lire_fichier_exterieur);
+// a larger file gives zarn_abime, a file that cannot be read Introuvable, the live database's
+// files the same refusal as above.
+Resultat<std::string> lire_fichier_borne(const std::string& chemin, const std::filesystem::path& chemin_base,
+                                         std::uint64_t limite);
 
 }  // namespace zarn

@@ -21,9 +21,15 @@ std::optional<ChoixAccueil> lire_choix_accueil(const json::Json& corps) {
 
 void choisir_accueil(EtatGoogle& etat, ChoixAccueil choix) {
   std::lock_guard l(etat.verrou);
-  etat.donnees.accueil_vu = true;
-  if (choix == ChoixAccueil::RappelVu) etat.donnees.rappel_vu = true;
-  enregistrer_google_json(etat, etat.donnees);
+  auto nouvelles = etat.donnees;
+  nouvelles.accueil_vu = true;
+  if (choix == ChoixAccueil::RappelVu) nouvelles.rappel_vu = true;
+  // A choice the file cannot keep would come back at the next start: it is not taken.
+  if (!enregistrer_google_json(etat, nouvelles)) {
+    etat.donnees.erreur = "interne";
+    return;
+  }
+  etat.donnees = std::move(nouvelles);
 }
 
 }  // namespace zarn::google

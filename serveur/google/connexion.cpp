@@ -119,8 +119,11 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     }
     d.email = identite && !identite->email.empty() ? std::optional(identite->email) : std::nullopt;
     d.accueil_vu = true;
-    d.erreur.reset();
-    enregistrer_google_json(etat, d);
+    // Signed in all the same (the token is in the vault); what the file misses is said.
+    if (enregistrer_google_json(etat, d))
+      d.erreur.reset();
+    else
+      d.erreur = "interne";
   }
   if (autre_compte) oublier_drive(SourceBase{std::nullopt, base});
   etat.reveil.signaler();
@@ -147,7 +150,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
   d.sub.reset();
   d.accueil_vu = true;
   d.rappel_vu = true;
-  enregistrer_google_json(etat, d);
+  if (!enregistrer_google_json(etat, d)) d.erreur = "interne";
 }
 
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base) {

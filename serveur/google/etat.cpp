@@ -62,16 +62,17 @@ json::JsonOrdonne ou_null(const std::optional<T>& v) {
 
 }  // namespace
 
-void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
-  if (!etat.chemin) return;
+bool enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& d) {
+  if (!etat.chemin) return true;
   json::JsonOrdonne j = json::JsonOrdonne::object();
   j["email"] = ou_null(d.email);
   j["sub"] = ou_null(d.sub);
   j["derniere_synchro"] = ou_null(d.derniere_synchro);
   j["accueil_vu"] = d.accueil_vu;
   j["rappel_vu"] = d.rappel_vu;
-  if (auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2)); !r)
-    journal::erreur("zarn_serveur::google", "google.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  auto r = ecrire_fichier_atomique(*etat.chemin, j.dump(2));
+  if (!r) journal::erreur("zarn_serveur::google", "google.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  return r.has_value();
 }
 
 void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code) {

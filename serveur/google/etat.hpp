@@ -135,8 +135,9 @@ EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees,
 bool google_connecte(const EtatGoogle& etat);
 
 // The caller holds the state lock. Writes google.json (2-space indent, five keys in order); does
-// nothing without a path; a failed write is ignored.
-void enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& donnees);
+// nothing without a path. False when the write failed (logged), for the caller to say so
+// ("interne") and keep what the file still holds.
+bool enregistrer_google_json(const EtatGoogle& etat, const DonneesGoogle& donnees);
 
 // Sets (or clears) `erreur` under the lock.
 void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code);

@@ -1,6 +1,7 @@
 #include "serveur/google/synchro.hpp"
 
 #include <exception>
+#include <utility>
 
 #include "noyau/echeance.hpp"
 #include "noyau/environnement.hpp"
@@ -79,14 +80,18 @@ void noter_issue(EtatGoogle& etat, IssueRun issue) {
   d.erreur.reset();
   d.en_attente = issue.en_attente;
   d.conflits += issue.conflits;
-  d.derniere_synchro = maintenant_ms();
+  const auto avant = std::exchange(d.derniere_synchro, maintenant_ms());
   if (issue.appareils) {
     d.appareils.clear();
     for (auto& a : *issue.appareils)
       d.appareils.push_back({std::move(a.genre), a.vu_ms, issue.appareil && a.id == *issue.appareil});
   }
   if (issue.espace) d.espace_octets = issue.espace;
-  enregistrer_google_json(etat, d);
+  // The time the file keeps is the one shown: a restart shows the same.
+  if (!enregistrer_google_json(etat, d)) {
+    d.derniere_synchro = avant;
+    d.erreur = "interne";
+  }
 }
 
 std::optional<ReglesBoucle> regles_de(const std::optional<std::string>& texte) {

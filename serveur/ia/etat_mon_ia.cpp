@@ -38,14 +38,14 @@ Reglages lire_reglages_ia(const std::filesystem::path& fichier) {
   return r;
 }
 
-void ecrire_reglages_ia(const EtatMonIa& etat) {
-  if (!etat.fichier) return;
+bool ecrire_reglages_ia(const EtatMonIa& etat) {
+  if (!etat.fichier) return true;
   const json::JsonOrdonne o = {{"modele", etat.champs.modele}, {"modele_image", etat.champs.modele_image}};
   // Bytes that are not UTF-8 are replaced rather than thrown on.
   const std::string texte = o.dump(2, ' ', false, json::JsonOrdonne::error_handler_t::replace);
-  // The change stays in memory either way; the warning tells why it will not survive a restart.
-  if (auto r = ecrire_fichier_atomique(*etat.fichier, texte); !r)
-    journal::avert("zarn_serveur::mon_ia", "ia.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  auto r = ecrire_fichier_atomique(*etat.fichier, texte);
+  if (!r) journal::erreur("zarn_serveur::mon_ia", "ia.json non écrit", {{"erreur", affichage_erreur(r.error())}});
+  return r.has_value();
 }
 
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
@@ -143,7 +143,8 @@ void deconnecter_mon_ia(const EtatMonIa& etat) {
     etat.champs.modele.reset();
     etat.champs.modele_image.reset();
     etat.champs.erreur.reset();
-    ecrire_reglages_ia(etat);
+    // Unlinked all the same (the key is gone); the models the file keeps would come back.
+    if (!ecrire_reglages_ia(etat)) etat.champs.erreur = "interne";
   }
 }
 

@@ -65,8 +65,9 @@ struct Reglages {
 // Defaults for a missing, unreadable or invalid file (duplicate key, wrong type...).
 Reglages lire_reglages_ia(const std::filesystem::path& fichier);
 // Rewrites ia.json from the fields; the caller holds the lock. Written to a temporary file
-// and renamed, so a crash leaves the old or the new file, never a torn one.
-void ecrire_reglages_ia(const EtatMonIa& etat);
+// and renamed, so a crash leaves the old or the new file, never a torn one. False when the
+// write failed (logged), for the caller to say so ("interne") and keep what the file holds.
+bool ecrire_reglages_ia(const EtatMonIa& etat);
 
 // The state as the start builds it: settings from `fichier` when given, the marketplace
 // base from ZARN_OPENROUTER_ADRESSE when set and accepted. Every exchange with the marketplace

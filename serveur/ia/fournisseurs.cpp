@@ -1,5 +1,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 
+#include <algorithm>
+
 #include "noyau/attente_longue.hpp"
 #include "noyau/environnement.hpp"
 #include "serveur/config/adresses_services.hpp"
@@ -226,7 +228,9 @@ std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages) {
   return copie;
 }
 
-std::optional<FournisseurEnvironnement> fournisseur_environnement(const std::shared_ptr<const Abandon>& arret) {
+tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fournisseur_environnement(
+    const std::shared_ptr<const Abandon>& arret) {
+  using Issue = tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur>;
   struct Variables {
     GenreFournisseur genre;
     std::vector<const char*> noms;
@@ -244,10 +248,16 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement(const std::sha
     if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
     return v;
   };
-  auto terminer = [](std::shared_ptr<Fournisseur> f) -> std::optional<FournisseurEnvironnement> {
+  // A provider set elsewhere reaches only that address: refused, it is not built at all.
+  auto terminer = [](std::shared_ptr<Fournisseur> f) -> Issue {
     if (!f) return std::nullopt;
     const auto& p = profil_fournisseur(f->genre);
-    if (auto base = config::adresse_service("ZARN_FOURNISSEUR_ADRESSE")) f->adresse = *base + std::string(p.chemin);
+    auto base = config::lire_adresse_service("ZARN_FOURNISSEUR_ADRESSE");
+    if (!base)
+      return tl::unexpected(RefusFournisseur{
+          REFUS_ADRESSE, "ZARN_FOURNISSEUR_ADRESSE refusée (" + base.error() + ") : l'agent " + std::string(p.nom) +
+                             " n'est pas branché, pour que la clé et le texte ne partent pas à son adresse publique"});
+    if (*base) f->adresse = **base + std::string(p.chemin);
     return FournisseurEnvironnement{std::move(f), p.nom};
   };
 
@@ -256,25 +266,20 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement(const std::sha
     std::string nom(retirer_blancs_unicode(*choix));
     for (auto& c : nom)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    std::optional<GenreFournisseur> genre;
-    if (nom == "mistral")
-      genre = GenreFournisseur::Mistral;
-    else if (nom == "openai" || nom == "chatgpt" || nom == "gpt")
-      genre = GenreFournisseur::Openai;
-    else if (nom == "gemini" || nom == "google")
-      genre = GenreFournisseur::Gemini;
-    else if (nom == "moonshot" || nom == "kimi")
-      genre = GenreFournisseur::Moonshot;
-    else if (nom == "anthropic" || nom == "claude")
-      genre = GenreFournisseur::Anthropic;
-    else if (nom == "openrouter")
-      genre = GenreFournisseur::Openrouter;
-    if (!genre) return std::nullopt;
-    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(*genre, *cle, arret));
+    const auto connu = std::ranges::find(NOMS_FOURNISSEURS, nom, &NomFournisseur::nom);
+    if (connu == std::end(NOMS_FOURNISSEURS)) {
+      std::string liste;
+      for (const auto& n : NOMS_FOURNISSEURS) liste += (liste.empty() ? "" : ", ") + std::string(n.nom);
+      return tl::unexpected(RefusFournisseur{
+          REFUS_NOM_INCONNU,
+          "ZARN_FOURNISSEUR inconnu : « " + nom + " » ; noms acceptés : " + liste + ". Zarn démarre sans cet agent"});
+    }
+    const auto genre = connu->genre;
+    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(genre, *cle, arret));
     for (const auto& v : VARIABLES) {
-      if (v.genre != *genre) continue;
+      if (v.genre != genre) continue;
       for (const char* n : v.noms)
-        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(*genre, *cle, arret));
+        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(genre, *cle, arret));
     }
     return std::nullopt;
   }
@@ -282,8 +287,9 @@ std::optional<FournisseurEnvironnement> fournisseur_environnement(const std::sha
     for (const char* n : v.noms) {
       auto cle = cle_utilisable(n);
       if (!cle) continue;
-      if (auto f = terminer(creer_fournisseur(v.genre, *cle, arret))) return f;
-      break;  // this kind yields nothing: go on with the next kind
+      auto f = creer_fournisseur(v.genre, *cle, arret);
+      if (!f) break;  // this kind yields nothing: go on with the next kind
+      return terminer(std::move(f));
     }
   }
   return std::nullopt;

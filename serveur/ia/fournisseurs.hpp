@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "noyau/http_client.hpp"
 #include "serveur/ia/discussion.hpp"
 
@@ -73,12 +75,37 @@ Resultat<std::string> discuter_fournisseur(const Fournisseur& f, TailleModele ta
 std::vector<MessageIa> exiger_json(const std::vector<MessageIa>& messages);
 
 // The provider named by the environment (ZARN_FOURNISSEUR, ZARN_FOURNISSEUR_CLE, the vendor
-// key variables), pointed at ZARN_FOURNISSEUR_ADRESSE when that is set and accepted.
+// key variables), pointed at ZARN_FOURNISSEUR_ADRESSE when that is set.
 struct FournisseurEnvironnement {
   std::shared_ptr<Fournisseur> fournisseur;
   std::string_view nom;
 };
-std::optional<FournisseurEnvironnement> fournisseur_environnement(
+
+// Why the environment gives no provider although it names one: a name outside the list, or an
+// address that is set but refused (the key and the story must never go to the vendor's public
+// service instead). `code` is what the health probe says; `message` the log's sentence.
+struct RefusFournisseur {
+  std::string_view code;  // REFUS_NOM_INCONNU or REFUS_ADRESSE
+  std::string message;
+};
+inline constexpr std::string_view REFUS_NOM_INCONNU = "fournisseur_inconnu";
+inline constexpr std::string_view REFUS_ADRESSE = "adresse_refusee";
+
+// The names ZARN_FOURNISSEUR accepts (after trimming and lower-casing), each with its kind.
+struct NomFournisseur {
+  std::string_view nom;
+  GenreFournisseur genre;
+};
+inline constexpr NomFournisseur NOMS_FOURNISSEURS[] = {
+    {"mistral", GenreFournisseur::Mistral},      {"openai", GenreFournisseur::Openai},
+    {"chatgpt", GenreFournisseur::Openai},       {"gpt", GenreFournisseur::Openai},
+    {"gemini", GenreFournisseur::Gemini},        {"google", GenreFournisseur::Gemini},
+    {"moonshot", GenreFournisseur::Moonshot},    {"kimi", GenreFournisseur::Moonshot},
+    {"anthropic", GenreFournisseur::Anthropic},  {"claude", GenreFournisseur::Anthropic},
+    {"openrouter", GenreFournisseur::Openrouter}};
+
+// Nothing when no provider is named and no key is set.
+tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fournisseur_environnement(
     const std::shared_ptr<const Abandon>& arret = nullptr);
 
 }  // namespace zarn

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "noyau/environnement.hpp"
+#include "noyau/fichier_atomique.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/nettoyage_images.hpp"
@@ -45,6 +46,18 @@ constexpr const char* CIBLE = "zarn_serveur";
 
 ErreurDemarrage erreur_io(const std::string& quoi, const std::error_code& ec) {
   return {"Io(" + quoi + ": " + ec.message() + ")"};
+}
+
+// A database another program holds, or a full disk, said with the file and what to do; any other
+// failure in its debug form.
+ErreurDemarrage erreur_base(const Erreur& e, const fs::path& chemin) {
+  if (base_occupee(e))
+    return {"Base(un autre programme utilise la base de données " + chemin.string() +
+            " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)"};
+  if (disque_plein(e))
+    return {"Base(le disque de la base de données " + chemin.string() +
+            " est plein : libérez de la place, puis relancez Zarn)"};
+  return {debug_erreur(e)};
 }
 
 // The instance lock proves that Zarn holds the port it recorded: the window opens there, with
@@ -123,22 +136,29 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
   sauvegarde::nettoyer_copies_partielles(donnees / "sauvegardes");
   nettoyer_bases_temporaires();
+  if (const auto n = retirer_temporaires_abandonnes(donnees))
+    journal::info(CIBLE, std::to_string(n) + " fichier(s) temporaire(s) d'une écriture interrompue retiré(s)");
 
   // Raised at the closing deadline (armer_arret): the outside calls of every feature stop then.
   auto arret = std::make_shared<Abandon>();
   DiscussionPartagee fournisseur;
-  if (auto env = fournisseur_environnement(arret)) {
-    journal::info(CIBLE, "Agent branché : " + std::string(env->nom));
-    fournisseur = env->fournisseur;
+  std::optional<std::string> fournisseur_refuse;
+  if (auto env = fournisseur_environnement(arret); !env) {
+    journal::avert(CIBLE, env.error().message);
+    fournisseur_refuse = std::string(env.error().code);
+  } else if (*env) {
+    journal::info(CIBLE, "Agent branché : " + std::string((*env)->nom));
+    fournisseur = (*env)->fournisseur;
   }
   auto coffre = options.coffre ? options.coffre : creer_coffre();
 
   EtatServeur etat;
   etat.arret = arret;
   etat.donnees = donnees;
+  etat.fournisseur_refuse = fournisseur_refuse;
   etat.chemin_base = donnees / FICHIER_BASE;
   auto base = ouvrir_base(donnees);
-  if (!base) return tl::unexpected(ErreurDemarrage{debug_erreur(base.error())});
+  if (!base) return tl::unexpected(erreur_base(base.error(), donnees / FICHIER_BASE));
   etat.base = *base;
   etat.dossier_sauvegardes = donnees / "sauvegardes";
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
@@ -182,9 +202,12 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // The health probe answers on the network thread from what the process holds: whether the vault
   // has the model key is learnt before the first request, by the check below (the cloud account's
   // state learnt its own when it was built).
-  if (!etat.agent->disponible())
+  // A refused provider has said why already.
+  if (!etat.agent->disponible() && !fournisseur_refuse)
     journal::avert(
-        CIBLE, "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude) et pas de compte : Zarn démarre sans agent");
+        CIBLE,
+        "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude, OpenRouter) et pas de compte : Zarn démarre "
+        "sans agent");
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
   journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
 

@@ -110,7 +110,8 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   auto& c = etat.champs;
   c.erreur.reset();
   if (!c.modele) c.modele = std::string(MODELE_LIBRE);
-  ecrire_reglages_ia(etat);
+  // The model a missing file gives too: a failed write changes nothing the author sees.
+  (void)ecrire_reglages_ia(etat);
   return IssueRetour::Reussi;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "serveur/ia/catalogue.hpp"
 #include "types/casse.hpp"
@@ -185,8 +186,12 @@ std::optional<std::string_view> choisir(const EtatMonIa& etat, std::string_view 
     issue = "modele_payant";
   } else {
     std::lock_guard<std::mutex> g(etat.verrou);
-    etat.champs.*champ = id;
-    ecrire_reglages_ia(etat);
+    // A choice the file cannot keep would be gone at the next start: it is not taken.
+    auto ancien = std::exchange(etat.champs.*champ, id);
+    if (!ecrire_reglages_ia(etat)) {
+      etat.champs.*champ = std::move(ancien);
+      issue = "interne";
+    }
   }
   noter_erreur_mon_ia(etat, issue);
   return issue;

@@ -25,8 +25,13 @@ std::optional<std::string_view> changer_identifiant(const EtatSpotify& etat, std
   if (!etat.fichier_identifiant) return "identifiant_fixe";
   const std::string_view id = rogner(client_id);
   if (id.empty()) {
-    std::error_code ignore;
-    std::filesystem::remove(*etat.fichier_identifiant, ignore);
+    // A file that stays would bring the id back at the next start.
+    std::error_code ec;
+    std::filesystem::remove(*etat.fichier_identifiant, ec);
+    if (ec) {
+      journal::erreur("zarn_serveur::musique", "identifiant non retiré", {{"erreur", ec.message()}});
+      return "interne";
+    }
     {
       std::lock_guard<std::mutex> g(etat.verrou_identifiant);
       etat.identifiant_client.clear();

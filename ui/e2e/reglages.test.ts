@@ -124,6 +124,36 @@ describe('settings', () => {
     await capturer(page, 'reglages', 'ia-attente');
   });
 
+  // A provider set on this machine with a refused address, or under a name Zarn does not know,
+  // does not start: the section says why, in the author's language.
+  test('says why the provider set on this machine did not start', async ({ navigateur }) => {
+    const cas: Array<[Record<string, string>, string, string]> = [
+      [
+        { ZARN_FOURNISSEUR: 'openai', OPENAI_API_KEY: 'sk-essai', ZARN_FOURNISSEUR_ADRESSE: 'http://example.com:9' },
+        'fr-FR',
+        "Le fournisseur réglé sur cet ordinateur n'a pas démarré : son adresse (ZARN_FOURNISSEUR_ADRESSE) a été refusée",
+      ],
+      [
+        { ZARN_FOURNISSEUR: 'openia', OPENAI_API_KEY: 'sk-essai' },
+        'de-DE',
+        'Der auf diesem Computer eingestellte Anbieter wurde nicht gestartet: Zarn kennt den in ZARN_FOURNISSEUR angegebenen Namen nicht.',
+      ],
+    ];
+    for (const [env, locale, texte] of cas) {
+      const zarn = await demarrer_zarn(env);
+      const { contexte, page } = await ouvrir_contexte(navigateur, zarn, locale);
+      try {
+        await ouvrir(page, zarn, '#/reglages/ia');
+        await page.locator('.ia-refus').getByText(texte, { exact: false }).waitFor();
+        expect(await page.locator('.ia-agent').getAttribute('data-branche')).toBe('non');
+        await capturer(page, 'reglages', `ia-refus-${env.ZARN_FOURNISSEUR}`);
+      } finally {
+        await contexte.close();
+        await zarn.arreter();
+      }
+    }
+  });
+
   test('names the sounds section after its music too, and leads from the AI section to the agent’s know-how', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/reglages');
     const sons = page.getByRole('link', { name: /^Sons et musique/ });

@@ -153,6 +153,107 @@ describe('scenes', () => {
     await capturer(page, 'scenes', 'liste-longue');
   });
 
+  // What the route keeps: 200,000 characters of a text (the rest cut), a body of 2 MiB at most
+  // (413 beyond, in plain text). The screen refuses what either would lose, says so with the limit,
+  // keeps the text in the field and never claims a draft it does not have.
+  test('a scene too long to be saved is said so, stays in the field, and is never claimed kept', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    await page.request.post(`${zarn.base}/api/mangas/${m}/scenes`, { data: { titre: 'Le pont' } });
+    const [{ id }] = await api(page, zarn).get<Array<{ id: number }>>(`/mangas/${m}/scenes`);
+    const j = await jour(page);
+    const stockee = async () => (await api(page, zarn).get<{ texte: string }>(`/mangas/${m}/scenes/${id}`)).texte;
+    // A body of exactly 2 MiB goes in (its text cut), one byte more is turned away before the handler.
+    const corps = (octets: number) => {
+      const vide = JSON.stringify({ texte: '', jour: j });
+      return JSON.stringify({ texte: 'a'.repeat(octets - vide.length), jour: j });
+    };
+    const envoyer = (data: string) =>
+      page.request.post(`${zarn.base}/api/mangas/${m}/scenes/${id}/texte`, { data, headers: { 'content-type': 'application/json' } });
+    expect((await envoyer(corps(2 * 1024 * 1024))).status()).toBe(200);
+    expect((await stockee()).length).toBe(200_000);
+    const refus = await envoyer(corps(2 * 1024 * 1024 + 1));
+    expect([refus.status(), await refus.text()]).toEqual([413, 'Failed to buffer the request body: length limit exceeded']);
+    const debut = 'Rin attend sur le pont.';
+    await api(page, zarn).post(`/mangas/${m}/scenes/${id}/texte`, { texte: debut, jour: j });
+
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scene/${id}`);
+    await page.getByRole('heading', { name: 'Le pont', level: 1 }).waitFor();
+    const champ = page.getByRole('textbox', { name: 'Le texte de la scène' });
+    await expect.poll(() => champ.inputValue()).toBe(debut);
+    const envois: string[] = [];
+    page.on('request', (q) => {
+      if (q.method() === 'POST' && q.url().endsWith('/texte')) envois.push(q.url());
+    });
+    const brouillons = () =>
+      page.evaluate(() =>
+        Object.keys(localStorage)
+          .filter((k) => k.startsWith('zarn-brouillon:'))
+          .map((k) => localStorage.getItem(k)?.length),
+      );
+    const alerte = page.getByRole('alert');
+    const trop_longue = alerte.getByText(/^Cette scène est trop longue pour être enregistrée : 200\s000 caractères au plus\./);
+    const sans_brouillon = alerte.getByText(
+      "Ton texte reste dans ce champ, mais il n'est gardé nulle part ailleurs, pas même dans les brouillons",
+      {
+        exact: false,
+      },
+    );
+    const texte_de = (n: number) => ' Le vent se lève.'.repeat(Math.ceil(n / 17)).slice(0, n);
+
+    // A paste of 5 MB: refused before it leaves, in the field still, in no draft, no retry offered.
+    const colle = texte_de(5 * 1024 * 1024);
+    await champ.click();
+    await champ.press('End');
+    await page.keyboard.insertText(colle);
+    await trop_longue.waitFor();
+    await sans_brouillon.waitFor();
+    expect(await alerte.getByText('dans les brouillons : rien', { exact: false }).count()).toBe(0);
+    expect(await alerte.getByRole('button', { name: 'Réessayer' }).count()).toBe(0);
+    expect(await champ.inputValue()).toBe(debut + colle);
+    expect(await brouillons()).toEqual([]);
+    expect(await page.locator('.brouillon-signe').count()).toBe(0);
+    expect(envois).toEqual([]);
+
+    // Left and opened again: the stored text, and the page says the long one was not kept.
+    await page.reload();
+    await page.getByRole('heading', { name: 'Le pont', level: 1 }).waitFor();
+    await expect.poll(() => champ.inputValue()).toBe(debut);
+    const perdu = page
+      .getByRole('status')
+      .getByText("Le dernier texte tapé ici était trop long pour être enregistré : il n'a pas été gardé.", {
+        exact: false,
+      });
+    await perdu.waitFor();
+    expect(await page.locator('.brouillon-signe').count()).toBe(0);
+    await capturer(page, 'scenes', 'trop-longue-rechargee');
+
+    // Past the drafts' limit too, a text over the server's is said the same way; within the
+    // drafts' limit, it is in a draft, which is then said. At the limit, the text is saved whole
+    // and there is nothing more to say.
+    await champ.click();
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(texte_de(400_001));
+    await trop_longue.waitFor();
+    await sans_brouillon.waitFor();
+    expect(await brouillons()).toEqual([]);
+    await capturer(page, 'scenes', 'trop-longue');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText(texte_de(200_001));
+    await alerte.getByText('Ton texte reste ici et dans les brouillons', { exact: false }).waitFor();
+    await trop_longue.waitFor();
+    expect(await brouillons()).toEqual([200_001]);
+    expect(envois).toEqual([]);
+    await champ.press('End');
+    await page.keyboard.press('Backspace');
+    await page.getByText('Gardé automatiquement.').waitFor();
+    expect(await perdu.count()).toBe(0);
+    expect(await stockee()).toBe(texte_de(200_000));
+    await page.reload();
+    await page.getByRole('heading', { name: 'Le pont', level: 1 }).waitFor();
+    await expect.poll(() => champ.inputValue()).toBe(texte_de(200_000));
+    expect(await page.getByText('Le dernier texte tapé ici était trop long', { exact: false }).count()).toBe(0);
+  });
+
   test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     await page.request.post(`${zarn.base}/api/mangas/${m}/atelier/reglage`, { data: { format: 'scenario', genre: '' } });

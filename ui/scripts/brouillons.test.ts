@@ -233,6 +233,17 @@ describe('timer and window functions', () => {
     expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|b': 'texte b' });
   });
 
+  // What a screen asks before it says a text is in the drafts: a text over the limit is in none.
+  it('zarnBrouillonDuChamp reads the draft of the field itself, under its own identifier', () => {
+    page('<textarea data-brouillon="scene-7" id="texte"></textarea><input type="search" id="q">');
+    const t = champ('textarea');
+    taper(t, 'une scène');
+    expect(fen.zarnBrouillonDuChamp!(t)).toBe('une scène');
+    taper(t, 'x'.repeat(400_001));
+    expect(fen.zarnBrouillonDuChamp!(t)).toBeNull();
+    expect(fen.zarnBrouillonDuChamp!(champ('#q'))).toBeNull();
+  });
+
   it('zarnBrouillon reads the current route, zarnBrouillonOublier forgets here or elsewhere', () => {
     page('<input id="t">', '#/m/3', 'fr', { 'zarn-brouillon:#/m/3|t': 'ici', 'zarn-brouillon:#/m/4|t': 'ailleurs' });
     expect(fen.zarnBrouillon!('t')).toBe('ici');

@@ -203,6 +203,8 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   if (doc.body) parcourir(doc.body);
 
   fen.zarnBrouillon = (id: string) => lire(PREFIXE + route() + '|' + id);
+  // The draft of one field, under the same identifier the script gives it.
+  fen.zarnBrouillonDuChamp = (el: Element) => (eligible(el) ? lire(cle(el)) : null);
   fen.zarnBrouillonOublier = (id: string, ailleurs?: string) => {
     const r = ailleurs !== undefined ? couper(ailleurs) : route();
     effacer(PREFIXE + r + '|' + id);
@@ -216,6 +218,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
 declare global {
   interface Window {
     zarnBrouillon?: (id: string) => string | null;
+    zarnBrouillonDuChamp?: (el: Element) => string | null;
     zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
   }
 }

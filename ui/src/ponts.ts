@@ -6,6 +6,7 @@ import { textes_prefixe } from './traduction';
 declare global {
   interface Window {
     zarnBrouillon?: (id: string) => string | null;
+    zarnBrouillonDuChamp?: (el: Element) => string | null;
     zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
     zarnMusique?: {
       regler: (o: Reglage) => void;
@@ -67,6 +68,17 @@ export function annoncer_cle_dictee(): void {
 // purpose (the drafts script forgets them, as for a sent form).
 export function oublier_brouillons(racine: Element | undefined): void {
   racine?.dispatchEvent(new Event('zarn-enregistre', { bubbles: true }));
+}
+
+// Whether the drafts hold exactly what the field shows now: a text past their limit, or one the
+// browser's storage refused, is in none, and nothing may say otherwise.
+export function brouillon_tient(champ: HTMLInputElement | HTMLTextAreaElement): boolean {
+  try {
+    return window.zarnBrouillonDuChamp?.(champ) === champ.value;
+  } catch (e) {
+    console.error(e);
+    return false;
+  }
 }
 
 // After a text was saved, its draft has served its purpose, also when its field is not shown.

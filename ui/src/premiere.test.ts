@@ -22,7 +22,7 @@ describe("the page's first request", () => {
     // The token left the address at once; the fragment stays.
     expect([location.search, location.hash]).toEqual(['', '#/reglages']);
     const r = prendre_premiere_liste();
-    expect(await r).toEqual({ ok: true, corps: '[]' });
+    expect(await r).toEqual({ ok: true, statut: 200, corps: '[]' });
     expect(prendre_premiere_liste()).toBeUndefined();
   });
 });
@@ -59,7 +59,7 @@ describe('a reply the page asked for itself', () => {
   it('is read without waiting for a task', async () => {
     const ordre: string[] = [];
     setTimeout(() => ordre.push('tâche'), 0);
-    await c.recevoir(Promise.resolve({ ok: true, corps: '[{"id":1,"titre":"Lune"}]' }), manga).then(() => ordre.push('liste'));
+    await c.recevoir(Promise.resolve({ ok: true, statut: 200, corps: '[{"id":1,"titre":"Lune"}]' }), manga).then(() => ordre.push('liste'));
     expect(ordre).toEqual(['liste']);
   });
 });

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "kit_test/repertoire.hpp"
+#include "kit_test/sqlite_externe.hpp"
+#include "noyau/base/base.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
@@ -46,6 +48,26 @@ TEST(Config, LectureDeCompteJson) {
   }
   auto absent = lire_compte(dossier.chemin() / "absent.json");
   EXPECT_FALSE(absent.adresse);
+}
+
+// A settings name linked to the database beside it is read as no file at all: the open
+// connection keeps SQLite's locks, and another program's read leaves its log in place.
+TEST(Config, UnReglageLieALaBaseNEstPasLu) {
+  namespace fs = std::filesystem;
+  zarn::test::RepertoireTemporaire dossier;
+  auto base = zarn::ouvrir_base(dossier.chemin());
+  ASSERT_TRUE(base.has_value());
+  ASSERT_TRUE(zarn::avec_base(*base, [](zarn::Connexion& c) { c.exec("INSERT INTO manga (titre) VALUES ('Kaze')"); }));
+  const auto db = dossier.chemin() / zarn::FICHIER_BASE;
+  const fs::path wal = db.string() + "-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  fs::create_hard_link(db, dossier.chemin() / "compte.json");
+  fs::create_hard_link(wal, dossier.chemin() / "google.json");
+  EXPECT_FALSE(lire_compte(dossier.chemin() / "compte.json").adresse);
+  EXPECT_FALSE(lire_google(dossier.chemin() / "google.json").sub);
+  EXPECT_FALSE(lire_fichier_texte(dossier.chemin() / "compte.json"));
+  EXPECT_EQ(zarn::test::sqlite_externe(db, "SELECT count(*) FROM manga;"), "1");
+  EXPECT_TRUE(fs::exists(wal));
 }
 
 TEST(Config, LectureDeGoogleJson) {

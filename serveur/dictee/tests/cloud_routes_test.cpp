@@ -76,7 +76,8 @@ TEST(DicteeCloud, SansCle) {
     EXPECT_EQ(r.corps, erreur("sans_cle"));
   }
   EXPECT_EQ(b.faux.nombre_requetes(), 0u);
-  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
+            R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
 }
 
 // The author's key: saved trimmed in the vault and in force at once, then removed.
@@ -87,7 +88,8 @@ TEST(DicteeCloud, CleEnregistreeEtEffacee) {
   EXPECT_EQ(r.corps, R"({"disponible":true,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
                      R"("source":"cle_utilisateur"})");
   EXPECT_EQ(b.coffre->lire_coffre("dictee_mistral"), CLE);
-  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps, R"({"agent_disponible":false,"dictee_disponible":true,"ok":true})");
+  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
+            R"({"agent_disponible":false,"dictee_disponible":true,"fournisseur_refuse":null,"ok":true})");
   ASSERT_EQ(b.dicter("").statut, 200);
   EXPECT_EQ(*b.faux.requetes()[0].entete("authorization"), std::string("Bearer ") + CLE);
 
@@ -97,7 +99,8 @@ TEST(DicteeCloud, CleEnregistreeEtEffacee) {
                      R"("source":"aucune"})");
   EXPECT_EQ(b.coffre->lire_coffre("dictee_mistral"), std::nullopt);
   EXPECT_EQ(b.dicter("").statut, 503);
-  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
+            R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
 }
 
 TEST(DicteeCloud, ClesRefusees) {

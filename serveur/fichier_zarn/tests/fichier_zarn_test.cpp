@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/repertoire.hpp"
+#include "kit_test/sqlite_externe.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -64,10 +65,11 @@ class RoutesFichier : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << octets;
     return p;
   }
+  std::filesystem::path chemin_base() const { return dossier.chemin() / FICHIER_BASE; }
   // The open-by-path route's steps: the path checks, then the import.
   Resultat<ProjetOuvert> ouvrir(const std::string& chemin) {
-    TRY(verifier_chemin_zarn(chemin));
-    return ouvrir_fichier_chemin(base, chemin);
+    TRY(verifier_chemin_zarn(chemin, chemin_base()));
+    return ouvrir_fichier_chemin(base, chemin, chemin_base());
   }
   test::RepertoireTemporaire dossier;
   BasePartagee base;
@@ -157,17 +159,52 @@ TEST_F(RoutesFichier, BorneDeTaille) {
     return p.string();
   };
   const auto limite = static_cast<off_t>(TAILLE_MAX_FICHIER_ZARN);
-  EXPECT_TRUE(verifier_chemin_zarn(creux("juste.zarn", limite)).has_value());
-  auto trop = verifier_chemin_zarn(creux("trop.zarn", limite + 1));
+  EXPECT_TRUE(verifier_chemin_zarn(creux("juste.zarn", limite), chemin_base()).has_value());
+  auto trop = verifier_chemin_zarn(creux("trop.zarn", limite + 1), chemin_base());
   ASSERT_FALSE(trop.has_value());
   EXPECT_EQ(trop.error(), Erreur::fichier(ZARN_ABIME));
   EXPECT_EQ(ouvrir(dossier.chemin().string() + "/trop.zarn").error(), Erreur::fichier(ZARN_ABIME));
   // The read itself stops one byte past its bound, whatever the size said before.
   const auto p = (dossier.chemin() / "onze.zarn").string();
   std::ofstream(p) << "0123456789A";
-  EXPECT_EQ(lire_fichier_borne(p, 10).error(), Erreur::fichier(ZARN_ABIME));
-  EXPECT_EQ(*lire_fichier_borne(p, 11), "0123456789A");
-  EXPECT_EQ(lire_fichier_borne(dossier.chemin().string(), 11).error(), Erreur::introuvable());
+  EXPECT_EQ(lire_fichier_borne(p, chemin_base(), 10).error(), Erreur::fichier(ZARN_ABIME));
+  EXPECT_EQ(*lire_fichier_borne(p, chemin_base(), 11), "0123456789A");
+  EXPECT_EQ(lire_fichier_borne(dossier.chemin().string(), chemin_base(), 11).error(), Erreur::introuvable());
+}
+
+// The live database, its log and its index, named by a link of either kind: refused before any
+// descriptor of them is opened, also when the name is swapped after the checks; so SQLite keeps
+// its locks, and another program's read leaves the log where it is.
+TEST_F(RoutesFichier, LesFichiersDeLaBaseEnServiceNeSontJamaisLus) {
+  namespace fs = std::filesystem;
+  test::RepertoireTemporaire ailleurs;
+  const auto wal = chemin_base().string() + "-wal";
+  ASSERT_TRUE(fs::exists(wal));
+  const auto exporte = exporter_projet_nomme(base, 2);
+  ASSERT_TRUE(exporte.has_value());
+  int n = 0;
+  for (const std::string suffixe : {"", "-wal", "-shm"}) {
+    for (const bool symbolique : {true, false}) {
+      SCOPED_TRACE(suffixe + (symbolique ? " par lien symbolique" : " par lien physique"));
+      const auto lien = ailleurs.chemin() / ("projet-" + std::to_string(++n) + ".zarn");
+      const fs::path cible = chemin_base().string() + suffixe;
+      symbolique ? fs::create_symlink(cible, lien) : fs::create_hard_link(cible, lien);
+      auto refus = ouvrir(lien.string());
+      ASSERT_FALSE(refus.has_value());
+      EXPECT_EQ(message_erreur(refus.error()).statut, 422);
+      EXPECT_NE(refus.error().texte.find("base de données de Zarn en service"), std::string::npos);
+      // Checked as a real project file, then swapped for the link before it is read.
+      const auto echange = ailleurs.chemin() / "echange.zarn";
+      std::ofstream(echange, std::ios::binary) << exporte->octets;
+      ASSERT_TRUE(verifier_chemin_zarn(echange.string(), chemin_base()).has_value());
+      fs::rename(lien, echange);
+      EXPECT_EQ(ouvrir_fichier_chemin(base, echange.string(), chemin_base()).error(), refus.error());
+      fs::remove(echange);
+      // Another program reads and closes: the log stays, SQLite's locks being still held here.
+      EXPECT_EQ(test::sqlite_externe(chemin_base(), "SELECT count(*) FROM manga;"), "2");
+      EXPECT_TRUE(fs::exists(wal));
+    }
+  }
 }
 
 TEST_F(RoutesFichier, ParLeServeurHttp) {

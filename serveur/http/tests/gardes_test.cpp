@@ -115,7 +115,8 @@ TEST(Gardes, SurSocketReelle) {
   const std::string k = s.jeton();
   const std::pair<std::string, std::string> j{"x-zarn-jeton", k};
   const std::string autre_port = std::to_string(s.port() == 65535 ? 1 : s.port() + 1);
-  const std::string sante = R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})";
+  const std::string sante =
+      R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})";
 
   const std::vector<CasGarde> cas{
       // Host

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
@@ -357,32 +359,75 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
     std::vector<std::pair<const char*, std::string>> variables;
     std::optional<GenreFournisseur> genre;
     std::string cle;
+    std::optional<std::string_view> refus;
   };
   const Cas cas[] = {
-      {{}, std::nullopt, ""},
-      {{{"ZARN_FOURNISSEUR", " Claude "}, {"ANTHROPIC_API_KEY", "a"}}, GenreFournisseur::Anthropic, "a"},
-      {{{"ZARN_FOURNISSEUR", "gpt4"}, {"OPENAI_API_KEY", "o"}}, std::nullopt, ""},
-      {{{"ZARN_FOURNISSEUR", " "}, {"GEMINI_API_KEY", "g"}, {"OPENAI_API_KEY", "o"}}, GenreFournisseur::Openai, "o"},
+      {{}, std::nullopt, "", {}},
+      {{{"ZARN_FOURNISSEUR", " Claude "}, {"ANTHROPIC_API_KEY", "a"}}, GenreFournisseur::Anthropic, "a", {}},
+      // A name outside the list is said, whatever keys are set: no other kind is tried.
+      {{{"ZARN_FOURNISSEUR", "gpt4"}, {"OPENAI_API_KEY", "o"}}, std::nullopt, "", REFUS_NOM_INCONNU},
+      {{{"ZARN_FOURNISSEUR", "openia"}}, std::nullopt, "", REFUS_NOM_INCONNU},
+      {{{"ZARN_FOURNISSEUR", " "}, {"GEMINI_API_KEY", "g"}, {"OPENAI_API_KEY", "o"}},
+       GenreFournisseur::Openai,
+       "o",
+       {}},
       {{{"ZARN_FOURNISSEUR", "gemini"}, {"GEMINI_API_KEY", "  "}, {"GOOGLE_API_KEY", "gg"}},
        GenreFournisseur::Gemini,
-       "gg"},
+       "gg",
+       {}},
       {{{"ZARN_FOURNISSEUR", "kimi"}, {"ZARN_FOURNISSEUR_CLE", "z"}, {"MOONSHOT_API_KEY", "m"}},
        GenreFournisseur::Moonshot,
-       "z"},
-      {{{"OPENROUTER_API_KEY", "r"}}, GenreFournisseur::Openrouter, "r"},
+       "z",
+       {}},
+      {{{"ZARN_FOURNISSEUR", "mistral"}}, std::nullopt, "", {}},
+      {{{"OPENROUTER_API_KEY", "r"}}, GenreFournisseur::Openrouter, "r", {}},
   };
   for (const auto& c : cas) {
     std::vector<std::unique_ptr<Variable>> poses;
-    for (const auto& [n, v] : c.variables) poses.push_back(std::make_unique<Variable>(n, v));
+    std::string trace;
+    for (const auto& [n, v] : c.variables) {
+      poses.push_back(std::make_unique<Variable>(n, v));
+      trace += std::string(n) + "=" + v + " ";
+    }
+    SCOPED_TRACE(trace);
     auto f = fournisseur_environnement();
-    ASSERT_EQ(f.has_value(), c.genre.has_value());
-    if (!f) continue;
-    EXPECT_EQ(f->fournisseur->genre, *c.genre);
-    EXPECT_EQ(f->fournisseur->cle, c.cle);
-    EXPECT_FALSE(f->fournisseur->adresse.has_value());
+    ASSERT_EQ(f.has_value(), !c.refus.has_value());
+    if (!f) {
+      EXPECT_EQ(f.error().code, *c.refus);
+      continue;
+    }
+    ASSERT_EQ(f->has_value(), c.genre.has_value());
+    if (!*f) continue;
+    EXPECT_EQ((*f)->fournisseur->genre, *c.genre);
+    EXPECT_EQ((*f)->fournisseur->cle, c.cle);
+    EXPECT_FALSE((*f)->fournisseur->adresse.has_value());
   }
 }
 
+// Every name the start accepts builds its kind, every kind has one, and a name outside them is
+// answered with all of them (the list a start's log gives).
+TEST(FournisseurEnvironnement, NomsAcceptesTousDitsAuRefus) {
+  Variable cle("ZARN_FOURNISSEUR_CLE", "k");
+  for (const auto& [nom, genre] : NOMS_FOURNISSEURS) {
+    Variable choix("ZARN_FOURNISSEUR", " " + std::string(nom) + " ");
+    auto f = fournisseur_environnement();
+    ASSERT_TRUE(f && *f) << nom;
+    EXPECT_EQ((*f)->fournisseur->genre, genre) << nom;
+  }
+  for (auto g : TOUS_LES_FOURNISSEURS)
+    EXPECT_TRUE(std::ranges::any_of(NOMS_FOURNISSEURS, [g](const auto& n) { return n.genre == g; }));
+
+  Variable choix("ZARN_FOURNISSEUR", "OpenIA");
+  auto refus = fournisseur_environnement();
+  ASSERT_FALSE(refus);
+  EXPECT_EQ(refus.error().code, REFUS_NOM_INCONNU);
+  EXPECT_EQ(refus.error().message,
+            "ZARN_FOURNISSEUR inconnu : « openia » ; noms acceptés : mistral, openai, chatgpt, gpt, gemini, google, "
+            "moonshot, kimi, anthropic, claude, openrouter. Zarn démarre sans cet agent");
+}
+
+// An address set elsewhere is the only one the provider reaches: refused, no provider at all, so
+// the key and the story never go to the vendor's public service; unset, the public one.
 TEST(FournisseurEnvironnement, AdresseDeTest) {
   FauxServeur faux;
   faux.par_defaut([](const RequeteRecue&) { return json_statut(200, R"({"content":[{"type":"text","text":"{}"}]})"); });
@@ -390,15 +435,26 @@ TEST(FournisseurEnvironnement, AdresseDeTest) {
   {
     Variable b("ZARN_FOURNISSEUR_ADRESSE", faux.adresse() + "/");
     auto f = fournisseur_environnement();
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->nom, "claude");
-    ASSERT_TRUE(f->fournisseur->discuter(TailleModele::Petit, MESSAGES, "fr"));
+    ASSERT_TRUE(f && *f);
+    EXPECT_EQ((*f)->nom, "claude");
+    ASSERT_TRUE((*f)->fournisseur->discuter(TailleModele::Petit, MESSAGES, "fr"));
     EXPECT_EQ(faux.requetes().at(0).cible, "/v1/messages");
   }
-  Variable b("ZARN_FOURNISSEUR_ADRESSE", "http://exemple.org");
-  auto f = fournisseur_environnement();
-  ASSERT_TRUE(f);
-  EXPECT_FALSE(f->fournisseur->adresse.has_value());
+  for (const char* refusee : {"http://exemple.org", "ftp://127.0.0.1:9", "https:// a"}) {
+    Variable b("ZARN_FOURNISSEUR_ADRESSE", refusee);
+    auto f = fournisseur_environnement();
+    ASSERT_FALSE(f) << refusee;
+    EXPECT_EQ(f.error().code, REFUS_ADRESSE);
+    EXPECT_EQ(f.error().message,
+              "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent claude n'est pas "
+              "branché, pour que la clé et le texte ne partent pas à son adresse publique");
+  }
+  for (const char* vide : {"", "  ", "/"}) {
+    Variable b("ZARN_FOURNISSEUR_ADRESSE", vide);
+    auto f = fournisseur_environnement();
+    ASSERT_TRUE(f && *f) << "«" << vide << "»";
+    EXPECT_FALSE((*f)->fournisseur->adresse.has_value());
+  }
 }
 
 }  // namespace

@@ -68,11 +68,12 @@ TEST(SanteDeathTest, LaSondeNAtteintNiBaseNiCoffreNiDisque) {
 
 TEST(Sante, ReponseSelonAgent) {
   const std::vector<CasSante> cas{
-      {"sans agent", nullptr, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})"},
+      {"sans agent", nullptr,
+       R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})"},
       {"agent injoignable", std::make_shared<test::DiscussionScriptee>(false),
-       R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})"},
+       R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})"},
       {"agent joignable", std::make_shared<test::DiscussionScriptee>(true),
-       R"({"agent_disponible":true,"dictee_disponible":false,"ok":true})"},
+       R"({"agent_disponible":true,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -145,7 +146,7 @@ TEST(Sante, RepondPendantQueLePoolEstOccupe) {
   const auto sonde = s.envoyer(s.requete("GET", "/api/sante"));
   occupation.lacher();
   EXPECT_EQ(sonde.statut, 200);
-  EXPECT_EQ(sonde.corps, R"({"agent_disponible":true,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(sonde.corps, R"({"agent_disponible":true,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
   for (auto& c : tenues) EXPECT_NE(c.lire_jusqua_fermeture().find("fini"), std::string::npos);
 }
 

@@ -250,7 +250,7 @@ describe('agent panel', () => {
   });
 
   it('says that no model is linked before anything is asked, with the way to link one', async () => {
-    serveur({ 'GET /api/sante': [{ statut: 200, corps: { ok: true, agent_disponible: false } }] });
+    serveur({ 'GET /api/sante': [{ statut: 200, corps: { ok: true, agent_disponible: false, fournisseur_refuse: null } }] });
     const { hote, fin } = await monter('#/m/1/personnages');
     await ouvrir_agent(hote);
     await attendre(() => hote.querySelector('.sans-agent') !== null);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LangueInterface } from '../langue';
-import { Client, nom_de_disposition, requete, type ErreurApi } from './client';
+import { Client, nom_de_disposition, requete, taille_json, type ErreurApi } from './client';
 import { AnalyseFlux, evenement_rythme, Flux, SourceAvecJeton, type EnvironnementFlux, type SourceEvenements } from './flux';
 import { entier, liste, objet, texte } from './verif';
 
@@ -81,6 +81,18 @@ describe('error mapping', () => {
       'fr',
       { code: 'hors_ligne', message: HORS_LIGNE_FR },
     ],
+    // The body limit's refusal is plain text: what was sent is too large, the server is there.
+    [
+      '413 plain-text body limit',
+      rep(413, 'Failed to buffer the request body: length limit exceeded'),
+      'de',
+      {
+        code: 'trop_grand',
+        message:
+          'Das ist zu groß, um es an Zarn zu senden: Nichts wurde gespeichert. Mach es kleiner oder kürzer und versuch es noch einmal.',
+      },
+    ],
+    ['413 empty', rep(413, ''), 'fr', { code: 'trop_grand', message: expect.stringContaining('trop volumineux') }],
     ['error body without a message', rep(500, '{"code":"interne"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     ['error body with a number for code', rep(500, '{"code":5,"message":"m"}'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     ['2xx followed by another character', rep(200, '{"id":1,"titre":"a"}x'), 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
@@ -104,6 +116,17 @@ describe('error mapping', () => {
   it('refuses a list with one bad element', async () => {
     const { c } = faux(rep(200, '[{"id":1,"titre":"a"},{"id":2}]'));
     expect((await c.lire('/x', liste(article))).ok).toBe(false);
+  });
+});
+
+describe('the size of a JSON body', () => {
+  it.each<[string, unknown, number]>([
+    ['ASCII', { texte: 'abc' }, '{"texte":"abc"}'.length],
+    ['two bytes per accented letter', { texte: 'été' }, '{"texte":"été"}'.length + 2],
+    ['four bytes outside the basic plane', { texte: '𝄞' }, '{"texte":""}'.length + 4],
+    ['escapes counted as sent', { texte: 'a"\n\\' }, '{"texte":"a\\"\\n\\\\"}'.length],
+  ])('%s', (_cas, corps, octets) => {
+    expect(taille_json(corps)).toBe(octets);
   });
 });
 

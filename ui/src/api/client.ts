@@ -35,6 +35,20 @@ export function hors_ligne(l: LangueInterface): ErreurApi {
   return { code: 'hors_ligne', message: traduire('erreur.hors_ligne', undefined, l) };
 }
 
+// What was sent is over what the route takes: the server refused it whole (413, in plain text),
+// and sending it again cannot succeed.
+export function trop_grand(l: LangueInterface): ErreurApi {
+  return { code: 'trop_grand', message: traduire('erreur.trop_grand', undefined, l) };
+}
+
+// The body a route takes unless it sets its own limit, in bytes.
+export const LIMITE_CORPS = 2 * 1024 * 1024;
+
+// The bytes of a JSON body as it leaves: the server counts bytes, not characters.
+export function taille_json(corps: unknown): number {
+  return new TextEncoder().encode(JSON.stringify(corps)).length;
+}
+
 // JSON.parse already allows only space, tab, line feed and carriage return around the value.
 function json(corps: string): unknown {
   try {
@@ -51,7 +65,7 @@ export async function lire_reponse<T>(rep: Response, verif: Verif<T>, l: LangueI
   } catch {
     return { ok: false, erreur: hors_ligne(l) };
   }
-  return lire_corps({ ok: rep.ok, corps }, verif, l);
+  return lire_corps({ ok: rep.ok, statut: rep.status, corps }, verif, l);
 }
 
 // Reads a reply already in hand at once, without waiting a task for its body.
@@ -62,7 +76,7 @@ export function lire_corps<T>(rep: ReponseLue, verif: Verif<T>, l: LangueInterfa
     return r === ECHEC ? { ok: false, erreur: hors_ligne(l) } : { ok: true, valeur: r };
   }
   const e = v === ECHEC ? ECHEC : corps_erreur(v);
-  if (e === ECHEC) return { ok: false, erreur: hors_ligne(l) };
+  if (e === ECHEC) return { ok: false, erreur: rep.statut === 413 ? trop_grand(l) : hors_ligne(l) };
   // A code the dictionaries know gets the author's language; others keep the server's sentence.
   const traduit = traduire_si(`erreur.${e.code}`, l);
   return { ok: false, erreur: { code: e.code, message: traduit ?? e.message } };

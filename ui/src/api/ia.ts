@@ -17,7 +17,9 @@ export type EtatIa = Type<typeof etat_ia>;
 export const modele_ia = objet({ id: texte, nom: texte, famille: texte, conseille: booleen, outils: booleen });
 export type ModeleIa = Type<typeof modele_ia>;
 
-const sante = objet({ ok: booleen, agent_disponible: booleen });
+// `fournisseur_refuse`: why the provider the environment names was not started ("fournisseur_inconnu",
+// "adresse_refusee"), or null.
+const sante = objet({ ok: booleen, agent_disponible: booleen, fournisseur_refuse: nul_ou(texte) });
 export type Sante = Type<typeof sante>;
 
 export const lire_etat_ia = () => client.lire('/ia', etat_ia);

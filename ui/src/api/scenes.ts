@@ -1,8 +1,9 @@
 // The scenes of a project: one ordered list, each scene with its plan, its text and its word goal.
 // The screens that list scenes read them without their texts (a long story's texts weigh
 // megabytes); only the writing screen reads a scene's text.
+import { langue_courante } from '../langue';
 import type { Id } from '../routes';
-import { client } from './client';
+import { client, LIMITE_CORPS, taille_json, trop_grand, type Reponse } from './client';
 import { entier, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
 const champs = {
@@ -50,8 +51,33 @@ export const lire_scene = (m: Id, s: Id) => client.lire(`${base(m)}/${s}`, scene
 export const creer_scene = (m: Id, titre: string, chapitre: Id | null) =>
   client.envoyer(base(m), { titre, chapitre_id: chapitre === null ? null : Number(chapitre) }, sommaire_scene);
 export const changer_scene = (m: Id, s: SommaireScene) => client.envoyer(`${base(m)}/${s.id}`, corps(s), sommaire_scene);
-export const ecrire_texte_scene = (m: Id, s: Id, t: string, jour: string, version: string) =>
-  client.envoyer(`${base(m)}/${s}/texte`, { texte: t, jour, version }, scene);
+// The server keeps at most this many characters (Unicode scalar values) of a scene's text and
+// cuts the rest without a word; its body limit (LIMITE_CORPS, in bytes) comes after.
+export const LONGUEUR_TEXTE_SCENE = 200_000;
+
+// More than `n` Unicode scalar values: a pair of surrogates is one.
+export function plus_long_que(texte: string, n: number): boolean {
+  if (texte.length <= n) return false;
+  let caracteres = 0;
+  for (let i = 0; i < texte.length; i++) {
+    const u = texte.charCodeAt(i);
+    if (u >= 0xd800 && u <= 0xdbff && i + 1 < texte.length) {
+      const suivant = texte.charCodeAt(i + 1);
+      if (suivant >= 0xdc00 && suivant <= 0xdfff) i++;
+    }
+    if (++caracteres > n) return true;
+  }
+  return false;
+}
+
+// A text the server would cut or turn away is refused here instead, as too large: no part of a
+// scene is lost in silence, and megabytes never travel only to be refused.
+export const ecrire_texte_scene = (m: Id, s: Id, t: string, jour: string, version: string): Promise<Reponse<Scene>> => {
+  const corps = { texte: t, jour, version };
+  if (plus_long_que(t, LONGUEUR_TEXTE_SCENE) || taille_json(corps) > LIMITE_CORPS)
+    return Promise.resolve({ ok: false, erreur: trop_grand(langue_courante()) });
+  return client.envoyer(`${base(m)}/${s}/texte`, corps, scene);
+};
 export const deplacer_scene = (m: Id, s: Id, sens: -1 | 1) =>
   client.envoyer(`${base(m)}/sommaire/${s}/deplacer/${sens}`, {}, liste(sommaire_scene));
 export const retirer_scene = (m: Id, s: Id) => client.envoyer(`${base(m)}/sommaire/${s}/retirer`, {}, liste(sommaire_scene));

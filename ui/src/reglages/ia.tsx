@@ -57,6 +57,11 @@ export function SectionIa() {
     const s = sante.latest;
     return lu()?.agent_disponible ?? (s?.ok ? s.valeur.agent_disponible : false);
   };
+  // The provider set on this machine that did not start, and why.
+  const refus = () => {
+    const s = sante.latest;
+    return s?.ok ? s.valeur.fournisseur_refuse : null;
+  };
 
   return (
     <>
@@ -151,6 +156,13 @@ export function SectionIa() {
         <p class="ia-agent" data-branche={agent() ? 'oui' : 'non'}>
           {z.t(agent() ? 'rg.ia.agent_oui' : 'rg.ia.agent_non')}
         </p>
+        <Show when={refus()}>
+          {(code) => (
+            <p class="erreur ia-refus" role="status">
+              {traduire_si(`rg.ia.refus.${code()}`, z.langue()) ?? z.t('rg.ia.refus.autre', { code: code() })}
+            </p>
+          )}
+        </Show>
         <Show when={agent()}>
           <p>{z.t(connecte() ? 'rg.ia.fournisseur.openrouter' : 'rg.ia.fournisseur.machine')}</p>
         </Show>

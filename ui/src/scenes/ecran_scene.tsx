@@ -1,13 +1,13 @@
 // Writing one scene: its text, saved as it is written with the author's day (the day's tally
 // rises with it), the word count against the goal, a reminder of the plan, and the timer.
 import { createResource, createSignal, For, onCleanup, onMount, Show } from 'solid-js';
-import { ecrire_texte_scene, lire_scene, QUESTIONS_SCENE, type Scene } from '../api/scenes';
+import { ecrire_texte_scene, lire_scene, LONGUEUR_TEXTE_SCENE, QUESTIONS_SCENE, type Scene } from '../api/scenes';
 import { cle_titre } from '../campagne/catalogue';
 import { charger_campagne } from '../campagne/etat';
 import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../routes';
-import { oublier_brouillons } from '../ponts';
+import { brouillon_tient, oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
@@ -16,6 +16,7 @@ import { ConflitTexte, joindre_textes, type ChoixConflit } from './conflit';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';
 import { autosauvegarde, CONFLIT } from './sauvegarde';
+import { noter_texte_perdu, oublier_texte_perdu, texte_perdu } from './texte_perdu';
 
 // A pause this long in typing saves the text.
 const PAUSE_MS = 1200;
@@ -54,6 +55,11 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   // save found that it moved (two tabs, another device).
   let version = props.scene.version;
   const [autre, poser_autre] = createSignal<Scene | null>(null);
+  // After a refused save: whether the drafts hold the text on screen (one past their limit is in
+  // none), and whether the scene is simply too long for the server, which no retry changes.
+  const [apres_refus, poser_apres_refus] = createSignal({ brouillon: false, trop_longue: false });
+  // A text of this scene that was too long to save, on screen when the page was left.
+  const [perdu, poser_perdu] = createSignal(texte_perdu(props.m, props.scene.id));
   let zone!: HTMLDivElement;
   let champ!: HTMLTextAreaElement;
   let recompte: ReturnType<typeof setTimeout> | undefined;
@@ -70,8 +76,16 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
         poser_autre(lu.valeur);
         return CONFLIT;
       }
-      if (!r.ok) return r.erreur.message;
+      if (!r.ok) {
+        const trop_longue = r.erreur.code === 'trop_grand';
+        const brouillon = brouillon_tient(champ);
+        if (trop_longue && !brouillon) noter_texte_perdu(props.m, props.scene.id);
+        poser_apres_refus({ brouillon, trop_longue });
+        return trop_longue ? z.t('sc.ecriture.trop_longue', { n: nombre(LONGUEUR_TEXTE_SCENE, z.langue()) }) : r.erreur.message;
+      }
       version = r.valeur.version;
+      oublier_texte_perdu(props.m, props.scene.id);
+      poser_perdu(false);
       // The server adds to the day only the words gained over the stored text.
       poser_gagnes((g) => g + Math.max(0, r.valeur.mots - mots_gardes));
       mots_gardes = r.valeur.mots;
@@ -151,14 +165,21 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
       <Show when={compte().atteint}>
         <p class="sc-atteint apparait">{z.t('sc.ecriture.atteint')}</p>
       </Show>
+      <Show when={perdu() && !refus()}>
+        <p class="aide sc-perdu" role="status">
+          {z.t('sc.ecriture.perdu')}
+        </p>
+      </Show>
       <Show when={refus()}>
         {(t) => (
           <div class="sc-refus" role="alert">
             <p class="erreur">{t()}</p>
-            <p class="aide">{z.t('sc.ecriture.refus_garde')}</p>
-            <button type="button" class="discret" onClick={() => void sauvegarde.envoyer()}>
-              {z.t('commun.reessayer')}
-            </button>
+            <p class="aide">{z.t(apres_refus().brouillon ? 'sc.ecriture.refus_garde' : 'sc.ecriture.refus_sans_brouillon')}</p>
+            <Show when={!apres_refus().trop_longue}>
+              <button type="button" class="discret" onClick={() => void sauvegarde.envoyer()}>
+                {z.t('commun.reessayer')}
+              </button>
+            </Show>
           </div>
         )}
       </Show>
