@@ -220,7 +220,7 @@ TEST(CompteBoutEnBout, SondePendantUnCoffreQuiFaitAttendre) {
   EXPECT_FALSE(compte_fini);
   const auto r = sonde.get();
   EXPECT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps, R"({"agent_disponible":false,"dictee_disponible":false,"ok":true})");
+  EXPECT_EQ(r.corps, R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
   const auto s = json::lire(compte.get().corps).value();
   EXPECT_EQ(s["connecte"], false);
   EXPECT_EQ(s["cle_presente"], false);
