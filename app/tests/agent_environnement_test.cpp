@@ -61,7 +61,9 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
     const std::string journal = zarn.processus->sortie();
     EXPECT_NE(journal.find(c.journal), std::string::npos) << journal;
     EXPECT_EQ(journal.find("aucune clé d'IA"), std::string::npos) << journal;
-    if (c.refus) EXPECT_EQ(journal.find("Agent branché"), std::string::npos) << journal;
+    if (c.refus) {
+      EXPECT_EQ(journal.find("Agent branché"), std::string::npos) << journal;
+    }
 
     const auto sante = zarn.json_de("GET", "/api/sante");
     EXPECT_EQ(sante["agent_disponible"], !c.refus.has_value());

@@ -35,11 +35,11 @@ inline constexpr std::string_view CIBLE_MUSIQUE = "zarn_serveur::musique";
 
 // Guarded by EtatSpotify::verrou_attente.
 struct AttenteSpotify {
-  std::optional<std::string> verificateur;
-  std::optional<std::string> etat_attendu;
-  std::optional<std::string> lien;
-  std::optional<std::chrono::steady_clock::time_point> debut;
-  std::optional<std::string> erreur;
+  std::optional<std::string> verificateur{};
+  std::optional<std::string> etat_attendu{};
+  std::optional<std::string> lien{};
+  std::optional<std::chrono::steady_clock::time_point> debut{};
+  std::optional<std::string> erreur{};
 };
 
 inline constexpr std::chrono::seconds PAUSE_RENOUVELLEMENT_MIN{30};

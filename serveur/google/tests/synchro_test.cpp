@@ -53,8 +53,9 @@ struct Poste : BancGoogle {
                        SQLite::Statement st(
                            c,
                            "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                           "VALUES (1, ?1, 'image/svg+xml', 400, 300, 'import', ?2)");
+                           "VALUES (1, ?1, ?3, 400, 300, 'import', ?2)");
                        st.bind(1, nom);
+                       st.bind(3, genre);
                        st.bind(2, octets.data(), static_cast<int>(octets.size()));
                        st.exec();
                        return c.getLastInsertRowid();
