@@ -87,7 +87,7 @@ TEST(StatutIa, ClesDansLOrdreEtValeurs) {
   b.demarrer();
   auto brut = json::ecrire(json::JsonOrdonne(etat_mon_ia(*b.etat)));
   EXPECT_EQ(brut, R"({"connecte":false,"fournisseur":null,"modele":null,"connexion_en_attente":false,)"
-                  R"("lien_connexion":null,"erreur":null,"agent_disponible":false})");
+                  R"("lien_connexion":null,"erreur":null,"agent_disponible":false,"adresse_refusee":null})");
   b.coffre->ecrire_coffre(ENTREE_MON_IA, "sk");
   test::DiscussionScriptee dispo(true);
   auto s = b.statut(&dispo);
