@@ -129,10 +129,9 @@ struct ParametresGoogle {
 // after the object: all five values empty); everything else starts empty.
 EtatGooglePartage creer_etat_google(ParametresGoogle parametres);
 
-// The start's state: the addresses from ZARN_GOOGLE_*_ADRESSE (one refused, Google stays off), the
-// client from
-// ZARN_GOOGLE_CLIENT_ID/_SECRET, else google-client.json of the data directory (none built in),
-// google.json of the data directory.
+// The start's state: the addresses from ZARN_GOOGLE_*_ADRESSE (one refused, Google stays off),
+// the client from ZARN_GOOGLE_CLIENT_ID/_SECRET, else google-client.json of the data directory
+// (none built in), google.json of the data directory.
 EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees, CoffrePartage coffre,
                                            OuvreurPartage ouvreur, std::uint16_t port);
 
@@ -151,8 +150,9 @@ void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code)
 void reveiller_google(EtatGoogle& etat);
 
 // The guard before any Drive work: "adresse_refusee" with Google's addresses refused,
-// "google_non_configure" without a client, "pas_connecte" without the refresh token; else a client with no access token
-// yet, `delais` per request, stopped by the shutdown's deadline (`arret`).
+// "google_non_configure" without a client, "pas_connecte" without the refresh token; else a
+// client with no access token yet, `delais` per request, stopped by the shutdown's deadline
+// (`arret`).
 ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, service::DelaisService delais);
 
 // A failure of the Google work as a short code, from its cause. A grant the token endpoint

@@ -71,10 +71,10 @@ Reglages lire_reglages_ia(const std::filesystem::path& fichier);
 // write failed (logged), for the caller to say so ("interne") and keep what the file holds.
 bool ecrire_reglages_ia(const EtatMonIa& etat);
 
-// The state as the start builds it: settings from `fichier` when given, the marketplace
-// base from ZARN_OPENROUTER_ADRESSE when set (refused, the account stays off). Every exchange with the marketplace
-// (the account's provider, its catalogue, the map's drawing) stops once `arret` is raised (the
-// program's closing deadline).
+// The state as the start builds it: settings from `fichier` when given, the marketplace base
+// from ZARN_OPENROUTER_ADRESSE when set (refused, the account stays off). Every exchange with the
+// marketplace (the account's provider, its catalogue, the map's drawing) stops once `arret` is
+// raised (the program's closing deadline).
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
                                    OuvreurPartage ouvreur, std::uint16_t port,
                                    std::shared_ptr<const Abandon> arret = nullptr);
