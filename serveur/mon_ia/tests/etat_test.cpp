@@ -193,7 +193,9 @@ TEST(EtatMonIa, AdresseDeLaPlaceDeMarche) {
     if (!c.base.empty()) {
       EXPECT_EQ(etat->base, c.base);
       EXPECT_TRUE(routee.disponible());
-      if (c.base != BASE_OPENROUTER) EXPECT_EQ(fournisseur_mon_ia(*etat)->adresse, c.base + "/api/v1/chat/completions");
+      if (c.base != BASE_OPENROUTER) {
+        EXPECT_EQ(fournisseur_mon_ia(*etat)->adresse, c.base + "/api/v1/chat/completions");
+      }
       continue;
     }
     EXPECT_EQ(etat->base, tl::unexpected(config::AdresseRefusee{"ZARN_OPENROUTER_ADRESSE"}));
