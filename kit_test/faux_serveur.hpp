@@ -30,8 +30,8 @@ struct RequeteRecue {
 
 struct ReponseScriptee {
   std::uint16_t statut = 200;
-  Entetes entetes;
-  std::string corps;
+  Entetes entetes{};
+  std::string corps{};
   // Waits this long before answering (the request is recorded first).
   std::chrono::milliseconds delai{0};
   // Closes the connection without any answer, after the delay.

@@ -19,7 +19,7 @@ struct Panne {
   // The path without the query; one ending in '/' matches every path it starts ("/drive/v3/files/").
   std::string chemin;
   std::uint16_t statut = 500;
-  std::optional<std::string> corps;  // none: the fake's own error body
+  std::optional<std::string> corps{};  // none: the fake's own error body
   std::chrono::milliseconds delai{0};
   bool fermer = false;            // drop the connection without an answer
   bool premier_seulement = true;  // the next matching request only

@@ -19,6 +19,11 @@ VariablesZarn environnement_zarn(const std::filesystem::path& donnees, Variables
   return variables;
 }
 
+void par_le_mandataire(VariablesZarn& variables, const std::string& adresse) {
+  for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
+    variables[v] = adresse;
+}
+
 std::optional<AdresseDepart> attendre_banniere(Processus& processus, std::chrono::milliseconds delai) {
   auto ligne = processus.attendre_ligne(BANNIERE_ZARN, delai);
   return ligne ? lire_banniere(*ligne) : std::nullopt;

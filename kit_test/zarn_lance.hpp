@@ -28,6 +28,10 @@ using VariablesZarn = std::map<std::string, std::string>;
 // The headless environment over `donnees`, with `variables` added (a variable given there wins).
 VariablesZarn environnement_zarn(const std::filesystem::path& donnees, VariablesZarn variables = {});
 
+// Every proxy variable set to `adresse`: a test's fake there sees any call meant for an outside
+// address (the vendors' public services included).
+void par_le_mandataire(VariablesZarn& variables, const std::string& adresse);
+
 // The start address of the banner; nothing when none came within the delay or it does not read.
 std::optional<AdresseDepart> attendre_banniere(Processus& processus,
                                                std::chrono::milliseconds delai = std::chrono::seconds(20));

@@ -55,13 +55,14 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
     SCOPED_TRACE(c.nom);
     modele.effacer_requetes();
     auto variables = c.variables;
-    for (const char* v : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-      variables[v] = mandataire.adresse();
+    par_le_mandataire(variables, mandataire.adresse());
     ZarnLance zarn(variables);
     const std::string journal = zarn.processus->sortie();
     EXPECT_NE(journal.find(c.journal), std::string::npos) << journal;
     EXPECT_EQ(journal.find("aucune clé d'IA"), std::string::npos) << journal;
-    if (c.refus) EXPECT_EQ(journal.find("Agent branché"), std::string::npos) << journal;
+    if (c.refus) {
+      EXPECT_EQ(journal.find("Agent branché"), std::string::npos) << journal;
+    }
 
     const auto sante = zarn.json_de("GET", "/api/sante");
     EXPECT_EQ(sante["agent_disponible"], !c.refus.has_value());

@@ -315,7 +315,7 @@ TEST(CompteBoutEnBout, HorlogeMaximaleNeFigeRien) {
   const auto dans_23_h = std::chrono::duration_cast<std::chrono::milliseconds>(
                              (std::chrono::system_clock::now() + std::chrono::hours(23)).time_since_epoch())
                              .count();
-  for (const std::string hlc :
+  for (const std::string& hlc :
        {std::string("18446744073709551615-4294967295-"), std::to_string(dans_23_h) + "-4294967295-"}) {
     const std::string changement = json::ecrire(Json::array({Json{{"table", "manga"},
                                                                   {"uuid", uuid},

@@ -42,8 +42,10 @@ TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
   const EntetesTest json = {{"Content-Type", "application/json"}};
 
   auto etat = envoyer_http(adresse->port, requete("GET", "/api/dictee/etat"));
-  EXPECT_EQ(etat.corps, R"({"disponible":true,"integre":{"manque":null,"plateforme":"essai","present":true},)"
-                        R"("source":"environnement"})");
+  EXPECT_EQ(
+      etat.corps,
+      R"({"adresse_refusee":null,"disponible":true,"integre":{"manque":null,"plateforme":"essai","present":true},)"
+      R"("source":"environnement"})");
   EXPECT_EQ(
       envoyer_http(adresse->port, requete("POST", "/api/dictee/natif/prechauffer", R"({"langue":"de"})", json)).corps,
       R"({"code":"langue_absente","pret":false})");

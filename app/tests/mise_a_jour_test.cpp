@@ -18,7 +18,7 @@ TEST(MiseAJourProgramme, NouvelleVersionEtPageDeTelechargement) {
   EXPECT_EQ(etat.corps,
             R"({"actuelle":"0.1.6","configuree":true,"nouvelle":{"version":"9.0.0","lien":"https://zarn.example/)"
             R"(telecharger","notes":"Beaucoup de neuf"},"echec":false,"installable":false,"prete":false,"paquet":null,)"
-            R"("passage_release":false})");
+            R"("passage_release":false,"adresse_refusee":null})");
   const auto ouvrir = zarn.envoyer("POST", "/api/mise-a-jour/ouvrir");
   EXPECT_EQ(ouvrir.corps, "true");
   EXPECT_TRUE(zarn.processus->attendre_ligne("https://zarn.example/telecharger")) << zarn.processus->sortie();

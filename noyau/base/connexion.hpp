@@ -72,7 +72,7 @@ void lier(SQLite::Statement& st, int rang, const std::optional<T>& valeur) {
 template <class... V>
 void lier_valeurs(SQLite::Statement& st, const V&... valeurs) {
   int rang = 0;
-  const auto une = [&](const auto& v) {
+  [[maybe_unused]] const auto une = [&](const auto& v) {
     ++rang;
     if constexpr (requires { v.has_value(); })
       lier(st, rang, v);

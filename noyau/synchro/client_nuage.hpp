@@ -54,7 +54,7 @@ struct ClientNuage {
   // When set, a pair the service refused is renewed through it instead of by this client alone:
   // copies of one account's client working at once then renew the pair once, and one that finds
   // it renewed by another takes the new pair. Given the refused pair, gives the pair to use.
-  std::function<Resultat<Jetons>(const Jetons& refusee)> renouveler;
+  std::function<Resultat<Jetons>(const Jetons& refusee)> renouveler{};
 };
 
 // The address loses every trailing '/'. The limits are per request.

@@ -21,6 +21,9 @@ constexpr std::string_view CONSIGNE =
 constexpr std::string_view SANS_MODELE =
     "Aucun modèle gratuit ne fabrique d'images pour l'instant. Garde un style calculé par Zarn, ou réessaie plus "
     "tard.";
+constexpr std::string_view ADRESSE_REFUSEE =
+    "L'adresse d'OpenRouter réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée : Zarn n'envoie la "
+    "carte nulle part.";
 
 struct Source {
   std::int64_t id;
@@ -60,8 +63,9 @@ std::string corps_requete(std::string_view modele, std::string_view prompt, std:
 }
 
 // The outcome of the exchange: the picture, or one of hors_ligne, quota, serveur, sans_image.
-tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon_ia, const std::string& cle,
-                                                            std::string corps, const ReglagesStylesIa& reglages) {
+tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon_ia, const std::string& adresse,
+                                                            const std::string& cle, std::string corps,
+                                                            const ReglagesStylesIa& reglages) {
   // The account's client's settings, its stop at the closing deadline included.
   http_client::OptionsClient options = mon_ia.client ? mon_ia.client->options() : http_client::OptionsClient{};
   options.delai = reglages.delai_dessin;
@@ -73,7 +77,7 @@ tl::expected<std::string, std::string_view> demander_dessin(const EtatMonIa& mon
   // The request (some 53 MiB) is released as soon as it is sent.
   auto reponse = [&] {
     http_client::Requete requete{"POST",
-                                 mon_ia.base + "/api/v1/chat/completions",
+                                 adresse + "/api/v1/chat/completions",
                                  {{"Authorization", "Bearer " + cle}, {"Content-Type", "application/json"}},
                                  std::move(corps)};
     // A drawing may take minutes: the request pool lends this thread's seat meanwhile.
@@ -110,6 +114,7 @@ Resultat<ImageLore> dessiner_carte(const BasePartagee& base, const EtatMonIa& mo
   const auto style = nettoyer_champ(consigne, STYLE_MAX);
   if (style.empty()) return Echec(Erreur::refuse("Choisis ou écris un style."));
 
+  if (!mon_ia.base) return Echec(Erreur::refuse(std::string(ADRESSE_REFUSEE)));
   const auto choix = choisir_modele_image(mon_ia, reglages);
   if (!choix.modele_image || !choix.sait_images) return Echec(Erreur::refuse(std::string(SANS_MODELE)));
 
@@ -123,8 +128,8 @@ Resultat<ImageLore> dessiner_carte(const BasePartagee& base, const EtatMonIa& mo
   const auto cle = mon_ia.coffre ? mon_ia.coffre->lire_coffre(ENTREE_MON_IA) : std::nullopt;
   if (!cle) return Echec(Erreur::cle_agent());
 
-  auto image =
-      demander_dessin(mon_ia, *cle, corps_requete(modele, std::string(CONSIGNE) + style, *genre, octets), reglages);
+  auto image = demander_dessin(mon_ia, *mon_ia.base, *cle,
+                               corps_requete(modele, std::string(CONSIGNE) + style, *genre, octets), reglages);
   if (!image) {
     const auto code = image.error();
     if (code == "quota") return Echec(Erreur::quota_atteint());

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ inline constexpr std::string_view ENTREE_COFFRE_DICTEE = "dictee_mistral";
 
 // Built once at start, never replaced.
 struct EtatDictee {
+  // The transcription service's address variable, refused: no engine, and no key taken.
+  std::optional<std::string> adresse_refusee;
   TranscripteurPartage moteur_fixe;  // from MISTRAL_API_KEY; never changes
   CoffrePartage coffre;
   FabriqueTranscripteur fabrique;

@@ -6,6 +6,7 @@
 #include "noyau/fichier_atomique.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/code_echec.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
 #include "serveur/http/requete.hpp"
 
@@ -34,7 +35,15 @@ EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, Coffre
   auto etat = std::make_shared<EtatCompte>();
   etat->chemin = donnees / FICHIER_COMPTE;
   const auto lu = config::lire_compte(*etat->chemin);
-  etat->infos.adresse = config::adresse_nuage(lu, lire_variable("ZARN_NUAGE_ADRESSE")).value_or("");
+  auto adresse = config::adresse_nuage(lu, lire_variable(VARIABLE_NUAGE));
+  if (!adresse) {
+    journal::avert("zarn_serveur::compte",
+                   config::message_adresse_refusee(VARIABLE_NUAGE, adresse.error(),
+                                                   "aucun service en ligne n'est réglé, et aucun n'est pris à sa "
+                                                   "place"));
+    etat->variable_refusee = true;
+  }
+  etat->infos.adresse = adresse.value_or(std::nullopt).value_or("");
   etat->infos.email = lu.email;
   etat->infos.derniere_synchro = lu.derniere_synchro;
   etat->coffre = std::move(coffre);
@@ -254,6 +263,7 @@ void champs_json(EcrivainJson& e, const StatutCompte& s) {
   e("credits", s.credits);
   e("agent_en_ligne", s.agent_en_ligne);
   e("images_a_remplacer", s.images_a_remplacer);
+  e("adresse_refusee", s.adresse_refusee);
 }
 
 StatutCompte statut_compte(EtatCompte& etat) {
@@ -275,6 +285,7 @@ StatutCompte statut_compte(EtatCompte& etat) {
   s.en_cours = etat.en_cours.load();
   s.erreur = i.erreur;
   s.agent_en_ligne = s.connecte && !etat.agent_local;
+  if (etat.variable_refusee && i.adresse.empty()) s.adresse_refusee = std::string(VARIABLE_NUAGE);
   return s;
 }
 

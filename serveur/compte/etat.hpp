@@ -38,6 +38,7 @@ inline constexpr std::string_view FICHIER_COMPTE = "compte.json";
 inline constexpr std::string_view ENTREE_ACCES = "acces";
 inline constexpr std::string_view ENTREE_RENOUVELLEMENT = "renouvellement";
 inline constexpr std::string_view ENTREE_CLE = "cle";
+inline constexpr const char* VARIABLE_NUAGE = "ZARN_NUAGE_ADRESSE";
 
 // The record behind the state lock.
 struct DonneesCompte {
@@ -64,6 +65,8 @@ struct EtatCompte {
   OuvreurPartage ouvreur;
   std::uint16_t port = 0;
   bool agent_local = false;  // a model provider came from the environment
+  // ZARN_NUAGE_ADRESSE was read and refused: the status says so while no address is set.
+  bool variable_refusee = false;
   TempsCompte temps;
   // Changes applied per lot of a receive (ZARN_SYNCHRO_LOT; tests make it small).
   std::size_t lot_reception = synchro::LOT_CHANGEMENTS;
@@ -170,6 +173,7 @@ struct StatutCompte {
   bool agent_en_ligne = false;
   // Pictures kept on this device, which the author has to replace for them to sync.
   std::vector<synchro::ImageARemplacer> images_a_remplacer;
+  std::optional<std::string> adresse_refusee;  // the refused variable, while no address is set
 };
 
 void champs_json(EcrivainJson& e, const StatutCompte& s);

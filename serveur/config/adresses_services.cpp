@@ -9,34 +9,53 @@
 
 namespace zarn::config {
 
-tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable) {
-  auto v = lire_variable(variable);
-  if (!v) return std::nullopt;
-  std::string a(rogner(*v));
+tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
+    const std::optional<std::string>& valeur) {
+  if (!valeur) return std::nullopt;
+  std::string a(rogner(*valeur));
   while (!a.empty() && a.back() == '/') a.pop_back();
   if (a.empty()) return std::nullopt;
   if (!adresse_nuage_valide(a)) return tl::unexpected(std::string("https:// ou http:// local seulement"));
   return a;
 }
 
-std::optional<std::string> adresse_service(const char* variable) {
-  auto a = lire_adresse_service(variable);
-  if (!a) {
-    journal::avert("zarn_serveur", "adresse de service ignorée (" + a.error() + ")", {{"variable", variable}});
-    return std::nullopt;
+tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable) {
+  return verifier_adresse_service(lire_variable(variable));
+}
+
+std::string message_adresse_refusee(std::string_view variable, std::string_view raison, std::string_view suite) {
+  return std::string(variable) + " refusée (" + std::string(raison) + ") : " + std::string(suite);
+}
+
+tl::expected<std::vector<std::optional<std::string>>, AdresseRefusee> adresses_service(
+    std::initializer_list<const char*> variables, std::string_view suite) {
+  std::vector<std::optional<std::string>> adresses;
+  AdresseRefusee refus;
+  for (const char* v : variables) {
+    auto a = lire_adresse_service(v);
+    if (a) {
+      adresses.push_back(std::move(*a));
+      continue;
+    }
+    journal::avert("zarn_serveur", message_adresse_refusee(v, a.error(), suite));
+    refus.variables += (refus.variables.empty() ? "" : ", ") + std::string(v);
   }
-  return *a;
+  if (!refus.variables.empty()) return tl::unexpected(std::move(refus));
+  return adresses;
 }
 
-std::string adresse_service_ou(const char* variable, std::string defaut) {
-  auto a = adresse_service(variable);
-  return a ? *a : std::move(defaut);
+AdresseService adresse_service(const char* variable, std::string_view publique, std::string_view suite) {
+  auto a = adresses_service({variable}, suite);
+  if (!a) return tl::unexpected(std::move(a.error()));
+  return a->front().value_or(std::string(publique));
 }
 
-google::AdressesGoogle adresses_google() {
-  return google::adresses_google(adresse_service("ZARN_GOOGLE_COMPTES_ADRESSE"),
-                                 adresse_service("ZARN_GOOGLE_JETON_ADRESSE"),
-                                 adresse_service("ZARN_GOOGLE_API_ADRESSE"));
+tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google() {
+  auto a = adresses_service({"ZARN_GOOGLE_COMPTES_ADRESSE", "ZARN_GOOGLE_JETON_ADRESSE", "ZARN_GOOGLE_API_ADRESSE"},
+                            "Google reste coupé, pour que ses jetons et les données synchronisées ne partent pas "
+                            "à son adresse publique");
+  if (!a) return tl::unexpected(std::move(a.error()));
+  return google::adresses_google((*a)[0], (*a)[1], (*a)[2]);
 }
 
 bool adresse_maj_acceptee(std::string_view a) {
@@ -52,13 +71,13 @@ bool adresse_maj_acceptee(std::string_view a) {
   return http::est_hote_local(reste.substr(0, reste.find_first_of("/?#")));
 }
 
-std::optional<std::string> adresse_maj(std::optional<std::string_view> texte) {
+tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(std::optional<std::string_view> texte) {
   if (!texte) return std::nullopt;
   const auto a = retirer_blancs_unicode(*texte);
   if (a.empty()) return std::nullopt;
   if (!adresse_maj_acceptee(a)) {
     journal::avert("zarn_serveur::mise_a_jour", "adresse de mise à jour refusée (https:// seulement)");
-    return std::nullopt;
+    return tl::unexpected(AdresseRefusee{VARIABLE_MAJ});
   }
   return std::string(a);
 }

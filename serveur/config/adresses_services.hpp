@@ -2,10 +2,14 @@
 // Base addresses that point an outside service elsewhere (tests, self-hosting):
 // ZARN_FOURNISSEUR_ADRESSE, ZARN_OPENROUTER_ADRESSE, ZARN_DICTEE_ADRESSE,
 // ZARN_SPOTIFY_COMPTES_ADRESSE, ZARN_SPOTIFY_API_ADRESSE, ZARN_GOOGLE_COMPTES_ADRESSE,
-// ZARN_GOOGLE_JETON_ADRESSE, ZARN_GOOGLE_API_ADRESSE.
+// ZARN_GOOGLE_JETON_ADRESSE, ZARN_GOOGLE_API_ADRESSE, ZARN_NUAGE_ADRESSE. An address set but
+// refused turns its service off: it never falls back on the service's public address, where a
+// mistyped address of the author's own server would send keys, tokens, speech or the story.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -13,28 +17,51 @@
 
 namespace zarn::config {
 
-// The variable's value, trimmed and without trailing "/", when it is https:// or plain http to
-// a loopback address; nothing when it is unset or blank; the refusal's reason otherwise, for a
-// caller that must not fall back on the service's own address.
+// Why a service is off: the variables whose address was refused (", " between names), which its
+// status carries as `adresse_refusee`.
+struct AdresseRefusee {
+  std::string variables;
+  bool operator==(const AdresseRefusee&) const = default;
+};
+
+// A service's base address as the start read it: the address in force, or its refusal.
+using AdresseService = tl::expected<std::string, AdresseRefusee>;
+
+// The rule on a value: trimmed, without trailing "/", kept when it is https:// or plain http to
+// a loopback address; nothing when it is absent or blank; the refusal's reason otherwise.
+tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
+    const std::optional<std::string>& valeur);
+
+// The same rule on the variable.
 tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable);
 
-// The same, a refused address ignored with a warning.
-std::optional<std::string> adresse_service(const char* variable);
+// The log line of a refused address: the variable, the reason, then what stays off and why.
+std::string message_adresse_refusee(std::string_view variable, std::string_view raison, std::string_view suite);
 
-// The variable's address when set and valid, else the service's own address.
-std::string adresse_service_ou(const char* variable, std::string defaut);
+// One service's variables, read together: each one's address, nothing for one unset or blank
+// (the service's own address then). One refused variable refuses them all (a service half
+// elsewhere would still send its tokens out); each refusal is logged with `suite` (what stays
+// off, and what is not sent).
+tl::expected<std::vector<std::optional<std::string>>, AdresseRefusee> adresses_service(
+    std::initializer_list<const char*> variables, std::string_view suite);
 
-// Google's five addresses, each of the three hosts (accounts, token, API) put elsewhere by its
-// variable under the rule of adresse_service.
-google::AdressesGoogle adresses_google();
+// One variable's address, else the service's own (`publique`); refused, the service stays off.
+AdresseService adresse_service(const char* variable, std::string_view publique, std::string_view suite);
+
+// Google's five addresses, the three hosts (accounts, token, API) each put elsewhere by its
+// variable under the rule above; one refused, Google stays off.
+tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google();
 
 // The update manifest's rule, which keeps the path: no white space (Unicode) or control
 // character anywhere, and "https://" with at least one byte after it, or "http://" to a local
 // host (127.0.0.1, localhost or [::1], any port).
 bool adresse_maj_acceptee(std::string_view adresse);
 
+inline constexpr const char* VARIABLE_MAJ = "ZARN_MAJ_ADRESSE";
+
 // The update address as given (ZARN_MAJ_ADRESSE, or a built-in one): trimmed, kept when the rule
-// above holds; a refused non-blank text is logged once.
-std::optional<std::string> adresse_maj(std::optional<std::string_view> texte);
+// above holds; nothing when absent or blank; a refused text is logged once and refused, and the
+// engine then checks nowhere.
+tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(std::optional<std::string_view> texte);
 
 }  // namespace zarn::config

@@ -6,6 +6,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/fichier_exterieur.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "types/json.hpp"
 #include "types/url.hpp"
 
@@ -102,15 +103,13 @@ ReglagesGoogle lire_google(const std::filesystem::path& fichier) {
   return l.valide ? r : ReglagesGoogle{};
 }
 
-std::optional<std::string> adresse_nuage(const ReglagesCompte& compte, const std::optional<std::string>& variable) {
+tl::expected<std::optional<std::string>, std::string> adresse_nuage(const ReglagesCompte& compte,
+                                                                    const std::optional<std::string>& variable) {
   // The file's address passes the same check as the variable: a hand-edited file must not send
   // the account's tokens to a plain-http host.
   if (compte.adresse && !compte.adresse->empty() && adresse_nuage_valide(*compte.adresse)) return compte.adresse;
-  if (variable) {
-    std::string v(rogner(*variable));
-    while (!v.empty() && v.back() == '/') v.pop_back();
-    if (!v.empty() && adresse_nuage_valide(v)) return v;
-  }
+  auto v = verifier_adresse_service(variable);
+  if (!v || *v) return v;
   if (compte.adresse && compte.adresse->empty()) return compte.adresse;
   return std::nullopt;
 }

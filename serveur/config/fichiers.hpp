@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <tl/expected.hpp>
+
 namespace zarn::config {
 
 struct ReglagesCompte {
@@ -39,8 +41,10 @@ FichierClient lire_client_google(const std::filesystem::path& fichier);
 ReglagesGoogle lire_google(const std::filesystem::path& fichier);
 
 // The file's non-empty address wins when adresse_nuage_valide accepts it; otherwise the
-// variable, trimmed, without trailing "/", when accepted too.
-std::optional<std::string> adresse_nuage(const ReglagesCompte& compte, const std::optional<std::string>& variable);
+// variable under the rule of verifier_adresse_service, its refusal's reason when refused (the
+// account then has no address: there is no public one to fall back on).
+tl::expected<std::optional<std::string>, std::string> adresse_nuage(const ReglagesCompte& compte,
+                                                                    const std::optional<std::string>& variable);
 
 // First record with an identifier: environment, then file. No client is built in: without
 // either, Google is not configured.

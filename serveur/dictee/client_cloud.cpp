@@ -48,9 +48,13 @@ std::string sans_adresse(std::string texte, std::string_view adresse) {
 
 }  // namespace
 
-ReglagesClientDictee reglages_client_dictee() {
+tl::expected<ReglagesClientDictee, config::AdresseRefusee> reglages_client_dictee() {
+  auto a = config::adresse_service("ZARN_DICTEE_ADRESSE", ADRESSE_DICTEE,
+                                   "la dictée en ligne reste coupée, pour que la clé et la voix ne partent pas à "
+                                   "son adresse publique");
+  if (!a) return tl::unexpected(std::move(a.error()));
   ReglagesClientDictee r;
-  if (auto a = config::adresse_service("ZARN_DICTEE_ADRESSE")) r.adresse = *a;
+  r.adresse = std::move(*a);
   return r;
 }
 

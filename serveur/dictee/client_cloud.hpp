@@ -8,6 +8,7 @@
 
 #include "noyau/http_client.hpp"
 #include "serveur/communs/etat_dictee.hpp"
+#include "serveur/config/adresses_services.hpp"
 
 namespace zarn::dictee {
 
@@ -24,8 +25,9 @@ struct ReglagesClientDictee {
   std::shared_ptr<const Abandon> arret;
 };
 
-// The service's address from ZARN_DICTEE_ADRESSE (https, or http to loopback only), else its own.
-ReglagesClientDictee reglages_client_dictee();
+// The service's address from ZARN_DICTEE_ADRESSE (https, or http to loopback only), else its own;
+// refused, no cloud engine at all.
+tl::expected<ReglagesClientDictee, config::AdresseRefusee> reglages_client_dictee();
 
 class ClientDictee final : public Transcripteur {
  public:

@@ -113,7 +113,7 @@ std::string caler_noms(std::string texte, const std::vector<std::string>& noms) 
 
 tl::expected<std::string, RefusDictee> dicter(const EtatDictee& etat, const BasePartagee& base, DemandeDictee demande) {
   const MoteurDictee moteur = moteur_dictee_actuel(etat);
-  if (!moteur.moteur) return tl::unexpected(RefusDictee{503, "sans_cle"});
+  if (!moteur.moteur) return tl::unexpected(RefusDictee{503, etat.adresse_refusee ? "adresse_refusee" : "sans_cle"});
   if (demande.audio.size() < CLIP_MIN) return tl::unexpected(RefusDictee{422, "trop_court"});
   const std::string type = type_media(demande.type_contenu);
   const std::string_view langue = langue_moteur(demande.langue);
@@ -139,6 +139,8 @@ tl::expected<std::string, RefusDictee> dicter(const EtatDictee& etat, const Base
 }
 
 tl::expected<void, RefusDictee> enregistrer_cle_dictee(EtatDictee& etat, std::string_view cle) {
+  // No engine could use it: taken, the key would look in force.
+  if (etat.adresse_refusee) return tl::unexpected(RefusDictee{503, "adresse_refusee"});
   const std::string_view rognee = retirer_blancs_unicode(cle);
   if (rognee.size() < CLE_MIN || rognee.size() > CLE_MAX || blanc_quelque_part(rognee))
     return tl::unexpected(RefusDictee{422, "cle_invalide"});
@@ -168,9 +170,11 @@ json::JsonOrdonne etat_dictee(const EtatDictee& etat, const HubDicteeNative& hub
   } else {
     integre = {{"manque", CODE_MOTEUR_ABSENT}, {"plateforme", ""}, {"present", false}};
   }
-  return {{"disponible", source != SourceDictee::Aucune},
-          {"integre", std::move(integre)},
-          {"source", nom_source_dictee(source)}};
+  return {
+      {"adresse_refusee", etat.adresse_refusee ? json::JsonOrdonne(*etat.adresse_refusee) : json::JsonOrdonne(nullptr)},
+      {"disponible", source != SourceDictee::Aucune},
+      {"integre", std::move(integre)},
+      {"source", nom_source_dictee(source)}};
 }
 
 }  // namespace zarn::dictee

@@ -52,7 +52,7 @@ tl::expected<std::string, RefusDictee> dicter(const EtatDictee& etat, const Base
 tl::expected<void, RefusDictee> enregistrer_cle_dictee(EtatDictee& etat, std::string_view cle);
 void effacer_cle_dictee(EtatDictee& etat);
 
-// {"disponible","integre":{"manque","plateforme","present"},"source"}
+// {"adresse_refusee","disponible","integre":{"manque","plateforme","present"},"source"}
 json::JsonOrdonne etat_dictee(const EtatDictee& etat, const HubDicteeNative& hub);
 
 }  // namespace zarn::dictee

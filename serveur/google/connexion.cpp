@@ -20,15 +20,17 @@ ResultatGoogle<void> echec(EtatGoogle& etat, std::string code) {
   return tl::unexpected(std::move(code));
 }
 
-// Asks Google to revoke the token; every outcome is ignored.
+// Asks Google to revoke the token; every outcome is ignored. With Google's addresses refused, the
+// token goes nowhere: the sign-out is this device's alone.
 void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
+  if (!etat.adresses) return;
   http_client::OptionsClient options;
   options.delai = DELAI_REVOCATION;
   options.suivre_redirections = false;
   options.corps_des_refus = false;
   http_client::Requete requete;
   requete.methode = "POST";
-  requete.adresse = etat.adresses.revocation;
+  requete.adresse = etat.adresses->revocation;
   requete.entetes = {{"content-type", "application/x-www-form-urlencoded"}};
   requete.corps = corps_formulaire({{"token", renouvellement}});
   requete.abandon = &etat.arret;
@@ -55,13 +57,15 @@ std::string adresse_retour_google(const EtatGoogle& etat) {
 }
 
 ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat) {
+  // Nothing is opened: the sign-in would lead to Google's public page.
+  if (!etat.adresses) return tl::unexpected(std::string(ADRESSE_REFUSEE_GOOGLE));
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
   auto verificateur = aleatoire_base64url(48);
   auto valeur_etat = aleatoire_base64url(24);
   if (!verificateur || !valeur_etat) return tl::unexpected(std::string("interne"));
   std::string defi = defi_pkce(*verificateur);
   // The challenge and the state value are base64url: nothing in them needs encoding.
-  const std::string lien = etat.adresses.autorisation + "?client_id=" + encoder_url(*etat.client_id) +
+  const std::string lien = etat.adresses->autorisation + "?client_id=" + encoder_url(*etat.client_id) +
                            "&redirect_uri=" + encoder_url(adresse_retour_google(etat)) +
                            "&response_type=code&scope=" + encoder_url(PORTEE_GOOGLE) + "&code_challenge=" + defi +
                            "&code_challenge_method=S256&state=" + *valeur_etat + "&access_type=offline&prompt=consent";
@@ -94,8 +98,10 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
   }
   if (error) return echec(etat, *error == "access_denied" ? "connexion_refusee" : "connexion_echouee");
   if (!code || code->empty() || code->size() > TAILLE_CODE_MAX) return echec(etat, "connexion_echouee");
+  // No sign-in starts without the addresses; a code is never sent to Google's public ones.
+  if (!etat.adresses) return echec(etat, std::string(ADRESSE_REFUSEE_GOOGLE));
 
-  auto acces = echanger_code(etat.adresses.jeton, *etat.client_id, etat.client_secret, *code, attente.verificateur,
+  auto acces = echanger_code(etat.adresses->jeton, *etat.client_id, etat.client_secret, *code, attente.verificateur,
                              adresse_retour_google(etat), DELAI_JETON, horloge_systeme_ms, &etat.arret);
   if (!acces) return echec(etat, code_erreur_drive(etat, acces.error(), SourceBase{std::nullopt, base}));
   if (!acces->refresh_token) return echec(etat, "connexion_echouee");

@@ -88,11 +88,12 @@ void reveiller_google(EtatGoogle& etat) {
 }
 
 ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, service::DelaisService delais) {
+  if (!etat.adresses) return tl::unexpected(std::string(ADRESSE_REFUSEE_GOOGLE));
   if (!etat.client_id) return tl::unexpected(std::string("google_non_configure"));
   auto renouvellement = etat.coffre ? etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE) : std::nullopt;
   if (!renouvellement) return tl::unexpected(std::string("pas_connecte"));
   auto client =
-      nouveau_client_drive(etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delais);
+      nouveau_client_drive(*etat.adresses, *etat.client_id, etat.client_secret, std::move(*renouvellement), delais);
   client.abandon = &etat.arret;
   return client;
 }
@@ -125,6 +126,7 @@ void champs_json(EcrivainJson& e, const StatutGoogle& s) {
   e("accueil", s.accueil);
   e("rappel", s.rappel);
   e("images_a_remplacer", s.images_a_remplacer);
+  e("adresse_refusee", s.adresse_refusee);
 }
 
 StatutGoogle statut_google(EtatGoogle& etat) {
@@ -156,8 +158,11 @@ StatutGoogle statut_google(EtatGoogle& etat) {
   s.connexion_en_attente = d.connexion.has_value();
   s.lien_connexion = d.lien_connexion;
   s.erreur = d.erreur;
-  s.accueil = !s.connecte && s.configure && !d.accueil_vu;
-  s.rappel = !s.connecte && s.configure && d.accueil_vu && !d.rappel_vu;
+  // No invitation to a sign-in that would be refused.
+  const bool invitable = !s.connecte && s.configure && etat.adresses;
+  s.accueil = invitable && !d.accueil_vu;
+  s.rappel = invitable && d.accueil_vu && !d.rappel_vu;
+  if (!etat.adresses) s.adresse_refusee = etat.adresses.error().variables;
   return s;
 }
 

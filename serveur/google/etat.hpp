@@ -24,6 +24,7 @@
 #include "noyau/synchro/google/client_drive.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/reception.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -40,6 +41,8 @@ inline constexpr std::string_view FICHIER_CLIENT_GOOGLE = "google-client.json";
 inline constexpr std::string_view ENTREE_RENOUVELLEMENT_GOOGLE = "google-renouvellement";
 inline constexpr std::string_view ENTREE_CLE_GOOGLE = "google-cle";
 inline constexpr std::string_view GENRE_APPAREIL = "PC";
+// The short code of every Google operation while an address variable of Google is refused.
+inline constexpr std::string_view ADRESSE_REFUSEE_GOOGLE = "adresse_refusee";
 
 // The guard's limits, per request: the longest wait for the next bytes (offline past it), then the
 // whole request, long enough for a large packet or copy over a slow link.
@@ -82,7 +85,8 @@ struct DonneesGoogle {
 };
 
 struct EtatGoogle {
-  AdressesGoogle adresses;
+  // Refused (a ZARN_GOOGLE_*_ADRESSE), Google stays off: nothing goes to its public hosts.
+  tl::expected<AdressesGoogle, config::AdresseRefusee> adresses;
   std::optional<std::filesystem::path> chemin;  // google.json; absent: nothing is saved
   std::uint16_t port = 0;                       // the local server's, for the sign-in's return
   std::optional<std::string> client_id;         // absent: Google is not configured
@@ -112,7 +116,7 @@ using ResultatGoogle = tl::expected<T, std::string>;
 
 // What the state is built from; the start takes it from the environment and the data directory.
 struct ParametresGoogle {
-  AdressesGoogle adresses = adresses_google();
+  tl::expected<AdressesGoogle, config::AdresseRefusee> adresses = adresses_google();
   std::optional<std::filesystem::path> chemin;  // google.json
   std::uint16_t port = 0;
   std::optional<std::string> client_id;
@@ -125,9 +129,9 @@ struct ParametresGoogle {
 // after the object: all five values empty); everything else starts empty.
 EtatGooglePartage creer_etat_google(ParametresGoogle parametres);
 
-// The start's state: the addresses from ZARN_GOOGLE_*_ADRESSE, the client from
-// ZARN_GOOGLE_CLIENT_ID/_SECRET, else google-client.json of the data directory (none built in),
-// google.json of the data directory.
+// The start's state: the addresses from ZARN_GOOGLE_*_ADRESSE (one refused, Google stays off),
+// the client from ZARN_GOOGLE_CLIENT_ID/_SECRET, else google-client.json of the data directory
+// (none built in), google.json of the data directory.
 EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees, CoffrePartage coffre,
                                            OuvreurPartage ouvreur, std::uint16_t port);
 
@@ -145,9 +149,10 @@ void noter_erreur_google(EtatGoogle& etat, std::optional<std::string_view> code)
 // Gives the background loop its one pending wake-up, only when signed in.
 void reveiller_google(EtatGoogle& etat);
 
-// The guard before any Drive work: "google_non_configure" without a client, "pas_connecte" without
-// the refresh token; else a client with no access token yet, `delais` per request, stopped by the
-// shutdown's deadline (`arret`).
+// The guard before any Drive work: "adresse_refusee" with Google's addresses refused,
+// "google_non_configure" without a client, "pas_connecte" without the refresh token; else a
+// client with no access token yet, `delais` per request, stopped by the shutdown's deadline
+// (`arret`).
 ResultatGoogle<ClientDrive> client_drive(const EtatGoogle& etat, service::DelaisService delais);
 
 // A failure of the Google work as a short code, from its cause. A grant the token endpoint
@@ -171,9 +176,10 @@ struct StatutGoogle {
   bool rappel = false;
   // Pictures kept on this device, which the author has to replace for them to sync.
   std::vector<synchro::ImageARemplacer> images_a_remplacer;
+  std::optional<std::string> adresse_refusee;  // the refused variables: Google is off
 };
 
-// The fourteen keys in order.
+// The fifteen keys in order.
 void champs_json(EcrivainJson& e, const StatutGoogle& s);
 
 // The snapshot: the vault, then the running flag, then the record under the lock. Everything but

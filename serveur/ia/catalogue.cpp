@@ -4,10 +4,11 @@ namespace zarn {
 
 tl::expected<json::Json, std::string_view> lire_catalogue_ia(const EtatMonIa& etat,
                                                              std::optional<std::size_t> taille_max) {
+  if (!etat.base) return tl::unexpected<std::string_view>("adresse_refusee");
   http_client::OptionsClient options = etat.client ? etat.client->options() : http_client::OptionsClient{};
   if (taille_max) options.taille_max = *taille_max;
   const http_client::ClientHttp client(options);
-  auto reponse = client.envoyer({"GET", etat.base + "/api/v1/models", {}, ""});
+  auto reponse = client.envoyer({"GET", *etat.base + "/api/v1/models", {}, ""});
   if (!reponse) {
     // A reply past the cap did arrive: the marketplace answered something we will not read.
     return tl::unexpected<std::string_view>(

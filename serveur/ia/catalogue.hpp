@@ -13,8 +13,8 @@
 namespace zarn {
 
 // GET <base>/api/v1/models through the state's client, its reply cap replaced by `taille_max`
-// when given. The body as JSON, or "hors_ligne" (no reply) or "serveur" (a refusal, a reply past
-// the cap, a body that is not JSON).
+// when given. The body as JSON, or "hors_ligne" (no reply), "serveur" (a refusal, a reply past
+// the cap, a body that is not JSON) or "adresse_refusee" (nothing sent).
 tl::expected<json::Json, std::string_view> lire_catalogue_ia(const EtatMonIa& etat,
                                                              std::optional<std::size_t> taille_max = std::nullopt);
 

@@ -51,7 +51,9 @@ bool ecrire_reglages_ia(const EtatMonIa& etat) {
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
                                    OuvreurPartage ouvreur, std::uint16_t port, std::shared_ptr<const Abandon> arret) {
   auto etat = std::make_shared<EtatMonIa>();
-  if (auto base = config::adresse_service("ZARN_OPENROUTER_ADRESSE")) etat->base = *base;
+  etat->base = config::adresse_service("ZARN_OPENROUTER_ADRESSE", BASE_OPENROUTER,
+                                       "le compte OpenRouter reste coupé, pour que sa clé et le texte ne partent "
+                                       "pas à son adresse publique");
   if (fichier) {
     const auto r = lire_reglages_ia(*fichier);
     etat->champs.modele = r.modele;
@@ -76,6 +78,7 @@ std::string modele_a_utiliser(const std::optional<std::string>& modele) {
 }
 
 std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat) {
+  if (!etat.base) return nullptr;
   const auto cle = etat.coffre ? etat.coffre->lire_coffre(ENTREE_MON_IA) : std::nullopt;
   if (!cle) return nullptr;
   std::string modele;
@@ -91,13 +94,18 @@ std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat) {
     f->modele_petit = std::string(m);
     f->modele_grand = std::string(m);
   }
-  if (etat.base != BASE_OPENROUTER) f->adresse = etat.base + "/api/v1/chat/completions";
+  if (*etat.base != BASE_OPENROUTER) f->adresse = *etat.base + "/api/v1/chat/completions";
   f->modeles = std::move(secours);
   return f;
 }
 
+bool mon_ia_disponible(const EtatMonIa& etat) {
+  return etat.base && etat.coffre && etat.coffre->contient_coffre(ENTREE_MON_IA);
+}
+
 StatutIa etat_mon_ia(const EtatMonIa& etat, const Discussion* agent) {
   StatutIa s;
+  if (!etat.base) s.adresse_refusee = etat.base.error().variables;
   s.agent_disponible = agent != nullptr && agent->disponible();
   s.connecte = etat.coffre && etat.coffre->lire_coffre(ENTREE_MON_IA).has_value();
   std::lock_guard<std::mutex> g(etat.verrou);
@@ -126,6 +134,7 @@ void champs_json(EcrivainJson& e, const StatutIa& s) {
   e("lien_connexion", s.lien_connexion);
   e("erreur", s.erreur);
   e("agent_disponible", s.agent_disponible);
+  e("adresse_refusee", s.adresse_refusee);
 }
 
 void noter_erreur_mon_ia(const EtatMonIa& etat, std::optional<std::string_view> code) {

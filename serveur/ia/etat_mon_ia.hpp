@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "noyau/http_client.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/ia/discussion.hpp"
 #include "serveur/ia/fournisseurs.hpp"
@@ -44,7 +45,8 @@ struct ChampsMonIa {
 };
 
 struct EtatMonIa {
-  std::string base{BASE_OPENROUTER};
+  // The marketplace's; refused (ZARN_OPENROUTER_ADRESSE), the account reaches nothing at all.
+  config::AdresseService base{std::string(BASE_OPENROUTER)};
   std::optional<std::filesystem::path> fichier;
   CoffrePartage coffre;
   OuvreurPartage ouvreur;
@@ -69,18 +71,21 @@ Reglages lire_reglages_ia(const std::filesystem::path& fichier);
 // write failed (logged), for the caller to say so ("interne") and keep what the file holds.
 bool ecrire_reglages_ia(const EtatMonIa& etat);
 
-// The state as the start builds it: settings from `fichier` when given, the marketplace
-// base from ZARN_OPENROUTER_ADRESSE when set and accepted. Every exchange with the marketplace
-// (the account's provider, its catalogue, the map's drawing) stops once `arret` is raised (the
-// program's closing deadline).
+// The state as the start builds it: settings from `fichier` when given, the marketplace base
+// from ZARN_OPENROUTER_ADRESSE when set (refused, the account stays off). Every exchange with the
+// marketplace (the account's provider, its catalogue, the map's drawing) stops once `arret` is
+// raised (the program's closing deadline).
 EtatMonIaPartage creer_etat_mon_ia(std::optional<std::filesystem::path> fichier, CoffrePartage coffre,
                                    OuvreurPartage ouvreur, std::uint16_t port,
                                    std::shared_ptr<const Abandon> arret = nullptr);
 
 std::string modele_a_utiliser(const std::optional<std::string>& modele);
 
-// Nothing when the vault has no usable key.
+// Nothing when the vault has no usable key, or when the marketplace's address was refused.
 std::shared_ptr<Fournisseur> fournisseur_mon_ia(const EtatMonIa& etat);
+
+// The account can answer: its address stands and the vault holds its key.
+bool mon_ia_disponible(const EtatMonIa& etat);
 
 struct StatutIa {
   bool connecte = false;
@@ -90,9 +95,11 @@ struct StatutIa {
   std::optional<std::string> lien_connexion;
   std::optional<std::string> erreur;
   bool agent_disponible = false;
+  std::optional<std::string> adresse_refusee;  // the refused variable: the account stays off
 };
 
-// {"connecte","fournisseur","modele","connexion_en_attente","lien_connexion","erreur","agent_disponible"}
+// {"connecte","fournisseur","modele","connexion_en_attente","lien_connexion","erreur","agent_disponible",
+// "adresse_refusee"}
 void champs_json(EcrivainJson& e, const StatutIa& s);
 
 // What every route of the account answers; `agent` is the server's chat object (null when there

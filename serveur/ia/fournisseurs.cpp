@@ -255,8 +255,10 @@ tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fourniss
     auto base = config::lire_adresse_service("ZARN_FOURNISSEUR_ADRESSE");
     if (!base)
       return tl::unexpected(RefusFournisseur{
-          REFUS_ADRESSE, "ZARN_FOURNISSEUR_ADRESSE refusée (" + base.error() + ") : l'agent " + std::string(p.nom) +
-                             " n'est pas branché, pour que la clé et le texte ne partent pas à son adresse publique"});
+          REFUS_ADRESSE, config::message_adresse_refusee("ZARN_FOURNISSEUR_ADRESSE", base.error(),
+                                                         "l'agent " + std::string(p.nom) +
+                                                             " n'est pas branché, pour que la clé et le texte ne "
+                                                             "partent pas à son adresse publique")});
     if (*base) f->adresse = **base + std::string(p.chemin);
     return FournisseurEnvironnement{std::move(f), p.nom};
   };

@@ -14,7 +14,7 @@ Resultat<std::string> DiscussionRoutee::discuter_brut(TailleModele taille, const
 }
 
 bool DiscussionRoutee::disponible() const {
-  if (mon_ia_ && mon_ia_->coffre && mon_ia_->coffre->contient_coffre(ENTREE_MON_IA)) return true;
+  if (mon_ia_ && mon_ia_disponible(*mon_ia_)) return true;
   if (environnement_) return true;
   return relais_ && relais_->disponible();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The chat object of the server: for every call, the author's own marketplace account when
-// linked, else the provider named in the environment, else the cloud account's relay while the
-// account is signed in (the relay object says so through disponible()); no fall-back once a
-// route is chosen.
+// linked (and its address not refused), else the provider named in the environment, else the
+// cloud account's relay while the account is signed in (the relay object says so through
+// disponible()); no fall-back once a route is chosen.
 #include <memory>
 
 #include "serveur/ia/discussion.hpp"

@@ -12,6 +12,7 @@
 #include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/commandes/outils_agent.hpp"
 #include "serveur/compte/relais.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/dictee/client_cloud.hpp"
 #include "serveur/dictee/hub.hpp"
 #include "serveur/dictee/moteur_systeme.hpp"
@@ -105,14 +106,19 @@ void bloquer_signaux_arret() {
 namespace {
 
 // Cloud dictation's engines: the environment's key, fixed for the run, and the author's key kept in
-// the vault; their transcriptions stop at the closing deadline.
+// the vault; their transcriptions stop at the closing deadline. A refused service address makes
+// none: the author's key stays in the vault, unused.
 std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& coffre, const AbandonPartage& arret) {
   auto etat = std::make_shared<dictee::EtatDictee>();
-  auto reglages = dictee::reglages_client_dictee();
-  reglages.arret = arret;
-  etat->fabrique = [reglages](std::string_view cle) { return dictee::client_dictee_cloud(cle, reglages); };
-  if (auto cle = lire_variable("MISTRAL_API_KEY")) etat->moteur_fixe = etat->fabrique(*cle);
   etat->coffre = coffre;
+  auto reglages = dictee::reglages_client_dictee();
+  if (!reglages) {
+    etat->adresse_refusee = reglages.error().variables;
+    return etat;
+  }
+  reglages->arret = arret;
+  etat->fabrique = [r = *reglages](std::string_view cle) { return dictee::client_dictee_cloud(cle, r); };
+  if (auto cle = lire_variable("MISTRAL_API_KEY")) etat->moteur_fixe = etat->fabrique(*cle);
   if (auto cle = coffre->lire_coffre(dictee::ENTREE_COFFRE_DICTEE)) etat->moteur_utilisateur = etat->fabrique(*cle);
   return etat;
 }
@@ -196,8 +202,8 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
                                                   std::make_shared<compte::DiscussionRelais>(etat.compte));
   // No installer platform here (a test program may give one): the engine checks the manifest and
   // reports a newer version.
-  etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur())
-                                         : maj::creer_mise_a_jour(lire_variable("ZARN_MAJ_ADRESSE"), creer_ouvreur());
+  etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable(config::VARIABLE_MAJ), creer_ouvreur())
+                                         : maj::creer_mise_a_jour(lire_variable(config::VARIABLE_MAJ), creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
   // The health probe answers on the network thread from what the process holds: whether the vault
   // has the model key is learnt before the first request, by the check below (the cloud account's

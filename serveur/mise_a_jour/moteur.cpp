@@ -176,11 +176,13 @@ Magasin reprendre_magasin(const MiseAJour& maj, const PlateformeInstalleur& p) {
 
 }  // namespace
 
-MiseAJour::MiseAJour(ReglagesMiseAJour reglages, std::optional<std::string> adresse_, OuvreurPartage ouvreur_,
+MiseAJour::MiseAJour(ReglagesMiseAJour reglages,
+                     tl::expected<std::optional<std::string>, config::AdresseRefusee> adresse_, OuvreurPartage ouvreur_,
                      std::optional<PlateformeInstalleur> plateforme_)
     : cle_signature(reglages.cle),
       version(std::move(reglages.version)),
-      adresse(std::move(adresse_)),
+      adresse(adresse_.value_or(std::nullopt)),
+      adresse_refusee(adresse_ ? std::nullopt : std::optional(adresse_.error().variables)),
       plateforme(std::move(plateforme_)),
       client_manifeste(options_manifeste()),
       client_telechargement(options_telechargement()),

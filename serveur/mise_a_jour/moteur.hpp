@@ -23,6 +23,7 @@
 #include "noyau/abandon.hpp"
 #include "noyau/http_client.hpp"
 #include "noyau/reveil.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/mise_a_jour/annonce.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 
@@ -109,8 +110,9 @@ struct Garde {
 };
 
 struct MiseAJour {
-  MiseAJour(ReglagesMiseAJour reglages, std::optional<std::string> adresse, OuvreurPartage ouvreur,
-            std::optional<PlateformeInstalleur> plateforme);
+  // `adresse` as config::adresse_maj gives it: refused, the engine checks nowhere and says why.
+  MiseAJour(ReglagesMiseAJour reglages, tl::expected<std::optional<std::string>, config::AdresseRefusee> adresse,
+            OuvreurPartage ouvreur, std::optional<PlateformeInstalleur> plateforme);
   ~MiseAJour();  // stops and joins the background tasks
   MiseAJour(const MiseAJour&) = delete;
   MiseAJour& operator=(const MiseAJour&) = delete;
@@ -118,6 +120,7 @@ struct MiseAJour {
   const std::optional<CleSignature> cle_signature;
   const std::string version;
   const std::optional<std::string> adresse;
+  const std::optional<std::string> adresse_refusee;  // the variable whose address was refused
   const std::optional<PlateformeInstalleur> plateforme;
   const http_client::ClientHttp client_manifeste;
   const http_client::ClientHttp client_telechargement;

@@ -27,6 +27,7 @@ EtatMiseAJour etat_vide(const MiseAJour& maj, bool configuree) {
   EtatMiseAJour e;
   e.actuelle = maj.version;
   e.configuree = configuree;
+  e.adresse_refusee = maj.adresse_refusee;
   return e;
 }
 
@@ -142,6 +143,7 @@ void champs_json(EcrivainJson& ecr, const EtatMiseAJour& e) {
   ecr("prete", e.prete);
   ecr("paquet", e.paquet);
   ecr("passage_release", e.passage_release);
+  ecr("adresse_refusee", e.adresse_refusee);
 }
 
 }  // namespace zarn::maj

@@ -34,6 +34,7 @@ struct EtatMiseAJour {
   bool prete = false;
   std::optional<PaquetTrouve> paquet;
   bool passage_release = false;
+  std::optional<std::string> adresse_refusee;  // the refused variable: no check goes anywhere
 };
 
 inline constexpr std::size_t TAILLE_MAX_MANIFESTE = 65536;

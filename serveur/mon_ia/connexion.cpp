@@ -9,11 +9,13 @@
 namespace zarn {
 
 DebutConnexion commencer_connexion_ia(const EtatMonIa& etat) {
+  // Nothing is opened: the sign-in would lead to the marketplace's public page.
+  if (!etat.base) return {std::nullopt, std::string("adresse_refusee")};
   auto verificateur = aleatoire_base64url(48);
   auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
   if (!verificateur || !state) return {std::nullopt, std::string("interne")};
   const std::string retour = "http://127.0.0.1:" + std::to_string(etat.port) + "/api/ia/retour";
-  const std::string lien = etat.base + "/auth?callback_url=" + encoder_url(retour) +
+  const std::string lien = *etat.base + "/auth?callback_url=" + encoder_url(retour) +
                            "&code_challenge=" + defi_pkce(*verificateur) +
                            "&code_challenge_method=S256&state=" + *state;
   {
@@ -85,12 +87,14 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   };
   if (!code || code->empty() || code->size() > 511) return rendre(IssueRetour::Echouee);
 
+  // No attempt starts without an address; a code is never sent to the public one.
+  if (!etat.base) return rendre(IssueRetour::Echouee);
   json::JsonOrdonne corps = json::JsonOrdonne::object();
   corps["code"] = *code;
   corps["code_challenge_method"] = "S256";
   corps["code_verifier"] = *prise.verificateur;
   http_client::Requete requete{
-      "POST", etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, json::ecrire(corps)};
+      "POST", *etat.base + "/api/v1/auth/keys", {{"content-type", "application/json"}}, json::ecrire(corps)};
   static const http_client::ClientHttp client_defaut;
   const http_client::ClientHttp& client = etat.client ? *etat.client : client_defaut;
   auto reponse = client.envoyer(requete);

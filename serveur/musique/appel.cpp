@@ -29,6 +29,9 @@ tl::expected<Jetons, std::string_view> renouveler(const EtatSpotify& etat, const
   const std::string formulaire =
       corps_formulaire({{"grant_type", "refresh_token"}, {"refresh_token", actuels->renouveau}, {"client_id", client}});
   auto nouveaux = demander_jetons(etat, formulaire, actuels->renouveau);
+  // Nothing was asked: the grant is as good as before.
+  if (!nouveaux && nouveaux.error() == EchecJetons::AdresseRefusee)
+    return tl::unexpected(std::string_view("adresse_refusee"));
   if (!nouveaux) {
     // Unreached, or busy for now (5xx, 429): the grant may still be good, so the tokens stay.
     // Any other answer refuses it: the author is signed out and told so.
@@ -67,6 +70,8 @@ std::string_view deconnecter_apres_refus(const EtatSpotify& etat, const std::str
 tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& etat, std::string_view methode,
                                                              std::string_view chemin,
                                                              const std::optional<json::Json>& corps) {
+  // The tokens go to neither host: the service is off, and they stay for when it is back.
+  if (!etat.base_api || !etat.base_comptes) return tl::unexpected(std::string_view("adresse_refusee"));
   static const auto client_defaut = client_spotify();
   const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
   // The code of a call that ended at the tokens, before or after the service was asked.
@@ -89,7 +94,7 @@ tl::expected<ReponseSpotify, std::string_view> appel_spotify(const EtatSpotify& 
     if (forcer) acces_force = jetons->acces;
     return jetons->acces;
   };
-  service::RequeteService requete{std::string(methode), etat.base_api + std::string(chemin), {}, {}, nullptr};
+  service::RequeteService requete{std::string(methode), *etat.base_api + std::string(chemin), {}, {}, nullptr};
   if (corps) {
     requete.corps = json::ecrire(*corps);
     requete.type = "application/json";

@@ -19,7 +19,8 @@ struct ReponseSpotify {
   json::Json valeur;  // null for an empty body or one that is not JSON
 };
 
-// Codes: "pas_connecte" (no tokens, nothing sent), "hors_ligne" (unreachable, or a refresh the
+// Codes: "adresse_refusee" (a service address was refused: nothing sent, the tokens stay),
+// "pas_connecte" (no tokens, nothing sent), "hors_ligne" (unreachable, or a refresh the
 // service could not answer now: the tokens stay), "connexion_perdue" (the refresh was refused, or
 // answered without usable tokens, or the Web API refused the tokens it had just given: the tokens
 // are erased). After a failed refresh the next calls answer its code without a token request until

@@ -53,12 +53,14 @@ std::optional<std::string_view> changer_identifiant(const EtatSpotify& etat, std
 }
 
 std::optional<std::string_view> commencer(const EtatSpotify& etat) {
+  // Nothing is opened: the sign-in would lead to the service's public page.
+  if (!etat.base_comptes || !etat.base_api) return "adresse_refusee";
   const std::string client = lire_identifiant_client(etat);
   if (client.empty()) return "pas_inscrit";
   auto verificateur = aleatoire_base64url(48);
   auto state = verificateur ? aleatoire_base64url(16) : std::nullopt;
   if (!verificateur || !state) return "interne";
-  const std::string lien = etat.base_comptes + "/authorize?client_id=" + encoder_url(client) +
+  const std::string lien = *etat.base_comptes + "/authorize?client_id=" + encoder_url(client) +
                            "&response_type=code&redirect_uri=" + encoder_url(adresse_retour(etat)) +
                            "&code_challenge_method=S256&code_challenge=" + defi_pkce(*verificateur) +
                            "&state=" + *state + "&scope=" + encoder_url(PORTEE_SPOTIFY);

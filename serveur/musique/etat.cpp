@@ -21,9 +21,15 @@ EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, Coff
                                       OuvreurPartage ouvreur, std::uint16_t port, std::chrono::milliseconds delai,
                                       AbandonPartage arret) {
   auto etat = std::make_shared<EtatSpotify>();
-  etat->base_comptes = config::adresse_service_ou("ZARN_SPOTIFY_COMPTES_ADRESSE", std::string(BASE_COMPTES));
-  etat->base_api =
-      config::adresse_service_ou("ZARN_SPOTIFY_API_ADRESSE", std::string(ORIGINE_API)) + std::string(VERSION_API);
+  if (auto a = config::adresses_service({"ZARN_SPOTIFY_COMPTES_ADRESSE", "ZARN_SPOTIFY_API_ADRESSE"},
+                                        "Spotify reste coupé, pour que ses jetons ne partent pas à son adresse "
+                                        "publique")) {
+    etat->base_comptes = (*a)[0].value_or(std::string(BASE_COMPTES));
+    etat->base_api = (*a)[1].value_or(std::string(ORIGINE_API)) + std::string(VERSION_API);
+  } else {
+    etat->base_comptes = tl::unexpected(a.error());
+    etat->base_api = tl::unexpected(a.error());
+  }
   const auto variable = lire_variable("ZARN_SPOTIFY_CLIENT_ID");
   const bool fixe = variable && !rogner(*variable).empty();
   const auto fichier = donnees / FICHIER_IDENTIFIANT;
@@ -83,6 +89,7 @@ void champs_json(EcrivainJson& e, const StatutSpotify& s) {
   e("erreur", s.erreur);
   e("adresse_retour", s.adresse_retour);
   e("identifiant_fixe", s.identifiant_fixe);
+  e("adresse_refusee", s.adresse_refusee);
 }
 
 StatutSpotify statut_spotify(const EtatSpotify& etat) {
@@ -92,7 +99,9 @@ StatutSpotify statut_spotify(const EtatSpotify& etat) {
   auto& a = etat.attente;
   // Exactly 600 s still counts as pending.
   if (a.debut && etat.horloge() - *a.debut > DUREE_ATTENTE) effacer_attente(a);
-  s.disponible = !lire_identifiant_client(etat).empty();
+  // Off with a refused address, whatever the client id.
+  s.disponible = !lire_identifiant_client(etat).empty() && etat.base_comptes && etat.base_api;
+  if (!etat.base_comptes) s.adresse_refusee = etat.base_comptes.error().variables;
   s.adresse_retour = adresse_retour(etat);
   s.identifiant_fixe = !etat.fichier_identifiant && !lire_identifiant_client(etat).empty();
   s.connexion_en_attente = a.verificateur.has_value();

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "noyau/http_client.hpp"
+#include "serveur/config/adresses_services.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -35,11 +36,11 @@ inline constexpr std::string_view CIBLE_MUSIQUE = "zarn_serveur::musique";
 
 // Guarded by EtatSpotify::verrou_attente.
 struct AttenteSpotify {
-  std::optional<std::string> verificateur;
-  std::optional<std::string> etat_attendu;
-  std::optional<std::string> lien;
-  std::optional<std::chrono::steady_clock::time_point> debut;
-  std::optional<std::string> erreur;
+  std::optional<std::string> verificateur{};
+  std::optional<std::string> etat_attendu{};
+  std::optional<std::string> lien{};
+  std::optional<std::chrono::steady_clock::time_point> debut{};
+  std::optional<std::string> erreur{};
 };
 
 inline constexpr std::chrono::seconds PAUSE_RENOUVELLEMENT_MIN{30};
@@ -52,8 +53,9 @@ struct PauseRenouvellement {
 };
 
 struct EtatSpotify {
-  std::string base_comptes{BASE_COMPTES};
-  std::string base_api = std::string(ORIGINE_API) + std::string(VERSION_API);
+  // Both refused when either variable was: the service is off, its tokens sent nowhere.
+  config::AdresseService base_comptes{std::string(BASE_COMPTES)};
+  config::AdresseService base_api = std::string(ORIGINE_API) + std::string(VERSION_API);
   // Absent when the client id comes from ZARN_SPOTIFY_CLIENT_ID and cannot be changed.
   std::optional<std::filesystem::path> fichier_identifiant;
   CoffrePartage coffre;
@@ -87,8 +89,8 @@ std::shared_ptr<const http_client::ClientHttp> client_spotify(std::chrono::milli
 
 // The state as the start builds it: client id from ZARN_SPOTIFY_CLIENT_ID, else from the file of
 // the data directory; service addresses from ZARN_SPOTIFY_COMPTES_ADRESSE and
-// ZARN_SPOTIFY_API_ADRESSE when set and accepted (both name the service's origin, as every other
-// service address does; the version prefix is added to the Web API's).
+// ZARN_SPOTIFY_API_ADRESSE when set (both name the service's origin, as every other service
+// address does; the version prefix is added to the Web API's), the service off when one is refused.
 EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, CoffrePartage coffre,
                                       OuvreurPartage ouvreur, std::uint16_t port,
                                       std::chrono::milliseconds delai = DELAI_SPOTIFY, AbandonPartage arret = nullptr);
@@ -113,6 +115,7 @@ struct StatutSpotify {
   std::optional<std::string> erreur;
   std::string adresse_retour;
   bool identifiant_fixe = false;
+  std::optional<std::string> adresse_refusee;  // the refused variables: the service is off
 };
 
 void champs_json(EcrivainJson& e, const StatutSpotify& s);

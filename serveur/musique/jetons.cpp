@@ -67,15 +67,18 @@ bool jeton_transmissible(std::string_view jeton) {
 }
 
 std::string_view code_echec_jetons(EchecJetons e) {
-  return e == EchecJetons::HorsLigne ? "hors_ligne" : "connexion_echouee";
+  if (e == EchecJetons::HorsLigne) return "hors_ligne";
+  if (e == EchecJetons::AdresseRefusee) return "adresse_refusee";
+  return "connexion_echouee";
 }
 
 tl::expected<Jetons, EchecJetons> demander_jetons(const EtatSpotify& etat, const std::string& formulaire,
                                                   const std::optional<std::string>& secours) {
+  if (!etat.base_comptes) return tl::unexpected(EchecJetons::AdresseRefusee);
   static const auto client_defaut = client_spotify();
   const http_client::ClientHttp& client = etat.client_http ? *etat.client_http : *client_defaut;
   auto reponse = service::envoyer(
-      client, {"POST", etat.base_comptes + "/api/token", formulaire, "application/x-www-form-urlencoded"});
+      client, {"POST", *etat.base_comptes + "/api/token", formulaire, "application/x-www-form-urlencoded"});
   if (!reponse) {
     journal::trace(CIBLE_MUSIQUE, "service de comptes injoignable", {{"cause", reponse.error().texte}});
     // A reply too large to be a token reply is a reply, just not a usable one.

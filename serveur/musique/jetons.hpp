@@ -35,11 +35,12 @@ bool jeton_transmissible(std::string_view jeton);
 
 // Why a token request gave no tokens.
 enum class EchecJetons {
-  HorsLigne,    // unreachable, timed out, or the service said it cannot answer now (429, 5xx)
-  Refusee,      // any other 4xx: the grant or the client is refused
-  Inutilisable  // another status, or a reply without usable tokens
+  HorsLigne,      // unreachable, timed out, or the service said it cannot answer now (429, 5xx)
+  Refusee,        // any other 4xx: the grant or the client is refused
+  Inutilisable,   // another status, or a reply without usable tokens
+  AdresseRefusee  // the accounts service's address was refused: nothing sent
 };
-// "hors_ligne" for HorsLigne, "connexion_echouee" otherwise.
+// "hors_ligne" for HorsLigne, "adresse_refusee" for AdresseRefusee, "connexion_echouee" otherwise.
 std::string_view code_echec_jetons(EchecJetons e);
 
 // POST <base_comptes>/api/token with the form. `secours`: the refresh token kept when the

@@ -64,7 +64,9 @@ describe('drafts', () => {
       const champ = page.getByRole('textbox', { name: c.libelle, exact: true });
       await champ.click();
       await page.keyboard.type(texte);
-      await expect.poll(() => brouillons(page)).toEqual({ [`zarn-brouillon:${adresse}|${c.cle}`]: texte });
+      // Under the page's address and the field's name, then the name of the tab that typed it.
+      const onglet = await page.evaluate(() => sessionStorage.getItem('zarn-onglet'));
+      await expect.poll(() => brouillons(page)).toEqual({ [`zarn-brouillon:${adresse}|${c.cle}|@${onglet}`]: texte });
 
       // To the dashboard and back, inside the studio: the screen is drawn afresh both times.
       await c.fermer?.(page);

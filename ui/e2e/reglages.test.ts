@@ -154,6 +154,115 @@ describe('settings', () => {
     }
   });
 
+  // Every other service address set on this computer and refused: each section says which one
+  // and that nothing was sent, in the author's language, and offers no sign-in that would go to
+  // the vendor's public address instead.
+  test('says in each section which service address set on this computer was refused', async ({ navigateur }) => {
+    // The way out to every outside address: it must see nothing.
+    let sorties = 0;
+    const mandataire: Server = createServer((_q, r) => {
+      sorties += 1;
+      r.writeHead(502);
+      r.end();
+    });
+    mandataire.on('connect', (_q, socket) => {
+      sorties += 1;
+      socket.destroy();
+    });
+    await new Promise<void>((ok) => mandataire.listen(0, '127.0.0.1', ok));
+    const sortie = `http://127.0.0.1:${(mandataire.address() as AddressInfo).port}`;
+    const env = {
+      https_proxy: sortie,
+      HTTPS_PROXY: sortie,
+      http_proxy: sortie,
+      HTTP_PROXY: sortie,
+      ZARN_OPENROUTER_ADRESSE: 'http://example.com:9',
+      MISTRAL_API_KEY: 'cle-mistral-0123456789',
+      ZARN_DICTEE_ADRESSE: 'ftp://127.0.0.1:9',
+      ZARN_SPOTIFY_CLIENT_ID: 'identifiantclient0123',
+      ZARN_SPOTIFY_API_ADRESSE: 'pas une adresse',
+      ZARN_GOOGLE_CLIENT_ID: 'client-essai',
+      ZARN_GOOGLE_JETON_ADRESSE: 'http://example.com:9',
+      ZARN_NUAGE_ADRESSE: 'ftp://127.0.0.1:9',
+      ZARN_MAJ_ADRESSE: 'http://example.com:9/version.json',
+    };
+    const cas: Array<[string, Record<string, string>]> = [
+      [
+        'fr-FR',
+        {
+          ia: "Le compte OpenRouter est coupé : l'adresse réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée",
+          dictee: "Pas branché : l'adresse réglée sur cet ordinateur (ZARN_DICTEE_ADRESSE) a été refusée",
+          spotify: 'Spotify est coupé : une adresse réglée sur cet ordinateur (ZARN_SPOTIFY_API_ADRESSE) a été refusée',
+          google: 'Google est coupé : une adresse réglée sur cet ordinateur (ZARN_GOOGLE_JETON_ADRESSE) a été refusée',
+          nuage: "L'adresse du serveur en ligne réglée sur cet ordinateur (ZARN_NUAGE_ADRESSE) a été refusée",
+          maj: "L'adresse de mise à jour réglée sur cet ordinateur (ZARN_MAJ_ADRESSE) a été refusée",
+          verifier: 'Vérifier les mises à jour',
+        },
+      ],
+      [
+        'pt-BR',
+        {
+          ia: 'A conta do OpenRouter está desativada: o endereço configurado neste computador (ZARN_OPENROUTER_ADRESSE) foi recusado',
+          dictee: 'Não ligado: o endereço definido neste computador (ZARN_DICTEE_ADRESSE) foi recusado',
+          spotify: 'O Spotify está desativado: um endereço configurado neste computador (ZARN_SPOTIFY_API_ADRESSE) foi recusado',
+          google: 'O Google está desativado: um endereço configurado neste computador (ZARN_GOOGLE_JETON_ADRESSE) foi recusado',
+          nuage: 'O endereço do servidor online configurado neste computador (ZARN_NUAGE_ADRESSE) foi recusado',
+          maj: 'O endereço de atualização configurado neste computador (ZARN_MAJ_ADRESSE) foi recusado',
+          verifier: 'Procurar atualizações',
+        },
+      ],
+    ];
+    const zarn = await demarrer_zarn(env);
+    try {
+      for (const [locale, textes] of cas) {
+        const { contexte, page } = await ouvrir_contexte(navigateur, zarn, locale);
+        const nom = locale.slice(0, 2);
+        // Nothing the page itself asks for leaves the machine either.
+        await contexte.route(
+          (u) => u.origin !== zarn.base,
+          (r) => r.abort(),
+        );
+        try {
+          await ouvrir(page, zarn, '#/reglages/ia');
+          await page.locator('.adresse-refusee').getByText(textes.ia, { exact: false }).waitFor();
+          await expect(page.locator('section[aria-labelledby="ia-mon-ia"] button').count()).resolves.toBe(0);
+          await capturer(page, 'reglages', `adresse-refusee-ia-${nom}`);
+
+          await ouvrir(page, zarn, '#/reglages/dictee');
+          await page.locator('li[data-etat="voxtral"]').getByText(textes.dictee, { exact: false }).waitFor();
+          await expect(page.locator('form.dictee-cle').count()).resolves.toBe(0);
+          await capturer(page, 'reglages', `adresse-refusee-dictee-${nom}`);
+
+          await ouvrir(page, zarn, '#/reglages/sons', { 'zarn-rythme': 'coupe' });
+          await page.getByRole('radio', { name: /^Spotify/ }).check();
+          await page.locator('.musique-spotify .adresse-refusee').getByText(textes.spotify, { exact: false }).waitFor();
+          await expect(page.locator('.musique-spotify button').count()).resolves.toBe(0);
+          // Said once, whatever the small player heard meanwhile.
+          await expect(page.locator('.musique-spotify .erreur').count()).resolves.toBe(1);
+          await capturer(page, 'reglages', `adresse-refusee-spotify-${nom}`);
+
+          await ouvrir(page, zarn, '#/reglages/compte');
+          await page.locator('.compte-google .adresse-refusee').getByText(textes.google, { exact: false }).waitFor();
+          await page.locator('.compte-nuage .adresse-refusee').getByText(textes.nuage, { exact: false }).waitFor();
+          await expect(page.locator('.compte-google button').count()).resolves.toBe(0);
+          await capturer(page, 'reglages', `adresse-refusee-compte-${nom}`);
+
+          await ouvrir(page, zarn, '#/reglages/maj', { 'zarn-maj-auto': 'non' });
+          await page.getByRole('button', { name: textes.verifier }).click();
+          await page.locator('.maj-resultat .adresse-refusee').getByText(textes.maj, { exact: false }).waitFor();
+          await capturer(page, 'reglages', `adresse-refusee-maj-${nom}`);
+        } finally {
+          await contexte.close();
+        }
+      }
+      // Not one call went out: every way out was refused before it was made.
+      expect(sorties).toBe(0);
+    } finally {
+      await zarn.arreter();
+      await new Promise<void>((ok) => mandataire.close(() => ok()));
+    }
+  });
+
   test('names the sounds section after its music too, and leads from the AI section to the agent’s know-how', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/reglages');
     const sons = page.getByRole('link', { name: /^Sons et musique/ });

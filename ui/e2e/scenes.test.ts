@@ -2,7 +2,7 @@
 // autosave (the day's words counted, the text kept when a save fails), moved and removed.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { capturer, expect, ouvrir, test } from './harnais';
+import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 import { axe } from './mesures';
 import { api, creer_projet } from './projet';
 
@@ -275,39 +275,56 @@ describe('scenes', () => {
     { bouton: "Prendre l'autre texte", garde: TEXTE_A, a_demande: false },
     { bouton: "Garder les deux (le mien, puis l'autre)", garde: `${TEXTE_B}\n\n${TEXTE_A}`, a_demande: true },
   ];
+  const champ = (p: Page) => p.getByRole('textbox', { name: 'Le texte de la scène' });
+  const taper = async (p: Page, ajout: string) => {
+    await champ(p).press('ControlOrMeta+End');
+    await p.keyboard.type(ajout);
+  };
+  const conflit = (p: Page) => p.getByRole('alert').filter({ hasText: 'Cette scène a changé ailleurs' });
+  const autre_texte = (p: Page) => conflit(p).getByRole('textbox', { name: 'Le texte enregistré ailleurs' }).inputValue();
+  // The drafts kept in the tabs' shared storage, whichever tab typed them.
+  const brouillons = (p: Page) =>
+    p.evaluate(() =>
+      Object.keys(localStorage)
+        .filter((k) => k.startsWith('zarn-brouillon:'))
+        .map((k) => localStorage.getItem(k)),
+    );
+  // A scene holding DEBUT, its stored text as read through the API, and the scene opened in a tab.
+  const scene_a_deux = async (page: Page, zarn: Serveur) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo' });
+    await a.post(`/mangas/${m}/scenes/${s.id}/texte`, { texte: DEBUT, jour: await jour(page) });
+    return {
+      stockee: async () => (await a.get<{ texte: string }>(`/mangas/${m}/scenes/${s.id}`)).texte,
+      ouvrir_scene: async (p: Page) => {
+        await ouvrir(p, zarn, `#/m/${m}/histoire/scene/${s.id}`);
+        await p.getByRole('heading', { name: 'Le dojo', level: 1 }).waitFor();
+      },
+    };
+  };
+  // Both tabs open on the scene; A saves its words, then B's save finds them and B is asked.
+  const b_demande = async (page: Page, zarn: Serveur) => {
+    const scene = await scene_a_deux(page, zarn);
+    const onglet_a = page;
+    const onglet_b = await page.context().newPage();
+    for (const p of [onglet_a, onglet_b]) {
+      await scene.ouvrir_scene(p);
+      await expect.poll(() => champ(p).inputValue()).toBe(DEBUT);
+    }
+    await taper(onglet_a, ' Rin entre.');
+    await onglet_a.getByText('Gardé automatiquement.').waitFor();
+    expect(await scene.stockee()).toBe(TEXTE_A);
+    await taper(onglet_b, ' Kiri sort.');
+    await conflit(onglet_b).waitFor();
+    return { ...scene, onglet_a, onglet_b };
+  };
+
   for (const [i, choix] of CHOIX.entries()) {
     test(`two tabs on one scene: the second save asks, and « ${choix.bouton} » loses nothing`, async ({ page, zarn }) => {
-      const a = api(page, zarn);
-      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      const s = await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo' });
-      await a.post(`/mangas/${m}/scenes/${s.id}/texte`, { texte: DEBUT, jour: await jour(page) });
-      const stockee = async () => (await a.get<{ texte: string }>(`/mangas/${m}/scenes/${s.id}`)).texte;
-      const onglet_a = page;
-      const onglet_b = await page.context().newPage();
-      const champ = (p: Page) => p.getByRole('textbox', { name: 'Le texte de la scène' });
-      for (const p of [onglet_a, onglet_b]) {
-        await ouvrir(p, zarn, `#/m/${m}/histoire/scene/${s.id}`);
-        await expect.poll(() => champ(p).inputValue()).toBe(DEBUT);
-      }
-      const taper = async (p: Page, ajout: string) => {
-        await champ(p).press('ControlOrMeta+End');
-        await p.keyboard.type(ajout);
-      };
-      // A's words go in through an input event of the page's own, which keeps no draft: both tabs
-      // share the drafts' storage, and B, drawn a moment ago, would take A's words not saved yet
-      // back into its field as a draft.
-      await champ(onglet_a).evaluate((el: HTMLTextAreaElement, t) => {
-        el.value = t;
-        el.dispatchEvent(new Event('input', { bubbles: true }));
-      }, TEXTE_A);
-      await onglet_a.getByText('Gardé automatiquement.').waitFor();
-      expect(await stockee()).toBe(TEXTE_A);
-
-      await taper(onglet_b, ' Kiri sort.');
-      const conflit = onglet_b.getByRole('alert').filter({ hasText: 'Cette scène a changé ailleurs' });
-      await conflit.waitFor();
+      const { stockee, onglet_a, onglet_b } = await b_demande(page, zarn);
       // Neither text is lost: A's is stored and shown in B, B's stays in its field.
-      expect(await conflit.getByRole('textbox', { name: 'Le texte enregistré ailleurs' }).inputValue()).toBe(TEXTE_A);
+      expect(await autre_texte(onglet_b)).toBe(TEXTE_A);
       expect(await champ(onglet_b).inputValue()).toBe(TEXTE_B);
       expect(await stockee()).toBe(TEXTE_A);
       await expect(onglet_b.getByText('Gardé automatiquement.').count()).resolves.toBe(0);
@@ -316,8 +333,8 @@ describe('scenes', () => {
         await capturer(onglet_b, 'scenes', 'ecriture-conflit');
       }
 
-      await conflit.getByRole('button', { name: choix.bouton }).click();
-      await conflit.waitFor({ state: 'detached' });
+      await conflit(onglet_b).getByRole('button', { name: choix.bouton }).click();
+      await conflit(onglet_b).waitFor({ state: 'detached' });
       await onglet_b.getByText('Gardé automatiquement.').waitFor();
       await expect.poll(stockee).toBe(choix.garde);
       expect(await champ(onglet_b).inputValue()).toBe(choix.garde);
@@ -326,9 +343,8 @@ describe('scenes', () => {
       // Tab A writes on: asked in turn when its text was replaced, saved as before when not.
       await taper(onglet_a, ' Fin.');
       if (choix.a_demande) {
-        const conflit_a = onglet_a.getByRole('alert').filter({ hasText: 'Cette scène a changé ailleurs' });
-        await conflit_a.waitFor();
-        expect(await conflit_a.getByRole('textbox', { name: 'Le texte enregistré ailleurs' }).inputValue()).toBe(choix.garde);
+        await conflit(onglet_a).waitFor();
+        expect(await autre_texte(onglet_a)).toBe(choix.garde);
         expect(await stockee()).toBe(choix.garde);
       } else {
         await expect.poll(stockee).toBe(`${TEXTE_A} Fin.`);
@@ -336,4 +352,111 @@ describe('scenes', () => {
       await onglet_b.close();
     });
   }
+
+  // B leaves while asked, its text kept only as its draft; the draft that comes back was typed
+  // over the text A replaced: B is asked again, nothing is sent before its choice, and the choice
+  // saves as it does after a refused save.
+  const DEPARTS = [
+    {
+      nom: 'goes back to the scene list and opens the scene again',
+      revenir: async (b: Page) => {
+        await b.getByRole('button', { name: 'Retour aux scènes' }).click();
+        await b.getByRole('button', { name: 'Écrire' }).click();
+        return b;
+      },
+      bouton: "Garder les deux (le mien, puis l'autre)",
+      garde: `${TEXTE_B}\n\n${TEXTE_A}`,
+    },
+    { nom: 'reloads the page', revenir: async (b: Page) => (await b.reload(), b), bouton: 'Garder mon texte', garde: TEXTE_B },
+    {
+      nom: 'closes the tab, and the scene is opened in a new one',
+      revenir: async (b: Page, ouvrir_scene: (p: Page) => Promise<void>) => {
+        const c = await b.context().newPage();
+        await b.close();
+        await ouvrir_scene(c);
+        return c;
+      },
+      bouton: "Prendre l'autre texte",
+      garde: TEXTE_A,
+    },
+  ];
+  for (const [i, depart] of DEPARTS.entries()) {
+    test(`two tabs: the one asked ${depart.nom}: asked again, neither text lost`, async ({ page, zarn }) => {
+      const { stockee, ouvrir_scene, onglet_b } = await b_demande(page, zarn);
+      const envois: string[] = [];
+      page.context().on('request', (q) => {
+        if (q.method() === 'POST' && q.url().endsWith('/texte')) envois.push(q.postDataJSON()?.texte);
+      });
+      const revenu = await depart.revenir(onglet_b, ouvrir_scene);
+      await conflit(revenu).getByText('Ton brouillon est revenu dans son champ', { exact: false }).waitFor();
+      await expect.poll(() => champ(revenu).inputValue()).toBe(TEXTE_B);
+      expect(await autre_texte(revenu)).toBe(TEXTE_A);
+      await revenu.getByRole('status').filter({ hasText: 'Brouillon gardé' }).waitFor();
+      expect([await stockee(), envois]).toEqual([TEXTE_A, []]);
+      if (i === 0) {
+        expect(await axe(revenu)).toEqual([]);
+        await capturer(revenu, 'scenes', 'ecriture-brouillon-ancien');
+      }
+
+      await conflit(revenu).getByRole('button', { name: depart.bouton }).click();
+      await conflit(revenu).waitFor({ state: 'detached' });
+      await expect.poll(stockee).toBe(depart.garde);
+      expect(await champ(revenu).inputValue()).toBe(depart.garde);
+      // The draft has served.
+      await expect.poll(() => brouillons(revenu)).toEqual([]);
+    });
+  }
+
+  test("two tabs opened in quick succession: neither takes the other's unsaved words, neither text is lost", async ({ page, zarn }) => {
+    const { stockee, ouvrir_scene } = await scene_a_deux(page, zarn);
+    // The clock lets the test step past the drafts script's tries on B's new field.
+    await page.clock.install();
+    const onglet_a = page;
+    await ouvrir_scene(onglet_a);
+    await expect.poll(() => champ(onglet_a).inputValue()).toBe(DEBUT);
+    // A's save waits: its words are in its field and its draft only.
+    let laisser = () => undefined as void;
+    const retenue = new Promise<void>((r) => (laisser = r));
+    await onglet_a.route('**/texte', async (r) => {
+      await retenue;
+      await r.continue();
+    });
+    await taper(onglet_a, ' Rin entre.');
+    await expect.poll(() => brouillons(onglet_a)).toEqual([TEXTE_A]);
+
+    const onglet_b = await page.context().newPage();
+    await ouvrir_scene(onglet_b);
+    await expect.poll(() => champ(onglet_b).inputValue()).toBe(DEBUT);
+    await onglet_b.clock.runFor(1000);
+    await taper(onglet_b, ' Kiri sort.');
+    expect(await champ(onglet_b).inputValue()).toBe(TEXTE_B);
+    expect(await onglet_b.locator('.brouillon-signe').count()).toBe(0);
+    await onglet_b.getByText('Gardé automatiquement.').waitFor();
+    expect(await stockee()).toBe(TEXTE_B);
+    // B's save forgot B's draft, not A's.
+    expect(await brouillons(onglet_b)).toEqual([TEXTE_A]);
+
+    // A's save now finds B's text: A is asked, with its own text still in its field.
+    laisser();
+    await conflit(onglet_a).waitFor();
+    expect([await champ(onglet_a).inputValue(), await autre_texte(onglet_a), await stockee()]).toEqual([TEXTE_A, TEXTE_B, TEXTE_B]);
+    await conflit(onglet_a).getByRole('button', { name: "Garder les deux (le mien, puis l'autre)" }).click();
+    await expect.poll(stockee).toBe(`${TEXTE_A}\n\n${TEXTE_B}`);
+    await onglet_b.close();
+  });
+
+  test('one tab: a draft left unsaved comes back after a reload and saves itself as before', async ({ page, zarn }) => {
+    const { stockee, ouvrir_scene } = await scene_a_deux(page, zarn);
+    await ouvrir_scene(page);
+    await expect.poll(() => champ(page).inputValue()).toBe(DEBUT);
+    await page.route('**/texte', (r) => r.abort());
+    await taper(page, ' Rin entre.');
+    await page.getByRole('alert').getByText('Ton texte reste ici et dans les brouillons', { exact: false }).waitFor();
+    await page.unroute('**/texte');
+    await page.reload();
+    await page.getByRole('status').filter({ hasText: 'Brouillon gardé' }).waitFor();
+    expect(await champ(page).inputValue()).toBe(TEXTE_A);
+    await page.getByText('Gardé automatiquement.').waitFor();
+    expect([await stockee(), await conflit(page).count()]).toEqual([TEXTE_A, 0]);
+  });
 });

@@ -47,6 +47,7 @@ async function banc(texte: string, o: { integre?: boolean; cloud?: boolean; focu
     appels.push({ chemin, corps: typeof init?.body === 'string' ? JSON.parse(init.body) : undefined });
     if (chemin === '/api/dictee/etat')
       return json({
+        adresse_refusee: null,
         disponible: o.cloud ?? false,
         source: o.cloud ? 'environnement' : 'aucune',
         integre:

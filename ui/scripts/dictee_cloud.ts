@@ -162,7 +162,7 @@ export function installer_cloud(d: Dictee): void {
       d.ecouter_encore();
       return;
     }
-    if (code === 'sans_cle') d.connu.cloud = false;
+    if (code === 'sans_cle' || code === 'adresse_refusee') d.connu.cloud = false;
     d.erreur(code_cloud(statut, code), s.champ, 'voxtral');
   };
 

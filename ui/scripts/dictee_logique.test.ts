@@ -102,6 +102,7 @@ describe('cloud results', () => {
 
   it.each([
     [200, 'sans_cle', 'sans_cle'],
+    [503, 'adresse_refusee', 'adresse_refusee'],
     [401, 'cle_refusee', 'cle_refusee'],
     [429, 'quota', 'quota'],
     [502, 'hors_ligne', 'hors_ligne'],
@@ -147,6 +148,7 @@ describe('error actions', () => {
   const windows = { manque: null, plateforme: 'windows' };
   it.each<[string, Parameters<typeof action_erreur>[1], string]>([
     ['sans_cle', { integre: null, source: '', cible: true }, 'ouvrir_reglages'],
+    ['adresse_refusee', { integre: linux, source: 'voxtral', cible: true }, 'ouvrir_reglages'],
     ['moteur_absent', { integre: null, source: '', cible: false }, 'ouvrir_reglages'],
     ['cle_refusee', { integre: linux, source: 'voxtral', cible: true }, 'ouvrir_reglages'],
     ['langue_absente', { integre: windows, source: 'integre', cible: true }, 'ouvrir_langue'],

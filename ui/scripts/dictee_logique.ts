@@ -35,7 +35,7 @@ export const REPLI_VERS_CLOUD = ['langue_absente', 'confidentialite', 'moteur_ab
 export const MANQUES = ['langue_absente', 'confidentialite', 'moteur_absent'];
 // Server codes of the cloud path shown as they are; the others are mapped below.
 export function code_cloud(statut: number, code: string | undefined): string {
-  if (code === 'sans_cle' || code === 'cle_refusee' || code === 'quota' || code === 'hors_ligne') return code;
+  if (['sans_cle', 'adresse_refusee', 'cle_refusee', 'quota', 'hors_ligne'].includes(code ?? '')) return code!;
   if (code === 'vide' || code === 'trop_court') return 'rien';
   if (statut === 413) return 'lent';
   return 'echec';
@@ -170,7 +170,7 @@ export function action_erreur(
   code: string,
   o: { integre: Integre | null; source: Moteur | ''; cible: boolean },
 ): '' | 'ouvrir_reglages' | 'ouvrir_langue' | 'ouvrir_confidentialite' | 'ouvrir_micro' | 'reessayer' {
-  if (code === 'sans_cle' || code === 'cle_refusee' || code === 'moteur_absent') return 'ouvrir_reglages';
+  if (['sans_cle', 'adresse_refusee', 'cle_refusee', 'moteur_absent'].includes(code)) return 'ouvrir_reglages';
   const pages = o.integre !== null && o.integre.plateforme === 'windows';
   if (pages && code === 'langue_absente') return 'ouvrir_langue';
   if (pages && code === 'confidentialite') return 'ouvrir_confidentialite';
@@ -202,6 +202,8 @@ export const TEXTES_FR: Record<string, string> = {
   'dictee.repli_integre': "Pas de clé Voxtral : j'utilise la dictée intégrée.",
   'dictee.sans_cle': "La dictée de Zarn n'a pas de clé.",
   'dictee.sans_cle_aide': 'Ajoute ta clé Mistral gratuite dans Réglages › Dictée. En attendant : {systeme}.',
+  'dictee.adresse_refusee': 'La dictée en ligne est coupée sur cet ordinateur.',
+  'dictee.adresse_refusee_aide': "Son adresse a été refusée : rien n'est parti. Réglages › Dictée dit pourquoi. En attendant : {systeme}.",
   'dictee.cle_refusee': 'Ta clé Mistral est refusée.',
   'dictee.cle_refusee_aide': 'Vérifie-la dans Réglages › Dictée.',
   'dictee.quota': "Trop de dictées d'un coup.",

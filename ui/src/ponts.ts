@@ -7,6 +7,7 @@ declare global {
   interface Window {
     zarnBrouillon?: (id: string) => string | null;
     zarnBrouillonDuChamp?: (el: Element) => string | null;
+    zarnBrouillonRevenu?: (el: Element) => { sur: string | null } | null;
     zarnBrouillonOublier?: (id: string, ailleurs?: string) => void;
     zarnMusique?: {
       regler: (o: Reglage) => void;
@@ -78,6 +79,17 @@ export function brouillon_tient(champ: HTMLInputElement | HTMLTextAreaElement): 
   } catch (e) {
     console.error(e);
     return false;
+  }
+}
+
+// Whether the field's text is a draft just put back (the author has not typed since), with the
+// stored text it was typed over as its field said then (`data-brouillon-sur`), null when unknown.
+export function brouillon_revenu(champ: HTMLInputElement | HTMLTextAreaElement): { sur: string | null } | null {
+  try {
+    return window.zarnBrouillonRevenu?.(champ) ?? null;
+  } catch (e) {
+    console.error(e);
+    return null;
   }
 }
 

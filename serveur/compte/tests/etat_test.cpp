@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "noyau/journal.hpp"
 #include "serveur/compte/operations.hpp"
 #include "serveur/compte/tests/banc_compte.hpp"
 
@@ -68,27 +69,40 @@ TEST(EtatCompte, CodesDErreur) {
   }
 }
 
+// The file's address, else the variable's; a refused variable leaves no address (there is no
+// public service to fall back on), says why in the log, and the status names it until an address
+// is set.
 TEST(EtatCompte, AdresseAuDemarrage) {
   struct Cas {
     std::optional<std::string> fichier;
     std::optional<std::string> variable;
     std::string adresse;
+    bool refusee = false;
   };
   for (const auto& c : std::vector<Cas>{
            {R"({"adresse":"https://nuage.exemple","email":null,"derniere_synchro":12})", "https://autre.exemple",
             "https://nuage.exemple"},
+           {R"({"adresse":"https://nuage.exemple"})", "http://exemple.fr", "https://nuage.exemple"},
            {R"({"adresse":"","email":null,"derniere_synchro":null})", " https://autre.exemple// ",
             "https://autre.exemple"},
            {std::nullopt, "http://127.0.0.1:9", "http://127.0.0.1:9"},
-           {std::nullopt, "http://exemple.fr", ""},
+           {std::nullopt, "http://exemple.fr", "", true},
+           {R"({"adresse":""})", "ftp://127.0.0.1:9", "", true},
            {"pas du json", "https://autre.exemple", "https://autre.exemple"},
            {R"({"adresse":"","adresse":"https://x"})", std::nullopt, ""},
        }) {
+    SCOPED_TRACE(c.fichier.value_or("(sans fichier)") + " / " + c.variable.value_or("(absente)"));
     test::RepertoireTemporaire rep;
     if (c.fichier) std::ofstream(rep.chemin() / "compte.json") << *c.fichier;
     test::Variable v("ZARN_NUAGE_ADRESSE", c.variable);
+    journal::Capture capture;
     auto etat = creer_etat_compte(rep.chemin(), std::make_shared<CoffreMemoire>(), nullptr, 1, false);
-    EXPECT_EQ(etat->infos.adresse, c.adresse) << c.fichier.value_or("(sans fichier)");
+    EXPECT_EQ(etat->infos.adresse, c.adresse);
+    EXPECT_EQ(capture.contient("ZARN_NUAGE_ADRESSE refusée (https:// ou http:// local seulement)"), c.refusee);
+    EXPECT_EQ(statut_compte(*etat).adresse_refusee,
+              c.refusee ? std::optional<std::string>("ZARN_NUAGE_ADRESSE") : std::nullopt);
+    etat->infos.adresse = "https://nuage.exemple";
+    EXPECT_EQ(statut_compte(*etat).adresse_refusee, std::nullopt);
   }
 }
 
@@ -99,7 +113,7 @@ TEST(EtatCompte, StatutEtFichier) {
             R"({"adresse":")" + nuage.adresse() +
                 R"(","connecte":false,"email":null,"cle_presente":false,"connexion_en_attente":false,)"
                 R"("lien_connexion":null,"derniere_synchro":null,"en_cours":false,"erreur":null,"credits":null,)"
-                R"("agent_en_ligne":false,"images_a_remplacer":[]})");
+                R"("agent_en_ligne":false,"images_a_remplacer":[],"adresse_refusee":null})");
   b.connecter(nuage);
   auto s = b.statut();
   EXPECT_EQ(s["connecte"], true);

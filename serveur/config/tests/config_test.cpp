@@ -85,13 +85,17 @@ TEST(Config, LectureDeGoogleJson) {
 TEST(Config, AdresseNuage) {
   struct Cas {
     std::optional<std::string> fichier, variable, attendu;
+    bool refusee = false;  // the variable was read and refused: no address, and the reason
   };
   std::vector<Cas> cas{
       {"", "https://nuage.ex///", "https://nuage.ex"},
       {"https://fichier.ex", "https://variable.ex", "https://fichier.ex"},
+      // The file's address wins: the variable is not even judged.
+      {"https://fichier.ex", "http://exemple.fr", "https://fichier.ex"},
       {{}, "  https://nuage.ex  ", "https://nuage.ex"},
-      {{}, "https://a b.ex", {}},
-      {{}, "http://exemple.fr", {}},
+      {{}, "https://a b.ex", {}, true},
+      {{}, "http://exemple.fr", {}, true},
+      {"", "ftp://127.0.0.1:9", {}, true},
       {{}, "http://127.0.0.1:9000/", "http://127.0.0.1:9000"},
       {"", "   ", ""},
       {{}, {}, {}},
@@ -99,9 +103,16 @@ TEST(Config, AdresseNuage) {
       {"http://nuage.ex", {}, {}},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.fichier.value_or("(sans fichier)") + " / " + c.variable.value_or("(absente)"));
     ReglagesCompte compte;
     compte.adresse = c.fichier;
-    EXPECT_EQ(adresse_nuage(compte, c.variable), c.attendu) << c.variable.value_or("(absente)");
+    const auto a = adresse_nuage(compte, c.variable);
+    ASSERT_EQ(a.has_value(), !c.refusee);
+    if (a) {
+      EXPECT_EQ(*a, c.attendu);
+    } else {
+      EXPECT_EQ(a.error(), "https:// ou http:// local seulement");
+    }
   }
 }
 
@@ -142,23 +153,55 @@ TEST(Config, ChoixDuClientSpotify) {
   }
 }
 
-TEST(Config, AdresseDeServiceRefuseeAvecAvertissement) {
+// A service's variables read together: unset or blank gives the service's own address; one
+// refused refuses the whole service, never its public address, and each refusal is logged.
+TEST(Config, AdresseDeServiceRefuseeCoupeLeService) {
+  const char* const A = "ZARN_SPOTIFY_COMPTES_ADRESSE";
+  const char* const B = "ZARN_SPOTIFY_API_ADRESSE";
   struct Cas {
-    const char* valeur;
-    std::optional<std::string> attendu;
-    bool averti;
+    std::optional<std::string> a, b;  // absent: unset
+    std::optional<std::vector<std::optional<std::string>>> attendu;
+    std::string refusees;  // the refusal's names, when refused
   };
-  std::vector<Cas> cas{{"http://127.0.0.1:5050/", "http://127.0.0.1:5050", false},
-                       {"https://fournisseur.ex/v1", "https://fournisseur.ex/v1", false},
-                       {"http://10.0.0.2:80", {}, true},
-                       {"", {}, false}};
+  const std::vector<Cas> cas{
+      {{}, {}, std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}, ""},
+      {"http://127.0.0.1:5050/", "  https://api.ex/v1 ",
+       std::vector<std::optional<std::string>>{"http://127.0.0.1:5050", "https://api.ex/v1"}, ""},
+      {"", "/", std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}, ""},
+      {"http://example.com:9", "http://127.0.0.1:5050", std::nullopt, A},
+      {"http://127.0.0.1:5050", "ftp://127.0.0.1:9", std::nullopt, B},
+      {"n'importe quoi", "https://a b", std::nullopt, std::string(A) + ", " + B},
+  };
   for (const auto& c : cas) {
-    setenv("ZARN_FOURNISSEUR_ADRESSE", c.valeur, 1);
+    SCOPED_TRACE(c.a.value_or("(absente)") + " / " + c.b.value_or("(absente)"));
+    for (const auto& [nom, valeur] : {std::pair{A, c.a}, std::pair{B, c.b}})
+      if (valeur)
+        setenv(nom, valeur->c_str(), 1);
+      else
+        unsetenv(nom);
     zarn::journal::Capture capture;
-    EXPECT_EQ(adresse_service("ZARN_FOURNISSEUR_ADRESSE"), c.attendu) << c.valeur;
-    EXPECT_EQ(capture.contient("ZARN_FOURNISSEUR_ADRESSE"), c.averti) << c.valeur;
+    const auto lues = adresses_service({A, B}, "la suite");
+    ASSERT_EQ(lues.has_value(), c.attendu.has_value());
+    if (lues) {
+      EXPECT_EQ(*lues, *c.attendu);
+      EXPECT_FALSE(capture.contient("refusée"));
+      continue;
+    }
+    EXPECT_EQ(lues.error().variables, c.refusees);
+    for (const char* nom : {A, B})
+      EXPECT_EQ(capture.contient(std::string(nom) + " refusée (https:// ou http:// local seulement) : la suite"),
+                c.refusees.find(nom) != std::string::npos)
+          << nom;
   }
-  unsetenv("ZARN_FOURNISSEUR_ADRESSE");
+  // One variable: its address, else the service's own; refused, nothing.
+  setenv(A, "", 1);
+  EXPECT_EQ(adresse_service(A, "https://public.ex", "la suite"), "https://public.ex");
+  setenv(A, "http://127.0.0.1:7000/", 1);
+  EXPECT_EQ(adresse_service(A, "https://public.ex", "la suite"), "http://127.0.0.1:7000");
+  setenv(A, "http://10.0.0.2:80", 1);
+  EXPECT_EQ(adresse_service(A, "https://public.ex", "la suite"), tl::unexpected(AdresseRefusee{A}));
+  unsetenv(A);
+  unsetenv(B);
 }
 
 TEST(Config, AdressesGoogle) {
@@ -166,25 +209,19 @@ TEST(Config, AdressesGoogle) {
   using Cinq = std::array<std::string, 5>;
   struct Cas {
     std::array<const char*, 3> valeurs;  // nullptr: unset
-    Cinq attendu;                        // authorisation, token, revoke, Drive, upload
-    bool averti;
+    std::optional<Cinq> attendu;         // authorisation, token, revoke, Drive, upload; nothing: Google off
   };
   const Cas cas[] = {
       {{nullptr, nullptr, nullptr},
-       {"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
-        "https://oauth2.googleapis.com/revoke", "https://www.googleapis.com/drive/v3",
-        "https://www.googleapis.com/upload/drive/v3"},
-       false},
+       Cinq{"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
+            "https://oauth2.googleapis.com/revoke", "https://www.googleapis.com/drive/v3",
+            "https://www.googleapis.com/upload/drive/v3"}},
       {{"http://127.0.0.1:7001/", "http://localhost:7002", "https://api.exemple.fr"},
-       {"http://127.0.0.1:7001/o/oauth2/v2/auth", "http://localhost:7002/token", "http://localhost:7002/revoke",
-        "https://api.exemple.fr/drive/v3", "https://api.exemple.fr/upload/drive/v3"},
-       false},
-      // Plain http to another host would carry the tokens in the clear: Google's own address stays.
-      {{nullptr, "http://jetons.exemple.fr", nullptr},
-       {"https://accounts.google.com/o/oauth2/v2/auth", "https://oauth2.googleapis.com/token",
-        "https://oauth2.googleapis.com/revoke", "https://www.googleapis.com/drive/v3",
-        "https://www.googleapis.com/upload/drive/v3"},
-       true},
+       Cinq{"http://127.0.0.1:7001/o/oauth2/v2/auth", "http://localhost:7002/token", "http://localhost:7002/revoke",
+            "https://api.exemple.fr/drive/v3", "https://api.exemple.fr/upload/drive/v3"}},
+      // Plain http to another host would carry the tokens in the clear, and Google's own address
+      // is not where the author meant them to go: Google stays off.
+      {{nullptr, "http://jetons.exemple.fr", nullptr}, std::nullopt},
   };
   for (const auto& c : cas) {
     for (std::size_t i = 0; i < 3; ++i)
@@ -194,8 +231,13 @@ TEST(Config, AdressesGoogle) {
         unsetenv(variables[i]);
     zarn::journal::Capture capture;
     const auto a = adresses_google();
-    EXPECT_EQ((Cinq{a.autorisation, a.jeton, a.revocation, a.drive, a.envoi}), c.attendu);
-    EXPECT_EQ(capture.contient("ZARN_GOOGLE_JETON_ADRESSE"), c.averti);
+    ASSERT_EQ(a.has_value(), c.attendu.has_value());
+    if (a) {
+      EXPECT_EQ((Cinq{a->autorisation, a->jeton, a->revocation, a->drive, a->envoi}), *c.attendu);
+    } else {
+      EXPECT_EQ(a.error().variables, "ZARN_GOOGLE_JETON_ADRESSE");
+    }
+    EXPECT_EQ(capture.contient("ZARN_GOOGLE_JETON_ADRESSE refusée"), !c.attendu.has_value());
   }
   for (const char* v : variables) unsetenv(v);
 }

@@ -6,6 +6,7 @@
 #include "serveur/dictee/tests/moteur_scripte.hpp"
 #include "serveur/dictee/tests/outils_dictee.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/ia/tests/environnement_ia.hpp"
 #include "serveur/projets/mangas.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
 
@@ -80,13 +81,62 @@ TEST(DicteeCloud, SansCle) {
             R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
 }
 
+// The service's address from the environment, else its own; refused, no engine can be made.
+TEST(DicteeCloud, AdresseDuService) {
+  struct Cas {
+    std::optional<std::string> variable;
+    std::string adresse;  // empty: refused
+  };
+  for (const auto& c : std::vector<Cas>{{std::nullopt, "https://api.mistral.ai"},
+                                        {" http://127.0.0.1:9/ ", "http://127.0.0.1:9"},
+                                        {"http://example.com:9", ""},
+                                        {"ftp://127.0.0.1:9", ""},
+                                        {"mistral", ""}}) {
+    SCOPED_TRACE(c.variable.value_or("(absente)"));
+    zarn::test::Variable v("ZARN_DICTEE_ADRESSE", c.variable);
+    journal::Capture capture;
+    const auto r = reglages_client_dictee();
+    ASSERT_EQ(r.has_value(), !c.adresse.empty());
+    if (r) {
+      EXPECT_EQ(r->adresse, c.adresse);
+    } else {
+      EXPECT_EQ(r.error().variables, "ZARN_DICTEE_ADRESSE");
+    }
+    EXPECT_EQ(capture.contient("ZARN_DICTEE_ADRESSE refusée"), c.adresse.empty());
+  }
+}
+
+// A refused address, as the start leaves it: no engine, whatever key the vault or the environment
+// holds; the clip and the key go nowhere, and the state says why.
+TEST(DicteeCloud, AdresseRefuseeRienNePart) {
+  Banc b;
+  b.dictee->adresse_refusee = "ZARN_DICTEE_ADRESSE";
+  b.dictee->fabrique = nullptr;
+  b.coffre->ecrire_coffre(ENTREE_COFFRE_DICTEE, CLE);
+  auto r = b.dicter("");
+  EXPECT_EQ(r.statut, 503);
+  EXPECT_EQ(r.corps, erreur("adresse_refusee"));
+  r = b.cle("une-autre-cle-0123456789");
+  EXPECT_EQ(r.statut, 503);
+  EXPECT_EQ(r.corps, erreur("adresse_refusee"));
+  EXPECT_EQ(b.coffre->lire_coffre(ENTREE_COFFRE_DICTEE), CLE);
+  EXPECT_EQ(b.envoyer("GET", "/api/dictee/etat").corps,
+            R"({"adresse_refusee":"ZARN_DICTEE_ADRESSE","disponible":false,)"
+            R"("integre":{"manque":"moteur_absent","plateforme":"","present":false},"source":"aucune"})");
+  EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
+            R"({"agent_disponible":false,"dictee_disponible":false,"fournisseur_refuse":null,"ok":true})");
+  EXPECT_EQ(b.faux.nombre_requetes(), 0u);
+}
+
 // The author's key: saved trimmed in the vault and in force at once, then removed.
 TEST(DicteeCloud, CleEnregistreeEtEffacee) {
   Banc b;
   auto r = b.cle(std::string("  ") + CLE + "\n");
   EXPECT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps, R"({"disponible":true,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
-                     R"("source":"cle_utilisateur"})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"adresse_refusee":null,"disponible":true,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
+      R"("source":"cle_utilisateur"})");
   EXPECT_EQ(b.coffre->lire_coffre("dictee_mistral"), CLE);
   EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
             R"({"agent_disponible":false,"dictee_disponible":true,"fournisseur_refuse":null,"ok":true})");
@@ -95,8 +145,10 @@ TEST(DicteeCloud, CleEnregistreeEtEffacee) {
 
   r = b.envoyer("DELETE", "/api/dictee/cle");
   EXPECT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps, R"({"disponible":false,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
-                     R"("source":"aucune"})");
+  EXPECT_EQ(
+      r.corps,
+      R"({"adresse_refusee":null,"disponible":false,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
+      R"("source":"aucune"})");
   EXPECT_EQ(b.coffre->lire_coffre("dictee_mistral"), std::nullopt);
   EXPECT_EQ(b.dicter("").statut, 503);
   EXPECT_EQ(b.envoyer("GET", "/api/sante").corps,
@@ -140,9 +192,10 @@ TEST(DicteeCloud, CleDeLEnvironnement) {
   auto hub = HubDicteeNative::creer(std::make_shared<essai::MoteurScripte>());
   hub->fixer_manque("confidentialite");
   Banc b(client_dictee_cloud("cle-environnement", essai::reglages_vers(env.adresse())), hub);
-  EXPECT_EQ(b.envoyer("GET", "/api/dictee/etat").corps,
-            R"({"disponible":true,"integre":{"manque":"confidentialite","plateforme":"essai","present":true},)"
-            R"("source":"environnement"})");
+  EXPECT_EQ(
+      b.envoyer("GET", "/api/dictee/etat").corps,
+      R"({"adresse_refusee":null,"disponible":true,"integre":{"manque":"confidentialite","plateforme":"essai","present":true},)"
+      R"("source":"environnement"})");
   ASSERT_EQ(b.cle(CLE).statut, 200);
   EXPECT_EQ(b.dicter("").corps, R"({"texte":"bonjour, kaito."})");
   auto r = b.envoyer("DELETE", "/api/dictee/cle");

@@ -173,9 +173,10 @@ TEST(DicteeNative, SansMoteur) {
   EXPECT_EQ(s.envoyer(s.requete("GET", "/api/dictee/natif/mesures")).corps,
             R"({"appui_ecoute_mediane":null,"detail":{"appui_ecoute":[],"fin_texte":[],"moteur_ecoute":[]},)"
             R"("fin_texte_mediane":null,"moteur_ecoute_mediane":null,"plateforme":""})");
-  EXPECT_EQ(s.envoyer(s.requete("GET", "/api/dictee/etat")).corps,
-            R"({"disponible":false,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
-            R"("source":"aucune"})");
+  EXPECT_EQ(
+      s.envoyer(s.requete("GET", "/api/dictee/etat")).corps,
+      R"({"adresse_refusee":null,"disponible":false,"integre":{"manque":"moteur_absent","plateforme":"","present":false},)"
+      R"("source":"aucune"})");
   zarn::test::FluxTest flux(s.port(), s.requete("GET", "/api/dictee/natif/flux"));
   EXPECT_EQ(flux.statut(), 200);
 }

@@ -255,7 +255,8 @@ TEST(DeconnexionGoogle, RevoqueEtRemetAZero) {
       json::lire(
           R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":false,)"
           R"("lien_connexion":null,"statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
-          R"("appareils":[],"espace_octets":null,"erreur":null,"accueil":false,"rappel":false,"images_a_remplacer":[]})")
+          R"("appareils":[],"espace_octets":null,"erreur":null,"accueil":false,"rappel":false,"images_a_remplacer":[],)"
+          R"("adresse_refusee":null})")
           .value());
   EXPECT_EQ(appels(faux, "/revoke"), 1u);
   const auto& d = b.etat->donnees;

@@ -110,13 +110,15 @@ TEST(EtatGoogle, CorpsDuStatutDansLOrdre) {
       b.appeler(Methode::Get, "/api/google").corps,
       R"({"configure":true,"connecte":false,"email":null,"connexion_en_attente":true,)"
       R"("lien_connexion":"https://lien","statut":"deconnecte","derniere_synchro":null,"conflits":0,)"
-      R"("appareils":[],"espace_octets":null,"erreur":"serveur","accueil":true,"rappel":false,"images_a_remplacer":[]})");
+      R"("appareils":[],"espace_octets":null,"erreur":"serveur","accueil":true,"rappel":false,"images_a_remplacer":[],)"
+      R"("adresse_refusee":null})");
   b.connecter(faux);
   EXPECT_EQ(b.appeler(Methode::Get, "/api/google").corps,
             R"({"configure":true,"connecte":true,"email":"a@b.c","connexion_en_attente":true,)"
             R"("lien_connexion":"https://lien","statut":"conflit","derniere_synchro":42,"conflits":2,)"
             R"("appareils":[{"genre":"PC","vu_ms":7,"celui_ci":true},{"genre":"Android","vu_ms":5,"celui_ci":false}],)"
-            R"("espace_octets":900,"erreur":"serveur","accueil":false,"rappel":false,"images_a_remplacer":[]})");
+            R"("espace_octets":900,"erreur":"serveur","accueil":false,"rappel":false,"images_a_remplacer":[],)"
+            R"("adresse_refusee":null})");
 }
 
 TEST(EtatGoogle, LectureDeGoogleJson) {

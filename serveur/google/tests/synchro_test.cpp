@@ -53,8 +53,9 @@ struct Poste : BancGoogle {
                        SQLite::Statement st(
                            c,
                            "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
-                           "VALUES (1, ?1, 'image/svg+xml', 400, 300, 'import', ?2)");
+                           "VALUES (1, ?1, ?3, 400, 300, 'import', ?2)");
                        st.bind(1, nom);
+                       st.bind(3, genre);
                        st.bind(2, octets.data(), static_cast<int>(octets.size()));
                        st.exec();
                        return c.getLastInsertRowid();
@@ -423,6 +424,36 @@ TEST(SynchroGoogle, LeDernierRunTientSonDelai) {
   EXPECT_GT(faux.requetes().size(), avant);
   EXPECT_EQ(p.statut()["erreur"], "hors_ligne");
   EXPECT_TRUE(*compter_en_attente(p.source));
+}
+
+// An address variable of Google refused at start: Google is off. A signed-in account's routes say
+// so and reach nothing, not even Google's public hosts; signing out is this device's alone.
+TEST(ConnexionGoogle, AdresseRefuseeNeJointRien) {
+  FauxGoogle faux;
+  Poste b(faux);
+  b.connecter(faux);
+  b.etat->adresses = tl::unexpected(config::AdresseRefusee{"ZARN_GOOGLE_JETON_ADRESSE"});
+  struct Cas {
+    Methode methode;
+    std::string cible;
+  };
+  for (const auto& c : std::vector<Cas>{{Methode::Post, "/api/google/connexion"},
+                                        {Methode::Post, "/api/google/synchroniser"},
+                                        {Methode::Post, "/api/google/effacer-en-ligne"}}) {
+    SCOPED_TRACE(c.cible);
+    const auto s = b.statut(c.methode, c.cible);
+    EXPECT_EQ(s["erreur"], "adresse_refusee");
+    EXPECT_EQ(s["adresse_refusee"], "ZARN_GOOGLE_JETON_ADRESSE");
+    EXPECT_EQ(s["connexion_en_attente"], false);
+  }
+  const auto copies = b.appeler(Methode::Get, "/api/google/copies");
+  EXPECT_NE(copies.statut, 200);
+  EXPECT_NE(copies.corps.find("adresse_refusee"), std::string::npos) << copies.corps;
+  const auto s = b.statut(Methode::Post, "/api/google/deconnexion");
+  EXPECT_EQ(s["connecte"], false);
+  EXPECT_EQ(s["accueil"], false);
+  EXPECT_TRUE(b.ouvreur->liens().empty());
+  EXPECT_TRUE(faux.requetes().empty());
 }
 
 }  // namespace

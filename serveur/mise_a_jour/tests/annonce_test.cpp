@@ -128,8 +128,15 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
   int refusees = 0;
   for (const auto& c : cas) {
     SCOPED_TRACE(c.texte);
-    EXPECT_EQ(config::adresse_maj(c.texte), c.retenue);
-    refusees += !c.retenue && !c.texte.empty();
+    const bool refusee = !c.retenue && !c.texte.empty();
+    const auto retenue = config::adresse_maj(c.texte);
+    ASSERT_EQ(retenue.has_value(), !refusee);
+    if (retenue) {
+      EXPECT_EQ(*retenue, c.retenue);
+    } else {
+      EXPECT_EQ(retenue.error().variables, "ZARN_MAJ_ADRESSE");
+    }
+    refusees += refusee;
   }
   int avertissements = 0;
   for (const auto& e : capture.evenements())

@@ -56,7 +56,7 @@ TEST(FormesMiseAJour, OctetPourOctet) {
           R"("notes":"notes","apk":"https://a.ex/z.apk","sha256":"ab","signature":"release","paquet":{"numero":4,)"
           R"("apk_min":"0.1.0","zip":"https://h.ex/4.zip","sha256":"cd","sig":"c2ln","notes":null}},"echec":false,)"
           R"("installable":true,"prete":false,"paquet":{"version":"0.1.6","numero":4,"notes":"n","pret":true},)"
-          R"("passage_release":true})"),
+          R"("passage_release":true,"adresse_refusee":null})"),
   };
   for (const auto& c : table) {
     SCOPED_TRACE(c.nom);

@@ -299,11 +299,13 @@ TEST(Plateforme, ManifesteSigne) {
   EXPECT_EQ(verifier_manifeste(*sans_cle, hote.manifeste()).error(), "signature fausse");
 }
 
-// The manifest address the engine keeps, from the variable's text, with and without a platform.
+// The manifest address the engine keeps, from the variable's text, with and without a platform;
+// a refused one is named in the state, and nothing stands in for it.
 TEST(Plateforme, AdresseRetenueAuDemarrage) {
   struct Cas {
     std::optional<std::string> variable;
     std::optional<std::string> sans_plateforme, avec_plateforme;
+    bool refusee = false;
   };
   const std::string integree(ADRESSE_INTEGREE);
   const std::vector<Cas> cas{
@@ -314,13 +316,26 @@ TEST(Plateforme, AdresseRetenueAuDemarrage) {
       {"https://maj.example/version.json", "https://maj.example/version.json", "https://maj.example/version.json"},
       {"  https://maj.example/version.json ", "https://maj.example/version.json", "https://maj.example/version.json"},
       // Refused as given: the built-in address does not stand in for a wrong one.
-      {"http://maj.example/version.json", std::nullopt, std::nullopt},
+      {"http://maj.example/version.json", std::nullopt, std::nullopt, true},
+      {"ftp://127.0.0.1:9/version.json", std::nullopt, std::nullopt, true},
+      {"version.json", std::nullopt, std::nullopt, true},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.variable.value_or("<absente>"));
-    EXPECT_EQ(moteur(c.variable, std::nullopt)->adresse, c.sans_plateforme);
+    const std::optional<std::string> refus = c.refusee ? std::optional<std::string>("ZARN_MAJ_ADRESSE") : std::nullopt;
+    const auto seul = moteur(c.variable, std::nullopt);
+    EXPECT_EQ(seul->adresse, c.sans_plateforme);
+    EXPECT_EQ(seul->adresse_refusee, refus);
     PlateformeEssai p;
-    EXPECT_EQ(moteur(c.variable, p.plateforme())->adresse, c.avec_plateforme);
+    const auto avec = moteur(c.variable, p.plateforme());
+    EXPECT_EQ(avec->adresse, c.avec_plateforme);
+    EXPECT_EQ(avec->adresse_refusee, refus);
+    // Only where nothing would be fetched: the state a check answers, and why.
+    if (!seul->adresse) {
+      const auto e = verifier_mises_a_jour(*seul);
+      EXPECT_FALSE(e.configuree);
+      EXPECT_EQ(e.adresse_refusee, refus);
+    }
   }
 }
 

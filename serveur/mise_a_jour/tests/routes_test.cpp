@@ -90,7 +90,7 @@ TEST(RoutesMiseAJour, EchecDeVerificationEnReponse200) {
   const auto r = b.get("/api/mise-a-jour");
   ASSERT_EQ(r.statut, 200);
   EXPECT_EQ(r.corps, R"({"actuelle":"0.1.6","configuree":true,"nouvelle":null,"echec":true,"installable":false,)"
-                     R"("prete":false,"paquet":null,"passage_release":false})");
+                     R"("prete":false,"paquet":null,"passage_release":false,"adresse_refusee":null})");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(Verification, SansAdresseRienNEstDemande) {
   EXPECT_FALSE(e.echec);
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(e)),
             R"({"actuelle":"0.1.6","configuree":false,"nouvelle":null,"echec":false,"installable":false,)"
-            R"("prete":false,"paquet":null,"passage_release":false})");
+            R"("prete":false,"paquet":null,"passage_release":false,"adresse_refusee":null})");
 }
 
 TEST(Verification, VersionPlusRecenteAnnoncee) {

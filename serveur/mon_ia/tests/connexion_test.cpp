@@ -196,7 +196,7 @@ TEST(ConnexionIa, CoffreQuiRefuseOublieLaTentative) {
 TEST(ConnexionIa, HorsLignePuisNouvelEssaiAvecLeMemeCode) {
   Banc b;
   const std::string state = parametre(b.commencer(), "state");
-  const std::string base = b.etat->base;
+  const std::string base = *b.etat->base;
   b.etat->base = "http://127.0.0.1:1";
   EXPECT_EQ(retour_connexion_ia(*b.etat, std::string("c"), state), IssueRetour::HorsLigne);
   b.etat->base = base;

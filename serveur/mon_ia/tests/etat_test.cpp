@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/repertoire.hpp"
+#include "serveur/ia/catalogue.hpp"
+#include "serveur/ia/routeur.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
@@ -85,7 +87,7 @@ TEST(StatutIa, ClesDansLOrdreEtValeurs) {
   b.demarrer();
   auto brut = json::ecrire(json::JsonOrdonne(etat_mon_ia(*b.etat)));
   EXPECT_EQ(brut, R"({"connecte":false,"fournisseur":null,"modele":null,"connexion_en_attente":false,)"
-                  R"("lien_connexion":null,"erreur":null,"agent_disponible":false})");
+                  R"("lien_connexion":null,"erreur":null,"agent_disponible":false,"adresse_refusee":null})");
   b.coffre->ecrire_coffre(ENTREE_MON_IA, "sk");
   test::DiscussionScriptee dispo(true);
   auto s = b.statut(&dispo);
@@ -167,24 +169,45 @@ TEST(Reglages, EcritureRateeGardeLeChoixEnMemoire) {
   EXPECT_FALSE(std::filesystem::exists(*b.etat->fichier));
 }
 
+// The marketplace's address from the environment, else its own; refused, the account is off:
+// no provider, no sign-in page, no catalogue, whatever the vault holds.
 TEST(EtatMonIa, AdresseDeLaPlaceDeMarche) {
   struct Cas {
     std::optional<std::string> variable;
-    std::string base;
+    std::string base;  // empty: refused
   };
   const Cas cas[] = {
       {std::nullopt, "https://openrouter.ai"},
       {"http://127.0.0.1:9/", "http://127.0.0.1:9"},
-      {"http://exemple.org", "https://openrouter.ai"},
+      {"http://exemple.org", ""},
+      {"ftp://127.0.0.1:9", ""},
+      {"openrouter", ""},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.variable.value_or("(absente)"));
     test::Variable v("ZARN_OPENROUTER_ADRESSE", c.variable);
-    auto etat = creer_etat_mon_ia(std::nullopt, std::make_shared<CoffreMemoire>(), nullptr, 1);
-    EXPECT_EQ(etat->base, c.base);
-    if (c.base != BASE_OPENROUTER) {
-      etat->coffre->ecrire_coffre(ENTREE_MON_IA, "k");
-      EXPECT_EQ(fournisseur_mon_ia(*etat)->adresse, c.base + "/api/v1/chat/completions");
+    auto ouvreur = std::make_shared<OuvreurJournal>();
+    auto etat = creer_etat_mon_ia(std::nullopt, std::make_shared<CoffreMemoire>(), ouvreur, 1);
+    etat->coffre->ecrire_coffre(ENTREE_MON_IA, "k");
+    const DiscussionRoutee routee(etat, nullptr);
+    if (!c.base.empty()) {
+      EXPECT_EQ(etat->base, c.base);
+      EXPECT_TRUE(routee.disponible());
+      if (c.base != BASE_OPENROUTER) EXPECT_EQ(fournisseur_mon_ia(*etat)->adresse, c.base + "/api/v1/chat/completions");
+      continue;
     }
+    EXPECT_EQ(etat->base, tl::unexpected(config::AdresseRefusee{"ZARN_OPENROUTER_ADRESSE"}));
+    EXPECT_EQ(fournisseur_mon_ia(*etat), nullptr);
+    EXPECT_FALSE(routee.disponible());
+    EXPECT_EQ(routee.discuter_brut(TailleModele::Petit, {{"user", "Bonjour"}}, "fr", {}).error().genre,
+              Erreur::Genre::CleAgent);
+    EXPECT_EQ(lire_catalogue_ia(*etat).error(), "adresse_refusee");
+    demander_connexion_ia(*etat);
+    const auto s = etat_mon_ia(*etat);
+    EXPECT_EQ(s.erreur, "adresse_refusee");
+    EXPECT_EQ(s.adresse_refusee, "ZARN_OPENROUTER_ADRESSE");
+    EXPECT_FALSE(s.connexion_en_attente);
+    EXPECT_TRUE(ouvreur->liens().empty());
   }
 }
 

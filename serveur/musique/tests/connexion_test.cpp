@@ -43,13 +43,14 @@ TEST(ConnexionSpotify, OrdreDesRoutes) {
 TEST(ConnexionSpotify, ParcoursComplet) {
   BancMusique b;
   auto s = b.appeler_json(Methode::Get, "/api/musique/spotify");
-  EXPECT_EQ(s.dump(), R"({"adresse_retour":"http://127.0.0.1:4711/api/musique/spotify/retour","connecte":false,)"
-                      R"("connexion_en_attente":false,"disponible":true,"erreur":null,"identifiant_fixe":false,)"
-                      R"("lien_connexion":null})");
+  EXPECT_EQ(s.dump(), R"({"adresse_refusee":null,"adresse_retour":"http://127.0.0.1:4711/api/musique/spotify/retour",)"
+                      R"("connecte":false,"connexion_en_attente":false,"disponible":true,"erreur":null,)"
+                      R"("identifiant_fixe":false,"lien_connexion":null})");
   // The reply's own key order.
   EXPECT_EQ(b.appeler(Methode::Get, "/api/musique/spotify").corps,
             R"({"disponible":true,"connecte":false,"connexion_en_attente":false,"lien_connexion":null,"erreur":null,)"
-            R"("adresse_retour":"http://127.0.0.1:4711/api/musique/spotify/retour","identifiant_fixe":false})");
+            R"("adresse_retour":"http://127.0.0.1:4711/api/musique/spotify/retour","identifiant_fixe":false,)"
+            R"("adresse_refusee":null})");
 
   s = b.appeler_json(Methode::Post, "/api/musique/spotify/connexion");
   ASSERT_EQ(s["connexion_en_attente"], true);
@@ -306,29 +307,78 @@ TEST(ConnexionSpotify, IdentifiantAuDemarrage) {
   }
 }
 
+// Each address the environment gives, or the service's own; one refused turns the whole service
+// off, never back to its public hosts.
 TEST(ConnexionSpotify, AdressesDesServices) {
   test::RepertoireTemporaire rep;
   const auto coffre = std::make_shared<CoffreMemoire>();
   struct Cas {
     std::optional<std::string> comptes, api;
-    std::string base_comptes, base_api;
+    std::string base_comptes, base_api;  // empty: refused
+    std::string refusees;
   };
   const Cas cas[] = {
-      {std::nullopt, std::nullopt, "https://accounts.spotify.com", "https://api.spotify.com/v1"},
-      {"http://127.0.0.1:9/", "https://musique.exemple", "http://127.0.0.1:9", "https://musique.exemple/v1"},
-      {"http://localhost:9", "http://127.0.0.1:8/", "http://localhost:9", "http://127.0.0.1:8/v1"},
-      {"http://musique.exemple", "ftp://127.0.0.1", "https://accounts.spotify.com", "https://api.spotify.com/v1"},
-      {"http://127.0.0.1:9/api", "http://localhost/v1", "https://accounts.spotify.com", "https://api.spotify.com/v1"},
+      {std::nullopt, std::nullopt, "https://accounts.spotify.com", "https://api.spotify.com/v1", ""},
+      {"http://127.0.0.1:9/", "https://musique.exemple", "http://127.0.0.1:9", "https://musique.exemple/v1", ""},
+      {"http://localhost:9", "http://127.0.0.1:8/", "http://localhost:9", "http://127.0.0.1:8/v1", ""},
+      {"http://musique.exemple", "ftp://127.0.0.1", "", "", "ZARN_SPOTIFY_COMPTES_ADRESSE, ZARN_SPOTIFY_API_ADRESSE"},
+      {"http://127.0.0.1:9/api", std::nullopt, "", "", "ZARN_SPOTIFY_COMPTES_ADRESSE"},
+      {std::nullopt, "http://localhost/v1", "", "", "ZARN_SPOTIFY_API_ADRESSE"},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.comptes.value_or("-") + " / " + c.api.value_or("-"));
     test::Variable v1("ZARN_SPOTIFY_COMPTES_ADRESSE", c.comptes);
     test::Variable v2("ZARN_SPOTIFY_API_ADRESSE", c.api);
+    test::Variable v3("ZARN_SPOTIFY_CLIENT_ID", std::string(test::CLIENT_ESSAI));
     auto etat = creer_etat_spotify(rep.chemin(), coffre, nullptr, 1);
-    EXPECT_EQ(etat->base_comptes, c.base_comptes);
-    EXPECT_EQ(etat->base_api, c.base_api);
+    if (c.refusees.empty()) {
+      EXPECT_EQ(etat->base_comptes, c.base_comptes);
+      EXPECT_EQ(etat->base_api, c.base_api);
+    } else {
+      EXPECT_EQ(etat->base_comptes, tl::unexpected(config::AdresseRefusee{c.refusees}));
+      EXPECT_EQ(etat->base_api, tl::unexpected(config::AdresseRefusee{c.refusees}));
+    }
+    const auto s = statut_spotify(*etat);
+    EXPECT_EQ(s.disponible, c.refusees.empty());
+    EXPECT_EQ(s.adresse_refusee, c.refusees.empty() ? std::nullopt : std::optional(c.refusees));
     EXPECT_EQ(etat->client_http->options().delai, std::chrono::seconds(20));
     EXPECT_FALSE(etat->client_http->options().suivre_redirections);
   }
+}
+
+// A signed-in account whose addresses are refused at the next start: every route says so and
+// sends nothing, to either host, and the tokens stay for when an address is set right.
+TEST(ConnexionSpotify, AdresseRefuseeNEnvoieRienEtGardeLesJetons) {
+  BancMusique b;
+  b.connecter();
+  const auto jetons = b.entree();
+  const auto liens = b.ouvreur->liens().size();
+  const auto requetes = b.comptes.requetes().size() + b.api.requetes().size();
+  b.etat->base_comptes = b.etat->base_api = tl::unexpected(config::AdresseRefusee{"ZARN_SPOTIFY_API_ADRESSE"});
+  b.maintenant += 7200;  // the access token has expired: a refresh would be due
+
+  struct Cas {
+    Methode methode;
+    std::string cible, corps;
+  };
+  const Cas cas[] = {
+      {Methode::Get, "/api/musique/spotify/lecteur", ""},
+      {Methode::Get, "/api/musique/spotify/playlists", ""},
+      {Methode::Post, "/api/musique/spotify/commande", R"({"action":"jouer"})"},
+      {Methode::Post, "/api/musique/spotify/connexion", ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.cible);
+    const auto r = b.appeler_json(c.methode, c.cible, c.corps);
+    EXPECT_EQ(r["erreur"], "adresse_refusee");
+  }
+  const auto s = b.appeler_json(Methode::Get, "/api/musique/spotify");
+  EXPECT_EQ(s["disponible"], false);
+  EXPECT_EQ(s["adresse_refusee"], "ZARN_SPOTIFY_API_ADRESSE");
+  EXPECT_EQ(s["connexion_en_attente"], false);
+  EXPECT_EQ(b.ouvreur->liens().size(), liens);
+  EXPECT_EQ(b.comptes.requetes().size() + b.api.requetes().size(), requetes);
+  EXPECT_EQ(b.entree(), jetons);
 }
 
 TEST(ConnexionSpotify, DeconnexionSansRien) {

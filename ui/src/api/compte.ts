@@ -21,6 +21,8 @@ const etat_compte = objet({
   credits: nul_ou(entier),
   agent_en_ligne: booleen,
   images_a_remplacer: liste(image_a_remplacer),
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
 });
 export type EtatCompte = Type<typeof etat_compte>;
 

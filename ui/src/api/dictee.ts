@@ -4,6 +4,8 @@ import { client } from './client';
 import { booleen, ECHEC, entier, nul_ou, objet, quelconque, texte, type Type, type Verif } from './verif';
 
 const etat_dictee = objet({
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
   disponible: booleen,
   source: texte,
   integre: objet({ present: booleen, manque: nul_ou(texte), plateforme: texte }),

@@ -24,6 +24,8 @@ const etat_google = objet({
   accueil: booleen,
   rappel: booleen,
   images_a_remplacer: liste(image_a_remplacer),
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
 });
 export type EtatGoogle = Type<typeof etat_google>;
 

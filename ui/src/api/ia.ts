@@ -11,6 +11,8 @@ const etat_ia = objet({
   lien_connexion: nul_ou(texte),
   erreur: nul_ou(texte),
   agent_disponible: booleen,
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
 });
 export type EtatIa = Type<typeof etat_ia>;
 

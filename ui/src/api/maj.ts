@@ -14,6 +14,8 @@ const etat_maj = objet({
   prete: booleen,
   paquet: nul_ou(paquet_trouve),
   passage_release: booleen,
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
 });
 export type EtatMiseAJour = Type<typeof etat_maj>;
 

@@ -10,6 +10,8 @@ const etat_spotify = objet({
   erreur: nul_ou(texte),
   adresse_retour: texte,
   identifiant_fixe: booleen,
+  // The address variables set on this computer and refused: the service is off, nothing is sent.
+  adresse_refusee: nul_ou(texte),
 });
 export type EtatSpotify = Type<typeof etat_spotify>;
 

@@ -19,6 +19,7 @@ const compte = (plus: Partial<EtatCompte> = {}): EtatCompte => ({
   credits: 3,
   agent_en_ligne: true,
   images_a_remplacer: [],
+  adresse_refusee: null,
   ...plus,
 });
 
@@ -37,6 +38,7 @@ const google = (plus: Partial<EtatGoogle> = {}): EtatGoogle => ({
   accueil: false,
   rappel: false,
   images_a_remplacer: [],
+  adresse_refusee: null,
   ...plus,
 });
 
@@ -61,6 +63,8 @@ describe('Google state', () => {
     ['not configured', google({ configure: false, connecte: false }), 'non_configure'],
     ['signed out', google({ connecte: false }), 'deconnecte'],
     ['signed in without a client id stays signed in', google({ configure: false }), 'connecte'],
+    ['an address refused here turns it off, signed in or not', google({ adresse_refusee: 'ZARN_GOOGLE_API_ADRESSE' }), 'coupe'],
+    ['off before anything else', google({ connecte: false, adresse_refusee: 'ZARN_GOOGLE_JETON_ADRESSE' }), 'coupe'],
   ])('view: %s', (_cas, e, attendu) => {
     expect(vue_google(e)).toBe(attendu);
   });

@@ -5,9 +5,11 @@ import type { EtatGoogle } from '../api/google';
 // words are asked for.
 const CODES_CLE = new Set(['cle_absente', 'cle_differente', 'cle_invalide', 'phrase_invalide']);
 
-export type VueGoogle = 'non_configure' | 'deconnecte' | 'connecte';
+export type VueGoogle = 'coupe' | 'non_configure' | 'deconnecte' | 'connecte';
 
+// An address set on this computer and refused turns Google off, signed in or not.
 export function vue_google(e: EtatGoogle): VueGoogle {
+  if (e.adresse_refusee !== null) return 'coupe';
   if (e.connecte) return 'connecte';
   return e.configure ? 'deconnecte' : 'non_configure';
 }

@@ -76,6 +76,7 @@ describe('version_a_annoncer', () => {
     prete: false,
     paquet: null,
     passage_release: false,
+    adresse_refusee: null,
   });
   it.each([
     ['a newer version', etat('0.2.0'), null, '0.2.0'],

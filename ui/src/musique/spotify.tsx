@@ -61,6 +61,8 @@ export function CompteSpotify() {
   };
   const erreur = () => {
     const e = erreur_spotify();
+    // The refused address is said once, with its variable, below.
+    if (e?.code === 'adresse_refusee' && lu()?.adresse_refusee) return undefined;
     if (e?.code) return message_musique(e.code, z.t);
     return e?.message;
   };
@@ -80,13 +82,20 @@ export function CompteSpotify() {
             </p>
           )}
         </Show>
+        <Show when={lu()?.adresse_refusee}>
+          {(v) => (
+            <p class="erreur adresse-refusee" role="status">
+              {z.t('musique.spotify.adresse_refusee', { variables: v() })}
+            </p>
+          )}
+        </Show>
         <Show when={lu()}>
           {(e) => (
             <Show
               when={e().connecte}
               fallback={
                 <>
-                  <Show when={!e().disponible}>
+                  <Show when={!e().disponible && e().adresse_refusee === null}>
                     <p class="aide">{z.t('musique.spotify.sans_id')}</p>
                   </Show>
                   <Show when={!e().identifiant_fixe}>

@@ -128,7 +128,18 @@ export function CompteNuage() {
               <Show
                 when={s().connecte}
                 fallback={
-                  <Show when={s().adresse !== ''} fallback={<p class="aide">{z.t('compte.sans_adresse')}</p>}>
+                  <Show
+                    when={s().adresse !== ''}
+                    fallback={
+                      <Show when={s().adresse_refusee} fallback={<p class="aide">{z.t('compte.sans_adresse')}</p>}>
+                        {(v) => (
+                          <p class="erreur adresse-refusee" role="status">
+                            {z.t('compte.adresse_refusee', { variables: v() })}
+                          </p>
+                        )}
+                      </Show>
+                    }
+                  >
                     <AttenteConnexion
                       en_attente={s().connexion_en_attente}
                       lien={s().lien_connexion}

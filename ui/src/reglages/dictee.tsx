@@ -39,11 +39,15 @@ export function SectionDictee() {
     return 'rg.dictee.etat.pret';
   };
   const etat_cloud = (e: EtatDictee): string =>
-    e.source === 'cle_utilisateur'
-      ? 'rg.dictee.etat.cle_utilisateur'
-      : e.source === 'environnement'
-        ? 'rg.dictee.etat.environnement'
-        : 'rg.dictee.etat.sans_cle';
+    e.adresse_refusee !== null
+      ? z.t('rg.dictee.etat.adresse_refusee', { variables: e.adresse_refusee })
+      : z.t(
+          e.source === 'cle_utilisateur'
+            ? 'rg.dictee.etat.cle_utilisateur'
+            : e.source === 'environnement'
+              ? 'rg.dictee.etat.environnement'
+              : 'rg.dictee.etat.sans_cle',
+        );
   // A system page exists only where the engine's platform has them; elsewhere the line says what to
   // install instead.
   const reglage_a_ouvrir = (e: EtatDictee): 'langue' | 'confidentialite' | null =>
@@ -129,47 +133,50 @@ export function SectionDictee() {
                 </Show>
               </li>
               <li data-etat="voxtral">
-                <strong>{z.t('rg.dictee.voxtral')}</strong> : {z.t(etat_cloud(e()))}
+                <strong>{z.t('rg.dictee.voxtral')}</strong> : {etat_cloud(e())}
               </li>
             </ul>
           )}
         </Show>
       </section>
 
-      <form class="reglage dictee-cle" data-sans-brouillon data-sans-dictee onSubmit={(ev) => void enregistrer(ev)}>
-        <label class="champ">
-          <span>{z.t('rg.dictee.cle')}</span>
-          <input
-            type="password"
-            name="cle-mistral"
-            autocomplete="off"
-            spellcheck={false}
-            value={cle()}
-            onInput={(ev) => poser_cle(ev.currentTarget.value)}
-            aria-describedby="dictee-cle-aide"
-          />
-        </label>
-        <p class="aide" id="dictee-cle-aide">
-          {z.t('rg.dictee.cle.aide')}
-        </p>
-        <div class="dictee-cle-boutons">
-          <button type="submit" disabled={occupe() || cle().trim() === ''}>
-            {z.t('rg.dictee.enregistrer')}
-          </button>
-          <Show when={lu()?.source === 'cle_utilisateur'}>
-            <button type="button" class="discret" disabled={occupe()} onClick={() => void retirer()}>
-              {z.t('rg.dictee.retirer')}
+      {/* A key could serve no engine while the service's address is refused. */}
+      <Show when={!lu()?.adresse_refusee}>
+        <form class="reglage dictee-cle" data-sans-brouillon data-sans-dictee onSubmit={(ev) => void enregistrer(ev)}>
+          <label class="champ">
+            <span>{z.t('rg.dictee.cle')}</span>
+            <input
+              type="password"
+              name="cle-mistral"
+              autocomplete="off"
+              spellcheck={false}
+              value={cle()}
+              onInput={(ev) => poser_cle(ev.currentTarget.value)}
+              aria-describedby="dictee-cle-aide"
+            />
+          </label>
+          <p class="aide" id="dictee-cle-aide">
+            {z.t('rg.dictee.cle.aide')}
+          </p>
+          <div class="dictee-cle-boutons">
+            <button type="submit" disabled={occupe() || cle().trim() === ''}>
+              {z.t('rg.dictee.enregistrer')}
             </button>
+            <Show when={lu()?.source === 'cle_utilisateur'}>
+              <button type="button" class="discret" disabled={occupe()} onClick={() => void retirer()}>
+                {z.t('rg.dictee.retirer')}
+              </button>
+            </Show>
+          </div>
+          <Show when={avis()}>
+            {(a) => (
+              <p class={a().erreur ? 'erreur' : 'aide'} role={a().erreur ? 'alert' : 'status'}>
+                {a().texte}
+              </p>
+            )}
           </Show>
-        </div>
-        <Show when={avis()}>
-          {(a) => (
-            <p class={a().erreur ? 'erreur' : 'aide'} role={a().erreur ? 'alert' : 'status'}>
-              {a().texte}
-            </p>
-          )}
-        </Show>
-      </form>
+        </form>
+      </Show>
 
       <fieldset class="reglage">
         <legend>{z.t('rg.dictee.arret')}</legend>

@@ -24,6 +24,7 @@ const google = (plus: Record<string, unknown> = {}) => ({
   accueil: false,
   rappel: false,
   images_a_remplacer: [],
+  adresse_refusee: null,
   ...plus,
 });
 const copie = { projet: 'ab'.repeat(16), titre: 'Kiri', cree_ms: 1767225600000, taille: 3 * 1024 * 1024, ici: false };
@@ -58,6 +59,7 @@ function serveur(reponses: Record<string, Attendue[]>) {
           credits: null,
           agent_en_ligne: false,
           images_a_remplacer: [],
+          adresse_refusee: null,
         },
       });
     return json({ statut: 404, corps: { code: 'introuvable', message: "Cet élément n'existe pas ou plus." } });

@@ -144,6 +144,11 @@ export function SectionGoogle() {
                   {fait()}
                 </p>
               </Show>
+              <Show when={vue_google(e()) === 'coupe'}>
+                <p class="erreur adresse-refusee" role="status">
+                  {z.t('google.adresse_refusee', { variables: e().adresse_refusee ?? '' })}
+                </p>
+              </Show>
               <Show when={vue_google(e()) === 'non_configure'}>
                 <p class="avis">{z.t('google.non_configure')}</p>
               </Show>

@@ -80,6 +80,13 @@ export function SectionIa() {
           <Show when={lu()}>
             {(e) => (
               <>
+                <Show when={e().adresse_refusee}>
+                  {(v) => (
+                    <p class="erreur adresse-refusee" role="status">
+                      {z.t('rg.ia.adresse_refusee', { variables: v() })}
+                    </p>
+                  )}
+                </Show>
                 <Show when={e().erreur}>
                   {(code) => (
                     <p class="erreur" role="alert">
@@ -102,9 +109,11 @@ export function SectionIa() {
                         texte={z.t('rg.ia.attente')}
                         ouvrir={z.t('rg.ia.ouvrir_page')}
                       />
-                      <button type="button" disabled={occupe()} onClick={() => void envoyer(connecter_ia)}>
-                        {z.t('rg.ia.connecter')}
-                      </button>
+                      <Show when={e().adresse_refusee === null}>
+                        <button type="button" disabled={occupe()} onClick={() => void envoyer(connecter_ia)}>
+                          {z.t('rg.ia.connecter')}
+                        </button>
+                      </Show>
                     </>
                   }
                 >

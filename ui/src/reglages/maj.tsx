@@ -126,7 +126,14 @@ export function SectionMaj() {
           <Show when={faite()}>
             {(e) => (
               <Show when={!e().echec} fallback={<p class="erreur">{z.t('maj.echec')}</p>}>
-                <Show when={e().configuree} fallback={<p>{z.t('maj.non_configuree')}</p>}>
+                <Show
+                  when={e().configuree}
+                  fallback={
+                    <Show when={e().adresse_refusee} fallback={<p>{z.t('maj.non_configuree')}</p>}>
+                      {(v) => <p class="erreur adresse-refusee">{z.t('maj.adresse_refusee', { variables: v() })}</p>}
+                    </Show>
+                  }
+                >
                   <Show when={e().nouvelle} fallback={<p>{z.t('maj.a_jour')}</p>}>
                     {(a) => (
                       <div class="maj-offre">

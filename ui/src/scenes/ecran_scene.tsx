@@ -7,12 +7,12 @@ import { charger_campagne } from '../campagne/etat';
 import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../routes';
-import { brouillon_tient, oublier_brouillons } from '../ponts';
+import { brouillon_revenu, brouillon_tient, oublier_brouillons } from '../ponts';
 import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 import { ETAPES } from '../atelier/progres';
-import { ConflitTexte, joindre_textes, type ChoixConflit } from './conflit';
+import { ConflitTexte, joindre_textes, type ChoixConflit, type RaisonConflit } from './conflit';
 import { Minuteur } from './minuteur';
 import { compte_mots, compter_mots, nombre } from './mots';
 import { autosauvegarde, CONFLIT } from './sauvegarde';
@@ -51,10 +51,11 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   // Words the saves of this visit added to the day, over what the campaign said at the start.
   const [gagnes, poser_gagnes] = createSignal(0);
   let mots_gardes = props.scene.mots;
-  // The stored text's version this screen writes over, and the scene as stored elsewhere once a
-  // save found that it moved (two tabs, another device).
-  let version = props.scene.version;
-  const [autre, poser_autre] = createSignal<Scene | null>(null);
+  // The stored text's version the text on screen is typed over (the field says it, so that its
+  // draft keeps it), and the scene as stored elsewhere once a save found that it moved (two tabs,
+  // another device) or a draft came back typed over another text than the stored one.
+  const [version, poser_version] = createSignal(props.scene.version);
+  const [autre, poser_autre] = createSignal<{ scene: Scene; raison: RaisonConflit } | null>(null);
   // After a refused save: whether the drafts hold the text on screen (one past their limit is in
   // none), and whether the scene is simply too long for the server, which no retry changes.
   const [apres_refus, poser_apres_refus] = createSignal({ brouillon: false, trop_longue: false });
@@ -69,11 +70,11 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
     garde: props.scene.texte,
     lire: () => champ.value,
     envoyer: async (texte) => {
-      const r = await ecrire_texte_scene(props.m, props.scene.id, texte, jour_local(), version);
+      const r = await ecrire_texte_scene(props.m, props.scene.id, texte, jour_local(), version());
       if (!r.ok && r.erreur.code === 'texte_change') {
         const lu = await lire_scene(props.m, props.scene.id);
         if (!lu.ok) return lu.erreur.message;
-        poser_autre(lu.valeur);
+        poser_autre({ scene: lu.valeur, raison: 'ailleurs' });
         return CONFLIT;
       }
       if (!r.ok) {
@@ -83,7 +84,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
         poser_apres_refus({ brouillon, trop_longue });
         return trop_longue ? z.t('sc.ecriture.trop_longue', { n: nombre(LONGUEUR_TEXTE_SCENE, z.langue()) }) : r.erreur.message;
       }
-      version = r.valeur.version;
+      poser_version(r.valeur.version);
       oublier_texte_perdu(props.m, props.scene.id);
       poser_perdu(false);
       // The server adds to the day only the words gained over the stored text.
@@ -105,7 +106,16 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
     if (sauvegarde.etat().genre === 'attente') void sauvegarde.envoyer();
   });
   const taper = () => {
-    sauvegarde.changer();
+    // A draft put back by the drafts script saves itself only over the text it was typed over
+    // (a reload, a screen drawn again); over another (the author left while asked, or wrote in a
+    // tab since closed) the author is asked as after a refused save, the draft's base becoming
+    // the text on screen's.
+    const revenu = brouillon_revenu(champ);
+    if (revenu && revenu.sur !== version()) {
+      poser_version(revenu.sur ?? '');
+      poser_autre({ scene: props.scene, raison: 'brouillon' });
+      sauvegarde.attendre_choix();
+    } else sauvegarde.changer();
     clearTimeout(recompte);
     recompte = setTimeout(() => {
       poser_mots(compter_mots(champ.value));
@@ -114,7 +124,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   };
   // The author's choice after a conflict; the scene then saves over the text stored now.
   const choisir = (c: ChoixConflit) => {
-    const a = autre();
+    const a = autre()?.scene;
     if (!a) return;
     if (c !== 'mien') {
       champ.value = c === 'autre' ? a.texte : joindre_textes(champ.value, a.texte);
@@ -123,7 +133,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
       // The text put aside keeps no draft that would come back over the one chosen.
       if (c === 'autre') oublier_brouillons(zone);
     }
-    version = a.version;
+    poser_version(a.version);
     mots_gardes = a.mots;
     poser_autre(null);
     champ.focus();
@@ -183,7 +193,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
           </div>
         )}
       </Show>
-      <Show when={autre()}>{(a) => <ConflitTexte autre={a().texte} choisir={choisir} />}</Show>
+      <Show when={autre()}>{(a) => <ConflitTexte autre={a().scene.texte} raison={a().raison} choisir={choisir} />}</Show>
       <div ref={zone} class="sc-zone">
         <label for="texte-scene">{z.t('sc.ecriture.texte')}</label>
         <textarea
@@ -192,6 +202,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
           class="sc-texte"
           placeholder={z.t('sc.ecriture.placeholder')}
           spellcheck={true}
+          data-brouillon-sur={version()}
           onInput={taper}
         />
       </div>

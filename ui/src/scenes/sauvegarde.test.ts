@@ -107,6 +107,23 @@ describe('autosave', () => {
     expect(gardes).toEqual(['Rin, tab B, encore']);
   });
 
+  it('sends nothing for a text typed over another stored one, until the author chose what to keep', async () => {
+    const { a, s, taper, gardes } = preparer('Rin, tab A');
+    // A draft typed over an older text comes back: asked without a send.
+    taper('Rin, tab B');
+    a.attendre_choix();
+    taper('Rin, tab B, encore');
+    await a.envoyer();
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(s.recus).toEqual([]);
+    expect(a.etat().genre).toBe('conflit');
+    const envoi = a.reprendre('Rin, tab A');
+    await s.repondre(null);
+    await envoi;
+    expect(s.recus).toEqual(['Rin, tab B, encore']);
+    expect(gardes).toEqual(['Rin, tab B, encore']);
+  });
+
   it('sends nothing when the text taken is the one stored', async () => {
     const { a, s, taper } = preparer('Rin');
     taper('Rin, tab B');

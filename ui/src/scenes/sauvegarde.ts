@@ -1,7 +1,8 @@
 // Saving a text as it is written: a pause in typing sends it, one save at a time; what was typed
 // during a save goes in the next one. A refused save leaves the text where it is and says why;
-// the next change (or "Réessayer") tries again. When the stored text changed elsewhere, nothing
-// more is sent until the author has chosen what to keep (`reprendre`).
+// the next change (or "Réessayer") tries again. When the stored text changed elsewhere, or the
+// text on screen is a draft typed over another stored text, nothing more is sent until the
+// author has chosen what to keep (`reprendre`).
 import { createSignal, type Accessor } from 'solid-js';
 
 export type EtatSauvegarde = { genre: 'repos' | 'attente' | 'envoi' | 'garde' | 'conflit' } | { genre: 'refus'; texte: string };
@@ -14,6 +15,8 @@ export interface Autosauvegarde {
   changer: () => void;
   // Sends now what is waiting (leaving the screen, retrying).
   envoyer: () => Promise<void>;
+  // The text on screen was not typed over the stored one: a conflict found without a send.
+  attendre_choix: () => void;
   // After a conflict: the text now stored, and what is on screen sent over it when it differs.
   reprendre: (stocke: string) => Promise<void>;
 }
@@ -71,6 +74,11 @@ export function autosauvegarde(o: {
       minuterie = setTimeout(() => void envoyer(), o.delai);
     },
     envoyer,
+    attendre_choix: () => {
+      clearTimeout(minuterie);
+      encore = false;
+      poser({ genre: 'conflit' });
+    },
     reprendre: (stocke) => {
       garde = stocke;
       poser({ genre: 'attente' });

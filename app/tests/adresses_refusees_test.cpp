@@ -1,0 +1,192 @@
+// Every settable service address, as the real program starts with it. Set but refused, its service
+// is off: nothing goes anywhere, never to the vendor's public address, and the log and that
+// service's status say why; the other services work as before. Any outside call would go through
+// the proxy, a fake that counts what comes; the accepted addresses are one fake on this machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit_test/faux_serveur.hpp"
+#include "kit_test/zarn_lance.hpp"
+#include "types/json.hpp"
+
+using namespace zarn;
+using namespace zarn::test;
+using json::Json;
+
+namespace {
+
+// What a service is asked for, that would reach its address; `refus` is the status's
+// adresse_refusee when the service is off, nothing when it is on.
+using Essai = std::function<void(const ZarnLance&, const std::string& ici, const std::optional<std::string>& refus)>;
+
+struct Service {
+  std::string nom;
+  std::vector<std::string> variables;  // its address variables
+  std::string chemin;                  // accepted: the path of its variables' address at the fake
+  std::string requetes;                // the start of the paths of its calls to the fake (none: links only)
+  Essai essayer;
+};
+
+bool commence_par(const Json& lien, const std::string& debut) {
+  return lien.is_string() && lien.get<std::string>().starts_with(debut);
+}
+
+const std::vector<Service>& services() {
+  static const std::vector<Service> liste{
+      {"place de marché",
+       {"ZARN_OPENROUTER_ADRESSE"},
+       "",
+       "/api/v1/",
+       [](const ZarnLance& z, const std::string& ici, const std::optional<std::string>& refus) {
+         const auto s = z.json_de("POST", "/api/ia/connexion");
+         EXPECT_EQ(z.json_de("GET", "/api/ia/modeles")["modeles"], Json::array());
+         EXPECT_EQ(s["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         if (refus) {
+           EXPECT_EQ(s["erreur"], "adresse_refusee");
+           EXPECT_EQ(s["lien_connexion"], nullptr);
+         } else {
+           EXPECT_TRUE(commence_par(s["lien_connexion"], ici + "/auth?")) << s;
+         }
+       }},
+      {"dictée",
+       {"ZARN_DICTEE_ADRESSE"},
+       "",
+       "/v1/audio/",
+       [](const ZarnLance& z, const std::string&, const std::optional<std::string>& refus) {
+         const auto dictee = z.envoyer("POST", "/api/dictee?langue=fr", std::string(800, 'a'));
+         const auto cle = z.envoyer("POST", "/api/dictee/cle", R"({"cle":"cle-mistral-9876543210"})");
+         const auto e = z.json_de("GET", "/api/dictee/etat");
+         EXPECT_EQ(e["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         EXPECT_EQ(e["disponible"], !refus);
+         EXPECT_EQ(z.json_de("GET", "/api/sante")["dictee_disponible"], !refus);
+         if (refus) {
+           for (const auto& r : {dictee, cle}) {
+             EXPECT_EQ(r.statut, 503) << r.corps;
+             EXPECT_NE(r.corps.find(R"("code":"adresse_refusee")"), std::string::npos) << r.corps;
+           }
+         } else {
+           EXPECT_EQ(dictee.statut, 502) << dictee.corps;  // the fake answers 404
+           EXPECT_EQ(cle.statut, 200) << cle.corps;
+         }
+       }},
+      {"musique",
+       {"ZARN_SPOTIFY_COMPTES_ADRESSE", "ZARN_SPOTIFY_API_ADRESSE"},
+       "",
+       "",
+       [](const ZarnLance& z, const std::string& ici, const std::optional<std::string>& refus) {
+         const auto s = z.json_de("POST", "/api/musique/spotify/connexion");
+         const auto l = z.json_de("GET", "/api/musique/spotify/lecteur");
+         EXPECT_EQ(s["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         EXPECT_EQ(s["disponible"], !refus);
+         if (refus) {
+           EXPECT_EQ(s["erreur"], "adresse_refusee");
+           EXPECT_EQ(s["lien_connexion"], nullptr);
+           EXPECT_EQ(l["erreur"], "adresse_refusee");
+         } else {
+           EXPECT_TRUE(commence_par(s["lien_connexion"], ici + "/authorize?")) << s;
+           EXPECT_EQ(l["erreur"], "pas_connecte");
+         }
+       }},
+      {"Google",
+       {"ZARN_GOOGLE_COMPTES_ADRESSE", "ZARN_GOOGLE_JETON_ADRESSE", "ZARN_GOOGLE_API_ADRESSE"},
+       "",
+       "",
+       [](const ZarnLance& z, const std::string& ici, const std::optional<std::string>& refus) {
+         const auto s = z.json_de("POST", "/api/google/connexion");
+         EXPECT_EQ(s["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         if (refus) {
+           EXPECT_EQ(s["erreur"], "adresse_refusee");
+           EXPECT_EQ(s["lien_connexion"], nullptr);
+         } else {
+           EXPECT_TRUE(commence_par(s["lien_connexion"], ici + "/o/oauth2/v2/auth?")) << s;
+         }
+       }},
+      {"compte en ligne",
+       {"ZARN_NUAGE_ADRESSE"},
+       "",
+       "",
+       [](const ZarnLance& z, const std::string& ici, const std::optional<std::string>& refus) {
+         const auto s = z.json_de("POST", "/api/compte/connexion");
+         EXPECT_EQ(s["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         if (refus) {
+           EXPECT_EQ(s["adresse"], "");
+           EXPECT_EQ(s["erreur"], "adresse_absente");
+           EXPECT_EQ(s["lien_connexion"], nullptr);
+         } else {
+           EXPECT_EQ(s["adresse"], ici);
+           EXPECT_TRUE(commence_par(s["lien_connexion"], ici + "/compte/google/debut?")) << s;
+         }
+       }},
+      {"mises à jour",
+       {"ZARN_MAJ_ADRESSE"},
+       "/version.json",
+       "/version.json",
+       [](const ZarnLance& z, const std::string&, const std::optional<std::string>& refus) {
+         const auto m = z.json_de("GET", "/api/mise-a-jour");
+         EXPECT_EQ(m["adresse_refusee"], refus ? Json(*refus) : Json(nullptr));
+         EXPECT_EQ(m["configuree"], !refus);
+         EXPECT_EQ(m["echec"], !refus);  // the fake answers 404
+       }},
+  };
+  return liste;
+}
+
+// What the services need besides their addresses to do anything: keys and client ids.
+const VariablesZarn BESOINS{{"MISTRAL_API_KEY", "cle-mistral-0123456789"},
+                            {"ZARN_SPOTIFY_CLIENT_ID", "identifiantclient0123"},
+                            {"ZARN_GOOGLE_CLIENT_ID", "client-essai"}};
+
+}  // namespace
+
+TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
+  FauxServeur ici;         // every accepted address
+  FauxServeur mandataire;  // the way out to every other address
+  const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse"};
+
+  struct Cas {
+    std::string variable;  // refused, with `valeur`; empty: every address accepted
+    std::string valeur;
+  };
+  std::vector<Cas> cas{{"", ""}};
+  for (const auto& s : services())
+    for (const auto& v : s.variables)
+      for (const auto& valeur : refusees) cas.push_back({v, valeur});
+
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.variable.empty() ? "toutes acceptées" : c.variable + "=" + c.valeur);
+    ici.effacer_requetes();
+    VariablesZarn variables = BESOINS;
+    for (const auto& s : services())
+      for (const auto& v : s.variables) variables[v] = v == c.variable ? c.valeur : ici.adresse() + s.chemin;
+    par_le_mandataire(variables, mandataire.adresse());
+    ZarnLance z(variables);
+
+    for (const auto& s : services()) {
+      SCOPED_TRACE(s.nom);
+      const bool coupe = std::ranges::find(s.variables, c.variable) != s.variables.end();
+      s.essayer(z, ici.adresse(), coupe ? std::optional(c.variable) : std::nullopt);
+      if (s.requetes.empty()) continue;
+      std::size_t vues = 0;
+      for (const auto& r : ici.requetes()) vues += r.chemin.starts_with(s.requetes);
+      if (coupe) {
+        EXPECT_EQ(vues, 0u);
+      } else {
+        EXPECT_GT(vues, 0u);
+      }
+    }
+    const std::string journal = z.processus->sortie();
+    if (c.variable == "ZARN_MAJ_ADRESSE")
+      EXPECT_NE(journal.find("adresse de mise à jour refusée (https:// seulement)"), std::string::npos) << journal;
+    else if (!c.variable.empty())
+      EXPECT_NE(journal.find(c.variable + " refusée (https:// ou http:// local seulement) : "), std::string::npos)
+          << journal;
+    else
+      EXPECT_EQ(journal.find("refusée"), std::string::npos) << journal;
+    EXPECT_EQ(mandataire.nombre_requetes(), 0u);
+  }
+}
