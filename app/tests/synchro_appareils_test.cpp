@@ -2,17 +2,22 @@
 // with its own data directory: a receive in one lot or in many, a store signed in to for the first
 // time after the other one was used, left and rejoined, another cloud address and back, a return to
 // a store that holds old versions, and erasing online while another device deleted or changed a
-// row. Each scenario ends with every device holding the same synchronised rows, compared row by
-// row in each device's database once its Zarn has stopped, and no idea the author did not write.
+// row; then rows that clash on a unique key, received in either order, the winner gone before it
+// left its device, a session pushed out and back with the ideas noted in it, and a losing text
+// that reaches a device through both stores. Each scenario ends with every device holding the same
+// synchronised rows, compared row by row in each device's database once its Zarn has stopped, and
+// the kept texts the scenario's losses explain, each once: no idea the author did not cause.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,9 @@ const std::string TEXTE_B3 = "Aki traverse le fleuve en barque avec Rin, qui ram
 const std::string TEXTE_A = "Aki refuse de traverser et retourne au village affronter le conseil.";
 const std::string TEXTE_ORIGINE = "Le village dort encore quand Aki quitte la maison de son père.";
 const std::string TEXTE_HORS_LIGNE = "Le village est en feu quand Aki revient, trop tard pour le conseil.";
+const std::string REPONSE_A = "Un héros qui perd tout au premier chapitre";
+const std::string REPONSE_B = "Une rivale qui devient l'alliée du héros";
+const std::string AUTRE_VERSION = "Version de l'autre appareil";
 
 // The stores every device of a scenario can reach.
 struct Magasins {
@@ -112,6 +120,31 @@ struct Appareil : ZarnGoogle {
   std::string texte(const std::string& titre) const {
     return json_de("GET", chemin("/scenes/" + std::to_string(scene_nommee(titre))))["texte"];
   }
+  // The answer to the workshop's first question of one genre (one row per manga, genre and
+  // question on every device); an empty answer removes it.
+  void reponse(const std::string& texte) const {
+    json_de("POST", chemin("/atelier/genre"),
+            json::ecrire(Json{{"genre", "shonen"}, {"question", 0}, {"texte", texte}}));
+  }
+  // That answer here, empty when there is none.
+  std::string reponse_lue() const {
+    // [genre, question, texte]
+    const auto page = json_de("GET", chemin("/atelier"));
+    for (const auto& r : page["reponses_genre"])
+      if (r[0] == "shonen" && r[1] == 0) return r[2];
+    return {};
+  }
+  // The open writing session (opened when there is none) and an idea noted in it.
+  std::int64_t seance() const { return json_de("POST", chemin("/seance"))["seance"]["id"]; }
+  std::int64_t noter(std::int64_t seance, const std::string& texte) const {
+    return json_de("POST", chemin("/seance/" + std::to_string(seance) + "/idees"),
+                   json::ecrire(Json{{"texte", texte}}))["id"];
+  }
+  // A cloud run whose push the service refuses: what it received stays.
+  void synchro_nuage_sans_envoi() const {
+    m.nuage.injecter(PanneNuage{.methode = "POST", .chemin = "/synchro/paquets", .statut = 503, .corps = {}});
+    EXPECT_NE(json_de("POST", "/api/compte/synchroniser")["erreur"], nullptr);
+  }
 };
 
 using Appareils = std::vector<std::unique_ptr<Appareil>>;
@@ -120,6 +153,8 @@ struct Scenario {
   const char* nom;
   // Plays the scenario on devices it starts into the list, to be compared.
   std::function<void(Magasins&, Appareils&)> jouer;
+  // The texts the scenario's losses leave as ideas, each once on every device.
+  std::vector<std::string> gardes = {};
 };
 
 Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "") {
@@ -285,22 +320,106 @@ void effacement_et_modification_ailleurs(Magasins& m, Appareils& v) {
   EXPECT_EQ(b.texte("Le fleuve"), TEXTE_HORS_LIGNE);
 }
 
-TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
-  const Scenario scenarios[] = {
-      {"en un lot et en plusieurs", lots},
-      {"Google après le nuage", google_apres_le_nuage},
-      {"Google quitté puis repris", google_quitte_puis_repris},
-      {"autre adresse du nuage et retour", autre_adresse_et_retour},
-      {"retour aux anciennes versions", retour_aux_anciennes_versions},
-      {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
-      {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
-  };
+// Three devices sharing A's project, and runs of the cloud sync in the order given.
+struct Trois {
+  Appareil &a, &b, &c;
+};
+Trois trois_appareils(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b, &c});
+  return {a, b, c};
+}
+void synchros(std::initializer_list<const Appareil*> ordre) {
+  for (const auto* z : ordre) z->synchro_nuage();
+}
+
+// A answers a workshop question and syncs; B, which never received it, answers the same question
+// later and syncs; C receives A's answer before B's (`c_entre_deux`) or both in one run; A's answer
+// gives way to B's everywhere, its text kept once.
+void cle_unique(Magasins& m, Appareils& v, bool c_entre_deux) {
+  auto [a, b, c] = trois_appareils(m, v);
+  a.reponse(REPONSE_A);
+  a.synchro_nuage();
+  if (c_entre_deux) c.synchro_nuage();
+  b.reponse(REPONSE_B);
+  b.synchro_nuage();
+  synchros({&c, &a, &b, &c});
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->reponse_lue(), REPONSE_B);
+}
+
+// A answers first, offline; B answers later and syncs first; C receives B's answer, then A's
+// removal of its own (A receives B's and its own gives way before it ever left).
+void cle_unique_la_recente_d_abord(Magasins& m, Appareils& v) {
+  auto [a, b, c] = trois_appareils(m, v);
+  a.reponse(REPONSE_A);
+  b.reponse(REPONSE_B);
+  synchros({&b, &c, &a, &b, &c, &a});
+}
+
+// B receives A's answer while its own newer one holds the key, but its push fails; B then clears
+// its answer before it ever left. A's answer is the only one the others saw: it stays everywhere.
+void cle_unique_la_gagnante_retiree_avant_l_envoi(Magasins& m, Appareils& v) {
+  auto [a, b, c] = trois_appareils(m, v);
+  a.reponse(REPONSE_A);
+  synchros({&a, &c});
+  b.reponse(REPONSE_B);
+  b.synchro_nuage_sans_envoi();
+  b.reponse("");
+  synchros({&b, &a, &c, &b});
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->reponse_lue(), REPONSE_A);
+}
+
+// A opens a session, notes an idea there and puts it in the reserve; C receives them. B, which never
+// received them, opens its own session: C receives B's, which pushes A's out of C. A then closes its
+// session, later than B opened its own: the session comes back everywhere, its idea with it.
+void seance_poussee_puis_rangee(Magasins& m, Appareils& v) {
+  auto [a, b, c] = trois_appareils(m, v);
+  const std::int64_t s = a.seance();
+  const std::int64_t idee = a.noter(s, "Rin garde le sabre de son frère.");
+  a.json_de("POST", a.chemin("/atelier/boite/" + std::to_string(idee) + "/reserve"));
+  synchros({&a, &c});
+  b.seance();
+  synchros({&b, &c});
+  a.json_de("POST", a.chemin("/seance/" + std::to_string(s) + "/rangement"), "[]");
+  synchros({&a, &b, &c, &a});
+}
+
+// A and C use the cloud and Google. Both change the same scene offline, C later: C receives A's
+// version from the cloud, then again from Google; its text is kept once.
+void perdante_recue_par_les_deux_magasins(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&c}, [&] { a.scene("Le fleuve"); });
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+
+  a.ecrire("Le fleuve", TEXTE_A);
+  c.ecrire("Le fleuve", TEXTE_B1);
+  a.synchro_nuage();
+  a.synchro_google();
+  c.synchro_nuage();
+  c.synchro_google();
+  for (const auto* z : {&a, &c}) {
+    z->synchro_nuage();
+    z->synchro_google();
+  }
+  for (const auto* z : {&a, &c}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
+}
+
+// Plays each scenario on devices of its own, stops them, and compares their databases.
+void jouer_et_comparer(std::span<const Scenario> scenarios) {
   for (const auto& s : scenarios) {
     SCOPED_TRACE(s.nom);
     Magasins magasins;
     Appareils appareils;
     s.jouer(magasins, appareils);
     ASSERT_GE(appareils.size(), 2u);
+    auto gardes = s.gardes;
+    std::ranges::sort(gardes);
 
     // Every device stopped, its database read as it was left.
     std::vector<LignesSynchro> lignes;
@@ -311,8 +430,11 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       const auto fichier = z->donnees / "zarn.sqlite";
       lignes.push_back(lignes_synchronisees(fichier));
       SQLite::Database base(fichier.string(), SQLite::OPEN_READONLY);
-      EXPECT_EQ(
-          base.execAndGet("SELECT count(*) FROM idee WHERE texte LIKE 'Version de l''autre appareil%'").getInt64(), 0);
+      SQLite::Statement st(base,
+                           "SELECT texte FROM idee WHERE texte LIKE 'Version de l''autre appareil%' ORDER BY texte");
+      std::vector<std::string> idees;
+      while (st.executeStep()) idees.push_back(st.getColumn(0).getString());
+      EXPECT_EQ(idees, gardes) << "appareil " << lignes.size() - 1;
     }
     EXPECT_FALSE(lignes[0].empty());
     for (std::size_t i = 1; i < lignes.size(); ++i) {
@@ -330,6 +452,38 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       }
     }
   }
+}
+
+TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
+  const Scenario scenarios[] = {
+      {"en un lot et en plusieurs", lots},
+      {"Google après le nuage", google_apres_le_nuage},
+      {"Google quitté puis repris", google_quitte_puis_repris},
+      {"autre adresse du nuage et retour", autre_adresse_et_retour},
+      {"retour aux anciennes versions", retour_aux_anciennes_versions},
+      {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
+      {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+TEST(SynchroAppareils, MemesLignesPartoutQuandLesLignesSeHeurtent) {
+  const std::string reponse_a = AUTRE_VERSION + " (atelier_reponse_genre) : " + REPONSE_A;
+  const Scenario scenarios[] = {
+      {"clé unique, le troisième reçoit l'ancienne d'abord",
+       [](Magasins& m, Appareils& v) { cle_unique(m, v, true); },
+       {reponse_a}},
+      {"clé unique, le troisième reçoit les deux ensemble",
+       [](Magasins& m, Appareils& v) { cle_unique(m, v, false); },
+       {reponse_a}},
+      {"clé unique, la plus récente envoyée d'abord", cle_unique_la_recente_d_abord, {reponse_a}},
+      {"clé unique, la gagnante retirée avant l'envoi", cle_unique_la_gagnante_retiree_avant_l_envoi},
+      {"séance poussée dehors puis rangée", seance_poussee_puis_rangee},
+      {"perdante reçue par les deux magasins",
+       perdante_recue_par_les_deux_magasins,
+       {AUTRE_VERSION + " (scene) : " + TEXTE_A}},
+  };
+  jouer_et_comparer(scenarios);
 }
 
 }  // namespace

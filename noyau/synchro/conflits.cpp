@@ -1,11 +1,11 @@
 #include "noyau/synchro/conflits.hpp"
 
 #include <algorithm>
-#include <span>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
-#include "noyau/base/synchro_declencheurs.hpp"
+#include "noyau/empreinte.hpp"
+#include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -69,27 +69,14 @@ Resultat<std::vector<std::int64_t>> lignes_en_conflit(Connexion& c, const Descri
 Resultat<void> garder_textes_descendants(Connexion& c, CacheDescriptions& cache, std::string_view table,
                                          std::int64_t rowid, std::vector<TexteGarde>& gardes, int profondeur) {
   if (profondeur > PROFONDEUR_MAX) return {};
-  for (const auto& listes :
-       {std::span<const std::string_view>(TABLES_013), std::span<const std::string_view>(TABLES_028)})
-    for (std::string_view enfant : listes) {
-      const DescriptionTable* d = TRY(decrire_table(cache, c, enfant));
-      for (const auto& [colonne, ref] : d->references) {
-        if (ref.table != table || !ref.cascade) continue;
-        std::vector<std::int64_t> lignes;
-        TRY(sans_exception([&]() -> Resultat<void> {
-          SQLite::Statement st(
-              c, "SELECT rowid FROM " + identifiant_sql(enfant) + " WHERE " + identifiant_sql(colonne) + " = ?1");
-          st.bind(1, static_cast<std::int64_t>(rowid));
-          while (st.executeStep()) lignes.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
-          return {};
-        }));
-        for (auto ligne : lignes) {
-          if (auto colonnes = TRY(lire_ligne_locale(c, cache, enfant, ligne)))
-            TRY(garder_textes(c, cache, enfant, ligne, *colonnes, {}, gardes));
-          TRY(garder_textes_descendants(c, cache, enfant, ligne, gardes, profondeur + 1));
-        }
-      }
+  for (const auto& d : TRY(dependants_directs(c, cache, table, rowid))) {
+    if (!d.cascade) continue;
+    if (auto colonnes = TRY(lire_ligne_locale(c, cache, d.table, d.rowid))) {
+      const auto ins = TRY(inscription_de_ligne(c, d.table, d.rowid)).value_or(InscriptionLigne{});
+      TRY(garder_textes(c, cache, d.table, d.rowid, {ins.uuid, ins.hlc}, *colonnes, {}, gardes));
     }
+    TRY(garder_textes_descendants(c, cache, d.table, d.rowid, gardes, profondeur + 1));
+  }
   return {};
 }
 
@@ -101,9 +88,13 @@ Resultat<std::optional<ColonnesChangement>> lire_ligne_locale(Connexion& c, Cach
   return lire_colonnes(c, *d, rowid);
 }
 
-std::vector<std::string> textes_a_garder(const ColonnesChangement& perdante, const ColonnesChangement& gagnante,
-                                         std::string_view table) {
-  std::vector<std::string> textes;
+namespace {
+
+// textes_a_garder with each text's column.
+std::vector<std::pair<std::string_view, std::string>> textes_par_colonne(const ColonnesChangement& perdante,
+                                                                         const ColonnesChangement& gagnante,
+                                                                         std::string_view table) {
+  std::vector<std::pair<std::string_view, std::string>> textes;
   for (std::string_view colonne : COLONNES_TEXTE) {
     auto it = perdante.find(std::string(colonne));
     if (it == perdante.end() || !it->second.is_string()) continue;
@@ -111,9 +102,42 @@ std::vector<std::string> textes_a_garder(const ColonnesChangement& perdante, con
     if (!vaut_la_peine(texte, table)) continue;
     auto g = gagnante.find(std::string(colonne));
     if (g != gagnante.end() && g->second.is_string() && g->second.get_ref<const std::string&>() == texte) continue;
-    textes.push_back(texte);
+    textes.emplace_back(colonne, texte);
   }
   return textes;
+}
+
+}  // namespace
+
+std::vector<std::string> textes_a_garder(const ColonnesChangement& perdante, const ColonnesChangement& gagnante,
+                                         std::string_view table) {
+  std::vector<std::string> textes;
+  for (auto& [colonne, texte] : textes_par_colonne(perdante, gagnante, table)) textes.push_back(std::move(texte));
+  return textes;
+}
+
+std::string uuid_garde(std::string_view table, const VersionPerdue& perdue, std::string_view colonne) {
+  Sha256 h;
+  for (std::string_view partie : {std::string_view("garde"), table, perdue.uuid, perdue.hlc, colonne}) {
+    h.ajouter(partie);
+    h.ajouter("\n", 1);
+  }
+  return h.hex().substr(0, 32);
+}
+
+Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>& gardes) {
+  return sans_exception([&]() -> Resultat<std::size_t> {
+    std::size_t ecrites = 0;
+    for (const auto& g : gardes) {
+      if (ligne_existe(c, "SELECT 1 FROM synchro_ligne WHERE table_nom = 'idee' AND uuid = ?1", g.uuid)) continue;
+      executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
+                    g.manga_id, g.texte);
+      executer_avec(c, "UPDATE synchro_ligne SET uuid = ?1 WHERE table_nom = 'idee' AND rowid_local = ?2", g.uuid,
+                    static_cast<std::int64_t>(c.getLastInsertRowid()));
+      ++ecrites;
+    }
+    return ecrites;
+  });
 }
 
 Resultat<std::optional<std::int64_t>> manga_de_ligne(Connexion& c, CacheDescriptions& cache, std::string_view table,
@@ -141,27 +165,27 @@ Resultat<std::optional<std::int64_t>> manga_de_ligne(Connexion& c, CacheDescript
 }
 
 Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
-                             const ColonnesChangement& perdante, const ColonnesChangement& gagnante,
-                             std::vector<TexteGarde>& gardes) {
-  const auto textes = textes_a_garder(perdante, gagnante, table);
+                             const VersionPerdue& perdue, const ColonnesChangement& perdante,
+                             const ColonnesChangement& gagnante, std::vector<TexteGarde>& gardes) {
+  const auto textes = textes_par_colonne(perdante, gagnante, table);
   if (textes.empty()) return {};
   const auto manga = TRY(manga_de_ligne(c, cache, table, rowid, 0));
   if (!manga) return {};
-  for (const auto& texte : textes) {
+  for (const auto& [colonne, texte] : textes) {
     std::string idee(LIBELLE_AUTRE_VERSION);
     if (table == "idee")
       idee += " : ";
     else
       idee += " (" + std::string(table) + ") : ";
     idee += texte;
-    gardes.push_back({*manga, std::move(idee)});
+    gardes.push_back({*manga, std::move(idee), uuid_garde(table, perdue, colonne)});
   }
   return {};
 }
 
-Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
-                                std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
-                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
+Resultat<Unicite> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
+                                   std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
+                                   std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
   const DescriptionTable* d = TRY(decrire_table(cache, c, table));
   std::vector<std::int64_t> conflits;
   TRY(sans_exception([&]() -> Resultat<void> {
@@ -184,42 +208,38 @@ Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::str
   }));
   std::ranges::sort(conflits);
   conflits.erase(std::unique(conflits.begin(), conflits.end()), conflits.end());
-  if (conflits.empty()) return false;
+  if (conflits.empty()) return Unicite::SansConflit;
 
+  // Each clashing row's registration, its clock read (none: older than anything).
+  std::vector<std::pair<InscriptionLigne, std::optional<Hlc>>> inscrites;
   for (auto ligne : conflits) {
-    const bool plus_recente = TRY(sans_exception([&]() -> Resultat<bool> {
-      auto& st = c.preparer("SELECT hlc FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");
-      st.bind(1, std::string(table));
-      st.bind(2, static_cast<std::int64_t>(ligne));
-      std::optional<Hlc> h;
-      if (st.executeStep())
-        if (const auto texte = TRY(lire_ligne_seule<std::optional<std::string_view>>(st))) h = lire_hlc(*texte);
-      st.reset();
-      return h && *h >= entrant;
-    }));
-    if (plus_recente) return false;
+    auto ins = TRY(inscription_de_ligne(c, table, ligne)).value_or(InscriptionLigne{});
+    auto h = lire_hlc(ins.hlc);
+    if (h && *h >= entrant) return Unicite::TenueParPlusRecente;
+    inscrites.emplace_back(std::move(ins), std::move(h));
   }
 
-  for (auto ligne : conflits) {
+  for (std::size_t i = 0; i < conflits.size(); ++i) {
+    const auto ligne = conflits[i];
+    const auto& [ins, h] = inscrites[i];
     if (auto colonnes = TRY(lire_ligne_locale(c, cache, table, ligne)))
-      TRY(garder_textes(c, cache, table, ligne, *colonnes, {}, gardes));
-    // The delete below takes the rows of cascading keys with it, triggers paused: their texts too.
+      TRY(garder_textes(c, cache, table, ligne, {ins.uuid, ins.hlc}, *colonnes, {}, gardes));
+    // The delete below takes the rows of cascading keys with it, triggers paused: their texts too,
+    // and every row it changes is kept against the row's return.
     TRY(garder_textes_descendants(c, cache, table, ligne, gardes, 0));
-    const auto uuid = TRY(uuid_de_ligne(c, table, ligne));
+    if (!ins.uuid.empty()) TRY(garder_dependants(c, cache, table, ligne, ins.uuid));
     TRY(sans_exception([&]() -> Resultat<void> {
       SQLite::Statement st(c, "DELETE FROM " + identifiant_sql(table) + " WHERE rowid = ?1");
       st.bind(1, static_cast<std::int64_t>(ligne));
       st.exec();
       return {};
     }));
-    // Deleted as of the change that pushed it out, not as of now: the row's own later change, in
-    // a later lot or a later receive, still wins over its deletion.
-    if (uuid) {
-      TRY(journaliser_effacement(c, table, *uuid, texte_hlc(entrant)));
-      if (non_envoyes) non_envoyes->insert(*uuid);
+    if (!ins.uuid.empty()) {
+      TRY(journaliser_effacement(c, table, ins.uuid, texte_hlc(juste_apres(h.value_or(Hlc{})))));
+      if (non_envoyes) non_envoyes->insert(ins.uuid);
     }
   }
-  return true;
+  return Unicite::Liberee;
 }
 
 }  // namespace zarn::synchro

@@ -1,7 +1,8 @@
 #pragma once
 // What a receive does so that no text the author wrote is lost silently: the losing version of
 // a row that met an unsent local change, or a local row that gives way to a received one on a
-// unique key, leaves its substantial texts as notebook ideas of the row's manga.
+// unique key, leaves its substantial texts as notebook ideas of the row's manga; and how a clash
+// on a unique key ends the same on every device, whichever received what first.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -23,8 +24,26 @@ namespace zarn::synchro {
 struct TexteGarde {
   std::int64_t manga_id = 0;
   std::string texte;
+  std::string uuid;  // the idea's identity (uuid_garde)
   bool operator==(const TexteGarde&) const = default;
 };
+
+// The version that lost: its row's uuid and its clock's text (empty when it has none).
+struct VersionPerdue {
+  std::string_view uuid;
+  std::string_view hlc;
+};
+
+// The identity of the idea that keeps one column's text of a losing version: 32 hexadecimal digits
+// drawn from the table, the row, its clock and the column. Every device that keeps that text (each
+// settles a clash on its own; a device signed in to both stores receives the same change twice)
+// makes the same idea, which then exists once, here and everywhere.
+std::string uuid_garde(std::string_view table, const VersionPerdue& perdue, std::string_view colonne);
+
+// Writes the kept texts as notebook ideas, each under its identity, but those whose identity is
+// known here already (kept before, received from another device, or deleted since by the author).
+// Gives how many were written.
+Resultat<std::size_t> ecrire_gardes(Connexion& c, const std::vector<TexteGarde>& gardes);
 
 // The columns whose texts can be kept, in the order they are looked at.
 inline constexpr std::array<std::string_view, 12> COLONNES_TEXTE{"texte",   "resume",   "detail", "demande",
@@ -50,25 +69,42 @@ Resultat<std::optional<std::int64_t>> manga_de_ligne(Connexion& c, CacheDescript
 
 // Appends the texts of textes_a_garder as ideas of the row's manga (none when it has none):
 // "Version de l'autre appareil : <texte>" for an idea, "Version de l'autre appareil (<table>) :
-// <texte>" for any other row.
+// <texte>" for any other row; `perdue` names the losing version (its columns: `perdante`).
 Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
-                             const ColonnesChangement& perdante, const ColonnesChangement& gagnante,
-                             std::vector<TexteGarde>& gardes);
+                             const VersionPerdue& perdue, const ColonnesChangement& perdante,
+                             const ColonnesChangement& gagnante, std::vector<TexteGarde>& gardes);
 
 // The uuids that have a journal entry unsent to the store received from (beyond its mark and not
 // flagged sent), read once per receive and kept up to date by it
 // (the journal has no index on uuid: one lookup per change would make the receive quadratic).
 using NonEnvoyes = std::unordered_set<std::string>;
 
+// Whether a deletion's clock is one a clash gave (juste_apres: no device), not an author's.
+inline bool horloge_d_eviction(const Hlc& h) { return h.appareil.empty(); }
+
+// How a unique-key clash of a received row ends.
+enum class Unicite : std::uint8_t {
+  Liberee,              // every clashing row was older and is gone: write the row again
+  TenueParPlusRecente,  // a clashing row is at least as recent: the received row waits
+  SansConflit,          // no row holds its values: the failure was another constraint
+};
+
 // After a received row failed to write on a constraint: finds the local rows that hold the same
 // values under a unique key (a partial index only when the incoming row falls under its WHERE
 // clause, and only among the rows that do; a key with a NULL incoming value never clashes).
-// False (the incoming row must be dropped) when none clashes or one is at least as recent as
-// `entrant`. Otherwise every clashing row, with the rows that its deletion cascades to, leaves
-// its texts in `gardes` and is deleted, and its deletion is journalled under `entrant`'s clock
-// (journaliser_effacement; its uuid joins `non_envoyes`); then true.
-Resultat<bool> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
-                                std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
-                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
+// SansConflit when none does, TenueParPlusRecente when one is at least as recent as `entrant`
+// (nothing is changed). Otherwise every clashing row, with the rows that its deletion cascades to,
+// leaves its texts in `gardes`, the rows that depend on it are kept (garder_dependants), and it is
+// deleted; its deletion is journalled just after its own clock (juste_apres: its own later
+// changes, wherever made, still win over it, and every device that settles the same clash gives
+// the same deletion) and its uuid joins `non_envoyes`; then Liberee.
+//
+// A received row that loses waits rather than being buried: the newer row here may leave that key
+// before it ever leaves this device (changed or removed first), and then the received one belongs
+// here as it does on the devices that never met the clash. When the newer row does reach those
+// devices, they remove the older one the same way, and that deletion, received here, ends the wait.
+Resultat<Unicite> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::string_view table,
+                                   std::optional<std::int64_t> rowid, const ValeursLigne& valeurs, const Hlc& entrant,
+                                   std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
 
 }  // namespace zarn::synchro

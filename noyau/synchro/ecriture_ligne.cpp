@@ -99,16 +99,18 @@ VueValeur vue_valeur(const json::Json& json) {
 
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
                                                   const ColonnesChangement& colonnes,
-                                                  std::vector<std::string>* images_vides) {
+                                                  std::vector<std::string>* images_vides,
+                                                  std::vector<ParentEnterre>* enterres) {
   std::vector<ColonneVue> vues;
   vues.reserve(colonnes.size());
   for (const auto& [nom, json] : colonnes) vues.push_back({nom, vue_valeur(json)});
-  return valeurs_de_vues(c, d, vues, images_vides);
+  return valeurs_de_vues(c, d, vues, images_vides, enterres);
 }
 
 Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
                                             std::span<const ColonneVue> colonnes,
-                                            std::vector<std::string>* images_vides) {
+                                            std::vector<std::string>* images_vides,
+                                            std::vector<ParentEnterre>* enterres) {
   using G = VueValeur::Genre;
   return sans_exception([&]() -> Resultat<ValeursChangement> {
     ValeursLigne valeurs;
@@ -129,6 +131,7 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
         } else if (r->rowid_local) {
           v = *r->rowid_local;
         } else {
+          if (enterres) enterres->push_back({*parent, std::string(vue.texte)});
           // source_id of fait never cascades: it is no foreign key.
           auto it = d.references.find(nom);
           if (it != d.references.end() && it->second.cascade) return ValeursChangement{ParentEfface{}};

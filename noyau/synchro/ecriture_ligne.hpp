@@ -45,6 +45,12 @@ struct ValeurRefusee {
 
 using ValeursChangement = std::variant<ValeursLigne, ParentEfface, RaisonAttente, ValeurRefusee>;
 
+// A reference that met its parent buried here: the parent's table and uuid.
+struct ParentEnterre {
+  std::string table;
+  std::string uuid;
+};
+
 // What stands in for a received picture that cannot be kept: an empty drawing, which a new row
 // takes so that it arrives with its children (the sending device keeps the picture and names it;
 // a row already here keeps its own picture, reception.cpp).
@@ -61,9 +67,11 @@ inline constexpr std::string_view IMAGE_VIDE =
 // here yet; anything else there (a number would be taken for a local rowid) is a ValeurRefusee.
 // A picture that cannot be kept (a "b64" that does not decode, an SVG the cleaner refuses) becomes
 // IMAGE_VIDE, its column named in `images_vides` when given: one change never stops a receive.
+// The buried parents met are named in `enterres`, when given.
 Resultat<ValeursChangement> valeurs_de_changement(Connexion& c, const DescriptionTable& d,
                                                   const ColonnesChangement& colonnes,
-                                                  std::vector<std::string>* images_vides = nullptr);
+                                                  std::vector<std::string>* images_vides = nullptr,
+                                                  std::vector<ParentEnterre>* enterres = nullptr);
 
 // A received column value as the conversion sees it, without a JSON value of its own: a scalar,
 // {"ref": text}, {"b64": text}, or any other value (`autre`).
@@ -86,7 +94,8 @@ struct ColonneVue {
 // valeurs_de_changement over such views, in the byte order of the column names.
 Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
                                             std::span<const ColonneVue> colonnes,
-                                            std::vector<std::string>* images_vides = nullptr);
+                                            std::vector<std::string>* images_vides = nullptr,
+                                            std::vector<ParentEnterre>* enterres = nullptr);
 
 // UPDATE of the row at `rowid` (the same rowid back, whatever was changed) or INSERT of a new one
 // (its rowid back). The database's error comes back unchanged (Erreur::Base with SQLite's

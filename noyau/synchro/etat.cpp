@@ -74,6 +74,19 @@ Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_vie
   });
 }
 
+Resultat<std::optional<InscriptionLigne>> inscription_de_ligne(Connexion& c, std::string_view table,
+                                                               std::int64_t rowid) {
+  return sans_exception([&]() -> Resultat<std::optional<InscriptionLigne>> {
+    auto& st = c.preparer("SELECT uuid, hlc FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");
+    st.bind(1, std::string(table));
+    st.bind(2, rowid);
+    if (!st.executeStep()) return std::nullopt;
+    auto [uuid, hlc] = TRY((lire_ligne<std::string, std::optional<std::string>>(st)));
+    st.reset();
+    return InscriptionLigne{std::move(uuid), hlc.value_or("")};
+  });
+}
+
 Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v) {
   auto valeur = TRY(lire_etat_synchro(c, cle_de("curseur:", v)));
   if (!valeur) return 0;

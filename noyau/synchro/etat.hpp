@@ -42,6 +42,14 @@ Resultat<bool> changements_en_attente(Connexion& c, Voie v);
 // The uuid registered for that row of that table, nothing when it has no line.
 Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid);
 
+// The same with the line's clock text (empty when it has none).
+struct InscriptionLigne {
+  std::string uuid;
+  std::string hlc;
+};
+Resultat<std::optional<InscriptionLigne>> inscription_de_ligne(Connexion& c, std::string_view table,
+                                                               std::int64_t rowid);
+
 // The store's reception position: an unsigned decimal (one leading "+" allowed); 0 when absent
 // or unreadable.
 Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v);

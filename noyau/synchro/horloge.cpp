@@ -59,6 +59,13 @@ Hlc borner_compteur(Hlc h) {
   return h;
 }
 
+Hlc juste_apres(const Hlc& h) {
+  if (h.compteur < COMPTEUR_MAX) return Hlc{h.ms, h.compteur + 1, {}};
+  // A clock at the last millisecond waits on every device: nothing was stamped after it.
+  if (h.ms == std::numeric_limits<std::uint64_t>::max()) return Hlc{h.ms, h.compteur, {}};
+  return Hlc{h.ms + 1, 0, {}};
+}
+
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil) {
   const auto m = static_cast<std::uint64_t>(modifie_ms > 0 ? modifie_ms : 0);
   if (!precedente || precedente->ms < m) return Hlc{m, 0, std::string(appareil)};

@@ -44,6 +44,11 @@ inline constexpr std::uint32_t COMPTEUR_MAX = 999'999;
 // The clock a received one lifts this device's to: the same, its counter bounded by COMPTEUR_MAX.
 Hlc borner_compteur(Hlc h);
 
+// The first clock after `h` that no device stamps: h's millisecond and the next counter (past
+// COMPTEUR_MAX, the next millisecond with counter 0), with no device. Every change stamped
+// anywhere after h was seen sorts after it, every change up to h before it.
+Hlc juste_apres(const Hlc& h);
+
 // This machine's wall time, Unix milliseconds.
 std::uint64_t heure_murale_ms();
 

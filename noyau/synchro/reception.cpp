@@ -9,6 +9,7 @@
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/decimal.hpp"
+#include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
@@ -129,9 +130,36 @@ struct AAppliquer {
   const Changement* complet = nullptr;
   const ChangementsRecus* recus = nullptr;
   std::size_t rang = 0;
+  // A dependant's version kept while its parent was out (dependants.hpp): the row's own current
+  // version written again, neither older than it nor in conflict with its unsent change.
+  bool reprise = false;
 
   ColonnesChangement colonnes_json() const { return complet ? complet->colonnes : recus->changement(rang).colonnes; }
 };
+
+// The row waits in synchro_attente (of two waiting changes of one row, the later stays).
+void mettre_en_attente(Connexion& c, const Changement& ch, const std::string& raison) {
+  executer_avec(c,
+                "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
+                "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
+                "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
+                ch.uuid, ch.hlc, ecrire_changement(ch), raison);
+}
+
+// The change applied through a parent buried here by a clash (the reference cleared, or the row
+// buried with it) is kept under that parent, to be written again if the parent comes back.
+Resultat<void> garder_sous_parents_evinces(Connexion& c, const AAppliquer& a,
+                                           const std::vector<ParentEnterre>& enterres) {
+  std::optional<Changement> ch;
+  for (const auto& p : enterres) {
+    const auto parent = TRY(lire_ligne_synchro(c, p.table, p.uuid));
+    if (!parent || !parent->hlc || !horloge_d_eviction(*parent->hlc)) continue;
+    if (!ch)
+      ch = Changement{std::string(a.ch.table), std::string(a.ch.uuid), std::string(a.ch.hlc), false, a.colonnes_json()};
+    TRY(garder_dependant(c, p.table, p.uuid, *ch));
+  }
+  return {};
+}
 
 // The registration of the written row takes the incoming uuid and clock, clean; an older
 // registration of the same uuid (buried, or for another local row) goes. `connue`: the uuid had a
@@ -184,6 +212,36 @@ void noter_images_vides(const ChangementsRecus::Vue& ch, const std::vector<std::
                    {{"table", std::string(ch.table)}, {"uuid", std::string(ch.uuid)}, {"colonne", colonne}});
 }
 
+Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
+                                    std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
+                                    IdentiteAttendue* attendue);
+
+// A whole change through appliquer.
+Resultat<IssueChangement> appliquer_complet(Connexion& c, CacheDescriptions& cache, const Changement& ch,
+                                            std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
+                                            IdentiteAttendue* attendue, bool reprise) {
+  std::vector<ColonneVue> colonnes;
+  colonnes.reserve(ch.colonnes.size());
+  for (const auto& [nom, valeur] : ch.colonnes) colonnes.push_back({nom, vue_valeur(valeur)});
+  AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface}, colonnes, &ch};
+  a.reprise = reprise;
+  return appliquer(c, cache, a, gardes, non_envoyes, attendue);
+}
+
+// (table, uuid) came back after a clash took it out: the rows that depended on it come back as
+// they were. One that cannot be written yet waits like any received change, at no clock of its
+// own here, so that its retry is not taken for a change already applied.
+Resultat<void> rendre_dependants(Connexion& c, CacheDescriptions& cache, std::string_view table, std::string_view uuid,
+                                 std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes, IdentiteAttendue* attendue) {
+  for (const auto& d : TRY(reprendre_dependants(c, table, uuid))) {
+    auto issue = TRY(appliquer_complet(c, cache, d, gardes, non_envoyes, attendue, true));
+    if (issue.genre != Genre::EnAttente) continue;
+    executer_avec(c, "UPDATE synchro_ligne SET hlc = NULL WHERE table_nom = ?1 AND uuid = ?2", d.table, d.uuid);
+    mettre_en_attente(c, d, issue.raison);
+  }
+  return {};
+}
+
 // `attendue`: the receive's insert triggers give a new row its registration at once.
 Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
@@ -197,30 +255,37 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const auto ligne = TRY(lire_ligne_synchro(c, ch.table, ch.uuid));
   const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
-  const bool non_envoye = a_non_envoye(c, ch.uuid, non_envoyes);
+  const bool non_envoye = !a.reprise && a_non_envoye(c, ch.uuid, non_envoyes);
 
   // Equal clocks are the same change.
-  if (ligne && ligne->hlc && *ligne->hlc >= *entrant) {
+  if (!a.reprise && ligne && ligne->hlc && *ligne->hlc >= *entrant) {
     if (non_envoye && !ch.efface && rowid && !TRY(deja_applique(c, ch.uuid, *entrant)))
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
-        TRY(garder_textes(c, cache, ch.table, *rowid, a.colonnes_json(), *locale, gardes));
+        TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc}, a.colonnes_json(), *locale, gardes));
     return IssueChangement{Genre::Ignoree, {}};
   }
 
   if (non_envoye) {
     if (rowid)
-      if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
-        TRY(garder_textes(c, cache, ch.table, *rowid, *locale, ch.efface ? ColonnesChangement{} : a.colonnes_json(),
-                          gardes));
+      if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid))) {
+        const std::string hlc_local = ligne->hlc ? texte_hlc(*ligne->hlc) : std::string();
+        TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
+                          ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
+      }
     executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(ch.uuid));
     if (non_envoyes) non_envoyes->erase(std::string(ch.uuid));
   }
 
   if (ch.efface) {
     if (rowid) {
+      // A deletion a clash gave: what depends on the row is kept against its return.
+      if (horloge_d_eviction(*entrant)) TRY(garder_dependants(c, cache, ch.table, *rowid, ch.uuid));
       SQLite::Statement st(c, "DELETE FROM " + identifiant_sql(ch.table) + " WHERE rowid = ?1");
       st.bind(1, static_cast<std::int64_t>(*rowid));
       st.exec();
+    } else if (ligne && !horloge_d_eviction(*entrant)) {
+      // Out already, now deleted by the author: it does not come back.
+      TRY(oublier_dependants(c, ch.table, ch.uuid));
     }
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
     return IssueChangement{Genre::Appliquee, {}};
@@ -228,7 +293,8 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
 
   const DescriptionTable* d = TRY(decrire_table(cache, c, ch.table));
   std::vector<std::string> images_vides;
-  auto valeurs = TRY(valeurs_de_vues(c, *d, a.colonnes, &images_vides));
+  std::vector<ParentEnterre> enterres;
+  auto valeurs = TRY(valeurs_de_vues(c, *d, a.colonnes, &images_vides, &enterres));
   if (auto* raison = std::get_if<RaisonAttente>(&valeurs)) return IssueChangement{Genre::EnAttente, raison->texte};
   if (auto* refus = std::get_if<ValeurRefusee>(&valeurs)) {
     journal::avert(CIBLE, "changement reçu refusé",
@@ -236,6 +302,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return IssueChangement{Genre::Ignoree, {}};
   }
   if (std::holds_alternative<ParentEfface>(valeurs)) {
+    if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
     TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
     return IssueChangement{Genre::Ignoree, {}};
   }
@@ -258,9 +325,12 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
   attendre.essai();
   auto ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
   if (!ecrit && echec_contrainte(ecrit.error())) {
-    if (!TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes, non_envoyes))) {
-      TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
-      return IssueChangement{Genre::Ignoree, {}};
+    switch (TRY(resoudre_unicite(c, cache, ch.table, rowid, ligne_valeurs, *entrant, gardes, non_envoyes))) {
+      case Unicite::TenueParPlusRecente: return IssueChangement{Genre::EnAttente, std::string(RAISON_CLE_TENUE)};
+      case Unicite::SansConflit:
+        TRY(enterrer_ligne(c, ch.table, ch.uuid, ch.hlc));
+        return IssueChangement{Genre::Ignoree, {}};
+      case Unicite::Liberee: break;
     }
     attendre.essai();
     ecrit = ecrire_ligne(c, ch.table, rowid, ligne_valeurs);
@@ -273,6 +343,9 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
                                  CauseSynchro::Interne));
   noter_images_vides(ch, images_vides, image_gardee);
+  if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
+  // Back from its burial (a clash may have taken it out): what depended on it comes back too.
+  if (ligne && !rowid) TRY(rendre_dependants(c, cache, ch.table, ch.uuid, gardes, non_envoyes, attendue));
   return IssueChangement{Genre::Appliquee, {}};
 }
 
@@ -340,19 +413,9 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   }
   TRY(pause_synchro(c, false));
 
-  for (const auto& a : attente) {
-    const Changement ch = recus.changement(a.rang);
-    executer_avec(c,
-                  "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4) "
-                  "ON CONFLICT (uuid) DO UPDATE SET hlc = excluded.hlc, contenu = excluded.contenu, "
-                  "raison = excluded.raison WHERE excluded.hlc > synchro_attente.hlc",
-                  ch.uuid, ch.hlc, ecrire_changement(ch), a.raison);
-  }
+  for (const auto& a : attente) mettre_en_attente(c, recus.changement(a.rang), a.raison);
   bilan.en_attente = attente.size();
-  for (const auto& g : gardes)
-    executer_avec(c, "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (?1, ?2, 'auteur', 'carnet')",
-                  g.manga_id, g.texte);
-  bilan.conflits = gardes.size();
+  bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();
   TRY(retablir_inscriptions(c, inscriptions));
   TRY(rattraper_recherche(c, recherche));
@@ -407,11 +470,7 @@ Resultat<void> pause_synchro(Connexion& c, bool actif) {
 
 Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes) {
-  std::vector<ColonneVue> colonnes;
-  colonnes.reserve(ch.colonnes.size());
-  for (const auto& [nom, valeur] : ch.colonnes) colonnes.push_back({nom, vue_valeur(valeur)});
-  const AAppliquer a{{ch.table, ch.uuid, ch.hlc, ch.efface}, colonnes, &ch};
-  return sans_exception([&]() { return appliquer(c, cache, a, gardes, non_envoyes, nullptr); });
+  return sans_exception([&]() { return appliquer_complet(c, cache, ch, gardes, non_envoyes, nullptr, false); });
 }
 
 namespace {

@@ -40,6 +40,10 @@ struct IssueChangement {
 // applied once that time has come, never lifting the stored clock before.
 inline constexpr std::string_view RAISON_EN_AVANCE = "horloge en avance";
 
+// Why a change waits whose row clashes on a unique key with a row here at least as recent
+// (resoudre_unicite): applied once that key is free, dropped once the row's deletion arrives.
+inline constexpr std::string_view RAISON_CLE_TENUE = "clé unique tenue par une ligne plus récente";
+
 // A packet that cannot be opened or read stops the receive before anything is written. Its error
 // is Erreur::Synchro "paquet_illisible <numero> : <why>", so that the account status can name the
 // packet (never skipped: its changes would be lost).

@@ -60,10 +60,15 @@ struct Conflits : test::BaseSynchro {
     c->exec("UPDATE synchro_ligne SET hlc = '0000000000000500-000000-a'");
     c->exec("UPDATE synchro_pause SET actif = 1");
   }
-  bool resoudre(const std::string& table, std::optional<std::int64_t> rowid, ValeursLigne v, const Hlc& h) {
+  Unicite resoudre(const std::string& table, std::optional<std::int64_t> rowid, ValeursLigne v, const Hlc& h) {
     auto r = resoudre_unicite(*c, cache, table, rowid, v, h, gardes);
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     return *r;
+  }
+  std::vector<std::string> textes_gardes() const {
+    std::vector<std::string> v;
+    for (const auto& g : gardes) v.push_back(g.texte);
+    return v;
   }
 };
 
@@ -92,23 +97,27 @@ TEST_F(Conflits, SeanceOuverteSeulementContreLaSeanceOuverte) {
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000000500-000000-a'");
   const std::string ouverte = uuid("seance", 3);
   // A closed session from elsewhere clashes with nothing; an open one only with this manga's open one.
-  EXPECT_FALSE(
-      resoudre("seance", std::nullopt, {{"etat", std::string("fermee")}, {"manga_id", std::int64_t{1}}}, entrant));
-  EXPECT_TRUE(
-      resoudre("seance", std::nullopt, {{"etat", std::string("ouverte")}, {"manga_id", std::int64_t{1}}}, entrant));
+  EXPECT_EQ(resoudre("seance", std::nullopt, {{"etat", std::string("fermee")}, {"manga_id", std::int64_t{1}}}, entrant),
+            Unicite::SansConflit);
+  EXPECT_EQ(
+      resoudre("seance", std::nullopt, {{"etat", std::string("ouverte")}, {"manga_id", std::int64_t{1}}}, entrant),
+      Unicite::Liberee);
   EXPECT_EQ(test::colonne(*c, "SELECT id FROM seance ORDER BY id"), (std::vector<std::string>{"1", "2", "4"}));
-  // Its deletion goes out under the incoming change's clock, its line buried clean at that clock;
-  // the closed sessions are untouched.
+  // Its deletion goes out just after its own clock, under no device, its line buried clean at that
+  // clock: any later change of it still wins, and every device that settles the same clash gives
+  // the same deletion. The closed sessions are untouched.
+  const std::string juste_apres_500 = "0000000000000500-000001-";
   EXPECT_EQ(journal("uuid = '" + ouverte + "' AND envoye = 0"),
-            (std::vector<Changement>{{"seance", ouverte, texte_hlc(entrant), true, {}}}));
+            (std::vector<Changement>{{"seance", ouverte, juste_apres_500, true, {}}}));
   EXPECT_EQ(
       t("SELECT ifnull(rowid_local, '-') || efface || sale || hlc FROM synchro_ligne WHERE uuid = '" + ouverte + "'"),
-      "-10" + texte_hlc(entrant));
+      "-10" + juste_apres_500);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
-  // An open session where the manga's open one is newer: the incoming row is dropped.
+  // An open session where the manga's open one is newer: the incoming row must wait, nothing changes.
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000002000-000000-a' WHERE table_nom = 'seance'");
-  EXPECT_FALSE(
-      resoudre("seance", std::nullopt, {{"etat", std::string("ouverte")}, {"manga_id", std::int64_t{2}}}, entrant));
+  EXPECT_EQ(
+      resoudre("seance", std::nullopt, {{"etat", std::string("ouverte")}, {"manga_id", std::int64_t{2}}}, entrant),
+      Unicite::TenueParPlusRecente);
   EXPECT_EQ(n("SELECT count(*) FROM seance"), 3);
 }
 
@@ -119,22 +128,27 @@ TEST_F(Conflits, ResumeDArcSansToucherAuxAutres) {
           "(2, 1, 2, 'Autre arc')");
   c->exec("INSERT INTO resume (id, manga_id, fiche_id, texte) VALUES (3, 1, 1, 'Fiche')");
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000000500-000000-a'");
+  const std::string resume_1 = uuid("resume", 1);
   // The incoming arc summary has fiche_id NULL: the fiche key never matches on it.
-  EXPECT_TRUE(resoudre("resume", std::nullopt,
-                       {{"arc_id", std::int64_t{1}},
-                        {"fiche_id", std::monostate{}},
-                        {"manga_id", std::int64_t{1}},
-                        {"texte", std::string("Nouveau")}},
-                       entrant));
+  EXPECT_EQ(resoudre("resume", std::nullopt,
+                     {{"arc_id", std::int64_t{1}},
+                      {"fiche_id", std::monostate{}},
+                      {"manga_id", std::int64_t{1}},
+                      {"texte", std::string("Nouveau")}},
+                     entrant),
+            Unicite::Liberee);
   EXPECT_EQ(test::colonne(*c, "SELECT id FROM resume ORDER BY id"), (std::vector<std::string>{"2", "3"}));
+  // The idea keeping the deleted summary's text is named after that version and column.
   EXPECT_EQ(
       gardes,
       (std::vector<TexteGarde>{{1,
                                 "Version de l'autre appareil (resume) : Résumé de l'arc : Aki part, perd son sabre et "
-                                "revient changé."}}));
-  // A failed check with no clashing row: the incoming row is dropped, nothing deleted.
+                                "revient changé.",
+                                uuid_garde("resume", {resume_1, "0000000000000500-000000-a"}, "texte")}}));
+  // A failed check with no clashing row: nothing deleted.
   gardes.clear();
-  EXPECT_FALSE(resoudre("resume", std::nullopt, {{"manga_id", std::int64_t{1}}, {"texte", std::string(" ")}}, entrant));
+  EXPECT_EQ(resoudre("resume", std::nullopt, {{"manga_id", std::int64_t{1}}, {"texte", std::string(" ")}}, entrant),
+            Unicite::SansConflit);
   EXPECT_EQ(n("SELECT count(*) FROM resume"), 2);
 }
 
@@ -148,17 +162,17 @@ TEST_F(Conflits, LesEnfantsEnCascadeGardentLeursTextes) {
   // clear arc 1 through manga_profil's mechanism: a unique key made of a reference alone.
   c->exec("INSERT INTO manga_profil (manga_id) VALUES (1)");
   c->exec("UPDATE synchro_ligne SET hlc = '0000000000000500-000000-a'");
-  EXPECT_TRUE(resoudre("manga_profil", std::nullopt, {{"manga_id", std::int64_t{1}}}, entrant));
+  EXPECT_EQ(resoudre("manga_profil", std::nullopt, {{"manga_id", std::int64_t{1}}}, entrant), Unicite::Liberee);
   EXPECT_EQ(n("SELECT count(*) FROM manga_profil"), 0);
   // Deleting an arc takes its chapters: their texts are kept before.
   gardes.clear();
   c->exec("CREATE UNIQUE INDEX essai_arc_titre ON arc (manga_id, titre)");
   cache.clear();
-  EXPECT_TRUE(resoudre("arc", std::nullopt,
-                       {{"manga_id", std::int64_t{1}}, {"rang", std::int64_t{1}}, {"titre", std::string("Un")}},
-                       entrant));
+  EXPECT_EQ(resoudre("arc", std::nullopt,
+                     {{"manga_id", std::int64_t{1}}, {"rang", std::int64_t{1}}, {"titre", std::string("Un")}}, entrant),
+            Unicite::Liberee);
   EXPECT_EQ(n("SELECT count(*) FROM chapitre"), 0);
-  EXPECT_EQ(gardes, (std::vector<TexteGarde>{{1, "Version de l'autre appareil (chapitre) : " + long_titre}}));
+  EXPECT_EQ(textes_gardes(), (std::vector<std::string>{"Version de l'autre appareil (chapitre) : " + long_titre}));
 }
 
 }  // namespace

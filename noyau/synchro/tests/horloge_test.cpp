@@ -117,5 +117,32 @@ TEST(Horloge, Estampillage) {
   }
 }
 
+// Just after a clock: later than it, earlier than any change stamped by any device once it was
+// seen, and its text sorts the same way.
+TEST(Horloge, JusteApres) {
+  struct Cas {
+    Hlc h;
+    Hlc apres;
+  };
+  const Cas cas[] = {
+      {{5, 7, "ab"}, {5, 8, ""}},
+      {{5, 0, ""}, {5, 1, ""}},
+      {{5, COMPTEUR_MAX - 1, "ab"}, {5, COMPTEUR_MAX, ""}},
+      {{5, COMPTEUR_MAX, "ab"}, {6, 0, ""}},
+      {{5, MAX32, "ab"}, {6, 0, ""}},
+  };
+  for (const auto& c : cas) {
+    const Hlc a = juste_apres(c.h);
+    EXPECT_EQ(a, c.apres) << texte_hlc(c.h);
+    EXPECT_LT(c.h, a) << texte_hlc(c.h);
+    EXPECT_LT(texte_hlc(borner_compteur(c.h)), texte_hlc(a)) << texte_hlc(c.h);
+    for (const char* appareil : {"0", "ab", "ffffffffffffffff"}) {
+      const Hlc suivante = estampiller(borner_compteur(c.h), 0, appareil);
+      EXPECT_LT(a, suivante) << texte_hlc(c.h) << " " << appareil;
+      EXPECT_LT(texte_hlc(a), texte_hlc(suivante)) << texte_hlc(c.h) << " " << appareil;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarn::synchro

@@ -3,6 +3,8 @@
 // and a failure that writes nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
@@ -376,7 +378,8 @@ TEST_F(Reception, LEvictionNeDependPasDesLots) {
     c->exec("UPDATE synchro_journal SET envoye = 1");
     // Everything here is an hour old; the other device's changes are ten and five minutes old.
     const std::uint64_t maintenant = heure_murale_ms();
-    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(Hlc{maintenant - 3'600'000, 0, "aaaaaaaaaaaaaaaa"}) + "'");
+    const Hlc ici{maintenant - 3'600'000, 0, "aaaaaaaaaaaaaaaa"};
+    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(ici) + "'");
     c->exec("DELETE FROM synchro_etat WHERE cle = 'hlc'");
     const std::string manga = uuid("manga", 1), x = uuid("fiche", 1), y = uuid("fiche", 2);
     const std::string coeur_x = uuid("fiche_coeur", 1);
@@ -402,10 +405,11 @@ TEST_F(Reception, LEvictionNeDependPasDesLots) {
     ASSERT_TRUE(recevoir_changements(*c, cle, store, cas_.lot)) << cas_.nom;
     EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte LIKE 'Version%'"), 0) << cas_.nom;
     if (cas_.sans_suite) {
-      // X's heart goes, and its deletion goes out under the clock of the change that pushed it out.
+      // X's heart goes, and its deletion goes out just after the version that lost.
       EXPECT_EQ(t("SELECT group_concat(role) FROM fiche_coeur"), "heros") << cas_.nom;
       EXPECT_EQ(n("SELECT count(*) FROM fiche_coeur WHERE fiche_id = 1"), 0) << cas_.nom;
-      EXPECT_EQ(journal("envoye = 0"), (std::vector<Changement>{{"fiche_coeur", coeur_x, heros_y.hlc, true, {}}}))
+      EXPECT_EQ(journal("envoye = 0"),
+                (std::vector<Changement>{{"fiche_coeur", coeur_x, texte_hlc(juste_apres(ici)), true, {}}}))
           << cas_.nom;
       continue;
     }
@@ -530,6 +534,229 @@ TEST_F(Reception, ConflitsAvecUnChangementLocalNonEnvoye) {
     EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0) << cas_.nom;
     c->exec("UPDATE synchro_journal SET envoye = 1");
   }
+}
+
+// A received row that clashes on a unique key with a row here at least as recent waits: nothing is
+// buried, nothing goes out. It is written once the key is free (the newer row changed or removed
+// here before it ever left), and dropped once its deletion arrives (a device that met the newer
+// row removed it).
+TEST_F(Reception, UneLignePlusAncienneSurUneCleTenueAttend) {
+  const std::string manga = uuid("manga", 1);
+  const std::uint64_t maintenant = heure_murale_ms();
+  const Hlc ancienne{maintenant - 60'000, 0, AUTRE};
+  const auto reponse = [&](const Hlc& hlc, int question, const std::string& texte) {
+    return Changement{"atelier_reponse_genre", "r1", texte_hlc(hlc), false,
+                      colonnes(R"({"genre":"shonen","manga_id":{"ref":")" + manga + R"("},"question":)" +
+                               std::to_string(question) + R"(,"texte":")" + texte + "\"}")};
+  };
+  struct Cas {
+    const char* nom;
+    std::function<void()> ensuite;  // what frees the key or settles the clash
+    std::string attendu;            // question 0's answer at the end
+    std::int64_t reponses;
+  };
+  const Cas cas[] = {
+      {"la ligne d'ici quitte la clé avant de partir",
+       [&] {
+         c->exec("DELETE FROM atelier_reponse_genre");
+         ASSERT_TRUE(relever_changements(*c));
+       },
+       "Ailleurs", 1},
+      {"l'effacement de la reçue arrive",
+       [&] {
+         publier({Changement{"atelier_reponse_genre", "r1", texte_hlc(juste_apres(ancienne)), true, {}}});
+       },
+       "Ici", 1},
+      {"une version plus récente de la reçue ne heurte plus rien",
+       [&] {
+         publier({reponse(Hlc{maintenant + 60'000, 0, AUTRE}, 1, "Plus tard")});
+       },
+       "Ici", 2},
+  };
+  for (const auto& cas_ : cas) {
+    SCOPED_TRACE(cas_.nom);
+    c->exec(
+        "UPDATE synchro_pause SET actif = 1; DELETE FROM atelier_reponse_genre; DELETE FROM synchro_attente; "
+        "DELETE FROM synchro_ligne WHERE uuid = 'r1'; UPDATE synchro_pause SET actif = 0");
+    c->exec("INSERT INTO atelier_reponse_genre (manga_id, genre, question, texte) VALUES (1, 'shonen', 0, 'Ici')");
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+    store.paquets.clear();
+    ASSERT_TRUE(ecrire_curseur(*c, Voie::Nuage, 0));
+
+    publier({reponse(ancienne, 0, "Ailleurs")});
+    EXPECT_EQ(recevoir(), (BilanReception{1, 0, 1, 0}));
+    EXPECT_EQ(t("SELECT raison FROM synchro_attente WHERE uuid = 'r1'"), RAISON_CLE_TENUE);
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE uuid = 'r1'"), 0);
+    EXPECT_EQ(t("SELECT group_concat(texte) FROM atelier_reponse_genre"), "Ici");
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0);
+
+    cas_.ensuite();
+    recevoir();
+    EXPECT_EQ(t("SELECT ifnull(max(texte), '') FROM atelier_reponse_genre WHERE question = 0"), cas_.attendu);
+    EXPECT_EQ(n("SELECT count(*) FROM atelier_reponse_genre"), cas_.reponses);
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_attente"), 0);
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte LIKE 'Version%'"), 0);
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  }
+}
+
+// A text that lost is kept under an identity drawn from the losing version and its column: the
+// same loss met again (the same change read from the other store, or from its beginning again)
+// writes no second idea, and none after the author deleted the first.
+TEST_F(Reception, UnTexteGardeNEstEcritQuUneFois) {
+  c->exec("INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (3, 1, 'Départ', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const auto u = uuid("idee", 3);
+  // Edited here, unsent, later than the other device's edit.
+  c->exec("UPDATE idee SET texte = '" + LONG_A + "' WHERE id = 3");
+  c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(PLUS_TARD + 500) + " WHERE uuid = '" + u + "'");
+  const Changement recu{"idee", u, h(100), false,
+                        colonnes(R"({"manga_id":{"ref":")" + uuid("manga", 1) +
+                                 R"("},"origine":"auteur","statut":"carnet","texte":")" + LONG_B + "\"}")};
+  zarn::test::TransportMemoire drive{Voie::Drive};
+  const auto par = [&](TransportPaquets& t) {
+    store.paquets.clear();
+    drive.paquets.clear();
+    publier({recu});
+    drive.paquets = store.paquets;
+    ASSERT_TRUE(ecrire_curseur(*c, t.voie(), 0));
+    auto r = recevoir_changements(*c, cle, t);
+    ASSERT_TRUE(r) << debug_erreur(r.error());
+  };
+  const std::string garde = "Version de l''autre appareil : " + LONG_B;
+  struct Cas {
+    const char* nom;
+    std::function<void()> recevoir_encore;
+    std::int64_t gardees;
+  };
+  const Cas cas[] = {
+      {"par le nuage", [&] { par(store); }, 1},
+      {"par Drive", [&] { par(drive); }, 1},
+      {"relue depuis le début", [&] { par(store); }, 1},
+      {"après que l'auteur l'a retirée",
+       [&] {
+         c->exec("DELETE FROM idee WHERE texte LIKE 'Version%'");
+         ASSERT_TRUE(relever_changements(*c));
+         par(drive);
+       },
+       0},
+  };
+  for (const auto& cas_ : cas) {
+    cas_.recevoir_encore();
+    EXPECT_EQ(n("SELECT count(*) FROM idee WHERE texte = '" + garde + "'"), cas_.gardees) << cas_.nom;
+    EXPECT_EQ(t("SELECT texte FROM idee WHERE id = 3"), LONG_A) << cas_.nom;
+  }
+  // Its identity is the losing version's.
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE table_nom = 'idee' AND uuid = '" +
+              uuid_garde("idee", {u, recu.hlc}, "texte") + "'"),
+            1);
+}
+
+// A session of this device gives way to a newer one received: the ideas noted in it lose their
+// reference here, without a journal entry. When the session comes back (a later change of it made
+// where it never gave way), they point at it again, each at its own version, as everywhere else;
+// deleted for good, it takes nothing kept with it.
+TEST_F(Reception, CeQuiDependDUneLigneEvinceeRevientAvecElle) {
+  struct Cas {
+    const char* nom;
+    bool eviction_recue;   // the deletion comes from a device that settled the clash
+    bool idee_entretemps;  // an idea of the session arrives while it is out
+    bool retour;           // its later change, or its deletion by the author
+  };
+  const Cas cas[] = {
+      {"évincée ici, de retour", false, false, true},
+      {"évincée ici, une idée reçue entre-temps", false, true, true},
+      {"évincée ailleurs, de retour", true, false, true},
+      {"évincée ici, puis effacée pour de bon", false, true, false},
+  };
+  int rang = 0;
+  for (const auto& cas_ : cas) {
+    SCOPED_TRACE(cas_.nom);
+    c = zarn::test::base_en_version(rep.chemin() / ("dep" + std::to_string(rang++) + ".sqlite"), VERSION_SCHEMA);
+    c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+    c->exec("INSERT INTO seance (id, manga_id, etat) VALUES (1, 1, 'ouverte')");
+    c->exec(
+        "INSERT INTO idee (id, manga_id, seance_id, texte, origine, statut) VALUES (10, 1, 1, 'Une', 'auteur', "
+        "'reserve')");
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+    const Hlc ici{heure_murale_ms() - 3'600'000, 0, "aaaaaaaaaaaaaaaa"};
+    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(ici) + "'");
+    c->exec("DELETE FROM synchro_etat WHERE cle = 'hlc'");
+    store.paquets.clear();
+    const std::string manga = uuid("manga", 1), s = uuid("seance", 1), i1 = uuid("idee", 10);
+    const auto seance = [&](const std::string& u, std::uint64_t ms, const std::string& etat) {
+      return Changement{"seance", u, h(ms), false,
+                        colonnes(R"({"etat":")" + etat + R"(","manga_id":{"ref":")" + manga + R"("}})")};
+    };
+    const auto seance_de = [&](const std::string& idee) {
+      return t(
+          "SELECT ifnull((SELECT uuid FROM synchro_ligne WHERE table_nom = 'seance' AND rowid_local = "
+          "seance_id), '-') FROM idee WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" +
+          idee + "')");
+    };
+    const auto gardees = [&] { return n("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'evincee:%'"); };
+
+    std::vector<Changement> paquet{seance("s2", 10, "ouverte")};
+    if (cas_.eviction_recue) paquet.push_back({"seance", s, texte_hlc(juste_apres(ici)), true, {}});
+    publier(paquet);
+    recevoir();
+    EXPECT_EQ(n("SELECT count(*) FROM seance"), 1);
+    EXPECT_EQ(seance_de(i1), "-");
+    EXPECT_EQ(gardees(), 1);
+    if (cas_.idee_entretemps) {
+      publier({Changement{"idee", "i2", h(15), false,
+                          colonnes(R"({"manga_id":{"ref":")" + manga + R"("},"origine":"auteur","seance_id":{"ref":")" +
+                                   s + R"("},"statut":"reserve","texte":"Deux"})")}});
+      recevoir();
+      EXPECT_EQ(seance_de("i2"), "-");
+      EXPECT_EQ(gardees(), 2);
+    }
+
+    publier({cas_.retour ? seance(s, 20, "fermee") : Changement{"seance", s, h(20), true, {}}});
+    recevoir();
+    EXPECT_EQ(gardees(), 0);
+    EXPECT_EQ(n("SELECT count(*) FROM seance"), cas_.retour ? 2 : 1);
+    const std::string attendue = cas_.retour ? s : "-";
+    EXPECT_EQ(seance_de(i1), attendue);
+    if (cas_.idee_entretemps) EXPECT_EQ(seance_de("i2"), attendue);
+    // Each idea at the version that was kept, clean, nothing of it in the journal.
+    EXPECT_EQ(t("SELECT hlc || sale FROM synchro_ligne WHERE uuid = '" + i1 + "'"), texte_hlc(ici) + "0");
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0);
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_attente"), 0);
+  }
+}
+
+// The same through a cascading key (an index made for the test: no unique key of the schema has
+// such children): the chapters the evicted arc took with it come back with it, under their uuids.
+TEST_F(Reception, LesEnfantsEnCascadeDUneLigneEvinceeReviennent) {
+  c->exec("CREATE UNIQUE INDEX essai_arc_titre ON arc (manga_id, titre)");
+  c->exec("INSERT INTO arc (id, manga_id, rang, titre) VALUES (1, 1, 1, 'Un')");
+  c->exec("INSERT INTO chapitre (id, arc_id, rang, titre) VALUES (1, 1, 1, 'C1'), (2, 1, 2, 'C2')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const Hlc ici{heure_murale_ms() - 3'600'000, 0, "aaaaaaaaaaaaaaaa"};
+  c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(ici) + "'");
+  const std::string a1 = uuid("arc", 1), c1 = uuid("chapitre", 1), c2 = uuid("chapitre", 2);
+
+  publier({arc("a2", 10, "Un")});
+  recevoir();
+  EXPECT_EQ(n("SELECT count(*) FROM chapitre"), 0);
+  publier({arc(a1, 20, "Un bis")});
+  recevoir();
+  EXPECT_EQ(t("SELECT group_concat(titre, ',') FROM (SELECT titre FROM arc ORDER BY titre)"), "Un,Un bis");
+  EXPECT_EQ(t("SELECT group_concat(s.uuid || '=' || c.titre, ',') FROM (SELECT * FROM chapitre ORDER BY titre) c "
+              "JOIN synchro_ligne s ON s.table_nom = 'chapitre' AND s.rowid_local = c.id "
+              "JOIN synchro_ligne p ON p.table_nom = 'arc' AND p.rowid_local = c.arc_id AND p.uuid = '" +
+              a1 + "'"),
+            c1 + "=C1," + c2 + "=C2");
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE table_nom = 'chapitre' AND hlc = '" + texte_hlc(ici) +
+              "' AND rowid_local IS NOT NULL AND sale = 0"),
+            2);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'evincee:%'"), 0);
 }
 
 }  // namespace
