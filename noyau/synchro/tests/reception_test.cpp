@@ -721,7 +721,9 @@ TEST_F(Reception, CeQuiDependDUneLigneEvinceeRevientAvecElle) {
     EXPECT_EQ(n("SELECT count(*) FROM seance"), cas_.retour ? 2 : 1);
     const std::string attendue = cas_.retour ? s : "-";
     EXPECT_EQ(seance_de(i1), attendue);
-    if (cas_.idee_entretemps) EXPECT_EQ(seance_de("i2"), attendue);
+    if (cas_.idee_entretemps) {
+      EXPECT_EQ(seance_de("i2"), attendue);
+    }
     // Each idea at the version that was kept, clean, nothing of it in the journal.
     EXPECT_EQ(t("SELECT hlc || sale FROM synchro_ligne WHERE uuid = '" + i1 + "'"), texte_hlc(ici) + "0");
     EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
