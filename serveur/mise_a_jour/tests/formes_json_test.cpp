@@ -34,7 +34,8 @@ TEST(FormesMiseAJour, OctetPourOctet) {
                    "ab",
                    "release",
                    PaquetAnnonce{4, "0.1.0", "https://h.ex/4.zip", "cd", "c2ln", std::nullopt}};
-  EtatMiseAJour etat{"0.1.6", true, complete, false, true, false, PaquetTrouve{"0.1.6", 4, "n", true}, true, std::nullopt};
+  EtatMiseAJour etat{"0.1.6", true,        complete, false, true, false, PaquetTrouve{"0.1.6", 4, "n", true},
+                     true,    std::nullopt};
   const std::vector<CasForme> table = {
       cas("rien", Installation{}, R"({"etape":"rien"})"),
       cas("téléchargement de taille connue", Installation{E::Telechargement, 5, 10, RaisonEchec::Reseau},
