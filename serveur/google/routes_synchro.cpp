@@ -1,6 +1,7 @@
 #include "serveur/google/routes_synchro.hpp"
 
 #include "noyau/journal.hpp"
+#include "serveur/google/connexion.hpp"
 #include "serveur/google/copies.hpp"
 #include "serveur/google/etat.hpp"
 #include "serveur/google/routes.hpp"
@@ -22,17 +23,17 @@ constexpr std::string_view PROJET_INVALIDE = "projet_invalide";
 ReponseHttp refus_copie(std::string code) { return json_erreur(422, std::move(code), ""); }
 
 // A failure of the copy routes as its code: a project file's own, "introuvable" for a project
-// without a copy, else the Google map's.
-std::string code_copie(google::EtatGoogle& g, const Erreur& e) {
+// without a copy, else Drive's, which leaves the Drive when Google ended the sign-in.
+std::string code_copie(google::EtatGoogle& g, const Erreur& e, const SourceBase& source) {
   if (e.genre == Erreur::Genre::Fichier) return std::string(e.code_fichier);
   if (e.genre == Erreur::Genre::Introuvable) return "introuvable";
-  return google::code_erreur_google(g, e);
+  return google::code_erreur_drive(g, e, source);
 }
 
 // The guard and the key check, then `travail` with the client and the key; a renewed refresh
 // token goes back to the vault whatever the outcome.
 template <class F>
-ReponseHttp avec_drive(google::EtatGoogle& g, service::DelaisService delais, F&& travail) {
+ReponseHttp avec_drive(google::EtatGoogle& g, const SourceBase& source, service::DelaisService delais, F&& travail) {
   auto client = google::client_drive(g, delais);
   if (!client) return refus_copie(client.error());
   struct Ranger {
@@ -47,7 +48,7 @@ ReponseHttp avec_drive(google::EtatGoogle& g, service::DelaisService delais, F&&
     const auto cle = google::verifier_cle_google(g, *client);
     if (!cle) {
       journal::avert(CIBLE, "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
-      return refus_copie(google::code_erreur_google(g, cle.error()));
+      return refus_copie(google::code_erreur_drive(g, cle.error(), source));
     }
     return travail(*client, *cle);
   } catch (const std::exception& e) {
@@ -79,12 +80,12 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
     return statut();
   });
   r.get("/api/google/copies", [g, source](const Requete&) {
-    return avec_drive(*g, google::DELAI_DRIVE,
+    return avec_drive(*g, source, google::DELAI_DRIVE,
                       [&](google::ClientDrive& client, const synchro::CleCompte& cle) -> ReponseHttp {
                         const auto entetes = google::lire_entetes(client, cle);
                         if (!entetes) {
                           journal::avert(CIBLE, "copies du Drive non listées : " + affichage_erreur(entetes.error()));
-                          return refus_copie(google::code_erreur_google(*g, entetes.error()));
+                          return refus_copie(google::code_erreur_drive(*g, entetes.error(), source));
                         }
                         auto copies = google::copies_de(*entetes);
                         // Without the database no copy can say whether its project is here: the
@@ -101,14 +102,14 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
                         return repondre_json(json::JsonOrdonne(copies));
                       });
   });
-  r.post("/api/google/copies/recuperer", [g, base = etat.base](const Requete& q) -> ReponseHttp {
+  r.post("/api/google/copies/recuperer", [g, source](const Requete& q) -> ReponseHttp {
     auto projet = TRY(http::corps_champ_texte(q, "projet"));
     // Only an identifier the database could have drawn reaches a Drive query.
     if (!google::identifiant_projet_valide(projet)) return refus_copie(std::string(PROJET_INVALIDE));
-    return avec_drive(*g, google::DELAI_RESTAURATION,
+    return avec_drive(*g, source, google::DELAI_RESTAURATION,
                       [&](google::ClientDrive& client, const synchro::CleCompte& cle) -> ReponseHttp {
-                        auto projet_ouvert = google::restaurer_copie(base, client, cle, projet);
-                        if (!projet_ouvert) return refus_copie(code_copie(*g, projet_ouvert.error()));
+                        auto projet_ouvert = google::restaurer_copie(source.base, client, cle, projet);
+                        if (!projet_ouvert) return refus_copie(code_copie(*g, projet_ouvert.error(), source));
                         return repondre_json(json::JsonOrdonne(*projet_ouvert));
                       });
   });

@@ -238,6 +238,31 @@ TEST(SynchroGoogle, RefusDesRoutesDeCopie) {
   EXPECT_EQ(r.corps, R"({"code":"cle_differente","message":""})");
 }
 
+// Google ending the sign-in while the author lists or restores a copy signs out as a run does:
+// the device leaves the Drive, and the journal no longer waits for it.
+TEST(SynchroGoogle, UnRefusDuJetonPendantLesCopiesQuitteLeDrive) {
+  const std::string projet(32, 'e');
+  const std::pair<Methode, std::string> routes[] = {{Methode::Get, ""},
+                                                    {Methode::Post, json::ecrire(json::Json{{"projet", projet}})}};
+  for (const auto& [methode, corps] : routes) {
+    SCOPED_TRACE(corps);
+    FauxGoogle faux;
+    Poste p(faux);
+    p.connecter(faux);
+    p.executer("INSERT INTO manga (titre) VALUES ('Kaze')");
+    ASSERT_EQ(p.synchroniser()["erreur"], nullptr);
+    ASSERT_GT(p.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 0);
+    faux.injecter(
+        PanneGoogle{.methode = "POST", .chemin = "/token", .statut = 400, .corps = R"({"error":"invalid_grant"})"});
+    faux.expirer_acces();
+    const auto r =
+        p.appeler(methode, methode == Methode::Get ? "/api/google/copies" : "/api/google/copies/recuperer", corps);
+    EXPECT_EQ(r.corps, R"({"code":"session_expiree","message":""})");
+    EXPECT_FALSE(p.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE));
+    EXPECT_EQ(p.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 0);
+  }
+}
+
 TEST(SynchroGoogle, EchecsDuRun) {
   FauxGoogle faux;
   Poste p(faux), sans_client(faux, std::nullopt);
