@@ -97,28 +97,34 @@ ReponseHttp repondre_titres_scenes(const Resultat<std::vector<TitreScene>>& r) {
   return reponse_json_texte(std::move(corps));
 }
 
+namespace {
+
+// One scene with its text, and its text's version when asked.
+ReponseHttp reponse_scene(const Scene& s, bool versionnee) {
+  const std::string version = versionnee ? version_texte_scene(s.texte) : std::string();
+  std::string corps;
+  corps.reserve(600 + s.texte.size());
+  const std::string_view texte = s.texte;
+  ecrire_scene(s, &texte, corps, versionnee ? &version : nullptr);
+  return reponse_json_texte(std::move(corps));
+}
+
+}  // namespace
+
 ReponseHttp repondre_scene(const Resultat<Scene>& r) {
   if (!r) return reponse_erreur(r.error());
-  std::string corps;
-  corps.reserve(512 + r->texte.size());
-  ecrire_scene_json(*r, corps);
-  return reponse_json_texte(std::move(corps));
+  return reponse_scene(*r, false);
 }
 
 ReponseHttp repondre_scene_versionnee(const Resultat<Scene>& r) {
   if (!r) return reponse_erreur(r.error());
-  const std::string version = version_texte_scene(r->texte);
-  std::string corps;
-  corps.reserve(600 + r->texte.size());
-  const std::string_view texte = r->texte;
-  ecrire_scene(*r, &texte, corps, &version);
-  return reponse_json_texte(std::move(corps));
+  return reponse_scene(*r, true);
 }
 
 ReponseHttp repondre_texte_ecrit(const Resultat<TexteEcrit>& r) {
   if (!r) return reponse_erreur(r.error());
   if (!r->remplace) return json_erreur(409, std::string(CODE_TEXTE_CHANGE), std::string(PHRASE_TEXTE_CHANGE));
-  return repondre_scene_versionnee(r->scene);
+  return reponse_scene(r->scene, true);
 }
 
 ReponseHttp repondre_scenes(const Resultat<std::vector<Scene>>& r) {
