@@ -117,10 +117,13 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   const cle = (el: Champ): string => a_moi(cle_champ(el));
   const sur_de = (k: string): string => PREFIXE_SUR + k.slice(PREFIXE.length);
 
+  // The stored text a draft is typed over; none rather than one storage would not take.
+  const ecrire_sur = (k: string, sur: string | null): void => {
+    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+  };
   // The text first: a base left beside a text that storage refused would date an older draft.
   const ecrire_brouillon = (k: string, texte: string, sur: string | null): void => {
-    if (!ecrire(k, texte)) return;
-    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+    if (ecrire(k, texte)) ecrire_sur(k, sur);
   };
   const effacer_brouillon = (k: string): void => {
     effacer(k);
@@ -301,9 +304,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   const suivre_sur = (el: Champ): void => {
     if (!memoires.has(el)) return;
     const k = cle(el);
-    if (lire(k) !== el.value) return;
-    const sur = el.getAttribute(ATTRIBUT_SUR);
-    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+    if (lire(k) === el.value) ecrire_sur(k, el.getAttribute(ATTRIBUT_SUR));
   };
 
   new fen.MutationObserver((liste) => {
