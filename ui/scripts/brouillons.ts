@@ -111,8 +111,9 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
     const tous = Array.from(doc.querySelectorAll('textarea, input'));
     return `${el.tagName.toLowerCase()}#${tous.indexOf(el)}`;
   };
-  // A field on this page, whoever typed its draft; then this tab's draft of it.
-  const cle_champ = (el: Champ): string => PREFIXE + route() + '|' + identifiant(el);
+  // A field on a page, whoever typed its draft; then this tab's draft of it.
+  const champ_de = (r: string, id: string): string => PREFIXE + r + '|' + id;
+  const cle_champ = (el: Champ): string => champ_de(route(), identifiant(el));
   const a_moi = (champ: string): string => champ + ONGLET + onglets.moi();
   const cle = (el: Champ): string => a_moi(cle_champ(el));
   const sur_de = (k: string): string => PREFIXE_SUR + k.slice(PREFIXE.length);
@@ -316,7 +317,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   }).observe(doc.documentElement, { childList: true, subtree: true, attributes: true, attributeFilter: [ATTRIBUT_SUR] });
   if (doc.body) parcourir(doc.body);
 
-  fen.zarnBrouillon = (id: string) => lire(a_moi(PREFIXE + route() + '|' + id));
+  fen.zarnBrouillon = (id: string) => lire(a_moi(champ_de(route(), id)));
   // The draft of one field, under the same identifier the script gives it.
   fen.zarnBrouillonDuChamp = (el: Element) => (eligible(el) ? lire(cle(el)) : null);
   // Whether the field's text is a draft put back and left as it came, and what it was typed over.
@@ -326,7 +327,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   };
   fen.zarnBrouillonOublier = (id: string, ailleurs?: string) => {
     const r = ailleurs !== undefined ? couper(ailleurs) : route();
-    effacer_brouillon(a_moi(PREFIXE + r + '|' + id));
+    effacer_brouillon(a_moi(champ_de(r, id)));
     if (ailleurs === undefined) {
       const el = doc.getElementById(id);
       if (est_champ(el)) retirer_signe(memoires.get(el));
