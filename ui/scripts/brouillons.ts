@@ -28,7 +28,11 @@ const TEXTES: Record<string, string> = {
   it: 'Bozza conservata',
 };
 // Autocomplete tokens that mark a secret: such a field is never kept even without the attribute.
-const SECRETS = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
+export const SECRETS = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
+// The input types whose text is kept (a textarea always is).
+export const TYPES_GARDES = ['text', 'url', 'email', 'tel', ''];
+// What names a field on its page, in this order; else its place among the page's fields.
+export const NOMS_DE_CHAMP = ['data-brouillon', 'id', 'name', 'aria-label'];
 
 type Champ = HTMLInputElement | HTMLTextAreaElement;
 
@@ -100,11 +104,11 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
     const auto = (el.getAttribute('autocomplete') ?? '').toLowerCase().split(/\s+/);
     if (auto.some((t) => SECRETS.includes(t))) return false;
     if (el instanceof fen.HTMLTextAreaElement) return true;
-    return ['text', 'url', 'email', 'tel', ''].includes(el.type);
+    return TYPES_GARDES.includes(el.type);
   };
 
   const identifiant = (el: Champ): string => {
-    for (const a of ['data-brouillon', 'id', 'name', 'aria-label']) {
+    for (const a of NOMS_DE_CHAMP) {
       const v = el.getAttribute(a);
       if (v) return v;
     }
