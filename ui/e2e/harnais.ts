@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { test as base, expect } from 'vitest';
 import { CHROMIUM, DRAPEAUX, jeton_de_l_adresse, requetes_avec_jeton } from '../outils/chromium.mjs';
+import { NOMS_DE_CHAMP, SECRETS, TYPES_GARDES } from '../scripts/brouillons';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
@@ -155,21 +156,23 @@ export async function ouvrir(page: Page, s: Serveur, fragment: string, reglages:
 // afresh at each mount ("cl-<n>") or that place names nothing stable. Fields the script never
 // keeps (read-only, secret, marked data-sans-brouillon, other input types) are left out.
 export function brouillons_sans_cle(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
-    const secrets = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
-    const sans: string[] = [];
-    const vues = new Set<string>();
-    for (const f of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>('textarea, input')) {
-      if (f.readOnly || f.closest('[data-sans-brouillon]')) continue;
-      const auto = (f.getAttribute('autocomplete') ?? '').toLowerCase().split(/\s+/);
-      if (auto.some((t) => secrets.includes(t))) continue;
-      if (f instanceof HTMLInputElement && !['text', 'url', 'email', 'tel', ''].includes(f.type)) continue;
-      const cle = ['data-brouillon', 'id', 'name', 'aria-label'].map((a) => f.getAttribute(a)).find((v) => v);
-      if (!cle || /(^|[^a-z0-9])cl-\d+/.test(cle) || vues.has(cle)) sans.push(f.outerHTML.slice(0, 160));
-      if (cle) vues.add(cle);
-    }
-    return sans;
-  });
+  return page.evaluate(
+    ([secrets, types, noms]) => {
+      const sans: string[] = [];
+      const vues = new Set<string>();
+      for (const f of document.querySelectorAll<HTMLInputElement | HTMLTextAreaElement>('textarea, input')) {
+        if (f.readOnly || f.closest('[data-sans-brouillon]')) continue;
+        const auto = (f.getAttribute('autocomplete') ?? '').toLowerCase().split(/\s+/);
+        if (auto.some((t) => secrets.includes(t))) continue;
+        if (f instanceof HTMLInputElement && !types.includes(f.type)) continue;
+        const cle = noms.map((a) => f.getAttribute(a)).find((v) => v);
+        if (!cle || /(^|[^a-z0-9])cl-\d+/.test(cle) || vues.has(cle)) sans.push(f.outerHTML.slice(0, 160));
+        if (cle) vues.add(cle);
+      }
+      return sans;
+    },
+    [SECRETS, TYPES_GARDES, NOMS_DE_CHAMP] as const,
+  );
 }
 
 // Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under

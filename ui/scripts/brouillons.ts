@@ -28,7 +28,11 @@ const TEXTES: Record<string, string> = {
   it: 'Bozza conservata',
 };
 // Autocomplete tokens that mark a secret: such a field is never kept even without the attribute.
-const SECRETS = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
+export const SECRETS = ['current-password', 'new-password', 'one-time-code', 'cc-number', 'cc-csc'];
+// The input types whose text is kept (a textarea always is).
+export const TYPES_GARDES = ['text', 'url', 'email', 'tel', ''];
+// What names a field on its page, in this order; else its place among the page's fields.
+export const NOMS_DE_CHAMP = ['data-brouillon', 'id', 'name', 'aria-label'];
 
 type Champ = HTMLInputElement | HTMLTextAreaElement;
 
@@ -100,27 +104,31 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
     const auto = (el.getAttribute('autocomplete') ?? '').toLowerCase().split(/\s+/);
     if (auto.some((t) => SECRETS.includes(t))) return false;
     if (el instanceof fen.HTMLTextAreaElement) return true;
-    return ['text', 'url', 'email', 'tel', ''].includes(el.type);
+    return TYPES_GARDES.includes(el.type);
   };
 
   const identifiant = (el: Champ): string => {
-    for (const a of ['data-brouillon', 'id', 'name', 'aria-label']) {
+    for (const a of NOMS_DE_CHAMP) {
       const v = el.getAttribute(a);
       if (v) return v;
     }
     const tous = Array.from(doc.querySelectorAll('textarea, input'));
     return `${el.tagName.toLowerCase()}#${tous.indexOf(el)}`;
   };
-  // A field on this page, whoever typed its draft; then this tab's draft of it.
-  const cle_champ = (el: Champ): string => PREFIXE + route() + '|' + identifiant(el);
+  // A field on a page, whoever typed its draft; then this tab's draft of it.
+  const champ_de = (r: string, id: string): string => PREFIXE + r + '|' + id;
+  const cle_champ = (el: Champ): string => champ_de(route(), identifiant(el));
   const a_moi = (champ: string): string => champ + ONGLET + onglets.moi();
   const cle = (el: Champ): string => a_moi(cle_champ(el));
   const sur_de = (k: string): string => PREFIXE_SUR + k.slice(PREFIXE.length);
 
+  // The stored text a draft is typed over; none rather than one storage would not take.
+  const ecrire_sur = (k: string, sur: string | null): void => {
+    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+  };
   // The text first: a base left beside a text that storage refused would date an older draft.
   const ecrire_brouillon = (k: string, texte: string, sur: string | null): void => {
-    if (!ecrire(k, texte)) return;
-    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+    if (ecrire(k, texte)) ecrire_sur(k, sur);
   };
   const effacer_brouillon = (k: string): void => {
     effacer(k);
@@ -301,9 +309,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   const suivre_sur = (el: Champ): void => {
     if (!memoires.has(el)) return;
     const k = cle(el);
-    if (lire(k) !== el.value) return;
-    const sur = el.getAttribute(ATTRIBUT_SUR);
-    if (sur === null || !ecrire(sur_de(k), sur)) effacer(sur_de(k));
+    if (lire(k) === el.value) ecrire_sur(k, el.getAttribute(ATTRIBUT_SUR));
   };
 
   new fen.MutationObserver((liste) => {
@@ -315,7 +321,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   }).observe(doc.documentElement, { childList: true, subtree: true, attributes: true, attributeFilter: [ATTRIBUT_SUR] });
   if (doc.body) parcourir(doc.body);
 
-  fen.zarnBrouillon = (id: string) => lire(a_moi(PREFIXE + route() + '|' + id));
+  fen.zarnBrouillon = (id: string) => lire(a_moi(champ_de(route(), id)));
   // The draft of one field, under the same identifier the script gives it.
   fen.zarnBrouillonDuChamp = (el: Element) => (eligible(el) ? lire(cle(el)) : null);
   // Whether the field's text is a draft put back and left as it came, and what it was typed over.
@@ -325,7 +331,7 @@ export function installer(fen: Window & typeof globalThis, options: Options = {}
   };
   fen.zarnBrouillonOublier = (id: string, ailleurs?: string) => {
     const r = ailleurs !== undefined ? couper(ailleurs) : route();
-    effacer_brouillon(a_moi(PREFIXE + r + '|' + id));
+    effacer_brouillon(a_moi(champ_de(r, id)));
     if (ailleurs === undefined) {
       const el = doc.getElementById(id);
       if (est_champ(el)) retirer_signe(memoires.get(el));
