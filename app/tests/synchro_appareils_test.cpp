@@ -58,8 +58,7 @@ struct Appareil : ZarnGoogle {
   explicit Appareil(Magasins& magasins, const std::string& lot = "")
       : ZarnGoogle(magasins.google,
                    [&] {
-                     std::map<std::string, std::string> v{{"ZARN_NUAGE_ADRESSE", magasins.nuage.adresse()},
-                                                          {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}};
+                     auto v = variables_compte(magasins.nuage.adresse());
                      if (!lot.empty()) v["ZARN_SYNCHRO_LOT"] = lot;
                      return v;
                    }()),

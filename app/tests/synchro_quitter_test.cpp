@@ -24,10 +24,6 @@ namespace {
 const std::string TEXTE_A = "Aki quitte le village au lever du jour, sans un mot pour personne.";
 const std::string TEXTE_B = "Aki reste au village et affronte enfin son père devant le conseil.";
 
-std::map<std::string, std::string> variables_nuage(const FauxNuage& nuage) {
-  return {{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}};
-}
-
 void ecrire_scene(const ZarnGoogle& z, std::int64_t manga, std::int64_t scene, const std::string& texte) {
   z.json_de("POST", "/api/mangas/" + std::to_string(manga) + "/scenes/" + std::to_string(scene) + "/texte",
             json::ecrire(Json{{"texte", texte}, {"jour", "2026-12-15"}}));
@@ -36,7 +32,7 @@ void ecrire_scene(const ZarnGoogle& z, std::int64_t manga, std::int64_t scene, c
 TEST(QuitterUnMagasin, AllersRetoursApresUneDeconnexionDeGoogle) {
   FauxNuage nuage;
   FauxGoogle google;
-  ZarnGoogle a(google, variables_nuage(nuage)), b(google, variables_nuage(nuage));
+  ZarnGoogle a(google, variables_compte(nuage.adresse())), b(google, variables_compte(nuage.adresse()));
 
   // A: a scene, one Drive sync, then Google is left.
   connecter_nuage(a, nuage);

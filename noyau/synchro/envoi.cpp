@@ -289,8 +289,7 @@ Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, Tr
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
   std::size_t envoyes = 0;
-  if (!TRY(lire_marque_envoi(c, voie)) || TRY(lire_progression_complete(c, voie)))
-    envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
+  if (TRY(attend_etat_complet(c, voie))) envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
 
   const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
   const Emis emis = TRY(emettre(

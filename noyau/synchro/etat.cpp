@@ -49,14 +49,14 @@ Resultat<std::string> identifiant_appareil(Connexion& c) {
 }
 
 Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
-  const auto marque = TRY(lire_marque_envoi(c, v));
-  const bool complet = !marque || TRY(lire_progression_complete(c, v));
+  const bool complet = TRY(attend_etat_complet(c, v));
+  const std::int64_t marque = TRY(lire_marque_envoi(c, v)).value_or(0);
   return sans_exception([&]() -> Resultat<bool> {
     if (complet) return ligne_existe(c, "SELECT 1 FROM synchro_ligne LIMIT 1");
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
                         "OR EXISTS (SELECT 1 FROM synchro_journal WHERE envoye = 0 AND seq > ?1)");
-    q.bind(1, *marque);
+    q.bind(1, marque);
     if (!q.executeStep()) return false;
     return lire_ligne_seule<bool>(q);
   });
@@ -113,6 +113,10 @@ Resultat<std::optional<std::int64_t>> lire_progression_complete(Connexion& c, Vo
   if (!valeur) return std::nullopt;
   // Unreadable: the whole state again from its beginning.
   return lire_decimal<std::int64_t>(*valeur).value_or(0);
+}
+
+Resultat<bool> attend_etat_complet(Connexion& c, Voie v) {
+  return !TRY(lire_marque_envoi(c, v)) || TRY(lire_progression_complete(c, v));
 }
 
 Resultat<void> ecrire_progression_complete(Connexion& c, Voie v, std::int64_t ligne) {

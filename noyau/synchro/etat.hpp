@@ -71,6 +71,8 @@ Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v);
 // rowid) it reached, and the store's mark is already the journal's end when it began, so that the
 // changes made meanwhile wait for it in the journal. Nothing when no whole state is under way.
 Resultat<std::optional<std::int64_t>> lire_progression_complete(Connexion& c, Voie v);
+// Whether the store is owed the whole state: it has no mark, or a whole state is under way.
+Resultat<bool> attend_etat_complet(Connexion& c, Voie v);
 Resultat<void> ecrire_progression_complete(Connexion& c, Voie v, std::int64_t ligne);
 Resultat<void> finir_progression_complete(Connexion& c, Voie v);
 

@@ -69,11 +69,9 @@ Hlc juste_apres(const Hlc& h) {
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil) {
   const auto m = static_cast<std::uint64_t>(modifie_ms > 0 ? modifie_ms : 0);
   if (!precedente || precedente->ms < m) return Hlc{m, 0, std::string(appareil)};
-  if (precedente->compteur < COMPTEUR_MAX) return Hlc{precedente->ms, precedente->compteur + 1, std::string(appareil)};
-  // No millisecond after the last one: the clock stays (a receive never lifts one that far).
-  if (precedente->ms == std::numeric_limits<std::uint64_t>::max())
-    return Hlc{precedente->ms, precedente->compteur, std::string(appareil)};
-  return Hlc{precedente->ms + 1, 0, std::string(appareil)};
+  Hlc h = juste_apres(*precedente);
+  h.appareil = appareil;
+  return h;
 }
 
 }  // namespace zarn::synchro

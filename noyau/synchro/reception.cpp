@@ -514,7 +514,7 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   const Voie voie = transport.voie();
   std::uint64_t curseur = TRY(lire_curseur(c, voie));
   // The store is owed the whole state: what it holds need not go again.
-  if (tenus && TRY(lire_marque_envoi(c, voie)) && !TRY(lire_progression_complete(c, voie))) tenus = nullptr;
+  if (tenus && !TRY(attend_etat_complet(c, voie))) tenus = nullptr;
   // A store whose packets can show up late is read again from a little before the position; what
   // was received there already is skipped, and what this fetch received is remembered with the
   // changes it brought (same transaction), so a packet is applied once.
