@@ -147,7 +147,8 @@ TEST(CompteBoutEnBout, UneImageRefuseeNArreteNiLEnvoiNiLaReception) {
   const auto s = a.synchroniser();
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["images_a_remplacer"].size(), 1u);
-  EXPECT_NE(a.processus->sortie().find(uuid_refusee), std::string::npos) << "le journal de A ne nomme pas l'image";
+  // Logged during the run; the pipe is read on its own time.
+  EXPECT_TRUE(a.processus->attendre_ligne(uuid_refusee)) << "le journal de A ne nomme pas l'image";
   const std::string envoye = contenu_des_paquets(nuage, *cle, appareil_a);
   EXPECT_EQ(envoye.find(uuid_refusee), std::string::npos);
   EXPECT_NE(envoye.find(base64_standard(*assainir_svg(AVEC_SCRIPT))), std::string::npos);

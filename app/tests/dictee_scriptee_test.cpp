@@ -66,7 +66,8 @@ TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
   EXPECT_EQ(texte.corps, R"({"texte":"oui, merci"})");
   ASSERT_EQ(mistral.nombre_requetes(), 1u);
   EXPECT_EQ(*mistral.requetes()[0].entete("authorization"), "Bearer cle-de-l-environnement");
-  EXPECT_NE(zarn.sortie().find("dictée intégrée : appel → écoute"), std::string::npos) << zarn.sortie();
+  // The line is written before the measure is answered, but read from the pipe on its own time.
+  EXPECT_TRUE(zarn.attendre_ligne("dictée intégrée : appel → écoute")) << zarn.sortie();
   EXPECT_EQ(zarn.sortie().find("cle-de-l-environnement"), std::string::npos);
   EXPECT_EQ(zarn.sortie().find("merci"), std::string::npos);
 }
