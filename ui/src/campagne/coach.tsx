@@ -1,10 +1,13 @@
 import { createSignal, For, Show, type Accessor } from 'solid-js';
 import { demander_coach, lire_scenes_trous, type Campagne, type GenreCoach } from '../api/campagne';
+import { confier_a_l_agent } from '../agent/confier';
 import { utiliser_zarn } from '../contexte';
 import type { Id } from '../routes';
+import { traduire } from '../traduction';
 import { relances } from './affichage';
 import { cle_titre } from './catalogue';
 import { chercher_trous, type Trouvaille } from './trous';
+import { message_agent } from './vers_agent';
 
 interface Conseil {
   entete: string; // text key of the box's first line
@@ -98,6 +101,28 @@ const GENRES: GenreCoach[] = ['question', 'piste', 'verifier'];
 export function Coach(props: DemandeCoach) {
   const z = utiliser_zarn();
   const coach = creer_coach(props);
+  const [confie, poser_confie] = createSignal(false);
+
+  // The same request, as the author's message in the agent's panel; the check goes with the
+  // findings of the local one.
+  const confier = async (genre: GenreCoach) => {
+    const campagne = props.campagne();
+    if (confie() || !campagne) return;
+    poser_confie(true);
+    const trous = genre === 'verifier' ? (await trous_locaux(props.m, campagne)).filter((t) => t.cle !== 'cp.rien_ne_manque') : [];
+    const fr = (cle: string, valeurs?: Record<string, number>) => traduire(cle, valeurs, 'fr');
+    const q = props.question();
+    confier_a_l_agent(
+      props.m,
+      message_agent(genre, {
+        titre: fr(cle_titre(props.mission)),
+        question: q === null ? null : fr(q),
+        trous: trous.map((t) => fr(t.cle, t.valeurs)),
+      }),
+    );
+    poser_confie(false);
+  };
+
   return (
     <aside class="boite cp-coach" aria-labelledby="cp-coach-titre">
       <h2 id="cp-coach-titre">{z.t('cp.coach.titre')}</h2>
@@ -112,6 +137,20 @@ export function Coach(props: DemandeCoach) {
         </For>
       </div>
       <ConseilCoach coach={coach} />
+      <div class="cp-coach-agent" role="group" aria-labelledby="cp-coach-agent">
+        <p id="cp-coach-agent" class="detail">
+          {z.t('cp.coach.agent')}
+        </p>
+        <div class="actions">
+          <For each={GENRES}>
+            {(genre) => (
+              <button type="button" class="discret" disabled={confie()} onClick={() => void confier(genre)}>
+                {z.t(`cp.coach.agent.${genre}`)}
+              </button>
+            )}
+          </For>
+        </div>
+      </div>
     </aside>
   );
 }
