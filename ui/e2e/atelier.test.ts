@@ -245,6 +245,24 @@ describe('workshop', () => {
     await mission.getByRole('link', { name: 'Revenir à la mission' }).click();
     await page.getByRole('heading', { name: "Ce qu'elle a d'unique", level: 1 }).waitFor();
     expect(await page.getByRole('textbox', { name: 'Ta réponse' }).inputValue()).toBe('Une forge qui chante');
+
+    // Back in the tool, its path panel checks for gaps without a model, and moves on to the next
+    // mission to do, here one of the same tool.
+    await page.goBack();
+    await mission.waitFor();
+    await mission.getByRole('button', { name: 'Cherche les trous' }).click();
+    await mission.getByText('Contrôle fait par Zarn, sans IA.').waitFor();
+    expect(await mission.locator('li').allTextContents()).toEqual([
+      "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
+      "Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
+    ]);
+    await capturer(page, 'atelier', 'mission-trous');
+    await mission.getByRole('button', { name: 'Mission suivante' }).click();
+    const suivante = page.getByRole('complementary', { name: 'Mission en cours : Le conflit central' });
+    await suivante.waitFor();
+    expect(await suivante.locator('li').count()).toBe(0);
+    await suivante.getByRole('link', { name: 'Revenir à la mission' }).click();
+    await page.getByRole('heading', { name: 'Le conflit central', level: 1 }).waitFor();
   });
 
   // The place of the hero's weakness is asked of the hero, in every language.

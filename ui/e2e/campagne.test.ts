@@ -1,9 +1,10 @@
 // The campaign against the real zarn: the home with its goal, a mission answered and marked, a
-// world that opens, and the structure coach with a fake model server and without any model.
+// world that opens, the structure coach with a fake model server and without any model, and its
+// requests handed to the agent's panel.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test } from './harnais';
-import { avec_modele, creer_projet, faux_modele } from './projet';
+import { avec_modele, creer_projet, faux_marche, faux_modele } from './projet';
 
 // The campaign writes the page sends, by route.
 function ecritures(page: Page) {
@@ -220,7 +221,7 @@ describe('structure coach', () => {
     // The gap check reads the scenes too.
     const scene = await page.request.post(`${zarn.base}/api/mangas/${m}/scenes`, { data: { titre: 'Le dojo interdit' } });
     expect(scene.status()).toBe(200);
-    await coach.getByRole('button', { name: 'Cherche les trous' }).click();
+    await coach.getByRole('button', { name: 'Cherche les trous', exact: true }).click();
     await attendre('Contrôle fait par Zarn, sans IA.');
     expect(await lignes()).toEqual([
       "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
@@ -249,6 +250,69 @@ describe('structure coach', () => {
       expect(envoye).toContain('Rin, apprentie forgeronne');
       expect(envoye).toContain('Qui est ton héros, en quelques mots ?');
       await capturer(page, 'campagne', 'coach-ia');
+    });
+  });
+});
+
+describe('asking the agent about a mission', () => {
+  test("hands the coach's three requests to the agent's panel as the author's message, in two languages", async ({ navigateur }) => {
+    const modele = await faux_marche(() => ({
+      choices: [{ message: { role: 'assistant', content: JSON.stringify({ texte: 'Compris.' }) } }],
+    }));
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      const scene = await page.request.post(`${zarn.base}/api/mangas/${m}/scenes`, { data: { titre: 'Le dojo interdit' } });
+      expect(scene.status()).toBe(200);
+      const panneau = page.locator('.panneau-agent');
+      // Each button sends one message to the agent, shown in the thread as the author's words.
+      const confier = async (bouton: string, attendu: string) => {
+        const envoi = page.waitForRequest((q) => q.method() === 'POST' && new URL(q.url()).pathname === `/api/mangas/${m}/agent`);
+        await page.locator('.cp-coach-agent').getByRole('button', { name: bouton, exact: true }).click();
+        expect((await envoi).postDataJSON()).toMatchObject({ message: attendu, ecran: expect.stringContaining('/histoire/mission/') });
+        // The thread shows it once the agent has answered.
+        await panneau.locator('.bulle-auteur', { hasText: attendu.split('\n')[0] }).waitFor();
+      };
+      const trous = [
+        "- La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
+        "- Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
+        "- 1 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
+        '- 1 scène(s) où rien ne change à la fin.',
+        '- 1 scène(s) sans place dans la trame.',
+      ];
+
+      await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
+      await page.getByText('Question 1 sur 3').waitFor();
+      expect(await panneau.count()).toBe(0);
+      await confier(
+        "Une question de l'agent",
+        "Pose-moi une question pour avancer sur « L'histoire en une phrase ». N'écris pas à ma place.",
+      );
+      await confier(
+        "Une piste de l'agent",
+        'Une piste pour : « Qui est ton héros, en quelques mots ? » Des questions, pas un texte écrit à ma place.',
+      );
+      await confier(
+        "L'agent cherche les trous",
+        ["Cherche les trous et les incohérences de « L'histoire en une phrase ».", ...trous].join('\n'),
+      );
+      const envoye = modele.demandes.map((d) => JSON.stringify(JSON.parse(d))).join('\n');
+      expect(envoye).toContain('Cherche les trous et les incohérences');
+      expect(envoye).toContain('1 scène(s) sans place dans la trame.');
+      await capturer(page, 'campagne', 'agent-mission');
+
+      // In English the buttons change, the messages stay as the agent reads them; a counted
+      // mission has no question in view, so its lead is asked for as a question.
+      await ouvrir(page, zarn, `#/m/${m}/histoire/mission/14`, { 'zarn-langue': 'en' });
+      await page.getByRole('heading', { name: 'Three character sheets', level: 1 }).waitFor();
+      await confier(
+        'A lead from the agent',
+        "Pose-moi une question pour avancer sur « Trois fiches de personnages ». N'écris pas à ma place.",
+      );
+      await confier(
+        'The agent looks for gaps',
+        ['Cherche les trous et les incohérences de « Trois fiches de personnages ».', ...trous].join('\n'),
+      );
+      await capturer(page, 'campagne', 'agent-mission-anglais');
     });
   });
 });

@@ -320,6 +320,49 @@ describe('local settings', () => {
     expect(await attributs_racine(page)).toMatchObject({ lang: 'fr', theme: 'sombre', palette: 'ambre', calme: null, taille: null });
   });
 
+  test("give the accent the colour of the screen's mode, whatever the palette", async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    // Colours as the page resolves them, through a probe.
+    const couleurs = () =>
+      page.evaluate(() => {
+        const sonde = document.createElement('span');
+        document.body.append(sonde);
+        const lire = (v: string) => {
+          sonde.style.color = `var(${v})`;
+          return getComputedStyle(sonde).color;
+        };
+        const c = {
+          mode: document.documentElement.getAttribute('data-mode'),
+          accent: lire('--accent'),
+          pouvoir: lire('--m-pouvoir'),
+          univers: lire('--m-univers'),
+          bible: lire('--m-bible'),
+        };
+        sonde.remove();
+        return c;
+      });
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir`, { 'zarn-palette': 'jade' });
+    await page.locator('main#ecran h1').first().waitFor();
+    const pouvoir = await couleurs();
+    expect(pouvoir.mode).toBe('pouvoir');
+    expect(pouvoir.accent).toBe(pouvoir.pouvoir);
+    await capturer(page, 'page', 'mode-pouvoir');
+    // Moving inside the studio changes it; the dashboard keeps the palette's.
+    for (const [fragment, mode, teinte] of [
+      [`#/m/${m}/univers/chronologie`, 'univers', 'univers'],
+      [`#/m/${m}/bible`, 'bible', 'bible'],
+    ] as const) {
+      await page.evaluate((f) => (location.hash = f), fragment);
+      await expect.poll(async () => (await couleurs()).mode).toBe(mode);
+      const c = await couleurs();
+      expect(c.accent).toBe(c[teinte]);
+    }
+    await page.evaluate((f) => (location.hash = f), `#/m/${m}`);
+    await expect.poll(async () => (await couleurs()).mode).toBeNull();
+    const bord = await couleurs();
+    expect([bord.pouvoir, bord.univers, bord.bible]).not.toContain(bord.accent);
+  });
+
   test('draw the home screen with the program fonts in each theme', async ({ page, zarn }) => {
     for (const theme of ['sombre', 'clair']) {
       await ouvrir(page, zarn, '#/', { 'zarn-theme': theme });

@@ -151,6 +151,32 @@ describe('lore', () => {
     monde = await lire_monde(page, zarn, m);
     expect(monde.monde).toEqual({ 'coeur.1': 'Les lames ont une âme.', 'coeur.2': 'Une lame ne tue pas son forgeron.' });
 
+    // A step called done with one answer; its import waits on the map, the focus on it.
+    await page.getByRole('textbox', { name: 'Où sont les grandes montagnes et les mers ?' }).fill('Au nord, la chaîne des Crocs.');
+    const fini = page.getByRole('checkbox', { name: "J'ai fini cette étape" });
+    await fini.check();
+    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Faite. Bravo !' }).waitFor();
+    await page.getByText('Faite. Bravo !', { exact: true }).waitFor();
+    await capturer(page, 'univers', 'parcours-etape-faite');
+    monde = await lire_monde(page, zarn, m);
+    expect(monde.monde).toMatchObject({ 'terre.2': 'Au nord, la chaîne des Crocs.', 'terre.fini': 'oui' });
+    await page.getByRole('button', { name: 'Importer ma carte' }).click();
+    await page.getByRole('heading', { name: 'Carte du monde', level: 1 }).waitFor();
+    await expect.poll(() => page.evaluate(() => (document.activeElement as HTMLInputElement | null)?.type)).toBe('file');
+    await capturer(page, 'univers', 'parcours-importer');
+    // Unmarked, the step is only begun again.
+    await ouvrir(page, zarn, `#/m/${m}/univers/etape/2`);
+    await fini.uncheck();
+    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Commencée : continue quand tu veux.' }).waitFor();
+    expect((await lire_monde(page, zarn, m)).monde['terre.fini']).toBeUndefined();
+    // The key places open the map editor with the pin in hand.
+    await ouvrir(page, zarn, `#/m/${m}/univers/etape/5`);
+    await page.getByRole('button', { name: 'Épingler les lieux sur la carte' }).click();
+    await page.getByRole('button', { name: 'Toile vierge' }).click();
+    await page.getByRole('toolbar', { name: 'Outils de la carte' }).waitFor();
+    expect(await page.getByRole('button', { name: 'Punaise', exact: true }).getAttribute('aria-pressed')).toBe('true');
+    await capturer(page, 'univers', 'parcours-punaise');
+
     // The chronology: an era, a refused year, an event inside the era and one outside.
     await ouvrir(page, zarn, `#/m/${m}/univers/chronologie`);
     await page.getByRole('heading', { name: 'Chronologie du monde', level: 1 }).waitFor();

@@ -17,7 +17,7 @@ import { ContexteZarn, type Zarn } from './contexte';
 import { module_ecran } from './ecrans';
 import { langue_courante } from './langue';
 import { charger_langue, langue_entiere } from './traduction';
-import { titre_ecran } from './navigation';
+import { mode_de, titre_ecran } from './navigation';
 import { appliquer_attributs } from './page';
 import { poser_textes_dictee, regler_musique } from './ponts';
 import type { Reponse } from './api/client';
@@ -75,6 +75,7 @@ export function App(props: { zarn: Zarn; lire_projets?: () => Promise<Reponse<Ma
       palette: r.palette[0](),
       taille: r.taille[0](),
       calme: r.calme[0](),
+      mode: mode_de(z.route()),
     }),
   );
   createEffect(() => regler_musique(r.musique_source[0]() === 'zarn' && !musique_en_pause(), r.musique_piste[0](), r.musique_volume[0]()));

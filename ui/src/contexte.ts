@@ -5,7 +5,7 @@ import { choisir_langue, langue_courante, sur_changement_langue, type LangueInte
 import { CLES, ecrire_cle, lire_reglages, stockage_local, texte_reglage, type Reglages } from './reglages/locaux';
 import { creer_routeur, type Routeur } from './routeur';
 import type { Route } from './routes';
-import { jouer_son } from './sons';
+import { jouer_son, type EvenementSon } from './sons';
 import { charger_langue, traduire } from './traduction';
 
 export type Signaux = { [K in keyof Reglages]: [Accessor<Reglages[K]>, Setter<Reglages[K]>] };
@@ -18,7 +18,7 @@ export interface Zarn {
   t: (cle: string, valeurs?: Record<string, string | number>) => string;
   fichier_a_ouvrir: Accessor<string | null>;
   set_fichier_a_ouvrir: Setter<string | null>;
-  jouer_son: (evenement: number) => void;
+  jouer_son: (evenement: EvenementSon) => void;
   route: Accessor<Route>;
   aller: (r: Route) => void;
   remplacer: (r: Route) => void;

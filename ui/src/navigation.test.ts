@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { entree_projet, parent, section_de, sections_projet } from './navigation';
+import { entree_projet, mode_de, parent, section_de, sections_projet, type ModeCouleur } from './navigation';
 import type { Route } from './routes';
 
 describe('navigation', () => {
@@ -100,5 +100,26 @@ describe('navigation', () => {
     [{ nom: 'Manga', m: '44' }, undefined],
   ])('%j lies in %s', (r, nom) => {
     expect(section_de(sections_projet('4'), r)?.nom).toBe(nom);
+  });
+
+  // Every screen of a section takes its colour, those outside a project none.
+  it.each<[Route, ModeCouleur | undefined]>([
+    [{ nom: 'Histoire', m: '4' }, 'histoire'],
+    [{ nom: 'Mission', m: '4', mission: 3 }, 'histoire'],
+    [{ nom: 'AtelierOutil', m: '4', outil: 'symboles' }, 'histoire'],
+    [{ nom: 'Scene', m: '4', id: '9' }, 'histoire'],
+    [{ nom: 'Carte', m: '4' }, 'univers'],
+    [{ nom: 'EtapeMonde', m: '4', etape: 2 }, 'univers'],
+    [{ nom: 'SystemeGuide', m: '4', id: '2' }, 'pouvoir'],
+    [{ nom: 'Portrait', m: '4', id: '2' }, 'personnages'],
+    [{ nom: 'Bible', m: '4' }, 'bible'],
+    [{ nom: 'Manga', m: '4' }, undefined],
+    [{ nom: 'Fiche', m: '4', id: '2' }, undefined],
+    [{ nom: 'Discussions', m: '4' }, undefined],
+    [{ nom: 'Importer', m: '4' }, undefined],
+    [{ nom: 'Reglages' }, undefined],
+    [{ nom: 'Accueil' }, undefined],
+  ])('%j is in the colour mode %s', (r, mode) => {
+    expect(mode_de(r)).toBe(mode);
   });
 });

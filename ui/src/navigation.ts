@@ -51,6 +51,25 @@ export function section_de(sections: Route[], ici: Route): Route | undefined {
   return trouvee;
 }
 
+export type ModeCouleur = 'histoire' | 'univers' | 'pouvoir' | 'personnages' | 'planches' | 'bible';
+
+// The colour mode of a screen is its section's; the dashboard, the ideas, the project's sheet and
+// the import have none.
+const MODES: Partial<Record<NomRoute, ModeCouleur>> = {
+  Histoire: 'histoire',
+  Scenes: 'histoire',
+  Univers: 'univers',
+  Pouvoir: 'pouvoir',
+  Personnages: 'personnages',
+  Bible: 'bible',
+};
+
+export function mode_de(r: Route): ModeCouleur | undefined {
+  const m = projet_de(r);
+  const section = m === undefined ? undefined : section_de(sections_projet(m), r);
+  return section && MODES[section.nom];
+}
+
 // A screen of one element leads back to the screen of its kind.
 const PARENTS: Partial<Record<NomRoute, NomRoute>> = {
   Portrait: 'Personnages',

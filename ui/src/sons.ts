@@ -5,10 +5,13 @@ export interface Choix {
   fichier: string | null; // null: synthesised from noise
   niveau: number;
 }
+// The interface events a gesture answers: a screen can ask for no other, so that none plays silent.
+export type EvenementSon = 0 | 1 | 2 | 4 | 5 | 6 | 7 | 8 | 9;
+
 export interface Geste {
   nom: string;
   niveau: number;
-  evenement: number;
+  evenement: EvenementSon;
   choix: Choix[];
 }
 

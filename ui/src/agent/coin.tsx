@@ -4,6 +4,7 @@
 import { createEffect, createMemo, lazy, on, Show, Suspense, type Accessor } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { projet_de } from '../routes';
+import { message_confie } from './confier';
 
 export type Panneau = 'agent' | 'aide' | 'palette';
 
@@ -27,6 +28,13 @@ export function Coin(props: { ouvert: Accessor<Panneau | null>; ouvrir: (p: Pann
   createEffect(
     on(projet, (m, avant) => {
       if (m !== avant && props.ouvert() !== 'aide') props.ouvrir(null);
+    }),
+  );
+
+  // A screen handed the agent a message: its panel opens to send it.
+  createEffect(
+    on(message_confie, (c) => {
+      if (c && c.m === projet() && props.ouvert() !== 'agent') props.ouvrir('agent');
     }),
   );
 

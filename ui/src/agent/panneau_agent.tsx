@@ -1,6 +1,6 @@
 // The conversation with the agent, which acts on the project. It follows the author from screen to
 // screen; every call answers the whole thread, which replaces the one shown.
-import { createResource, createSignal, For, onCleanup, Show } from 'solid-js';
+import { createEffect, createResource, createSignal, For, on, onCleanup, Show } from 'solid-js';
 import {
   annuler_action,
   annuler_tout,
@@ -22,6 +22,7 @@ import { situation } from './demande';
 import { Replique, type GestesReplique } from './replique';
 import { suivre_reponse } from './suite';
 import { Attente } from './attente';
+import { message_confie, prendre_message_confie } from './confier';
 import { SansAgent } from './sans_agent';
 import { TetePanneau } from './tete_panneau';
 import { SaisiePanneau } from './saisie_panneau';
@@ -73,9 +74,9 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
     return true;
   };
 
-  const envoyer = async () => {
+  const envoyer = async (): Promise<boolean> => {
     const texte = message().trim();
-    if (texte === '' || occupe()) return;
+    if (texte === '' || occupe()) return false;
     const controle = new AbortController();
     poser_arret(controle);
     z.jouer_son(8);
@@ -90,7 +91,23 @@ export default function PanneauAgent(props: { m: Id; fermer: () => void }) {
       z.jouer_son(5);
     }
     champ?.focus();
+    return ok;
   };
+
+  // A message a screen handed over goes as the author's own, through the field, once the panel is
+  // free; what the author was typing there comes back after it.
+  createEffect(
+    on([message_confie, occupe], ([c, pris]) => {
+      if (!c || pris) return;
+      const texte = prendre_message_confie(props.m);
+      if (texte === null) return;
+      const tape = message();
+      poser_message(texte);
+      void envoyer().then(() => {
+        if (tape.trim() !== '') poser_message(tape);
+      });
+    }),
+  );
 
   const gestes: GestesReplique = {
     get occupe() {

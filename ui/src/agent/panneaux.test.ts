@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { attendre, bouton, monter as monter_page } from '../api/faux_serveur';
 import { suggererCommandes, type VocabulaireCommandes } from '../commandes/suggestion';
 import { oublier_langue } from '../langue';
+import { confier_a_l_agent, message_confie } from './confier';
 
 type Reponse = { statut: number; corps: unknown };
 type Attendue = Reponse | ((arret: AbortSignal | null) => Promise<Reponse>);
@@ -215,6 +216,33 @@ describe('agent panel', () => {
     expect(vu!.aborted).toBe(true);
     expect(texte(hote)).not.toContain("Il s'y met");
     expect(champ.value).toBe('écris tout le tome');
+    fin();
+  });
+
+  it('sends a message a screen hands over, opening the panel, and gives back what was being typed', async () => {
+    const appels = serveur({
+      'POST /api/mangas/1/agent': [
+        { statut: 200, corps: fil([replique(1, { demande: 'Pose-moi une question.' })]) },
+        { statut: 200, corps: fil([replique(1, { demande: 'Pose-moi une question.' }), replique(2, { demande: 'Une piste ?' })]) },
+      ],
+    });
+    const { hote, fin } = await monter('#/m/1/personnages');
+    await attendre(() => hote.querySelector('.coin') !== null);
+    confier_a_l_agent('1', 'Pose-moi une question.');
+    await attendre(() => posts(appels, '/api/mangas/1/agent').length === 1);
+    expect(posts(appels, '/api/mangas/1/agent')[0].corps).toMatchObject({ message: 'Pose-moi une question.', ecran: '#/m/1/personnages' });
+    await attendre(() => texte(hote).includes('C’est fait.'));
+    const champ = hote.querySelector<HTMLTextAreaElement>('#aide-champ')!;
+    expect(champ.value).toBe('');
+
+    // The panel open and the author typing: the message goes, the typing comes back.
+    saisir(champ, 'mon idée en cours');
+    confier_a_l_agent('1', 'Une piste ?');
+    await attendre(() => posts(appels, '/api/mangas/1/agent').length === 2);
+    expect((posts(appels, '/api/mangas/1/agent')[1].corps as { message: string }).message).toBe('Une piste ?');
+    await attendre(() => hote.querySelectorAll('.replique').length === 2);
+    expect(champ.value).toBe('mon idée en cours');
+    expect(message_confie()).toBeNull();
     fin();
   });
 

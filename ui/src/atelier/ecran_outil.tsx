@@ -4,7 +4,7 @@ import { createMemo, createResource, Match, Show, Switch } from 'solid-js';
 import { lire_atelier, lire_tovik, type Atelier, type Tovik } from '../api/atelier';
 import type { Reponse } from '../api/client';
 import { lire_chapitres, lire_scenes } from '../api/scenes';
-import { cle_aide, cle_titre, mission_par_cle, outil_de } from '../campagne/catalogue';
+import { mission_par_cle, outil_de } from '../campagne/catalogue';
 import { charger_campagne } from '../campagne/etat';
 import { mission_en_cours } from '../campagne/mission_en_cours';
 import { utiliser_zarn } from '../contexte';
@@ -20,6 +20,7 @@ import { FicheHeros, questions_heros } from './heros';
 import { lieu_outil } from './lieu';
 import { Lieux, questions_lieux } from './lieux';
 import { questions_missions, QuestionsMissions } from './missions';
+import { PanneauMission } from './panneau_mission';
 import { charger_page, lectures } from '../page_serveur';
 import { Revelations } from './revelations';
 import { Symboles } from './symboles';
@@ -75,16 +76,8 @@ export default function EcranOutil(props: { route: RouteDe<'AtelierOutil'> }) {
       <p>
         <a href={`#/m/${m()}/atelier`}>{z.t('at.vers_atelier')}</a>
       </p>
-      <Show when={mission()}>
-        {(mi) => (
-          <aside class="boite at-mission-en-cours" aria-labelledby="at-mission-en-cours">
-            <h2 id="at-mission-en-cours">{z.t('at.mission_en_cours', { titre: z.t(cle_titre(mi().cle)) })}</h2>
-            <p class="aide">{t(cle_aide(mi().cle))}</p>
-            <a class="bouton discret" href={`#/m/${m()}/histoire/mission/${mi().numero}`}>
-              {z.t('at.vers_mission')}
-            </a>
-          </aside>
-        )}
+      <Show when={mission()} keyed>
+        {(mi) => <PanneauMission m={m()} mission={mi} campagne={campagne} t={t} />}
       </Show>
       <AvecLecture
         lu={lectures(atelier.lu, tovik.lu, scenes.lu, chapitres)}

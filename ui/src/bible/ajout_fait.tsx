@@ -45,7 +45,7 @@ export function AjoutFait(props: { m: Id; prendre: (r: Reponse<Bible>) => string
     ecrire('');
     poser_source('');
     annoncer(z.t('bi.ajout.fait'));
-    z.jouer_son(3);
+    z.jouer_son(5);
     champ.focus();
   };
 

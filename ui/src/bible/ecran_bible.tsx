@@ -65,7 +65,7 @@ function Relecture(props: { m: Id; recharger: () => void }) {
       return;
     }
     poser_reponse({ texte: r.valeur.texte, erreur: false });
-    z.jouer_son(r.valeur.proposes > 0 ? 3 : 1);
+    z.jouer_son(r.valeur.proposes > 0 ? 5 : 1);
     props.recharger();
   };
   return (

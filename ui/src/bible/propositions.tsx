@@ -32,7 +32,7 @@ export function Propositions(props: { m: Id; proposes: Fait[]; prendre: (r: Repo
       z.jouer_son(6);
       return;
     }
-    z.jouer_son(oui ? 3 : 1);
+    z.jouer_son(oui ? 5 : 1);
     // The next proposal, or the facts once none is left.
     focaliser(liste?.querySelector<HTMLElement>('.bi-proposition') ?? document.querySelector<HTMLElement>('.bi-faits h2') ?? undefined);
   };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Campagne, Jour } from '../api/campagne';
 import type { LangueInterface } from '../langue';
-import { cle_ouverts, compte_but, lignes_jour, monde_nouveau, pourcentage, pourcentage_but, relances } from './affichage';
+import { cle_ouverts, compte_but, lignes_jour, mission_suivante, monde_nouveau, pourcentage, pourcentage_but, relances } from './affichage';
 
 const jour = (j: Partial<Jour>): Jour => ({
   but: { genre: 'missions', valeur: 3 },
@@ -88,5 +88,33 @@ describe('coach prompts without a model', () => {
       ['cp.relance.1', 'cp.relance.2'],
       ['cp.relance.2', 'cp.relance.3'],
     ]);
+  });
+});
+
+describe('the next mission from one under way', () => {
+  // World 1 open with its missions in these states, world 2 closed with one to do.
+  const etat = (prochaine: string | null, etats: Record<string, string>) =>
+    ({
+      prochaine,
+      mondes: [
+        { numero: 1, ouvert: true, missions: Object.entries(etats).map(([cle, e]) => ({ cle, etat: e })) },
+        { numero: 2, ouvert: false, missions: [{ cle: 'etapes.faiblesse', etat: 'a_faire' }] },
+      ],
+    }) as unknown as Campagne;
+  const monde_1 = {
+    'premisse.phrase': 'a_faire',
+    'premisse.unique': 'faite',
+    'premisse.conflit': 'a_faire',
+    'premisse.changement': 'passee',
+  };
+  const tout_fait = { ...monde_1, 'premisse.phrase': 'faite', 'premisse.conflit': 'faite' };
+
+  it.each<[string, Campagne, string, string | null]>([
+    ["the campaign's next one when it is another", etat('premisse.phrase', monde_1), 'premisse.unique', 'premisse.phrase'],
+    ['the first one to do after it while it is the next one', etat('premisse.phrase', monde_1), 'premisse.phrase', 'premisse.conflit'],
+    ['none left in the open worlds', etat('premisse.conflit', monde_1), 'premisse.conflit', null],
+    ['none once everything is done', etat(null, tout_fait), 'premisse.unique', null],
+  ])('%s', (_cas, c, depuis, attendu) => {
+    expect(mission_suivante(c, depuis)).toBe(attendu);
   });
 });

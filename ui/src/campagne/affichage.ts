@@ -52,3 +52,13 @@ export function monde_nouveau(
 export function relances(compteur: number): [string, string] {
   return [`cp.relance.${(compteur % 6) + 1}`, `cp.relance.${((compteur + 1) % 6) + 1}`];
 }
+
+// Where "Mission suivante" leads from a mission under way: the campaign's next one, or, while that
+// is this very mission, the first one still to do after it in an open world.
+export function mission_suivante(c: Campagne, cle: string): string | null {
+  if (c.prochaine !== null && c.prochaine !== cle) return c.prochaine;
+  const ouvertes = c.mondes.filter((w) => w.ouvert).flatMap((w) => w.missions);
+  const ici = ouvertes.findIndex((x) => x.cle === cle);
+  if (ici < 0) return null;
+  return ouvertes.slice(ici + 1).find((x) => x.etat === 'a_faire')?.cle ?? null;
+}

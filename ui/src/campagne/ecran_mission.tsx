@@ -50,7 +50,7 @@ function Mission(props: { m: string; mission: MissionCatalogue }) {
           const stockee = (i: number) => em()?.reponses[i] ?? '';
           const texte = (i: number) => tapes()[i] ?? stockee(i);
           const total = props.mission.questions;
-          const question = () => (total > 0 ? z.t(cle_question(cle, index())) : z.t(cle_titre(cle)));
+          const question = () => (total > 0 ? cle_question(cle, index()) : null);
           decrire_ecran(() => {
             const e = em();
             return e ? avec_ecriture(lieu_mission(props.mission, e.etat), total > 0 ? texte(index()) : '') : '';

@@ -54,6 +54,25 @@ describe('the settling course', () => {
     expect(tranche(fin, ORIGINE, Infinity)).toEqual(fin);
   });
 
+  // The strength fades slowly enough that a usual cast still moves a little at the bound: the stop
+  // must cut nothing the author could see, and leave it near where an unbounded run rests.
+  it('brings a usual cast to rest by its bound without a visible jump', () => {
+    for (const n of [8, 30]) {
+      const d = reseau(n);
+      const fin = tranche(lancer_course(d), ORIGINE, Infinity);
+      expect(en_mouvement(fin)).toBe(false);
+      expect(fin.restants).toBeGreaterThanOrEqual(0);
+      let avant = d;
+      for (let k = 0; k < PAS_MAX - fin.restants - 1; k++) avant = pas_disposition(avant, ORIGINE);
+      let sans_borne = d;
+      for (let k = 0; k < 1000; k++) sans_borne = pas_disposition(sans_borne, ORIGINE);
+      for (let i = 0; i < n; i++) {
+        expect(Math.hypot(fin.d.x[i] - avant.x[i], fin.d.y[i] - avant.y[i]), `dernier pas du nœud ${i} sur ${n}`).toBeLessThan(0.5);
+        expect(Math.hypot(fin.d.x[i] - sans_borne.x[i], fin.d.y[i] - sans_borne.y[i]), `nœud ${i} sur ${n}`).toBeLessThan(10);
+      }
+    }
+  });
+
   it('stops where it is once its bound is reached, however much is left to move', () => {
     const c: Course = { d: reseau(40), restants: 3 };
     const fin = tranche(c, ORIGINE, Infinity);

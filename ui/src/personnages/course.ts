@@ -5,6 +5,8 @@
 import { tenir } from './dessin';
 import { pas_disposition, posee, type Disposition, type Point } from './disposition';
 
+// At the bound a fresh layout's strength is still about 1 %: what the stop cuts is under a pixel a
+// step, a few pixels from where it would rest.
 export const PAS_MAX = 150;
 
 export interface Course {

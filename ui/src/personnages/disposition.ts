@@ -18,7 +18,7 @@ export const REGLES = {
   centrage: 0.005,
   vitesse_max: 14,
   friction: 0.6,
-  approche: 0.05,
+  approche: 0.03,
 } as const;
 
 // Below this strength and this speed (pixels per step), nothing visible moves any more.

@@ -9,7 +9,6 @@ import { traduire_nombre } from '../traduction';
 import type { Ecrire } from './ecrire';
 import { etat_projet, type Onglet } from './etat_local';
 import { ErreurLecture } from './erreur_lecture';
-import { mode_personnages } from './mode';
 import { OngletCartes } from './onglet_cartes';
 import { OngletReseau } from './onglet_reseau';
 
@@ -18,7 +17,6 @@ const ONGLETS: Onglet[] = ['cartes', 'reseau'];
 // Every character of a project, as cards or as the network of their links.
 export default function EcranPersonnages(props: { route: RouteDe<'Personnages'> }) {
   const z = utiliser_zarn();
-  mode_personnages();
   const m = () => props.route.m;
   const [carto, { mutate, refetch }] = createResource(m, lire_cartographie);
   const [onglet, poser_onglet] = etat_projet(m()).onglet;

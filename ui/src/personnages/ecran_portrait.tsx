@@ -10,14 +10,12 @@ import { lien_a_la_fin } from './chronologie';
 import { basculer_ton, etat_projet } from './etat_local';
 import { LectureAgent } from './lecture_agent';
 import { ErreurLecture } from './erreur_lecture';
-import { mode_personnages } from './mode';
 import { PetitReseau } from './petit_reseau';
 
 // Everything known about one character: what was written on its sheet, where it stands in the
 // story, its links and the maps it is pinned on.
 export default function EcranPortrait(props: { route: RouteDe<'Portrait'> }) {
   const z = utiliser_zarn();
-  mode_personnages();
   const m = () => props.route.m;
   const [portrait, { refetch }] = createResource(
     () => [props.route.m, props.route.id] as const,

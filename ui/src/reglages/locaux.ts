@@ -139,6 +139,7 @@ export const AUTRES_CLES = {
   atlas_voir: 'zarn-atlas-voir',
   atlas_poser: 'zarn-atlas-poser',
   atlas_outil: 'zarn-atlas-outil',
+  atlas_etape: 'zarn-atlas-etape',
   maj_auto: 'zarn-maj-auto',
   maj_canal_visible: 'zarn-maj-canal-visible',
   maj_ignoree: 'zarn-maj-ignoree',

@@ -68,9 +68,14 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
   const [vierge, poser_vierge] = createSignal(false);
   const a_une_carte = () => vierge() || !carte_vide(carte());
 
+  // A world-path step sent here: its tool in hand in the editor, or the import offered. Asked once.
+  const etape = lire_reglage_atlas('etape');
+  if (etape !== null) ecrire_reglage_atlas('etape', null);
+  const outil_etape = OUTILS.find(([o]) => o === etape)?.[0];
+  if (outil_etape) ecrire_reglage_atlas('outil', outil_etape);
   const outil_garde = lire_reglage_atlas('outil');
   const [outil, poser_outil] = createSignal<Outil>(OUTILS.some(([o]) => o === outil_garde) ? (outil_garde as Outil) : 'choisir');
-  const [modifier, poser_modifier] = createSignal(false);
+  const [modifier, poser_modifier] = createSignal(outil_etape !== undefined);
   decrire_ecran(() => lieu_carte(carte(), outil()));
   const [selection, selectionner] = createSignal<Selection | null>(null);
   const [points, poser_points] = createSignal<Point[]>([]);
@@ -294,7 +299,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
       fallback={
         <div class="boite uv-sans-carte">
           <p>{z.t('uv.carte.aucune')}</p>
-          <ImportCarte importer={importer} />
+          <ImportCarte importer={importer} montrer={etape === 'importer'} />
           <button
             type="button"
             class="discret"
@@ -490,7 +495,7 @@ function Carte(props: { m: string; univers: () => Univers; etat: EtatUnivers }) 
         </ul>
       </details>
       <Propositions carte={carte()} decider={decider} />
-      <ImportCarte importer={importer} remplacer />
+      <ImportCarte importer={importer} remplacer montrer={etape === 'importer'} />
       <Show when={exporter()}>
         <ExportCarte carte={carte()} image={image()} fermer={() => poser_exporter(false)} avant={vider} />
       </Show>

@@ -6,8 +6,9 @@ import { Introuvable } from '../coquille/introuvable';
 import type { RouteDe } from '../routes';
 import { oublier_brouillons } from '../ponts';
 import { AvecUnivers, SousMenu } from './composants';
+import { ecrire_reglage_atlas } from './atlas';
 import { charger_univers, type EtatUnivers } from './etat';
-import { etat_etape } from './fiches';
+import { cle_fini, etat_etape, marquee_finie, reponses_etape } from './fiches';
 import { ETAPES_MONDE, type EtapeMonde } from './vocabulaire';
 import { Refus } from '../coquille/refus';
 import { decrire_ecran } from '../coquille/lieu';
@@ -67,13 +68,36 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
     if (!(await garder())) return;
     const a = props.etape.action;
     if (!a) return;
-    if (a.sorte === 'carte') z.aller({ nom: 'Carte', m: props.m });
-    else if (a.sorte === 'chronologie') z.aller({ nom: 'Chronologie', m: props.m });
+    if (a.sorte === 'carte') {
+      ecrire_reglage_atlas('etape', a.outil);
+      z.aller({ nom: 'Carte', m: props.m });
+    } else if (a.sorte === 'chronologie') z.aller({ nom: 'Chronologie', m: props.m });
     else {
       const r = await creer_fiche_lore(props.m, a.genre, z.t(`uv.genre.${a.genre}`));
       if (r.ok) z.aller({ nom: 'FicheLore', m: props.m, id: r.valeur.id });
       else poser_erreur(r.erreur.message);
     }
+  };
+
+  const libelle_action = (a: NonNullable<EtapeMonde['action']>) =>
+    a.sorte === 'fiche'
+      ? z.t('uv.parcours.creer_fiche', { sorte: z.t(`uv.genre.${a.genre}`) })
+      : a.sorte === 'carte'
+        ? z.t(`uv.parcours.carte.${a.outil}`)
+        : z.t('uv.parcours.vers_chronologie');
+
+  // The author may call a step done with fewer than two answers; the mark goes after the answers.
+  const marquer = async (champ: HTMLInputElement) => {
+    const fait = champ.checked;
+    if (await garder()) {
+      poser_occupe(true);
+      const r = await repondre_monde(props.m, cle_fini(cle), fait ? 'oui' : '');
+      poser_occupe(false);
+      const refus = props.etat.prendre(r);
+      poser_erreur(refus);
+      if (refus === null && fait) z.jouer_son(5);
+    }
+    champ.checked = marquee_finie(props.univers().monde, cle);
   };
 
   const toutes_faites = () => ETAPES_MONDE.every((s) => etat_etape(props.univers().monde, s.cle) === 'faite');
@@ -142,6 +166,17 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
             </label>
           )}
         </For>
+        <Show when={reponses_etape(props.univers().monde, cle) < 2}>
+          <label class="uv-case">
+            <input
+              type="checkbox"
+              checked={marquee_finie(props.univers().monde, cle)}
+              disabled={occupe()}
+              onChange={(e) => void marquer(e.currentTarget)}
+            />
+            {z.t('uv.parcours.marquer')}
+          </label>
+        </Show>
         <Refus message={erreur()} />
         <div class="actions">
           <button type="submit" class="pressable" disabled={occupe()}>
@@ -150,9 +185,7 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
           <Show when={props.etape.action}>
             {(a) => (
               <button type="button" class="discret" onClick={() => void action()}>
-                {a().sorte === 'fiche'
-                  ? z.t('uv.parcours.creer_fiche', { sorte: z.t(`uv.genre.${(a() as { genre: string }).genre}`) })
-                  : z.t(`uv.parcours.vers_${a().sorte}`)}
+                {libelle_action(a())}
               </button>
             )}
           </Show>

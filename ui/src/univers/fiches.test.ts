@@ -30,6 +30,10 @@ describe('world path steps', () => {
     [{ 'coeur.1': 'Un monde' }, 'commencee'],
     [{ 'coeur.1': 'Un monde', 'coeur.2': '  ' }, 'commencee'],
     [{ 'coeur.1': 'a', 'coeur.2': 'b' }, 'faite'],
+    [{ 'coeur.fini': 'oui' }, 'faite'],
+    [{ 'coeur.1': 'Un monde', 'coeur.fini': 'oui' }, 'faite'],
+    [{ 'coeur.1': 'Un monde', 'coeur.fini': ' ' }, 'commencee'],
+    [{ 'terre.fini': 'oui' }, 'vide'],
   ] as const)('%j', (monde, etat) => {
     expect(etat_etape(monde, 'coeur')).toBe(etat);
   });

@@ -29,9 +29,14 @@ export function par_genre(fiches: FicheLore[]): Array<[string, FicheLore[]]> {
     .map((g) => [g, r.get(g)!]);
 }
 
-// Where the world path stands: each step's state and the first step not done.
+// Where the world path stands: each step's state and the first step not done. A step is done
+// once both questions are answered, or once the author marked it so.
 export type EtatEtape = 'vide' | 'commencee' | 'faite';
+const rempli = (monde: Record<string, string>, cle: string) => (monde[cle] ?? '').trim() !== '';
+export const cle_fini = (etape: string) => `${etape}.fini`;
+export const marquee_finie = (monde: Record<string, string>, etape: string) => rempli(monde, cle_fini(etape));
+export const reponses_etape = (monde: Record<string, string>, etape: string) => [1, 2].filter((i) => rempli(monde, `${etape}.${i}`)).length;
 export function etat_etape(monde: Record<string, string>, cle: string): EtatEtape {
-  const n = [1, 2].filter((i) => (monde[`${cle}.${i}`] ?? '').trim() !== '').length;
-  return n === 2 ? 'faite' : n === 1 ? 'commencee' : 'vide';
+  const n = reponses_etape(monde, cle);
+  return n === 2 || marquee_finie(monde, cle) ? 'faite' : n === 1 ? 'commencee' : 'vide';
 }

@@ -33,19 +33,22 @@ export const GENRES = Object.keys(GENRES_LORE);
 // The server's link natures, then "autre", which it reads any other nature as.
 export const NATURES_LIEN = [...enumeration('nature_lien_lore'), 'autre'];
 
+// What a world-path step opens the map with: its import, or one of the editor's tools.
+export type OutilEtape = 'importer' | 'region' | 'punaise' | 'chemin';
+
 export interface EtapeMonde {
   cle: string;
   glyphe: string;
   // Where the step's action leads, if anywhere.
-  action: { sorte: 'carte' } | { sorte: 'fiche'; genre: string } | { sorte: 'chronologie' } | null;
+  action: { sorte: 'carte'; outil: OutilEtape } | { sorte: 'fiche'; genre: string } | { sorte: 'chronologie' } | null;
 }
 export const ETAPES_MONDE: EtapeMonde[] = [
   { cle: 'coeur', glyphe: '心', action: null },
-  { cle: 'terre', glyphe: '陸', action: { sorte: 'carte' } },
-  { cle: 'climat', glyphe: '気', action: { sorte: 'carte' } },
+  { cle: 'terre', glyphe: '陸', action: { sorte: 'carte', outil: 'importer' } },
+  { cle: 'climat', glyphe: '気', action: { sorte: 'carte', outil: 'region' } },
   { cle: 'peuples', glyphe: '民', action: { sorte: 'fiche', genre: 'peuple' } },
-  { cle: 'lieux', glyphe: '地', action: { sorte: 'carte' } },
-  { cle: 'routes', glyphe: '道', action: { sorte: 'carte' } },
+  { cle: 'lieux', glyphe: '地', action: { sorte: 'carte', outil: 'punaise' } },
+  { cle: 'routes', glyphe: '道', action: { sorte: 'carte', outil: 'chemin' } },
   { cle: 'pouvoir', glyphe: '党', action: { sorte: 'fiche', genre: 'faction' } },
   { cle: 'croyances', glyphe: '神', action: { sorte: 'fiche', genre: 'religion' } },
   { cle: 'richesses', glyphe: '財', action: { sorte: 'fiche', genre: 'economie' } },
