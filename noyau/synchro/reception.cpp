@@ -65,10 +65,9 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
 // past of what it brings back, not a local change that clashes with it. While the whole state is
 // still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
-  const std::int64_t marque = TRY(lire_progression_complete(c, voie)) ? 0 : TRY(lire_marque_envoi(c, voie)).value_or(0);
   NonEnvoyes uuids;
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1");
-  st.bind(1, marque);
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyee("?1"));
+  st.bind(1, TRY(borne_non_envoyees(c, voie)));
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -102,14 +101,14 @@ Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   if (!plus_grande) return {};
   plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
-  if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
+  if (!stockee || *plus_grande > *stockee) TRY(ecrire_horloge(c, *plus_grande));
   return {};
 }
 
 bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) {
   // A cold device has nothing unsent: no key to build.
   if (non_envoyes) return !non_envoyes->empty() && non_envoyes->contains(std::string(uuid));
-  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
 }
 
 // Whether the change is the history of the row's unsent local change rather than an edit made
@@ -117,9 +116,7 @@ bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) 
 // store read again from its beginning brings back what this device applied long ago).
 Resultat<bool> deja_applique(Connexion& c, std::string_view uuid, const Hlc& entrant) {
   const auto avant = TRY(lire_horloge_avant(c, uuid));
-  if (!avant) return false;
-  const auto h = lire_hlc(*avant);
-  return h && entrant <= *h;
+  return avant && entrant <= *avant;
 }
 
 // One change as the decision reads it: its columns viewed, and the whole change at hand for the
@@ -272,7 +269,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
         TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
                           ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
       }
-    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(ch.uuid));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(ch.uuid));
     if (non_envoyes) non_envoyes->erase(std::string(ch.uuid));
   }
 
@@ -453,12 +450,6 @@ Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::stri
     st.reset();
     return l;
   });
-}
-
-Resultat<std::optional<Hlc>> lire_horloge(Connexion& c) {
-  auto texte = TRY(lire_etat_synchro(c, "hlc"));
-  if (!texte) return std::nullopt;
-  return lire_hlc(*texte);
 }
 
 Resultat<void> pause_synchro(Connexion& c, bool actif) {

@@ -36,7 +36,7 @@ Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
 // has no index on uuid, would make the collection quadratic.
 Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non_envoyees(Connexion& c) {
   std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
-  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE envoye = 0");
+  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE " + non_envoyee("0"));
   while (st.executeStep()) {
     auto [seq, uuid] = TRY((lire_ligne<std::int64_t, std::string>(st)));
     entrees[std::move(uuid)].push_back(seq);
@@ -50,7 +50,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
   return sans_exception([&]() -> Resultat<std::size_t> {
     PointDeReprise ecriture(c);
     const std::string appareil = TRY(identifiant_appareil(c));
-    const auto stockee = TRY(lire_etat_synchro(c, "hlc"));
+    const auto stockee = TRY(lire_texte_horloge(c));
     std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
 
     const auto lignes = TRY(lignes_sales(c));
@@ -110,8 +110,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     }
     // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
     if (horloge) {
-      const std::string texte = texte_hlc(*horloge);
-      if (texte != stockee) TRY(ecrire_etat_synchro(c, "hlc", texte));
+      if (texte_hlc(*horloge) != stockee) TRY(ecrire_horloge(c, *horloge));
     }
     ecriture.valider();
     return journalisees;
@@ -124,7 +123,7 @@ Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std:
     PointDeReprise ecriture(c);
     std::string contenu;
     ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
-    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
     executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
                   TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
     executer_avec(c,
