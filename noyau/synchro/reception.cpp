@@ -101,7 +101,8 @@ Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   if (!plus_grande) return {};
   plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
-  if (!stockee || *plus_grande > *stockee) TRY(ecrire_horloge(c, *plus_grande));
+  // A stored clock beyond the bound (this machine's date once ran ahead) is never stamped from again.
+  if (!stockee || trop_en_avance(*stockee, maintenant) || *plus_grande > *stockee) TRY(ecrire_horloge(c, *plus_grande));
   return {};
 }
 

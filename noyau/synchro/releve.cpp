@@ -22,12 +22,12 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
                        "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms] =
-        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t>(st)));
-    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] = TRY(
+        (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
   }
   return lignes;
 }
@@ -63,6 +63,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       const ImagesRefusees refusees_avant = refusees;
       std::vector<std::string> colonnes_refusees;
       std::int64_t seq = TRY(derniere_seq(c));
+      const std::uint64_t maintenant = heure_murale_ms();
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
@@ -90,9 +91,11 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         }
         refusees.erase(cle);
 
-        const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
+        const Hlc h = estampiller_borne(horloge, ligne.modifie_ms, ligne.hlc ? lire_hlc(*ligne.hlc) : std::nullopt,
+                                        appareil, maintenant);
         Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
-        horloge = h;
+        // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
+        if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {
           ch.efface = false;
           ch.colonnes = std::move(*colonnes);
