@@ -26,6 +26,7 @@
 #include "kit_test/faux_google.hpp"
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/lignes_synchro.hpp"
+#include "kit_test/sqlite_externe.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -319,6 +320,38 @@ void effacement_et_modification_ailleurs(Magasins& m, Appareils& v) {
   EXPECT_EQ(b.texte("Le fleuve"), TEXTE_HORS_LIGNE);
 }
 
+// While another program holds a write on A's database, A's sign-out and its move to another cloud
+// address say so and change nothing; once it is gone, A moves, and the new store gets everything
+// A has, which C, joining there, receives.
+void base_tenue_pendant_le_changement_d_adresse(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.fiches(3, "Avant"); });
+  {
+    AutreConnexion dehors(a.donnees / "zarn.sqlite", "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+    for (const auto& [cible, corps] :
+         {std::pair<std::string, std::string>{"/api/compte/deconnexion", ""},
+          {"/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}})}}) {
+      const auto r = a.envoyer("POST", cible, corps);
+      EXPECT_EQ(r.statut, 503) << cible << " " << r.corps;
+      EXPECT_EQ(json::lire(r.corps).value_or(Json::object()).value("code", ""), "base_occupee") << cible;
+    }
+    const auto statut = a.json_de("GET", "/api/compte");
+    EXPECT_EQ(statut["adresse"], m.nuage.adresse());
+    EXPECT_EQ(statut["connecte"], true);
+  }
+  EXPECT_EQ(
+      a.json_de("POST", "/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}}))["adresse"],
+      m.autre_nuage.adresse());
+  a.rejoindre_nuage(m.autre_nuage);
+  a.synchro_nuage();
+  auto& c = nouvel_appareil(m, v);
+  c.json_de("POST", "/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}}));
+  c.rejoindre_nuage(m.autre_nuage, &a);
+  c.synchro_nuage();
+  EXPECT_EQ(c.json_de("GET", c.chemin("/fiches")).size(), 3u);
+}
+
 // Three devices sharing A's project, and runs of the cloud sync in the order given.
 struct Trois {
   Appareil &a, &b, &c;
@@ -462,6 +495,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       {"retour aux anciennes versions", retour_aux_anciennes_versions},
       {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
       {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
+      {"base tenue par un autre programme pendant le changement d'adresse", base_tenue_pendant_le_changement_d_adresse},
   };
   jouer_et_comparer(scenarios);
 }

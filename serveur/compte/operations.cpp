@@ -14,9 +14,10 @@ namespace {
 constexpr const char* CIBLE = "zarn_serveur::compte";
 
 // The author leaves the service on this device: the journal stops waiting for it.
-void oublier_service(const BasePartagee& base) {
-  if (!avec_base(base, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Nuage); }))
-    journal::avert(CIBLE, "position du service non oubliée");
+Resultat<void> oublier_service(const SourceBase& source) {
+  auto oubli = avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Nuage); });
+  if (!oubli) journal::avert(CIBLE, "position du service non oubliée", {{"erreur", affichage_erreur(oubli.error())}});
+  return oubli;
 }
 
 void effacer_fiche(DonneesCompte& i) {
@@ -29,17 +30,26 @@ void effacer_fiche(DonneesCompte& i) {
 
 }  // namespace
 
-void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
+void oublier_service_refuse(EtatCompte& etat, const SourceBase& source) {
+  if (!etat.service_refuse.load()) return;
+  // Taken back only once done: a refusal seen meanwhile asks for the same.
+  if (oublier_service(source)) etat.service_refuse.store(false);
+}
+
+Resultat<void> changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
   std::string adresse(retirer_blancs_unicode(texte));
   while (!adresse.empty() && adresse.back() == '/') adresse.pop_back();
   if (!adresse.empty() && !adresse_nuage_valide(adresse)) {
     noter_erreur(etat, "adresse_invalide");
-    return;
+    return {};
   }
   {
     std::lock_guard l(etat.verrou);
-    if (adresse == etat.infos.adresse) return;
+    if (adresse == etat.infos.adresse) return {};
   }
+  // The previous service's position and mark would pass for the new one's: they go first, and a
+  // change that cannot forget them does not happen.
+  TRY(oublier_service(SourceBase{std::nullopt, base}));
   const auto nouvelle = [&](DonneesCompte& d) {
     d.adresse = adresse;
     effacer_fiche(d);
@@ -47,15 +57,17 @@ void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_vie
   // Written first: an address the file cannot keep is not taken, and the author stays signed in.
   if (!ecrire_compte(etat, nouvelle)) {
     noter_erreur(etat, "interne");
-    return;
+    return {};
   }
   // Taken once the old pair is gone: no request ever pairs it with the new address.
   oublier_jetons(etat);
-  oublier_service(base);
   if (!enregistrer_compte(etat, nouvelle)) noter_erreur(etat, "interne");
+  return {};
 }
 
-void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
+Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
+  // Forgotten first: a sign-out the database cannot take leaves the author signed in.
+  TRY(oublier_service(SourceBase{std::nullopt, base}));
   // The pair is forgotten here first, then the service is told: a request going on meanwhile finds
   // the author signed out rather than renewing a pair being given up.
   auto client = client_compte(etat);
@@ -66,8 +78,8 @@ void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
     (void)synchro::envoyer_requete_nuage(*client, "/compte/deconnexion",
                                          json::Json{{"renouvellement", renouvellement}});
   }
-  oublier_service(base);
   if (!enregistrer_compte(etat, effacer_fiche)) noter_erreur(etat, "interne");
+  return {};
 }
 
 void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
@@ -80,14 +92,14 @@ void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
     if (!lu) code = code_erreur_compte(etat, lu.error());
   }
   // A sign-in the service ended is left as the author's sign-out leaves it.
-  if (etat.service_refuse.exchange(false)) oublier_service(base);
+  oublier_service_refuse(etat, SourceBase{std::nullopt, base});
   if (!code) {
     auto marque = avec_base(base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); });
     if (!marque) code = "interne";
   }
   if (!code) {
-    deconnecter_compte(etat, base);
-    return;
+    if (auto sortie = deconnecter_compte(etat, base); !sortie) code = std::string(message_erreur(sortie.error()).code);
+    if (!code) return;
   }
   noter_erreur(etat, *code);
 }
