@@ -117,6 +117,17 @@ struct Appareil : ZarnGoogle {
     json_de("POST", chemin("/scenes/" + std::to_string(scene_nommee(titre)) + "/texte"),
             json::ecrire(Json{{"texte", texte}, {"jour", "2026-12-15"}}));
   }
+  // The author renames the scene: its whole record as this device holds it, under the new title.
+  void renommer(const std::string& titre, const std::string& nouveau) const {
+    const std::string cible = chemin("/scenes/" + std::to_string(scene_nommee(titre)));
+    const Json lue = json_de("GET", cible);
+    Json corps = Json::object();
+    for (const char* cle : {"id", "chapitre_id", "rang", "titre", "but", "conflit", "changement", "parcours",
+                            "opposant", "plan", "retournement", "trame", "charge", "texte", "objectif_mots", "mots"})
+      if (lue.contains(cle)) corps[cle] = lue[cle];
+    corps["titre"] = nouveau;
+    json_de("POST", cible, json::ecrire(corps));
+  }
   std::string texte(const std::string& titre) const {
     return json_de("GET", chemin("/scenes/" + std::to_string(scene_nommee(titre))))["texte"];
   }
@@ -352,6 +363,45 @@ void base_tenue_pendant_le_changement_d_adresse(Magasins& m, Appareils& v) {
   EXPECT_EQ(c.json_de("GET", c.chemin("/fiches")).size(), 3u);
 }
 
+// B rewrites a scene and syncs; A, which has not received it, erases the store's online data, signs
+// in again and syncs; C joins; A then renames the scene. B's text is in the scene everywhere (through
+// the cloud, or through Google's Drive).
+void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  const auto synchro = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  if (drive) {
+    a.creer_manga("Kaze");
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+    a.rejoindre_google();
+    a.synchro_google();
+    b.rejoindre_google(&a);
+    b.synchro_google();
+  } else {
+    projet_partage(m, a, {&b}, [&] {
+      a.scene("Le fleuve");
+      a.ecrire("Le fleuve", TEXTE_ORIGINE);
+    });
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchro(b);
+
+  ASSERT_EQ(a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne")["erreur"],
+            nullptr);
+  if (!drive) a.rejoindre_nuage(m.nuage);
+  synchro(a);
+  auto& c = nouvel_appareil(m, v);
+  if (drive)
+    c.rejoindre_google(&a);
+  else
+    c.rejoindre_nuage(m.nuage, &a);
+  synchro(c);
+  a.renommer("Le fleuve", "La traversée");
+  for (const auto* z : {&a, &b, &c, &a, &b}) synchro(*z);
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("La traversée"), TEXTE_B1);
+}
+
 // Three devices sharing A's project, and runs of the cloud sync in the order given.
 struct Trois {
   Appareil &a, &b, &c;
@@ -496,6 +546,10 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
       {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
       {"base tenue par un autre programme pendant le changement d'adresse", base_tenue_pendant_le_changement_d_adresse},
+      {"effacement en ligne sur un paquet non reçu, nuage",
+       [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, false); }},
+      {"effacement en ligne sur un paquet non reçu, Drive",
+       [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, true); }},
   };
   jouer_et_comparer(scenarios);
 }

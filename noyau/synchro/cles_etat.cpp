@@ -16,6 +16,7 @@ constexpr std::string_view PREFIXE_CURSEUR = "curseur:";
 constexpr std::string_view PREFIXE_MARQUE = "envoye:";
 constexpr std::string_view PREFIXE_COMPLET = "complet:";
 constexpr std::string_view PREFIXE_RECUS = "recus:";
+constexpr std::string_view PREFIXE_EFFACEMENT = "effacement:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
@@ -101,6 +102,8 @@ Resultat<void> ecrire_marque_envoi(Connexion& c, Voie v, std::int64_t seq) {
   return ecrire_etat_synchro(c, cle_de(PREFIXE_MARQUE, v), std::to_string(seq));
 }
 
+Resultat<void> effacer_marque_envoi(Connexion& c, Voie v) { return effacer_cle(c, cle_de(PREFIXE_MARQUE, v)); }
+
 Resultat<std::optional<std::int64_t>> lire_progression_complete(Connexion& c, Voie v) {
   auto valeur = TRY(lire_etat_synchro(c, cle_de(PREFIXE_COMPLET, v)));
   if (!valeur) return std::nullopt;
@@ -128,6 +131,15 @@ Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& re
   json::Json valeur = json::Json::object();
   for (const auto& [id, numero] : recus) valeur[id] = numero;
   return ecrire_etat_synchro(c, cle_de(PREFIXE_RECUS, v), json::ecrire(valeur));
+}
+
+Resultat<bool> marque_effacement_due(Connexion& c, Voie v) {
+  return TRY(lire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v))).has_value();
+}
+
+Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due) {
+  if (!due) return effacer_cle(c, cle_de(PREFIXE_EFFACEMENT, v));
+  return ecrire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v), "1");
 }
 
 std::vector<std::string> cles_de_voie(Voie v) {

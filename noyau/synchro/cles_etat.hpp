@@ -51,6 +51,7 @@ Resultat<void> ecrire_curseur(Connexion& c, Voie v, std::uint64_t curseur);
 // (only the push writes it): nothing sent yet, the store owed the whole state.
 Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v);
 Resultat<void> ecrire_marque_envoi(Connexion& c, Voie v, std::int64_t seq);
+Resultat<void> effacer_marque_envoi(Connexion& c, Voie v);
 
 // "complet:<store>": while the whole current state goes to the store (envoi.hpp), the registration
 // (synchro_ligne's rowid) it reached. Absent: no whole state under way; unreadable: the whole state
@@ -65,6 +66,12 @@ Resultat<void> finir_progression_complete(Connexion& c, Voie v);
 using PaquetsRecus = std::map<std::string, std::uint64_t>;
 Resultat<PaquetsRecus> lire_paquets_recus(Connexion& c, Voie v);
 Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& recus);
+
+// "effacement:<store>": this device erased the store's online data and owes it the mark that tells
+// the other devices (effacement.hpp); any value. Absent: none owed. Leaving the store keeps it (the
+// mark goes once the author is back); moving to another address drops it.
+Resultat<bool> marque_effacement_due(Connexion& c, Voie v);
+Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due);
 
 // The keys a store keeps here, its position included: what leaving it forgets.
 std::vector<std::string> cles_de_voie(Voie v);

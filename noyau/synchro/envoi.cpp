@@ -11,6 +11,7 @@
 #include "noyau/journal.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
@@ -288,6 +289,8 @@ Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, Tr
   TRY(relever_changements(c));
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
+  // The other devices learn that the store was emptied before they get anything else of it.
+  TRY(envoyer_marque_effacement(c, cle, transport));
   std::size_t envoyes = 0;
   if (TRY(attend_etat_complet(c, voie))) envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
 

@@ -11,6 +11,7 @@
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
@@ -36,11 +37,13 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
 }
 
 // The packets of the other devices from `debut`, opened and read in order until they hold `lot`
-// changes or more (a packet is never split); the store's new position after them.
+// changes or more (a packet is never split), or up to another device's mark that it erased the
+// store (effacement.hpp); the store's new position after them.
 struct Recus {
   ChangementsRecus changements;
   std::uint64_t curseur = 0;
   std::size_t fin = 0;  // the first packet not read
+  bool efface = false;  // the last packet read is an erase mark
 };
 
 Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t debut, const CleCompte& cle,
@@ -54,9 +57,16 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
+    const std::size_t avant = recus.changements.size();
     if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
     // Read: its sealed bytes are done with.
     std::string().swap(p.donnees);
+    // A packet of no change: the store was emptied there. The lot ends with it, so that what came
+    // before and what comes after are told apart.
+    if (recus.changements.size() == avant) {
+      recus.efface = true;
+      break;
+    }
   }
   return recus;
 }
@@ -475,6 +485,7 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
       auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
+      if (recus.efface) TRY(magasin_efface_ailleurs(c, voie));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       return bilan;
     });
@@ -505,7 +516,9 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
   std::uint64_t curseur = TRY(lire_curseur(c, voie));
-  // The store is owed the whole state: what it holds need not go again.
+  // The store is owed the whole state: what it holds need not go again. It is owed it from an erase
+  // mark on too, and holds only what comes after the mark.
+  ChangementsTenus* const tenus_complet = tenus;
   if (tenus && !TRY(attend_etat_complet(c, voie))) tenus = nullptr;
   // A store whose packets can show up late is read again from a little before the position; what
   // was received there already is skipped, and what this fetch received is remembered with the
@@ -533,8 +546,13 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
       if (recouvrement) retenus = paquets_a_retenir(deja, lus, recus.curseur, recouvrement);
       debut = recus.fin;
       const std::uint64_t nouveau = recus.curseur;
+      const bool efface = recus.efface;
       const auto partiel = TRY(appliquer_lot(c, voie, std::move(recus), retenus ? &*retenus : nullptr));
       curseur = nouveau;
+      if (efface && tenus_complet) {
+        tenus = tenus_complet;
+        tenus->vider();
+      }
       if (retenus) deja = std::move(*retenus);
       bilan.recus += partiel.recus;
       bilan.appliques += partiel.appliques;

@@ -27,8 +27,10 @@ Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base);
 // it): every run, the loop and erasing online ask again.
 void oublier_service_refuse(EtatCompte& etat, const SourceBase& source);
 
-// Deletes the account's packets on the service, marks every synced row to go out again, then
-// signs out; the code of the first failure, recorded.
-void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base);
+// Receives what the service's store holds (when the key reads it), deletes the account's packets
+// there, marks every synced row to go out again and leaves the mark that tells the other devices
+// (effacement.hpp), then signs out; the code of the first failure, recorded. Not while a run goes
+// ("deja_en_cours").
+void effacer_en_ligne(EtatCompte& etat, const SourceBase& source);
 
 }  // namespace zarn::compte

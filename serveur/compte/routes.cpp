@@ -33,8 +33,8 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
     TRY(compte::deconnecter_compte(*c, base));
     return statut();
   });
-  r.post("/api/compte/effacer-en-ligne", [c, base, statut](const Requete&) {
-    compte::effacer_en_ligne(*c, base);
+  r.post("/api/compte/effacer-en-ligne", [c, source = SourceBase{etat.chemin_base, etat.base}, statut](const Requete&) {
+    compte::effacer_en_ligne(*c, source);
     return statut();
   });
   r.post("/api/compte/connexion", [c, statut](const Requete&) {
