@@ -402,6 +402,48 @@ void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
   for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("La traversée"), TEXTE_B1);
 }
 
+// A uses the cloud and Google's Drive, B the cloud only, C the Drive only; each edits in turn (a
+// scene's text, a sheet, a new scene, a removal), and what each makes reaches the two others
+// through A.
+void trois_appareils_deux_magasins(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.scene("Le fleuve"); });
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+  const auto tour = [&] {
+    a.synchro_nuage();
+    a.synchro_google();
+    a.synchro_nuage();
+    b.synchro_nuage();
+    c.synchro_google();
+  };
+
+  b.ecrire("Le fleuve", TEXTE_B1);
+  b.fiche("Rin");
+  b.synchro_nuage();
+  tour();
+  EXPECT_EQ(c.texte("Le fleuve"), TEXTE_B1);
+  c.ecrire("Le fleuve", TEXTE_B2);
+  c.scene("Le conseil");
+  c.synchro_google();
+  tour();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_B2);
+  a.ecrire("Le fleuve", TEXTE_A);
+  tour();
+  b.json_de("POST", b.chemin("/scenes/" + std::to_string(b.scene_nommee("Le conseil")) + "/retirer"));
+  b.synchro_nuage();
+  tour();
+  for (const auto* z : {&a, &b, &c}) {
+    EXPECT_EQ(z->texte("Le fleuve"), TEXTE_A);
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 1u);
+    EXPECT_EQ(z->json_de("GET", z->chemin("/fiches")).size(), 1u);
+  }
+}
+
 // Three devices sharing A's project, and runs of the cloud sync in the order given.
 struct Trois {
   Appareil &a, &b, &c;
@@ -550,6 +592,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
        [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, false); }},
       {"effacement en ligne sur un paquet non reçu, Drive",
        [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, true); }},
+      {"trois appareils, deux magasins, chacun son tour", trois_appareils_deux_magasins},
   };
   jouer_et_comparer(scenarios);
 }

@@ -17,6 +17,7 @@ constexpr std::string_view PREFIXE_MARQUE = "envoye:";
 constexpr std::string_view PREFIXE_COMPLET = "complet:";
 constexpr std::string_view PREFIXE_RECUS = "recus:";
 constexpr std::string_view PREFIXE_EFFACEMENT = "effacement:";
+constexpr std::string_view PREFIXE_RETENUES = "retenues:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
@@ -142,8 +143,28 @@ Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due) {
   return ecrire_etat_synchro(c, cle_de(PREFIXE_EFFACEMENT, v), "1");
 }
 
+Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v) {
+  PlagesSeq plages;
+  const auto texte = TRY(lire_etat_synchro(c, cle_de(PREFIXE_RETENUES, v)));
+  if (!texte) return plages;
+  const auto valeur = json::lire(*texte);
+  if (!valeur || !valeur->is_array()) return plages;
+  for (const auto& p : *valeur)
+    if (p.is_array() && p.size() == 2 && p[0].is_number_integer() && p[1].is_number_integer())
+      plages.emplace_back(p[0].get<std::int64_t>(), p[1].get<std::int64_t>());
+  return plages;
+}
+
+Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages) {
+  if (plages.empty()) return effacer_cle(c, cle_de(PREFIXE_RETENUES, v));
+  json::Json valeur = json::Json::array();
+  for (const auto& [debut, fin] : plages) valeur.push_back(json::Json::array({debut, fin}));
+  return ecrire_etat_synchro(c, cle_de(PREFIXE_RETENUES, v), json::ecrire(valeur));
+}
+
 std::vector<std::string> cles_de_voie(Voie v) {
-  return {cle_de(PREFIXE_CURSEUR, v), cle_de(PREFIXE_MARQUE, v), cle_de(PREFIXE_COMPLET, v), cle_de(PREFIXE_RECUS, v)};
+  return {cle_de(PREFIXE_CURSEUR, v), cle_de(PREFIXE_MARQUE, v), cle_de(PREFIXE_COMPLET, v), cle_de(PREFIXE_RECUS, v),
+          cle_de(PREFIXE_RETENUES, v)};
 }
 
 Resultat<std::optional<Hlc>> lire_horloge_avant(Connexion& c, std::string_view uuid) {

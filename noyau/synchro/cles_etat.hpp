@@ -73,6 +73,14 @@ Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& re
 Resultat<bool> marque_effacement_due(Connexion& c, Voie v);
 Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due);
 
+// "retenues:<store>": the journal's seq ranges that hold changes received from the store and passed
+// on to the other stores this device uses (reception.hpp): never sent back to it, they count as
+// handed to it. A JSON array of [first, last]; absent or unreadable: none (a range of another shape
+// is left out). Written empty, the key goes.
+using PlagesSeq = std::vector<std::pair<std::int64_t, std::int64_t>>;
+Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v);
+Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages);
+
 // The keys a store keeps here, its position included: what leaving it forgets.
 std::vector<std::string> cles_de_voie(Voie v);
 

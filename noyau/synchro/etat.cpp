@@ -17,14 +17,14 @@ void effacer_cles(Connexion& c, Voie v) {
 
 Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
   const bool complet = TRY(attend_etat_complet(c, v));
-  const std::int64_t borne = TRY(borne_non_envoyees(c, v));
+  const auto non_envoyees = TRY(non_envoyees_a(c, v, "?1"));
   return sans_exception([&]() -> Resultat<bool> {
     if (complet) return ligne_existe(c, "SELECT 1 FROM synchro_ligne LIMIT 1");
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
                         "OR EXISTS (SELECT 1 FROM synchro_journal WHERE " +
-                            non_envoyee("?1") + ")");
-    q.bind(1, borne);
+                            non_envoyees.condition + ")");
+    q.bind(1, non_envoyees.borne);
     if (!q.executeStep()) return false;
     return lire_ligne_seule<bool>(q);
   });

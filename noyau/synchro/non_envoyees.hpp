@@ -16,11 +16,20 @@
 namespace zarn::synchro {
 
 // The SQL condition on synchro_journal's columns, the bound (borne_non_envoyees) given as the
-// statement's parameter `parametre` ("?2").
-std::string non_envoyee(std::string_view parametre);
+// statement's parameter `parametre` ("?2"); the entries of `retenues` (the store's own changes passed
+// on, lire_retenues) count as sent to it.
+std::string non_envoyee(std::string_view parametre, const PlagesSeq& retenues = {});
+
+// The condition and the bound for store `v`.
+struct NonEnvoyeesA {
+  std::string condition;
+  std::int64_t borne = 0;
+};
+Resultat<NonEnvoyeesA> non_envoyees_a(Connexion& c, Voie v, std::string_view parametre);
 
 // The bound for store `v`: its mark, or 0 while it is owed the whole state (it has no mark, or a
-// whole state is under way: nothing of the journal counts as handed to it yet). For no store, 0:
+// whole state is under way: nothing of the journal counts as handed to it yet; its own changes passed
+// on are left out all the same, non_envoyees_a). For no store, 0:
 // not yet sent to every store.
 Resultat<std::int64_t> borne_non_envoyees(Connexion& c, std::optional<Voie> v = std::nullopt);
 

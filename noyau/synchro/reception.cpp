@@ -76,8 +76,9 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
 // still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
   NonEnvoyes uuids;
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyee("?1"));
-  st.bind(1, TRY(borne_non_envoyees(c, voie)));
+  const auto non_envoyees = TRY(non_envoyees_a(c, voie, "?1"));
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyees.condition);
+  st.bind(1, non_envoyees.borne);
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -374,6 +375,42 @@ PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, std::span<const Paquet
   return retenus;
 }
 
+// Whether another store than `voie` has a mark: this device uses it, and what it receives is owed
+// to it too.
+Resultat<bool> autre_voie_servie(Connexion& c, Voie voie) {
+  for (Voie v : VOIES)
+    if (v != voie && TRY(lire_marque_envoi(c, v))) return true;
+  return false;
+}
+
+// The changes applied (their ranks, in the order applied) go to the journal as they came, each with
+// its own clock, for the other stores this device uses: a device on both stores carries each one's
+// changes to the other. Those received from `voie` now are never sent back to it (its retenues);
+// those that waited here may have come from either store, and go to both (one met again is the
+// same change, and ignored).
+Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus, std::vector<std::uint32_t> rangs,
+                           std::size_t nombre_recus) {
+  std::ranges::stable_partition(rangs, [&](std::uint32_t r) { return r < nombre_recus; });
+  std::int64_t seq = TRY(derniere_seq(c));
+  const std::int64_t premiere = seq + 1;
+  std::int64_t derniere_recue = seq;
+  const std::string effacer = "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0");
+  for (const std::uint32_t rang : rangs) {
+    const auto vue = recus.vue(rang);
+    // The row's earlier version that some store still waits for: this one replaces it.
+    executer_avec(c, effacer, std::string(vue.uuid));
+    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
+                  std::string(vue.uuid), std::string(vue.hlc), ecrire_changement(recus.changement(rang)));
+    if (rang < nombre_recus) derniere_recue = seq;
+  }
+  if (derniere_recue >= premiere) {
+    auto retenues = TRY(lire_retenues(c, voie));
+    retenues.emplace_back(premiere, derniere_recue);
+    TRY(ecrire_retenues(c, voie, retenues));
+  }
+  return {};
+}
+
 // Everything between BEGIN and COMMIT.
 Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecus& recus) {
   BilanReception bilan;
@@ -399,6 +436,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   std::vector<TexteGarde> gardes;
   std::vector<Attente> attente;
   std::vector<ColonneVue> colonnes;
+  const bool a_transmettre = !travail.empty() && TRY(autre_voie_servie(c, voie));
+  std::vector<std::uint32_t> appliques;
   for (;;) {
     bool progres = false;
     attente.clear();
@@ -410,7 +449,10 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
       // Statements handed out for one change are done with: their snapshots go.
       c.liberer_requetes();
       switch (issue.genre) {
-        case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
+        case Genre::Appliquee:
+          ++bilan.appliques;
+          if (a_transmettre) appliques.push_back(rang);
+          [[fallthrough]];
         case Genre::Ignoree: progres = true; break;
         case Genre::EnAttente: attente.push_back({rang, std::move(issue.raison)}); break;
       }
@@ -423,6 +465,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
 
   for (const auto& a : attente) mettre_en_attente(c, recus.changement(a.rang), a.raison);
   bilan.en_attente = attente.size();
+  if (!appliques.empty()) TRY(transmettre(c, voie, recus, std::move(appliques), nombre_recus));
   bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();
   TRY(retablir_inscriptions(c, inscriptions));
