@@ -26,7 +26,14 @@
 #include "kit_test/faux_google.hpp"
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/lignes_synchro.hpp"
+#include "kit_test/png.hpp"
 #include "kit_test/sqlite_externe.hpp"
+#include "noyau/image_svg.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/scellement.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -44,6 +51,10 @@ const std::string TEXTE_HORS_LIGNE = "Le village est en feu quand Aki revient, t
 const std::string REPONSE_A = "Un héros qui perd tout au premier chapitre";
 const std::string REPONSE_B = "Une rivale qui devient l'alliée du héros";
 const std::string AUTRE_VERSION = "Version de l'autre appareil";
+// A picture an older version let in and the cleaner refuses (a tag left open), and that version's
+// device identifier.
+const std::string SVG_REFUSE = R"(<svg xmlns="http://www.w3.org/2000/svg"><g><rect width="4"/></svg>)";
+const std::string ANCIEN = "ancienappareil00";
 
 // The stores every device of a scenario can reach.
 struct Magasins {
@@ -444,6 +455,91 @@ void trois_appareils_deux_magasins(Magasins& m, Appareils& v) {
   }
 }
 
+// The id of the object named `nom` somewhere in a reply.
+std::optional<std::int64_t> id_nomme(const Json& j, const std::string& nom) {
+  if (j.is_object() && j.value("nom", Json()) == nom && j.contains("id") && j["id"].is_number_integer())
+    return j["id"].get<std::int64_t>();
+  if (j.is_structured())
+    for (const auto& e : j)
+      if (auto id = id_nomme(e, nom)) return id;
+  return std::nullopt;
+}
+
+// A device of an older version pushes a power sheet whose picture the cleaner refuses, and a world
+// picture twice, a PNG then a refused SVG of another kind and size. A and B keep the empty drawing
+// for the sheet, the PNG with its own kind and size for the other; A renames the sheet. Neither
+// ever sends its stand-in (the older device keeps its real picture), and the rename reaches B.
+void image_refusee_puis_renommee(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b});
+  const auto cle = synchro::lire_phrase_secours(
+      json::lire(a.envoyer("GET", "/api/compte/cle").corps).value_or(Json::object()).value("phrase", ""));
+  ASSERT_TRUE(cle);
+  const std::string manga =
+      sqlite_externe(a.donnees / "zarn.sqlite", "SELECT uuid FROM synchro_ligne WHERE table_nom = 'manga';");
+  std::uint32_t compteur = 0;
+  const auto changement = [&](const std::string& table, const std::string& uuid, Json colonnes) {
+    return Json{{"table", table},
+                {"uuid", uuid},
+                {"hlc", synchro::texte_hlc({synchro::heure_murale_ms(), compteur++, ANCIEN})},
+                {"efface", false},
+                {"colonnes", std::move(colonnes)}};
+  };
+  const auto deposer = [&](const Json& changements) {
+    m.nuage.deposer(ANCIEN, base64_standard(*synchro::sceller_paquet(cle->donnees, json::ecrire(changements), ANCIEN)));
+  };
+  const std::string systeme = "0123456789abcdef0123456789abcde1", sceau = "0123456789abcdef0123456789abcde2",
+                    carte = "0123456789abcdef0123456789abcde3";
+  const auto image_monde = [&](const std::string& genre, int cote, const std::string& octets) {
+    return changement("lore_image", carte,
+                      Json{{"manga_id", Json{{"ref", manga}}},
+                           {"nom", "Carte du fleuve"},
+                           {"genre_image", genre},
+                           {"largeur", cote},
+                           {"hauteur", cote},
+                           {"origine", "import"},
+                           {"image", Json{{"b64", base64_standard(octets)}}}});
+  };
+  deposer(
+      Json::array({changement("pouvoir_systeme", systeme, Json{{"manga_id", Json{{"ref", manga}}}, {"nom", "Magie"}}),
+                   changement("pouvoir_fiche", sceau,
+                              Json{{"systeme_id", Json{{"ref", systeme}}},
+                                   {"nom", "Sceau"},
+                                   {"image", Json{{"b64", base64_standard(SVG_REFUSE)}}},
+                                   {"image_type", "image/svg+xml"}}),
+                   image_monde("image/png", 20, entete_png(20, 20))}));
+  deposer(Json::array({image_monde("image/svg+xml", 10, SVG_REFUSE)}));
+  a.synchro_nuage();
+  b.synchro_nuage();
+
+  const auto id = id_nomme(a.json_de("GET", a.chemin("/pouvoir")), "Sceau");
+  ASSERT_TRUE(id);
+  a.json_de("POST", a.chemin("/pouvoir/libre"),
+            json::ecrire(Json{{"op", "changer_fiche"}, {"id", *id}, {"nom", "Sceau brisé"}}));
+  for (const auto* z : {&a, &b, &a}) z->synchro_nuage();
+
+  for (const auto* z : {&a, &b}) {
+    EXPECT_TRUE(id_nomme(z->json_de("GET", z->chemin("/pouvoir")), "Sceau brisé"));
+    const auto images = z->json_de("GET", z->chemin("/univers"))["images"];
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]["genre_image"], "image/png");
+    EXPECT_EQ(images[0]["largeur"], 20);
+    EXPECT_EQ(
+        z->envoyer("GET", z->chemin("/univers/images/" + std::to_string(images[0]["id"].get<std::int64_t>()))).corps,
+        entete_png(20, 20));
+  }
+  // No packet of A or B carries the empty drawing.
+  for (const auto& p : m.nuage.paquets()) {
+    if (p.appareil == ANCIEN) continue;
+    const auto clair = synchro::ouvrir_paquet(cle->donnees, *lire_base64_standard(p.donnees), p.appareil);
+    ASSERT_TRUE(clair);
+    for (const std::string& vide :
+         {std::string(synchro::IMAGE_VIDE), assainir_svg(synchro::IMAGE_VIDE).value_or(std::string())})
+      EXPECT_EQ(clair->find(base64_standard(vide)), std::string::npos) << *clair;
+  }
+}
+
 // Three devices sharing A's project, and runs of the cloud sync in the order given.
 struct Trois {
   Appareil &a, &b, &c;
@@ -593,6 +689,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       {"effacement en ligne sur un paquet non reçu, Drive",
        [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, true); }},
       {"trois appareils, deux magasins, chacun son tour", trois_appareils_deux_magasins},
+      {"image refusée reçue, puis renommée ici", image_refusee_puis_renommee},
   };
   jouer_et_comparer(scenarios);
 }

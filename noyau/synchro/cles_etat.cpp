@@ -1,5 +1,7 @@
 #include "noyau/synchro/cles_etat.hpp"
 
+#include <algorithm>
+
 #include "noyau/base/ligne.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/non_envoyees.hpp"
@@ -22,6 +24,7 @@ constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
 constexpr std::string_view CLE_NETTOYAGE = "nettoyage_svg";
+constexpr std::string_view CLE_SUBSTITUTS = "substituts";
 
 std::string cle_de(std::string_view prefixe, Voie v) { return std::string(prefixe) + std::string(nom_voie(v)); }
 
@@ -245,6 +248,33 @@ Resultat<void> ecrire_images_refusees(Connexion& c, const ImagesRefusees& images
   json::Json liste = json::Json::array();
   for (const auto& i : images) liste.push_back(json::Json{{"table", i.table}, {"uuid", i.uuid}});
   return ecrire_etat_synchro(c, CLE_IMAGES_REFUSEES, json::ecrire(liste));
+}
+
+Resultat<Substituts> lire_substituts(Connexion& c) {
+  Substituts substituts;
+  const auto texte = TRY(lire_etat_synchro(c, CLE_SUBSTITUTS));
+  if (!texte) return substituts;
+  const auto valeur = json::lire(*texte);
+  if (!valeur || !valeur->is_array()) return substituts;
+  for (const auto& e : *valeur) {
+    if (!e.is_object()) continue;
+    const auto table = e.find("table"), uuid = e.find("uuid"), colonnes = e.find("colonnes");
+    if (table == e.end() || !table->is_string() || uuid == e.end() || !uuid->is_string() || colonnes == e.end() ||
+        !colonnes->is_array() || colonnes->empty() ||
+        !std::ranges::all_of(*colonnes, [](const json::Json& c) { return c.is_string(); }))
+      continue;
+    auto& liste = substituts[{table->get<std::string>(), uuid->get<std::string>()}];
+    for (const auto& c : *colonnes) liste.push_back(c.get<std::string>());
+  }
+  return substituts;
+}
+
+Resultat<void> ecrire_substituts(Connexion& c, const Substituts& substituts) {
+  if (substituts.empty()) return effacer_cle(c, std::string(CLE_SUBSTITUTS));
+  json::Json liste = json::Json::array();
+  for (const auto& [ligne, colonnes] : substituts)
+    liste.push_back(json::Json{{"table", ligne.table}, {"uuid", ligne.uuid}, {"colonnes", colonnes}});
+  return ecrire_etat_synchro(c, CLE_SUBSTITUTS, json::ecrire(liste));
 }
 
 Resultat<int> lire_version_nettoyage(Connexion& c) {

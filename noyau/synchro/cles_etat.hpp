@@ -112,6 +112,14 @@ using ImagesRefusees = std::set<LigneImageRefusee>;
 Resultat<ImagesRefusees> lire_images_refusees(Connexion& c);
 Resultat<void> ecrire_images_refusees(Connexion& c, const ImagesRefusees& images);
 
+// "substituts": the rows whose picture columns stand in for a received picture this device could not
+// keep (substituts.hpp): table and uuid -> those columns, the picture's first. A JSON array of
+// {"table", "uuid", "colonnes"}; absent or unreadable: none (an element of another shape is left
+// out). Written empty, the key goes.
+using Substituts = std::map<LigneImageRefusee, std::vector<std::string>>;
+Resultat<Substituts> lire_substituts(Connexion& c);
+Resultat<void> ecrire_substituts(Connexion& c, const Substituts& substituts);
+
 // "nettoyage_svg": the version of the cleaning the stored pictures last met (nettoyage_images.hpp),
 // a decimal. Absent or unreadable: 0, none yet.
 Resultat<int> lire_version_nettoyage(Connexion& c);

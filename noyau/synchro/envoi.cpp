@@ -19,6 +19,7 @@
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 
 namespace zarn::synchro {
 
@@ -104,6 +105,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
     std::vector<std::string> refusees;
+    const Substituts substituts = TRY(lire_substituts(c));
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
         "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
@@ -124,8 +126,11 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
         refusees.clear();
         auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
-        // A picture the cleaner refuses stays on this device, as the collection keeps it.
+        // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
+        // one standing in for a picture not kept here.
         if (!refusees.empty()) continue;
+        if (auto s = substituts.find({ch.table, ch.uuid}); colonnes && s != substituts.end())
+          retirer_substitut(*colonnes, s->second);
         if (colonnes) {
           ch.efface = false;
           ch.colonnes = std::move(*colonnes);

@@ -19,6 +19,7 @@
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 #include "noyau/synchro/tables.hpp"
 
 namespace zarn::synchro {
@@ -225,6 +226,22 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
                                     IdentiteAttendue* attendue);
 
+// A row written with a received picture: the empty drawing standing in for one not kept (its columns
+// noted), or a picture kept, which ends an earlier stand-in.
+Resultat<void> noter_substitut(Connexion& c, const ChangementsRecus::Vue& ch, std::span<const ColonneVue> colonnes,
+                               const std::vector<std::string>& images_vides) {
+  const bool image =
+      std::ranges::any_of(colonnes, [](const ColonneVue& v) { return v.valeur.genre == VueValeur::Genre::Image; });
+  if (!image) return {};
+  auto substituts = TRY(lire_substituts(c));
+  const LigneImageRefusee ligne{std::string(ch.table), std::string(ch.uuid)};
+  if (!images_vides.empty())
+    substituts[ligne] = colonnes_substituees(ch.table, images_vides.front());
+  else if (substituts.erase(ligne) == 0)
+    return {};
+  return ecrire_substituts(c, substituts);
+}
+
 // A whole change through appliquer.
 Resultat<IssueChangement> appliquer_complet(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                             std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
@@ -316,11 +333,15 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return IssueChangement{Genre::Ignoree, {}};
   }
   auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
-  // A picture that cannot be kept leaves a row already here its own, and a new row the empty one.
+  // A picture that cannot be kept leaves a row already here its own, with what describes it, and a
+  // new row the empty one, noted as standing in.
   const bool image_gardee = rowid && !images_vides.empty();
-  if (image_gardee)
-    std::erase_if(ligne_valeurs,
-                  [&](const auto& v) { return std::ranges::find(images_vides, v.first) != images_vides.end(); });
+  if (image_gardee) {
+    std::vector<std::string> gardees;
+    for (const auto& image : images_vides)
+      std::ranges::move(colonnes_substituees(ch.table, image), std::back_inserter(gardees));
+    std::erase_if(ligne_valeurs, [&](const auto& v) { return std::ranges::find(gardees, v.first) != gardees.end(); });
+  }
   if (ligne_valeurs.empty()) {
     if (!image_gardee) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
     // Nothing else to write: the row is at the incoming version all the same.
@@ -352,6 +373,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
                                  CauseSynchro::Interne));
   noter_images_vides(ch, images_vides, image_gardee);
+  if (!image_gardee) TRY(noter_substitut(c, ch, a.colonnes, images_vides));
   if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
   // Back from its burial (a clash may have taken it out): what depended on it comes back too.
   if (ligne && !rowid) TRY(rendre_dependants(c, cache, ch.table, ch.uuid, gardes, non_envoyes, attendue));

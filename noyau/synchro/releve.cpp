@@ -12,6 +12,7 @@
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 
 namespace zarn::synchro {
 
@@ -61,6 +62,8 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       auto non_envoyees = TRY(entrees_non_envoyees(c));
       ImagesRefusees refusees = TRY(lire_images_refusees(c));
       const ImagesRefusees refusees_avant = refusees;
+      Substituts substituts = TRY(lire_substituts(c));
+      const std::size_t substituts_avant = substituts.size();
       std::vector<std::string> colonnes_refusees;
       std::int64_t seq = TRY(derniere_seq(c));
       const std::uint64_t maintenant = heure_murale_ms();
@@ -90,6 +93,10 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           continue;
         }
         refusees.erase(cle);
+        // A picture standing in for one not kept here never leaves; once the author put one of
+        // their own there (or the row is gone), the row is no stand-in any more.
+        if (auto s = substituts.find(cle); s != substituts.end())
+          if (!colonnes || !retirer_substitut(*colonnes, s->second)) substituts.erase(s);
 
         const Hlc h = estampiller_borne(horloge, ligne.modifie_ms, ligne.hlc ? lire_hlc(*ligne.hlc) : std::nullopt,
                                         appareil, maintenant);
@@ -110,6 +117,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
                       ch.efface ? 1 : 0, ligne.ligne);
       }
       if (refusees != refusees_avant) TRY(ecrire_images_refusees(c, refusees));
+      if (substituts.size() != substituts_avant) TRY(ecrire_substituts(c, substituts));
     }
     // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
     if (horloge) {
