@@ -74,8 +74,12 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
                                                           bool lire_compte_apres) {
   if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
   FinRun fin{etat.en_cours};
-  auto issue = executer_run(etat, chemin_base, lire_compte_apres);
-  // The service ended the sign-in (code_erreur_compte forgot the tokens, here or at the relay).
+  // The service ended a sign-in (code_erreur_compte forgot the tokens, here or at the relay): the
+  // store is left before anything else, and a run never goes with the position of a store left.
+  if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
+  auto issue = etat.service_refuse.load()
+                   ? ResultatCompte<synchro::BilanSynchro>(tl::unexpected(std::string("interne")))
+                   : executer_run(etat, chemin_base, lire_compte_apres);
   if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
   {
     std::lock_guard l(etat.verrou);

@@ -45,14 +45,18 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
 
 }  // namespace
 
-void oublier_drive(const SourceBase& source) {
-  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); }))
-    journal::avert(CIBLE, "position de Drive non oubliée");
+void oublier_drive(EtatGoogle& etat, const SourceBase& source) {
+  etat.drive_a_oublier.store(true);
+  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); })) {
+    journal::avert(CIBLE, "position de Drive non oubliée : ce sera fait avant la prochaine synchronisation");
+    return;
+  }
+  etat.drive_a_oublier.store(false);
 }
 
 std::string code_erreur_drive(EtatGoogle& etat, const Erreur& erreur, const SourceBase& source) {
   auto code = code_erreur_google(etat, erreur);
-  if (code == "session_expiree") oublier_drive(source);
+  if (code == "session_expiree") oublier_drive(etat, source);
   return code;
 }
 
@@ -135,7 +139,7 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     else
       d.erreur = "interne";
   }
-  if (autre_compte) oublier_drive(SourceBase{std::nullopt, base});
+  if (autre_compte) oublier_drive(etat, SourceBase{std::nullopt, base});
   etat.reveil.signaler();
   return {};
 }
@@ -145,7 +149,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
     etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
   }
-  oublier_drive(SourceBase{std::nullopt, base});
+  oublier_drive(etat, SourceBase{std::nullopt, base});
   std::lock_guard l(etat.verrou);
   auto& d = etat.donnees;
   d.connexion.reset();

@@ -47,7 +47,10 @@ ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase&
 
 // This device leaves the Drive: the database forgets its position and mark there, so that the
 // journal no longer waits for it (the author signed out, or Google ended the sign-in).
-void oublier_drive(const SourceBase& source);
+// When the database cannot take it (another program holds it), the request stays
+// (drive_a_oublier) until a later call, or the next run, has done it: a run never goes with the
+// position of a Drive left.
+void oublier_drive(EtatGoogle& etat, const SourceBase& source);
 
 // code_erreur_google, and when Google ended the sign-in ("session_expiree"), the Drive left as the
 // author's sign-out leaves it.
