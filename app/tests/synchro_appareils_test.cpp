@@ -380,7 +380,7 @@ void base_tenue_pendant_le_changement_d_adresse(Magasins& m, Appareils& v) {
 void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
   auto& a = nouvel_appareil(m, v);
   auto& b = nouvel_appareil(m, v);
-  const auto synchro = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
   if (drive) {
     a.creer_manga("Kaze");
     a.scene("Le fleuve");
@@ -396,20 +396,21 @@ void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
     });
   }
   b.ecrire("Le fleuve", TEXTE_B1);
-  synchro(b);
+  synchroniser(b);
 
+  if (drive) a.connecter_google();
   ASSERT_EQ(a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne")["erreur"],
             nullptr);
   if (!drive) a.rejoindre_nuage(m.nuage);
-  synchro(a);
+  synchroniser(a);
   auto& c = nouvel_appareil(m, v);
   if (drive)
     c.rejoindre_google(&a);
   else
     c.rejoindre_nuage(m.nuage, &a);
-  synchro(c);
+  synchroniser(c);
   a.renommer("Le fleuve", "La traversée");
-  for (const auto* z : {&a, &b, &c, &a, &b}) synchro(*z);
+  for (const auto* z : {&a, &b, &c, &a, &b}) synchroniser(*z);
   for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("La traversée"), TEXTE_B1);
 }
 
