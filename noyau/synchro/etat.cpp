@@ -17,14 +17,14 @@ void effacer_cles(Connexion& c, Voie v) {
 
 Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
   const bool complet = TRY(attend_etat_complet(c, v));
-  const auto non_envoyees = TRY(non_envoyees_a(c, v, "?1"));
+  const auto non_envoyees = TRY(non_envoyees_a(c, v));
   return sans_exception([&]() -> Resultat<bool> {
     if (complet) return ligne_existe(c, "SELECT 1 FROM synchro_ligne LIMIT 1");
     SQLite::Statement q(c,
                         "SELECT EXISTS (SELECT 1 FROM synchro_ligne WHERE sale = 1) "
                         "OR EXISTS (SELECT 1 FROM synchro_journal WHERE " +
                             non_envoyees.condition + ")");
-    q.bind(1, non_envoyees.borne);
+    non_envoyees.lier(q);
     if (!q.executeStep()) return false;
     return lire_ligne_seule<bool>(q);
   });
@@ -56,7 +56,10 @@ Resultat<std::optional<InscriptionLigne>> inscription_de_ligne(Connexion& c, std
 }
 
 Resultat<std::int64_t> derniere_seq(Connexion& c) {
-  const std::int64_t marque = TRY(plus_grande_marque(c));
+  std::int64_t marque = TRY(plus_grande_marque(c));
+  // A range of a store's own changes passed on reaches as far as its last entry, removed or not.
+  for (Voie v : VOIES)
+    for (const auto& plage : TRY(lire_retenues(c, v))) marque = std::max(marque, plage.second);
   return sans_exception([&]() -> Resultat<std::int64_t> {
     SQLite::Statement st(c, "SELECT COALESCE(MAX(seq), 0) FROM synchro_journal");
     st.executeStep();

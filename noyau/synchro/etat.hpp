@@ -37,9 +37,9 @@ struct InscriptionLigne {
 Resultat<std::optional<InscriptionLigne>> inscription_de_ligne(Connexion& c, std::string_view table,
                                                                std::int64_t rowid);
 
-// The greatest seq the journal has used, counting every store's mark (0 when none): a new entry
-// lies beyond it, even when the entries below it were removed since (a reused seq would pass for
-// already sent).
+// The greatest seq the journal has used, counting every store's mark and the ranges of changes
+// passed on (0 when none): a new entry lies beyond it, even when the entries below it were removed
+// since (a reused seq would pass for already sent).
 Resultat<std::int64_t> derniere_seq(Connexion& c);
 
 // The smallest mark among the stores that have one: what every known store has been handed.

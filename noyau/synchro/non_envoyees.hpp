@@ -16,16 +16,19 @@
 namespace zarn::synchro {
 
 // The SQL condition on synchro_journal's columns, the bound (borne_non_envoyees) given as the
-// statement's parameter `parametre` ("?2"); the entries of `retenues` (the store's own changes passed
-// on, lire_retenues) count as sent to it.
-std::string non_envoyee(std::string_view parametre, const PlagesSeq& retenues = {});
+// statement's parameter `parametre` ("?2").
+std::string non_envoyee(std::string_view parametre);
 
-// The condition and the bound for store `v`.
+// Not yet sent to store `v`: the condition, its bound as the statement's ?1 and, when the store has
+// changes of its own passed on (lire_retenues: they count as sent to it), their ranges as ?2;
+// lier binds both.
 struct NonEnvoyeesA {
   std::string condition;
   std::int64_t borne = 0;
+  std::string retenues;  // the ranges as JSON, empty when none
+  void lier(SQLite::Statement& st) const;
 };
-Resultat<NonEnvoyeesA> non_envoyees_a(Connexion& c, Voie v, std::string_view parametre);
+Resultat<NonEnvoyeesA> non_envoyees_a(Connexion& c, Voie v);
 
 // The bound for store `v`: its mark, or 0 while it is owed the whole state (it has no mark, or a
 // whole state is under way: nothing of the journal counts as handed to it yet; its own changes passed

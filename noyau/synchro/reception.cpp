@@ -77,9 +77,9 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
 // still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
   NonEnvoyes uuids;
-  const auto non_envoyees = TRY(non_envoyees_a(c, voie, "?1"));
+  const auto non_envoyees = TRY(non_envoyees_a(c, voie));
   SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyees.condition);
-  st.bind(1, non_envoyees.borne);
+  non_envoyees.lier(st);
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -427,7 +427,11 @@ Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recu
   }
   if (derniere_recue >= premiere) {
     auto retenues = TRY(lire_retenues(c, voie));
-    retenues.emplace_back(premiere, derniere_recue);
+    // Following the last range (nothing journalled here in between): one range still.
+    if (!retenues.empty() && retenues.back().second + 1 == premiere)
+      retenues.back().second = derniere_recue;
+    else
+      retenues.emplace_back(premiere, derniere_recue);
     TRY(ecrire_retenues(c, voie, retenues));
   }
   return {};
