@@ -19,6 +19,8 @@ std::string sqlite_externe(const std::filesystem::path& fichier, const std::stri
 
 AutreConnexion::AutreConnexion(const std::filesystem::path& fichier, const char* sql) {
   EXPECT_EQ(sqlite3_open_v2(fichier.c_str(), &h_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  // As any careful program: Zarn may be writing at that moment.
+  sqlite3_busy_timeout(h_, 10000);
   EXPECT_EQ(sqlite3_exec(h_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h_);
 }
 
