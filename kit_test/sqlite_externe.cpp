@@ -1,6 +1,7 @@
 #include "kit_test/sqlite_externe.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "kit_test/processus.hpp"
 
@@ -15,5 +16,14 @@ std::string sqlite_externe(const std::filesystem::path& fichier, const std::stri
   while (!sortie.empty() && sortie.back() == '\n') sortie.pop_back();
   return sortie;
 }
+
+AutreConnexion::AutreConnexion(const std::filesystem::path& fichier, const char* sql) {
+  EXPECT_EQ(sqlite3_open_v2(fichier.c_str(), &h_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  // As any careful program: Zarn may be writing at that moment.
+  sqlite3_busy_timeout(h_, 10000);
+  EXPECT_EQ(sqlite3_exec(h_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h_);
+}
+
+AutreConnexion::~AutreConnexion() { sqlite3_close_v2(h_); }
 
 }  // namespace zarn::test

@@ -4,7 +4,6 @@
 // kill, the file must stay whole, and sync and backups must go on.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -158,21 +157,6 @@ TEST(BaseACote, UnLienVersLaBaseNEstJamaisLuCommeUnFichier) {
   EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();
   EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
 }
-
-// Another program's connection to the database, holding what its statements took until it goes.
-class AutreConnexion {
- public:
-  AutreConnexion(const fs::path& fichier, const char* sql) {
-    EXPECT_EQ(sqlite3_open_v2(fichier.c_str(), &h_, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(h_, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h_);
-  }
-  ~AutreConnexion() { sqlite3_close_v2(h_); }
-  AutreConnexion(const AutreConnexion&) = delete;
-  AutreConnexion& operator=(const AutreConnexion&) = delete;
-
- private:
-  sqlite3* h_ = nullptr;
-};
 
 // While another program holds a write, a write waits its 5 s and then says that another program
 // uses the database, having changed nothing; a start under another program's exclusive lock says

@@ -78,16 +78,17 @@ TEST(CompteBoutEnBout, ConnexionSynchroCleEffacementDeconnexion) {
   std::sort(titres.begin(), titres.end());
   EXPECT_EQ(titres, (std::vector<std::string>{"Kaze", "Uta"}));
 
-  // Erasing online: the service's packets go, the account signs out, the key stays.
+  // Erasing online: the service's packets go but the mark that tells the other devices, the account
+  // signs out, the key stays.
   s = a.json_de("POST", "/api/compte/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["connecte"], false);
   EXPECT_EQ(s["cle_presente"], true);
-  EXPECT_TRUE(nuage.paquets().empty());
+  EXPECT_EQ(nuage.paquets().size(), 1u);
   // Every row was marked to go out again: signed in again, they do.
   a.connecter(nuage);
   a.json_de("POST", "/api/compte/synchroniser");
-  EXPECT_FALSE(nuage.paquets().empty());
+  EXPECT_GT(nuage.paquets().size(), 1u);
 
   s = a.json_de("POST", "/api/compte/deconnexion");
   EXPECT_EQ(s["connecte"], false);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tests/zarn_google.hpp"
 #include "kit_test/client_http.hpp"
@@ -71,13 +73,17 @@ TEST(GoogleBoutEnBout, ConnexionCleDeuxAppareilsDeconnexionEffacement) {
   EXPECT_EQ(s["email"], nullptr);
   EXPECT_EQ(b.phrase(), cle_a);
 
-  // Erasing online (signed in again: the stand-in honours only the newest grant): Drive emptied,
-  // the device signed out, its key kept.
+  // Erasing online (signed in again: the stand-in honours only the newest grant): Drive emptied but
+  // for the mark that tells the other devices (one packet: a piece and its marker), the device
+  // signed out, its key kept.
   a.connecter(faux, "code-a2");
   s = a.json_de("POST", "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["connecte"], false);
-  EXPECT_TRUE(faux.fichiers().empty());
+  std::vector<std::string> restes;
+  for (const auto& f : faux.fichiers()) restes.push_back(f.nom);
+  std::ranges::sort(restes);
+  EXPECT_EQ(restes, (std::vector<std::string>{"zarn-c", "zarn-m"}));
   EXPECT_EQ(a.phrase(), cle_a);
 }
 

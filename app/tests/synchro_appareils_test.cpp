@@ -26,6 +26,14 @@
 #include "kit_test/faux_google.hpp"
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/lignes_synchro.hpp"
+#include "kit_test/png.hpp"
+#include "kit_test/sqlite_externe.hpp"
+#include "noyau/image_svg.hpp"
+#include "noyau/secret.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/horloge.hpp"
+#include "noyau/synchro/scellement.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -43,6 +51,10 @@ const std::string TEXTE_HORS_LIGNE = "Le village est en feu quand Aki revient, t
 const std::string REPONSE_A = "Un héros qui perd tout au premier chapitre";
 const std::string REPONSE_B = "Une rivale qui devient l'alliée du héros";
 const std::string AUTRE_VERSION = "Version de l'autre appareil";
+// A picture an older version let in and the cleaner refuses (a tag left open), and that version's
+// device identifier.
+const std::string SVG_REFUSE = R"(<svg xmlns="http://www.w3.org/2000/svg"><g><rect width="4"/></svg>)";
+const std::string ANCIEN = "ancienappareil00";
 
 // The stores every device of a scenario can reach.
 struct Magasins {
@@ -115,6 +127,17 @@ struct Appareil : ZarnGoogle {
   void ecrire(const std::string& titre, const std::string& texte) const {
     json_de("POST", chemin("/scenes/" + std::to_string(scene_nommee(titre)) + "/texte"),
             json::ecrire(Json{{"texte", texte}, {"jour", "2026-12-15"}}));
+  }
+  // The author renames the scene: its whole record as this device holds it, under the new title.
+  void renommer(const std::string& titre, const std::string& nouveau) const {
+    const std::string cible = chemin("/scenes/" + std::to_string(scene_nommee(titre)));
+    const Json lue = json_de("GET", cible);
+    Json corps = Json::object();
+    for (const char* cle : {"id", "chapitre_id", "rang", "titre", "but", "conflit", "changement", "parcours",
+                            "opposant", "plan", "retournement", "trame", "charge", "texte", "objectif_mots", "mots"})
+      if (lue.contains(cle)) corps[cle] = lue[cle];
+    corps["titre"] = nouveau;
+    json_de("POST", cible, json::ecrire(corps));
   }
   std::string texte(const std::string& titre) const {
     return json_de("GET", chemin("/scenes/" + std::to_string(scene_nommee(titre))))["texte"];
@@ -319,6 +342,205 @@ void effacement_et_modification_ailleurs(Magasins& m, Appareils& v) {
   EXPECT_EQ(b.texte("Le fleuve"), TEXTE_HORS_LIGNE);
 }
 
+// While another program holds a write on A's database, A's sign-out and its move to another cloud
+// address say so and change nothing; once it is gone, A moves, and the new store gets everything
+// A has, which C, joining there, receives.
+void base_tenue_pendant_le_changement_d_adresse(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.fiches(3, "Avant"); });
+  {
+    AutreConnexion dehors(a.donnees / "zarn.sqlite", "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+    for (const auto& [cible, corps] :
+         {std::pair<std::string, std::string>{"/api/compte/deconnexion", ""},
+          {"/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}})}}) {
+      const auto r = a.envoyer("POST", cible, corps);
+      EXPECT_EQ(r.statut, 503) << cible << " " << r.corps;
+      EXPECT_EQ(json::lire(r.corps).value_or(Json::object()).value("code", ""), "base_occupee") << cible;
+    }
+    const auto statut = a.json_de("GET", "/api/compte");
+    EXPECT_EQ(statut["adresse"], m.nuage.adresse());
+    EXPECT_EQ(statut["connecte"], true);
+  }
+  EXPECT_EQ(
+      a.json_de("POST", "/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}}))["adresse"],
+      m.autre_nuage.adresse());
+  a.rejoindre_nuage(m.autre_nuage);
+  a.synchro_nuage();
+  auto& c = nouvel_appareil(m, v);
+  c.json_de("POST", "/api/compte/adresse", json::ecrire(Json{{"adresse", m.autre_nuage.adresse()}}));
+  c.rejoindre_nuage(m.autre_nuage, &a);
+  c.synchro_nuage();
+  EXPECT_EQ(c.json_de("GET", c.chemin("/fiches")).size(), 3u);
+}
+
+// B rewrites a scene and syncs; A, which has not received it, erases the store's online data, signs
+// in again and syncs; C joins; A then renames the scene. B's text is in the scene everywhere (through
+// the cloud, or through Google's Drive).
+void effacement_sur_un_paquet_non_recu(Magasins& m, Appareils& v, bool drive) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  if (drive) {
+    a.creer_manga("Kaze");
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+    a.rejoindre_google();
+    a.synchro_google();
+    b.rejoindre_google(&a);
+    b.synchro_google();
+  } else {
+    projet_partage(m, a, {&b}, [&] {
+      a.scene("Le fleuve");
+      a.ecrire("Le fleuve", TEXTE_ORIGINE);
+    });
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b);
+
+  if (drive) a.connecter_google();
+  ASSERT_EQ(a.json_de("POST", drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne")["erreur"],
+            nullptr);
+  if (!drive) a.rejoindre_nuage(m.nuage);
+  synchroniser(a);
+  auto& c = nouvel_appareil(m, v);
+  if (drive)
+    c.rejoindre_google(&a);
+  else
+    c.rejoindre_nuage(m.nuage, &a);
+  synchroniser(c);
+  a.renommer("Le fleuve", "La traversée");
+  for (const auto* z : {&a, &b, &c, &a, &b}) synchroniser(*z);
+  for (const auto* z : {&a, &b, &c}) EXPECT_EQ(z->texte("La traversée"), TEXTE_B1);
+}
+
+// A uses the cloud and Google's Drive, B the cloud only, C the Drive only; each edits in turn (a
+// scene's text, a sheet, a new scene, a removal), and what each makes reaches the two others
+// through A.
+void trois_appareils_deux_magasins(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  auto& c = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] { a.scene("Le fleuve"); });
+  a.rejoindre_google();
+  a.synchro_google();
+  c.rejoindre_google(&a);
+  c.synchro_google();
+  const auto tour = [&] {
+    a.synchro_nuage();
+    a.synchro_google();
+    a.synchro_nuage();
+    b.synchro_nuage();
+    c.synchro_google();
+  };
+
+  b.ecrire("Le fleuve", TEXTE_B1);
+  b.fiche("Rin");
+  b.synchro_nuage();
+  tour();
+  EXPECT_EQ(c.texte("Le fleuve"), TEXTE_B1);
+  c.ecrire("Le fleuve", TEXTE_B2);
+  c.scene("Le conseil");
+  c.synchro_google();
+  tour();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_B2);
+  a.ecrire("Le fleuve", TEXTE_A);
+  tour();
+  b.json_de("POST", b.chemin("/scenes/" + std::to_string(b.scene_nommee("Le conseil")) + "/retirer"));
+  b.synchro_nuage();
+  tour();
+  for (const auto* z : {&a, &b, &c}) {
+    EXPECT_EQ(z->texte("Le fleuve"), TEXTE_A);
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 1u);
+    EXPECT_EQ(z->json_de("GET", z->chemin("/fiches")).size(), 1u);
+  }
+}
+
+// The id of the object named `nom` somewhere in a reply.
+std::optional<std::int64_t> id_nomme(const Json& j, const std::string& nom) {
+  if (j.is_object() && j.value("nom", Json()) == nom && j.contains("id") && j["id"].is_number_integer())
+    return j["id"].get<std::int64_t>();
+  if (j.is_structured())
+    for (const auto& e : j)
+      if (auto id = id_nomme(e, nom)) return id;
+  return std::nullopt;
+}
+
+// A device of an older version pushes a power sheet whose picture the cleaner refuses, and a world
+// picture twice, a PNG then a refused SVG of another kind and size. A and B keep the empty drawing
+// for the sheet, the PNG with its own kind and size for the other; A renames the sheet. Neither
+// ever sends its stand-in (the older device keeps its real picture), and the rename reaches B.
+void image_refusee_puis_renommee(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b});
+  const auto cle = synchro::lire_phrase_secours(
+      json::lire(a.envoyer("GET", "/api/compte/cle").corps).value_or(Json::object()).value("phrase", ""));
+  ASSERT_TRUE(cle);
+  const std::string manga =
+      sqlite_externe(a.donnees / "zarn.sqlite", "SELECT uuid FROM synchro_ligne WHERE table_nom = 'manga';");
+  std::uint32_t compteur = 0;
+  const auto changement = [&](const std::string& table, const std::string& uuid, Json colonnes) {
+    return Json{{"table", table},
+                {"uuid", uuid},
+                {"hlc", synchro::texte_hlc({synchro::heure_murale_ms(), compteur++, ANCIEN})},
+                {"efface", false},
+                {"colonnes", std::move(colonnes)}};
+  };
+  const auto deposer = [&](const Json& changements) {
+    m.nuage.deposer(ANCIEN, base64_standard(*synchro::sceller_paquet(cle->donnees, json::ecrire(changements), ANCIEN)));
+  };
+  const std::string systeme = "0123456789abcdef0123456789abcde1", sceau = "0123456789abcdef0123456789abcde2",
+                    carte = "0123456789abcdef0123456789abcde3";
+  const auto image_monde = [&](const std::string& genre, int cote, const std::string& octets) {
+    return changement("lore_image", carte,
+                      Json{{"manga_id", Json{{"ref", manga}}},
+                           {"nom", "Carte du fleuve"},
+                           {"genre_image", genre},
+                           {"largeur", cote},
+                           {"hauteur", cote},
+                           {"origine", "import"},
+                           {"image", Json{{"b64", base64_standard(octets)}}}});
+  };
+  deposer(
+      Json::array({changement("pouvoir_systeme", systeme, Json{{"manga_id", Json{{"ref", manga}}}, {"nom", "Magie"}}),
+                   changement("pouvoir_fiche", sceau,
+                              Json{{"systeme_id", Json{{"ref", systeme}}},
+                                   {"nom", "Sceau"},
+                                   {"image", Json{{"b64", base64_standard(SVG_REFUSE)}}},
+                                   {"image_type", "image/svg+xml"}}),
+                   image_monde("image/png", 20, entete_png(20, 20))}));
+  deposer(Json::array({image_monde("image/svg+xml", 10, SVG_REFUSE)}));
+  a.synchro_nuage();
+  b.synchro_nuage();
+
+  const auto id = id_nomme(a.json_de("GET", a.chemin("/pouvoir")), "Sceau");
+  ASSERT_TRUE(id);
+  a.json_de("POST", a.chemin("/pouvoir/libre"),
+            json::ecrire(Json{{"op", "changer_fiche"}, {"id", *id}, {"nom", "Sceau brisé"}}));
+  for (const auto* z : {&a, &b, &a}) z->synchro_nuage();
+
+  for (const auto* z : {&a, &b}) {
+    EXPECT_TRUE(id_nomme(z->json_de("GET", z->chemin("/pouvoir")), "Sceau brisé"));
+    const auto images = z->json_de("GET", z->chemin("/univers"))["images"];
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0]["genre_image"], "image/png");
+    EXPECT_EQ(images[0]["largeur"], 20);
+    EXPECT_EQ(
+        z->envoyer("GET", z->chemin("/univers/images/" + std::to_string(images[0]["id"].get<std::int64_t>()))).corps,
+        entete_png(20, 20));
+  }
+  // No packet of A or B carries the empty drawing.
+  for (const auto& p : m.nuage.paquets()) {
+    if (p.appareil == ANCIEN) continue;
+    const auto clair = synchro::ouvrir_paquet(cle->donnees, *lire_base64_standard(p.donnees), p.appareil);
+    ASSERT_TRUE(clair);
+    for (const std::string& vide :
+         {std::string(synchro::IMAGE_VIDE), assainir_svg(synchro::IMAGE_VIDE).value_or(std::string())})
+      EXPECT_EQ(clair->find(base64_standard(vide)), std::string::npos) << *clair;
+  }
+}
+
 // Three devices sharing A's project, and runs of the cloud sync in the order given.
 struct Trois {
   Appareil &a, &b, &c;
@@ -462,6 +684,13 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       {"retour aux anciennes versions", retour_aux_anciennes_versions},
       {"effacement en ligne, suppression ailleurs", effacement_et_suppression_ailleurs},
       {"effacement en ligne, modification ailleurs", effacement_et_modification_ailleurs},
+      {"base tenue par un autre programme pendant le changement d'adresse", base_tenue_pendant_le_changement_d_adresse},
+      {"effacement en ligne sur un paquet non reçu, nuage",
+       [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, false); }},
+      {"effacement en ligne sur un paquet non reçu, Drive",
+       [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, true); }},
+      {"trois appareils, deux magasins, chacun son tour", trois_appareils_deux_magasins},
+      {"image refusée reçue, puis renommée ici", image_refusee_puis_renommee},
   };
   jouer_et_comparer(scenarios);
 }

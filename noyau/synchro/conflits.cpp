@@ -65,21 +65,6 @@ Resultat<std::vector<std::int64_t>> lignes_en_conflit(Connexion& c, const Descri
   return lignes;
 }
 
-// The texts of the rows that deleting this one takes with it (cascading keys, a few levels down).
-Resultat<void> garder_textes_descendants(Connexion& c, CacheDescriptions& cache, std::string_view table,
-                                         std::int64_t rowid, std::vector<TexteGarde>& gardes, int profondeur) {
-  if (profondeur > PROFONDEUR_MAX) return {};
-  for (const auto& d : TRY(dependants_directs(c, cache, table, rowid))) {
-    if (!d.cascade) continue;
-    if (auto colonnes = TRY(lire_ligne_locale(c, cache, d.table, d.rowid))) {
-      const auto ins = TRY(inscription_de_ligne(c, d.table, d.rowid)).value_or(InscriptionLigne{});
-      TRY(garder_textes(c, cache, d.table, d.rowid, {ins.uuid, ins.hlc}, *colonnes, {}, gardes));
-    }
-    TRY(garder_textes_descendants(c, cache, d.table, d.rowid, gardes, profondeur + 1));
-  }
-  return {};
-}
-
 }  // namespace
 
 Resultat<std::optional<ColonnesChangement>> lire_ligne_locale(Connexion& c, CacheDescriptions& cache,
@@ -226,7 +211,15 @@ Resultat<Unicite> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::
       TRY(garder_textes(c, cache, table, ligne, {ins.uuid, ins.hlc}, *colonnes, {}, gardes));
     // The delete below takes the rows of cascading keys with it, triggers paused: their texts too,
     // and every row it changes is kept against the row's return.
-    TRY(garder_textes_descendants(c, cache, table, ligne, gardes, 0));
+    TRY(parcourir_dependants(
+        c, cache, table, ligne, [&](const Dependant& d, std::string_view, std::int64_t, int) -> Resultat<bool> {
+          if (!d.cascade) return true;
+          if (auto colonnes = TRY(lire_ligne_locale(c, cache, d.table, d.rowid))) {
+            const auto ins = TRY(inscription_de_ligne(c, d.table, d.rowid)).value_or(InscriptionLigne{});
+            TRY(garder_textes(c, cache, d.table, d.rowid, {ins.uuid, ins.hlc}, *colonnes, {}, gardes));
+          }
+          return true;
+        }));
     if (!ins.uuid.empty()) TRY(garder_dependants(c, cache, table, ligne, ins.uuid));
     TRY(sans_exception([&]() -> Resultat<void> {
       SQLite::Statement st(c, "DELETE FROM " + identifiant_sql(table) + " WHERE rowid = ?1");

@@ -18,28 +18,12 @@ namespace {
 // Levels below the row whose dependants are kept, as for the texts its deletion takes.
 constexpr int PROFONDEUR_MAX = 4;
 
-// The keys of what is kept under one row: [debut, fin).
-struct Plage {
-  std::string debut, fin;
-};
-
-Plage plage(std::string_view table, std::string_view uuid) {
-  const std::string prefixe = "evincee:" + std::string(table) + ":" + std::string(uuid);
-  return {prefixe + ":", prefixe + ";"};
-}
-
-Resultat<void> garder_sous(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
-                           std::string_view uuid, int profondeur) {
-  if (profondeur > PROFONDEUR_MAX) return {};
+Resultat<void> parcourir_sous(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
+                              const VisiteDependant& visiter, int niveau) {
+  if (niveau > PROFONDEUR_MAX) return {};
   for (const auto& d : TRY(dependants_directs(c, cache, table, rowid))) {
-    const auto ins = TRY(inscription_de_ligne(c, d.table, d.rowid));
-    if (!ins) continue;
-    if (lire_hlc(ins->hlc)) {
-      const DescriptionTable* description = TRY(decrire_table(cache, c, d.table));
-      if (auto colonnes = TRY(lire_colonnes(c, *description, d.rowid)))
-        TRY(garder_dependant(c, table, uuid, Changement{d.table, ins->uuid, ins->hlc, false, std::move(*colonnes)}));
-    }
-    if (d.cascade) TRY(garder_sous(c, cache, d.table, d.rowid, ins->uuid, profondeur + 1));
+    if (TRY(visiter(d, table, rowid, niveau)) && d.cascade)
+      TRY(parcourir_sous(c, cache, d.table, d.rowid, visiter, niveau + 1));
   }
   return {};
 }
@@ -68,44 +52,50 @@ Resultat<std::vector<Dependant>> dependants_directs(Connexion& c, CacheDescripti
   return dependants;
 }
 
+Resultat<void> parcourir_dependants(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
+                                    const VisiteDependant& visiter) {
+  return parcourir_sous(c, cache, table, rowid, visiter, 0);
+}
+
 Resultat<void> garder_dependants(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
                                  std::string_view uuid) {
-  return garder_sous(c, cache, table, rowid, uuid, 0);
+  return parcourir_dependants(
+      c, cache, table, rowid,
+      [&](const Dependant& d, std::string_view table_parent, std::int64_t rowid_parent, int niveau) -> Resultat<bool> {
+        // Kept under its own parent: the row itself, or a registered dependant (nothing goes below
+        // one that is not).
+        std::string parent(uuid);
+        if (niveau > 0) parent = TRY(uuid_de_ligne(c, table_parent, rowid_parent)).value_or("");
+        const auto ins = TRY(inscription_de_ligne(c, d.table, d.rowid));
+        if (!ins) return false;
+        if (lire_hlc(ins->hlc)) {
+          const DescriptionTable* description = TRY(decrire_table(cache, c, d.table));
+          if (auto colonnes = TRY(lire_colonnes(c, *description, d.rowid)))
+            TRY(garder_dependant(c, table_parent, parent,
+                                 Changement{d.table, ins->uuid, ins->hlc, false, std::move(*colonnes)}));
+        }
+        return true;
+      });
 }
 
 Resultat<void> garder_dependant(Connexion& c, std::string_view table, std::string_view uuid, const Changement& ch) {
-  return ecrire_etat_synchro(c, plage(table, uuid).debut + ch.uuid, ecrire_changement(ch));
+  return ecrire_evincee(c, table, uuid, ch);
 }
 
 Resultat<std::vector<Changement>> reprendre_dependants(Connexion& c, std::string_view table, std::string_view uuid) {
-  const Plage p = plage(table, uuid);
+  auto gardes = TRY(retirer_evincees(c, table, uuid));
   return sans_exception([&]() -> Resultat<std::vector<Changement>> {
-    std::vector<Changement> gardes;
-    {
-      auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle >= ?1 AND cle < ?2");
-      st.bind(1, p.debut);
-      st.bind(2, p.fin);
-      while (st.executeStep())
-        if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) gardes.push_back(std::move(*ch));
-      st.reset();
-    }
-    if (gardes.empty()) return gardes;
-    executer_avec(c, "DELETE FROM synchro_etat WHERE cle >= ?1 AND cle < ?2", p.debut, p.fin);
     // A row changed or deleted since it was kept has its later version here already.
     std::erase_if(gardes, [&](const Changement& ch) {
       return !ligne_existe(c, "SELECT 1 FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2 AND hlc = ?3", ch.table,
                            ch.uuid, ch.hlc);
     });
-    return gardes;
+    return std::move(gardes);
   });
 }
 
 Resultat<void> oublier_dependants(Connexion& c, std::string_view table, std::string_view uuid) {
-  const Plage p = plage(table, uuid);
-  return sans_exception([&]() -> Resultat<void> {
-    executer_avec(c, "DELETE FROM synchro_etat WHERE cle >= ?1 AND cle < ?2", p.debut, p.fin);
-    return {};
-  });
+  return effacer_evincees(c, table, uuid);
 }
 
 }  // namespace zarn::synchro

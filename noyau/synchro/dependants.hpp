@@ -4,9 +4,10 @@
 // deletes with the receive's triggers paused, so nothing of that goes in the journal: were the row
 // to come back (a later change of it wins over its removal), the devices that never took it out
 // would still hold its dependants as they were, and this one would not. So each is kept, at its
-// own clock, under the row (key "evincee:<table>:<uuid>:<its uuid>" of synchro_etat), and written
+// own clock, under the row (cles_etat.hpp: ecrire_evincee), and written
 // again when the row comes back.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,14 @@ struct Dependant {
 // The rows that point at (table, rowid).
 Resultat<std::vector<Dependant>> dependants_directs(Connexion& c, CacheDescriptions& cache, std::string_view table,
                                                     std::int64_t rowid);
+
+// What deleting (table, rowid) reaches: the rows that point at it and, below those its deletion takes
+// with it, theirs, a few levels down. Each is visited, its parent before it, with that parent and
+// its level (0: it points at the row itself); the visit says whether to go below it.
+using VisiteDependant = std::function<Resultat<bool>(const Dependant& d, std::string_view table_parent,
+                                                     std::int64_t rowid_parent, int niveau)>;
+Resultat<void> parcourir_dependants(Connexion& c, CacheDescriptions& cache, std::string_view table, std::int64_t rowid,
+                                    const VisiteDependant& visiter);
 
 // Before (table, rowid), registered as `uuid`, is deleted by a clash: the current version of each
 // row that depends on it (and, below the ones its deletion takes, of theirs, a few levels down),

@@ -1,5 +1,6 @@
 #include "noyau/synchro/envoi.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -11,12 +12,14 @@
 #include "noyau/journal.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 
 namespace zarn::synchro {
 
@@ -40,9 +43,16 @@ std::size_t octets(const Tampon& tampon) {
   return total;
 }
 
-// Up to `nombre` journal entries after `lu`, appended to `tampon`; `lu` moves to the last one.
-// Gives whether the journal's end was reached.
-Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
+// Whether the entry lies in one of the ranges.
+bool retenue(const PlagesSeq& retenues, std::int64_t seq) {
+  return std::ranges::any_of(retenues, [&](const auto& p) { return p.first <= seq && seq <= p.second; });
+}
+
+// Up to `nombre` journal entries after `lu`, appended to `tampon` but those of `retenues` (changes the
+// store gave, passed on to the others); `lu` moves to the last one read. Gives whether the journal's
+// end was reached.
+Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
+                             const PlagesSeq& retenues) {
   return sans_exception([&]() -> Resultat<bool> {
     auto& st = c.preparer("SELECT seq, uuid, contenu FROM synchro_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2");
     st.bind(1, lu);
@@ -51,9 +61,10 @@ Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre,
     // Read as they are: the journal's own JSON texts (checked by json_valid when written), whose
     // UTF-8 check by the typed reader cost a percent of a 100,000-row push.
     while (st.executeStep()) {
-      tampon.push_back({st.getColumn(0).getInt64(), st.getColumn(1).getString(), st.getColumn(2).getString()});
-      lu = tampon.back().seq;
+      lu = st.getColumn(0).getInt64();
       ++lues;
+      if (!retenues.empty() && retenue(retenues, lu)) continue;
+      tampon.push_back({lu, st.getColumn(1).getString(), st.getColumn(2).getString()});
     }
     st.reset();
     return lues < nombre;
@@ -94,6 +105,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     // The uuids of one read: the registrations it reads stay as they are while it reads.
     CacheUuids uuids;
     std::vector<std::string> refusees;
+    const Substituts substituts = TRY(lire_substituts(c));
     std::size_t total = octets(tampon);
     auto& st = c.preparer(
         "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
@@ -114,8 +126,11 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
         const DescriptionTable* d = TRY(decrire_table(descriptions, c, ch.table));
         refusees.clear();
         auto colonnes = TRY(lire_colonnes(c, *d, *rowid_local, &uuids, &refusees));
-        // A picture the cleaner refuses stays on this device, as the collection keeps it.
+        // A picture the cleaner refuses stays on this device, as the collection keeps it; so does
+        // one standing in for a picture not kept here.
         if (!refusees.empty()) continue;
+        if (auto s = substituts.find({ch.table, ch.uuid}); colonnes && s != substituts.end())
+          retirer_substitut(*colonnes, s->second);
         if (colonnes) {
           ch.efface = false;
           ch.colonnes = std::move(*colonnes);
@@ -187,6 +202,10 @@ Resultat<void> noter_envoi(Connexion& c, Voie voie, std::int64_t derniere, bool 
     if (fin) {
       elaguer(c);
       TRY(elaguer_horloges_avant(c));
+      // The store's own changes passed on lie below its mark now.
+      auto retenues = TRY(lire_retenues(c, voie));
+      if (std::erase_if(retenues, [&](const auto& p) { return p.second <= derniere; }) > 0)
+        TRY(ecrire_retenues(c, voie, retenues));
     }
     ecriture.valider();
     return {};
@@ -288,16 +307,24 @@ Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, Tr
   TRY(relever_changements(c));
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
+  // The other devices learn that the store was emptied before they get anything else of it.
+  TRY(envoyer_marque_effacement(c, cle, transport));
   std::size_t envoyes = 0;
   if (TRY(attend_etat_complet(c, voie))) envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
 
   const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
+  const PlagesSeq retenues = TRY(lire_retenues(c, voie));
+  std::int64_t fin_lue = marque;
   const Emis emis = TRY(emettre(
       c, cle, transport, appareil, marque,
-      [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) { return entrees_apres(c, lu, nombre, tampon); },
+      [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
+        auto r = entrees_apres(c, lu, nombre, tampon, retenues);
+        fin_lue = lu;
+        return r;
+      },
       [&](std::int64_t seq) { return noter_envoi(c, voie, seq, false); }));
-  // The push is complete: the mark, the flags, the pruning.
-  TRY(noter_envoi(c, voie, emis.jusqua, true));
+  // The push is complete: the mark (past the entries the store gave, too), the flags, the pruning.
+  TRY(noter_envoi(c, voie, std::max(emis.jusqua, fin_lue), true));
   return envoyes + emis.nombre;
 }
 

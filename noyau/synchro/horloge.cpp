@@ -74,4 +74,18 @@ Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, s
   return h;
 }
 
+Hlc estampiller_borne(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, const std::optional<Hlc>& propre,
+                      std::string_view appareil, std::uint64_t maintenant_ms) {
+  const bool precedente_sure = precedente && !trop_en_avance(*precedente, maintenant_ms);
+  if (modifie_ms > 0 && static_cast<std::uint64_t>(modifie_ms) > maintenant_ms &&
+      static_cast<std::uint64_t>(modifie_ms) - maintenant_ms > AVANCE_MAX_MS)
+    modifie_ms = static_cast<std::int64_t>(maintenant_ms);
+  Hlc h = estampiller(precedente_sure ? precedente : std::nullopt, modifie_ms, appareil);
+  if (propre && *propre >= h) {
+    h = juste_apres(*propre);
+    h.appareil = appareil;
+  }
+  return h;
+}
+
 }  // namespace zarn::synchro

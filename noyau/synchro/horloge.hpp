@@ -61,4 +61,13 @@ bool trop_en_avance(const Hlc& h, std::uint64_t maintenant_ms);
 // previous counter was. A zero or negative change time counts as 0.
 Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, std::string_view appareil);
 
+// The clock of a row's local change, bounded as received clocks are: estampiller, except that a
+// previous clock more than AVANCE_MAX_MS ahead of `maintenant_ms` is not stamped from, and a change
+// time that far ahead counts as `maintenant_ms` (this machine's date once ran ahead: its changes
+// would otherwise wait on every device, and its stale edits win meanwhile); past the row's own
+// clock `propre` all the same (just after it), so that the change still wins over the version it
+// replaces.
+Hlc estampiller_borne(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, const std::optional<Hlc>& propre,
+                      std::string_view appareil, std::uint64_t maintenant_ms);
+
 }  // namespace zarn::synchro

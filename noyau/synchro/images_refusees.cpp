@@ -13,39 +13,6 @@
 
 namespace zarn::synchro {
 
-namespace {
-
-constexpr std::string_view CLE = "images_refusees";
-
-}  // namespace
-
-Resultat<ImagesRefusees> lire_images_refusees(Connexion& c) {
-  ImagesRefusees images;
-  const auto texte = TRY(lire_etat_synchro(c, CLE));
-  if (!texte) return images;
-  const auto valeur = json::lire(*texte);
-  if (!valeur || !valeur->is_array()) return images;
-  for (const auto& e : *valeur) {
-    if (!e.is_object()) continue;
-    const auto table = e.find("table"), uuid = e.find("uuid");
-    if (table == e.end() || !table->is_string() || uuid == e.end() || !uuid->is_string()) continue;
-    images.insert({table->get<std::string>(), uuid->get<std::string>()});
-  }
-  return images;
-}
-
-Resultat<void> ecrire_images_refusees(Connexion& c, const ImagesRefusees& images) {
-  return sans_exception([&]() -> Resultat<void> {
-    if (images.empty()) {
-      executer_avec(c, "DELETE FROM synchro_etat WHERE cle = ?1", std::string(CLE));
-      return {};
-    }
-    json::Json liste = json::Json::array();
-    for (const auto& i : images) liste.push_back(json::Json{{"table", i.table}, {"uuid", i.uuid}});
-    return ecrire_etat_synchro(c, CLE, json::ecrire(liste));
-  });
-}
-
 void champs_json(EcrivainJson& e, const ImageARemplacer& i) {
   e("table", i.table);
   e("id", i.id);

@@ -3,34 +3,22 @@
 // an older build, before pictures were cleaned): the collection keeps them out of the journal and
 // lists them here, and the account statuses name them, so that the author replaces or removes them.
 // A row leaves the list once it is collected with a picture the cleaner takes, or deleted. Kept in
-// synchro_etat, key "images_refusees": a JSON array of {"table", "uuid"}.
+// synchro_etat (cles_etat.hpp: lire_images_refusees).
 #include <compare>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/synchro/cles_etat.hpp"
 #include "types/json_enregistrement.hpp"
 
 namespace zarn::synchro {
 
 using zarn::ecrire_json;
 using zarn::to_json;
-
-struct LigneImageRefusee {
-  std::string table;
-  std::string uuid;
-  auto operator<=>(const LigneImageRefusee&) const = default;
-};
-using ImagesRefusees = std::set<LigneImageRefusee>;
-
-// Absent or unreadable: none.
-Resultat<ImagesRefusees> lire_images_refusees(Connexion& c);
-// None: the key goes.
-Resultat<void> ecrire_images_refusees(Connexion& c, const ImagesRefusees& images);
 
 // A listed row as the author finds it: its table and id, its project, its own name.
 struct ImageARemplacer {

@@ -9,7 +9,6 @@
 #include "noyau/base/synchro_declencheurs.hpp"
 #include "noyau/image_svg.hpp"
 #include "noyau/journal.hpp"
-#include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/reception.hpp"
@@ -21,7 +20,6 @@ namespace zarn::synchro {
 namespace {
 
 constexpr const char* CIBLE = "zarn_noyau::synchro";
-constexpr std::string_view CLE_VERSION = "nettoyage_svg";
 // Enough of a picture's first bytes to tell an SVG (types/image.hpp reads no further).
 constexpr int TETE = 2048;
 
@@ -61,7 +59,7 @@ Resultat<std::vector<ImageStockee>> images_svg(Connexion& c) {
 
 // Whether an older version of the row waits unsent in the journal.
 bool version_non_envoyee(Connexion& c, const std::string& uuid) {
-  SQLite::Statement st(c, "SELECT EXISTS (SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0)");
+  SQLite::Statement st(c, "SELECT EXISTS (SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0") + ")");
   st.bind(1, uuid);
   return st.executeStep() && st.getColumn(0).getInt() != 0;
 }
@@ -114,14 +112,13 @@ Resultat<void> nettoyer_une(Connexion& c, const ImageStockee& im, ImagesRefusees
 
 Resultat<std::optional<BilanNettoyage>> nettoyer_images_stockees(Connexion& c) {
   return sans_exception([&]() -> Resultat<std::optional<BilanNettoyage>> {
-    const auto faite = TRY(lire_etat_synchro(c, CLE_VERSION));
-    if (faite && lire_decimal<int>(*faite).value_or(0) >= VERSION_NETTOYAGE_SVG) return std::nullopt;
+    if (TRY(lire_version_nettoyage(c)) >= VERSION_NETTOYAGE_SVG) return std::nullopt;
     BilanNettoyage bilan;
     ImagesRefusees refusees = TRY(lire_images_refusees(c));
     for (const auto& im : TRY(images_svg(c))) TRY(nettoyer_une(c, im, refusees, bilan));
     TransactionEcriture t(c);
     TRY(ecrire_images_refusees(c, refusees));
-    TRY(ecrire_etat_synchro(c, CLE_VERSION, std::to_string(VERSION_NETTOYAGE_SVG)));
+    TRY(ecrire_version_nettoyage(c, VERSION_NETTOYAGE_SVG));
     t.valider();
     return bilan;
   });

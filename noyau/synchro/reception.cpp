@@ -11,6 +11,7 @@
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
@@ -18,6 +19,7 @@
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 #include "noyau/synchro/tables.hpp"
 
 namespace zarn::synchro {
@@ -36,11 +38,13 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
 }
 
 // The packets of the other devices from `debut`, opened and read in order until they hold `lot`
-// changes or more (a packet is never split); the store's new position after them.
+// changes or more (a packet is never split), or up to another device's mark that it erased the
+// store (effacement.hpp); the store's new position after them.
 struct Recus {
   ChangementsRecus changements;
   std::uint64_t curseur = 0;
   std::size_t fin = 0;  // the first packet not read
+  bool efface = false;  // the last packet read is an erase mark
 };
 
 Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t debut, const CleCompte& cle,
@@ -54,9 +58,16 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     if (p.appareil == appareil) continue;
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
+    const std::size_t avant = recus.changements.size();
     if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
     // Read: its sealed bytes are done with.
     std::string().swap(p.donnees);
+    // A packet of no change: the store was emptied there. The lot ends with it, so that what came
+    // before and what comes after are told apart.
+    if (recus.changements.size() == avant) {
+      recus.efface = true;
+      break;
+    }
   }
   return recus;
 }
@@ -65,10 +76,10 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
 // past of what it brings back, not a local change that clashes with it. While the whole state is
 // still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
-  const std::int64_t marque = TRY(lire_progression_complete(c, voie)) ? 0 : TRY(lire_marque_envoi(c, voie)).value_or(0);
   NonEnvoyes uuids;
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE envoye = 0 AND seq > ?1");
-  st.bind(1, marque);
+  const auto non_envoyees = TRY(non_envoyees_a(c, voie));
+  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyees.condition);
+  non_envoyees.lier(st);
   while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
   return uuids;
 }
@@ -102,14 +113,15 @@ Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
   if (!plus_grande) return {};
   plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
-  if (!stockee || *plus_grande > *stockee) TRY(ecrire_etat_synchro(c, "hlc", texte_hlc(*plus_grande)));
+  // A stored clock beyond the bound (this machine's date once ran ahead) is never stamped from again.
+  if (!stockee || trop_en_avance(*stockee, maintenant) || *plus_grande > *stockee) TRY(ecrire_horloge(c, *plus_grande));
   return {};
 }
 
 bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) {
   // A cold device has nothing unsent: no key to build.
   if (non_envoyes) return !non_envoyes->empty() && non_envoyes->contains(std::string(uuid));
-  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
 }
 
 // Whether the change is the history of the row's unsent local change rather than an edit made
@@ -117,9 +129,7 @@ bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) 
 // store read again from its beginning brings back what this device applied long ago).
 Resultat<bool> deja_applique(Connexion& c, std::string_view uuid, const Hlc& entrant) {
   const auto avant = TRY(lire_horloge_avant(c, uuid));
-  if (!avant) return false;
-  const auto h = lire_hlc(*avant);
-  return h && entrant <= *h;
+  return avant && entrant <= *avant;
 }
 
 // One change as the decision reads it: its columns viewed, and the whole change at hand for the
@@ -216,6 +226,22 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
                                     IdentiteAttendue* attendue);
 
+// A row written with a received picture: the empty drawing standing in for one not kept (its columns
+// noted), or a picture kept, which ends an earlier stand-in.
+Resultat<void> noter_substitut(Connexion& c, const ChangementsRecus::Vue& ch, std::span<const ColonneVue> colonnes,
+                               const std::vector<std::string>& images_vides) {
+  const bool image =
+      std::ranges::any_of(colonnes, [](const ColonneVue& v) { return v.valeur.genre == VueValeur::Genre::Image; });
+  if (!image) return {};
+  auto substituts = TRY(lire_substituts(c));
+  const LigneImageRefusee ligne{std::string(ch.table), std::string(ch.uuid)};
+  if (!images_vides.empty())
+    substituts[ligne] = colonnes_substituees(ch.table, images_vides.front());
+  else if (substituts.erase(ligne) == 0)
+    return {};
+  return ecrire_substituts(c, substituts);
+}
+
 // A whole change through appliquer.
 Resultat<IssueChangement> appliquer_complet(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                             std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
@@ -272,7 +298,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
         TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
                           ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
       }
-    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(ch.uuid));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(ch.uuid));
     if (non_envoyes) non_envoyes->erase(std::string(ch.uuid));
   }
 
@@ -307,11 +333,15 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return IssueChangement{Genre::Ignoree, {}};
   }
   auto& ligne_valeurs = std::get<ValeursLigne>(valeurs);
-  // A picture that cannot be kept leaves a row already here its own, and a new row the empty one.
+  // A picture that cannot be kept leaves a row already here its own, with what describes it, and a
+  // new row the empty one, noted as standing in.
   const bool image_gardee = rowid && !images_vides.empty();
-  if (image_gardee)
-    std::erase_if(ligne_valeurs,
-                  [&](const auto& v) { return std::ranges::find(images_vides, v.first) != images_vides.end(); });
+  if (image_gardee) {
+    std::vector<std::string> gardees;
+    for (const auto& image : images_vides)
+      std::ranges::move(colonnes_substituees(ch.table, image), std::back_inserter(gardees));
+    std::erase_if(ligne_valeurs, [&](const auto& v) { return std::ranges::find(gardees, v.first) != gardees.end(); });
+  }
   if (ligne_valeurs.empty()) {
     if (!image_gardee) return IssueChangement{Genre::EnAttente, "aucune colonne connue"};
     // Nothing else to write: the row is at the incoming version all the same.
@@ -343,6 +373,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
     return Echec(Erreur::synchro("inscription de " + std::string(ch.table) + " prise par une autre ligne",
                                  CauseSynchro::Interne));
   noter_images_vides(ch, images_vides, image_gardee);
+  if (!image_gardee) TRY(noter_substitut(c, ch, a.colonnes, images_vides));
   if (!enterres.empty()) TRY(garder_sous_parents_evinces(c, a, enterres));
   // Back from its burial (a clash may have taken it out): what depended on it comes back too.
   if (ligne && !rowid) TRY(rendre_dependants(c, cache, ch.table, ch.uuid, gardes, non_envoyes, attendue));
@@ -364,6 +395,46 @@ PaquetsRecus paquets_a_retenir(const PaquetsRecus& avant, std::span<const Paquet
   for (const auto& p : paquets)
     if (!p.identifiant.empty() && p.numero > seuil) retenus[p.identifiant] = p.numero;
   return retenus;
+}
+
+// Whether another store than `voie` has a mark: this device uses it, and what it receives is owed
+// to it too.
+Resultat<bool> autre_voie_servie(Connexion& c, Voie voie) {
+  for (Voie v : VOIES)
+    if (v != voie && TRY(lire_marque_envoi(c, v))) return true;
+  return false;
+}
+
+// The changes applied (their ranks, in the order applied) go to the journal as they came, each with
+// its own clock, for the other stores this device uses: a device on both stores carries each one's
+// changes to the other. Those received from `voie` now are never sent back to it (its retenues);
+// those that waited here may have come from either store, and go to both (one met again is the
+// same change, and ignored).
+Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recus, std::vector<std::uint32_t> rangs,
+                           std::size_t nombre_recus) {
+  std::ranges::stable_partition(rangs, [&](std::uint32_t r) { return r < nombre_recus; });
+  std::int64_t seq = TRY(derniere_seq(c));
+  const std::int64_t premiere = seq + 1;
+  std::int64_t derniere_recue = seq;
+  const std::string effacer = "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0");
+  for (const std::uint32_t rang : rangs) {
+    const auto vue = recus.vue(rang);
+    // The row's earlier version that some store still waits for: this one replaces it.
+    executer_avec(c, effacer, std::string(vue.uuid));
+    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
+                  std::string(vue.uuid), std::string(vue.hlc), ecrire_changement(recus.changement(rang)));
+    if (rang < nombre_recus) derniere_recue = seq;
+  }
+  if (derniere_recue >= premiere) {
+    auto retenues = TRY(lire_retenues(c, voie));
+    // Following the last range (nothing journalled here in between): one range still.
+    if (!retenues.empty() && retenues.back().second + 1 == premiere)
+      retenues.back().second = derniere_recue;
+    else
+      retenues.emplace_back(premiere, derniere_recue);
+    TRY(ecrire_retenues(c, voie, retenues));
+  }
+  return {};
 }
 
 // Everything between BEGIN and COMMIT.
@@ -391,6 +462,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   std::vector<TexteGarde> gardes;
   std::vector<Attente> attente;
   std::vector<ColonneVue> colonnes;
+  const bool a_transmettre = !travail.empty() && TRY(autre_voie_servie(c, voie));
+  std::vector<std::uint32_t> appliques;
   for (;;) {
     bool progres = false;
     attente.clear();
@@ -402,7 +475,10 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
       // Statements handed out for one change are done with: their snapshots go.
       c.liberer_requetes();
       switch (issue.genre) {
-        case Genre::Appliquee: ++bilan.appliques; [[fallthrough]];
+        case Genre::Appliquee:
+          ++bilan.appliques;
+          if (a_transmettre) appliques.push_back(rang);
+          [[fallthrough]];
         case Genre::Ignoree: progres = true; break;
         case Genre::EnAttente: attente.push_back({rang, std::move(issue.raison)}); break;
       }
@@ -415,6 +491,7 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
 
   for (const auto& a : attente) mettre_en_attente(c, recus.changement(a.rang), a.raison);
   bilan.en_attente = attente.size();
+  if (!appliques.empty()) TRY(transmettre(c, voie, recus, std::move(appliques), nombre_recus));
   bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();
   TRY(retablir_inscriptions(c, inscriptions));
@@ -455,12 +532,6 @@ Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::stri
   });
 }
 
-Resultat<std::optional<Hlc>> lire_horloge(Connexion& c) {
-  auto texte = TRY(lire_etat_synchro(c, "hlc"));
-  if (!texte) return std::nullopt;
-  return lire_hlc(*texte);
-}
-
 Resultat<void> pause_synchro(Connexion& c, bool actif) {
   return sans_exception([&]() -> Resultat<void> {
     executer_avec(c, "UPDATE synchro_pause SET actif = ?1 WHERE id = 1", actif ? 1 : 0);
@@ -483,6 +554,7 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
       auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
+      if (recus.efface) TRY(magasin_efface_ailleurs(c, voie));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       return bilan;
     });
@@ -513,7 +585,9 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
   std::uint64_t curseur = TRY(lire_curseur(c, voie));
-  // The store is owed the whole state: what it holds need not go again.
+  // The store is owed the whole state: what it holds need not go again. It is owed it from an erase
+  // mark on too, and holds only what comes after the mark.
+  ChangementsTenus* const tenus_complet = tenus;
   if (tenus && !TRY(attend_etat_complet(c, voie))) tenus = nullptr;
   // A store whose packets can show up late is read again from a little before the position; what
   // was received there already is skipped, and what this fetch received is remembered with the
@@ -541,8 +615,13 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
       if (recouvrement) retenus = paquets_a_retenir(deja, lus, recus.curseur, recouvrement);
       debut = recus.fin;
       const std::uint64_t nouveau = recus.curseur;
+      const bool efface = recus.efface;
       const auto partiel = TRY(appliquer_lot(c, voie, std::move(recus), retenus ? &*retenus : nullptr));
       curseur = nouveau;
+      if (efface && tenus_complet) {
+        tenus = tenus_complet;
+        tenus->vider();
+      }
       if (retenus) deja = std::move(*retenus);
       bilan.recus += partiel.recus;
       bilan.appliques += partiel.appliques;

@@ -13,6 +13,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/cles_etat.hpp"
 #include "noyau/synchro/conflits.hpp"
 #include "noyau/synchro/description.hpp"
 #include "noyau/synchro/horloge.hpp"
@@ -58,9 +59,6 @@ struct LigneSynchro {
   std::optional<Hlc> hlc;
 };
 Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::string_view table, std::string_view uuid);
-
-// The stored clock (key "hlc"), nothing when absent or unreadable.
-Resultat<std::optional<Hlc>> lire_horloge(Connexion& c);
 
 // While on, the triggers record identities and deletions but mark nothing dirty.
 Resultat<void> pause_synchro(Connexion& c, bool actif);

@@ -12,6 +12,7 @@
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/sql.hpp"
+#include "noyau/synchro/substituts.hpp"
 
 namespace zarn::synchro {
 
@@ -22,12 +23,12 @@ constexpr const char* CIBLE = "zarn_noyau::synchro";
 Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
   std::vector<LigneSale> lignes;
   SQLite::Statement st(c,
-                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms FROM synchro_ligne WHERE sale = 1 "
+                       "SELECT rowid, table_nom, uuid, rowid_local, modifie_ms, hlc FROM synchro_ligne WHERE sale = 1 "
                        "ORDER BY modifie_ms, rowid");
   while (st.executeStep()) {
-    auto [ligne, table_nom, uuid, rowid_local, modifie_ms] =
-        TRY((lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t>(st)));
-    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms});
+    auto [ligne, table_nom, uuid, rowid_local, modifie_ms, hlc] = TRY(
+        (lire_ligne<std::int64_t, std::string, std::string, EntierNul, std::int64_t, std::optional<std::string>>(st)));
+    lignes.push_back({ligne, std::move(table_nom), std::move(uuid), rowid_local, modifie_ms, std::move(hlc)});
   }
   return lignes;
 }
@@ -36,7 +37,7 @@ Resultat<std::vector<LigneSale>> lignes_sales(Connexion& c) {
 // has no index on uuid, would make the collection quadratic.
 Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non_envoyees(Connexion& c) {
   std::unordered_map<std::string, std::vector<std::int64_t>> entrees;
-  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE envoye = 0");
+  SQLite::Statement st(c, "SELECT seq, uuid FROM synchro_journal WHERE " + non_envoyee("0"));
   while (st.executeStep()) {
     auto [seq, uuid] = TRY((lire_ligne<std::int64_t, std::string>(st)));
     entrees[std::move(uuid)].push_back(seq);
@@ -50,7 +51,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
   return sans_exception([&]() -> Resultat<std::size_t> {
     PointDeReprise ecriture(c);
     const std::string appareil = TRY(identifiant_appareil(c));
-    const auto stockee = TRY(lire_etat_synchro(c, "hlc"));
+    const auto stockee = TRY(lire_texte_horloge(c));
     std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
 
     const auto lignes = TRY(lignes_sales(c));
@@ -61,8 +62,11 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       auto non_envoyees = TRY(entrees_non_envoyees(c));
       ImagesRefusees refusees = TRY(lire_images_refusees(c));
       const ImagesRefusees refusees_avant = refusees;
+      Substituts substituts = TRY(lire_substituts(c));
+      const std::size_t substituts_avant = substituts.size();
       std::vector<std::string> colonnes_refusees;
       std::int64_t seq = TRY(derniere_seq(c));
+      const std::uint64_t maintenant = heure_murale_ms();
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
@@ -89,10 +93,16 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
           continue;
         }
         refusees.erase(cle);
+        // A picture standing in for one not kept here never leaves; once the author put one of
+        // their own there (or the row is gone), the row is no stand-in any more.
+        if (auto s = substituts.find(cle); s != substituts.end())
+          if (!colonnes || !retirer_substitut(*colonnes, s->second)) substituts.erase(s);
 
-        const Hlc h = estampiller(horloge, ligne.modifie_ms, appareil);
+        const Hlc h = estampiller_borne(horloge, ligne.modifie_ms, ligne.hlc ? lire_hlc(*ligne.hlc) : std::nullopt,
+                                        appareil, maintenant);
         Changement ch{ligne.table_nom, ligne.uuid, texte_hlc(h), true, {}};
-        horloge = h;
+        // The run's clock stays within the bound: a row whose own clock ran ahead leaves it be.
+        if (!horloge || !trop_en_avance(h, maintenant)) horloge = h;
         if (colonnes) {
           ch.efface = false;
           ch.colonnes = std::move(*colonnes);
@@ -107,11 +117,11 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
                       ch.efface ? 1 : 0, ligne.ligne);
       }
       if (refusees != refusees_avant) TRY(ecrire_images_refusees(c, refusees));
+      if (substituts.size() != substituts_avant) TRY(ecrire_substituts(c, substituts));
     }
     // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
     if (horloge) {
-      const std::string texte = texte_hlc(*horloge);
-      if (texte != stockee) TRY(ecrire_etat_synchro(c, "hlc", texte));
+      if (texte_hlc(*horloge) != stockee) TRY(ecrire_horloge(c, *horloge));
     }
     ecriture.valider();
     return journalisees;
@@ -124,7 +134,7 @@ Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std:
     PointDeReprise ecriture(c);
     std::string contenu;
     ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
-    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND envoye = 0", std::string(uuid));
+    executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
     executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
                   TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
     executer_avec(c,

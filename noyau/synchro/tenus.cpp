@@ -42,6 +42,12 @@ void ChangementsTenus::ajouter(std::string_view uuid, std::string_view hlc) {
   }
 }
 
+void ChangementsTenus::vider() {
+  vus_.clear();
+  autres_.clear();
+  range_ = true;
+}
+
 void ChangementsTenus::ranger() const {
   if (range_) return;
   std::ranges::sort(vus_);

@@ -20,6 +20,8 @@ class ChangementsTenus {
   // with the same digest could be taken for it.
   bool contient(std::string_view uuid, std::string_view hlc) const;
   std::size_t size() const { return vus_.size() + autres_.size(); }
+  // Nothing seen: what came before is no longer held (the store was emptied since).
+  void vider();
 
  private:
   struct Vu {

@@ -3,7 +3,11 @@
 #include <utility>
 
 #include "noyau/journal.hpp"
+#include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/cycle.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/transport_nuage.hpp"
 #include "types/casse.hpp"
 #include "types/url.hpp"
 
@@ -13,10 +17,18 @@ namespace {
 
 constexpr const char* CIBLE = "zarn_serveur::compte";
 
-// The author leaves the service on this device: the journal stops waiting for it.
-void oublier_service(const BasePartagee& base) {
-  if (!avec_base(base, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Nuage); }))
-    journal::avert(CIBLE, "position du service non oubliée");
+// The author leaves the service on this device: the journal stops waiting for it. For another
+// address, an erase mark still owed goes too: it was the old store's.
+Resultat<void> oublier_service(const SourceBase& source, bool autre_adresse = false) {
+  auto oubli = avec_source(source, [&](Connexion& c) -> Resultat<void> {
+    TransactionEcriture ecriture(c);
+    TRY(synchro::oublier_voie(c, synchro::Voie::Nuage));
+    if (autre_adresse) TRY(synchro::devoir_marque_effacement(c, synchro::Voie::Nuage, false));
+    ecriture.valider();
+    return {};
+  });
+  if (!oubli) journal::avert(CIBLE, "position du service non oubliée", {{"erreur", affichage_erreur(oubli.error())}});
+  return oubli;
 }
 
 void effacer_fiche(DonneesCompte& i) {
@@ -29,17 +41,26 @@ void effacer_fiche(DonneesCompte& i) {
 
 }  // namespace
 
-void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
+void oublier_service_refuse(EtatCompte& etat, const SourceBase& source) {
+  if (!etat.service_refuse.load()) return;
+  // Taken back only once done: a refusal seen meanwhile asks for the same.
+  if (oublier_service(source)) etat.service_refuse.store(false);
+}
+
+Resultat<void> changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_view texte) {
   std::string adresse(retirer_blancs_unicode(texte));
   while (!adresse.empty() && adresse.back() == '/') adresse.pop_back();
   if (!adresse.empty() && !adresse_nuage_valide(adresse)) {
     noter_erreur(etat, "adresse_invalide");
-    return;
+    return {};
   }
   {
     std::lock_guard l(etat.verrou);
-    if (adresse == etat.infos.adresse) return;
+    if (adresse == etat.infos.adresse) return {};
   }
+  // The previous service's position and mark would pass for the new one's: they go first, and a
+  // change that cannot forget them does not happen.
+  TRY(oublier_service(SourceBase{std::nullopt, base}, true));
   const auto nouvelle = [&](DonneesCompte& d) {
     d.adresse = adresse;
     effacer_fiche(d);
@@ -47,15 +68,17 @@ void changer_adresse(EtatCompte& etat, const BasePartagee& base, std::string_vie
   // Written first: an address the file cannot keep is not taken, and the author stays signed in.
   if (!ecrire_compte(etat, nouvelle)) {
     noter_erreur(etat, "interne");
-    return;
+    return {};
   }
   // Taken once the old pair is gone: no request ever pairs it with the new address.
   oublier_jetons(etat);
-  oublier_service(base);
   if (!enregistrer_compte(etat, nouvelle)) noter_erreur(etat, "interne");
+  return {};
 }
 
-void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
+Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
+  // Forgotten first: a sign-out the database cannot take leaves the author signed in.
+  TRY(oublier_service(SourceBase{std::nullopt, base}));
   // The pair is forgotten here first, then the service is told: a request going on meanwhile finds
   // the author signed out rather than renewing a pair being given up.
   auto client = client_compte(etat);
@@ -66,28 +89,62 @@ void deconnecter_compte(EtatCompte& etat, const BasePartagee& base) {
     (void)synchro::envoyer_requete_nuage(*client, "/compte/deconnexion",
                                          json::Json{{"renouvellement", renouvellement}});
   }
-  oublier_service(base);
   if (!enregistrer_compte(etat, effacer_fiche)) noter_erreur(etat, "interne");
+  return {};
 }
 
-void effacer_en_ligne(EtatCompte& etat, const BasePartagee& base) {
-  std::optional<std::string> code;
-  if (auto client = client_compte(etat); !client) {
-    code = client.error();
-  } else {
-    auto reponse = synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets");
-    auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
-    if (!lu) code = code_erreur_compte(etat, lu.error());
+namespace {
+
+// The erase itself: the code of its first failure, nothing on success.
+std::optional<std::string> effacer_service(EtatCompte& etat, const SourceBase& source) {
+  auto client = client_compte(etat);
+  if (!client) return client.error();
+  // The account's key, when this device holds one: what the store holds is received before it goes
+  // (on a connection of the erase's own, none held across the network), and the mark is sealed
+  // with it.
+  std::optional<synchro::CleCompte> cle;
+  if (etat.coffre)
+    if (auto phrase = etat.coffre->lire_coffre(ENTREE_CLE))
+      if (auto lue = synchro::lire_phrase_secours(*phrase)) cle = std::move(*lue);
+  std::unique_ptr<Connexion> propre;
+  if (source.chemin_base) {
+    auto ouverte = synchro::ouvrir_connexion_cycle(*source.chemin_base);
+    if (!ouverte) return "interne";
+    propre = std::move(*ouverte);
   }
-  // A sign-in the service ended is left as the author's sign-out leaves it.
-  if (etat.service_refuse.exchange(false)) oublier_service(base);
-  if (!code) {
-    auto marque = avec_base(base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); });
-    if (!marque) code = "interne";
-  }
-  if (!code) {
-    deconnecter_compte(etat, base);
+  synchro::TransportNuage transport(*client);
+  if (cle && propre)
+    if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, transport, etat.lot_reception); !recu)
+      return code_erreur_compte(etat, recu.error());
+
+  auto reponse = synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets");
+  auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
+  if (!lu) return code_erreur_compte(etat, lu.error());
+  const auto noter = [](Connexion& c) { return synchro::noter_effacement(c, synchro::Voie::Nuage); };
+  if (!(propre ? noter(*propre) : avec_source(source, noter))) return "interne";
+  // Owed until the store takes it: the next push posts it otherwise.
+  if (cle && propre)
+    if (auto marque = synchro::envoyer_marque_effacement(*propre, *cle, transport); !marque)
+      journal::avert(CIBLE, "marque d'effacement pas encore envoyée", {{"erreur", affichage_erreur(marque.error())}});
+  return std::nullopt;
+}
+
+}  // namespace
+
+void effacer_en_ligne(EtatCompte& etat, const SourceBase& source) {
+  // One exchange with the store at a time: a run going would read and push through the erase.
+  if (etat.en_cours.exchange(true)) {
+    noter_erreur(etat, "deja_en_cours");
     return;
+  }
+  auto code = effacer_service(etat, source);
+  etat.en_cours.store(false);
+  // A sign-in the service ended is left as the author's sign-out leaves it.
+  oublier_service_refuse(etat, source);
+  if (!code) {
+    if (auto sortie = deconnecter_compte(etat, source.base); !sortie)
+      code = std::string(message_erreur(sortie.error()).code);
+    if (!code) return;
   }
   noter_erreur(etat, *code);
 }

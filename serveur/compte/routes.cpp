@@ -26,15 +26,15 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   r.get("/api/compte", [statut](const Requete&) { return statut(); });
   r.post("/api/compte/adresse", [c, base, statut](const Requete& q) -> ReponseHttp {
     auto adresse = TRY(http::corps_champ_texte(q, "adresse"));
-    compte::changer_adresse(*c, base, adresse);
+    TRY(compte::changer_adresse(*c, base, adresse));
     return statut();
   });
-  r.post("/api/compte/deconnexion", [c, base, statut](const Requete&) {
-    compte::deconnecter_compte(*c, base);
+  r.post("/api/compte/deconnexion", [c, base, statut](const Requete&) -> ReponseHttp {
+    TRY(compte::deconnecter_compte(*c, base));
     return statut();
   });
-  r.post("/api/compte/effacer-en-ligne", [c, base, statut](const Requete&) {
-    compte::effacer_en_ligne(*c, base);
+  r.post("/api/compte/effacer-en-ligne", [c, source = SourceBase{etat.chemin_base, etat.base}, statut](const Requete&) {
+    compte::effacer_en_ligne(*c, source);
     return statut();
   });
   r.post("/api/compte/connexion", [c, statut](const Requete&) {

@@ -8,6 +8,7 @@
 #include "noyau/journal.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "serveur/compte/operations.hpp"
 
 namespace zarn::compte {
 
@@ -66,14 +67,6 @@ ResultatCompte<synchro::BilanSynchro> executer_run(EtatCompte& etat,
   return std::move(*cycle);
 }
 
-// The service ended the sign-in (code_erreur_compte forgot the tokens, here or at the relay): this
-// device leaves the service as the author's sign-out does, so that the journal stops waiting for it.
-void oublier_service_refuse(EtatCompte& etat, const std::optional<std::filesystem::path>& chemin_base) {
-  if (!chemin_base || !etat.service_refuse.exchange(false)) return;
-  auto c = synchro::ouvrir_connexion_cycle(*chemin_base);
-  if (!c || !synchro::oublier_voie(**c, synchro::Voie::Nuage)) journal::avert(CIBLE, "position du service non oubliée");
-}
-
 }  // namespace
 
 ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
@@ -81,8 +74,13 @@ ResultatCompte<synchro::BilanSynchro> synchroniser_compte(EtatCompte& etat,
                                                           bool lire_compte_apres) {
   if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
   FinRun fin{etat.en_cours};
-  auto issue = executer_run(etat, chemin_base, lire_compte_apres);
-  oublier_service_refuse(etat, chemin_base);
+  // The service ended a sign-in (code_erreur_compte forgot the tokens, here or at the relay): the
+  // store is left before anything else, and a run never goes with the position of a store left.
+  if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
+  auto issue = etat.service_refuse.load()
+                   ? ResultatCompte<synchro::BilanSynchro>(tl::unexpected(std::string("interne")))
+                   : executer_run(etat, chemin_base, lire_compte_apres);
+  if (chemin_base) oublier_service_refuse(etat, SourceBase{chemin_base, {}});
   {
     std::lock_guard l(etat.verrou);
     if (!issue) {
@@ -117,7 +115,7 @@ void TacheCompte::boucle() {
   // A wake-up does not end the first wait; it stays pending for the one after the first run.
   if (e.reveil.attendre_fin(e.temps.premiere_attente)) return;
   for (;;) {
-    oublier_service_refuse(e, chemin_base_);
+    if (chemin_base_) oublier_service_refuse(e, SourceBase{chemin_base_, {}});
     if (relire_connexion(e) && !e.en_cours.load()) {
       auto issue = synchroniser_compte(e, chemin_base_, false);
       if (!issue && issue.error() != "deja_en_cours")

@@ -3,9 +3,13 @@
 #include "noyau/http_client.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
+#include "noyau/synchro/cycle.hpp"
+#include "noyau/synchro/effacement.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/jeton.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
+#include "noyau/synchro/sql.hpp"
+#include "serveur/google/verification_cle.hpp"
 #include "types/url.hpp"
 
 namespace zarn::google {
@@ -41,14 +45,18 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
 
 }  // namespace
 
-void oublier_drive(const SourceBase& source) {
-  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); }))
-    journal::avert(CIBLE, "position de Drive non oubliée");
+void oublier_drive(EtatGoogle& etat, const SourceBase& source) {
+  etat.drive_a_oublier.store(true);
+  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); })) {
+    journal::avert(CIBLE, "position de Drive non oubliée : ce sera fait avant la prochaine synchronisation");
+    return;
+  }
+  etat.drive_a_oublier.store(false);
 }
 
 std::string code_erreur_drive(EtatGoogle& etat, const Erreur& erreur, const SourceBase& source) {
   auto code = code_erreur_google(etat, erreur);
-  if (code == "session_expiree") oublier_drive(source);
+  if (code == "session_expiree") oublier_drive(etat, source);
   return code;
 }
 
@@ -131,7 +139,7 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     else
       d.erreur = "interne";
   }
-  if (autre_compte) oublier_drive(SourceBase{std::nullopt, base});
+  if (autre_compte) oublier_drive(etat, SourceBase{std::nullopt, base});
   etat.reveil.signaler();
   return {};
 }
@@ -141,7 +149,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
     etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
   }
-  oublier_drive(SourceBase{std::nullopt, base});
+  oublier_drive(etat, SourceBase{std::nullopt, base});
   std::lock_guard l(etat.verrou);
   auto& d = etat.donnees;
   d.connexion.reset();
@@ -159,23 +167,63 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
   if (!enregistrer_google_json(etat, d)) d.erreur = "interne";
 }
 
-ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base) {
-  auto client = client_drive(etat, DELAI_DRIVE);
-  if (!client) return tl::unexpected(client.error());
-  auto efface = tout_effacer_drive(*client);
-  if (client->renouvellement_change && etat.coffre)
-    (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
-  if (!efface) return tl::unexpected(code_erreur_drive(etat, efface.error(), SourceBase{std::nullopt, base}));
-  auto marque = avec_base(base, [](Connexion& c) -> Resultat<void> {
+namespace {
+
+// The erase itself, the Drive client's new refresh token kept whatever the outcome.
+ResultatGoogle<void> effacer_drive(EtatGoogle& etat, ClientDrive& client, const SourceBase& source) {
+  // The account's key, when this device holds the one the Drive's data is sealed with: what Drive
+  // holds is received before it goes (on a connection of the erase's own, none held across the
+  // network), and the mark is sealed with it. Data this device cannot read is erased unread.
+  std::optional<synchro::CleCompte> cle;
+  if (auto verifiee = verifier_cle_google(etat, client))
+    cle = std::move(*verifiee);
+  else if (verifiee.error().genre != Erreur::Genre::Synchro || (verifiee.error().cause != CauseSynchro::CleAbsente &&
+                                                                verifiee.error().cause != CauseSynchro::CleDifferente))
+    return tl::unexpected(code_erreur_drive(etat, verifiee.error(), source));
+  std::unique_ptr<Connexion> propre;
+  if (source.chemin_base) {
+    auto ouverte = synchro::ouvrir_connexion_cycle(*source.chemin_base);
+    if (!ouverte) return tl::unexpected(std::string("interne"));
+    propre = std::move(*ouverte);
+  }
+  std::optional<TransportDrive> transport;
+  if (propre) transport.emplace(client, *propre);
+  if (cle && transport)
+    if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, *transport, etat.lot_reception); !recu)
+      return tl::unexpected(code_erreur_drive(etat, recu.error(), source));
+
+  if (auto efface = tout_effacer_drive(client); !efface)
+    return tl::unexpected(code_erreur_drive(etat, efface.error(), source));
+  const auto noter = [](Connexion& c) -> Resultat<void> {
     TransactionEcriture ecriture(c);
-    TRY(synchro::tout_renvoyer(c, synchro::Voie::Drive));
+    TRY(synchro::noter_effacement(c, synchro::Voie::Drive));
     // When and with what digest each project was last copied: the copies are gone.
     c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
     ecriture.valider();
     return {};
-  });
-  if (!marque) return tl::unexpected(std::string("interne"));
-  deconnecter_google(etat, base);
+  };
+  if (!(propre ? synchro::sans_exception([&] { return noter(*propre); }) : avec_source(source, noter)))
+    return tl::unexpected(std::string("interne"));
+  // Owed until Drive takes it: the next push posts it otherwise.
+  if (cle && transport)
+    if (auto marque = synchro::envoyer_marque_effacement(*propre, *cle, *transport); !marque)
+      journal::avert(CIBLE, "marque d'effacement pas encore envoyée", {{"erreur", affichage_erreur(marque.error())}});
+  return {};
+}
+
+}  // namespace
+
+ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase& source) {
+  auto client = client_drive(etat, DELAI_DRIVE);
+  if (!client) return tl::unexpected(client.error());
+  // One exchange with Drive at a time: a run going would read and push through the erase.
+  if (etat.en_cours.exchange(true)) return tl::unexpected(std::string("deja_en_cours"));
+  auto issue = effacer_drive(etat, *client, source);
+  etat.en_cours.store(false);
+  if (client->renouvellement_change && etat.coffre)
+    (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
+  if (!issue) return issue;
+  deconnecter_google(etat, source.base);
   return {};
 }
 

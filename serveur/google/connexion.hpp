@@ -39,14 +39,18 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 // the journal no longer waits for it.
 void deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
 
-// Deletes every file of the application folder, forgets what Drive was sent (the next push gives
-// it the whole current state) and the project copies' marks, then signs out. Nothing local changes
-// when Drive fails.
-ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const BasePartagee& base);
+// Receives what Drive holds (when the key reads it), deletes every file of the application folder,
+// forgets what Drive was sent (the next push gives it the whole current state) and the project
+// copies' marks, leaves the mark that tells the other devices (effacement.hpp), then signs out.
+// Nothing local changes when Drive fails. Not while a run goes ("deja_en_cours").
+ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase& source);
 
 // This device leaves the Drive: the database forgets its position and mark there, so that the
 // journal no longer waits for it (the author signed out, or Google ended the sign-in).
-void oublier_drive(const SourceBase& source);
+// When the database cannot take it (another program holds it), the request stays
+// (drive_a_oublier) until a later call, or the next run, has done it: a run never goes with the
+// position of a Drive left.
+void oublier_drive(EtatGoogle& etat, const SourceBase& source);
 
 // code_erreur_google, and when Google ended the sign-in ("session_expiree"), the Drive left as the
 // author's sign-out leaves it.

@@ -104,6 +104,9 @@ struct EtatGoogle {
   Reveil reveil;
   // Set while a sync run goes; claimed by exchange, outside the mutex.
   std::atomic<bool> en_cours{false};
+  // This device left the Drive (a sign-out, another account, a refused grant) and the database could
+  // not forget its position and mark yet (another program held it): done before any run.
+  std::atomic<bool> drive_a_oublier{false};
   // Raised at the shutdown deadline: Drive work still going stops.
   Abandon arret;
 };

@@ -78,8 +78,8 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
     });
     return statut();
   });
-  r.post("/api/google/effacer-en-ligne", [g, base, statut](const Requete&) {
-    auto issue = sans_panique([&] { return google::effacer_google_en_ligne(*g, base); });
+  r.post("/api/google/effacer-en-ligne", [g, source, statut](const Requete&) {
+    auto issue = sans_panique([&] { return google::effacer_google_en_ligne(*g, source); });
     if (!issue) google::noter_erreur_google(*g, issue.error());
     return statut();
   });

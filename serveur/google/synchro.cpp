@@ -49,6 +49,9 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
     ranger_renouvellement(etat, *client);
     return tl::unexpected(code_erreur_drive(etat, e, source));
   };
+  // A Drive this device left is forgotten first: a run never goes with its position.
+  if (etat.drive_a_oublier.load()) oublier_drive(etat, source);
+  if (etat.drive_a_oublier.load()) return tl::unexpected(std::string("interne"));
   const auto cle = verifier_cle_google(etat, *client);
   if (!cle) return echec(cle.error());
   const auto bilan = avec_source(source, [&](Connexion& c) {

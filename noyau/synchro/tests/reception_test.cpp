@@ -9,6 +9,8 @@
 #include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
+#include "noyau/synchro/effacement.hpp"
+#include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/reception.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -300,9 +302,20 @@ TEST_F(Reception, UneImageQuiNePeutEtreGardeeNArretePasLaReception) {
     EXPECT_TRUE(log.contient("lore_image"));
     // Nothing of it goes back to its sender.
     EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
+    // Renamed here, it goes without the empty drawing and what the picture came with.
+    c->exec("UPDATE lore_image SET nom = 'Renommée " + k +
+            "' WHERE id = (SELECT rowid_local FROM synchro_ligne WHERE uuid = 'img" + k + "')");
+    ASSERT_TRUE(relever_changements(*c));
+    const auto renommee = journal("uuid = 'img" + k + "'");
+    ASSERT_EQ(renommee.size(), 1u);
+    EXPECT_EQ(renommee[0].colonnes.at("nom"), "Renommée " + k);
+    for (const char* absente : {"image", "genre_image", "largeur", "hauteur"})
+      EXPECT_FALSE(renommee[0].colonnes.contains(absente)) << absente;
+    c->exec("UPDATE synchro_journal SET envoye = 1");
   }
 
-  // A row already here takes the newer version's other columns and keeps its own picture.
+  // A row already here takes the newer version's other columns and keeps its own picture, with what
+  // describes it.
   c->exec(
       "INSERT INTO lore_image (id, manga_id, nom, genre_image, largeur, hauteur, origine, image) "
       "VALUES (50, 1, 'Ici', 'image/png', 400, 300, 'import', X'89504E470D0A1A0A')");
@@ -310,15 +323,17 @@ TEST_F(Reception, UneImageQuiNePeutEtreGardeeNArretePasLaReception) {
   c->exec("UPDATE synchro_journal SET envoye = 1");
   const std::string ici = uuid("lore_image", 50);
   zarn::journal::Capture log;
-  ColonnesChangement col = colonnes(R"({"nom":"Renommée"})");
+  ColonnesChangement col = colonnes(R"({"nom":"Renommée","genre_image":"image/svg+xml","largeur":10,"hauteur":10})");
   col.emplace("image", cas[0].image);
   publier({Changement{"lore_image", ici, h(++ms), false, col}});
   EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
-  EXPECT_EQ(t("SELECT nom || ':' || hex(image) FROM lore_image WHERE id = 50"), "Renommée:89504E470D0A1A0A");
+  EXPECT_EQ(t("SELECT nom || ':' || hex(image) || ':' || genre_image || ':' || largeur || 'x' || hauteur FROM "
+              "lore_image WHERE id = 50"),
+            "Renommée:89504E470D0A1A0A:image/png:400.0x300.0");
   EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ici + "'"), h(ms));
   EXPECT_TRUE(log.contient(ici));
   // Only the picture, and it cannot be kept: the row is at that version all the same.
-  col.erase("nom");
+  for (const char* autre : {"nom", "genre_image", "largeur", "hauteur"}) col.erase(autre);
   publier({Changement{"lore_image", ici, h(++ms), false, col}});
   EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
   EXPECT_EQ(t("SELECT hex(image) FROM lore_image WHERE id = 50"), "89504E470D0A1A0A");
@@ -759,6 +774,70 @@ TEST_F(Reception, LesEnfantsEnCascadeDUneLigneEvinceeReviennent) {
               "' AND rowid_local IS NOT NULL AND sale = 0"),
             2);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'evincee:%'"), 0);
+}
+
+// Another device's packet of no change is its mark that it emptied the store: this device's mark
+// there goes (the whole current state is owed to the store again), its position moves past it, and
+// what the store held before it does not count as held.
+TEST_F(Reception, LaMarqueDEffacementDUnAutreRedonneLEtatComplet) {
+  ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, *derniere_seq(*c)));
+  publier({arc("a1", 1, "Avant")});
+  store.paquets.push_back({2, AUTRE, *sceller_paquet(cle.donnees, "[]", AUTRE)});
+  publier({arc("a2", 3, "Après")});
+  ChangementsTenus tenus;
+  const auto r = recevoir_changements(*c, cle, store, LOT_CHANGEMENTS, &tenus);
+  ASSERT_TRUE(r) << debug_erreur(r.error());
+  EXPECT_EQ(r->appliques, 2u);
+  EXPECT_FALSE(*lire_marque_envoi(*c, Voie::Nuage));
+  EXPECT_TRUE(*attend_etat_complet(*c, Voie::Nuage));
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 3u);
+  EXPECT_FALSE(tenus.contient("a1", h(1)));
+  EXPECT_TRUE(tenus.contient("a2", h(3)));
+}
+
+// The erasing device's mark goes before anything else of its next push, and stays owed while the
+// store does not take it.
+TEST_F(Reception, LaMarqueDueEstEnvoyeeAvantToutLeReste) {
+  ASSERT_TRUE(noter_effacement(*c, Voie::Nuage));
+  EXPECT_TRUE(*marque_effacement_due(*c, Voie::Nuage));
+  store.echouer_envoi(1, Erreur::synchro("hors ligne : coupé", CauseSynchro::HorsLigne));
+  EXPECT_FALSE(envoyer_changements(*c, cle, store));
+  EXPECT_TRUE(*marque_effacement_due(*c, Voie::Nuage));
+  ASSERT_TRUE(envoyer_changements(*c, cle, store));
+  EXPECT_FALSE(*marque_effacement_due(*c, Voie::Nuage));
+  ASSERT_GE(store.paquets.size(), 2u);
+  const std::string moi = *identifiant_appareil(*c);
+  EXPECT_EQ(*ouvrir_paquet(cle.donnees, store.paquets[0].donnees, moi), "[]");
+  EXPECT_NE(ouvrir_paquet(cle.donnees, store.paquets[1].donnees, moi)->find(uuid("manga", 1)), std::string::npos);
+}
+
+// On a device that uses both stores, a change received from one goes to the other with its own
+// clock, and never back to the one it came from, which neither waits for it nor takes it for an
+// edit made here.
+TEST_F(Reception, UnChangementRecuVaALAutreMagasinSeulement) {
+  const std::int64_t fin = *derniere_seq(*c);
+  for (Voie v : VOIES) ASSERT_TRUE(ecrire_marque_envoi(*c, v, fin));
+  publier({arc("a1", 1, "Le départ")});
+  recevoir();
+  EXPECT_EQ(t("SELECT hlc FROM synchro_journal WHERE uuid = 'a1' AND envoye = 0"), h(1));
+  EXPECT_FALSE(*changements_en_attente(*c, Voie::Nuage));
+  EXPECT_TRUE(*changements_en_attente(*c, Voie::Drive));
+  // A newer version from the same store is no conflict with it.
+  publier({arc("a1", 2, "Le retour")});
+  EXPECT_EQ(recevoir(), (BilanReception{1, 1, 0, 0}));
+  EXPECT_TRUE(carnet().empty());
+
+  const std::size_t avant = store.paquets.size();
+  EXPECT_EQ(envoyer_changements(*c, cle, store), 0u);
+  EXPECT_EQ(store.paquets.size(), avant);
+  EXPECT_FALSE(*changements_en_attente(*c, Voie::Nuage));
+  TransportMemoire drive(Voie::Drive);
+  EXPECT_EQ(envoyer_changements(*c, cle, drive), 1u);
+  ASSERT_EQ(drive.paquets.size(), 1u);
+  const auto clair = *ouvrir_paquet(cle.donnees, drive.paquets[0].donnees, *identifiant_appareil(*c));
+  EXPECT_NE(clair.find(h(2)), std::string::npos) << clair;
+  EXPECT_NE(clair.find("Le retour"), std::string::npos) << clair;
+  EXPECT_FALSE(*changements_en_attente(*c, Voie::Drive));
 }
 
 }  // namespace

@@ -190,6 +190,37 @@ TEST_F(Releve, Estampillage) {
   EXPECT_EQ(*lire_etat_synchro(*c, "hlc"), "illisible");
 }
 
+// A date that once ran days ahead: its clock is not stamped from again, nor a change time taken
+// then; a row whose own clock ran ahead is stamped just after it, so that its new version still
+// wins; the clock kept afterwards is within the bound.
+TEST_F(Releve, HorlogeEnAvanceBornee) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  const std::uint64_t avant = heure_murale_ms();
+  const std::uint64_t loin = avant + 3 * AVANCE_MAX_MS;
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 4, moi}));
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+      "(2, 1, 'b', 'auteur', 'carnet'), (3, 1, 'c', 'auteur', 'carnet')");
+  const auto fixer = [&](int id, std::uint64_t modifie, const std::string& hlc) {
+    c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(modifie) + ", hlc = " + hlc +
+            " WHERE table_nom = 'idee' AND rowid_local = " + std::to_string(id));
+  };
+  fixer(1, avant - 1000, "NULL");
+  fixer(2, loin, "NULL");
+  const Hlc propre{loin + 5, 7, "autre"};
+  fixer(3, avant - 500, "'" + texte_hlc(propre) + "'");
+  ASSERT_TRUE(relever_changements(*c));
+  const std::uint64_t apres = heure_murale_ms();
+
+  EXPECT_EQ(dernier("idee", 1).hlc, texte_hlc(Hlc{avant - 1000, 0, moi}));
+  const auto deux = *lire_hlc(dernier("idee", 2).hlc);
+  EXPECT_GE(deux.ms, avant);
+  EXPECT_LE(deux.ms, apres);
+  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{propre.ms, propre.compteur + 1, moi}));
+  const auto gardee = *lire_horloge(*c);
+  EXPECT_FALSE(trop_en_avance(*gardee, apres)) << texte_hlc(*gardee);
+}
+
 TEST_F(Releve, EchecsSansRienJournaliser) {
   c->exec("INSERT INTO fiche (id, manga_id, genre, nom) VALUES (1, 1, 'personnage', 'Aki')");
   struct Cas {

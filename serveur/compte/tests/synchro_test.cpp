@@ -203,7 +203,12 @@ TEST(SynchroCompte, EffacerEnLigne) {
   EXPECT_EQ(s["erreur"], nullptr);
   EXPECT_EQ(s["connecte"], false);
   EXPECT_EQ(s["cle_presente"], true);
-  EXPECT_TRUE(nuage.paquets().empty());
+  // All that is left there is the mark that tells the other devices.
+  ASSERT_EQ(nuage.paquets().size(), 1u);
+  EXPECT_EQ(nuage.paquets()[0].appareil,
+            avec_base(b.base, [](Connexion& c) {
+              return c.execAndGet("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'").getString();
+            }).value());
   // Nothing stamped again: the service is owed the whole state, each row under its own clock.
   EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_ligne WHERE sale = 1"), 0);
   EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_etat WHERE cle LIKE 'envoye:nuage'"), 0);

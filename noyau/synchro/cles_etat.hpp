@@ -1,0 +1,128 @@
+#pragma once
+// Every kind of key of synchro_etat, the device's own sync state: its name, how it reads, how it
+// writes, and what a value that does not read means. The engine reads and writes that table only
+// through these (the project copies of the Google side keep their "copie_" keys, and Drive its
+// incomplete markers, through lire_etat_synchro and ecrire_etat_synchro). Every operation runs on
+// the caller's connection and returns SQLite's failures as Erreur::Base.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noyau/base/connexion.hpp"
+#include "noyau/erreur.hpp"
+#include "noyau/synchro/changement.hpp"
+#include "noyau/synchro/horloge.hpp"
+
+namespace zarn::synchro {
+
+// The packet store a transport reaches.
+enum class Voie : std::uint8_t { Nuage, Drive };
+inline constexpr Voie VOIES[] = {Voie::Nuage, Voie::Drive};
+
+// "nuage" or "drive".
+std::string_view nom_voie(Voie v);
+
+// Any key: its value, nothing when the key is absent.
+Resultat<std::optional<std::string>> lire_etat_synchro(Connexion& c, std::string_view cle);
+// Inserts the key or replaces its value.
+Resultat<void> ecrire_etat_synchro(Connexion& c, std::string_view cle, std::string_view valeur);
+
+// "appareil": the device identifier, written once by the migration. Absent: Erreur::Synchro
+// "appareil inconnu".
+Resultat<std::string> identifiant_appareil(Connexion& c);
+
+// "hlc": the clock of the newest change stamped here or received. Absent or unreadable: no clock
+// (the next stamp starts from the row's change time).
+Resultat<std::optional<Hlc>> lire_horloge(Connexion& c);
+// Its text as stored, absent or not, for a writer that keeps it only when it changes.
+Resultat<std::optional<std::string>> lire_texte_horloge(Connexion& c);
+Resultat<void> ecrire_horloge(Connexion& c, const Hlc& h);
+
+// "curseur:<store>": the store's reception position, an unsigned decimal (one leading "+"
+// allowed). Absent or unreadable: 0, the store read from its beginning.
+Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v);
+Resultat<void> ecrire_curseur(Connexion& c, Voie v, std::uint64_t curseur);
+
+// "envoye:<store>": the seq of the last journal entry handed to the store. Absent, or unreadable
+// (only the push writes it): nothing sent yet, the store owed the whole state.
+Resultat<std::optional<std::int64_t>> lire_marque_envoi(Connexion& c, Voie v);
+Resultat<void> ecrire_marque_envoi(Connexion& c, Voie v, std::int64_t seq);
+Resultat<void> effacer_marque_envoi(Connexion& c, Voie v);
+
+// "complet:<store>": while the whole current state goes to the store (envoi.hpp), the registration
+// (synchro_ligne's rowid) it reached. Absent: no whole state under way; unreadable: the whole state
+// again from its beginning (0).
+Resultat<std::optional<std::int64_t>> lire_progression_complete(Connexion& c, Voie v);
+Resultat<void> ecrire_progression_complete(Connexion& c, Voie v, std::int64_t ligne);
+Resultat<void> finir_progression_complete(Connexion& c, Voie v);
+
+// "recus:<store>": the packets received from a store that reads back over an overlap
+// (TransportPaquets::recouvrement): identifiant -> number, kept while the next fetch can meet them
+// again; a JSON object. Absent or unreadable: none (an entry that is not a number is left out).
+using PaquetsRecus = std::map<std::string, std::uint64_t>;
+Resultat<PaquetsRecus> lire_paquets_recus(Connexion& c, Voie v);
+Resultat<void> ecrire_paquets_recus(Connexion& c, Voie v, const PaquetsRecus& recus);
+
+// "effacement:<store>": this device erased the store's online data and owes it the mark that tells
+// the other devices (effacement.hpp); any value. Absent: none owed. Leaving the store keeps it (the
+// mark goes once the author is back); moving to another address drops it.
+Resultat<bool> marque_effacement_due(Connexion& c, Voie v);
+Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due);
+
+// "retenues:<store>": the journal's seq ranges that hold changes received from the store and passed
+// on to the other stores this device uses (reception.hpp): never sent back to it, they count as
+// handed to it. A JSON array of [first, last]; absent or unreadable: none (a range of another shape
+// is left out). Written empty, the key goes.
+using PlagesSeq = std::vector<std::pair<std::int64_t, std::int64_t>>;
+Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v);
+Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages);
+
+// The keys a store keeps here, its position included: what leaving it forgets.
+std::vector<std::string> cles_de_voie(Voie v);
+
+// "avant:<uuid>": the row's clock before its unsent local change, as the collection noted it (a
+// clock text). Absent: none noted (a row new here); unreadable: as if none.
+Resultat<std::optional<Hlc>> lire_horloge_avant(Connexion& c, std::string_view uuid);
+// Notes it for every row about to be collected that has a clock and no entry unsent to some store.
+Resultat<void> noter_horloges_avant(Connexion& c);
+// Drops the notes of rows that have no such entry any more.
+Resultat<void> elaguer_horloges_avant(Connexion& c);
+
+// "evincee:<table>:<uuid>:<its uuid>": the version of a row that depended on (table, uuid) when a
+// clash took that one out (dependants.hpp), a change as JSON. Unreadable: dropped.
+Resultat<void> ecrire_evincee(Connexion& c, std::string_view table, std::string_view uuid, const Changement& ch);
+// Every one kept under (table, uuid), removed from the table.
+Resultat<std::vector<Changement>> retirer_evincees(Connexion& c, std::string_view table, std::string_view uuid);
+// The same, dropped unread.
+Resultat<void> effacer_evincees(Connexion& c, std::string_view table, std::string_view uuid);
+
+// "images_refusees": the rows whose picture the cleaner refuses, kept on this device
+// (images_refusees.hpp), a JSON array of {"table", "uuid"}. Absent or unreadable: none (an element
+// of another shape is left out). Written empty, the key goes.
+struct LigneImageRefusee {
+  std::string table;
+  std::string uuid;
+  auto operator<=>(const LigneImageRefusee&) const = default;
+};
+using ImagesRefusees = std::set<LigneImageRefusee>;
+Resultat<ImagesRefusees> lire_images_refusees(Connexion& c);
+Resultat<void> ecrire_images_refusees(Connexion& c, const ImagesRefusees& images);
+
+// "substituts": the rows whose picture columns stand in for a received picture this device could not
+// keep (substituts.hpp): table and uuid -> those columns, the picture's first. A JSON array of
+// {"table", "uuid", "colonnes"}; absent or unreadable: none (an element of another shape is left
+// out). Written empty, the key goes.
+using Substituts = std::map<LigneImageRefusee, std::vector<std::string>>;
+Resultat<Substituts> lire_substituts(Connexion& c);
+Resultat<void> ecrire_substituts(Connexion& c, const Substituts& substituts);
+
+// "nettoyage_svg": the version of the cleaning the stored pictures last met (nettoyage_images.hpp),
+// a decimal. Absent or unreadable: 0, none yet.
+Resultat<int> lire_version_nettoyage(Connexion& c);
+Resultat<void> ecrire_version_nettoyage(Connexion& c, int version);
+
+}  // namespace zarn::synchro
