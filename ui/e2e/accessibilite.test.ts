@@ -45,6 +45,7 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
     ['Discussions', `#/m/${m}/discussions`],
     ['Histoire', `#/m/${m}/histoire`],
     ['HistoireFocus', `#/m/${m}/histoire/chapitre/${chapitre}`],
+    ['HistoireFocus arc', `#/m/${m}/histoire/arc/${carte.chronologie[0].id}`],
     ['Etoiles', `#/m/${m}/histoire/etoiles`],
     ['Plan', `#/m/${m}/histoire/plan`],
     ['Niveau', `#/m/${m}/histoire/${chapitre}`],

@@ -1,6 +1,7 @@
 // The page of one level: a chapter (its own address), or a part or an arc (shown on the path when
 // the address selects it). Where it stands, its title and summary, the chapter's mark and the
-// pawn, the ideas placed here or below, the characters, links and structure steps of its chapters.
+// pawn, an arc's summary by the agent, the ideas placed here or below, the characters, links and
+// structure steps of its chapters.
 import { createResource, createSignal, For, Show, type JSX } from 'solid-js';
 import type { Reponse } from '../api/client';
 import {
@@ -23,6 +24,7 @@ import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
 import { AvecLecture } from '../coquille/lecture';
+import { ResumeAgent } from '../idees/resume_agent';
 import { CibleDepot } from './composants';
 import { Placement } from './placement';
 
@@ -124,6 +126,9 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                     )}
                   </For>
                 </ol>
+              </Show>
+              <Show when={genre() === 'arc'}>
+                <ResumeAgent m={props.m} sujet={{ genre: 'arc', id: p().place.id }} />
               </Show>
               <h2>{z.t('niveau.idees')}</h2>
               <Show when={p().idees.length > 0} fallback={<p class="detail">{z.t('niveau.aucune_idee')}</p>}>
