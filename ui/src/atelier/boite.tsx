@@ -17,6 +17,7 @@ import {
 } from '../api/atelier';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
+import { monde_a_la_demande, PlacementIdee, type MondePartage } from '../histoire/placement';
 import type { Id } from '../routes';
 import { ParId } from './composants';
 import { Jeter } from './jeter';
@@ -86,6 +87,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
   );
   const rangees = liste_boite(() => props.m, 'rangees', ouverte, version);
   const compte = () => props.lieux.atelier.boite;
+  const monde = monde_a_la_demande(() => props.m);
   return (
     <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
       <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
@@ -93,7 +95,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
       <h3>{z.t('at.boite.attente', { n: compte().attente })}</h3>
       <ul class="at-idees">
         <ParId each={attente.idees()} id={(i) => i.id}>
-          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
         </ParId>
       </ul>
       <Suite l={attente} />
@@ -103,7 +105,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
           <Show when={rangees.lue()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
             <ul class="at-idees">
               <ParId each={rangees.idees()} id={(i) => i.id}>
-                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
               </ParId>
             </ul>
           </Show>
@@ -116,7 +118,9 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
 
 type Coach = { genre: 'place'; proposition: Proposition } | { genre: 'rien' } | { genre: 'refus'; texte: string };
 
-function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+type CarteBoite = { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null; monde: MondePartage };
+
+function IdeeEnAttente(props: CarteBoite) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [coach, poser_coach] = createSignal<Coach | null>(null);
@@ -221,13 +225,14 @@ function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (
             </button>
           </div>
         </Show>
+        <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} avant={z.t('at.boite.frise')} />
       </Show>
       <Refus message={refus()} />
     </li>
   );
 }
 
-function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+function IdeeRangee(props: CarteBoite) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   return (
@@ -242,6 +247,7 @@ function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: 
         {z.t('at.boite.remettre')}
       </button>
       <Refus message={refus()} />
+      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} />
     </li>
   );
 }
