@@ -19,6 +19,11 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
   const monde = await a.get<{ chapitres: Array<{ chapitre_id: number }> }>(`/mangas/${m}/monde`);
   const chapitre = monde.chapitres[0].chapitre_id;
   const scene = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo interdit' })).id;
+  // An idea in the reserve and one waiting in the box, each card with its place in the story.
+  const seance = (await a.post<{ seance: { id: number } }>(`/mangas/${m}/seance`, {})).seance.id;
+  const idee = (await a.post<{ id: number }>(`/mangas/${m}/seance/${seance}/idees`, { texte: 'Un corbeau suit Rin.' })).id;
+  await a.post(`/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee, rangement: { vers: 'reserve' } }]);
+  await a.post(`/mangas/${m}/atelier/boite`, { texte: 'Une lanterne sous la pluie.' });
   const lore = (await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Le port' })).id;
   const systeme = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
   const outils = ['premisse', 'etapes', 'reseau', 'moral', 'monde', 'symboles', 'intrigue', 'scenes', 'dialogue'];
@@ -45,6 +50,7 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
     ['Discussions', `#/m/${m}/discussions`],
     ['Histoire', `#/m/${m}/histoire`],
     ['HistoireFocus', `#/m/${m}/histoire/chapitre/${chapitre}`],
+    ['HistoireFocus arc', `#/m/${m}/histoire/arc/${carte.chronologie[0].id}`],
     ['Etoiles', `#/m/${m}/histoire/etoiles`],
     ['Plan', `#/m/${m}/histoire/plan`],
     ['Niveau', `#/m/${m}/histoire/${chapitre}`],

@@ -1,5 +1,6 @@
-// The workshop against the real zarn: its settings, an idea filed from the box, the coach with
-// and without the author's model account, a hero chosen and a symbol with two appearances.
+// The workshop against the real zarn: its settings, an idea filed from the box, "+ Idée" from the
+// header of any project screen, the coach with and without the author's model account, a hero
+// chosen and a symbol with two appearances.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, type Serveur, test } from './harnais';
@@ -126,6 +127,47 @@ describe('workshop', () => {
     await expect.poll(() => boite.locator('.at-rangees .at-idee').count()).toBe(3);
     // Forty-three ideas thrown in and two pages of screenshots: longer than a usual test.
   }, 150_000);
+
+  test('"+ Idée" in the header throws an idea from any project screen', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const ecrans: Array<[string, string]> = [
+      ['bord', `#/m/${m}`],
+      ['personnages', `#/m/${m}/personnages`],
+      ['univers', `#/m/${m}/univers`],
+      ['histoire', `#/m/${m}/histoire`],
+    ];
+    const bouton = page.getByRole('banner').getByRole('button', { name: '+ Idée' });
+    const dialogue = page.getByRole('dialog', { name: 'Boîte à idées' });
+    for (const [nom, adresse] of ecrans) {
+      await ouvrir(page, zarn, adresse);
+      await page.locator('main#ecran h1').first().waitFor();
+      if (nom === 'bord') await capturer(page, 'atelier', 'plus-idee-bandeau');
+      // From the keyboard: the button opens the box with the field ready; Escape gives the focus back.
+      await bouton.focus();
+      await page.keyboard.press('Enter');
+      await dialogue.waitFor();
+      expect(await page.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
+      await page.keyboard.type(`Une idée depuis ${nom}`);
+      await dialogue.getByRole('button', { name: 'Jeter dans la boîte' }).click();
+      await dialogue.getByText('Dans la boîte.').waitFor();
+      await capturer(page, 'atelier', `plus-idee-${nom}`);
+      await page.keyboard.press('Escape');
+      await dialogue.waitFor({ state: 'detached' });
+      expect(await bouton.evaluate((b) => b === document.activeElement)).toBe(true);
+      // The dashboard counts it without being drawn again.
+      if (nom === 'bord') await expect.poll(() => page.locator('[data-chiffre="a_ranger"] .bord-nombre').textContent()).toBe('1');
+    }
+    const boite = (await api(page, zarn).get<{ boite: Array<{ texte: string }> }>(`/mangas/${m}/atelier`)).boite;
+    expect(boite.map((i) => i.texte).sort()).toEqual(ecrans.map(([nom]) => `Une idée depuis ${nom}`).sort());
+
+    // One "+ Idée" on the workshop too, the header's; none outside a project.
+    await ouvrir(page, zarn, `#/m/${m}/atelier`);
+    await page.locator('#boite').getByRole('heading', { name: '4 en attente' }).waitFor();
+    expect(await page.getByRole('button', { name: '+ Idée' }).count()).toBe(1);
+    await ouvrir(page, zarn, '#/');
+    await page.getByRole('heading', { level: 1 }).first().waitFor();
+    expect(await page.getByRole('button', { name: '+ Idée' }).count()).toBe(0);
+  });
 
   test('asks the coach through the author model account', async ({ navigateur }) => {
     const modele = await faux_modele('symbole');

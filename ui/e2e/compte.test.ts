@@ -287,7 +287,8 @@ describe('cloud account', () => {
       await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
       await consentir(page, zarn.base);
       await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
-      // Inside a project the header has all it can hold: back, search, the account, the settings.
+      // Inside a project the header has all it can hold: back, an idea, search, the account, the
+      // settings.
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
       const hauteur = () => bandeau(page).evaluate((b) => b.getBoundingClientRect().height);
       const synchroniser = () => page.request.post(zarn.base + '/api/compte/synchroniser');
@@ -349,9 +350,10 @@ describe('cloud account', () => {
             // The state is a word in view, not only a tooltip.
             const mot = indicateur.locator('span:not(.compte-point, .sr-only)');
             if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${ici} : état sans mot`);
-            // Back, search and settings keep their words for screen readers.
+            // Back, an idea, search and settings keep their words for screen readers.
             for (const [classe, cle] of [
               ['.bandeau-retour', 'bandeau.retour'],
+              ['.bandeau-idee', 'bandeau.idee'],
               ['.bandeau-chercher', 'bandeau.chercher'],
               ['.bandeau-reglages', 'bandeau.reglages'],
             ]) {

@@ -1,10 +1,11 @@
 // The story screens against the real zarn: an outline built from the timeline, a chapter dragged
 // to another arc and moved from the keyboard, the pawn, a level page edited and marked, an idea
-// filed with the placement widget, a removal cancelled then confirmed, refusals shown as sent.
+// filed with the placement widget, a removal cancelled then confirmed, refusals shown as sent, an
+// arc summarised by the agent.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, deposer, expect, ouvrir, test, type Serveur } from './harnais';
-import { creer_projet } from './projet';
+import { avec_modele, creer_projet, faux_marche } from './projet';
 
 interface MondeApi {
   parties: Array<{ id: number; titre: string }>;
@@ -205,6 +206,44 @@ describe('story screens', () => {
     expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/${idee_id}/place`)).json()).toEqual({
       niveau: 'partie',
       id: final.parties[0].id,
+    });
+  });
+
+  test('an arc is summarised by the agent on its page, and the summary continued once the arc grew', async ({ navigateur }) => {
+    const RESUME = 'Kiri quitte le port et perd son sabre dans la forêt.';
+    const modele = await faux_marche(() => ({ choices: [{ message: { content: RESUME } }] }));
+    // What the agent was given to read, the second message of each request.
+    const lu = (i: number) => (JSON.parse(modele.demandes[i]) as { messages: Array<{ content: string }> }).messages[1].content;
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const m = await creer_projet(page, zarn, 'Kiri');
+      for (const titre of ['Le départ', 'La forêt'])
+        await page.request.post(`${zarn.base}/api/mangas/${m}/monde/chapitres`, { data: { arc_id: null, titre } });
+      const arc = (await lire_monde(page, zarn, m)).arcs[0];
+      const boite = page.getByRole('region', { name: "Résumé de l'agent" });
+
+      await ouvrir(page, zarn, `#/m/${m}/histoire/arc/${arc.id}`);
+      await page.getByText('Mode Histoire : arc').waitFor();
+      await boite
+        .getByText("Une longue histoire ? L'agent peut résumer cet arc en quelques lignes. Il relira ce résumé au lieu de tout reprendre.")
+        .waitFor();
+      await boite.getByRole('button', { name: "Résumer avec l'agent" }).click();
+      await boite.getByText(RESUME).waitFor();
+      await boite.getByText("Résumé de l'agent, fait à ta demande. Il a tout lu.").waitFor();
+      expect(lu(0)).toContain('Arc à résumer : ' + arc.titre);
+      expect(lu(0)).toContain('La forêt');
+      await capturer(page, 'histoire', 'arc-resume');
+
+      // A third chapter: the summary read two of three, and goes on.
+      await page.request.post(`${zarn.base}/api/mangas/${m}/monde/chapitres`, { data: { arc_id: arc.id, titre: 'La tempête' } });
+      await ouvrir(page, zarn, `#/m/${m}/histoire/arc/${arc.id}`);
+      await boite.getByText("Résumé de l'agent, fait à ta demande. Il a lu 2 chapitres sur 3.").waitFor();
+      await capturer(page, 'histoire', 'arc-resume-partiel');
+      await boite.getByRole('button', { name: 'Continuer le résumé : 1 chapitre à lire' }).click();
+      await boite.getByText("Résumé de l'agent, fait à ta demande. Il a tout lu.").waitFor();
+      expect(modele.demandes).toHaveLength(2);
+      expect(lu(1)).toContain('La tempête');
+      const resumes = (await (await page.request.get(`${zarn.base}/api/mangas/${m}/resumes`)).json()) as Array<{ sujet: unknown }>;
+      expect(resumes.map((r) => r.sujet)).toEqual([{ genre: 'arc', id: arc.id }]);
     });
   });
 

@@ -1,8 +1,8 @@
 // The idea screens against the real zarn: a burst with the agent's reactions (a fake model on
 // 127.0.0.1 through the author's account), its recap with one decision changed and everything
 // filed, the ideas found in the reserve and on their sheet with its summary; the same without a
-// model; a filing whose backup copy fails; long lists paged and searched; the idea box's tabs in
-// another language.
+// model; a filing whose backup copy fails; ideas placed in the story from their cards; long lists
+// paged and searched; the idea box's tabs in another language.
 import { rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -15,6 +15,20 @@ async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): P
     data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
   expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
   return (await r.json()) as T;
+}
+
+// Ideas noted in a burst and sent to the reserve by its filing, in this order; their ids.
+async function en_reserve(page: Page, s: Serveur, m: string, textes: string[]): Promise<number[]> {
+  const seance = (await api<{ seance: { id: number } }>(page, s, `/mangas/${m}/seance`, {})).seance.id;
+  const ids: number[] = [];
+  for (const texte of textes) ids.push((await api<{ id: number }>(page, s, `/mangas/${m}/seance/${seance}/idees`, { texte })).id);
+  await api(
+    page,
+    s,
+    `/mangas/${m}/seance/${seance}/rangement`,
+    ids.map((idee_id) => ({ idee_id, rangement: { vers: 'reserve' } })),
+  );
+  return ids;
 }
 
 const REBOND = {
@@ -218,20 +232,87 @@ describe('idea screens', () => {
     await capturer(page, 'idees', 'recap-sauvegarde-impossible');
   });
 
+  test('an idea of the reserve is placed on a chapter from its card; every card shows its place', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    const ids = await en_reserve(page, zarn, m, ['Le pont cède sous Kiri.', 'Un corbeau suit Kiri.']);
+    const carte = (texte: string) => page.locator('.id-idees li', { hasText: texte });
+
+    // Each card reads its place on its own: the list is drawn while the reads are held.
+    let lacher!: () => void;
+    const retenue = new Promise<void>((ok) => (lacher = ok));
+    const places = '**/api/mangas/*/idees/*/place';
+    await page.route(places, async (r) => {
+      await retenue;
+      // A read that the page's reload left behind is already answered.
+      await r.continue().catch(() => undefined);
+    });
+    await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
+    await carte('Un corbeau suit Kiri.').locator('.id-idee-texte').waitFor();
+    await page.getByText("2 idées, les plus récentes d'abord.").waitFor();
+    expect(await page.getByText("Pas encore rangée dans l'histoire.").count()).toBe(0);
+    lacher();
+    await page.unroute(places);
+
+    // An empty outline: nowhere to go yet, and the widget says where to start.
+    await carte('Un corbeau suit Kiri.').getByText("Pas encore rangée dans l'histoire.").waitFor();
+    await carte('Un corbeau suit Kiri.').getByRole('button', { name: "Ranger dans l'histoire" }).click();
+    await carte('Un corbeau suit Kiri.')
+      .getByText("Ta frise est vide : crée d'abord une partie, un arc ou un chapitre sur le chemin de l'histoire.")
+      .waitFor();
+    await capturer(page, 'idees', 'reserve-frise-vide');
+
+    // Two chapters; the first idea is already on the second one.
+    await api(page, zarn, `/mangas/${m}/monde/chapitres`, { arc_id: null, titre: 'Le départ' });
+    const monde = await api<{ arcs: Array<{ id: number; chapitres: Array<{ id: number }> }> }>(page, zarn, `/mangas/${m}/monde/chapitres`, {
+      arc_id: null,
+      titre: 'Le pont',
+    });
+    const [depart, pont] = monde.arcs.flatMap((a) => a.chapitres.map((c) => c.id));
+    await api(page, zarn, `/mangas/${m}/idees/${ids[0]}/place`, { place: { niveau: 'chapitre', id: pont } });
+
+    await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
+    await carte('Le pont cède sous Kiri.').getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
+    const corbeau = carte('Un corbeau suit Kiri.');
+    await corbeau.getByText("Pas encore rangée dans l'histoire.").waitFor();
+    // From the keyboard: open the widget, choose the chapter, file it.
+    await corbeau.getByRole('button', { name: "Ranger dans l'histoire" }).focus();
+    await page.keyboard.press('Enter');
+    await corbeau.getByText('Je sais que ça se passe dans…').waitFor();
+    expect(await corbeau.getByRole('combobox', { name: 'Niveau' }).inputValue()).toBe('chapitre');
+    await corbeau.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 1 : Le départ' });
+    await capturer(page, 'idees', 'reserve-placement');
+    await corbeau.getByRole('button', { name: 'Ranger', exact: true }).focus();
+    await page.keyboard.press('Enter');
+    await corbeau.getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
+    expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/${ids[1]}/place`)).json()).toEqual({
+      niveau: 'chapitre',
+      id: depart,
+    });
+    await capturer(page, 'idees', 'reserve-placee');
+
+    // The chapter's page lists it.
+    await ouvrir(page, zarn, `#/m/${m}/histoire/${depart}`);
+    await page.locator('.hi-idee', { hasText: 'Un corbeau suit Kiri.' }).getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
+    expect(await page.locator('.hi-idee', { hasText: 'Le pont cède sous Kiri.' }).count()).toBe(0);
+
+    // A waiting idea of the box offers the timeline beside the box's own places.
+    await api(page, zarn, `/mangas/${m}/atelier/boite`, { texte: 'Une lanterne sous la pluie.' });
+    await ouvrir(page, zarn, `#/m/${m}/idees`);
+    const lanterne = page.locator('.at-idee', { hasText: 'Une lanterne sous la pluie.' });
+    await lanterne.getByText('Ou dans la frise :').waitFor();
+    await lanterne.getByRole('button', { name: "Ranger dans l'histoire" }).click();
+    await lanterne.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 2 : Le pont' });
+    await lanterne.getByRole('button', { name: 'Ranger', exact: true }).click();
+    await lanterne.getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
+    await capturer(page, 'idees', 'boite-frise');
+  });
+
   test('pages a long reserve by 40, searches it, and reads the box in German', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Kiri');
-    const s = (await api<{ seance: { id: number } }>(page, zarn, `/mangas/${m}/seance`, {})).seance.id;
-    const ids: number[] = [];
-    for (let i = 1; i <= 45; i++) {
-      const texte = i === 7 ? 'Le sabre de glace' : i % 10 === 0 ? `Un sabre numéro ${i}` : `Idée numéro ${i}`;
-      ids.push((await api<{ id: number }>(page, zarn, `/mangas/${m}/seance/${s}/idees`, { texte })).id);
-    }
-    await api(
-      page,
-      zarn,
-      `/mangas/${m}/seance/${s}/rangement`,
-      ids.map((idee_id) => ({ idee_id, rangement: { vers: 'reserve' } })),
+    const textes = Array.from({ length: 45 }, (_, k) => k + 1).map((i) =>
+      i === 7 ? 'Le sabre de glace' : i % 10 === 0 ? `Un sabre numéro ${i}` : `Idée numéro ${i}`,
     );
+    await en_reserve(page, zarn, m, textes);
 
     await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
     await page.getByText("45 idées, les plus récentes d'abord. Tu en vois 40.").waitFor();

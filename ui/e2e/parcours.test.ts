@@ -1,11 +1,11 @@
 // The guided story path against the real zarn: the dashboard's next step leads to the path's
 // first question, an answer filed in a new sheet moves the step's gauge and the dashboard's next
 // step; a filed idea is attached and detached; a blank answer and a closed step are refused on
-// the page, a refused write shows the server's message.
+// the page, a refused write shows the server's message; the agent reads a group for its gaps.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
-import { api, creer_projet } from './projet';
+import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 interface Vue {
   chapitres: Array<{
@@ -160,6 +160,53 @@ describe('guided path', () => {
     await capturer(page, 'parcours', 'fermee');
     await aller.click();
     await page.getByLabel('Ta réponse').waitFor();
+  });
+
+  test("the agent looks for a group's gaps on request; a group without answers is refused", async ({ navigateur }) => {
+    const trous = {
+      points: [{ etape: 'heros.faiblesse', texte: 'Son mensonge ne coûte rien à personne pour l’instant.', regle: '' }],
+      questions: [{ etape: 'heros.faiblesse', texte: 'Qui paie pour ses mensonges ?', regle: 'Le prix : un défaut se paie.' }],
+    };
+    const modele = await faux_modele(JSON.stringify(trous));
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const a = api(page, zarn);
+      const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+      await a.post(`/mangas/${m}/histoire/reponses`, {
+        etape: 'heros.faiblesse',
+        question: 0,
+        texte: 'Il ment pour se faire aimer.',
+        rangement: { vers: 'nouvelle_fiche', nom: 'Kiri', genre: 'personnage' },
+      });
+      const section = (n: number) => page.getByRole('region', { name: `Les trous du volet ${n}` });
+
+      // The second group has no answer yet: the server says so, and no model is asked.
+      await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/4`);
+      await section(2).getByRole('button', { name: 'Cherche les trous' }).click();
+      await section(2)
+        .getByRole('alert')
+        .getByText("Je n'ai encore rien à relire ici. Réponds d'abord à une question de ce chapitre.")
+        .waitFor();
+      expect(modele.demandes).toEqual([]);
+
+      await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/1`);
+      const bouton = section(1).getByRole('button', { name: 'Cherche les trous' });
+      await bouton.focus();
+      await page.keyboard.press('Enter');
+      await section(1).getByText("Agent · ce qu'il a relevé").waitFor();
+      const remarques = section(1).locator('li');
+      expect(await remarques.allTextContents()).toEqual([
+        expect.stringMatching(/^À regarder : Son mensonge ne coûte rien à personne pour l’instant\.Règle : .+/),
+        'Question : Qui paie pour ses mensonges ?Règle : Le prix : un défaut se paie.',
+      ]);
+      expect(modele.demandes).toHaveLength(1);
+      expect(modele.demandes[0]).toContain('Il ment pour se faire aimer.');
+      await capturer(page, 'parcours', 'trous');
+
+      // The exchange is kept in the discussion history; the path is unchanged.
+      const historique = await a.get<{ discussions: Array<{ genre: string; demande: string }> }>(`/mangas/${m}/discussions`);
+      expect(historique.discussions.map((d) => [d.genre, d.demande])).toEqual([['trous', 'Cherche les trous']]);
+      expect(etape(await a.get<Vue>(`/mangas/${m}/histoire`), 'heros.faiblesse').reponses).toHaveLength(1);
+    });
   });
 
   test('reads in the author language', async ({ page, zarn }) => {

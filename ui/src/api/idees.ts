@@ -108,9 +108,13 @@ export type Fiche = Type<typeof fiche>;
 const fiche_avec_idees = objet({ fiche, idees: liste(idee) });
 export type FicheAvecIdees = Type<typeof fiche_avec_idees>;
 
+// What a summary speaks of: a sheet or an arc.
+const sujet_resume = objet({ genre: parmi(['fiche', 'arc'] as const), id });
+export type SujetResume = Type<typeof sujet_resume>;
+
 const resume = objet({
   id,
-  sujet: objet({ genre: parmi(['fiche', 'arc'] as const), id }),
+  sujet: sujet_resume,
   texte,
   idees: entier,
   maintenant: entier,
@@ -150,5 +154,7 @@ export const creer_fiche = (m: Id, nom: string, genre: GenreFiche) => client.env
 export const lire_fiche = (m: Id, f: Id) => client.lire(`/mangas/${m}/fiches/${f}`, fiche_avec_idees);
 
 export const lire_resumes = (m: Id) => client.lire(`/mangas/${m}/resumes`, liste(resume));
-export const resumer_fiche = (m: Id, f: Id) => client.envoyer(`/mangas/${m}/resumes/fiches/${f}`, undefined, resume);
+// Makes a subject's summary, or continues it with what was added since.
+export const resumer = (m: Id, s: SujetResume) =>
+  client.envoyer(`/mangas/${m}/resumes/${s.genre === 'fiche' ? 'fiches' : 'arcs'}/${s.id}`, undefined, resume);
 export const retirer_resume = (m: Id, r: Id) => client.envoyer(`/mangas/${m}/resumes/${r}/retirer`, undefined, liste(resume));

@@ -35,3 +35,11 @@ export const rattacher_idee = (m: Id, idee_id: Id, etape: string) =>
 
 export const detacher_idee = (m: Id, idee_id: Id, etape: string) =>
   client.envoyer(`${chemin(m)}/detachements`, { idee_id: Number(idee_id), etape }, vue);
+
+// The agent's reading of one group's answers: points (a gap, a contradiction) then questions,
+// each with the rule it rests on. Nothing of the project changes.
+const remarque = objet({ genre: parmi(['point', 'question'] as const), texte, regle: texte });
+export type RemarqueTrous = Type<typeof remarque>;
+
+export const chercher_trous = (m: Id, numero: number) =>
+  client.envoyer(`${chemin(m)}/chapitres/${numero}/trous`, undefined, objet({ remarques: liste(remarque) }));

@@ -5,7 +5,6 @@
 import { createEffect, createSignal, createUniqueId, For, on, Show } from 'solid-js';
 import {
   coacher_idee,
-  jeter_idee,
   lire_page_boite,
   ranger_idee,
   reserver_idee,
@@ -18,10 +17,10 @@ import {
 } from '../api/atelier';
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
-import { Dialogue } from '../coquille/dialogue';
-import { oublier_brouillons } from '../ponts';
+import { monde_a_la_demande, PlacementIdee, type MondePartage } from '../histoire/placement';
 import type { Id } from '../routes';
 import { ParId } from './composants';
+import { Jeter } from './jeter';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
 import { Refus } from '../coquille/refus';
 import { PAR_PAGE, suite } from '../idees/pages';
@@ -29,80 +28,6 @@ import { traduire_nombre } from '../traduction';
 
 // The most ideas one read brings back (the server's own cap).
 const LECTURE_MAX = 200;
-
-// The throw form, on the hub and in the "+ Idée" dialog, each with a draft of its own (both can
-// be on the page at once).
-function Jeter(props: { m: Id; brouillon: string; prendre?: (r: Reponse<Atelier>) => string | null; autofocus?: boolean }) {
-  const z = utiliser_zarn();
-  const id = createUniqueId();
-  const [refus, poser_refus] = createSignal<string | null>(null);
-  const [jetee, poser_jetee] = createSignal(false);
-  const [occupe, poser_occupe] = createSignal(false);
-  let formulaire!: HTMLFormElement;
-  let champ!: HTMLTextAreaElement;
-  const envoyer = async (e: SubmitEvent) => {
-    e.preventDefault();
-    poser_occupe(true);
-    const r = await jeter_idee(props.m, champ.value);
-    poser_occupe(false);
-    const erreur = props.prendre ? props.prendre(r) : r.ok ? null : r.erreur.message;
-    poser_refus(erreur);
-    poser_jetee(erreur === null);
-    if (erreur !== null) return;
-    oublier_brouillons(formulaire);
-    champ.value = '';
-    champ.focus();
-  };
-  return (
-    <form ref={formulaire} class="at-jeter" onSubmit={(e) => void envoyer(e)}>
-      <label for={id}>{z.t('at.boite.ton_idee')}</label>
-      <textarea
-        ref={champ}
-        id={id}
-        data-brouillon={props.brouillon}
-        rows={2}
-        autofocus={props.autofocus}
-        onInput={() => poser_jetee(false)}
-      />
-      <div class="actions">
-        <button type="submit" class="pressable" disabled={occupe()}>
-          {z.t('at.boite.jeter')}
-        </button>
-        <Show when={jetee()}>
-          <span class="at-garde" role="status">
-            {z.t('at.boite.jetee')}
-          </span>
-        </Show>
-      </div>
-      <Refus message={refus()} />
-    </form>
-  );
-}
-
-// "+ Idée", on every workshop and scene screen.
-export function BoutonIdee(props: { m: Id; prendre?: (r: Reponse<Atelier>) => string | null }) {
-  const z = utiliser_zarn();
-  const [ouvert, poser_ouvert] = createSignal(false);
-  const titre = createUniqueId();
-  return (
-    <>
-      <button type="button" class="at-plus-idee pressable" onClick={() => poser_ouvert(true)}>
-        {z.t('at.boite.plus')}
-      </button>
-      <Show when={ouvert()}>
-        <Dialogue titre={titre} fermer={() => poser_ouvert(false)}>
-          <h2 id={titre}>{z.t('at.boite.titre')}</h2>
-          <Jeter m={props.m} brouillon="boite-idee-plus" prendre={props.prendre} autofocus />
-          <div class="actions">
-            <button type="button" class="discret" onClick={() => poser_ouvert(false)}>
-              {z.t('commun.fermer')}
-            </button>
-          </div>
-        </Dialogue>
-      </Show>
-    </>
-  );
-}
 
 // One list of the box, read a page at a time while `actif`. Whenever the workshop's page changes
 // (a write here or anywhere else on the screen) the list is read again from its start, over as
@@ -162,6 +87,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
   );
   const rangees = liste_boite(() => props.m, 'rangees', ouverte, version);
   const compte = () => props.lieux.atelier.boite;
+  const monde = monde_a_la_demande(() => props.m);
   return (
     <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
       <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
@@ -169,7 +95,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
       <h3>{z.t('at.boite.attente', { n: compte().attente })}</h3>
       <ul class="at-idees">
         <ParId each={attente.idees()} id={(i) => i.id}>
-          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
         </ParId>
       </ul>
       <Suite l={attente} />
@@ -179,7 +105,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
           <Show when={rangees.lue()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
             <ul class="at-idees">
               <ParId each={rangees.idees()} id={(i) => i.id}>
-                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} />}
+                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
               </ParId>
             </ul>
           </Show>
@@ -192,7 +118,9 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
 
 type Coach = { genre: 'place'; proposition: Proposition } | { genre: 'rien' } | { genre: 'refus'; texte: string };
 
-function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+type CarteBoite = { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null; monde: MondePartage };
+
+function IdeeEnAttente(props: CarteBoite) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [coach, poser_coach] = createSignal<Coach | null>(null);
@@ -297,13 +225,14 @@ function IdeeEnAttente(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (
             </button>
           </div>
         </Show>
+        <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} avant={z.t('at.boite.frise')} />
       </Show>
       <Refus message={refus()} />
     </li>
   );
 }
 
-function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null }) {
+function IdeeRangee(props: CarteBoite) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   return (
@@ -318,6 +247,7 @@ function IdeeRangee(props: { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: 
         {z.t('at.boite.remettre')}
       </button>
       <Refus message={refus()} />
+      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} />
     </li>
   );
 }

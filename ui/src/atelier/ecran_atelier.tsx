@@ -2,12 +2,14 @@
 // nine tools with their progress, and the idea box.
 import { createMemo, createSignal, For, Show } from 'solid-js';
 import { traduire_nombre } from '../traduction';
-import { FORMATS, GENRES, lire_atelier, lire_tovik, regler_atelier, repondre_genre, type Atelier, type Format } from '../api/atelier';
+import { FORMATS, GENRES, lire_tovik, regler_atelier, repondre_genre, type Atelier, type Format } from '../api/atelier';
+import type { Reponse } from '../api/client';
 import { lire_scenes } from '../api/scenes';
 import { charger_campagne } from '../campagne/etat';
 import { utiliser_zarn } from '../contexte';
 import { OUTILS_ATELIER, type Id, type RouteDe } from '../routes';
-import { Boite, BoutonIdee } from './boite';
+import { Boite } from './boite';
+import { charger_atelier } from './jeter';
 import { AvecLecture } from '../coquille/lecture';
 import { ChampGarde } from './composants';
 import { avec_format } from './format';
@@ -18,7 +20,7 @@ import { Refus } from '../coquille/refus';
 export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const atelier = charger_page(m, lire_atelier);
+  const atelier = charger_atelier(m);
   const tovik = charger_page(m, lire_tovik);
   const scenes = charger_page(m, lire_scenes);
   const campagne = charger_campagne(m);
@@ -35,10 +37,7 @@ export default function EcranAtelier(props: { route: RouteDe<'Atelier'> }) {
 
   return (
     <section class="atelier">
-      <div class="at-tete">
-        <h1>{z.t('ecran.atelier')}</h1>
-        <BoutonIdee m={m()} prendre={atelier.prendre} />
-      </div>
+      <h1>{z.t('ecran.atelier')}</h1>
       <Faces m={m()} />
       <AvecLecture lu={lectures(atelier.lu, tovik.lu, scenes.lu)} recharger={recharger}>
         {() => (
@@ -98,7 +97,7 @@ function Prochaine(props: { m: Id; d: Donnees }) {
   );
 }
 
-function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Awaited<ReturnType<typeof lire_atelier>>) => string | null }) {
+function Reglage(props: { m: Id; atelier: Atelier; prendre: (r: Reponse<Atelier>) => string | null }) {
   const z = utiliser_zarn();
   const [refus, poser_refus] = createSignal<string | null>(null);
   const format = () => props.atelier.reglage.format;

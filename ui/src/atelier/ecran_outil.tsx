@@ -1,7 +1,7 @@
 // One workshop tool: its line and example, "Guide-moi", the mission under way when the campaign
 // opened it, the tool's own lists and the campaign questions it shares with the guided path.
 import { createMemo, createResource, Match, Show, Switch } from 'solid-js';
-import { lire_atelier, lire_tovik, type Atelier, type Tovik } from '../api/atelier';
+import { lire_tovik, type Atelier, type Tovik } from '../api/atelier';
 import type { Reponse } from '../api/client';
 import { lire_chapitres, lire_scenes } from '../api/scenes';
 import { mission_par_cle, outil_de } from '../campagne/catalogue';
@@ -10,12 +10,12 @@ import { mission_en_cours } from '../campagne/mission_en_cours';
 import { utiliser_zarn } from '../contexte';
 import type { Id, OutilAtelier, RouteDe } from '../routes';
 import { ListeScenes } from '../scenes/liste';
-import { BoutonIdee } from './boite';
 import { AvecLecture } from '../coquille/lecture';
 import { decrire_ecran } from '../coquille/lieu';
 import { Dialogue } from './dialogue';
 import { avec_format } from './format';
 import { Guide, type QuestionGuide } from './guide';
+import { charger_atelier } from './jeter';
 import { FicheHeros, questions_heros } from './heros';
 import { lieu_outil } from './lieu';
 import { Lieux, questions_lieux } from './lieux';
@@ -30,7 +30,7 @@ export default function EcranOutil(props: { route: RouteDe<'AtelierOutil'> }) {
   const m = () => props.route.m;
   const outil = () => props.route.outil;
   const campagne = charger_campagne(m);
-  const atelier = charger_page(m, lire_atelier);
+  const atelier = charger_atelier(m);
   const tovik = charger_page(m, lire_tovik);
   const scenes = charger_page(m, lire_scenes);
   const [chapitres, { refetch }] = createResource(m, lire_chapitres);
@@ -67,10 +67,7 @@ export default function EcranOutil(props: { route: RouteDe<'AtelierOutil'> }) {
 
   return (
     <section class="atelier at-outil">
-      <div class="at-tete">
-        <h1>{z.t(`at.o.${outil()}.nom`)}</h1>
-        <BoutonIdee m={m()} prendre={prendre_atelier} />
-      </div>
+      <h1>{z.t(`at.o.${outil()}.nom`)}</h1>
       <p class="sous-titre">{t(`at.o.${outil()}.ligne`)}</p>
       <p class="at-exemple">{t(`at.o.${outil()}.exemple`)}</p>
       <p>

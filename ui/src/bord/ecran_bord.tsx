@@ -9,6 +9,7 @@ import {
   type TableauDeBord,
 } from '../api/bord';
 import type { Reponse } from '../api/client';
+import { apres_jet } from '../atelier/jets';
 import { utiliser_zarn } from '../contexte';
 import { AvecLecture } from '../coquille/lecture';
 import { decrire_ecran } from '../coquille/lieu';
@@ -50,7 +51,12 @@ function Lien(props: { route: Route; classe?: string; texte: string }) {
 export default function EcranBord(props: { route: RouteDe<'Manga'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
-  const [lu, { refetch }] = createResource(m, lire);
+  const [lu, { mutate, refetch }] = createResource(m, lire);
+  // An idea thrown from the header counts at once; the screen stays as it is until the new reply.
+  apres_jet(m, async () => {
+    const r = await lire(m());
+    if (r.ok) mutate(r);
+  });
   decrire_ecran(() => {
     const r = lu();
     return r?.ok ? lieu_bord(r.valeur.apercu) : '';

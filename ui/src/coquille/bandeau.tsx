@@ -7,13 +7,14 @@ import { coquille_entiere } from './tardifs';
 import { parent, titre_ecran } from '../navigation';
 import { ecrire_route, projet_de, type Route } from '../routes';
 
-// Loaded the first time the author searches.
+// Loaded the first time the author searches, or throws an idea.
 const RechercheProjet = lazy(() => import('../bible/recherche'));
+const DialogueIdee = lazy(() => import('../atelier/jeter').then((m) => ({ default: m.DialogueIdee })));
 
 // The header of every screen: the brand leads to the project list, "← Retour" one level up,
-// "Chercher" (Ctrl+K) inside a project to its search, "Réglages" to the settings. On a phone these
-// three show as icons, their words kept for screen readers, so that the row keeps whole words with
-// the account's state among them.
+// inside a project "+ Idée" to the idea box and "Chercher" (Ctrl+K) to its search, "Réglages" to
+// the settings. On a phone these four show as icons, their words kept for screen readers, so that
+// the row keeps whole words with the account's state among them.
 export function Bandeau() {
   const z = utiliser_zarn();
   // Settings opened from a project lead back to the screen they were opened on, not home.
@@ -27,8 +28,18 @@ export function Bandeau() {
   );
   const haut = createMemo(() => (z.route().nom === 'Reglages' && origine()) || parent(z.route()));
   const projet = createMemo(() => projet_de(z.route()));
-  // The search belongs to the screen it was opened on.
-  createEffect(on(() => ecrire_route(z.route()), fermer_recherche, { defer: true }));
+  const [idee, poser_idee] = createSignal(false);
+  // The search and the idea box belong to the screen they were opened on.
+  createEffect(
+    on(
+      () => ecrire_route(z.route()),
+      () => {
+        fermer_recherche();
+        poser_idee(false);
+      },
+      { defer: true },
+    ),
+  );
   return (
     <header class="bandeau">
       <a class="bandeau-marque" href="#/" aria-label={z.t('bandeau.marque_aria')}>
@@ -55,6 +66,21 @@ export function Bandeau() {
           )}
         </Show>
         <Show when={projet()}>
+          <button
+            type="button"
+            class="discret bandeau-idee"
+            title={z.t('bandeau.idee_titre')}
+            aria-haspopup="dialog"
+            onClick={() => {
+              z.jouer_son(0);
+              poser_idee(true);
+            }}
+          >
+            <svg class="bandeau-icone" viewBox="0 0 24 24" aria-hidden="true">
+              <path d="M9 18h6m-5 3h4M12 3a6 6 0 0 0-3.6 10.8c.7.6 1.1 1.3 1.1 2.2h5c0-.9.4-1.6 1.1-2.2A6 6 0 0 0 12 3Zm0 4v5m-2.5-2.5h5" />
+            </svg>
+            <span class="bandeau-mot">{z.t('bandeau.idee')}</span>
+          </button>
           <button
             type="button"
             class="discret bandeau-chercher"
@@ -91,6 +117,13 @@ export function Bandeau() {
           <span class="bandeau-mot">{z.t('bandeau.reglages')}</span>
         </a>
       </div>
+      <Show when={idee() && projet()} keyed>
+        {(m) => (
+          <Suspense>
+            <DialogueIdee m={m} fermer={() => poser_idee(false)} />
+          </Suspense>
+        )}
+      </Show>
       <Show when={recherche_ouverte() && projet()} keyed>
         {(m) => (
           <Suspense>

@@ -1,11 +1,11 @@
 // The page of one level: a chapter (its own address), or a part or an arc (shown on the path when
 // the address selects it). Where it stands, its title and summary, the chapter's mark and the
-// pawn, the ideas placed here or below, the characters, links and structure steps of its chapters.
+// pawn, an arc's summary by the agent, the ideas placed here or below, the characters, links and
+// structure steps of its chapters.
 import { createResource, createSignal, For, Show, type JSX } from 'solid-js';
 import type { Reponse } from '../api/client';
 import {
   changer_niveau,
-  lire_monde,
   lire_niveau,
   marquer_chapitre,
   noter_idee,
@@ -23,8 +23,9 @@ import { oublier_brouillons, oublier_champ } from '../ponts';
 import { ecrire_route, type Id, type Route, type RouteDe } from '../routes';
 import { cle_etat, cle_titre_etape } from './carte';
 import { AvecLecture } from '../coquille/lecture';
+import { ResumeAgent } from '../idees/resume_agent';
 import { CibleDepot } from './composants';
-import { Placement } from './placement';
+import { monde_a_la_demande, Placement } from './placement';
 
 export default function EcranNiveau(props: { route: RouteDe<'Niveau'> }) {
   return <PageNiveau m={props.route.m} place={{ niveau: 'chapitre', id: props.route.id }} />;
@@ -57,11 +58,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
   };
   const glisse = glissement<string>(TYPE_IDEE);
   // The outline for the placement widgets, read the first time one opens.
-  const [monde_voulu, vouloir_monde] = createSignal(false);
-  const [monde] = createResource(
-    () => monde_voulu() && props.m,
-    (m) => lire_monde(m),
-  );
+  const monde = monde_a_la_demande(() => props.m);
   const Titre = (p: { children: JSX.Element }) =>
     props.dans_chemin ? <h2 class="hi-niveau-nom">{p.children}</h2> : <h1 class="hi-niveau-nom">{p.children}</h1>;
 
@@ -125,6 +122,9 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                   </For>
                 </ol>
               </Show>
+              <Show when={genre() === 'arc'}>
+                <ResumeAgent m={props.m} sujet={{ genre: 'arc', id: p().place.id }} />
+              </Show>
               <h2>{z.t('niveau.idees')}</h2>
               <Show when={p().idees.length > 0} fallback={<p class="detail">{z.t('niveau.aucune_idee')}</p>}>
                 <ul class="hi-idees-liste">
@@ -138,11 +138,8 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                           idee={i.idee.id}
                           place={i.place}
                           libelle={i.ou}
-                          monde={() => {
-                            const r = monde();
-                            return r?.ok ? r.valeur : undefined;
-                          }}
-                          ouvrir={() => vouloir_monde(true)}
+                          monde={monde.monde}
+                          ouvrir={monde.vouloir}
                           range={() => void refetch()}
                         />
                       </li>

@@ -1,11 +1,81 @@
 // The placement widget of an idea card: where the idea sits in the story, and a small form to
 // file it on a part, an arc or a chapter, or to take it out of the story.
-import { createMemo, createSignal, For, Show } from 'solid-js';
-import { placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
+import { createEffect, createResource, createSignal, For, Show, Suspense, type Accessor } from 'solid-js';
+import type { Reponse } from '../api/client';
+import { lire_monde, lire_place, placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
-import { choix_places, est_vide } from './carte';
+import { choix_places, est_vide, libelle_place } from './carte';
+
+// The outline the widgets of a list share, read once, the first time one of them needs it (to
+// name an idea's place, or to offer the places): a list of ideas without a place reads none.
+export interface MondePartage {
+  lu: Accessor<Reponse<Monde> | undefined>;
+  monde: Accessor<Monde | undefined>;
+  vouloir: () => void;
+}
+
+export function monde_a_la_demande(m: Accessor<Id>): MondePartage {
+  const [voulu, vouloir] = createSignal(false);
+  const [lu] = createResource(
+    () => voulu() && m(),
+    (x) => lire_monde(x),
+  );
+  return {
+    lu,
+    monde: () => {
+      const r = lu();
+      return r?.ok ? r.valeur : undefined;
+    },
+    vouloir: () => vouloir(true),
+  };
+}
+
+// The widget of a card whose place is not in the card's own record: read from the server, then
+// named from the shared outline. It waits inside itself: a list of cards stays drawn while each
+// card reads its place.
+export function PlacementIdee(props: { m: Id; idee: Id; monde: MondePartage; avant?: string }) {
+  const z = utiliser_zarn();
+  const [place, { mutate }] = createResource(
+    () => [props.m, props.idee] as const,
+    ([m, i]) => lire_place(m, i),
+  );
+  const actuelle = () => {
+    const r = place();
+    return r?.ok ? r.valeur : null;
+  };
+  // A placed idea needs the outline for its label.
+  createEffect(() => actuelle() && props.monde.vouloir());
+  const libelle = () => {
+    const p = actuelle();
+    if (!p) return null;
+    const m = props.monde.monde();
+    return m ? libelle_place(m, p, z.langue()) : undefined;
+  };
+  const refus = () => {
+    const r = place();
+    if (r && !r.ok) return r.erreur.message;
+    const m = props.monde.lu();
+    return actuelle() && m && !m.ok ? m.erreur.message : null;
+  };
+  return (
+    <Suspense>
+      <Show when={place()?.ok && libelle() !== undefined} fallback={<Refus message={refus()} />}>
+        <Show when={props.avant}>{(t) => <p class="hi-placement-avant">{t()}</p>}</Show>
+        <Placement
+          m={props.m}
+          idee={props.idee}
+          place={actuelle()}
+          libelle={libelle() ?? null}
+          monde={props.monde.monde}
+          ouvrir={props.monde.vouloir}
+          range={(p) => mutate({ ok: true, valeur: p })}
+        />
+      </Show>
+    </Suspense>
+  );
+}
 
 export function Placement(props: {
   m: Id;
@@ -23,10 +93,6 @@ export function Placement(props: {
   const [niveau, poser_niveau] = createSignal<Niveau>(props.place?.niveau ?? 'chapitre');
   const [choisi, choisir] = createSignal<Id>('');
   const [erreur, poser_erreur] = createSignal<string | null>(null);
-  const choix = createMemo(() => {
-    const m = props.monde();
-    return m ? choix_places(m, niveau(), props.place, z.langue()) : [];
-  });
   const envoyer = async (p: Place | null) => {
     const r = await placer_idee(props.m, props.idee, p);
     if (!r.ok) {
@@ -64,43 +130,50 @@ export function Placement(props: {
         </Show>
       </div>
       <Show when={ouvert()}>
-        <Show when={props.monde()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
-          {(m) => (
-            <Show when={!est_vide(m())} fallback={<p class="detail">{z.t('place.frise_vide')}</p>}>
-              <form
-                class="hi-placement-form"
-                onSubmit={(e) => {
-                  e.preventDefault();
-                  if (choisi() !== '') void envoyer({ niveau: niveau(), id: choisi() });
-                }}
-              >
-                <p>{z.t('place.je_sais')}</p>
-                <label class="champ">
-                  <span>{z.t('place.niveau')}</span>
-                  <select
-                    value={niveau()}
-                    onChange={(e) => {
-                      poser_niveau(e.currentTarget.value as Niveau);
-                      choisir('');
-                    }}
-                  >
-                    <For each={['partie', 'arc', 'chapitre'] as const}>{(n) => <option value={n}>{z.t(`place.niveau.${n}`)}</option>}</For>
-                  </select>
-                </label>
-                <label class="champ">
-                  <span>{z.t('place.element')}</span>
-                  <select id={id_liste} value={choisi()} onChange={(e) => choisir(e.currentTarget.value)}>
-                    <option value="">{z.t('place.choisis')}</option>
-                    <For each={choix()}>{(c) => <option value={c.id}>{c.texte}</option>}</For>
-                  </select>
-                </label>
-                <button type="submit" disabled={choisi() === ''}>
-                  {z.t('place.valider')}
-                </button>
-              </form>
-            </Show>
-          )}
-        </Show>
+        {/* The outline is read when the form first opens: the page stays drawn meanwhile. */}
+        <Suspense fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+          <Show when={props.monde()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
+            {(m) => (
+              <Show when={!est_vide(m())} fallback={<p class="detail">{z.t('place.frise_vide')}</p>}>
+                <form
+                  class="hi-placement-form"
+                  onSubmit={(e) => {
+                    e.preventDefault();
+                    if (choisi() !== '') void envoyer({ niveau: niveau(), id: choisi() });
+                  }}
+                >
+                  <p>{z.t('place.je_sais')}</p>
+                  <label class="champ">
+                    <span>{z.t('place.niveau')}</span>
+                    <select
+                      value={niveau()}
+                      onChange={(e) => {
+                        poser_niveau(e.currentTarget.value as Niveau);
+                        choisir('');
+                      }}
+                    >
+                      <For each={['partie', 'arc', 'chapitre'] as const}>
+                        {(n) => <option value={n}>{z.t(`place.niveau.${n}`)}</option>}
+                      </For>
+                    </select>
+                  </label>
+                  <label class="champ">
+                    <span>{z.t('place.element')}</span>
+                    <select id={id_liste} value={choisi()} onChange={(e) => choisir(e.currentTarget.value)}>
+                      <option value="">{z.t('place.choisis')}</option>
+                      <For each={choix_places(m(), niveau(), props.place, z.langue())}>
+                        {(c) => <option value={c.id}>{c.texte}</option>}
+                      </For>
+                    </select>
+                  </label>
+                  <button type="submit" disabled={choisi() === ''}>
+                    {z.t('place.valider')}
+                  </button>
+                </form>
+              </Show>
+            )}
+          </Show>
+        </Suspense>
       </Show>
       <Refus message={erreur()} />
     </div>

@@ -1,10 +1,10 @@
 // The idea box by tabs: the ideas waiting for a place (the workshop's box, with its proposals),
 // and every filed idea with the project's sheets. The burst and the reserve are tabs of their own.
 import { createResource, createSignal, createUniqueId, For, Show } from 'solid-js';
-import { lire_atelier } from '../api/atelier';
 import { creer_fiche, GENRES_FICHE, lister_fiches, type Fiche, type GenreFiche } from '../api/idees';
 import { lire_titres_scenes } from '../api/scenes';
 import { Boite } from '../atelier/boite';
+import { charger_atelier } from '../atelier/jeter';
 import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import { AvecLecture } from '../coquille/lecture';
@@ -40,7 +40,7 @@ export default function EcranIdees(props: { route: RouteDe<'Idees'> | RouteDe<'I
 
 function ARanger(props: { m: Id }) {
   const z = utiliser_zarn();
-  const atelier = charger_page(() => props.m, lire_atelier);
+  const atelier = charger_atelier(() => props.m);
   // The places an idea can go name scenes by their titles alone.
   const scenes = charger_page(() => props.m, lire_titres_scenes);
   const attente = () => atelier.valeur()?.boite.attente ?? 0;

@@ -4,6 +4,7 @@
 import { createEffect, createSignal, createUniqueId, For, on, Show } from 'solid-js';
 import { lire_page, type Idee, type ListeIdees } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
+import { monde_a_la_demande, PlacementIdee, type MondePartage } from '../histoire/placement';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { jour_idee } from './jours';
@@ -20,6 +21,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
   const [lue, poser_lue] = createSignal(false);
   const [charge, poser_charge] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+  const monde = monde_a_la_demande(() => props.m);
   let generation = 0;
 
   const charger = async (depuis: number) => {
@@ -95,7 +97,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
           </p>
         </Show>
         <ul class="id-idees">
-          <For each={idees()}>{(i) => <LigneIdee m={props.m} idee={i} fiches={props.fiches} />}</For>
+          <For each={idees()}>{(i) => <LigneIdee m={props.m} idee={i} fiches={props.fiches} monde={monde} />}</For>
         </ul>
         <Show when={prochaine()}>
           {(s) => (
@@ -109,8 +111,9 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
   );
 }
 
-// One idea: its text, its day, who it came from and, in the filed list, the sheet it is on.
-export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean }) {
+// One idea: its text, its day, who it came from, in the filed list the sheet it is on, and its
+// place in the story.
+export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean; monde: MondePartage }) {
   const z = utiliser_zarn();
   return (
     <li class="id-idee">
@@ -124,6 +127,7 @@ export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean }) {
           {(f) => <a href={ecrire_route({ nom: 'Fiche', m: props.m, id: f() })}>{z.t('idees.voir_fiche')}</a>}
         </Show>
       </p>
+      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} />
     </li>
   );
 }

@@ -1,6 +1,7 @@
 // The guided story path: five groups of steps, each step asking two or three questions. The
 // author answers one question at a time; the answer becomes an idea filed at once in a sheet,
-// and the step's gauge rises. An idea already filed can be attached to a step, and detached.
+// and the step's gauge rises. An idea already filed can be attached to a step, and detached; the
+// agent can reread a group's answers for their gaps.
 import { createMemo, createResource, createSignal, createUniqueId, For, Show } from 'solid-js';
 import type { Reponse } from '../api/client';
 import type { Fiche, GenreFiche, Idee, Rangement } from '../api/idees';
@@ -16,6 +17,7 @@ import { traduire_nombre } from '../traduction';
 import { a_rattacher, etapes_situees, fiche_proposee, genre_propose, rang_choisi, type EtapeSituee } from './choix';
 import { cle_exemple, cle_groupe, cle_principe, cle_question, cle_titre_etape, nombre_questions } from './lecons';
 import { lieu_parcours } from './lieu';
+import { Trous } from './trous';
 
 export default function EcranParcours(props: { route: RouteDe<'Parcours'> }) {
   const z = utiliser_zarn();
@@ -188,6 +190,7 @@ function Etape(props: {
       <Show when={etape().ouverte}>
         <Rattacher m={props.m} idees={a_rattacher(props.vue, etape())} cle={cle} prendre={props.prendre} />
       </Show>
+      <Trous m={props.m} volet={volet} />
       <nav class="pc-voisines" aria-label={z.t('pc.plan')}>
         <Show when={precedente()}>
           {(p) => (

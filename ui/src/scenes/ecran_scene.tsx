@@ -8,7 +8,6 @@ import { jour_local } from '../campagne/jour';
 import { utiliser_zarn } from '../contexte';
 import type { RouteDe } from '../routes';
 import { brouillon_revenu, brouillon_tient, oublier_brouillons } from '../ponts';
-import { BoutonIdee } from '../atelier/boite';
 import { AvecLecture } from '../coquille/lecture';
 import { avec_ecriture, decrire_ecran } from '../coquille/lieu';
 import { ETAPES } from '../atelier/progres';
@@ -154,12 +153,9 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
 
   return (
     <>
-      <div class="at-tete">
-        <button type="button" class="discret" onClick={() => z.aller({ nom: 'Scenes', m: props.m })}>
-          {z.t('sc.retour')}
-        </button>
-        <BoutonIdee m={props.m} />
-      </div>
+      <button type="button" class="discret" onClick={() => z.aller({ nom: 'Scenes', m: props.m })}>
+        {z.t('sc.retour')}
+      </button>
       <h1>{props.scene.titre}</h1>
       <div class="sc-compteurs">
         <span class="sc-mots">

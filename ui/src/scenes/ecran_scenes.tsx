@@ -1,8 +1,7 @@
 // The scenes of the project: the list with its plans, checks and rhythm.
 import { createResource } from 'solid-js';
-import { lire_atelier } from '../api/atelier';
 import { lire_chapitres, lire_scenes } from '../api/scenes';
-import { BoutonIdee } from '../atelier/boite';
+import { charger_atelier } from '../atelier/jeter';
 import { AvecLecture } from '../coquille/lecture';
 import { avec_format } from '../atelier/format';
 import { charger_page, lectures } from '../page_serveur';
@@ -14,7 +13,7 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
   const z = utiliser_zarn();
   const m = () => props.route.m;
   const scenes = charger_page(m, lire_scenes);
-  const atelier = charger_page(m, lire_atelier);
+  const atelier = charger_atelier(m);
   const [chapitres, { refetch }] = createResource(m, lire_chapitres);
   const liste_chapitres = () => {
     const c = chapitres();
@@ -23,10 +22,7 @@ export default function EcranScenes(props: { route: RouteDe<'Scenes'> }) {
   const t = avec_format(z.t, () => atelier.valeur()?.reglage.format ?? 'manga');
   return (
     <section class="atelier">
-      <div class="at-tete">
-        <h1>{z.t('ecran.cp_scenes')}</h1>
-        <BoutonIdee m={m()} prendre={atelier.prendre} />
-      </div>
+      <h1>{z.t('ecran.cp_scenes')}</h1>
       <p class="sous-titre">
         <a href={`#/m/${m()}/atelier`}>{z.t('at.vers_atelier')}</a>
       </p>
