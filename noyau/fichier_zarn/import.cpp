@@ -23,8 +23,8 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
-#include "noyau/image_svg.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn {
 

@@ -8,11 +8,11 @@
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 

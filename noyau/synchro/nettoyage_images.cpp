@@ -7,7 +7,6 @@
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/base/synchro_declencheurs.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -15,6 +14,7 @@
 #include "noyau/synchro/reception.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 

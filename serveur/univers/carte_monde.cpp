@@ -5,13 +5,13 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
-#include "noyau/image_svg.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::univers {
 

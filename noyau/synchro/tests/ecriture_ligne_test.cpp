@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "kit_test/svg_coupes.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 namespace {

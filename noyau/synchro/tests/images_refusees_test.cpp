@@ -7,7 +7,6 @@
 #include <map>
 
 #include "kit_test/transport_memoire.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -17,6 +16,7 @@
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 namespace {

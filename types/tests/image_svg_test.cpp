@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "kit_test/svg_coupes.hpp"
-#include "noyau/image_svg.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "noyau/image_svg.hpp"
+#include "types/image_svg.hpp"
 
 #include <algorithm>
 #include <array>
