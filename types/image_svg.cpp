@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <pugixml.hpp>
+
+#include "types/url.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 
@@ -132,8 +138,38 @@ bool animation_de_lien(const pugi::xml_node& n) {
   return cible == "href" || cible.starts_with("on");
 }
 
+// An XML reader takes only these characters, even written as references: any other makes the
+// whole picture unreadable.
+bool caractere_xml(char32_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
+
+// A text or value with only such characters, ill-formed UTF-8 read as U+FFFD; nothing when it is
+// one already.
+std::optional<std::string> caracteres_xml(std::string_view v) {
+  const bool controle = std::ranges::any_of(
+      v, [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+  if (!controle && v.find("\xEF\xBF\xBE") == std::string_view::npos &&
+      v.find("\xEF\xBF\xBF") == std::string_view::npos && utf8::premier_octet_invalide(v) == std::string_view::npos)
+    return std::nullopt;
+  const std::string valide = utf8::remplacer_invalides(v);
+  std::string sortie;
+  sortie.reserve(valide.size());
+  for (std::size_t i = 0; i < valide.size();)
+    if (const char32_t c = utf8::suivant(valide, i); caractere_xml(c)) utf8::ajouter(sortie, c);
+  return sortie;
+}
+
+// Names as SVG spells them: ASCII letters, digits and . _ - : (the parser takes any byte above
+// 0x7F as well, which no XML reader would).
+bool nom_ascii(std::string_view nom) {
+  return std::ranges::all_of(nom, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-' || c == ':';
+  });
+}
+
 // Whether an attribute stays; `racine` for the document element, whose namespaces are set apart.
 bool attribut_admis(std::string_view nom, std::string_view valeur) {
+  if (!nom_ascii(nom)) return false;
   const std::string bas = minuscules_ascii(nom);
   if (bas.starts_with("on")) return false;
   if (nom == "xmlns") return valeur == NS_SVG;
@@ -143,15 +179,26 @@ bool attribut_admis(std::string_view nom, std::string_view valeur) {
   return style_interne(valeur);
 }
 
-// Reads an element in place: false when it must go, with everything below it.
-bool nettoyer_element(pugi::xml_node n) {
+// Reads a node in place: false when it must go, with everything below it. `xlink` is raised
+// when an attribute of that namespace stays.
+bool nettoyer_noeud(pugi::xml_node n, bool& xlink) {
+  if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+    if (auto propre = caracteres_xml(n.value())) n.set_value(propre->c_str());
+    return true;
+  }
   if (n.type() != pugi::node_element) return true;
   if (!element_admis(n.name()) || animation_de_lien(n)) return false;
   // Another default namespace makes the element and its children something else than SVG.
   if (auto ns = n.attribute("xmlns"); ns && std::string_view(ns.value()) != NS_SVG) return false;
+  // An attribute given twice makes the document ill-formed: the first one stays.
+  std::unordered_set<std::string_view> vus;
   for (pugi::xml_attribute a = n.first_attribute(); a;) {
     pugi::xml_attribute suivant = a.next_attribute();
-    if (!attribut_admis(a.name(), a.value())) n.remove_attribute(a);
+    if (auto propre = caracteres_xml(a.value())) a.set_value(propre->c_str());
+    if (!attribut_admis(a.name(), a.value()) || !vus.insert(a.name()).second)
+      n.remove_attribute(a);
+    else if (std::string_view(a.name()).starts_with("xlink:"))
+      xlink = true;
     a = suivant;
   }
   // The sheet is read whole: its text and CDATA pieces are written back side by side, with the
@@ -160,11 +207,42 @@ bool nettoyer_element(pugi::xml_node n) {
     std::string feuille;
     for (pugi::xml_node texte = n.first_child(); texte; texte = texte.next_sibling()) {
       if (texte.type() != pugi::node_pcdata && texte.type() != pugi::node_cdata) return false;
+      if (auto propre = caracteres_xml(texte.value())) texte.set_value(propre->c_str());
       feuille += texte.value();
     }
     if (!style_interne(feuille)) return false;
   }
   return true;
+}
+
+// The elements a UTF-8 document holds, counted from its start tags without building them, so that
+// a file of millions is refused before the parser spends memory and seconds on it: every "<" that
+// opens a name, outside comments, CDATA sections, processing instructions and declarations.
+// Stops past `borne`. Exact for a well-formed document; other encodings count none here (their
+// elements are counted once built).
+std::uint64_t elements_tenus(std::string_view o, std::uint64_t borne) {
+  const auto sauter = [&](std::size_t i, std::string_view fin) {
+    const auto f = o.find(fin, i);
+    return f == std::string_view::npos ? o.size() : f + fin.size();
+  };
+  std::uint64_t n = 0;
+  for (std::size_t i = o.find('<'); i < o.size() && n <= borne; i = o.find('<', i)) {
+    const std::string_view reste = o.substr(i);
+    if (reste.starts_with("<!--")) {
+      i = sauter(i + 4, "-->");
+    } else if (reste.starts_with("<![CDATA[")) {
+      i = sauter(i + 9, "]]>");
+    } else if (reste.starts_with("<?")) {
+      i = sauter(i + 2, "?>");
+    } else if (reste.starts_with("<!")) {
+      i = sauter(i + 2, ">");
+    } else {
+      const unsigned char c = reste.size() > 1 ? static_cast<unsigned char>(reste[1]) : 0;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80) ++n;
+      ++i;
+    }
+  }
+  return n;
 }
 
 // The next node in document order after `n`'s subtree, staying below `racine`.
@@ -176,7 +254,101 @@ pugi::xml_node apres_sous_arbre(pugi::xml_node n, const pugi::xml_node& racine) 
   return {};
 }
 
+// The next element in document order, staying below `racine`.
+pugi::xml_node element_suivant(pugi::xml_node n, const pugi::xml_node& racine) {
+  for (pugi::xml_node e = n.first_child() ? n.first_child() : apres_sous_arbre(n, racine); e;
+       e = e.first_child() ? e.first_child() : apres_sous_arbre(e, racine))
+    if (e.type() == pugi::node_element) return e;
+  return {};
+}
+
+// The element a use draws, as the browser finds it: its href (which wins over xlink:href),
+// a fragment percent-decoded, the first element of that id.
+std::optional<std::string> fragment_use(const pugi::xml_node& use) {
+  pugi::xml_attribute lien = use.attribute("href");
+  if (!lien) lien = use.attribute("xlink:href");
+  const std::string_view valeur = rogner_blancs(lien.value());
+  if (!valeur.starts_with('#')) return std::nullopt;
+  return decoder_pourcent(valeur.substr(1), false).value_or(std::string(valeur.substr(1)));
+}
+
+// How many elements the browser builds for the tree: each element once, and for each use the
+// whole of what its target builds. Counted once per element through the reference graph, without
+// recursion; the count stops past `borne`.
+tl::expected<std::uint64_t, RefusSvg> elements_construits(const pugi::xml_node& racine, std::uint64_t borne) {
+  std::vector<pugi::xml_node> elements;
+  std::unordered_map<const void*, std::uint32_t> rang;
+  std::unordered_map<std::string_view, std::uint32_t> ids;
+  for (pugi::xml_node e = racine; e; e = element_suivant(e, racine)) {
+    if (elements.size() == borne) return tl::unexpected(RefusSvg::TropDElements);
+    const auto r = static_cast<std::uint32_t>(elements.size());
+    rang.emplace(e.internal_object(), r);
+    if (pugi::xml_attribute id = e.attribute("id")) ids.emplace(id.value(), r);
+    elements.push_back(e);
+  }
+  constexpr std::uint32_t AUCUNE = UINT32_MAX;
+  std::vector<std::uint32_t> cible(elements.size(), AUCUNE);
+  for (std::uint32_t r = 0; r < elements.size(); ++r)
+    if (std::string_view(elements[r].name()) == "use")
+      if (const auto fragment = fragment_use(elements[r]))
+        if (auto it = ids.find(*fragment); it != ids.end()) cible[r] = it->second;
+
+  // Depth-first over children and use targets: an element met again while its own count is still
+  // open is one of its own ancestors in that walk, so a use draws something that holds it.
+  enum class Etat : std::uint8_t { Neuf, Ouvert, Compte };
+  std::vector<Etat> etat(elements.size(), Etat::Neuf);
+  std::vector<std::uint64_t> poids(elements.size(), 0);
+  std::vector<std::pair<std::uint32_t, bool>> pile{{0, false}};
+  const auto dependances = [&](std::uint32_t r, auto&& voir) {
+    for (pugi::xml_node c = elements[r].first_child(); c; c = c.next_sibling())
+      if (c.type() == pugi::node_element) voir(rang.at(c.internal_object()));
+    if (cible[r] != AUCUNE) voir(cible[r]);
+  };
+  while (!pile.empty()) {
+    auto& [r, ouvert] = pile.back();
+    if (ouvert) {
+      const std::uint32_t fini = r;
+      pile.pop_back();
+      std::uint64_t total = 1;
+      dependances(fini, [&](std::uint32_t d) { total = std::min(total + poids[d], borne + 1); });
+      if (total > borne) return tl::unexpected(RefusSvg::TropDeRenvois);
+      poids[fini] = total;
+      etat[fini] = Etat::Compte;
+      continue;
+    }
+    if (etat[r] != Etat::Neuf) {
+      pile.pop_back();
+      continue;
+    }
+    ouvert = true;
+    const std::uint32_t courant = r;
+    etat[courant] = Etat::Ouvert;
+    bool boucle = false;
+    dependances(courant, [&](std::uint32_t d) {
+      if (etat[d] == Etat::Ouvert) boucle = true;
+      if (etat[d] == Etat::Neuf) pile.emplace_back(d, false);
+    });
+    if (boucle) return tl::unexpected(RefusSvg::RenvoiEnBoucle);
+  }
+  return poids[0];
+}
+
 }  // namespace
+
+std::string_view phrase_refus_svg(RefusSvg refus) {
+  static_assert(ELEMENTS_SVG_MAX == 200'000, "the sentences give the bound");
+  switch (refus) {
+    case RefusSvg::PasUnSvg: return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
+    case RefusSvg::Entites: return "Cette image SVG déclare des entités XML, que Zarn ne lit pas.";
+    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.";
+    case RefusSvg::TropDeRenvois:
+      return "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, "
+             "copies comprises.";
+    case RefusSvg::RenvoiEnBoucle:
+      return "Cette image SVG a un renvoi « use » qui se contient lui-même : elle ne pourrait pas être dessinée.";
+  }
+  return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
+}
 
 std::optional<std::string> assainir_svg(std::string_view octets) {
   auto propre = assainir_svg_motive(octets);
@@ -185,37 +357,33 @@ std::optional<std::string> assainir_svg(std::string_view octets) {
 }
 
 tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets) {
+  if (elements_tenus(octets, ELEMENTS_SVG_MAX) > ELEMENTS_SVG_MAX) return tl::unexpected(RefusSvg::TropDElements);
   pugi::xml_document doc;
   // No document type, entity, processing instruction or comment survives the reading: only
   // elements, attributes and text are ever written back. White space is text in SVG. The
-  // document type is read only to name the reason of a refusal, and goes with the rest.
+  // document type is read only to see whether it declares entities.
   const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute |
                            pugi::parse_ws_pcdata | pugi::parse_doctype;
   if (!doc.load_buffer(octets.data(), octets.size(), options)) return tl::unexpected(RefusSvg::PasUnSvg);
-  // An entity is never expanded: a reference to one stays as it is written, and where the
-  // picture needs a name (the SVG namespace, the root itself) the picture is refused.
-  bool entites = false;
+  // An entity is never expanded: what a reference to one spells would be lost, or kept as the
+  // reference's own text.
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_doctype && std::string_view(n.value()).find("<!ENTITY") != std::string_view::npos)
-      entites = true;
-  const auto refus = [&] { return tl::unexpected(entites ? RefusSvg::Entites : RefusSvg::PasUnSvg); };
+      return tl::unexpected(RefusSvg::Entites);
   pugi::xml_node racine = doc.document_element();
-  if (std::string_view(racine.name()) != "svg") return refus();
+  if (std::string_view(racine.name()) != "svg") return tl::unexpected(RefusSvg::PasUnSvg);
   for (pugi::xml_node n = racine.next_sibling(); n; n = n.next_sibling())
-    if (n.type() == pugi::node_element) return refus();
+    if (n.type() == pugi::node_element) return tl::unexpected(RefusSvg::PasUnSvg);
   // Anything beside the root element (white space before or after it) goes.
   for (pugi::xml_node n = doc.first_child(); n;) {
     pugi::xml_node suivant = n.next_sibling();
     if (n != racine) doc.remove_child(n);
     n = suivant;
   }
-  if (!nettoyer_element(racine)) return refus();
-  racine.remove_attribute("xmlns");
-  racine.remove_attribute("xmlns:xlink");
-  racine.prepend_attribute("xmlns:xlink").set_value(std::string(NS_XLINK).c_str());
-  racine.prepend_attribute("xmlns").set_value(std::string(NS_SVG).c_str());
+  bool xlink = false;
+  if (!nettoyer_noeud(racine, xlink)) return tl::unexpected(RefusSvg::PasUnSvg);
   for (pugi::xml_node n = racine.first_child(); n;) {
-    if (!nettoyer_element(n)) {
+    if (!nettoyer_noeud(n, xlink)) {
       pugi::xml_node suivant = apres_sous_arbre(n, racine);
       n.parent().remove_child(n);
       n = suivant;
@@ -225,6 +393,15 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets)
       n = apres_sous_arbre(n, racine);
     }
   }
+  // The namespaces first on the root; the xlink one only where the picture declared or uses it,
+  // so that a clean picture comes back as it was, not one byte longer.
+  xlink = xlink || racine.attribute("xmlns:xlink");
+  racine.remove_attribute("xmlns");
+  racine.remove_attribute("xmlns:xlink");
+  if (xlink) racine.prepend_attribute("xmlns:xlink").set_value(std::string(NS_XLINK).c_str());
+  racine.prepend_attribute("xmlns").set_value(std::string(NS_SVG).c_str());
+  if (auto construits = elements_construits(racine, ELEMENTS_SVG_MAX); !construits)
+    return tl::unexpected(construits.error());
   std::ostringstream sortie;
   doc.save(sortie, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return std::move(sortie).str();

@@ -80,12 +80,15 @@ Resultat<void> nettoyer_une(Connexion& c, const ImageStockee& im, ImagesRefusees
   const std::string octets = TRY(lire_ligne_seule<OctetsBlob>(lecture)).octets;
   lecture.reset();
   const auto uuid = TRY(uuid_de_ligne(c, im.table, im.rowid));
-  const auto propre = assainir_svg(octets);
+  const auto propre = assainir_svg_motive(octets);
   if (!propre) {
     ++bilan.refusees;
     if (uuid) {
       journal::avert(CIBLE, "image stockée refusée par le nettoyage : gardée telle quelle sur cet appareil",
-                     {{"table", im.table}, {"uuid", *uuid}, {"colonne", im.colonne}});
+                     {{"table", im.table},
+                      {"uuid", *uuid},
+                      {"colonne", im.colonne},
+                      {"raison", std::string(phrase_refus_svg(propre.error()))}});
       refusees.insert({im.table, *uuid});
       // Its version waiting in the journal must not leave: the collection drops it.
       if (version_non_envoyee(c, *uuid)) a_collecter(c, im.table, im.rowid);

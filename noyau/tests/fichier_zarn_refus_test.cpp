@@ -230,11 +230,10 @@ TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
   ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
   for (const auto& [svg, attendu] : std::vector<std::pair<std::string, std::string>>{
            {"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)"},
+            R"(<svg xmlns="http://www.w3.org/2000/svg"/>)"},
            {"<svg xmlns='http://www.w3.org/2000/svg' onload='fetch(1)'><script>fetch(2)</script>"
             "<use href='https://ailleurs/x.svg#a'/><rect width='4'/></svg>",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><use/>)"
-            R"(<rect width="4"/></svg>)"}}) {
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><use/><rect width="4"/></svg>)"}}) {
     auto r = importer(avec_entree(bon, image, svg));
     ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
     const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::string> {

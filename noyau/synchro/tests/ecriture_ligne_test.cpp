@@ -91,8 +91,7 @@ TEST_F(Ecriture, ImagesSvgRecues) {
   const Cas cas[] = {
       {"hostile",
        R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s",
-       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><rect width="1"/></svg>)",
-       false},
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>)", false},
       {"balise mal fermée", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)", std::string(IMAGE_VIDE), true},
       {"espace de noms par une entité",
        R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)"

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "kit_test/svg_eventail.hpp"
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/envoi.hpp"
@@ -30,6 +31,7 @@ const std::string BALISE_OUVERTE = R"(<svg xmlns="http://www.w3.org/2000/svg"><g
 const std::string PAR_ENTITE =
     R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]><svg xmlns="&ns;"/>)";
 const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
+const std::string EVENTAIL = zarn::test::svg_eventail();
 
 struct ImagesSortantes : test::BaseSynchro {
   // A world picture of manga 1, stored as an older build would have (its row dirty, not collected).
@@ -160,6 +162,7 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
       // Its version waiting in the journal would leave with the script.
       {"à nettoyer, non envoyée", AVEC_SCRIPT, false, *assainir_svg(AVEC_SCRIPT), true},
       {"refusée, envoyée", BALISE_OUVERTE, true, BALISE_OUVERTE, false},
+      {"trop à construire, envoyée", EVENTAIL, true, EVENTAIL, false},
       // Its version waiting in the journal must not leave.
       {"refusée, non envoyée", PAR_ENTITE, false, PAR_ENTITE, true},
       {"png", PNG, false, PNG, false},
@@ -189,7 +192,7 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   ASSERT_TRUE(bilan) << bilan.error().texte;
   ASSERT_TRUE(*bilan);
   EXPECT_EQ((*bilan)->nettoyees, 2u);
-  EXPECT_EQ((*bilan)->refusees, 3u);
+  EXPECT_EQ((*bilan)->refusees, 4u);
   ImagesRefusees attendues{{"pouvoir_fiche", uuid("pouvoir_fiche", 3)}};
   for (std::size_t i = 0; i < std::size(cas); ++i) {
     SCOPED_TRACE(cas[i].nom);
@@ -206,10 +209,25 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   ASSERT_TRUE(relever_changements(*c));
   EXPECT_EQ(dernier("lore_image", ids[2]).colonnes.at("image"),
             json::Json::object({{"b64", base64_standard(*assainir_svg(AVEC_SCRIPT))}}));
-  EXPECT_EQ(non_envoyees(ids[4]), 0);
+  EXPECT_EQ(non_envoyees(ids[5]), 0);
 
   // Once per version of the cleaning.
   EXPECT_EQ(nettoyer_images_stockees(*c).value(), std::nullopt);
+}
+
+// A picture an older cleaning took is seen again by this one: one that would make the browser build
+// too much is kept as it is, listed, and never sent.
+TEST_F(ImagesSortantes, UnNettoyageAnterieurNeDispensePasDuSuivant) {
+  const auto id = image("Éventail", EVENTAIL);
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", "1"));
+  const auto bilan = nettoyer_images_stockees(*c);
+  ASSERT_TRUE(bilan && *bilan);
+  EXPECT_EQ((*bilan)->refusees, 1u);
+  EXPECT_EQ(octets(id), EVENTAIL);
+  EXPECT_EQ(refusees(), (ImagesRefusees{{"lore_image", uuid("lore_image", id)}}));
+  EXPECT_EQ(t("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), std::to_string(VERSION_NETTOYAGE_SVG));
 }
 
 // The whole state handed to a store with no mark reads the rows as they are now: an SVG goes as the
