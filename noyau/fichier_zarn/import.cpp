@@ -25,6 +25,7 @@
 #include "noyau/fichier_zarn/lecture.hpp"
 #include "types/image.hpp"
 #include "types/image_svg.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 namespace zarn {
 
@@ -462,6 +463,32 @@ Resultat<void> assainir_svg_importes(Connexion& c, std::int64_t decalage) {
   return {};
 }
 
+// The emblems of this import written again as a save here would write them, their picture cleaned.
+void nettoyer_emblemes_importes(Connexion& c, const Decalages& decalages) {
+  for (const auto& [table, colonne] : COLONNES_EMBLEMES) {
+    const auto decalage = decalage_de(decalages, table);
+    if (!decalage) continue;
+    std::vector<std::pair<std::int64_t, std::string>> propres;
+    {
+      SQLite::Statement st(
+          c, "SELECT rowid, " + guillemets(colonne) + " FROM main." + guillemets(table) + " WHERE rowid > ?1");
+      st.bind(1, *decalage);
+      while (st.executeStep())
+        if (!st.getColumn(1).isNull())
+          if (auto propre = texte_embleme_nettoye(table, colonne, st.getColumn(1).getString()))
+            propres.emplace_back(st.getColumn(0).getInt64(), std::move(*propre));
+    }
+    SQLite::Statement maj(
+        c, "UPDATE main." + guillemets(table) + " SET " + guillemets(colonne) + " = ?1 WHERE rowid = ?2");
+    for (const auto& [rowid, texte] : propres) {
+      maj.reset();
+      maj.bind(1, texte);
+      maj.bind(2, rowid);
+      maj.exec();
+    }
+  }
+}
+
 // Stage 3, inside the live transaction.
 Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TableProjet>& plan, Manifeste manifeste,
                                          const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
@@ -494,6 +521,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
   }
 
   if (auto d = decalage_de(decalages, "lore_image")) TRY(assainir_svg_importes(c, *d));
+  nettoyer_emblemes_importes(c, decalages);
 
   auto cle_de = [&](std::string_view table) {
     const TableProjet* t = trouver_table(plan, table);

@@ -5,7 +5,8 @@
 // files still, though never drawn: a read serves the empty drawing instead) and listed among the
 // images refusées, which keeps it on this device and names it to the author (images_refusees.hpp).
 // A listed one that the cleaner takes now (a later version of it) never left: it is marked to go
-// out.
+// out. Emblems whose picture is SVG are written again as a save writes them now, their picture
+// cleaned, or emptied when the cleaner refuses it.
 //
 // Rows are rewritten with the sync triggers paused: every device cleans its own copy the same way
 // and the receive cleans what arrives, so a cleaned picture is not sent again, unless an older
@@ -28,6 +29,7 @@ inline constexpr int VERSION_NETTOYAGE_SVG = 2;
 struct BilanNettoyage {
   std::size_t nettoyees = 0;  // written again
   std::size_t refusees = 0;   // left as they are, listed
+  std::size_t emblemes = 0;   // emblems whose picture was cleaned or emptied
 };
 
 // Nothing when this version of the cleaning was done already.

@@ -7,6 +7,9 @@
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
 #include "noyau/tests/fichier_zarn_outils.hpp"
+#include "types/base64.hpp"
+#include "types/embleme.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn {
 namespace {
@@ -245,6 +248,27 @@ TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
     });
     EXPECT_EQ(gardee, attendu) << svg;
   }
+}
+
+// An emblem an older build kept with a script comes in as a save here would keep it.
+TEST_F(Refus, EmblemesNettoyesALImport) {
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><circle r="4"/></svg>)s";
+  const std::string embleme = R"({"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":")"
+                              "data:image/svg+xml;base64," +
+                              base64_standard(hostile) + "\"}";
+  auto r = importer(test::avec_base_modifiee(bon, "UPDATE pouvoir_rubrique SET embleme = '" + embleme + "'"));
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::string> {
+    SQLite::Statement st(c,
+                         "SELECT embleme FROM pouvoir_rubrique WHERE systeme_id IN "
+                         "(SELECT id FROM pouvoir_systeme WHERE manga_id = ?1)");
+    st.bind(1, r->manga_id);
+    if (!st.executeStep()) return Echec(Erreur::introuvable());
+    return st.getColumn(0).getString();
+  });
+  ASSERT_TRUE(gardee);
+  EXPECT_EQ(lire_embleme_json(*gardee).image, "data:image/svg+xml;base64," + base64_standard(*assainir_svg(hostile)));
 }
 
 // Everything that can refuse a file runs before the lock: preparing takes no connection, and a
