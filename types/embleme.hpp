@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,14 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, Embleme& embleme);
 tl::expected<Embleme, std::string> lire_embleme(const json::JsonOrdonne& valeur);
 // The emblem object, keys in declaration order, texts as they are: the stored form too.
 void champs_json(EcrivainJson& e, const Embleme& embleme);
+// The emblem as it may be stored: a symbol of letters, digits and hyphens, a colour "#rrggbb", a
+// picture that is a data address of an image; one whose media type is SVG comes back as the SVG
+// cleaner writes it (types/image_svg.hpp), in base64, or goes.
 Embleme nettoyer_embleme(const Embleme& embleme);
 // Compact JSON of the cleaned emblem, or "" when it has neither symbol nor picture.
 std::string ecrire_embleme_nettoye(const Embleme& embleme);
+// A stored emblem text written again as ecrire_embleme_nettoye writes it, when cleaning changes its
+// picture (one an older version kept as it came); nothing when the picture stays as it is.
+std::optional<std::string> embleme_stocke_nettoye(std::string_view texte);
 
 }  // namespace zarn

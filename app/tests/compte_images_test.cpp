@@ -14,12 +14,12 @@
 #include "kit_test/repertoire.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/scellement.hpp"
+#include "types/image_svg.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;

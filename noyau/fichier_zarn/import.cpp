@@ -23,8 +23,9 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/fichier_zarn/copie.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
-#include "noyau/image_svg.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 namespace zarn {
 
@@ -341,35 +342,6 @@ bool relire_image(const ArchiveZip& archive, const ImageProjet& im, std::string&
   return lu && *lu == im.taille;
 }
 
-// The world pictures in SVG read as SVG documents, since the copy writes them again as drawing
-// only: checked with their whole bytes here, before the lock, those of the copy and those that go
-// straight from the archive.
-bool svg_lisibles(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& directes) {
-  std::vector<std::int64_t> svg;
-  {
-    SQLite::Statement st(t, "SELECT rowid, substr(image, 1, " + std::to_string(TETE_IMAGE) +
-                                ") FROM lore_image WHERE length(image) > 0");
-    while (st.executeStep()) {
-      const auto ligne = lire_ligne<std::int64_t, OctetsBlob>(st);
-      if (!ligne) return false;
-      if (reconnaitre_image(std::get<1>(*ligne).octets) == GenreImage::Svg) svg.push_back(std::get<0>(*ligne));
-    }
-  }
-  for (const auto id : svg) {
-    SQLite::Statement st(t, "SELECT image FROM lore_image WHERE rowid = ?1");
-    st.bind(1, id);
-    if (!st.executeStep()) return false;
-    const auto octets = lire_ligne_seule<OctetsBlob>(st);
-    if (!octets || !assainir_svg(octets->octets)) return false;
-  }
-  std::string octets;
-  for (const auto& im : directes)
-    if (im.taille > 0 && reconnaitre_image(im.debut) == GenreImage::Svg &&
-        (!relire_image(archive, im, octets) || !assainir_svg(octets)))
-      return false;
-  return true;
-}
-
 // Puts the images back into the file's own database, before its migrations.
 Resultat<void> remettre_images(Connexion& t, const ArchiveZip& archive, const std::vector<ImageProjet>& images) {
   std::string octets;
@@ -427,7 +399,6 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
     }
     if (!copie_saine(live.schema, t, live.plan)) return abime();
     if (!images_admises(t, live.plan, directes ? images : std::vector<ImageProjet>{})) return abime();
-    if (!svg_lisibles(t, archive, directes ? images : std::vector<ImageProjet>{})) return abime();
   } catch (const SQLite::Exception&) {
     return abime();
   }
@@ -435,9 +406,10 @@ Resultat<void> preparer_copie(const ReferenceImport& live, const BaseTemporaire&
 }
 
 // The world pictures of this import that are SVG, written again as drawing only: one that an
-// older Zarn kept with a script would otherwise run when opened as a page. Heads first, so that
-// only SVG pictures are read whole; each was found readable before (svg_lisibles).
-Resultat<void> assainir_svg_importes(Connexion& c, std::int64_t decalage) {
+// older Zarn kept with a script would otherwise run when opened as a page. One the cleaner refuses
+// (an older version stored it as it came) is left empty, as a receive leaves it, and named: the
+// rest of the project comes in all the same. Heads first, so that only SVG pictures are read whole.
+Resultat<std::vector<ImageLaisseeVide>> assainir_svg_importes(Connexion& c, std::int64_t decalage) {
   std::vector<std::int64_t> svg;
   {
     SQLite::Statement st(
@@ -448,18 +420,51 @@ Resultat<void> assainir_svg_importes(Connexion& c, std::int64_t decalage) {
       if (reconnaitre_image(tete.octets) == GenreImage::Svg) svg.push_back(id);
     }
   }
+  std::vector<ImageLaisseeVide> vides;
   for (const auto id : svg) {
-    SQLite::Statement st(c, "SELECT image FROM main.lore_image WHERE id = ?1");
+    SQLite::Statement st(c, "SELECT image, nom FROM main.lore_image WHERE id = ?1");
     st.bind(1, id);
     if (!st.executeStep()) return abime();
-    auto propre = assainir_svg(TRY(lire_ligne_seule<OctetsBlob>(st)).octets);
-    if (!propre) return Echec(Erreur::interne("image SVG illisible"));
+    auto [octets, nom] = TRY((lire_ligne<OctetsBlob, std::string>(st)));
+    std::string propre;
+    if (auto lu = assainir_svg(octets.octets)) {
+      propre = std::move(*lu);
+    } else {
+      propre = std::string(SVG_VIDE);
+      vides.push_back({"lore_image", id, std::move(nom)});
+    }
     SQLite::Statement maj(c, "UPDATE main.lore_image SET image = ?1 WHERE id = ?2");
-    maj.bindNoCopy(1, static_cast<const void*>(propre->data()), static_cast<int>(propre->size()));
+    maj.bindNoCopy(1, static_cast<const void*>(propre.data()), static_cast<int>(propre.size()));
     maj.bind(2, id);
     maj.exec();
   }
-  return {};
+  return vides;
+}
+
+// The emblems of this import written again as a save here would write them, their picture cleaned.
+void nettoyer_emblemes_importes(Connexion& c, const Decalages& decalages) {
+  for (const auto& [table, colonne] : COLONNES_EMBLEMES) {
+    const auto decalage = decalage_de(decalages, table);
+    if (!decalage) continue;
+    std::vector<std::pair<std::int64_t, std::string>> propres;
+    {
+      SQLite::Statement st(
+          c, "SELECT rowid, " + guillemets(colonne) + " FROM main." + guillemets(table) + " WHERE rowid > ?1");
+      st.bind(1, *decalage);
+      while (st.executeStep())
+        if (!st.getColumn(1).isNull())
+          if (auto propre = texte_embleme_nettoye(table, colonne, st.getColumn(1).getString()))
+            propres.emplace_back(st.getColumn(0).getInt64(), std::move(*propre));
+    }
+    SQLite::Statement maj(
+        c, "UPDATE main." + guillemets(table) + " SET " + guillemets(colonne) + " = ?1 WHERE rowid = ?2");
+    for (const auto& [rowid, texte] : propres) {
+      maj.reset();
+      maj.bind(1, texte);
+      maj.bind(2, rowid);
+      maj.exec();
+    }
+  }
 }
 
 // Stage 3, inside the live transaction.
@@ -493,7 +498,9 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     }
   }
 
-  if (auto d = decalage_de(decalages, "lore_image")) TRY(assainir_svg_importes(c, *d));
+  std::vector<ImageLaisseeVide> images_vides;
+  if (auto d = decalage_de(decalages, "lore_image")) images_vides = TRY(assainir_svg_importes(c, *d));
+  nettoyer_emblemes_importes(c, decalages);
 
   auto cle_de = [&](std::string_view table) {
     const TableProjet* t = trouver_table(plan, table);
@@ -576,7 +583,7 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     titre = TRY(lire_ligne_seule<std::string>(st));
   }
   tx.valider();
-  return ProjetImporte{std::move(titre), std::move(manifeste), nouveau};
+  return ProjetImporte{std::move(titre), std::move(manifeste), nouveau, std::move(images_vides)};
 }
 
 }  // namespace

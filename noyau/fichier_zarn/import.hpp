@@ -1,6 +1,7 @@
 #pragma once
 // A project file turned into a new manga of the live database, with every id shifted past
-// the existing ones. All or nothing.
+// the existing ones. All or nothing, but for a picture the SVG cleaner refuses: that one is left
+// empty and named.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,10 +20,20 @@
 
 namespace zarn {
 
+// A picture of the file the SVG cleaner refuses (an older version stored it as it came): its row
+// comes in with the empty drawing instead, and the author is told which.
+struct ImageLaisseeVide {
+  std::string table;
+  std::int64_t id = 0;  // the new row's
+  std::string nom;
+  bool operator==(const ImageLaisseeVide&) const = default;
+};
+
 struct ProjetImporte {
   std::string titre;
   Manifeste manifeste;
   std::int64_t manga_id = 0;
+  std::vector<ImageLaisseeVide> images_vides;
 };
 
 // The first bytes of a picture that tell what it is.

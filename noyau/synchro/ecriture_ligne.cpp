@@ -8,11 +8,12 @@
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 namespace zarn::synchro {
 
@@ -165,6 +166,9 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
             }
             break;
         }
+        // A peer's emblem is kept as a save here would keep it, its picture cleaned.
+        if (auto* texte = std::get_if<std::string>(&v))
+          if (auto propre = texte_embleme_nettoye(d.table, nom, *texte)) *texte = std::move(*propre);
         if (b64) {
           auto octets = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
           // A peer's SVG is kept as drawing only, as one imported here would be.

@@ -15,6 +15,7 @@
 #include "noyau/erreur.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 
@@ -54,8 +55,7 @@ struct ParentEnterre {
 // What stands in for a received picture that cannot be kept: an empty drawing, which a new row
 // takes so that it arrives with its children (the sending device keeps the picture and names it;
 // a row already here keeps its own picture, reception.cpp).
-inline constexpr std::string_view IMAGE_VIDE =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)";
+inline constexpr std::string_view IMAGE_VIDE = SVG_VIDE;
 
 // The change's columns that the local table has and that travel, converted: null → NULL, a
 // boolean → 1/0, an integer within the signed 64-bit range → INTEGER, a larger unsigned one or

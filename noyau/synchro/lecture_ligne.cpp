@@ -6,12 +6,12 @@
 #include <sqlite3.h>
 
 #include "noyau/base/sql_texte.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::synchro {

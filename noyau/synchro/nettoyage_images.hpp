@@ -1,10 +1,12 @@
 #pragma once
 // The pictures stored before this build cleaned them, cleaned once: every SVG picture of a
 // synchronised table is written again as drawing only, as an import keeps it now. One that the
-// cleaner refuses is left exactly as it is (the author's own bytes, shown here as before) and
-// listed among the images refusées, which keeps it on this device and names it to the author
-// (images_refusees.hpp). A listed one that the cleaner takes now (a later version of it) never
-// left: it is marked to go out.
+// cleaner refuses is left exactly as it is (the author's own bytes, in the backups and project
+// files still, though never drawn: a read serves the empty drawing instead) and listed among the
+// images refusées, which keeps it on this device and names it to the author (images_refusees.hpp).
+// A listed one that the cleaner takes now (a later version of it) never left: it is marked to go
+// out. Emblems whose picture is SVG are written again as a save writes them now, their picture
+// cleaned, or emptied when the cleaner refuses it.
 //
 // Rows are rewritten with the sync triggers paused: every device cleans its own copy the same way
 // and the receive cleans what arrives, so a cleaned picture is not sent again, unless an older
@@ -22,11 +24,12 @@
 namespace zarn::synchro {
 
 // Raised whenever the cleaner's rules change, so that every stored picture meets them once.
-inline constexpr int VERSION_NETTOYAGE_SVG = 1;
+inline constexpr int VERSION_NETTOYAGE_SVG = 2;
 
 struct BilanNettoyage {
   std::size_t nettoyees = 0;  // written again
   std::size_t refusees = 0;   // left as they are, listed
+  std::size_t emblemes = 0;   // emblems whose picture was cleaned or emptied
 };
 
 // Nothing when this version of the cleaning was done already.

@@ -4,9 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "kit_test/svg_eventail.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
 #include "noyau/tests/fichier_zarn_outils.hpp"
+#include "types/base64.hpp"
+#include "types/embleme.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn {
 namespace {
@@ -192,9 +196,6 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
          return test::refaire_fichier(f);
        },
        ZARN_ABIME},
-      {"SVG du monde qui ne se lit pas",
-       [&] { return avec_entree(bon, image, "<svg xmlns='http://www.w3.org/2000/svg'><g onload='x'></svg>"); },
-       ZARN_ABIME},
       {"image dont le type annoncé ment", [&] { return avec_entree(bon, image, "GIF89a, pas une image admise"); },
        ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
@@ -224,28 +225,76 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
 }
 
 // A world picture may be an SVG, as Zarn itself keeps them: such a file still opens, and its
-// picture comes in as drawing only, whatever an older build let it hold.
+// picture comes in as drawing only, whatever an older build let it hold. One the cleaner refuses
+// comes in empty and is named; the rest of the project comes in with it.
 TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
   const std::string image = "images/lore_image/image/2.png";
   ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
-  for (const auto& [svg, attendu] : std::vector<std::pair<std::string, std::string>>{
-           {"<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)"},
-           {"<svg xmlns='http://www.w3.org/2000/svg' onload='fetch(1)'><script>fetch(2)</script>"
-            "<use href='https://ailleurs/x.svg#a'/><rect width='4'/></svg>",
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><use/>)"
-            R"(<rect width="4"/></svg>)"}}) {
-    auto r = importer(avec_entree(bon, image, svg));
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    std::string attendu;
+    bool vide;
+  };
+  const Cas cas[] = {
+      {"déclaration en tête", "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", false},
+      {"script et renvoi au dehors",
+       "<svg xmlns='http://www.w3.org/2000/svg' onload='fetch(1)'><script>fetch(2)</script>"
+       "<use href='https://ailleurs/x.svg#a'/><rect width='4'/></svg>",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><use/><rect width="4"/></svg>)", false},
+      {"qui ne se lit pas", "<svg xmlns='http://www.w3.org/2000/svg'><g onload='x'></svg>", std::string(SVG_VIDE),
+       true},
+      {"éventail de renvois", test::svg_eventail(), std::string(SVG_VIDE), true},
+  };
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    auto r = importer(avec_entree(bon, image, k.svg));
     ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
-    const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::string> {
+    const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::pair<std::int64_t, std::string>> {
       SQLite::Statement st(
-          c, "SELECT image FROM lore_image WHERE manga_id = ?1 AND substr(image, 1, 4) = CAST('<svg' AS BLOB)");
+          c, "SELECT id, image FROM lore_image WHERE manga_id = ?1 AND substr(image, 1, 4) = CAST('<svg' AS BLOB)");
       st.bind(1, r->manga_id);
       if (!st.executeStep()) return Echec(Erreur::introuvable());
-      return std::string(static_cast<const char*>(st.getColumn(0).getBlob()), st.getColumn(0).getBytes());
+      return std::pair(st.getColumn(0).getInt64(),
+                       std::string(static_cast<const char*>(st.getColumn(1).getBlob()), st.getColumn(1).getBytes()));
     });
-    EXPECT_EQ(gardee, attendu) << svg;
+    ASSERT_TRUE(gardee);
+    EXPECT_EQ(gardee->second, k.attendu);
+    const std::vector<ImageLaisseeVide> vides{{"lore_image", gardee->first, "fond"}};
+    EXPECT_EQ(r->images_vides, k.vide ? vides : std::vector<ImageLaisseeVide>());
+    // The rest of the project came in with it.
+    const auto fiches = avec_base(live, [&](Connexion& c) -> Resultat<std::int64_t> {
+      SQLite::Statement st(c,
+                           "SELECT count(*) FROM pouvoir_rubrique WHERE systeme_id IN "
+                           "(SELECT id FROM pouvoir_systeme WHERE manga_id = ?1)");
+      st.bind(1, r->manga_id);
+      st.executeStep();
+      return st.getColumn(0).getInt64();
+    });
+    EXPECT_EQ(fiches, 1);
   }
+}
+
+// An emblem an older build kept with a script comes in as a save here would keep it.
+TEST_F(Refus, EmblemesNettoyesALImport) {
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><circle r="4"/></svg>)s";
+  const std::string embleme = R"({"symbole":"","couleur":"","cadre":"rond","contour":"plein","image":")"
+                              "data:image/svg+xml;base64," +
+                              base64_standard(hostile) + "\"}";
+  auto r = importer(test::avec_base_modifiee(bon, "UPDATE pouvoir_rubrique SET embleme = '" + embleme + "'"));
+  ASSERT_TRUE(r.has_value()) << debug_erreur(r.error());
+  const auto gardee = avec_base(live, [&](Connexion& c) -> Resultat<std::string> {
+    SQLite::Statement st(c,
+                         "SELECT embleme FROM pouvoir_rubrique WHERE systeme_id IN "
+                         "(SELECT id FROM pouvoir_systeme WHERE manga_id = ?1)");
+    st.bind(1, r->manga_id);
+    if (!st.executeStep()) return Echec(Erreur::introuvable());
+    return st.getColumn(0).getString();
+  });
+  ASSERT_TRUE(gardee);
+  EXPECT_EQ(lire_embleme_json(*gardee).image, "data:image/svg+xml;base64," + base64_standard(*assainir_svg(hostile)));
 }
 
 // Everything that can refuse a file runs before the lock: preparing takes no connection, and a

@@ -123,7 +123,10 @@ Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::strin
   const auto copie = TRY(preparer_import(reference, octets));
   auto r = TRY(avec_base(base, [&](Connexion& c) { return attacher_import(c, copie); }));
   journal::info(CIBLE, "fichier .zarn ouvert : projet n° " + std::to_string(r.manga_id));
-  return ProjetOuvert{r.manga_id, std::move(r.titre)};
+  for (const auto& i : r.images_vides)
+    journal::avert(CIBLE, "image du fichier refusée par le nettoyage : laissée vide",
+                   {{"table", i.table}, {"id", std::to_string(i.id)}});
+  return ProjetOuvert{r.manga_id, std::move(r.titre), std::move(r.images_vides)};
 }
 
 Resultat<ProjetOuvert> ouvrir_fichier_chemin(const BasePartagee& base, const std::string& chemin,
@@ -145,9 +148,16 @@ Resultat<ProjetExporte> exporter_projet_nomme(const BasePartagee& base, std::int
   return ProjetExporte{nom_fichier_telechargement(manifeste.titre), std::move(octets)};
 }
 
+void champs_json(EcrivainJson& e, const ImageLaisseeVide& i) {
+  e("table", i.table);
+  e("id", i.id);
+  e("nom", i.nom);
+}
+
 void champs_json(EcrivainJson& e, const ProjetOuvert& p) {
   e("manga_id", p.manga_id);
   e("titre", p.titre);
+  e("images_vides", p.images_vides);
 }
 
 }  // namespace zarn

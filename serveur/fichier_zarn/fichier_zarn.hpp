@@ -5,19 +5,24 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
+#include "noyau/fichier_zarn/import.hpp"
 #include "types/json.hpp"
 #include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
-// A project made from a file: {"manga_id","titre"}.
+// A project made from a file: {"manga_id","titre","images_vides"}, the last the pictures that
+// came in empty, each {"table","id","nom"}.
 struct ProjetOuvert {
   std::int64_t manga_id = 0;
   std::string titre;
+  std::vector<ImageLaisseeVide> images_vides;
 };
+void champs_json(EcrivainJson& e, const ImageLaisseeVide& i);
 void champs_json(EcrivainJson& e, const ProjetOuvert& p);
 
 // Imports the bytes and logs the success. The file is checked and expanded without the

@@ -5,13 +5,14 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
-#include "noyau/image_svg.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/univers/chargement.hpp"
 #include "serveur/univers/commun.hpp"
 #include "types/casse.hpp"
+#include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::univers {
 
@@ -46,14 +47,12 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
   if (!genre) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
   if (!taille_importable(envoi.largeur) || !taille_importable(envoi.hauteur))
     return Echec(Erreur::refuse("Cette image a une taille que Zarn ne sait pas lire."));
-  // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing.
+  // An SVG is kept as drawing only: opened as a page, it must run nothing and load nothing. The
+  // weight is that of what the author sent: the cleaned copy may be a few bytes longer.
   tl::expected<std::string, RefusSvg> svg;
   if (*genre == "image/svg+xml") {
     svg = assainir_svg_motive(octets);
-    if (!svg && svg.error() == RefusSvg::Entites)
-      return Echec(Erreur::refuse("Cette image SVG utilise des entités XML, que Zarn ne lit pas."));
-    if (!svg) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG."));
-    if (svg->size() > TAILLE_MAX_IMAGE) return Echec(Erreur::refuse("Cette image est trop lourde (40 Mo au plus)."));
+    if (!svg) return Echec(Erreur::refuse(std::string(phrase_refus_svg(svg.error()))));
     octets = *svg;
   }
   {
@@ -89,6 +88,12 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   auto [genre, image] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
   return OctetsImageLore{std::move(genre), std::move(image.octets)};
+}
+
+std::string octets_a_montrer(std::string octets) {
+  if (reconnaitre_image(octets) != GenreImage::Svg) return octets;
+  if (auto propre = assainir_svg(octets)) return std::move(*propre);
+  return std::string(SVG_VIDE);
 }
 
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {

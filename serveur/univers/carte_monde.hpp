@@ -40,6 +40,11 @@ struct OctetsImageLore {
   std::string octets;
 };
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
+// The bytes a read answers, worked out without the lock: an SVG as the cleaner writes it (what is
+// stored already, unless an older version or another program wrote it), the empty drawing for one
+// the cleaner refuses (kept by the start's cleaning, listed to be replaced), which the page must
+// never draw.
+std::string octets_a_montrer(std::string octets);
 
 // Deletes the picture (and its copies) and clears the map's references to it.
 Resultat<Univers> retirer_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);

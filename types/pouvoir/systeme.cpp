@@ -115,6 +115,23 @@ void champs_json(EcrivainJson& e, const Systeme& sys) {
 
 std::string ecrire_systeme_json(const Systeme& systeme) { return texte_json(systeme); }
 
+std::optional<std::string> systeme_stocke_nettoye(std::string_view donnees) {
+  auto systeme = lire_systeme_json(donnees);
+  if (!systeme) return std::nullopt;
+  Embleme propre = nettoyer_embleme(systeme->embleme);
+  if (propre.image == systeme->embleme.image) return std::nullopt;
+  systeme->embleme = std::move(propre);
+  return ecrire_systeme_json(*systeme);
+}
+
+std::optional<std::string> texte_embleme_nettoye(std::string_view table, std::string_view colonne,
+                                                 std::string_view texte) {
+  if (table == "pouvoir_systeme" && colonne == "donnees") return systeme_stocke_nettoye(texte);
+  if ((table == "pouvoir_rubrique" || table == "pouvoir_fiche") && colonne == "embleme")
+    return embleme_stocke_nettoye(texte);
+  return std::nullopt;
+}
+
 void champs_json(EcrivainJson& e, const Vision& v) {
   e("relation", v.relation);
   e("role", v.role);

@@ -108,6 +108,24 @@ void champs_json(EcrivainJson& e, const Vision& vision);
 std::string ecrire_systeme_json(const Systeme& systeme);
 std::string ecrire_vision_json(const Vision& vision);
 
+// A stored system written again as a save writes it, when cleaning changes its emblem's picture
+// (one an older version kept as it came); nothing when the picture stays, or the text does not read
+// (nothing shows it then).
+std::optional<std::string> systeme_stocke_nettoye(std::string_view donnees);
+
+// The columns that hold emblems: a system's record, a branch's and a power sheet's emblem.
+struct ColonneEmbleme {
+  std::string_view table;
+  std::string_view colonne;
+};
+inline constexpr std::array<ColonneEmbleme, 3> COLONNES_EMBLEMES{
+    {{"pouvoir_systeme", "donnees"}, {"pouvoir_rubrique", "embleme"}, {"pouvoir_fiche", "embleme"}}};
+// The stored text of one of these columns with its emblem's picture cleaned; nothing when it stays
+// as it is, or for any other column. What every way in of stored rows (a receive, a project file,
+// the start's cleaning of older rows) applies.
+std::optional<std::string> texte_embleme_nettoye(std::string_view table, std::string_view colonne,
+                                                 std::string_view texte);
+
 // A nature from a text: a key, else autre.
 NatureSysteme lire_nature(std::string_view texte);
 // A frame or an outline from a text: exact keys only; the refusal lists the keys.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "types/base64.hpp"
 #include "types/json.hpp"
+#include "types/url.hpp"
 
 namespace zarn {
 namespace {
@@ -113,6 +115,52 @@ TEST(NettoyerEmbleme, ChampParChamp) {
   }
 }
 
+// An emblem's SVG picture, opened by its address, is a page of its own: it is kept as the SVG
+// cleaner writes it, in base64, however its address spells the type; one the cleaner refuses goes.
+TEST(NettoyerEmbleme, ImageSvgNettoyee) {
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="fetch('//x/a')"><script>alert(1)</script>)s"
+      R"s(<style>@import url(//x/b.css);</style><image href="https://x/c.png" width="4" height="4"/>)s"
+      R"s(<circle r="4"/></svg>)s";
+  const std::string propre =
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><image width="4" height="4"/><circle r="4"/></svg>)";
+  const std::string attendu = "data:image/svg+xml;base64," + base64_standard(propre);
+  const std::string png = "data:image/png;base64,iVBORw0KGgo=";
+  struct Cas {
+    const char* nom;
+    std::string image;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"en base64", "data:image/svg+xml;base64," + base64_standard(hostile), attendu},
+      {"type en capitales, paramètres", "data:image/SVG+Xml\t;charset=utf-8;\tBASE64," + base64_standard(hostile),
+       attendu},
+      // The browser drops tabs and line breaks anywhere in an address.
+      {"type coupé d'une tabulation", "data:image/s\tvg+xml;base64," + base64_standard(hostile), attendu},
+      {"type échappé", "data:image/svg%2Bxml;base64," + base64_standard(hostile), attendu},
+      {"en pourcent", "data:image/svg+xml," + encoder_url(hostile), attendu},
+      {"propre déjà", attendu, attendu},
+      {"base64 qui ne se lit pas", "data:image/svg+xml;base64,PHN2Zz4", ""},
+      {"refusée par le nettoyage", "data:image/svg+xml;base64," + base64_standard("<svg><g></svg>"), ""},
+      {"éventail de renvois",
+       "data:image/svg+xml;base64," +
+           base64_standard(R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#a"/></g></svg>)"),
+       ""},
+      {"une image matricielle reste telle quelle", png, png},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const Embleme e = embleme("", "", CadreEmbleme::Rond, ContourEmbleme::Plein, c.image);
+    EXPECT_EQ(nettoyer_embleme(e).image, c.attendu);
+    // What is stored already clean is left as it is; anything else is written again.
+    const auto stocke = embleme_stocke_nettoye(texte_json(e));
+    if (c.image == c.attendu)
+      EXPECT_FALSE(stocke);
+    else
+      EXPECT_EQ(stocke, c.attendu.empty() ? std::string() : texte_json(nettoyer_embleme(e)));
+  }
+}
+
 TEST(EcrireEmblemeNettoye, TexteVideOuJsonCompact) {
   struct Cas {
     Embleme entree;
@@ -125,8 +173,8 @@ TEST(EcrireEmblemeNettoye, TexteVideOuJsonCompact) {
       {embleme("feu", "#FF0000", CadreEmbleme::Losange, ContourEmbleme::Double),
        R"({"symbole":"feu","couleur":"#FF0000","cadre":"losange","contour":"double","image":""})"},
       {embleme(" feu ", "rouge"), R"({"symbole":"feu","couleur":"","cadre":"rond","contour":"plein","image":""})"},
-      {embleme("", "", CadreEmbleme::Aucun, ContourEmbleme::Aucun, "data:image/svg+xml,a\\b"),
-       R"({"symbole":"","couleur":"","cadre":"aucun","contour":"aucun","image":"data:image/svg+xml,a\\b"})"},
+      {embleme("", "", CadreEmbleme::Aucun, ContourEmbleme::Aucun, "data:image/png,a\\b"),
+       R"({"symbole":"","couleur":"","cadre":"aucun","contour":"aucun","image":"data:image/png,a\\b"})"},
   };
   for (const auto& c : cas) EXPECT_EQ(ecrire_embleme_nettoye(c.entree), c.attendu);
 }

@@ -1,9 +1,12 @@
 // The universe against the real zarn: lore sheets of three kinds with answers and links, the world
 // path, the chronology; the map imported, drawn on, a character pinned, a proposal accepted and
 // exported; a computed style kept and shown; and, with a fake marketplace, the AI styles.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { readFileSync } from 'node:fs';
-import type { Page } from 'playwright-core';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, GRAND, ouvrir, ouvrir_contexte, TELEPHONE, test, type Serveur } from './harnais';
 import { axe, contraste } from './mesures';
@@ -595,6 +598,100 @@ describe('map editor layout', () => {
         expect(await contraste(page, couleur, fond), `lettre de ${nom} (${etat}), thème ${theme}`).toBeGreaterThanOrEqual(4.5);
       }
       for (const v of await axe(page)) expect.fail(`${theme} ${v.regle} : ${v.noeuds.join(' | ')}`);
+    }
+  });
+});
+
+// Thirty nested groups, each drawing the previous one twice: 2^30 copies for the browser to build,
+// in under two kilobytes.
+function eventail(): string {
+  let svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300"><defs><rect id="n0" width="1" height="1"/>';
+  for (let i = 1; i <= 30; i++) svg += `<g id="n${i}"><use href="#n${i - 1}"/><use href="#n${i - 1}"/></g>`;
+  return svg + '</defs><use href="#n30"/></svg>';
+}
+
+// What the page holds once drawn: the tab's own counters (nodes, script heap) through the DevTools
+// protocol, and the resident memory of the browser's page processes.
+async function memoire_page(navigateur: Browser, page: Page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  await cdp.detach();
+  const mesure = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
+  const navigation = await navigateur.newBrowserCDPSession();
+  const { processInfo } = (await navigation.send('SystemInfo.getProcessInfo')) as { processInfo: Array<{ type: string; id: number }> };
+  await navigation.detach();
+  const residente = (pid: number) => Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) * 1024;
+  const rendus = processInfo.filter((p) => p.type === 'renderer').map((p) => residente(p.id));
+  return { noeuds: mesure.Nodes, tas_js: mesure.JSHeapUsedSize, rendu_max: Math.max(...rendus) };
+}
+
+describe('pictures an older version stored', () => {
+  test('a picture that would make the browser build billions of elements is never drawn', async ({ navigateur }) => {
+    // A data folder that outlives one start: made by the first, then, zarn stopped, given what an
+    // older version stored (its cleaning done, of an older kind): the picture as the map's own.
+    const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-eventail-'));
+    const premier = await demarrer_zarn({ ZARN_DONNEES: donnees });
+    await premier.arreter();
+    const svg = Buffer.from(eventail()).toString('hex');
+    execFileSync('sqlite3', [
+      join(donnees, 'zarn.sqlite'),
+      "INSERT INTO manga (titre) VALUES ('Atlas');" +
+        'INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) ' +
+        `VALUES ((SELECT max(id) FROM manga), 'Éventail', 'image/svg+xml', 400, 300, 'import', X'${svg}');` +
+        'INSERT INTO lore_carte (manga_id, donnees) VALUES ((SELECT max(id) FROM manga), ' +
+        `'{"largeur":400,"hauteur":300,"image":' || (SELECT max(id) FROM lore_image) || '}');` +
+        "INSERT OR REPLACE INTO synchro_etat (cle, valeur) VALUES ('nettoyage_svg', '1');",
+    ]);
+    const zarn = await demarrer_zarn({ ZARN_DONNEES: donnees });
+    const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
+    try {
+      const m = String((await api(page, zarn).get<Array<{ id: number }>>('/mangas'))[0].id);
+      const dessinee = (ecran: Page) =>
+        ecran.locator('.uv-dessinee img').evaluate((img: HTMLImageElement) => img.src.startsWith('blob:') && img.complete);
+      await ouvrir(page, zarn, `#/m/${m}/univers/carte/styles`);
+      const dessinees = page.getByRole('region', { name: 'Cartes dessinées' });
+      await dessinees.getByText('Éventail').waitFor();
+      await expect.poll(() => dessinee(page)).toBe(true);
+      const apres_vignette = await memoire_page(navigateur, page);
+      await capturer(page, 'univers', 'dessinees-image-ancienne');
+      // The map that rests on it.
+      await ouvrir(page, zarn, `#/m/${m}/univers/carte`);
+      await expect
+        .poll(() => page.locator('.uv-toile img').evaluate((img: HTMLImageElement) => img.src.startsWith('blob:') && img.complete))
+        .toBe(true);
+      const apres_carte = await memoire_page(navigateur, page);
+      console.log(`mémoire de la page : vignette ${JSON.stringify(apres_vignette)}, carte ${JSON.stringify(apres_carte)}`);
+      for (const mesure of [apres_vignette, apres_carte]) {
+        expect(mesure.noeuds).toBeLessThan(20_000);
+        expect(mesure.rendu_max).toBeLessThan(400 * 1024 * 1024);
+      }
+      // Served as the empty drawing; the stored bytes stay the author's, named to be replaced.
+      const image = (await api(page, zarn).get<Monde>(`/mangas/${m}/univers`)).images[0].id;
+      const servie = await page.request.get(`${zarn.base}/api/mangas/${m}/univers/images/${image}`);
+      expect((await servie.body()).toString()).toBe('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>');
+      const gardee = execFileSync('sqlite3', [join(donnees, 'zarn.sqlite'), `SELECT hex(image) FROM lore_image WHERE id = ${image}`], {
+        encoding: 'utf8',
+      });
+      expect(gardee.trim()).toBe(svg.toUpperCase());
+
+      // Its project file opened again: the rest of the project comes in, the picture empty and named,
+      // a link to where it is imported again.
+      const fichier = join(donnees, 'atlas.zarn');
+      writeFileSync(fichier, await (await page.request.get(`${zarn.base}/api/mangas/${m}/fichier-zarn`)).body());
+      await ouvrir(page, zarn, '#/');
+      await page.locator('input[type="file"]').setInputFiles(fichier);
+      const lien = page.locator('.zarn-images-vides').getByRole('link', { name: 'La carte dessinée « Éventail »' });
+      await lien.waitFor();
+      await capturer(page, 'univers', 'zarn-image-laissee-vide');
+      await lien.focus();
+      await page.keyboard.press('Enter');
+      await page.waitForURL(/#\/m\/\d+\/univers$/);
+      expect(page.url()).not.toContain(`/m/${m}/`);
+    } finally {
+      await contexte.close();
+      await zarn.arreter();
+      rmSync(donnees, { recursive: true, force: true });
     }
   });
 });

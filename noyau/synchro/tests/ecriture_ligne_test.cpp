@@ -5,11 +5,12 @@
 #include <limits>
 
 #include "kit_test/svg_coupes.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
+#include "types/image_svg.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 namespace zarn::synchro {
 namespace {
@@ -91,8 +92,7 @@ TEST_F(Ecriture, ImagesSvgRecues) {
   const Cas cas[] = {
       {"hostile",
        R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="1"/></svg>)s",
-       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><rect width="1"/></svg>)",
-       false},
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="1"/></svg>)", false},
       {"balise mal fermée", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)", std::string(IMAGE_VIDE), true},
       {"espace de noms par une entité",
        R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)"
@@ -117,6 +117,31 @@ TEST_F(Ecriture, ImagesSvgRecues) {
     EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << coupe.nom << " : " << gardee;
     EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << coupe.nom << " : " << gardee;
   }
+}
+
+// A peer's emblem is kept as a save here keeps it: its SVG picture cleaned, in every column that
+// holds one and whatever form the text takes; other texts pass as they are.
+TEST_F(Ecriture, EmblemesRecusNettoyes) {
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><circle r="4"/></svg>)s";
+  const std::string svg = "data:image/svg+xml;base64," + base64_standard(hostile);
+  const std::string propre = "data:image/svg+xml;base64," + base64_standard(*assainir_svg(hostile));
+  const auto texte = [](const ValeursChangement& v) {
+    return std::get<std::string>(std::get<ValeursLigne>(v).at(0).second);
+  };
+  const Json objet = {{"symbole", "feu"}, {"image", svg}};
+  const Embleme embleme_propre =
+      lire_embleme_json(texte(valeurs("pouvoir_rubrique", Json{{"embleme", json::ecrire(objet)}}.dump())));
+  EXPECT_EQ(embleme_propre.image, propre);
+  // The array form, received as a JSON array.
+  const auto en_tableau =
+      valeurs("pouvoir_fiche", Json{{"embleme", Json::array({"feu", "", "rond", "plein", svg})}}.dump());
+  EXPECT_EQ(lire_embleme_json(texte(en_tableau)).image, propre);
+  const auto systeme = valeurs(
+      "pouvoir_systeme", Json{{"donnees", Json{{"id", 1}, {"nom", "Souffle"}, {"embleme", objet}}.dump()}}.dump());
+  EXPECT_EQ(lire_systeme_json(texte(systeme)).value().embleme.image, propre);
+  // The same text in another column is no emblem.
+  EXPECT_EQ(texte(valeurs("partie", Json{{"resume", json::ecrire(objet)}}.dump())), json::ecrire(objet));
 }
 
 TEST_F(Ecriture, ColonnesInconnuesEtIdentifiantIgnores) {

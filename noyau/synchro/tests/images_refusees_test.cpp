@@ -6,8 +6,8 @@
 
 #include <map>
 
+#include "kit_test/svg_eventail.hpp"
 #include "kit_test/transport_memoire.hpp"
-#include "noyau/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/envoi.hpp"
 #include "noyau/synchro/etat.hpp"
@@ -17,6 +17,8 @@
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
+#include "types/pouvoir/systeme.hpp"
 
 namespace zarn::synchro {
 namespace {
@@ -30,6 +32,7 @@ const std::string BALISE_OUVERTE = R"(<svg xmlns="http://www.w3.org/2000/svg"><g
 const std::string PAR_ENTITE =
     R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]><svg xmlns="&ns;"/>)";
 const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + "<svg onload=x>";
+const std::string EVENTAIL = zarn::test::svg_eventail();
 
 struct ImagesSortantes : test::BaseSynchro {
   // A world picture of manga 1, stored as an older build would have (its row dirty, not collected).
@@ -160,6 +163,7 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
       // Its version waiting in the journal would leave with the script.
       {"à nettoyer, non envoyée", AVEC_SCRIPT, false, *assainir_svg(AVEC_SCRIPT), true},
       {"refusée, envoyée", BALISE_OUVERTE, true, BALISE_OUVERTE, false},
+      {"trop à construire, envoyée", EVENTAIL, true, EVENTAIL, false},
       // Its version waiting in the journal must not leave.
       {"refusée, non envoyée", PAR_ENTITE, false, PAR_ENTITE, true},
       {"png", PNG, false, PNG, false},
@@ -189,7 +193,7 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   ASSERT_TRUE(bilan) << bilan.error().texte;
   ASSERT_TRUE(*bilan);
   EXPECT_EQ((*bilan)->nettoyees, 2u);
-  EXPECT_EQ((*bilan)->refusees, 3u);
+  EXPECT_EQ((*bilan)->refusees, 4u);
   ImagesRefusees attendues{{"pouvoir_fiche", uuid("pouvoir_fiche", 3)}};
   for (std::size_t i = 0; i < std::size(cas); ++i) {
     SCOPED_TRACE(cas[i].nom);
@@ -206,10 +210,72 @@ TEST_F(ImagesSortantes, NettoyageDesImagesStockees) {
   ASSERT_TRUE(relever_changements(*c));
   EXPECT_EQ(dernier("lore_image", ids[2]).colonnes.at("image"),
             json::Json::object({{"b64", base64_standard(*assainir_svg(AVEC_SCRIPT))}}));
-  EXPECT_EQ(non_envoyees(ids[4]), 0);
+  EXPECT_EQ(non_envoyees(ids[5]), 0);
 
   // Once per version of the cleaning.
   EXPECT_EQ(nettoyer_images_stockees(*c).value(), std::nullopt);
+}
+
+// A picture an older cleaning took is seen again by this one: one that would make the browser build
+// too much is kept as it is, listed, and never sent.
+TEST_F(ImagesSortantes, UnNettoyageAnterieurNeDispensePasDuSuivant) {
+  const auto id = image("Éventail", EVENTAIL);
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", "1"));
+  const auto bilan = nettoyer_images_stockees(*c);
+  ASSERT_TRUE(bilan && *bilan);
+  EXPECT_EQ((*bilan)->refusees, 1u);
+  EXPECT_EQ(octets(id), EVENTAIL);
+  EXPECT_EQ(refusees(), (ImagesRefusees{{"lore_image", uuid("lore_image", id)}}));
+  EXPECT_EQ(t("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), std::to_string(VERSION_NETTOYAGE_SVG));
+}
+
+// Emblems stored with an SVG picture (an older build kept them as they came) are written again as a
+// save writes them now, in every column that holds one, with the sync triggers paused: only a row
+// whose version waits unsent is collected again.
+TEST_F(ImagesSortantes, NettoyageDesEmblemesStockes) {
+  const std::string hostile =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><circle r="4"/></svg>)s";
+  const std::string svg = "data:image/svg+xml;base64," + base64_standard(hostile);
+  const std::string propre = "data:image/svg+xml;base64," + base64_standard(*assainir_svg(hostile));
+  const auto embleme = [](const std::string& image) {
+    return R"({"symbole":"feu","couleur":"","cadre":"rond","contour":"plein","image":")" + image + "\"}";
+  };
+  SQLite::Statement sys(*c, "INSERT INTO pouvoir_systeme (id, manga_id, nom, donnees) VALUES (1, 1, 'Souffle', ?1)");
+  sys.bind(1, R"({"id":1,"nom":"Souffle","resume":"Le vent","embleme":)" + embleme(svg) + "}");
+  sys.exec();
+  SQLite::Statement rub(*c, "INSERT INTO pouvoir_rubrique (id, systeme_id, nom, embleme) VALUES (?1, 1, 'Eau', ?2)");
+  rub.bind(1, 2);
+  rub.bind(2, embleme(svg));
+  rub.exec();
+  rub.reset();
+  rub.bind(1, 3);
+  rub.bind(2, embleme("data:image/png;base64,iVBORw0KGgo="));
+  rub.exec();
+  SQLite::Statement fic(*c, "INSERT INTO pouvoir_fiche (id, systeme_id, nom, embleme) VALUES (4, 1, 'Marée', ?1)");
+  // Its media type spelled through a JSON escape.
+  fic.bind(1, embleme("data:image/\\u0073vg+xml;base64," + base64_standard(hostile)));
+  fic.exec();
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1 WHERE uuid <> '" + uuid("pouvoir_fiche", 4) + "'");
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", "1"));
+  const auto journalisees = n("SELECT count(*) FROM synchro_journal");
+
+  const auto bilan = nettoyer_images_stockees(*c);
+  ASSERT_TRUE(bilan && *bilan);
+  EXPECT_EQ((*bilan)->emblemes, 3u);
+  const auto systeme = lire_systeme_json(t("SELECT donnees FROM pouvoir_systeme WHERE id = 1"));
+  ASSERT_TRUE(systeme);
+  EXPECT_EQ(systeme->embleme.image, propre);
+  EXPECT_EQ(systeme->resume, "Le vent");
+  EXPECT_EQ(t("SELECT embleme FROM pouvoir_rubrique WHERE id = 2"), embleme(propre));
+  EXPECT_EQ(t("SELECT embleme FROM pouvoir_rubrique WHERE id = 3"), embleme("data:image/png;base64,iVBORw0KGgo="));
+  EXPECT_EQ(t("SELECT embleme FROM pouvoir_fiche WHERE id = 4"), embleme(propre));
+  // Nothing journalled; only the sheet, whose version waits unsent, is to collect again.
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), journalisees);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 1);
+  EXPECT_EQ(n("SELECT sale FROM synchro_ligne WHERE table_nom = 'pouvoir_fiche' AND rowid_local = 4"), 1);
 }
 
 // The whole state handed to a store with no mark reads the rows as they are now: an SVG goes as the

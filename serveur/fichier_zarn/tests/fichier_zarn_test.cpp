@@ -11,6 +11,7 @@
 
 #include "kit_test/repertoire.hpp"
 #include "kit_test/sqlite_externe.hpp"
+#include "kit_test/svg_eventail.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/fichier_zarn/format.hpp"
 #include "noyau/fichier_zarn/lecture.hpp"
@@ -86,7 +87,8 @@ TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
   auto ouvert = ouvrir(chemin.string());
   ASSERT_TRUE(ouvert.has_value());
   // Ids go past the largest live ones: the file's manga 2 becomes 2 + 2.
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ouvert)), "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\"}");
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ouvert)),
+            "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\",\"images_vides\":[]}");
   EXPECT_TRUE(capture.contient("fichier .zarn ouvert : projet n° 4"));
 
   auto envoye = ouvrir_octets_projet(base, exporte->octets);
@@ -96,6 +98,37 @@ TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
   auto abime = ouvrir_octets_projet(base, "pas un zip");
   EXPECT_EQ(abime.error(), Erreur::fichier(ZARN_ABIME));
   EXPECT_FALSE(capture.contient("projet n° 8"));
+}
+
+// A project holding a picture an older version stored, which the cleaner refuses now, goes out
+// and comes back in: the rest of it opens, the picture empty, and the reply names it.
+TEST_F(RoutesFichier, UneImageRefuseeNeRetientPasLeProjet) {
+  ASSERT_TRUE(avec_base(base, [](Connexion& c) {
+                SQLite::Statement st(c,
+                                     "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, "
+                                     "image) VALUES (2, 'Éventail', 'image/svg+xml', 400, 300, 'import', ?1)");
+                const auto svg = test::svg_eventail();
+                st.bind(1, svg.data(), static_cast<int>(svg.size()));
+                st.exec();
+              }).has_value());
+  auto exporte = exporter_projet_nomme(base, 2);
+  ASSERT_TRUE(exporte.has_value());
+  journal::Capture capture;
+  auto ouvert = ouvrir_octets_projet(base, exporte->octets);
+  ASSERT_TRUE(ouvert.has_value()) << debug_erreur(ouvert.error());
+  const auto id = avec_base(base, [&](Connexion& c) {
+    return c.execAndGet("SELECT id FROM lore_image WHERE manga_id = " + std::to_string(ouvert->manga_id)).getInt64();
+  });
+  ASSERT_TRUE(id);
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ouvert)),
+            "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\",\"images_vides\":[{\"table\":\"lore_image\",\"id\":" +
+                std::to_string(*id) + ",\"nom\":\"Éventail\"}]}");
+  EXPECT_TRUE(capture.contient("laissée vide"));
+  const auto fiches = avec_base(base, [&](Connexion& c) {
+    return c.execAndGet("SELECT group_concat(nom) FROM fiche WHERE manga_id = " + std::to_string(ouvert->manga_id))
+        .getString();
+  });
+  EXPECT_EQ(fiches, "Aiko");
 }
 
 TEST_F(RoutesFichier, ExportDUnProjetAbsent) {
@@ -226,14 +259,14 @@ TEST_F(RoutesFichier, ParLeServeurHttp) {
   auto envoi =
       s.envoyer(s.requete("POST", "/api/fichier-zarn", tele.corps, {{"Content-Type", "application/octet-stream"}}));
   ASSERT_EQ(envoi.statut, 200) << envoi.corps;
-  EXPECT_EQ(envoi.corps, "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\"}");
+  EXPECT_EQ(envoi.corps, "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\",\"images_vides\":[]}");
 
   const auto chemin = ecrire("projet.zarn", tele.corps);
   const json::Json demande = {{"chemin", chemin.string()}};
   auto ouvert = s.envoyer(
       s.requete("POST", "/api/fichier-zarn/chemin", json::ecrire(demande), {{"Content-Type", "application/json"}}));
   ASSERT_EQ(ouvert.statut, 200) << ouvert.corps;
-  EXPECT_EQ(ouvert.corps, "{\"manga_id\":6,\"titre\":\"L'épée: tome 1 (copie)\"}");
+  EXPECT_EQ(ouvert.corps, "{\"manga_id\":6,\"titre\":\"L'épée: tome 1 (copie)\",\"images_vides\":[]}");
 
   // Refusals of the extractor stay plain text; the handler's own are JSON.
   const test::EntetesTest json_type = {{"Content-Type", "application/json"}};

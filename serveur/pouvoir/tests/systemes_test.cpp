@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
+#include "types/base64.hpp"
 
 namespace zarn::test {
 namespace {
@@ -80,6 +81,18 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
        }),
        avec([](Systeme& s) {
          s.embleme = {"feuscript", "#A0b1C2", CadreEmbleme::Bouclier, ContourEmbleme::Aucun, ""};
+       })},
+      {"image SVG de l'emblème nettoyée", avec([](Systeme& s) {
+         s.embleme = {"", "", CadreEmbleme::Rond, ContourEmbleme::Plein,
+                      "data:image/svg+xml;base64," +
+                          base64_standard(R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="fetch('//x')">)s"
+                                          R"s(<script>alert(1)</script><style>@import url(//x/a.css);</style>)s"
+                                          R"s(<image href="https://x/b.png"/><circle r="4"/></svg>)s")};
+       }),
+       avec([](Systeme& s) {
+         s.embleme = {"", "", CadreEmbleme::Rond, ContourEmbleme::Plein,
+                      "data:image/svg+xml;base64," +
+                          base64_standard(R"(<svg xmlns="http://www.w3.org/2000/svg"><image/><circle r="4"/></svg>)")};
        })},
       {"l'id du chemin l'emporte", avec([](Systeme& s) { s.id = 99; }), avec([](Systeme&) {})},
       {"sorte de lore gardée", avec([](Systeme& s) { s.lore_id = 62; }), avec([](Systeme& s) { s.lore_id = 62; })},

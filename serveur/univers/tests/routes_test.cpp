@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/svg_coupes.hpp"
+#include "kit_test/svg_eventail.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::univers {
 namespace {
@@ -293,12 +295,22 @@ TEST(UniversHttp, LimitesDePoids) {
   r = copie(octets);
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(message(r), "Ce style est trop lourd.");
+  // An SVG of exactly 40 MiB passes, whatever its cleaning adds: the weight is what was sent.
+  for (const std::string& ouverture :
+       {std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><desc>)"),
+        std::string(R"(<svg xmlns='http://www.w3.org/2000/svg' title='"'><desc>a > b )")}) {
+    const std::string fin = "</desc></svg>";
+    std::string svg = ouverture + std::string(QUARANTE_MIO - ouverture.size() - fin.size(), 'a') + fin;
+    ASSERT_EQ(svg.size(), QUARANTE_MIO);
+    r = e.importer("largeur=100&hauteur=100", svg);
+    EXPECT_EQ(r.statut, 200) << message(r);
+  }
   octets.resize(QUARANTE_MIO + 1024, '\0');
   EXPECT_EQ(e.importer("largeur=100&hauteur=100", octets).statut, 422);
   octets.push_back('\0');
   EXPECT_EQ(e.importer("largeur=100&hauteur=100", octets).statut, 413);
   EXPECT_EQ(copie(octets).statut, 413);
-  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 3);
 }
 
 // An SVG picture is stored as drawing only: opened as a page it could otherwise run on the
@@ -311,8 +323,7 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
   ASSERT_EQ(r.statut, 200) << r.corps;
   const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
   EXPECT_EQ(e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps,
-            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
-            R"(<a><rect width="9"/></a></svg>)");
+            R"(<svg xmlns="http://www.w3.org/2000/svg"><a><rect width="9"/></a></svg>)");
   r = e.importer("largeur=100&hauteur=100", R"(<svg xmlns="http://www.w3.org/2000/svg"><g></svg>)");
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(message(r), "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.");
@@ -321,8 +332,33 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
                  R"s(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">]>)s"
                  R"s(<svg xmlns="&ns;"><rect width="9"/></svg>)s");
   EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r), "Cette image SVG utilise des entités XML, que Zarn ne lit pas.");
+  EXPECT_EQ(message(r), "Cette image SVG déclare des entités XML, que Zarn ne lit pas.");
+  // What the browser would build past the bound: refused, saying what is too large.
+  std::string groupes = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+  for (std::uint64_t i = 0; i < ELEMENTS_SVG_MAX; ++i) groupes += "<g/>";
+  r = e.importer("largeur=100&hauteur=100", groupes + "</svg>");
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.");
+  r = e.importer("largeur=100&hauteur=100", test::svg_eventail());
+  EXPECT_EQ(r.statut, 422);
+  EXPECT_EQ(message(r),
+            "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, copies "
+            "comprises.");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+}
+
+// A picture stored before the bound (an older version kept it) is never drawn: the read serves the
+// empty drawing, and the stored bytes stay the author's.
+TEST(UniversHttp, UneImageStockeeTropLourdeADessinerNEstPasServie) {
+  Essai e;
+  ASSERT_EQ(e.importer("largeur=100&hauteur=100", SVG).statut, 200);
+  const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
+  e.b.sql("UPDATE lore_image SET image = CAST('" + test::svg_eventail() + "' AS BLOB) WHERE id = " + id);
+  const auto r = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "");
+  ASSERT_EQ(r.statut, 200);
+  EXPECT_EQ(r.corps, SVG_VIDE);
+  EXPECT_EQ(type_de(r), "image/svg+xml");
+  EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + id), test::svg_eventail());
 }
 
 // A style sheet whose pieces join into an outside address is stored without it.

@@ -1,5 +1,5 @@
 import { createSignal, For, Show, Suspense } from 'solid-js';
-import { adresse_export, ouvrir_fichier_zarn, type Manga } from '../api/mangas';
+import { adresse_export, ouvrir_fichier_zarn, type ImageLaisseeVide, type Manga } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { telecharger_api } from '../api/fichiers';
 import { utiliser_zarn } from '../contexte';
@@ -9,6 +9,7 @@ import { dernier_manga, retenir_dernier, utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
 import { fermer_menu_au_dehors } from '../coquille/clavier';
 import { decrire_ecran } from '../coquille/lieu';
+import { ImagesVides } from '../coquille/images_vides';
 import { Refus } from '../coquille/refus';
 
 // Home: the author's projects, the last opened first; create one, open a .zarn file, export.
@@ -17,6 +18,7 @@ export default function Accueil() {
   const { liste, modifiee } = utiliser_projets();
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const [ouverture, poser_ouverture] = createSignal(false);
+  const [vides, poser_vides] = createSignal<{ m: Id; images: ImageLaisseeVide[] } | null>(null);
   let choix_fichier: HTMLInputElement | undefined;
 
   const projets = () => {
@@ -34,6 +36,7 @@ export default function Accueil() {
 
   const ouvrir_fichier = async (f: File) => {
     poser_erreur(null);
+    poser_vides(null);
     poser_ouverture(true);
     const r = await ouvrir_fichier_zarn(f);
     poser_ouverture(false);
@@ -43,6 +46,7 @@ export default function Accueil() {
       return;
     }
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
+    poser_vides({ m: r.valeur.manga_id, images: r.valeur.images_vides });
     z.jouer_son(5);
     modifiee();
   };
@@ -128,6 +132,7 @@ export default function Accueil() {
         </p>
       </Show>
       <Refus message={erreur()} />
+      <Show when={vides()}>{(v) => <ImagesVides m={v().m} images={v().images} />}</Show>
     </section>
   );
 }

@@ -3,6 +3,7 @@
 // copies answers with the whole state; a failure is a code in `erreur`.
 import { client } from './client';
 import { cle_a_afficher, image_a_remplacer } from './compte';
+import { projet_ouvert } from './mangas';
 import { booleen, entier, id, liste, nul_ou, objet, texte, type Type } from './verif';
 
 const appareil_google = objet({ genre: texte, vu_ms: entier, celui_ci: booleen });
@@ -32,9 +33,6 @@ export type EtatGoogle = Type<typeof etat_google>;
 const copie_projet = objet({ projet: texte, titre: texte, cree_ms: entier, taille: entier, ici: booleen });
 export type CopieProjet = Type<typeof copie_projet>;
 
-const projet_recupere = objet({ manga_id: id, titre: texte });
-export type ProjetRecupere = Type<typeof projet_recupere>;
-
 export const lire_google = () => client.lire('/google', etat_google);
 // Wakes the background sync when connected (so that what changed goes out soon); the same state.
 export const reveiller_google = () => client.envoyer('/google/reveil', undefined, etat_google);
@@ -46,6 +44,6 @@ export const entrer_cle_google = (phrase: string) => client.envoyer('/google/cle
 export const effacer_google_en_ligne = () => client.envoyer('/google/effacer-en-ligne', undefined, etat_google);
 export const lire_cle_google = () => client.lire('/google/cle', cle_a_afficher);
 export const lister_copies_google = () => client.lire('/google/copies', liste(copie_projet));
-export const recuperer_copie_google = (projet: string) => client.envoyer('/google/copies/recuperer', { projet }, projet_recupere);
+export const recuperer_copie_google = (projet: string) => client.envoyer('/google/copies/recuperer', { projet }, projet_ouvert);
 // The first-use hint put off ("plus_tard") or not to come back ("rappel_vu").
 export const reporter_accueil_google = (choix: 'plus_tard' | 'rappel_vu') => client.envoyer('/google/accueil', choix, etat_google);

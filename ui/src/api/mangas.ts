@@ -13,7 +13,11 @@ export type Manga = Type<typeof manga>;
 const fiche_profil = objet({ titre: texte, profil: profil_manga });
 export type FicheProfil = Type<typeof fiche_profil>;
 
-const projet_ouvert = objet({ manga_id: id, titre: texte });
+// A picture of the file that came in empty (the server could not read it safely).
+const image_laissee_vide = objet({ table: texte, id: id, nom: texte });
+export type ImageLaisseeVide = Type<typeof image_laissee_vide>;
+
+export const projet_ouvert = objet({ manga_id: id, titre: texte, images_vides: liste(image_laissee_vide) });
 export type ProjetOuvert = Type<typeof projet_ouvert>;
 
 export const lister_mangas = () => client.lire('/mangas', liste(manga));

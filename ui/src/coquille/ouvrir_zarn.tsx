@@ -1,10 +1,12 @@
 import { createSignal, Show } from 'solid-js';
-import { ouvrir_chemin_zarn } from '../api/mangas';
+import { ouvrir_chemin_zarn, type ImageLaisseeVide } from '../api/mangas';
 import { annoncer } from '../annonce';
 import { utiliser_zarn } from '../contexte';
 import { Dialogue } from './dialogue';
+import { ImagesVides } from './images_vides';
 import { Refus } from './refus';
 import { utiliser_projets } from '../projets';
+import type { Id } from '../routes';
 
 // A project file named by the address ("#/ouvrir-zarn?f=<path>") opens only once the author says
 // so: an address alone must not import files from this machine.
@@ -13,10 +15,13 @@ export function OuvrirZarn() {
   const projets = utiliser_projets();
   const [occupe, poser_occupe] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+  // The opened project's pictures that came in empty: the dialog stays to name them.
+  const [vides, poser_vides] = createSignal<{ m: Id; images: ImageLaisseeVide[] } | null>(null);
 
   const finir = () => {
     z.set_fichier_a_ouvrir(null);
     poser_erreur(null);
+    poser_vides(null);
     if (location.hash.startsWith('#/ouvrir-zarn')) history.replaceState(null, '', '#/');
   };
   const ouvrir = async (chemin: string) => {
@@ -29,7 +34,8 @@ export function OuvrirZarn() {
       z.jouer_son(6);
       return;
     }
-    finir();
+    if (r.valeur.images_vides.length > 0) poser_vides({ m: r.valeur.manga_id, images: r.valeur.images_vides });
+    else finir();
     projets.modifiee();
     annoncer(z.t('zarn.ouvert', { titre: r.valeur.titre }));
     z.jouer_son(5);
@@ -43,6 +49,7 @@ export function OuvrirZarn() {
           <p class="chemin-fichier">{chemin()}</p>
           <p>{z.t('zarn.confirmer_detail')}</p>
           <Refus message={erreur()} />
+          <Show when={vides()}>{(v) => <ImagesVides m={v().m} images={v().images} suivre={finir} />}</Show>
           <Show when={occupe()}>
             <p class="ecran-attente" role="status">
               {z.t('zarn.ouverture')}
@@ -50,7 +57,7 @@ export function OuvrirZarn() {
           </Show>
           <div class="actions">
             <Show
-              when={erreur() === null}
+              when={erreur() === null && vides() === null}
               fallback={
                 <button type="button" class="discret" onClick={finir}>
                   {z.t('commun.fermer')}

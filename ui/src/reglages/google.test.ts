@@ -128,7 +128,7 @@ describe('Google Drive section', () => {
       'POST /api/google/reveil': [ok(google({ statut: 'a_jour', derniere_synchro: 1767225600000 }))],
       'GET /api/google/copies': [ok([copie, { ...copie, projet: 'cd'.repeat(16), titre: 'Ici', ici: true }])],
       'POST /api/google/copies/recuperer': [
-        ok({ manga_id: 7, titre: 'Kiri' }),
+        ok({ manga_id: 7, titre: 'Kiri', images_vides: [] }),
         { statut: 422, corps: { code: 'introuvable', message: '' } },
       ],
     });

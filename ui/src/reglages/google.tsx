@@ -19,10 +19,12 @@ import {
 import { EntreeCle, MontrerCle } from '../compte/cle';
 import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from '../compte/google';
 import { ImagesARemplacer } from '../compte/images';
+import type { ImageLaisseeVide } from '../api/mangas';
 import { date_ms, jour_ms, message_code, taille_lisible } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { Confirmation } from '../coquille/confirmation';
+import { ImagesVides } from '../coquille/images_vides';
 import { utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_si } from '../traduction';
@@ -55,7 +57,7 @@ export function SectionGoogle() {
   const [synchro, poser_synchro] = createSignal(false);
   const [refus, poser_refus] = createSignal<string | null>(null);
   const [fait, poser_fait] = createSignal<string | null>(null);
-  const [recuperee, poser_recuperee] = createSignal<{ titre: string; m: Id } | null>(null);
+  const [recuperee, poser_recuperee] = createSignal<{ titre: string; m: Id; images_vides: ImageLaisseeVide[] } | null>(null);
   const [confirmer, poser_confirmer] = createSignal(false);
 
   relire_tant_que(
@@ -90,7 +92,7 @@ export function SectionGoogle() {
     const r = await recuperer_copie_google(c.projet);
     poser_occupe(false);
     if (r.ok) {
-      poser_recuperee({ titre: r.valeur.titre, m: r.valeur.manga_id });
+      poser_recuperee({ titre: r.valeur.titre, m: r.valeur.manga_id, images_vides: r.valeur.images_vides });
       projets.modifiee();
       void copies_ctl.refetch();
     } else {
@@ -252,10 +254,13 @@ export function SectionGoogle() {
                     <h4 id="google-copies-titre">{z.t('google.copies')}</h4>
                     <Show when={recuperee()}>
                       {(p) => (
-                        <p class="compte-fait" role="status">
-                          {z.t('google.recuperee', { titre: p().titre })}{' '}
-                          <a href={ecrire_route({ nom: 'Manga', m: p().m })}>{z.t('google.ouvrir_projet')}</a>
-                        </p>
+                        <>
+                          <p class="compte-fait" role="status">
+                            {z.t('google.recuperee', { titre: p().titre })}{' '}
+                            <a href={ecrire_route({ nom: 'Manga', m: p().m })}>{z.t('google.ouvrir_projet')}</a>
+                          </p>
+                          <ImagesVides m={p().m} images={p().images_vides} />
+                        </>
                       )}
                     </Show>
                     <Show when={!copies.loading || liste_copies()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>

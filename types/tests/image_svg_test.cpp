@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "kit_test/svg_coupes.hpp"
-#include "noyau/image_svg.hpp"
+#include "kit_test/svg_eventail.hpp"
 #include "types/image.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn {
 namespace {
@@ -80,11 +81,6 @@ std::vector<CasHostile> cas_hostiles() {
            R"s(<img src="x" onerror="alert(2)"/></body></foreignObject><ellipse rx="1" ry="1"/></svg>)s",
        {"foreignobject", "iframe", "onerror", "alert", "<img"},
        {"<ellipse"}},
-      {"entités déclarées",
-       R"s(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY s "<script>alert(1)</script>"><!ENTITY f SYSTEM "file:///etc/passwd">]>)s" +
-           DEBUT + "<text>&s;&f;</text></svg>",
-       {"<script", "doctype", "entity", "file:", "passwd"},
-       {"<text>"}},
       {"feuille XSLT et commentaires",
        R"s(<?xml version="1.0"?><?xml-stylesheet type="text/xsl" href="data:text/xml,x"?><!-- <script>alert(1)</script> -->)s" +
            DEBUT + "<g/></svg>",
@@ -175,9 +171,9 @@ TEST(ImageSvg, RefuseCeQuiNestPasUnDocumentSvg) {
   }
 }
 
-// Entities are never expanded: a picture that is SVG only through the entities it declares is
-// refused, and says so; one that merely declares some is kept without them.
-TEST(ImageSvg, EntitesJamaisDeveloppees) {
+// Entities are never expanded: what a reference spells would be lost or kept as its own text, so
+// a picture whose document type declares any is refused, whatever it does with them.
+TEST(ImageSvg, EntitesDeclareesRefusees) {
   const std::string dtd = R"s(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns "http://www.w3.org/2000/svg">)s"
                           R"s(<!ENTITY racine "<svg xmlns='http://www.w3.org/2000/svg'/>">]>)s";
   struct Cas {
@@ -193,18 +189,152 @@ TEST(ImageSvg, EntitesJamaisDeveloppees) {
        R"s(<!DOCTYPE svg SYSTEM "file:///etc/x.dtd" [<!ENTITY % p SYSTEM "http://x/p"> %p;]>)s"
        R"s(<svg xmlns="&ns;"/>)s",
        tl::unexpected(RefusSvg::Entites)},
+      {"une entité dans le texte, racine écrite en clair",
+       R"s(<!DOCTYPE svg [<!ENTITY a "x">]><svg xmlns="http://www.w3.org/2000/svg"><text>&a;</text></svg>)s",
+       tl::unexpected(RefusSvg::Entites)},
+      {"entités déclarées et jamais citées", dtd + R"s(<svg xmlns="http://www.w3.org/2000/svg"><g/></svg>)s",
+       tl::unexpected(RefusSvg::Entites)},
+      {"un type de document sans sous-ensemble",
+       R"s(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "x.dtd"><svg xmlns="http://www.w3.org/2000/svg"><g/></svg>)s",
+       std::string(R"(<svg xmlns="http://www.w3.org/2000/svg"><g/></svg>)")},
       {"un autre espace de noms, un type de document sans entité",
        R"s(<!DOCTYPE svg PUBLIC "-//W3C//DTD SVG 1.1//EN" "x.dtd"><svg xmlns="http://www.w3.org/1999/xhtml"/>)s",
        tl::unexpected(RefusSvg::PasUnSvg)},
-      {"entités déclarées, racine écrite en clair", dtd + R"s(<svg xmlns="http://www.w3.org/2000/svg"><g/></svg>)s",
-       std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><g/></svg>)")},
       {"mal formé malgré ses entités", dtd + R"s(<svg xmlns="&ns;"><g></svg>)s", tl::unexpected(RefusSvg::PasUnSvg)},
   };
   for (const auto& c : cas) EXPECT_EQ(assainir_svg_motive(c.svg), c.attendu) << c.nom;
 }
 
+// What comes out is XML that any reader takes: characters XML forbids, even as references, go (a
+// raw U+0001 was written "&#01;", which browsers refuse), ill-formed UTF-8 becomes U+FFFD, an
+// attribute given twice or named outside ASCII goes.
+TEST(ImageSvg, ToujoursDuXmlLisible) {
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    std::string attendu;
+  };
+  const std::string debut = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+  const Cas cas[] = {
+      {"contrôle brut dans le texte",
+       debut + "<text>a\x01"
+               "b\x1F"
+               "c\td</text></svg>",
+       debut + "<text>abc\td</text></svg>"},
+      {"contrôle brut dans un attribut",
+       debut + "<text class=\"a\x01"
+               "b\">t</text></svg>",
+       debut + "<text class=\"ab\">t</text></svg>"},
+      {"contrôles en références", debut + "<text x=\"&#1;1\">&#x2;a&#9;b&#xFFFE;</text></svg>",
+       debut + "<text x=\"1\">a\tb</text></svg>"},
+      {"contrôle dans une feuille", debut + "<style>rect{fill:red}\x01</style></svg>",
+       debut + "<style>rect{fill:red}</style></svg>"},
+      {"UTF-8 mal formé", debut + "<text>\xC3(\xFF</text></svg>",
+       debut + "<text>\xEF\xBF\xBD(\xEF\xBF\xBD</text></svg>"},
+      {"attribut donné deux fois", debut + R"(<rect width="1" width="2" height="3"/></svg>)",
+       debut + R"(<rect width="1" height="3"/></svg>)"},
+      {"nom d'attribut hors ASCII", debut + "<rect w\xC3\xA9=\"1\" height=\"3\"/></svg>",
+       debut + R"(<rect height="3"/></svg>)"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto propre = assainir_svg(c.svg);
+    ASSERT_TRUE(propre);
+    EXPECT_EQ(*propre, c.attendu);
+    EXPECT_EQ(assainir_svg(*propre), propre);
+  }
+}
+
+// A clean picture comes back as it was, not one byte longer: the xlink namespace is declared only
+// where the picture declared or uses it.
+TEST(ImageSvg, UnePropreNeGrossitPas) {
+  for (const std::string& svg : {
+           std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="4"><rect width="4"/></svg>)"),
+           std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"/>)"),
+       })
+    EXPECT_EQ(assainir_svg(svg), svg);
+  EXPECT_EQ(assainir_svg(R"(<svg xmlns="http://www.w3.org/2000/svg"><use xlink:href="#a"/><g id="a"/></svg>)"),
+            R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)"
+            R"(<use xlink:href="#a"/><g id="a"/></svg>)");
+}
+
+// ASCII text as UTF-16, little-endian, with its byte order mark.
+std::string en_utf16(const std::string& ascii) {
+  std::string o = "\xFF\xFE";
+  for (char c : ascii) {
+    o += c;
+    o += '\0';
+  }
+  return o;
+}
+
+// What the browser builds is bounded: the elements a picture holds, and the copies its uses make,
+// counted through the references once each. A use that holds itself is refused.
+TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
+  // Root, n-1 groups: the bound exactly, then one more.
+  const auto groupes = [](std::uint64_t n) {
+    std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+    for (std::uint64_t i = 1; i < n; ++i) svg += "<g/>";
+    return svg + "</svg>";
+  };
+  // A forest: one tree symbol of five elements drawn 20,000 times, as a map's relief is.
+  std::string foret = R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><symbol id="arbre"><g><path d="M0 0"/>)"
+                      R"(<circle r="1"/><circle r="2"/></g></symbol></defs>)";
+  for (int i = 0; i < 20'000; ++i) foret += "<use href=\"#arbre\" x=\"" + std::to_string(i) + "\"/>";
+  foret += "</svg>";
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    std::optional<RefusSvg> refus;
+  };
+  const Cas cas[] = {
+      {"autant d'éléments que la borne", groupes(ELEMENTS_SVG_MAX), std::nullopt},
+      {"un de plus", groupes(ELEMENTS_SVG_MAX + 1), RefusSvg::TropDElements},
+      // Counted once built when the bytes are not UTF-8.
+      {"un de plus en UTF-16", en_utf16(groupes(ELEMENTS_SVG_MAX + 1)), RefusSvg::TropDElements},
+      {"la borne en UTF-16", en_utf16(groupes(ELEMENTS_SVG_MAX)), std::nullopt},
+      {"une forêt de symboles", foret, std::nullopt},
+      {"éventail de 2 sur 30 niveaux", test::svg_eventail(), RefusSvg::TropDeRenvois},
+      {"éventail de 10 sur 6 niveaux", test::svg_eventail(6, 10), RefusSvg::TropDeRenvois},
+      {"éventail de 10 sur 4 niveaux", test::svg_eventail(4, 10), std::nullopt},
+      {"renvoi par xlink:href", R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use xlink:href="#a"/></g></svg>)",
+       RefusSvg::RenvoiEnBoucle},
+      {"renvoi vers soi", R"(<svg xmlns="http://www.w3.org/2000/svg"><use id="u" href="#u"/></svg>)",
+       RefusSvg::RenvoiEnBoucle},
+      {"renvoi vers la racine", R"(<svg xmlns="http://www.w3.org/2000/svg" id="r"><use href=" #r"/></svg>)",
+       RefusSvg::RenvoiEnBoucle},
+      {"boucle à deux, échappée",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#b"/></g><g id="b"><use href="#%61"/></g></svg>)",
+       RefusSvg::RenvoiEnBoucle},
+      // href wins over xlink:href, as in the browser: the loop is through the one it follows.
+      {"href l'emporte",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#b" xlink:href="#a"/></g><g id="b"/></svg>)",
+       std::nullopt},
+      {"renvoi vers rien", R"(<svg xmlns="http://www.w3.org/2000/svg"><use href="#x"/></svg>)", std::nullopt},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto r = assainir_svg_motive(c.svg);
+    if (c.refus)
+      EXPECT_EQ(r, tl::unexpected(*c.refus));
+    else
+      EXPECT_TRUE(r.has_value());
+  }
+  // Each reason has its own sentence, which says what is too large.
+  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("200 000"), std::string_view::npos);
+  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDeRenvois).find("« use »"), std::string_view::npos);
+}
+
+// The huge file of empty groups is refused, not drawn: 39 MiB of them.
+TEST(ImageSvg, DesGroupesVidesParMillions) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg">)";
+  while (svg.size() < (39u << 20)) svg += "<g/>";
+  svg += "</svg>";
+  EXPECT_EQ(assainir_svg_motive(svg), tl::unexpected(RefusSvg::TropDElements));
+}
+
 TEST(ImageSvg, UneImbricationProfondeNePeseQueSaTaille) {
-  constexpr int PROFONDEUR = 200'000;
+  constexpr int PROFONDEUR = 150'000;
   std::string svg = R"s(<svg xmlns="http://www.w3.org/2000/svg">)s";
   for (int i = 0; i < PROFONDEUR; ++i) svg += i % 2 ? "<g>" : "<g onclick=\"alert(1)\">";
   svg += "<script>alert(2)</script>";
