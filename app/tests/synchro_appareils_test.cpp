@@ -28,7 +28,7 @@
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/png.hpp"
 #include "kit_test/sqlite_externe.hpp"
-#include "noyau/image_svg.hpp"
+#include "types/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "noyau/image_svg.hpp"
+#include "types/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 
