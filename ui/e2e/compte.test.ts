@@ -114,7 +114,7 @@ describe('cloud account', () => {
       await relier.waitFor();
       await expect(section(page).locator('.compte-mots').count()).resolves.toBe(0);
 
-      // Erase, confirmed: the service keeps nothing and the account is signed out.
+      // Erase, confirmed: the service keeps only the erase's mark and the account is signed out.
       expect((await nuage.controle('/_faux/etat')).paquets).toBeGreaterThan(0);
       await section(page).getByRole('button', { name: 'Effacer mes données en ligne' }).click();
       const dialogue = page.getByRole('dialog', { name: 'Effacer tout ce que le service en ligne garde pour toi ?' });
@@ -129,7 +129,8 @@ describe('cloud account', () => {
       await page.keyboard.press('Enter');
       await section(page).getByText('Tes données en ligne sont effacées.').waitFor();
       await connecter.waitFor();
-      expect((await nuage.controle('/_faux/etat')).paquets).toBe(0);
+      // Only the erase's mark stays, so other devices know to send their state again.
+      expect((await nuage.controle('/_faux/etat')).paquets).toBe(1);
       await bandeau(page).getByRole('button', { name: 'Se connecter' }).waitFor();
       await capturer(page, FICHIER, 'compte-efface');
     } finally {
