@@ -87,8 +87,12 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
         : z.t('uv.parcours.vers_chronologie');
 
   // The author may call a step done with fewer than two answers; the mark goes after the answers.
+  // While they are kept the box shows what the author asked for, not the world as it was.
+  const [voulue, poser_voulue] = createSignal<boolean | null>(null);
+  const case_cochee = () => voulue() ?? marquee_finie(props.univers().monde, cle);
   const marquer = async (champ: HTMLInputElement) => {
     const fait = champ.checked;
+    poser_voulue(fait);
     if (await garder()) {
       poser_occupe(true);
       const r = await repondre_monde(props.m, cle_fini(cle), fait ? 'oui' : '');
@@ -97,7 +101,8 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
       poser_erreur(refus);
       if (refus === null && fait) z.jouer_son(5);
     }
-    champ.checked = marquee_finie(props.univers().monde, cle);
+    poser_voulue(null);
+    champ.checked = case_cochee();
   };
 
   const toutes_faites = () => ETAPES_MONDE.every((s) => etat_etape(props.univers().monde, s.cle) === 'faite');
@@ -168,12 +173,7 @@ function Etape(props: { m: string; n: number; etape: EtapeMonde; univers: () => 
         </For>
         <Show when={reponses_etape(props.univers().monde, cle) < 2}>
           <label class="uv-case">
-            <input
-              type="checkbox"
-              checked={marquee_finie(props.univers().monde, cle)}
-              disabled={occupe()}
-              onChange={(e) => void marquer(e.currentTarget)}
-            />
+            <input type="checkbox" checked={case_cochee()} disabled={occupe()} onChange={(e) => void marquer(e.currentTarget)} />
             {z.t('uv.parcours.marquer')}
           </label>
         </Show>
