@@ -28,12 +28,12 @@
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/png.hpp"
 #include "kit_test/sqlite_externe.hpp"
-#include "types/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/scellement.hpp"
+#include "types/image_svg.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;

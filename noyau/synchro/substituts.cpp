@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "types/image_svg.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::synchro {
 
