@@ -19,6 +19,8 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
   const monde = await a.get<{ chapitres: Array<{ chapitre_id: number }> }>(`/mangas/${m}/monde`);
   const chapitre = monde.chapitres[0].chapitre_id;
   const scene = (await a.post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le dojo interdit' })).id;
+  // Three neutral scenes in a row: the rhythm's warning shows, in its colour.
+  for (const titre of ['La veille', 'Le matin']) await a.post(`/mangas/${m}/scenes`, { titre });
   const lore = (await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Le port' })).id;
   const systeme = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
   const outils = ['premisse', 'etapes', 'reseau', 'moral', 'monde', 'symboles', 'intrigue', 'scenes', 'dialogue'];
