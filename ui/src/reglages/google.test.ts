@@ -167,8 +167,13 @@ describe('Google Drive section', () => {
     const { hote, fin } = await ouvrir();
     try {
       await attendre(() => texte(hote).includes('Ton Drive est fermé par une autre clé'));
-      // Said once; only what to do is offered: no run, no copies, no "first run in a moment".
+      // Said once, as the help of the words' box; only what to do is offered: no run, no copies,
+      // no "first run in a moment", and the account named as signed in, not as saving anything.
       expect(texte(hote).split('Ton Drive est fermé par une autre clé').length - 1).toBe(1);
+      expect(texte(hote).match(/\btape\b/g)).toHaveLength(1);
+      expect(section(hote).querySelector('.erreur')).toBeNull();
+      expect(texte(hote)).toContain('Connecté à Google : ');
+      expect(texte(hote)).not.toContain('Projets sauvegardés');
       expect(() => bouton(hote, 'Synchroniser maintenant')).toThrow();
       expect(texte(hote)).not.toContain('Pas encore synchronisé');
       expect(section(hote).querySelector('.compte-copies')).toBeNull();
@@ -182,6 +187,9 @@ describe('Google Drive section', () => {
       champ.dispatchEvent(new Event('input', { bubbles: true }));
       champ.form!.requestSubmit();
       await attendre(() => texte(hote).includes('Ces 12 mots ne forment pas une clé valable.'));
+      // The refusal takes the help's place, alone.
+      expect(section(hote).querySelectorAll('[role=alert]')).toHaveLength(1);
+      expect(texte(hote)).not.toMatch(/\btape\b/);
       // Refused: what was typed stays to be corrected.
       expect(champ.value).toBe(`  ${phrase}  `);
       champ.form!.requestSubmit();
