@@ -19,6 +19,7 @@ const BUILD = process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build');
 // Screenshots and other artefacts of the browser tests.
 export const ARTEFACTS = join(BUILD, 'artefacts', 'ui');
 
+// garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
 const BANNIERE = 'Ouvre Zarn dans le navigateur : ';
 const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 8000);
 // Provider keys never reach a test.
