@@ -23,4 +23,4 @@ export function textes_cpp(source: string): TexteSource[];
 export function textes_json(source: string): TexteSource[];
 export function textes_ts(source: string, nom: string, ts: unknown): TexteSource[];
 export function fichiers(racine?: string): Fichier[];
-export function examiner(source: string, f: Fichier, ts: unknown): { fautes: string[] };
+export function examiner(source: string, f: Fichier, ts: unknown): { fautes: string[]; corrige: string };

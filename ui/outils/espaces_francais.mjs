@@ -5,9 +5,11 @@
 // them). SQL, code, times ("12:30"), addresses and parameters (":id") have no space before their
 // colon, or are left out as SQL.
 //
-//   node ui/outils/espaces_francais.mjs   each missing one as file:line:column, exit 1
+//   node ui/outils/espaces_francais.mjs             each missing one as file:line:column, exit 1
+//   node ui/outils/espaces_francais.mjs --corriger  puts them in place, then formats the files
+//                                                   it changed (clang-format, Prettier)
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -206,7 +208,7 @@ function textes_de(source, f, ts) {
 
 const NOMS = { [INSECABLE]: 'espace insécable U+00A0', [FINE]: 'espace fine insécable U+202F', ' ': 'espace ordinaire' };
 
-// Each missing one of a file, as "file:line:column: …".
+// Each missing one of a file, as "file:line:column: …", and the file with them in place.
 export function examiner(source, f, ts) {
   const debuts = [0];
   for (let i = source.indexOf('\n'); i >= 0; i = source.indexOf('\n', i + 1)) debuts.push(i + 1);
@@ -233,21 +235,48 @@ export function examiner(source, f, ts) {
     const extrait = source.slice(Math.max(debuts[n], c.index - 30), Math.min(c.index + 12, debuts[n + 1] ?? source.length)).trim();
     return `${f.chemin}:${n + 1}:${c.index - debuts[n] + 1}: ${NOMS[c.trouve]} avant « ${c.signe} », ${NOMS[c.voulu]} attendue : ${extrait}`;
   });
-  return { fautes };
+  let corrige = source;
+  for (const c of [...toutes].sort((a, b) => b.index - a.index))
+    corrige = corrige.slice(0, c.index) + c.voulu + corrige.slice(c.index + c.trouve.length);
+  return { fautes, corrige };
 }
 
-function principal() {
+// The files the fixer changed, formatted as the checks want them: a no-break space counts wider
+// than a space for clang-format, and a line at its limit moves.
+async function formater(changes, ts_ou_json, cpp) {
+  if (cpp.length > 0) execFileSync('clang-format', ['-i', ...cpp], { cwd: RACINE });
+  if (ts_ou_json.length === 0) return;
+  const prettier = createRequire(join(RACINE, 'ui', 'package.json'))('prettier');
+  const options = await prettier.resolveConfig(join(RACINE, 'ui', '.prettierrc.json'));
+  for (const f of ts_ou_json) {
+    const chemin = join(RACINE, f);
+    writeFileSync(chemin, await prettier.format(readFileSync(chemin, 'utf8'), { ...options, filepath: chemin }));
+  }
+  console.log(`espaces français : ${changes} fichier(s) changé(s) et remis en forme`);
+}
+
+async function principal() {
+  const corriger_aussi = process.argv.includes('--corriger');
   const ts = createRequire(join(RACINE, 'ui', 'package.json'))('typescript');
   let total = 0;
+  const [ts_ou_json, cpp] = [[], []];
   for (const f of fichiers()) {
-    const { fautes } = examiner(readFileSync(join(RACINE, f.chemin), 'utf8'), f, ts);
+    const chemin = join(RACINE, f.chemin);
+    const { fautes, corrige } = examiner(readFileSync(chemin, 'utf8'), f, ts);
+    if (fautes.length === 0) continue;
     total += fautes.length;
-    for (const l of fautes) console.log(l);
+    if (corriger_aussi) {
+      writeFileSync(chemin, corrige);
+      (f.sorte === 'cpp' ? cpp : ts_ou_json).push(f.chemin);
+    } else for (const l of fautes) console.log(l);
   }
-  if (total > 0) {
-    console.log(`espaces français : ${total} à mettre en place`);
+  if (corriger_aussi) {
+    console.log(`espaces français : ${total} mise(s) en place`);
+    await formater(ts_ou_json.length + cpp.length, ts_ou_json, cpp);
+  } else if (total > 0) {
+    console.log(`espaces français : ${total} à mettre en place (node ui/outils/espaces_francais.mjs --corriger)`);
     process.exit(1);
   } else console.log('espaces français : la ponctuation française a ses espaces insécables');
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) principal();
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) await principal();

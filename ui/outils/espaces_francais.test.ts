@@ -63,7 +63,7 @@ describe('the texts of a file', () => {
     expect(textes(textes_ts(source, 'a.tsx', ts))).toEqual(['Titre : ', ' ; fin', 'Quoi ?', 'Oui !', 'Texte : ', ' ?']);
   });
 
-  it('says where each one is missing, and leaves a marked text alone', () => {
+  it('says where each one is missing, puts them in place, and leaves a marked text alone', () => {
     const source = [
       'auto a = "Titre : x";',
       'auto b = "Quoi ?";  // garde l\'espace ordinaire : un programme attend cette ligne',
@@ -71,7 +71,9 @@ describe('the texts of a file', () => {
       'auto c = "Oui !";',
       'auto d = "« Rin »";',
     ].join('\n');
-    const { fautes } = examiner(source, { chemin: 'x.cpp', sorte: 'cpp' }, ts);
+    const { fautes, corrige } = examiner(source, { chemin: 'x.cpp', sorte: 'cpp' }, ts);
     expect(fautes.map((f) => f.split(' ')[0])).toEqual(['x.cpp:1:16:', 'x.cpp:5:12:', 'x.cpp:5:16:']);
+    expect(vu(corrige)).toBe(source.replace('Titre : x', 'Titre_: x').replace('« Rin »', '«~Rin~»'));
+    expect(examiner(corrige, { chemin: 'x.cpp', sorte: 'cpp' }, ts).fautes).toEqual([]);
   });
 });
