@@ -263,6 +263,8 @@ describe('scenes', () => {
     await ouvrir(page, zarn, `#/m/${m}/histoire/scene/${id}`);
     await page.getByRole('heading', { name: 'Le mot sans fin', level: 1 }).waitFor();
     const champ = page.getByRole('textbox', { name: 'Le texte de la scène' });
+    // The page's "anywhere" wrapping would make each letter of one long word a place to measure.
+    expect(await champ.evaluate((e) => getComputedStyle(e).overflowWrap)).toBe('break-word');
     await champ.click();
     const colle = 'Rinattendsurlepont'.repeat(Math.ceil(500_000 / 18)).slice(0, 500_000);
     const debut = Date.now();
