@@ -29,8 +29,8 @@ const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.]/u;
 // mark, another sign ("?!") or a placeholder. A letter or digit right after is code (":id",
 // "a ?b", "!important").
 const APRES_SIGNE = /[\s"'’»)\]{}.,…!?;:\\]/u;
-// SQL in upper case: its "?" and ":" are parameters.
-const SQL = /\b(SELECT|INSERT|UPDATE|DELETE|WHERE|VALUES|FROM|JOIN|PRAGMA|RETURNING|COALESCE|ON CONFLICT|ORDER BY|GROUP BY)\b/;
+// SQL in upper case, down to a piece of a condition (" IS ?"): its "?" and ":" are parameters.
+const SQL = /\b(SELECT|INSERT|UPDATE|DELETE|WHERE|VALUES|FROM|JOIN|PRAGMA|RETURNING|COALESCE|ON CONFLICT|ORDER BY|GROUP BY|IS|AND|OR|NOT|NULL|LIKE)\b/;
 
 // A word of a key=value list ("désir=partir ; opposant=la nuit", "gzip ; q=1"): code.
 const CLE_VALEUR = /^[\p{L}\p{N}_-]+=|=[^\s=]*$/u;

@@ -34,6 +34,8 @@ describe('the rule', () => {
     ['gzip ; q=1', 'gzip ; q=1'],
     ['animation: none !important', 'animation: none !important'],
     ['a = ? ', 'a = ? '],
+    [' IS ?', ' IS ?'],
+    [' AND rang IS NOT ?', ' AND rang IS NOT ?'],
     ['x :id', 'x :id'],
     [' ?, ?)', ' ?, ?)'],
   ])('%j gives %j', (texte, attendu) => {
