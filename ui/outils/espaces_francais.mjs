@@ -22,15 +22,17 @@ const AVANT = { ':': INSECABLE, ';': FINE, '!': FINE, '?': FINE, '»': FINE };
 // The spaces a French text may hold where the rule asks for one of its own.
 const ESPACES = ' \u00a0\u202f';
 // What may stand before the space: the end of a word, a number, a closing mark, a placeholder,
-// an ellipsis. An operator ("a = ?") is code, and so is a straight double quote ("\"cle\" : 1"
-// is JSON, whose only spaces are ordinary ones).
-const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.]/u;
+// an ellipsis, a sign ("Rin, ? ; Mei", a name not known shown as "?"). An operator ("a = ?") is
+// code, and so is a straight double quote ("\"cle\" : 1" is JSON, whose only spaces are ordinary
+// ones).
+const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.?!]/u;
 // What may follow ":;!?": the end of the text or of a word group, an escape ("\n"), a closing
 // mark, another sign ("?!") or a placeholder. A letter or digit right after is code (":id",
 // "a ?b", "!important").
 const APRES_SIGNE = /[\s"'’»)\]{}.,…!?;:\\]/u;
 // SQL in upper case, down to a piece of a condition (" IS ?"): its "?" and ":" are parameters.
-const SQL = /\b(SELECT|INSERT|UPDATE|DELETE|WHERE|VALUES|FROM|JOIN|PRAGMA|RETURNING|COALESCE|ON CONFLICT|ORDER BY|GROUP BY|IS|AND|OR|NOT|NULL|LIKE)\b/;
+const SQL =
+  /\b(SELECT|INSERT|UPDATE|DELETE|WHERE|VALUES|FROM|JOIN|PRAGMA|RETURNING|COALESCE|ON CONFLICT|ORDER BY|GROUP BY|IS|AND|OR|NOT|NULL|LIKE)\b/;
 
 // A word of a key=value list ("désir=partir ; opposant=la nuit", "gzip ; q=1"): code.
 const CLE_VALEUR = /^[\p{L}\p{N}_-]+=|=[^\s=]*$/u;
@@ -63,7 +65,10 @@ export function corrections(texte) {
     } else if (suivant === '»') voulu = FINE;
     else if (suivant !== undefined && ':;!?'.includes(suivant)) {
       const apres = car[i + 2];
-      const avant_ok = precedent === undefined ? apres === undefined || ESPACES.includes(apres) : AVANT_ESPACE.test(precedent);
+      // Two blanks where an empty value was joined in ("effet :  ; coût") stand for one.
+      const avant = ESPACES.includes(precedent ?? 'x') && car[i - 2] !== undefined ? car[i - 2] : precedent;
+      const avant_ok =
+        avant === undefined ? apres === undefined || ESPACES.includes(apres) : AVANT_ESPACE.test(avant) || ':;'.includes(avant);
       const apres_ok = apres === undefined || APRES_SIGNE.test(apres);
       const code = CLE_VALEUR.test(mot_avant(i)) || CLE_VALEUR.test(mot_apres(i + 3));
       if (avant_ok && apres_ok && !code) voulu = AVANT[suivant];

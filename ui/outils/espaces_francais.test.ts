@@ -35,6 +35,9 @@ describe('the rule', () => {
     ['animation: none !important', 'animation: none !important'],
     ['a = ? ', 'a = ? '],
     [' IS ?', ' IS ?'],
+    // A name not known shown as "?", an empty value between two separators.
+    ['Rin, ? ; Mei', 'Rin, ?~; Mei'],
+    ['effet :  ; coût : x', 'effet_: ~; coût_: x'],
     [' AND rang IS NOT ?', ' AND rang IS NOT ?'],
     ['x :id', 'x :id'],
     [' ?, ?)', ' ?, ?)'],
