@@ -66,9 +66,10 @@ export function corrections(texte) {
     else if (suivant !== undefined && ':;!?'.includes(suivant)) {
       const apres = car[i + 2];
       // Two blanks where an empty value was joined in ("effet :  ; coût") stand for one.
-      const avant = ESPACES.includes(precedent ?? 'x') && car[i - 2] !== undefined ? car[i - 2] : precedent;
+      const double = ESPACES.includes(precedent ?? 'x') && car[i - 2] !== undefined;
+      const avant = double ? car[i - 2] : precedent;
       const avant_ok =
-        avant === undefined ? apres === undefined || ESPACES.includes(apres) : AVANT_ESPACE.test(avant) || ':;'.includes(avant);
+        avant === undefined ? apres === undefined || ESPACES.includes(apres) : AVANT_ESPACE.test(avant) || (double && ':;'.includes(avant));
       const apres_ok = apres === undefined || APRES_SIGNE.test(apres);
       const code = CLE_VALEUR.test(mot_avant(i)) || CLE_VALEUR.test(mot_apres(i + 3));
       if (avant_ok && apres_ok && !code) voulu = AVANT[suivant];

@@ -38,6 +38,7 @@ describe('the rule', () => {
     // A name not known shown as "?", an empty value between two separators.
     ['Rin, ? ; Mei', 'Rin, ?~; Mei'],
     ['effet :  ; coût : x', 'effet_: ~; coût_: x'],
+    ['utilisateur : ? (palier 0)', 'utilisateur_: ? (palier 0)'],
     [' AND rang IS NOT ?', ' AND rang IS NOT ?'],
     ['x :id', 'x :id'],
     [' ?, ?)', ' ?, ?)'],
