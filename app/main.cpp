@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   std::string adresse = lance->url + entree::fragment_fichier_zarn(arguments, courant);
 
   if (entree::sans_fenetre(lire_variable("ZARN_SANS_FENETRE"))) {
+    // garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
     std::cout << "Ouvre Zarn dans le navigateur : " << adresse << std::endl;
     lancement::servir_sans_fenetre(*lance);
     return 0;

@@ -131,6 +131,7 @@ std::string Processus::erreurs() const {
 
 std::optional<AdresseDepart> lire_banniere(const std::string& ligne) {
   static const std::regex motif(
+      // garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
       R"(Ouvre Zarn dans le navigateur : (http://127\.0\.0\.1:(\d+)/(?:\?k=([A-Za-z0-9_-]+))?\S*))");
   std::smatch m;
   if (!std::regex_search(ligne, m, motif)) return std::nullopt;

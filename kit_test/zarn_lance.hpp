@@ -20,6 +20,7 @@
 namespace zarn::test {
 
 // The line zarn prints once it serves: this text, then its start address.
+// garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
 inline const std::string BANNIERE_ZARN = "Ouvre Zarn dans le navigateur : ";
 
 // Environment variables by name.

@@ -10,6 +10,11 @@ namespace zarn {
 
 namespace {
 
+// French typography's spaces before its high signs, so that a sign never opens a line: a no-break
+// space before ":", a narrow one before ";", "!" and "?".
+constexpr std::string_view ESPACE_INSECABLE = "\u00a0";
+constexpr std::string_view ESPACE_FINE_INSECABLE = "\u202f";
+
 struct Prononce {
   std::string_view phrase;  // lower case, words joined by single spaces
   std::string_view signe;
@@ -157,7 +162,9 @@ std::string appliquer_ponctuation_dictee(std::string_view texte, std::string_vie
     retirer_fin(sortie, " ");
     // A sign takes the place of the comma or full stop before it; a line break keeps it.
     if (signe.front() != '\n') retirer_fin(sortie, ",.");
-    if (table.francais && (signe == "?" || signe == "!" || signe == ":" || signe == ";")) sortie += ' ';
+    // French puts a no-break space before these, so that the sign never opens a line.
+    if (table.francais && signe == ":") sortie += ESPACE_INSECABLE;
+    if (table.francais && (signe == "?" || signe == "!" || signe == ";")) sortie += ESPACE_FINE_INSECABLE;
     sortie += signe;
     capitale = signe == "." || signe == "!" || signe == "?" || signe.find('\n') != std::string_view::npos;
     if (signe.back() != '\n') sortie += ' ';

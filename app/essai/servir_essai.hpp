@@ -24,6 +24,7 @@ inline int servir_programme_essai(lancement::OptionsDemarrage options) {
     std::cerr << "Error: " << lance.error().debug << std::endl;
     return 1;
   }
+  // garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
   std::cout << "Ouvre Zarn dans le navigateur : " << lance->url << std::endl;
   lancement::servir_sans_fenetre(*lance);
   return 0;

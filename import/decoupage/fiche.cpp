@@ -79,7 +79,15 @@ std::vector<std::string> alias_de_fiche(std::string_view alias) {
     const std::size_t fin = std::min(alias.find_first_of(",;/", debut), alias.size());
     std::string_view piece = retirer_blancs_unicode(alias.substr(debut, fin - debut));
     while (piece.starts_with("alias")) piece.remove_prefix(5);
-    while (piece.starts_with(" :")) piece.remove_prefix(2);
+    for (bool encore = true; encore;) {
+      encore = false;
+      // The space before the colon ordinary or no-break, as manuscripts have it.
+      for (std::string_view deux_points : {" :", "\u00a0:", "\u202f:"})
+        if (piece.starts_with(deux_points)) {
+          piece.remove_prefix(deux_points.size());
+          encore = true;
+        }
+    }
     piece = retirer_blancs_unicode(piece);
     if (!piece.empty() && longueur(piece) < 30) sortie.emplace_back(piece);
     debut = fin + 1;

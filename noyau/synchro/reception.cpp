@@ -515,7 +515,8 @@ std::optional<std::uint64_t> numero_paquet_illisible(const Erreur& e) {
   if (!t.starts_with(CODE_PAQUET_ILLISIBLE) || !t.substr(CODE_PAQUET_ILLISIBLE.size()).starts_with(' '))
     return std::nullopt;
   t.remove_prefix(CODE_PAQUET_ILLISIBLE.size() + 1);
-  const auto fin = t.find(' ');
+  // The number ends where its digits do, whichever space comes before the reason.
+  const auto fin = t.find_first_not_of("0123456789");
   return lire_decimal<std::uint64_t>(t.substr(0, fin));
 }
 

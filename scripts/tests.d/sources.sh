@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Source checks, before anything runs: the layers of the C++ tree, its formatting (clang-format with
-# the repository's .clang-format), then what the last commit wrote again (`duplicates`, a tool of
-# this machine's kind: its report is for reading and fails nothing).
+# the repository's .clang-format), the no-break spaces of French punctuation, then what the last
+# commit wrote again (`duplicates`, a tool of this machine's kind: its report is for reading and
+# fails nothing).
 # Prettier runs with the front end's tests (ui.sh).
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -15,6 +16,11 @@ if ! git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 -P3 -n40 clang-format --dr
   exit 1
 fi
 echo "format : le C++ suit .clang-format"
+
+# French punctuation in the interface's texts and the server's messages: a no-break space before
+# ":", a narrow one before ";" "!" "?" and inside « » (the compiler's parser reads the interface's
+# code, so the front end's packages must be installed: the build does it).
+node ui/outils/espaces_francais.mjs
 
 # A report, not a test: it always exits 0, and machines of another kind may not carry it.
 if ! command -v duplicates >/dev/null; then

@@ -25,6 +25,17 @@ std::string_view rogne(std::string_view texte) { return retirer_blancs_unicode(t
 
 bool commence_par(std::string_view texte, std::string_view debut) { return texte.substr(0, debut.size()) == debut; }
 
+// Without its "ACTION:", "Action:" or "Action :" prefixes, the space before the colon ordinary or
+// no-break, as a model writes French.
+std::string_view sans_prefixe_action(std::string_view l) {
+  for (std::string_view mot : {"ACTION", "Action"}) {
+    if (!commence_par(l, mot)) continue;
+    const std::string_view reste = rogne(l.substr(mot.size()));
+    if (commence_par(reste, ":")) return sans_prefixe_action(reste.substr(1));
+  }
+  return l;
+}
+
 // Lines at "\n", a "\r" before it dropped.
 std::vector<std::string_view> lignes(std::string_view texte) {
   std::vector<std::string_view> resultat;
@@ -126,9 +137,7 @@ ReponseManager lire_en_lignes(std::string_view texte, const Abandon* abandon) {
       else
         break;
     }
-    for (std::string_view prefixe : {"ACTION:", "Action :", "Action:"})
-      while (commence_par(l, prefixe)) l.remove_prefix(prefixe.size());
-    l = rogne(l);
+    l = rogne(sans_prefixe_action(l));
     while (!l.empty() && l.front() == '`') l.remove_prefix(1);
     while (!l.empty() && l.back() == '`') l.remove_suffix(1);
     std::size_t longueur = 0;

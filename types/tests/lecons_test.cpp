@@ -57,14 +57,16 @@ TEST(GroupesLecons, ParcoursDuCatalogue) {
   EXPECT_EQ(position_lecon(lecon_par_cle("heros.faiblesse")->lecon), 0u);
 }
 
-// The texts follow French typography with plain apostrophes: a blank before '?' and ':'.
+// The texts follow French typography with plain apostrophes: a blank before '?' and ':', ordinary
+// or no-break.
 TEST(GroupesLecons, TypographieDesTextes) {
   auto verifier = [](std::string_view texte) {
     EXPECT_EQ(texte.find("\u2019"), std::string_view::npos) << texte;
     EXPECT_EQ(texte.find("  "), std::string_view::npos) << texte;
     for (std::size_t i = 0; i < texte.size(); ++i) {
       if (texte[i] == '?' || texte[i] == ':') {
-        EXPECT_TRUE(i > 0 && texte[i - 1] == ' ') << texte;
+        const auto avant = texte.substr(0, i);
+        EXPECT_TRUE(avant.ends_with(' ') || avant.ends_with("\u00a0") || avant.ends_with("\u202f")) << texte;
       }
     }
   };

@@ -16,16 +16,19 @@ struct Cas {
 
 TEST(PonctuationDictee, ExemplesParLangue) {
   const Cas cas[] = {
-      // French: the space before ? ! : ; and the capital after a full stop or a line break.
+      // French: the no-break space before : (a narrow one before ? ! ;) and the capital after a full
+      // stop or a line break.
       {"fr", "il pleut point il fait froid virgule non", "il pleut. Il fait froid, non"},
-      {"fr", "tu viens point d'interrogation", "tu viens ?"},
-      {"fr", "quelle surprise point d'exclamation", "quelle surprise !"},
+      {"fr", "tu viens point d'interrogation", "tu viens\u202f?"},
+      // The spoken words may come parted by no-break spaces.
+      {"fr", "tu viens\u00a0point\u202fd'interrogation", "tu viens\u202f?"},
+      {"fr", "quelle surprise point d'exclamation", "quelle surprise\u202f!"},
       {"fr", "Bonjour à la ligne merci", "Bonjour\nMerci"},
       {"fr", "Bonjour a la ligne merci", "Bonjour\nMerci"},
       {"fr", "fin nouveau paragraphe suite", "fin\n\nSuite"},
       {"fr", "liste deux points pain point-virgule lait point virgule oeufs deux-points",
-       "liste : pain ; lait ; oeufs :"},
-      {"fr", "point d'exclamation", " !"},
+       "liste\u00a0: pain\u202f; lait\u202f; oeufs\u00a0:"},
+      {"fr", "point d'exclamation", "\u202f!"},
       {"fr", "le point de vue", "le. De vue"},
       {"fr", "Virgule, POINT.", "."},
       {"fr", "oui, point", "oui."},
@@ -60,8 +63,8 @@ TEST(PonctuationDictee, ExemplesParLangue) {
       {"it", "x punto e virgola y due punti z punto esclamativo", "x; y: z!"},
       // Unknown codes use French, spacing rule included.
       {"EN", "yes question mark", "yes question mark"},
-      {"EN", "oui point d'interrogation", "oui ?"},
-      {"", "a deux points b", "a : b"},
+      {"EN", "oui point d'interrogation", "oui\u202f?"},
+      {"", "a deux points b", "a\u00a0: b"},
       {"x", "a virgule b", "a, b"},
       {"ja", "a point b", "a. B"},
   };

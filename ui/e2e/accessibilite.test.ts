@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
-import { axe, mots_casses, sous_le_coin } from './mesures';
+import { axe, marques_en_double, mots_casses, sous_le_coin } from './mesures';
 import { api, creer_projet } from './projet';
 
 // A project with one of everything a screen shows, and the addresses of every screen.
@@ -24,6 +24,8 @@ async function preparer(page: Page, s: Serveur): Promise<Array<[string, string]>
   const idee = (await a.post<{ id: number }>(`/mangas/${m}/seance/${seance}/idees`, { texte: 'Un corbeau suit Rin.' })).id;
   await a.post(`/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee, rangement: { vers: 'reserve' } }]);
   await a.post(`/mangas/${m}/atelier/boite`, { texte: 'Une lanterne sous la pluie.' });
+  // Three neutral scenes in a row: the rhythm's warning shows, in its colour.
+  for (const titre of ['La veille', 'Le matin']) await a.post(`/mangas/${m}/scenes`, { titre });
   const lore = (await a.post<{ id: number }>(`/mangas/${m}/univers/fiches`, { genre: 'lieu', nom: 'Le port' })).id;
   const systeme = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
   const outils = ['premisse', 'etapes', 'reseau', 'moral', 'monde', 'symboles', 'intrigue', 'scenes', 'dialogue'];
@@ -106,16 +108,27 @@ describe('every screen', () => {
 });
 
 // The screens whose short words of the interface (the sounds' choices, key names, the dashboard's
-// figures) once broke inside a word on a phone: none does, in any language or phone width.
+// figures, the power tree's buttons beside a sheet's name) once broke inside a word on a phone:
+// none does, in any language or phone width, and the project bar gives each section its own mark.
 describe('interface words', () => {
   test('stay whole on a phone, in six languages', async ({ page, zarn }) => {
+    const a = api(page, zarn);
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-    const ecrans = ['#/reglages/sons', '#/reglages/clavier', `#/m/${m}`];
+    const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+    const libre = (op: Record<string, unknown>) => a.post<{ rubriques: Array<{ id: number }> }>(`/mangas/${m}/pouvoir/libre`, op);
+    const rubrique = (await libre({ op: 'creer_rubrique', systeme_id: s, parent_id: null, nom: 'Écoles du souffle' })).rubriques[0].id;
+    for (const [nom, dans] of [
+      ['Souffle du dragon rouge', rubrique],
+      ['Brume', null],
+    ] as const)
+      await libre({ op: 'creer_fiche', systeme_id: s, rubrique_id: dans, nom });
+    const ecrans = ['#/reglages/sons', '#/reglages/clavier', `#/m/${m}`, `#/m/${m}/pouvoir/${s}`];
     const fautes: string[] = [];
     for (const langue of ['fr', 'en', 'es', 'pt', 'de', 'it']) {
       await ouvrir(page, zarn, '#/', { 'zarn-langue': langue, 'zarn-calme': 'oui' });
       for (const fragment of ecrans) {
         await aller(page, fragment);
+        for (const d of await marques_en_double(page)) fautes.push(`${langue} ${fragment} : marque « ${d} » en double dans la barre`);
         for (const largeur of [360, 390, 430]) {
           await page.setViewportSize({ width: largeur, height: 844 });
           for (const f of await mots_casses(page, 'main#ecran')) fautes.push(`${langue} ${fragment} ${largeur} px : ${f}`);

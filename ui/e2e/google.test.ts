@@ -125,8 +125,17 @@ describe('Google Drive', () => {
       await ouvrir(autre, b, '#/reglages/compte');
       await connecter(autre, b, google, 'code-b');
       await synchroniser(autre);
-      // Said once, by the state; only what to do is offered: no run, no copies asked for.
+      // Said once, as the help of the words' box; only what to do is offered: no run, no copies
+      // asked for, and the account named as signed in, not as saving anything.
       await section(autre).getByText('Ton Drive garde déjà des données', { exact: false }).waitFor();
+      await expect(
+        section(autre)
+          .locator('p', { hasText: /\btape\b/ })
+          .count(),
+      ).resolves.toBe(1);
+      await expect(section(autre).locator('.erreur').count()).resolves.toBe(0);
+      await section(autre).getByText(`Connecté à Google : ${EMAIL}`).waitFor();
+      await expect(section(autre).getByText('Projets sauvegardés dans le Drive', { exact: false }).count()).resolves.toBe(0);
       await expect(section(autre).getByRole('button', { name: 'Synchroniser maintenant' }).count()).resolves.toBe(0);
       await expect(section(autre).getByText('Pas encore synchronisé', { exact: false }).count()).resolves.toBe(0);
       await expect(section(autre).locator('.compte-copies').count()).resolves.toBe(0);
@@ -140,6 +149,18 @@ describe('Google Drive', () => {
       await capturer(autre, FICHIER, 'google-cle-attendue');
       await poser_theme(autre, 'sombre');
       const champ = section(autre).getByRole('textbox', { name: 'Les 12 mots, séparés par des espaces' });
+      // Words that make no key: the refusal takes the help's place, alone.
+      await champ.fill('lune sabre vent');
+      await champ.press('Enter');
+      await section(autre).getByRole('alert').filter({ hasText: 'Ces 12 mots ne forment pas une clé valable.' }).waitFor();
+      await expect(section(autre).getByRole('alert').count()).resolves.toBe(1);
+      await expect(
+        section(autre)
+          .locator('p', { hasText: /\btape\b/ })
+          .count(),
+      ).resolves.toBe(0);
+      await capturer(autre, FICHIER, 'google-mots-refuses');
+      await champ.fill('');
       await champ.click();
       await autre.keyboard.type(mots.join(' '));
       await capturer(autre, FICHIER, 'google-mots');

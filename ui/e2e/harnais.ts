@@ -11,6 +11,7 @@ import { chromium, type Browser, type BrowserContext, type Page } from 'playwrig
 import { test as base, expect } from 'vitest';
 import { CHROMIUM, DRAPEAUX, jeton_de_l_adresse, requetes_avec_jeton } from '../outils/chromium.mjs';
 import { NOMS_DE_CHAMP, SECRETS, TYPES_GARDES } from '../scripts/brouillons';
+import { marques_en_double, mots_casses } from './mesures';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
@@ -18,6 +19,7 @@ const BUILD = process.env.ZARN_BINAIRE_DIR ?? join(RACINE, 'build');
 // Screenshots and other artefacts of the browser tests.
 export const ARTEFACTS = join(BUILD, 'artefacts', 'ui');
 
+// garde l'espace ordinaire : des scripts attendent cette ligne telle quelle.
 const BANNIERE = 'Ouvre Zarn dans le navigateur : ';
 const ATTENTE_BANNIERE_MS = Number(process.env.ZARN_E2E_ATTENTE ?? 8000);
 // Provider keys never reach a test.
@@ -121,6 +123,8 @@ export async function lancer_chromium(): Promise<Browser> {
 
 export const GRAND = { width: 1280, height: 820 };
 export const TELEPHONE = { width: 390, height: 844 };
+// The narrowest phone the interface is measured on.
+export const ETROIT = { width: 360, height: 844 };
 
 // A fresh context, French first so that the page's language is known, holding the session.
 export async function ouvrir_contexte(
@@ -177,9 +181,11 @@ export function brouillons_sans_cle(page: Page): Promise<string[]> {
 
 // Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under
 // build/artefacts/ui/<file>/<nom>-<size>.png; the page is left at the desktop size. Every field
-// that keeps a draft must have a stable name for it.
+// that keeps a draft must have a stable name for it; no word breaks inside itself on the
+// narrowest phone, and the project bar never shows one mark twice.
 export async function capturer(page: Page, fichier: string, nom: string): Promise<void> {
   expect(await brouillons_sans_cle(page), `${nom} : champs sans nom de brouillon stable et propre`).toEqual([]);
+  expect(await marques_en_double(page), `${nom} : marques de la barre en double`).toEqual([]);
   const dossier = join(ARTEFACTS, fichier);
   mkdirSync(dossier, { recursive: true });
   for (const taille of [GRAND, TELEPHONE]) {
@@ -189,6 +195,8 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
     expect(debord, `${nom} à ${taille.width} px déborde de ${debord} px`).toBeLessThanOrEqual(0);
     await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
   }
+  await page.setViewportSize(ETROIT);
+  expect(await mots_casses(page, 'body'), `${nom} à ${ETROIT.width} px : mots coupés en deux`).toEqual([]);
   await page.setViewportSize(GRAND);
 }
 

@@ -1,7 +1,7 @@
 // Measures several browser tests take on the rendered page: WCAG contrast of rendered colours,
 // the background an element shows on, axe-core's WCAG 2.1 A and AA violations, the controls a
-// floating button covers once the page is scrolled to its end, the words a row cuts, and the words
-// broken across two lines.
+// floating button covers once the page is scrolled to its end, the words a row cuts, the words
+// broken across two lines, and the project bar's marks.
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
 
@@ -145,28 +145,42 @@ export const mots_coupes = (page: Page, selecteur: string) =>
     return fautes;
   }, selecteur);
 
-// The words under `selecteur` that a line break cuts in two ("Ausgewäh|lt"): a run of letters,
-// digits and apostrophes whose characters lie on more than one line. A break at a hyphen or a
-// space is a line's own; text kept for screen readers only (a box of 1 px) is left.
+// The words under `selecteur` that a line break cuts in two ("Ausgewäh|lt", "Ouvri|r"): a run of
+// letters, digits and apostrophes whose characters lie on more than one line, though the word
+// is narrower than the box searched, so that only a squeezed box broke it. A break at a hyphen or
+// a space is a line's own; a word wider than the box (a name without spaces) has to break, and
+// scripts that break between any two characters (Chinese, Japanese, Korean, Thai) are left, as is
+// text kept for screen readers only (a box of 1 px).
 export const mots_casses = (page: Page, selecteur: string) =>
   page.evaluate((s) => {
     const fautes: string[] = [];
+    const mot = /(?:(?![\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}\p{sc=Thai}])[\p{L}\p{N}\p{M}'’])+/gu;
     for (const racine of document.querySelectorAll<HTMLElement>(s)) {
+      const largeur = racine.clientWidth;
       const marche = document.createTreeWalker(racine, NodeFilter.SHOW_TEXT);
       for (let n = marche.nextNode(); n; n = marche.nextNode()) {
         const boite = n.parentElement!;
         if (boite.getClientRects().length === 0 || boite.getBoundingClientRect().width <= 1) continue;
-        for (const m of (n.textContent ?? '').matchAll(/[\p{L}\p{N}'’]+/gu)) {
+        for (const m of (n.textContent ?? '').matchAll(mot)) {
           const plage = document.createRange();
           plage.setStart(n, m.index);
           plage.setEnd(n, m.index + m[0].length);
-          const lignes = new Set([...plage.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
-          if (lignes.size > 1) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
+          const morceaux = [...plage.getClientRects()].filter((r) => r.width > 0);
+          const lignes = new Set(morceaux.map((r) => Math.round(r.top)));
+          const entier = morceaux.reduce((l, r) => l + r.width, 0);
+          if (lignes.size > 1 && entier <= largeur) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
         }
       }
     }
     return fautes;
   }, selecteur);
+
+// The short marks of the project bar shown more than once.
+export const marques_en_double = (page: Page) =>
+  page.evaluate(() => {
+    const marques = [...document.querySelectorAll('.barre-projet .barre-initiale')].map((e) => e.textContent ?? '');
+    return marques.filter((m, i) => marques.indexOf(m) !== i);
+  });
 
 // The page in `theme` without reloading it, once the colours have moved to the theme's.
 export async function poser_theme(page: Page, theme: string): Promise<void> {

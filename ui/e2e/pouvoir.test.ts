@@ -171,6 +171,7 @@ describe('power systems', () => {
     await arbre.locator('.pv-fiche', { hasText: 'Souffle du dragon' }).dragTo(arbre.locator('.pv-rubrique').first());
     await arbre.locator('.pv-rubrique .pv-fiche .pv-element-resume').getByText('Souffle du dragon', { exact: true }).waitFor();
     expect(ops).toEqual(['deplacer_fiche']);
+    await capturer(page, 'pouvoir', 'arbre-rubriques');
     await arbre.getByRole('button', { name: 'Ouvrir Souffle du dragon' }).click();
     const fiche = page.getByRole('dialog', { name: 'Souffle du dragon' });
     await fiche.getByLabel('Apparence (Texte)').fill('Une brume rouge');

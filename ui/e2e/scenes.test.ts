@@ -5,6 +5,7 @@ import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 import { axe } from './mesures';
 import { api, creer_projet } from './projet';
+import { mesurer_frappe, ms, resume } from '../bench/frappe';
 
 const jour = (page: Page) =>
   page.evaluate(() => {
@@ -252,6 +253,33 @@ describe('scenes', () => {
     await page.getByRole('heading', { name: 'Le pont', level: 1 }).waitFor();
     await expect.poll(() => champ.inputValue()).toBe(texte_de(200_000));
     expect(await page.getByText('Le dernier texte tapé ici était trop long', { exact: false }).count()).toBe(0);
+  });
+
+  // A text without a space is one word the browser may break anywhere: its lines must not cost
+  // the field seconds a key. The figures are printed, not asserted.
+  test('a paste of 500,000 characters without a space leaves the field usable', async ({ page, zarn }) => {
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const { id } = await api(page, zarn).post<{ id: number }>(`/mangas/${m}/scenes`, { titre: 'Le mot sans fin' });
+    await ouvrir(page, zarn, `#/m/${m}/histoire/scene/${id}`);
+    await page.getByRole('heading', { name: 'Le mot sans fin', level: 1 }).waitFor();
+    const champ = page.getByRole('textbox', { name: 'Le texte de la scène' });
+    // The page's "anywhere" wrapping would make each letter of one long word a place to measure.
+    expect(await champ.evaluate((e) => getComputedStyle(e).overflowWrap)).toBe('break-word');
+    await champ.click();
+    const colle = 'Rinattendsurlepont'.repeat(Math.ceil(500_000 / 18)).slice(0, 500_000);
+    const debut = Date.now();
+    await page.keyboard.insertText(colle);
+    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0))));
+    const collage = Date.now() - debut;
+    // Too long to be saved, which the page says; the words typed after it land at its end.
+    await page.getByRole('alert').getByText('Cette scène est trop longue pour être enregistrée', { exact: false }).waitFor();
+    const mesures = await mesurer_frappe(page, 'fin', 12, 50);
+    expect(await champ.evaluate((e: HTMLTextAreaElement) => [e.value.length, e.value.slice(-12)])).toEqual([500_012, 'finfinfinfin']);
+    await capturer(page, 'scenes', 'mot-sans-fin');
+    console.log(
+      `500 000 caractères sans espace : collage ${ms(collage)} ; par touche après eux, jusqu'à l'image suivante : ` +
+        resume(mesures.map((x) => x.image)),
+    );
   });
 
   test('speaks of episodes in the scenario format, and shows a removed scene as gone', async ({ page, zarn }) => {

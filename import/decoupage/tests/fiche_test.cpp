@@ -40,6 +40,7 @@ TEST(AliasDeFiche, MorceauxNettoyes) {
   EXPECT_EQ(alias_de_fiche("Loulou / Le Grand ; alias Wolf"), (std::vector<std::string>{"Loulou", "Le Grand", "Wolf"}));
   EXPECT_EQ(alias_de_fiche("alias : Le Loup, alias: Le Loup, aliasalias Bis"),
             (std::vector<std::string>{"Le Loup", ": Le Loup", "Bis"}));
+  EXPECT_EQ(alias_de_fiche("alias\u00a0: Le Loup ; alias\u202f: Wolf"), (std::vector<std::string>{"Le Loup", "Wolf"}));
   // Empty pieces and pieces of 30 characters or more are left out; 29 are kept.
   EXPECT_EQ(alias_de_fiche(" , ;" + std::string(30, 'x') + "/" + std::string(29, 'y')),
             (std::vector<std::string>{std::string(29, 'y')}));

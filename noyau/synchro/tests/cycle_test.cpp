@@ -101,9 +101,12 @@ TEST_F(Cycles, DeuxAppareilsConvergent) {
 
   for (Poste* x : {&a, &b}) {
     EXPECT_EQ(x->t("SELECT texte FROM idee WHERE texte NOT LIKE 'Version%'"), LONG_B);
-    EXPECT_GE(x->n("SELECT count(*) FROM idee WHERE texte = 'Version de l''autre appareil : " + LONG_A + "'"), 1);
-    EXPECT_EQ(
-        x->n("SELECT count(*) FROM idee WHERE texte = 'Version de l''autre appareil (resume) : " + RESUME_A + "'"), 1);
+    EXPECT_GE(x->n("SELECT count(*) FROM idee WHERE texte = '" + std::string("Version de l''autre appareil : ") +
+                   LONG_A + "'"),
+              1);
+    EXPECT_EQ(x->n("SELECT count(*) FROM idee WHERE texte = '" +
+                   std::string("Version de l''autre appareil (resume) : ") + RESUME_A + "'"),
+              1);
     EXPECT_EQ(x->n("SELECT count(*) FROM fiche"), 1);
     EXPECT_EQ(x->n("SELECT count(*) FROM relation"), 0);
     EXPECT_EQ(x->t("SELECT group_concat(titre, ',') FROM (SELECT titre FROM arc ORDER BY rang)"), "Un bis,Deux,Trois");

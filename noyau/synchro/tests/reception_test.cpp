@@ -83,7 +83,8 @@ TEST_F(Reception, SansPaquetLaTransactionTourneQuandMeme) {
       h(5) + "', '" + ecrire_changement(chapitre("c1", 5, "a1")) + "', 'vieux')");
   EXPECT_EQ(recevoir(), (BilanReception{0, 0, 1, 0}));
   // The unreadable waiting row is dropped; the other is retried and waits again with today's reason.
-  EXPECT_EQ(t("SELECT group_concat(uuid || '=' || raison) FROM synchro_attente"), "c1=arc_id : arc pas encore reçu");
+  EXPECT_EQ(t("SELECT group_concat(uuid || '=' || raison) FROM synchro_attente"),
+            "c1=" + std::string("arc_id : arc pas encore reçu"));
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 7u);
 }
 

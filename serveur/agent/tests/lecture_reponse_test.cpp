@@ -57,6 +57,8 @@ TEST(LectureReponse, FormesAcceptees) {
        R"([{"outil":"noter_idee","idee":"x"}])", ""},
       {"préfixes répétés", "• ACTION:ACTION:Action :creer_arc({\"titre\":\"A\"})",
        R"([{"outil":"creer_arc","titre":"A"}])", ""},
+      {"espaces insécables avant les deux-points", "Action\u00a0: creer_arc {}\nAction\u202f:creer_partie {}",
+       R"([{"outil":"creer_arc"},{"outil":"creer_partie"}])", ""},
       {"ligne de commande nue (vue par le modèle brut)", "Je crée.\ncreer_chapitre {\"titre\":\"X\"}",
        R"([{"outil":"creer_chapitre","titre":"X"}])", "Je crée."},
       {"outil inconnu reste dans le texte", "outil_inconnu {\"a\":1}\nFin", "[]", "outil_inconnu {\"a\":1}\nFin"},

@@ -110,6 +110,12 @@ TEST(ComprendreLocalement, PhrasesEtPrefixes) {
       {"retiens : Rin a peur du feu", R"([{"outil":"retenir","texte":"Rin a peur du feu"}])", true},
       {"remember: Kai lies", R"([{"outil":"retenir","texte":"Kai lies"}])", true},
       {"merci stp", "", false},
+      // The space before the colon or the question mark ordinary ("\x20" stays one) or no-break.
+      {"retiens\x20: Kai ment", R"([{"outil":"retenir","texte":"Kai ment"}])", true},
+      {"retiens\u00a0: Kai ment", R"([{"outil":"retenir","texte":"Kai ment"}])", true},
+      {"note l'idée\u202f:\u00a0le marché flotte\u00a0", R"([{"outil":"noter_idee","texte":"le marché flotte"}])",
+       true},
+      {"Où j'en suis\u202f?", R"([{"outil":"etat_projet"}])", true},
   };
   for (const auto& c : cas) {
     const auto r = comprendre_localement(c.message);

@@ -24,6 +24,7 @@ struct ProjetCherche {
   std::int64_t ecarlate = e.b.idee(m, "Le dragon écarlate dort sous la montagne.");
   std::int64_t dragonnier = e.b.idee(m, "Le dragonnier apprend à voler.");
   std::int64_t chateau = e.b.idee(m, "Le château de Rin brûle.");
+  std::int64_t phenix = e.b.idee(m, "Le phénix\u00a0:\u202fil renaît\u202f!");
   std::int64_t fait = e.b.fait(m, "Rin déteste les dragons.", "canon", "fait", "chapitre 12");
 
   ProjetCherche() {
@@ -81,6 +82,9 @@ TEST(RechercheHttp, TableDeRequetes) {
       {"parenthèse seule", "(", {}},
       {"jamais les propositions, les refus ni un autre projet", "zorglub", {}},
       {"fiche", "rin", {"fiche", fait, idee(p.chateau)}},
+      // No-break spaces part words as ordinary ones do, in the text and in the query.
+      {"texte aux espaces insécables", "ph%C3%A9nix%20il%20rena%C3%AEt", {idee(p.phenix)}},
+      {"requête aux espaces insécables", "ch%C3%A2teau%C2%A0de%E2%80%AFRin", {idee(p.chateau)}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

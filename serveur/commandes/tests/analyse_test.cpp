@@ -70,6 +70,19 @@ TEST(Analyse, RenommerSupprimerDonner) {
   });
 }
 
+// French punctuation comes after an ordinary space or a no-break one (the interface's own texts
+// have the latter), and the words between them read the same. "\x20" is an ordinary space that
+// stays one.
+TEST(Analyse, EspacesOrdinairesEtInsecables) {
+  verifier({
+      {"supprime «\x20Rin\x20»\x20!", R"([{"cible":"Rin","outil":"supprimer_element"}])"},
+      {"supprime «\u202fRin\u202f»\u202f!", R"([{"cible":"Rin","outil":"supprimer_element"}])"},
+      {"supprime «\u00a0Rin\u00a0»\u00a0!", R"([{"cible":"Rin","outil":"supprimer_element"}])"},
+      {"renomme\u00a0Kai en\u202fKaito", R"([{"cible":"Kai","nom":"Kaito","outil":"renommer_element"}])"},
+      {"crée\u00a0un personnage\u202fnommé Rin", R"([{"nom":"Rin","outil":"creer_personnage"}])"},
+  });
+}
+
 TEST(Analyse, OrdresCoupesEtPronoms) {
   verifier({
       {"crée le pouvoir Boule de feu et donne-le à Rin",

@@ -8,8 +8,15 @@ export const image_qr = (svg: string) => `data:image/svg+xml;charset=utf-8,${enc
 
 // The twelve words typed on another device. The field is secret: the drafts script never keeps
 // it, it is never dictated (the words would travel to a transcriber), the browser neither fills
-// nor corrects it, and it is emptied once the key is taken.
-export function EntreeCle(props: { titre: string; aide: string; occupe: boolean; valider: (phrase: string) => Promise<boolean> }) {
+// nor corrects it, and it is emptied once the key is taken. `alerte`: the help says why the words
+// typed were refused.
+export function EntreeCle(props: {
+  titre: string;
+  aide: string;
+  alerte?: boolean;
+  occupe: boolean;
+  valider: (phrase: string) => Promise<boolean>;
+}) {
   const z = utiliser_zarn();
   const [phrase, poser_phrase] = createSignal('');
   const aide = createUniqueId();
@@ -24,7 +31,7 @@ export function EntreeCle(props: { titre: string; aide: string; occupe: boolean;
       }}
     >
       <p class="compte-cle-titre">{props.titre}</p>
-      <p class="aide" id={aide}>
+      <p class="aide" classList={{ erreur: props.alerte === true }} id={aide} role={props.alerte ? 'alert' : undefined}>
         {props.aide}
       </p>
       <label class="champ">

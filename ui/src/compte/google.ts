@@ -17,6 +17,10 @@ export function vue_google(e: EtatGoogle): VueGoogle {
 // Also the cloud account's codes: while one stands, the only thing to do is to type the words.
 export const attend_la_cle = (code: string | null) => code !== null && CODES_CLE.has(code);
 
+// The codes among them that say the words typed, or the key they made, did not open the data.
+const CODES_MOTS_REFUSES = new Set(['cle_invalide', 'phrase_invalide']);
+export const mots_refuses = (code: string | null) => code !== null && CODES_MOTS_REFUSES.has(code);
+
 export const demander_cle_google = (e: EtatGoogle) => e.connecte && attend_la_cle(e.erreur);
 
 // The sync's state word when it tells the truth: none while the words are asked for, and no

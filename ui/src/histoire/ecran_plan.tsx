@@ -338,7 +338,7 @@ function Ligne(props: { o: Outils; place: Place; nom: string; pliable?: boolean;
           type="button"
           class="discret hi-plier"
           aria-expanded={!props.o.replie(props.place)}
-          aria-label={z.t(props.o.replie(props.place) ? 'monde.deplier' : 'monde.replier') + ' : ' + props.nom}
+          aria-label={z.t(props.o.replie(props.place) ? 'monde.deplier' : 'monde.replier') + z.t('commun.deux_points') + props.nom}
           onClick={() => props.o.basculer(props.place)}
         >
           <span aria-hidden="true">{props.o.replie(props.place) ? '▸' : '▾'}</span>

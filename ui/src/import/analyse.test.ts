@@ -143,6 +143,8 @@ describe('citation', () => {
     // Cut at its "!", the line gets back its closing mark; what follows it loses its stray one.
     ['« Maître Soren, ouvrez !', '« Maître Soren, ouvrez ! »'],
     ['“Wait for me!', '“Wait for me!”'],
+    ['«\u0020Ouvrez\u0020!', '«\u0020Ouvrez\u0020!\u0020»'],
+    ['«\u202fOuvrez\u202f!', '«\u202fOuvrez\u202f!\u202f»'],
     ['» cria Mei devant la forge.', '« cria Mei devant la forge. »'],
     // A mark further in is the passage's own business.
     ['Il cria « non » et partit.', '« Il cria « non » et partit. »'],

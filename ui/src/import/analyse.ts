@@ -161,5 +161,6 @@ export function citation(texte: string, entre_guillemets: (texte: string) => str
   const fermante = OUVRANTES[t[0]];
   if (fermante === undefined) return entre_guillemets(t);
   if (t.indexOf(fermante, 1) >= 0) return t;
-  return t + (/\s/.test(t[1] ?? '') ? ' ' : '') + fermante;
+  // The closing mark gets the space the opening one has, ordinary or no-break.
+  return t + (/\s/.test(t[1] ?? '') ? t[1] : '') + fermante;
 }

@@ -13,7 +13,7 @@ import {
 import { adresse_a_enregistrer } from '../compte/adresse';
 import { EntreeCle, MontrerCle } from '../compte/cle';
 import { utiliser_compte } from '../compte/etat';
-import { attend_la_cle } from '../compte/google';
+import { attend_la_cle, mots_refuses } from '../compte/google';
 import { ImagesARemplacer } from '../compte/images';
 import { date_ms, message_code } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
@@ -33,6 +33,11 @@ export function CompteNuage() {
   const [fait, poser_fait] = createSignal<string | null>(null);
   const [confirmer, poser_confirmer] = createSignal(false);
   const champ = createUniqueId();
+  // While the twelve words are asked for, the code's sentence is their help: said once.
+  const mots_demandes = () => {
+    const s = e();
+    return s !== undefined && s.connecte && !s.cle_presente && attend_la_cle(s.erreur);
+  };
 
   // Asked again while the browser sign-in waits or a sync runs; leaving the screen stops asking.
   relire_tant_que(() => e()?.connexion_en_attente === true || e()?.en_cours === true, compte.relire);
@@ -108,7 +113,7 @@ export function CompteNuage() {
                   {z.t('compte.adresse.aide')}
                 </p>
               </form>
-              <Show when={s().erreur}>
+              <Show when={!mots_demandes() && s().erreur}>
                 {(code) => (
                   <p class="erreur" role="alert">
                     {message_code('compte', code(), z.t, z.langue())}
@@ -184,7 +189,8 @@ export function CompteNuage() {
                   fallback={
                     <EntreeCle
                       titre={z.t('compte.cle.titre')}
-                      aide={z.t('compte.cle.aide')}
+                      aide={mots_demandes() ? message_code('compte', s().erreur ?? '', z.t, z.langue()) : z.t('compte.cle.aide')}
+                      alerte={mots_demandes() && mots_refuses(s().erreur)}
                       occupe={occupe()}
                       valider={(phrase) => envoyer(() => entrer_cle_compte(phrase), z.t('compte.cle.acceptee'))}
                     />

@@ -110,7 +110,9 @@ export function SectionDictee() {
           {(e) => (
             <ul class="dictee-etats">
               <li data-etat="integre">
-                <strong>{z.t('rg.dictee.integre')}</strong> : {z.t(etat_integre(e()))}
+                <strong>{z.t('rg.dictee.integre')}</strong>
+                {z.t('commun.deux_points')}
+                {z.t(etat_integre(e()))}
                 <Show when={reglage_a_ouvrir(e())}>
                   {(quoi) => (
                     <button
@@ -133,7 +135,9 @@ export function SectionDictee() {
                 </Show>
               </li>
               <li data-etat="voxtral">
-                <strong>{z.t('rg.dictee.voxtral')}</strong> : {etat_cloud(e())}
+                <strong>{z.t('rg.dictee.voxtral')}</strong>
+                {z.t('commun.deux_points')}
+                {etat_cloud(e())}
               </li>
             </ul>
           )}

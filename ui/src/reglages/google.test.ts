@@ -70,11 +70,15 @@ function serveur(reponses: Record<string, Attendue[]>) {
 const ok = (corps: unknown): Reponse => ({ statut: 200, corps });
 const section = (hote: HTMLElement) => hote.querySelector<HTMLElement>('section.compte-google')!;
 // Intl's narrow and no-break spaces read as spaces.
-const texte = (hote: HTMLElement) => (section(hote)?.textContent ?? '').replace(/\s/g, ' ');
+// Every space as one ordinary space, in the section's text and in a sentence looked for alike: the
+// page's texts and Intl's figures hold no-break ones.
+const plat = (t: string) => t.replace(/\s/g, ' ');
+const texte = (hote: HTMLElement) => plat(section(hote)?.textContent ?? '');
+const dit = (hote: HTMLElement, phrase: string) => texte(hote).includes(plat(phrase));
 
 async function ouvrir() {
   const m = await monter('#/reglages/compte');
-  await attendre(() => section(m.hote) !== null && texte(m.hote).includes('Google'));
+  await attendre(() => section(m.hote) !== null && dit(m.hote, 'Google'));
   return m;
 }
 
@@ -101,22 +105,22 @@ describe('Google Drive section', () => {
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => texte(hote).includes('Modifications à envoyer'));
-      expect(texte(hote)).toContain('Projets sauvegardés dans le Drive de auteur@exemple.fr');
-      expect(texte(hote)).toContain('Ordinateur · vu le');
-      expect(texte(hote)).toContain('cet appareil');
-      expect(texte(hote)).toContain('Espace utilisé dans ton Drive : 2 ko');
+      await attendre(() => dit(hote, 'Modifications à envoyer'));
+      expect(texte(hote)).toContain(plat('Projets sauvegardés dans le Drive de auteur@exemple.fr'));
+      expect(texte(hote)).toContain(plat('Ordinateur · vu le'));
+      expect(texte(hote)).toContain(plat('cet appareil'));
+      expect(texte(hote)).toContain(plat('Espace utilisé dans ton Drive : 2 ko'));
       const b = bouton(section(hote), 'Synchroniser maintenant');
       b.click();
       await attendre(() => section(hote).querySelector('[role=status]')?.textContent === 'Synchronisation en cours…');
       expect(b.disabled).toBe(true);
       lacher();
-      await attendre(() => texte(hote).includes('Synchronisation terminée.'));
-      expect(texte(hote)).toContain('À jour');
-      expect(texte(hote)).toContain('Dernière synchronisation :');
+      await attendre(() => dit(hote, 'Synchronisation terminée.'));
+      expect(texte(hote)).toContain(plat('À jour'));
+      expect(texte(hote)).toContain(plat('Dernière synchronisation :'));
       expect(b.disabled).toBe(false);
       // The copies are read again after a run that went through.
-      await attendre(() => texte(hote).includes('Kiri, copié le'));
+      await attendre(() => dit(hote, 'Kiri, copié le'));
       expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(2);
     } finally {
       fin();
@@ -134,8 +138,8 @@ describe('Google Drive section', () => {
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => texte(hote).includes('Kiri, copié le'));
-      expect(texte(hote)).toContain('(3 Mo)');
+      await attendre(() => dit(hote, 'Kiri, copié le'));
+      expect(texte(hote)).toContain(plat('(3 Mo)'));
       // A copy of a project already here is marked, and can still be restored.
       const lignes = [...section(hote).querySelectorAll('.compte-copies-liste li')];
       expect(lignes[1].textContent).toContain('déjà sur cet appareil');
@@ -143,14 +147,14 @@ describe('Google Drive section', () => {
       const lectures = () => appels.filter((a) => a.adresse === '/api/mangas').length;
       const avant = lectures();
       lignes[0].querySelector('button')!.click();
-      await attendre(() => texte(hote).includes('« Kiri » est récupéré.'));
+      await attendre(() => dit(hote, '« Kiri » est récupéré.'));
       expect(appels.find((a) => a.adresse === '/api/google/copies/recuperer')?.corps).toEqual({ projet: copie.projet });
       expect(section(hote).querySelector<HTMLAnchorElement>('.compte-fait a')?.getAttribute('href')).toBe('#/m/7');
       await attendre(() => lectures() > avant);
 
       // The list was read again: its rows are new.
       section(hote).querySelector<HTMLButtonElement>('.compte-copies-liste li button')!.click();
-      await attendre(() => texte(hote).includes("Cette copie n'est plus dans ton Drive."));
+      await attendre(() => dit(hote, "Cette copie n'est plus dans ton Drive."));
     } finally {
       fin();
     }
@@ -166,14 +170,19 @@ describe('Google Drive section', () => {
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => texte(hote).includes('Ton Drive est fermé par une autre clé'));
-      // Said once; only what to do is offered: no run, no copies, no "first run in a moment".
-      expect(texte(hote).split('Ton Drive est fermé par une autre clé').length - 1).toBe(1);
+      await attendre(() => dit(hote, 'Ton Drive est fermé par une autre clé'));
+      // Said once, as the help of the words' box; only what to do is offered: no run, no copies,
+      // no "first run in a moment", and the account named as signed in, not as saving anything.
+      expect(texte(hote).split(plat('Ton Drive est fermé par une autre clé')).length - 1).toBe(1);
+      expect(texte(hote).match(/\btape\b/g)).toHaveLength(1);
+      expect(section(hote).querySelector('.erreur')).toBeNull();
+      expect(texte(hote)).toContain(plat('Connecté à Google : '));
+      expect(texte(hote)).not.toContain(plat('Projets sauvegardés'));
       expect(() => bouton(hote, 'Synchroniser maintenant')).toThrow();
-      expect(texte(hote)).not.toContain('Pas encore synchronisé');
+      expect(texte(hote)).not.toContain(plat('Pas encore synchronisé'));
       expect(section(hote).querySelector('.compte-copies')).toBeNull();
       // Nor a state of a sync that cannot run, nor a key this device does not hold yet.
-      expect(texte(hote)).not.toContain('À jour');
+      expect(texte(hote)).not.toContain(plat('À jour'));
       expect(() => bouton(hote, 'Relier un autre appareil')).toThrow();
       const champ = section(hote).querySelector<HTMLInputElement>('input[name=phrase-secours]')!;
       expect(champ.closest('[data-sans-brouillon]')).not.toBeNull();
@@ -181,21 +190,24 @@ describe('Google Drive section', () => {
       champ.value = `  ${phrase}  `;
       champ.dispatchEvent(new Event('input', { bubbles: true }));
       champ.form!.requestSubmit();
-      await attendre(() => texte(hote).includes('Ces 12 mots ne forment pas une clé valable.'));
+      await attendre(() => dit(hote, 'Ces 12 mots ne forment pas une clé valable.'));
+      // The refusal takes the help's place, alone.
+      expect(section(hote).querySelectorAll('[role=alert]')).toHaveLength(1);
+      expect(texte(hote)).not.toMatch(/\btape\b/);
       // Refused: what was typed stays to be corrected.
       expect(champ.value).toBe(`  ${phrase}  `);
       champ.form!.requestSubmit();
-      await attendre(() => texte(hote).includes('Clé enregistrée. Zarn la vérifie avec ton Drive.'));
+      await attendre(() => dit(hote, 'Clé enregistrée. Zarn la vérifie avec ton Drive.'));
       expect(section(hote).querySelector('input[name=phrase-secours]')).toBeNull();
       // The copies are read with the key, never before it.
-      await attendre(() => texte(hote).includes('Kiri, copié le'));
+      await attendre(() => dit(hote, 'Kiri, copié le'));
       expect(appels.filter((a) => a.adresse === '/api/google/copies')).toHaveLength(1);
       expect(appels.filter((a) => a.adresse === '/api/google/cle').map((a) => a.corps)).toEqual([{ phrase }, { phrase }]);
       // With the key taken, the run and the key for another device come back; no "up to date"
       // before a first run.
       bouton(section(hote), 'Synchroniser maintenant');
       bouton(section(hote), 'Relier un autre appareil');
-      expect(texte(hote)).not.toContain('À jour');
+      expect(texte(hote)).not.toContain(plat('À jour'));
       expect(Object.keys(localStorage).filter((k) => k.startsWith('zarn-brouillon:'))).toEqual([]);
     } finally {
       fin();
@@ -219,7 +231,7 @@ describe('Google Drive section', () => {
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => texte(hote).includes('Ces images restent sur cet appareil'));
+      await attendre(() => dit(hote, 'Ces images restent sur cet appareil'));
       const liens = [...section(hote).querySelectorAll<HTMLAnchorElement>('.compte-images a')];
       expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
         ['« Continent » dans « Kiri »', '#/m/7/univers'],
@@ -240,11 +252,11 @@ describe('Google Drive section', () => {
     });
     const { hote, fin } = await ouvrir();
     try {
-      await attendre(() => texte(hote).includes('Tes projets peuvent dormir au chaud'));
+      await attendre(() => dit(hote, 'Tes projets peuvent dormir au chaud'));
       bouton(section(hote), 'Plus tard').click();
-      await attendre(() => texte(hote).includes('Petit rappel'));
+      await attendre(() => dit(hote, 'Petit rappel'));
       bouton(section(hote), 'Ne plus me le rappeler').click();
-      await attendre(() => !texte(hote).includes('Petit rappel'));
+      await attendre(() => !dit(hote, 'Petit rappel'));
       expect(appels.filter((a) => a.adresse === '/api/google/accueil').map((a) => a.corps)).toEqual(['plus_tard', 'rappel_vu']);
       expect(bouton(section(hote), 'Sauvegarder mes projets en ligne avec Google')).toBeTruthy();
     } finally {

@@ -17,7 +17,7 @@ import {
   type EtatGoogle,
 } from '../api/google';
 import { EntreeCle, MontrerCle } from '../compte/cle';
-import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from '../compte/google';
+import { conseil_google, demander_cle_google, google_a_relire, mots_refuses, statut_google, vue_google } from '../compte/google';
 import { ImagesARemplacer } from '../compte/images';
 import type { ImageLaisseeVide } from '../api/mangas';
 import { date_ms, jour_ms, message_code, taille_lisible } from '../compte/textes';
@@ -129,7 +129,8 @@ export function SectionGoogle() {
         <Show when={lu()}>
           {(e) => (
             <>
-              <Show when={e().erreur}>
+              {/* While the twelve words are asked for, the code's sentence is their help: said once. */}
+              <Show when={!demander_cle_google(e()) && e().erreur}>
                 {(code) => (
                   <p class="erreur" role="alert">
                     {message_code('google', code(), z.t, z.langue())}
@@ -181,7 +182,10 @@ export function SectionGoogle() {
                 </button>
               </Show>
               <Show when={vue_google(e()) === 'connecte'}>
-                <p class="compte-connecte">{z.t('google.connecte', { email: e().email ?? '' })}</p>
+                {/* Nothing is saved while the key is missing: the account only. */}
+                <p class="compte-connecte">
+                  {z.t(demander_cle_google(e()) ? 'google.compte' : 'google.connecte', { email: e().email ?? '' })}
+                </p>
                 <Show when={statut_google(e())}>
                   {(s) => (
                     <p class="compte-statut" data-statut={s()}>
@@ -218,7 +222,8 @@ export function SectionGoogle() {
                 <Show when={demander_cle_google(e())}>
                   <EntreeCle
                     titre={z.t('compte.cle.titre')}
-                    aide={z.t('google.cle.aide')}
+                    aide={message_code('google', e().erreur ?? '', z.t, z.langue())}
+                    alerte={mots_refuses(e().erreur)}
                     occupe={occupe()}
                     valider={async (phrase) => {
                       const pris = await envoyer(() => entrer_cle_google(phrase), z.t('google.cle.acceptee'));

@@ -65,9 +65,12 @@ export const ENTREES: Entree[] = [
 
 export const titre_section = (s: SectionReglages) => `rg.cat.${s}`;
 
-// Section title, entry title and help text joined and lower-cased must contain the lower-cased query.
+// Section title, entry title and help text joined and lower-cased must contain the lower-cased
+// query. Every space counts as one ordinary space: the texts put no-break ones before French
+// punctuation, which the author types as ordinary ones, or the other way round.
 export function chercher(q: string, t: (cle: string) => string): Entree[] {
-  const cherche = q.trim().toLowerCase();
+  const plat = (texte: string) => texte.replace(/\s+/g, ' ').toLowerCase();
+  const cherche = plat(q.trim());
   if (cherche === '') return [];
-  return ENTREES.filter((x) => [t(titre_section(x.section)), t(x.titre), t(x.aide)].join(' ').toLowerCase().includes(cherche));
+  return ENTREES.filter((x) => plat([t(titre_section(x.section)), t(x.titre), t(x.aide)].join(' ')).includes(cherche));
 }
