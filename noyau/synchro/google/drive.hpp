@@ -49,8 +49,16 @@ Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_vi
 // The reply's JSON (null when empty or not JSON) when 2xx, else "drive <status> : <reason>".
 Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse);
 
-// Every page of the listing, 100 files a page; `par_date`: oldest createdTime first. A listed
-// file that does not read is left out (and logged) alone, never its page.
+// One page of a listing, 100 files at most; `par_date`: oldest createdTime first. A listed file
+// that does not read is left out (and logged) alone, never its page. `suivante`: the next page's
+// token, none after the last page.
+struct PageFichiers {
+  std::vector<Fichier> fichiers;
+  std::optional<std::string> suivante;
+};
+Resultat<PageFichiers> lister_page(ClientDrive& client, std::string_view requete, bool par_date,
+                                   const std::optional<std::string>& jeton_page);
+// Every page of the listing.
 Resultat<std::vector<Fichier>> lister_fichiers(ClientDrive& client, std::string_view requete, bool par_date);
 
 // Creates a file in the application data folder (no `id`) or updates that file's name,
