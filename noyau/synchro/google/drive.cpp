@@ -82,8 +82,8 @@ std::optional<Fichier> lire_fichier(const json::Json& valeur) {
 
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
                                              const PairesRequete& paires, std::string corps,
-                                             std::optional<std::string_view> type) {
-  service::RequeteService r{std::string(methode), avec_paires(url, paires), {}, {}, client.abandon};
+                                             std::optional<std::string_view> type, const service::FluxReponse* flux) {
+  service::RequeteService r{std::string(methode), avec_paires(url, paires), {}, {}, client.abandon, flux};
   if (!corps.empty()) {
     r.corps = std::move(corps);
     r.type = std::string(type.value_or("application/json"));
@@ -183,6 +183,40 @@ Resultat<std::string> telecharger_fichier(ClientDrive& client, std::string_view 
       TRY(requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}}));
   if (reponse.statut < 200 || reponse.statut > 299) return Echec(refus_drive(reponse.statut, "lecture"));
   return std::move(reponse.corps);
+}
+
+Resultat<void> telecharger_a_la_suite(ClientDrive& client, std::string_view id, std::string& destination,
+                                      std::size_t max) {
+  const std::size_t debut = destination.size();
+  long statut = 0;
+  bool trop = false;
+  const service::FluxReponse flux{[&](long s, std::optional<std::uint64_t>) {
+                                    // Each reply of the call starts afresh (a refused token's, then the repeat's).
+                                    statut = s;
+                                    destination.resize(debut);
+                                    return true;
+                                  },
+                                  [&](std::string_view morceau) {
+                                    // A refusal's body is not the file's.
+                                    if (statut < 200 || statut > 299) return true;
+                                    if (destination.size() + morceau.size() > max) {
+                                      trop = true;
+                                      return false;
+                                    }
+                                    destination.append(morceau);
+                                    return true;
+                                  }};
+  auto reponse = requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}},
+                               {}, std::nullopt, &flux);
+  const auto echec = [&](Erreur e) -> Resultat<void> {
+    destination.resize(debut);
+    return Echec(std::move(e));
+  };
+  if (trop)
+    return echec(Erreur::synchro("drive : fichier " + std::string(id) + " trop grand", CauseSynchro::PaquetIllisible));
+  if (!reponse) return echec(std::move(reponse.error()));
+  if (reponse->statut < 200 || reponse->statut > 299) return echec(refus_drive(reponse->statut, "lecture"));
+  return {};
 }
 
 Resultat<void> supprimer_fichier(ClientDrive& client, std::string_view id) {
