@@ -4,7 +4,9 @@
 // B's peak resident memory (the kernel's high-water mark of its process) is measured for one
 // picture of 38 MiB, then for 400 MiB of pictures (ten of 38 MiB and four of 5 MiB). Goal: the
 // second peak within 1.5 times the first, on either store (the receive holds a bounded part of
-// what the store sends, whatever the store holds).
+// what the store sends, whatever the store holds). A Drive run also leaves an encrypted copy of
+// each project on Drive after its receive, built from the whole project file: with 400 MiB of
+// pictures that copy, not the receive, makes B's peak there.
 // Needs build/app/zarn (or ZARN_BINAIRE_DIR). Usage: bench_reception_images [nuage|drive]...
 #include <chrono>
 #include <cstdio>
