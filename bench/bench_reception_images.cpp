@@ -5,8 +5,8 @@
 // picture of 38 MiB, then for 400 MiB of pictures (ten of 38 MiB and four of 5 MiB). Goal: the
 // second peak within 1.5 times the first, on either store (the receive holds a bounded part of
 // what the store sends, whatever the store holds). A Drive run also leaves an encrypted copy of
-// each project on Drive after its receive, built from the whole project file: with 400 MiB of
-// pictures that copy, not the receive, makes B's peak there.
+// each project on Drive after its sync, built from the whole project file: B's uploads fail, so
+// that its runs end before that copy and its peak is the receive's.
 // Needs build/app/zarn (or ZARN_BINAIRE_DIR). Usage: bench_reception_images [nuage|drive]...
 #include <chrono>
 #include <cstdio>
@@ -82,12 +82,12 @@ Mesure par_le_nuage(const Charge& charge) {
   return m;
 }
 
-// A Google run on request, again while another one (started by the key's entry) is going.
-void synchroniser_google(const ZarnGoogle& z) {
+// A Google run on request, again while another one (started by the key's entry) is going; its
+// error code, none when it went through.
+json::Json synchroniser_google(const ZarnGoogle& z) {
   for (;;) {
     const auto statut = z.json_de("POST", "/api/google/synchroniser");
-    if (statut["erreur"].is_null()) return;
-    if (statut["erreur"] != "deja_en_cours") echouer("synchronisation Google : " + json::ecrire(statut["erreur"]));
+    if (statut["erreur"] != "deja_en_cours") return statut["erreur"];
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 }
@@ -97,8 +97,12 @@ Mesure par_drive(const Charge& charge) {
   ZarnGoogle a(google);
   a.connecter(google, "code-a");
   mettre_images(a, charge);
-  synchroniser_google(a);
+  if (const auto e = synchroniser_google(a); !e.is_null()) echouer("synchronisation Google de A : " + json::ecrire(e));
   google.effacer_requetes();
+  // B's runs stop at their first upload, after the receive: the copy of the project a run leaves
+  // on Drive once synced (built from the whole project file) never starts, and the peak is the
+  // receive's.
+  google.injecter(PanneGoogle{.methode = "POST", .chemin = "/upload/drive/v3/files", .premier_seulement = false});
 
   ZarnGoogle b(google);
   Mesure m;
@@ -109,7 +113,7 @@ Mesure par_drive(const Charge& charge) {
   const auto cle = b.json_de("POST", "/api/google/cle", json::ecrire(json::Json{{"phrase", a.phrase()}}));
   if (!cle["erreur"].is_null() && cle["erreur"] != "deja_en_cours")
     echouer("clé de B : " + json::ecrire(cle["erreur"]));
-  synchroniser_google(b);
+  (void)synchroniser_google(b);
   m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   m.pic_ko = ko("VmHWM:", b);
   verifier_images(b, charge.images.size());
