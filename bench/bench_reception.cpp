@@ -44,9 +44,6 @@ class StorePagine final : public synchro::TransportPaquets {
  public:
   explicit StorePagine(test::TransportMemoire& store) : store_(store) {}
   synchro::Voie voie() const override { return store_.voie(); }
-  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
-    return store_.recevoir_paquets(apres);
-  }
   Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {
     return store_.envoyer_paquet(std::move(paquet));
   }

@@ -39,6 +39,19 @@ std::uint64_t apres_de(std::string_view requete) {
   return 0;
 }
 
+// A packet's bytes as a JSON text: base64 (as a device posts it) as it is, fast for hundreds of
+// megabytes; anything a test put there by hand through the writer.
+void ajouter_base64(std::string& corps, const std::string& donnees) {
+  const bool base64 = std::ranges::all_of(donnees, [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
+  });
+  if (!base64) return json::ajouter_texte(corps, donnees);
+  corps += '"';
+  corps += donnees;
+  corps += '"';
+}
+
 }  // namespace
 
 FauxNuage::FauxNuage() {
@@ -274,16 +287,33 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
         page += R"(","appareil":)" + json::ecrire(json::Json(appareil_hostile_)) + R"(}],"suite":true})";
         return ReponseScriptee::json(std::move(page));
       }
-      json::Json page = json::Json::array();
-      std::size_t restants = 0;
+      // Written as text: a page of pictures runs to hundreds of megabytes, which a document would
+      // hold twice more.
+      std::vector<const PaquetNuage*> page;
+      std::size_t octets = 0;
+      bool suite = false;
       for (const auto& p : paquets_) {
         if (p.numero <= apres) continue;
-        if (page.size() < taille_page_)
-          page.push_back(json::Json{{"numero", p.numero}, {"donnees", p.donnees}, {"appareil", p.appareil}});
-        else
-          ++restants;
+        if (page.size() == taille_page_) {
+          suite = true;
+          break;
+        }
+        page.push_back(&p);
+        octets += p.donnees.size() + p.appareil.size() + 64;
       }
-      return ReponseScriptee::json(json::ecrire(json::Json{{"paquets", std::move(page)}, {"suite", restants > 0}}));
+      std::string corps;
+      corps.reserve(octets + 32);
+      corps += R"({"paquets":[)";
+      for (const auto* p : page) {
+        if (p != page.front()) corps += ',';
+        corps += R"({"numero":)" + std::to_string(p->numero) + R"(,"donnees":)";
+        ajouter_base64(corps, p->donnees);
+        corps += R"(,"appareil":)";
+        json::ajouter_texte(corps, p->appareil);
+        corps += '}';
+      }
+      corps += suite ? "],\"suite\":true}" : "],\"suite\":false}";
+      return ReponseScriptee::json(std::move(corps));
     }
     if (r.methode == "POST") {
       auto corps = json::lire(r.corps);

@@ -82,6 +82,7 @@ class FauxNuage {
   std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
   std::size_t nombre_requetes() const { return serveur_.nombre_requetes(); }
   bool attendre_requetes(std::size_t n) const { return serveur_.attendre_requetes(n); }
+  void effacer_requetes() { serveur_.effacer_requetes(); }
 
   // While held, fetches (GET /synchro/paquets) are recorded but wait for relacher() before
   // they are answered: a test can act while a cycle is inside a network exchange.

@@ -20,11 +20,12 @@ class TransportMemoire final : public synchro::TransportPaquets {
   synchro::Voie voie() const override { return voie_; }
   std::size_t paquet_max() const override { return taille_max; }
 
-  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
-    std::vector<synchro::PaquetRecu> suite;
+  // Every packet after `apres` at once, its bytes copied, whatever the bytes asked.
+  Resultat<synchro::LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t) override {
+    synchro::LotPaquets lot;
     for (const auto& p : paquets)
-      if (p.numero > apres) suite.push_back(p);
-    return suite;
+      if (p.numero > apres) lot.paquets.push_back(p);
+    return lot;
   }
 
   Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {

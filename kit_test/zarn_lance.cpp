@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "kit_test/png.hpp"
 #include "noyau/fil_reseau.hpp"
+#include "types/url.hpp"
 
 namespace zarn::test {
 
@@ -79,6 +81,26 @@ json::Json ZarnLance::json_de(std::string methode, std::string cible, std::strin
   auto r = envoyer(std::move(methode), cible, std::move(corps));
   EXPECT_EQ(r.statut, 200) << cible << " " << r.corps;
   return json::lire(r.corps).value_or(json::Json());
+}
+
+ReponseTest ZarnLance::envoyer_octets(std::string cible, std::string corps) const {
+  RequeteTest r;
+  r.methode = "POST";
+  r.cible = std::move(cible);
+  r.corps = std::move(corps);
+  r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
+  r.entetes.emplace_back("Content-Type", "application/octet-stream");
+  return envoyer_http(adresse.port, r);
+}
+
+bool ZarnLance::image_monde(std::int64_t manga, const std::string& nom, std::size_t taille, char motif) const {
+  std::string image = entete_png(4000, 3000);
+  image.resize(taille, motif);
+  const auto r = envoyer_octets(
+      "/api/mangas/" + std::to_string(manga) + "/univers/images?largeur=4000&hauteur=3000&nom=" + encoder_url(nom),
+      std::move(image));
+  EXPECT_EQ(r.statut, 200) << nom << " " << r.corps.substr(0, 300);
+  return r.statut == 200;
 }
 
 void ZarnLance::connecter_service(const std::string& route,

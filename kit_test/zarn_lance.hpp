@@ -62,6 +62,11 @@ struct ZarnLance {
   ReponseTest envoyer(std::string methode, std::string cible, std::string corps = {}, bool session = true) const;
   // The reply's JSON; a status other than 200 fails the test.
   json::Json json_de(std::string methode, std::string cible, std::string corps = {}) const;
+  // POST of bytes as the body, not JSON.
+  ReponseTest envoyer_octets(std::string cible, std::string corps) const;
+  // A world picture of `taille` bytes (a PNG's head, then `motif`) named `nom` in the project;
+  // false (and the test failed) when it was refused.
+  bool image_monde(std::int64_t manga, const std::string& nom, std::size_t taille, char motif = '\x7f') const;
   // The author's browser signing the program in to a service: the link `route` hands out, the
   // service's page (`consentir` gives the return address it sends the browser to), then the return
   // to the program without the session, which must say "Connecté".

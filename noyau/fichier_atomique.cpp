@@ -55,15 +55,19 @@ RemplacementFichier::~RemplacementFichier() {
   if (!temporaire_.empty()) ::unlink(temporaire_.c_str());
 }
 
-Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::string_view contenu) {
+Resultat<FichierTemporaire> creer_temporaire(const fs::path& dossier, std::string_view nom) {
   verifier_hors_fil_reseau("le disque");
+  std::string modele = (dossier / ("." + std::string(nom) + "." + std::string(SUFFIXE_TEMPORAIRE))).string();
+  const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
+  if (fd < 0) return Echec(erreur_systeme(dossier / nom, errno));
+  return FichierTemporaire{fd, std::move(modele)};
+}
+
+Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::string_view contenu) {
   // A unique name in the same folder: two writers never share a temporary file, and the rename
   // stays on one file system.
-  std::string modele =
-      (dossier_de(cible) / ("." + cible.filename().string() + "." + std::string(SUFFIXE_TEMPORAIRE))).string();
-  const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-  if (fd < 0) return Echec(erreur_systeme(cible, errno));
-  RemplacementFichier r(cible, modele);
+  auto [fd, chemin] = TRY(creer_temporaire(dossier_de(cible), cible.filename().string()));
+  RemplacementFichier r(cible, std::move(chemin));
   // mkostemp creates it owner-only.
   int e = ecrire_tout(fd, contenu);
   if (!e && ::fsync(fd) != 0) e = errno;

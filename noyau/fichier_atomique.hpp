@@ -35,6 +35,14 @@ Resultat<RemplacementFichier> preparer_remplacement(const std::filesystem::path&
 // Erreur::Interne naming the file and the system's reason; the old file is then whole.
 Resultat<void> ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view contenu);
 
+// A new file, owner-only, open for reading and writing, in `dossier` under a temporary name of
+// `nom` (below): what a kill leaves of it is removed at the next start.
+struct FichierTemporaire {
+  int fd = -1;
+  std::filesystem::path chemin;
+};
+Resultat<FichierTemporaire> creer_temporaire(const std::filesystem::path& dossier, std::string_view nom);
+
 // True for a name this writer gives its temporary files: "." + the target's name + "." + six
 // letters or digits.
 bool est_temporaire_atomique(std::string_view nom);

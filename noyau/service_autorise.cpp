@@ -13,6 +13,10 @@ http_client::Requete requete_http(const RequeteService& r) {
     h.entetes.emplace_back("content-type", r.type);
   }
   h.abandon = r.abandon;
+  if (r.flux) {
+    h.entetes_recus = r.flux->entetes;
+    h.morceau = r.flux->morceau;
+  }
   return h;
 }
 

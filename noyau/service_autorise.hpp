@@ -7,7 +7,9 @@
 // blocking pool.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,15 @@ struct OptionsService {
 // The HTTP agent of one service; it never follows a redirect.
 http_client::ClientHttp agent_service(const OptionsService& options);
 
+// A reply's body handed over piece by piece as it arrives, never collected (a body too large to
+// hold): `entetes` is told each reply's status (a refused token's reply, then the repeat's) and
+// exact length when given, before any of its bytes. Either returning false stops the transfer,
+// and the call then fails as offline: the caller, which chose to stop, knows better.
+struct FluxReponse {
+  std::function<bool(long statut, std::optional<std::uint64_t> longueur)> entetes;
+  std::function<bool(std::string_view morceau)> morceau;
+};
+
 struct RequeteService {
   std::string methode;  // sent as it is: GET, POST, PUT, PATCH, DELETE...
   std::string adresse;  // the base followed by the path and query
@@ -47,6 +58,8 @@ struct RequeteService {
   std::string type;     // the body's content-type
   // Raised while the call is in flight: the transfer stops and the call fails as offline.
   const Abandon* abandon = nullptr;
+  // The body read as it comes instead of collected (the reply's `corps` then stays empty).
+  const FluxReponse* flux = nullptr;
 };
 
 // Where the bearer token comes from: the one to send now (refreshed first when the holder knows it

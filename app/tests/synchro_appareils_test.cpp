@@ -1,12 +1,13 @@
 // Two and three devices against the real program, the stand-in cloud and the stand-in Google, each
-// with its own data directory: a receive in one lot or in many, a store signed in to for the first
-// time after the other one was used, left and rejoined, another cloud address and back, a return to
-// a store that holds old versions, and erasing online while another device deleted or changed a
-// row; then rows that clash on a unique key, received in either order, the winner gone before it
-// left its device, a session pushed out and back with the ideas noted in it, and a losing text
-// that reaches a device through both stores. Each scenario ends with every device holding the same
-// synchronised rows, compared row by row in each device's database once its Zarn has stopped, and
-// the kept texts the scenario's losses explain, each once: no idea the author did not cause.
+// with its own data directory: a receive in one lot or in many, pictures that weigh more than a
+// request reads of a page, a store signed in to for the first time after the other one was used,
+// left and rejoined, another cloud address and back, a return to a store that holds old versions,
+// and erasing online while another device deleted or changed a row; then rows that clash on a
+// unique key, received in either order, the winner gone before it left its device, a session
+// pushed out and back with the ideas noted in it, and a losing text that reaches a device through
+// both stores. Each scenario ends with every device holding the same synchronised rows, compared
+// row by row in each device's database once its Zarn has stopped, and the kept texts the
+// scenario's losses explain, each once: no idea the author did not cause.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -631,6 +632,28 @@ void perdante_recue_par_les_deux_magasins(Magasins& m, Appareils& v) {
   for (const auto* z : {&a, &c}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
 }
 
+// A world picture of A, ten of 5 MiB then two of 38 MiB in a row, through the cloud at its usual
+// page size: every page runs past what a request reads (each picture travels alone, at about 1.8
+// times its size). B joins and receives them; then each device makes a scene, and both reach the
+// other.
+void images_lourdes(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    for (int i = 0; i < 10; ++i)
+      a.image_monde(a.manga(), "Petite " + std::to_string(i), std::size_t{5} << 20, static_cast<char>('a' + i));
+    for (int i = 0; i < 2; ++i)
+      a.image_monde(a.manga(), "Grande " + std::to_string(i), std::size_t{38} << 20, static_cast<char>('A' + i));
+  });
+  a.scene("Écrite après les images sur A");
+  b.scene("Écrite après les images sur B");
+  synchros({&a, &b, &a});
+  for (const auto* z : {&a, &b}) {
+    EXPECT_EQ(z->json_de("GET", z->chemin("/univers"))["images"].size(), 12u);
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 2u);
+  }
+}
+
 // Plays each scenario on devices of its own, stops them, and compares their databases.
 void jouer_et_comparer(std::span<const Scenario> scenarios) {
   for (const auto& s : scenarios) {
@@ -692,6 +715,11 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
       {"trois appareils, deux magasins, chacun son tour", trois_appareils_deux_magasins},
       {"image refusée reçue, puis renommée ici", image_refusee_puis_renommee},
   };
+  jouer_et_comparer(scenarios);
+}
+
+TEST(SynchroAppareils, MemesLignesPartoutQuelQueSoitLePoidsDesImages) {
+  const Scenario scenarios[] = {{"images lourdes par le nuage", images_lourdes}};
   jouer_et_comparer(scenarios);
 }
 

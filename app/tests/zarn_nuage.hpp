@@ -34,16 +34,6 @@ struct ZarnCompte : ZarnLance {
 
   // The author's browser: the sign-in page of the service, then the return without the session.
   void connecter(FauxNuage& nuage) const { connecter_nuage(*this, nuage); }
-  // Bytes as the body, not JSON.
-  ReponseTest envoyer_octets(std::string cible, std::string corps) const {
-    RequeteTest r;
-    r.methode = "POST";
-    r.cible = std::move(cible);
-    r.corps = std::move(corps);
-    r.entetes.emplace_back("x-zarn-jeton", adresse.jeton);
-    r.entetes.emplace_back("Content-Type", "application/octet-stream");
-    return envoyer_http(adresse.port, r);
-  }
   // The account key's twelve words.
   std::string phrase() const {
     const auto cle = envoyer("GET", "/api/compte/cle");

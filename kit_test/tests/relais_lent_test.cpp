@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -40,6 +41,25 @@ TEST(RelaisLent, LesOctetsPassentIntactsDansLesDeuxSens) {
   ASSERT_EQ(service.requetes().size(), 1u);
   EXPECT_TRUE(service.requetes()[0].corps == corps);
   EXPECT_GT(relais.octets_relayes(), 2 * corps.size());
+}
+
+// The pace is kept each way: a body sent and echoed takes at least the time its bytes need at that
+// pace, twice over (the first step goes at once). A relay that ignored its pace would answer at
+// once.
+TEST(RelaisLent, LeDebitEstTenuDansChaqueSens) {
+  FauxServeur service;
+  renvoyer_corps(service);
+  constexpr std::size_t DEBIT = 400'000;
+  constexpr std::size_t PAS = 16 * 1024;  // what the relay lets through at once
+  RelaisLent relais(service.port(), DEBIT);
+  const std::string corps = corps_varie(200'000);
+  const auto debut = std::chrono::steady_clock::now();
+  const auto r = http_client::ClientHttp().envoyer({"POST", relais.adresse() + "/echo", {}, corps});
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_TRUE(r->corps == corps);
+  const std::chrono::duration<double> au_moins(2.0 * static_cast<double>(corps.size() - PAS) / DEBIT);
+  EXPECT_GE(duree, au_moins) << std::chrono::duration<double>(duree).count() << " s";
 }
 
 TEST(RelaisLent, UnRelaisMuetNeLaissePasserNiLaDemandeNiDeReponse) {

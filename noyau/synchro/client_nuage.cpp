@@ -19,8 +19,9 @@ CauseSynchro cause_du_statut(long statut, std::string_view erreur) {
 }
 
 service::RequeteService requete_nuage(const ClientNuage& client, std::string_view methode, std::string_view chemin,
-                                      const std::optional<json::Json>& corps) {
-  service::RequeteService r{std::string(methode), client.adresse + std::string(chemin), {}, {}, client.abandon};
+                                      const std::optional<json::Json>& corps,
+                                      const service::FluxReponse* flux = nullptr) {
+  service::RequeteService r{std::string(methode), client.adresse + std::string(chemin), {}, {}, client.abandon, flux};
   if (corps) {
     r.corps = json::ecrire(*corps);
     r.type = TYPE_JSON;
@@ -53,7 +54,8 @@ Resultat<Jetons> renouveler_jetons(ClientNuage& client) {
 }
 
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
-                                                 const std::optional<json::Json>& corps) {
+                                                 const std::optional<json::Json>& corps,
+                                                 const service::FluxReponse* flux) {
   if (!client.jetons) return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte));
   const service::SourceJeton jeton{[&]() -> Resultat<std::string> { return client.jetons->acces; },
                                    [&]() -> Resultat<std::string> {
@@ -64,7 +66,7 @@ Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::strin
                                      return client.jetons->acces;
                                    }};
   // A second 401 goes back as it is: the caller reads it as a refused sign-in.
-  return service::envoyer_autorise(client.agent, requete_nuage(client, methode, chemin, corps), jeton);
+  return service::envoyer_autorise(client.agent, requete_nuage(client, methode, chemin, corps, flux), jeton);
 }
 
 Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {

@@ -39,9 +39,10 @@ struct Compte {
 // and lasts at most 30 minutes in all: a page or a packet carrying the largest picture (about
 // 72 MiB) needs over half a minute at 2 MB/s, and ten at 120 kB/s.
 inline constexpr service::DelaisService DELAIS_NUAGE{std::chrono::seconds(30), std::chrono::minutes(30)};
-// A page of packets is read whole. Bounded, and large enough for a page that holds one packet of
-// the largest row the studio stores (a 40 MiB picture: base64 in the change, then again in the
-// page, about 72 MiB); the push refuses a packet that a page of this size could not carry.
+// A reply read whole is bounded. A page of packets is read as it comes instead, at most this much
+// of it per request (transport_nuage.hpp): large enough for one packet of the largest row the
+// studio stores (a 40 MiB picture: base64 in the change, then again in the page, about 72 MiB);
+// the push refuses a packet that this much of a page could not carry.
 inline constexpr std::size_t REPONSE_NUAGE_MAX = 80u * 1024u * 1024u;
 
 // Used by one operation at a time (a renewal replaces `jetons`).
@@ -71,9 +72,10 @@ Resultat<Jetons> renouveler_jetons(ClientNuage& client);
 // With the bearer token, the method as given, the body as JSON when there is one. A 401 on the
 // first attempt renews the pair once (`renouveler` when set, else renouveler_jetons) and repeats
 // the request; a failed renewal is the call's failure and keeps the old pair. Every status comes
-// back as a reply.
+// back as a reply. With `flux`, the bodies go through it as they arrive (service::FluxReponse).
 Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
-                                                 const std::optional<json::Json>& corps = std::nullopt);
+                                                 const std::optional<json::Json>& corps = std::nullopt,
+                                                 const service::FluxReponse* flux = nullptr);
 
 // The reply's JSON value (null for an empty or non-JSON body), or "serveur <status> : <erreur>"
 // outside 200-299: a refused session (401, or 403 whose erreur is "jeton refusé") as its cause.

@@ -50,6 +50,10 @@ inline constexpr int DELAI_OCCUPE_CYCLE_MS = 15'000;
 // its temporary storage in memory, its busy wait DELAI_OCCUPE_CYCLE_MS.
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion_cycle(const std::filesystem::path& base);
 
+// The folder of the connection's database file (the data folder): what a receive cannot hold in
+// memory goes to a file there.
+std::filesystem::path dossier_de_la_base(Connexion& c);
+
 // Receive (in lots of `lot` changes) then push through any store; a failed receive stops the
 // cycle before the push.
 Resultat<BilanSynchro> synchroniser(Connexion& c, const CleCompte& cle, TransportPaquets& transport,

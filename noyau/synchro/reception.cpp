@@ -8,6 +8,7 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
+#include "noyau/synchro/code_echec.hpp"
 #include "noyau/synchro/decimal.hpp"
 #include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
@@ -38,8 +39,8 @@ Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
 }
 
 // The packets of the other devices from `debut`, opened and read in order until they hold `lot`
-// changes or more (a packet is never split), or up to another device's mark that it erased the
-// store (effacement.hpp); the store's new position after them.
+// changes or LOT_OCTETS bytes or more (a packet is never split), or up to another device's mark
+// that it erased the store (effacement.hpp); the store's new position after them.
 struct Recus {
   ChangementsRecus changements;
   std::uint64_t curseur = 0;
@@ -52,10 +53,12 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
   Recus recus;
   recus.curseur = curseur;
   recus.fin = debut;
-  while (recus.fin < paquets.size() && recus.changements.size() < lot) {
+  std::size_t octets = 0;
+  while (recus.fin < paquets.size() && recus.changements.size() < lot && octets < LOT_OCTETS) {
     auto& p = paquets[recus.fin++];
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
+    octets += p.donnees.size();
     auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
     if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
     const std::size_t avant = recus.changements.size();
@@ -547,16 +550,17 @@ Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& 
 
 namespace {
 
-// One lot in one write transaction; the store's position moves only after the commit.
+// One lot in one write transaction, the store's position and received packets with it.
 Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, const PaquetsRecus* retenus) {
   // IMMEDIATE: the write lock is taken before anything is read, so a write of the studio's own
   // connection in between cannot make the first write of this transaction fail as busy.
-  auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
+  return sans_exception([&]() -> Resultat<BilanReception> {
     c.exec("BEGIN IMMEDIATE");
     auto r = sans_exception([&]() -> Resultat<BilanReception> {
       auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
       if (recus.efface) TRY(magasin_efface_ailleurs(c, voie));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
+      TRY(ecrire_curseur(c, voie, recus.curseur));
       return bilan;
     });
     if (r)
@@ -574,18 +578,17 @@ Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, con
     }
     return r;
   });
-  if (!bilan) return bilan;
-  TRY(ecrire_curseur(c, voie, recus.curseur));
-  return bilan;
 }
 
 }  // namespace
 
-Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
-                                              std::size_t lot, ChangementsTenus* tenus) {
+namespace {
+
+Resultat<BilanReception> recevoir_depuis(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                         std::size_t lot, ChangementsTenus* tenus, std::uint64_t& curseur) {
   const std::string appareil = TRY(identifiant_appareil(c));
   const Voie voie = transport.voie();
-  std::uint64_t curseur = TRY(lire_curseur(c, voie));
+  curseur = TRY(lire_curseur(c, voie));
   // The store is owed the whole state: what it holds need not go again. It is owed it from an erase
   // mark on too, and holds only what comes after the mark.
   ChangementsTenus* const tenus_complet = tenus;
@@ -629,8 +632,25 @@ Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle
       bilan.en_attente = partiel.en_attente;
       bilan.conflits += partiel.conflits;
     }
-    if (!paquets.suite) return bilan;
+    // A store that says more follows without bringing anything new would be asked for ever.
+    if (!paquets.suite || paquets.paquets.empty()) return bilan;
   }
+}
+
+}  // namespace
+
+Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
+                                              std::size_t lot, ChangementsTenus* tenus) {
+  std::uint64_t curseur = 0;
+  auto bilan = recevoir_depuis(c, cle, transport, lot, tenus, curseur);
+  // What was applied before the stop stays, the position with it; the next receive starts there.
+  if (!bilan)
+    journal::avert(CIBLE, "réception arrêtée",
+                   {{"magasin", std::string(nom_voie(transport.voie()))},
+                    {"position", std::to_string(curseur)},
+                    {"code", std::string(code_echec_synchro(bilan.error()))},
+                    {"cause", affichage_erreur(bilan.error())}});
+  return bilan;
 }
 
 }  // namespace zarn::synchro

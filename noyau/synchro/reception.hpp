@@ -1,8 +1,8 @@
 #pragma once
-// The receive half of a sync cycle: every packet the other devices published since the store's
-// reception position is fetched and opened first, then all their changes are applied in one
-// write transaction, in clock order, last writer winning row by row; changes whose parent has
-// not arrived wait in synchro_attente and are retried at every receive.
+// The receive half of a sync cycle: the packets the other devices published since the store's
+// reception position are fetched and opened a bounded lot at a time, and each lot's changes are
+// applied in one write transaction, in clock order, last writer winning row by row; changes
+// whose parent has not arrived wait in synchro_attente and are retried at every receive.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,22 +68,24 @@ Resultat<void> pause_synchro(Connexion& c, bool actif);
 Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& cache, const Changement& ch,
                                                std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes = nullptr);
 
-// A receive fetches packets from the store until they hold this many bytes (one page more at most)...
+// A receive fetches packets from the store until they hold this many bytes (one packet or one
+// page of the store more at most), and applies them in lots of that many bytes...
 inline constexpr std::size_t LOT_OCTETS = 32u * 1024u * 1024u;
-// ...and applies them in lots of this many changes (a packet is never split).
+// ...or of this many changes, whichever comes first (a packet is never split).
 inline constexpr std::size_t LOT_CHANGEMENTS = 10'000;
 
 // The lot size of ZARN_SYNCHRO_LOT (a whole number of changes, at least 1; tests make it small to
 // show that where lots end changes nothing); LOT_CHANGEMENTS without it or when it does not read.
 std::size_t lot_changements_configure();
 
-// One receive from the store, lot after lot (of `lot` changes): fetch after the store's position,
-// open and read the lot's packets of the other devices, then in one transaction collect local
-// changes, retry the waiting ones, apply everything, write what still waits and the kept texts as
-// ideas, collect again, commit; the store's position moves to the lot's end only after the
-// commit, and the next lot is read from there. A failure leaves the database as the last
-// committed lot left it. Where lots end changes nothing in the outcome. For a store that is owed
-// the whole state (no mark), every change read there is noted in `tenus`, when given.
+// One receive from the store, lot after lot (of `lot` changes at most): fetch after the store's
+// position, open and read the lot's packets of the other devices, then in one transaction collect
+// local changes, retry the waiting ones, apply everything, write what still waits and the kept
+// texts as ideas, collect again, move the store's position to the lot's end (with the packets
+// received over the overlap), commit; the next lot is read from there. A failure leaves the
+// database as the last committed lot left it, and is logged with its cause. Where lots end
+// changes nothing in the outcome. For a store that is owed the whole state (no mark), every
+// change read there is noted in `tenus`, when given.
 Resultat<BilanReception> recevoir_changements(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
                                               std::size_t lot = LOT_CHANGEMENTS, ChangementsTenus* tenus = nullptr);
 

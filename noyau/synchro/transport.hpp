@@ -44,17 +44,13 @@ class TransportPaquets {
   // Which store this is: its position and sent mark are kept under that name.
   virtual Voie voie() const = 0;
 
-  // Every packet numbered after `apres`, in the store's order, all in one list; or the failure.
-  virtual Resultat<std::vector<PaquetRecu>> recevoir_paquets(std::uint64_t apres) = 0;
-
   // The packets after `apres` in the store's order, stopping once they hold `octets` bytes or
-  // more, so that a receive holds a bounded part of what the store sends (however much that is):
-  // it applies them, then asks again from its new position while `suite` says more may follow.
-  // A store that does not page gives every packet at once.
-  virtual Resultat<LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) {
-    (void)octets;
-    return LotPaquets{TRY(recevoir_paquets(apres)), false};
-  }
+  // more (one packet, or one page of the store, beyond at most), so that a receive holds a
+  // bounded part of what the store sends however much that is: it applies them, then asks again
+  // from its new position while `suite` says more may follow. `suite` comes only with packets
+  // (a lot that brings none ends the receive). A store held in memory may give every packet at
+  // once.
+  virtual Resultat<LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) = 0;
 
   // How far before its position each fetch reaches back, in the store's numbers, for a store
   // whose packets can show up late or share a number. The packets met again there are known by

@@ -1,60 +1,78 @@
 #include "noyau/synchro/transport_nuage.hpp"
 
 #include <algorithm>
-#include <limits>
+#include <optional>
 
+#include "noyau/fichier_deverse.hpp"
 #include "noyau/secret.hpp"
-#include "types/json_champs.hpp"
+#include "noyau/synchro/page_nuage.hpp"
 
 namespace zarn::synchro {
 
 namespace {
 
-struct Page {
-  std::vector<PaquetRecu> paquets;
-  bool suite = false;
-};
+// A refusal's body is kept for its error text, this much of it.
+constexpr std::size_t REFUS_GARDE = 64 * 1024;
 
-// A page; the packets' bytes decoded.
-Resultat<Page> lire_page(const json::Json& valeur) {
-  json::Champs champs(valeur);
-  Page page;
-  const json::Json* paquets = champs.requis("paquets");
-  const json::Json* suite = champs.requis("suite");
-  if (paquets && !paquets->is_array()) champs.refuser("« paquets » doit être une liste");
-  if (suite && !suite->is_boolean()) champs.refuser("« suite » doit être un booléen");
-  auto lu = champs.fin(std::move(page));
-  if (!lu) return Echec(Erreur::synchro(std::move(lu.error()), CauseSynchro::Service));
-  lu->suite = suite->get<bool>();
-  for (const auto& element : *paquets) {
-    json::Champs p(element);
-    PaquetRecu recu;
-    recu.numero = p.entier<std::uint64_t>("numero");
-    const std::string donnees = p.texte("donnees");
-    recu.appareil = p.texte("appareil");
-    auto paquet = p.fin(std::move(recu));
-    if (!paquet) return Echec(Erreur::synchro(std::move(paquet.error()), CauseSynchro::Service));
-    auto octets = lire_base64_standard(donnees);
-    if (!octets)
-      return Echec(Erreur::synchro("base64 invalide dans le paquet " + std::to_string(paquet->numero),
-                                   CauseSynchro::PaquetIllisible));
-    paquet->donnees = std::move(*octets);
-    lu->paquets.push_back(std::move(*paquet));
+// One page as it arrives, into the file, up to `page_max` bytes; whether it was cut there (the
+// page goes on).
+Resultat<bool> telecharger_page(ClientNuage& client, std::uint64_t apres, FichierDeverse& fichier,
+                                std::size_t page_max) {
+  long statut = 0;
+  bool coupee = false;
+  std::string refus;
+  std::optional<Erreur> ecriture;
+  const service::FluxReponse flux{
+      [&](long s, std::optional<std::uint64_t>) {
+        // Each reply of the call starts afresh (a refused token's, then the repeat's).
+        statut = s;
+        refus.clear();
+        if (auto vide = fichier.vider(); !vide) {
+          ecriture = vide.error();
+          return false;
+        }
+        return true;
+      },
+      [&](std::string_view morceau) {
+        if (statut < 200 || statut > 299) {
+          refus.append(morceau.substr(0, REFUS_GARDE - std::min(REFUS_GARDE, refus.size())));
+          return true;
+        }
+        const std::size_t place = page_max - static_cast<std::size_t>(fichier.taille());
+        if (auto ecrit = fichier.ajouter(morceau.substr(0, place)); !ecrit) {
+          ecriture = ecrit.error();
+          return false;
+        }
+        coupee = morceau.size() > place;
+        return !coupee;
+      }};
+  auto reponse =
+      requete_autorisee(client, "GET", "/synchro/paquets?apres=" + std::to_string(apres), std::nullopt, &flux);
+  if (ecriture) return Echec(std::move(*ecriture));
+  if (coupee) return true;
+  if (!reponse) return Echec(std::move(reponse.error()));
+  if (reponse->statut < 200 || reponse->statut > 299) {
+    reponse->corps = std::move(refus);
+    return Echec(lire_reponse_nuage(*reponse).error());
   }
-  return std::move(*lu);
+  return false;
 }
 
 }  // namespace
 
-Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres, std::size_t octets) {
+Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres, std::size_t octets,
+                                        const std::filesystem::path& dossier, std::size_t page_max) {
+  auto fichier = TRY(FichierDeverse::creer(dossier, "reception-nuage"));
   LotPaquets lot;
   std::size_t tenus = 0;
   std::uint64_t curseur = apres;
   for (;;) {
-    auto page = TRY([&]() -> Resultat<Page> {
-      auto reponse = TRY(requete_autorisee(client, "GET", "/synchro/paquets?apres=" + std::to_string(curseur)));
-      return lire_page(TRY(lire_reponse_nuage(reponse)));
-    }());
+    const bool coupee = TRY(telecharger_page(client, curseur, fichier, page_max));
+    auto page = TRY(lire_page_nuage(fichier, coupee));
+    if (coupee && page.paquets.empty())
+      return Echec(Erreur::synchro("paquet trop grand après le numéro " + std::to_string(curseur) + " (plus de " +
+                                       std::to_string(page_max) + " octets)",
+                                   CauseSynchro::PaquetIllisible));
     const std::uint64_t avant = curseur;
     for (auto& p : page.paquets) {
       curseur = std::max(curseur, p.numero);
@@ -62,16 +80,12 @@ Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres
       lot.paquets.push_back(std::move(p));
     }
     if (!page.suite || curseur == avant) return lot;
-    if (tenus >= octets) {
+    // A page cut short ends the lot: what it held is applied before the rest is asked for.
+    if (coupee || tenus >= octets) {
       lot.suite = true;
       return lot;
     }
   }
-}
-
-Resultat<std::vector<PaquetRecu>> recevoir_paquets_nuage(ClientNuage& client, std::uint64_t apres) {
-  auto lot = TRY(recevoir_lot_nuage(client, apres, std::numeric_limits<std::size_t>::max()));
-  return std::move(lot.paquets);
 }
 
 Resultat<std::uint64_t> envoyer_paquet_nuage(ClientNuage& client, PaquetSortant paquet) {

@@ -1,5 +1,8 @@
 #include "noyau/synchro/google/drive.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "noyau/journal.hpp"
 #include "noyau/service_autorise.hpp"
 #include "noyau/synchro/google/jeton.hpp"
@@ -79,8 +82,8 @@ std::optional<Fichier> lire_fichier(const json::Json& valeur) {
 
 Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_view methode, std::string_view url,
                                              const PairesRequete& paires, std::string corps,
-                                             std::optional<std::string_view> type) {
-  service::RequeteService r{std::string(methode), avec_paires(url, paires), {}, {}, client.abandon};
+                                             std::optional<std::string_view> type, const service::FluxReponse* flux) {
+  service::RequeteService r{std::string(methode), avec_paires(url, paires), {}, {}, client.abandon, flux};
   if (!corps.empty()) {
     r.corps = std::move(corps);
     r.type = std::string(type.value_or("application/json"));
@@ -106,34 +109,42 @@ Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse)
   return Echec(refus_drive(reponse.statut, raison_drive(valeur)));
 }
 
+Resultat<PageFichiers> lister_page(ClientDrive& client, std::string_view requete, bool par_date,
+                                   const std::optional<std::string>& jeton_page) {
+  PageFichiers page;
+  PairesRequete paires{{"spaces", "appDataFolder"},
+                       {"q", std::string(requete)},
+                       {"pageSize", "100"},
+                       {"fields", std::string(CHAMPS_LISTE)}};
+  if (par_date) paires.emplace_back("orderBy", "createdTime");
+  if (jeton_page) paires.emplace_back("pageToken", *jeton_page);
+  const auto valeur =
+      TRY(verifier_reponse_drive(TRY(requete_drive(client, "GET", client.adresses.drive + "/files", paires))));
+  if (valeur.is_object())
+    if (auto liste = valeur.find("files"); liste != valeur.end() && liste->is_array())
+      for (const auto& element : *liste) {
+        // One bad file is left out alone: dropping its page would hide the markers beside it
+        // while the reception position moves past them.
+        if (auto f = lire_fichier(element))
+          page.fichiers.push_back(std::move(*f));
+        else
+          journal::avert("zarn_noyau::drive", "fichier Drive illisible ignoré",
+                         {{"id", membre_texte(element, "id") ? membre_texte(element, "id")->get<std::string>()
+                                                             : std::string("?")}});
+      }
+  if (const auto* suivante = membre_texte(valeur, "nextPageToken")) page.suivante = suivante->get<std::string>();
+  return page;
+}
+
 Resultat<std::vector<Fichier>> lister_fichiers(ClientDrive& client, std::string_view requete, bool par_date) {
   std::vector<Fichier> fichiers;
-  std::optional<std::string> page;
-  const std::string url = client.adresses.drive + "/files";
-  for (;;) {
-    PairesRequete paires{{"spaces", "appDataFolder"},
-                         {"q", std::string(requete)},
-                         {"pageSize", "100"},
-                         {"fields", std::string(CHAMPS_LISTE)}};
-    if (par_date) paires.emplace_back("orderBy", "createdTime");
-    if (page) paires.emplace_back("pageToken", *page);
-    const auto valeur = TRY(verifier_reponse_drive(TRY(requete_drive(client, "GET", url, paires))));
-    if (valeur.is_object())
-      if (auto liste = valeur.find("files"); liste != valeur.end() && liste->is_array())
-        for (const auto& element : *liste) {
-          // One bad file is left out alone: dropping its page would hide the markers beside it
-          // while the reception position moves past them.
-          if (auto f = lire_fichier(element))
-            fichiers.push_back(std::move(*f));
-          else
-            journal::avert("zarn_noyau::drive", "fichier Drive illisible ignoré",
-                           {{"id", membre_texte(element, "id") ? membre_texte(element, "id")->get<std::string>()
-                                                               : std::string("?")}});
-        }
-    const auto* suivante = membre_texte(valeur, "nextPageToken");
-    if (!suivante) return fichiers;
-    page = suivante->get<std::string>();
-  }
+  std::optional<std::string> jeton_page;
+  do {
+    auto page = TRY(lister_page(client, requete, par_date, jeton_page));
+    std::ranges::move(page.fichiers, std::back_inserter(fichiers));
+    jeton_page = std::move(page.suivante);
+  } while (jeton_page);
+  return fichiers;
 }
 
 std::string corps_multipart(std::string_view frontiere, std::string_view metadonnees, std::string_view contenu) {
@@ -172,6 +183,40 @@ Resultat<std::string> telecharger_fichier(ClientDrive& client, std::string_view 
       TRY(requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}}));
   if (reponse.statut < 200 || reponse.statut > 299) return Echec(refus_drive(reponse.statut, "lecture"));
   return std::move(reponse.corps);
+}
+
+Resultat<void> telecharger_a_la_suite(ClientDrive& client, std::string_view id, std::string& destination,
+                                      std::size_t max) {
+  const std::size_t debut = destination.size();
+  long statut = 0;
+  bool trop = false;
+  const service::FluxReponse flux{[&](long s, std::optional<std::uint64_t>) {
+                                    // Each reply of the call starts afresh (a refused token's, then the repeat's).
+                                    statut = s;
+                                    destination.resize(debut);
+                                    return true;
+                                  },
+                                  [&](std::string_view morceau) {
+                                    // A refusal's body is not the file's.
+                                    if (statut < 200 || statut > 299) return true;
+                                    if (destination.size() + morceau.size() > max) {
+                                      trop = true;
+                                      return false;
+                                    }
+                                    destination.append(morceau);
+                                    return true;
+                                  }};
+  auto reponse = requete_drive(client, "GET", client.adresses.drive + "/files/" + encoder_url(id), {{"alt", "media"}},
+                               {}, std::nullopt, &flux);
+  const auto echec = [&](Erreur e) -> Resultat<void> {
+    destination.resize(debut);
+    return Echec(std::move(e));
+  };
+  if (trop)
+    return echec(Erreur::synchro("drive : fichier " + std::string(id) + " trop grand", CauseSynchro::PaquetIllisible));
+  if (!reponse) return echec(std::move(reponse.error()));
+  if (reponse->statut < 200 || reponse->statut > 299) return echec(refus_drive(reponse->statut, "lecture"));
+  return {};
 }
 
 Resultat<void> supprimer_fichier(ClientDrive& client, std::string_view id) {

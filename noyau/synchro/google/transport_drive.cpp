@@ -78,40 +78,70 @@ Resultat<std::int64_t> envoyer_paquet_drive(ClientDrive& client, synchro::Paquet
   return date_positive(marqueur.createdTime);
 }
 
-Resultat<std::vector<PaquetDrive>> recevoir_paquets_drive(ClientDrive& client, std::int64_t apres_ms,
-                                                          SuiviPull* suivi) {
-  const auto marqueurs = TRY(
-      lister_fichiers(client, requete_nom(MARQUEUR) + " and createdTime > '" + texte_date_drive(apres_ms) + "'", true));
-  std::vector<PaquetDrive> paquets;
+Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms, std::size_t octets, SuiviPull* suivi,
+                                      std::string_view appareil) {
+  const std::string requete = requete_nom(MARQUEUR) + " and createdTime > '" + texte_date_drive(apres_ms) + "'";
+  LotDrive lot;
+  std::size_t tenus = 0;
   std::set<std::string> vus;
-  for (const auto& m : marqueurs) {
-    const auto p = propriete(m, "p");
-    const auto n_texte = propriete(m, "n");
-    if (!p || !n_texte) continue;
-    if (!identifiant_drive_valide(*p)) {
-      journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
-      continue;
+  std::optional<std::string> jeton_page;
+  do {
+    auto page = TRY(lister_page(client, requete, true, jeton_page));
+    jeton_page = std::move(page.suivante);
+    for (const auto& m : page.fichiers) {
+      const auto p = propriete(m, "p");
+      const auto n_texte = propriete(m, "n");
+      if (!p || !n_texte) continue;
+      if (!identifiant_drive_valide(*p)) {
+        journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
+        continue;
+      }
+      vus.insert(*p);
+      if (suivi && suivi->deja_recus.contains(*p)) continue;
+      if (tenus >= octets || lot.paquets.size() >= PAQUETS_PAR_LOT) {
+        // Full: the next lot lists again from the position the receive reaches with this one.
+        lot.suite = true;
+        return lot;
+      }
+      PaquetDrive paquet{date_positive(m.createdTime), propriete(m, "a").value_or(""), {}, *p};
+      // This device's own packets are passed over by the receive: their bytes are not fetched.
+      if (!appareil.empty() && paquet.appareil == appareil) {
+        lot.paquets.push_back(std::move(paquet));
+        continue;
+      }
+      const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
+      if (n > MORCEAUX_MAX)
+        return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (" + *n_texte + " morceaux)",
+                                     CauseSynchro::PaquetIllisible));
+      auto morceaux = TRY(morceaux_de(client, *p));
+      if (n == 0 || n != morceaux.size()) {
+        if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
+        if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX)
+          return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
+        journal::avert(JOURNAL, "paquet Drive incomplet ignoré après plusieurs essais",
+                       {{"paquet", *p}, {"morceaux", std::to_string(morceaux.size())}, {"attendus", *n_texte}});
+        continue;
+      }
+      if (suivi) suivi->incomplets.erase(*p);
+      // Room for the pieces as listed, so that a large packet is not copied as it grows.
+      std::size_t attendus = 0;
+      for (const auto& morceau : morceaux)
+        attendus += morceau.size ? synchro::lire_decimal<std::size_t>(*morceau.size).value_or(0) : 0;
+      paquet.donnees.reserve(std::min<std::size_t>(attendus, n * TAILLE_MORCEAU));
+      // Straight into the packet: no piece is held apart from it.
+      for (const auto& morceau : morceaux)
+        if (auto lu = telecharger_a_la_suite(client, morceau.id, paquet.donnees, n * TAILLE_MORCEAU); !lu) {
+          if (lu.error().cause != CauseSynchro::PaquetIllisible) return Echec(std::move(lu.error()));
+          return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (morceaux de plus de 4 Mio)",
+                                       CauseSynchro::PaquetIllisible));
+        }
+      tenus += paquet.donnees.size();
+      lot.paquets.push_back(std::move(paquet));
     }
-    vus.insert(*p);
-    if (suivi && suivi->deja_recus.contains(*p)) continue;
-    const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
-    auto morceaux = TRY(morceaux_de(client, *p));
-    if (n == 0 || n != morceaux.size()) {
-      if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
-      if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX)
-        return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
-      journal::avert(JOURNAL, "paquet Drive incomplet ignoré après plusieurs essais",
-                     {{"paquet", *p}, {"morceaux", std::to_string(morceaux.size())}, {"attendus", *n_texte}});
-      continue;
-    }
-    if (suivi) suivi->incomplets.erase(*p);
-    PaquetDrive paquet{date_positive(m.createdTime), propriete(m, "a").value_or(""), {}, *p};
-    for (const auto& morceau : morceaux) paquet.donnees += TRY(telecharger_fichier(client, morceau.id));
-    paquets.push_back(std::move(paquet));
-  }
+  } while (jeton_page);
   // Markers no longer listed are out of the window: their failures are forgotten.
   if (suivi) std::erase_if(suivi->incomplets, [&](const auto& e) { return !vus.contains(e.first); });
-  return paquets;
+  return lot;
 }
 
 Resultat<void> publier_appareil(ClientDrive& client, const synchro::Appareil& appareil) {
@@ -180,23 +210,26 @@ Resultat<void> tout_effacer_drive(ClientDrive& client) {
   return supprimer_tous(client, TRY(lister_fichiers(client, "trashed = false", false)));
 }
 
-Resultat<std::vector<synchro::PaquetRecu>> TransportDrive::recevoir_paquets(std::uint64_t apres) {
+Resultat<synchro::LotPaquets> TransportDrive::recevoir_lot(std::uint64_t apres, std::size_t octets) {
   SuiviPull suivi;
   for (auto& [p, numero] : TRY(synchro::lire_paquets_recus(c_, synchro::Voie::Drive))) suivi.deja_recus.insert(p);
   suivi.incomplets = lire_incomplets(c_);
   const auto avant = suivi.incomplets;
-  auto paquets = recevoir_paquets_drive(client_, static_cast<std::int64_t>(apres), &suivi);
+  const auto appareil = synchro::identifiant_appareil(c_);
+  auto lot = recevoir_lot_drive(client_, static_cast<std::int64_t>(apres), octets, &suivi,
+                                appareil ? std::string_view(*appareil) : std::string_view());
   // The failures count whatever the pull gave.
   if (suivi.incomplets != avant) {
     json::Json incomplets = json::Json::object();
     for (const auto& [p, n] : suivi.incomplets) incomplets[p] = n;
     TRY(synchro::ecrire_etat_synchro(c_, CLE_INCOMPLETS, json::ecrire(incomplets)));
   }
-  if (!paquets) return Echec(std::move(paquets.error()));
-  std::vector<synchro::PaquetRecu> recus;
-  recus.reserve(paquets->size());
-  for (auto& p : *paquets)
-    recus.push_back(
+  if (!lot) return Echec(std::move(lot.error()));
+  synchro::LotPaquets recus;
+  recus.suite = lot->suite;
+  recus.paquets.reserve(lot->paquets.size());
+  for (auto& p : lot->paquets)
+    recus.paquets.push_back(
         {static_cast<std::uint64_t>(p.date_ms), std::move(p.appareil), std::move(p.donnees), std::move(p.identifiant)});
   return recus;
 }

@@ -7,11 +7,13 @@
 // - "zarn-temoin": the sealed key witness; "zarn-cle": a recovery phrase another device left,
 //   read and deleted, never written here.
 // All calls block and take the Drive client by mutable reference.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
@@ -22,6 +24,12 @@
 namespace zarn::google {
 
 inline constexpr std::size_t TAILLE_MORCEAU = 4u * 1024u * 1024u;
+// The most pieces a packet has: the push stores no larger packet (the largest row's fits), and a
+// pull refuses one, which could fill memory.
+inline constexpr std::size_t MORCEAUX_MAX = 16;
+inline constexpr std::size_t PAQUET_DRIVE_MAX = MORCEAUX_MAX * TAILLE_MORCEAU;
+// A lot of a pull holds this many packets at most, whatever their size.
+inline constexpr std::size_t PAQUETS_PAR_LOT = 1000;
 // A pull reaches this far before the reception position: a marker that shows up in listings late,
 // or that another device made in the same millisecond as the last one pulled, is still met.
 inline constexpr std::uint64_t RECOUVREMENT_DRIVE_MS = 120'000;
@@ -45,12 +53,21 @@ struct SuiviPull {
 // Pieces then the marker; the marker's creation time (0 when it does not read).
 Resultat<std::int64_t> envoyer_paquet_drive(ClientDrive& client, synchro::PaquetSortant paquet);
 
-// Every packet whose marker was created strictly after `apres_ms`, in creation order. A marker
-// without p or n, or whose p is not 12 letters and digits, is skipped. An incomplete marker fails
-// the pull ("drive : paquet incomplet"), unless `suivi` says it already failed
+// Some of the packets whose marker was created strictly after `apres_ms`, in creation order.
+struct LotDrive {
+  std::vector<PaquetDrive> paquets;
+  bool suite = false;  // markers remain past them: list again from the position they bring
+};
+
+// The markers are listed a page at a time and their packets fetched until they hold `octets` bytes
+// or more, or PAQUETS_PAR_LOT packets. A marker without p or n, or whose p is not 12 letters and
+// digits, is skipped; so is one `suivi` says was received already. The packets of `appareil`
+// (this device) come without their bytes, which no receive reads. A marker of more than
+// MORCEAUX_MAX pieces, or whose pieces hold more than that, fails the pull (PaquetIllisible); an
+// incomplete one fails it too ("drive : paquet incomplet"), unless `suivi` says it already failed
 // ECHECS_INCOMPLET_MAX - 1 pulls in a row: it is then skipped and logged.
-Resultat<std::vector<PaquetDrive>> recevoir_paquets_drive(ClientDrive& client, std::int64_t apres_ms,
-                                                          SuiviPull* suivi = nullptr);
+Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms, std::size_t octets,
+                                      SuiviPull* suivi = nullptr, std::string_view appareil = {});
 
 Resultat<void> publier_appareil(ClientDrive& client, const synchro::Appareil& appareil);
 // Most recently seen first; a presence file that does not read is skipped.
@@ -74,12 +91,13 @@ Resultat<void> tout_effacer_drive(ClientDrive& client);
 
 // Drive as the sync engine's store, for one cycle on connection `c`: numbers are marker
 // creation times, read again over RECOUVREMENT_DRIVE_MS; the packets received there and the
-// incomplete markers' failures are kept in synchro_etat.
+// incomplete markers' failures are kept in synchro_etat. A lot is a pull of recevoir_lot_drive.
 class TransportDrive final : public synchro::ContexteDrive {
  public:
   TransportDrive(ClientDrive& client, Connexion& c) : client_(client), c_(c) {}
   std::uint64_t recouvrement() const override { return RECOUVREMENT_DRIVE_MS; }
-  Resultat<std::vector<synchro::PaquetRecu>> recevoir_paquets(std::uint64_t apres) override;
+  std::size_t paquet_max() const override { return PAQUET_DRIVE_MAX; }
+  Resultat<synchro::LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override;
   Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override;
   Resultat<void> publier_appareil(const synchro::Appareil& appareil) override;
 

@@ -3,8 +3,13 @@
 // and the post's number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/faux_serveur.hpp"
+#include "kit_test/repertoire.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/client_nuage.hpp"
 #include "noyau/synchro/transport_nuage.hpp"
@@ -16,6 +21,7 @@ using zarn::test::FauxNuage;
 using zarn::test::FauxServeur;
 using zarn::test::json_statut;
 using zarn::test::PanneNuage;
+using zarn::test::RepertoireTemporaire;
 using zarn::test::ReponseScriptee;
 using zarn::test::RequeteRecue;
 
@@ -182,13 +188,33 @@ TEST(ClientNuage, CompteEtJetonsMalFormes) {
   EXPECT_EQ(lire_jetons(json::Json{{"acces", "a"}, {"renouvellement", "r"}, {"autre", 1}}), (Jetons{"a", "r"}));
 }
 
+// Every packet after `apres`, lot after lot, through files of `dossier`.
+Resultat<std::vector<PaquetRecu>> tout_recevoir(ClientNuage& client, std::uint64_t apres,
+                                                const std::filesystem::path& dossier,
+                                                std::size_t page_max = PAGE_NUAGE_LUE_MAX) {
+  std::vector<PaquetRecu> tous;
+  for (;;) {
+    auto lot = TRY(recevoir_lot_nuage(client, apres, 1u << 30, dossier, page_max));
+    for (auto& p : lot.paquets) {
+      apres = std::max(apres, p.numero);
+      tous.push_back(std::move(p));
+    }
+    if (!lot.suite) return tous;
+  }
+}
+
+std::size_t fichiers_dans(const std::filesystem::path& dossier) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dossier), {}));
+}
+
 TEST(TransportNuage, PagesDansLOrdreEtFinDeBoucle) {
+  RepertoireTemporaire dossier;
   FauxNuage nuage;
   for (int i = 0; i < 7; ++i)
     nuage.deposer(i % 2 ? "aaaaaaaaaaaaaaaa" : "bbbbbbbbbbbbbbbb", base64_standard("p" + std::to_string(i)));
   nuage.taille_page(3);
   auto client = client_de(nuage);
-  auto tous = recevoir_paquets_nuage(client, 0);
+  auto tous = tout_recevoir(client, 0, dossier.chemin());
   ASSERT_TRUE(tous) << tous.error().texte;
   ASSERT_EQ(tous->size(), 7u);
   for (std::size_t i = 0; i < 7; ++i) {
@@ -199,7 +225,7 @@ TEST(TransportNuage, PagesDansLOrdreEtFinDeBoucle) {
   for (const auto& r : nuage.requetes()) cibles.push_back(r.cible);
   EXPECT_EQ(cibles, (std::vector<std::string>{"/synchro/paquets?apres=0", "/synchro/paquets?apres=3",
                                               "/synchro/paquets?apres=6"}));
-  EXPECT_TRUE(recevoir_paquets_nuage(client, 7)->empty());
+  EXPECT_TRUE(tout_recevoir(client, 7, dossier.chemin())->empty());
 
   // A page out of order moves the cursor to its highest number; "more" without anything new ends.
   FauxServeur s;
@@ -208,15 +234,18 @@ TEST(TransportNuage, PagesDansLOrdreEtFinDeBoucle) {
                                           R"({"numero":4,"donnees":"","appareil":"a"}],"suite":true})"),
                     ReponseScriptee::json(R"({"paquets":[{"numero":8,"donnees":"","appareil":"a"}],"suite":true})")});
   auto c2 = nouveau_client_nuage(s.adresse(), Jetons{"a", "r"});
-  auto r = recevoir_paquets_nuage(c2, 0);
+  auto r = tout_recevoir(c2, 0, dossier.chemin());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->size(), 3u);
   ASSERT_EQ(s.nombre_requetes(), 2u);
   EXPECT_EQ(s.requetes()[1].cible, "/synchro/paquets?apres=9");
+  // The pages went through files of the folder, gone once read.
+  EXPECT_EQ(fichiers_dans(dossier.chemin()), 0u);
 }
 
 // A lot stops at the page that brings it to the bytes asked, and says whether more follow.
 TEST(TransportNuage, LotsBornes) {
+  RepertoireTemporaire dossier;
   FauxNuage nuage;
   for (int i = 0; i < 7; ++i) nuage.deposer("aaaaaaaaaaaaaaaa", base64_standard(std::string(100, 'p')));
   nuage.taille_page(2);
@@ -235,7 +264,7 @@ TEST(TransportNuage, LotsBornes) {
            {0, 10'000, {1, 2, 3, 4, 5, 6, 7}, false},
            {7, 1, {}, false},
        }) {
-    auto lot = recevoir_lot_nuage(client, c.apres, c.octets);
+    auto lot = recevoir_lot_nuage(client, c.apres, c.octets, dossier.chemin());
     ASSERT_TRUE(lot) << lot.error().texte;
     std::vector<std::uint64_t> numeros;
     for (const auto& p : lot->paquets) numeros.push_back(p.numero);
@@ -244,7 +273,71 @@ TEST(TransportNuage, LotsBornes) {
   }
 }
 
+// Whatever the page's size, a request reads a bounded part of it: a page larger than that is cut
+// after its last whole packet, which ends the lot, and the next request asks from there. Every
+// packet comes once, in order; a packet larger than a request reads stops the fetch.
+TEST(TransportNuage, PageCoupeeApresSonDernierPaquetEntier) {
+  RepertoireTemporaire dossier;
+  FauxNuage nuage;
+  std::vector<std::string> contenus;
+  for (std::size_t taille : {3000u, 700u, 5000u, 10u, 2900u, 0u, 4100u}) {
+    std::string octets(taille, '\0');
+    for (std::size_t i = 0; i < taille; ++i) octets[i] = static_cast<char>((i * 31 + taille) & 0xff);
+    contenus.push_back(octets);
+    nuage.deposer("aaaaaaaaaaaaaaaa", base64_standard(octets));
+  }
+  auto client = client_de(nuage);
+  // Up to 8,000 bytes of a page of one hundred: the 5,000-byte packet (6,668 in base64) fits alone.
+  constexpr std::size_t PAGE_MAX = 8000;
+  auto lot = recevoir_lot_nuage(client, 0, 1u << 30, dossier.chemin(), PAGE_MAX);
+  ASSERT_TRUE(lot) << lot.error().texte;
+  EXPECT_TRUE(lot->suite);
+  ASSERT_EQ(lot->paquets.size(), 2u);
+  EXPECT_EQ(nuage.nombre_requetes(), 1u);
+
+  auto tous = tout_recevoir(client, 0, dossier.chemin(), PAGE_MAX);
+  ASSERT_TRUE(tous) << tous.error().texte;
+  ASSERT_EQ(tous->size(), contenus.size());
+  for (std::size_t i = 0; i < contenus.size(); ++i) {
+    EXPECT_EQ((*tous)[i].numero, i + 1);
+    EXPECT_TRUE((*tous)[i].donnees == contenus[i]) << i;
+  }
+  std::vector<std::string> cibles;
+  for (const auto& r : nuage.requetes()) cibles.push_back(r.cible);
+  EXPECT_EQ(cibles, (std::vector<std::string>{"/synchro/paquets?apres=0", "/synchro/paquets?apres=0",
+                                              "/synchro/paquets?apres=2", "/synchro/paquets?apres=4",
+                                              "/synchro/paquets?apres=6"}));
+
+  // A packet that no request reads whole.
+  nuage.deposer("aaaaaaaaaaaaaaaa", base64_standard(std::string(6100, 'x')));
+  auto trop = tout_recevoir(client, 7, dossier.chemin(), PAGE_MAX);
+  ASSERT_FALSE(trop);
+  EXPECT_EQ(trop.error().cause, CauseSynchro::PaquetIllisible) << trop.error().texte;
+  EXPECT_EQ(fichiers_dans(dossier.chemin()), 0u);
+}
+
+// The page is read as it comes: a refused token is renewed and the page read after it; a refusal
+// keeps the service's text.
+TEST(TransportNuage, PageLueAuFilDesOctetsApresUnRefus) {
+  RepertoireTemporaire dossier;
+  FauxNuage nuage;
+  nuage.deposer("aaaaaaaaaaaaaaaa", base64_standard("un"));
+  auto client = client_de(nuage);
+  nuage.expirer_acces();
+  auto lot = recevoir_lot_nuage(client, 0, 1u << 30, dossier.chemin());
+  ASSERT_TRUE(lot) << lot.error().texte;
+  ASSERT_EQ(lot->paquets.size(), 1u);
+  EXPECT_EQ(lot->paquets[0].donnees, "un");
+  EXPECT_EQ(client.jetons->acces, "acces-2");
+
+  nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets", .statut = 503, .corps = {}});
+  EXPECT_EQ(recevoir_lot_nuage(client, 0, 1u << 30, dossier.chemin()),
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+  EXPECT_EQ(fichiers_dans(dossier.chemin()), 0u);
+}
+
 TEST(TransportNuage, PagesRefusees) {
+  RepertoireTemporaire dossier;
   const std::string paquet = R"({"numero":1,"appareil":"a","donnees":)";
   for (const std::string& corps : std::vector<std::string>{
            R"({"paquets":[)" + paquet + R"("AAE"}],"suite":false})",
@@ -264,7 +357,7 @@ TEST(TransportNuage, PagesRefusees) {
         {ReponseScriptee::json(R"({"paquets":[{"numero":1,"appareil":"a","donnees":"QQ=="}],"suite":true})"),
          ReponseScriptee::json(corps)});
     auto client = nouveau_client_nuage(s.adresse(), Jetons{"a", "r"});
-    auto r = recevoir_paquets_nuage(client, 0);
+    auto r = tout_recevoir(client, 0, dossier.chemin());
     EXPECT_FALSE(r) << corps << " : " << r->size();
     if (!r) {
       EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro);

@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "kit_test/faux_nuage.hpp"
+#include "kit_test/faux_serveur.hpp"
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/transport_memoire.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cycle.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
+#include "noyau/synchro/transport_nuage.hpp"
 
 namespace zarn::synchro {
 namespace {
 
 using zarn::test::FauxNuage;
+using zarn::test::json_statut;
 using zarn::test::PanneNuage;
+using zarn::test::ReponseScriptee;
 
 const std::string MARQUEUR = "MARQUEUR-EN-CLAIR-7f3a91";
 const std::string LONG_A = "Aki quitte le village au lever du jour, sans un mot pour personne.";
@@ -130,10 +136,14 @@ TEST_F(Cycles, EchecsDUnCycle) {
   synchro(a);
   b.c->exec("INSERT INTO manga (titre) VALUES ('Autre')");
 
-  // Offline receive: nothing is pushed.
+  // Offline receive: nothing is pushed. Each stop says in the log which half stopped and why.
+  journal::Capture capture;
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets"});
   EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
             Echec(Erreur::synchro("serveur 500 : panne", CauseSynchro::Service)));
+  EXPECT_TRUE(capture.contient("réception arrêtée"));
+  EXPECT_TRUE(capture.contient("serveur 500 : panne"));
+  EXPECT_FALSE(capture.contient("envoi arrêté"));
   EXPECT_EQ(nuage.paquets().size(), 1u);
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 1);
 
@@ -142,6 +152,8 @@ TEST_F(Cycles, EchecsDUnCycle) {
   nuage.injecter(PanneNuage{.methode = "POST", .chemin = "/synchro/paquets", .statut = 503});
   EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
             Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+  EXPECT_TRUE(capture.contient("envoi arrêté"));
+  EXPECT_TRUE(capture.contient("serveur 503 : panne"));
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 2);
   EXPECT_EQ(b.client.jetons->acces, "acces-2");
   // The cloud is owed B's whole state: this receive, after the position, no longer met A's project
@@ -153,13 +165,59 @@ TEST_F(Cycles, EchecsDUnCycle) {
   EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), 2u);
 }
 
+// A page larger than a request reads is cut after its last whole packet: that lot is applied and
+// committed before the rest is asked for, so a failure of the next request keeps it, and the next
+// receive goes on from there. The page goes through a file of the data folder, gone once read.
+TEST_F(Cycles, PageCoupeeAppliqueeAvantLaSuite) {
+  Poste a(nuage), b(nuage);
+  a.c->exec("INSERT INTO manga (id, titre) VALUES (1, 'Kaze')");
+  // One packet per idea: each text nearly fills one.
+  for (int i = 0; i < 3; ++i)
+    a.c->exec("INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, '" + std::to_string(i) +
+              std::string(300'000, 'x') + "', 'auteur', 'carnet')");
+  synchro(a);
+  const auto paquets = nuage.paquets();
+  ASSERT_EQ(paquets.size(), 3u);
+  const auto page = [&](std::size_t debut) {
+    std::string texte = R"({"paquets":[)";
+    for (std::size_t i = debut; i < paquets.size(); ++i)
+      texte += std::string(i > debut ? "," : "") + R"({"numero":)" + std::to_string(paquets[i].numero) +
+               R"(,"appareil":")" + paquets[i].appareil + R"(","donnees":")" + paquets[i].donnees + R"("})";
+    return texte + R"(],"suite":false})";
+  };
+  // The first two packets fit in what a request reads, not the third.
+  const std::size_t page_max = page(0).size() - paquets[2].donnees.size() / 2;
+  zarn::test::FauxServeur service;
+  service.repondre_suite(
+      "GET", "/synchro/paquets",
+      {ReponseScriptee::json(page(0)), json_statut(503, R"({"erreur":"panne"})"), ReponseScriptee::json(page(2))});
+  ClientNuage client = nouveau_client_nuage(service.adresse(), Jetons{"a", "r"});
+  TransportNuage transport(client, b.rep.chemin(), page_max);
+
+  EXPECT_EQ(recevoir_changements(*b.c, cle, transport),
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+  EXPECT_EQ(b.n("SELECT count(*) FROM idee"), 2);
+  EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), paquets[1].numero);
+  auto r = recevoir_changements(*b.c, cle, transport);
+  ASSERT_TRUE(r) << r.error().texte;
+  EXPECT_EQ(b.n("SELECT count(*) FROM idee"), 3);
+  EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), paquets[2].numero);
+  std::vector<std::string> cibles;
+  for (const auto& q : service.requetes()) cibles.push_back(q.cible);
+  EXPECT_EQ(cibles, (std::vector<std::string>{"/synchro/paquets?apres=0",
+                                              "/synchro/paquets?apres=" + std::to_string(paquets[1].numero),
+                                              "/synchro/paquets?apres=" + std::to_string(paquets[1].numero)}));
+  for (const auto& f : std::filesystem::directory_iterator(b.rep.chemin()))
+    EXPECT_TRUE(f.path().filename().string().starts_with("zarn.sqlite")) << f.path();
+}
+
 // A Drive context over memory, whose presence record can fail.
 struct DriveMemoire final : ContexteDrive {
   zarn::test::TransportMemoire store{Voie::Drive};
   std::vector<synchro::Appareil> publies;
   std::optional<Erreur> panne;
-  Resultat<std::vector<PaquetRecu>> recevoir_paquets(std::uint64_t apres) override {
-    return store.recevoir_paquets(apres);
+  Resultat<LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override {
+    return store.recevoir_lot(apres, octets);
   }
   Resultat<std::uint64_t> envoyer_paquet(PaquetSortant p) override { return store.envoyer_paquet(std::move(p)); }
   Resultat<void> publier_appareil(const synchro::Appareil& a) override {

@@ -367,6 +367,46 @@ TEST_F(Reception, ParLotsQuiReprennentAuCurseur) {
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 3u);
 }
 
+// A store read again over an overlap, as Drive is: the packets received there are remembered.
+struct StoreRecouvrant final : TransportPaquets {
+  TransportMemoire store{Voie::Drive};
+  Voie voie() const override { return Voie::Drive; }
+  std::uint64_t recouvrement() const override { return 100; }
+  Resultat<LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override {
+    return store.recevoir_lot(apres, octets);
+  }
+  Resultat<std::uint64_t> envoyer_paquet(PaquetSortant p) override { return store.envoyer_paquet(std::move(p)); }
+};
+
+// The position, the packets received and the changes they brought are written together: when the
+// position cannot be written, nothing of the lot is, and the next receive applies it once.
+TEST_F(Reception, PositionEtPaquetsRecusAvecCeQuiEstApplique) {
+  StoreRecouvrant drive;
+  publier({arc("a1", 10, "Bon")});
+  drive.store.paquets.push_back({1000, AUTRE, store.paquets.back().donnees, "PPPPPPPPPPPP"});
+  for (const char* quand : {"INSERT", "UPDATE"})
+    c->exec(std::string("CREATE TEMP TRIGGER position_refusee_") + quand + " BEFORE " + quand +
+            " ON main.synchro_etat WHEN NEW.cle = 'curseur:drive' BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+  journal::Capture capture;
+  auto r = recevoir_changements(*c, cle, drive);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 0);
+  EXPECT_TRUE(lire_paquets_recus(*c, Voie::Drive)->empty());
+  EXPECT_EQ(*lire_curseur(*c, Voie::Drive), 0u);
+  // The stop says why, where the store stands.
+  EXPECT_TRUE(capture.contient("réception arrêtée"));
+  EXPECT_TRUE(capture.contient("disque plein"));
+  EXPECT_TRUE(capture.contient("position=0"));
+
+  c->exec("DROP TRIGGER position_refusee_INSERT");
+  c->exec("DROP TRIGGER position_refusee_UPDATE");
+  EXPECT_EQ(recevoir_changements(*c, cle, drive), (BilanReception{1, 1, 0, 0}));
+  EXPECT_EQ(*lire_curseur(*c, Voie::Drive), 1000u);
+  EXPECT_EQ(*lire_paquets_recus(*c, Voie::Drive), (PaquetsRecus{{"PPPPPPPPPPPP", 1000}}));
+  EXPECT_EQ(recevoir_changements(*c, cle, drive), (BilanReception{0, 0, 0, 0}));
+  EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 1);
+}
+
 // The other device made Y the hero (X losing the role), then much later changed X's heart again.
 // Here X is still the hero: Y's heart pushes X's out, and X's later change brings it back, whether
 // the two arrive in one lot, in lots of one packet each, or in two receives. X's deletion never

@@ -233,6 +233,37 @@ TEST_F(Drive, TelechargementPlafonne) {
             Echec(Erreur::synchro("drive 404 : lecture", CauseSynchro::Service)));
 }
 
+// Pieces appended to a packet as they arrive: a refused token's reply never lands there, and a
+// failure leaves the packet as it was.
+TEST_F(Drive, TelechargementALaSuite) {
+  const auto id = faux.deposer("piece", json::Json::object(), "suite");
+  struct Cas {
+    const char* quoi;
+    std::string id;
+    std::size_t max;
+    bool expire;
+    std::optional<CauseSynchro> echec;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {"lu", id, 100, false, std::nullopt, "debut-suite"},
+      {"après un jeton refusé", id, 100, true, std::nullopt, "debut-suite"},
+      {"juste assez", id, 11, false, std::nullopt, "debut-suite"},
+      {"trop grand", id, 10, false, CauseSynchro::PaquetIllisible, "debut-"},
+      {"absent", "absent", 100, false, CauseSynchro::Service, "debut-"},
+  };
+  for (const auto& c : cas) {
+    if (c.expire) faux.expirer_acces();
+    std::string paquet = "debut-";
+    auto lu = telecharger_a_la_suite(client, c.id, paquet, c.max);
+    EXPECT_EQ(lu.has_value(), !c.echec) << c.quoi;
+    if (!lu && c.echec) {
+      EXPECT_EQ(lu.error().cause, *c.echec) << c.quoi << " " << lu.error().texte;
+    }
+    EXPECT_EQ(paquet, c.attendu) << c.quoi;
+  }
+}
+
 TEST_F(Drive, SuppressionDeuxFois) {
   const auto id = faux.deposer("f", json::Json::object(), "x");
   EXPECT_TRUE(supprimer_fichier(client, id));

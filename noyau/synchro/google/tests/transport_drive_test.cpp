@@ -3,6 +3,8 @@
 // witness, the key file, the space used and the wipe.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kit_test/faux_serveur.hpp"
 #include "noyau/synchro/google/outils_drive.hpp"
 #include "noyau/synchro/google/tests/outils_google.hpp"
@@ -14,6 +16,13 @@ namespace {
 using zarn::test::FauxGoogle;
 using zarn::test::FichierFaux;
 using TexteLu = Resultat<std::optional<std::string>>;
+
+// Every packet after `apres`, in one lot.
+Resultat<std::vector<PaquetDrive>> tirer(ClientDrive& client, std::int64_t apres, SuiviPull* suivi = nullptr) {
+  auto lot = TRY(recevoir_lot_drive(client, apres, std::numeric_limits<std::size_t>::max(), suivi));
+  EXPECT_FALSE(lot.suite);
+  return std::move(lot.paquets);
+}
 
 struct TransportDriveTest : ::testing::Test {
   FauxGoogle faux;
@@ -68,7 +77,7 @@ TEST_F(TransportDriveTest, PaquetsEnMorceauxAllerRetour) {
       }
     EXPECT_EQ(tailles, c.morceaux) << c.taille;
 
-    auto recus = recevoir_paquets_drive(client, curseur);
+    auto recus = tirer(client, curseur);
     ASSERT_TRUE(recus) << recus.error().texte;
     ASSERT_EQ(recus->size(), 1u) << c.taille;
     EXPECT_EQ((*recus)[0].donnees, donnees);
@@ -78,7 +87,7 @@ TEST_F(TransportDriveTest, PaquetsEnMorceauxAllerRetour) {
     curseur = *date;
   }
   // A cursor of 0 lists every marker, oldest first.
-  auto tous = recevoir_paquets_drive(client, 0);
+  auto tous = tirer(client, 0);
   ASSERT_TRUE(tous);
   ASSERT_EQ(tous->size(), 3u);
   EXPECT_EQ((*tous)[2].donnees.size(), TAILLE_MORCEAU + 1);
@@ -93,7 +102,7 @@ TEST_F(TransportDriveTest, MarqueursParticuliers) {
   marqueur({{"n", "1"}, {"a", "x"}});                      // no p: skipped
   marqueur({{"p", "BBBBBBBBBBBB"}, {"a", "x"}});           // no n: skipped
   marqueur({{"p", "x' or name contains '"}, {"n", "1"}});  // not an id of ours: never queried
-  auto recus = recevoir_paquets_drive(client, 0);
+  auto recus = tirer(client, 0);
   ASSERT_TRUE(recus) << recus.error().texte;
   ASSERT_EQ(recus->size(), 1u);
   EXPECT_EQ((*recus)[0].donnees, "ABC");
@@ -113,8 +122,7 @@ TEST_F(TransportDriveTest, MarqueurIncomplet) {
     autre.deposer("zarn-m", json::Json{{"p", "CCCCCCCCCCCC"}, {"n", c.n}}, "{}");
     for (std::size_t i = 0; i < c.morceaux; ++i)
       autre.deposer("zarn-c", json::Json{{"p", "CCCCCCCCCCCC"}, {"i", std::to_string(i)}}, "x");
-    EXPECT_EQ(recevoir_paquets_drive(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)))
-        << c.n;
+    EXPECT_EQ(tirer(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service))) << c.n;
   }
 }
 
@@ -124,17 +132,16 @@ TEST_F(TransportDriveTest, UnMarqueurIncompletEstSauteApresPlusieursEssais) {
   ASSERT_TRUE(envoyer_paquet_drive(client, synchro::PaquetSortant{"y", "suivant"}));
   SuiviPull suivi;
   for (unsigned essai = 1; essai < ECHECS_INCOMPLET_MAX; ++essai) {
-    EXPECT_EQ(recevoir_paquets_drive(client, 0, &suivi),
-              Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
+    EXPECT_EQ(tirer(client, 0, &suivi), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
     EXPECT_EQ(suivi.incomplets.at("DDDDDDDDDDDD"), essai);
   }
-  auto recus = recevoir_paquets_drive(client, 0, &suivi);
+  auto recus = tirer(client, 0, &suivi);
   ASSERT_TRUE(recus) << recus.error().texte;
   ASSERT_EQ(recus->size(), 1u);
   EXPECT_EQ((*recus)[0].donnees, "suivant");
   // Once its missing piece shows up, it reads.
   morceau("DDDDDDDDDDDD", "1", "b");
-  recus = recevoir_paquets_drive(client, 0, &suivi);
+  recus = tirer(client, 0, &suivi);
   ASSERT_TRUE(recus);
   ASSERT_EQ(recus->size(), 2u);
   EXPECT_EQ((*recus)[0].donnees, "ab");
@@ -142,17 +149,62 @@ TEST_F(TransportDriveTest, UnMarqueurIncompletEstSauteApresPlusieursEssais) {
   // Packets already received are neither listed piece by piece nor downloaded again.
   suivi.deja_recus = {(*recus)[0].identifiant, (*recus)[1].identifiant};
   faux.effacer_requetes();
-  recus = recevoir_paquets_drive(client, 0, &suivi);
+  recus = tirer(client, 0, &suivi);
   ASSERT_TRUE(recus);
   EXPECT_TRUE(recus->empty());
+  EXPECT_EQ(faux.requetes().size(), 1u);
+}
+
+// A pull in lots: the markers are listed and their packets fetched until the lot holds the
+// bytes asked, then the next lot lists again from the position the receive reached. This
+// device's own packets come without their bytes; a marker said to have more pieces than any
+// packet is refused before anything of it is fetched.
+TEST_F(TransportDriveTest, LotsParOctets) {
+  std::vector<std::int64_t> dates;
+  for (const char* appareil : {"a", "moi", "a", "a"})
+    dates.push_back(*envoyer_paquet_drive(client, synchro::PaquetSortant{appareil, std::string(1000, 'x')}));
+  struct Cas {
+    std::int64_t apres;
+    std::size_t octets;
+    std::vector<std::int64_t> paquets;
+    bool suite;
+  };
+  const Cas cas[] = {
+      {0, 1, {dates[0]}, true},
+      {0, 1500, {dates[0], dates[1], dates[2]}, true},
+      {dates[0], 1000, {dates[1], dates[2]}, true},
+      {dates[1], 5000, {dates[2], dates[3]}, false},
+  };
+  for (const auto& c : cas) {
+    faux.effacer_requetes();
+    auto lot = recevoir_lot_drive(client, c.apres, c.octets, nullptr, "moi");
+    ASSERT_TRUE(lot) << lot.error().texte;
+    std::vector<std::int64_t> lues;
+    for (const auto& p : lot->paquets) {
+      lues.push_back(p.date_ms);
+      EXPECT_EQ(p.donnees.size(), p.appareil == "moi" ? 0u : 1000u);
+    }
+    EXPECT_EQ(lues, c.paquets) << c.apres << " " << c.octets;
+    EXPECT_EQ(lot->suite, c.suite) << c.apres << " " << c.octets;
+    // One listing of markers, then for each packet of another device its pieces and their download.
+    std::size_t autres = 0;
+    for (const auto& p : lot->paquets) autres += p.appareil != "moi";
+    EXPECT_EQ(faux.requetes().size(), 1 + 2 * autres) << c.apres << " " << c.octets;
+  }
+
+  marqueur({{"p", "EEEEEEEEEEEE"}, {"n", std::to_string(MORCEAUX_MAX + 1)}, {"a", "a"}});
+  faux.effacer_requetes();
+  auto trop = recevoir_lot_drive(client, dates[3], 1u << 30, nullptr, "moi");
+  ASSERT_FALSE(trop);
+  EXPECT_EQ(trop.error().cause, CauseSynchro::PaquetIllisible) << trop.error().texte;
   EXPECT_EQ(faux.requetes().size(), 1u);
 }
 
 TEST_F(TransportDriveTest, CurseurStrict) {
   faux.figer_horloge(1'767'225'600'000);
   ASSERT_TRUE(envoyer_paquet_drive(client, synchro::PaquetSortant{"a", "un"}));
-  EXPECT_TRUE(recevoir_paquets_drive(client, 1'767'225'600'000)->empty());
-  EXPECT_EQ(recevoir_paquets_drive(client, 1'767'225'599'999)->size(), 1u);
+  EXPECT_TRUE(tirer(client, 1'767'225'600'000)->empty());
+  EXPECT_EQ(tirer(client, 1'767'225'599'999)->size(), 1u);
   const auto listes = faux.requetes();
   bool vu = false;
   for (const auto& r : listes)
