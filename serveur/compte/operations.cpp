@@ -112,7 +112,8 @@ std::optional<std::string> effacer_service(EtatCompte& etat, const SourceBase& s
     if (!ouverte) return "interne";
     propre = std::move(*ouverte);
   }
-  synchro::TransportNuage transport(*client);
+  // Pages go through a file of the data folder; with no connection of its own nothing is received.
+  synchro::TransportNuage transport(*client, propre ? synchro::dossier_de_la_base(*propre) : std::filesystem::path{});
   if (cle && propre)
     if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, transport, etat.lot_reception); !recu)
       return code_erreur_compte(etat, recu.error());
