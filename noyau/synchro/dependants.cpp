@@ -83,11 +83,11 @@ Resultat<std::vector<Changement>> reprendre_dependants(Connexion& c, std::string
     std::vector<Changement> gardes;
     {
       auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle >= ?1 AND cle < ?2");
+      const RemiseAZero raz(st);
       st.bind(1, p.debut);
       st.bind(2, p.fin);
       while (st.executeStep())
         if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) gardes.push_back(std::move(*ch));
-      st.reset();
     }
     if (gardes.empty()) return gardes;
     executer_avec(c, "DELETE FROM synchro_etat WHERE cle >= ?1 AND cle < ?2", p.debut, p.fin);

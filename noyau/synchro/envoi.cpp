@@ -45,6 +45,7 @@ std::size_t octets(const Tampon& tampon) {
 Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
   return sans_exception([&]() -> Resultat<bool> {
     auto& st = c.preparer("SELECT seq, uuid, contenu FROM synchro_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+    const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
     std::size_t lues = 0;
@@ -55,7 +56,6 @@ Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre,
       lu = tampon.back().seq;
       ++lues;
     }
-    st.reset();
     return lues < nombre;
   });
 }
@@ -98,6 +98,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     auto& st = c.preparer(
         "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
         "WHERE rowid > ?1 AND sale = 0 AND hlc IS NOT NULL ORDER BY rowid LIMIT ?2");
+    const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
     std::size_t lues = 0;
@@ -127,7 +128,6 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
       tampon.push_back(std::move(e));
       plein = total > CONTENU_MAX_PAQUET;
     }
-    st.reset();
     return !plein && lues < nombre;
   });
 }
