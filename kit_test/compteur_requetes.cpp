@@ -19,4 +19,11 @@ int CompteurRequetes::noter(unsigned genre, void* moi, void*, void* texte) {
   return 0;
 }
 
+std::vector<std::string> instructions_en_cours(const Connexion& c) {
+  std::vector<std::string> textes;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(c.poignee(), nullptr); st; st = sqlite3_next_stmt(c.poignee(), st))
+    if (sqlite3_stmt_busy(st)) textes.emplace_back(sqlite3_sql(st));
+  return textes;
+}
+
 }  // namespace zarn::test

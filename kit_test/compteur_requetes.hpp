@@ -29,4 +29,8 @@ class CompteurRequetes {
   std::vector<std::string> textes_;
 };
 
+// The SQL text of each statement of the connection stepped to a row and not reset since: what a
+// reader left running behind it.
+std::vector<std::string> instructions_en_cours(const Connexion& c);
+
 }  // namespace zarn::test

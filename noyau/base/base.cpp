@@ -22,6 +22,17 @@ void annuler_transaction(Connexion& c) {
                     {{"detail", sqlite3_errmsg(c.poignee())}, {"code", std::to_string(rc)}});
 }
 
+// SQLite refuses a COMMIT as busy while a statement of the connection still writes: a fault of
+// this program, said as one, not as the lock of another program it reads like.
+void terminer_transaction(Connexion& c) {
+  try {
+    c.exec("COMMIT");
+  } catch (const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xFF) != SQLITE_BUSY || !ecriture_en_cours(c)) throw;
+    throw SQLite::Exception("validation refusée : une instruction qui écrit est restée en cours", SQLITE_MISUSE);
+  }
+}
+
 void consigner(const Erreur& e) {
   using G = Erreur::Genre;
   if (e.genre != G::Base && e.genre != G::Interne && e.genre != G::Migration) return;
@@ -106,7 +117,7 @@ TransactionEcriture::~TransactionEcriture() {
 }
 
 void TransactionEcriture::valider() {
-  c_.exec("COMMIT");
+  terminer_transaction(c_);
   ouverte_ = false;
 }
 
@@ -123,7 +134,10 @@ PointDeReprise::~PointDeReprise() {
 }
 
 void PointDeReprise::valider() {
-  c_.exec(imbrique_ ? "RELEASE reprise" : "COMMIT");
+  if (imbrique_)
+    c_.exec("RELEASE reprise");
+  else
+    terminer_transaction(c_);
   ouvert_ = false;
 }
 

@@ -139,6 +139,13 @@ void Connexion::liberer_requetes() noexcept {
 
 bool Connexion::dans_transaction() const noexcept { return sqlite3_get_autocommit(getHandle()) == 0; }
 
+bool ecriture_en_cours(const Connexion& c) noexcept {
+  sqlite3* db = c.poignee();
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); st; st = sqlite3_next_stmt(db, st))
+    if (sqlite3_stmt_busy(st) && !sqlite3_stmt_readonly(st)) return true;
+  return false;
+}
+
 Resultat<std::unique_ptr<Connexion>> ouvrir_connexion(const std::filesystem::path& chemin, Confiance confiance) {
   verifier_hors_fil_reseau("la base");
   std::error_code ec;
@@ -167,7 +174,8 @@ Erreur erreur_sqlite(sqlite3* db, int code) {
 }
 
 Erreur erreur_sql(const SQLite::Exception& e) {
-  int code = e.getExtendedErrorCode();
+  // An exception of our own carries its primary code only.
+  int code = e.getExtendedErrorCode() >= 0 ? e.getExtendedErrorCode() : e.getErrorCode();
   if (code < 0) code = 0;
   return Erreur::base(e.what(), code);
 }

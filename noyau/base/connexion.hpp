@@ -90,15 +90,34 @@ int executer_avec(Connexion& c, std::string_view sql, const V&... valeurs) {
   return st.exec();
 }
 
+// Resets a statement when its scope ends, whichever way it ends (a TRY's early return, a row
+// found before the last one, an exception). A statement left on a row keeps its read snapshot
+// open, and one that writes (RETURNING) keeps its change uncommitted and stops the connection's
+// next COMMIT: every cached statement read with executeStep is held by one, in the smallest scope
+// that reads it.
+class RemiseAZero {
+ public:
+  explicit RemiseAZero(SQLite::Statement& st) noexcept : st_(st) {}
+  ~RemiseAZero() { st_.tryReset(); }
+  RemiseAZero(const RemiseAZero&) = delete;
+  RemiseAZero& operator=(const RemiseAZero&) = delete;
+
+ private:
+  SQLite::Statement& st_;
+};
+
 // Whether the cached statement of that constant text gives a row with those values.
 template <class... V>
 bool ligne_existe(Connexion& c, std::string_view sql, const V&... valeurs) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   lier_valeurs(st, valeurs...);
-  const bool trouve = st.executeStep();
-  st.reset();
-  return trouve;
+  return st.executeStep();
 }
+
+// Whether a statement of this connection that writes is still running (stepped to a row and not
+// reset): SQLite then refuses a COMMIT as busy, a fault of the program and not another's lock.
+bool ecriture_en_cours(const Connexion& c) noexcept;
 
 // A BLOB (or text) column's bytes; empty for NULL.
 std::string octets_colonne(const SQLite::Column& colonne);

@@ -38,6 +38,7 @@ std::vector<std::string> decouper_tons(std::string_view tons) {
 
 Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_PROFIL);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<ProfilManga>{};
   auto [genre, tons, monde, theme, heros] = TRY(lire_ligne<TexteNul, TexteNul, TexteNul, TexteNul, TexteNul>(st));
@@ -48,13 +49,13 @@ Resultat<std::optional<ProfilManga>> lire_profil_manga(Connexion& c, std::int64_
   p.theme = std::move(theme);
   p.heros = std::move(heros);
   p.fini = true;
-  st.reset();
   return std::optional<ProfilManga>(std::move(p));
 }
 
 Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
   MangaLu m;
   auto& st = c.preparer(SQL_MANGA);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   std::tie(m.id, m.titre) = TRY(lire_ligne<std::int64_t, std::string>(st));
@@ -66,12 +67,7 @@ Resultat<MangaLu> lire_manga(Connexion& c, std::int64_t manga_id) {
 Resultat<void> verifier_chapitre_du_manga(Connexion& c, std::int64_t manga_id,
                                           std::optional<std::int64_t> chapitre_id) {
   if (!chapitre_id) return {};
-  auto& st = c.preparer(SQL_CHAPITRE_DU_MANGA);
-  st.bind(1, *chapitre_id);
-  st.bind(2, manga_id);
-  const bool trouve = st.executeStep();
-  st.reset();
-  if (!trouve) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, SQL_CHAPITRE_DU_MANGA, *chapitre_id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 

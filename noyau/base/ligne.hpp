@@ -6,6 +6,8 @@
 // a column added to or moved in a SELECT fails where the row is read instead of shifting the
 // others.
 //
+//   auto& st = c.preparer(SQL_LISTE);
+//   const RemiseAZero raz(st);  // reset however the reading ends (connexion.hpp)
 //   while (st.executeStep()) {
 //     auto [id, nom, note] = TRY(lire_ligne<std::int64_t, std::string, std::optional<std::string>>(st));
 //     ...

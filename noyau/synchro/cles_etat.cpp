@@ -52,10 +52,10 @@ std::string_view nom_voie(Voie v) { return v == Voie::Nuage ? "nuage" : "drive";
 Resultat<std::optional<std::string>> lire_etat_synchro(Connexion& c, std::string_view cle) {
   return sans_exception([&]() -> Resultat<std::optional<std::string>> {
     auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, std::string(cle));
     if (!st.executeStep()) return std::nullopt;
     std::optional<std::string> valeur = TRY(lire_ligne_seule<std::string>(st));
-    st.reset();
     return valeur;
   });
 }
@@ -209,11 +209,11 @@ Resultat<std::vector<Changement>> retirer_evincees(Connexion& c, std::string_vie
     std::vector<Changement> gardes;
     {
       auto& st = c.preparer("SELECT valeur FROM synchro_etat WHERE cle >= ?1 AND cle < ?2");
+      const RemiseAZero raz(st);
       st.bind(1, p.debut);
       st.bind(2, p.fin);
       while (st.executeStep())
         if (auto ch = lire_changement(TRY(lire_ligne_seule<std::string_view>(st)))) gardes.push_back(std::move(*ch));
-      st.reset();
     }
     if (!gardes.empty()) executer_avec(c, "DELETE FROM synchro_etat WHERE cle >= ?1 AND cle < ?2", p.debut, p.fin);
     return gardes;

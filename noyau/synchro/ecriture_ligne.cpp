@@ -35,11 +35,11 @@ struct Registration {
 
 Resultat<std::optional<Registration>> registration(Connexion& c, const std::string& table, std::string_view uuid) {
   auto& st = c.preparer("SELECT rowid_local FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
+  const RemiseAZero raz(st);
   st.bind(1, table);
   st.bind(2, std::string(uuid));
   if (!st.executeStep()) return std::nullopt;
   Registration r{TRY(lire_ligne_seule<EntierNul>(st))};
-  st.reset();
   return r;
 }
 

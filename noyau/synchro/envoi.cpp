@@ -55,6 +55,7 @@ Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre,
                              const PlagesSeq& retenues) {
   return sans_exception([&]() -> Resultat<bool> {
     auto& st = c.preparer("SELECT seq, uuid, contenu FROM synchro_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+    const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
     std::size_t lues = 0;
@@ -66,7 +67,6 @@ Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre,
       if (!retenues.empty() && retenue(retenues, lu)) continue;
       tampon.push_back({lu, st.getColumn(1).getString(), st.getColumn(2).getString()});
     }
-    st.reset();
     return lues < nombre;
   });
 }
@@ -110,6 +110,7 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
     auto& st = c.preparer(
         "SELECT rowid, table_nom, uuid, rowid_local, hlc FROM synchro_ligne "
         "WHERE rowid > ?1 AND sale = 0 AND hlc IS NOT NULL ORDER BY rowid LIMIT ?2");
+    const RemiseAZero raz(st);
     st.bind(1, lu);
     st.bind(2, static_cast<std::int64_t>(nombre));
     std::size_t lues = 0;
@@ -142,7 +143,6 @@ Resultat<bool> etat_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Ta
       tampon.push_back(std::move(e));
       plein = total > CONTENU_MAX_PAQUET;
     }
-    st.reset();
     return !plein && lues < nombre;
   });
 }

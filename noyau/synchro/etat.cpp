@@ -33,11 +33,11 @@ Resultat<bool> changements_en_attente(Connexion& c, Voie v) {
 Resultat<std::optional<std::string>> uuid_de_ligne(Connexion& c, std::string_view table, std::int64_t rowid) {
   return sans_exception([&]() -> Resultat<std::optional<std::string>> {
     auto& st = c.preparer("SELECT uuid FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, std::string(table));
     st.bind(2, rowid);
     if (!st.executeStep()) return std::nullopt;
     std::optional<std::string> uuid = TRY(lire_ligne_seule<std::string>(st));
-    st.reset();
     return uuid;
   });
 }
@@ -46,11 +46,11 @@ Resultat<std::optional<InscriptionLigne>> inscription_de_ligne(Connexion& c, std
                                                                std::int64_t rowid) {
   return sans_exception([&]() -> Resultat<std::optional<InscriptionLigne>> {
     auto& st = c.preparer("SELECT uuid, hlc FROM synchro_ligne WHERE table_nom = ?1 AND rowid_local = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, std::string(table));
     st.bind(2, rowid);
     if (!st.executeStep()) return std::nullopt;
     auto [uuid, hlc] = TRY((lire_ligne<std::string, std::optional<std::string>>(st)));
-    st.reset();
     return InscriptionLigne{std::move(uuid), hlc.value_or("")};
   });
 }

@@ -79,6 +79,7 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
   return sans_exception([&]() -> Resultat<std::optional<ColonnesChangement>> {
     // One text per table, so the statement is prepared once per connection.
     auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, rowid);
     if (!st.executeStep()) return std::nullopt;
     std::vector<ValeurLue> ligne;

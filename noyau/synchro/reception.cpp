@@ -526,12 +526,12 @@ std::optional<std::uint64_t> numero_paquet_illisible(const Erreur& e) {
 Resultat<std::optional<LigneSynchro>> lire_ligne_synchro(Connexion& c, std::string_view table, std::string_view uuid) {
   return sans_exception([&]() -> Resultat<std::optional<LigneSynchro>> {
     auto& st = c.preparer("SELECT rowid_local, hlc FROM synchro_ligne WHERE table_nom = ?1 AND uuid = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, std::string(table));
     st.bind(2, std::string(uuid));
     if (!st.executeStep()) return std::nullopt;
     const auto [rowid_local, hlc] = TRY((lire_ligne<EntierNul, std::optional<std::string_view>>(st)));
     LigneSynchro l{rowid_local, hlc ? lire_hlc(*hlc) : std::nullopt};
-    st.reset();
     return l;
   });
 }

@@ -331,6 +331,40 @@ TEST(Base, RequetesEnCacheLibereesEnFinDAppel) {
   EXPECT_EQ(*encore, 1);
 }
 
+// A statement still writing (stepped to its RETURNING row, never reset) makes SQLite refuse the
+// COMMIT as busy: the fault of this program, said as one (500), not the lock of another program
+// (503). Held by a RemiseAZero it is reset, and the same commit goes through.
+TEST(Base, EcritureLaisseeEnCoursAuMomentDeValider) {
+  RepertoireTemporaire rep;
+  auto base = base_ouverte(rep);
+  creer_essai(base);
+  constexpr const char* AJOUT = "INSERT INTO essai (v) VALUES (?1) RETURNING v";
+  for (const bool remise : {false, true}) {
+    SCOPED_TRACE(remise ? "remise à zéro" : "laissée en cours");
+    auto r = avec_base(base, [&](Connexion& c) {
+      {
+        auto& st = c.preparer(AJOUT);
+        std::optional<RemiseAZero> raz;
+        if (remise) raz.emplace(st);
+        st.bind(1, 1);
+        st.executeStep();
+      }
+      TransactionEcriture t(c);
+      c.exec("INSERT INTO essai (v) VALUES (2)");
+      t.valider();
+    });
+    if (remise) {
+      ASSERT_TRUE(r) << debug_erreur(r.error());
+      EXPECT_EQ(*avec_base(base, [](Connexion& c) { return entier(c, "SELECT count(*) FROM essai"); }), 2);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_FALSE(base_occupee(r.error())) << debug_erreur(r.error());
+      EXPECT_EQ(message_erreur(r.error()).code, "interne");
+      EXPECT_EQ(*avec_base(base, [](Connexion& c) { return entier(c, "SELECT count(*) FROM essai"); }), 0);
+    }
+  }
+}
+
 TEST(Base, ConnexionSecondaireMemeFichier) {
   RepertoireTemporaire rep;
   auto base = base_ouverte(rep);

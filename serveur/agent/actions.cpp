@@ -4,6 +4,7 @@
 #include <array>
 
 #include "noyau/base/ligne.hpp"
+#include "noyau/journal.hpp"
 #include "serveur/agent/journal.hpp"
 #include "serveur/outils_agent/arguments.hpp"
 #include "types/commandes/catalogue.hpp"
@@ -19,6 +20,7 @@ constexpr std::array<std::string_view, 4> RETRAITS{"retirer", "pouvoir_retirer_f
                                                    "pouvoir_retirer_rubrique"};
 
 constexpr std::string_view SANS_OUTIL = "Je n'ai pas d'outil";
+constexpr std::string_view CIBLE = "zarn_serveur::agent";
 
 std::string avec_espaces(std::string_view nom) {
   std::string s(nom);
@@ -69,9 +71,13 @@ std::optional<std::string> lien_commande(std::int64_t manga_id, const CommandeAg
   return lien_ecran(manga_id, commande->ecran);
 }
 
+// The row says why even when the undo of what the action did failed: that failure follows the
+// refusal's sentence, and the run stops on it.
 Resultat<void> refuser(Connexion& c, std::int64_t manga_id, std::int64_t action_id, const json::Json& copie,
                        const CommandeAgent* commande, std::string_view message) {
-  TRY(annuler_actions(c, {action_id}));
+  const auto annulee = annuler_actions(c, {action_id});
+  std::string note(message);
+  if (!annulee) note += " " + message_erreur(annulee.error()).message;
   std::string nom;
   if (!commande) {
     nom = json::ecrire(copie);
@@ -81,12 +87,12 @@ Resultat<void> refuser(Connexion& c, std::int64_t manga_id, std::int64_t action_
     nom = commande->libelle_fr;
   }
   auto& st = c.preparer("UPDATE agent_action SET note = ?1, nom = ?2, lien = ?3 WHERE id = ?4");
-  st.bind(1, std::string(message));
+  st.bind(1, note);
   st.bind(2, couper_texte(nom, 120));
   lier(st, 3, lien_commande(manga_id, commande));
   st.bind(4, action_id);
   st.exec();
-  return {};
+  return annulee;
 }
 
 // A refusal for every outcome but success; a question also leaves its alternatives as choices.
@@ -156,6 +162,46 @@ Resultat<IssueAction> sans_outils(const CommandeAgent* commande, std::string_vie
   return IssueAction(IssueRefus{std::string(SANS_OUTIL) + " « " + std::string(outil) + " »."});
 }
 
+Resultat<std::int64_t> ecrire_rang(Connexion& c, std::int64_t manga_id, std::size_t rang, const std::string& outil) {
+  try {
+    executer_avec(c, "INSERT INTO agent_action (manga_id, rang, outil, etat) VALUES (?1, ?2, ?3, 'refuse')", manga_id,
+                  static_cast<std::int64_t>(rang), outil);
+    return c.getLastInsertRowid();
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+// One action whose row is written: proposed, or run and its outcome written on the row.
+Resultat<void> mener(Connexion& c, std::int64_t manga_id, std::int64_t id, json::Json copie,
+                     const EndroitAction& endroit, const ContexteActions& contexte, LotActions& lot) {
+  const std::string outil = nom_outil(copie);
+  const CommandeAgent* commande = commande_du_catalogue(outil);
+  try {
+    if (destructive(commande, outil) && !contexte.confirme)
+      return proposer(c, manga_id, id, std::move(copie), commande, endroit, contexte, lot);
+    auto issue = executer_sous_journal(c, manga_id, id, copie, endroit, contexte);
+    return regler_issue(c, manga_id, id, copie, commande, std::move(issue), lot);
+  } catch (const SQLite::Exception& e) {
+    return Echec(erreur_sql(e));
+  }
+}
+
+// The run stops on a failure of its own bookkeeping (a row it could not write, an undo that did not
+// go through). The rows written so far stay in the lot, so that the exchange keeps them and the
+// author can undo them; the row it stopped on says why, when nothing says it already.
+void arreter(Connexion& c, LotActions& lot, std::optional<std::int64_t> action_id, Erreur erreur) {
+  journal::erreur(CIBLE, "actions de l'agent arrêtées", {{"erreur", affichage_erreur(erreur)}});
+  try {
+    if (action_id)
+      executer_avec(c, "UPDATE agent_action SET note = COALESCE(note, ?1) WHERE id = ?2",
+                    message_erreur(erreur).message, *action_id);
+  } catch (const SQLite::Exception&) {
+    // The database refuses even this: the answer of the exchange still tells the failure.
+  }
+  lot.arret = std::move(erreur);
+}
+
 }  // namespace
 
 const CommandeAgent* commande_du_catalogue(std::string_view nom) {
@@ -211,22 +257,18 @@ Resultat<LotActions> executer_actions(Connexion& c, std::int64_t manga_id, const
       retenues.push_back(copie_action(action, contexte));
   const std::size_t nombre = std::min(retenues.size(), ACTIONS_PAR_ECHANGE - premier_rang);
   for (std::size_t k = 0; k < nombre; ++k) {
-    json::Json copie = std::move(retenues[k]);
-    const std::string outil = nom_outil(copie);
-    auto& st = c.preparer("INSERT INTO agent_action (manga_id, rang, outil, etat) VALUES (?1, ?2, ?3, 'refuse')");
-    st.bind(1, manga_id);
-    st.bind(2, static_cast<std::int64_t>(premier_rang + k));
-    st.bind(3, outil);
-    st.exec();
-    const std::int64_t id = c.getLastInsertRowid();
-    lot.ids.push_back(id);
-    const CommandeAgent* commande = commande_du_catalogue(outil);
-    if (destructive(commande, outil) && !contexte.confirme) {
-      TRY(proposer(c, manga_id, id, std::move(copie), commande, endroit, contexte, lot));
-      continue;
+    auto id = ecrire_rang(c, manga_id, premier_rang + k, nom_outil(retenues[k]));
+    if (!id) {
+      // Nothing written yet: the request fails as a whole, and nothing is left behind.
+      if (lot.ids.empty()) return Echec(std::move(id.error()));
+      arreter(c, lot, std::nullopt, std::move(id.error()));
+      break;
     }
-    auto issue = executer_sous_journal(c, manga_id, id, copie, endroit, contexte);
-    TRY(regler_issue(c, manga_id, id, copie, commande, std::move(issue), lot));
+    lot.ids.push_back(*id);
+    if (auto mene = mener(c, manga_id, *id, std::move(retenues[k]), endroit, contexte, lot); !mene) {
+      arreter(c, lot, *id, std::move(mene.error()));
+      break;
+    }
   }
   return lot;
 }
@@ -261,6 +303,7 @@ Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t
     auto& st = c.preparer(
         "SELECT a.etat, a.note, p.genre FROM agent_action a\n"
         "             LEFT JOIN agent_action_plus p ON p.action_id = a.id WHERE a.id = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, id);
     if (!st.executeStep()) {
       ++autres;
@@ -279,12 +322,19 @@ Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t
     } else {
       ++autres;
     }
-    st.reset();
   }
   if (refus > 0 && autres == 0 && conf == 0) return "⚠️ " + notes;
   if (conf > 0) return std::string("⚠️ À confirmer : c'est une suppression.");
   if (refus == 0) return std::string(autres == 0 && vue > 0 ? "👀 Voilà." : "✅ Fait.");
   return "✅ Fait en partie. ⚠️ " + notes;
+}
+
+Resultat<std::string> bilan_du_lot(Connexion& c, const LotActions& lot) {
+  std::string bilan = TRY(bilan_actions(c, lot.ids));
+  if (!lot.arret) return bilan;
+  const std::string phrase = message_erreur(*lot.arret).message;
+  if (bilan.find(phrase) == std::string::npos) bilan += " " + phrase;
+  return bilan;
 }
 
 }  // namespace zarn::agent

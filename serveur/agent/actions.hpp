@@ -37,6 +37,9 @@ struct LotActions {
   std::vector<ChoixAgent> choix;  // the alternatives the tools offered
   std::optional<std::string> aller;
   std::optional<std::string> question;
+  // The failure the run stopped on before its last action: the rows written before it stay here
+  // (the exchange keeps them, undoable), the row it stopped on says why, later actions got none.
+  std::optional<Erreur> arret;
 };
 
 // At most this many action rows for one exchange, however many passes.
@@ -45,7 +48,8 @@ inline constexpr std::size_t ACTIONS_PAR_ECHANGE = 40;
 // Every action is handed on with its texts (keys and values, at any depth) free of control
 // characters but tab and line feed, without a resolved target (only the runner's proposals set
 // one) and with the request's route as its screen.
-// `premier_rang` is the number of rows this exchange already wrote.
+// `premier_rang` is the number of rows this exchange already wrote. Fails only when not even the
+// first row could be written; a later failure of the runner's own writes stops the run (`arret`).
 Resultat<LotActions> executer_actions(Connexion& c, std::int64_t manga_id, const std::vector<json::Json>& actions,
                                       const EndroitAction& endroit, std::size_t premier_rang,
                                       const ContexteActions& contexte);
@@ -66,6 +70,9 @@ Resultat<void> noter_issue(Connexion& c, std::int64_t action_id, const ResultatA
 
 // The one-line summary of a set of actions, the agent's answer when it has nothing else to say.
 Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t>& ids);
+// bilan_actions of a run's rows followed, when the run stopped, by the sentence of its failure
+// unless a row already says it.
+Resultat<std::string> bilan_du_lot(Connexion& c, const LotActions& lot);
 
 // The catalogue entry of exactly that name.
 const CommandeAgent* commande_du_catalogue(std::string_view nom);

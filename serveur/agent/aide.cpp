@@ -73,10 +73,10 @@ Resultat<LuAide> contexte_aide(Connexion& c, const DemandeAide& d, const Ecran& 
   if (ecran.page == PageEcran::Fiche) {
     // A sheet that no longer exists leaves the kind undetermined: it only tunes the skills.
     auto& st = c.preparer("SELECT genre = 'personnage' FROM fiche WHERE id = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, ecran.fiche_id);
     if (st.executeStep())
       lu.sorte = TRY(lire_ligne_seule<bool>(st)) ? SorteFicheEcran::Personnage : SorteFicheEcran::Univers;
-    st.reset();
   }
   if (d.manga_id) {
     ProjetAide p;

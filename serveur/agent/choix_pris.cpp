@@ -13,6 +13,7 @@ Resultat<VueFil> prendre_choix(Connexion& c, std::int64_t manga_id, std::int64_t
     auto& st = c.preparer(
         "SELECT ch.choix, ch.pris FROM agent_choix ch JOIN discussion d ON d.id = ch.discussion_id\n"
         "             WHERE ch.discussion_id = ?1 AND d.manga_id = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, discussion_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
@@ -33,7 +34,7 @@ Resultat<VueFil> prendre_choix(Connexion& c, std::int64_t manga_id, std::int64_t
   ContexteActions contexte;
   contexte.outils = outils;
   const LotActions lot = TRY(executer_actions(c, manga_id, choix.actions, EndroitAction{}, 0, contexte));
-  const std::string reponse = TRY(bilan_actions(c, lot.ids));
+  const std::string reponse = TRY(bilan_du_lot(c, lot));
   const std::int64_t nouvelle = TRY(garder_discussion(c, manga_id, "aide", ecran, "👉 " + choix.libelle, reponse));
   TRY(rattacher_actions(c, nouvelle, lot.ids));
   TRY(garder_choix(c, nouvelle, lot.choix));

@@ -8,10 +8,10 @@
 #include "serveur/agent/textes.hpp"
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/endroits.hpp"
+#include "serveur/commandes/texte_pouvoir.hpp"
 #include "serveur/ia/presentation.hpp"
 #include "serveur/idees/listes.hpp"
 #include "serveur/memoire/choix_skills.hpp"
-#include "serveur/memoire/contexte_ecran.hpp"
 #include "serveur/memoire/memoire_agent.hpp"
 #include "serveur/memoire/profil_texte.hpp"
 #include "types/casse.hpp"
@@ -182,8 +182,9 @@ Resultat<std::string> noms_existants(Connexion& c, std::int64_t manga_id, const 
     switch (ecran) {
       case GenreEcran::histoire: s += "### Scènes\n" + TRY(noms_elements(c, manga_id, o::scene, 40)) + "\n"; break;
       case GenreEcran::pouvoir: {
-        s += "### Pouvoirs (ce que l'auteur a déjà)\n";
-        for (const auto& ligne : TRY(lignes_pouvoirs(c, manga_id, 2000))) s += ligne + "\n";
+        // With the ids the agent needs to name a system, a branch or a power.
+        s += "### Pouvoirs (ce que l'auteur a déjà)\n" + TRY(commandes::texte_systemes_pouvoir(c, manga_id, false, 0)) +
+             "\n";
         s += "Personnages : " + TRY(noms_elements(c, manga_id, o::personnage, 40)) + "\n";
         break;
       }

@@ -8,6 +8,7 @@ Resultat<std::vector<ActionRefusee>> lire_refus(Connexion& c, const std::vector<
   std::vector<ActionRefusee> refus;
   for (std::int64_t id : ids) {
     auto& st = c.preparer("SELECT outil, COALESCE(note, '') FROM agent_action WHERE id = ?1 AND etat = 'refuse'");
+    const RemiseAZero raz(st);
     st.bind(1, id);
     if (!st.executeStep()) continue;
     ActionRefusee r;
@@ -15,14 +16,13 @@ Resultat<std::vector<ActionRefusee>> lire_refus(Connexion& c, const std::vector<
     auto [outil, note] = TRY(lire_ligne<std::string, std::string>(st));
     r.outil = std::move(outil);
     r.note = std::move(note);
-    st.reset();
     refus.push_back(std::move(r));
   }
   return refus;
 }
 
 bool correction_utile(const LotActions& premier, const std::vector<ActionRefusee>& refus) {
-  return !refus.empty() && premier.choix.empty() && premier.ids.size() < ACTIONS_PAR_ECHANGE;
+  return !refus.empty() && premier.choix.empty() && premier.ids.size() < ACTIONS_PAR_ECHANGE && !premier.arret;
 }
 
 Resultat<LotActions> corriger_actions_refusees(Connexion& c, std::int64_t manga_id,

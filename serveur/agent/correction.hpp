@@ -23,7 +23,8 @@ struct ActionRefusee {
 Resultat<std::vector<ActionRefusee>> lire_refus(Connexion& c, const std::vector<std::int64_t>& ids);
 
 // Whether a correction can change anything: some actions were refused, no tool asked the author
-// to pick, and the exchange has room for more rows. Past the cap, nothing could replace them.
+// to pick, the exchange has room for more rows (past the cap, nothing could replace them) and the
+// run did not stop on a failure of its own.
 bool correction_utile(const LotActions& premier, const std::vector<ActionRefusee>& refus);
 
 // Runs the corrected actions after the first run's rows, then deletes the refused rows with their

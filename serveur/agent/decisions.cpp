@@ -38,6 +38,7 @@ Resultat<VueFil> trancher_proposition(Connexion& c, std::int64_t manga_id, std::
     auto& st = c.preparer(
         "SELECT p.donnees FROM agent_action_plus p JOIN agent_action a ON a.id = p.action_id\n"
         "             WHERE p.action_id = ?1 AND a.manga_id = ?2 AND p.genre = 'a_confirmer'");
+    const RemiseAZero raz(st);
     st.bind(1, action_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::refuse("Rien à confirmer ici."));
@@ -76,18 +77,14 @@ Resultat<VueFil> defaire_action(Connexion& c, std::int64_t manga_id, std::int64_
     auto& st = c.preparer(
         "SELECT discussion_id, rang, etat, EXISTS (SELECT 1 FROM agent_annule WHERE action_id = ?1)\n"
         "             FROM agent_action WHERE id = ?1 AND manga_id = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, action_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
     std::tie(discussion, rang, etat, journal_restant) = TRY(lire_ligne<EntierNul, std::int64_t, std::string, bool>(st));
   }
-  {
-    auto& st = c.preparer("SELECT 1 FROM agent_action_plus WHERE action_id = ?1 AND genre = 'a_confirmer'");
-    st.bind(1, action_id);
-    const bool en_attente = st.executeStep();
-    st.reset();
-    if (en_attente) return trancher_proposition(c, manga_id, action_id, false, nullptr);
-  }
+  if (ligne_existe(c, "SELECT 1 FROM agent_action_plus WHERE action_id = ?1 AND genre = 'a_confirmer'", action_id))
+    return trancher_proposition(c, manga_id, action_id, false, nullptr);
   // A refused row that still has journal rows was stopped half-way (the process died during its
   // run): its changes stay undoable.
   const bool defaisable = etat == "fait" || etat == "propose" || (etat == "refuse" && journal_restant);
@@ -102,6 +99,7 @@ Resultat<VueFil> defaire_action(Connexion& c, std::int64_t manga_id, std::int64_
         "                      OR (etat = 'refuse' AND EXISTS (SELECT 1 FROM agent_annule j WHERE j.action_id = "
         "a.id)))\n"
         "             ORDER BY rang DESC, id DESC");
+    const RemiseAZero raz(st);
     st.bind(1, *discussion);
     st.bind(2, tout ? std::int64_t{0} : rang);
     while (st.executeStep()) liste.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));

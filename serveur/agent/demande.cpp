@@ -35,12 +35,15 @@ tl::expected<Place, std::string> lire_place(const json::Json& valeur) {
     niveau = &valeur[0];
     id = &valeur[1];
   } else if (valeur.is_object()) {
-    auto n = valeur.find("niveau");
-    auto i = valeur.find("id");
-    if (n == valeur.end()) return tl::unexpected(std::string("il manque « niveau » à la place"));
-    if (i == valeur.end()) return tl::unexpected(std::string("il manque « id » à la place"));
-    niveau = &*n;
-    id = &*i;
+    // A key given twice is refused as such, not as a value of the wrong kind.
+    auto n = json::membre(valeur, "niveau");
+    if (!n) return tl::unexpected(std::move(n.error()));
+    auto i = json::membre(valeur, "id");
+    if (!i) return tl::unexpected(std::move(i.error()));
+    if (!*n) return tl::unexpected(std::string("il manque « niveau » à la place"));
+    if (!*i) return tl::unexpected(std::string("il manque « id » à la place"));
+    niveau = *n;
+    id = *i;
   } else {
     return tl::unexpected(std::string("une place est un objet {niveau, id} ou [niveau, id]"));
   }

@@ -18,7 +18,8 @@ Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::
                                       const std::optional<std::string>& question, const LotActions& lot,
                                       const std::vector<ChoixAgent>& choix) {
   std::string reponse(texte);
-  if (retirer_blancs_unicode(texte).empty()) reponse = lot.ids.empty() ? "…" : TRY(bilan_actions(c, lot.ids));
+  // A run that stopped part-way is told as it went, whatever the model said it would do.
+  if (retirer_blancs_unicode(texte).empty() || lot.arret) reponse = lot.ids.empty() ? "…" : TRY(bilan_du_lot(c, lot));
   const std::int64_t discussion =
       TRY(garder_discussion(c, manga_id, "aide", premiere_ligne(lieu), retirer_blancs_unicode(message), reponse));
   std::string q;
@@ -41,6 +42,7 @@ Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::
     auto& st = c.preparer(
         "SELECT COUNT(*) FROM agent_action a WHERE a.discussion_id = ?1 AND a.etat = 'propose'\n"
         "         AND NOT EXISTS (SELECT 1 FROM agent_action_plus p WHERE p.action_id = a.id)");
+    const RemiseAZero raz(st);
     st.bind(1, discussion);
     st.executeStep();
     proposes = TRY(lire_ligne_seule<std::int64_t>(st));

@@ -15,7 +15,8 @@
 
 namespace zarn::agent {
 
-// `texte` empty after trimming: the summary of the actions, or "…" when none ran. `choix` come
+// `texte` empty after trimming, or a run that stopped on a failure: the summary of the actions and
+// that failure (bilan_du_lot), or "…" when none ran. `choix` come
 // after the alternatives the tools offered. The view carries the run's `aller` and the number of
 // plain proposals of this exchange.
 Resultat<VueFil> garder_echange_agent(Connexion& c, std::int64_t manga_id, std::string_view message,

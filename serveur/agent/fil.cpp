@@ -61,6 +61,7 @@ constexpr const char* SQL_CHOIX = "SELECT choix, pris FROM agent_choix WHERE dis
 Resultat<std::vector<ActionVue>> lire_actions_vues(Connexion& c, std::int64_t discussion_id) {
   std::vector<ActionVue> actions;
   auto& st = c.preparer(SQL_ACTIONS);
+  const RemiseAZero raz(st);
   st.bind(1, discussion_id);
   while (st.executeStep()) {
     ActionVue a;
@@ -81,6 +82,7 @@ Resultat<std::vector<ActionVue>> lire_actions_vues(Connexion& c, std::int64_t di
 // A stored list that does not read shows no choices rather than failing the thread.
 Resultat<void> lire_choix_stockes(Connexion& c, Replique& r) {
   auto& st = c.preparer(SQL_CHOIX);
+  const RemiseAZero raz(st);
   st.bind(1, r.id);
   if (!st.executeStep()) return {};
   const auto [texte, pris] = TRY(lire_ligne<std::string, std::int64_t>(st));
@@ -96,12 +98,14 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
   std::int64_t depuis = 0;
   {
     auto& st = c.preparer(SQL_DEPUIS);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     if (st.executeStep()) depuis = TRY(lire_ligne_seule<std::int64_t>(st));
   }
   std::int64_t total = 0;
   {
     auto& st = c.preparer(SQL_COMPTE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, depuis);
     st.executeStep();
@@ -110,6 +114,7 @@ Resultat<std::pair<std::vector<Replique>, std::uint64_t>> lire_repliques(Connexi
   std::vector<Replique> repliques;
   {
     auto& st = c.preparer(SQL_REPLIQUES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, depuis);
     st.bind(3, static_cast<std::int64_t>(std::min<std::uint64_t>(limite, INT64_MAX)));

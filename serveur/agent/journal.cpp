@@ -280,9 +280,9 @@ Resultat<void> annuler_actions(Connexion& c, const std::vector<std::int64_t>& id
     std::vector<std::string> inverses;
     {
       auto& st = c.preparer("SELECT inverse FROM agent_annule WHERE action_id = ?1 ORDER BY id DESC");
+      const RemiseAZero raz(st);
       st.bind(1, id);
       while (st.executeStep()) inverses.push_back(TRY(lire_ligne_seule<std::string>(st)));
-      st.reset();
     }
     for (const auto& inverse : inverses) TRY(rejouer(c, inverse, tables));
     auto& efface = c.preparer("DELETE FROM agent_annule WHERE action_id = ?1");

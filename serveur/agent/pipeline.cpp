@@ -54,6 +54,7 @@ void fusionner(LotActions& premier, const std::vector<ActionRefusee>& refus, Lot
   premier.choix.insert(premier.choix.end(), second.choix.begin(), second.choix.end());
   if (second.aller) premier.aller = std::move(second.aller);
   if (!premier.question) premier.question = std::move(second.question);
+  if (second.arret) premier.arret = std::move(second.arret);
 }
 
 }  // namespace
@@ -151,7 +152,8 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
   auto [lot, refus] =
       TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<LotActions, std::vector<ActionRefusee>>> {
         auto l = TRY(executer_actions(c, manga_id, reponse.actions, endroit, 0, contexte));
-        auto f = TRY(lire_refus(c, l.ids));
+        // Refusals that cannot be read only go without their correction: the rows are kept.
+        auto f = lire_refus(c, l.ids).value_or(std::vector<ActionRefusee>{});
         return std::pair(std::move(l), std::move(f));
       }));
 
@@ -162,13 +164,14 @@ Resultat<VueFil> traiter_demande_agent(const EtatServeur& etat, std::int64_t man
     auto relue =
         corrigee ? lire_reponse_manager(*corrigee, abandon) : Resultat<ReponseManager>(Echec(corrigee.error()));
     if (relue && !relue->actions.empty() && !abandonnee(abandon)) {
-      auto second = TRY(avec_base(etat.base, [&](Connexion& c) {
+      auto second = avec_base(etat.base, [&](Connexion& c) {
         return corriger_actions_refusees(c, manga_id, refus, relue->actions, lot.ids.size(), endroit, contexte);
-      }));
+      });
       // Rows were only replaced when the correction wrote some: otherwise the refusals and
-      // their notes stand, and so does the first text.
-      if (!second.ids.empty()) {
-        fusionner(lot, refus, std::move(second));
+      // their notes stand, and so does the first text. A correction that failed (logged where it
+      // failed) leaves the first run as it was.
+      if (second && !second->ids.empty()) {
+        fusionner(lot, refus, std::move(*second));
         if (!retirer_blancs_unicode(relue->texte).empty()) reponse.texte = relue->texte;
       }
     }

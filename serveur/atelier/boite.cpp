@@ -39,12 +39,7 @@ struct Colonnes {
 };
 
 Resultat<void> verifier_fiche_univers(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
-  auto& st = c.preparer(SQL_FICHE_UNIVERS);
-  st.bind(1, fiche_id);
-  st.bind(2, manga_id);
-  const bool trouvee = st.executeStep();
-  st.reset();
-  if (!trouvee) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, SQL_FICHE_UNIVERS, fiche_id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 
@@ -78,11 +73,11 @@ Resultat<Colonnes> colonnes_de(Connexion& c, std::int64_t manga_id, const std::o
 
 Resultat<std::string> lire_idee_boite(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   auto& st = c.preparer(SQL_IDEE);
+  const RemiseAZero raz(st);
   st.bind(1, idee_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   std::string texte = TRY(lire_ligne_seule<std::string>(st));
-  st.reset();
   return texte;
 }
 

@@ -31,9 +31,9 @@ constexpr const char* SQL_TEXTES =
 
 Resultat<bool> etait_heros(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_ETAIT_HEROS);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   const bool heros = st.executeStep() && TRY(lire_ligne_seule<bool>(st));
-  st.reset();
   return heros;
 }
 

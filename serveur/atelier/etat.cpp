@@ -57,6 +57,7 @@ constexpr const char* SQL_REPONSES_GENRE =
 Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::int64_t manga_id) {
   std::vector<IdNom> liste;
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [id, nom] = TRY(lire_ligne<std::int64_t, std::string>(st));
@@ -68,6 +69,7 @@ Resultat<std::vector<IdNom>> lister_id_nom(Connexion& c, const char* sql, std::i
 Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
   ReglageLu r;
   auto& st = c.preparer(SQL_REGLAGE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return r;
   auto [genre_recit, format, public_] = TRY(lire_ligne<std::string, std::string, TexteNul>(st));
@@ -78,7 +80,6 @@ Resultat<ReglageLu> lire_reglage(Connexion& c, std::int64_t manga_id) {
   r.format = format == "scenario" ? FormatAtelier::Scenario
              : format == "roman"  ? FormatAtelier::Roman
                                   : FormatAtelier::Manga;
-  st.reset();
   return r;
 }
 
@@ -86,6 +87,7 @@ Resultat<std::vector<CoeurLu>> lire_coeurs(Connexion& c, std::int64_t manga_id) 
   std::vector<CoeurLu> coeurs;
   {
     auto& st = c.preparer(SQL_COEURS);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       using S = std::string;
@@ -179,6 +181,7 @@ void ecrire_idee_boite(std::string& s, const LigneBoite& l, const ClasseurRangem
 }  // namespace
 
 void ecrire_idees_boite(SQLite::Statement& st, const ClasseurRangement* classeur, std::string& s) {
+  const RemiseAZero raz(st);
   bool premiere = true;
   while (st.executeStep()) {
     if (!premiere) s += ',';
@@ -205,12 +208,12 @@ std::optional<std::string_view> genre_atelier_du_public(std::optional<std::strin
 Resultat<std::string> texte_case_campagne(Connexion& c, std::int64_t manga_id, std::string_view mission,
                                           std::int64_t question) {
   auto& st = c.preparer(SQL_CASE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, std::string(mission));
   st.bind(3, question);
   std::string texte;
   if (st.executeStep()) texte = TRY(lire_ligne_seule<std::string>(st));
-  st.reset();
   return texte;
 }
 
@@ -275,6 +278,7 @@ Resultat<EtatAtelier> charger_atelier(Connexion& c, std::int64_t manga_id) {
   e.fiches = TRY(lister_id_nom(c, SQL_FICHES_UNIVERS, manga_id));
   {
     auto& st = c.preparer(SQL_REPONSES_GENRE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [genre, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
@@ -328,9 +332,9 @@ void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& 
     auto [it, neuve] = genres.try_emplace(fiche);
     if (neuve) {
       auto& st = c.preparer(SQL_GENRE_FICHE);
+      const RemiseAZero raz(st);
       st.bind(1, fiche);
       if (st.executeStep()) it->second = st.getColumn(0).getString();
-      st.reset();
     }
     return it->second;
   };
@@ -338,10 +342,10 @@ void ecrire_boite(Connexion& c, std::int64_t manga_id, const ClasseurRangement& 
     auto [it, neuve] = scenes.try_emplace(scene);
     if (neuve) {
       auto& st = c.preparer(SQL_SCENE_DU_MANGA);
+      const RemiseAZero raz(st);
       st.bind(1, scene);
       st.bind(2, manga_id);
       it->second = st.executeStep();
-      st.reset();
     }
     return it->second;
   };
@@ -385,6 +389,7 @@ Resultat<std::string> page_atelier(Connexion& c, std::int64_t manga_id, const De
     // Room for every idea up front: growing a page of megabytes step by step copies it again and
     // again into fresh memory. Pages reserved and not written are never touched.
     auto& st = c.preparer(SQL_TAILLE_BOITE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     std::int64_t idees = 0;
     if (st.executeStep()) idees = TRY(lire_ligne_seule<std::int64_t>(st));

@@ -52,6 +52,7 @@ struct CompteBoite {
 
 Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_COMPTE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   CompteBoite n;
   if (st.executeStep()) {
@@ -60,7 +61,6 @@ Resultat<CompteBoite> compter_boite(Connexion& c, std::int64_t manga_id) {
     n.rangees = static_cast<std::uint64_t>(std::max<std::int64_t>(0, rangees));
     n.attente = t - std::min(t, n.rangees);
   }
-  st.reset();
   return n;
 }
 

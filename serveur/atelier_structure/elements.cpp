@@ -36,6 +36,7 @@ Resultat<void> deplacer_element_tovik(Connexion& c, std::int64_t manga_id, std::
   std::vector<std::int64_t> ids;
   {
     auto& st = c.preparer(sql.ordre);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   }

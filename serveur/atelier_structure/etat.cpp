@@ -40,6 +40,7 @@ SQLite::Statement& requete_du_manga(Connexion& c, const char* sql, std::int64_t 
 }  // namespace
 
 Resultat<std::vector<IdNom>> lignes_id_nom(SQLite::Statement& st) {
+  const RemiseAZero raz(st);
   std::vector<IdNom> lignes;
   while (st.executeStep()) {
     auto [id, texte] = TRY(lire_ligne<std::int64_t, std::string>(st));
@@ -53,6 +54,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   EtatTovik e;
   {
     auto& st = requete_du_manga(c, SQL_LIEUX, manga_id);
+    const RemiseAZero raz(st);
     while (st.executeStep()) {
       auto [id, nom, role, reflet, changement, lore_id, lore_nom] =
           TRY(lire_ligne<std::int64_t, std::string, std::string, std::string, std::string, EntierNul, std::string>(st));
@@ -62,6 +64,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   }
   {
     auto& st = requete_du_manga(c, SQL_SYMBOLES, manga_id);
+    const RemiseAZero raz(st);
     while (st.executeStep()) {
       auto [id, nom, debut, fin] = TRY(lire_ligne<std::int64_t, std::string, std::string, std::string>(st));
       e.symboles.push_back({id, std::move(nom), std::move(debut), std::move(fin), {}});
@@ -77,6 +80,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   }
   {
     auto& st = requete_du_manga(c, SQL_REVELATIONS, manga_id);
+    const RemiseAZero raz(st);
     while (st.executeStep()) {
       auto [id, texte, genre, chapitre_id, force] =
           TRY(lire_ligne<std::int64_t, std::string, std::string_view, EntierNul, int>(st));
@@ -92,6 +96,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   {
     const std::vector<IdNom> personnages = TRY(lignes_id_nom(requete_du_manga(c, SQL_PERSONNAGES, manga_id)));
     auto& st = c.preparer(SQL_VOIX);  // prepared once, run per character
+    const RemiseAZero raz(st);
     for (const auto& [id, nom] : personnages) {
       Voix v{id, nom, {}, {}, {}, {}};
       st.reset();
@@ -105,6 +110,7 @@ Resultat<EtatTovik> charger_atelier_tovik(Connexion& c, std::int64_t manga_id) {
   }
   {
     auto& st = requete_du_manga(c, SQL_ECHANGES, manga_id);
+    const RemiseAZero raz(st);
     while (st.executeStep()) {
       auto [id, titre, scene_id, dit, veut, cache, entend] =
           TRY(lire_ligne<std::int64_t, std::string, EntierNul, std::string, std::string, std::string, std::string>(st));
@@ -125,21 +131,15 @@ std::optional<TableAtelier> table_element_tovik(std::string_view genre) {
 }
 
 Resultat<void> verifier_element_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id, std::int64_t id) {
-  auto& st = c.preparer(sql_table(table).verifier);
-  st.bind(1, id);
-  st.bind(2, manga_id);
-  const bool trouve = st.executeStep();
-  st.reset();
-  if (!trouve) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, sql_table(table).verifier, id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 
 Resultat<std::int64_t> rang_suivant_atelier(Connexion& c, TableAtelier table, std::int64_t manga_id) {
   auto& st = requete_du_manga(c, sql_table(table).rang_suivant, manga_id);
+  const RemiseAZero raz(st);
   st.executeStep();
-  const std::int64_t rang = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
-  return rang;
+  return lire_ligne_seule<std::int64_t>(st);
 }
 
 void champs_json(EcrivainJson& e, const LieuDrame& l) {

@@ -16,13 +16,10 @@ constexpr const char* SQL_CREER = "INSERT INTO lore_fiche (manga_id, genre, nom)
 Resultat<std::int64_t> trouver_ou_creer_fiche_lieu(Connexion& c, std::int64_t manga_id, std::string_view nom) {
   {
     auto& st = c.preparer(SQL_TROUVER);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, std::string(nom));
-    if (st.executeStep()) {
-      const std::int64_t id = TRY(lire_ligne_seule<std::int64_t>(st));
-      st.reset();
-      return id;
-    }
+    if (st.executeStep()) return lire_ligne_seule<std::int64_t>(st);
   }
   auto& st = c.preparer(SQL_CREER);
   st.bind(1, manga_id);

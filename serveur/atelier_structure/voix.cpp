@@ -20,11 +20,11 @@ constexpr const char* SQL_VOIX =
 
 Resultat<std::string> lire_nom_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_NOM_PERSONNAGE);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   std::string nom = TRY(lire_ligne_seule<std::string>(st));
-  st.reset();
   return nom;
 }
 

@@ -46,6 +46,7 @@ Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id
   PageDiscussions page;
   page.debut = debut;
   auto& compte = c.preparer("SELECT COUNT(*) FROM discussion WHERE manga_id = ?1");
+  const RemiseAZero raz_compte(compte);
   compte.bind(1, manga_id);
   compte.executeStep();
   page.total = static_cast<std::uint64_t>(std::max<std::int64_t>(0, TRY(lire_ligne_seule<std::int64_t>(compte))));
@@ -57,6 +58,7 @@ Resultat<PageDiscussions> lister_discussions(Connexion& c, std::int64_t manga_id
   auto& st = c.preparer(
       "SELECT id, genre, ecran, demande, reponse, cree_le FROM discussion\n"
       "         WHERE manga_id = ?1 ORDER BY id DESC LIMIT ?2 OFFSET ?3");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, limite);
   st.bind(3, decalage);

@@ -49,11 +49,11 @@ Resultat<CibleDesignee> trouver_cible_designee(Connexion& c, std::int64_t manga_
         "SELECT ch.id FROM chapitre ch JOIN arc a ON a.id = ch.arc_id "
         "LEFT JOIN partie p ON p.id = a.partie_id WHERE a.manga_id = ?1 ORDER BY " POSITION_CHAPITRE
         " LIMIT 1 OFFSET ?2");
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, n - 1);
     CibleDesignee cible;
     if (st.executeStep()) cible = {"chapitre", TRY(lire_ligne_seule<std::int64_t>(st))};
-    st.reset();
     return cible;
   }
   return CibleDesignee{};

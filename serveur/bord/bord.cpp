@@ -64,12 +64,14 @@ std::pair<const EtapeParcours*, std::uint64_t> premiere_etape_de(const std::vect
 
 Resultat<std::optional<DerniereSeance>> derniere_seance(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_DERNIERE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::nullopt;
   auto [seance_id, jour] = TRY((lire_ligne<std::int64_t, std::string>(st)));
   DerniereSeance d{std::move(jour), 0, {}};
   st.reset();
   auto& idees = c.preparer(SQL_IDEES_SEANCE);
+  const RemiseAZero raz_idees(idees);
   idees.bind(1, seance_id);
   while (idees.executeStep()) {
     if (d.lignes.size() < LIGNES_DERNIERE) d.lignes.push_back(TRY(lire_ligne_seule<std::string>(idees)));
@@ -80,6 +82,7 @@ Resultat<std::optional<DerniereSeance>> derniere_seance(Connexion& c, std::int64
 
 Resultat<std::vector<Recent>> idees_recentes(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_RECENTS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<Recent> recents;
   while (st.executeStep()) {
@@ -91,6 +94,7 @@ Resultat<std::vector<Recent>> idees_recentes(Connexion& c, std::int64_t manga_id
 
 Resultat<std::vector<std::string>> textes_reserve(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_TEXTES_RESERVE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, static_cast<std::int64_t>(TEXTES_RESERVE));
   std::vector<std::string> textes;

@@ -105,6 +105,7 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
   std::vector<std::pair<std::size_t, std::string>> reponses;
   {
     auto& st = c.preparer(SQL_REPONSES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       const auto [cle, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));

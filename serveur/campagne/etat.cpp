@@ -55,6 +55,7 @@ bool non_blanc(std::string_view texte) { return !retirer_blancs_unicode(texte).e
 
 // The goal days: rows whose day reads as a date, others skipped.
 Resultat<std::set<std::int64_t>> lire_jours_atteints(SQLite::Statement& st) {
+  const RemiseAZero raz(st);
   std::set<std::int64_t> jours;
   while (st.executeStep())
     if (auto d = jour_depuis_date(TRY(lire_ligne_seule<std::string_view>(st)))) jours.insert(*d);
@@ -65,10 +66,10 @@ Resultat<std::set<std::int64_t>> lire_jours_atteints(SQLite::Statement& st) {
 
 Resultat<std::uint64_t> compter_lignes(Connexion& c, const char* sql, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Echec(Erreur::base("compte sans ligne", SQLITE_DONE));
   const std::int64_t n = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
 
@@ -78,10 +79,10 @@ Resultat<std::uint64_t> compter_contenu_projet(Connexion& c, std::int64_t manga_
   const auto scenes_ou = [&](const char* sql, auto&& compte) -> Resultat<std::uint64_t> {
     std::uint64_t n = 0;
     auto& st = c.preparer(sql);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (n < plafond && st.executeStep())
       if (TRY(compte(st))) ++n;
-    st.reset();
     return n;
   };
   switch (mesure) {
@@ -130,27 +131,27 @@ Resultat<Jour> calculer_jour_campagne(Connexion& c, std::int64_t manga_id, std::
   Jour j;
   {
     auto& st = c.preparer(SQL_BUT);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     if (st.executeStep()) {
       const auto [genre, valeur] = TRY(lire_ligne<std::string_view, std::int64_t>(st));
       j.but.genre = genre == "missions" ? GenreBut::Missions : GenreBut::Mots;
       j.but.valeur = u32_ou(valeur, 1);
     }
-    st.reset();
   }
   {
     auto& st = c.preparer(SQL_MOTS_DU_JOUR);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, cle);
     if (st.executeStep()) j.mots = u32_ou(TRY(lire_ligne_seule<std::int64_t>(st)), 0);
-    st.reset();
   }
   {
     auto& st = c.preparer(SQL_MISSIONS_DU_JOUR);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, cle);
     if (st.executeStep()) j.missions = u32_ou(TRY(lire_ligne_seule<std::int64_t>(st)), 0);
-    st.reset();
   }
   auto& st = c.preparer(j.but.genre == GenreBut::Mots ? SQL_JOURS_MOTS : SQL_JOURS_MISSIONS);
   st.bind(1, manga_id);
@@ -174,6 +175,7 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   std::map<std::string, std::map<std::int64_t, std::string>, std::less<>> reponses;
   {
     auto& st = c.preparer(SQL_REPONSES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [mission, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
@@ -183,6 +185,7 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   std::map<std::string, EtatDeMission, std::less<>> marques;
   {
     auto& st = c.preparer(SQL_MARQUES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [mission, etat] = TRY(lire_ligne<std::string, std::string_view>(st));
@@ -192,6 +195,7 @@ Resultat<EtatCampagne> charger_etat_campagne(Connexion& c, std::int64_t manga_id
   std::set<std::string, std::less<>> etapes;
   {
     auto& st = c.preparer(SQL_ETAPES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) etapes.insert(TRY(lire_ligne_seule<std::string>(st)));
   }

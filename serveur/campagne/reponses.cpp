@@ -93,11 +93,11 @@ std::optional<CaseCampagne> case_campagne_du_coeur(std::string_view champ) {
 
 Resultat<std::uint64_t> compter_reponses_mission(Connexion& c, std::int64_t manga_id, std::string_view mission) {
   auto& st = c.preparer(SQL_COMPTER_REPONSES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, std::string(mission));
   st.executeStep();
   const std::int64_t n = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return static_cast<std::uint64_t>(n);
 }
 

@@ -55,6 +55,7 @@ bool resume_vide(const std::string& resume) { return retirer_blancs_unicode(resu
 
 Resultat<std::vector<PartieLue>> lire_parties(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_PARTIES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<PartieLue> parties;
   while (st.executeStep()) {
@@ -86,6 +87,7 @@ EtatChapitre etat_du_chapitre(const ChapitreLu& ch, std::uint64_t idees, std::op
 
 Resultat<std::optional<std::int64_t>> lire_curseur(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_CURSEUR);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<std::int64_t>();
   return std::optional<std::int64_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
@@ -93,6 +95,7 @@ Resultat<std::optional<std::int64_t>> lire_curseur(Connexion& c, std::int64_t ma
 
 std::uint64_t compter_idees_chapitre(Connexion& c, std::int64_t manga_id, std::int64_t chapitre_id) {
   auto& st = c.preparer(SQL_COMPTE_CHAPITRE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, chapitre_id);
   st.executeStep();
@@ -101,6 +104,7 @@ std::uint64_t compter_idees_chapitre(Connexion& c, std::int64_t manga_id, std::i
 
 Resultat<std::vector<CompteIdees>> compter_idees_placees(Connexion& c, std::int64_t manga_id, NiveauPlace niveau) {
   auto& st = c.preparer(requete_compte(niveau));
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<CompteIdees> comptes;
   while (st.executeStep()) {
@@ -119,12 +123,14 @@ Resultat<std::vector<Etoile>> lire_etoiles(Connexion& c, std::int64_t manga_id) 
   std::set<std::string, std::less<>> repondues;
   {
     auto& st = c.preparer(SQL_ETAPES_REPONDUES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) repondues.insert(TRY(lire_ligne_seule<std::string>(st)));
   }
   std::unordered_map<std::string, std::int64_t> posees;
   {
     auto& st = c.preparer(SQL_ETOILES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [etape, chapitre_id] = TRY((lire_ligne<std::string, std::int64_t>(st)));

@@ -224,6 +224,7 @@ Resultat<std::vector<std::int64_t>> cadre(VueNiveau& v, const Monde& m, const Pl
 
 Resultat<void> lire_idees(Connexion& c, std::int64_t manga_id, VueNiveau& v, const Plan& plan) {
   auto& st = c.preparer(requete_idees(v.place.niveau));
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, v.place.id);
   st.bind(3, static_cast<std::int64_t>(IDEES_NIVEAU_MAX));
@@ -249,6 +250,7 @@ Resultat<void> lire_idees(Connexion& c, std::int64_t manga_id, VueNiveau& v, con
 Resultat<std::vector<std::int64_t>> lire_liens(Connexion& c, std::int64_t manga_id, VueNiveau& v, const Plan& plan) {
   std::vector<std::int64_t> nommees;
   auto& st = c.preparer(requete_liens(v.place.niveau));
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, v.place.id);
   while (st.executeStep()) {

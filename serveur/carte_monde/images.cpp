@@ -38,6 +38,7 @@ std::optional<std::string_view> genre_d_image(std::string_view o) {
 
 Resultat<Parente> parent_de_image(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
   auto& st = c.preparer("SELECT parent_id FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+  const RemiseAZero raz(st);
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Parente::Absente;
@@ -48,6 +49,7 @@ Resultat<std::vector<ImageLore>> lire_images_lore(Connexion& c, std::int64_t man
   auto& st = c.preparer(
       "SELECT id, nom, genre_image, largeur, hauteur, origine, style, parent_id "
       "FROM lore_image WHERE manga_id = ?1 ORDER BY id");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<ImageLore> images;
   while (st.executeStep()) {

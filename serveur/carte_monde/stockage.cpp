@@ -63,10 +63,8 @@ bool dans_le_cadre(const CarteMonde& c) {
 
 Resultat<void> nettoyer_references(Connexion& c, std::int64_t manga_id, CarteMonde& carte) {
   if (carte.fond) {
-    auto& st = c.preparer("SELECT 1 FROM carte WHERE id = ?1 AND manga_id = ?2");
-    st.bind(1, *carte.fond);
-    st.bind(2, manga_id);
-    if (!st.executeStep()) carte.fond.reset();
+    if (!ligne_existe(c, "SELECT 1 FROM carte WHERE id = ?1 AND manga_id = ?2", *carte.fond, manga_id))
+      carte.fond.reset();
   }
   if (carte.image && TRY(parent_de_image(c, manga_id, *carte.image)) != Parente::Source) carte.image.reset();
   if (!carte.image) {
@@ -74,6 +72,7 @@ Resultat<void> nettoyer_references(Connexion& c, std::int64_t manga_id, CarteMon
   } else if (carte.style) {
     // A copy of this very picture: its parent must be `image`.
     auto& st = c.preparer("SELECT parent_id FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, *carte.style);
     st.bind(2, manga_id);
     const bool copie = st.executeStep() && TRY(lire_ligne_seule<EntierNul>(st)) == carte.image;
@@ -144,6 +143,7 @@ bool valeurs_finies(const CarteMonde& c) {
 
 Resultat<CarteStockee> lire_carte_stockee(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer("SELECT donnees FROM lore_carte WHERE manga_id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   CarteStockee r;
   if (!st.executeStep()) return r;
@@ -188,6 +188,7 @@ Resultat<CarteMonde> enregistrer_carte_monde(Connexion& c, std::int64_t manga_id
   TRY(nettoyer_references(c, manga_id, carte));
   std::unordered_set<std::int64_t> fiches;
   auto& ids = c.preparer("SELECT id FROM lore_fiche WHERE manga_id = ?1");
+  const RemiseAZero raz_ids(ids);
   ids.bind(1, manga_id);
   while (ids.executeStep()) fiches.insert(TRY(lire_ligne_seule<std::int64_t>(ids)));
   nettoyer_textes(carte, fiches);

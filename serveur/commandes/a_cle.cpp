@@ -41,10 +41,10 @@ Resultat<ResultatAction> resultat(const Commande& x, const ElementTrouve& e, std
 
 Resultat<std::vector<std::int64_t>> porteurs(Connexion& c, std::int64_t pouvoir_id) {
   auto& st = c.preparer("SELECT fiche_id FROM pouvoir_porteur WHERE pouvoir_id = ?1 ORDER BY rang");
+  const RemiseAZero raz(st);
   st.bind(1, pouvoir_id);
   std::vector<std::int64_t> ids;
   while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
-  st.reset();
   return ids;
 }
 
@@ -136,6 +136,7 @@ IssueCommande pouvoirs_de(const Commande& x) {
   auto& st = x.c.preparer(
       "SELECT f.nom FROM pouvoir_porteur p JOIN pouvoir_fiche f ON f.id = p.pouvoir_id WHERE p.fiche_id = ?1\n"
       "         ORDER BY f.nom");
+  const RemiseAZero raz(st);
   st.bind(1, perso.element->id);
   std::vector<std::string> noms;
   while (st.executeStep()) noms.push_back(TRY(lire_ligne_seule<std::string>(st)));

@@ -115,10 +115,10 @@ IssueCommande profil(const Commande& x, std::string_view champ, std::string_view
 
 Resultat<std::int64_t> compte(Connexion& c, std::string_view sql, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::int64_t n = 0;
   if (st.executeStep()) n = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return n;
 }
 

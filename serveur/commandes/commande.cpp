@@ -133,8 +133,8 @@ IssueCommande repondre(const Commande& x, const ActionRepondre& a) {
   std::string jour;
   {
     auto& st = x.c.preparer("SELECT date('now', 'localtime')");
+    const RemiseAZero raz(st);
     if (st.executeStep()) jour = TRY(lire_ligne_seule<std::string>(st));
-    st.reset();
   }
   const std::string texte = lire_argument(x.arguments, "texte").value_or("");
   auto etat = repondre_mission(x.c, x.manga_id, NouvelleReponse{a.mission, a.question, texte, jour});

@@ -45,6 +45,7 @@ std::optional<ListeAtelier> liste_atelier(std::uint8_t objet) {
 IssueCommande creer_dans_liste(const Commande& x, std::uint8_t objet, const ListeAtelier& liste,
                                const std::string& nom) {
   auto& st = x.c.preparer(liste.rang);
+  const RemiseAZero raz(st);
   st.bind(1, x.manga_id);
   std::int64_t rang = 0;
   if (st.executeStep()) rang = TRY(lire_ligne_seule<std::int64_t>(st));

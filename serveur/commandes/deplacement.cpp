@@ -78,10 +78,10 @@ Resultat<Destination> branche_du_pouvoir(const Commande& x, std::int64_t pouvoir
     return Destination(issue_de_recherche(std::move(r)));
   }
   auto& st = x.c.preparer("SELECT rubrique_id FROM pouvoir_fiche WHERE id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, pouvoir_id);
   std::optional<std::int64_t> rubrique;
   if (st.executeStep()) rubrique = TRY(lire_ligne_seule<EntierNul>(st));
-  st.reset();
   return rubrique;
 }
 
@@ -112,10 +112,10 @@ IssueCommande commande_deplacer(const Commande& x, std::uint8_t objet) {
   std::vector<std::int64_t> liste;
   {
     auto& st = x.c.preparer(*autres);
+    const RemiseAZero raz(st);
     st.bind(1, x.manga_id);
     st.bind(2, e->id);
     while (st.executeStep()) liste.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
-    st.reset();
   }
   std::size_t index = liste.size();
   if (position)

@@ -74,6 +74,7 @@ std::uint8_t borne(std::uint8_t objet) { return objet > 19 ? 19 : objet; }
 
 Resultat<std::vector<LigneElement>> lister_elements(Connexion& c, std::int64_t manga_id, std::uint8_t objet) {
   auto& st = c.preparer(LISTES[borne(objet)]);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<LigneElement> lignes;
   while (st.executeStep()) {
@@ -124,16 +125,17 @@ Resultat<std::optional<std::string>> lien_element(Connexion& c, std::int64_t man
 
 Resultat<std::optional<std::int64_t>> systeme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
   auto& st = c.preparer(sql_systeme(table));
+  const RemiseAZero raz(st);
   st.bind(1, id);
   std::optional<std::int64_t> systeme;
   if (st.executeStep()) systeme = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return systeme;
 }
 
 Resultat<std::optional<std::string>> embleme_de_ligne(Connexion& c, TablePouvoir table, std::int64_t id) {
   if (table == TablePouvoir::champ) return std::nullopt;
   auto& st = c.preparer(sql_embleme(table));
+  const RemiseAZero raz(st);
   st.bind(1, id);
   std::optional<std::string> embleme;
   if (st.executeStep()) embleme = TRY(lire_ligne_seule<std::string>(st));
@@ -144,10 +146,10 @@ Resultat<std::optional<std::string>> embleme_de_ligne(Connexion& c, TablePouvoir
 
 Resultat<std::string> nom_fiche(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer("SELECT nom FROM fiche WHERE id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   std::string nom;
   if (st.executeStep()) nom = TRY(lire_ligne_seule<std::string>(st));
-  st.reset();
   return nom;
 }
 

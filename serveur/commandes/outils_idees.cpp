@@ -56,9 +56,9 @@ ResultatOutil ranger_idee(const ContexteOutil& x) {
   std::string texte;
   {
     auto& st = x.c.preparer("SELECT texte FROM idee WHERE id = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, idee);
     if (st.executeStep()) texte = TRY(lire_ligne_seule<std::string>(st));
-    st.reset();
   }
   std::string nom = couper_texte(texte, 60);
   auto ou = TRY(resoudre_endroit(x.monde, x.fiches, endroit, x.vu));

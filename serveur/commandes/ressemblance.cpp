@@ -127,12 +127,8 @@ Resultat<std::int64_t> trouver_idee(Connexion& c, std::int64_t manga_id, std::st
   }
   reste = rogner(reste);
   if (auto n = entier_strict(reste)) {
-    auto& st = c.preparer("SELECT id FROM idee WHERE id = ?1 AND manga_id = ?2");
-    st.bind(1, *n);
-    st.bind(2, manga_id);
-    const bool trouve = st.executeStep();
-    st.reset();
-    if (!trouve) return refus("Je ne trouve pas l'idée n° " + std::to_string(*n) + ".");
+    if (!ligne_existe(c, "SELECT id FROM idee WHERE id = ?1 AND manga_id = ?2", *n, manga_id))
+      return refus("Je ne trouve pas l'idée n° " + std::to_string(*n) + ".");
     return *n;
   }
   // The same ideas as the element listing: the 2000 newest kept ones.

@@ -79,6 +79,7 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
   std::string colonnes, valeurs;
   {
     auto& st = x.c.preparer("SELECT name FROM pragma_table_info(?1)");
+    const RemiseAZero raz(st);
     st.bind(1, std::string(t.table));
     while (st.executeStep()) {
       const std::string colonne = TRY(lire_ligne_seule<std::string>(st));
@@ -87,7 +88,6 @@ IssueCommande commande_dupliquer(const Commande& x, std::uint8_t objet) {
       colonnes += identifiant_sql(colonne);
       valeurs += colonne == t.nom ? std::string("?1") : identifiant_sql(colonne);
     }
-    st.reset();
   }
   const std::string table(t.table);
   PointDeReprise reprise(x.c);

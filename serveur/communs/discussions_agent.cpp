@@ -47,6 +47,7 @@ Resultat<void> garder_choix(Connexion& c, std::int64_t discussion_id, const std:
 
 Resultat<std::string> lire_ecran_discussion(Connexion& c, std::int64_t discussion_id) {
   auto& st = c.preparer("SELECT ecran FROM discussion WHERE id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, discussion_id);
   if (!st.executeStep()) return Echec(Erreur::base("aucune ligne", SQLITE_DONE));
   return lire_ligne_seule<std::string>(st);

@@ -96,6 +96,7 @@ Resultat<FaitsBible> lire_faits(Connexion& c, std::int64_t manga_id) {
   // Counted first from the project's index, so that each list is sized once: a long story's
   // bible runs to thousands of facts.
   auto& compte = c.preparer(SQL_NOMBRE_FAITS);
+  const RemiseAZero raz_compte(compte);
   compte.bind(1, manga_id);
   compte.executeStep();
   const auto [canon, tous] = TRY((lire_ligne<std::int64_t, std::int64_t>(compte)));
@@ -103,6 +104,7 @@ Resultat<FaitsBible> lire_faits(Connexion& c, std::int64_t manga_id) {
   bible.faits.reserve(static_cast<std::size_t>(canon));
   bible.proposes.reserve(static_cast<std::size_t>(tous - canon));
   auto& st = c.preparer(SQL_FAITS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     Fait f = lire_ligne_fait(st, manga_id);

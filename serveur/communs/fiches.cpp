@@ -17,6 +17,7 @@ constexpr const char* SQL_STATUT_IDEE = "SELECT statut FROM idee WHERE id = ?1 A
 
 Resultat<std::string> un_texte(Connexion& c, const char* sql, std::int64_t id, std::int64_t manga_id) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
@@ -69,6 +70,7 @@ void champs_json(EcrivainJson& e, const Idee& i) {
 
 Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_FICHES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<Fiche> fiches;
   while (st.executeStep()) fiches.push_back(TRY(lire_fiche(st)));
@@ -77,6 +79,7 @@ Resultat<std::vector<Fiche>> lister_fiches(Connexion& c, std::int64_t manga_id) 
 
 Resultat<Fiche> charger_fiche(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_FICHE);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

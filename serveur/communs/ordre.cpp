@@ -62,6 +62,7 @@ void champs_json(EcrivainJson& e, const ArcLu& a) {
 
 Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_RANG_SUIVANT_HAUT);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.executeStep();
   return lire_ligne_seule<std::int64_t>(st);
@@ -69,6 +70,7 @@ Resultat<std::int64_t> rang_suivant_haut(Connexion& c, std::int64_t manga_id) {
 
 Resultat<std::vector<Place>> lister_haut(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_HAUT);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<Place> haut;
   while (st.executeStep()) {
@@ -83,6 +85,7 @@ Resultat<std::vector<ArcLu>> lister_arcs_et_chapitres(Connexion& c, std::int64_t
   std::unordered_map<std::int64_t, std::size_t> index;
   {
     auto& st = c.preparer(SQL_ARCS);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [id, rang, titre, partie_id, resume] =
@@ -97,6 +100,7 @@ Resultat<std::vector<ArcLu>> lister_arcs_et_chapitres(Connexion& c, std::int64_t
     }
   }
   auto& st = c.preparer(SQL_CHAPITRES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [id, arc_id, rang, titre, resume, marque] = TRY(
@@ -117,6 +121,7 @@ Resultat<std::vector<ArcLu>> lister_arcs_et_chapitres(Connexion& c, std::int64_t
 Resultat<std::optional<PositionChapitre>> position_chapitre(Connexion& c, std::int64_t manga_id,
                                                             std::int64_t chapitre_id) {
   auto& st = c.preparer(SQL_POSITION);
+  const RemiseAZero raz(st);
   st.bind(1, chapitre_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return std::optional<PositionChapitre>();
@@ -131,6 +136,7 @@ Resultat<PositionChapitre> lire_position(SQLite::Statement& st, int k) {
 
 Resultat<bool> verifier_element_structure(Connexion& c, std::int64_t manga_id, std::int64_t arc_id) {
   auto& st = c.preparer(SQL_ARC_DU_MANGA);
+  const RemiseAZero raz(st);
   st.bind(1, arc_id);
   st.bind(2, manga_id);
   return st.executeStep();

@@ -66,6 +66,7 @@ constexpr std::string_view NOTE_PASSAGES =
 
 // The index's text columns are not typed: an absent title or text reads as empty.
 Resultat<std::vector<ResultatCherche>> lire_hits(SQLite::Statement& st) {
+  const RemiseAZero raz(st);
   std::vector<ResultatCherche> hits;
   while (st.executeStep()) {
     auto [rowid, titre, texte, extrait, rang] = TRY(lire_ligne<std::int64_t, TexteNul, TexteNul, TexteNul, double>(st));
@@ -78,10 +79,10 @@ Resultat<std::vector<ResultatCherche>> lire_hits(SQLite::Statement& st) {
 // The chapter under the story map's cursor, if the map has one.
 Resultat<std::optional<std::int64_t>> chapitre_du_curseur(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_CURSEUR);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::optional<std::int64_t> chapitre;
   if (st.executeStep()) chapitre = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return chapitre;
 }
 

@@ -27,6 +27,7 @@ void champs_json(EcrivainJson& e, const Place& p) {
 
 Resultat<void> verifier_niveau(Connexion& c, std::int64_t manga_id, const Place& place) {
   auto& st = c.preparer(requete(place.niveau));
+  const RemiseAZero raz(st);
   st.bind(1, place.id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

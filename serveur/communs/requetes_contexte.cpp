@@ -62,6 +62,7 @@ ResumesParSujet indexer_resumes(std::vector<ResumeLu> resumes) {
 
 Resultat<std::unordered_map<std::int64_t, std::size_t>> compter_idees_par_fiche(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_COMPTES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<std::pair<std::int64_t, std::size_t>> lignes;
   while (st.executeStep()) {
@@ -73,6 +74,7 @@ Resultat<std::unordered_map<std::int64_t, std::size_t>> compter_idees_par_fiche(
 
 Resultat<std::vector<ResumeLu>> lire_resumes(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_RESUMES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<ResumeLu> resumes;
   while (st.executeStep()) {
@@ -94,6 +96,7 @@ Resultat<std::vector<ResumeLu>> lire_resumes(Connexion& c, std::int64_t manga_id
 Resultat<std::vector<std::string>> idees_recentes(Connexion& c, std::int64_t fiche_id, std::int64_t apres,
                                                   std::int64_t nombre) {
   auto& st = c.preparer(SQL_IDEES_RECENTES);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.bind(2, apres);
   st.bind(3, nombre);
@@ -104,6 +107,7 @@ Resultat<std::vector<std::string>> idees_recentes(Connexion& c, std::int64_t fic
 
 Resultat<std::vector<ArcCompte>> arcs_avec_chapitres(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_ARCS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<ArcCompte> arcs;
   while (st.executeStep()) {
@@ -121,6 +125,7 @@ Resultat<void> titres_chapitres_arc(Connexion& c, std::int64_t arc_id, TexteBorn
   std::vector<std::string> titres;
   {
     auto& st = c.preparer(SQL_TITRES);
+    const RemiseAZero raz(st);
     st.bind(1, arc_id);
     while (st.executeStep()) titres.push_back(TRY(lire_ligne_seule<std::string>(st)));
   }

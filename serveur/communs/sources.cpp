@@ -62,6 +62,7 @@ void inserer(std::unordered_map<std::int64_t, ElementOrdre>& table, std::int64_t
 }
 
 // The statement of one kind, bound to the element's id, stepped to its row; false when there is none.
+// The caller resets it (a RemiseAZero over it).
 bool ligne_element(SQLite::Statement& st, std::int64_t id) {
   st.bind(1, id);
   return st.executeStep();
@@ -70,6 +71,7 @@ bool ligne_element(SQLite::Statement& st, std::int64_t id) {
 Resultat<std::optional<PassageDecrit>> decrire_idee(Connexion& c, std::int64_t m, const OrdreHistoire& ordre,
                                                     std::int64_t id, PassageDecrit p) {
   auto& st = c.preparer(SQL_IDEE);
+  const RemiseAZero raz(st);
   if (!ligne_element(st, id)) return std::nullopt;
   const auto [statut, fiche_id, nom, partie, arc, chapitre, etape] =
       TRY(lire_ligne<std::string, EntierNul, TexteNul, EntierNul, EntierNul, EntierNul, TexteNul>(st));
@@ -107,6 +109,7 @@ Resultat<std::optional<PassageDecrit>> decrire_idee(Connexion& c, std::int64_t m
 Resultat<std::optional<PassageDecrit>> decrire_resume(Connexion& c, std::int64_t m, const OrdreHistoire& ordre,
                                                       std::int64_t id, PassageDecrit p) {
   auto& st = c.preparer(SQL_RESUME);
+  const RemiseAZero raz(st);
   if (!ligne_element(st, id)) return std::nullopt;
   const auto [fiche_id, nom, arc_id] = TRY(lire_ligne<EntierNul, TexteNul, EntierNul>(st));
   p.genre = GenreTrouve::Resume;
@@ -132,6 +135,7 @@ Resultat<OrdreHistoire> charger_ordre_histoire(Connexion& c, std::int64_t manga_
   OrdreHistoire ordre;
   {
     auto& st = c.preparer(SQL_ORDRE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     std::uint64_t compteur = 0;
     while (st.executeStep()) {
@@ -147,6 +151,7 @@ Resultat<OrdreHistoire> charger_ordre_histoire(Connexion& c, std::int64_t manga_
     }
   }
   auto& st = c.preparer(SQL_PARTIES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [partie, titre] = TRY(lire_ligne<std::int64_t, std::string>(st));
@@ -231,6 +236,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
       return p;
     case 3: {
       auto& st = c.preparer(SQL_LIEN);
+      const RemiseAZero raz(st);
       if (!ligne_element(st, id)) return std::nullopt;
       const auto [de, vers] = TRY(lire_ligne<std::int64_t, std::int64_t>(st));
       p.fiches = {de, vers};
@@ -241,6 +247,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     }
     case 4: {
       auto& st = c.preparer(SQL_EVOLUTION);
+      const RemiseAZero raz(st);
       if (!ligne_element(st, id)) return std::nullopt;
       const auto [chapitre_id, de, vers, nom_de, nom_vers] =
           TRY(lire_ligne<std::int64_t, std::int64_t, std::int64_t, std::string, std::string>(st));
@@ -255,6 +262,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     case 5: return decrire_resume(c, m, ordre, id, std::move(p));
     case 6: {
       auto& st = c.preparer(SQL_REPERE);
+      const RemiseAZero raz(st);
       if (!ligne_element(st, id)) return std::nullopt;
       const auto [carte, fiche] = TRY(lire_ligne<std::string, EntierNul>(st));
       p.origine = "carte " + carte + ", repère " + couper_texte(titre, COUPE_REPERE);
@@ -275,6 +283,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     }
     case 10: {
       auto& st = c.preparer(SQL_DISCUSSION);
+      const RemiseAZero raz(st);
       if (!ligne_element(st, id)) return std::nullopt;
       const auto [sorte, cree_le] = TRY(lire_ligne<std::string, std::string_view>(st));
       p.origine = "ce qu'on s'est dit le " + jour_et_mois(cree_le) + " (" + std::string(titre_discussion(sorte)) +
@@ -286,6 +295,7 @@ Resultat<std::optional<PassageDecrit>> decrire_source(Connexion& c, std::int64_t
     }
     case 11: {
       auto& st = c.preparer(SQL_FAIT);
+      const RemiseAZero raz(st);
       if (!ligne_element(st, id)) return std::nullopt;
       const auto [classe] = TRY(lire_ligne<std::string>(st));
       const auto lue = lire_classe_fait_souple(classe);

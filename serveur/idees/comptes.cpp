@@ -57,9 +57,9 @@ constexpr const char* SQL_COMPTES_FICHIER =
 
 std::int64_t entier_seul(Connexion& c, const char* sql) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.executeStep();
   const std::int64_t v = st.getColumn(0).getInt64();
-  st.reset();
   return v;
 }
 
@@ -108,12 +108,12 @@ Resultat<ComptesIdees> comptes_idees(Connexion& c, std::int64_t manga_id) {
   const bool gardes = TRY(comptes_a_jour(c));
   ComptesIdees comptes;
   auto& st = c.preparer(gardes ? SQL_COMPTES : SQL_COMPTES_FICHIER);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [statut, n, rangees] = TRY((lire_ligne<std::string, std::int64_t, std::int64_t>(st)));
     comptes.statuts.push_back({std::move(statut), n, rangees});
   }
-  st.reset();
   return comptes;
 }
 

@@ -30,6 +30,7 @@ Resultat<std::vector<Idee>> idees_de(Connexion& c, const char* sql, std::int64_t
 }  // namespace
 
 Resultat<std::vector<Idee>> collecter_idees(SQLite::Statement& st) {
+  const RemiseAZero raz(st);
   std::vector<Idee> idees;
   while (st.executeStep()) idees.push_back(TRY(lire_idee(st)));
   return idees;

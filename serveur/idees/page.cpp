@@ -127,6 +127,7 @@ Resultat<PageIdees> page_idees(Connexion& c, std::int64_t manga_id, const ListeI
     return page;
   }
   auto& compte = c.preparer(cherchee ? sql.compte_cherche : sql.compte);
+  const RemiseAZero raz_compte(compte);
   compte.bind(1, valeur);
   if (cherchee) compte.bind(2, motif);
   compte.executeStep();

@@ -31,6 +31,7 @@ Resultat<Idee> noter(Connexion& c, const char* sql, std::string_view vide, std::
   ajout.bind(3, std::string(texte));
   ajout.exec();
   auto& relue = c.preparer(SQL_IDEE);
+  const RemiseAZero raz_relue(relue);
   relue.bind(1, c.getLastInsertRowid());
   if (!relue.executeStep()) return Echec(Erreur::introuvable());
   return lire_idee(relue);
@@ -52,6 +53,7 @@ void champs_json(EcrivainJson& e, const SeanceEtCarnet& ouverte) {
 
 Resultat<std::optional<Seance>> lire_seance_ouverte(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_OUVERTE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return std::optional<Seance>();
   auto [id, manga, jour, etat] = TRY((lire_ligne<std::int64_t, std::int64_t, std::string, std::string>(st)));

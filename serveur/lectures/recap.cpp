@@ -110,7 +110,8 @@ void champs_json(EcrivainJson& e, const RecapSeance& r) {
   e("seance", r.seance);
   e("actions", r.actions);
   e("questions", r.questions);
-  e("sans_agent", r.sans_agent);
+  e("sans_agent", r.sans_agent ? std::optional(r.sans_agent->message) : std::nullopt);
+  e("sans_agent_code", r.sans_agent ? std::optional(r.sans_agent->code) : std::nullopt);
 }
 
 std::vector<MessageIa> messages_recap(const ContexteSeance& x) {
@@ -141,7 +142,8 @@ tl::expected<RecapBrut, std::string> lire_recap_brut(std::string_view texte) {
   return brut;
 }
 
-RecapSeance construire_recap(const ContexteSeance& x, const RecapBrut& brut, std::optional<std::string> sans_agent) {
+RecapSeance construire_recap(const ContexteSeance& x, const RecapBrut& brut,
+                             std::optional<RaisonSansAgent> sans_agent) {
   RecapSeance r;
   r.seance = x.seance;
   r.sans_agent = std::move(sans_agent);
@@ -181,22 +183,26 @@ Resultat<RecapSeance> recap_seance(const EtatServeur& etat, std::int64_t manga_i
                                    std::string_view langue) {
   const ContexteSeance x = TRY(charger_contexte_seance(etat.base, manga_id, seance_id));
   std::optional<std::string> texte_modele;
-  std::optional<std::string> sans_agent;
+  std::optional<RaisonSansAgent> sans_agent;
+  const auto raison = [](const Erreur& e) {
+    MessageErreur m = message_erreur(e);
+    return RaisonSansAgent{std::string(m.code), std::move(m.message)};
+  };
   if (x.carnet.empty()) {
     texte_modele = "{}";  // nothing to file: no model call
   } else if (!etat.agent) {
-    sans_agent = message_erreur(Erreur::cle_agent()).message;
+    sans_agent = raison(Erreur::cle_agent());
   } else if (auto reponse = etat.agent->discuter(TailleModele::Grand, messages_recap(x), langue)) {
     texte_modele = std::move(*reponse);
   } else {
-    sans_agent = message_erreur(reponse.error()).message;
+    sans_agent = raison(reponse.error());
   }
   RecapBrut brut;
   if (texte_modele) {
     if (auto lu = lire_recap_brut(*texte_modele))
       brut = std::move(*lu);
     else
-      sans_agent = std::string(RECAP_DE_TRAVERS);
+      sans_agent = RaisonSansAgent{std::string(CODE_DE_TRAVERS), std::string(RECAP_DE_TRAVERS)};
   }
   RecapSeance recap = construire_recap(x, brut, std::move(sans_agent));
   if (!recap.sans_agent && !recap.actions.empty())

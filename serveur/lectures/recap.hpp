@@ -42,16 +42,25 @@ struct ActionRecap {
   std::vector<std::string> pistes;  // at most 3
 };
 
+// Why the model's proposal is missing: the author's sentence, and a code the interface says it by
+// in the author's language (the error's code, or "reponse_de_travers" for an unreadable reply).
+struct RaisonSansAgent {
+  std::string code;
+  std::string message;
+};
+inline constexpr std::string_view CODE_DE_TRAVERS = "reponse_de_travers";
+
 struct RecapSeance {
   Seance seance;
   std::vector<ActionRecap> actions;    // one per notebook idea
   std::vector<std::string> questions;  // at most 5
-  std::optional<std::string> sans_agent;
+  std::optional<RaisonSansAgent> sans_agent;
 };
 
 // {"idee","titre","rangement","avis","regle","pistes"}
 void champs_json(EcrivainJson& e, const ActionRecap& a);
-// {"seance","actions","questions","sans_agent"}
+// {"seance","actions","questions","sans_agent","sans_agent_code"}: the reason's sentence and code,
+// both null when the model's reply was read.
 void champs_json(EcrivainJson& e, const RecapSeance& r);
 
 extern const std::string_view TACHE_RECAP;
@@ -66,7 +75,7 @@ std::vector<MessageIa> messages_recap(const ContexteSeance& x);
 tl::expected<RecapBrut, std::string> lire_recap_brut(std::string_view texte);
 
 // The proposal held to the notebook and repaired against the sheets.
-RecapSeance construire_recap(const ContexteSeance& x, const RecapBrut& brut, std::optional<std::string> sans_agent);
+RecapSeance construire_recap(const ContexteSeance& x, const RecapBrut& brut, std::optional<RaisonSansAgent> sans_agent);
 
 // The history's answer: "- titre[ : avis]" per action, then "? question" per question.
 std::string texte_historique_recap(const RecapSeance& r);

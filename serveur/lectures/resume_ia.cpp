@@ -62,6 +62,7 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
   std::vector<std::tuple<std::int64_t, std::string>> nouvelles;
   {
     auto& st = c.preparer(SQL_NOUVELLES_IDEES);
+    const RemiseAZero raz(st);
     lier_valeurs(st, fiche_id, x.idee_max);
     while (st.executeStep()) nouvelles.push_back(TRY((lire_ligne<std::int64_t, std::string>(st))));
   }
@@ -94,6 +95,7 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
   std::vector<std::string> lignes;
   {
     auto& st = c.preparer(SQL_CHANGEMENTS);
+    const RemiseAZero raz(st);
     st.bind(1, arc_id);
     while (st.executeStep()) {
       auto [chapitre, de, vers, nature_lien, nature_etat, ton, rompue, detail] =

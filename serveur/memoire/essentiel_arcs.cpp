@@ -36,6 +36,7 @@ Resultat<std::vector<MotAuteur>> essentiel_auteur(Connexion& c, std::int64_t man
   std::vector<MotAuteur> mots;
   for (const std::string_view etape : ETAPES_ESSENTIELLES) {
     auto& st = c.preparer(SQL_REPONSE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, std::string(etape));
     if (!st.executeStep()) continue;

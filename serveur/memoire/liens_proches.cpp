@@ -71,6 +71,7 @@ Resultat<std::vector<LienVu>> liens_vus(Connexion& c, const std::vector<std::int
   std::vector<LienVu> liens;
   for (const std::int64_t fiche : fiches) {
     auto& st = c.preparer(SQL_LIENS);
+    const RemiseAZero raz(st);
     st.bind(1, fiche);
     while (st.executeStep()) {
       auto [de, vers, nature, ton, etat] =

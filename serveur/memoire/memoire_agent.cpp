@@ -27,6 +27,7 @@ constexpr std::size_t BUDGET_ECRAN_MIN = 4000;
 
 Resultat<std::vector<std::string>> lire_memos(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_MEMOS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<std::string> memos;
   while (st.executeStep()) memos.push_back(TRY(lire_ligne_seule<std::string>(st)));

@@ -84,6 +84,7 @@ Resultat<VueParcours> rattacher(Connexion& c, std::int64_t manga_id, const Ratta
   TransactionEcriture transaction(c);
   TRY(verifier_etape_ouverte(c, manga_id, r.etape));
   auto& rangee = c.preparer(SQL_IDEE_RANGEE);
+  const RemiseAZero raz_rangee(rangee);
   rangee.bind(1, r.idee_id);
   rangee.bind(2, manga_id);
   if (!rangee.executeStep() || !TRY(lire_ligne_seule<bool>(rangee)))

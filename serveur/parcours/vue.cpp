@@ -56,6 +56,7 @@ Resultat<ReponseParcours> lire_reponse(SQLite::Statement& st) {
 Resultat<ParEtape> lire_reponses(Connexion& c, std::int64_t manga_id) {
   ParEtape par_etape;
   auto& st = c.preparer(SQL_REPONSES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     const auto lecon = lecon_par_cle(TRY(lire_colonne<std::string_view>(st, "etape")));
@@ -141,12 +142,14 @@ Resultat<std::vector<ChapitreParcours>> chapitres_parcours(Connexion& c, std::in
     for (const auto& lecon : groupe.lecons) {
       std::int64_t derniere = 0;
       auto& st = c.preparer(SQL_DERNIERES);
+      const RemiseAZero raz(st);
       st.bind(1, manga_id);
       st.bind(2, std::string(lecon.cle));
       while (st.executeStep())
         if (nombres[position]++ == 0) derniere = TRY(lire_ligne_seule<std::int64_t>(st));
       if (nombres[position] > 0) {
         auto& une = c.preparer(SQL_REPONSE);
+        const RemiseAZero raz_une(une);
         une.bind(1, derniere);
         if (une.executeStep()) par_etape[position].push_back(TRY(lire_reponse(une)));
       }

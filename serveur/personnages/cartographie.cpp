@@ -57,6 +57,7 @@ Resultat<Cartographie> charger_cartographie(Connexion& c, std::int64_t manga_id)
   std::unordered_map<std::int64_t, Compte> comptes;
   {
     auto& st = c.preparer(SQL_COMPTES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [fiche_id, nombre, premiere] = TRY(lire_ligne<std::int64_t, std::int64_t, std::string>(st));
@@ -67,6 +68,7 @@ Resultat<Cartographie> charger_cartographie(Connexion& c, std::int64_t manga_id)
   std::unordered_map<std::int64_t, std::vector<std::pair<unsigned, std::string>>> etapes;
   {
     auto& st = c.preparer(SQL_ETAPES);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       auto [fiche_id, cle] = TRY(lire_ligne<std::int64_t, std::string>(st));

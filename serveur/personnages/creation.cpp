@@ -87,6 +87,7 @@ Resultat<std::int64_t> ajouter_chapitre_au_bout(Connexion& c, std::int64_t manga
     arc_id = *demande.arc_id;
   } else {
     auto& dernier = c.preparer(SQL_DERNIER_ARC);
+    const RemiseAZero raz_dernier(dernier);
     dernier.bind(1, manga_id);
     if (dernier.executeStep()) {
       arc_id = TRY(lire_ligne_seule<std::int64_t>(dernier));

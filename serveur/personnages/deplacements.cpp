@@ -33,6 +33,7 @@ constexpr const char* PARTIE_EN_HAUT = "Une partie ne se range pas dans un autre
 
 Resultat<std::vector<std::int64_t>> lister_ids(Connexion& c, const char* sql, std::int64_t parent) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, parent);
   std::vector<std::int64_t> ids;
   while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
@@ -41,6 +42,7 @@ Resultat<std::vector<std::int64_t>> lister_ids(Connexion& c, const char* sql, st
 
 Resultat<std::optional<std::int64_t>> partie_de_arc(Connexion& c, std::int64_t arc_id) {
   auto& st = c.preparer(SQL_PARTIE_DE_ARC);
+  const RemiseAZero raz(st);
   st.bind(1, arc_id);
   if (!st.executeStep()) return std::nullopt;
   return lire_ligne_seule<EntierNul>(st);
@@ -79,6 +81,7 @@ Resultat<void> renumeroter_partie(Connexion& c, std::int64_t partie_id) {
 
 Resultat<void> deplacer_chapitre(Connexion& c, const Deplacement& d) {
   auto& source_st = c.preparer(SQL_ARC_DE_CHAPITRE);
+  const RemiseAZero raz_source_st(source_st);
   source_st.bind(1, d.quoi.id);
   source_st.executeStep();
   const std::int64_t source = TRY(lire_ligne_seule<std::int64_t>(source_st));

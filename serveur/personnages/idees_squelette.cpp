@@ -105,6 +105,7 @@ Resultat<std::optional<Place>> placer_idee(Connexion& c, std::int64_t manga_id, 
 Resultat<std::optional<Place>> lire_place_idee(Connexion& c, std::int64_t manga_id, std::int64_t idee_id) {
   TRY(lire_statut_idee(c, manga_id, idee_id));
   auto& st = c.preparer(SQL_PLACE);
+  const RemiseAZero raz(st);
   st.bind(1, idee_id);
   if (!st.executeStep()) return std::optional<Place>();
   const auto [partie, arc, chapitre] = TRY(lire_ligne<EntierNul, EntierNul, EntierNul>(st));

@@ -48,6 +48,7 @@ void champs_json(EcrivainJson& e, const VuePersonnage& v) {
 
 Resultat<std::uint64_t> compter_idees_fiche(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_COMPTE);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.executeStep();
   return static_cast<std::uint64_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
@@ -55,6 +56,7 @@ Resultat<std::uint64_t> compter_idees_fiche(Connexion& c, std::int64_t fiche_id)
 
 Resultat<std::vector<EtapePersonnage>> etapes_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_ETAPES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, fiche_id);
   std::vector<EtapePersonnage> etapes;
@@ -79,6 +81,7 @@ Resultat<std::vector<EtapePersonnage>> etapes_personnage(Connexion& c, std::int6
 
 Resultat<std::vector<std::string>> cartes_personnage(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   auto& st = c.preparer(SQL_CARTES);
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   std::vector<std::string> noms;
@@ -117,6 +120,7 @@ Resultat<VuePersonnage> charger_personnage(Connexion& c, std::int64_t manga_id, 
   v.idees_total = TRY(compter_idees_fiche(c, fiche_id));
   {
     auto& st = c.preparer(SQL_PAGE);
+    const RemiseAZero raz(st);
     st.bind(1, fiche_id);
     st.bind(2, IDEES_CARTE);
     while (st.executeStep()) v.idees.push_back(TRY(lire_idee(st)));

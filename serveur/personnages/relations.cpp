@@ -167,6 +167,7 @@ Ton ton_depuis_nature(std::optional<std::string_view> nature) {
 Resultat<std::optional<Relation>> trouver_relation_entre(Connexion& c, std::int64_t manga_id, std::int64_t fiche_a,
                                                          std::int64_t fiche_b) {
   auto& st = c.preparer(SQL_ENTRE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, fiche_a);
   st.bind(3, fiche_b);
@@ -175,10 +176,7 @@ Resultat<std::optional<Relation>> trouver_relation_entre(Connexion& c, std::int6
 }
 
 Resultat<void> verifier_relation(Connexion& c, std::int64_t manga_id, std::int64_t relation_id) {
-  auto& st = c.preparer(SQL_DU_MANGA);
-  st.bind(1, relation_id);
-  st.bind(2, manga_id);
-  if (!st.executeStep()) return Echec(Erreur::introuvable());
+  if (!ligne_existe(c, SQL_DU_MANGA, relation_id, manga_id)) return Echec(Erreur::introuvable());
   return {};
 }
 
@@ -195,6 +193,7 @@ Resultat<std::string> valider_relation(Connexion& c, std::int64_t manga_id, Mode
   std::vector<std::int64_t> chapitres;
   {
     auto& st = c.preparer(SQL_CHAPITRES_ETATS);
+    const RemiseAZero raz(st);
     st.bind(1, relation_id);
     while (st.executeStep()) chapitres.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   }
@@ -234,6 +233,7 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
   std::optional<std::int64_t> debut;
   {
     auto& st = c.preparer(SQL_DEBUT);
+    const RemiseAZero raz(st);
     st.bind(1, relation_id);
     if (st.executeStep()) debut = TRY(lire_ligne_seule<EntierNul>(st));
   }
@@ -242,6 +242,7 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
   const auto nature = texte_net(e.nature);
   if (nature.empty() && !e.rompue) return Echec(Erreur::refuse("Dis en quelques mots ce que devient le lien."));
   auto& st = c.preparer(SQL_POSE_ETAT);
+  const RemiseAZero raz(st);
   st.bind(1, relation_id);
   st.bind(2, e.chapitre_id);
   st.bind(3, nature);
@@ -283,6 +284,7 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
   std::unordered_map<std::int64_t, std::size_t> index;
   {
     auto& st = c.preparer(SQL_LIENS);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       liens.push_back(TRY(lire_relation(st)));
@@ -296,6 +298,7 @@ Resultat<std::vector<Relation>> lister_relations(Connexion& c, std::int64_t mang
   };
   std::vector<EtatPlace> etats;
   auto& st = c.preparer(SQL_ETATS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [relation_id, etat] = TRY(lire_etat(st));
@@ -317,6 +320,7 @@ Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t m
   std::unordered_map<std::int64_t, std::size_t> index;
   {
     auto& st = c.preparer(SQL_LIENS_DE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     st.bind(2, fiche_id);
     while (st.executeStep()) {
@@ -333,6 +337,7 @@ Resultat<std::vector<Relation>> lister_relations_de(Connexion& c, std::int64_t m
   };
   std::vector<EtatPose> etats;
   auto& st = c.preparer(SQL_ETATS_DE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, fiche_id);
   while (st.executeStep()) {

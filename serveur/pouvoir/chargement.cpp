@@ -72,6 +72,7 @@ auto lister(Connexion& c, const char* sql, std::int64_t manga_id, F&& lire_ligne
     -> Resultat<std::vector<typename std::invoke_result_t<F&, SQLite::Statement&>::value_type>> {
   std::vector<typename std::invoke_result_t<F&, SQLite::Statement&>::value_type> liste;
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) liste.push_back(TRY(lire_ligne(st)));
   return liste;
@@ -115,6 +116,7 @@ Resultat<LoreMagie> lire_ligne_id_nom(SQLite::Statement& l) {
 Resultat<std::vector<PersoPouvoir>> lister_persos_pouvoir(Connexion& c, std::int64_t manga_id) {
   std::unordered_map<std::int64_t, std::string> roles;
   auto& st = c.preparer(SQL_ROLES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [fiche, role] = TRY(lire_ligne<Id, std::string>(st));
@@ -208,6 +210,7 @@ Resultat<FichePouvoir> lire_ligne_fiche_pouvoir(SQLite::Statement& l, const Port
 
 Resultat<Vision> lire_vision(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_VISION);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   if (!st.executeStep()) return Vision{};
   return vision_depuis_texte(std::get<0>(TRY(lire_ligne<std::string_view>(st))));
@@ -244,6 +247,7 @@ Resultat<void> charger_arbre_libre(Connexion& c, std::int64_t manga_id, EtatPouv
   etat.champs = TRY(lister(c, SQL_CHAMPS, manga_id, lire_ligne_champ));
   Porteurs porteurs;
   auto& st = c.preparer(SQL_PORTEURS);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     const auto [pouvoir, fiche] = TRY(lire_ligne<Id, Id>(st));

@@ -59,6 +59,7 @@ Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const Nouve
   Systeme s;
   s.nom = TRY(nom_requis_pouvoir(demande.nom, "ton système"));
   auto& compte = c.preparer(SQL_COMPTE);
+  const RemiseAZero raz_compte(compte);
   compte.bind(1, manga_id);
   compte.executeStep();
   const auto nombre = TRY(lire_ligne_seule<std::int64_t>(compte));

@@ -126,6 +126,7 @@ Resultat<void> enregistrer(Connexion& c, const Element& element, std::int64_t id
   }
   if (const auto* u = std::get_if<Utilisateur>(&element)) {
     auto& existe = c.preparer(SQL_UTILISATEUR_EXISTE);
+    const RemiseAZero raz_existe(existe);
     existe.bind(1, systeme_id);
     existe.bind(2, u->fiche_id);
     if (existe.executeStep()) return Echec(Erreur::refuse("Ce personnage utilise déjà ce système."));

@@ -115,10 +115,10 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
     st.bind(5, texte);
     st.exec();
     auto& lire = c.preparer(SQL_LIRE_UNE);
+    const RemiseAZero raz_lire(lire);
     lire.bind(1, c.getLastInsertRowid());
     lire.executeStep();
     stockees.push_back(TRY(lire_proposition_pouvoir(lire)));
-    lire.reset();
   }
   auto& elaguer = c.preparer(SQL_ELAGUER);
   elaguer.bind(1, manga_id);
@@ -131,6 +131,7 @@ Resultat<std::vector<PropositionPouvoir>> enregistrer_propositions(
 Resultat<EtatPouvoir> decider_proposition(Connexion& c, std::int64_t manga_id, std::int64_t proposition_id,
                                           bool accepter) {
   auto& st = c.preparer(SQL_LIRE_DU_MANGA);
+  const RemiseAZero raz(st);
   st.bind(1, proposition_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

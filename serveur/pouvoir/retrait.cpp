@@ -38,6 +38,7 @@ Resultat<void> oublier_reference(Connexion& c, GenreElementPouvoir genre, std::i
   if (genre == GenreElementPouvoir::Branche) {
     std::vector<Technique> techniques;
     auto& st = c.preparer(SQL_TECHNIQUES);
+    const RemiseAZero raz(st);
     st.bind(1, systeme_id);
     while (st.executeStep()) {
       const auto [technique_id, donnees] = TRY(lire_ligne<std::int64_t, std::string_view>(st));
@@ -52,6 +53,7 @@ Resultat<void> oublier_reference(Connexion& c, GenreElementPouvoir genre, std::i
   if (genre != GenreElementPouvoir::Branche && genre != GenreElementPouvoir::Technique) return {};
   std::vector<Utilisateur> utilisateurs;
   auto& st = c.preparer(SQL_UTILISATEURS);
+  const RemiseAZero raz(st);
   st.bind(1, systeme_id);
   while (st.executeStep()) {
     const auto [utilisateur_id, fiche_id, donnees] = TRY(lire_ligne<std::int64_t, std::int64_t, std::string_view>(st));
@@ -77,6 +79,7 @@ json::Lu lire_valeur(const json::JsonOrdonne& valeur, RetraitPouvoir& r) {
 Resultat<EtatPouvoir> retirer_element(Connexion& c, std::int64_t manga_id, const RetraitPouvoir& retrait) {
   PointDeReprise point(c);
   auto& st = c.preparer(SQL_RETIRER[static_cast<std::size_t>(retrait.genre)]);
+  const RemiseAZero raz(st);
   st.bind(1, retrait.id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

@@ -42,10 +42,10 @@ const SqlTable& sql_de(TableArbre table) { return SQL_TABLES[static_cast<std::si
 
 Resultat<std::int64_t> un_entier(Connexion& c, const char* sql, std::int64_t systeme_id) {
   auto& st = c.preparer(sql);
+  const RemiseAZero raz(st);
   st.bind(1, systeme_id);
   st.executeStep();
   const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return n;
 }
 
@@ -58,11 +58,11 @@ Resultat<void> verifier_systeme(Connexion& c, std::int64_t manga_id, std::int64_
 
 Resultat<std::int64_t> systeme_de(Connexion& c, std::int64_t manga_id, TableArbre table, std::int64_t id) {
   auto& st = c.preparer(sql_de(table).systeme_de);
+  const RemiseAZero raz(st);
   st.bind(1, id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   const auto systeme = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return systeme;
 }
 

@@ -102,6 +102,7 @@ Resultat<void> deplacer_champ_libre(Connexion& c, std::int64_t manga_id, const o
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Champ, op.id));
   std::vector<std::int64_t> autres;
   auto& st = c.preparer(SQL_AUTRES);
+  const RemiseAZero raz(st);
   st.bind(1, systeme_id);
   st.bind(2, op.id);
   while (st.executeStep()) autres.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));

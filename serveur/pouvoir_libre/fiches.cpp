@@ -52,6 +52,7 @@ Erreur rubrique_hors_systeme() { return Erreur::refuse("Cette rubrique n'est pas
 Resultat<std::vector<std::int64_t>> lire_porteurs(Connexion& c, std::int64_t pouvoir_id) {
   std::vector<std::int64_t> porteurs;
   auto& st = c.preparer(SQL_PORTEURS);
+  const RemiseAZero raz(st);
   st.bind(1, pouvoir_id);
   while (st.executeStep()) porteurs.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
   return porteurs;
@@ -141,6 +142,7 @@ Resultat<void> poser_porteurs(Connexion& c, std::int64_t manga_id, std::int64_t 
 
 Resultat<void> changer_valeurs(Connexion& c, std::int64_t pouvoir_id, const ValeursPouvoir& valeurs) {
   auto& st = c.preparer(SQL_LIRE_VALEURS);
+  const RemiseAZero raz(st);
   st.bind(1, pouvoir_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   auto stockees = lire_valeurs_pouvoir(TRY(lire_ligne_seule<std::string_view>(st)));
@@ -159,6 +161,7 @@ Resultat<void> changer_valeurs(Connexion& c, std::int64_t pouvoir_id, const Vale
 Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, std::int64_t rubrique_id) {
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Rubrique, rubrique_id));
   auto& lire = c.preparer(SQL_LIRE_RUBRIQUE);
+  const RemiseAZero raz_lire(lire);
   lire.bind(1, rubrique_id);
   lire.executeStep();
   const auto [regle, parent, donnees] = TRY(lire_ligne<std::string, EntierNul, std::string_view>(lire));
@@ -200,6 +203,7 @@ Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, 
   if (TRY(compter_par_systeme(c, TableArbre::Rubrique, systeme_id)) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " branches au plus : regroupe-les."));
   auto& lire = c.preparer(SQL_LIRE_VALEURS);
+  const RemiseAZero raz_lire(lire);
   lire.bind(1, pouvoir_id);
   lire.executeStep();
   auto valeurs = lire_valeurs_pouvoir(TRY(lire_ligne_seule<std::string_view>(lire)));
@@ -266,6 +270,7 @@ Resultat<void> deplacer_fiche_libre(Connexion& c, std::int64_t manga_id, const o
                             Erreur::refuse("Cette branche n'est pas dans ce système.")));
   std::vector<std::int64_t> autres;
   auto& st = c.preparer(SQL_AUTRES);
+  const RemiseAZero raz(st);
   st.bind(1, systeme_id);
   lier(st, 2, op.rubrique_id);
   st.bind(3, op.id);

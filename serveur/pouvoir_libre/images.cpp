@@ -41,11 +41,11 @@ Resultat<EtatPouvoir> poser_image_fiche(Connexion& c, std::int64_t manga_id, std
 Resultat<ImageFichePouvoir> lire_image_fiche(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id) {
   TRY(systeme_de(c, manga_id, TableArbre::Fiche, pouvoir_id));
   auto& st = c.preparer(SQL_LIRE);
+  const RemiseAZero raz(st);
   st.bind(1, pouvoir_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   auto [type, octets] = TRY(lire_ligne<std::string, OctetsBlob>(st));
   ImageFichePouvoir image{std::move(type), std::move(octets.octets)};
-  st.reset();
   return image;
 }
 

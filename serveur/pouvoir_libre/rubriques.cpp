@@ -59,9 +59,9 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
     return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " rubriques au plus : regroupe-les."));
   if (parent_id) {
     auto& st = c.preparer(SQL_SYSTEME_RUBRIQUE);
+    const RemiseAZero raz(st);
     st.bind(1, *parent_id);
     if (!st.executeStep() || TRY(lire_ligne_seule<std::int64_t>(st)) != systeme_id) return Echec(hors_systeme());
-    st.reset();
   }
   const auto rang = TRY(rang_suivant(c, TableArbre::Rubrique, systeme_id));
   auto& st = c.preparer(SQL_CREER_RUBRIQUE);
@@ -88,6 +88,7 @@ Resultat<void> deplacer_rubrique(Connexion& c, std::int64_t manga_id, std::int64
   std::vector<std::pair<std::int64_t, std::optional<std::int64_t>>> rubriques;
   std::unordered_map<std::int64_t, std::optional<std::int64_t>> parents;
   auto& st = c.preparer(SQL_RUBRIQUES_SYSTEME);
+  const RemiseAZero raz(st);
   st.bind(1, systeme_id);
   while (st.executeStep()) {
     const auto [id, parent] = TRY(lire_ligne<std::int64_t, EntierNul>(st));
@@ -114,6 +115,7 @@ Resultat<void> deplacer_rubrique(Connexion& c, std::int64_t manga_id, std::int64
 Resultat<void> retirer_rubrique(Connexion& c, std::int64_t manga_id, std::int64_t rubrique_id) {
   TRY(systeme_de(c, manga_id, TableArbre::Rubrique, rubrique_id));
   auto& st = c.preparer(SQL_LIRE_PARENT);
+  const RemiseAZero raz(st);
   st.bind(1, rubrique_id);
   st.executeStep();
   const auto parent = TRY(lire_ligne_seule<EntierNul>(st));

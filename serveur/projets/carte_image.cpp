@@ -12,6 +12,7 @@ constexpr const char* SQL_IMAGE = "SELECT genre_image, image FROM carte WHERE id
 
 Resultat<ImageCarte> lire_image_carte(Connexion& c, std::int64_t manga_id, std::int64_t carte_id) {
   auto& st = c.preparer(SQL_IMAGE);
+  const RemiseAZero raz(st);
   st.bind(1, carte_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

@@ -34,6 +34,7 @@ std::string titre_nouveau_manga(std::string_view titre, const std::optional<std:
 Resultat<std::vector<MangaLu>> lister_mangas(Connexion& c) {
   std::vector<MangaLu> mangas;
   auto& st = c.preparer(SQL_LISTE);
+  const RemiseAZero raz(st);
   while (st.executeStep()) {
     auto [id, titre, genre, tons, monde, theme, heros, profil] =
         TRY((lire_ligne<std::int64_t, std::string, TexteNul, TexteNul, TexteNul, TexteNul, TexteNul, bool>(st)));

@@ -62,12 +62,12 @@ Resultat<std::vector<Scene>> deplacer_scene(Connexion& c, std::int64_t manga_id,
   std::vector<Place> liste;
   {
     auto& st = c.preparer(SQL_ORDRE);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       const auto [id, rang] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
       liste.push_back({id, rang});
     }
-    st.reset();
   }
   std::size_t p = 0;
   while (p < liste.size() && liste[p].id != scene_id) ++p;

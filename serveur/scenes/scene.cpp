@@ -77,6 +77,7 @@ Resultat<Scene> scene_depuis_ligne(const SQLite::Statement& st) {
 template <class Visiteur>
 Resultat<void> parcourir(Connexion& c, std::int64_t manga_id, Texte texte, Visiteur&& visiter) {
   auto& st = c.preparer(SQL_LISTE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::string_view octets;
   while (st.executeStep()) visiter(TRY(scene_depuis_ligne(st, texte, octets)), octets);
@@ -102,6 +103,7 @@ Resultat<std::vector<Scene>> lister_scenes_sans_texte(Connexion& c, std::int64_t
 Resultat<std::vector<TitreScene>> lister_titres_scenes(Connexion& c, std::int64_t manga_id) {
   std::vector<TitreScene> titres;
   auto& st = c.preparer(SQL_TITRES);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   while (st.executeStep()) {
     auto [id, titre] = TRY((lire_ligne<std::int64_t, std::string>(st)));
@@ -112,10 +114,10 @@ Resultat<std::vector<TitreScene>> lister_titres_scenes(Connexion& c, std::int64_
 
 Resultat<std::size_t> nombre_scenes(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(SQL_NOMBRE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.executeStep();
   const auto n = static_cast<std::size_t>(TRY(lire_ligne_seule<std::int64_t>(st)));
-  st.reset();
   return n;
 }
 
@@ -126,6 +128,7 @@ Resultat<void> parcourir_scenes(Connexion& c, std::int64_t manga_id,
 
 Resultat<Scene> lire_scene(Connexion& c, std::int64_t manga_id, std::int64_t scene_id) {
   auto& st = c.preparer(SQL_UNE);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, scene_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
@@ -145,12 +148,12 @@ Resultat<Scene> creer_scene(Connexion& c, std::int64_t manga_id, const NouvelleS
   std::int64_t rang = 1;
   {
     auto& st = c.preparer(SQL_RANG_MAX);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     if (st.executeStep()) {
       if (const auto max = TRY(lire_ligne_seule<EntierNul>(st)))
         rang = *max == std::numeric_limits<std::int64_t>::max() ? *max : *max + 1;
     }
-    st.reset();
   }
 
   auto& ins = c.preparer(SQL_CREER);

@@ -83,6 +83,7 @@ Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const
 
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id) {
   auto& st = c.preparer("SELECT genre_image, image FROM lore_image WHERE id = ?1 AND manga_id = ?2");
+  const RemiseAZero raz(st);
   st.bind(1, image_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());

@@ -17,6 +17,7 @@ Resultat<std::vector<LienLore>> lire_liens(Connexion& c, std::int64_t manga_id) 
   auto& st = c.preparer(
       "SELECT l.id, l.de, l.vers, l.nature, l.debut, l.fin FROM lore_lien l JOIN lore_fiche f ON f.id = l.de "
       "WHERE f.manga_id = ?1 ORDER BY l.id");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<LienLore> liens;
   while (st.executeStep()) {
@@ -30,6 +31,7 @@ Resultat<std::vector<LienLore>> lire_liens(Connexion& c, std::int64_t manga_id) 
 Resultat<std::vector<EreLore>> lire_eres(Connexion& c, std::int64_t manga_id) {
   auto& st =
       c.preparer("SELECT id, nom, debut, fin, couleur, resume FROM lore_ere WHERE manga_id = ?1 ORDER BY debut, id");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<EreLore> eres;
   while (st.executeStep()) {
@@ -44,6 +46,7 @@ Resultat<std::vector<EvenementLore>> lire_evenements(Connexion& c, std::int64_t 
   auto& st = c.preparer(
       "SELECT id, annee, titre, fiche_id, fin, recit, verite FROM lore_evenement WHERE manga_id = ?1 "
       "ORDER BY annee, id");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<EvenementLore> evenements;
   while (st.executeStep()) {
@@ -74,6 +77,7 @@ template <class F>
 void parcourir_histoire(Connexion& c, std::int64_t manga_id, F&& ligne) {
   for (const char* sql : SQL_HISTOIRE) {
     auto& st = c.preparer(sql);
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) {
       const auto colonne = st.getColumn(0);
@@ -87,6 +91,7 @@ void parcourir_histoire(Connexion& c, std::int64_t manga_id, F&& ligne) {
 
 Resultat<Reponses> lire_reponses_monde(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer("SELECT reponses FROM lore_monde WHERE manga_id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   Reponses r;
   if (!st.executeStep()) return r;
@@ -131,6 +136,7 @@ Resultat<std::shared_ptr<const MotsHistoire>> MotsHistoireRetenus::lire(Connexio
   // The count is read before the story: a commit in between makes the next call fold again,
   // never keeps words that miss it.
   auto& version = c.preparer("PRAGMA main.data_version");
+  const RemiseAZero raz_version(version);
   version.executeStep();
   const Cle cle{c.poignee(), manga_id, version.getColumn(0).getInt64(), sqlite3_total_changes64(c.poignee())};
   version.reset();

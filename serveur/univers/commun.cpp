@@ -7,10 +7,10 @@ namespace zarn::univers {
 
 Resultat<std::int64_t> couleur_suivante(Connexion& c, std::string_view compte, std::int64_t manga_id) {
   auto& st = c.preparer(compte);
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.executeStep();
   const auto n = TRY(lire_ligne_seule<std::int64_t>(st));
-  st.reset();
   return n % 8;
 }
 

@@ -69,6 +69,7 @@ Resultat<FicheLore> fiche_lore_depuis_ligne(SQLite::Statement& st) {
 
 Resultat<GenreLore> genre_de_fiche_lore(Connexion& c, std::int64_t manga_id, std::int64_t fiche_id) {
   auto& st = c.preparer("SELECT genre FROM lore_fiche WHERE id = ?1 AND manga_id = ?2");
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
@@ -77,6 +78,7 @@ Resultat<GenreLore> genre_de_fiche_lore(Connexion& c, std::int64_t manga_id, std
 
 Resultat<FicheLore> lire_fiche_lore(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE id = ?1");
+  const RemiseAZero raz(st);
   st.bind(1, fiche_id);
   if (!st.executeStep()) return Echec(Erreur::base("fiche d'univers absente : " + std::to_string(fiche_id)));
   return fiche_lore_depuis_ligne(st);
@@ -84,6 +86,7 @@ Resultat<FicheLore> lire_fiche_lore(Connexion& c, std::int64_t fiche_id) {
 
 Resultat<std::vector<FicheLore>> lister_fiches_lore(Connexion& c, std::int64_t manga_id) {
   auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE manga_id = ?1 ORDER BY genre, nom COLLATE NOCASE, id");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   std::vector<FicheLore> fiches;
   while (st.executeStep()) fiches.push_back(TRY(fiche_lore_depuis_ligne(st)));

@@ -126,6 +126,7 @@ Resultat<std::int64_t> trouver_ou_creer_lieu(Connexion& c, std::int64_t manga_id
   auto& st = c.preparer(
       "SELECT id FROM lore_fiche WHERE manga_id = ?1 AND genre = 'lieu' AND lower(trim(nom)) = lower(trim(?2)) "
       "ORDER BY id LIMIT 1");
+  const RemiseAZero raz(st);
   st.bind(1, manga_id);
   st.bind(2, std::string(nom));
   if (st.executeStep()) return lire_ligne_seule<std::int64_t>(st);

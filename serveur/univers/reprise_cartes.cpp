@@ -162,6 +162,7 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
   {
     std::vector<std::int64_t> ids;
     auto& st = c.preparer("SELECT id FROM carte WHERE manga_id = ?1 ORDER BY id");
+    const RemiseAZero raz(st);
     st.bind(1, manga_id);
     while (st.executeStep()) ids.push_back(TRY(lire_ligne_seule<std::int64_t>(st)));
     for (auto id : ids)
@@ -188,6 +189,7 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
   std::vector<Copie> copies;
   for (const auto& a : anciennes) {
     auto& st = c.preparer("SELECT genre_image, image FROM carte WHERE id = ?1");
+    const RemiseAZero raz(st);
     st.bind(1, a.id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
     auto [genre, blob] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
@@ -281,6 +283,7 @@ Resultat<AncienneCarte> lire_ancienne_carte(Connexion& c, std::int64_t carte_id,
   a.id = carte_id;
   {
     auto& st = c.preparer("SELECT nom, largeur, unite FROM carte WHERE id = ?1 AND manga_id = ?2");
+    const RemiseAZero raz(st);
     st.bind(1, carte_id);
     st.bind(2, manga_id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
@@ -290,6 +293,7 @@ Resultat<AncienneCarte> lire_ancienne_carte(Connexion& c, std::int64_t carte_id,
     auto& st = c.preparer(
         "SELECT e.x, e.y, COALESCE(f.nom, e.libelle), e.libelle, e.symbole "
         "FROM epingle e LEFT JOIN fiche f ON f.id = e.fiche_id WHERE e.carte_id = ?1 ORDER BY e.id");
+    const RemiseAZero raz(st);
     st.bind(1, carte_id);
     while (st.executeStep()) {
       auto [x, y, nom, libelle, symbole] = TRY((lire_ligne<double, double, std::string, std::string, std::string>(st)));
@@ -298,6 +302,7 @@ Resultat<AncienneCarte> lire_ancienne_carte(Connexion& c, std::int64_t carte_id,
   }
   {
     auto& st = c.preparer("SELECT genre, nom, couleur, points FROM trace WHERE carte_id = ?1 ORDER BY id");
+    const RemiseAZero raz(st);
     st.bind(1, carte_id);
     while (st.executeStep()) {
       const auto [genre, nom, couleur, points] =
@@ -320,6 +325,7 @@ Resultat<BilanReprise> reprendre(Connexion& c) {
     auto& st = c.preparer(
         "SELECT k.id, k.manga_id FROM carte k "
         "WHERE NOT EXISTS (SELECT 1 FROM carte_reprise r WHERE r.carte_id = k.id) ORDER BY k.manga_id, k.id");
+    const RemiseAZero raz(st);
     while (st.executeStep()) {
       const auto [carte_id, manga_id] = TRY((lire_ligne<std::int64_t, std::int64_t>(st)));
       par_manga[manga_id].insert(carte_id);

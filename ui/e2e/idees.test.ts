@@ -181,9 +181,21 @@ describe('idea screens', () => {
     expect(demandes.filter((d) => d.endsWith('/rebond'))).toEqual([]);
     await capturer(page, 'idees', 'rafale-sans-agent');
 
-    await ouvrir(page, zarn, `#/m/${m}/idees/recap`);
+    // Why the agent is missing, in the author's language: the server only says it in French.
+    const sans_agent: Array<[string, string]> = [
+      ['en', "The agent isn't connected. Connect your AI in Settings › My AI."],
+      ['es', 'El agente no está conectado. Conecta tu IA en Ajustes › Mi IA.'],
+      ['pt', 'O agente não está conectado. Conecte sua IA em Ajustes › Minha IA.'],
+      ['de', 'Der Agent ist nicht verbunden. Verbinde deine KI unter Einstellungen › Meine KI.'],
+      ['it', "L'agente non è collegato. Collega la tua IA in Impostazioni › La mia IA."],
+      ['fr', "L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA."],
+    ];
+    for (const [langue, texte] of sans_agent) {
+      await ouvrir(page, zarn, `#/m/${m}/idees/recap`, { 'zarn-langue': langue });
+      await page.locator('.id-recap .id-agent-absent').getByText(texte, { exact: true }).waitFor();
+      if (langue === 'de') await capturer(page, 'idees', 'recap-sans-agent-allemand');
+    }
     await page.getByText('1 idée notée. Choisis sa place.').waitFor();
-    await page.locator('.id-recap .id-agent-absent').waitFor();
     expect(await page.getByRole('combobox', { name: 'Où la ranger ?' }).inputValue()).toBe('reserve');
     // A new sheet needs a name: nothing is sent without one.
     await page.getByRole('combobox', { name: 'Où la ranger ?' }).selectOption('nouvelle');

@@ -20,6 +20,8 @@ namespace zarn::test {
 // - creer_fiche {nom}: a character sheet;
 // - inserer_puis_refuser: writes a chapter, renames it, then refuses;
 // - sql_faux: a statement that fails; exception: throws outside SQLite;
+// - ecriture_en_cours: writes a sheet "Reste" through a cached statement left on its RETURNING
+//   row, as a tool that forgot to reset it would;
 // - demander: a question with two alternatives; aller: navigation; lister: info; proposer: a
 //   plain proposal.
 class OutilsEssai final : public agent::OutilsAgent {
@@ -99,6 +101,12 @@ class OutilsEssai final : public agent::OutilsAgent {
       c.exec("INSERT INTO chapitre (arc_id, rang, titre) SELECT MIN(id), 9, 'Brouillon' FROM arc");
       c.exec("UPDATE chapitre SET titre = 'Brouillon 2' WHERE id = last_insert_rowid()");
       return agent::IssueAction(agent::IssueRefus{"Je refuse après coup."});
+    }
+    if (nom == "ecriture_en_cours") {
+      auto& st = c.preparer("INSERT INTO fiche (manga_id, genre, nom) VALUES (?1, 'personnage', 'Reste') RETURNING id");
+      st.bind(1, manga_id);
+      st.executeStep();
+      return fait("Reste");
     }
     if (nom == "sql_faux") c.exec("INSERT INTO chapitre (arc_id, rang, titre) VALUES (NULL, 0, 'x')");
     if (nom == "exception") {

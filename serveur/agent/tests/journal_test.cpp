@@ -100,6 +100,35 @@ TEST(JournalAgent, JournalFermeQuoiQuIlArrive) {
   EXPECT_EQ(b.entier("SELECT count(*) FROM temp.zarn_journal"), 0);
 }
 
+// A tool that leaves a statement writing makes the undo of a later refusal fail at its commit: a
+// fault of this program, told as one and not as another program's lock. The run stops there, the
+// exchange is stored and says what stopped it; the actions after it get no row.
+TEST(JournalAgent, EcritureLaisseeEnCoursArreteLesActions) {
+  BaseAgent b;
+  const VueFil vue = b.ok([&](Connexion& c) -> Resultat<VueFil> {
+    const LotActions lot =
+        TRY(executer_actions(c, b.manga,
+                             {action(R"({"outil":"ecriture_en_cours"})"), action(R"({"outil":"inserer_puis_refuser"})"),
+                              action(R"({"outil":"creer_fiche","nom":"Kai"})")},
+                             {}, 0, b.contexte()));
+    EXPECT_EQ(lot.ids.size(), 2u);
+    if (!lot.arret) return Echec(Erreur::interne("le lot devait s'arrêter"));
+    EXPECT_FALSE(base_occupee(*lot.arret));
+    EXPECT_EQ(message_erreur(*lot.arret).code, "interne");
+    return garder_echange_agent(c, b.manga, "Fais tout.", "Histoire", "Tout est fait.", std::nullopt, lot, {});
+  });
+  ASSERT_EQ(vue.repliques.size(), 1u);
+  const std::string interne(message_erreur(Erreur::interne("")).message);
+  // The failed commit's rollback takes back everything since the statement was left writing: the
+  // sheet it wrote and the later rows. What stays is consistent: the first row, refused.
+  ASSERT_EQ(vue.repliques[0].actions.size(), 1u);
+  EXPECT_EQ(vue.repliques[0].actions[0].etat, EtatAction::refuse);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Reste'"), 0);
+  EXPECT_TRUE(vue.repliques[0].reponse.ends_with(interne)) << vue.repliques[0].reponse;
+  EXPECT_EQ(b.entier("SELECT count(*) FROM agent_action WHERE discussion_id IS NULL"), 0);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM fiche WHERE nom = 'Kai'"), 0);
+}
+
 TEST(JournalAgent, InstructionsForgees) {
   BaseAgent b;
   const auto fichier = b.donnees.chemin() / "vole.sqlite";

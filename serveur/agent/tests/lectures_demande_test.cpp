@@ -78,6 +78,14 @@ TEST(LirePlace, FormesEtRefus) {
     EXPECT_FALSE(lire_place(json::lire(texte).value())) << texte;
   EXPECT_NE(lire_place(json::lire(R"(["tome",1])").value()).error().find("« partie », « arc » ou « chapitre »"),
             std::string::npos);
+  // A key given twice is said as such, whatever its values.
+  for (const auto& [texte, refus] : std::vector<std::pair<const char*, const char*>>{
+           {R"({"niveau":"arc","id":7,"id":7})", "champ « id » en double"},
+           {R"({"id":7,"niveau":"arc","niveau":"chapitre"})", "champ « niveau » en double"}})
+    EXPECT_EQ(lire_place(json::lire(texte, json::Doublons::Marquer).value()).error(), refus) << texte;
+  auto d = demande_agent_depuis_json(
+      json::lire(R"({"message":"x","place":{"niveau":"arc","id":7,"id":8}})", json::Doublons::Marquer).value());
+  EXPECT_EQ(d.error(), "« place » : champ « id » en double");
 }
 
 TEST(LireDemande, ChampsEtDefauts) {

@@ -4,58 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/connexion_brute.hpp"
-#include "kit_test/faux_serveur.hpp"
-#include "serveur/agent/tests/agent_outils.hpp"
+#include "serveur/agent/tests/bout_en_bout.hpp"
 #include "serveur/agent/textes.hpp"
-#include "serveur/commandes/outils_agent.hpp"
-#include "serveur/fonctionnalites.hpp"
-#include "serveur/http/tests/test_commun.hpp"
-#include "serveur/ia/fournisseurs.hpp"
-#include "serveur/ia/presentation.hpp"
-#include "serveur/ia/routeur.hpp"
+#include "serveur/commandes/tests/pouvoir_monde_outils.hpp"
+#include "serveur/commandes/texte_pouvoir.hpp"
 
 using namespace zarn;
 using test::FauxServeur;
+using test::reponse_modele;
 using test::ReponseScriptee;
 
 namespace {
 
-std::string reponse_modele(const std::string& contenu) {
-  return json::Json{
-      {"choices", json::Json::array({json::Json{{"message", {{"role", "assistant"}, {"content", contenu}}}}})}}
-      .dump();
-}
-
-struct BoutEnBout {
-  test::BaseAgent b;
-  FauxServeur faux;
-  std::unique_ptr<test::ServeurEssai> s;
-
-  explicit BoutEnBout(std::chrono::milliseconds delai = std::chrono::seconds(20), unsigned fils = 4) {
-    auto f = creer_fournisseur(GenreFournisseur::Openai, "cle-essai");
-    f->adresse = faux.adresse() + "/v1/chat/completions";
-    http_client::OptionsClient o;
-    o.delai = delai;
-    o.suivre_redirections = false;
-    o.corps_des_refus = false;
-    f->client = std::make_shared<http_client::ClientHttp>(o);
-    EtatServeur etat = b.etat_serveur();
-    etat.agent = std::make_shared<DiscussionAssistant>(std::make_shared<DiscussionRoutee>(nullptr, f));
-    etat.outils_agent = std::make_shared<commandes::OutilsCommandes>();
-    s = std::make_unique<test::ServeurEssai>(
-        routeur_api(etat),
-        http::OptionsServeur{.fils_reseau = 2, .fils_bloquants = fils, .delai_arret = std::chrono::milliseconds(3000)});
-  }
-
-  std::string corps(std::string message) const {
-    return json::Json{{"message", std::move(message)}, {"ecran", "#/m/1/histoire"}, {"lieu", "Mode Histoire"}}.dump();
-  }
-  test::ReponseTest demander(std::string message) const {
-    return s->envoyer(
-        s->requete("POST", "/api/mangas/1/agent", corps(std::move(message)), {{"Content-Type", "application/json"}}));
-  }
-  std::string reponse() const { return b.ligne("SELECT reponse FROM discussion ORDER BY id DESC LIMIT 1"); }
-};
+using BoutEnBout = test::BoutEnBout<>;
 
 TEST(PipelineHttp, LigneDeCommandeDuModele) {
   BoutEnBout e;
@@ -188,6 +149,23 @@ TEST(PipelineHttp, LesAttentesDuModeleLaissentLaPlace) {
   for (auto& a : attentes) a.couper();
   attentes.clear();
   EXPECT_EQ(e.s->envoyer(e.s->requete("GET", "/api/mangas")).statut, 200);
+}
+
+// On the powers screen the agent reads the systems with the ids it names them by.
+TEST(PipelineHttp, EcranDesPouvoirsAvecLesIds) {
+  test::BoutEnBout<test::BasePouvoirMonde> e;
+  e.faux.repondre("POST", test::CHEMIN_MODELE, ReponseScriptee::json(reponse_modele(R"({"texte":"Compris."})")));
+  ASSERT_EQ(e.demander("Que penses-tu de mes pouvoirs ?", "#/m/1/pouvoir").statut, 200);
+  const auto requetes = e.faux.requetes();
+  ASSERT_EQ(requetes.size(), 1u);
+  const std::string systeme = json::lire(requetes[0].corps).value()["messages"][0]["content"];
+  const std::string texte = e.b.ok([&](Connexion& c) { return commandes::texte_systemes_pouvoir(c, e.b.m, false, 0); });
+  EXPECT_NE(systeme.find("### Pouvoirs (ce que l'auteur a déjà)\n" + texte + "\nPersonnages : "), std::string::npos)
+      << systeme;
+  for (const std::string& attendu : {"Système « Arts du souffle » (#" + std::to_string(e.b.souffle) + ")",
+                                     "› branche « Tempête » (#" + std::to_string(e.b.tempete) + ")",
+                                     "• pouvoir « Rafale » (#" + std::to_string(e.b.rafale) + ") à Kai"})
+    EXPECT_NE(texte.find(attendu), std::string::npos) << attendu << "\n" << texte;
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(ConstruireRecap, TitresAvisPistesEtQuestions) {
           R"(…","rangement":{"vers":"reserve"},"avis":null,"regle":null,"pistes":[]},)"
           R"({"idee":{"id":11,"manga_id":1,"texte":"court","origine":"auteur","statut":"carnet","cree_le":"","seance_id":null,"fiche_id":null},)"
           R"("titre":"Le pont","rangement":{"vers":"reserve"},"avis":"Bien.","regle":null,"pistes":["a","b","c"]}],)"
-          R"("questions":["q1","q2","q3","q4","q5"],"sans_agent":null})");
+          R"("questions":["q1","q2","q3","q4","q5"],"sans_agent":null,"sans_agent_code":null})");
   EXPECT_EQ(texte_historique_recap(r),
             "- " + std::string(39, 'e') + "…\n- Le pont : Bien.\n? q1\n? q2\n? q3\n? q4\n? q5");
 }
@@ -293,18 +293,21 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
     std::function<void()> script;
     bool avec_ia;
     std::string sans_agent;
+    std::string code;  // what the interface says it by, in the author's language
   };
   const Cas cas[] = {
-      {"aucun objet de discussion", [] {}, false, "L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA."},
+      {"aucun objet de discussion", [] {}, false, "L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA.",
+       "cle_agent"},
       {"échec du modèle", [&] { b.ia->echouer(Erreur::agent("délai")); }, true,
-       "L'agent ne répond pas pour l'instant. Réessaie dans un moment."},
+       "L'agent ne répond pas pour l'instant. Réessaie dans un moment.", "agent_muet"},
       {"quota", [&] { b.ia->echouer(Erreur::quota_atteint()); }, true,
        "Quota du jour atteint pour ce modèle gratuit. Réessaie plus tard ou choisis un autre modèle dans Réglages › "
-       "Mon IA. Tes idées sont gardées."},
+       "Mon IA. Tes idées sont gardées.",
+       "quota_atteint"},
       {"réponse de travers", [&] { b.ia->repondre(R"({"actions":[{"idee":1,"avis":null}]})"); }, true,
-       std::string(RECAP_DE_TRAVERS)},
-      {"objet coupé", [&] { b.ia->repondre(R"(Voici : {"actions":[{"idee":1,)"); }, true,
-       std::string(RECAP_DE_TRAVERS)},
+       std::string(RECAP_DE_TRAVERS), "reponse_de_travers"},
+      {"objet coupé", [&] { b.ia->repondre(R"(Voici : {"actions":[{"idee":1,)"); }, true, std::string(RECAP_DE_TRAVERS),
+       "reponse_de_travers"},
   };
   for (const auto& c : cas) {
     c.script();
@@ -312,6 +315,7 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
     ASSERT_EQ(r.statut, 200) << c.quoi;
     const auto j = corps_json(r);
     EXPECT_EQ(j["sans_agent"], c.sans_agent) << c.quoi;
+    EXPECT_EQ(j["sans_agent_code"], c.code) << c.quoi;
     ASSERT_EQ(j["actions"].size(), 2u);
     EXPECT_EQ(j["actions"][0]["titre"], "Une idée de quarante-cinq caractères, o…") << c.quoi;
     EXPECT_EQ(j["actions"][0]["rangement"], lire_json(R"({"vers":"reserve"})"));

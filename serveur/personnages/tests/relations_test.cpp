@@ -2,6 +2,8 @@
 // upserts that keep their id, the colour words, and the states read back in story order.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit_test/compteur_requetes.hpp"
 #include "serveur/personnages/relations.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
@@ -212,4 +214,42 @@ TEST(RelationsHistoire, LiensDUnPersonnageCommeDansToutLeReseau) {
     ASSERT_EQ(de_kai[1].etats.size(), 2u);
     EXPECT_EQ(de_kai[1].etats.back().chapitre_id, l.chapitre_etranger);
   });
+}
+
+// Every operation on links leaves no statement running behind it, found or not, refused or not:
+// one stepped to its first row and left there would keep its read snapshot, and the state's
+// upsert (RETURNING) would keep its change uncommitted and make the next commit fail.
+TEST(RelationsHistoire, AucuneInstructionLaisseeEnCours) {
+  Liens l;
+  const auto lien = l.b.lien(l.m, l.rin, l.kai, l.c2);
+  l.b.etat(lien, l.c3);
+  const std::vector<std::pair<const char*, std::function<Resultat<void>(Connexion&)>>> cas = {
+      {"lien trouvé", [&](Connexion& c) { return trouver_relation_entre(c, l.m, l.kai, l.rin).map([](auto&&) {}); }},
+      {"lien absent", [&](Connexion& c) { return trouver_relation_entre(c, l.m, l.rin, l.sora).map([](auto&&) {}); }},
+      {"lien du manga", [&](Connexion& c) { return verifier_relation(c, l.m, lien); }},
+      {"état posé",
+       [&](Connexion& c) {
+         return poser_etat_relation(c, l.m, lien, {l.c4, "ennemis", "", false, Ton::Rival}).map([](auto&&) {});
+       }},
+      {"état avant la naissance",
+       [&](Connexion& c) {
+         return poser_etat_relation(c, l.m, lien, {l.c1, "x", "", false, Ton::Rival}).map([](auto&&) {});
+       }},
+      {"naissance déplacée",
+       [&](Connexion& c) { return modifier_relation(c, l.m, lien, l.lien(l.rin, l.kai, l.c1)).map([](auto&&) {}); }},
+      {"réseau", [&](Connexion& c) { return lister_relations(c, l.m).map([](auto&&) {}); }},
+      {"liens de Rin", [&](Connexion& c) { return lister_relations_de(c, l.m, l.rin).map([](auto&&) {}); }},
+  };
+  for (const auto& [nom, operation] : cas) {
+    SCOPED_TRACE(nom);
+    ASSERT_TRUE(l.b.faire([&](Connexion& c) -> Resultat<void> {
+      (void)operation(c);
+      EXPECT_EQ(test::instructions_en_cours(c), std::vector<std::string>{});
+      // A write transaction right after commits.
+      TransactionEcriture t(c);
+      c.exec("UPDATE fiche SET nom = nom WHERE id = " + std::to_string(l.rin));
+      t.valider();
+      return {};
+    }));
+  }
 }

@@ -95,8 +95,15 @@ const action_recap = objet({
 });
 export type ActionRecap = Type<typeof action_recap>;
 
-// `sans_agent` says why the proposals were made without the agent.
-const recap = objet({ seance, actions: liste(action_recap), questions: liste(texte), sans_agent: nul_ou(texte) });
+// `sans_agent` says why the proposals were made without the agent, in French; `sans_agent_code`
+// names that reason for the interface's own texts.
+const recap = objet({
+  seance,
+  actions: liste(action_recap),
+  questions: liste(texte),
+  sans_agent: nul_ou(texte),
+  sans_agent_code: nul_ou(texte),
+});
 export type Recap = Type<typeof recap>;
 
 const page = objet({ idees: liste(idee), debut: entier, total: entier });

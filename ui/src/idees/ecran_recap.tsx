@@ -21,7 +21,7 @@ import { decrire_ecran } from '../coquille/lieu';
 import { Attente } from './attente';
 import { lieu_recap } from './lieu';
 import { jour_lisible } from './jours';
-import { choix_propose, decisions, type Choix } from './recap';
+import { choix_propose, decisions, raison_sans_agent, type Choix } from './recap';
 import { SON_ERREUR, SON_REUSSITE } from './sons';
 
 interface Lu {
@@ -111,7 +111,7 @@ function RecapSeance(props: { m: Id; lu: Lu }) {
       >
         <p class="id-accord">{z.t('recap.accord')}</p>
         <p class="detail">{traduire_nombre('recap.compte', actions().length, {}, z.langue())}</p>
-        <Show when={props.lu.recap.sans_agent}>{(s) => <p class="id-agent-absent">{s()}</p>}</Show>
+        <Show when={raison_sans_agent(props.lu.recap, z.langue())}>{(s) => <p class="id-agent-absent">{s()}</p>}</Show>
         <ol class="id-actions">
           <Index each={actions()}>
             {(a, i) => (

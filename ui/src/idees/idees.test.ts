@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { bloc_agent, rangement, rangement_json, type ActionRecap, type BlocAgent, type Schema } from '../api/idees';
 import { ECHEC } from '../api/verif';
-import type { LangueInterface } from '../langue';
+import { LANGUES, type LangueInterface } from '../langue';
 import { traduire, traduire_nombre } from '../traduction';
 import { partager_blocs, vue_bloc, vue_schema, type VueSchema } from './blocs';
 import { jour_idee, jour_lisible } from './jours';
 import { compte_liste, suite } from './pages';
-import { choix_propose, decisions, rangement_choisi } from './recap';
+import { choix_propose, decisions, raison_sans_agent, rangement_choisi } from './recap';
 import { lecture_resume } from './resume';
 
 const t = (cle: string) => traduire(cle, undefined, 'fr');
@@ -204,6 +204,27 @@ describe('recap', () => {
       ok: false,
       sans_nom: 1,
     });
+  });
+
+  // The server says why in French; the screen says it in the author's language.
+  it.each(LANGUES)('says why the agent is missing in %s', (l) => {
+    const sans_cle = { sans_agent: "L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA.", sans_agent_code: 'cle_agent' };
+    expect(raison_sans_agent(sans_cle, l)).toBe(traduire('erreur.cle_agent', undefined, l));
+    const de_travers = {
+      sans_agent: "L'agent a répondu de travers. Tes idées sont toutes là : range-les toi-même.",
+      sans_agent_code: 'reponse_de_travers',
+    };
+    expect(raison_sans_agent(de_travers, l)).toBe(traduire('recap.de_travers', undefined, l));
+    if (l === 'fr') {
+      expect(raison_sans_agent(sans_cle, l)).toBe(sans_cle.sans_agent);
+      expect(raison_sans_agent(de_travers, l)).toBe(de_travers.sans_agent);
+    } else {
+      expect(raison_sans_agent(sans_cle, l)).not.toBe(sans_cle.sans_agent);
+      expect(raison_sans_agent(de_travers, l)).not.toBe(de_travers.sans_agent);
+    }
+    // A reason this interface has no text for keeps the server's sentence.
+    expect(raison_sans_agent({ sans_agent: 'Autre chose.', sans_agent_code: 'inconnu' }, l)).toBe('Autre chose.');
+    expect(raison_sans_agent({ sans_agent: null, sans_agent_code: null }, l)).toBeNull();
   });
 
   it.each<[unknown, boolean]>([

@@ -1,7 +1,9 @@
 // The recap's choices: one per notebook idea, starting from the place the recap proposes, and
 // the one filing request built from them in list order.
-import type { ActionRecap, GenreFiche, Rangement } from '../api/idees';
+import type { ActionRecap, GenreFiche, Rangement, Recap } from '../api/idees';
+import type { LangueInterface } from '../langue';
 import type { Id } from '../routes';
+import { traduire_si } from '../traduction';
 
 // "fiche:<id>", "nouvelle", "reserve" or "ecarter"; the name and genre serve the new sheet.
 export interface Choix {
@@ -39,4 +41,13 @@ export function decisions(
     r.push({ idee_id: actions[i].idee.id, rangement });
   }
   return { ok: true, decisions: r };
+}
+
+// Why the proposals came without the agent: in the author's language when the reason's code has a
+// text here, else the server's own sentence.
+export function raison_sans_agent(r: Pick<Recap, 'sans_agent' | 'sans_agent_code'>, l: LangueInterface): string | null {
+  if (r.sans_agent === null) return null;
+  if (r.sans_agent_code === null) return r.sans_agent;
+  const cle = r.sans_agent_code === 'reponse_de_travers' ? 'recap.de_travers' : `erreur.${r.sans_agent_code}`;
+  return traduire_si(cle, l) ?? r.sans_agent;
 }
