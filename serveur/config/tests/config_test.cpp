@@ -114,6 +114,12 @@ TEST(Config, AdresseNuage) {
       EXPECT_EQ(a.error(), "https:// ou http:// local seulement");
     }
   }
+  // A variable that does not read is refused too, unless the file's address wins.
+  const zarn::VariableLue illisible = tl::unexpected(zarn::VariableIllisible{"ZARN_NUAGE_ADRESSE"});
+  EXPECT_EQ(adresse_nuage(ReglagesCompte{}, illisible), tl::unexpected(std::string(zarn::RAISON_ILLISIBLE)));
+  ReglagesCompte avec_fichier;
+  avec_fichier.adresse = "https://fichier.ex";
+  EXPECT_EQ(adresse_nuage(avec_fichier, illisible), "https://fichier.ex");
 }
 
 TEST(Config, ChoixDuClientGoogle) {
