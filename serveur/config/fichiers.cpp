@@ -73,7 +73,7 @@ std::optional<std::string> non_blanc(std::optional<std::string> v) {
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier) {
   // Read while the database beside it is open: a settings name linked to one of its files must
   // not drop SQLite's locks.
-  auto s = lire_fichier_exterieur(fichier, fichier.parent_path() / FICHIER_BASE);
+  auto s = lire_fichier_exterieur(fichier, fichier.parent_path() / FICHIER_BASE, TAILLE_MAX_FICHIER_TEXTE);
   if (!s || !utf8_valide(*s)) return std::nullopt;
   return std::move(*s);
 }

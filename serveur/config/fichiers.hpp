@@ -59,8 +59,12 @@ tl::expected<FichierClient, VariableIllisible> client_google_environnement();
 std::optional<std::string> choisir_client_spotify(const std::optional<std::string>& variable,
                                                   const std::filesystem::path& fichier);
 
-// Whole file as text; nothing when missing, unreadable, not UTF-8, or one of the files of the
-// database beside it (zarn.sqlite and its companions, whatever link names them).
+// The largest settings file read; a larger one counts as unreadable.
+inline constexpr std::uint64_t TAILLE_MAX_FICHIER_TEXTE = 1u << 20;
+
+// Whole file as text; nothing when missing, unreadable, over TAILLE_MAX_FICHIER_TEXTE, not UTF-8,
+// or one of the files of the database beside it (zarn.sqlite and its companions, whatever link
+// names them).
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier);
 
 }  // namespace zarn::config

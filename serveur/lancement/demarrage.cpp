@@ -184,7 +184,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
                                               "défaut n'est pas pris à sa place"));
     else
       options.moteur_dictee = dictee::moteur_dictee_systeme(
-          modeles->value_or(std::string(dictee::DOSSIER_MODELES_SPHINX)));
+          modeles->value_or(std::string(dictee::DOSSIER_MODELES_SPHINX)), *etat.chemin_base);
   }
   etat.dictee_native = dictee::HubDicteeNative::creer(std::move(options.moteur_dictee));
 
