@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// mkostemp's six characters, which it draws from letters and digits.
+// What sets the writer's temporary names apart from anything else in a folder (the author's own
+// hidden files included), then mkostemp's six characters, which it draws from letters and digits.
+constexpr std::string_view MARQUE_TEMPORAIRE = ".zarn-ecriture-";
 constexpr std::string_view SUFFIXE_TEMPORAIRE = "XXXXXX";
 
 Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
@@ -59,8 +61,9 @@ Resultat<RemplacementFichier> preparer_remplacement(const fs::path& cible, std::
   verifier_hors_fil_reseau("le disque");
   // A unique name in the same folder: two writers never share a temporary file, and the rename
   // stays on one file system.
-  std::string modele =
-      (dossier_de(cible) / ("." + cible.filename().string() + "." + std::string(SUFFIXE_TEMPORAIRE))).string();
+  std::string modele = (dossier_de(cible) / ("." + cible.filename().string() + std::string(MARQUE_TEMPORAIRE) +
+                                             std::string(SUFFIXE_TEMPORAIRE)))
+                           .string();
   const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
   if (fd < 0) return Echec(erreur_systeme(cible, errno));
   RemplacementFichier r(cible, modele);
@@ -91,8 +94,10 @@ Resultat<void> ecrire_fichier_atomique(const fs::path& cible, std::string_view c
 
 bool est_temporaire_atomique(std::string_view nom) {
   const std::size_t n = SUFFIXE_TEMPORAIRE.size();
-  // ".", a target name of at least one byte, ".", the random part.
-  if (nom.size() < n + 3 || nom.front() != '.' || nom[nom.size() - n - 1] != '.') return false;
+  // ".", a target name of at least one byte, the mark, the random part.
+  if (nom.size() < 2 + MARQUE_TEMPORAIRE.size() + n || nom.front() != '.') return false;
+  if (nom.substr(nom.size() - n - MARQUE_TEMPORAIRE.size(), MARQUE_TEMPORAIRE.size()) != MARQUE_TEMPORAIRE)
+    return false;
   for (char c : nom.substr(nom.size() - n))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;

@@ -35,8 +35,9 @@ Resultat<RemplacementFichier> preparer_remplacement(const std::filesystem::path&
 // Erreur::Interne naming the file and the system's reason; the old file is then whole.
 Resultat<void> ecrire_fichier_atomique(const std::filesystem::path& cible, std::string_view contenu);
 
-// True for a name this writer gives its temporary files: "." + the target's name + "." + six
-// letters or digits.
+// True for a name this writer gives its temporary files, and only for those: "." + the target's
+// name + ".zarn-ecriture-" + six letters or digits. A hidden file of the author's own such as
+// ".zarn.sqlite.backup" is no such name.
 bool est_temporaire_atomique(std::string_view nom);
 
 // The temporary files a killed writer left in `dossier` (not below it): regular files of this
