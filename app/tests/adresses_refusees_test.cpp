@@ -149,19 +149,24 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
   FauxServeur mandataire;  // the way out to every other address
   const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse",
                                           "http://127.0.0.1:0"};
-  const std::string REGLE = "https:// ou http:// local seulement";
+  // The update address keeps its own line for an address it refuses.
+  const auto refus = [](const std::string& variable, const std::string& raison) {
+    return variable == "ZARN_MAJ_ADRESSE" && raison.starts_with("https")
+               ? "adresse de mise à jour refusée (https:// seulement)"
+               : variable + " refusée (" + raison + ") : ";
+  };
 
   struct Cas {
     std::string variable;  // refused, with `valeur`; empty: every address accepted
     std::string valeur;
-    std::string raison;
+    std::string ligne;  // in the log
   };
   std::vector<Cas> cas{{"", "", ""}};
   for (const auto& s : services())
     for (const auto& v : s.variables) {
-      for (const auto& valeur : refusees) cas.push_back({v, valeur, REGLE});
+      for (const auto& valeur : refusees) cas.push_back({v, valeur, refus(v, "https:// ou http:// local seulement")});
       // The accepted address but for one byte that is not UTF-8 ("é" in Latin-1).
-      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", "valeur illisible : ce n'est pas du texte UTF-8"});
+      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", refus(v, "valeur illisible : ce n'est pas du texte UTF-8")});
     }
 
   for (const auto& c : cas) {
@@ -188,7 +193,7 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
     }
     const std::string journal = z.processus->sortie();
     if (!c.variable.empty())
-      EXPECT_NE(journal.find(c.variable + " refusée (" + c.raison + ") : "), std::string::npos) << journal;
+      EXPECT_NE(journal.find(c.ligne), std::string::npos) << journal;
     else
       EXPECT_EQ(journal.find("refusée"), std::string::npos) << journal;
     EXPECT_EQ(mandataire.nombre_requetes(), 0u);

@@ -75,16 +75,17 @@ bool adresse_maj_acceptee(std::string_view a) {
 }
 
 tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable) {
-  const auto refus = [](std::string_view raison) {
-    journal::avert("zarn_serveur::mise_a_jour",
-                   message_adresse_refusee(VARIABLE_MAJ, raison, "Zarn ne cherche de nouvelle version nulle part"));
+  const auto refus = [](std::string message) {
+    journal::avert("zarn_serveur::mise_a_jour", message);
     return tl::unexpected(AdresseRefusee{VARIABLE_MAJ});
   };
-  if (!variable) return refus(RAISON_ILLISIBLE);
+  if (!variable)
+    return refus(
+        message_adresse_refusee(VARIABLE_MAJ, RAISON_ILLISIBLE, "Zarn ne cherche de nouvelle version nulle part"));
   if (!*variable) return std::nullopt;
   const auto a = retirer_blancs_unicode(**variable);
   if (a.empty()) return std::nullopt;
-  if (!adresse_maj_acceptee(a)) return refus("https:// ou http:// local seulement");
+  if (!adresse_maj_acceptee(a)) return refus("adresse de mise à jour refusée (https:// seulement)");
   return std::string(a);
 }
 

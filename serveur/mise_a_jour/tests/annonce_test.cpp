@@ -153,10 +153,8 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
   EXPECT_EQ(config::adresse_maj(std::nullopt), std::nullopt);
   int avertissements = 0, illisibles = 0;
   for (const auto& e : capture.evenements()) {
-    avertissements += e.niveau == journal::Niveau::Warn &&
-                      e.message ==
-                          "ZARN_MAJ_ADRESSE refusée (https:// ou http:// local seulement) : Zarn ne cherche "
-                          "de nouvelle version nulle part";
+    avertissements +=
+        e.niveau == journal::Niveau::Warn && e.message == "adresse de mise à jour refusée (https:// seulement)";
     illisibles += e.niveau == journal::Niveau::Warn &&
                   e.message ==
                       "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
