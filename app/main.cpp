@@ -27,15 +27,14 @@ int main(int argc, char** argv) {
   journal::installer();
   lancement::bloquer_signaux_arret();
 
-  auto donnees =
-      entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
-  auto port = entree::lire_port(lire_variable("ZARN_PORT"));
-  if (!port) {
-    std::cerr << "Error: " << port.error() << std::endl;
+  const auto lieu = entree::lieu_du_serveur();
+  if (!lieu) {
+    std::cerr << "Error: " << lieu.error() << std::endl;
     return 1;
   }
+  const auto& donnees = lieu->donnees;
 
-  auto lance = lancement::demarrer_serveur(donnees, *port);
+  auto lance = lancement::demarrer_serveur(donnees, lieu->port);
   if (!lance) {
     std::cerr << "Error: " << lance.error().debug << std::endl;
     return 1;

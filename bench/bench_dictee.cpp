@@ -59,8 +59,9 @@ void BM_DicteeTempsReel(benchmark::State& state) {
   const auto fin_parole = std::chrono::duration<double>(fin_de_parole(parole));
   ReglagesMoteurLinux reglages;
   reglages.muet_max = 60s;
-  auto moteur = MoteurLinux::lancer(std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX)),
-                                    essai::micro_enregistre(true), reglages);
+  auto moteur = MoteurLinux::lancer(
+      std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()),
+      essai::micro_enregistre(true), reglages);
   if (moteur->preparer("en")) {  // the model loads before anything is measured
     state.SkipWithError("pas de modèle anglais");
     return;
@@ -110,8 +111,9 @@ void BM_DicteeSilence(benchmark::State& state) {
     return std::unique_ptr<SourceVoix>(
         std::make_unique<essai::SourceEnregistrement>(std::vector<std::int16_t>{}, true, 4));
   };
-  auto moteur = MoteurLinux::lancer(std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX)),
-                                    silence, reglages);
+  auto moteur = MoteurLinux::lancer(
+      std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()), silence,
+      reglages);
   if (moteur->preparer("en")) {
     state.SkipWithError("pas de modèle anglais");
     return;

@@ -214,9 +214,11 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
                               {"paquets", paquets_.size()}}));
 }
 
-void FauxNuage::retenir() {
+void FauxNuage::retenir(std::string methode, std::string chemin) {
   std::lock_guard l(verrou_retenue_);
   retenu_ = true;
+  methode_retenue_ = std::move(methode);
+  chemin_retenu_ = std::move(chemin);
 }
 
 void FauxNuage::relacher() {
@@ -228,9 +230,10 @@ void FauxNuage::relacher() {
 }
 
 ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
-  if (r.methode == "GET" && r.chemin == "/synchro/paquets") {
+  {
     std::unique_lock l(verrou_retenue_);
-    retenue_cv_.wait(l, [&] { return !retenu_; });
+    if (retenu_ && r.methode == methode_retenue_ && r.chemin == chemin_retenu_)
+      retenue_cv_.wait(l, [&] { return !retenu_; });
   }
   std::lock_guard l(verrou_);
   if (r.chemin.starts_with("/_faux/")) {

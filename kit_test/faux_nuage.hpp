@@ -84,9 +84,10 @@ class FauxNuage {
   bool attendre_requetes(std::size_t n) const { return serveur_.attendre_requetes(n); }
   void effacer_requetes() { serveur_.effacer_requetes(); }
 
-  // While held, fetches (GET /synchro/paquets) are recorded but wait for relacher() before
-  // they are answered: a test can act while a cycle is inside a network exchange.
-  void retenir();
+  // While held, the requests of one method and path (by default the fetches, GET
+  // /synchro/paquets) are recorded but wait for relacher() before they are answered: a test can
+  // act while a cycle, or a sign-in's ticket exchange, is inside a network exchange.
+  void retenir(std::string methode = "GET", std::string chemin = "/synchro/paquets");
   void relacher();
 
  private:
@@ -99,6 +100,7 @@ class FauxNuage {
   std::mutex verrou_retenue_;
   std::condition_variable retenue_cv_;
   bool retenu_ = false;
+  std::string methode_retenue_, chemin_retenu_;
   mutable std::mutex verrou_;
   std::vector<PaquetNuage> paquets_;
   Pannes pannes_{R"({"erreur":"panne"})", "/synchro/paquets"};

@@ -72,6 +72,7 @@ struct FauxServeur::Etat {
   mutable std::mutex mutex;
   mutable std::condition_variable changement;
   bool arret = false;
+  bool retenu = false;
   std::map<std::string, Script> scripts;
   Gestionnaire defaut;
   std::vector<RequeteRecue> requetes;
@@ -132,6 +133,11 @@ struct FauxServeur::Etat {
         requetes.push_back(requete);
       }
       changement.notify_all();
+      {
+        std::unique_lock verrou(mutex);
+        changement.wait(verrou, [&] { return !retenu || arret; });
+        if (arret) break;
+      }
 
       ReponseScriptee r = choisir(requete);
       if (r.delai.count() > 0) {
@@ -227,6 +233,19 @@ void FauxServeur::repondre_avec(std::string methode, std::string chemin, Gestion
 void FauxServeur::par_defaut(Gestionnaire gestionnaire) {
   std::lock_guard verrou(etat_->mutex);
   etat_->defaut = std::move(gestionnaire);
+}
+
+void FauxServeur::retenir() {
+  std::lock_guard verrou(etat_->mutex);
+  etat_->retenu = true;
+}
+
+void FauxServeur::liberer() {
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->retenu = false;
+  }
+  etat_->changement.notify_all();
 }
 
 std::vector<RequeteRecue> FauxServeur::requetes() const {

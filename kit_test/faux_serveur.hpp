@@ -70,6 +70,11 @@ class FauxServeur {
   // For requests no script matches (by default: 404 with an empty body).
   void par_defaut(Gestionnaire gestionnaire);
 
+  // A service that hangs: from now on every request is recorded, then left unanswered until
+  // liberer() (or the server's end), which lets the held ones get their answers.
+  void retenir();
+  void liberer();
+
   std::vector<RequeteRecue> requetes() const;
   std::size_t nombre_requetes() const;
   // Waits until at least n requests are recorded; false when the limit passes first.

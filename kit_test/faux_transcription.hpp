@@ -52,6 +52,11 @@ class FauxTranscription {
   std::vector<RequeteRecue> requetes() const;
   std::size_t nombre_requetes() const { return requetes().size(); }
   void effacer_requetes() { serveur_.effacer_requetes(); }
+  bool attendre_requetes(std::size_t n) const { return serveur_.attendre_requetes(n); }
+
+  // The service hangs: later requests are recorded and go unanswered until liberer().
+  void retenir() { serveur_.retenir(); }
+  void liberer() { serveur_.liberer(); }
 
  private:
   FauxServeur serveur_;

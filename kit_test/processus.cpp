@@ -33,8 +33,9 @@ Processus::Processus(const std::filesystem::path& programme, const std::vector<s
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env;
+  // Inherited unless the test gives its own (the program would read the first of two).
   for (const char* nom : {"PATH", "HOME"})
-    if (const char* v = std::getenv(nom)) env.push_back(std::string(nom) + "=" + v);
+    if (const char* v = std::getenv(nom); v && !environnement.contains(nom)) env.push_back(std::string(nom) + "=" + v);
   for (const auto& [k, v] : environnement) env.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());

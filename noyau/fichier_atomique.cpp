@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// mkostemp's six characters, which it draws from letters and digits.
+// What sets the writer's temporary names apart from anything else in a folder (the author's own
+// hidden files included), then mkostemp's six characters, which it draws from letters and digits.
+constexpr std::string_view MARQUE_TEMPORAIRE = ".zarn-ecriture-";
 constexpr std::string_view SUFFIXE_TEMPORAIRE = "XXXXXX";
 
 Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
@@ -57,7 +59,8 @@ RemplacementFichier::~RemplacementFichier() {
 
 Resultat<FichierTemporaire> creer_temporaire(const fs::path& dossier, std::string_view nom) {
   verifier_hors_fil_reseau("le disque");
-  std::string modele = (dossier / ("." + std::string(nom) + "." + std::string(SUFFIXE_TEMPORAIRE))).string();
+  std::string modele =
+      (dossier / ("." + std::string(nom) + std::string(MARQUE_TEMPORAIRE) + std::string(SUFFIXE_TEMPORAIRE))).string();
   const int fd = ::mkostemp(modele.data(), O_CLOEXEC);
   if (fd < 0) return Echec(erreur_systeme(dossier / nom, errno));
   return FichierTemporaire{fd, std::move(modele)};
@@ -95,8 +98,10 @@ Resultat<void> ecrire_fichier_atomique(const fs::path& cible, std::string_view c
 
 bool est_temporaire_atomique(std::string_view nom) {
   const std::size_t n = SUFFIXE_TEMPORAIRE.size();
-  // ".", a target name of at least one byte, ".", the random part.
-  if (nom.size() < n + 3 || nom.front() != '.' || nom[nom.size() - n - 1] != '.') return false;
+  // ".", a target name of at least one byte, the mark, the random part.
+  if (nom.size() < 2 + MARQUE_TEMPORAIRE.size() + n || nom.front() != '.') return false;
+  if (nom.substr(nom.size() - n - MARQUE_TEMPORAIRE.size(), MARQUE_TEMPORAIRE.size()) != MARQUE_TEMPORAIRE)
+    return false;
   for (char c : nom.substr(nom.size() - n))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;

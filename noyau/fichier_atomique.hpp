@@ -43,8 +43,9 @@ struct FichierTemporaire {
 };
 Resultat<FichierTemporaire> creer_temporaire(const std::filesystem::path& dossier, std::string_view nom);
 
-// True for a name this writer gives its temporary files: "." + the target's name + "." + six
-// letters or digits.
+// True for a name this writer gives its temporary files, and only for those: "." + the target's
+// name + ".zarn-ecriture-" + six letters or digits. A hidden file of the author's own such as
+// ".zarn.sqlite.backup" is no such name.
 bool est_temporaire_atomique(std::string_view nom);
 
 // The temporary files a killed writer left in `dossier` (not below it): regular files of this

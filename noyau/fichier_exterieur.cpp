@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace zarn {
 
@@ -29,26 +30,38 @@ bool est_fichier_de_la_base(const struct stat& st, const std::filesystem::path& 
   return false;
 }
 
-tl::expected<std::string, RefusLecture> lire_fichier_exterieur(const std::filesystem::path& chemin,
-                                                               const std::filesystem::path& chemin_base,
-                                                               std::optional<std::uint64_t> limite) {
+FichierTenu::~FichierTenu() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string FichierTenu::chemin() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+tl::expected<FichierTenu, RefusLecture> tenir_fichier_exterieur(const std::filesystem::path& chemin,
+                                                                const std::filesystem::path& chemin_base) {
   using R = RefusLecture;
-  const Descripteur repere{::open(chemin.c_str(), O_PATH | O_CLOEXEC)};
+  Descripteur repere{::open(chemin.c_str(), O_PATH | O_CLOEXEC)};
   if (repere.fd < 0) return tl::unexpected(R::Introuvable);
   struct stat st {};
   if (::fstat(repere.fd, &st) != 0 || !S_ISREG(st.st_mode)) return tl::unexpected(R::Introuvable);
   if (est_fichier_de_la_base(st, chemin_base)) return tl::unexpected(R::BaseVive);
-  if (limite && static_cast<std::uint64_t>(st.st_size) > *limite) return tl::unexpected(R::TropGrand);
+  return FichierTenu(std::exchange(repere.fd, -1), static_cast<std::uint64_t>(st.st_size));
+}
+
+tl::expected<std::string, RefusLecture> lire_fichier_exterieur(const std::filesystem::path& chemin,
+                                                               const std::filesystem::path& chemin_base,
+                                                               std::uint64_t limite) {
+  using R = RefusLecture;
+  auto repere = tenir_fichier_exterieur(chemin, chemin_base);
+  if (!repere) return tl::unexpected(repere.error());
+  if (repere->taille() > limite) return tl::unexpected(R::TropGrand);
   // Non-blocking: a special file never hangs the caller (it was a regular file a moment ago).
-  const std::string lien = "/proc/self/fd/" + std::to_string(repere.fd);
-  const Descripteur fd{::open(lien.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const Descripteur fd{::open(repere->chemin().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (fd.fd < 0) return tl::unexpected(R::Introuvable);
   std::string octets;
-  const std::uint64_t borne = limite.value_or(UINT64_MAX - 1);
-  octets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), borne) + 1));
+  octets.reserve(static_cast<std::size_t>(std::min(repere->taille(), limite) + 1));
   char tampon[1 << 16];
-  while (octets.size() <= borne) {
-    const auto demande = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, borne + 1 - octets.size()));
+  while (octets.size() <= limite) {
+    const auto demande = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, limite + 1 - octets.size()));
     const ssize_t n = ::read(fd.fd, tampon, demande);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -58,7 +71,7 @@ tl::expected<std::string, RefusLecture> lire_fichier_exterieur(const std::filesy
     octets.append(tampon, static_cast<std::size_t>(n));
   }
   // The file grew past the bound since it was looked at.
-  if (octets.size() > borne) return tl::unexpected(R::TropGrand);
+  if (octets.size() > limite) return tl::unexpected(R::TropGrand);
   return octets;
 }
 

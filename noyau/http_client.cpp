@@ -111,6 +111,9 @@ struct LibererListe {
 struct LibererCurl {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct LibererMulti {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 
 }  // namespace
 
@@ -172,6 +175,39 @@ int surveiller(void* opaque, curl_off_t, curl_off_t recus, curl_off_t, curl_off_
     }
   }
   return 0;
+}
+
+// How often a transfer that something may stop looks at it, at the least.
+constexpr int PERIODE_SURVEILLANCE_MS = 50;
+
+// The transfer. libcurl's own loop would notice a stop only at its next progress call, a second
+// late while no byte moves (a silent service at the closing deadline): with something that may
+// stop it, the transfer runs in this loop, which looks every PERIODE_SURVEILLANCE_MS.
+CURLcode transferer(CURL* h, const Surveillance& s) {
+  if (!s.appel && !s.client) return curl_easy_perform(h);
+  std::unique_ptr<CURLM, LibererMulti> m(curl_multi_init());
+  if (!m || curl_multi_add_handle(m.get(), h) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode code = CURLE_OK;
+  for (;;) {
+    int actifs = 0;
+    if (curl_multi_perform(m.get(), &actifs) != CURLM_OK) {
+      code = CURLE_OUT_OF_MEMORY;
+      break;
+    }
+    if (actifs == 0) {
+      int restants = 0;
+      while (const CURLMsg* message = curl_multi_info_read(m.get(), &restants))
+        if (message->msg == CURLMSG_DONE) code = message->data.result;
+      break;
+    }
+    if (s.arret_demande()) {
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    curl_multi_poll(m.get(), nullptr, 0, PERIODE_SURVEILLANCE_MS, nullptr);
+  }
+  curl_multi_remove_handle(m.get(), h);
+  return code;
 }
 
 }  // namespace
@@ -256,7 +292,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   if (surveillance.arret_demande()) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
   const auto debut = std::chrono::steady_clock::now();
   surveillance.dernier_octet = debut;
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = transferer(h, surveillance);
   const auto duree = std::chrono::steady_clock::now() - debut;
   if (collecte.arretee)
     return tl::unexpected(EchecHttp{G::Arretee, "transfert arrêté par l'appelant", false, collecte.commencee});

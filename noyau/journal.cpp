@@ -1,4 +1,5 @@
 #include "noyau/journal.hpp"
+#include "noyau/environnement.hpp"
 #include "types/texte.hpp"
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -129,7 +130,9 @@ void installer() {
   logger->flush_on(spdlog::level::trace);
   g.sortie = logger;
   g.filtre = Filtre{};
-  if (const char* v = std::getenv("ZARN_JOURNAL")) {
+  if (const char* v = std::getenv("ZARN_JOURNAL"); v && !utf8_valide(v)) {
+    std::cerr << "Ignoring `ZARN_JOURNAL`: not valid UTF-8\n";
+  } else if (v) {
     auto lu = lire_filtre(v);
     if (lu.ok)
       g.filtre = lu.filtre;

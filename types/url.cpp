@@ -39,17 +39,37 @@ std::optional<ParametresRequete> lire_requete(std::string_view requete) {
   return paires;
 }
 
-namespace {
-
-// Nothing, or ":" and ASCII digits (none at all included).
-bool port_valide(std::string_view reste) {
-  if (reste.empty()) return true;
-  if (reste.front() != ':') return false;
-  reste.remove_prefix(1);
-  return std::all_of(reste.begin(), reste.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+bool port_de_service_valide(std::string_view chiffres) {
+  if (chiffres.empty() || chiffres.size() > 5) return false;
+  if (!std::all_of(chiffres.begin(), chiffres.end(), [](unsigned char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  unsigned n = 0;
+  for (char c : chiffres) n = n * 10 + static_cast<unsigned>(c - '0');
+  return n >= 1 && n <= 65535;
 }
 
-}  // namespace
+bool port_d_autorite_valide(std::string_view autorite) {
+  // An IPv6 literal holds colons of its own: the port can only follow its bracket.
+  if (autorite.starts_with('[')) {
+    const auto fin = autorite.find(']');
+    if (fin == std::string_view::npos) return true;
+    autorite.remove_prefix(fin + 1);
+    if (autorite.empty()) return true;
+    return autorite.front() == ':' && port_de_service_valide(autorite.substr(1));
+  }
+  const auto deux_points = autorite.rfind(':');
+  return deux_points == std::string_view::npos || port_de_service_valide(autorite.substr(deux_points + 1));
+}
+
+bool hote_local_de_service(std::string_view t) {
+  for (std::string_view hote :
+       {std::string_view("127.0.0.1"), std::string_view("localhost"), std::string_view("[::1]")}) {
+    if (!t.starts_with(hote)) continue;
+    const auto reste = t.substr(hote.size());
+    return reste.empty() || (reste.front() == ':' && port_de_service_valide(reste.substr(1)));
+  }
+  return false;
+}
 
 bool adresse_nuage_valide(std::string_view a) {
   constexpr std::string_view HTTPS = "https://";
@@ -62,11 +82,10 @@ bool adresse_nuage_valide(std::string_view a) {
       const char32_t c = utf8::suivant(reste, i);
       if (blanc_unicode(c) || c == '#' || c == '?' || c == '@' || c == '\\') return false;
     }
-    return true;
+    return port_d_autorite_valide(reste.substr(0, reste.find('/')));
   }
-  for (std::string_view hote : {std::string_view("http://127.0.0.1"), std::string_view("http://localhost")})
-    if (a.starts_with(hote)) return port_valide(a.substr(hote.size()));
-  return false;
+  constexpr std::string_view HTTP = "http://";
+  return a.starts_with(HTTP) && hote_local_de_service(a.substr(HTTP.size()));
 }
 
 }  // namespace zarn

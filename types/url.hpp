@@ -21,9 +21,21 @@ std::optional<std::string> decoder_pourcent(std::string_view texte, bool plus_es
 using ParametresRequete = std::vector<std::pair<std::string, std::string>>;
 std::optional<ParametresRequete> lire_requete(std::string_view requete);
 
+// A service's port as an address gives it after ":": one to five digits, from 1 to 65535 (a
+// mistyped port is refused where it is set, not at the first call).
+bool port_de_service_valide(std::string_view chiffres);
+
+// An address's host and port ("host", "host:port", "[v6]", "[v6]:port"): true unless a port is
+// given that port_de_service_valide refuses.
+bool port_d_autorite_valide(std::string_view autorite);
+
+// This computer as a plain-http service address gives it: "127.0.0.1", "localhost" or "[::1]",
+// then nothing, or ":" and a port port_de_service_valide accepts; byte for byte.
+bool hote_local_de_service(std::string_view hote_et_port);
+
 // "https://" then at least one character and no Unicode white space, '#', '?', '@' or '\\' (a path
-// may follow the host), or a plain-http loopback address ("http://127.0.0.1" or "http://localhost",
-// then nothing, or ":" and digits, none at all included), compared byte for byte.
+// may follow the host), a port if any that port_de_service_valide accepts; or "http://" and this
+// computer as hote_local_de_service reads it, nothing after. Byte for byte.
 bool adresse_nuage_valide(std::string_view adresse);
 
 }  // namespace zarn

@@ -6,20 +6,17 @@
 #include <utility>
 
 #include "app/entree.hpp"
-#include "noyau/environnement.hpp"
 #include "serveur/lancement/demarrage.hpp"
 
 namespace zarn {
 
 inline int servir_programme_essai(lancement::OptionsDemarrage options) {
-  auto donnees =
-      entree::choisir_donnees(lire_variable("ZARN_DONNEES"), lire_variable("XDG_DATA_HOME"), lire_variable("HOME"));
-  auto port = entree::lire_port(lire_variable("ZARN_PORT"));
-  if (!port) {
-    std::cerr << "Error: " << port.error() << std::endl;
+  const auto lieu = entree::lieu_du_serveur();
+  if (!lieu) {
+    std::cerr << "Error: " << lieu.error() << std::endl;
     return 1;
   }
-  auto lance = lancement::demarrer_serveur(donnees, *port, std::move(options));
+  auto lance = lancement::demarrer_serveur(lieu->donnees, lieu->port, std::move(options));
   if (!lance) {
     std::cerr << "Error: " << lance.error().debug << std::endl;
     return 1;

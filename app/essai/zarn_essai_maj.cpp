@@ -30,7 +30,7 @@ int main() {
       racine / "telechargements", racine / "etat", [] { return false; },
       [](const std::filesystem::path&) -> tl::expected<bool, std::string> { return false; }};
   lancement::OptionsDemarrage options;
-  options.mise_a_jour = [&](std::optional<std::string> adresse, OuvreurPartage ouvreur) {
+  options.mise_a_jour = [&](VariableLue adresse, OuvreurPartage ouvreur) {
     return maj::demarrer_mise_a_jour({std::string(VERSION_ZARN), cle}, std::move(adresse), std::move(ouvreur),
                                      plateforme);
   };

@@ -1,7 +1,8 @@
-// Every settable service address, as the real program starts with it. Set but refused, its service
-// is off: nothing goes anywhere, never to the vendor's public address, and the log and that
-// service's status say why; the other services work as before. Any outside call would go through
-// the proxy, a fake that counts what comes; the accepted addresses are one fake on this machine.
+// Every settable service address, as the real program starts with it. Set but refused (a value
+// that is not UTF-8 included, which is never taken for an unset one), its service is off: nothing
+// goes anywhere, never to the vendor's public address, and the log and that service's status say
+// why; the other services work as before. Any outside call would go through the proxy, a fake that
+// counts what comes; the accepted addresses are one fake on this machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -146,16 +147,27 @@ const VariablesZarn BESOINS{{"MISTRAL_API_KEY", "cle-mistral-0123456789"},
 TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
   FauxServeur ici;         // every accepted address
   FauxServeur mandataire;  // the way out to every other address
-  const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse"};
+  const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse",
+                                          "http://127.0.0.1:0"};
+  // The update address keeps its own line for an address it refuses.
+  const auto refus = [](const std::string& variable, const std::string& raison) {
+    return variable == "ZARN_MAJ_ADRESSE" && raison.starts_with("https")
+               ? "adresse de mise à jour refusée (https:// seulement)"
+               : variable + " refusée (" + raison + ") : ";
+  };
 
   struct Cas {
     std::string variable;  // refused, with `valeur`; empty: every address accepted
     std::string valeur;
+    std::string ligne;  // in the log
   };
-  std::vector<Cas> cas{{"", ""}};
+  std::vector<Cas> cas{{"", "", ""}};
   for (const auto& s : services())
-    for (const auto& v : s.variables)
-      for (const auto& valeur : refusees) cas.push_back({v, valeur});
+    for (const auto& v : s.variables) {
+      for (const auto& valeur : refusees) cas.push_back({v, valeur, refus(v, "https:// ou http:// local seulement")});
+      // The accepted address but for one byte that is not UTF-8 ("é" in Latin-1).
+      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", refus(v, "valeur illisible : ce n'est pas du texte UTF-8")});
+    }
 
   for (const auto& c : cas) {
     SCOPED_TRACE(c.variable.empty() ? "toutes acceptées" : c.variable + "=" + c.valeur);
@@ -180,11 +192,8 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
       }
     }
     const std::string journal = z.processus->sortie();
-    if (c.variable == "ZARN_MAJ_ADRESSE")
-      EXPECT_NE(journal.find("adresse de mise à jour refusée (https:// seulement)"), std::string::npos) << journal;
-    else if (!c.variable.empty())
-      EXPECT_NE(journal.find(c.variable + " refusée (https:// ou http:// local seulement) : "), std::string::npos)
-          << journal;
+    if (!c.variable.empty())
+      EXPECT_NE(journal.find(c.ligne), std::string::npos) << journal;
     else
       EXPECT_EQ(journal.find("refusée"), std::string::npos) << journal;
     EXPECT_EQ(mandataire.nombre_requetes(), 0u);

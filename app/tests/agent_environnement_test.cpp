@@ -36,6 +36,14 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        "pour "
        "que la clé et le texte ne partent pas à son adresse publique",
        "adresse_refusee"},
+      // Not UTF-8: refused, never taken for unset (which would mean the vendor's own address).
+      {"adresse illisible",
+       {{"ZARN_FOURNISSEUR", "openai"},
+        {"OPENAI_API_KEY", "sk-essai"},
+        {"ZARN_FOURNISSEUR_ADRESSE", modele.adresse() + "\xE9"}},
+       "ZARN_FOURNISSEUR_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : l'agent openai n'est pas "
+       "branché",
+       "adresse_refusee"},
       {"adresse refusée, fournisseur pris aux clés",
        {{"MISTRAL_API_KEY", "m-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", "ftp://127.0.0.1:9"}},
        "l'agent mistral n'est pas branché",

@@ -158,6 +158,70 @@ TEST(BaseACote, UnLienVersLaBaseNEstJamaisLuCommeUnFichier) {
   EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
 }
 
+// The built-in dictation's models are named from outside (ZARN_DICTEE_MODELES), and the decoder
+// opens and closes their files by name inside Zarn: a model one of whose files leads to the live
+// database, its log or its index, by a symbolic or a hard link, is refused before the decoder opens
+// anything. SQLite keeps its locks all along: another program's read leaves the log in place, and
+// every acknowledged write survives a kill. A model made of links to a real one loads.
+TEST(BaseACote, UnModeleDeDicteeLieALaBaseEstRefuse) {
+  RepertoireTemporaire d, modeles;
+  const fs::path reel = "/usr/share/pocketsphinx/model/en-us";
+  // `langue`'s model: every file a link to the real model's, but `remplace` (below the language's
+  // folder) a link to `cible`.
+  auto modele = [&](const std::string& langue, const fs::path& remplace, const fs::path& cible, bool symbolique) {
+    const fs::path dossier = modeles.chemin() / langue;
+    fs::create_directories(dossier / langue);
+    for (const auto& e : fs::directory_iterator(reel / "en-us"))
+      fs::create_symlink(e.path(), dossier / langue / e.path().filename());
+    fs::create_symlink(reel / "en-us.lm.bin", dossier / (langue + ".lm.bin"));
+    fs::create_symlink(reel / "cmudict-en-us.dict", dossier / ("cmudict-" + langue + ".dict"));
+    if (remplace.empty()) return;
+    fs::remove(dossier / remplace);
+    symbolique ? fs::create_symlink(cible, dossier / remplace) : fs::create_hard_link(cible, dossier / remplace);
+  };
+  modele("en-us", {}, {}, true);
+  std::vector<std::string> attendus;
+  {
+    Zarn zarn(d.chemin(), {{"ZARN_DICTEE_MODELES", modeles.chemin().string()}});
+    zarn.creer_manga("Avant");
+    attendus.push_back("Avant");
+    struct Cas {
+      std::string langue;
+      fs::path fichier;  // below the language's folder
+      std::string suffixe;
+      bool symbolique;
+    };
+    for (const auto& c : std::vector<Cas>{{"de-de", "cmudict-de-de.dict", "", true},
+                                          {"fr-fr", "fr-fr.lm.bin", "-wal", false},
+                                          {"it-it", "it-it/mdef", "-shm", true},
+                                          {"es-es", "es-es/noisedict", "", false}}) {
+      SCOPED_TRACE(c.langue);
+      modele(c.langue, c.fichier, zarn.base().string() + c.suffixe, c.symbolique);
+      const auto r =
+          zarn.envoyer("POST", "/api/dictee/natif/prechauffer", json::ecrire(Json{{"langue", c.langue.substr(0, 2)}}));
+      EXPECT_EQ(r.corps, R"({"code":"langue_absente","pret":false})");
+      EXPECT_TRUE(
+          zarn.processus->attendre_ligne("modèle refusé : " + (modeles.chemin() / c.langue / c.fichier).string() +
+                                         " mène à la base de données de Zarn en service"))
+          << zarn.processus->sortie();
+      EXPECT_EQ(sqlite_externe(zarn.base(), "SELECT count(*) FROM manga;"), std::to_string(attendus.size()));
+      EXPECT_TRUE(fs::exists(zarn.base().string() + "-wal"));
+      const std::string titre = "Après " + c.langue;
+      zarn.creer_manga(titre);
+      attendus.push_back(titre);
+    }
+    // The decoder reaches the held files through links of its own, and loads.
+    EXPECT_EQ(zarn.envoyer("POST", "/api/dictee/natif/prechauffer", R"({"langue":"en"})").corps,
+              R"({"code":null,"pret":true})");
+    EXPECT_EQ(zarn.titres(), tries(attendus));
+    EXPECT_EQ(zarn.arreter(SIGKILL), 128 + SIGKILL);
+  }
+  Zarn relance(d.chemin());
+  EXPECT_EQ(relance.titres(), tries(attendus));
+  EXPECT_EQ(relance.arreter(SIGTERM), 0) << relance.processus->erreurs();
+  EXPECT_EQ(sqlite_externe(d.chemin() / "zarn.sqlite", "PRAGMA integrity_check;"), "ok");
+}
+
 // While another program holds a write, a write waits its 5 s and then says that another program
 // uses the database, having changed nothing; a start under another program's exclusive lock says
 // so and names the file.

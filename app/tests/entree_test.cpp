@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 using namespace zarn::entree;
+using zarn::VariableIllisible;
+using zarn::VariableLue;
 using Opt = std::optional<std::string>;
+
+namespace {
+
+VariableLue illisible(const char* nom) { return tl::unexpected(VariableIllisible{nom}); }
+
+}  // namespace
 
 TEST(Entree, DossierDeDonnees) {
   struct Cas {
-    Opt zarn_donnees, xdg, home;
-    std::string attendu;
+    VariableLue zarn_donnees, xdg, home;
+    std::string attendu;  // empty: refused, naming the variable
   };
   for (const auto& c : std::vector<Cas>{{"/d", "/x", "/h", "/d"},
                                         {"", "/x", "/h", "/x/zarn"},
@@ -20,8 +28,25 @@ TEST(Entree, DossierDeDonnees) {
                                         {{}, {}, "", "donnees"},
                                         {{}, {}, "rel", "donnees"},
                                         {{}, {}, {}, "donnees"},
-                                        {"rel", {}, {}, "rel"}})
-    EXPECT_EQ(choisir_donnees(c.zarn_donnees, c.xdg, c.home), std::filesystem::path(c.attendu)) << c.attendu;
+                                        {"rel", {}, {}, "rel"},
+                                        // A variable that does not read stops the start where it
+                                        // decides, and only there.
+                                        {illisible("ZARN_DONNEES"), "/x", "/h", ""},
+                                        {"/d", illisible("XDG_DATA_HOME"), illisible("HOME"), "/d"},
+                                        {{}, illisible("XDG_DATA_HOME"), "/h", ""},
+                                        {"", "/x", illisible("HOME"), "/x/zarn"},
+                                        {{}, "rel", illisible("HOME"), ""}}) {
+    const auto lu = choisir_donnees(c.zarn_donnees, c.xdg, c.home);
+    if (!c.attendu.empty()) {
+      EXPECT_EQ(lu, std::filesystem::path(c.attendu)) << c.attendu;
+      continue;
+    }
+    ASSERT_FALSE(lu);
+    const auto& nom = (!c.zarn_donnees ? c.zarn_donnees : !c.xdg ? c.xdg : c.home).error().nom;
+    EXPECT_EQ(lu.error(), nom +
+                              " illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez le dossier de "
+                              "données en UTF-8 dans ZARN_DONNEES, ou corrigez la variable");
+  }
 }
 
 TEST(Entree, Port) {
@@ -29,6 +54,11 @@ TEST(Entree, Port) {
     Opt valeur;
     std::optional<std::uint16_t> port;  // nothing: refused
   };
+  const auto illisible_port = lire_port(illisible("ZARN_PORT"));
+  ASSERT_FALSE(illisible_port);
+  EXPECT_EQ(illisible_port.error(),
+            "ZARN_PORT illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez un nombre de 0 à 65535 (0 : "
+            "n'importe quel port libre), ou retirez la variable pour le port 4710");
   // Unset and empty alike mean the default; every other text is a port or a refusal.
   for (const auto& c : std::vector<Cas>{{{}, 4710},
                                         {"", 4710},

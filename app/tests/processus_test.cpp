@@ -154,17 +154,25 @@ TEST(Processus, PortInvalideRefuse) {
   }
 }
 
-// What writes killed before their rename left in the data folder goes at the next start; what
-// only looks like it stays as it was.
+// What writes killed before their rename left in the data folder goes at the next start, by the
+// writer's own mark in their names; the author's own files stay as they were, hidden copies that
+// only look alike included. A settings file the size of a disk, sparse, is read as no file.
 TEST(Processus, TemporairesDEcrituresInterrompuesRetiresAuDemarrage) {
   RepertoireTemporaire d;
-  const std::vector<std::string> laisses{".compte.json.x3Fq9Z", ".google.json.AAAAAA", ".ia.json.0a1B2c",
-                                         ".jeton-session.Qw7eR1"};
-  const std::vector<std::string> gardes{"notes.txt", "compte.json.x3Fq9Z", ".compte.json.x3Fq", ".ia.json.0a1B2c~"};
+  const std::vector<std::string> laisses{".compte.json.zarn-ecriture-x3Fq9Z", ".google.json.zarn-ecriture-AAAAAA",
+                                         ".ia.json.zarn-ecriture-0a1B2c", ".jeton-session.zarn-ecriture-Qw7eR1"};
+  const std::vector<std::string> gardes{"notes.txt",
+                                        ".zarn.sqlite.backup",
+                                        ".compte.json.x3Fq9Z",
+                                        "compte.json.zarn-ecriture-x3Fq9Z",
+                                        ".compte.json.zarn-ecriture-x3Fq",
+                                        ".ia.json.zarn-ecriture-0a1B2c~"};
   fs::create_directories(d.chemin());
   for (const auto& n : laisses) std::ofstream(d.chemin() / n) << "{\"adresse\": \"https://a";
   for (const auto& n : gardes) std::ofstream(d.chemin() / n) << n;
-  fs::create_directory(d.chemin() / ".dossier.AB12CD");
+  fs::create_directory(d.chemin() / ".dossier.zarn-ecriture-AB12CD");
+  std::ofstream(d.chemin() / "ia.json") << R"({"modele":"a/b:free"})";
+  fs::resize_file(d.chemin() / "ia.json", std::uintmax_t{1} << 40);
   for (const auto& e : fs::directory_iterator(d.chemin()))
     fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::replace);
 
@@ -177,7 +185,8 @@ TEST(Processus, TemporairesDEcrituresInterrompuesRetiresAuDemarrage) {
     std::ifstream f(d.chemin() / n);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), n);
   }
-  EXPECT_TRUE(fs::is_directory(d.chemin() / ".dossier.AB12CD"));
+  EXPECT_TRUE(fs::is_directory(d.chemin() / ".dossier.zarn-ecriture-AB12CD"));
+  EXPECT_EQ(fs::file_size(d.chemin() / "ia.json"), std::uintmax_t{1} << 40);
   zarn.signaler(SIGTERM);
   EXPECT_EQ(zarn.attendre_fin(), 0);
 }

@@ -69,17 +69,21 @@ const std::vector<int> TOUS_200(RETOURS, 200);
 }  // namespace
 
 // The marketplace sends the browser back with the state it was given, or with the code alone:
-// either is exchanged, once however many tabs send it; another state is refused.
+// either is exchanged, once however many tabs send it; another state is refused, and a code alone
+// that the marketplace refuses (any page can send one) leaves the sign-in pending.
 TEST(RetoursConnexion, MarcheDesModeles) {
   for (const bool avec_state : {true, false}) {
     SCOPED_TRACE(avec_state ? "avec state" : "sans state");
     Zarn z;
-    // A slow answer, so that the returns are all in before the first exchange ends.
-    z.marche.repondre("POST", "/api/v1/auth/keys",
-                      ReponseScriptee{.statut = 200,
-                                      .entetes = {{"content-type", "application/json"}},
-                                      .corps = R"({"key":"sk-or-1"})",
-                                      .delai = std::chrono::milliseconds(300)});
+    // A slow answer, so that the returns are all in before the first exchange ends; a stranger's
+    // code is refused.
+    z.marche.repondre_avec("POST", "/api/v1/auth/keys", [](const RequeteRecue& r) {
+      if (json::lire(r.corps).value_or(Json())["code"] == "etranger") return json_statut(400, R"({"error":"code"})");
+      return ReponseScriptee{.statut = 200,
+                             .entetes = {{"content-type", "application/json"}},
+                             .corps = R"({"key":"sk-or-1"})",
+                             .delai = std::chrono::milliseconds(300)};
+    });
     const auto echanges = [&] {
       return nombre(z.marche.requetes(), [](const RequeteRecue& r) { return r.chemin == "/api/v1/auth/keys"; });
     };
@@ -95,21 +99,23 @@ TEST(RetoursConnexion, MarcheDesModeles) {
     auto s = z.statut("GET", "/api/ia");
     EXPECT_EQ(s["connexion_en_attente"], true);
     EXPECT_EQ(s["erreur"], nullptr);
+    EXPECT_EQ(z.envoyer("GET", "/api/ia/retour?code=etranger", {}, false).statut, 200);
+    EXPECT_EQ(echanges(), 1u);
+    s = z.statut("GET", "/api/ia");
+    EXPECT_EQ(s["connexion_en_attente"], true);
+    EXPECT_EQ(s["lien_connexion"], lien);
+    EXPECT_EQ(s["erreur"], "connexion_echouee");
 
     EXPECT_EQ(z.retours("/api/ia/retour?code=essai" + (avec_state ? "&state=" + state : std::string())), TOUS_200);
-    ASSERT_EQ(echanges(), 1u);
-    for (const auto& r : z.marche.requetes()) {
-      if (r.chemin == "/api/v1/auth/keys") {
-        EXPECT_EQ(json::lire(r.corps).value_or(Json())["code"], "essai");
-      }
-    }
+    ASSERT_EQ(echanges(), 2u);
+    EXPECT_EQ(json::lire(z.marche.requetes().back().corps).value_or(Json())["code"], "essai");
     s = z.statut("GET", "/api/ia");
     EXPECT_EQ(s["connecte"], true);
     EXPECT_EQ(s["connexion_en_attente"], false);
     EXPECT_EQ(s["erreur"], nullptr);
     // Later returns find nothing pending.
     EXPECT_EQ(z.envoyer("GET", "/api/ia/retour?code=essai", {}, false).statut, 200);
-    EXPECT_EQ(echanges(), 1u);
+    EXPECT_EQ(echanges(), 2u);
   }
 }
 

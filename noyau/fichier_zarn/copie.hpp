@@ -37,6 +37,8 @@ class BaseTemporaire {
   BaseTemporaire(BaseTemporaire&& autre) noexcept;
   BaseTemporaire& operator=(BaseTemporaire&&) = delete;
   const std::filesystem::path& chemin() const { return chemin_; }
+  // The private directory itself, for other short-lived files of the same work.
+  const std::filesystem::path& dossier() const { return dossier_; }
 
  private:
   std::filesystem::path dossier_;

@@ -20,11 +20,19 @@ TEST(Environnement, Utf8Valide) {
     EXPECT_EQ(zarn::utf8_valide(c.texte), c.valide);
 }
 
-TEST(Environnement, VariableNonUtf8CommeAbsente) {
+// Set but not UTF-8: refused by name, never taken for unset, except by the lenient reader.
+TEST(Environnement, VariableNonUtf8Refusee) {
   setenv("ZARN_TEST_VAR", "\xFF\xFE", 1);
+  const auto lue = zarn::lire_variable_stricte("ZARN_TEST_VAR");
+  ASSERT_FALSE(lue);
+  EXPECT_EQ(lue.error().nom, "ZARN_TEST_VAR");
+  EXPECT_EQ(zarn::message_illisible(lue.error(), "rien n'est pris à sa place"),
+            "ZARN_TEST_VAR illisible (valeur illisible : ce n'est pas du texte UTF-8) : rien n'est pris à sa place");
   EXPECT_FALSE(zarn::lire_variable("ZARN_TEST_VAR"));
   setenv("ZARN_TEST_VAR", "", 1);
+  EXPECT_EQ(zarn::lire_variable_stricte("ZARN_TEST_VAR").value(), std::optional<std::string>(""));
   EXPECT_EQ(zarn::lire_variable("ZARN_TEST_VAR"), std::string());
   unsetenv("ZARN_TEST_VAR");
+  EXPECT_EQ(zarn::lire_variable_stricte("ZARN_TEST_VAR").value(), std::nullopt);
   EXPECT_FALSE(zarn::lire_variable("ZARN_TEST_VAR"));
 }

@@ -134,7 +134,7 @@ TEST(FichierAtomique, EcritureRateeSignaleeEtAncienIntact) {
 }
 
 // The leftovers of killed writers go; nothing else of the folder is touched, not even what only
-// looks like them.
+// looks like them: the author's own hidden copies, names of the same shape, links and folders.
 TEST(FichierAtomique, TemporairesAbandonnesRetiresRienDAutre) {
   test::RepertoireTemporaire rep, ailleurs;
   const auto d = rep.chemin();
@@ -146,23 +146,26 @@ TEST(FichierAtomique, TemporairesAbandonnesRetiresRienDAutre) {
   const std::vector<std::string> gardes{"compte.json",
                                         "zarn.sqlite",
                                         "zarn.sqlite-wal",
-                                        ".compte.json.AB12",
-                                        ".compte.json.AB12CD-",
-                                        "compte.json.AB12CD",
-                                        ".compte.json.AB_2CD",
-                                        "..AB12CD",
+                                        ".zarn.sqlite.backup",
+                                        ".compte.json.AB12CD",
+                                        ".compte.json.zarn-ecriture-AB12",
+                                        ".compte.json.zarn-ecriture-AB12CD-",
+                                        "compte.json.zarn-ecriture-AB12CD",
+                                        ".compte.json.zarn-ecriture-AB_2CD",
+                                        ".compte.json.zarn-ecriture.AB12CD",
+                                        ".zarn-ecriture-AB12CD",
                                         ".cache"};
   for (const auto& n : gardes) std::ofstream(d / n) << n;
-  fs::create_directory(d / ".sauvegardes.AB12CD");
+  fs::create_directory(d / ".sauvegardes.zarn-ecriture-AB12CD");
   std::ofstream(ailleurs.chemin() / "cible") << "à garder";
-  fs::create_symlink(ailleurs.chemin() / "cible", d / ".lien.json.AB12CD");
+  fs::create_symlink(ailleurs.chemin() / "cible", d / ".lien.json.zarn-ecriture-AB12CD");
 
   EXPECT_EQ(retirer_temporaires_abandonnes(d), 4u);
   std::vector<std::string> restants;
   for (const auto& e : fs::directory_iterator(d)) restants.push_back(e.path().filename().string());
   std::sort(restants.begin(), restants.end());
   auto attendus = gardes;
-  attendus.insert(attendus.end(), {".sauvegardes.AB12CD", ".lien.json.AB12CD"});
+  attendus.insert(attendus.end(), {".sauvegardes.zarn-ecriture-AB12CD", ".lien.json.zarn-ecriture-AB12CD"});
   std::sort(attendus.begin(), attendus.end());
   EXPECT_EQ(restants, attendus);
   for (const auto& n : gardes) EXPECT_EQ(lire(d / n), n);

@@ -66,9 +66,12 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
   Tentative tentative;
   std::string adresse;
   {
-    std::lock_guard l(etat.verrou);
+    std::unique_lock l(etat.verrou);
+    // Another return's exchange in flight (a stranger's ticket, or the author's from another tab):
+    // its outcome first.
+    const bool connecte_entre_temps = etat.echange_retour.attendre_issue(l);
     // Nothing pending: nothing changes and nobody is called.
-    if (!etat.infos.verificateur) return false;
+    if (!etat.infos.verificateur) return connecte_entre_temps;
     // A return that cannot complete leaves the sign-in pending (the route needs no session, so
     // any page could otherwise end it) and says why in the status.
     if (auto refus = refus_du_retour(ticket, erreur)) {
@@ -81,7 +84,17 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
     etat.infos.verificateur.reset();
     etat.infos.lien.reset();
     adresse = etat.infos.adresse;
+    etat.echange_retour.commencer();
   }
+  // However it ends, the returns waiting on this exchange go on once its outcome is settled.
+  struct Fin {
+    EtatCompte& etat;
+    bool connecte = false;
+    ~Fin() {
+      std::lock_guard l(etat.verrou);
+      etat.echange_retour.finir(connecte);
+    }
+  } fin{etat};
 
   auto client = synchro::nouveau_client_nuage(adresse, std::nullopt, etat.temps.delais_requetes);
   client.abandon = &etat.arret;
@@ -115,6 +128,7 @@ bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string
   }
   // Signed in all the same (the pair is in the vault); an e-mail the file could not keep is not shown.
   noter_erreur(etat, ecrit ? std::nullopt : std::optional<std::string_view>("interne"));
+  fin.connecte = true;
   reveiller(etat);
   return true;
 }

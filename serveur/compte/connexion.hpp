@@ -24,7 +24,8 @@ void demarrer_connexion_compte(EtatCompte& etat);
 // changes. A return that does not complete (an error, no usable ticket, a ticket the service
 // refuses) keeps the pending sign-in, its code in the status: the route needs no session, so any
 // page could otherwise use it up. Returns coming together make one exchange: the first takes the
-// pending sign-in out, and puts it back when its ticket is refused and no newer sign-in started.
+// pending sign-in out, and puts it back when its ticket is refused and no newer sign-in started;
+// the others wait for that outcome (true when it signed in), then go on with what is pending.
 bool terminer_connexion_compte(EtatCompte& etat, const std::optional<std::string>& ticket,
                                const std::optional<std::string>& erreur);
 

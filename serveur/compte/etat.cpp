@@ -35,7 +35,7 @@ EtatComptePartage creer_etat_compte(const std::filesystem::path& donnees, Coffre
   auto etat = std::make_shared<EtatCompte>();
   etat->chemin = donnees / FICHIER_COMPTE;
   const auto lu = config::lire_compte(*etat->chemin);
-  auto adresse = config::adresse_nuage(lu, lire_variable(VARIABLE_NUAGE));
+  auto adresse = config::adresse_nuage(lu, lire_variable_stricte(VARIABLE_NUAGE));
   if (!adresse) {
     journal::avert("zarn_serveur::compte",
                    config::message_adresse_refusee(VARIABLE_NUAGE, adresse.error(),

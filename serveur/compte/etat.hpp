@@ -24,6 +24,7 @@
 #include "noyau/synchro/client_nuage.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/reception.hpp"
+#include "serveur/communs/echange_retour.hpp"
 #include "serveur/plateforme/coffre.hpp"
 #include "serveur/plateforme/ouvreur.hpp"
 #include "types/json.hpp"
@@ -84,6 +85,8 @@ struct EtatCompte {
   // The state lock: short copies and updates only, also under the client lock, never the reverse.
   std::mutex verrou;
   DonneesCompte infos;
+  // The sign-in's return exchanging its ticket, under `verrou`.
+  EchangeRetour echange_retour;
   // Held while compte.json is written: the last writer writes the latest record.
   std::mutex verrou_fichier;
 

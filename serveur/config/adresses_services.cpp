@@ -2,7 +2,6 @@
 
 #include "noyau/environnement.hpp"
 #include "noyau/journal.hpp"
-#include "serveur/http/gardes.hpp"
 #include "types/casse.hpp"
 #include "types/url.hpp"
 #include "types/utf8.hpp"
@@ -20,7 +19,9 @@ tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
 }
 
 tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable) {
-  return verifier_adresse_service(lire_variable(variable));
+  auto valeur = lire_variable_stricte(variable);
+  if (!valeur) return tl::unexpected(std::string(RAISON_ILLISIBLE));
+  return verifier_adresse_service(*valeur);
 }
 
 std::string message_adresse_refusee(std::string_view variable, std::string_view raison, std::string_view suite) {
@@ -65,20 +66,26 @@ bool adresse_maj_acceptee(std::string_view a) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || blanc_unicode(c)) return false;
   }
   constexpr std::string_view HTTPS = "https://", HTTP = "http://";
-  if (a.starts_with(HTTPS)) return a.size() > HTTPS.size();
-  if (!a.starts_with(HTTP)) return false;
-  const auto reste = a.substr(HTTP.size());
-  return http::est_hote_local(reste.substr(0, reste.find_first_of("/?#")));
+  const bool https = a.starts_with(HTTPS);
+  if (!https && !a.starts_with(HTTP)) return false;
+  const auto reste = a.substr(https ? HTTPS.size() : HTTP.size());
+  const auto autorite = reste.substr(0, reste.find_first_of("/?#"));
+  if (https) return !reste.empty() && port_d_autorite_valide(autorite);
+  return hote_local_de_service(autorite);
 }
 
-tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(std::optional<std::string_view> texte) {
-  if (!texte) return std::nullopt;
-  const auto a = retirer_blancs_unicode(*texte);
-  if (a.empty()) return std::nullopt;
-  if (!adresse_maj_acceptee(a)) {
-    journal::avert("zarn_serveur::mise_a_jour", "adresse de mise à jour refusée (https:// seulement)");
+tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable) {
+  const auto refus = [](std::string message) {
+    journal::avert("zarn_serveur::mise_a_jour", message);
     return tl::unexpected(AdresseRefusee{VARIABLE_MAJ});
-  }
+  };
+  if (!variable)
+    return refus(
+        message_adresse_refusee(VARIABLE_MAJ, RAISON_ILLISIBLE, "Zarn ne cherche de nouvelle version nulle part"));
+  if (!*variable) return std::nullopt;
+  const auto a = retirer_blancs_unicode(**variable);
+  if (a.empty()) return std::nullopt;
+  if (!adresse_maj_acceptee(a)) return refus("adresse de mise à jour refusée (https:// seulement)");
   return std::string(a);
 }
 

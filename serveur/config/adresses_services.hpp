@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/environnement.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
 
 namespace zarn::config {
@@ -32,7 +33,7 @@ using AdresseService = tl::expected<std::string, AdresseRefusee>;
 tl::expected<std::optional<std::string>, std::string> verifier_adresse_service(
     const std::optional<std::string>& valeur);
 
-// The same rule on the variable.
+// The same rule on the variable; set to a value that does not read (not UTF-8), refused.
 tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const char* variable);
 
 // The log line of a refused address: the variable, the reason, then what stays off and why.
@@ -53,15 +54,16 @@ AdresseService adresse_service(const char* variable, std::string_view publique, 
 tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google();
 
 // The update manifest's rule, which keeps the path: no white space (Unicode) or control
-// character anywhere, and "https://" with at least one byte after it, or "http://" to a local
-// host (127.0.0.1, localhost or [::1], any port).
+// character anywhere, and "https://" with at least one byte after it, or "http://" to this
+// computer as hote_local_de_service reads it (127.0.0.1, localhost or [::1]); a port if any that
+// port_de_service_valide accepts.
 bool adresse_maj_acceptee(std::string_view adresse);
 
 inline constexpr const char* VARIABLE_MAJ = "ZARN_MAJ_ADRESSE";
 
 // The update address as given (ZARN_MAJ_ADRESSE, or a built-in one): trimmed, kept when the rule
-// above holds; nothing when absent or blank; a refused text is logged once and refused, and the
-// engine then checks nowhere.
-tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(std::optional<std::string_view> texte);
+// above holds; nothing when unset or blank; a refused text, or a variable that does not read, is
+// logged once with the variable and refused, and the engine then checks nowhere.
+tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable);
 
 }  // namespace zarn::config

@@ -73,7 +73,7 @@ std::optional<std::string> non_blanc(std::optional<std::string> v) {
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier) {
   // Read while the database beside it is open: a settings name linked to one of its files must
   // not drop SQLite's locks.
-  auto s = lire_fichier_exterieur(fichier, fichier.parent_path() / FICHIER_BASE);
+  auto s = lire_fichier_exterieur(fichier, fichier.parent_path() / FICHIER_BASE, TAILLE_MAX_FICHIER_TEXTE);
   if (!s || !utf8_valide(*s)) return std::nullopt;
   return std::move(*s);
 }
@@ -104,19 +104,27 @@ ReglagesGoogle lire_google(const std::filesystem::path& fichier) {
 }
 
 tl::expected<std::optional<std::string>, std::string> adresse_nuage(const ReglagesCompte& compte,
-                                                                    const std::optional<std::string>& variable) {
+                                                                    const VariableLue& variable) {
   // The file's address passes the same check as the variable: a hand-edited file must not send
   // the account's tokens to a plain-http host.
   if (compte.adresse && !compte.adresse->empty() && adresse_nuage_valide(*compte.adresse)) return compte.adresse;
-  auto v = verifier_adresse_service(variable);
+  if (!variable) return tl::unexpected(std::string(RAISON_ILLISIBLE));
+  auto v = verifier_adresse_service(*variable);
   if (!v || *v) return v;
   if (compte.adresse && compte.adresse->empty()) return compte.adresse;
   return std::nullopt;
 }
 
-FichierClient client_google_environnement() {
-  return {lire_variable("ZARN_GOOGLE_CLIENT_ID"), lire_variable("ZARN_GOOGLE_CLIENT_SECRET"),
-          lire_variable("ZARN_GOOGLE_CLIENT_ID_ANDROID")};
+tl::expected<FichierClient, VariableIllisible> client_google_environnement() {
+  FichierClient r;
+  for (auto [nom, champ] :
+       {std::pair{"ZARN_GOOGLE_CLIENT_ID", &r.client_id}, std::pair{"ZARN_GOOGLE_CLIENT_SECRET", &r.client_secret},
+        std::pair{"ZARN_GOOGLE_CLIENT_ID_ANDROID", &r.client_id_android}}) {
+    auto v = lire_variable_stricte(nom);
+    if (!v) return tl::unexpected(std::move(v.error()));
+    *champ = std::move(*v);
+  }
+  return r;
 }
 
 std::optional<ClientGoogle> choisir_client_google(const FichierClient& environnement, const FichierClient& fichier) {

@@ -9,6 +9,8 @@
 
 #include <tl/expected.hpp>
 
+#include "noyau/environnement.hpp"
+
 namespace zarn::config {
 
 struct ReglagesCompte {
@@ -41,22 +43,28 @@ FichierClient lire_client_google(const std::filesystem::path& fichier);
 ReglagesGoogle lire_google(const std::filesystem::path& fichier);
 
 // The file's non-empty address wins when adresse_nuage_valide accepts it; otherwise the
-// variable under the rule of verifier_adresse_service, its refusal's reason when refused (the
-// account then has no address: there is no public one to fall back on).
+// variable under the rule of verifier_adresse_service, its refusal's reason when refused or when
+// it does not read (the account then has no address: there is no public one to fall back on).
 tl::expected<std::optional<std::string>, std::string> adresse_nuage(const ReglagesCompte& compte,
-                                                                    const std::optional<std::string>& variable);
+                                                                    const VariableLue& variable);
 
 // First record with an identifier: environment, then file. No client is built in: without
 // either, Google is not configured.
 std::optional<ClientGoogle> choisir_client_google(const FichierClient& environnement, const FichierClient& fichier);
-FichierClient client_google_environnement();
+// ZARN_GOOGLE_CLIENT_ID, ZARN_GOOGLE_CLIENT_SECRET and ZARN_GOOGLE_CLIENT_ID_ANDROID; the first that
+// does not read refuses them all (then no client at all: the file's is not taken in its place).
+tl::expected<FichierClient, VariableIllisible> client_google_environnement();
 
 // ZARN_SPOTIFY_CLIENT_ID (trimmed, not blank), else the file: 16 to 64 ASCII letters or digits.
 std::optional<std::string> choisir_client_spotify(const std::optional<std::string>& variable,
                                                   const std::filesystem::path& fichier);
 
-// Whole file as text; nothing when missing, unreadable, not UTF-8, or one of the files of the
-// database beside it (zarn.sqlite and its companions, whatever link names them).
+// The largest settings file read; a larger one counts as unreadable.
+inline constexpr std::uint64_t TAILLE_MAX_FICHIER_TEXTE = 1u << 20;
+
+// Whole file as text; nothing when missing, unreadable, over TAILLE_MAX_FICHIER_TEXTE, not UTF-8,
+// or one of the files of the database beside it (zarn.sqlite and its companions, whatever link
+// names them).
 std::optional<std::string> lire_fichier_texte(const std::filesystem::path& fichier);
 
 }  // namespace zarn::config

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "noyau/attente_longue.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "types/casse.hpp"
@@ -112,7 +113,11 @@ Resultat<std::string> ClientDictee::transcrire(std::string audio, std::string_vi
   audio.clear();
   audio.shrink_to_fit();
 
-  auto reponse = client_.envoyer(requete);
+  auto reponse = [&] {
+    // A long clip may take the service its whole time-out: the request pool lends this seat.
+    AttenteLongue attente;
+    return client_.envoyer(requete);
+  }();
   if (!reponse) {
     if (reponse.error().injoignable) return Echec(Erreur::agent("hors_ligne"));
     return Echec(Erreur::agent(sans_adresse(std::move(reponse.error().texte), adresse_)));

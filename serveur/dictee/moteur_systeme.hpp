@@ -8,7 +8,9 @@
 namespace zarn::dictee {
 
 // The Linux engine over PocketSphinx and the sound server's microphone when `modeles` holds at
-// least one complete model; none otherwise. Loads no model (the worker does, on first use).
-std::shared_ptr<MoteurNatif> moteur_dictee_systeme(const std::filesystem::path& modeles);
+// least one complete model; none otherwise. Loads no model (the worker does, on first use), and
+// then none of whose files is one of the live database's at `chemin_base`.
+std::shared_ptr<MoteurNatif> moteur_dictee_systeme(const std::filesystem::path& modeles,
+                                                   const std::filesystem::path& chemin_base);
 
 }  // namespace zarn::dictee

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "noyau/fichier_exterieur.hpp"
+#include "noyau/fichier_zarn/copie.hpp"
 #include "serveur/plateforme/module_son.hpp"
 
 namespace zarn::dictee {
@@ -27,6 +31,52 @@ bool complet(const Fichiers& f) {
 }
 
 EchecMoteur echec(std::string detail) { return {"echec", std::move(detail)}; }
+
+// The model's files held once checked, and a private folder of links to them laid out as the
+// decoder expects (`chemins`): what the decoder opens by name is what was checked, whatever the
+// model folder's names lead to meanwhile. Dropped once the decoder has loaded.
+struct ModeleTenu {
+  BaseTemporaire dossier;
+  std::vector<FichierTenu> fichiers;
+  Fichiers chemins;
+};
+
+ResultatMoteur<ModeleTenu> tenir_modele(const Fichiers& f, const std::string& langue, const fs::path& chemin_base) {
+  std::vector<std::pair<fs::path, FichierTenu>> tenus;  // (name in the private folder, the file)
+  // Nothing when held; `requis` false: a file that is not a regular one is left out.
+  auto tenir = [&](const fs::path& source, fs::path nom, bool requis) -> std::optional<EchecMoteur> {
+    auto t = tenir_fichier_exterieur(source, chemin_base);
+    if (t) {
+      tenus.emplace_back(std::move(nom), std::move(*t));
+      return std::nullopt;
+    }
+    if (t.error() == RefusLecture::BaseVive)
+      return EchecMoteur{"langue_absente",
+                         "modèle refusé : " + source.string() + " mène à la base de données de Zarn en service"};
+    if (!requis) return std::nullopt;
+    return EchecMoteur{"langue_absente", "modèle illisible : " + langue};
+  };
+  if (auto e = tenir(f.langage, langue + ".lm.bin", true)) return tl::unexpected(*e);
+  if (auto e = tenir(f.dictionnaire, "cmudict-" + langue + ".dict", true)) return tl::unexpected(*e);
+  // The decoder picks the acoustic model's files by name in its folder: every file there is held.
+  std::error_code ec;
+  for (fs::directory_iterator it(f.acoustique, ec), fin; !ec && it != fin; it.increment(ec))
+    if (auto e = tenir(it->path(), fs::path(langue) / it->path().filename(), false)) return tl::unexpected(*e);
+  if (ec) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + langue});
+
+  auto dossier = chemin_base_temporaire();
+  if (!dossier) return tl::unexpected(echec(dossier.error().texte));
+  const fs::path d = dossier->dossier();
+  fs::create_directory(d / langue, ec);
+  ModeleTenu modele{
+      std::move(*dossier), {}, {d / langue, d / (langue + ".lm.bin"), d / ("cmudict-" + langue + ".dict")}};
+  for (auto& [nom, fichier] : tenus) {
+    if (!ec) fs::create_symlink(fichier.chemin(), d / nom, ec);
+    modele.fichiers.push_back(std::move(fichier));
+  }
+  if (ec) return tl::unexpected(echec("modèle non préparé : " + ec.message()));
+  return modele;
+}
 
 // The decoder lives in the sound module: the recogniser's libraries are mapped only once a
 // model loads.
@@ -83,7 +133,10 @@ ResultatMoteur<std::unique_ptr<Reconnaisseur>> ReconnaisseursSphinx::creer(std::
   if (!complet(f)) return tl::unexpected(EchecMoteur{"langue_absente", "modèle incomplet : " + std::string(langue)});
   auto son = module_son();
   if (!son) return tl::unexpected(echec(son.error()));
-  ZarnDecodeur* d = (*son)->decodeur_creer(f.acoustique.c_str(), f.langage.c_str(), f.dictionnaire.c_str());
+  auto tenu = tenir_modele(f, std::string(langue), chemin_base_);
+  if (!tenu) return tl::unexpected(std::move(tenu.error()));
+  const auto& c = tenu->chemins;
+  ZarnDecodeur* d = (*son)->decodeur_creer(c.acoustique.c_str(), c.langage.c_str(), c.dictionnaire.c_str());
   if (!d) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + std::string(langue)});
   return std::unique_ptr<Reconnaisseur>(std::make_unique<ReconnaisseurSphinx>(**son, d));
 }

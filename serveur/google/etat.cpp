@@ -37,8 +37,13 @@ EtatGooglePartage etat_google_du_demarrage(const std::filesystem::path& donnees,
   p.adresses = config::adresses_google();
   p.chemin = donnees / FICHIER_GOOGLE;
   p.port = port;
-  if (auto client = config::choisir_client_google(config::client_google_environnement(),
-                                                  config::lire_client_google(donnees / FICHIER_CLIENT_GOOGLE))) {
+  if (auto environnement = config::client_google_environnement(); !environnement) {
+    journal::avert("zarn_serveur::google",
+                   message_illisible(environnement.error(), "Google n'est pas configuré, et le client de " +
+                                                                std::string(FICHIER_CLIENT_GOOGLE) +
+                                                                " n'est pas pris à sa place"));
+  } else if (auto client = config::choisir_client_google(*environnement,
+                                                         config::lire_client_google(donnees / FICHIER_CLIENT_GOOGLE))) {
     p.client_id = std::move(client->id);
     p.client_secret = std::move(client->secret);
   }

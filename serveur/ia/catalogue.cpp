@@ -1,5 +1,7 @@
 #include "serveur/ia/catalogue.hpp"
 
+#include "noyau/attente_longue.hpp"
+
 namespace zarn {
 
 tl::expected<json::Json, std::string_view> lire_catalogue_ia(const EtatMonIa& etat,
@@ -8,7 +10,11 @@ tl::expected<json::Json, std::string_view> lire_catalogue_ia(const EtatMonIa& et
   http_client::OptionsClient options = etat.client ? etat.client->options() : http_client::OptionsClient{};
   if (taille_max) options.taille_max = *taille_max;
   const http_client::ClientHttp client(options);
-  auto reponse = client.envoyer({"GET", *etat.base + "/api/v1/models", {}, ""});
+  auto reponse = [&] {
+    // The marketplace may be slow to answer: the request pool lends this seat meanwhile.
+    AttenteLongue attente;
+    return client.envoyer({"GET", *etat.base + "/api/v1/models", {}, ""});
+  }();
   if (!reponse) {
     // A reply past the cap did arrive: the marketplace answered something we will not read.
     return tl::unexpected<std::string_view>(

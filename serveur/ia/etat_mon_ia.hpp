@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "noyau/http_client.hpp"
+#include "serveur/communs/echange_retour.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/http/reponse.hpp"
 #include "serveur/ia/discussion.hpp"
@@ -55,6 +56,8 @@ struct EtatMonIa {
   Horloge horloge = [] { return std::chrono::steady_clock::now(); };
   mutable std::mutex verrou;
   mutable ChampsMonIa champs;
+  // The sign-in's return exchanging its code, under `verrou`.
+  mutable EchangeRetour echange;
 };
 
 using EtatMonIaPartage = std::shared_ptr<EtatMonIa>;

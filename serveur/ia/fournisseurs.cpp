@@ -243,14 +243,24 @@ tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fourniss
       {GenreFournisseur::Anthropic, {"ANTHROPIC_API_KEY"}},
       {GenreFournisseur::Openrouter, {"OPENROUTER_API_KEY"}},
   };
-  auto cle_utilisable = [](const char* nom) -> std::optional<std::string> {
-    auto v = lire_variable(nom);
-    if (!v || retirer_blancs_unicode(*v).empty()) return std::nullopt;
+  // A variable that does not read names something all the same: the start goes without an agent
+  // rather than with another key, kind or model than the one the author set.
+  const auto illisible = [](const VariableIllisible& v) -> Issue {
+    return tl::unexpected(
+        RefusFournisseur{REFUS_VARIABLE_ILLISIBLE,
+                         message_illisible(v, "Zarn démarre sans agent, et aucun autre n'est pris à sa place")});
+  };
+  // The key a variable holds: nothing when unset or blank, its refusal when it does not read.
+  const auto cle_de = [](const char* nom) -> VariableLue {
+    auto v = lire_variable_stricte(nom);
+    if (v && *v && retirer_blancs_unicode(**v).empty()) return std::nullopt;
     return v;
   };
   // A provider set elsewhere reaches only that address: refused, it is not built at all.
-  auto terminer = [](std::shared_ptr<Fournisseur> f) -> Issue {
+  auto terminer = [&](std::shared_ptr<Fournisseur> f) -> Issue {
     if (!f) return std::nullopt;
+    for (const char* modele : {"ZARN_MODELE_PETIT", "ZARN_MODELE_GRAND"})
+      if (auto v = lire_variable_stricte(modele); !v) return illisible(v.error());
     const auto& p = profil_fournisseur(f->genre);
     auto base = config::lire_adresse_service("ZARN_FOURNISSEUR_ADRESSE");
     if (!base)
@@ -263,7 +273,9 @@ tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fourniss
     return FournisseurEnvironnement{std::move(f), p.nom};
   };
 
-  auto choix = lire_variable("ZARN_FOURNISSEUR");
+  const auto lu = lire_variable_stricte("ZARN_FOURNISSEUR");
+  if (!lu) return illisible(lu.error());
+  const auto& choix = *lu;
   if (choix && !retirer_blancs_unicode(*choix).empty()) {
     std::string nom(retirer_blancs_unicode(*choix));
     for (auto& c : nom)
@@ -277,19 +289,22 @@ tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fourniss
           "ZARN_FOURNISSEUR inconnu : « " + nom + " » ; noms acceptés : " + liste + ". Zarn démarre sans cet agent"});
     }
     const auto genre = connu->genre;
-    if (auto cle = cle_utilisable("ZARN_FOURNISSEUR_CLE")) return terminer(creer_fournisseur(genre, *cle, arret));
-    for (const auto& v : VARIABLES) {
-      if (v.genre != genre) continue;
-      for (const char* n : v.noms)
-        if (auto cle = cle_utilisable(n)) return terminer(creer_fournisseur(genre, *cle, arret));
+    std::vector<const char*> noms{"ZARN_FOURNISSEUR_CLE"};
+    for (const auto& v : VARIABLES)
+      if (v.genre == genre) noms.insert(noms.end(), v.noms.begin(), v.noms.end());
+    for (const char* n : noms) {
+      auto cle = cle_de(n);
+      if (!cle) return illisible(cle.error());
+      if (*cle) return terminer(creer_fournisseur(genre, **cle, arret));
     }
     return std::nullopt;
   }
   for (const auto& v : VARIABLES) {
     for (const char* n : v.noms) {
-      auto cle = cle_utilisable(n);
-      if (!cle) continue;
-      auto f = creer_fournisseur(v.genre, *cle, arret);
+      auto cle = cle_de(n);
+      if (!cle) return illisible(cle.error());
+      if (!*cle) continue;
+      auto f = creer_fournisseur(v.genre, **cle, arret);
       if (!f) break;  // this kind yields nothing: go on with the next kind
       return terminer(std::move(f));
     }

@@ -81,15 +81,18 @@ struct FournisseurEnvironnement {
   std::string_view nom;
 };
 
-// Why the environment gives no provider although it names one: a name outside the list, or an
+// Why the environment gives no provider although it names one: a name outside the list, an
 // address that is set but refused (the key and the story must never go to the vendor's public
-// service instead). `code` is what the health probe says; `message` the log's sentence.
+// service instead), or one of its variables (name, key, model, address) set to a value that does
+// not read, whose provider is not replaced by another. `code` is what the health probe says;
+// `message` the log's sentence, which never holds a key.
 struct RefusFournisseur {
-  std::string_view code;  // REFUS_NOM_INCONNU or REFUS_ADRESSE
+  std::string_view code;  // REFUS_NOM_INCONNU, REFUS_ADRESSE or REFUS_VARIABLE_ILLISIBLE
   std::string message;
 };
 inline constexpr std::string_view REFUS_NOM_INCONNU = "fournisseur_inconnu";
 inline constexpr std::string_view REFUS_ADRESSE = "adresse_refusee";
+inline constexpr std::string_view REFUS_VARIABLE_ILLISIBLE = "variable_illisible";
 
 // The names ZARN_FOURNISSEUR accepts (after trimming and lower-casing), each with its kind.
 struct NomFournisseur {

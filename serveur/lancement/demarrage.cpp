@@ -118,7 +118,12 @@ std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& cof
   }
   reglages->arret = arret;
   etat->fabrique = [r = *reglages](std::string_view cle) { return dictee::client_dictee_cloud(cle, r); };
-  if (auto cle = lire_variable("MISTRAL_API_KEY")) etat->moteur_fixe = etat->fabrique(*cle);
+  if (auto cle = lire_variable_stricte("MISTRAL_API_KEY"); !cle)
+    journal::avert(CIBLE, message_illisible(cle.error(),
+                                            "la dictée en ligne ne s'en sert pas ; seule la clé rangée "
+                                            "depuis les réglages peut servir"));
+  else if (*cle)
+    etat->moteur_fixe = etat->fabrique(**cle);
   if (auto cle = coffre->lire_coffre(dictee::ENTREE_COFFRE_DICTEE)) etat->moteur_utilisateur = etat->fabrique(*cle);
   return etat;
 }
@@ -170,10 +175,17 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   // Built once; its engine starts with the first rhythm stream and stops when the last one ends.
   etat.rythme = rythme::HubRythme::creer(std::make_shared<rythme::MoteurCapture>(rythme::ouvrir_moniteur_pulse));
   etat.dictee = etat_dictee_initial(coffre, arret);
-  // The machine's own engine unless the caller brings one; its models load on first use.
-  if (!options.moteur_dictee)
-    options.moteur_dictee = dictee::moteur_dictee_systeme(
-        lire_variable("ZARN_DICTEE_MODELES").value_or(std::string(dictee::DOSSIER_MODELES_SPHINX)));
+  // The machine's own engine unless the caller brings one; its models load on first use. A folder
+  // named by a variable that does not read is not replaced by the default one.
+  if (!options.moteur_dictee) {
+    if (const auto modeles = lire_variable_stricte("ZARN_DICTEE_MODELES"); !modeles)
+      journal::avert(CIBLE, message_illisible(modeles.error(),
+                                              "pas de dictée intégrée, et le dossier de modèles par "
+                                              "défaut n'est pas pris à sa place"));
+    else
+      options.moteur_dictee = dictee::moteur_dictee_systeme(
+          modeles->value_or(std::string(dictee::DOSSIER_MODELES_SPHINX)), *etat.chemin_base);
+  }
   etat.dictee_native = dictee::HubDicteeNative::creer(std::move(options.moteur_dictee));
 
   // Bound before the services that build return addresses, so that they all name the port
@@ -202,8 +214,9 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
                                                   std::make_shared<compte::DiscussionRelais>(etat.compte));
   // No installer platform here (a test program may give one): the engine checks the manifest and
   // reports a newer version.
-  etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(lire_variable(config::VARIABLE_MAJ), creer_ouvreur())
-                                         : maj::creer_mise_a_jour(lire_variable(config::VARIABLE_MAJ), creer_ouvreur());
+  const auto variable_maj = lire_variable_stricte(config::VARIABLE_MAJ);
+  etat.mise_a_jour = options.mise_a_jour ? options.mise_a_jour(variable_maj, creer_ouvreur())
+                                         : maj::creer_mise_a_jour(variable_maj, creer_ouvreur());
   maj::lancer_surveillance_paquet(*etat.mise_a_jour);
   // The health probe answers on the network thread from what the process holds: whether the vault
   // has the model key is learnt before the first request, by the check below (the cloud account's

@@ -52,8 +52,7 @@ struct OptionsDemarrage {
   // of ZARN_DICTEE_MODELES or Debian's folder), or none when no model is installed.
   std::shared_ptr<dictee::MoteurNatif> moteur_dictee;
   // Builds the update engine from ZARN_MAJ_ADRESSE; without it, the engine has no installer platform.
-  std::function<std::shared_ptr<maj::MiseAJour>(std::optional<std::string> adresse, OuvreurPartage ouvreur)>
-      mise_a_jour;
+  std::function<std::shared_ptr<maj::MiseAJour>(VariableLue adresse, OuvreurPartage ouvreur)> mise_a_jour;
   // The vault; without one, the platform's (creer_coffre).
   CoffrePartage coffre;
 };

@@ -220,10 +220,10 @@ std::optional<CleSignature> lire_cle_publique(std::string_view base64) {
   return cle;
 }
 
-MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, std::optional<std::string> adresse,
-                                       OuvreurPartage ouvreur, std::optional<PlateformeInstalleur> plateforme) {
+MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, VariableLue adresse, OuvreurPartage ouvreur,
+                                       std::optional<PlateformeInstalleur> plateforme) {
   // A blank variable counts as unset: the installer platform still gets its built-in address.
-  if ((!adresse || que_des_blancs(*adresse)) && plateforme) adresse = std::string(ADRESSE_INTEGREE);
+  if (adresse && (!*adresse || que_des_blancs(**adresse)) && plateforme) adresse = std::string(ADRESSE_INTEGREE);
   auto retenue = config::adresse_maj(adresse);
   auto maj =
       std::make_shared<MiseAJour>(std::move(reglages), std::move(retenue), std::move(ouvreur), std::move(plateforme));
@@ -237,7 +237,7 @@ MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, std::optional
   return maj;
 }
 
-MiseAJourPartagee creer_mise_a_jour(std::optional<std::string> adresse, OuvreurPartage ouvreur) {
+MiseAJourPartagee creer_mise_a_jour(VariableLue adresse, OuvreurPartage ouvreur) {
   ReglagesMiseAJour r;
   r.version = std::string(VERSION_ZARN);
   r.cle = lire_cle_publique(CLE_INTEGREE);

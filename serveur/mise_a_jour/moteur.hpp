@@ -164,17 +164,17 @@ using MiseAJourPartagee = std::shared_ptr<MiseAJour>;
 inline constexpr std::string_view ADRESSE_INTEGREE = "https://maj.zarn.app/stable/version.json";
 
 // The server start's engine: the running version, the built-in key, no platform.
-MiseAJourPartagee creer_mise_a_jour(std::optional<std::string> adresse, OuvreurPartage ouvreur);
+MiseAJourPartagee creer_mise_a_jour(VariableLue adresse, OuvreurPartage ouvreur);
 
 // The public key from its 44-character standard base64 text; nothing unless it decodes to 32
 // bytes that are a valid Ed25519 point.
 std::optional<CleSignature> lire_cle_publique(std::string_view base64);
 
 // Builds the engine: the address through the update address rule (the built-in one with a
-// platform when `adresse` is absent), then, with a platform, the installer leftovers, maj.json
-// and the package registry as the start finds them.
-MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, std::optional<std::string> adresse,
-                                       OuvreurPartage ouvreur, std::optional<PlateformeInstalleur> plateforme);
+// platform when `adresse` is unset or blank; a variable that does not read is refused), then, with a platform, the
+// installer leftovers, maj.json and the package registry as the start finds them.
+MiseAJourPartagee demarrer_mise_a_jour(ReglagesMiseAJour reglages, VariableLue adresse, OuvreurPartage ouvreur,
+                                       std::optional<PlateformeInstalleur> plateforme);
 
 // The state files, two-space indented JSON. Readers give nothing for a missing or unreadable
 // file; writers report failures that every caller ignores.

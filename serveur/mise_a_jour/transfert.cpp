@@ -3,6 +3,8 @@
 #include <boost/url/parse.hpp>
 #include <boost/url/url.hpp>
 
+#include "noyau/attente_longue.hpp"
+
 namespace zarn::maj {
 
 namespace {
@@ -49,7 +51,11 @@ tl::expected<std::string, std::string> telecharger_borne(const MiseAJour& maj, c
     corps.append(m);
     return true;
   };
-  const auto r = maj.client_manifeste.envoyer(q);
+  const auto r = [&] {
+    // The update host may be slow: a check asked from the settings lends its pool seat meanwhile.
+    AttenteLongue attente;
+    return maj.client_manifeste.envoyer(q);
+  }();
   if (raison) return tl::unexpected(*raison);
   if (!r) return tl::unexpected(std::string(r.error().reponse_commencee ? "lecture coupée" : "pas de réponse"));
   if (!statut_ok(r->statut)) return tl::unexpected(std::string("réponse en erreur"));
@@ -84,7 +90,10 @@ IssueFlux telecharger_flux(const MiseAJour& maj, const std::string& adresse,
       if (!morceau(m)) arretee = true;
       return !arretee;
     };
-    const auto r = maj.client_telechargement.envoyer(q);
+    const auto r = [&] {
+      AttenteLongue attente;
+      return maj.client_telechargement.envoyer(q);
+    }();
     if (arretee) return IssueFlux::Arretee;
     if (!r) return r.error().reponse_commencee ? IssueFlux::Coupee : IssueFlux::PasDeReponse;
     if (statut_ok(r->statut)) return IssueFlux::Terminee;

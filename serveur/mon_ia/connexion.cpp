@@ -61,19 +61,33 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
     // A state that is not the attempt's belongs to another sign-in: refused. The marketplace may
     // send back the code alone, and such a return is exchanged: the code only turns into a key
     // with this attempt's verifier, so a code made for another challenge gets nothing. Compared
-    // and taken out under one holding: returns that come together make one exchange.
-    std::lock_guard<std::mutex> g(etat.verrou);
+    // and taken out under one holding: returns that come together make one exchange, the others
+    // waiting for its outcome.
+    std::unique_lock<std::mutex> g(etat.verrou);
+    const bool lie_entre_temps = etat.echange.attendre_issue(g);
     auto& c = etat.champs;
-    if (!c.verificateur || !c.etat_attendu || (state && !egal_temps_constant(*state, *c.etat_attendu)))
-      return IssueRetour::Inattendue;
+    if (!c.verificateur || !c.etat_attendu) return lie_entre_temps ? IssueRetour::Reussi : IssueRetour::Inattendue;
+    if (state && !egal_temps_constant(*state, *c.etat_attendu)) return IssueRetour::Inattendue;
     prise.verificateur = std::move(c.verificateur);
     prise.etat_attendu = std::move(c.etat_attendu);
     prise.lien = std::move(c.lien);
     prise.debut = c.debut;
     effacer_attente(c);
+    etat.echange.commencer();
   }
+  // However it ends, the returns waiting on this exchange go on once its outcome is settled.
+  struct Fin {
+    const EtatMonIa& etat;
+    bool reussi = false;
+    ~Fin() {
+      std::lock_guard<std::mutex> g(etat.verrou);
+      etat.echange.finir(reussi);
+    }
+  } fin{etat};
   // A return the author may send again (the marketplace out of reach, a code or a reply that does
-  // not read) gives the attempt back, unless another one has started since.
+  // not read) gives the attempt back, unless another one has started since. So does one without
+  // state whose code the marketplace refuses: any page can send such a return, and the author's
+  // own may still come.
   const auto rendre = [&](IssueRetour issue) {
     std::lock_guard<std::mutex> g(etat.verrou);
     auto& c = etat.champs;
@@ -102,7 +116,8 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
     return rendre(reponse.error().genre == http_client::EchecHttp::Genre::Transport ? IssueRetour::HorsLigne
                                                                                     : IssueRetour::Echouee);
   }
-  if (reponse->statut < 200 || reponse->statut > 299) return IssueRetour::Echouee;
+  if (reponse->statut < 200 || reponse->statut > 299)
+    return state ? IssueRetour::Echouee : rendre(IssueRetour::Echouee);
   auto valeur = json::lire(reponse->corps, json::Doublons::GarderDernier);
   if (!valeur || !valeur->is_object()) return rendre(IssueRetour::Echouee);
   auto cle = valeur->find("key");
@@ -116,6 +131,7 @@ IssueRetour echanger_code(const EtatMonIa& etat, const std::optional<std::string
   if (!c.modele) c.modele = std::string(MODELE_LIBRE);
   // The model a missing file gives too: a failed write changes nothing the author sees.
   (void)ecrire_reglages_ia(etat);
+  fin.reussi = true;
   return IssueRetour::Reussi;
 }
 

@@ -22,7 +22,10 @@ enum class IssueRetour { Reussi, Inattendue, Echouee, HorsLigne, Coffre };
 std::string_view code_issue_retour(IssueRetour issue);
 
 // The return of the sign-in: everything but the page. A return with a `state` other than the
-// attempt's is refused without any request; one without `state` is exchanged like the attempt's.
+// attempt's is refused without any request; one without `state` is exchanged like the attempt's,
+// and leaves the attempt pending when the marketplace refuses its code (any page can send one). A
+// return that comes while another's exchange is in flight waits for its outcome: Reussi when that
+// one signed in and nothing is pending any more.
 IssueRetour retour_connexion_ia(const EtatMonIa& etat, const std::optional<std::string>& code,
                                 const std::optional<std::string>& state);
 

@@ -1,6 +1,7 @@
 #include "serveur/musique/etat.hpp"
 
 #include "noyau/environnement.hpp"
+#include "noyau/journal.hpp"
 #include "noyau/service_autorise.hpp"
 #include "serveur/config/adresses_services.hpp"
 #include "serveur/config/fichiers.hpp"
@@ -30,11 +31,18 @@ EtatSpotifyPartage creer_etat_spotify(const std::filesystem::path& donnees, Coff
     etat->base_comptes = tl::unexpected(a.error());
     etat->base_api = tl::unexpected(a.error());
   }
-  const auto variable = lire_variable("ZARN_SPOTIFY_CLIENT_ID");
-  const bool fixe = variable && !rogner(*variable).empty();
+  const auto lue = lire_variable_stricte("ZARN_SPOTIFY_CLIENT_ID");
   const auto fichier = donnees / FICHIER_IDENTIFIANT;
-  if (!fixe) etat->fichier_identifiant = fichier;
-  etat->identifiant_client = config::choisir_client_spotify(variable, fichier).value_or("");
+  if (!lue) {
+    // Set all the same: the file's identifier is not taken in its place.
+    journal::avert("zarn_serveur::musique",
+                   message_illisible(lue.error(), "Spotify reste sans identifiant, et celui de " +
+                                                      std::string(FICHIER_IDENTIFIANT) + " n'est pas pris à sa place"));
+  } else {
+    const auto& variable = *lue;
+    if (!variable || rogner(*variable).empty()) etat->fichier_identifiant = fichier;
+    etat->identifiant_client = config::choisir_client_spotify(variable, fichier).value_or("");
+  }
   etat->coffre = std::move(coffre);
   etat->ouvreur = std::move(ouvreur);
   etat->client_http = client_spotify(delai, std::move(arret));

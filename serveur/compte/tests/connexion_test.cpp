@@ -5,6 +5,7 @@
 #include <future>
 
 #include "kit_test/parametres_lien.hpp"
+#include "kit_test/sonde_pool.hpp"
 #include "noyau/secret.hpp"
 #include "serveur/compte/tests/banc_compte.hpp"
 #include "serveur/http/page_retour.hpp"
@@ -117,6 +118,39 @@ TEST(ConnexionCompte, TicketRefuseApresUnNouveauDepart) {
   auto s = b.statut();
   EXPECT_EQ(s["connexion_en_attente"], true);
   EXPECT_EQ(s["lien_connexion"], second);
+  EXPECT_EQ(s["erreur"], nullptr);
+}
+
+// A stranger's ticket still with the service when the author's own return comes: the author's
+// waits for that outcome, lending its pool seat meanwhile, then signs in, rather than saying the
+// sign-in failed.
+TEST(ConnexionCompte, LeRetourDeLAuteurAttendLEchangeEnCours) {
+  FauxNuage nuage;
+  BancCompte b(nuage);
+  const std::string lien = b.statut(Methode::Post, "/api/compte/connexion")["lien_connexion"];
+  const auto retour = nuage.consentir(lien).value();
+  nuage.retenir("POST", "/compte/jetons");
+  const auto avant = nuage.nombre_requetes();
+  test::SondePool sonde;
+  auto en_attente = sonde.attente.get_future();
+  auto etranger = std::async(std::launch::async,
+                             [&] { return b.appeler(Methode::Get, "/api/compte/retour?ticket=etranger").corps; });
+  auto auteur = std::async(std::launch::async, [&] {
+    // Once the stranger's exchange is under way.
+    nuage.attendre_requetes(avant + 1);
+    rattacher_au_pool(&sonde);
+    return b.appeler(Methode::Get, retour.substr(retour.find("/api/"))).corps;
+  });
+  // Bounded only so that a return that does not wait cannot hang the test.
+  const bool a_attendu = en_attente.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  nuage.relacher();
+  EXPECT_TRUE(a_attendu);
+  EXPECT_EQ(etranger.get(), PAGE_ECHEC);
+  EXPECT_EQ(auteur.get(), PAGE_OK);
+  EXPECT_EQ(echanges(nuage), 2u);
+  const auto s = b.statut();
+  EXPECT_EQ(s["connecte"], true);
+  EXPECT_EQ(s["connexion_en_attente"], false);
   EXPECT_EQ(s["erreur"], nullptr);
 }
 

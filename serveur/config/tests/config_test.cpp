@@ -114,6 +114,26 @@ TEST(Config, AdresseNuage) {
       EXPECT_EQ(a.error(), "https:// ou http:// local seulement");
     }
   }
+  // A variable that does not read is refused too, unless the file's address wins.
+  const zarn::VariableLue illisible = tl::unexpected(zarn::VariableIllisible{"ZARN_NUAGE_ADRESSE"});
+  EXPECT_EQ(adresse_nuage(ReglagesCompte{}, illisible), tl::unexpected(std::string(zarn::RAISON_ILLISIBLE)));
+  ReglagesCompte avec_fichier;
+  avec_fichier.adresse = "https://fichier.ex";
+  EXPECT_EQ(adresse_nuage(avec_fichier, illisible), "https://fichier.ex");
+}
+
+// A settings file is read whole only up to its bound: a huge sparse one (a terabyte that takes no
+// room on the disk) is read as no file, without reserving its size.
+TEST(Config, UnReglageDemesureNEstPasLu) {
+  zarn::test::RepertoireTemporaire dossier;
+  const auto fichier = dossier.chemin() / "compte.json";
+  std::ofstream(fichier) << R"({"adresse":"https://n.ex"})";
+  EXPECT_EQ(lire_compte(fichier).adresse, "https://n.ex");
+  std::filesystem::resize_file(fichier, std::uintmax_t{1} << 40);
+  EXPECT_FALSE(lire_fichier_texte(fichier));
+  EXPECT_FALSE(lire_compte(fichier).adresse);
+  std::filesystem::resize_file(fichier, TAILLE_MAX_FICHIER_TEXTE);
+  EXPECT_TRUE(lire_fichier_texte(fichier));
 }
 
 TEST(Config, ChoixDuClientGoogle) {

@@ -59,8 +59,9 @@ TEST(DicteeLinux, MicroDUnServeurDeSonPrive) {
   auto serveur = std::make_shared<ServeurCourant>();
   auto son = std::make_unique<zarn::test::SonPrive>();
   serveur->changer(son->serveur());
-  auto moteur = MoteurLinux::lancer(std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX)),
-                                    [serveur] { return ouvrir_micro_pulse(serveur->lire())(); });
+  auto moteur = MoteurLinux::lancer(
+      std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()),
+      [serveur] { return ouvrir_micro_pulse(serveur->lire())(); });
   essai::Collecte c;
 
   moteur->commencer(1, "en", c.rappel());

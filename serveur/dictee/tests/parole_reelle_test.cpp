@@ -22,9 +22,9 @@ ReglagesMoteurLinux reglages_essai() {
 
 struct Banc : essai::ServeurNatif {
   Banc()
-      : ServeurNatif(HubDicteeNative::creer(
-            MoteurLinux::lancer(std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX)),
-                                essai::micro_enregistre(false), reglages_essai()))) {}
+      : ServeurNatif(HubDicteeNative::creer(MoteurLinux::lancer(
+            std::make_shared<ReconnaisseursSphinx>(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()),
+            essai::micro_enregistre(false), reglages_essai()))) {}
 };
 
 json::Json evenement(zarn::test::FluxTest& flux) {
@@ -99,13 +99,14 @@ TEST(DicteeLinux, FrancaisSansModele) {
 // The models the machine holds: Debian's English one; a folder without a complete model gives
 // no engine, so the server starts without built-in dictation.
 TEST(DicteeLinux, ModelesInstalles) {
-  EXPECT_EQ(ReconnaisseursSphinx(std::string(DOSSIER_MODELES_SPHINX)).langues(), std::vector<std::string>{"en-us"});
+  EXPECT_EQ(ReconnaisseursSphinx(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path()).langues(),
+            std::vector<std::string>{"en-us"});
   zarn::test::RepertoireTemporaire vide;
   std::filesystem::create_directories(vide.chemin() / "fr-fr" / "fr-fr");  // no model files
-  EXPECT_TRUE(ReconnaisseursSphinx(vide.chemin()).langues().empty());
-  EXPECT_EQ(moteur_dictee_systeme(vide.chemin()), nullptr);
-  EXPECT_EQ(moteur_dictee_systeme(vide.chemin() / "absent"), nullptr);
-  auto moteur = moteur_dictee_systeme(std::string(DOSSIER_MODELES_SPHINX));
+  EXPECT_TRUE(ReconnaisseursSphinx(vide.chemin(), std::filesystem::path()).langues().empty());
+  EXPECT_EQ(moteur_dictee_systeme(vide.chemin(), std::filesystem::path()), nullptr);
+  EXPECT_EQ(moteur_dictee_systeme(vide.chemin() / "absent", std::filesystem::path()), nullptr);
+  auto moteur = moteur_dictee_systeme(std::string(DOSSIER_MODELES_SPHINX), std::filesystem::path());
   ASSERT_NE(moteur, nullptr);
   EXPECT_EQ(moteur->plateforme(), "linux");
 }

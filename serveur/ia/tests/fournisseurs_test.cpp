@@ -6,6 +6,7 @@
 
 #include "kit_test/connexion_brute.hpp"
 #include "kit_test/faux_serveur.hpp"
+#include "noyau/environnement.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
@@ -381,6 +382,22 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
        {}},
       {{{"ZARN_FOURNISSEUR", "mistral"}}, std::nullopt, "", {}},
       {{{"OPENROUTER_API_KEY", "r"}}, GenreFournisseur::Openrouter, "r", {}},
+      // A variable that is set but does not read (not UTF-8) is not taken for unset: no other name,
+      // key, kind or model is taken in its place.
+      {{{"ZARN_FOURNISSEUR", "clau\xE9de"}, {"ANTHROPIC_API_KEY", "a"}}, std::nullopt, "", REFUS_VARIABLE_ILLISIBLE},
+      {{{"MISTRAL_API_KEY", "m\xFF"}, {"OPENAI_API_KEY", "o"}}, std::nullopt, "", REFUS_VARIABLE_ILLISIBLE},
+      {{{"ZARN_FOURNISSEUR", "openai"}, {"ZARN_FOURNISSEUR_CLE", "\xFF"}, {"OPENAI_API_KEY", "o"}},
+       std::nullopt,
+       "",
+       REFUS_VARIABLE_ILLISIBLE},
+      {{{"ZARN_FOURNISSEUR", "gemini"}, {"GEMINI_API_KEY", "  "}, {"GOOGLE_API_KEY", "g\xC3"}},
+       std::nullopt,
+       "",
+       REFUS_VARIABLE_ILLISIBLE},
+      {{{"OPENAI_API_KEY", "o"}, {"ZARN_MODELE_GRAND", "gpt\xFF"}}, std::nullopt, "", REFUS_VARIABLE_ILLISIBLE},
+      // Only what decides is read: a later kind's key, or a model with no provider, changes nothing.
+      {{{"OPENAI_API_KEY", "o"}, {"ANTHROPIC_API_KEY", "\xFF"}}, GenreFournisseur::Openai, "o", {}},
+      {{{"ZARN_MODELE_PETIT", "\xFF"}}, std::nullopt, "", {}},
   };
   for (const auto& c : cas) {
     std::vector<std::unique_ptr<Variable>> poses;
@@ -394,6 +411,8 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
     ASSERT_EQ(f.has_value(), !c.refus.has_value());
     if (!f) {
       EXPECT_EQ(f.error().code, *c.refus);
+      // The log's sentence names the variable, never its value (whose bytes are not UTF-8).
+      EXPECT_TRUE(utf8_valide(f.error().message)) << f.error().message;
       continue;
     }
     ASSERT_EQ(f->has_value(), c.genre.has_value());
@@ -402,6 +421,10 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
     EXPECT_EQ((*f)->fournisseur->cle, c.cle);
     EXPECT_FALSE((*f)->fournisseur->adresse.has_value());
   }
+  Variable cle("MISTRAL_API_KEY", "sk-\xE9");
+  EXPECT_EQ(fournisseur_environnement().error().message,
+            "MISTRAL_API_KEY illisible (valeur illisible : ce n'est pas du texte UTF-8) : Zarn démarre sans agent, et "
+            "aucun autre n'est pris à sa place");
 }
 
 // Every name the start accepts builds its kind, every kind has one, and a name outside them is

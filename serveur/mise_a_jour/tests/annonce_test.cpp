@@ -120,6 +120,14 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
       {"http://127.0.0.1:8123/version.json", "http://127.0.0.1:8123/version.json"},
       {"http://localhost/version.json", "http://localhost/version.json"},
       {"http://[::1]:9?x", "http://[::1]:9?x"},
+      {"https://maj.example:8443/version.json", "https://maj.example:8443/version.json"},
+      // A port nothing listens on is refused where it is set.
+      {"https://maj.example:0/version.json", std::nullopt},
+      {"https://maj.example:/version.json", std::nullopt},
+      {"https://maj.example:65536/version.json", std::nullopt},
+      {"http://localhost:/version.json", std::nullopt},
+      {"http://127.0.0.1:0/version.json", std::nullopt},
+      {"http://[::1]:99999/version.json", std::nullopt},
       {"http://127.0.0.1.example/version.json", std::nullopt},
       {"ftp://maj.example/v.json", std::nullopt},
       {"", std::nullopt},
@@ -138,11 +146,22 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
     }
     refusees += refusee;
   }
-  int avertissements = 0;
-  for (const auto& e : capture.evenements())
+  // Set but not UTF-8: refused the same, never taken for unset.
+  const auto illisible = config::adresse_maj(tl::unexpected(VariableIllisible{"ZARN_MAJ_ADRESSE"}));
+  ASSERT_FALSE(illisible);
+  EXPECT_EQ(illisible.error().variables, "ZARN_MAJ_ADRESSE");
+  EXPECT_EQ(config::adresse_maj(std::nullopt), std::nullopt);
+  int avertissements = 0, illisibles = 0;
+  for (const auto& e : capture.evenements()) {
     avertissements +=
         e.niveau == journal::Niveau::Warn && e.message == "adresse de mise à jour refusée (https:// seulement)";
+    illisibles += e.niveau == journal::Niveau::Warn &&
+                  e.message ==
+                      "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
+                      "cherche de nouvelle version nulle part";
+  }
   EXPECT_EQ(avertissements, refusees) << "one warning per refused non-blank address";
+  EXPECT_EQ(illisibles, 1);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <sodium.h>
 
 #include <fstream>
+#include <future>
 
 #include <gtest/gtest.h>
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/repertoire.hpp"
+#include "kit_test/sonde_pool.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
 
 namespace zarn {
@@ -148,6 +150,8 @@ TEST(ConnexionIa, IssuesDuRetour) {
       {"code de 512 octets", true, Etat::Bon, std::string(512, 'c'), cle, IssueRetour::Echouee, 0, true},
       {"code de 511 octets", true, Etat::Bon, std::string(511, 'c'), cle, IssueRetour::Reussi, 1, false},
       {"refus 403", true, Etat::Bon, "c", rep(403, R"({"key":"sk"})"), IssueRetour::Echouee, 1, false},
+      // Any page can send a return without state: its refused code leaves the sign-in pending.
+      {"sans state, refus 400", true, Etat::Absent, "c", rep(400, "{}"), IssueRetour::Echouee, 1, true},
       {"réponse pas JSON", true, Etat::Bon, "c", rep(200, "<html>"), IssueRetour::Echouee, 1, true},
       {"clé blanche", true, Etat::Bon, "c", rep(200, R"({"key":"   "})"), IssueRetour::Echouee, 1, true},
       {"clé pas texte", true, Etat::Bon, "c", rep(200, R"({"key":5})"), IssueRetour::Echouee, 1, true},
@@ -212,6 +216,41 @@ TEST(ConnexionIa, UneSecondeTentativeRemplaceLaPremiere) {
   EXPECT_EQ(retour_connexion_ia(*b.etat, std::string("c"), premier), IssueRetour::Inattendue);
   EXPECT_EQ(b.marche.serveur.nombre_requetes(), 0u);
   EXPECT_EQ(retour_connexion_ia(*b.etat, std::string("c"), second), IssueRetour::Reussi);
+}
+
+// A stranger's return without state (any page can send one) whose code the marketplace is still
+// weighing when the author's own return comes: the author's waits for that outcome, lending its
+// pool seat meanwhile, then signs in.
+TEST(ConnexionIa, LeRetourDeLAuteurAttendLEchangeEnCours) {
+  Banc b;
+  const std::string state = parametre(b.commencer(), "state");
+  b.marche.reponse = [](const RequeteRecue& q) {
+    if (Json::parse(q.corps)["code"] == "etranger") return json_statut(400, R"({"error":"code inconnu"})");
+    return json_statut(200, R"({"key":"sk-or-v1-abc"})");
+  };
+  b.marche.serveur.retenir();
+  test::SondePool sonde;
+  auto en_attente = sonde.attente.get_future();
+  auto etranger = std::async(std::launch::async,
+                             [&] { return retour_connexion_ia(*b.etat, std::string("etranger"), std::nullopt); });
+  auto auteur = std::async(std::launch::async, [&] {
+    // Once the stranger's exchange is under way.
+    b.marche.serveur.attendre_requetes(1);
+    rattacher_au_pool(&sonde);
+    return retour_connexion_ia(*b.etat, std::string("vrai"), state);
+  });
+  // Bounded only so that a return that does not wait cannot hang the test.
+  const bool a_attendu = en_attente.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  b.marche.serveur.liberer();
+  EXPECT_TRUE(a_attendu);
+  EXPECT_EQ(etranger.get(), IssueRetour::Echouee);
+  EXPECT_EQ(auteur.get(), IssueRetour::Reussi);
+  EXPECT_EQ(b.marche.serveur.nombre_requetes(), 2u);
+  EXPECT_TRUE(b.marche.erreurs.empty());
+  const auto s = b.statut();
+  EXPECT_EQ(s["connecte"], true);
+  EXPECT_EQ(s["connexion_en_attente"], false);
+  EXPECT_TRUE(s["erreur"].is_null());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ export const modele_ia = objet({ id: texte, nom: texte, famille: texte, conseill
 export type ModeleIa = Type<typeof modele_ia>;
 
 // `fournisseur_refuse`: why the provider the environment names was not started ("fournisseur_inconnu",
-// "adresse_refusee"), or null.
+// "adresse_refusee", "variable_illisible"), or null.
 const sante = objet({ ok: booleen, agent_disponible: booleen, fournisseur_refuse: nul_ou(texte) });
 export type Sante = Type<typeof sante>;
 
