@@ -166,6 +166,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
     for (const auto& t : textes) EXPECT_NE(corps.find(t), std::string::npos) << route << " : " << t << "\n" << corps;
   };
   contient("/personnages", {"Aiko", "Ren", "Kenji"});
+  // garde l'espace ordinaire : the title as the manuscript writes it.
   contient("/monde", {"Chapitre 1 : Le phare", "Chapitre 5", "Les Phares"});
   contient("/univers", {"Kosa", "Le Phare", "Chapitre 2 — chapitre-2.png"});
   contient("/bible", {"Nul ne peut franchir le mur de Valmire."});

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "serveur/outils_agent/arguments.hpp"
+#include "types/casse.hpp"
 #include "types/texte.hpp"
 
 namespace zarn::commandes {
@@ -86,7 +87,8 @@ std::optional<std::string> lire_argument(const json::Json& arguments, std::strin
 std::optional<std::string> lire_nom(const json::Json& arguments) {
   auto nom = lire_argument(arguments, "nom");
   if (!nom) return std::nullopt;
-  return std::string(rogner(sans_guillemets(rogner(*nom))));
+  // Unicode blanks: French quotes hold a no-break space inside (« Kai »).
+  return std::string(retirer_blancs_unicode(sans_guillemets(retirer_blancs_unicode(*nom))));
 }
 
 json::Json arguments_delegues(const json::Json& arguments, std::string_view outil,

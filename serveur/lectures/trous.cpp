@@ -114,9 +114,9 @@ std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const 
     for (auto r = etape->reponses.rbegin(); r != etape->reponses.rend(); ++r) {
       std::string question;
       if (r->question && *r->question < lecon.questions.size())
-        question = "à « " + std::string(lecon.questions[*r->question]) + " » ";
+        question = " à « " + std::string(lecon.questions[*r->question]) + " »";
       if (!ajouter_ligne_bornee(borne,
-                                "- L'auteur répond " + question + ": " + couper_texte(r->idee.texte, COUPE_REPONSE)))
+                                "- L'auteur répond" + question + " : " + couper_texte(r->idee.texte, COUPE_REPONSE)))
         ++laissees;
     }
     s += borne.texte;

@@ -22,14 +22,14 @@ const AVANT = { ':': INSECABLE, ';': FINE, '!': FINE, '?': FINE, '»': FINE };
 // The spaces a French text may hold where the rule asks for one of its own.
 const ESPACES = ' \u00a0\u202f';
 // What may stand before the space: the end of a word, a number, a closing mark, a placeholder,
-// an ellipsis, a sign ("Rin, ? ; Mei", a name not known shown as "?"). An operator ("a = ?") is
-// code, and so is a straight double quote ("\"cle\" : 1" is JSON, whose only spaces are ordinary
-// ones).
-const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.?!]/u;
+// an ellipsis, a sign ("Rin, ? ; Mei", a name not known shown as "?"), a quoted name's closing
+// backtick ("`reperes[0]` : champ"). An operator ("a = ?") is code, and so is a straight double
+// quote ("\"cle\" : 1" is JSON, whose only spaces are ordinary ones).
+const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.?!`]/u;
 // What may follow ":;!?": the end of the text or of a word group, an escape ("\n"), a closing
-// mark, another sign ("?!") or a placeholder. A letter or digit right after is code (":id",
-// "a ?b", "!important").
-const APRES_SIGNE = /[\s"'’»)\]{}.,…!?;:\\]/u;
+// mark, another sign ("?!"), a placeholder or the bar between the columns of a row ("Rin ?|oui").
+// A letter or digit right after is code (":id", "a ?b", "!important").
+const APRES_SIGNE = /[\s"'’»)\]{}.,…!?;:\\|]/u;
 // SQL in upper case, down to a piece of a condition (" IS ?"): its "?" and ":" are parameters.
 const SQL =
   /\b(SELECT|INSERT|UPDATE|DELETE|WHERE|VALUES|FROM|JOIN|PRAGMA|RETURNING|COALESCE|ON CONFLICT|ORDER BY|GROUP BY|IS|AND|OR|NOT|NULL|LIKE)\b/;

@@ -18,6 +18,8 @@ describe('the rule', () => {
     ['Écran « {} » : {}', 'Écran «~{}~»_: {}'],
     ['Dernière ligne :\\n', 'Dernière ligne_:\\n'],
     ['Voici :{texte}', 'Voici_:{texte}'],
+    ["aide|D'où vient Rin ?|Il vient du port.", "aide|D'où vient Rin~?|Il vient du port."],
+    ['`reperes[0]` : champ', '`reperes[0]`_: champ'],
     // Pieces a sentence is joined from.
     [' : ', '_: '],
     [' »', '~»'],

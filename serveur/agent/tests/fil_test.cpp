@@ -99,6 +99,7 @@ TEST(FilAgent, JsonDuFil) {
             R"({"id":1,"outil":"outil","nom":"nom","ou":null,"note":null,"lien":null,"etat":"a_confirmer"}],)"
             R"("cree_le":"2026-01-01T00:00:00Z","choix":[{"libelle":"A","exact":false,"actions":[]},)"
             R"({"libelle":"B","exact":true,"actions":[{"outil":"x"}]}],"choix_pris":1},)"
+            // garde l'espace ordinaire : the question was written by SQL as it stands.
             R"({"id":2,"demande":"et puis","ecran":"écran","reponse":"ok","question":" Laquelle ? ","actions":[],)"
             R"("cree_le":"2026-01-02T00:00:00Z","choix":[],"choix_pris":null}],)"
             R"("plus_anciennes":0,"proposes":0,"aller":null})");

@@ -11,6 +11,7 @@
 #include "serveur/ia/fournisseurs.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
 #include "serveur/ia/tests/environnement_ia.hpp"
+#include "types/utf8.hpp"
 
 namespace zarn {
 namespace {
@@ -22,7 +23,7 @@ TEST(CoachIdee, MessagesEtSoixanteNoms) {
   auto vide = messages_coach_idee(idee);
   ASSERT_EQ(vide.size(), 2u);
   EXPECT_EQ(vide[0].role, "system");
-  EXPECT_EQ(vide[0].content.size(), 398u);
+  EXPECT_EQ(utf8::nombre_caracteres(vide[0].content), 389u);
   EXPECT_TRUE(vide[0].content.starts_with("Tu aides un auteur à RANGER une idée brute dans son projet."));
   EXPECT_TRUE(vide[0].content.ends_with("ou symbole, ou monde, ou boite si aucune place n'est sûre."));
   EXPECT_EQ(vide[1].role, "user");

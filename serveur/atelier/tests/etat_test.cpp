@@ -161,6 +161,7 @@ TEST(AtelierHttp, EtatEntierOctetPourOctet) {
           R"({"id":1,"texte":"Rin a peur",)" +
           cree +
           R"(,"rangee":null,"proposition":{"place":{"vers":"personnage","cible":1},"indice":"Rin","par_l_ia":false}}],)"
+          // garde l'espace ordinaire : the answer was written by SQL as it stands.
           R"("fiches":[[4,"Archipel"],[3,"Empire"]],"reponses_genre":[["action",0,"Un duel"],["polar",2,"Qui ment ?"]]})");
   (void)rin;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/espaces.hpp"
+
 #include "kit_test/faux_serveur.hpp"
 #include "serveur/ia/etat_mon_ia.hpp"
 #include "serveur/ia/tests/discussion_scriptee.hpp"
@@ -70,20 +72,23 @@ TEST(ContexteCoach, OrdreDesReponsesEtLignes) {
   b.sql("INSERT INTO atelier_revelation (manga_id, rang, texte, force) VALUES (" + std::to_string(b.m) +
         ", 1, 'Le père vit', 3)");
   b.fiches_voix();
-  EXPECT_EQ(b.contexte(),
-            "- premisse.phrase (q3) : phrase 3\n"
-            "- etapes.desir (q1) : désir 1\n"
-            "- etapes.desir (q2) : désir 2\n"
-            "- ecriture.trois (q1) : trois\n"
-            "- zzz.inconnue (q1) : hors catalogue\n"
-            "- scène « Départ » : désir=partir ; opposant=la nuit ; conflit=peur ; retournement=aube ; change=libre ; "
-            "trame=ouverture ; 3 mots\n"
-            "- lieu « Forge » () : reflet=feu ; change=\n"
-            "- lieu « Port » (depart) : reflet=calme ; change=tempête\n"
-            "- symbole « Sabre » : début=rouillé ; fin=brillant ; 1 scène(s)\n"
-            "- révélation : Le père vit (force 3)\n"
-            "- voix de Rin : manière=sèche ; ne dit jamais=merci\n"
-            "- voix de Jo : manière= ; ne dit jamais=\n");
+  // Whichever space the joined pieces and this text give French punctuation.
+  EXPECT_EQ(
+      test::espaces_ordinaires(b.contexte()),
+      test::espaces_ordinaires(
+          "- premisse.phrase (q3) : phrase 3\n"
+          "- etapes.desir (q1) : désir 1\n"
+          "- etapes.desir (q2) : désir 2\n"
+          "- ecriture.trois (q1) : trois\n"
+          "- zzz.inconnue (q1) : hors catalogue\n"
+          "- scène « Départ » : désir=partir ; opposant=la nuit ; conflit=peur ; retournement=aube ; change=libre ; "
+          "trame=ouverture ; 3 mots\n"
+          "- lieu « Forge » () : reflet=feu ; change=\n"
+          "- lieu « Port » (depart) : reflet=calme ; change=tempête\n"
+          "- symbole « Sabre » : début=rouillé ; fin=brillant ; 1 scène(s)\n"
+          "- révélation : Le père vit (force 3)\n"
+          "- voix de Rin : manière=sèche ; ne dit jamais=merci\n"
+          "- voix de Jo : manière= ; ne dit jamais=\n"));
 }
 
 TEST(ContexteCoach, Budgets) {
@@ -94,7 +99,7 @@ TEST(ContexteCoach, Budgets) {
     b.reponse("premisse.unique", 0, "bb");   // 4996 + 31 > 5000: stops here
     b.reponse("premisse.unique", 1, "");     // shorter, never tried
     const auto c = b.contexte();
-    EXPECT_EQ(c.size(), 4996u);
+    EXPECT_EQ(c, "- premisse.phrase (q1) : " + texte + "\n");
   }
   {
     Coach b;  // 31 scenes: the 31st never listed

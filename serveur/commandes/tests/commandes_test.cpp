@@ -7,6 +7,7 @@
 
 #include "serveur/commandes/elements.hpp"
 #include "serveur/commandes/tests/commandes_outils.hpp"
+#include "types/texte.hpp"
 
 namespace zarn::test {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(Commandes, Creer) {
   const std::string s = lancer("creer_scene", R"({"nom":"La fuite","chapitre":"chapitre 2"})");
   EXPECT_EQ(s.substr(0, s.rfind(" | ")), "fait: La fuite | Combat | -");
   EXPECT_EQ(ligne("SELECT chapitre_id FROM scene WHERE titre = 'La fuite'"), std::to_string(c2));
-  EXPECT_EQ(lancer("creer_arc", R"({"nom":"L'exil","partie":"la guerre"})").substr(0, 39),
+  EXPECT_EQ(premiers_caracteres(lancer("creer_arc", R"({"nom":"L'exil","partie":"la guerre"})"), 37),
             "fait: L'exil | Partie 2 « La guerre »");
   EXPECT_TRUE(lancer("creer_idee", R"({"nom":"Un marché qui flotte"})").starts_with("fait: Un marché qui flotte |"));
   EXPECT_EQ(ligne("SELECT statut FROM idee"), "reserve");

@@ -77,6 +77,8 @@ TEST_F(Recherche, ArgumentsEtSystemeALEcran) {
   EXPECT_EQ(lire_argument(json::Json{{"sorte", 3}}, "sorte"), "3");
   EXPECT_EQ(lire_nom(json::Json{{"nom", " « Kai » "}}), "Kai");
   EXPECT_EQ(lire_nom(json::Json{{"nouveau", "“Kai”"}}), "Kai");
+  // French quotes with their no-break spaces, as the interface writes them.
+  EXPECT_EQ(lire_nom(json::Json{{"nom", "\u00a0«\u202fKai\u202f»\u00a0"}}), "Kai");
   EXPECT_EQ(lire_nom(json::Json{{"nom", "\"\""}}), "");
   EXPECT_EQ(lire_nom(json::Json{{"nom", true}}), std::nullopt);
   EXPECT_EQ(mots_significatifs("Rin et Kai vont dans la forêt"),

@@ -93,6 +93,7 @@ TEST(MoteurLinux, EtatsDeLEcoute) {
        {"1 pret", "1 partiel «still»", "1 final «still» ms", "1 fin ms"}},
       {"un texte blanc ne donne pas de final",
        {commencer(1), son(true, "  "), son(false, "  "), barriere(), arreter(1)},
+       // garde l'espace ordinaire : the engine's two blanks, not French punctuation.
        {"1 pret", "1 partiel «  »", "1 fin ms"}},
       {"une nouvelle session termine la précédente",
        {commencer(1), barriere(), commencer(2), barriere(), arreter(1), arreter(2)},

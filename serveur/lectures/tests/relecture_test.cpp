@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/espaces.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,12 +117,14 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
 
   // The refused fact and the contradiction repeating a fact are not stored again; only the
   // brackets at the two ends of a source go.
-  EXPECT_EQ(v.e.b.ligne("SELECT group_concat(classe || '/' || genre || '/' || texte || '/' || source || '/' || "
-                        "ifnull(source_genre, '-') || '/' || ifnull(source_id, '-'), ' ; ') FROM "
-                        "(SELECT * FROM fait WHERE statut = 'propose' AND origine = 'agent' ORDER BY id)"),
-            "personnages/fait/Rin a peur du noir./fiche Rin/fiche/" + std::to_string(rin) +
+  EXPECT_EQ(test::espaces_ordinaires(
+                v.e.b.ligne("SELECT group_concat(classe || '/' || genre || '/' || texte || '/' || source || '/' || "
+                            "ifnull(source_genre, '-') || '/' || ifnull(source_id, '-'), ' ; ') FROM "
+                            "(SELECT * FROM fait WHERE statut = 'propose' AND origine = 'agent' ORDER BY id)")),
+            test::espaces_ordinaires(
+                "personnages/fait/Rin a peur du noir./fiche Rin/fiche/" + std::to_string(rin) +
                 " ; regles/fait/Deux lunes./chapitre 12/-/- ; "
-                "monde/contradiction/Rin est morte au chapitre 2 mais parle au 5./chapitre 2] / [chapitre 5/-/-");
+                "monde/contradiction/Rin est morte au chapitre 2 mais parle au 5./chapitre 2] / [chapitre 5/-/-"));
   EXPECT_EQ(v.discussion(), "bible|La Bible du manga|Relis la Bible et propose.|Voici ce que je propose. Tu décides.");
 
   const auto appels = v.ia->appels();

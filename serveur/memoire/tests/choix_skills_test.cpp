@@ -172,11 +172,12 @@ TEST(ChoixSkills, CompositionDuMessage) {
   const ContexteSkills pouvoir{LIBRE, page(PageEcran::Pouvoir), "Mon héros a un pouvoir de feu, quelle limite ?", false,
                                true};
   const auto message = composer_consigne_agent(pouvoir, consigne);
+  const std::string_view ouverture = "===== skill : ";
   std::vector<std::string> blocs;
-  for (std::size_t p = message.content.find("===== skill : "); p != std::string::npos;
-       p = message.content.find("===== skill : ", p + 1)) {
+  for (std::size_t p = message.content.find(ouverture); p != std::string::npos;
+       p = message.content.find(ouverture, p + 1)) {
     const std::size_t fin = message.content.find(" =====\n", p);
-    blocs.push_back(message.content.substr(p + 14, fin - p - 14));
+    blocs.push_back(message.content.substr(p + ouverture.size(), fin - p - ouverture.size()));
   }
   EXPECT_EQ(blocs, (std::vector<std::string>{"respect-de-l-auteur", "pedagogie-debutant", "systeme-de-pouvoirs",
                                              "tovik-personnages"}));

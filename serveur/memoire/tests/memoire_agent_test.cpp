@@ -140,10 +140,11 @@ TEST(MemoireAgent, ConsigneEtMemoireDUnProjet) {
                                 manga.profil && manga.profil->genre.has_value(),
                                 true};
   const auto consigne = composer_consigne_agent(contexte, "# Ta réponse, maintenant\nRéponds en JSON.");
+  const std::string_view ouverture = "===== skill : ";
   std::vector<std::string> blocs;
-  for (auto p = consigne.content.find("===== skill : "); p != std::string::npos;
-       p = consigne.content.find("===== skill : ", p + 1))
-    blocs.push_back(consigne.content.substr(p + 14, consigne.content.find(" =====", p) - p - 14));
+  for (auto p = consigne.content.find(ouverture); p != std::string::npos; p = consigne.content.find(ouverture, p + 1))
+    blocs.push_back(
+        consigne.content.substr(p + ouverture.size(), consigne.content.find(" =====", p) - p - ouverture.size()));
   // Pouvoir: +5 and two keywords (pouvoir, limite); Rin is no keyword, the profile adds no genre
   // skill without a structure or character score of 3.
   EXPECT_EQ(blocs, (std::vector<std::string>{"respect-de-l-auteur", "pedagogie-debutant", "systeme-de-pouvoirs"}));

@@ -1,4 +1,5 @@
 #include "serveur/memoire/profil_texte.hpp"
+#include "types/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,5 @@ TEST(ProfilTexte, OrdreDesLignes) {
     EXPECT_EQ(texte_profil_manga(MangaLu{1, "Cendres", c.profil}), joindre(c.lignes));
   }
   // The header line with its line feed.
-  EXPECT_EQ(ENTETE.size() + 1, 85u);
+  EXPECT_EQ(utf8::nombre_caracteres(ENTETE) + 1, 82u);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/espaces.hpp"
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -165,7 +167,7 @@ TEST(Skills, StructureDesDixHuitDocuments) {
     EXPECT_EQ(ls[3], "---");
     EXPECT_EQ(ls[4], "");
     EXPECT_TRUE(ls[5].starts_with("# ")) << "le titre doit ouvrir le corps";
-    EXPECT_EQ(titres(ls), STRUCTURES[i].titres);
+    EXPECT_EQ(test::espaces_ordinaires(titres(ls)), test::espaces_ordinaires(STRUCTURES[i].titres));
 
     const std::string texte(s.document);
     for (std::sregex_iterator it(texte.begin(), texte.end(), renvoi), fin; it != fin; ++it) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/espaces.hpp"
+
 #include "kit_test/compteur_requetes.hpp"
 #include "serveur/pouvoir/reponse.hpp"
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
@@ -134,7 +136,7 @@ TEST(ChargerEtatPouvoir, SectionDuPromptDuProjetComplet) {
       R"(- Rin utilise « Souffle chaud » (palier 4) mais n'atteint que le palier 3)",
       R"(- « Souffle » et « Pactes » sont incompatibles ET s'amplifient (ou se combinent))",
   };
-  EXPECT_EQ(section_systemes_pouvoir(*etat, 3000), attendu);
+  EXPECT_EQ(test::espaces_ordinaires(section_systemes_pouvoir(*etat, 3000)), test::espaces_ordinaires(attendu));
 }
 
 TEST(ChargerEtatPouvoir, MangaSansPouvoirGardeSesChoix) {

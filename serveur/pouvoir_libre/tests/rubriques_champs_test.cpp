@@ -192,6 +192,7 @@ TEST(Modele, AppliqueDeuxFoisSansDoublon) {
   ASSERT_TRUE(b.appliquer(modele).has_value());
   // The system's six starting fields are not there (rows written directly): both fields are new.
   EXPECT_EQ(b.liste("SELECT nom || ':' || regle AS x FROM pouvoir_rubrique WHERE systeme_id = 2 ORDER BY id"),
+            // garde l'espace ordinaire : a name and a rule joined by SQL.
             "feu :,Eau:coule");
   EXPECT_EQ(b.liste("SELECT cle || ':' || sorte || ':' || replace(options, char(10), '|') AS x FROM pouvoir_champ"
                     " WHERE systeme_id = 2 ORDER BY id"),
