@@ -30,13 +30,13 @@ tl::expected<std::filesystem::path, std::string> choisir_donnees(const VariableL
 
 tl::expected<std::uint16_t, std::string> lire_port(const VariableLue& lue) {
   const std::string remede =
-      "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable "
+      "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable "
       "pour le port " +
       std::to_string(PORT_PAR_DEFAUT);
   if (!lue) return tl::unexpected(message_illisible(lue.error(), remede));
   const auto& valeur = *lue;
   if (!valeur || valeur->empty()) return PORT_PAR_DEFAUT;
-  const auto refus = [&] { return tl::unexpected("ZARN_PORT invalide : « " + *valeur + " » ; " + remede); };
+  const auto refus = [&] { return tl::unexpected("ZARN_PORT invalide : « " + *valeur + " » ; " + remede); };
   std::string_view v = *valeur;
   if (v.front() == '+') v.remove_prefix(1);
   if (v.empty()) return refus();

@@ -38,9 +38,9 @@ void lien_module(void* contexte, const char* adresse) {
 Erreur lancer_fenetre(ParametresFenetre p) {
   // The toolkit's symbols stay inside the module.
   auto module = ouvrir_module(NOM_MODULE);
-  if (!module) return Erreur::interne("module de fenêtre introuvable : " + module.error());
+  if (!module) return Erreur::interne("module de fenêtre introuvable : " + module.error());
   auto lancer = reinterpret_cast<ZarnLancerFenetre>(::dlsym(*module, ZARN_SYMBOLE_FENETRE));
-  if (!lancer) return Erreur::interne("module de fenêtre invalide : " + chemin_module(NOM_MODULE).string());
+  if (!lancer) return Erreur::interne("module de fenêtre invalide : " + chemin_module(NOM_MODULE).string());
 
   const std::string donnees = p.donnees.string();
   ZarnAppelFenetre appel{.version = ZARN_FENETRE_VERSION,

@@ -11,7 +11,7 @@ namespace zarn::bench {
 inline ReponseHttp appeler_route(const http::Routeur& routeur, http::Methode methode, const std::string& chemin,
                                  const std::string& requete = {}, const std::string& corps = {}) {
   auto trouve = routeur.trouver(methode, chemin);
-  if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
+  if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
   http::Requete q;
   q.methode = methode;
   q.chemin = chemin;

@@ -44,7 +44,7 @@ void lire(benchmark::State& etat, const std::string& suite) {
   const std::string chemin = "/api/mangas/" + std::to_string(b.h.manga_id) + suite;
   for (auto _ : etat) {
     const auto r = bench::appeler_route(b.routeur, http::Methode::Get, chemin);
-    if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
+    if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
     etat.counters["octets_reponse"] = static_cast<double>(r.corps.size());
   }
 }

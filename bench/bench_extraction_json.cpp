@@ -37,7 +37,7 @@ std::string extraire_naif(std::string_view propre) {
 
 void normale(benchmark::State& s) {
   const std::string t =
-      "Bien sûr ! {\"titre\":\"Le col\",\"pourquoi\":\"" + std::string(2000, 'a') + "\"} Bonne écriture.";
+      "Bien sûr ! {\"titre\":\"Le col\",\"pourquoi\":\"" + std::string(2000, 'a') + "\"} Bonne écriture.";
   for (auto _ : s) benchmark::DoNotOptimize(zarn::extraire_json_reponse(t));
 }
 BENCHMARK(normale);

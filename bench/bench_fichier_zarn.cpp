@@ -52,7 +52,7 @@ void remplir(Connexion& c) {
         c, "INSERT INTO idee (manga_id, texte, origine, statut, fiche_id) VALUES (1, ?1, 'auteur', 'canon', 1)");
     for (int i = 1; i <= 20000; ++i) {
       idee.reset();
-      idee.bind(1, "Idée numéro " + std::to_string(i) + " : " + std::string(120, static_cast<char>('a' + i % 26)));
+      idee.bind(1, "Idée numéro " + std::to_string(i) + " : " + std::string(120, static_cast<char>('a' + i % 26)));
       idee.exec();
     }
   }
@@ -129,7 +129,7 @@ int main() {
   auto fichier = avec_base(*base, [](Connexion& c) { return exporter_projet(c, 1); });
   const double t_export = secondes(debut);
   if (!fichier) {
-    std::printf("export : %s\n", debug_erreur(fichier.error()).c_str());
+    std::printf("export : %s\n", debug_erreur(fichier.error()).c_str());
     return 1;
   }
   const long pic_export = memoire_ko("VmHWM:");
@@ -141,16 +141,16 @@ int main() {
   auto ouvert = avec_base(*base, [&](Connexion& c) { return importer_projet(c, *fichier); });
   const double t_import = secondes(debut);
   if (!ouvert) {
-    std::printf("ouverture : %s\n", debug_erreur(ouvert.error()).c_str());
+    std::printf("ouverture : %s\n", debug_erreur(ouvert.error()).c_str());
     return 1;
   }
   const long pic_import = memoire_ko("VmHWM:");
 
-  std::printf("fichier .zarn : %.0f Mo\n", mo(taille));
+  std::printf("fichier .zarn : %.0f Mo\n", mo(taille));
   std::printf("export    : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant), %.2f × le fichier\n", t_export,
               pic_export / 1024.0, avant_export / 1024.0, pic_export * 1024.0 / taille);
   std::printf(
-      "ouverture : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris), %.2f × le fichier\n",
+      "ouverture : %.2f s, mémoire de pointe %.0f Mo (%.0f Mo avant, fichier reçu compris), %.2f × le fichier\n",
       t_import, pic_import / 1024.0, avant_import / 1024.0, pic_import * 1024.0 / taille);
   return 0;
 }

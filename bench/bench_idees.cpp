@@ -49,7 +49,7 @@ Idees& idees() {
 }
 
 void verifier(benchmark::State& etat, const ReponseHttp& r) {
-  if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
+  if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
   etat.counters["octets_reponse"] = static_cast<double>(r.corps.size());
 }
 
@@ -113,7 +113,7 @@ void BM_ranger_50_idees(benchmark::State& etat) {
     etat.ResumeTiming();
     const auto r = i.post("/seance/" + seance + "/rangement", decisions);
     if (r.statut != 200 || r.corps != R"({"rangees":50,"sauvegarde_impossible":null})")
-      etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
+      etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
   }
   std::error_code ec;
   etat.counters["octets_copie"] =

@@ -13,7 +13,7 @@ const std::string& corps_2_mio() {
     const auto point = [](int i) {
       zarn::json::JsonOrdonne p = zarn::json::JsonOrdonne::object();
       p["id"] = i;
-      p["nom"] = "Repère n°" + std::to_string(i) + " — « é »";
+      p["nom"] = "Repère n°" + std::to_string(i) + " — « é »";
       p["x"] = i * 0.37;
       p["y"] = 1000.0 - i * 1.25e-3;
       p["visible"] = i % 2 == 0;

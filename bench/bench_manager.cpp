@@ -46,7 +46,7 @@ void contexte(benchmark::State& etat, std::string message, std::string ecran, st
 
 // A question on a character: skills, the sheet named, the character screen's names.
 void BM_contexte_manager_personnage(benchmark::State& etat) {
-  contexte(etat, "Que penses-tu du secret de Personnage 42 ?", "#/m/1/personnages", "Fiche Personnage 42");
+  contexte(etat, "Que penses-tu du secret de Personnage 42 ?", "#/m/1/personnages", "Fiche Personnage 42");
 }
 
 // An order on the story screen: no skills, the scene names of the story screen.

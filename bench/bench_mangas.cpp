@@ -23,7 +23,7 @@ struct Donnees : zarn::bench::BaseTemporaire {
                                "INSERT INTO manga_profil (manga_id, genre, tons, monde, theme, heros) "
                                "VALUES (?1, 'seinen', 'sombre,mysterieux', 'futur', 'verite', 'genie')");
       for (int i = 0; i < nombre; ++i) {
-        manga.bind(1, "Projet « " + std::to_string(i) + " » — une histoire");
+        manga.bind(1, "Projet « " + std::to_string(i) + " » — une histoire");
         manga.exec();
         manga.reset();
         if (i % 3 == 0) {

@@ -30,12 +30,12 @@ void memoire(benchmark::State& etat, std::string_view lieu, std::string_view dem
 
 // The story map: no sheet named, the cursor's chapter as the point of the story.
 void BM_memoire_agent_carte(benchmark::State& etat) {
-  memoire(etat, "Carte de l'histoire", "Qu'est-ce qui se passe ensuite, après ce chapitre ?");
+  memoire(etat, "Carte de l'histoire", "Qu'est-ce qui se passe ensuite, après ce chapitre ?");
 }
 
 // A character's sheet, named in the place and the request, with its ideas, links and passages.
 void BM_memoire_agent_personnage(benchmark::State& etat) {
-  memoire(etat, "Fiche Personnage 42", "Quel secret Personnage 42 cache-t-il à son rival ?");
+  memoire(etat, "Fiche Personnage 42", "Quel secret Personnage 42 cache-t-il à son rival ?");
 }
 
 void chercher(benchmark::State& etat, std::string_view demande) {

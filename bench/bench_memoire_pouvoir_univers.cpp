@@ -78,11 +78,11 @@ void memoire(benchmark::State& etat, std::string_view lieu, std::string_view dem
 }
 
 void BM_memoire_agent_ecran_pouvoir(benchmark::State& etat) {
-  memoire(etat, "Mode Système de pouvoir", "Quelle limite donner à la technique kariri du premier système ?");
+  memoire(etat, "Mode Système de pouvoir", "Quelle limite donner à la technique kariri du premier système ?");
 }
 
 void BM_memoire_agent_ecran_univers(benchmark::State& etat) {
-  memoire(etat, "Univers › Carte du monde", "Quelles factions sont en guerre près de la capitale ?");
+  memoire(etat, "Univers › Carte du monde", "Quelles factions sont en guerre près de la capitale ?");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 // French prose with accents, apostrophes, hyphens and capitals, cut to n characters.
 std::string message_francais(std::size_t n) {
   const std::string phrase =
-      "Au chapitre Huit, Œdipe et Kaël se réconcilient après la dispute au port ; l'Épée du Roi-Soleil "
-      "brille encore, mais Ça ne suffit pas : « pourquoi ? » demande-t-elle, déçue. ";
+      "Au chapitre Huit, Œdipe et Kaël se réconcilient après la dispute au port ; l'Épée du Roi-Soleil "
+      "brille encore, mais Ça ne suffit pas : « pourquoi ? » demande-t-elle, déçue. ";
   std::string s;
   while (zarn::utf8::nombre_caracteres(s) < n) s += phrase;
   const auto cars = zarn::utf8::decoder(s);

@@ -111,7 +111,7 @@ Mesure recevoir(const synchro::CleCompte& cle, synchro::TransportPaquets& store,
     const auto t = std::chrono::steady_clock::now();
     const auto reponse = bench::appeler_route(routeur, http::Methode::Get, chemin);
     if (reponse.statut != 200) {
-      std::fprintf(stderr, "monde : statut %d\n", static_cast<int>(reponse.statut));
+      std::fprintf(stderr, "monde : statut %d\n", static_cast<int>(reponse.statut));
       std::exit(1);
     }
     durees.push_back(secondes_depuis(t) * 1000);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       const Mesure seule = recevoir(cle, store, false);
       const double par_changement = 1.0 / static_cast<double>(std::max<std::uint64_t>(seule.recus, 1));
       std::printf(
-          "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
+          "%7d : %llu changements reçus, %llu appliqués en %.2f s (processeur %.2f s), %.1f µs par changement, "
           "pic %.1f Mo (%.2f ko par changement)\n",
           n, static_cast<unsigned long long>(seule.recus), static_cast<unsigned long long>(seule.appliques),
           seule.t_reception, seule.cpu, seule.t_reception * 1e6 * par_changement, seule.pic_ko / 1024.0,
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     if (fois > 1) {
       std::ranges::sort(temps);
       std::printf(
-          "%7d : %d réceptions de %llu changements : médiane %.2f s, la plus lente %.2f s, pic le plus haut %.1f Mo "
+          "%7d : %d réceptions de %llu changements : médiane %.2f s, la plus lente %.2f s, pic le plus haut %.1f Mo "
           "(%.2f ko par changement)\n",
           n, fois, static_cast<unsigned long long>(recus), temps[temps.size() / 2], temps.back(), pic_max / 1024.0,
           pic_max / static_cast<double>(std::max<std::uint64_t>(recus, 1)));
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     }
     const Mesure m = recevoir(cle, store, true);
     std::printf(
-        "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "
+        "%7d : la même réception avec GET monde en boucle : %.2f s ; %zu appels, médiane %.1f ms, p99 %.1f ms, max "
         "%.1f ms\n",
         n, m.t_reception, m.appels, m.p50, m.p99, m.max);
     std::fflush(stdout);

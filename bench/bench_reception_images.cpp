@@ -40,7 +40,7 @@ struct Mesure {
 };
 
 [[noreturn]] void echouer(const std::string& quoi) {
-  std::fprintf(stderr, "échec : %s\n", quoi.c_str());
+  std::fprintf(stderr, "échec : %s\n", quoi.c_str());
   std::exit(1);
 }
 
@@ -76,7 +76,7 @@ Mesure par_le_nuage(const Charge& charge) {
   const auto debut = std::chrono::steady_clock::now();
   const auto statut = b.synchroniser();
   m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-  if (!statut["erreur"].is_null()) echouer("réception de B : " + json::ecrire(statut["erreur"]));
+  if (!statut["erreur"].is_null()) echouer("réception de B : " + json::ecrire(statut["erreur"]));
   m.pic_ko = ko("VmHWM:", b);
   verifier_images(b, charge.images.size());
   return m;
@@ -97,7 +97,7 @@ Mesure par_drive(const Charge& charge) {
   ZarnGoogle a(google);
   a.connecter(google, "code-a");
   mettre_images(a, charge);
-  if (const auto e = synchroniser_google(a); !e.is_null()) echouer("synchronisation Google de A : " + json::ecrire(e));
+  if (const auto e = synchroniser_google(a); !e.is_null()) echouer("synchronisation Google de A : " + json::ecrire(e));
   google.effacer_requetes();
   // B's runs stop at their first upload, after the receive: the copy of the project a run leaves
   // on Drive once synced (built from the whole project file) never starts, and the peak is the
@@ -112,7 +112,7 @@ Mesure par_drive(const Charge& charge) {
   // The key's entry starts a run; the one asked for then waits for it and runs again.
   const auto cle = b.json_de("POST", "/api/google/cle", json::ecrire(json::Json{{"phrase", a.phrase()}}));
   if (!cle["erreur"].is_null() && cle["erreur"] != "deja_en_cours")
-    echouer("clé de B : " + json::ecrire(cle["erreur"]));
+    echouer("clé de B : " + json::ecrire(cle["erreur"]));
   (void)synchroniser_google(b);
   m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   m.pic_ko = ko("VmHWM:", b);
@@ -130,17 +130,17 @@ int main(int argc, char** argv) {
   lourdes.insert(lourdes.end(), 4, 5 * MIO);
   const Charge charges[] = {{"une image de 38 Mio", {38 * MIO}}, {"400 Mio d'images", lourdes}};
   for (const auto& magasin : magasins) {
-    if (magasin != "nuage" && magasin != "drive") echouer("magasin inconnu : " + magasin);
+    if (magasin != "nuage" && magasin != "drive") echouer("magasin inconnu : " + magasin);
     std::vector<Mesure> mesures;
     for (const auto& charge : charges) {
       const Mesure m = magasin == "nuage" ? par_le_nuage(charge) : par_drive(charge);
-      std::printf("%s, %s : pic de B %.1f Mo (%.1f Mo avant la synchronisation), reçues en %.1f s\n", magasin.c_str(),
+      std::printf("%s, %s : pic de B %.1f Mo (%.1f Mo avant la synchronisation), reçues en %.1f s\n", magasin.c_str(),
                   charge.nom, m.pic_ko / 1024.0, m.avant_ko / 1024.0, m.secondes);
       std::fflush(stdout);
       mesures.push_back(m);
     }
     const double rapport = static_cast<double>(mesures[1].pic_ko) / static_cast<double>(mesures[0].pic_ko);
-    std::printf("%s : pic pour 400 Mio / pic pour 38 Mio = %.2f (but : 1,5 au plus)\n", magasin.c_str(), rapport);
+    std::printf("%s : pic pour 400 Mio / pic pour 38 Mio = %.2f (but : 1,5 au plus)\n", magasin.c_str(), rapport);
     std::fflush(stdout);
   }
   return 0;

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
 
   const bench::BaseTemporaire base;
   auto remplie = avec_base(base.base, [&](Connexion& c) -> Resultat<void> {
-    for (int i = 0; i < projets; ++i) TRY(creer_manga(c, "Projet « " + std::to_string(i) + " » — une histoire"));
+    for (int i = 0; i < projets; ++i) TRY(creer_manga(c, "Projet « " + std::to_string(i) + " » — une histoire"));
     return {};
   });
   if (!remplie) {

@@ -60,7 +60,7 @@ struct Mesure {
 };
 
 void echouer(const char* quoi, std::size_t obtenu, std::int64_t attendu) {
-  std::fprintf(stderr, "%s : %zu au lieu de %lld\n", quoi, obtenu, static_cast<long long>(attendu));
+  std::fprintf(stderr, "%s : %zu au lieu de %lld\n", quoi, obtenu, static_cast<long long>(attendu));
   std::exit(1);
 }
 
@@ -83,7 +83,7 @@ Mesure mesurer(int lignes) {
     return {};
   });
   if (!prete) {
-    std::fprintf(stderr, "préparation : %s\n", debug_erreur(prete.error()).c_str());
+    std::fprintf(stderr, "préparation : %s\n", debug_erreur(prete.error()).c_str());
     std::exit(1);
   }
   store = test::TransportMemoire();
@@ -99,7 +99,7 @@ Mesure mesurer(int lignes) {
   m.octets = store.octets_recus;
 
   if (auto r = avec_base(base.base, [](Connexion& c) { return synchro::tout_renvoyer(c, synchro::Voie::Nuage); }); !r) {
-    std::fprintf(stderr, "tout renvoyer : %s\n", debug_erreur(r.error()).c_str());
+    std::fprintf(stderr, "tout renvoyer : %s\n", debug_erreur(r.error()).c_str());
     std::exit(1);
   }
   store = test::TransportMemoire();
@@ -119,14 +119,14 @@ int main(int argc, char** argv) {
     const Mesure m = mesurer(lignes);
     const double total = m.releve.t + m.envoi.t;
     std::printf(
-        "%7d lignes changées : relevé %.2f s (processeur %.2f s, pointe %.0f Mo), scellement et envoi %.2f s "
-        "(processeur %.2f s, pointe %.0f Mo), total %.2f s, %.1f µs par ligne ; %zu entrées en %zu paquets, "
-        "%.1f Mo scellés ; %.0f Mo avant\n",
+        "%7d lignes changées : relevé %.2f s (processeur %.2f s, pointe %.0f Mo), scellement et envoi %.2f s "
+        "(processeur %.2f s, pointe %.0f Mo), total %.2f s, %.1f µs par ligne ; %zu entrées en %zu paquets, "
+        "%.1f Mo scellés ; %.0f Mo avant\n",
         lignes, m.releve.t, m.releve.cpu, m.releve.pic / 1024.0, m.envoi.t, m.envoi.cpu, m.envoi.pic / 1024.0, total,
         total * 1e6 / lignes, m.envoyes, m.paquets, m.octets / 1048576.0, m.avant / 1024.0);
     std::printf(
-        "%7lld lignes à un magasin sans marque : état complet scellé et envoyé en %.2f s (processeur %.2f s), "
-        "%.1f µs par ligne, pointe %.0f Mo ; %zu changements en %zu paquets, %.1f Mo scellés\n",
+        "%7lld lignes à un magasin sans marque : état complet scellé et envoyé en %.2f s (processeur %.2f s), "
+        "%.1f µs par ligne, pointe %.0f Mo ; %zu changements en %zu paquets, %.1f Mo scellés\n",
         static_cast<long long>(m.lignes), m.complet.t, m.complet.cpu, m.complet.t * 1e6 / static_cast<double>(m.lignes),
         m.complet.pic / 1024.0, m.envoyes_complet, m.paquets_complet, m.octets_complet / 1048576.0);
     std::fflush(stdout);

@@ -27,7 +27,7 @@ inline const carte_monde::CarteMonde& carte_maximale() {
     for (int i = 0; i < 600; ++i) m.chemins.push_back({GenreChemin::Riviere, "Chemin", std::nullopt, points(18), {}});
     for (int i = 0; i < 800; ++i) {
       const auto p = point();
-      m.reperes.push_back({"Repère « " + std::to_string(i) + " »", i, p.x, p.y, SymboleRepere::Ville, {}});
+      m.reperes.push_back({"Repère « " + std::to_string(i) + " »", i, p.x, p.y, SymboleRepere::Ville, {}});
     }
     for (int i = 0; i < 300; ++i) {
       const auto p = point();

@@ -155,7 +155,7 @@ Resultat<HistoireLongue> remplir_histoire_longue(Connexion& c, const ParametresH
     auto statut = statut_idee(i);
     statuts.push_back(statut);
     idee.bind(1, h.manga_id);
-    idee.bind(2, "Idée " + std::to_string(i + 1) + " : une scène, un regard, un secret qui pèse sur la suite.");
+    idee.bind(2, "Idée " + std::to_string(i + 1) + " : une scène, un regard, un secret qui pèse sur la suite.");
     idee.bind(3, placable(statut) ? "auteur" : "agent");
     idee.bind(4, std::string(statut));
     if (i % 5 != 0 && !h.fiches.empty())
@@ -289,7 +289,7 @@ Resultat<void> ajouter_faits(Connexion& c, std::int64_t manga_id, int nombre) {
                          "VALUES (?1, ?2, ?3, 'auteur', ?4, ?5)");
   for (int i = 0; i < nombre; ++i) {
     std::string texte =
-        "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
+        "Fait " + std::to_string(i + 1) + " : la règle tient depuis la guerre, et personne ne la brise.";
     if (i % 1000 == 500) texte += " La lame d'obsidienne en est la preuve.";
     fait.bind(1, manga_id);
     fait.bind(2, std::string(CLASSES[static_cast<std::size_t>(i) % 5]));
@@ -360,7 +360,7 @@ Resultat<void> ajouter_discussions(Connexion& c, std::int64_t manga_id, int nomb
     discussion.bind(1, manga_id);
     discussion.bind(2, std::string(GENRES_DISCUSSION[static_cast<std::size_t>(i) % GENRES_DISCUSSION.size()]));
     discussion.bind(3, "Fiche Personnage " + std::to_string(i % 400 + 1));
-    discussion.bind(4, "Que fait-on de la scène " + std::to_string(i + 1) + " ?");
+    discussion.bind(4, "Que fait-on de la scène " + std::to_string(i + 1) + " ?");
     discussion.bind(5, reponse);
     inserer(c, discussion);
   }

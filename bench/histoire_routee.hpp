@@ -36,7 +36,7 @@ struct HistoireRoutee : BaseTemporaire {
 // A reply that is not 200 stops the benchmark with its status and body; the size is kept for the
 // report.
 inline void verifier_reponse(benchmark::State& etat, const ReponseHttp& r, std::size_t& octets) {
-  if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
+  if (r.statut != 200) etat.SkipWithError(("statut " + std::to_string(r.statut) + " : " + r.corps).c_str());
   octets = r.corps.size();
 }
 

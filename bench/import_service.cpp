@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (!corps.empty()) entetes.emplace_back("Content-Type", type);
     return serveur.envoyer(serveur.requete(methode, cible, std::move(corps), std::move(entetes)));
   };
-  std::printf("manuscrit : %zu mots, DOCX de %zu octets\n", mots, docx.size());
+  std::printf("manuscrit : %zu mots, DOCX de %zu octets\n", mots, docx.size());
   const long rss_avant = bench::memoire_ko("VmRSS:");
   bench::remettre_pic();
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     etat_import = *json::lire(r.corps);
     if (etat_import["etat"] != "en_cours") {
       // The last reply carries the whole analysis.
-      std::printf("état final avec l'analyse (%zu octets) : %.1f ms\n", r.corps.size(), duree);
+      std::printf("état final avec l'analyse (%zu octets) : %.1f ms\n", r.corps.size(), duree);
       break;
     }
     sondages.ajouter(duree);
@@ -97,14 +97,14 @@ int main(int argc, char** argv) {
   auto v = envoyer("POST", cible + "/valider", corps);
   const auto t_fin = HorlogeBanc::now();
   if (v.statut != 200) {
-    std::printf("validation refusée : %d %s\n", v.statut, v.corps.substr(0, 300).c_str());
+    std::printf("validation refusée : %d %s\n", v.statut, v.corps.substr(0, 300).c_str());
     return 1;
   }
   std::printf("envoi %.0f ms, analyse %.0f ms, validation %.0f ms (corps de %zu octets), total %.0f ms\n",
               ms(t_envoi - t0), ms(t_analyse - t_envoi), ms(t_fin - t_corps), corps.size(),
               ms(t_fin - t0) - ms(t_corps - t_analyse));
-  std::printf("mémoire : pic %ld Mo (résidente avant %ld Mo)\n", bench::memoire_ko("VmHWM:") / 1024, rss_avant / 1024);
-  std::printf("bilan : %s\n", v.corps.c_str());
+  std::printf("mémoire : pic %ld Mo (résidente avant %ld Mo)\n", bench::memoire_ko("VmHWM:") / 1024, rss_avant / 1024);
+  std::printf("bilan : %s\n", v.corps.c_str());
   // A second import cancelled midway: how long the job takes to notice.
   {
     const auto id2 = json::lire(envoyer("POST", "/api/import").corps)->at("id").get<std::uint64_t>();
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     do {
       e = *json::lire(envoyer("GET", cible2).corps);
     } while (e["etat"] == "en_cours");
-    std::printf("annulation à %d %% (%s) : %s après %.1f ms\n", e["pourcent"].get<int>(),
+    std::printf("annulation à %d %% (%s) : %s après %.1f ms\n", e["pourcent"].get<int>(),
                 e["etape"].get<std::string>().c_str(), e["etat"].get<std::string>().c_str(),
                 ms(HorlogeBanc::now() - a));
   }

@@ -28,7 +28,7 @@ inline double processeur() {
 template <class T>
 T verifie(Resultat<T> r, const char* quoi) {
   if (!r) {
-    std::fprintf(stderr, "%s : %s\n", quoi, debug_erreur(r.error()).c_str());
+    std::fprintf(stderr, "%s : %s\n", quoi, debug_erreur(r.error()).c_str());
     std::exit(1);
   }
   return std::move(*r);

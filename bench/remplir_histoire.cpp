@@ -17,7 +17,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage : remplir_histoire <dossier de données> [--recherche] [--scenes] [--complet] [--facteur N]\n");
+               "usage : remplir_histoire <dossier de données> [--recherche] [--scenes] [--complet] [--facteur N]\n");
   return 2;
 }
 

@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   const std::string corps = corps_validation(mio << 20);
   malloc_trim(0);
   const double taille_mio = static_cast<double>(corps.size()) / (1 << 20);
-  std::printf("corps de validation : %.1f Mio\n", taille_mio);
+  std::printf("corps de validation : %.1f Mio\n", taille_mio);
   const auto arbre = dans_un_enfant([&] {
     auto valeur = json::lire_ordonne(corps, json::Doublons::GarderTous);
     if (!valeur) return false;

@@ -30,7 +30,7 @@ bool connecter(tcp::socket& s, std::uint16_t port, std::chrono::milliseconds del
   boost::system::error_code ec;
   s.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), ec);
   if (ec) {
-    erreur = "connexion : " + ec.message();
+    erreur = "connexion : " + ec.message();
     return false;
   }
   poser_delai(s, delai);
@@ -108,7 +108,7 @@ ReponseTest ClientHttp::envoyer(const RequeteTest& r) {
   boost::system::error_code ec_lecture;
   bhttp::read(s, impl_->tampon, p, ec_lecture);
   if (ec_lecture) {
-    sortie.erreur = "lecture : " + ec_lecture.message() + (ec ? " (écriture : " + ec.message() + ")" : "");
+    sortie.erreur = "lecture : " + ec_lecture.message() + (ec ? " (écriture : " + ec.message() + ")" : "");
     s.close(ec);
     return sortie;
   }

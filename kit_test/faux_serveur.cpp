@@ -220,7 +220,7 @@ void FauxServeur::repondre(std::string methode, std::string chemin, ReponseScrip
 }
 
 void FauxServeur::repondre_suite(std::string methode, std::string chemin, std::vector<ReponseScriptee> suite) {
-  if (suite.empty()) throw std::invalid_argument("repondre_suite : suite vide");
+  if (suite.empty()) throw std::invalid_argument("repondre_suite : suite vide");
   std::lock_guard verrou(etat_->mutex);
   etat_->scripts[cle_script(methode, chemin)] = Script{std::move(suite), 0, {}};
 }

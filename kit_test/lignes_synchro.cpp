@@ -20,7 +20,7 @@ LignesSynchro lignes_synchronisees(Connexion& c) {
     for (std::string_view table : liste) {
       auto d = synchro::decrire_table(cache, c, table);
       if (!d) {
-        ADD_FAILURE() << table << " : " << debug_erreur(d.error());
+        ADD_FAILURE() << table << " : " << debug_erreur(d.error());
         continue;
       }
       auto& lignes = tout[std::string(table)];
@@ -30,7 +30,7 @@ LignesSynchro lignes_synchronisees(Connexion& c) {
       while (st.executeStep()) {
         auto ligne = lire_ligne<std::string, std::int64_t>(st);
         if (!ligne) {
-          ADD_FAILURE() << table << " : " << debug_erreur(ligne.error());
+          ADD_FAILURE() << table << " : " << debug_erreur(ligne.error());
           break;
         }
         auto& [uuid, rowid] = *ligne;
@@ -40,7 +40,7 @@ LignesSynchro lignes_synchronisees(Connexion& c) {
       SQLite::Statement compte(c, "SELECT count(*) FROM \"" + std::string(table) + "\"");
       compte.executeStep();
       EXPECT_EQ(static_cast<std::int64_t>(lignes.size()), compte.getColumn(0).getInt64())
-          << table << " : des lignes sans inscription";
+          << table << " : des lignes sans inscription";
       if (lignes.empty()) tout.erase(std::string(table));
     }
   return tout;
@@ -49,7 +49,7 @@ LignesSynchro lignes_synchronisees(Connexion& c) {
 LignesSynchro lignes_synchronisees(const std::filesystem::path& fichier) {
   auto c = ouvrir_connexion(fichier);
   if (!c) {
-    ADD_FAILURE() << fichier << " : " << debug_erreur(c.error());
+    ADD_FAILURE() << fichier << " : " << debug_erreur(c.error());
     return {};
   }
   return lignes_synchronisees(**c);

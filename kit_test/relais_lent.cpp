@@ -167,7 +167,7 @@ RelaisLent::RelaisLent(std::uint16_t port_cible, std::size_t octets_par_seconde)
   if (etat_->ecoute < 0 || ::bind(etat_->ecoute, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(etat_->ecoute, 64) != 0 || ::getsockname(etat_->ecoute, reinterpret_cast<sockaddr*>(&a), &taille) != 0) {
     if (etat_->ecoute >= 0) ::close(etat_->ecoute);
-    throw std::runtime_error("relais lent : écoute impossible");
+    throw std::runtime_error("relais lent : écoute impossible");
   }
   port_ = ntohs(a.sin_port);
   etat_->accepteur = std::thread([e = etat_.get()] { e->accepter(); });

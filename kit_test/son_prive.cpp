@@ -15,7 +15,7 @@ SonPrive::SonPrive() {
   demon_ = std::make_unique<Processus>(script_son_prive(), std::vector<std::string>{dossier_.chemin().string()},
                                        std::map<std::string, std::string>{});
   auto ligne = demon_->attendre_ligne("PULSE_SERVER=", std::chrono::seconds(30));
-  if (!ligne) throw std::runtime_error("serveur de son privé non démarré : " + demon_->erreurs());
+  if (!ligne) throw std::runtime_error("serveur de son privé non démarré : " + demon_->erreurs());
   serveur_ = ligne->substr(ligne->find('=') + 1);
 }
 

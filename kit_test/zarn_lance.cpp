@@ -46,7 +46,7 @@ AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesy
                           VariablesZarn variables, const std::filesystem::path& programme) {
   processus.emplace(programme, std::vector<std::string>{}, environnement_zarn(donnees, std::move(variables)));
   auto adresse = attendre_banniere(*processus);
-  if (!adresse) throw std::runtime_error("zarn n'a pas démarré : " + processus->sortie() + processus->erreurs());
+  if (!adresse) throw std::runtime_error("zarn n'a pas démarré : " + processus->sortie() + processus->erreurs());
   return *adresse;
 }
 

@@ -19,7 +19,7 @@ std::string zip_entrees(const std::vector<EntreeZipTest>& entrees) {
   for (const auto& e : entrees) {
     const auto i =
         zip_file_add(za, e.nom.c_str(), zip_source_buffer(za, e.octets.data(), e.octets.size(), 0), ZIP_FL_ENC_UTF_8);
-    if (i < 0) throw std::runtime_error("zip_file_add : " + e.nom);
+    if (i < 0) throw std::runtime_error("zip_file_add : " + e.nom);
     zip_set_file_compression(za, static_cast<zip_uint64_t>(i), e.compresser ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     if (e.chiffrer && zip_file_set_encryption(za, static_cast<zip_uint64_t>(i), ZIP_EM_AES_256, "secret") != 0)
       throw std::runtime_error("zip_file_set_encryption");

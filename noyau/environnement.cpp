@@ -17,7 +17,7 @@ VariableLue lire_variable_stricte(const char* nom) {
 }
 
 std::string message_illisible(const VariableIllisible& variable, std::string_view suite) {
-  return variable.nom + " illisible (" + std::string(RAISON_ILLISIBLE) + ") : " + std::string(suite);
+  return variable.nom + " illisible (" + std::string(RAISON_ILLISIBLE) + ") : " + std::string(suite);
 }
 
 std::optional<std::string> lire_variable(const char* nom) { return lire_variable_stricte(nom).value_or(std::nullopt); }

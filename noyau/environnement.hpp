@@ -19,7 +19,7 @@ struct VariableIllisible {
 };
 
 // The refusal's reason, for the log line that names the variable.
-inline constexpr std::string_view RAISON_ILLISIBLE = "valeur illisible : ce n'est pas du texte UTF-8";
+inline constexpr std::string_view RAISON_ILLISIBLE = "valeur illisible : ce n'est pas du texte UTF-8";
 
 // The sentence of such a variable: its name, why, then what follows from it (`suite`).
 std::string message_illisible(const VariableIllisible& variable, std::string_view suite);

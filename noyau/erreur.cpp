@@ -16,10 +16,10 @@ constexpr std::string_view MSG_CLE_AGENT = "L'agent n'est pas branché. Connecte
 constexpr std::string_view MSG_AGENT = "L'agent ne répond pas pour l'instant. Réessaie dans un moment.";
 constexpr std::string_view MSG_INTERNE = "Un problème est survenu. Rien n'a été perdu.";
 constexpr std::string_view MSG_BASE_OCCUPEE =
-    "Un autre programme utilise la base de données de Zarn. Rien n'a été changé : réessaie quand il l'aura "
+    "Un autre programme utilise la base de données de Zarn. Rien n'a été changé : réessaie quand il l'aura "
     "libérée.";
 constexpr std::string_view MSG_DISQUE_PLEIN =
-    "Le disque est plein. Rien n'a été changé : libère de la place, puis réessaie.";
+    "Le disque est plein. Rien n'a été changé : libère de la place, puis réessaie.";
 constexpr std::string_view MSG_RECENT =
     "Ce fichier .zarn vient d'une version plus récente de Zarn. Mets Zarn à jour pour l'ouvrir.";
 constexpr std::string_view MSG_ABIME = "Ce fichier .zarn est abîmé ou n'en est pas un. Rien n'a été changé.";
@@ -71,15 +71,15 @@ std::string affichage_erreur(const Erreur& e) {
   using G = Erreur::Genre;
   switch (e.genre) {
     case G::Introuvable: return "introuvable";
-    case G::Refuse: return "demande refusée : " + e.texte;
+    case G::Refuse: return "demande refusée : " + e.texte;
     case G::QuotaAtteint: return "le quota de l'agent est atteint";
     case G::CleAgent: return "la clé de l'agent est absente ou refusée";
-    case G::Agent: return "l'agent ne répond pas : " + e.texte;
-    case G::Base: return "base de données : " + e.texte;
-    case G::Migration: return "migration : " + e.texte;
-    case G::Synchro: return "synchronisation : " + e.texte;
-    case G::Interne: return "interne : " + e.texte;
-    case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
+    case G::Agent: return "l'agent ne répond pas : " + e.texte;
+    case G::Base: return "base de données : " + e.texte;
+    case G::Migration: return "migration : " + e.texte;
+    case G::Synchro: return "synchronisation : " + e.texte;
+    case G::Interne: return "interne : " + e.texte;
+    case G::Fichier: return "fichier .zarn : " + std::string(e.code_fichier);
   }
   return "interne";
 }

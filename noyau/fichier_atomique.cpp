@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view MARQUE_TEMPORAIRE = ".zarn-ecriture-";
 constexpr std::string_view SUFFIXE_TEMPORAIRE = "XXXXXX";
 
-Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
+Erreur erreur_systeme(const fs::path& p, int e) { return Erreur::interne(p.string() + " : " + std::strerror(e)); }
 
 fs::path dossier_de(const fs::path& cible) {
   auto d = cible.parent_path();

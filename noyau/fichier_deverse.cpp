@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t TAMPON_LECTURE = 64 * 1024;
 
 Erreur erreur_systeme(const std::filesystem::path& p, int e) {
-  return Erreur::interne(p.string() + " : " + std::strerror(e));
+  return Erreur::interne(p.string() + " : " + std::strerror(e));
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void FichierDeverse::Lecture::remplir() {
   for (;;) {
     const auto n = ::pread(fd_, tampon_.get(), TAMPON_LECTURE, static_cast<off_t>(decalage_));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) echec_ = Erreur::interne(std::string("lecture d'un fichier de réception : ") + std::strerror(errno));
+    if (n < 0) echec_ = Erreur::interne(std::string("lecture d'un fichier de réception : ") + std::strerror(errno));
     if (n > 0) {
       longueur_ = static_cast<std::size_t>(n);
       decalage_ += longueur_;

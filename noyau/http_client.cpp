@@ -218,7 +218,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   using G = EchecHttp::Genre;
   for (const auto& [nom, valeur] : requete.entetes) {
     if (nom.empty() || nom.find(':') != std::string::npos || !entete_valide(nom) || !entete_valide(valeur))
-      return tl::unexpected(EchecHttp{G::Requete, "en-tête invalide : caractère de contrôle refusé"});
+      return tl::unexpected(EchecHttp{G::Requete, "en-tête invalide : caractère de contrôle refusé"});
   }
   std::unique_ptr<CURL, LibererCurl> curl(curl_easy_init());
   if (!curl) return tl::unexpected(EchecHttp{G::Requete, "client HTTP indisponible"});
@@ -230,7 +230,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_slist* suite = curl_slist_append(brute, ligne.c_str());
     if (suite == nullptr) {
       curl_slist_free_all(brute);
-      return tl::unexpected(EchecHttp{G::Requete, "client HTTP : mémoire insuffisante"});
+      return tl::unexpected(EchecHttp{G::Requete, "client HTTP : mémoire insuffisante"});
     }
     brute = suite;
   }

@@ -45,10 +45,10 @@ http_client::ClientHttp agent_service(const OptionsService& options) {
 }
 
 Erreur erreur_transport(const http_client::EchecHttp& echec) {
-  if (echec.duree_depassee) return Erreur::synchro("lien trop lent : " + echec.texte, CauseSynchro::LienTropLent);
+  if (echec.duree_depassee) return Erreur::synchro("lien trop lent : " + echec.texte, CauseSynchro::LienTropLent);
   const auto cause =
       echec.genre == http_client::EchecHttp::Genre::TropLong ? CauseSynchro::Service : CauseSynchro::HorsLigne;
-  return Erreur::synchro("hors ligne : " + echec.texte, cause);
+  return Erreur::synchro("hors ligne : " + echec.texte, cause);
 }
 
 Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, const RequeteService& requete) {

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage : %s <fichier de sortie>\n", argv[0]);
+    std::fprintf(stderr, "usage : %s <fichier de sortie>\n", argv[0]);
     return 2;
   }
   return zarn::outils::ecrire_export(argv[1], zarn::json::ecrire(zarn::vocabulaire_json()) + "\n");

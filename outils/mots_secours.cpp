@@ -16,7 +16,7 @@
 namespace {
 
 int echec(const std::string& raison) {
-  std::cerr << "liste de mots de la phrase de secours : " << raison << '\n';
+  std::cerr << "liste de mots de la phrase de secours : " << raison << '\n';
   return 1;
 }
 
@@ -39,13 +39,13 @@ std::string litteral(const std::string& mot) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return echec("usage : zarn_mots_secours <french.json> <sortie.cpp>");
+  if (argc != 3) return echec("usage : zarn_mots_secours <french.json> <sortie.cpp>");
   std::ifstream entree(argv[1], std::ios::binary);
   if (!entree) return echec(std::string(argv[1]) + " introuvable (npm ci dans ui/ l'installe)");
   std::stringstream tampon;
   tampon << entree.rdbuf();
   auto liste = zarn::json::lire(tampon.str());
-  if (!liste) return echec("JSON illisible : " + liste.error());
+  if (!liste) return echec("JSON illisible : " + liste.error());
   if (!liste->is_array() || liste->size() != 2048) return echec("2048 mots attendus");
 
   std::set<std::string> mots, plies;
@@ -53,10 +53,10 @@ int main(int argc, char** argv) {
   for (const auto& valeur : *liste) {
     if (!valeur.is_string()) return echec("un mot n'est pas un texte");
     const std::string mot = zarn::normaliser_nfkd(valeur.get<std::string>());
-    if (mot.empty() || mot.find(' ') != std::string::npos) return echec("mot vide ou en deux : " + mot);
-    if (!mots.insert(mot).second) return echec("mot en double : " + mot);
+    if (mot.empty() || mot.find(' ') != std::string::npos) return echec("mot vide ou en deux : " + mot);
+    if (!mots.insert(mot).second) return echec("mot en double : " + mot);
     if (!plies.insert(zarn::synchro::plier_mot_secours(zarn::minuscules_unicode(mot))).second)
-      return echec("deux mots se confondent sans accents : " + mot);
+      return echec("deux mots se confondent sans accents : " + mot);
     table += "    " + litteral(mot) + ",\n";
   }
 
@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
             "}  // namespace\n\n"
             "std::span<const std::string_view, NOMBRE_MOTS_SECOURS> mots_francais() { return MOTS; }\n\n"
             "}  // namespace zarn::synchro\n";
-  if (!sortie.flush()) return echec(std::string(argv[2]) + " : écriture impossible");
+  if (!sortie.flush()) return echec(std::string(argv[2]) + " : écriture impossible");
   return 0;
 }

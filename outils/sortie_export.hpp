@@ -25,13 +25,13 @@ inline int ecrire_export(const std::filesystem::path& cible, const std::string& 
     std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
     sortie.write(texte.data(), static_cast<std::streamsize>(texte.size()));
     if (!sortie.flush()) {
-      std::fprintf(stderr, "écriture impossible : %s\n", provisoire.c_str());
+      std::fprintf(stderr, "écriture impossible : %s\n", provisoire.c_str());
       return 1;
     }
   }
   std::filesystem::rename(provisoire, cible, ec);
   if (ec) {
-    std::fprintf(stderr, "renommage impossible : %s (%s)\n", cible.c_str(), ec.message().c_str());
+    std::fprintf(stderr, "renommage impossible : %s (%s)\n", cible.c_str(), ec.message().c_str());
     return 1;
   }
   return 0;

@@ -18,7 +18,7 @@ const portee = self as unknown as {
 portee.onmessage = async (e) => {
   const { numero, style, image, peinture } = e.data;
   try {
-    if (!est_style_calcule(style)) throw new Error(`style inconnu : ${style}`);
+    if (!est_style_calcule(style)) throw new Error(`style inconnu : ${style}`);
     const toile = new OffscreenCanvas(image.width, image.height);
     const ctx = toile.getContext('2d', { willReadFrequently: true });
     if (!ctx) throw new Error('pas de contexte 2D');

@@ -126,7 +126,7 @@ std::optional<std::int64_t> premier_egal(std::span<const IdNom> liste, std::stri
 }
 
 std::string phrase_vers() {
-  std::string s = "« vers » doit être l'une de ces places : ";
+  std::string s = "« vers » doit être l'une de ces places : ";
   const auto& cles = TableCles<VersPlace>::cles;
   for (std::size_t i = 0; i < cles.size(); ++i) {
     if (i > 0) s += ", ";
@@ -188,7 +188,7 @@ tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json
   const json::Json* vers = nullptr;
   const json::Json* cible = nullptr;
   if (valeur.is_array()) {
-    if (valeur.size() != 2) return refus("une place en liste a deux éléments : vers, puis cible");
+    if (valeur.size() != 2) return refus("une place en liste a deux éléments : vers, puis cible");
     vers = &valeur[0];
     cible = &valeur[1];
   } else if (valeur.is_object()) {
@@ -198,7 +198,7 @@ tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json
     if (!c) return refus(std::move(c.error()));
     vers = *v;
     cible = *c;
-    if (!vers) return refus("champ « vers » manquant");
+    if (!vers) return refus("champ « vers » manquant");
   } else {
     return refus("une place est attendue (objet, liste ou null)");
   }
@@ -208,18 +208,18 @@ tl::expected<std::optional<PlaceAtelier>, std::string> place_atelier_depuis_json
   switch (*genre) {
     case VersPlace::Symbole:
     case VersPlace::Monde:
-      if (cible && !cible->is_null()) return refus("« cible » n'a pas de valeur pour " + std::string(cle(*genre)));
+      if (cible && !cible->is_null()) return refus("« cible » n'a pas de valeur pour " + std::string(cle(*genre)));
       return PlaceAtelier::sans_cible(*genre);
     case VersPlace::Etape:
-      if (!cible) return refus("champ « cible » manquant");
-      if (!cible->is_string()) return refus("« cible » doit être un texte pour etape");
+      if (!cible) return refus("champ « cible » manquant");
+      if (!cible->is_string()) return refus("« cible » doit être un texte pour etape");
       return PlaceAtelier::vers_etape(cible->get<std::string>());
     case VersPlace::Personnage:
     case VersPlace::Scene:
     case VersPlace::Fiche: {
-      if (!cible) return refus("champ « cible » manquant");
+      if (!cible) return refus("champ « cible » manquant");
       const auto id = json::entier_signe(*cible);
-      if (!id) return refus("« cible » doit être un entier de 64 bits pour " + std::string(cle(*genre)));
+      if (!id) return refus("« cible » doit être un entier de 64 bits pour " + std::string(cle(*genre)));
       return PlaceAtelier::vers_id(*genre, *id);
     }
   }

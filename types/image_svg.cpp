@@ -340,12 +340,12 @@ std::string_view phrase_refus_svg(RefusSvg refus) {
   switch (refus) {
     case RefusSvg::PasUnSvg: return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
     case RefusSvg::Entites: return "Cette image SVG déclare des entités XML, que Zarn ne lit pas.";
-    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.";
+    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.";
     case RefusSvg::TropDeRenvois:
-      return "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, "
+      return "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, "
              "copies comprises.";
     case RefusSvg::RenvoiEnBoucle:
-      return "Cette image SVG a un renvoi « use » qui se contient lui-même : elle ne pourrait pas être dessinée.";
+      return "Cette image SVG a un renvoi « use » qui se contient lui-même : elle ne pourrait pas être dessinée.";
   }
   return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
 }

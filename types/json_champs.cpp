@@ -22,12 +22,12 @@ tl::expected<Json, std::string> objet_ou_positions(const Json& valeur, std::init
 tl::expected<const Json*, std::string> membre(const Json& objet, std::string_view cle) {
   const auto it = objet.find(cle);
   if (it == objet.end()) return nullptr;
-  if (en_double(*it)) return tl::unexpected("champ « " + std::string(cle) + " » en double");
+  if (en_double(*it)) return tl::unexpected("champ « " + std::string(cle) + " » en double");
   return &*it;
 }
 
 std::string refus_valeur_inconnue(std::string_view nom, std::span<const std::string_view> cles) {
-  return "« " + std::string(nom) + " » n'est pas une valeur connue (attendu : `" + joindre(cles, "`, `") + "`)";
+  return "« " + std::string(nom) + " » n'est pas une valeur connue (attendu : `" + joindre(cles, "`, `") + "`)";
 }
 
 Champs::Champs(const Json& valeur) : objet_(valeur.is_object() ? valeur : VIDE) {
@@ -63,7 +63,7 @@ void Champs::refuser(std::string raison) {
 }
 
 void Champs::refuser_entier(std::string_view cle, const std::string& min, const std::string& max) {
-  refuser("« " + std::string(cle) + " » doit être un entier de " + min + " à " + max);
+  refuser("« " + std::string(cle) + " » doit être un entier de " + min + " à " + max);
 }
 
 const Json* Champs::valeur(std::string_view cle, bool requis) {
@@ -72,7 +72,7 @@ const Json* Champs::valeur(std::string_view cle, bool requis) {
     refuser(std::move(v.error()));
     return nullptr;
   }
-  if (!*v && requis) refuser("champ « " + std::string(cle) + " » manquant");
+  if (!*v && requis) refuser("champ « " + std::string(cle) + " » manquant");
   return *v;
 }
 
@@ -80,7 +80,7 @@ std::string Champs::texte(std::string_view cle) {
   const Json* v = valeur(cle, true);
   if (!v) return {};
   if (!v->is_string()) {
-    refuser("« " + std::string(cle) + " » doit être un texte");
+    refuser("« " + std::string(cle) + " » doit être un texte");
     return {};
   }
   return v->get<std::string>();
@@ -90,7 +90,7 @@ std::string Champs::texte_ou(std::string_view cle, std::string defaut) {
   const Json* v = valeur(cle, false);
   if (!v) return defaut;
   if (!v->is_string()) {
-    refuser("« " + std::string(cle) + " » doit être un texte");
+    refuser("« " + std::string(cle) + " » doit être un texte");
     return defaut;
   }
   return v->get<std::string>();
@@ -100,7 +100,7 @@ bool Champs::booleen_ou(std::string_view cle, bool defaut) {
   const Json* v = valeur(cle, false);
   if (!v) return defaut;
   if (!v->is_boolean()) {
-    refuser("« " + std::string(cle) + " » doit être true ou false");
+    refuser("« " + std::string(cle) + " » doit être true ou false");
     return defaut;
   }
   return v->get<bool>();
@@ -109,7 +109,7 @@ bool Champs::booleen_ou(std::string_view cle, bool defaut) {
 const Json* Champs::objet(std::string_view cle) {
   const Json* v = valeur(cle, true);
   if (v && !v->is_object()) {
-    refuser("« " + std::string(cle) + " » doit être un objet");
+    refuser("« " + std::string(cle) + " » doit être un objet");
     return nullptr;
   }
   return v;

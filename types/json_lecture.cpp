@@ -115,7 +115,7 @@ class Constructeur {
       erreur_.chemin = chemin_ouvert();
       erreur_.cle = cle;
       erreur_.message =
-          "clé « " + cle + " » en double " + dans(erreur_.chemin) + " (octet " + std::to_string(erreur_.octet) + ")";
+          "clé « " + cle + " » en double " + dans(erreur_.chemin) + " (octet " + std::to_string(erreur_.octet) + ")";
       return false;
     }
     cadre.cle = std::move(cle);
@@ -136,7 +136,7 @@ class Constructeur {
       erreur_.genre = Genre::Nombre;
       erreur_.octet = position >= dernier.size() ? position - dernier.size() : 0;
       erreur_.message = "nombre hors des limites d'un flottant 64 bits à l'octet " + std::to_string(erreur_.octet) +
-                        " : « " + dernier + " »";
+                        " : « " + dernier + " »";
       return false;
     }
     const bool fin = erreur_.octet >= texte_.size();
@@ -150,7 +150,7 @@ class Constructeur {
     } else {
       erreur_.genre = Genre::Syntaxe;
       erreur_.message = "JSON mal formé " + ou;
-      if (!fin) erreur_.message += " près de « " + voisinage(erreur_.octet) + " »";
+      if (!fin) erreur_.message += " près de « " + voisinage(erreur_.octet) + " »";
       if (!erreur_.chemin.empty()) erreur_.message += " (" + dans(erreur_.chemin) + ")";
     }
     return false;
@@ -309,13 +309,13 @@ tl::expected<J, ErreurLecture> lire_strict(std::string_view texte, const RegleDo
     e.genre = avant ? Genre::Suite : Genre::Syntaxe;
     e.octet = nul;
     e.message = avant ? "caractères en trop après le document JSON à l'octet " + std::to_string(nul)
-                      : "JSON mal formé à l'octet " + std::to_string(nul) + " : caractère nul";
+                      : "JSON mal formé à l'octet " + std::to_string(nul) + " : caractère nul";
     return tl::unexpected(std::move(e));
   }
   // The parser would skip a byte order mark; a document starts with white space or a value.
   if (texte.substr(0, 3) == "\xEF\xBB\xBF") {
     ErreurLecture e;
-    e.message = "JSON mal formé à l'octet 0 : marque d'ordre des octets (BOM) refusée";
+    e.message = "JSON mal formé à l'octet 0 : marque d'ordre des octets (BOM) refusée";
     return tl::unexpected(std::move(e));
   }
   const char* lu = texte.data();

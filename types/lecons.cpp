@@ -6,38 +6,38 @@ namespace {
 
 using Q = std::string_view;
 
-constexpr std::array<Q, 3> Q_FAIBLESSE{"Qu'est-ce qui ne va pas chez ton héros au début ?",
-                                       "Qui souffre de ce défaut, à part lui ?", "D'où vient ce défaut ?"};
-constexpr std::array<Q, 2> Q_BESOIN{"Qu'est-ce que ton héros devrait comprendre sur lui-même ?",
-                                    "Qu'est-ce qui changerait pour les autres s'il le comprenait ?"};
-constexpr std::array<Q, 3> Q_DESIR{"Que veut obtenir ton héros ?", "À quoi verra-t-on qu'il a réussi ?",
-                                   "Que perd-il s'il échoue ?"};
-constexpr std::array<Q, 3> Q_ADVERSAIRE{"Qui se met en travers de ton héros ?",
-                                        "Que veut cet adversaire, et pourquoi pense-t-il avoir raison ?",
-                                        "En quoi ressemble-t-il à ton héros ?"};
-constexpr std::array<Q, 2> Q_ALLIE{"Qui aide ton héros ?", "Sur quoi ne sont-ils pas d'accord ?"};
-constexpr std::array<Q, 3> Q_FAUX_ALLIE{"Quelqu'un cache-t-il son jeu près de ton héros ?", "Que veut-il vraiment ?",
-                                        "Quand le lecteur le découvre-t-il ?"};
-constexpr std::array<Q, 3> Q_REGLES{"Qu'est-ce qui est normal dans ton monde, et étrange dans le nôtre ?",
-                                    "Quelle règle personne ne peut enfreindre ?",
-                                    "Qui profite de cette règle, et qui en souffre ?"};
-constexpr std::array<Q, 3> Q_POUVOIRS{"Que permet le pouvoir, concrètement ?", "Qui peut l'avoir, et comment ?",
-                                      "Quand le lecteur apprend-il comment il marche ?"};
-constexpr std::array<Q, 3> Q_PRIX{"Que coûte le pouvoir à celui qui s'en sert ?",
-                                  "Qu'est-ce que le pouvoir ne peut pas faire ?", "Qu'est-ce qui peut l'annuler ?"};
-constexpr std::array<Q, 2> Q_PLAN{"Comment ton héros compte-t-il atteindre son but ?",
-                                  "Qu'est-ce qui fait rater ce plan ?"};
-constexpr std::array<Q, 3> Q_BATAILLE{"Où et comment se règle ton histoire ?", "Qu'est-ce que chacun y défend ?",
-                                      "Qu'est-ce que ton héros risque d'y perdre ?"};
-constexpr std::array<Q, 2> Q_REVELATION{"Qu'est-ce que ton héros comprend sur lui-même ?",
-                                        "Quel geste montre qu'il a changé ?"};
-constexpr std::array<Q, 2> Q_EQUILIBRE{"À quoi ressemble la vie de ton héros, après ?",
-                                       "Qu'est-ce qui a changé pour de bon dans le monde ?"};
-constexpr std::array<Q, 3> Q_ARCS{"Quels sont les grands arcs de ton histoire, dans l'ordre ?",
-                                  "Quel est le tournant de ton premier arc ?",
-                                  "Qu'est-ce qui a changé à la fin de chaque arc ?"};
-constexpr std::array<Q, 3> Q_RYTHME{"Sur quoi se termine ton premier chapitre ?", "Où places-tu tes moments calmes ?",
-                                    "Quel moment mérite une grande page ?"};
+constexpr std::array<Q, 3> Q_FAIBLESSE{"Qu'est-ce qui ne va pas chez ton héros au début ?",
+                                       "Qui souffre de ce défaut, à part lui ?", "D'où vient ce défaut ?"};
+constexpr std::array<Q, 2> Q_BESOIN{"Qu'est-ce que ton héros devrait comprendre sur lui-même ?",
+                                    "Qu'est-ce qui changerait pour les autres s'il le comprenait ?"};
+constexpr std::array<Q, 3> Q_DESIR{"Que veut obtenir ton héros ?", "À quoi verra-t-on qu'il a réussi ?",
+                                   "Que perd-il s'il échoue ?"};
+constexpr std::array<Q, 3> Q_ADVERSAIRE{"Qui se met en travers de ton héros ?",
+                                        "Que veut cet adversaire, et pourquoi pense-t-il avoir raison ?",
+                                        "En quoi ressemble-t-il à ton héros ?"};
+constexpr std::array<Q, 2> Q_ALLIE{"Qui aide ton héros ?", "Sur quoi ne sont-ils pas d'accord ?"};
+constexpr std::array<Q, 3> Q_FAUX_ALLIE{"Quelqu'un cache-t-il son jeu près de ton héros ?", "Que veut-il vraiment ?",
+                                        "Quand le lecteur le découvre-t-il ?"};
+constexpr std::array<Q, 3> Q_REGLES{"Qu'est-ce qui est normal dans ton monde, et étrange dans le nôtre ?",
+                                    "Quelle règle personne ne peut enfreindre ?",
+                                    "Qui profite de cette règle, et qui en souffre ?"};
+constexpr std::array<Q, 3> Q_POUVOIRS{"Que permet le pouvoir, concrètement ?", "Qui peut l'avoir, et comment ?",
+                                      "Quand le lecteur apprend-il comment il marche ?"};
+constexpr std::array<Q, 3> Q_PRIX{"Que coûte le pouvoir à celui qui s'en sert ?",
+                                  "Qu'est-ce que le pouvoir ne peut pas faire ?", "Qu'est-ce qui peut l'annuler ?"};
+constexpr std::array<Q, 2> Q_PLAN{"Comment ton héros compte-t-il atteindre son but ?",
+                                  "Qu'est-ce qui fait rater ce plan ?"};
+constexpr std::array<Q, 3> Q_BATAILLE{"Où et comment se règle ton histoire ?", "Qu'est-ce que chacun y défend ?",
+                                      "Qu'est-ce que ton héros risque d'y perdre ?"};
+constexpr std::array<Q, 2> Q_REVELATION{"Qu'est-ce que ton héros comprend sur lui-même ?",
+                                        "Quel geste montre qu'il a changé ?"};
+constexpr std::array<Q, 2> Q_EQUILIBRE{"À quoi ressemble la vie de ton héros, après ?",
+                                       "Qu'est-ce qui a changé pour de bon dans le monde ?"};
+constexpr std::array<Q, 3> Q_ARCS{"Quels sont les grands arcs de ton histoire, dans l'ordre ?",
+                                  "Quel est le tournant de ton premier arc ?",
+                                  "Qu'est-ce qui a changé à la fin de chaque arc ?"};
+constexpr std::array<Q, 3> Q_RYTHME{"Sur quoi se termine ton premier chapitre ?", "Où places-tu tes moments calmes ?",
+                                    "Quel moment mérite une grande page ?"};
 
 constexpr std::array<Lecon, 3> HEROS{{
     {"heros.faiblesse", "Sa faiblesse", "Au début, ton héros a un défaut qui lui gâche la vie, et il ne le voit pas.",
@@ -57,7 +57,7 @@ constexpr std::array<Lecon, 3> AUTRES{{
     {"autres.allie", "L'allié", "L'allié aide ton héros, et il ose aussi lui dire quand il va trop loin.",
      "L'ami d'enfance qui suit le héros partout, mais qui sait lui dire non.", Q_ALLIE, false},
     {"autres.faux_allie", "Le faux allié",
-     "Le faux allié a l'air d'aider ton héros, mais il joue pour l'autre camp. Si tu n'en veux pas, écris-le : "
+     "Le faux allié a l'air d'aider ton héros, mais il joue pour l'autre camp. Si tu n'en veux pas, écris-le : "
      "c'est une réponse.",
      "Le mentor souriant dont on découvre trop tard les vrais plans.", Q_FAUX_ALLIE, false},
 }};
@@ -85,15 +85,15 @@ constexpr std::array<Lecon, 4> HISTOIRE{{
      "À la fin, ton héros comprend ce qu'il ne voyait pas au début. Ça répond à son défaut de départ.",
      "Celui qui voulait tout faire seul comprend qu'il a gagné grâce aux autres.", Q_REVELATION, false},
     {"histoire.equilibre", "Le nouvel équilibre",
-     "Après la bataille, la vie reprend, mais plus comme avant : en mieux, ou en pire.",
+     "Après la bataille, la vie reprend, mais plus comme avant : en mieux, ou en pire.",
      "Le village est le même, mais plus personne ne regarde le héros de travers.", Q_EQUILIBRE, true},
 }};
 
 constexpr std::array<Lecon, 2> DECOUPAGE{{
     {"decoupage.arcs", "Les arcs",
-     "Un arc est une petite histoire complète en quatre temps : on pose, on développe, un tournant surprend, on "
+     "Un arc est une petite histoire complète en quatre temps : on pose, on développe, un tournant surprend, on "
      "conclut.",
-     "Un arc de tournoi : les inscriptions, les combats, l'invité surprise, le vainqueur.", Q_ARCS, true},
+     "Un arc de tournoi : les inscriptions, les combats, l'invité surprise, le vainqueur.", Q_ARCS, true},
     {"decoupage.rythme", "Le rythme",
      "Chaque chapitre finit sur une envie de lire le suivant, et les temps calmes préparent les temps forts.",
      "Un chapitre qui s'arrête pile au moment où la porte s'ouvre.", Q_RYTHME, true},
@@ -102,11 +102,11 @@ constexpr std::array<Lecon, 2> DECOUPAGE{{
 }  // namespace
 
 constinit const std::array<GroupeLecons, 5> GROUPES_LECONS{{
-    {"Le héros", "étapes 1 et 2 : la faiblesse, le besoin, le désir", HEROS, 1},
-    {"Les autres", "le réseau de personnages : chacun se définit face au héros", AUTRES, 2},
+    {"Le héros", "étapes 1 et 2 : la faiblesse, le besoin, le désir", HEROS, 1},
+    {"Les autres", "le réseau de personnages : chacun se définit face au héros", AUTRES, 2},
     {"Le monde", "un pouvoir vaut par ses règles et par son prix", MONDE, 3},
-    {"L'histoire", "étapes 4 à 7 : le plan, la bataille, la révélation, le nouvel équilibre", HISTOIRE, 4},
-    {"Le découpage", "Le kishōtenketsu et le rythme d'un shonen : poser, développer, surprendre, conclure", DECOUPAGE,
+    {"L'histoire", "étapes 4 à 7 : le plan, la bataille, la révélation, le nouvel équilibre", HISTOIRE, 4},
+    {"Le découpage", "Le kishōtenketsu et le rythme d'un shonen : poser, développer, surprendre, conclure", DECOUPAGE,
      5},
 }};
 

@@ -15,7 +15,7 @@ std::optional<std::string> texte_optionnel(json::Champs& champs, const char* cle
   const Json* v = champs.facultatif(cle);
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string()) {
-    champs.refuser(std::string("« ") + cle + " » doit être un texte ou null");
+    champs.refuser(std::string("« ") + cle + " » doit être un texte ou null");
     return std::nullopt;
   }
   return v->get<std::string>();
@@ -34,7 +34,7 @@ std::optional<std::string> refus_choix(const std::optional<std::string>& champ, 
 }  // namespace
 
 tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
-  if (!valeur.is_object()) return tl::unexpected(std::string("profil : objet JSON attendu"));
+  if (!valeur.is_object()) return tl::unexpected(std::string("profil : objet JSON attendu"));
   json::Champs champs(valeur);
   ProfilManga p;
   p.genre = texte_optionnel(champs, "genre");
@@ -47,16 +47,16 @@ tl::expected<ProfilManga, std::string> profil_depuis_json(const Json& valeur) {
     if (liste)
       for (const auto& ton : *tons) p.tons.push_back(ton.get<std::string>());
     else
-      champs.refuser("« tons » doit être une liste de textes");
+      champs.refuser("« tons » doit être une liste de textes");
   }
   if (const Json* fini = champs.facultatif("fini")) {
     if (fini->is_boolean())
       p.fini = fini->get<bool>();
     else
-      champs.refuser("« fini » doit être un booléen");
+      champs.refuser("« fini » doit être un booléen");
   }
   auto lu = champs.fin(std::move(p));
-  if (!lu) return tl::unexpected("profil : " + lu.error());
+  if (!lu) return tl::unexpected("profil : " + lu.error());
   return lu;
 }
 
@@ -109,7 +109,7 @@ void ligne_choix_profil(std::vector<std::string>& lignes, std::string_view quest
   if (!cle) return;
   const auto* choix = choix_par_cle(table, *cle);
   if (choix == nullptr) return;
-  lignes.push_back(std::string(question) + " : " + texte_choix(*choix));
+  lignes.push_back(std::string(question) + " : " + texte_choix(*choix));
 }
 
 }  // namespace zarn

@@ -7,13 +7,13 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage : zarn_fermer_fenetre <fenêtre>\n");
+    std::fprintf(stderr, "usage : zarn_fermer_fenetre <fenêtre>\n");
     return 2;
   }
   char* fin = nullptr;
   const Window fenetre = std::strtoul(argv[1], &fin, 0);
   if (fin == argv[1] || *fin != '\0' || fenetre == 0) {
-    std::fprintf(stderr, "fenêtre invalide : %s\n", argv[1]);
+    std::fprintf(stderr, "fenêtre invalide : %s\n", argv[1]);
     return 2;
   }
   Display* affichage = XOpenDisplay(nullptr);

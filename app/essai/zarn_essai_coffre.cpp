@@ -29,7 +29,7 @@ int main() {
   pthread_sigmask(SIG_BLOCK, &liberation, nullptr);
   lancement::OptionsDemarrage options;
   options.coffre = std::make_shared<test::CoffreRetenu>(entree, [entree, liberation] {
-    std::cout << "coffre retenu : " << entree << std::endl;
+    std::cout << "coffre retenu : " << entree << std::endl;
     int signal = 0;
     sigwait(&liberation, &signal);
   });

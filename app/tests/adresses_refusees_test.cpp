@@ -153,7 +153,7 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
   const auto refus = [](const std::string& variable, const std::string& raison) {
     return variable == "ZARN_MAJ_ADRESSE" && raison.starts_with("https")
                ? "adresse de mise à jour refusée (https:// seulement)"
-               : variable + " refusée (" + raison + ") : ";
+               : variable + " refusée (" + raison + ") : ";
   };
 
   struct Cas {
@@ -166,7 +166,7 @@ TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
     for (const auto& v : s.variables) {
       for (const auto& valeur : refusees) cas.push_back({v, valeur, refus(v, "https:// ou http:// local seulement")});
       // The accepted address but for one byte that is not UTF-8 ("é" in Latin-1).
-      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", refus(v, "valeur illisible : ce n'est pas du texte UTF-8")});
+      cas.push_back({v, ici.adresse() + s.chemin + "\xE9", refus(v, "valeur illisible : ce n'est pas du texte UTF-8")});
     }
 
   for (const auto& c : cas) {

@@ -32,7 +32,7 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        {{"ZARN_FOURNISSEUR", "openai"},
         {"OPENAI_API_KEY", "sk-essai"},
         {"ZARN_FOURNISSEUR_ADRESSE", "http://example.com:9"}},
-       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché, "
+       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché, "
        "pour "
        "que la clé et le texte ne partent pas à son adresse publique",
        "adresse_refusee"},
@@ -41,7 +41,7 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        {{"ZARN_FOURNISSEUR", "openai"},
         {"OPENAI_API_KEY", "sk-essai"},
         {"ZARN_FOURNISSEUR_ADRESSE", modele.adresse() + "\xE9"}},
-       "ZARN_FOURNISSEUR_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : l'agent openai n'est pas "
+       "ZARN_FOURNISSEUR_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : l'agent openai n'est pas "
        "branché",
        "adresse_refusee"},
       {"adresse refusée, fournisseur pris aux clés",
@@ -50,13 +50,13 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        "adresse_refusee"},
       {"nom inconnu",
        {{"ZARN_FOURNISSEUR", "openia"}, {"OPENAI_API_KEY", "sk-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", modele.adresse()}},
-       "ZARN_FOURNISSEUR inconnu : « openia » ; noms acceptés : mistral, openai, chatgpt, gpt, gemini, google, "
+       "ZARN_FOURNISSEUR inconnu : « openia » ; noms acceptés : mistral, openai, chatgpt, gpt, gemini, google, "
        "moonshot, kimi, anthropic, claude, openrouter. Zarn démarre sans cet agent",
        "fournisseur_inconnu"},
       // The same program reaches an accepted address, and only it: the fakes would see a call.
       {"adresse acceptée",
        {{"ZARN_FOURNISSEUR", "openai"}, {"OPENAI_API_KEY", "sk-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", modele.adresse()}},
-       "Agent branché : openai",
+       "Agent branché : openai",
        std::nullopt},
   };
   for (const auto& c : cas) {
@@ -77,7 +77,7 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
     EXPECT_EQ(sante["fournisseur_refuse"], c.refus ? json::Json(*c.refus) : json::Json(nullptr));
 
     auto aide = zarn.envoyer("POST", "/api/aide",
-                             R"({"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})");
+                             R"({"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})");
     if (c.refus) {
       EXPECT_EQ(aide.statut, 503) << aide.corps;
       EXPECT_NE(aide.corps.find("\"code\":\"cle_agent\""), std::string::npos) << aide.corps;

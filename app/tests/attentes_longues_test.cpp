@@ -101,6 +101,6 @@ TEST(AttentesLongues, LArretNAttendPasPlusQueSonEcheance) {
   const auto duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   ASSERT_TRUE(fin) << "zarn attend encore les services";
   EXPECT_EQ(*fin, 0);
-  std::cout << "[ mesure  ] arrêt avec trois appels retenus : " << duree << " s\n";
+  std::cout << "[ mesure  ] arrêt avec trois appels retenus : " << duree << " s\n";
   RecordProperty("duree_arret_s", std::to_string(duree));
 }

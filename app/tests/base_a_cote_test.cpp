@@ -201,7 +201,7 @@ TEST(BaseACote, UnModeleDeDicteeLieALaBaseEstRefuse) {
           zarn.envoyer("POST", "/api/dictee/natif/prechauffer", json::ecrire(Json{{"langue", c.langue.substr(0, 2)}}));
       EXPECT_EQ(r.corps, R"({"code":"langue_absente","pret":false})");
       EXPECT_TRUE(
-          zarn.processus->attendre_ligne("modèle refusé : " + (modeles.chemin() / c.langue / c.fichier).string() +
+          zarn.processus->attendre_ligne("modèle refusé : " + (modeles.chemin() / c.langue / c.fichier).string() +
                                          " mène à la base de données de Zarn en service"))
           << zarn.processus->sortie();
       EXPECT_EQ(sqlite_externe(zarn.base(), "SELECT count(*) FROM manga;"), std::to_string(attendus.size()));
@@ -235,7 +235,7 @@ TEST(BaseACote, UnAutreProgrammeQuiTientLaBaseEstNomme) {
       auto r = zarn.envoyer("POST", "/api/mangas", R"("Pendant")");
       EXPECT_EQ(r.statut, 503) << r.corps;
       EXPECT_EQ(r.corps, R"({"code":"base_occupee","message":"Un autre programme utilise la base de données de Zarn. )"
-                         R"(Rien n'a été changé : réessaie quand il l'aura libérée."})");
+                         R"(Rien n'a été changé : réessaie quand il l'aura libérée."})");
     }
     zarn.creer_manga("Après");
     EXPECT_EQ(zarn.titres(), (std::vector<std::string>{"Après", "Avant"}));
@@ -246,7 +246,7 @@ TEST(BaseACote, UnAutreProgrammeQuiTientLaBaseEstNomme) {
   EXPECT_EQ(zarn.attendre_fin(), 1);
   EXPECT_EQ(zarn.erreurs(), "Error: Base(un autre programme utilise la base de données " +
                                 (d.chemin() / "zarn.sqlite").string() +
-                                " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)\n");
+                                " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)\n");
   EXPECT_EQ(zarn.sortie().find(BANNIERE_ZARN), std::string::npos);
 }
 

@@ -212,7 +212,7 @@ TEST(CompteBoutEnBout, SondePendantUnCoffreQuiFaitAttendre) {
       {{"ZARN_NUAGE_ADRESSE", nuage.adresse()}, {"ZARN_COMPTE_BOUCLE_S", "3600,3600"}, {"ZARN_COFFRE_RETENU", "cle"}},
       binaire_zarn().parent_path() / "zarn_essai_coffre");
   compte = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/compte"); });
-  ASSERT_TRUE(processus->attendre_ligne("coffre retenu : cle"));
+  ASSERT_TRUE(processus->attendre_ligne("coffre retenu : cle"));
   sonde = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/sante"); });
   const bool repondu = sonde.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
   const bool compte_fini = compte.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

@@ -67,7 +67,7 @@ TEST(ProgrammeDicteeScriptee, MoteurScripteEtCleDeLEnvironnement) {
   ASSERT_EQ(mistral.nombre_requetes(), 1u);
   EXPECT_EQ(*mistral.requetes()[0].entete("authorization"), "Bearer cle-de-l-environnement");
   // The line is written before the measure is answered, but read from the pipe on its own time.
-  EXPECT_TRUE(zarn.attendre_ligne("dictée intégrée : appel → écoute")) << zarn.sortie();
+  EXPECT_TRUE(zarn.attendre_ligne("dictée intégrée : appel → écoute")) << zarn.sortie();
   EXPECT_EQ(zarn.sortie().find("cle-de-l-environnement"), std::string::npos);
   EXPECT_EQ(zarn.sortie().find("merci"), std::string::npos);
 }

@@ -34,7 +34,7 @@ class DisqueReduit {
   DisqueReduit() : point_(rep_.chemin() / "disque") {
     fs::create_directory(point_);
     monte_ = ::mount("tmpfs", point_.c_str(), "tmpfs", 0, "size=64m,mode=0700") == 0;
-    EXPECT_TRUE(monte_) << "tmpfs non monté sur " << point_ << " : " << std::strerror(errno);
+    EXPECT_TRUE(monte_) << "tmpfs non monté sur " << point_ << " : " << std::strerror(errno);
   }
   ~DisqueReduit() {
     if (monte_) ::umount2(point_.c_str(), MNT_DETACH);
@@ -129,7 +129,7 @@ TEST(DisquePlein, UnReglageNonEcritEstUneErreurEtLeRedemarrageMontreLaMemeValeur
         zarn.envoyer("POST", "/api/mangas/" + std::to_string(manga) + "/scenes/" + std::to_string(scene) + "/texte",
                      json::ecrire(Json{{"texte", texte}, {"jour", "2025-01-02"}}));
     EXPECT_EQ(ecrit.statut, 507) << ecrit.corps;
-    EXPECT_EQ(ecrit.corps, R"({"code":"disque_plein","message":"Le disque est plein. Rien n'a été changé : libère )"
+    EXPECT_EQ(ecrit.corps, R"({"code":"disque_plein","message":"Le disque est plein. Rien n'a été changé : libère )"
                            R"(de la place, puis réessaie."})");
     zarn.processus->signaler(SIGTERM);
     EXPECT_EQ(zarn.processus->attendre_fin(), 0) << zarn.processus->erreurs();

@@ -44,7 +44,7 @@ TEST(Entree, DossierDeDonnees) {
     ASSERT_FALSE(lu);
     const auto& nom = (!c.zarn_donnees ? c.zarn_donnees : !c.xdg ? c.xdg : c.home).error().nom;
     EXPECT_EQ(lu.error(), nom +
-                              " illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez le dossier de "
+                              " illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez le dossier de "
                               "données en UTF-8 dans ZARN_DONNEES, ou corrigez la variable");
   }
 }
@@ -57,7 +57,7 @@ TEST(Entree, Port) {
   const auto illisible_port = lire_port(illisible("ZARN_PORT"));
   ASSERT_FALSE(illisible_port);
   EXPECT_EQ(illisible_port.error(),
-            "ZARN_PORT illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez un nombre de 0 à 65535 (0 : "
+            "ZARN_PORT illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez un nombre de 0 à 65535 (0 : "
             "n'importe quel port libre), ou retirez la variable pour le port 4710");
   // Unset and empty alike mean the default; every other text is a port or a refusal.
   for (const auto& c : std::vector<Cas>{{{}, 4710},
@@ -83,7 +83,7 @@ TEST(Entree, Port) {
       EXPECT_EQ(lu, *c.port);
     } else {
       ASSERT_FALSE(lu);
-      EXPECT_NE(lu.error().find("ZARN_PORT invalide : « " + *c.valeur + " »"), std::string::npos) << lu.error();
+      EXPECT_NE(lu.error().find("ZARN_PORT invalide : « " + *c.valeur + " »"), std::string::npos) << lu.error();
     }
   }
 }

@@ -42,7 +42,7 @@ TEST(Fenetre, SansAffichage) {
   bool arret = false;
   const Erreur e = fenetre::lancer_fenetre(parametres(dossier.chemin(), &arret));
   EXPECT_EQ(e.genre, Erreur::Genre::Interne);
-  EXPECT_EQ(e.texte, "fenêtre impossible : aucun affichage graphique");
+  EXPECT_EQ(e.texte, "fenêtre impossible : aucun affichage graphique");
   EXPECT_FALSE(arret);
   // The profile folder is made private: its local storage holds the session token.
   const auto droits = std::filesystem::status(dossier.chemin() / "fenetre").permissions();

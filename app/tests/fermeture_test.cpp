@@ -141,7 +141,7 @@ TEST(Fermeture, RequetesEnCoursArreteesALEcheance) {
 
     z.processus->signaler(SIGTERM);
     const auto fin = z.processus->attendre_fin(compte::DELAI_ARRET + std::chrono::seconds(1));
-    ASSERT_TRUE(fin) << c.nom << " : zarn attend encore le service";
+    ASSERT_TRUE(fin) << c.nom << " : zarn attend encore le service";
     EXPECT_EQ(*fin, 0) << c.nom;
     z.processus.reset();
   }

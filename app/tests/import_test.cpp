@@ -117,10 +117,10 @@ struct Zarn {
 TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
   Zarn z;
   z.lier_modele();
-  const std::string suite = docx({{"Chapitre 3 : Le retour", "Heading1"},
+  const std::string suite = docx({{"Chapitre 3 : Le retour", "Heading1"},
                                   {"Ren revint au village de Kosa avec Aiko.", ""},
                                   {"Sa magie lui permet de voler, dit Aiko à Ren.", ""}});
-  const std::string tome = epub("<h1>Chapitre 4 : L'aube</h1><p>Aiko quitta Kosa en 1852.</p>");
+  const std::string tome = epub("<h1>Chapitre 4 : L'aube</h1><p>Aiko quitta Kosa en 1852.</p>");
   const std::string annexe =
       document_pdf({{texte_pdf("Chapitre 5") + texte_pdf("Kenji se souvint de Kosa et d'Aiko.", 700)}});
   auto [id, etat] = z.importer({{"roman.txt", ROMAN},
@@ -140,7 +140,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
   // The review: the model adds a missed object; the reply carries the revised analysis.
   z.marche.repondre(
       "POST", "/api/v1/chat/completions",
-      ReponseScriptee::json(R"({"choices":[{"message":{"content":"Voici : {\"ajouts\":[{\"nom\":\"Le Phare\",)"
+      ReponseScriptee::json(R"({"choices":[{"message":{"content":"Voici : {\"ajouts\":[{\"nom\":\"Le Phare\",)"
                             R"(\"sorte\":\"objet\",\"description\":\"Une tour.\"}]}"}}]})"));
   auto relue = z.envoyer("POST", "/api/import/" + std::to_string(id) + "/enrichir", json::ecrire(analyse));
   ASSERT_EQ(relue.statut, 200) << relue.corps;
@@ -163,7 +163,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
 
   const auto contient = [&](const std::string& route, const std::vector<std::string>& textes) {
     const std::string corps = json::ecrire(z.get(manga + route));
-    for (const auto& t : textes) EXPECT_NE(corps.find(t), std::string::npos) << route << " : " << t << "\n" << corps;
+    for (const auto& t : textes) EXPECT_NE(corps.find(t), std::string::npos) << route << " : " << t << "\n" << corps;
   };
   contient("/personnages", {"Aiko", "Ren", "Kenji"});
   // garde l'espace ordinaire : the title as the manuscript writes it.
@@ -182,7 +182,7 @@ TEST(ImportBoutEnBout, CorpusRelecturesEtValidations) {
                 json::ecrire(Json{{"manga_id", bilan["manga_id"]}, {"titre", ""}, {"analyse", etat2["analyse"]}}));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(json::lire(r.corps)->at("manga_id"), bilan["manga_id"]);
-  contient("/monde", {"Chapitre 3 : Le retour", "\"titre\":\"Histoire\""});
+  contient("/monde", {"Chapitre 3 : Le retour", "\"titre\":\"Histoire\""});
   EXPECT_EQ(z.get("/api/mangas").size(), 1u);
 
   // Refused at the 201st power, after chapters, sheets and 200 techniques: nothing stays.

@@ -92,7 +92,7 @@ TEST(Processus, SecondDemarrageSOuvreSurLePremierSansToucherSaBase) {
   ASSERT_TRUE(ligne2) << second.sortie() << second.erreurs();
   EXPECT_EQ(*ligne2, BANNIERE_ZARN + adresse->url + "#/ouvrir-zarn?f=%2Ftmp%2Fp.zarn");
   EXPECT_EQ(second.attendre_fin(), 0);
-  EXPECT_NE(second.sortie().find("Zarn tourne déjà : la fenêtre s'ouvre dessus"), std::string::npos);
+  EXPECT_NE(second.sortie().find("Zarn tourne déjà : la fenêtre s'ouvre dessus"), std::string::npos);
   EXPECT_EQ(second.sortie().find("base"), std::string::npos) << second.sortie();
 
   std::ifstream f(d.chemin() / "zarn.sqlite");
@@ -120,10 +120,10 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
        [](const fs::path& p) { fs::permissions(p, fs::perms::all, fs::perm_options::replace); }, "droits 777"},
       {"jeton vers un lien symbolique",
        [&](const fs::path& p) { fs::create_symlink(ailleurs.chemin() / "jeton", p / "jeton-session"); },
-       "jeton-session : lien symbolique refusé"},
+       "jeton-session : lien symbolique refusé"},
       {"sauvegardes vers un lien symbolique",
        [&](const fs::path& p) { fs::create_directory_symlink(ailleurs.chemin(), p / "sauvegardes"); },
-       "sauvegardes : lien symbolique refusé"},
+       "sauvegardes : lien symbolique refusé"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -147,7 +147,7 @@ TEST(Processus, PortInvalideRefuse) {
     const auto donnees = d.chemin() / "donnees";
     Processus zarn(binaire_zarn(), {}, environnement_zarn(donnees, {{"ZARN_PORT", valeur}}));
     EXPECT_EQ(zarn.attendre_fin(), 1);
-    EXPECT_EQ(zarn.erreurs().rfind("Error: ZARN_PORT invalide : « " + valeur + " »", 0), 0u) << zarn.erreurs();
+    EXPECT_EQ(zarn.erreurs().rfind("Error: ZARN_PORT invalide : « " + valeur + " »", 0), 0u) << zarn.erreurs();
     EXPECT_NE(zarn.erreurs().find("de 0 à 65535"), std::string::npos) << zarn.erreurs();
     EXPECT_EQ(zarn.sortie().find("Ouvre Zarn"), std::string::npos) << zarn.sortie();
     EXPECT_FALSE(fs::exists(donnees));

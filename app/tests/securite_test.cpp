@@ -30,7 +30,7 @@ std::map<std::string, std::string> environnement(const fs::path& donnees, const 
 
 AdresseDepart servie(Processus& p) {
   auto adresse = attendre_banniere(p);
-  if (!adresse) throw std::runtime_error("pas de bannière : " + p.sortie() + p.erreurs());
+  if (!adresse) throw std::runtime_error("pas de bannière : " + p.sortie() + p.erreurs());
   return *adresse;
 }
 
@@ -161,7 +161,7 @@ TEST(Securite, FichierPiegeRefuseSansBloquerLesAutres) {
   EXPECT_TRUE(encore_en_verification) << "la liste n'a répondu qu'après la vérification du fichier";
   const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0; };
   std::cout << "fichier piégé de " << piege.size() / 1024 << " Kio refusé en " << ms(duree_refus)
-            << " ms ; liste des projets pendant sa vérification : " << ms(duree) << " ms\n";
+            << " ms ; liste des projets pendant sa vérification : " << ms(duree) << " ms\n";
   EXPECT_EQ(refus.statut, 422) << refus.erreur << refus.corps;
   EXPECT_NE(refus.corps.find("zarn_abime"), std::string::npos) << refus.corps;
   EXPECT_EQ(api(adresse, "GET", "/api/mangas").corps.find("(copie)"), std::string::npos);

@@ -724,7 +724,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelQueSoitLePoidsDesImages) {
 }
 
 TEST(SynchroAppareils, MemesLignesPartoutQuandLesLignesSeHeurtent) {
-  const std::string reponse_a = AUTRE_VERSION + " (atelier_reponse_genre) : " + REPONSE_A;
+  const std::string reponse_a = AUTRE_VERSION + " (atelier_reponse_genre) : " + REPONSE_A;
   const Scenario scenarios[] = {
       {"clé unique, le troisième reçoit l'ancienne d'abord",
        [](Magasins& m, Appareils& v) { cle_unique(m, v, true); },
@@ -737,7 +737,7 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLesLignesSeHeurtent) {
       {"séance poussée dehors puis rangée", seance_poussee_puis_rangee},
       {"perdante reçue par les deux magasins",
        perdante_recue_par_les_deux_magasins,
-       {AUTRE_VERSION + " (scene) : " + TEXTE_A}},
+       {AUTRE_VERSION + " (scene) : " + TEXTE_A}},
   };
   jouer_et_comparer(scenarios);
 }

@@ -29,7 +29,7 @@ namespace {
 const std::string ILLISIBLE = "\xE9t\xE9";
 
 std::string ligne_illisible(const std::string& variable, const std::string& suite) {
-  return variable + " illisible (valeur illisible : ce n'est pas du texte UTF-8) : " + suite;
+  return variable + " illisible (valeur illisible : ce n'est pas du texte UTF-8) : " + suite;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ TEST(VariablesIllisibles, LeDossierEtLePortArretentLeDemarrage) {
   };
   const std::vector<Cas> cas{
       {"ZARN_PORT", false,
-       "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable pour le port 4710"},
+       "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable pour le port 4710"},
       {"ZARN_DONNEES", false, DONNEES},
       {"XDG_DATA_HOME", true, DONNEES},
       {"HOME", true, DONNEES},
@@ -74,7 +74,7 @@ TEST(VariablesIllisibles, ChaqueServiceResteCoupeEtDitPourquoi) {
     EXPECT_EQ(sante["agent_disponible"], false);
     EXPECT_EQ(sante["fournisseur_refuse"], "variable_illisible");
     const auto aide =
-        z.envoyer("POST", "/api/aide", R"({"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"Qui est Rin ?"}]})");
+        z.envoyer("POST", "/api/aide", R"({"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"Qui est Rin ?"}]})");
     EXPECT_EQ(aide.statut, 503) << aide.corps;
     EXPECT_NE(aide.corps.find(R"("code":"cle_agent")"), std::string::npos) << aide.corps;
     EXPECT_EQ(z.processus->sortie().find("Agent branché"), std::string::npos);
@@ -108,7 +108,7 @@ TEST(VariablesIllisibles, ChaqueServiceResteCoupeEtDitPourquoi) {
          // Nor is it the cloud dictation's key.
          const auto journal = z.processus->sortie();
          EXPECT_NE(journal.find(ligne_illisible("MISTRAL_API_KEY",
-                                                "la dictée en ligne ne s'en sert pas ; seule la "
+                                                "la dictée en ligne ne s'en sert pas ; seule la "
                                                 "clé rangée depuis les réglages peut servir")),
                    std::string::npos)
              << journal;

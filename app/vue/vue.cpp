@@ -138,7 +138,7 @@ bool preparer_profil(const std::filesystem::path& donnees, std::filesystem::path
   fs::create_directories(dossier, ec);
   if (!ec) fs::permissions(dossier, fs::perms::owner_all, fs::perm_options::replace, ec);
   if (!ec && ::access(dossier.c_str(), R_OK | W_OK | X_OK) != 0) ec = std::error_code(errno, std::generic_category());
-  if (ec) erreur = "dossier de la vue web inutilisable : " + dossier.string() + " : " + ec.message();
+  if (ec) erreur = "dossier de la vue web inutilisable : " + dossier.string() + " : " + ec.message();
   return !ec;
 }
 
@@ -146,7 +146,7 @@ std::string lancer(const ZarnAppelFenetre& p) {
   std::filesystem::path profil;
   std::string erreur;
   if (!preparer_profil(p.donnees, profil, erreur)) return erreur;
-  if (!gtk_init_check(nullptr, nullptr)) return "fenêtre impossible : aucun affichage graphique";
+  if (!gtk_init_check(nullptr, nullptr)) return "fenêtre impossible : aucun affichage graphique";
 
   GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(fenetre), TITRE);

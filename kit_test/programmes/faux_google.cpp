@@ -11,7 +11,7 @@
 int main() {
   const sigset_t arret = zarn::test::bloquer_arret();
   zarn::test::FauxGoogle google;
-  std::cout << "faux google : " << google.adresse() << std::endl;
+  std::cout << "faux google : " << google.adresse() << std::endl;
   zarn::test::attendre_arret(arret);
   return 0;
 }

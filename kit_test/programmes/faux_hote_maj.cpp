@@ -59,7 +59,7 @@ void piloter(FauxHoteMaj& hote) {
     if (!j || !j->contains("fichiers") || !(*j)["fichiers"].is_object()) return refus("chemin et fichiers attendus");
     std::vector<std::pair<std::string, std::string>> entrees;
     for (const auto& [nom, texte] : (*j)["fichiers"].items()) {
-      if (!texte.is_string()) return refus("fichiers : textes attendus");
+      if (!texte.is_string()) return refus("fichiers : textes attendus");
       entrees.emplace_back(nom, texte.get<std::string>());
     }
     auto archive = zip_brut(entrees);

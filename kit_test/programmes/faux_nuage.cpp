@@ -12,7 +12,7 @@
 int main() {
   const sigset_t arret = zarn::test::bloquer_arret();
   zarn::test::FauxNuage nuage;
-  std::cout << "faux nuage : " << nuage.adresse() << std::endl;
+  std::cout << "faux nuage : " << nuage.adresse() << std::endl;
   zarn::test::attendre_arret(arret);
   return 0;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   std::size_t debit = zarn::test::DEUX_MO_PAR_SECONDE;
   bool silence = false;
   if (argc < 2 || !lire_nombre(std::string_view(argv[1]), port) || port == 0) {
-    std::cerr << "usage : zarn_relais_lent <port> [octets par seconde] [--silence]\n";
+    std::cerr << "usage : zarn_relais_lent <port> [octets par seconde] [--silence]\n";
     return 2;
   }
   for (int i = 2; i < argc; ++i) {
@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
     if (a == "--silence") {
       silence = true;
     } else if (!lire_nombre(a, debit)) {
-      std::cerr << "débit illisible : " << a << "\n";
+      std::cerr << "débit illisible : " << a << "\n";
       return 2;
     }
   }
   const sigset_t arret = zarn::test::bloquer_arret();
   zarn::test::RelaisLent relais(port, debit);
   relais.silence(silence);
-  std::cout << "relais lent : " << relais.adresse() << std::endl;
+  std::cout << "relais lent : " << relais.adresse() << std::endl;
   zarn::test::attendre_arret(arret);
   return 0;
 }

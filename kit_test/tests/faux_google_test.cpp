@@ -43,13 +43,13 @@ TEST(FauxGoogle, CinqFormesDeRequete) {
   };
   for (const auto& c : cas) {
     auto fichiers = google::lister_fichiers(client, c.requete, false);
-    ASSERT_TRUE(fichiers) << c.requete << " : " << fichiers.error().texte;
+    ASSERT_TRUE(fichiers) << c.requete << " : " << fichiers.error().texte;
     std::vector<std::string> noms;
     for (const auto& f : *fichiers) noms.push_back(f.name);
     EXPECT_EQ(noms, c.noms) << c.requete;
   }
   EXPECT_EQ(google::lister_fichiers(client, "name != 'x'", false),
-            Echec(Erreur::synchro("drive 400 : invalidQuery", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive 400 : invalidQuery", CauseSynchro::Service)));
   // Ordered by creation time; equal times keep their creation order.
   auto ordonnes = google::lister_fichiers(client, "trashed = false", true);
   ASSERT_TRUE(ordonnes);
@@ -83,7 +83,7 @@ TEST(FauxGoogle, JetonsDAccesValablesEnsemble) {
 TEST(FauxGoogle, PilotageParHttp) {
   const char* dir = std::getenv("ZARN_BINAIRE_DIR");
   Processus p(std::filesystem::path(dir ? dir : "build") / "kit_test" / "zarn_faux_google", {}, {});
-  const auto ligne = p.attendre_ligne("faux google : ");
+  const auto ligne = p.attendre_ligne("faux google : ");
   ASSERT_TRUE(ligne) << p.erreurs();
   const std::string adresse = ligne->substr(ligne->find("http://"));
 
@@ -98,7 +98,7 @@ TEST(FauxGoogle, PilotageParHttp) {
   controle("/_faux/panne", R"({"methode":"GET","chemin":"/drive/v3/files","statut":503})");
   auto client = client_de(adresse, "renouvellement-1");
   EXPECT_EQ(google::lister_fichiers(client, "trashed = false", false),
-            Echec(Erreur::synchro("drive 503 : backendError", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive 503 : backendError", CauseSynchro::Service)));
   // First call only: the next one answers.
   auto fichiers = google::lister_fichiers(client, "trashed = false", false);
   ASSERT_TRUE(fichiers);

@@ -13,7 +13,7 @@ namespace {
 TEST(FauxNuageProcessus, PilotageParHttp) {
   const char* dir = std::getenv("ZARN_BINAIRE_DIR");
   Processus p(std::filesystem::path(dir ? dir : "build") / "kit_test" / "zarn_faux_nuage", {}, {});
-  const auto ligne = p.attendre_ligne("faux nuage : ");
+  const auto ligne = p.attendre_ligne("faux nuage : ");
   ASSERT_TRUE(ligne) << p.erreurs();
   const std::string adresse = ligne->substr(ligne->find("http://"));
 
@@ -24,7 +24,7 @@ TEST(FauxNuageProcessus, PilotageParHttp) {
   };
   controle("/_faux/panne", R"({"methode":"GET","chemin":"/compte","statut":503,"corps":"{\"erreur\":\"entretien\"}"})");
   auto client = synchro::nouveau_client_nuage(adresse, synchro::Jetons{"acces-1", "renouvellement-1"});
-  EXPECT_EQ(synchro::lire_compte(client), Echec(Erreur::synchro("serveur 503 : entretien", CauseSynchro::Service)));
+  EXPECT_EQ(synchro::lire_compte(client), Echec(Erreur::synchro("serveur 503 : entretien", CauseSynchro::Service)));
   // First call only: the next one answers.
   EXPECT_TRUE(synchro::lire_compte(client));
   controle("/_faux/expirer", "{}");

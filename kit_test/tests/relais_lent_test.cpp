@@ -87,7 +87,7 @@ TEST(RelaisLentProcessus, RelaieCommeLaClasse) {
   const char* dir = std::getenv("ZARN_BINAIRE_DIR");
   Processus p(std::filesystem::path(dir ? dir : "build") / "kit_test" / "zarn_relais_lent",
               {std::to_string(service.port()), "4000000"}, {});
-  const auto ligne = p.attendre_ligne("relais lent : ");
+  const auto ligne = p.attendre_ligne("relais lent : ");
   ASSERT_TRUE(ligne) << p.erreurs();
   const std::string adresse = ligne->substr(ligne->find("http://"));
   const std::string corps = corps_varie(100'000);

@@ -29,7 +29,7 @@ void terminer_transaction(Connexion& c) {
     c.exec("COMMIT");
   } catch (const SQLite::Exception& e) {
     if ((e.getErrorCode() & 0xFF) != SQLITE_BUSY || !ecriture_en_cours(c)) throw;
-    throw SQLite::Exception("validation refusée : une instruction qui écrit est restée en cours", SQLITE_MISUSE);
+    throw SQLite::Exception("validation refusée : une instruction qui écrit est restée en cours", SQLITE_MISUSE);
   }
 }
 

@@ -11,7 +11,7 @@ namespace zarn {
 namespace {
 
 Erreur type_inattendu(const SQLite::Column& colonne, std::string_view attendu) {
-  return Erreur::base("colonne « " + std::string(colonne.getName()) + " » : " + std::string(attendu) + " attendu",
+  return Erreur::base("colonne « " + std::string(colonne.getName()) + " » : " + std::string(attendu) + " attendu",
                       SQLITE_MISMATCH);
 }
 
@@ -61,7 +61,7 @@ Resultat<std::string_view> vue_texte_colonne(const SQLite::Column& colonne) {
   std::string_view vue(texte, taille);
   if (utf8::premier_octet_invalide(vue) != std::string_view::npos)
     return Echec(
-        Erreur::base("colonne « " + std::string(colonne.getName()) + " » : texte UTF-8 invalide", SQLITE_MISMATCH));
+        Erreur::base("colonne « " + std::string(colonne.getName()) + " » : texte UTF-8 invalide", SQLITE_MISMATCH));
   return vue;
 }
 

@@ -103,7 +103,7 @@ Connexion::Connexion(const std::filesystem::path& chemin, Confiance confiance)
   SQLite::Statement mode(*this, "PRAGMA journal_mode = WAL");
   if (mode.executeStep()) {
     std::string m = mode.getColumn(0).getString();
-    if (m != "wal") throw SQLite::Exception("journal WAL refusé : " + m);
+    if (m != "wal") throw SQLite::Exception("journal WAL refusé : " + m);
   }
 }
 

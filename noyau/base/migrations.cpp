@@ -39,7 +39,7 @@ Resultat<void> creer_index_de_la_base(Connexion& c) {
   try {
     for (const char* sql : INDEX_DE_LA_BASE) c.exec(sql);
   } catch (const SQLite::Exception& e) {
-    return Echec(echec_migration(std::string("index de la base : ") + e.what()));
+    return Echec(echec_migration(std::string("index de la base : ") + e.what()));
   }
   return {};
 }
@@ -47,9 +47,9 @@ Resultat<void> creer_index_de_la_base(Connexion& c) {
 Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> liste) {
   const int derniere = static_cast<int>(liste.size());
   auto lue = version_schema(c);
-  if (!lue) return Echec(echec_migration("lecture de la version : " + decrire(lue.error())));
+  if (!lue) return Echec(echec_migration("lecture de la version : " + decrire(lue.error())));
   if (*lue == derniere) return {};
-  if (*lue < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(*lue)));
+  if (*lue < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(*lue)));
   if (*lue > derniere)
     return Echec(echec_migration("la base est en version " + std::to_string(*lue) +
                                  ", plus récente que ce programme (version " + std::to_string(derniere) + ")"));
@@ -59,10 +59,10 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
     TransactionEcriture tx(c);
     // Another process may have migrated the file between the read and the lock.
     auto relue = version_schema(c);
-    if (!relue) return Echec(echec_migration("lecture de la version : " + decrire(relue.error())));
+    if (!relue) return Echec(echec_migration("lecture de la version : " + decrire(relue.error())));
     depart = *relue;
     if (depart == derniere) return {};
-    if (depart < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(depart)));
+    if (depart < 0) return Echec(echec_migration("version de la base invalide : " + std::to_string(depart)));
     if (depart > derniere)
       return Echec(
           echec_migration("la base est en version " + std::to_string(depart) + ", plus récente que ce programme"));
@@ -72,16 +72,16 @@ Resultat<void> executer_migrations(Connexion& c, std::span<const Migration> list
       c.exec(m.sql);
       if (m.crochet) {
         auto r = m.crochet(c);
-        if (!r) return Echec(echec_migration("version " + std::to_string(v) + " : " + decrire(r.error())));
+        if (!r) return Echec(echec_migration("version " + std::to_string(v) + " : " + decrire(r.error())));
       }
     }
     c.exec("PRAGMA user_version = " + std::to_string(derniere));
     tx.valider();
   } catch (const SQLite::Exception& e) {
-    return Echec(echec_migration("version " + std::to_string(en_cours) + " : " + e.what() + " (code " +
+    return Echec(echec_migration("version " + std::to_string(en_cours) + " : " + e.what() + " (code " +
                                  std::to_string(e.getExtendedErrorCode()) + ")"));
   } catch (const std::exception& e) {
-    return Echec(echec_migration("version " + std::to_string(en_cours) + " : " + e.what()));
+    return Echec(echec_migration("version " + std::to_string(en_cours) + " : " + e.what()));
   }
   journal::info(CIBLE, "base migrée", {{"version", std::to_string(derniere)}, {"depuis", std::to_string(depart)}});
   return {};

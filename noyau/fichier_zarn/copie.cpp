@@ -52,7 +52,7 @@ bool marque_de_zarn(int fd) {
 }
 
 Echec echec_temporaire(const std::string& raison) {
-  return Echec(Erreur::interne("dossier temporaire impossible : " + raison));
+  return Echec(Erreur::interne("dossier temporaire impossible : " + raison));
 }
 
 }  // namespace

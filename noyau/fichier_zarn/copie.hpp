@@ -51,7 +51,7 @@ class BaseTemporaire {
 std::filesystem::path dossier_copies_temporaires();
 // The mark file of a copy's directory and its exact text.
 inline constexpr std::string_view FICHIER_MARQUE_COPIE = "zarn-copie";
-inline constexpr std::string_view MARQUE_COPIE = "Zarn : copie temporaire d'un projet, effacée après usage.\n";
+inline constexpr std::string_view MARQUE_COPIE = "Zarn : copie temporaire d'un projet, effacée après usage.\n";
 
 // "zarn-" + 24 lower-case hex digits + ".sqlite" inside a new mkdtemp directory "copie-XXXXXX" of
 // the copies folder. The file itself is not created. Refused when the copies folder exists but

@@ -137,7 +137,7 @@ struct Archive {
   }
 };
 
-std::string texte_erreur(zip_t* za) { return std::string("écriture du fichier .zarn : ") + zip_strerror(za); }
+std::string texte_erreur(zip_t* za) { return std::string("écriture du fichier .zarn : ") + zip_strerror(za); }
 
 }  // namespace
 
@@ -172,7 +172,7 @@ Resultat<std::string> ecrire_zip_projet(const Manifeste& manifeste, std::string_
     std::string m = zip_error_strerror(&err);
     zip_error_fini(&err);
     fin();
-    return Echec(Erreur::interne("écriture du fichier .zarn : " + m));
+    return Echec(Erreur::interne("écriture du fichier .zarn : " + m));
   }
   Archive a;
   a.za = zip_open_from_source(src, ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -181,7 +181,7 @@ Resultat<std::string> ecrire_zip_projet(const Manifeste& manifeste, std::string_
     zip_source_free(src);
     zip_error_fini(&err);
     fin();
-    return Echec(Erreur::interne("écriture du fichier .zarn : " + m));
+    return Echec(Erreur::interne("écriture du fichier .zarn : " + m));
   }
   zip_error_fini(&err);
 

@@ -206,7 +206,7 @@ std::string copie_export(const TableProjet& t, const std::vector<TableProjet>& p
 
 Resultat<std::string> lire_fichier(const std::filesystem::path& chemin) {
   std::ifstream f(chemin, std::ios::binary);
-  if (!f) return Echec(Erreur::interne("lecture de la base temporaire impossible : " + chemin.string()));
+  if (!f) return Echec(Erreur::interne("lecture de la base temporaire impossible : " + chemin.string()));
   f.seekg(0, std::ios::end);
   const auto taille = f.tellg();
   f.seekg(0);

@@ -126,7 +126,7 @@ std::string expressions_copie(const TableProjet& t, const Decalages& decalages) 
 
 Resultat<std::int64_t> lire_entier(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
-  if (!st.executeStep()) return Echec(Erreur::interne("aucune ligne : " + sql));
+  if (!st.executeStep()) return Echec(Erreur::interne("aucune ligne : " + sql));
   return lire_ligne_seule<std::int64_t>(st);
 }
 
@@ -489,12 +489,12 @@ Resultat<ProjetImporte> copier_dans_live(Connexion& c, const std::vector<TablePr
     std::string octets;
     for (const auto& im : directes) {
       // The archive was read and checked whole before; reading it again cannot differ.
-      if (!relire_image(archive, im, octets)) return Echec(Erreur::interne("image illisible : " + im.entree));
+      if (!relire_image(archive, im, octets)) return Echec(Erreur::interne("image illisible : " + im.entree));
       SQLite::Statement st(
           c, "UPDATE main." + guillemets(im.table) + " SET " + guillemets(im.colonne) + " = ?1 WHERE rowid = ?2");
       st.bindNoCopy(1, static_cast<const void*>(octets.data()), static_cast<int>(octets.size()));
       st.bind(2, im.id + decalages.at(im.table));
-      if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
+      if (st.exec() != 1) return Echec(Erreur::interne("image sans ligne : " + im.entree));
     }
   }
 

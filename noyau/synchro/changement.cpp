@@ -39,7 +39,7 @@ Resultat<Changement> changement_de_json(json::Json&& valeur) {
   ch.efface = champs.booleen_ou("efface", false);
   if (const json::Json* colonnes = champs.facultatif("colonnes")) {
     if (!colonnes->is_object())
-      champs.refuser("« colonnes » doit être un objet");
+      champs.refuser("« colonnes » doit être un objet");
     else
       // The value is this function's own: its columns are moved, not copied.
       for (auto& [nom, v] : valeur.find("colonnes")->items()) ch.colonnes.emplace(nom, std::move(v));

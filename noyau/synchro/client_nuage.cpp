@@ -77,7 +77,7 @@ Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {
     if (valeur.is_object())
       if (auto it = valeur.find("erreur"); it != valeur.end() && it->is_string()) erreur = it->get<std::string>();
     const auto cause = cause_du_statut(reponse.statut, erreur);
-    return Echec(Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur, cause));
+    return Echec(Erreur::synchro("serveur " + std::to_string(reponse.statut) + " : " + erreur, cause));
   }
   return valeur;
 }

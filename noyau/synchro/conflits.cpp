@@ -159,9 +159,9 @@ Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string
   for (const auto& [colonne, texte] : textes) {
     std::string idee(LIBELLE_AUTRE_VERSION);
     if (table == "idee")
-      idee += " : ";
+      idee += " : ";
     else
-      idee += " (" + std::string(table) + ") : ";
+      idee += " (" + std::string(table) + ") : ";
     idee += texte;
     gardes.push_back({*manga, std::move(idee), uuid_garde(table, perdue, colonne)});
   }

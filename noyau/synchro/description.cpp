@@ -104,7 +104,7 @@ DescriptionTable lire_description(Connexion& c, std::string_view table) {
 Resultat<const DescriptionTable*> decrire_table(CacheDescriptions& cache, Connexion& c, std::string_view table) {
   if (auto it = cache.find(table); it != cache.end()) return &it->second;
   if (!est_table_synchro(table))
-    return Echec(Erreur::synchro("table non synchronisée : " + std::string(table), CauseSynchro::Interne));
+    return Echec(Erreur::synchro("table non synchronisée : " + std::string(table), CauseSynchro::Interne));
   return sans_exception([&]() -> Resultat<const DescriptionTable*> {
     auto d = lire_description(c, table);
     return &cache.emplace(std::string(table), std::move(d)).first->second;

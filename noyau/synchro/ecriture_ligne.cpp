@@ -124,11 +124,11 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
       ValeurSql v;
       if (reference && vue.genre != G::Nul) {
         if (vue.genre != G::Reference)
-          return ValeursChangement{ValeurRefusee{std::string(nom) + " : référence attendue"}};
+          return ValeursChangement{ValeurRefusee{std::string(nom) + " : référence attendue"}};
         if (!est_table_synchro(*parent)) {
           v = std::monostate{};
         } else if (auto r = TRY(registration(c, *parent, vue.texte)); !r) {
-          return ValeursChangement{RaisonAttente{std::string(nom) + " : " + *parent + " pas encore reçu"}};
+          return ValeursChangement{RaisonAttente{std::string(nom) + " : " + *parent + " pas encore reçu"}};
         } else if (r->rowid_local) {
           v = *r->rowid_local;
         } else {

@@ -25,7 +25,7 @@ Resultat<void> recevoir_avant_effacement(Connexion& c, const CleCompte& cle, Tra
   if (e.genre != Erreur::Genre::Synchro ||
       (e.cause != CauseSynchro::CleInvalide && e.cause != CauseSynchro::PaquetIllisible))
     return Echec(e);
-  journal::avert(CIBLE, "magasin illisible avant son effacement : effacé sans avoir été reçu",
+  journal::avert(CIBLE, "magasin illisible avant son effacement : effacé sans avoir été reçu",
                  {{"magasin", std::string(nom_voie(transport.voie()))}, {"erreur", affichage_erreur(e)}});
   return {};
 }
@@ -58,7 +58,7 @@ Resultat<void> magasin_efface_ailleurs(Connexion& c, Voie v) {
     TRY(effacer_marque_envoi(c, v));
     TRY(actualiser_drapeaux_envoi(c));
     ecriture.valider();
-    journal::info(CIBLE, "magasin effacé par un autre appareil : son état complet lui sera renvoyé",
+    journal::info(CIBLE, "magasin effacé par un autre appareil : son état complet lui sera renvoyé",
                   {{"magasin", std::string(nom_voie(v))}});
     return {};
   });

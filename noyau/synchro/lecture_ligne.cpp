@@ -96,7 +96,7 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
       } else if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
         v.texte = octets_colonne(colonne);
         if (v.type == SQLITE_TEXT && utf8::premier_octet_invalide(v.texte) != std::string::npos)
-          return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + v.colonne));
+          return Echec(Erreur::base("texte qui n'est pas de l'UTF-8 : " + d.table + "." + v.colonne));
       }
       ligne.push_back(std::move(v));
     }

@@ -124,7 +124,7 @@ Resultat<void> nettoyer_une(Connexion& c, const ImageStockee& im, ImagesRefusees
   if (!propre) {
     ++bilan.refusees;
     if (uuid) {
-      journal::avert(CIBLE, "image stockée refusée par le nettoyage : gardée telle quelle sur cet appareil",
+      journal::avert(CIBLE, "image stockée refusée par le nettoyage : gardée telle quelle sur cet appareil",
                      {{"table", im.table},
                       {"uuid", *uuid},
                       {"colonne", im.colonne},

@@ -82,7 +82,7 @@ class LecteurPage {
   }
   bool key(Json::string_t& cle) {
     auto& cadre = pile_.back();
-    if (!cadre.cles.insert(cle).second) return refuser("clé « " + cle + " » en double");
+    if (!cadre.cles.insert(cle).second) return refuser("clé « " + cle + " » en double");
     cadre.cle = std::move(cle);
     return true;
   }
@@ -124,13 +124,13 @@ class LecteurPage {
     const auto& cadre = pile_.back();
     switch (cadre.genre) {
       case Cadre::Page:
-        if (cadre.cle == "paquets") return "« paquets » doit être une liste";
-        if (cadre.cle == "suite") return "« suite » doit être true ou false";
+        if (cadre.cle == "paquets") return "« paquets » doit être une liste";
+        if (cadre.cle == "suite") return "« suite » doit être true ou false";
         return std::nullopt;
       case Cadre::Liste: return "chaque paquet doit être un objet";
       case Cadre::Paquet:
-        if (cadre.cle == "numero") return "« numero » doit être un entier de 0 à 18446744073709551615";
-        if (cadre.cle == "donnees" || cadre.cle == "appareil") return "« " + cadre.cle + " » doit être un texte";
+        if (cadre.cle == "numero") return "« numero » doit être un entier de 0 à 18446744073709551615";
+        if (cadre.cle == "donnees" || cadre.cle == "appareil") return "« " + cadre.cle + " » doit être un texte";
         return std::nullopt;
       case Cadre::Autre: return std::nullopt;
     }
@@ -150,7 +150,7 @@ class LecteurPage {
     for (const auto& [present, cle] :
          {std::pair{numero_.has_value(), "numero"}, std::pair{donnees_.has_value(), "donnees"},
           std::pair{appareil_.has_value(), "appareil"}})
-      if (!present) return refuser(std::string("champ « ") + cle + " » manquant");
+      if (!present) return refuser(std::string("champ « ") + cle + " » manquant");
     auto octets = lire_base64_standard(*donnees_);
     if (!octets) {
       refus =
@@ -163,7 +163,7 @@ class LecteurPage {
   }
 
   bool refuser(std::string raison) {
-    refus = Erreur::synchro("page de paquets : " + std::move(raison), CauseSynchro::Service);
+    refus = Erreur::synchro("page de paquets : " + std::move(raison), CauseSynchro::Service);
     return false;
   }
 
@@ -188,15 +188,15 @@ Resultat<PageNuage> lire_page_nuage(const FichierDeverse& fichier, bool coupee) 
   if (coupee) {
     // Cut short: only where the text stops may it stop reading as JSON.
     if (lecteur.syntaxe_ && lecture.lus() < fichier.taille())
-      return Echec(Erreur::synchro("page de paquets : " + *lecteur.syntaxe_, CauseSynchro::Service));
+      return Echec(Erreur::synchro("page de paquets : " + *lecteur.syntaxe_, CauseSynchro::Service));
     page.suite = true;
     return page;
   }
-  if (lecteur.syntaxe_) return Echec(Erreur::synchro("page de paquets : " + *lecteur.syntaxe_, CauseSynchro::Service));
+  if (lecteur.syntaxe_) return Echec(Erreur::synchro("page de paquets : " + *lecteur.syntaxe_, CauseSynchro::Service));
   if (!lecteur.paquets_vus())
-    return Echec(Erreur::synchro("page de paquets : champ « paquets » manquant", CauseSynchro::Service));
+    return Echec(Erreur::synchro("page de paquets : champ « paquets » manquant", CauseSynchro::Service));
   if (!lecteur.suite())
-    return Echec(Erreur::synchro("page de paquets : champ « suite » manquant", CauseSynchro::Service));
+    return Echec(Erreur::synchro("page de paquets : champ « suite » manquant", CauseSynchro::Service));
   page.suite = *lecteur.suite();
   return page;
 }

@@ -35,7 +35,7 @@ using Genre = IssueChangement::Genre;
 Erreur paquet_illisible(std::uint64_t numero, std::string_view pourquoi,
                         CauseSynchro cause = CauseSynchro::PaquetIllisible) {
   return Erreur::synchro(
-      std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " + std::string(pourquoi), cause);
+      std::string(CODE_PAQUET_ILLISIBLE) + " " + std::to_string(numero) + " : " + std::string(pourquoi), cause);
 }
 
 // The packets of the other devices from `debut`, opened and read in order until they hold `lot`
@@ -220,8 +220,8 @@ class Attendre {
 void noter_images_vides(const ChangementsRecus::Vue& ch, const std::vector<std::string>& colonnes, bool gardee) {
   for (const auto& colonne : colonnes)
     journal::avert(CIBLE,
-                   gardee ? "image reçue illisible ou refusée par le nettoyage : celle d'ici est gardée"
-                          : "image reçue illisible ou refusée par le nettoyage : laissée vide ici",
+                   gardee ? "image reçue illisible ou refusée par le nettoyage : celle d'ici est gardée"
+                          : "image reçue illisible ou refusée par le nettoyage : laissée vide ici",
                    {{"table", std::string(ch.table)}, {"uuid", std::string(ch.uuid)}, {"colonne", colonne}});
 }
 
@@ -277,7 +277,7 @@ Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, cons
                                     IdentiteAttendue* attendue) {
   const auto& ch = a.ch;
   if (!est_table_synchro(ch.table))
-    return IssueChangement{Genre::EnAttente, "table inconnue : " + std::string(ch.table)};
+    return IssueChangement{Genre::EnAttente, "table inconnue : " + std::string(ch.table)};
   const auto entrant = lire_hlc(ch.hlc);
   if (!entrant) return IssueChangement{Genre::Ignoree, {}};
   if (trop_en_avance(*entrant, heure_murale_ms()))

@@ -86,7 +86,7 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         if (!colonnes_refusees.empty()) {
           // A picture no device could keep stays here, named to the author; the row's clock stays
           // that of its last version sent, and the next edit of the row tries again.
-          journal::avert(CIBLE, "image refusée par le nettoyage : gardée sur cet appareil",
+          journal::avert(CIBLE, "image refusée par le nettoyage : gardée sur cet appareil",
                          {{"table", ligne.table_nom}, {"uuid", ligne.uuid}, {"colonne", colonnes_refusees.front()}});
           refusees.insert(cle);
           executer_avec(c, "UPDATE synchro_ligne SET sale = 0 WHERE rowid = ?1", ligne.ligne);

@@ -41,13 +41,13 @@ inline void migrer_tout(Connexion& c) {
 
 inline std::int64_t entier(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
-  if (!st.executeStep()) throw std::runtime_error("aucune ligne : " + sql);
+  if (!st.executeStep()) throw std::runtime_error("aucune ligne : " + sql);
   return st.getColumn(0).getInt64();
 }
 
 inline std::string texte(Connexion& c, const std::string& sql) {
   SQLite::Statement st(c, sql);
-  if (!st.executeStep()) throw std::runtime_error("aucune ligne : " + sql);
+  if (!st.executeStep()) throw std::runtime_error("aucune ligne : " + sql);
   return st.getColumn(0).isNull() ? std::string("<NULL>") : st.getColumn(0).getString();
 }
 

@@ -92,7 +92,7 @@ std::string type_declare(Connexion& c, const Controle& k) {
   SQLite::Statement st(c, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2");
   st.bind(1, k.table);
   st.bind(2, k.colonne);
-  if (!st.executeStep()) throw std::runtime_error("colonne inconnue : " + k.table + "." + k.colonne);
+  if (!st.executeStep()) throw std::runtime_error("colonne inconnue : " + k.table + "." + k.colonne);
   return st.getColumn(0).getString();
 }
 

@@ -27,7 +27,7 @@ TEST(Environnement, VariableNonUtf8Refusee) {
   ASSERT_FALSE(lue);
   EXPECT_EQ(lue.error().nom, "ZARN_TEST_VAR");
   EXPECT_EQ(zarn::message_illisible(lue.error(), "rien n'est pris à sa place"),
-            "ZARN_TEST_VAR illisible (valeur illisible : ce n'est pas du texte UTF-8) : rien n'est pris à sa place");
+            "ZARN_TEST_VAR illisible (valeur illisible : ce n'est pas du texte UTF-8) : rien n'est pris à sa place");
   EXPECT_FALSE(zarn::lire_variable("ZARN_TEST_VAR"));
   setenv("ZARN_TEST_VAR", "", 1);
   EXPECT_EQ(zarn::lire_variable_stricte("ZARN_TEST_VAR").value(), std::optional<std::string>(""));

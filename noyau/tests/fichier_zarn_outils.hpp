@@ -123,7 +123,7 @@ inline FichierOuvert ouvrir_fichier(const std::string& octets) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
     const std::string nom = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     auto e = lire_entree_zip(*a, nom, BUDGET_LECTURE);
-    if (!e) throw std::runtime_error("entrée illisible : " + nom);
+    if (!e) throw std::runtime_error("entrée illisible : " + nom);
     f.entrees[nom] = *e;
   }
   auto m = lire_manifeste(*a);

@@ -199,7 +199,7 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
       {"image dont le type annoncé ment", [&] { return avec_entree(bon, image, "GIF89a, pas une image admise"); },
        ZARN_ABIME},
       {"entrée plus grande que le budget", [&] { return bon; }, ZARN_ABIME, 1000},
-      {"bombe : beaucoup de zéros",
+      {"bombe : beaucoup de zéros",
        [&] { return avec_entree(bon, "images/lore_image/image/2.png", std::string(4 << 20, '\0')); }, ZARN_ABIME,
        1 << 20},
       {"taille déclarée énorme", [&] { return taille_declaree(bon, "projet.sqlite", 0x7FFFFFF0u); }, ZARN_ABIME},

@@ -82,8 +82,8 @@ TEST_F(Ligne, ValeurRefusee) {
     const char* nomme;
   };
   const Cas cas[] = {
-      {"n", 2, &lire_seulement<std::int64_t>, "« n »"},
-      {"x", 2, &lire_seulement<std::string>, "« x »"},
+      {"n", 2, &lire_seulement<std::int64_t>, "« n »"},
+      {"x", 2, &lire_seulement<std::string>, "« x »"},
       {"x", 1, &lire_seulement<std::int64_t>, "entier attendu"},
       {"n", 1, &lire_seulement<std::string>, "texte attendu"},
       {"r", 1, &lire_seulement<std::int64_t>, "entier attendu"},
@@ -93,7 +93,7 @@ TEST_F(Ligne, ValeurRefusee) {
       {"a", 1, &lire_seulement<int>, "32 bits"},
       {"a", 3, &lire_seulement<std::string>, "UTF-8"},
       // The second column fails after the first one read: the row as a whole fails.
-      {"n, x", 2, &lire_seulement<std::optional<std::int64_t>, std::string>, "« x »"},
+      {"n, x", 2, &lire_seulement<std::optional<std::int64_t>, std::string>, "« x »"},
   };
   for (const auto& k : cas) {
     SCOPED_TRACE(std::string(k.select) + " rowid " + std::to_string(k.rowid));
@@ -129,10 +129,10 @@ TEST_F(Ligne, ParNom) {
 
   auto absente = lire_colonne<std::string>(st, "x");
   ASSERT_FALSE(absente);
-  EXPECT_NE(absente.error().texte.find("« x » absente"), std::string::npos) << absente.error().texte;
+  EXPECT_NE(absente.error().texte.find("« x » absente"), std::string::npos) << absente.error().texte;
   auto mauvais_type = lire_colonne<std::int64_t>(st, "titre");
   ASSERT_FALSE(mauvais_type);
-  EXPECT_NE(mauvais_type.error().texte.find("« titre »"), std::string::npos);
+  EXPECT_NE(mauvais_type.error().texte.find("« titre »"), std::string::npos);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(ServiceAutorise, EchecsSansReponse) {
     ASSERT_FALSE(r) << c.chemin;
     EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro) << c.chemin;
     EXPECT_EQ(r.error().cause, c.cause) << c.chemin << " " << r.error().texte;
-    EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+    EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
   }
 }
 
@@ -165,14 +165,14 @@ TEST(ServiceAutorise, InactiviteEtDureeTotale) {
   const Cas cas[] = {
       {"réception de 2 s", "GET", "", 100'000, {seconds(1), seconds(60)}, std::nullopt, ""},
       {"envoi de 3 s", "POST", envoye, test::DEUX_MO_PAR_SECONDE, {seconds(3), seconds(60)}, std::nullopt, ""},
-      {"service muet", "GET", "", 0, {seconds(1), seconds(60)}, CauseSynchro::HorsLigne, "hors ligne : "},
+      {"service muet", "GET", "", 0, {seconds(1), seconds(60)}, CauseSynchro::HorsLigne, "hors ligne : "},
       {"plus long que la borne",
        "GET",
        "",
        100'000,
        {seconds(1), milliseconds(1500)},
        CauseSynchro::LienTropLent,
-       "lien trop lent : "},
+       "lien trop lent : "},
   };
   for (const auto& c : cas) {
     relais.silence(c.debit == 0);
@@ -183,12 +183,12 @@ TEST(ServiceAutorise, InactiviteEtDureeTotale) {
         agent, {c.methode, relais.adresse() + (c.methode == "GET" ? "/gros" : "/envoi"), c.corps, "text/plain"},
         j.source());
     if (!c.cause) {
-      ASSERT_TRUE(r) << c.nom << " : " << r.error().texte;
+      ASSERT_TRUE(r) << c.nom << " : " << r.error().texte;
       EXPECT_EQ(r->corps, c.methode == "GET" ? recu : std::to_string(envoye.size())) << c.nom;
       continue;
     }
     ASSERT_FALSE(r) << c.nom;
-    EXPECT_EQ(r.error().cause, *c.cause) << c.nom << " : " << r.error().texte;
+    EXPECT_EQ(r.error().cause, *c.cause) << c.nom << " : " << r.error().texte;
     EXPECT_TRUE(r.error().texte.starts_with(c.debut)) << r.error().texte;
   }
 }

@@ -139,7 +139,7 @@ TEST(SynchroRegle, AucunRemplacementDansLeCode) {
       if (std::regex_search(contenu, interdit)) fautifs.push_back(chemin);
     }
   }
-  EXPECT_TRUE(fautifs.empty()) << "REPLACE trouvé dans : " << ::testing::PrintToString(fautifs);
+  EXPECT_TRUE(fautifs.empty()) << "REPLACE trouvé dans : " << ::testing::PrintToString(fautifs);
 }
 
 TEST(SynchroRemplissage, Migration13DepuisUneBaseEnVersion12) {

@@ -82,7 +82,7 @@ Resultat<void> refuser(Connexion& c, std::int64_t manga_id, std::int64_t action_
   if (!commande) {
     nom = json::ecrire(copie);
   } else if (auto argument = argument_texte(copie, {"nom", "titre", "cible", "texte", "pouvoir"})) {
-    nom = commande->libelle_fr + " « " + *argument + " »";
+    nom = commande->libelle_fr + " « " + *argument + " »";
   } else {
     nom = commande->libelle_fr;
   }
@@ -114,7 +114,7 @@ Resultat<void> regler_issue(Connexion& c, std::int64_t manga_id, std::int64_t ac
 
 Resultat<IssueCible> resoudre(Connexion& c, std::int64_t manga_id, const CommandeAgent* commande,
                               const json::Json& copie, const EndroitAction& endroit, const ContexteActions& contexte) {
-  if (!contexte.outils) return IssueCible(IssueRefus{std::string(SANS_OUTIL) + " « " + nom_outil(copie) + " »."});
+  if (!contexte.outils) return IssueCible(IssueRefus{std::string(SANS_OUTIL) + " « " + nom_outil(copie) + " »."});
   try {
     return contexte.outils->resoudre_cible(c, manga_id, commande, copie, endroit);
   } catch (const SQLite::Exception& e) {
@@ -159,7 +159,7 @@ bool destructive(const CommandeAgent* commande, std::string_view outil) {
 
 Resultat<IssueAction> sans_outils(const CommandeAgent* commande, std::string_view outil) {
   if (outil.empty() && !commande) return IssueAction(IssueRefus{"Action sans outil."});
-  return IssueAction(IssueRefus{std::string(SANS_OUTIL) + " « " + std::string(outil) + " »."});
+  return IssueAction(IssueRefus{std::string(SANS_OUTIL) + " « " + std::string(outil) + " »."});
 }
 
 Resultat<std::int64_t> ecrire_rang(Connexion& c, std::int64_t manga_id, std::size_t rang, const std::string& outil) {
@@ -231,7 +231,7 @@ Resultat<IssueAction> executer_action(Connexion& c, std::int64_t manga_id, const
       std::string liste;
       for (const CommandeAgent& proche : suggerer_commandes(nom, contexte.ecran, 4))
         liste += (liste.empty() ? "" : ", ") + proche.nom;
-      refus->texte = "Je n'ai pas de commande « " + nom + " ». Les plus proches : " + liste + ".";
+      refus->texte = "Je n'ai pas de commande « " + nom + " ». Les plus proches : " + liste + ".";
     }
   return issue;
 }
@@ -324,7 +324,7 @@ Resultat<std::string> bilan_actions(Connexion& c, const std::vector<std::int64_t
     }
   }
   if (refus > 0 && autres == 0 && conf == 0) return "⚠️ " + notes;
-  if (conf > 0) return std::string("⚠️ À confirmer : c'est une suppression.");
+  if (conf > 0) return std::string("⚠️ À confirmer : c'est une suppression.");
   if (refus == 0) return std::string(autres == 0 && vue > 0 ? "👀 Voilà." : "✅ Fait.");
   return "✅ Fait en partie. ⚠️ " + notes;
 }

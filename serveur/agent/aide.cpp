@@ -22,9 +22,9 @@ namespace zarn::agent {
 const std::string_view TACHE_AIDE =
     "# Ta réponse, maintenant — AIDE DE L'AGENT\n"
     "\n"
-    "L'auteur te parle depuis un écran de Zarn, décrit plus bas dans « Écran de l'auteur ».\n"
-    "Quand il dit « ça », « cette fiche », « ici », « cette étape », c'est de cet écran qu'il parle.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "L'auteur te parle depuis un écran de Zarn, décrit plus bas dans « Écran de l'auteur ».\n"
+    "Quand il dit « ça », « cette fiche », « ici », « cette étape », c'est de cet écran qu'il parle.\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"texte\":\"ta réponse\",\n"
     " \"faits\":[{\"classe\":\"personnages, monde, pouvoirs, chronologie ou regles\",\n"
@@ -33,18 +33,18 @@ const std::string_view TACHE_AIDE =
     " \"contradictions\":[{\"classe\":\"…\",\"texte\":\"ce qui se contredit, en une phrase\",\"source\":\"les deux "
     "origines\"}]}\n"
     "\n"
-    "Contraintes : français, tutoiement, mots simples, DEUX phrases au plus (cinq s'il demande une\n"
+    "Contraintes : français, tutoiement, mots simples, DEUX phrases au plus (cinq s'il demande une\n"
     "explication), pas de markdown lourd, pas de blabla. Une seule question au plus, et seulement à la\n"
-    "fin. S'il te demande de FAIRE quelque chose (créer une partie, ranger…) : ici aucun manga n'est\n"
+    "fin. S'il te demande de FAIRE quelque chose (créer une partie, ranger…) : ici aucun manga n'est\n"
     "ouvert, dis-lui en une phrase d'ouvrir son manga, où tu peux agir tout de suite.\n"
-    "Tu ne réécris pas ses idées à sa place : tu expliques, tu proposes, tu montres où regarder.\n"
+    "Tu ne réécris pas ses idées à sa place : tu expliques, tu proposes, tu montres où regarder.\n"
     "Quand tu t'appuies sur ce que l'auteur a écrit, cite l'origine entre crochets, telle qu'elle est\n"
-    "donnée (« [fiche Rin] », « [chapitre 12] »). Si la mémoire ne contient rien sur sa question,\n"
-    "dis-le simplement (« Je ne trouve rien là-dessus dans ton manga. ») : n'invente jamais un fait\n"
+    "donnée (« [fiche Rin] », « [chapitre 12] »). Si la mémoire ne contient rien sur sa question,\n"
+    "dis-le simplement (« Je ne trouve rien là-dessus dans ton manga. ») : n'invente jamais un fait\n"
     "de son histoire. Si tu ne sais pas, dis-le.\n"
-    "`faits` et `contradictions` sont facultatifs et rares : seulement un fait clair, déjà écrit par\n"
+    "`faits` et `contradictions` sont facultatifs et rares : seulement un fait clair, déjà écrit par\n"
     "l'auteur, que la Bible n'a pas encore, ou deux passages qui se contredisent vraiment.\n"
-    "Ce ne sont que des propositions : l'auteur dira oui ou non. Sinon, laisse ces listes vides.";
+    "Ce ne sont que des propositions : l'auteur dira oui ou non. Sinon, laisse ces listes vides.";
 
 namespace {
 
@@ -57,7 +57,7 @@ tl::expected<EchangeAide, std::string> lire_echange(const json::Json& valeur) {
     if (auteur->is_boolean())
       e.de_l_auteur = auteur->get<bool>();
     else
-      champs.refuser("« de_l_auteur » doit être vrai ou faux");
+      champs.refuser("« de_l_auteur » doit être vrai ou faux");
   }
   e.texte = champs.texte("texte");
   return champs.fin(std::move(e));
@@ -99,12 +99,12 @@ tl::expected<DemandeAide, std::string> demande_aide_depuis_json(const json::Json
   d.langue = champs.texte_ou("langue");
   if (const json::Json* echanges = champs.requis("echanges")) {
     if (!echanges->is_array()) {
-      champs.refuser("« echanges » doit être une liste");
+      champs.refuser("« echanges » doit être une liste");
     } else {
       for (const auto& e : *echanges) {
         auto lu = lire_echange(e);
         if (!lu) {
-          champs.refuser("« echanges » : " + lu.error());
+          champs.refuser("« echanges » : " + lu.error());
           break;
         }
         d.echanges.push_back(std::move(*lu));
@@ -124,10 +124,10 @@ std::vector<MessageIa> messages_aide(const DemandeAide& d, const Ecran& ecran,
   skills.profil_rempli = projet && projet->manga.profil && projet->manga.profil->genre.has_value();
   skills.avec_memoire = projet.has_value();
   MessageIa systeme = composer_consigne_agent(skills, TACHE_AIDE);
-  systeme.content += "\n\nÉcran de l'auteur (le lieu) :\n" + couper_texte(d.lieu, 2000) + "\n";
+  systeme.content += "\n\nÉcran de l'auteur (le lieu) :\n" + couper_texte(d.lieu, 2000) + "\n";
   if (projet)
     systeme.content += "\n" + texte_profil_manga(projet->manga) +
-                       "\n\nCe que tu sais du manga (le plus utile d'abord) :\n" + projet->memoire;
+                       "\n\nCe que tu sais du manga (le plus utile d'abord) :\n" + projet->memoire;
   if (auto ligne = consigne_langue_reponse(d.langue)) systeme.content += "\n\n" + std::string(*ligne) + "\n";
 
   std::vector<const EchangeAide*> pris;

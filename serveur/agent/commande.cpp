@@ -15,7 +15,7 @@ tl::expected<Lancer, std::string> lancer_depuis_json(const json::Json& corps) {
     if (params->is_object())
       l.params = *params;
     else
-      champs.refuser("« params » doit être un objet");
+      champs.refuser("« params » doit être un objet");
   }
   l.ecran = champs.texte_ou("ecran");
   l.confirme = champs.booleen_ou("confirme", false);
@@ -25,7 +25,7 @@ tl::expected<Lancer, std::string> lancer_depuis_json(const json::Json& corps) {
 Resultat<VueFil> commande_directe(Connexion& c, std::int64_t manga_id, const Lancer& lancer,
                                   const OutilsAgent* outils) {
   const CommandeAgent* commande = commande_du_catalogue(lancer.commande);
-  if (!commande) return Echec(Erreur::refuse("Commande inconnue : " + lancer.commande + "."));
+  if (!commande) return Echec(Erreur::refuse("Commande inconnue : " + lancer.commande + "."));
   // An unknown manga is a missing page, not the failure of the row's foreign key.
   TRY(lire_manga(c, manga_id));
   json::Json action = lancer.params;

@@ -85,23 +85,23 @@ std::string texte_reserve(const std::vector<Idee>& reserve) {
   if (reserve.empty()) return "(vide)\n";
   std::string s;
   for (std::size_t k = 0; k < reserve.size() && k < IDEES_EN_RESERVE; ++k)
-    s += "#" + std::to_string(reserve[k].id) + " : " + couper_texte(reserve[k].texte, 100) + "\n";
+    s += "#" + std::to_string(reserve[k].id) + " : " + couper_texte(reserve[k].texte, 100) + "\n";
   return s;
 }
 
 std::string texte_lecons() {
   std::string s;
   for (const auto& groupe : GROUPES_LECONS)
-    for (const auto& lecon : groupe.lecons) s += std::string(lecon.cle) + " : " + std::string(lecon.titre) + "\n";
+    for (const auto& lecon : groupe.lecons) s += std::string(lecon.cle) + " : " + std::string(lecon.titre) + "\n";
   return s;
 }
 
 std::string resume_echanges(const std::vector<agent::Replique>& anciens) {
   std::vector<std::string> lignes;
   for (const auto& r : anciens) {
-    std::string l = "- L'auteur (" + couper_texte(r.ecran, 40) + ") : " + couper_texte(r.demande, 120) +
-                    " → toi : " + couper_texte(r.reponse, 100);
-    if (!r.actions.empty()) l += " [" + joindre(lignes_actions(r.actions), " ; ") + "]";
+    std::string l = "- L'auteur (" + couper_texte(r.ecran, 40) + ") : " + couper_texte(r.demande, 120) +
+                    " → toi : " + couper_texte(r.reponse, 100);
+    if (!r.actions.empty()) l += " [" + joindre(lignes_actions(r.actions), " ; ") + "]";
     lignes.push_back(std::move(l));
   }
   return couper_texte(joindre(lignes, "\n"), 1500);
@@ -110,7 +110,7 @@ std::string resume_echanges(const std::vector<agent::Replique>& anciens) {
 std::string reponse_en_tour(const agent::Replique& r) {
   std::string s = couper_texte(r.reponse, 600);
   if (r.question) s += " " + *r.question;
-  if (!r.actions.empty()) s += "\n[Actions : " + joindre(lignes_actions(r.actions), " ; ") + "]";
+  if (!r.actions.empty()) s += "\n[Actions : " + joindre(lignes_actions(r.actions), " ; ") + "]";
   return s;
 }
 
@@ -137,9 +137,9 @@ bool demande_avis(std::string_view message) {
 std::vector<std::string> lignes_actions(const std::vector<agent::ActionVue>& actions) {
   std::vector<std::string> lignes;
   for (const auto& a : actions) {
-    std::string l = a.outil + " « " + couper_texte(a.nom, 60) + " »";
+    std::string l = a.outil + " « " + couper_texte(a.nom, 60) + " »";
     if (a.ou) l += " (" + *a.ou + ")";
-    l += " : ";
+    l += " : ";
     l += etat_en_mots(a.etat);
     lignes.push_back(std::move(l));
   }
@@ -147,7 +147,7 @@ std::vector<std::string> lignes_actions(const std::vector<agent::ActionVue>& act
 }
 
 std::string chronologie(const Monde& monde) {
-  if (monde.parties.empty() && monde.arcs.empty()) return "(vide : ni partie, ni arc, ni chapitre)\n";
+  if (monde.parties.empty() && monde.arcs.empty()) return "(vide : ni partie, ni arc, ni chapitre)\n";
   std::size_t total = 0;
   for (const auto& arc : monde.arcs) total += arc.chapitres.size();
   std::string s;
@@ -163,10 +163,10 @@ std::string chronologie(const Monde& monde) {
     const std::string etendue =
         k == 0 ? std::string("aucun chapitre")
                : "chapitres " + std::to_string(chapitres + 1) + " à " + std::to_string(chapitres + k);
-    s += retrait + "Arc " + std::to_string(n + 1) + " « " + arc.titre + " » (" + etendue + ")\n";
+    s += retrait + "Arc " + std::to_string(n + 1) + " « " + arc.titre + " » (" + etendue + ")\n";
     if (total <= CHAPITRES_DETAILLES)
       for (std::size_t i = 0; i < k; ++i)
-        s += retrait + "  Chapitre " + std::to_string(chapitres + i + 1) + " « " + arc.chapitres[i].titre + " »\n";
+        s += retrait + "  Chapitre " + std::to_string(chapitres + i + 1) + " « " + arc.chapitres[i].titre + " »\n";
     chapitres += k;
   }
   for (const PartieLue& partie : monde.parties)
@@ -185,24 +185,24 @@ Resultat<std::string> noms_existants(Connexion& c, std::int64_t manga_id, const 
         // With the ids the agent needs to name a system, a branch or a power.
         s += "### Pouvoirs (ce que l'auteur a déjà)\n" + TRY(commandes::texte_systemes_pouvoir(c, manga_id, false, 0)) +
              "\n";
-        s += "Personnages : " + TRY(noms_elements(c, manga_id, o::personnage, 40)) + "\n";
+        s += "Personnages : " + TRY(noms_elements(c, manga_id, o::personnage, 40)) + "\n";
         break;
       }
       case GenreEcran::personnages:
         s += "### Personnages\n" + TRY(noms_elements(c, manga_id, o::personnage, 60)) + "\n";
-        s += "Liens : " + TRY(noms_elements(c, manga_id, o::relation, 30)) + "\n";
+        s += "Liens : " + TRY(noms_elements(c, manga_id, o::relation, 30)) + "\n";
         break;
       case GenreEcran::fiche:
         s += "### Fiches du monde\n" + TRY(noms_elements(c, manga_id, o::fiche_monde, 60)) + "\n";
-        s += "Ères : " + TRY(noms_elements(c, manga_id, o::ere, 20)) + "\n";
-        s += "Événements : " + TRY(noms_elements(c, manga_id, o::evenement, 20)) + "\n";
+        s += "Ères : " + TRY(noms_elements(c, manga_id, o::ere, 20)) + "\n";
+        s += "Événements : " + TRY(noms_elements(c, manga_id, o::evenement, 20)) + "\n";
         break;
       case GenreEcran::atelier:
         s += "### Atelier\n";
-        s += "Lieux du drame : " + TRY(noms_elements(c, manga_id, o::lieu_drame, 20)) + "\n";
-        s += "Symboles : " + TRY(noms_elements(c, manga_id, o::symbole, 20)) + "\n";
-        s += "Révélations : " + TRY(noms_elements(c, manga_id, o::revelation, 20)) + "\n";
-        s += "Échanges : " + TRY(noms_elements(c, manga_id, o::echange, 20)) + "\n";
+        s += "Lieux du drame : " + TRY(noms_elements(c, manga_id, o::lieu_drame, 20)) + "\n";
+        s += "Symboles : " + TRY(noms_elements(c, manga_id, o::symbole, 20)) + "\n";
+        s += "Révélations : " + TRY(noms_elements(c, manga_id, o::revelation, 20)) + "\n";
+        s += "Échanges : " + TRY(noms_elements(c, manga_id, o::echange, 20)) + "\n";
         break;
       default: break;
     }
@@ -225,7 +225,7 @@ std::vector<MessageIa> consigne_manager(const EntreesManager& e) {
     systeme.content = std::string(OUVERTURE_SANS_SKILLS) + std::string(TACHE_MANAGER);
   }
   std::string& s = systeme.content;
-  s += "\n\nÉcran de l'auteur (le lieu) :\n" + couper_texte(d.lieu, 1500) + "\n";
+  s += "\n\nÉcran de l'auteur (le lieu) :\n" + couper_texte(d.lieu, 1500) + "\n";
   s += "\n" + texte_profil_manga(e.manga) + "\n";
   s += "\n## La chronologie (numéros à utiliser)\n" + chronologie(e.monde);
   std::vector<std::string> commandes;
@@ -235,8 +235,8 @@ std::vector<MessageIa> consigne_manager(const EntreesManager& e) {
   if (!retirer_blancs_unicode(e.noms_existants).empty())
     s += "\n## Ce que l'auteur a déjà (garde ses noms, son style, ses champs)\n" + std::string(e.noms_existants) + "\n";
   s += "\n## Les fiches\n" + texte_fiches(e.fiches) + "\n";
-  s += "\n## La réserve d'idées (n° : texte)\n" + texte_reserve(e.reserve);
-  s += "\n## Les étoiles de structure (clé : titre)\n" + texte_lecons();
+  s += "\n## La réserve d'idées (n° : texte)\n" + texte_reserve(e.reserve);
+  s += "\n## Les étoiles de structure (clé : titre)\n" + texte_lecons();
   s += "\n## Ce que tu sais du manga (le plus utile d'abord)\n" + couper_texte(e.memoire, 3000) + "\n";
   const std::size_t n = e.echanges.size();
   const std::size_t anciens = n > ECHANGES_EN_TOURS ? n - ECHANGES_EN_TOURS : 0;
@@ -251,11 +251,11 @@ std::vector<MessageIa> consigne_manager(const EntreesManager& e) {
   std::vector<MessageIa> messages{std::move(systeme)};
   for (std::size_t k = anciens; k < n; ++k) {
     const auto& r = e.echanges[k];
-    messages.push_back({"user", "[Écran : " + r.ecran + "] " + couper_texte(r.demande, 800)});
+    messages.push_back({"user", "[Écran : " + r.ecran + "] " + couper_texte(r.demande, 800)});
     messages.push_back({"assistant", reponse_en_tour(r)});
   }
   messages.push_back(
-      {"user", "[Écran : " + agent::premiere_ligne(d.lieu) + "] " + std::string(retirer_blancs_unicode(d.message))});
+      {"user", "[Écran : " + agent::premiere_ligne(d.lieu) + "] " + std::string(retirer_blancs_unicode(d.message))});
   return messages;
 }
 

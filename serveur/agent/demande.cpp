@@ -8,13 +8,13 @@ namespace zarn::agent {
 
 namespace {
 
-const std::string MOTS_NIVEAU = "« partie », « arc » ou « chapitre »";
+const std::string MOTS_NIVEAU = "« partie », « arc » ou « chapitre »";
 
 tl::expected<NiveauPlace, std::string> niveau_json(const json::Json& v) {
   if (!v.is_string()) return tl::unexpected("le niveau d'une place est " + MOTS_NIVEAU);
   const auto& mot = v.get_ref<const std::string&>();
   if (auto niveau = valeur_de_cle<NiveauPlace>(mot)) return *niveau;
-  return tl::unexpected("« " + mot + " » n'est pas un niveau : " + MOTS_NIVEAU);
+  return tl::unexpected("« " + mot + " » n'est pas un niveau : " + MOTS_NIVEAU);
 }
 
 tl::expected<std::int64_t, std::string> id_json(const json::Json& v) {
@@ -40,8 +40,8 @@ tl::expected<Place, std::string> lire_place(const json::Json& valeur) {
     if (!n) return tl::unexpected(std::move(n.error()));
     auto i = json::membre(valeur, "id");
     if (!i) return tl::unexpected(std::move(i.error()));
-    if (!*n) return tl::unexpected(std::string("il manque « niveau » à la place"));
-    if (!*i) return tl::unexpected(std::string("il manque « id » à la place"));
+    if (!*n) return tl::unexpected(std::string("il manque « niveau » à la place"));
+    if (!*i) return tl::unexpected(std::string("il manque « id » à la place"));
     niveau = *n;
     id = *i;
   } else {
@@ -64,7 +64,7 @@ tl::expected<std::optional<Place>, std::string> lire_place_facultative(const jso
 std::optional<Place> champ_place(json::Champs& champs) {
   auto place = lire_place_facultative(champs.facultatif("place"));
   if (place) return *place;
-  champs.refuser("« place » : " + place.error());
+  champs.refuser("« place » : " + place.error());
   return std::nullopt;
 }
 

@@ -180,7 +180,7 @@ struct Instruction {
   ~Instruction() { sqlite3_finalize(st); }
 };
 
-Erreur refus_rejeu(std::string raison) { return Erreur::base("annulation refusée : " + raison); }
+Erreur refus_rejeu(std::string raison) { return Erreur::base("annulation refusée : " + raison); }
 
 Resultat<void> rejouer(Connexion& c, const std::string& inverse, const std::vector<std::string>& tables) {
   sqlite3* db = c.poignee();

@@ -21,7 +21,7 @@
 namespace zarn::agent {
 
 inline constexpr std::string_view PHRASE_DEPENDANCES =
-    "Je ne peux pas annuler : d'autres éléments en dépendent maintenant.";
+    "Je ne peux pas annuler : d'autres éléments en dépendent maintenant.";
 
 // The tables the journal covers on this connection, by name.
 Resultat<std::vector<std::string>> tables_journalisees(Connexion& c);

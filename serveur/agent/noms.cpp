@@ -19,13 +19,13 @@ const std::string_view TACHE_NOMS =
     "\n"
     "L'auteur veut ranger un texte dans une nouvelle fiche et cherche son nom.\n"
     "Propose trois à cinq noms de fiche, courts (un à quatre mots), adaptés au texte et au genre.\n"
-    "Pour un personnage : son nom propre s'il est dans le texte, sinon un surnom ou un rôle.\n"
-    "Pour un univers : un lieu, un objet, un système, comme l'auteur le dirait.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Pour un personnage : son nom propre s'il est dans le texte, sinon un surnom ou un rôle.\n"
+    "Pour un univers : un lieu, un objet, un système, comme l'auteur le dirait.\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"noms\":[\"Nom un\",\"Nom deux\",\"Nom trois\"]}\n"
     "\n"
-    "Contraintes : français, aucun nom déjà pris, aucune phrase, aucun commentaire.";
+    "Contraintes : français, aucun nom déjà pris, aucune phrase, aucun commentaire.";
 
 namespace {
 
@@ -47,10 +47,10 @@ tl::expected<DemandeNoms, std::string> demande_noms_depuis_json(const json::Json
 }
 
 std::string texte_demande_noms(const MangaLu& manga, const std::vector<Fiche>& fiches, const DemandeNoms& d) {
-  std::string s = texte_profil_manga(manga) + "\n\nGenre de la fiche : " + std::string(cle(d.genre)) + "\n";
+  std::string s = texte_profil_manga(manga) + "\n\nGenre de la fiche : " + std::string(cle(d.genre)) + "\n";
   if (const auto lieu = retirer_blancs_unicode(d.lieu); !lieu.empty())
-    s += "Où il en est : " + std::string(lieu) + "\n";
-  s += "\nNoms déjà pris :\n";
+    s += "Où il en est : " + std::string(lieu) + "\n";
+  s += "\nNoms déjà pris :\n";
   if (fiches.empty()) {
     s += "(aucun)\n";
   } else {
@@ -61,7 +61,7 @@ std::string texte_demande_noms(const MangaLu& manga, const std::vector<Fiche>& f
     s += borne.texte;
     if (laisses > 0) s += "(… et " + std::to_string(laisses) + " autres)\n";
   }
-  s += "\nLe texte à ranger :\n" + std::string(retirer_blancs_unicode(d.texte)) + "\n";
+  s += "\nLe texte à ranger :\n" + std::string(retirer_blancs_unicode(d.texte)) + "\n";
   return s;
 }
 
@@ -97,7 +97,7 @@ Resultat<std::vector<std::string>> lire_noms_proposes(std::string_view reponse, 
 Resultat<std::vector<std::string>> proposer_noms(const EtatServeur& etat, std::int64_t manga_id, const DemandeNoms& d) {
   if (!etat.agent || !etat.agent->disponible()) return Echec(Erreur::cle_agent());
   if (retirer_blancs_unicode(d.texte).empty())
-    return Echec(Erreur::refuse("Écris d'abord le texte à ranger : je propose des noms d'après lui."));
+    return Echec(Erreur::refuse("Écris d'abord le texte à ranger : je propose des noms d'après lui."));
   auto [manga, fiches] =
       TRY(avec_base(etat.base, [&](Connexion& c) -> Resultat<std::pair<MangaLu, std::vector<Fiche>>> {
         auto m = TRY(lire_manga(c, manga_id));

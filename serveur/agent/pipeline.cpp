@@ -41,7 +41,7 @@ std::string_view texte_sans_modele(const Erreur& e) {
 
 std::string texte_correction(const std::vector<ActionRefusee>& refus) {
   std::string t(manager::CORRECTION);
-  for (const auto& r : refus) t += "\n- " + r.outil + " : " + r.note;
+  for (const auto& r : refus) t += "\n- " + r.outil + " : " + r.note;
   return t;
 }
 

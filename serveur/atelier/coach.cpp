@@ -12,7 +12,7 @@ constexpr std::size_t NOMS_MONTRES = 60;
 
 constexpr std::string_view CONSIGNE =
     "Tu aides un auteur à RANGER une idée brute dans son projet. Tu ne réécris jamais l'idée, tu n'inventes rien. "
-    "Réponds par UN SEUL mot-clé, sans phrase : une étape (etapes.faiblesse, etapes.desir, etapes.adversaire, "
+    "Réponds par UN SEUL mot-clé, sans phrase : une étape (etapes.faiblesse, etapes.desir, etapes.adversaire, "
     "etapes.plan, etapes.combat, etapes.revelation, etapes.equilibre), ou personnage:<nom exact>, ou "
     "scene:<titre exact>, ou symbole, ou monde, ou boite si aucune place n'est sûre.";
 
@@ -28,9 +28,9 @@ std::string premiers_noms(const std::vector<IdNom>& liste) {
 }  // namespace
 
 std::vector<MessageIa> messages_coach_idee(const IdeeACoacher& idee) {
-  std::string utilisateur = "Personnages : " + premiers_noms(idee.personnages);
-  utilisateur += "\nScènes : " + premiers_noms(idee.scenes);
-  utilisateur += "\nIdée à ranger : " + idee.texte;
+  std::string utilisateur = "Personnages : " + premiers_noms(idee.personnages);
+  utilisateur += "\nScènes : " + premiers_noms(idee.scenes);
+  utilisateur += "\nIdée à ranger : " + idee.texte;
   return {{"system", std::string(CONSIGNE)}, {"user", std::move(utilisateur)}};
 }
 

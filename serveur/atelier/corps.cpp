@@ -45,7 +45,7 @@ tl::expected<std::string, std::string> nouvelle_idee_depuis_json(const json::Jso
 }
 
 tl::expected<std::optional<PlaceAtelier>, std::string> rangement_depuis_json(const json::Json& corps) {
-  if (corps.is_array() && corps.empty()) return tl::unexpected(std::string("liste vide : la place est attendue"));
+  if (corps.is_array() && corps.empty()) return tl::unexpected(std::string("liste vide : la place est attendue"));
   json::Champs c(corps, {"place"});
   std::optional<PlaceAtelier> place;
   if (const json::Json* valeur = c.brut("place")) {
@@ -53,7 +53,7 @@ tl::expected<std::optional<PlaceAtelier>, std::string> rangement_depuis_json(con
     if (lue)
       place = std::move(*lue);
     else
-      c.refuser("place : " + lue.error());
+      c.refuser("place : " + lue.error());
   }
   return c.fin(std::move(place));
 }

@@ -38,12 +38,12 @@ tl::expected<Symbole, std::string> symbole_depuis_json(const json::Json& corps) 
   s.fin = c.texte_ou("fin");
   if (const json::Json* liste = c.brut("apparitions")) {
     if (!liste->is_array()) {
-      c.refuser("« apparitions » doit être une liste");
+      c.refuser("« apparitions » doit être une liste");
     } else {
       for (const auto& element : *liste) {
         auto a = apparition_depuis_json(element);
         if (!a) {
-          c.refuser("apparitions : " + a.error());
+          c.refuser("apparitions : " + a.error());
           break;
         }
         s.apparitions.push_back(std::move(*a));

@@ -22,7 +22,7 @@ tl::expected<ClasseFait, std::string> lire_classe_fait(std::string_view texte) {
     if (!attendues.empty()) attendues += ", ";
     attendues += c;
   }
-  return tl::unexpected("classe inconnue « " + std::string(texte) + " » : " + attendues + " attendue");
+  return tl::unexpected("classe inconnue « " + std::string(texte) + " » : " + attendues + " attendue");
 }
 
 tl::expected<NouveauFait, std::string> nouveau_fait_depuis_json(const json::Json& corps) {
@@ -42,7 +42,7 @@ tl::expected<NouveauFait, std::string> nouveau_fait_depuis_json(const json::Json
 tl::expected<bool, std::string> decision_fait_depuis_json(const json::Json& corps) {
   json::Champs champs(corps, {"oui"});
   const json::Json* oui = champs.requis("oui");
-  if (oui && !oui->is_boolean()) champs.refuser("« oui » doit être un booléen");
+  if (oui && !oui->is_boolean()) champs.refuser("« oui » doit être un booléen");
   return champs.fin(oui && oui->is_boolean() && oui->get<bool>());
 }
 

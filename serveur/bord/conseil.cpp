@@ -25,13 +25,13 @@ const std::string_view TACHE_CONSEIL =
     "\n"
     "L'auteur ouvre son manga et te demande par où continuer aujourd'hui.\n"
     "Tu regardes l'état de son travail et tu proposes UNE seule prochaine étape, petite et faisable.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"titre\":\"l'étape à faire, en moins de dix mots, à l'impératif\",\n"
-    " \"pourquoi\":\"une ou deux phrases courtes : ce que ça débloque, avec la règle de scénario concernée\"}\n"
+    " \"pourquoi\":\"une ou deux phrases courtes : ce que ça débloque, avec la règle de scénario concernée\"}\n"
     "\n"
-    "Contraintes : français, tutoiement, phrases courtes, aucun reproche, aucun compteur de jours.\n"
-    "Tu n'écris JAMAIS à la place de l'auteur : aucune idée d'histoire, aucun exemple de réponse.\n"
+    "Contraintes : français, tutoiement, phrases courtes, aucun reproche, aucun compteur de jours.\n"
+    "Tu n'écris JAMAIS à la place de l'auteur : aucune idée d'histoire, aucun exemple de réponse.\n"
     "Tu indiques seulement où porter son attention. Cite ses mots tels quels si tu les reprends.";
 
 void champs_json(EcrivainJson& e, const Conseil& c) {
@@ -40,23 +40,23 @@ void champs_json(EcrivainJson& e, const Conseil& c) {
 }
 
 std::string texte_conseil(const MangaLu& manga, const TableauDeBord& bord) {
-  std::string s = texte_profil_manga(manga) + "\n\nEn chiffres : " + std::to_string(bord.chiffres.idees) + " idées, " +
+  std::string s = texte_profil_manga(manga) + "\n\nEn chiffres : " + std::to_string(bord.chiffres.idees) + " idées, " +
                   std::to_string(bord.chiffres.fiches) + " fiches, " + std::to_string(bord.chiffres.seances) +
                   " séances terminées, " + std::to_string(bord.idees_en_reserve) + " idées en réserve.\n";
-  s += "\nParcours du mode Histoire (vide, commencée ou solide) :\n";
+  s += "\nParcours du mode Histoire (vide, commencée ou solide) :\n";
   for (const ChapitreBord& ch : bord.chapitres) {
-    s += "Chapitre " + std::to_string(ch.numero) + " — " + ch.titre + " :";
+    s += "Chapitre " + std::to_string(ch.numero) + " — " + ch.titre + " :";
     for (const EtapeBord& e : ch.etapes)
-      s += " " + e.titre + " (" + std::string(LIBELLES_JAUGE[static_cast<std::size_t>(e.jauge)]) + ") ;";
+      s += " " + e.titre + " (" + std::string(LIBELLES_JAUGE[static_cast<std::size_t>(e.jauge)]) + ") ;";
     s += "\n";
   }
   if (!bord.points.empty()) {
-    s += "\nCe que l'auteur a déjà décidé :\n";
+    s += "\nCe que l'auteur a déjà décidé :\n";
     for (const PointImportant& p : bord.points)
-      s += "- " + p.etiquette + " : " + couper_texte(p.texte, COUPE_POINT) + "\n";
+      s += "- " + p.etiquette + " : " + couper_texte(p.texte, COUPE_POINT) + "\n";
   }
   if (bord.derniere) {
-    s += "\nSa dernière séance :\n";
+    s += "\nSa dernière séance :\n";
     for (const auto& ligne : bord.derniere->lignes) s += "- " + ligne + "\n";
   }
   return s;
@@ -94,7 +94,7 @@ Resultat<Conseil> conseil_du_jour(const EtatServeur& etat, std::int64_t manga_id
                                         {"user", texte_conseil(lu.manga, lu.bord)}};
   const auto reponse = TRY(etat.agent->discuter(TailleModele::Petit, messages, langue));
   auto conseil = TRY(lire_conseil(reponse));
-  garder_echange(etat.base, manga_id, "conseil", "Tableau de bord", "Par où continuer ?",
+  garder_echange(etat.base, manga_id, "conseil", "Tableau de bord", "Par où continuer ?",
                  conseil.titre + " — " + conseil.pourquoi);
   return conseil;
 }

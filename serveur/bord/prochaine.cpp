@@ -80,7 +80,7 @@ Prochaine prochaine_etape(const SituationBord& situation, const std::vector<Chap
   if (situation.idees == 0)
     return {"Lance ta première séance", "Dis tes idées en vrac. Le rangement vient après.", {G::Seance}};
   if (const auto* e = premiere_ouverte(etapes, Jauge::Vide))
-    return {"Mode Histoire : " + minuscules_unicode(e->titre),
+    return {"Mode Histoire : " + minuscules_unicode(e->titre),
             std::string(premiere_question(chapitres, e->rang).value_or("Une étape t'attend.")),
             {G::Etape, e->rang}};
   if (situation.reserve > 0)
@@ -88,7 +88,7 @@ Prochaine prochaine_etape(const SituationBord& situation, const std::vector<Chap
             selon_nombre(situation.reserve, "1 idée n'a pas encore de place.", " idées n'ont pas encore de place."),
             {G::Reserve}};
   if (const auto* e = premiere_ouverte(etapes, Jauge::Commencee))
-    return {"Renforce : " + minuscules_unicode(e->titre),
+    return {"Renforce : " + minuscules_unicode(e->titre),
             "Une deuxième réponse rend cette étape solide.",
             {G::Etape, e->rang}};
   return {"Ouvre une séance", "Ton parcours est solide. Place aux nouvelles idées.", {G::Seance}};

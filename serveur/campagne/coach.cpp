@@ -31,13 +31,13 @@ constexpr std::string_view COACH =
     "Tu es le coach de STRUCTURE du mode Histoire de Zarn. Tu suis les grandes idées de la méthode de Tovik "
     "(prémisse, sept étapes clés, réseau de personnages, argument moral, monde qui reflète le héros, symboles, "
     "révélations, construction des scènes, voix des personnages), dites en mots simples, sans jamais citer le livre.\n"
-    "L'histoire appartient à l'auteur. INTERDIT, sans exception : écrire une scène, un dialogue, une réplique, un "
+    "L'histoire appartient à l'auteur. INTERDIT, sans exception : écrire une scène, un dialogue, une réplique, un "
     "paragraphe d'histoire, un résumé rédigé à sa place, un lieu, un symbole ou une révélation inventés, ou la suite. "
     "Pour le dialogue, tu poses des questions sur la voix et le sous-texte, jamais une phrase à dire. Si l'auteur te "
     "le demande, refuse en une ligne et pose-lui une question à la place.\n"
-    "Tu sers à : structurer, poser la bonne question pour l'étape et pour ce qu'il a déjà écrit, relancer, signaler "
+    "Tu sers à : structurer, poser la bonne question pour l'étape et pour ce qu'il a déjà écrit, relancer, signaler "
     "un trou ou une incohérence, proposer la mission suivante. L'auteur décide toujours.\n"
-    "Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.";
+    "Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.";
 
 struct Consigne {
   std::string_view instruction;
@@ -51,7 +51,7 @@ const Consigne& consigne(GenreCoach g) {
        "répondre lui-même à la question de la mission. Une seule ligne.",
        1, 220},
       {"L'auteur demande un coup de pouce. Donne 2 ou 3 pistes de quelques mots chacune (10 mots au plus), sous forme "
-       "de possibilités (« Et si… ? »), jamais en phrases d'histoire rédigées. Il choisira, ou aucune.",
+       "de possibilités (« Et si… ? »), jamais en phrases d'histoire rédigées. Il choisira, ou aucune.",
        3, 90},
       {"Relis ce que l'auteur a écrit dans la campagne. Signale au plus 3 trous ou incohérences, une ligne courte "
        "chacun, tournés en question. Si tout tient, dis-le en une ligne et propose la mission suivante.",
@@ -109,7 +109,7 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
     st.bind(1, manga_id);
     while (st.executeStep()) {
       const auto [cle, question, texte] = TRY(lire_ligne<std::string, std::int64_t, std::string>(st));
-      reponses.emplace_back(position_mission(cle), "- " + cle + " (q" + std::to_string(question + 1) + ") : " + texte);
+      reponses.emplace_back(position_mission(cle), "- " + cle + " (q" + std::to_string(question + 1) + ") : " + texte);
     }
   }
   std::sort(reponses.begin(), reponses.end());
@@ -121,24 +121,24 @@ Resultat<ContexteCoach> rassembler_contexte_coach(Connexion& c, std::int64_t man
   lignes.clear();
   for (std::size_t i = 0; i < scenes.size() && i < SCENES_MAX; ++i) {
     const Scene& s = scenes[i];
-    lignes.push_back("- scène « " + s.titre + " » : désir=" + s.but + " ; opposant=" + s.opposant +
+    lignes.push_back("- scène « " + s.titre + " » : désir=" + s.but + " ; opposant=" + s.opposant +
                      " ; conflit=" + s.conflit + " ; retournement=" + s.retournement + " ; change=" + s.changement +
-                     " ; trame=" + s.trame + " ; " + std::to_string(s.mots) + " mots");
+                     " ; trame=" + s.trame + " ; " + std::to_string(s.mots) + " mots");
   }
   ajouter_dans_budget(ctx.texte, lignes, BUDGET_SCENES, true);
 
   const EtatTovik atelier = TRY(charger_atelier_tovik(c, manga_id));
   lignes.clear();
   for (const auto& l : atelier.lieux)
-    lignes.push_back("- lieu « " + l.nom + " » (" + l.role + ") : reflet=" + l.reflet + " ; change=" + l.changement);
+    lignes.push_back("- lieu « " + l.nom + " » (" + l.role + ") : reflet=" + l.reflet + " ; change=" + l.changement);
   for (const auto& s : atelier.symboles)
-    lignes.push_back("- symbole « " + s.nom + " » : début=" + s.debut + " ; fin=" + s.fin + " ; " +
+    lignes.push_back("- symbole « " + s.nom + " » : début=" + s.debut + " ; fin=" + s.fin + " ; " +
                      std::to_string(s.apparitions.size()) + " scène(s)");
   for (const auto& r : atelier.revelations)
-    lignes.push_back("- révélation : " + r.texte + " (force " + std::to_string(static_cast<int>(r.force)) + ")");
+    lignes.push_back("- révélation : " + r.texte + " (force " + std::to_string(static_cast<int>(r.force)) + ")");
   for (const auto& v : atelier.voix)
     if (!que_des_blancs(v.maniere) || !que_des_blancs(v.mots) || !que_des_blancs(v.tics) || !que_des_blancs(v.jamais))
-      lignes.push_back("- voix de " + v.nom + " : manière=" + v.maniere + " ; ne dit jamais=" + v.jamais);
+      lignes.push_back("- voix de " + v.nom + " : manière=" + v.maniere + " ; ne dit jamais=" + v.jamais);
   ajouter_dans_budget(ctx.texte, lignes, BUDGET_ATELIER, true);
   return ctx;
 }
@@ -147,12 +147,12 @@ std::vector<MessageIa> messages_coach(const ContexteCoach& ctx, const DemandeCoa
   std::string systeme = std::string(COACH) + "\n\n" + std::string(consigne(d.genre).instruction);
   if (auto ligne = consigne_langue_reponse(langue)) systeme += "\n\n" + std::string(*ligne);
 
-  std::string utilisateur = "Manga : « " + ctx.manga.titre + " ».\nCe que l'auteur a déjà écrit :\n";
+  std::string utilisateur = "Manga : « " + ctx.manga.titre + " ».\nCe que l'auteur a déjà écrit :\n";
   utilisateur += que_des_blancs(ctx.texte) ? std::string("(rien encore)") : ctx.texte;
-  utilisateur += "\nMission en cours : " + d.mission;
-  utilisateur += "\nQuestion affichée : " + std::string(premiers_caracteres(d.question, QUESTION_MAX));
+  utilisateur += "\nMission en cours : " + d.mission;
+  utilisateur += "\nQuestion affichée : " + std::string(premiers_caracteres(d.question, QUESTION_MAX));
   utilisateur +=
-      "\nSa réponse pour l'instant : " +
+      "\nSa réponse pour l'instant : " +
       (que_des_blancs(d.reponse) ? std::string("(vide)") : std::string(premiers_caracteres(d.reponse, REPONSE_MAX)));
   return {{"system", std::move(systeme)}, {"user", std::move(utilisateur)}};
 }

@@ -74,7 +74,7 @@ tl::expected<But, std::string> reglage_but_depuis_json(const json::Json& corps) 
     json::Champs champs(*but);
     b.genre = champs.cle_de<GenreBut>("genre");
     b.valeur = champs.entier<std::uint32_t>("valeur");
-    if (auto r = champs.fin(But(b)); !r) c.refuser("but : " + r.error());
+    if (auto r = champs.fin(But(b)); !r) c.refuser("but : " + r.error());
   }
   return c.fin(std::move(b));
 }

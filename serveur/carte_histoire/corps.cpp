@@ -13,7 +13,7 @@ std::optional<Place> place_facultative(json::Champs& champs, std::string_view cl
   if (v == nullptr || v->is_null()) return std::nullopt;
   auto place = place_depuis_json(*v);
   if (!place) {
-    champs.refuser("« " + std::string(cle) + " » : " + place.error());
+    champs.refuser("« " + std::string(cle) + " » : " + place.error());
     return std::nullopt;
   }
   return *place;
@@ -50,7 +50,7 @@ CorpsLu<Deplacement> deplacement_depuis_json(const json::Json& corps) {
     if (auto place = place_depuis_json(*quoi))
       d.quoi = *place;
     else
-      champs.refuser("« quoi » : " + place.error());
+      champs.refuser("« quoi » : " + place.error());
   }
   d.dans = place_facultative(champs, "dans");
   d.index = champs.entier<std::uint64_t>("index");
@@ -92,7 +92,7 @@ CorpsLu<MarqueChapitre> marque_chapitre_depuis_json(const json::Json& corps) {
   MarqueChapitre m;
   if (const json::Json* v = champs.facultatif("marque"); v != nullptr && !v->is_null()) {
     if (v->is_string()) m.marque = valeur_de_cle<EtatChapitre>(v->get_ref<const std::string&>());
-    if (!m.marque) champs.refuser("« marque » doit être \"fini\", \"en_cours\", \"a_venir\" ou null");
+    if (!m.marque) champs.refuser("« marque » doit être \"fini\", \"en_cours\", \"a_venir\" ou null");
   }
   return champs.fin(std::move(m));
 }

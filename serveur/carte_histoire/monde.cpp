@@ -183,7 +183,7 @@ std::vector<std::string> lignes_chapitres(const std::vector<ArcLu>& arcs, std::s
   for (const auto& a : arcs)
     for (const auto& ch : a.chapitres) {
       if (position >= debut && position < fin) {
-        std::string ligne = "- Chapitre " + std::to_string(position + 1) + " : " + ch.titre;
+        std::string ligne = "- Chapitre " + std::to_string(position + 1) + " : " + ch.titre;
         if (!resume_vide(ch.resume)) ligne += " — " + couper_texte(ch.resume, RESUME_LIGNE_MAX);
         lignes.push_back(std::move(ligne));
       }

@@ -124,15 +124,15 @@ class Plan {
   std::string libelle_chapitre(std::int64_t id) const {
     const auto position = chapitre(id);
     if (!position) return {};
-    return "Chapitre " + std::to_string(numero_en(*position)) + " : " + chapitre_en(*position).titre;
+    return "Chapitre " + std::to_string(numero_en(*position)) + " : " + chapitre_en(*position).titre;
   }
   std::string libelle(const Place& place) const {
     switch (place.niveau) {
       case NiveauPlace::Partie:
-        if (auto k = partie(place.id)) return "Partie : " + m_.parties[*k].titre;
+        if (auto k = partie(place.id)) return "Partie : " + m_.parties[*k].titre;
         return {};
       case NiveauPlace::Arc:
-        if (auto k = arc(place.id)) return "Arc : " + m_.arcs[*k].titre;
+        if (auto k = arc(place.id)) return "Arc : " + m_.arcs[*k].titre;
         return {};
       case NiveauPlace::Chapitre: return libelle_chapitre(place.id);
     }

@@ -15,14 +15,14 @@ namespace {
 
 constexpr std::size_t STYLE_MAX = 600;
 constexpr std::string_view CONSIGNE =
-    "Redessine cette carte du monde dans le style demandé. Garde EXACTEMENT la même géographie : mêmes côtes, "
+    "Redessine cette carte du monde dans le style demandé. Garde EXACTEMENT la même géographie : mêmes côtes, "
     "mêmes montagnes, mêmes rivières, mêmes emplacements. N'ajoute aucun texte, aucune lettre, aucun nom. "
-    "Style demandé : ";
+    "Style demandé : ";
 constexpr std::string_view SANS_MODELE =
     "Aucun modèle gratuit ne fabrique d'images pour l'instant. Garde un style calculé par Zarn, ou réessaie plus "
     "tard.";
 constexpr std::string_view ADRESSE_REFUSEE =
-    "L'adresse d'OpenRouter réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée : Zarn n'envoie la "
+    "L'adresse d'OpenRouter réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée : Zarn n'envoie la "
     "carte nulle part.";
 
 struct Source {

@@ -39,7 +39,7 @@ using Lu = tl::expected<T, std::string>;
 
 tl::unexpected<std::string> refus(const Lieu& l, std::string_view quoi) {
   const auto ou = l.texte();
-  return tl::unexpected((ou.empty() ? std::string("document") : "`" + ou + "`") + " : " + std::string(quoi));
+  return tl::unexpected((ou.empty() ? std::string("document") : "`" + ou + "`") + " : " + std::string(quoi));
 }
 
 Lu<double> flottant(const Json& v, const Lieu& l) {
@@ -86,7 +86,7 @@ Lu<E> valeur(const Json& v, const Lieu& l, bool objet_vide_permis = false) {
   if (auto e = valeur_de_cle<E>(*t)) return *e;
   std::string cles;
   for (auto c : Vocabulaire<E>::cles) cles += (cles.empty() ? "" : ", ") + std::string(c);
-  return refus(l, std::string(Vocabulaire<E>::nom) + " inconnu « " + *t + " », attendu parmi : " + cles);
+  return refus(l, std::string(Vocabulaire<E>::nom) + " inconnu « " + *t + " », attendu parmi : " + cles);
 }
 
 Lu<Point> point(const Json& v, const Lieu& l) {
@@ -270,7 +270,7 @@ Lu<Proposition> proposition(const Json& v, const Lieu& l) {
     TRY(lire_champ(v, l, "pourquoi", p.pourquoi, FACULTATIF, texte));
     return Proposition(std::move(p));
   }
-  return refus(l.champ("sorte"), "sorte inconnue « " + s + " », attendu parmi : repere, etiquette, style");
+  return refus(l.champ("sorte"), "sorte inconnue « " + s + " », attendu parmi : repere, etiquette, style");
 }
 
 Lu<std::vector<ListePoints>> listes_points(const Json& v, const Lieu& l) { return liste<ListePoints>(v, l, points); }

@@ -15,7 +15,7 @@ namespace zarn::carte_monde {
 inline constexpr std::string_view REFUS_CADRE = "Cette carte est trop grande ou sort du cadre.";
 // What a change made by the server itself answers on a stored map that does not read.
 inline constexpr std::string_view REFUS_CARTE_ILLISIBLE =
-    "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, puis redemande-moi.";
+    "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, puis redemande-moi.";
 
 // The fewest points of a region and of a path, and the most of either, that the save takes.
 inline constexpr std::size_t POINTS_MIN_ZONE = 3;

@@ -18,14 +18,14 @@ using carte_monde::Point;
 using univers::FicheLore;
 using namespace univers_agent;
 
-constexpr std::string_view NOTE_FAIT = "Fait sur la carte : « Annuler » le défait.";
+constexpr std::string_view NOTE_FAIT = "Fait sur la carte : « Annuler » le défait.";
 constexpr double RAYON_LIBRE = 0.09;
 constexpr double ECART_LIBRE = 0.6;
 constexpr int PAS_LIBRES = 12;
 constexpr double COURBURE = 0.12;
 
 Echec refus(std::string phrase) { return Echec(Erreur::refuse(std::move(phrase))); }
-std::string cite(std::string_view texte) { return "« " + std::string(texte) + " »"; }
+std::string cite(std::string_view texte) { return "« " + std::string(texte) + " »"; }
 
 enum class GenreLieu : std::uint8_t { repere, zone, chemin, etiquette };
 struct LieuCarte {

@@ -78,7 +78,7 @@ IssueCommande donner(const Commande& x) {
   auto p = trouver(x, objet::pouvoir, "pouvoir");
   if (!p.element) return p.fin;
   auto qui = trouver_ou_creer_personnage(x.c, x.manga_id, x.arguments, "personnage", x.vu);
-  if (!qui) return refusee("À qui ?");
+  if (!qui) return refusee("À qui ?");
   auto* perso = std::get_if<ElementTrouve>(&*qui);
   if (!perso) return issue_de_recherche(std::move(*qui));
   auto liste = TRY(porteurs(x.c, p.element->id));
@@ -144,7 +144,7 @@ IssueCommande pouvoirs_de(const Commande& x) {
   std::string note;
   for (const std::string& n : noms) note += (note.empty() ? "" : " · ") + n;
   ResultatAction r =
-      fait(perso.element->nom + " : " + std::to_string(noms.size()) + " pouvoir(s)", std::nullopt,
+      fait(perso.element->nom + " : " + std::to_string(noms.size()) + " pouvoir(s)", std::nullopt,
            TRY(lien_element(x.c, x.manga_id, objet::personnage, perso.element->id)), note.empty() ? "(aucun)" : note);
   r.etat = EtatAction::info;
   return reussie(std::move(r));
@@ -227,7 +227,7 @@ IssueCommande executer_commande_a_cle(const Commande& x, std::string_view cle) {
   if (cle == "etat_systeme") return etat_systeme(x);
   if (cle == "embleme_copier" || cle == "embleme_couleur" || cle == "embleme_retirer") return embleme(x, cle);
   if (auto issue = commande_a_cle_projet(x, cle)) return std::move(*issue);
-  return refusee("Commande inconnue : " + std::string(cle) + ".");
+  return refusee("Commande inconnue : " + std::string(cle) + ".");
 }
 
 }  // namespace zarn::commandes

@@ -110,7 +110,7 @@ IssueCommande profil(const Commande& x, std::string_view champ, std::string_view
       return reussie(fait(couper_texte(valeur, 60), std::string(p.cle), projet(x.manga_id) + "/profil"));
     }
   // Only the catalogue's three answers are columns this command may name.
-  return refusee("Commande inconnue : " + std::string(cle) + ".");
+  return refusee("Commande inconnue : " + std::string(cle) + ".");
 }
 
 Resultat<std::int64_t> compte(Connexion& c, std::string_view sql, std::int64_t manga_id) {
@@ -142,15 +142,15 @@ IssueCommande etat_projet(const Commande& x) {
       std::to_string(reserve) + " idée(s) à ranger · ✍ " + std::to_string(reponses) + " réponse(s) du parcours";
   std::string suite;
   if (reponses == 0)
-    suite = "Prochaine étape : la prémisse (Atelier › Prémisse).";
+    suite = "Prochaine étape : la prémisse (Atelier › Prémisse).";
   else if (personnages == 0)
-    suite = "Prochaine étape : crée ton héros.";
+    suite = "Prochaine étape : crée ton héros.";
   else if (chapitres == 0)
-    suite = "Prochaine étape : découpe l'histoire en chapitres.";
+    suite = "Prochaine étape : découpe l'histoire en chapitres.";
   else if (reserve > 0)
-    suite = "Prochaine étape : range les idées de la réserve.";
+    suite = "Prochaine étape : range les idées de la réserve.";
   else
-    suite = "Prochaine étape : avance tes scènes.";
+    suite = "Prochaine étape : avance tes scènes.";
   return info(fait("Où tu en es", std::nullopt, projet(x.manga_id), resume + "\n→ " + suite));
 }
 
@@ -172,7 +172,7 @@ IssueCommande chercher_partout(const Commande& x) {
   }
   std::string note;
   for (const std::string& t : trouves) note += (note.empty() ? "" : " · ") + t;
-  ResultatAction r = fait(entre_guillemets(texte) + " : " + std::to_string(trouves.size()) + " résultat(s)");
+  ResultatAction r = fait(entre_guillemets(texte) + " : " + std::to_string(trouves.size()) + " résultat(s)");
   r.note = note.empty() ? "(rien)" : note;
   return info(std::move(r));
 }
@@ -251,7 +251,7 @@ IssueCommande element_nomme(const Commande& x, std::string_view cle) {
     const ElementNomme& k = liste->front();
     return executer_creation(x.c, x.manga_id, *k.commande, arguments_candidat(x, k, true), x.vu, x.demande);
   }
-  agent::IssueQuestion q{"Plusieurs éléments s'appellent " + entre_guillemets(reference) + ". Lequel ?", {}};
+  agent::IssueQuestion q{"Plusieurs éléments s'appellent " + entre_guillemets(reference) + ". Lequel ?", {}};
   for (const ElementNomme& k : *liste) {
     if (q.alternatives.size() == CHOIX_MAX) break;
     q.alternatives.push_back({std::string(objet_par_index(k.objet).nom_fr) + " " + entre_guillemets(k.nom),

@@ -55,7 +55,7 @@ std::optional<std::string> verifier_valeur(const ParamCommande& p, const std::st
     case GenreParam::objet: return std::nullopt;
     case GenreParam::texte_long:
       if (demande && !mots_de_l_auteur(valeur, *demande))
-        return "Je n'écris pas l'histoire à ta place : dis-moi ce texte avec tes mots et je le range tel quel.";
+        return "Je n'écris pas l'histoire à ta place : dis-moi ce texte avec tes mots et je le range tel quel.";
       return std::nullopt;
     case GenreParam::nombre:
       if (!entier_strict(rogner(valeur))) return entre_guillemets(p.nom_fr) + " doit être un nombre.";
@@ -66,7 +66,7 @@ std::optional<std::string> verifier_valeur(const ParamCommande& p, const std::st
         if (plie == plier_choix(choix) || valeur == choix) return std::nullopt;
       std::string liste;
       for (const std::string& choix : p.sorte.choix) liste += (liste.empty() ? "" : ", ") + choix;
-      return entre_guillemets(p.nom_fr) + " : choisis parmi " + liste + ".";
+      return entre_guillemets(p.nom_fr) + " : choisis parmi " + liste + ".";
     }
   }
   return std::nullopt;

@@ -93,7 +93,7 @@ Resultat<EndroitDesigne> par_titre(const Monde& m, std::string_view phrase, cons
   if (!c || c->score < SEUIL_RESSEMBLANCE) return refus("Je ne trouve pas " + entre_guillemets(rognee) + ".");
   EndroitDesigne d{places[c->index], std::nullopt};
   if (c->egaux > 1)
-    d.note = entre_guillemets(rognee) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
+    d.note = entre_guillemets(rognee) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
              entre_guillemets(libelle_niveau(m, d.place.niveau, d.place.id)) + ".";
   return d;
 }

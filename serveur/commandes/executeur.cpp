@@ -85,7 +85,7 @@ ResultatOutil executer_outil(Connexion& c, std::int64_t manga_id, const json::Js
   const std::vector<Fiche> fiches = TRY(lister_fiches(c, manga_id));
   if (nom.empty()) return refus("Action sans outil.");
   const Outil outil = outil_nomme(nom);
-  if (!outil) return refus("Je n'ai pas d'outil « " + nom + " ».");
+  if (!outil) return refus("Je n'ai pas d'outil « " + nom + " ».");
   return outil(ContexteOutil{c, manga_id, arguments, vu, monde, fiches});
 }
 

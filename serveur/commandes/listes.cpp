@@ -62,7 +62,7 @@ IssueCommande commande_chercher(const Commande& x, std::uint8_t objet) {
       gardes.push_back(&e);
   }
   return reussie(reponse(x, objet,
-                         entre_guillemets(texte) + " : " + std::to_string(gardes.size()) + " " +
+                         entre_guillemets(texte) + " : " + std::to_string(gardes.size()) + " " +
                              std::string(objet_par_index(objet).nom_fr) + "(s)",
                          labels(gardes, 30, "(rien)")));
 }

@@ -23,7 +23,7 @@ Resultat<agent::IssueCible> cible_element_nomme(Connexion& c, std::int64_t manga
   if (liste.empty())
     return agent::IssueCible(agent::IssueRefus{"Je ne trouve rien qui s'appelle " + entre_guillemets(reference) + "."});
   if (liste.size() > 1) {
-    agent::IssueQuestion q{"Plusieurs éléments s'appellent " + entre_guillemets(reference) + ". Lequel ?", {}};
+    agent::IssueQuestion q{"Plusieurs éléments s'appellent " + entre_guillemets(reference) + ". Lequel ?", {}};
     for (const ElementNomme& k : liste) {
       if (q.alternatives.size() == CHOIX_MAX) break;
       json::Json a = action;
@@ -36,7 +36,7 @@ Resultat<agent::IssueCible> cible_element_nomme(Connexion& c, std::int64_t manga
   const ElementNomme& k = liste.front();
   std::optional<std::string> note;
   if (plier_texte(k.nom) != plier_texte(reference))
-    note = entre_guillemets(rogner(reference)) + " : j'ai pris " + entre_guillemets(k.nom) + ".";
+    note = entre_guillemets(rogner(reference)) + " : j'ai pris " + entre_guillemets(k.nom) + ".";
   return agent::IssueCible(agent::CibleAction{std::string(objet_par_index(k.objet).cle), k.id, k.nom, note});
 }
 
@@ -78,7 +78,7 @@ Resultat<agent::IssueCible> OutilsCommandes::resoudre_cible(Connexion& c, std::i
   }
   const std::string outil = agent::nom_outil(action);
   if (outil.starts_with("pouvoir_retirer_")) return cible_retrait_pouvoir(c, manga_id, outil, action);
-  if (outil != "retirer") return agent::IssueCible(agent::IssueRefus{"Je n'ai pas d'outil « " + outil + " »."});
+  if (outil != "retirer") return agent::IssueCible(agent::IssueRefus{"Je n'ai pas d'outil « " + outil + " »."});
   const Monde monde = TRY(charger_squelette(c, manga_id));
   auto cible = argument_requis(action, {"cible", "quoi"}, "ce qu'il faut retirer");
   if (!cible) return agent::IssueCible(agent::IssueRefus{cible.error().texte});

@@ -271,7 +271,7 @@ ResultatOutil etoile(const ContexteOutil& x) {
 
 ResultatOutil creer_relation(const ContexteOutil& x) {
   auto p = TRY(paire(x));
-  if (p.existant) return refus(p.nom + " : ce lien existe déjà.");
+  if (p.existant) return refus(p.nom + " : ce lien existe déjà.");
   std::optional<std::int64_t> debut;
   if (auto chapitre = argument_texte(x.arguments, {"debut", "chapitre"}))
     debut = TRY(designer_endroit(x.monde, *chapitre, NiveauPlace::Chapitre, x.vu.place)).place.id;
@@ -284,7 +284,7 @@ ResultatOutil creer_relation(const ContexteOutil& x) {
 
 ResultatOutil changer_relation(const ContexteOutil& x) {
   auto p = TRY(paire(x));
-  if (!p.existant) return refus(p.nom + " : il n'y a pas encore de lien entre eux.");
+  if (!p.existant) return refus(p.nom + " : il n'y a pas encore de lien entre eux.");
   const Relation& r = *p.existant;
   const std::string nature = argument_texte(x.arguments, {"nature", "texte"}).value_or(r.nature);
   TRY(modifier_relation(x.c, x.manga_id, r.id,
@@ -294,7 +294,7 @@ ResultatOutil changer_relation(const ContexteOutil& x) {
 
 ResultatOutil evolution_relation(const ContexteOutil& x) {
   auto p = TRY(paire(x));
-  if (!p.existant) return refus(p.nom + " : il n'y a pas encore de lien entre eux.");
+  if (!p.existant) return refus(p.nom + " : il n'y a pas encore de lien entre eux.");
   auto chapitre = TRY(argument_requis(x.arguments, {"chapitre", "a"}, "le chapitre"));
   auto d = TRY(designer_endroit(x.monde, chapitre, NiveauPlace::Chapitre, x.vu.place));
   bool rompue = false;

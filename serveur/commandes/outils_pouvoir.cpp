@@ -135,7 +135,7 @@ struct OutilPouvoir {
     const auto r = TRY(rubrique_requise());
     const auto nom = texte(a, {"nom", "titre"});
     const auto regle = texte(a, CLES_REGLE);
-    if (!nom && !regle) return refus("Rien à changer : donne un nom ou une règle.");
+    if (!nom && !regle) return refus("Rien à changer : donne un nom ou une règle.");
     TRY(affiche(changer_rubrique(c, r.valeur->id, nom, regle)));
     return issue(nom.value_or(r.valeur->nom), lien(r.valeur->systeme_id), r.note);
   }
@@ -343,7 +343,7 @@ Resultat<agent::IssueCible> cible_retrait_pouvoir(Connexion& c, std::int64_t man
                         std::optional<std::string> note) {
     // A name that is not the one asked for is said, so the author confirms what will go.
     if (!note && plier_texte(nom) != plier_texte(requete))
-      note = entre_guillemets(rogner(requete)) + " : j'ai pris " + entre_guillemets(nom) + ".";
+      note = entre_guillemets(rogner(requete)) + " : j'ai pris " + entre_guillemets(nom) + ".";
     return agent::IssueCible(agent::CibleAction{std::move(genre), id, nom, std::move(note)});
   };
   Resultat<agent::IssueCible> r = [&]() -> Resultat<agent::IssueCible> {

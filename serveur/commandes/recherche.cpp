@@ -94,29 +94,29 @@ RechercheElement trouver_element(Connexion& c, std::int64_t manga_id, std::uint8
     if (liste->size() == 1) {
       const LigneElement& seul = liste->front();
       return ElementTrouve{seul.libelle,
-                           cite + " : j'ai pris " + entre_guillemets(seul.libelle) + ", le seul " + nom_fr(objet) + ".",
+                           cite + " : j'ai pris " + entre_guillemets(seul.libelle) + ", le seul " + nom_fr(objet) + ".",
                            seul.id};
     }
     std::vector<const LigneElement*> premiers;
     for (const LigneElement& e : *liste) premiers.push_back(&e);
-    return question("Je ne trouve pas " + cite + ". Quel " + nom_fr(objet) + " ?", premiers, arguments, cle_reference);
+    return question("Je ne trouve pas " + cite + ". Quel " + nom_fr(objet) + " ?", premiers, arguments, cle_reference);
   }
   std::vector<const LigneElement*> egaux;
   for (std::size_t i = 0; i < liste->size(); ++i)
     if (scores[i] == meilleur) egaux.push_back(&(*liste)[i]);
   if (egaux.size() > 1)
-    return question("Plusieurs " + nom_fr(objet) + "s ressemblent à " + cite + ". Lequel ?", egaux, arguments,
+    return question("Plusieurs " + nom_fr(objet) + "s ressemblent à " + cite + ". Lequel ?", egaux, arguments,
                     cle_reference);
   const LigneElement& e = *egaux.front();
   std::optional<std::string> note;
-  if (meilleur != 100) note = cite + " : j'ai pris " + entre_guillemets(e.libelle) + ".";
+  if (meilleur != 100) note = cite + " : j'ai pris " + entre_guillemets(e.libelle) + ".";
   return ElementTrouve{e.libelle, note, e.id};
 }
 
 RechercheElement trouver_element_argument(Connexion& c, std::int64_t manga_id, std::uint8_t objet,
                                           const json::Json& arguments, std::string_view cle, const LieuVu& vu) {
   auto texte = lire_argument(arguments, cle);
-  if (!texte) return RefusElement{"Dis-moi quel " + nom_fr(objet) + " ?"};
+  if (!texte) return RefusElement{"Dis-moi quel " + nom_fr(objet) + " ?"};
   return trouver_element(c, manga_id, objet, *texte, vu, arguments, cle);
 }
 
@@ -169,9 +169,9 @@ RechercheElement choisir_systeme(Connexion& c, std::int64_t manga_id, const json
     for (const LigneElement& e : *liste)
       if (e.id == *systeme_ecran) return ElementTrouve{e.libelle, std::nullopt, e.id};
   if (liste->empty())
-    return RefusElement{"Il n'y a encore aucun système de pouvoir : crée-le d'abord (« crée un système … »)."};
+    return RefusElement{"Il n'y a encore aucun système de pouvoir : crée-le d'abord (« crée un système … »)."};
   if (liste->size() == 1) return ElementTrouve{liste->front().libelle, std::nullopt, liste->front().id};
-  QuestionChoix q{"Dans quel système ?", {}};
+  QuestionChoix q{"Dans quel système ?", {}};
   for (const LigneElement& e : *liste) {
     if (q.choix.size() == CHOIX_MAX) break;
     json::Json copie = arguments;

@@ -141,8 +141,8 @@ LecturesResolues resoudre_lectures(Connexion& c, const std::vector<json::Json>& 
                  trouvees.size() == 1 && !sans.empty() && (y->prep == "a" || y->prep == "au" || y->prep == "aux")) {
         choisie = sans.front();
         question =
-            QuestionLecture{entre_guillemets(nom_de(sans.front()->action)) + " : le nom entier, ou " +
-                                entre_guillemets(nom_de(y->action)) + " dans " + entre_guillemets(y->brut) + " ?",
+            QuestionLecture{entre_guillemets(nom_de(sans.front()->action)) + " : le nom entier, ou " +
+                                entre_guillemets(nom_de(y->action)) + " dans " + entre_guillemets(y->brut) + " ?",
                             {{libelle_lecture(*sans.front()), actions_avec_lecture(actions, i, sans.front()->action)},
                              {libelle_lecture(*y), actions_avec_lecture(actions, i, y->action)}}};
       } else {

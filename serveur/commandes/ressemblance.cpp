@@ -85,7 +85,7 @@ std::optional<Choisi> choisir_meilleur(std::string_view requete, std::span<const
   if (!c || c->score < SEUIL_RESSEMBLANCE) return std::nullopt;
   Choisi choisi{candidats[c->index].id, c->index, std::nullopt};
   if (c->egaux > 1)
-    choisi.note = entre_guillemets(rogner(requete)) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
+    choisi.note = entre_guillemets(rogner(requete)) + " : il y en a " + std::to_string(c->egaux) + ", j'ai pris " +
                   entre_guillemets(candidats[c->index].texte) + ".";
   return choisi;
 }

@@ -21,7 +21,7 @@ using ResultatOutil = Resultat<ResultatAction>;
 inline Echec refus(std::string phrase) { return Echec(Erreur::refuse(std::move(phrase))); }
 
 // "« {} »" around a text, as every sentence here quotes a name.
-inline std::string entre_guillemets(std::string_view texte) { return "« " + std::string(texte) + " »"; }
+inline std::string entre_guillemets(std::string_view texte) { return "« " + std::string(texte) + " »"; }
 
 // Two notes joined by one space; either alone when the other is missing.
 std::optional<std::string> joindre_notes(std::optional<std::string> a, std::optional<std::string> b);

@@ -53,12 +53,12 @@ Resultat<void> ecrire_arbre_branches(std::string& texte, const EtatPouvoir& etat
   const std::string retrait_pouvoir(2 * (profondeur + 1), ' ');
   for (const Rubrique& r : etat.rubriques) {
     if (r.systeme_id != systeme_id || r.parent_id != parent) continue;
-    texte += retrait + "› branche « " + r.nom + " » (#" + std::to_string(r.id) + ")" +
+    texte += retrait + "› branche « " + r.nom + " » (#" + std::to_string(r.id) + ")" +
              (embleme_marque(r.embleme) ? " \u25c6" : "") + "\n";
     TRY(ecrire_arbre_branches(texte, etat, r.id, systeme_id, profondeur + 1, c));
     for (const FichePouvoir& f : etat.fiches)
       if (f.rubrique_id == r.id)
-        texte += retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" +
+        texte += retrait_pouvoir + "• pouvoir « " + f.nom + " » (#" + std::to_string(f.id) + ")" +
                  TRY(porteurs_de(f, c)) + "\n";
   }
   return {};
@@ -70,15 +70,15 @@ Resultat<std::string> texte_systemes_pouvoir(Connexion& c, std::int64_t manga_id
   std::string texte;
   for (const Systeme& s : etat.systemes) {
     if (un_seul && s.id != systeme_id) continue;
-    texte += "Système « " + s.nom + " » (#" + std::to_string(s.id) + ")\n";
+    texte += "Système « " + s.nom + " » (#" + std::to_string(s.id) + ")\n";
     std::string champs;
     for (const LigneElement& ch : TRY(lister_elements(c, manga_id, objet::champ)))
       if (ch.parent == s.id) champs += (champs.empty() ? "" : ", ") + ch.libelle;
-    if (!champs.empty()) texte += "  champs des fiches : " + champs + "\n";
+    if (!champs.empty()) texte += "  champs des fiches : " + champs + "\n";
     TRY(ecrire_arbre_branches(texte, etat, std::nullopt, s.id, 1, c));
     for (const FichePouvoir& f : etat.fiches)
       if (f.systeme_id == s.id && !f.rubrique_id)
-        texte += "  • pouvoir libre « " + f.nom + " » (#" + std::to_string(f.id) + ")\n";
+        texte += "  • pouvoir libre « " + f.nom + " » (#" + std::to_string(f.id) + ")\n";
   }
   if (texte.empty()) texte = "(aucun système de pouvoir)\n";
   return couper_texte(texte, TEXTE_MAX);

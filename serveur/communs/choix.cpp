@@ -27,7 +27,7 @@ tl::expected<ChoixAgent, std::string> lire_un_choix(const json::Json& valeur) {
     if (actions->is_array())
       choix.actions.assign(actions->begin(), actions->end());
     else
-      champs.refuser("« actions » doit être une liste");
+      champs.refuser("« actions » doit être une liste");
   }
   return champs.fin(std::move(choix));
 }

@@ -20,7 +20,7 @@ constexpr const char* SQL_FAITS =
 constexpr const char* SQL_NOMBRE_FAITS =
     "SELECT count(*) FILTER (WHERE statut = 'canon'), count(*) FROM fait WHERE manga_id = ?1 AND statut <> 'ecarte'";
 
-constexpr std::string_view TITRE_BIBLE = "## La Bible : les faits établis par l'auteur (ne les contredis pas)";
+constexpr std::string_view TITRE_BIBLE = "## La Bible : les faits établis par l'auteur (ne les contredis pas)";
 constexpr std::size_t COUPE_FAIT = 240;
 
 // In the order of ClasseFait.
@@ -49,7 +49,7 @@ std::string ligne_fait(const Fait& f) {
   const auto source = retirer_blancs_unicode(f.source);
   std::string ligne = "- ";
   ligne += libelle_classe_fait(f.classe);
-  ligne += " : ";
+  ligne += " : ";
   ligne += couper_texte(f.texte, COUPE_FAIT);
   if (!source.empty()) {
     ligne += " [";

@@ -59,10 +59,10 @@ constexpr double POIDS_FICHE_CITEE = 1.6;
 
 constexpr std::string_view TITRE_PASSAGES = "## Passages retrouvés dans le manga pour cette demande";
 constexpr std::string_view AUCUN_PASSAGE =
-    "Aucun passage du manga ne parle de ces mots. Appuie-toi sur le reste de la mémoire ; si elle ne répond pas "
+    "Aucun passage du manga ne parle de ces mots. Appuie-toi sur le reste de la mémoire ; si elle ne répond pas "
     "non plus, dis à l'auteur que tu ne trouves rien au lieu d'inventer.";
 constexpr std::string_view NOTE_PASSAGES =
-    "(Cite l'origine entre crochets quand tu t'en sers. « Ce qu'on s'est dit » n'est pas un fait établi.)";
+    "(Cite l'origine entre crochets quand tu t'en sers. « Ce qu'on s'est dit » n'est pas un fait établi.)";
 
 // The index's text columns are not typed: an absent title or text reads as empty.
 Resultat<std::vector<ResultatCherche>> lire_hits(SQLite::Statement& st) {

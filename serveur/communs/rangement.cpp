@@ -13,7 +13,7 @@ using Lu = tl::expected<Rangement, std::string>;
 // The array form: the tag, then the variant's members in order.
 tl::expected<json::Json, std::string> depuis_tableau(const json::Json& valeur) {
   if (valeur.empty() || !valeur.front().is_string())
-    return tl::unexpected(std::string("« vers » attendu en première valeur"));
+    return tl::unexpected(std::string("« vers » attendu en première valeur"));
   const auto vers = valeur_de_cle<Vers>(valeur.front().get_ref<const std::string&>());
   if (!vers) return tl::unexpected(json::refus_valeur_inconnue("vers", TableCles<Vers>::cles));
   json::Json reste(json::Json::value_t::array);
@@ -24,7 +24,7 @@ tl::expected<json::Json, std::string> depuis_tableau(const json::Json& valeur) {
   else if (vers == Vers::NouvelleFiche)
     objet = TRY(json::objet_ou_positions(reste, {"genre", "nom"}));
   else if (!reste.empty())
-    return tl::unexpected(std::string("aucune valeur attendue après « vers »"));
+    return tl::unexpected(std::string("aucune valeur attendue après « vers »"));
   objet["vers"] = valeur.front();
   return objet;
 }
@@ -42,7 +42,7 @@ tl::expected<GenreFiche, std::string> lire_genre_fiche(const json::Json& valeur)
   }
   if (cle_lue)
     if (auto g = genre_depuis_texte(*cle_lue)) return *g;
-  return tl::unexpected(std::string("« genre » doit être personnage ou univers"));
+  return tl::unexpected(std::string("« genre » doit être personnage ou univers"));
 }
 
 Lu lire_rangement(const json::Json& valeur) {
@@ -63,7 +63,7 @@ Rangement rangement_membre(json::Champs& champs, std::string_view cle) {
   const json::Json* valeur = champs.requis(cle);
   if (!valeur) return {};
   auto lu = lire_rangement(*valeur);
-  if (!lu) champs.refuser("« " + std::string(cle) + " » : " + lu.error());
+  if (!lu) champs.refuser("« " + std::string(cle) + " » : " + lu.error());
   return lu.value_or(Rangement{});
 }
 

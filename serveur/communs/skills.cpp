@@ -77,28 +77,28 @@ struct Entree {
 };
 
 constexpr std::array<Entree, NOMBRE_SKILLS> CATALOGUE{{
-    {"respect-de-l-auteur", "Toujours : l'auteur décide, l'agent propose.", MOTS_0},
-    {"pedagogie-debutant", "Toujours : expliquer une règle simplement, avec un exemple.", MOTS_1},
+    {"respect-de-l-auteur", "Toujours : l'auteur décide, l'agent propose.", MOTS_0},
+    {"pedagogie-debutant", "Toujours : expliquer une règle simplement, avec un exemple.", MOTS_1},
     {"seance-de-travail", "Pendant une séance d'idées en vrac et au récap.", MOTS_2},
     {"memoire-et-continuite",
-     "Dès que la réponse s'appuie sur ce qui est déjà écrit : citer la source, ne rien inventer.", MOTS_3},
+     "Dès que la réponse s'appuie sur ce qui est déjà écrit : citer la source, ne rien inventer.", MOTS_3},
     {"import-existant", "Quand l'auteur apporte des notes ou des conversations d'une autre IA.", MOTS_4},
-    {"tovik-structure", "Structure d'une histoire ou d'un arc : les 7 étapes de Tovik.", MOTS_5},
-    {"tovik-personnages", "Travail sur un personnage ou une relation : faiblesse, besoin, désir, toile.", MOTS_6},
+    {"tovik-structure", "Structure d'une histoire ou d'un arc : les 7 étapes de Tovik.", MOTS_5},
+    {"tovik-personnages", "Travail sur un personnage ou une relation : faiblesse, besoin, désir, toile.", MOTS_6},
     {"structures-complementaires",
-     "Placer les événements autrement : les quinze temps, le voyage du héros en douze étapes, kishōtenketsu et "
+     "Placer les événements autrement : les quinze temps, le voyage du héros en douze étapes, kishōtenketsu et "
      "jo-ha-kyū.",
      MOTS_7},
-    {"scene-et-dramaturgie", "Travail sur une scène : enjeu, obstacles, tension, montrer plutôt que dire.", MOTS_8},
-    {"personnage-manga", "Rendre un personnage de manga marquant : silhouette, manie, façon de parler.", MOTS_9},
-    {"script-case-par-case", "Écriture d'un chapitre : pages, cases, tourne-page.", MOTS_10},
-    {"systeme-de-pouvoirs", "Pouvoirs, magie, techniques : limites et coût (les trois lois de la magie).", MOTS_11},
-    {"univers-coherence", "Le monde : lieux, peuples, factions, histoire, et sa cohérence.", MOTS_12},
-    {"rythme-feuilleton", "Série très longue : arcs, tomes, escalade, fins de chapitre.", MOTS_13},
+    {"scene-et-dramaturgie", "Travail sur une scène : enjeu, obstacles, tension, montrer plutôt que dire.", MOTS_8},
+    {"personnage-manga", "Rendre un personnage de manga marquant : silhouette, manie, façon de parler.", MOTS_9},
+    {"script-case-par-case", "Écriture d'un chapitre : pages, cases, tourne-page.", MOTS_10},
+    {"systeme-de-pouvoirs", "Pouvoirs, magie, techniques : limites et coût (les trois lois de la magie).", MOTS_11},
+    {"univers-coherence", "Le monde : lieux, peuples, factions, histoire, et sa cohérence.", MOTS_12},
+    {"rythme-feuilleton", "Série très longue : arcs, tomes, escalade, fins de chapitre.", MOTS_13},
     {"mystere-et-indices", "Secrets, révélations, indices et fausses pistes.", MOTS_14},
     {"antagonistes-et-conflit", "Méchants, rivaux, adversaires et conflit.", MOTS_15},
     {"theme-et-message", "Le thème et le sens de l'histoire, sans faire la morale.", MOTS_16},
-    {"genres-manga", "Le genre du manga (shōnen, seinen…) : ses attentes et ses pièges.", MOTS_17},
+    {"genres-manga", "Le genre du manga (shōnen, seinen…) : ses attentes et ses pièges.", MOTS_17},
 }};
 
 std::string_view document_integre(std::string_view nom) {

@@ -58,7 +58,7 @@ Resultat<std::string> relais_agent(EtatCompte& etat, TailleModele taille, const 
   }
   if (statut == 402) return Echec(Erreur::quota_atteint());
   if (statut == 503 && lu.erreur == "relais_non_configure") return Echec(Erreur::cle_agent());
-  if (statut < 200 || statut > 299) return Echec(Erreur::agent("relais " + std::to_string(statut) + " : " + lu.erreur));
+  if (statut < 200 || statut > 299) return Echec(Erreur::agent("relais " + std::to_string(statut) + " : " + lu.erreur));
   {
     std::lock_guard l(etat.verrou);
     etat.infos.credits = lu.credits;

@@ -25,7 +25,7 @@ tl::expected<std::optional<std::string>, std::string> lire_adresse_service(const
 }
 
 std::string message_adresse_refusee(std::string_view variable, std::string_view raison, std::string_view suite) {
-  return std::string(variable) + " refusée (" + std::string(raison) + ") : " + std::string(suite);
+  return std::string(variable) + " refusée (" + std::string(raison) + ") : " + std::string(suite);
 }
 
 tl::expected<std::vector<std::optional<std::string>>, AdresseRefusee> adresses_service(

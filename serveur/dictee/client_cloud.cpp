@@ -126,15 +126,15 @@ Resultat<std::string> ClientDictee::transcrire(std::string audio, std::string_vi
   if (statut == 401 || statut == 403) return Echec(Erreur::cle_agent());
   if (statut == 429) return Echec(Erreur::quota_atteint());
   if (statut < 200 || statut > 299) {
-    journal::avert("zarn_serveur::dictee", "dictée : Voxtral répond " + std::to_string(statut));
+    journal::avert("zarn_serveur::dictee", "dictée : Voxtral répond " + std::to_string(statut));
     return Echec(Erreur::agent("réponse " + std::to_string(statut)));
   }
   auto lu = json::lire(reponse->corps);
   if (!lu) return Echec(Erreur::agent(lu.error()));
-  if (!lu->is_object()) return Echec(Erreur::agent("réponse de transcription : un objet JSON est attendu"));
+  if (!lu->is_object()) return Echec(Erreur::agent("réponse de transcription : un objet JSON est attendu"));
   auto texte = lu->find("text");
   if (texte == lu->end() || !texte->is_string())
-    return Echec(Erreur::agent("réponse de transcription : le champ « text » manque ou n'est pas un texte"));
+    return Echec(Erreur::agent("réponse de transcription : le champ « text » manque ou n'est pas un texte"));
   return texte->get<std::string>();
 }
 

@@ -32,7 +32,7 @@ std::optional<std::string_view> prechauffer_natif(HubDicteeNative& hub, std::str
   }
   if (code) code = nom_code_erreur(*code);
   journal::info(CIBLE, "dictée intégrée (" + std::string(moteur->plateforme()) + ") préparée en " +
-                           std::to_string(ms_depuis(debut)) + " ms : " + std::string(code ? *code : "prête"));
+                           std::to_string(ms_depuis(debut)) + " ms : " + std::string(code ? *code : "prête"));
   hub.fixer_manque(code);
   return code;
 }
@@ -81,11 +81,11 @@ void noter_mesure(HubDicteeNative& hub, std::optional<std::uint64_t> appui_ecout
                   std::optional<std::uint64_t> fin_texte) {
   hub.avec_mesures([&](Mesures& m) {
     if (appui_ecoute && *appui_ecoute < MESURE_MAX_MS) {
-      journal::info(CIBLE, "dictée intégrée : appui → écoute " + std::to_string(*appui_ecoute) + " ms (interface)");
+      journal::info(CIBLE, "dictée intégrée : appui → écoute " + std::to_string(*appui_ecoute) + " ms (interface)");
       garder_mesure(m.appui_ecoute, *appui_ecoute);
     }
     if (fin_texte && *fin_texte < MESURE_MAX_MS) {
-      journal::info(CIBLE, "dictée intégrée : « Terminer » → texte " + std::to_string(*fin_texte) + " ms (interface)");
+      journal::info(CIBLE, "dictée intégrée : « Terminer » → texte " + std::to_string(*fin_texte) + " ms (interface)");
       garder_mesure(m.fin_texte, *fin_texte);
     }
   });

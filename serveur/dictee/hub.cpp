@@ -66,7 +66,7 @@ void relayer_evenement_natif(const std::weak_ptr<HubDicteeNative>& faible, Evene
         const auto ecoule = std::chrono::steady_clock::now() - appel->second;
         const auto ms =
             static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(ecoule).count());
-        journal::info(CIBLE, "dictée intégrée : appel → écoute " + std::to_string(ms) + " ms (session " +
+        journal::info(CIBLE, "dictée intégrée : appel → écoute " + std::to_string(ms) + " ms (session " +
                                  std::to_string(e.session) + ")");
         hub->avec_mesures([&](Mesures& m) { garder_mesure(m.moteur_ecoute, ms); });
       }
@@ -75,13 +75,13 @@ void relayer_evenement_natif(const std::weak_ptr<HubDicteeNative>& faible, Evene
     case TypeEvenement::Final:
     case TypeEvenement::Fin:
       if (e.ms) {
-        journal::info(CIBLE, "dictée intégrée : fin de parole → texte " + std::to_string(*e.ms) + " ms");
+        journal::info(CIBLE, "dictée intégrée : fin de parole → texte " + std::to_string(*e.ms) + " ms");
         hub->avec_mesures([&](Mesures& m) { garder_mesure(m.fin_texte, *e.ms); });
       }
       break;
     case TypeEvenement::Erreur:
       if (e.code) {
-        journal::avert(CIBLE, "dictée intégrée : erreur " + *e.code);
+        journal::avert(CIBLE, "dictée intégrée : erreur " + *e.code);
         if (*e.code == "moteur_absent" || *e.code == "langue_absente" || *e.code == "confidentialite")
           hub->fixer_manque(nom_code_erreur(*e.code));
       }

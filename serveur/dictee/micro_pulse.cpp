@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t OCTETS_FRAGMENT = TAUX_VOIX / 20 * sizeof(std::int16_t);
 
-EchecMoteur echec(const EchecPulse& e) { return {code_erreur_pulse(e.code), "micro : " + e.texte}; }
+EchecMoteur echec(const EchecPulse& e) { return {code_erreur_pulse(e.code), "micro : " + e.texte}; }
 
 class MicroPulse final : public SourceVoix {
  public:

@@ -211,12 +211,12 @@ class Travailleur {
     const auto langues = reconnaisseurs_->langues();
     const auto choix = choisir_langue(langues, langue);
     if (!choix) {
-      journal::avert(CIBLE, "dictée Linux : pas de modèle pour " + std::string(langue));
+      journal::avert(CIBLE, "dictée Linux : pas de modèle pour " + std::string(langue));
       return CODE_LANGUE_ABSENTE;
     }
     auto r = reconnaisseurs_->creer(langues[*choix]);
     if (!r) {
-      journal::avert(CIBLE, "dictée Linux : reconnaisseur impossible (" + r.error().detail + ")");
+      journal::avert(CIBLE, "dictée Linux : reconnaisseur impossible (" + r.error().detail + ")");
       return r.error().code;
     }
     pret_ = ReconnaisseurPret{std::string(langue), std::move(*r)};
@@ -227,11 +227,11 @@ class Travailleur {
     if (auto code = preparer_reconnaisseur(langue)) return code;
     auto source = micro_();
     if (!source) {
-      journal::avert(CIBLE, "dictée Linux : " + source.error().detail);
+      journal::avert(CIBLE, "dictée Linux : " + source.error().detail);
       return source.error().code;
     }
     if (auto ok = pret_->reconnaisseur->commencer_enonce(); !ok) {
-      journal::avert(CIBLE, "dictée Linux : " + ok.error().detail);
+      journal::avert(CIBLE, "dictée Linux : " + ok.error().detail);
       return ok.error().code;
     }
     const auto maintenant = Horloge::now();
@@ -322,7 +322,7 @@ class Travailleur {
   void terminer_session(std::optional<EchecMoteur> echec) {
     fermer_ecoute();
     if (echec) {
-      journal::avert(CIBLE, "dictée Linux : écoute interrompue (" + echec->detail + ")");
+      journal::avert(CIBLE, "dictée Linux : écoute interrompue (" + echec->detail + ")");
       if (etat_.rappel) {
         auto e = evenement(etat_.session, TypeEvenement::Erreur);
         e.code = std::string(echec->code);
@@ -389,7 +389,7 @@ std::shared_ptr<MoteurLinux> MoteurLinux::lancer(std::shared_ptr<Reconnaisseurs>
       Travailleur(canal, reconnaisseurs, micro, reglages).tourner();
     }).detach();
   } catch (const std::system_error& e) {
-    journal::avert(CIBLE, "dictée Linux : fil non lancé", {{"erreur", e.what()}});
+    journal::avert(CIBLE, "dictée Linux : fil non lancé", {{"erreur", e.what()}});
     return nullptr;
   }
   return std::make_shared<MoteurLinux>(std::move(canal));

@@ -52,9 +52,9 @@ ResultatMoteur<ModeleTenu> tenir_modele(const Fichiers& f, const std::string& la
     }
     if (t.error() == RefusLecture::BaseVive)
       return EchecMoteur{"langue_absente",
-                         "modèle refusé : " + source.string() + " mène à la base de données de Zarn en service"};
+                         "modèle refusé : " + source.string() + " mène à la base de données de Zarn en service"};
     if (!requis) return std::nullopt;
-    return EchecMoteur{"langue_absente", "modèle illisible : " + langue};
+    return EchecMoteur{"langue_absente", "modèle illisible : " + langue};
   };
   if (auto e = tenir(f.langage, langue + ".lm.bin", true)) return tl::unexpected(*e);
   if (auto e = tenir(f.dictionnaire, "cmudict-" + langue + ".dict", true)) return tl::unexpected(*e);
@@ -62,7 +62,7 @@ ResultatMoteur<ModeleTenu> tenir_modele(const Fichiers& f, const std::string& la
   std::error_code ec;
   for (fs::directory_iterator it(f.acoustique, ec), fin; !ec && it != fin; it.increment(ec))
     if (auto e = tenir(it->path(), fs::path(langue) / it->path().filename(), false)) return tl::unexpected(*e);
-  if (ec) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + langue});
+  if (ec) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + langue});
 
   auto dossier = chemin_base_temporaire();
   if (!dossier) return tl::unexpected(echec(dossier.error().texte));
@@ -74,7 +74,7 @@ ResultatMoteur<ModeleTenu> tenir_modele(const Fichiers& f, const std::string& la
     if (!ec) fs::create_symlink(fichier.chemin(), d / nom, ec);
     modele.fichiers.push_back(std::move(fichier));
   }
-  if (ec) return tl::unexpected(echec("modèle non préparé : " + ec.message()));
+  if (ec) return tl::unexpected(echec("modèle non préparé : " + ec.message()));
   return modele;
 }
 
@@ -130,14 +130,14 @@ std::vector<std::string> ReconnaisseursSphinx::langues() {
 
 ResultatMoteur<std::unique_ptr<Reconnaisseur>> ReconnaisseursSphinx::creer(std::string_view langue) {
   const auto f = fichiers(dossier_, std::string(langue));
-  if (!complet(f)) return tl::unexpected(EchecMoteur{"langue_absente", "modèle incomplet : " + std::string(langue)});
+  if (!complet(f)) return tl::unexpected(EchecMoteur{"langue_absente", "modèle incomplet : " + std::string(langue)});
   auto son = module_son();
   if (!son) return tl::unexpected(echec(son.error()));
   auto tenu = tenir_modele(f, std::string(langue), chemin_base_);
   if (!tenu) return tl::unexpected(std::move(tenu.error()));
   const auto& c = tenu->chemins;
   ZarnDecodeur* d = (*son)->decodeur_creer(c.acoustique.c_str(), c.langage.c_str(), c.dictionnaire.c_str());
-  if (!d) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + std::string(langue)});
+  if (!d) return tl::unexpected(EchecMoteur{"langue_absente", "modèle illisible : " + std::string(langue)});
   return std::unique_ptr<Reconnaisseur>(std::make_unique<ReconnaisseurSphinx>(**son, d));
 }
 

@@ -24,7 +24,7 @@ constexpr const char* CIBLE = "zarn_serveur::fichier_zarn";
 
 Erreur refus_base_vive() {
   return Erreur::refuse(
-      "Ce fichier est la base de données de Zarn en service, pas un fichier de projet : il n'a pas été ouvert.");
+      "Ce fichier est la base de données de Zarn en service, pas un fichier de projet : il n'a pas été ouvert.");
 }
 
 bool est_espace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
@@ -122,9 +122,9 @@ Resultat<ProjetOuvert> ouvrir_octets_projet(const BasePartagee& base, std::strin
   const auto reference = TRY(avec_base(base, [](Connexion& c) { return lire_reference_import(c); }));
   const auto copie = TRY(preparer_import(reference, octets));
   auto r = TRY(avec_base(base, [&](Connexion& c) { return attacher_import(c, copie); }));
-  journal::info(CIBLE, "fichier .zarn ouvert : projet n° " + std::to_string(r.manga_id));
+  journal::info(CIBLE, "fichier .zarn ouvert : projet n° " + std::to_string(r.manga_id));
   for (const auto& i : r.images_vides)
-    journal::avert(CIBLE, "image du fichier refusée par le nettoyage : laissée vide",
+    journal::avert(CIBLE, "image du fichier refusée par le nettoyage : laissée vide",
                    {{"table", i.table}, {"id", std::to_string(i.id)}});
   return ProjetOuvert{r.manga_id, std::move(r.titre), std::move(r.images_vides)};
 }

@@ -48,7 +48,7 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
 void oublier_drive(EtatGoogle& etat, const SourceBase& source) {
   etat.drive_a_oublier.store(true);
   if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); })) {
-    journal::avert(CIBLE, "position de Drive non oubliée : ce sera fait avant la prochaine synchronisation");
+    journal::avert(CIBLE, "position de Drive non oubliée : ce sera fait avant la prochaine synchronisation");
     return;
   }
   etat.drive_a_oublier.store(false);

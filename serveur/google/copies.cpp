@@ -170,7 +170,7 @@ Resultat<std::size_t> envoyer_copies(Connexion& c, ClientDrive& client, const sy
       envoyees += *envoi ? 1 : 0;
       continue;
     }
-    journal::avert(CIBLE, "copie .zarn non envoyée : " + affichage_erreur(envoi.error()),
+    journal::avert(CIBLE, "copie .zarn non envoyée : " + affichage_erreur(envoi.error()),
                    {{"manga", std::to_string(id)}});
     if (!premiere) premiere = envoi.error();
     // Without Drive the next projects would only wait out the same failure.
@@ -197,7 +197,7 @@ Resultat<void> ecrire_copie_drive(ClientDrive& client, std::string_view projet, 
     const auto ancienne = propriete(tetes[k], "v");
     if (!ancienne) continue;
     if (!identifiant_drive_valide(*ancienne)) {
-      journal::avert(CIBLE, "tête de copie ignorée : version invalide", {{"id", tetes[k].id}});
+      journal::avert(CIBLE, "tête de copie ignorée : version invalide", {{"id", tetes[k].id}});
       continue;
     }
     for (const auto& m : TRY(lister_morceaux_copie(client, *ancienne))) TRY(supprimer_fichier(client, m.id));
@@ -266,10 +266,10 @@ Resultat<std::string> lire_copie(ClientDrive& client, const synchro::CleCompte& 
   const auto version = propriete(tete, "v");
   const auto n_texte = propriete(tete, "n");
   if (!version || !n_texte || !identifiant_drive_valide(*version))
-    return Echec(Erreur::synchro("drive : copie sans tête", CauseSynchro::Service));
+    return Echec(Erreur::synchro("drive : copie sans tête", CauseSynchro::Service));
   const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
   const auto morceaux = sans_doublons_de_rang(TRY(lister_morceaux_copie(client, *version)));
-  if (n == 0 || morceaux.size() != n) return Echec(Erreur::synchro("drive : copie incomplète", CauseSynchro::Service));
+  if (n == 0 || morceaux.size() != n) return Echec(Erreur::synchro("drive : copie incomplète", CauseSynchro::Service));
   std::string scelle;
   for (const auto& m : morceaux) {
     scelle += TRY(telecharger_fichier(client, m.id));

@@ -47,7 +47,7 @@ ReponseHttp avec_drive(google::EtatGoogle& g, const SourceBase& source, service:
   try {
     const auto cle = google::verifier_cle_google(g, *client);
     if (!cle) {
-      journal::avert(CIBLE, "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
+      journal::avert(CIBLE, "clé du Drive non vérifiée : " + affichage_erreur(cle.error()));
       return refus_copie(google::code_erreur_drive(g, cle.error(), source));
     }
     return travail(*client, *cle);
@@ -84,7 +84,7 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
                       [&](google::ClientDrive& client, const synchro::CleCompte& cle) -> ReponseHttp {
                         const auto entetes = google::lire_entetes(client, cle);
                         if (!entetes) {
-                          journal::avert(CIBLE, "copies du Drive non listées : " + affichage_erreur(entetes.error()));
+                          journal::avert(CIBLE, "copies du Drive non listées : " + affichage_erreur(entetes.error()));
                           return refus_copie(google::code_erreur_drive(*g, entetes.error(), source));
                         }
                         auto copies = google::copies_de(*entetes);
@@ -95,7 +95,7 @@ void inscrire_routes_google_synchro(http::Routeur& r, const EtatServeur& etat) {
                           return {};
                         });
                         if (!marquees) {
-                          journal::erreur(CIBLE, "copies du Drive : projets de l'appareil illisibles",
+                          journal::erreur(CIBLE, "copies du Drive : projets de l'appareil illisibles",
                                           {{"erreur", affichage_erreur(marquees.error())}});
                           return refus_copie("interne");
                         }

@@ -66,7 +66,7 @@ ResultatGoogle<IssueRun> executer_run(EtatGoogle& etat, const SourceBase& source
   issue.conflits = bilan->reception.conflits;
   if (complet) {
     auto copies = avec_source(source, [&](Connexion& c) { return envoyer_copies(c, *client, *cle, maintenant_ms()); });
-    if (!copies) journal::avert(CIBLE, "copies .zarn non envoyées : " + affichage_erreur(copies.error()));
+    if (!copies) journal::avert(CIBLE, "copies .zarn non envoyées : " + affichage_erreur(copies.error()));
     if (auto appareils = lire_appareils(*client)) issue.appareils = std::move(*appareils);
     if (auto espace = espace_utilise(*client)) issue.espace = *espace;
   }

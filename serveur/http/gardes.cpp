@@ -91,7 +91,7 @@ IssueJeton verifier_jeton(const JetonSession& jeton, std::string_view cible, con
   if (api) {
     const std::string* candidat = chercher_entete(entetes, ENTETE_JETON);
     if (candidat && texte_lisible(*candidat) && egal_temps_constant(*candidat, jeton.jeton)) return montre(false);
-    return {json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.")};
+    return {json_erreur(401, "session", "Ouvre Zarn par sa fenêtre : cette page n'a pas de session.")};
   }
 
   if (point_interrogation != std::string_view::npos && session) {

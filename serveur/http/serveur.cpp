@@ -934,7 +934,7 @@ void ServeurHttp::Impl::arreter() {
       std::unique_lock l(mutex);
       if (!cv.wait_for(l, options.delai_arret, [&] { return connexions.empty(); })) {
         l.unlock();
-        journal::avert(CIBLE, "arrêt : connexions coupées après le délai");
+        journal::avert(CIBLE, "arrêt : connexions coupées après le délai");
         pour_chaque([](Connexion& c) { c.couper(); });
         l.lock();
         cv.wait_for(l, std::chrono::seconds(1), [&] { return connexions.empty(); });

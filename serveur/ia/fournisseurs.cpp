@@ -286,7 +286,7 @@ tl::expected<std::optional<FournisseurEnvironnement>, RefusFournisseur> fourniss
       for (const auto& n : NOMS_FOURNISSEURS) liste += (liste.empty() ? "" : ", ") + std::string(n.nom);
       return tl::unexpected(RefusFournisseur{
           REFUS_NOM_INCONNU,
-          "ZARN_FOURNISSEUR inconnu : « " + nom + " » ; noms acceptés : " + liste + ". Zarn démarre sans cet agent"});
+          "ZARN_FOURNISSEUR inconnu : « " + nom + " » ; noms acceptés : " + liste + ". Zarn démarre sans cet agent"});
     }
     const auto genre = connu->genre;
     std::vector<const char*> noms{"ZARN_FOURNISSEUR_CLE"};

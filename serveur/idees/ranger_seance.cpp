@@ -91,7 +91,7 @@ tl::expected<std::vector<Decision>, std::string> lire_decisions(const json::Json
   decisions.reserve(corps.size());
   for (std::size_t i = 0; i < corps.size(); ++i) {
     auto d = lire_decision(corps[i]);
-    if (!d) return tl::unexpected("décision " + std::to_string(i) + " : " + d.error());
+    if (!d) return tl::unexpected("décision " + std::to_string(i) + " : " + d.error());
     decisions.push_back(std::move(*d));
   }
   return decisions;

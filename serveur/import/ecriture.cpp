@@ -44,10 +44,10 @@ std::string texte_entite(const Entite& e) {
   const auto d = retirer_blancs_unicode(e.description);
   const auto q = retirer_blancs_unicode(e.source.texte);
   std::string texte;
-  if (!e.alias.empty()) texte = "Aussi appelé : " + joindre(e.alias, ", ") + ".\n";
+  if (!e.alias.empty()) texte = "Aussi appelé : " + joindre(e.alias, ", ") + ".\n";
   if (!d.empty()) texte += d;
   if (!d.empty() && !q.empty()) texte += '\n';
-  if (!q.empty()) texte += "« " + std::string(q) + " »";
+  if (!q.empty()) texte += "« " + std::string(q) + " »";
   return texte;
 }
 

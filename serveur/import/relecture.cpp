@@ -29,8 +29,8 @@ std::string lister_entites_ia(const Analyse& a) {
   if (ordre.size() > ENTITES_RELUES_MAX) ordre.resize(ENTITES_RELUES_MAX);
   std::string texte;
   for (const Entite* e : ordre) {
-    texte += "- id " + std::to_string(e->id) + " | " + e->nom + " | " + std::string(cle(e->sorte)) + " | « " +
-             e->source.texte + " »\n";
+    texte += "- id " + std::to_string(e->id) + " | " + e->nom + " | " + std::string(cle(e->sorte)) + " | « " +
+             e->source.texte + " »\n";
   }
   return texte;
 }
@@ -97,7 +97,7 @@ void appliquer_corrections(Analyse& a, const std::vector<CorrectionIa>& correcti
     if (!sorte) continue;
     auto it = std::find_if(a.entites.begin(), a.entites.end(), [&](const Entite& e) { return e.id == c.id; });
     if (it == a.entites.end() || it->sorte == *sorte) continue;
-    changements.push_back(it->nom + " : " + std::string(cle(it->sorte)) + " → " + std::string(cle(*sorte)));
+    changements.push_back(it->nom + " : " + std::string(cle(it->sorte)) + " → " + std::string(cle(*sorte)));
     it->sorte = *sorte;
     it->par_ia = true;
     it->doute.reset();

@@ -19,8 +19,8 @@ inline constexpr std::string_view CONSIGNE_RELECTURE_IMPORT =
     "Tu relis l'analyse automatique d'une histoire existante pour Zarn.\n"
     "Pour chaque entité (id, nom, type deviné, passage), corrige le type si besoin, signale les doublons\n"
     "(deux noms pour la même chose) et ajoute au plus 10 entités importantes oubliées.\n"
-    "Types possibles : personnage, lieu, objet, faction, terme, pouvoir.\n"
-    "Réponds UNIQUEMENT en JSON : {\"corrections\":[{\"id\":1,\"sorte\":\"lieu\"}],\n"
+    "Types possibles : personnage, lieu, objet, faction, terme, pouvoir.\n"
+    "Réponds UNIQUEMENT en JSON : {\"corrections\":[{\"id\":1,\"sorte\":\"lieu\"}],\n"
     "\"fusions\":[{\"garde\":1,\"absorbe\":2}],\"ajouts\":[{\"nom\":\"…\",\"sorte\":\"lieu\",\"description\":\"…\"}]}\n"
     "N'invente rien qui ne soit pas dans les passages.";
 

@@ -131,7 +131,7 @@ std::string raison_echec_analyse(std::exception_ptr echec) {
   } catch (const std::bad_alloc&) {
     return "mémoire insuffisante pour ces fichiers";
   } catch (const std::exception& e) {
-    return "erreur interne : " + std::string(premiers_caracteres(e.what(), RAISON_ECHEC_MAX));
+    return "erreur interne : " + std::string(premiers_caracteres(e.what(), RAISON_ECHEC_MAX));
   } catch (...) {
     return "erreur interne inconnue";
   }

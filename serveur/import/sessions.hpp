@@ -30,9 +30,9 @@ inline constexpr std::size_t FICHIERS_IMPORT_MAX = 200;
 inline constexpr std::uint64_t OCTETS_IMPORT_MAX = 400ull * 1024 * 1024;
 inline constexpr std::size_t NOM_FICHIER_IMPORT_MAX = 120;
 
-inline constexpr std::string_view IMPORT_DISPARU = "Cet import n'existe plus : recommence en choisissant tes fichiers.";
+inline constexpr std::string_view IMPORT_DISPARU = "Cet import n'existe plus : recommence en choisissant tes fichiers.";
 inline constexpr std::string_view ANALYSE_COMMENCEE = "L'analyse a déjà commencé.";
-inline constexpr std::string_view TROP_DE_FICHIERS = "Trop de fichiers d'un coup : fais-le en deux fois.";
+inline constexpr std::string_view TROP_DE_FICHIERS = "Trop de fichiers d'un coup : fais-le en deux fois.";
 inline constexpr std::string_view AUCUN_FICHIER = "Choisis au moins un fichier.";
 
 // A copy of what the status route shows of a session.

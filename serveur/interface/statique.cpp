@@ -220,7 +220,7 @@ ReponseHttp servir_statique(std::span<const FichierIntegre> table, std::string_v
     ReponseHttp r;
     r.statut = 404;
     r.poser_entete("Content-Type", "text/plain; charset=utf-8");
-    r.corps = "Interface absente : construis d'abord l'interface (npm run build dans ui/, ou cmake --build).";
+    r.corps = "Interface absente : construis d'abord l'interface (npm run build dans ui/, ou cmake --build).";
     return r;
   }
   return avec_validation(reponse_fichier(*f, accepte), si_aucune);

@@ -54,10 +54,10 @@ ErreurDemarrage erreur_io(const std::string& quoi, const std::error_code& ec) {
 ErreurDemarrage erreur_base(const Erreur& e, const fs::path& chemin) {
   if (base_occupee(e))
     return {"Base(un autre programme utilise la base de données " + chemin.string() +
-            " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)"};
+            " : fermez-le ou attendez qu'il ait fini, puis relancez Zarn)"};
   if (disque_plein(e))
     return {"Base(le disque de la base de données " + chemin.string() +
-            " est plein : libérez de la place, puis relancez Zarn)"};
+            " est plein : libérez de la place, puis relancez Zarn)"};
   return {debug_erreur(e)};
 }
 
@@ -65,7 +65,7 @@ ErreurDemarrage erreur_base(const Erreur& e, const fs::path& chemin) {
 // the stored token when the instance accepts it, else at the bare address (its page then asks
 // for the session).
 EtatLance rejoindre_instance(const fs::path& donnees, std::uint16_t port) {
-  journal::avert(CIBLE, "Zarn tourne déjà : la fenêtre s'ouvre dessus");
+  journal::avert(CIBLE, "Zarn tourne déjà : la fenêtre s'ouvre dessus");
   auto jeton = lire_jeton_range(donnees);
   if (jeton && !repond_comme_zarn(port, *jeton)) jeton.reset();
   EtatLance lance;
@@ -120,7 +120,7 @@ std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& cof
   etat->fabrique = [r = *reglages](std::string_view cle) { return dictee::client_dictee_cloud(cle, r); };
   if (auto cle = lire_variable_stricte("MISTRAL_API_KEY"); !cle)
     journal::avert(CIBLE, message_illisible(cle.error(),
-                                            "la dictée en ligne ne s'en sert pas ; seule la clé rangée "
+                                            "la dictée en ligne ne s'en sert pas ; seule la clé rangée "
                                             "depuis les réglages peut servir"));
   else if (*cle)
     etat->moteur_fixe = etat->fabrique(**cle);
@@ -141,7 +141,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (auto* en_cours = std::get_if<InstanceEnCours>(&verrou)) {
     if (!en_cours->port)
       return tl::unexpected(
-          ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
+          ErreurDemarrage{"Io(Zarn démarre déjà sur ce dossier de données ; réessayez dans un instant)"});
     return rejoindre_instance(donnees, *en_cours->port);
   }
   // Only the lock holder gets here: what a crash left half-written is nobody's now.
@@ -158,7 +158,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
     journal::avert(CIBLE, env.error().message);
     fournisseur_refuse = std::string(env.error().code);
   } else if (*env) {
-    journal::info(CIBLE, "Agent branché : " + std::string((*env)->nom));
+    journal::info(CIBLE, "Agent branché : " + std::string((*env)->nom));
     fournisseur = (*env)->fournisseur;
   }
   auto coffre = options.coffre ? options.coffre : creer_coffre();
@@ -225,7 +225,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   if (!etat.agent->disponible() && !fournisseur_refuse)
     journal::avert(
         CIBLE,
-        "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude, OpenRouter) et pas de compte : Zarn démarre "
+        "aucune clé d'IA (Mistral, OpenAI, Gemini, Kimi, Claude, OpenRouter) et pas de compte : Zarn démarre "
         "sans agent");
   auto jeton = std::make_shared<JetonSession>(JetonSession{generer_jeton(), port_lie});
   journal::info(CIBLE, "Zarn est ouvert sur http://127.0.0.1:" + std::to_string(port_lie));
@@ -237,7 +237,7 @@ tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnee
   lance.copie = copie;
 
   if (auto echec = ranger_jeton(donnees, jeton->jeton))
-    journal::avert("zarn_serveur::jeton", "jeton de session non rangé : " + *echec);
+    journal::avert("zarn_serveur::jeton", "jeton de session non rangé : " + *echec);
   std::get<VerrouInstance>(verrou).noter_port(port_lie);
   lance.verrou.emplace(std::move(std::get<VerrouInstance>(verrou)));
 
@@ -289,7 +289,7 @@ void arreter_serveur(EtatLance& lance) {
   else if (*r)
     journal::info(CIBLE, "base copiée à l'arrêt");
   else
-    journal::info(CIBLE, "rien de changé depuis la dernière copie : pas de copie à l'arrêt");
+    journal::info(CIBLE, "rien de changé depuis la dernière copie : pas de copie à l'arrêt");
 }
 
 void servir_sans_fenetre(EtatLance& lance) {

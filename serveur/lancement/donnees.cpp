@@ -24,7 +24,7 @@ std::string droits(mode_t m) {
   return t;
 }
 
-std::string erreur_systeme(const std::string& quoi, int e) { return quoi + " : " + std::strerror(e); }
+std::string erreur_systeme(const std::string& quoi, int e) { return quoi + " : " + std::strerror(e); }
 
 // Made owner-only without opening the file: the database and its log may be in use by another
 // instance, and by this process's own connections in tests.
@@ -39,7 +39,7 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
   const std::string nom = donnees.string();
   std::error_code ec;
   if (donnees.has_parent_path()) fs::create_directories(donnees.parent_path(), ec);
-  if (ec) return "dossier de données " + nom + " : " + ec.message();
+  if (ec) return "dossier de données " + nom + " : " + ec.message();
   if (::mkdir(donnees.c_str(), 0700) != 0 && errno != EEXIST) return erreur_systeme("dossier de données " + nom, errno);
 
   int fd = ::open(donnees.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -54,11 +54,11 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
   if (::fstat(fd, &st) != 0) return erreur_systeme("dossier de données " + nom, errno);
   const uid_t moi = ::geteuid();
   if (st.st_uid != moi)
-    return "dossier de données " + nom + " : il appartient à un autre utilisateur (uid " + std::to_string(st.st_uid) +
+    return "dossier de données " + nom + " : il appartient à un autre utilisateur (uid " + std::to_string(st.st_uid) +
            ")";
   if (st.st_mode & (S_IWGRP | S_IWOTH))
-    return "dossier de données " + nom + " : modifiable par le groupe ou les autres (droits " + droits(st.st_mode) +
-           ") ; rendez-le privé (chmod 700) ou choisissez-en un autre avec ZARN_DONNEES";
+    return "dossier de données " + nom + " : modifiable par le groupe ou les autres (droits " + droits(st.st_mode) +
+           ") ; rendez-le privé (chmod 700) ou choisissez-en un autre avec ZARN_DONNEES";
 
   while (dirent* e = ::readdir(dossier.get())) {
     std::string_view n = e->d_name;
@@ -68,8 +68,8 @@ std::optional<std::string> securiser_donnees(const fs::path& donnees) {
       if (errno == ENOENT) continue;
       return erreur_systeme(nom + "/" + e->d_name, errno);
     }
-    if (S_ISLNK(se.st_mode)) return nom + "/" + e->d_name + " : lien symbolique refusé dans le dossier de données";
-    if (se.st_uid != moi) return nom + "/" + e->d_name + " : appartient à un autre utilisateur";
+    if (S_ISLNK(se.st_mode)) return nom + "/" + e->d_name + " : lien symbolique refusé dans le dossier de données";
+    if (se.st_uid != moi) return nom + "/" + e->d_name + " : appartient à un autre utilisateur";
     const bool est_dossier = S_ISDIR(se.st_mode);
     if ((S_ISREG(se.st_mode) || est_dossier) && (se.st_mode & 077))
       if (auto r = restreindre(fd, e->d_name)) return nom + "/" + *r;

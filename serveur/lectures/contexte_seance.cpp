@@ -46,9 +46,9 @@ Resultat<ContexteSeance> charger_contexte_seance(const BasePartagee& base, std::
 
 std::string texte_carnet(const MangaLu& manga, const std::string& contexte, const std::vector<Idee>& carnet) {
   std::string s = texte_profil_manga(manga);
-  s += "\n\nCe que tu sais du manga (le plus utile d'abord) :\n";
+  s += "\n\nCe que tu sais du manga (le plus utile d'abord) :\n";
   s += contexte;
-  s += "\nCarnet de la séance, dans l'ordre :\n";
+  s += "\nCarnet de la séance, dans l'ordre :\n";
   for (std::size_t i = 0; i < carnet.size(); ++i) {
     s += std::to_string(i + 1) + ". [";
     s += carnet[i].origine == Origine::Auteur ? "auteur" : "piste de toi, gardée par l'auteur";

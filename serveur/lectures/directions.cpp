@@ -18,9 +18,9 @@ constexpr std::size_t BUDGET_MONDE = 2500;
 
 constexpr std::string_view TACHE =
     "\nL'auteur a importé la carte de son monde. Propose 4 DIRECTIONS de style visuel pour la redessiner, adaptées "
-    "à son manga (genre, ton, monde). Chaque direction : un titre court (3 à 6 mots) et une consigne précise pour un "
+    "à son manga (genre, ton, monde). Chaque direction : un titre court (3 à 6 mots) et une consigne précise pour un "
     "modèle d'images (couleurs, matière, trait, ambiance), sans changer la géographie, sans texte sur l'image. Ce "
-    "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
+    "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
 constexpr std::string_view FORMAT =
     "\nRéponds uniquement par un objet JSON, sans rien autour "
     ":\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";

@@ -22,15 +22,15 @@ const std::string_view TACHE_LIEN =
     "# Ta réponse, maintenant — LIEN ENTRE DEUX PERSONNAGES\n"
     "\n"
     "L'auteur regarde un lien entre deux de ses personnages et te demande ce que tu en comprends.\n"
-    "En quatre à six phrases simples : dis ce que tu comprends de ce lien et de son évolution,\n"
+    "En quatre à six phrases simples : dis ce que tu comprends de ce lien et de son évolution,\n"
     "puis ce qui le rend fort (ou ce qui pourrait le rendre fort), et finis par une seule question\n"
     "qui l'aide à le creuser.\n"
-    "Tu n'utilises QUE ce que l'auteur a écrit : tu n'inventes rien, tu ne complètes pas les trous.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Tu n'utilises QUE ce que l'auteur a écrit : tu n'inventes rien, tu ne complètes pas les trous.\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"texte\":\"ta réponse\"}\n"
     "\n"
-    "Contraintes : français, tutoiement, mots simples, pas de markdown.";
+    "Contraintes : français, tutoiement, mots simples, pas de markdown.";
 
 std::string libelle_chapitre(const std::vector<ArcLu>& arcs, std::int64_t chapitre_id) {
   for (const ArcLu& a : arcs)
@@ -56,7 +56,7 @@ Resultat<DonneesLien> charger_lien_agent(Connexion& c, std::int64_t manga_id, st
 }
 
 void ecrire_fiche_bornee(std::string& message, const FicheEtIdees& fiche) {
-  message += "\nPersonnage : " + fiche.fiche.nom + "\n";
+  message += "\nPersonnage : " + fiche.fiche.nom + "\n";
   if (fiche.idees.empty()) {
     message += "(rien d'écrit dans sa fiche)\n";
     return;
@@ -75,20 +75,20 @@ std::string texte_lien(std::string_view profil, const DonneesLien& d) {
   s += "\n";
   ecrire_fiche_bornee(s, d.de);
   ecrire_fiche_bornee(s, d.vers);
-  s += "\nLe lien, de " + d.de.fiche.nom + " vers " + d.vers.fiche.nom + " : " + d.relation.nature +
-       " (ton : " + std::string(libelle_ton(d.relation.ton)) + ")\n";
+  s += "\nLe lien, de " + d.de.fiche.nom + " vers " + d.vers.fiche.nom + " : " + d.relation.nature +
+       " (ton : " + std::string(libelle_ton(d.relation.ton)) + ")\n";
   if (const auto detail = retirer_blancs_unicode(d.relation.detail); !detail.empty())
-    s += "Ce que l'auteur en dit : " + std::string(detail) + "\n";
-  s += d.naissance ? "Le lien naît à : " + *d.naissance + "\n" : std::string("Le lien existe depuis le début.\n");
+    s += "Ce que l'auteur en dit : " + std::string(detail) + "\n";
+  s += d.naissance ? "Le lien naît à : " + *d.naissance + "\n" : std::string("Le lien existe depuis le début.\n");
   if (!d.etats.empty()) {
-    s += "\nCe que devient le lien, chapitre par chapitre :\n";
+    s += "\nCe que devient le lien, chapitre par chapitre :\n";
     for (const LigneEtat& e : d.etats) {
-      s += "- " + e.chapitre + " : ";
+      s += "- " + e.chapitre + " : ";
       if (e.rompue) {
         s += "le lien est rompu";
         if (!e.nature.empty()) s += " (" + e.nature + ")";
       } else {
-        s += e.nature + " (ton : " + std::string(libelle_ton(e.ton)) + ")";
+        s += e.nature + " (ton : " + std::string(libelle_ton(e.ton)) + ")";
       }
       if (const auto detail = retirer_blancs_unicode(e.detail); !detail.empty()) s += ". " + std::string(detail);
       s += "\n";
@@ -108,7 +108,7 @@ Resultat<TexteProposes> lire_lien(const EtatServeur& etat, std::int64_t manga_id
     l.tache = TACHE_LIEN;
     l.genre = "lien";
     l.ecran_historique = "Lien " + d.de.fiche.nom + " → " + d.vers.fiche.nom;
-    l.demande = "Que comprends-tu de ce lien ?";
+    l.demande = "Que comprends-tu de ce lien ?";
     return l;
   });
 }

@@ -10,39 +10,39 @@ const std::string_view TACHE_PORTRAIT =
     "\n"
     "L'auteur ouvre la cartographie d'un de ses personnages. Tu lui rends en trois à cinq phrases\n"
     "simples ce qu'il en a déjà écrit, pour qu'il voie le personnage d'un coup d'œil.\n"
-    "Tu n'utilises QUE ses mots : tu n'inventes rien, tu ne complètes pas les trous.\n"
+    "Tu n'utilises QUE ses mots : tu n'inventes rien, tu ne complètes pas les trous.\n"
     "Tu peux finir par une seule question qui l'aide à creuser ce qui manque.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"texte\":\"ton résumé\"}\n"
     "\n"
-    "Contraintes : français, tutoiement, mots simples, pas de markdown.";
+    "Contraintes : français, tutoiement, mots simples, pas de markdown.";
 
 std::string texte_portrait(std::string_view profil, const VuePersonnage& v) {
   std::string s(profil);
-  s += "\n\nPersonnage : " + v.fiche.nom + "\n\nIdées rangées dans sa fiche :\n";
+  s += "\n\nPersonnage : " + v.fiche.nom + "\n\nIdées rangées dans sa fiche :\n";
   for (const Idee& i : v.idees) s += "- " + i.texte + "\n";
   if (!v.etapes.empty()) {
-    s += "\nÉtapes du mode Histoire où il apparaît :\n";
+    s += "\nÉtapes du mode Histoire où il apparaît :\n";
     for (const EtapePersonnage& e : v.etapes) {
-      s += "- " + e.titre + " : ";
+      s += "- " + e.titre + " : ";
       for (std::size_t i = 0; i < e.textes.size(); ++i) s += (i > 0 ? " / " : "") + e.textes[i];
       s += "\n";
     }
   }
   if (!v.liens.empty()) {
-    s += "\nSes liens avec les autres personnages :\n";
+    s += "\nSes liens avec les autres personnages :\n";
     for (const LienPersonnage& l : v.liens) {
       const bool depuis_lui = l.relation.de == v.fiche.id;
-      s += "- " + (depuis_lui ? v.fiche.nom : l.autre.nom) + " → " + (depuis_lui ? l.autre.nom : v.fiche.nom) + " : " +
-           l.relation.nature;
+      s += "- " + (depuis_lui ? v.fiche.nom : l.autre.nom) + " → " + (depuis_lui ? l.autre.nom : v.fiche.nom) +
+           " : " + l.relation.nature;
       if (const auto detail = retirer_blancs_unicode(l.relation.detail); !detail.empty())
         s += " (" + std::string(detail) + ")";
       s += "\n";
     }
   }
   if (!v.lieux.empty()) {
-    s += "\nCartes où il est épinglé : ";
+    s += "\nCartes où il est épinglé : ";
     for (std::size_t i = 0; i < v.lieux.size(); ++i) s += (i > 0 ? ", " : "") + v.lieux[i];
     s += "\n";
   }

@@ -24,33 +24,33 @@ constexpr std::size_t PROSE_MAX = 1500;
 
 constexpr std::string_view MESSAGE_PAR_DEFAUT = "Aide-moi à avancer sur mon système de pouvoir.";
 constexpr std::string_view LIEU_AGENT = "Mode Système de pouvoir";
-constexpr std::string_view SANS_SYSTEME = "Aucun système de pouvoir pour l'instant : la vision est à découvrir.";
+constexpr std::string_view SANS_SYSTEME = "Aucun système de pouvoir pour l'instant : la vision est à découvrir.";
 
 constexpr std::string_view TACHE =
     "# Ta réponse, maintenant — AGENT DU MODE SYSTÈME DE POUVOIR\n"
     "\n"
-    "Tu aides l'auteur à construire SON système de pouvoir (ou SES systèmes : magie et pouvoir peuvent\n"
+    "Tu aides l'auteur à construire SON système de pouvoir (ou SES systèmes : magie et pouvoir peuvent\n"
     "être la même chose, deux choses distinctes, ou plusieurs).\n"
-    "Tu ENCADRES et tu CO-CRÉES, tu ne décides JAMAIS :\n"
-    "- tu poses UNE question à la fois, simple, pour comprendre sa vision ;\n"
-    "- tu reformules sa vision en une phrase quand c'est utile (proposition « reformulation ») ;\n"
+    "Tu ENCADRES et tu CO-CRÉES, tu ne décides JAMAIS :\n"
+    "- tu poses UNE question à la fois, simple, pour comprendre sa vision ;\n"
+    "- tu reformules sa vision en une phrase quand c'est utile (proposition « reformulation ») ;\n"
     "- tu signales doucement un point à vérifier (sans coût, sans limite, montée sans raison, règle\n"
-    "  contredite), en partant de la liste « Points à vérifier » ;\n"
+    "  contredite), en partant de la liste « Points à vérifier » ;\n"
     "- tu PROPOSES des limites, des coûts, des contre-pouvoirs, des paliers, des règles ou le schéma\n"
-    "  qui représente le mieux son idée : l'auteur accepte ou refuse chacune ;\n"
+    "  qui représente le mieux son idée : l'auteur accepte ou refuse chacune ;\n"
     "- tu n'INVENTES JAMAIS un pouvoir, une technique ni un personnage. S'il n'a encore aucun pouvoir,\n"
-    "  pose-lui une question (« quel est le premier pouvoir, et à qui est-il ? »). Tu peux seulement\n"
-    "  l'aider à compléter limites, coût ou faiblesse d'un pouvoir QU'IL a déjà écrit ;\n"
-    "Pars de ce qu'il a déjà (3e loi : approfondir avant d'ajouter). Ne durcis pas un\n"
+    "  pose-lui une question (« quel est le premier pouvoir, et à qui est-il ? »). Tu peux seulement\n"
+    "  l'aider à compléter limites, coût ou faiblesse d'un pouvoir QU'IL a déjà écrit ;\n"
+    "Pars de ce qu'il a déjà (3e loi : approfondir avant d'ajouter). Ne durcis pas un\n"
     "système qu'il veut doux. Un coût lié au thème ou à la faiblesse d'un personnage vaut mieux qu'un\n"
-    "coût gratuit. Phrases courtes, mots simples : l'auteur est débutant et a besoin d'être guidé.\n"
+    "coût gratuit. Phrases courtes, mots simples : l'auteur est débutant et a besoin d'être guidé.\n"
     "\n"
-    "Réponds uniquement par un objet JSON, sans rien autour :\n"
+    "Réponds uniquement par un objet JSON, sans rien autour :\n"
     "{\"texte\":\"2 ou 3 phrases\",\"question\":\"une seule, facultative\",\n"
     " \"propositions\":[{\"sorte\":\"limite|cout|contre|regle|branche|palier|schema|reformulation\",\n"
     "   \"systeme\":\"le nom du système concerné\",\"nom\":\"court, pour technique/branche/palier\","
     "\"texte\":\"la proposition\"}]}\n"
-    "4 propositions au plus, souvent 1 ou 2. Pour « schema », le texte est l'un de : flux, roue,\n"
+    "4 propositions au plus, souvent 1 ou 2. Pour « schema », le texte est l'un de : flux, roue,\n"
     "paliers, balance, puissance. Écris dans la langue de l'auteur.";
 
 constexpr std::array<std::string_view, 3> CHAMPS_DEMANDE{"message", "etape", "systeme_id"};
@@ -159,10 +159,10 @@ std::vector<MessageIa> messages_agent_pouvoir(const ContexteAgentPouvoir& x, con
   if (d.systeme_id) {
     const auto it = std::find_if(x.etat.systemes.begin(), x.etat.systemes.end(),
                                  [&](const Systeme& sys) { return sys.id == *d.systeme_id; });
-    if (it != x.etat.systemes.end()) utilisateur += "[Système regardé : " + it->nom + "] ";
+    if (it != x.etat.systemes.end()) utilisateur += "[Système regardé : " + it->nom + "] ";
   }
   if (const auto etape = retirer_blancs_unicode(d.etape); !etape.empty())
-    utilisateur += "[Étape du parcours : " + std::string(premiers_caracteres(etape, ETAPE_MAX)) + "] ";
+    utilisateur += "[Étape du parcours : " + std::string(premiers_caracteres(etape, ETAPE_MAX)) + "] ";
   utilisateur += message;
   return {std::move(systeme), {"user", std::move(utilisateur)}};
 }

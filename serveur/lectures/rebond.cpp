@@ -16,10 +16,10 @@ const std::string_view TACHE_REBOND =
     "# Ta réponse, maintenant\n"
     "\n"
     "L'auteur est en plein vrac. Tu réponds à sa DERNIÈRE idée, en tenant compte du carnet.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"blocs\":[\n"
-    "  {\"type\":\"reformulation\",\"texte\":\"une phrase : tu montres que tu as saisi\"},\n"
+    "  {\"type\":\"reformulation\",\"texte\":\"une phrase : tu montres que tu as saisi\"},\n"
     "  {\"type\":\"ce_qui_marche\",\"texte\":\"une phrase, facultative\"},\n"
     "  {\"type\":\"point_a_regarder\",\"texte\":\"une phrase\",\"regle\":\"le nom de la règle et son explication en "
     "une "
@@ -28,8 +28,8 @@ const std::string_view TACHE_REBOND =
     "  {\"type\":\"question\",\"texte\":\"UNE seule question, la dernière chose que tu dis\"}\n"
     "]}\n"
     "\n"
-    "Contraintes : français, tutoiement, trois phrases au plus avant la question, une seule question.\n"
-    "`point_a_regarder` et `piste` sont rares pendant le vrac : seulement si c'est vraiment utile.\n"
+    "Contraintes : français, tutoiement, trois phrases au plus avant la question, une seule question.\n"
+    "`point_a_regarder` et `piste` sont rares pendant le vrac : seulement si c'est vraiment utile.\n"
     "Tu ne ranges rien, tu ne réécris pas son idée, tu ne numérotes pas, pas de liste, pas de markdown.";
 
 std::vector<MessageIa> messages_rebond(const ContexteSeance& x) {

@@ -79,8 +79,8 @@ Rangement rangement_propose(const ActionBrute* action, const std::vector<Fiche>&
 const std::string_view TACHE_RECAP =
     "# Ta réponse, maintenant\n"
     "\n"
-    "L'auteur a fini. Prépare le récap : UNE action par idée du carnet, sans en oublier aucune.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "L'auteur a fini. Prépare le récap : UNE action par idée du carnet, sans en oublier aucune.\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"actions\":[\n"
     "  {\"idee\":1,\n"
@@ -88,14 +88,14 @@ const std::string_view TACHE_RECAP =
     "   \"vers\":\"fiche ou reserve\",\n"
     "   \"fiche\":\"nom de la fiche (existante de préférence) si vers = fiche\",\n"
     "   \"genre\":\"personnage ou univers\",\n"
-    "   \"avis\":\"ce qui marche d'abord, puis ce qui coince s'il y a lieu ; deux phrases au plus\",\n"
-    "   \"regle\":\"si quelque chose coince : le nom de la règle et son explication en une phrase\",\n"
+    "   \"avis\":\"ce qui marche d'abord, puis ce qui coince s'il y a lieu ; deux phrases au plus\",\n"
+    "   \"regle\":\"si quelque chose coince : le nom de la règle et son explication en une phrase\",\n"
     "   \"pistes\":[\"2 ou 3 pistes de toi, seulement si quelque chose coince\"]}\n"
     " ],\n"
     " \"questions\":[\"les questions restées ouvertes, une par ligne, cinq au plus\"]}\n"
     "\n"
     "`idee` est le numéro de l'idée dans le carnet. Une idée sans place claire va en `reserve`.\n"
-    "N'invente pas de problème. Ne réécris jamais le texte de l'auteur : Zarn l'affiche lui-même.";
+    "N'invente pas de problème. Ne réécris jamais le texte de l'auteur : Zarn l'affiche lui-même.";
 
 void champs_json(EcrivainJson& e, const ActionRecap& a) {
   e("idee", a.idee);
@@ -172,7 +172,7 @@ RecapSeance construire_recap(const ContexteSeance& x, const RecapBrut& brut,
 
 std::string texte_historique_recap(const RecapSeance& r) {
   std::vector<std::string> lignes;
-  for (const ActionRecap& a : r.actions) lignes.push_back("- " + a.titre + (a.avis ? " : " + *a.avis : ""));
+  for (const ActionRecap& a : r.actions) lignes.push_back("- " + a.titre + (a.avis ? " : " + *a.avis : ""));
   for (const auto& q : r.questions) lignes.push_back("? " + q);
   std::string s;
   for (std::size_t i = 0; i < lignes.size(); ++i) s += (i > 0 ? "\n" : "") + lignes[i];

@@ -65,7 +65,7 @@ void champs_json(EcrivainJson& e, const RecapSeance& r);
 
 extern const std::string_view TACHE_RECAP;
 inline constexpr std::string_view RECAP_DE_TRAVERS =
-    "L'agent a répondu de travers. Tes idées sont toutes là : range-les toi-même.";
+    "L'agent a répondu de travers. Tes idées sont toutes là : range-les toi-même.";
 
 // The system and user messages for a notebook that is not empty.
 std::vector<MessageIa> messages_recap(const ContexteSeance& x);

@@ -12,11 +12,11 @@ namespace zarn {
 const std::string_view CONSIGNE_RELECTURE =
     "# Ta réponse, maintenant — RELECTURE DE LA BIBLE\n"
     "\n"
-    "L'auteur tient une Bible : les faits établis de son manga. Tu relis ce que tu sais de son manga\n"
-    "(passages cités avec leur origine entre crochets) et la Bible, puis tu proposes :\n"
-    "- des faits clairs, déjà écrits par l'auteur, que la Bible n'a pas encore ;\n"
+    "L'auteur tient une Bible : les faits établis de son manga. Tu relis ce que tu sais de son manga\n"
+    "(passages cités avec leur origine entre crochets) et la Bible, puis tu proposes :\n"
+    "- des faits clairs, déjà écrits par l'auteur, que la Bible n'a pas encore ;\n"
     "- les contradictions que tu vois (entre deux passages, ou entre un passage et la Bible).\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"texte\":\"une ou deux phrases pour l'auteur\",\n"
     " \"faits\":[{\"classe\":\"personnages, monde, pouvoirs, chronologie ou regles\",\"texte\":\"le fait, dans ses "
@@ -24,9 +24,9 @@ const std::string_view CONSIGNE_RELECTURE =
     " \"contradictions\":[{\"classe\":\"…\",\"texte\":\"ce qui se contredit, en une phrase, sans "
     "trancher\",\"source\":\"les deux origines\"}]}\n"
     "\n"
-    "Contraintes : français, tutoiement, trois faits au plus, trois contradictions au plus.\n"
-    "Tu n'inventes rien : chaque fait vient d'un passage cité, avec son origine. Ne propose pas un\n"
-    "fait déjà dans la Bible. Tu ne tranches jamais une contradiction : tu la signales. S'il n'y a\n"
+    "Contraintes : français, tutoiement, trois faits au plus, trois contradictions au plus.\n"
+    "Tu n'inventes rien : chaque fait vient d'un passage cité, avec son origine. Ne propose pas un\n"
+    "fait déjà dans la Bible. Tu ne tranches jamais une contradiction : tu la signales. S'il n'y a\n"
     "rien de sûr, rends des listes vides et dis-le.";
 
 namespace {
@@ -71,10 +71,10 @@ std::vector<MessageIa> messages_relecture(const ContexteRelecture& x) {
   skills.profil_rempli = x.manga.profil && x.manga.profil->genre.has_value();
   skills.avec_memoire = true;
   std::string utilisateur = texte_profil_manga(x.manga);
-  utilisateur += "\n\nLa Bible, telle que l'auteur l'a validée :\n";
+  utilisateur += "\n\nLa Bible, telle que l'auteur l'a validée :\n";
   utilisateur +=
       retirer_blancs_unicode(x.bible).empty() ? std::string_view("(vide pour l'instant)\n") : std::string_view(x.bible);
-  utilisateur += "\n\nCe que tu sais du manga (le plus utile d'abord) :\n";
+  utilisateur += "\n\nCe que tu sais du manga (le plus utile d'abord) :\n";
   utilisateur += x.contexte;
   return {composer_consigne_agent(skills, CONSIGNE_RELECTURE), MessageIa{"user", std::move(utilisateur)}};
 }

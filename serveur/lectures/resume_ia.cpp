@@ -41,21 +41,21 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
   const auto comptes = TRY(compter_idees_par_fiche(c, manga_id));
   const auto compte = comptes.find(fiche_id);
   if (compte == comptes.end() || compte->second == 0)
-    return Echec(Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
+    return Echec(Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
   const auto resumes = TRY(lire_resumes(c, manga_id));
   const auto precedent = std::ranges::find(resumes, SujetResume{GenreSujetResume::Fiche, fiche_id}, &ResumeLu::sujet);
 
   TexteBorne borne{{}, 0, BUDGET};
   // The name is cut: a name near the budget would leave no room for a single idea.
   ajouter_ligne_bornee(
-      borne, "Fiche à résumer : " + couper_texte(fiche.nom, COUPE_NOM) + " (" + std::string(cle(fiche.genre)) + ")");
+      borne, "Fiche à résumer : " + couper_texte(fiche.nom, COUPE_NOM) + " (" + std::string(cle(fiche.genre)) + ")");
   ContexteResume x;
   if (precedent == resumes.end()) {
-    ajouter_ligne_bornee(borne, "\nSes idées, les plus anciennes d'abord :");
+    ajouter_ligne_bornee(borne, "\nSes idées, les plus anciennes d'abord :");
   } else {
-    ajouter_ligne_bornee(borne, "\nTon résumé précédent (sur " + std::to_string(precedent->idees) + " idée(s)) :\n" +
+    ajouter_ligne_bornee(borne, "\nTon résumé précédent (sur " + std::to_string(precedent->idees) + " idée(s)) :\n" +
                                     couper_texte(precedent->texte, COUPE_PRECEDENT));
-    ajouter_ligne_bornee(borne, "\nIdées rangées depuis, les plus anciennes d'abord :");
+    ajouter_ligne_bornee(borne, "\nIdées rangées depuis, les plus anciennes d'abord :");
     x.idees = precedent->idees;
     x.idee_max = precedent->idee_max;
   }
@@ -67,7 +67,7 @@ Resultat<ContexteResume> contexte_fiche(Connexion& c, std::int64_t manga_id, std
     while (st.executeStep()) nouvelles.push_back(TRY((lire_ligne<std::int64_t, std::string>(st))));
   }
   if (nouvelles.empty())
-    ajouter_ligne_bornee(borne, "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)");
+    ajouter_ligne_bornee(borne, "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)");
   std::size_t donnees = 0;
   for (const auto& [id, texte] : nouvelles) {
     if (!ajouter_ligne_bornee(borne, "- " + couper_texte(texte, COUPE_IDEE))) break;
@@ -87,10 +87,10 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
   const auto arc = std::ranges::find(arcs, arc_id, &ArcCompte::id);
   if (arc == arcs.end()) return Echec(Erreur::introuvable());
   if (arc->chapitres == 0)
-    return Echec(Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
+    return Echec(Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
   TexteBorne borne{{}, 0, BUDGET};
-  ajouter_ligne_bornee(borne, "Arc à résumer : " + arc->titre + " (" + std::to_string(arc->chapitres) +
-                                  " chapitres)\n\nSes chapitres :");
+  ajouter_ligne_bornee(borne, "Arc à résumer : " + arc->titre + " (" + std::to_string(arc->chapitres) +
+                                  " chapitres)\n\nSes chapitres :");
   TRY(titres_chapitres_arc(c, arc_id, borne, PLAFOND_CHAPITRES));
   std::vector<std::string> lignes;
   {
@@ -107,7 +107,7 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
     }
   }
   if (!lignes.empty()) {
-    ajouter_ligne_bornee(borne, "\nCe que deviennent les liens pendant cet arc :");
+    ajouter_ligne_bornee(borne, "\nCe que deviennent les liens pendant cet arc :");
     for (const auto& l : lignes)
       if (!ajouter_ligne_bornee(borne, l)) break;
   }
@@ -123,20 +123,20 @@ Resultat<ContexteResume> contexte_arc(Connexion& c, std::int64_t manga_id, std::
 const std::string_view TACHE_RESUME =
     "# Ta réponse, maintenant — RÉSUMÉ À GARDER\n"
     "\n"
-    "L'auteur a cliqué « Résumer » sur une fiche ou un arc de sa longue histoire. Ton résumé sera\n"
-    "gardé et te servira plus tard de mémoire courte : il remplace la longue liste de ses idées.\n"
+    "L'auteur a cliqué « Résumer » sur une fiche ou un arc de sa longue histoire. Ton résumé sera\n"
+    "gardé et te servira plus tard de mémoire courte : il remplace la longue liste de ses idées.\n"
     "Si un résumé précédent est donné, mets-le à jour avec les idées nouvelles (garde ce qui tient).\n"
-    "En six à dix phrases simples : qui ou quoi, ce qui compte, ce qui change, ce qui reste ouvert.\n"
-    "Tu n'utilises QUE ce que l'auteur a écrit : tu n'inventes rien, tu ne complètes pas les trous.\n"
-    "Garde ses noms propres tels quels. Réponds uniquement par un objet JSON, sans rien autour :\n"
+    "En six à dix phrases simples : qui ou quoi, ce qui compte, ce qui change, ce qui reste ouvert.\n"
+    "Tu n'utilises QUE ce que l'auteur a écrit : tu n'inventes rien, tu ne complètes pas les trous.\n"
+    "Garde ses noms propres tels quels. Réponds uniquement par un objet JSON, sans rien autour :\n"
     "\n"
     "{\"texte\":\"ton résumé\"}\n"
     "\n"
-    "Contraintes : français, phrases courtes, pas de markdown, 1 500 caractères au plus.";
+    "Contraintes : français, phrases courtes, pas de markdown, 1 500 caractères au plus.";
 
 std::string ligne_changement_lien(const ChangementLien& l) {
-  std::string s = "- " + l.chapitre + " : " + l.de + " → " + l.vers + " (" + couper_texte(l.nature_lien, COUPE_NATURE) +
-                  ") devient « " + couper_texte(l.nature_etat, COUPE_NATURE) + " » (" +
+  std::string s = "- " + l.chapitre + " : " + l.de + " → " + l.vers + " (" + couper_texte(l.nature_lien, COUPE_NATURE) +
+                  ") devient « " + couper_texte(l.nature_etat, COUPE_NATURE) + " » (" +
                   std::string(libelle_ton_lien(l.ton)) + ")";
   if (l.rompue == 1) s += ", rompu";
   if (!retirer_blancs_unicode(l.detail).empty()) s += ". " + couper_texte(l.detail, COUPE_DETAIL);

@@ -52,8 +52,8 @@ const std::string_view TACHE_TROUS =
     "# Ta réponse, maintenant — MODE HISTOIRE\n"
     "\n"
     "L'auteur avance dans un parcours guidé. Tu relis ses réponses pour UN chapitre et tu cherches\n"
-    "les trous : ce qui manque, ce qui est flou, ce qui se contredit.\n"
-    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
+    "les trous : ce qui manque, ce qui est flou, ce qui se contredit.\n"
+    "Réponds uniquement par un objet JSON de cette forme, sans rien autour :\n"
     "\n"
     "{\"questions\":[\n"
     "   {\"etape\":\"le nom de l'étape concernée, tel qu'il est écrit entre crochets\",\n"
@@ -66,10 +66,10 @@ const std::string_view TACHE_TROUS =
     "    \"regle\":\"le nom de la règle et son explication en une phrase simple\"}\n"
     " ]}\n"
     "\n"
-    "Contraintes : français, tutoiement, phrases courtes. Quatre questions au plus, quatre points au plus.\n"
-    "Dans ce mode tu n'écris JAMAIS à la place de l'auteur : aucune piste, aucune proposition,\n"
+    "Contraintes : français, tutoiement, phrases courtes. Quatre questions au plus, quatre points au plus.\n"
+    "Dans ce mode tu n'écris JAMAIS à la place de l'auteur : aucune piste, aucune proposition,\n"
     "aucun exemple de réponse, aucune reformulation de ses idées. Tu questionnes et tu signales, c'est tout.\n"
-    "N'invente pas de problème : si tout tient, rends des listes vides. Cite ses mots tels quels si tu les reprends.";
+    "N'invente pas de problème : si tout tient, rends des listes vides. Cite ses mots tels quels si tu les reprends.";
 
 void champs_json(EcrivainJson& e, const Remarque& r) {
   e("genre", r.genre);
@@ -97,12 +97,12 @@ Resultat<ChapitreRelu> lire_chapitre_parcours(Connexion& c, std::int64_t manga_i
 
 std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const std::vector<EtapeParcours>& etapes) {
   std::string s = texte_profil_manga(manga) + "\n\nChapitre " + std::to_string(groupe.numero) +
-                  " du parcours : " + std::string(groupe.titre) + "\nMéthode suivie : " + std::string(groupe.methode) +
+                  " du parcours : " + std::string(groupe.titre) + "\nMéthode suivie : " + std::string(groupe.methode) +
                   "\n";
   // Each step has its own share; none borrows what another left.
   const std::size_t par_etape = BUDGET_CHAPITRE / groupe.lecons.size();
   for (const Lecon& lecon : groupe.lecons) {
-    s += "\n[" + std::string(lecon.cle) + "] " + std::string(lecon.titre) + "\nRègle : " + std::string(lecon.principe) +
+    s += "\n[" + std::string(lecon.cle) + "] " + std::string(lecon.titre) + "\nRègle : " + std::string(lecon.principe) +
          "\n";
     const auto etape = std::ranges::find(etapes, lecon.cle, &EtapeParcours::cle);
     if (etape == etapes.end() || etape->reponses.empty()) {
@@ -114,9 +114,9 @@ std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const 
     for (auto r = etape->reponses.rbegin(); r != etape->reponses.rend(); ++r) {
       std::string question;
       if (r->question && *r->question < lecon.questions.size())
-        question = " à « " + std::string(lecon.questions[*r->question]) + " »";
+        question = " à « " + std::string(lecon.questions[*r->question]) + " »";
       if (!ajouter_ligne_bornee(borne,
-                                "- L'auteur répond" + question + " : " + couper_texte(r->idee.texte, COUPE_REPONSE)))
+                                "- L'auteur répond" + question + " : " + couper_texte(r->idee.texte, COUPE_REPONSE)))
         ++laissees;
     }
     s += borne.texte;
@@ -133,7 +133,7 @@ std::optional<Remarque> remarque_depuis_brute(const RemarqueBrute& brute, GenreR
   if (r.regle.empty()) {
     const auto lecon = lecon_par_cle(retirer_blancs_unicode(brute.etape));
     if (lecon && lecon->groupe.numero == groupe.numero)
-      r.regle = std::string(lecon->lecon.titre) + " : " + std::string(lecon->lecon.principe);
+      r.regle = std::string(lecon->lecon.titre) + " : " + std::string(lecon->lecon.principe);
     else
       r.regle = std::string(groupe.methode);
   }

@@ -161,7 +161,7 @@ MessageIa composer_consigne_agent(const ContexteSkills& contexte, std::string_vi
   for (std::size_t i : skills_choisis(contexte)) noms.push_back(table_skills()[i].nom);
   std::string texte(OUVERTURE_CONSIGNE);
   for (const auto& [nom, document] : documents_skills(noms)) {
-    texte += "===== skill : ";
+    texte += "===== skill : ";
     texte += nom;
     texte += " =====\n";
     texte += document;

@@ -57,13 +57,13 @@ Resultat<void> ecrire_fiche_en_vue(Connexion& c, TexteBorne& borne, const Fiche&
   if (resume) {
     ajouter_ligne_plafonnee(borne,
                             "Résumé (fait par toi à la demande de l'auteur, sur " + std::to_string(resume->idees) +
-                                " idée(s)) : " + couper_texte(resume->texte, COUPE_RESUME_FICHE),
+                                " idée(s)) : " + couper_texte(resume->texte, COUPE_RESUME_FICHE),
                             plafond);
     if (nombre_idees > resume->idees)
-      ajouter_ligne_bornee(borne, "Idées rangées depuis ce résumé, les plus récentes d'abord :");
+      ajouter_ligne_bornee(borne, "Idées rangées depuis ce résumé, les plus récentes d'abord :");
     apres = resume->idee_max;
   } else if (nombre_idees > 0) {
-    ajouter_ligne_bornee(borne, "Ses idées, les plus récentes d'abord :");
+    ajouter_ligne_bornee(borne, "Ses idées, les plus récentes d'abord :");
   }
   const auto idees = TRY(idees_recentes(c, fiche.id, apres, IDEES_LUES_MAX));
   for (std::size_t i = 0; i < idees.size(); ++i) {
@@ -133,7 +133,7 @@ Resultat<std::string> contexte_ecran(Connexion& c, std::int64_t manga_id, const 
                                part(budget, PLAFOND_LIENS)));
   TRY(sections_essentiel_et_arcs(c, manga_id, borne, arcs, resumes, part(budget, PLAFOND_ESSENTIEL)));
   ligne_autres_noms(borne, fiches, idees_par_fiche, fiches_montrees);
-  if (fiches.empty()) ajouter_ligne_bornee(borne, "Fiches : aucune pour l'instant.");
+  if (fiches.empty()) ajouter_ligne_bornee(borne, "Fiches : aucune pour l'instant.");
 
   for (const auto& ligne : TRY(section_univers(c, manga_id, reste(borne)))) ajouter_ligne_bornee(borne, ligne);
 

@@ -53,7 +53,7 @@ Resultat<void> sections_essentiel_et_arcs(Connexion& c, std::int64_t manga_id, T
   if (!mots.empty()) {
     ajouter_ligne_plafonnee(borne, "\n## L'essentiel, dans les mots de l'auteur", plafond);
     for (const auto& m : mots)
-      ajouter_ligne_plafonnee(borne, "- " + std::string(m.titre) + " : " + couper_texte(m.texte, COUPE_MOT_AUTEUR),
+      ajouter_ligne_plafonnee(borne, "- " + std::string(m.titre) + " : " + couper_texte(m.texte, COUPE_MOT_AUTEUR),
                               plafond);
   }
   if (arcs.empty()) return {};
@@ -85,7 +85,7 @@ void ligne_autres_noms(TexteBorne& borne, const std::vector<Fiche>& fiches,
       if (f->genre == groupe.genre) noms.push_back(f);
     if (noms.empty()) continue;
     const std::size_t place = reste(borne) > MARGE_AUTRES_NOMS ? reste(borne) - MARGE_AUTRES_NOMS : 0;
-    std::string ligne = "\n## " + std::string(groupe.libelle) + " (noms seulement) : ";
+    std::string ligne = "\n## " + std::string(groupe.libelle) + " (noms seulement) : ";
     std::size_t caracteres = utf8::nombre_caracteres(ligne);
     const std::size_t premier = utf8::nombre_caracteres(noms.front()->nom);
     if (caracteres + premier > place) continue;

@@ -104,8 +104,8 @@ Resultat<void> sections_liens_proches(Connexion& c, TexteBorne& borne, const Fic
     const auto de = fiches.find(lien.de);
     const auto vers = fiches.find(lien.vers);
     if (de == fiches.end() || vers == fiches.end()) continue;
-    std::string ligne = "- " + de->second->nom + " → " + vers->second->nom + " : " +
-                        couper_texte(lien.nature, COUPE_NATURE) + " (" + std::string(lien.ton) +
+    std::string ligne = "- " + de->second->nom + " → " + vers->second->nom +
+                        " : " + couper_texte(lien.nature, COUPE_NATURE) + " (" + std::string(lien.ton) +
                         (lien.rompu ? ", rompu depuis" : "") + ")";
     if (!ajouter_ligne_plafonnee(borne, ligne, plafond)) ++laisses;
     for (const std::int64_t bout : {lien.de, lien.vers})
@@ -119,7 +119,7 @@ Resultat<void> sections_liens_proches(Connexion& c, TexteBorne& borne, const Fic
     const auto fiche = fiches.find(id);
     if (fiche == fiches.end()) continue;
     const std::string texte = TRY(texte_proche(c, id, resumes));
-    if (ajouter_ligne_plafonnee(borne, "- " + fiche->second->nom + " : " + texte, plafond)) fiches_montrees.insert(id);
+    if (ajouter_ligne_plafonnee(borne, "- " + fiche->second->nom + " : " + texte, plafond)) fiches_montrees.insert(id);
   }
   return {};
 }

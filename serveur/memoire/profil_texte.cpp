@@ -10,7 +10,7 @@ namespace zarn {
 
 namespace {
 
-constexpr std::string_view ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
+constexpr std::string_view ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
 
 std::optional<std::string_view> vue(const std::optional<std::string>& cle) {
   if (!cle) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<std::string_view> vue(const std::optional<std::string>& cle) {
 }  // namespace
 
 std::string texte_profil_manga(const MangaLu& manga) {
-  std::string texte = "Manga : " + manga.titre;
+  std::string texte = "Manga : " + manga.titre;
   if (!manga.profil) return texte;
   const ProfilManga& p = *manga.profil;
 
@@ -35,7 +35,7 @@ std::string texte_profil_manga(const MangaLu& manga) {
     if (!tons.empty()) tons += ", ";
     tons += ton;
   }
-  if (!tons.empty()) lignes.insert(lignes.begin() + (lignes.empty() ? 0 : 1), "Le ton : " + tons);
+  if (!tons.empty()) lignes.insert(lignes.begin() + (lignes.empty() ? 0 : 1), "Le ton : " + tons);
 
   if (lignes.empty()) return texte;
   texte += '\n';

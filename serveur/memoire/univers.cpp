@@ -16,9 +16,9 @@ namespace {
 using namespace univers;
 
 constexpr std::string_view TITRE = "## L'univers (lore de l'auteur, à respecter)";
-constexpr std::string_view TITRE_ERES = "Les ères du monde :";
-constexpr std::string_view TITRE_CHRONOLOGIE = "Chronologie du monde :";
-constexpr std::string_view TITRE_POINTS = "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :";
+constexpr std::string_view TITRE_ERES = "Les ères du monde :";
+constexpr std::string_view TITRE_CHRONOLOGIE = "Chronologie du monde :";
+constexpr std::string_view TITRE_POINTS = "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :";
 constexpr std::size_t POINTS_MAX = 8;
 
 constexpr std::string_view LIBELLES_GENRE[] = {"région",
@@ -39,7 +39,7 @@ constexpr std::string_view LIBELLES_NATURE[] = {"est allié de",   "est ennemi d
                                                 "possède",        "est lié à"};
 
 std::string an(std::int64_t a) { return std::to_string(a); }
-std::string guillemets(std::string_view t) { return "« " + std::string(t) + " »"; }
+std::string guillemets(std::string_view t) { return "« " + std::string(t) + " »"; }
 
 bool carte_remplie(const carte_monde::CarteMonde& c) {
   return c.fond || c.image || !c.traits.empty() || !c.zones.empty() || !c.chemins.empty() || !c.reperes.empty() ||
@@ -51,7 +51,7 @@ struct TexteIncoherence {
     return "le secret de " + guillemets(i.nom) + " semble déjà écrit dans l'histoire";
   }
   std::string operator()(const NomProche& i) const {
-    return "l'histoire écrit " + guillemets(i.ecrit) + " : faute de frappe pour " + guillemets(i.nom) + " ?";
+    return "l'histoire écrit " + guillemets(i.ecrit) + " : faute de frappe pour " + guillemets(i.nom) + " ?";
   }
   std::string operator()(const LienContradictoire& i) const {
     return i.noms[0] + " et " + i.noms[1] + " sont alliés et ennemis en même temps";
@@ -62,7 +62,7 @@ struct TexteIncoherence {
   std::string operator()(const Boucle& i) const {
     std::string noms;
     for (const auto& n : i.noms) noms += (noms.empty() ? "" : " → ") + n;
-    return "boucle « fait partie de » : " + noms;
+    return "boucle « fait partie de » : " + noms;
   }
   std::string operator()(const DeuxProprietaires& i) const {
     return guillemets(i.objet) + " est possédé par " + i.noms[0] + " et " + i.noms[1] + " en même temps";
@@ -120,14 +120,14 @@ struct Lignes {
 
 std::string ligne_fiche(const FicheLore& f) {
   std::string l = "- " + f.nom + " (" + std::string(LIBELLES_GENRE[static_cast<std::size_t>(f.genre)]) + ")";
-  if (!que_des_blancs(f.resume)) l += " : " + texte_court(f.resume, 240);
+  if (!que_des_blancs(f.resume)) l += " : " + texte_court(f.resume, 240);
   for (const auto& q : questions_du_genre(f.genre)) {
     const auto it = f.champs.find(std::string(q.cle));
     if (it != f.champs.end() && !que_des_blancs(it->second))
       l += " | " + std::string(q.question) + " " + texte_court(it->second, 160);
   }
   if (!que_des_blancs(f.secret))
-    l += " | SECRET de l'auteur, à ne pas dévoiler trop tôt : " + texte_court(f.secret, 200);
+    l += " | SECRET de l'auteur, à ne pas dévoiler trop tôt : " + texte_court(f.secret, 200);
   return l;
 }
 
@@ -139,7 +139,7 @@ std::string periode(const LienLore& l) {
 }
 
 std::string ligne_carte(const carte_monde::CarteMonde& c) {
-  std::string l = "Carte du monde : " + std::to_string(c.zones.size()) + " région(s), " +
+  std::string l = "Carte du monde : " + std::to_string(c.zones.size()) + " région(s), " +
                   std::to_string(c.reperes.size()) + " repère(s), " + std::to_string(c.chemins.size()) + " chemin(s)";
   auto noms = [](const auto& liste) {
     std::string s;
@@ -147,8 +147,8 @@ std::string ligne_carte(const carte_monde::CarteMonde& c) {
       if (!item.nom.empty()) s += (s.empty() ? "" : ", ") + item.nom;
     return s;
   };
-  if (const auto regions = noms(c.zones); !regions.empty()) l += " ; régions : " + texte_court(regions, 300);
-  if (const auto lieux = noms(c.reperes); !lieux.empty()) l += " ; lieux : " + texte_court(lieux, 300);
+  if (const auto regions = noms(c.zones); !regions.empty()) l += " ; régions : " + texte_court(regions, 300);
+  if (const auto lieux = noms(c.reperes); !lieux.empty()) l += " ; lieux : " + texte_court(lieux, 300);
   return l;
 }
 
@@ -183,7 +183,7 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
     auto eres = monde.eres;
     std::stable_sort(eres.begin(), eres.end(), [](const EreLore& a, const EreLore& b) { return a.debut < b.debut; });
     for (const auto& e : eres)
-      l.contenu("- " + e.nom + " : de " + an(e.debut) + " à " + (e.fin ? an(*e.fin) : "aujourd'hui") + ". " +
+      l.contenu("- " + e.nom + " : de " + an(e.debut) + " à " + (e.fin ? an(*e.fin) : "aujourd'hui") + ". " +
                 texte_court(e.resume, 160));
   }
   if (!monde.evenements.empty()) {
@@ -192,9 +192,9 @@ Resultat<std::vector<std::string>> section_univers(Connexion& c, std::int64_t ma
                      [](const EvenementLore& a, const EvenementLore& b) { return a.annee < b.annee; });
     l.titre(TITRE_CHRONOLOGIE);
     for (const auto& e : evenements) {
-      std::string ligne = "- an " + an(e.annee) + " : " + texte_court(e.titre, 160);
-      if (!que_des_blancs(e.recit)) ligne += " | on raconte : " + texte_court(e.recit, 160);
-      if (!que_des_blancs(e.verite)) ligne += " | VÉRITÉ secrète de l'auteur : " + texte_court(e.verite, 160);
+      std::string ligne = "- an " + an(e.annee) + " : " + texte_court(e.titre, 160);
+      if (!que_des_blancs(e.recit)) ligne += " | on raconte : " + texte_court(e.recit, 160);
+      if (!que_des_blancs(e.verite)) ligne += " | VÉRITÉ secrète de l'auteur : " + texte_court(e.verite, 160);
       l.contenu(std::move(ligne));
     }
   }

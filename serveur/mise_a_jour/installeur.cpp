@@ -143,7 +143,7 @@ Installation installer_apk(MiseAJour& maj, const Annonce& annonce) {
     return Installation::echec(RaisonEchec::Installeur);
   }
   if (!lance) {
-    journal::avert(CIBLE, "installeur d'Android : " + lance.error());
+    journal::avert(CIBLE, "installeur d'Android : " + lance.error());
     return Installation::echec(RaisonEchec::Installeur);
   }
   return {*lance ? Installation::Etape::Autorisation : Installation::Etape::Lancee, 0, std::nullopt, {}};

@@ -177,7 +177,7 @@ bool installer_paquet_annonce(MiseAJour& maj) {
   if (!offre) return false;
   const auto refus = telecharger_paquet(maj, *annonce->paquet);
   if (!refus) return true;
-  journal::info(CIBLE, "paquet d'interface non rangé : " + *refus);
+  journal::info(CIBLE, "paquet d'interface non rangé : " + *refus);
   std::lock_guard v(maj.verrou_magasin);
   return maj.magasin && maj.magasin->registre.prochain == offre->numero;
 }

@@ -27,7 +27,7 @@ bool surveiller_paquet(MiseAJour& maj) {
     enregistrer_registre(m);
     nettoyer_paquets(m);
   }
-  journal::avert(CIBLE, "l'interface du paquet n'a pas démarré : retour à la précédente");
+  journal::avert(CIBLE, "l'interface du paquet n'a pas démarré : retour à la précédente");
   return true;
 }
 
@@ -54,7 +54,7 @@ void tache_automatique(MiseAJour& maj) {
     const auto offre = offre_paquet(maj, *derniere);
     if (offre && !offre->pret)
       if (const auto refus = telecharger_paquet(maj, *derniere->paquet))
-        journal::info(CIBLE, "paquet d'interface non rangé : " + *refus);
+        journal::info(CIBLE, "paquet d'interface non rangé : " + *refus);
   }
   const auto nouvelle = maj.annonce_nouvelle.copie();
   if (!nouvelle || !nouvelle->apk || installeur_deja_telecharge(maj, nouvelle->version)) return;

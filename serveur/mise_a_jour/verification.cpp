@@ -69,7 +69,7 @@ EtatMiseAJour verifier_mises_a_jour(MiseAJour& maj) {
   const bool essai_ok = essai && essai->has_value();
 
   if (!stable && !essai_ok) {
-    journal::info(CIBLE, "vérification de mise à jour impossible : " + stable.error());
+    journal::info(CIBLE, "vérification de mise à jour impossible : " + stable.error());
     auto e = etat_vide(maj, true);
     e.echec = true;
     return e;

@@ -41,7 +41,7 @@ tl::expected<Jetons, std::string_view> renouveler(const EtatSpotify& etat, const
     pause = PauseRenouvellement{maintenant + duree, duree, code};
     if (indisponible) return tl::unexpected(code);
     if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
-    journal::info(CIBLE_MUSIQUE, "renouvellement refusé : le compte de musique est déconnecté");
+    journal::info(CIBLE_MUSIQUE, "renouvellement refusé : le compte de musique est déconnecté");
     return tl::unexpected(code);
   }
   pause.reset();
@@ -60,7 +60,7 @@ std::string_view deconnecter_apres_refus(const EtatSpotify& etat, const std::str
   auto actuels = lire_jetons_spotify(etat);
   if (actuels && actuels->acces == acces) {
     if (etat.coffre) etat.coffre->effacer_coffre(ENTREE_JETONS);
-    journal::info(CIBLE_MUSIQUE, "jetons neufs refusés par le service : le compte de musique est déconnecté");
+    journal::info(CIBLE_MUSIQUE, "jetons neufs refusés par le service : le compte de musique est déconnecté");
   }
   return "connexion_perdue";
 }

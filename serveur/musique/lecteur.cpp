@@ -91,7 +91,7 @@ tl::expected<CommandeSpotify, std::string> lire_commande_spotify(const json::Jso
     if (p->is_string())
       c.playlist = p->get<std::string>();
     else
-      champs.refuser("« playlist » doit être un texte ou null");
+      champs.refuser("« playlist » doit être un texte ou null");
   }
   return champs.fin(std::move(c));
 }

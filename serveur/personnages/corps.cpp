@@ -14,7 +14,7 @@ std::int64_t entier(json::Champs& c, std::string_view nom) {
   const json::Json* v = c.requis(nom);
   if (!v) return 0;
   if (auto n = json::entier_signe(*v)) return *n;
-  c.refuser("« " + std::string(nom) + " » doit être un entier");
+  c.refuser("« " + std::string(nom) + " » doit être un entier");
   return 0;
 }
 
@@ -23,7 +23,7 @@ std::optional<std::int64_t> entier_facultatif(json::Champs& c, std::string_view 
   const json::Json* v = c.facultatif(nom);
   if (v == nullptr || v->is_null()) return std::nullopt;
   if (auto n = json::entier_signe(*v)) return n;
-  c.refuser("« " + std::string(nom) + " » doit être un entier ou null");
+  c.refuser("« " + std::string(nom) + " » doit être un entier ou null");
   return std::nullopt;
 }
 
@@ -32,7 +32,7 @@ Ton ton(json::Champs& c) {
   if (v == nullptr) return Ton::Neutre;
   if (v->is_string())
     if (auto t = lire_ton(v->get_ref<const std::string&>())) return *t;
-  c.refuser("« ton » doit être allie, rival, amour, famille, mentor ou neutre");
+  c.refuser("« ton » doit être allie, rival, amour, famille, mentor ou neutre");
   return Ton::Neutre;
 }
 

@@ -238,7 +238,7 @@ Resultat<std::int64_t> poser_etat_relation(Connexion& c, std::int64_t manga_id, 
     if (st.executeStep()) debut = TRY(lire_ligne_seule<EntierNul>(st));
   }
   if (debut && est_avant(position, TRY(position_requise(c, manga_id, *debut))))
-    return Echec(Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
+    return Echec(Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
   const auto nature = texte_net(e.nature);
   if (nature.empty() && !e.rompue) return Echec(Erreur::refuse("Dis en quelques mots ce que devient le lien."));
   auto& st = c.preparer(SQL_POSE_ETAT);

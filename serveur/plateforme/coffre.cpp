@@ -100,7 +100,7 @@ bool CoffreSysteme::ecrire_coffre(std::string_view nom, std::string_view valeur)
   verifier_hors_fil_reseau("le coffre");
   const std::string n(nom);
   const std::string v(valeur);
-  const std::string libelle = std::string(SERVICE) + " : " + n;
+  const std::string libelle = std::string(SERVICE) + " : " + n;
   GError* erreur = nullptr;
   const gboolean ok = secret_password_store_sync(schema_zarn(), SECRET_COLLECTION_DEFAULT, libelle.c_str(), v.c_str(),
                                                  nullptr, &erreur, "service", SERVICE, "username", n.c_str(), nullptr);

@@ -65,7 +65,7 @@ Resultat<Systeme> creer_systeme(Connexion& c, std::int64_t manga_id, const Nouve
   const auto nombre = TRY(lire_ligne_seule<std::int64_t>(compte));
   compte.reset();
   if (nombre >= static_cast<std::int64_t>(SYSTEMES_MAX))
-    return Echec(Erreur::refuse("12 systèmes au plus : creuse ceux que tu as (3e loi)."));
+    return Echec(Erreur::refuse("12 systèmes au plus : creuse ceux que tu as (3e loi)."));
   s.nature = demande.nature;
   s.couleur = static_cast<std::uint8_t>(nombre % 6);
 

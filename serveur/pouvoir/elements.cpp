@@ -61,7 +61,7 @@ bool branche_connue(const EtatPouvoir& e, const std::optional<std::int64_t>& id,
 // Each kind's checks and cleaning, on a copy of the request.
 Resultat<void> nettoyer(const EtatPouvoir& e, Branche& b) {
   if (b.id == 0 && compter(e.branches, b.systeme_id) >= BRANCHES_MAX)
-    return Echec(Erreur::refuse(std::to_string(BRANCHES_MAX) + " branches au plus : regroupe-les en familles."));
+    return Echec(Erreur::refuse(std::to_string(BRANCHES_MAX) + " branches au plus : regroupe-les en familles."));
   b.nom = TRY(nom_requis_pouvoir(b.nom, "ta branche"));
   b.description = nettoyer_champ(b.description, TEXTE_MAX);
   return {};
@@ -69,7 +69,7 @@ Resultat<void> nettoyer(const EtatPouvoir& e, Branche& b) {
 
 Resultat<void> nettoyer(const EtatPouvoir& e, Technique& t) {
   if (t.id == 0 && compter(e.techniques, t.systeme_id) >= TECHNIQUES_MAX)
-    return Echec(Erreur::refuse("Ce système a déjà beaucoup de techniques : creuse celles qui existent."));
+    return Echec(Erreur::refuse("Ce système a déjà beaucoup de techniques : creuse celles qui existent."));
   t.nom = TRY(nom_requis_pouvoir(t.nom, "ta technique"));
   garder_si(t.branche_id, branche_connue(e, t.branche_id, t.systeme_id));
   t.effet = nettoyer_champ(t.effet, TEXTE_MAX);

@@ -73,7 +73,7 @@ Resultat<void> appliquer(Connexion& c, std::int64_t manga_id, const PropositionP
     case SortePropositionPouvoir::Palier:
       // The save keeps ten named tiers: an eleventh would be accepted and silently dropped.
       if (paliers_nommes(s) >= PALIERS_MAX)
-        return Echec(Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
+        return Echec(Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
       s.paliers.push_back({libelle, retirer_blancs_unicode(p.nom).empty() ? std::string() : p.texte});
       break;
     case SortePropositionPouvoir::Schema: s.schema = lire_schema_systeme(plier_texte(p.texte)); break;

@@ -201,7 +201,7 @@ Resultat<std::int64_t> rubrique_en_pouvoir(Connexion& c, std::int64_t manga_id, 
 Resultat<std::int64_t> pouvoir_en_rubrique(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id) {
   const auto systeme_id = TRY(systeme_de(c, manga_id, TableArbre::Fiche, pouvoir_id));
   if (TRY(compter_par_systeme(c, TableArbre::Rubrique, systeme_id)) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
-    return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " branches au plus : regroupe-les."));
+    return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " branches au plus : regroupe-les."));
   auto& lire = c.preparer(SQL_LIRE_VALEURS);
   const RemiseAZero raz_lire(lire);
   lire.bind(1, pouvoir_id);

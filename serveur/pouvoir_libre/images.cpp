@@ -25,7 +25,7 @@ std::optional<std::string_view> genre_image_fiche(std::string_view o) {
 Resultat<EtatPouvoir> poser_image_fiche(Connexion& c, std::int64_t manga_id, std::int64_t pouvoir_id,
                                         std::string_view octets) {
   TRY(systeme_de(c, manga_id, TableArbre::Fiche, pouvoir_id));
-  if (octets.size() > IMAGE_FICHE_MAX) return Echec(Erreur::refuse("Image trop lourde : 8 Mo au plus."));
+  if (octets.size() > IMAGE_FICHE_MAX) return Echec(Erreur::refuse("Image trop lourde : 8 Mo au plus."));
   const auto type = genre_image_fiche(octets);
   if (!type) return Echec(Erreur::refuse("Ce fichier n'est pas une image PNG, JPEG ou WebP."));
   auto& st = c.preparer(SQL_POSER);

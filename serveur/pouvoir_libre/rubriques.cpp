@@ -56,7 +56,7 @@ Resultat<std::int64_t> creer_rubrique(Connexion& c, std::int64_t systeme_id, std
                                       std::string_view nom_donne, std::string_view regle) {
   const auto nom = TRY(nom_requis_pouvoir(nom_donne, "ta rubrique"));
   if (TRY(compter_par_systeme(c, TableArbre::Rubrique, systeme_id)) >= static_cast<std::int64_t>(RUBRIQUES_MAX))
-    return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " rubriques au plus : regroupe-les."));
+    return Echec(Erreur::refuse(std::to_string(RUBRIQUES_MAX) + " rubriques au plus : regroupe-les."));
   if (parent_id) {
     auto& st = c.preparer(SQL_SYSTEME_RUBRIQUE);
     const RemiseAZero raz(st);

@@ -125,7 +125,7 @@ void boucle_capture(const OuvrirSourceAudio& ouvrir, HorlogeCapture& horloge, co
   for (int echecs = 0;; ++echecs) {
     std::string erreur;
     if (essai(ouvrir, c, erreur) == Fin::Arret) return;
-    journal::debug(CIBLE, "rythme : capture interrompue (" + erreur + ")");
+    journal::debug(CIBLE, "rythme : capture interrompue (" + erreur + ")");
     if (echecs + 1 >= ESSAIS_MAX) {
       rappel(FinRythme{ETAT_INDISPONIBLE});
       return;
@@ -143,7 +143,7 @@ bool MoteurCapture::demarrer(bool, RappelRythme rappel) {
     }).detach();
     return true;
   } catch (const std::system_error& e) {
-    journal::avert(CIBLE, "rythme : fil de capture non lancé", {{"erreur", e.what()}});
+    journal::avert(CIBLE, "rythme : fil de capture non lancé", {{"erreur", e.what()}});
     return false;
   }
 }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr auto AGE_MAX = std::chrono::seconds(3600);
 
-Erreur erreur_systeme(const std::string& quoi) { return Erreur::interne(quoi + " : " + std::strerror(errno)); }
+Erreur erreur_systeme(const std::string& quoi) { return Erreur::interne(quoi + " : " + std::strerror(errno)); }
 
 // The folder, created owner-only; an existing one must be a real folder of this user's.
 Resultat<void> preparer_dossier(const fs::path& dossier) {

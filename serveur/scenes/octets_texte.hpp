@@ -21,7 +21,7 @@ struct LectureColonne<OctetsTexte> {
   static Resultat<OctetsTexte> lire(const SQLite::Column& c) {
     if (c.getType() != SQLite::TEXT)
       return Echec(
-          Erreur::base("scène : colonne « " + std::string(c.getName()) + " » hors de son type", SQLITE_MISMATCH));
+          Erreur::base("scène : colonne « " + std::string(c.getName()) + " » hors de son type", SQLITE_MISMATCH));
     return OctetsTexte{{static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes())}};
   }
 };

@@ -36,7 +36,7 @@ template <class E>
 Resultat<E> dans_le_type(std::int64_t v, std::string_view colonne) {
   if (v < static_cast<std::int64_t>(std::numeric_limits<E>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<E>::max()))
-    return Echec(Erreur::base("scène : colonne « " + std::string(colonne) + " » hors de son type", SQLITE_MISMATCH));
+    return Echec(Erreur::base("scène : colonne « " + std::string(colonne) + " » hors de son type", SQLITE_MISMATCH));
   return static_cast<E>(v);
 }
 

@@ -34,7 +34,7 @@ struct TexteEcrit {
 
 inline constexpr std::string_view CODE_TEXTE_CHANGE = "texte_change";
 inline constexpr std::string_view PHRASE_TEXTE_CHANGE =
-    "Le texte de cette scène a changé ailleurs depuis que tu l'as ouvert : rien n'a été remplacé.";
+    "Le texte de cette scène a changé ailleurs depuis que tu l'as ouvert : rien n'a été remplacé.";
 
 // Stores the text (its first 200,000 characters) and adds the words gained over the stored text
 // to the day's tally, both or neither. Deleting words never lowers a day.

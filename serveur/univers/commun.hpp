@@ -19,7 +19,7 @@ inline constexpr std::size_t TEXTE_MAX = 4000;
 // "struct NouvelleEre : « fin » doit être un entier …"
 template <class T>
 tl::expected<T, std::string> nommer_refus(tl::expected<T, std::string> r, std::string_view record) {
-  if (!r) return tl::unexpected("struct " + std::string(record) + " : " + r.error());
+  if (!r) return tl::unexpected("struct " + std::string(record) + " : " + r.error());
   return r;
 }
 

@@ -80,7 +80,7 @@ Resultat<FicheLore> lire_fiche_lore(Connexion& c, std::int64_t fiche_id) {
   auto& st = c.preparer(std::string(SELECT_FICHE) + "WHERE id = ?1");
   const RemiseAZero raz(st);
   st.bind(1, fiche_id);
-  if (!st.executeStep()) return Echec(Erreur::base("fiche d'univers absente : " + std::to_string(fiche_id)));
+  if (!st.executeStep()) return Echec(Erreur::base("fiche d'univers absente : " + std::to_string(fiche_id)));
   return fiche_lore_depuis_ligne(st);
 }
 

@@ -50,7 +50,7 @@ tl::expected<ChangementLore, std::string> lire_changement_lore(const json::Json&
   if (const auto* champs = ch.objet("champs")) {
     for (const auto& [cle, valeur] : champs->items()) {
       if (!valeur.is_string()) {
-        ch.refuser("« champs." + cle + " » doit être un texte");
+        ch.refuser("« champs." + cle + " » doit être un texte");
         break;
       }
       c.champs[cle] = valeur.get<std::string>();

@@ -157,7 +157,7 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
   if (stockee.carte)
     carte = std::move(*stockee.carte);
   else
-    issue.laisse.push_back("la carte du monde enregistrée est illisible : images copiées sans fusion");
+    issue.laisse.push_back("la carte du monde enregistrée est illisible : images copiées sans fusion");
   std::vector<AncienneCarte> anciennes;
   {
     std::vector<std::int64_t> ids;
@@ -215,7 +215,7 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
     const Copie& image = copies[rang];
     const std::string nom = "ancienne carte " + std::to_string(principale->id);
     if (image.largeur < COTE_MIN_FUSION || image.hauteur < COTE_MIN_FUSION) {
-      issue.laisse.push_back(nom + " : image de moins de " + std::to_string(int(COTE_MIN_FUSION)) +
+      issue.laisse.push_back(nom + " : image de moins de " + std::to_string(int(COTE_MIN_FUSION)) +
                              " px, copiée sans fusion");
     } else {
       std::vector<std::pair<std::string, std::int64_t>> cles_fiches;
@@ -225,16 +225,16 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
       const auto ecartees =
           fusionner(fusionnee, *principale, image.image_id, image.largeur, image.hauteur, cles_fiches);
       issue.fusion = TRY(enregistrer_ou_laisser(c, manga_id, std::move(fusionnee), issue.laisse,
-                                                nom + " copiée sans fusion, la carte du monde la refuse : "));
+                                                nom + " copiée sans fusion, la carte du monde la refuse : "));
       if (issue.fusion && ecartees > 0)
-        issue.laisse.push_back(nom + " : " + std::to_string(ecartees) +
+        issue.laisse.push_back(nom + " : " + std::to_string(ecartees) +
                                " tracé(s) illisible(s) ou trop court(s) laissé(s) de côté");
     }
   }
   // Saved even when nothing was merged, as every save cleans the map.
   if (carte && !issue.fusion)
     TRY(enregistrer_ou_laisser(c, manga_id, std::move(*carte), issue.laisse,
-                               "carte du monde laissée telle quelle, elle ne s'enregistre plus : "));
+                               "carte du monde laissée telle quelle, elle ne s'enregistre plus : "));
 
   for (std::size_t i = 0; i < anciennes.size(); ++i) {
     const bool dans_l_atlas = issue.fusion && &anciennes[i] == principale;
@@ -353,14 +353,14 @@ Resultat<BilanReprise> reprendre(Connexion& c) {
 void reprendre_anciennes_cartes(const BasePartagee& base) {
   auto bilan = avec_base(base, reprendre);
   if (!bilan) {
-    journal::avert(CIBLE, "reprise des anciennes cartes impossible : " + affichage_erreur(bilan.error()));
+    journal::avert(CIBLE, "reprise des anciennes cartes impossible : " + affichage_erreur(bilan.error()));
     return;
   }
   for (const auto& [manga_id, e] : bilan->echecs)
-    journal::avert(CIBLE, "reprise des anciennes cartes impossible : " + affichage_erreur(e),
+    journal::avert(CIBLE, "reprise des anciennes cartes impossible : " + affichage_erreur(e),
                    {{"manga", std::to_string(manga_id)}});
   for (const auto& [manga_id, laisse] : bilan->laisse)
-    journal::avert(CIBLE, "reprise des anciennes cartes incomplète : " + laisse, {{"manga", std::to_string(manga_id)}});
+    journal::avert(CIBLE, "reprise des anciennes cartes incomplète : " + laisse, {{"manga", std::to_string(manga_id)}});
   if (bilan->fusionnees > 0)
     journal::info(
         CIBLE, std::to_string(bilan->fusionnees) + " carte(s) de l'ancien éditeur reprise(s) dans la carte du monde");

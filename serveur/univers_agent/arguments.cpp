@@ -73,7 +73,7 @@ Resultat<univers::FicheLore> trouver_fiche_lore(const std::vector<univers::Fiche
     if (meilleure) return fiches[*meilleure];
   }
   return Echec(
-      Erreur::refuse("Je ne trouve pas la fiche « " + std::string(retirer_blancs_unicode(nom)) + " » dans l'univers."));
+      Erreur::refuse("Je ne trouve pas la fiche « " + std::string(retirer_blancs_unicode(nom)) + " » dans l'univers."));
 }
 
 std::optional<univers::FicheLore> fiche_lore_facultative(const std::vector<univers::FicheLore>& fiches,

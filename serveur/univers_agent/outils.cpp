@@ -24,11 +24,11 @@ using univers::GenreLore;
 using univers::NatureLien;
 using Issue = Resultat<agent::ResultatAction>;
 
-constexpr std::string_view NOTE_PROPOSE = "Proposé sur la carte : à toi d'accepter ou non.";
-constexpr std::string_view NOTE_STYLE = "À essayer dans les styles de la carte : l'original reste gardé.";
+constexpr std::string_view NOTE_PROPOSE = "Proposé sur la carte : à toi d'accepter ou non.";
+constexpr std::string_view NOTE_STYLE = "À essayer dans les styles de la carte : l'original reste gardé.";
 
 Echec refus(std::string phrase) { return Echec(Erreur::refuse(std::move(phrase))); }
-std::string cite(std::string_view texte) { return "« " + std::string(texte) + " »"; }
+std::string cite(std::string_view texte) { return "« " + std::string(texte) + " »"; }
 // A writer's failure as the author reads it.
 template <class T>
 Resultat<T> message(Resultat<T> r) {
@@ -324,7 +324,7 @@ struct OutilMonde {
                                argument_texte(a, {"recit"}).value_or(""),
                                argument_texte(a, {"verite"}).value_or("")};
     TRY(message(univers::creer_evenement_lore(c, manga_id, e)));
-    return issue("an " + std::to_string(*annee) + " : " + *titre, univers() + "/chronologie");
+    return issue("an " + std::to_string(*annee) + " : " + *titre, univers() + "/chronologie");
   }
 
   Issue lier() const {

@@ -130,11 +130,11 @@ void ajouter_commandes_objet(const ObjetAgent& o, std::vector<CommandeAgent>& so
     CommandeAgent c;
     c.nom = o.cle == "pouvoir" ? "pouvoir_modifier_" + std::string(f.cle)
                                : std::string(prefixe(o)) + "modifier_" + std::string(o.cle) + "_" + std::string(f.cle);
-    c.libelle_fr = "Modifier le champ « " + std::string(f.nom_fr) + " » d'" + article;
+    c.libelle_fr = "Modifier le champ « " + std::string(f.nom_fr) + " » d'" + article;
     c.libelle_en = "Edit the “" + std::string(f.nom_en) + "” field of " + un_en(nom_en);
     const GenreParam genre = f.nombre ? GenreParam::nombre : f.texte_long ? GenreParam::texte_long : GenreParam::texte;
     c.params = {cible(), param_texte("valeur", std::string(f.nom_fr), std::string(f.nom_en), genre, true)};
-    c.exemple = phrase_champ_fr(f, o) + " : …";
+    c.exemple = phrase_champ_fr(f, o) + " : …";
     c.recherche = std::string(mots_verbe(VerbeCommande::modifier)) + " " + std::string(o.mots) + " " +
                   std::string(f.mots) + " " + espaces_pour_soulignes(c.nom);
     c.action = ActionModifier{std::string(f.cle), o.index};

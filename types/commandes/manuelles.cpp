@@ -121,8 +121,8 @@ void etapes_structure(Ajout& ajout) {
     const std::string cle(e.cle);
     const std::string courte = cle.substr(cle.find('.') + 1);
     const std::string titre(e.titre);
-    ajout("poser_etape_" + courte, E::histoire, "Poser l'étape « " + titre + " » sur un chapitre",
-          "Place the « " + courte + " » step on a chapter", "l'étape " + titre + " est au chapitre 4",
+    ajout("poser_etape_" + courte, E::histoire, "Poser l'étape « " + titre + " » sur un chapitre",
+          "Place the « " + courte + " » step on a chapter", "l'étape " + titre + " est au chapitre 4",
           std::string(MOTS) + " " + courte, {chapitre()}, outil("poser_etoile", {}, outil_fixe("etape", cle)));
     cles.push_back(cle);
   }
@@ -134,11 +134,11 @@ void etapes_structure(Ajout& ajout) {
 // 2c
 void scenes_idees_liens(Ajout& ajout) {
   ajout("ecrire_scene", E::histoire, "Écrire dans une scène le texte que l'auteur dicte",
-        "Write the dictated text into a scene", "écris dans la scène La fuite : …", "ecris ecrire dicte texte scene",
+        "Write the dictated text into a scene", "écris dans la scène La fuite : …", "ecris ecrire dicte texte scene",
         {objet("cible", "scène", "scene", SCENE), long_("texte", "texte dicté", "dictated text")},
         operation("ecrire_scene"));
   ajout("noter_idee", E::seance, "Noter une idée de l'auteur (réserve, ou un endroit)",
-        "Note an idea from the author (reserve, or a place)", "note l'idée : le marché flotte",
+        "Note an idea from the author (reserve, or a place)", "note l'idée : le marché flotte",
         "note noter idee garde retiens reserve",
         {long_("texte", "l'idée, ses mots", "the idea, their words"),
          texte("vers", "partie, arc, chapitre ou fiche", "part, arc, chapter or sheet", false)},
@@ -184,7 +184,7 @@ void scenes_idees_liens(Ajout& ajout) {
                {"allie", "ennemi", "guerre", "controle", "dans", "origine", "commerce", "venere", "possede", "autre"})},
         outil("lier_lore"));
   ajout("remplir_fiche_monde", E::fiche, "Répondre à une question d'une fiche du monde",
-        "Answer a question of a world sheet", "pour le marché flottant, qui le dirige : la guilde",
+        "Answer a question of a world sheet", "pour le marché flottant, qui le dirige : la guilde",
         "remplis repond fiche monde question",
         {objet("fiche", "fiche", "sheet", FICHE_MONDE), texte("question", "question", "question"), reponse_auteur()},
         outil("remplir_fiche_lore"));
@@ -200,8 +200,8 @@ void parcours_monde(Ajout& ajout) {
     for (int n = 1; n <= 2; ++n) {
       const std::string num = std::to_string(n);
       ajout("monde_repondre_" + theme + "_" + num, E::fiche,
-            "Parcours du monde : répondre à « " + theme + " », question " + num,
-            "World path: answer « " + theme + " », question " + num, "pour le monde, " + theme + " : …",
+            "Parcours du monde : répondre à « " + theme + " », question " + num,
+            "World path: answer « " + theme + " », question " + num, "pour le monde, " + theme + " : …",
             "monde parcours repond reponse " + theme, {reponse_auteur()},
             outil("repondre_monde", {}, {{"etape", theme}, {"question", num}}));
     }
@@ -250,7 +250,7 @@ void carte_et_pouvoirs(Ajout& ajout) {
         {objet("branche", "branche", "branch", BRANCHE)}, operation("en_pouvoir"));
   ajout("pouvoir_remplir", E::pouvoir, "Remplir un champ de la fiche d'un pouvoir (effet, limites, coût…)",
         "Fill a field of a power's sheet (effect, limits, cost…)",
-        "la limite de Régénération : pas plus de trois fois par jour",
+        "la limite de Régénération : pas plus de trois fois par jour",
         "remplis effet limite limites cout faiblesse condition eveil fiche champ",
         {pouvoir(), texte("champ", "champ (effet, limites, cout, faiblesse…)", "field"),
          long_("valeur", "valeur, mots de l'auteur", "value, author's words")},
@@ -270,7 +270,7 @@ void carte_et_pouvoirs(Ajout& ajout) {
   for (const Champ& f : CHAMPS) {
     const std::string cle(f.cle), fr(f.fr), en(f.en);
     ajout("pouvoir_modifier_" + cle, E::pouvoir, "Écrire " + fr + " d'un pouvoir", "Set the " + en + " of a power",
-          fr + " de Régénération : …", std::string(mots_verbe(VerbeCommande::modifier)) + " " + cle + " pouvoir",
+          fr + " de Régénération : …", std::string(mots_verbe(VerbeCommande::modifier)) + " " + cle + " pouvoir",
           {pouvoir(), long_("valeur", fr, en)},
           outil("pouvoir_remplir", {{"pouvoir", "fiche"}}, outil_fixe("champ", cle)));
   }
@@ -293,21 +293,21 @@ void systeme_bible_projet(Ajout& ajout) {
         {element(), texte("couleur", "couleur (#rrggbb ou nom)", "colour")}, operation("embleme_couleur"));
   ajout("pouvoir_embleme_retirer", E::pouvoir, "Retirer l'emblème d'un élément", "Remove an element's emblem",
         "enlève l'emblème de Feu", "embleme retire enleve supprime", {element()}, operation("embleme_retirer"));
-  ajout("pouvoir_etat_systeme", E::pouvoir, "Résumer un système : arbre, pouvoirs, porteurs, trous",
+  ajout("pouvoir_etat_systeme", E::pouvoir, "Résumer un système : arbre, pouvoirs, porteurs, trous",
         "Summarise a system: tree, powers, owners, gaps", "montre-moi mon système de combat",
         "resume montre arbre systeme etat summary", {objet("systeme", "système", "system", SYSTEME, false)},
         operation("etat_systeme"), true);
   ajout("pouvoirs_de_personnage", E::pouvoir, "Lister les pouvoirs d'un personnage", "List a character's powers",
-        "quels pouvoirs a Rin ?", "pouvoirs de quels possede personnage",
+        "quels pouvoirs a Rin ?", "pouvoirs de quels possede personnage",
         {objet("personnage", "personnage", "character", PERSONNAGE)}, operation("pouvoirs_de"), true);
   ajout("proposer_fait", E::bible, "Proposer un fait pour la Bible (l'auteur dit oui ou non)",
-        "Suggest a Bible fact (the author accepts or not)", "ajoute à la Bible : le Ki ne ressuscite pas",
+        "Suggest a Bible fact (the author accepts or not)", "ajoute à la Bible : le Ki ne ressuscite pas",
         "bible fait regle canon ajoute",
         {texte("texte", "le fait", "the fact"),
          choix("classe", "rayon", "shelf", {"personnages", "monde", "pouvoirs", "chronologie", "regles"}, false)},
         outil("proposer_fait", {}, outil_fixe("source", "demande de l'auteur")));
   ajout("retenir", E::bible, "Retenir une décision de l'auteur (mémoire du projet)",
-        "Remember an author's decision (project memory)", "retiens : pas de mort définitive",
+        "Remember an author's decision (project memory)", "retiens : pas de mort définitive",
         "retiens retenir souviens memoire memo remember", {texte("texte", "la décision", "the decision")},
         outil("retenir"));
   ajout("renommer_projet", E::profil, "Renommer le projet (titre du manga)", "Rename the project (manga title)",
@@ -325,13 +325,13 @@ void systeme_bible_projet(Ajout& ajout) {
   for (const Reponse& r : PROFIL) {
     const std::string cle(r.cle), fr(r.fr), en(r.en);
     ajout("projet_modifier_" + cle, E::profil, "Changer " + fr + " du projet", "Set the project's " + en,
-          fr + " du manga : …", std::string(mots_verbe(VerbeCommande::modifier)) + " projet profil " + cle,
+          fr + " du manga : …", std::string(mots_verbe(VerbeCommande::modifier)) + " projet profil " + cle,
           {long_("valeur", fr, en)}, operation("profil_" + cle));
   }
 
   const auto nom_element = [] { return texte("cible", "nom de l'élément", "element name"); };
-  ajout("etat_projet", E::profil, "Où j'en suis : chiffres du projet et prochaine étape",
-        "Where am I: project figures and next step", "où j'en suis ?",
+  ajout("etat_projet", E::profil, "Où j'en suis : chiffres du projet et prochaine étape",
+        "Where am I: project figures and next step", "où j'en suis ?",
         "ou en suis etat avancement resume bilan point progress status", {}, operation("etat_projet"), true);
   ajout("renommer_element", E::profil, "Renommer n'importe quel élément par son nom", "Rename any element by name",
         "renomme Kai en Kaito", std::string(mots_verbe(VerbeCommande::renommer)) + " element",
@@ -344,7 +344,7 @@ void systeme_bible_projet(Ajout& ajout) {
         "ouvre la fiche de Rin", "ouvre ouvrir va aller montre open go show element", {nom_element()},
         operation("ouvrir_element"), true);
   ajout("chercher_partout", E::profil, "Chercher des mots dans tout le projet", "Search words in the whole project",
-        "cherche « marché » partout", "cherche partout recherche trouve search", {texte("texte", "mots", "words")},
+        "cherche « marché » partout", "cherche partout recherche trouve search", {texte("texte", "mots", "words")},
         operation("chercher_partout"), true);
 }
 
@@ -358,8 +358,8 @@ void reponses_campagne(Ajout& ajout) {
       for (unsigned n = 1; n <= m.nombre; ++n) {
         const std::string num = std::to_string(n);
         ajout("repondre_" + remplacer(cle, '.', '_') + "_" + num, monde.cle == "etapes" ? E::histoire : E::atelier,
-              "Répondre à « " + espacee + " », question " + num, "Answer « " + espacee + " », question " + num,
-              "pour " + espacee + " : …", "repond reponse question mission " + espacee + " " + std::string(monde.cle),
+              "Répondre à « " + espacee + " », question " + num, "Answer « " + espacee + " », question " + num,
+              "pour " + espacee + " : …", "repond reponse question mission " + espacee + " " + std::string(monde.cle),
               {reponse_auteur()}, ActionRepondre{cle, n - 1});
       }
     }
@@ -429,9 +429,9 @@ void reglages(Ajout& ajout) {
        "theme sombre nuit dark"},
       {"reglage_theme_clair", "theme", "clair", "Passer au thème clair", "Switch to light theme",
        "theme clair jour light"},
-      {"reglage_mode_direct_oui", "mode_direct", "1", "Mode direct : l'agent exécute sans proposer", "Direct mode on",
+      {"reglage_mode_direct_oui", "mode_direct", "1", "Mode direct : l'agent exécute sans proposer", "Direct mode on",
        "mode direct execute sans proposer"},
-      {"reglage_mode_direct_non", "mode_direct", "0", "Mode direct coupé : l'agent peut proposer des variantes",
+      {"reglage_mode_direct_non", "mode_direct", "0", "Mode direct coupé : l'agent peut proposer des variantes",
        "Direct mode off", "mode direct variantes propose"},
       {"reglage_sons_oui", "sons", "1", "Activer les sons", "Turn sounds on", "sons son bruit active"},
       {"reglage_sons_non", "sons", "0", "Couper les sons", "Turn sounds off", "sons son coupe silence muet"},

@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 6> LIBELLES_NATURE{
     "magie", "discipline / technique qui s'entraîne", "don inné", "technologie / science", "pacte / pouvoir divin",
     "autre"};
 constexpr std::array<std::string_view, 3> LIBELLES_DURETE{
-    "dur (règles expliquées, le lecteur peut prévoir)", "doux (mystère, émerveillement : ne tranche pas les conflits)",
+    "dur (règles expliquées, le lecteur peut prévoir)", "doux (mystère, émerveillement : ne tranche pas les conflits)",
     "mélange (un cœur clair, un halo de mystère)"};
 constexpr std::array<std::string_view, 5> LIBELLES_ACCES{"appris", "par un objet", "par un contrat", "par hérédité",
                                                          "inné"};
@@ -80,7 +80,7 @@ std::string nom_systeme(const EtatPouvoir& e, std::int64_t id) {
 
 std::string phrase_alerte(const Alerte& alerte) {
   using namespace alerte;
-  const auto guillemets = [](const std::string& t) { return "« " + t + " »"; };
+  const auto guillemets = [](const std::string& t) { return "« " + t + " »"; };
   return std::visit(
       [&](const auto& a) -> std::string {
         using A = std::decay_t<decltype(a)>;
@@ -122,7 +122,7 @@ class BlocLibre {
     if (!niveaux_.empty()) {
       std::vector<std::string> noms;
       for (const auto* n : niveaux_) noms.push_back(n->nom);
-      texte_ += "Rubriques de « " + s_.nom + " », du haut vers le bas : " + joindre(noms, " › ") + "\n";
+      texte_ += "Rubriques de « " + s_.nom + " », du haut vers le bas : " + joindre(noms, " › ") + "\n";
     }
     for (const auto* r : rubriques_)
       if (!r->parent_id) rubrique(*r, 0);
@@ -131,7 +131,7 @@ class BlocLibre {
     std::vector<std::string> champs;
     for (const auto& c : e_.champs)
       if (c.systeme_id == s_.id) champs.push_back(c.nom + " (" + c.cle + ", " + std::string(cle(c.sorte)) + ")");
-    if (!champs.empty()) texte_ += "Champs des fiches : " + joindre(champs, ", ") + "\n";
+    if (!champs.empty()) texte_ += "Champs des fiches : " + joindre(champs, ", ") + "\n";
     return std::move(texte_);
   }
 
@@ -144,8 +144,8 @@ class BlocLibre {
 
   void rubrique(const Rubrique& r, std::size_t profondeur) {
     profondeur = std::min(profondeur, PROFONDEUR_MAX);
-    texte_ += std::string(2 * profondeur, ' ') + "- " + std::string(nom_niveau(profondeur)) + " « " + r.nom + " »";
-    if (!que_des_blancs(r.regle)) texte_ += " — règle commune : " + std::string(retirer_blancs_unicode(r.regle));
+    texte_ += std::string(2 * profondeur, ' ') + "- " + std::string(nom_niveau(profondeur)) + " « " + r.nom + " »";
+    if (!que_des_blancs(r.regle)) texte_ += " — règle commune : " + std::string(retirer_blancs_unicode(r.regle));
     texte_ += '\n';
     for (const auto& f : e_.fiches)
       if (f.systeme_id == s_.id && f.rubrique_id == r.id) fiche(f, profondeur + 1);
@@ -154,26 +154,26 @@ class BlocLibre {
   }
 
   void fiche(const FichePouvoir& f, std::size_t profondeur) {
-    texte_ += std::string(2 * profondeur, ' ') + "• pouvoir « " + f.nom + " »";
+    texte_ += std::string(2 * profondeur, ' ') + "• pouvoir « " + f.nom + " »";
     if (f.porteurs.empty()) {
       texte_ += " — pouvoir libre (à personne)";
     } else {
       std::vector<std::string> noms;
       for (auto id : f.porteurs) noms.push_back(nom_perso(e_, id));
-      texte_ += " — appartient à : " + joindre(noms, ", ");
+      texte_ += " — appartient à : " + joindre(noms, ", ");
     }
     if (auto c = f.valeurs.find("capacites"); c != f.valeurs.end()) {
       std::vector<std::string> capacites;
       for (auto ligne : lignes(c->second))
         if (!que_des_blancs(ligne)) capacites.emplace_back(retirer_blancs_unicode(ligne));
-      if (!capacites.empty()) texte_ += " ; capacités : " + joindre(capacites, ", ");
+      if (!capacites.empty()) texte_ += " ; capacités : " + joindre(capacites, ", ");
     }
     constexpr std::array<std::pair<std::string_view, std::string_view>, 3> DETAILS{
         {{"effet", "fait"}, {"faiblesse", "faiblesse"}, {"cout", "coût"}}};
     for (const auto& [cle_valeur, etiquette] : DETAILS) {
       auto v = f.valeurs.find(std::string(cle_valeur));
       if (v != f.valeurs.end() && !que_des_blancs(v->second))
-        texte_ += " ; " + std::string(etiquette) + " : " + nettoyer_champ(v->second, 160);
+        texte_ += " ; " + std::string(etiquette) + " : " + nettoyer_champ(v->second, 160);
     }
     texte_ += '\n';
   }
@@ -191,41 +191,41 @@ void systeme(const EtatPouvoir& e, const Systeme& s, std::vector<std::string>& s
   if (!s.acces.empty()) {
     std::vector<std::string> acces;
     for (auto a : s.acces) acces.emplace_back(libelle(LIBELLES_ACCES, a));
-    tete += ", accès : " + joindre(acces, ", ");
+    tete += ", accès : " + joindre(acces, ", ");
   }
   sortie.push_back(tete + ")");
   for (const auto& champ : PROSE) {
     const std::string& texte = s.*champ.texte;
-    sortie.push_back(std::string(champ.libelle) + " : " +
-                     (que_des_blancs(texte) ? std::string("(pas encore décidé)") : ligne_courte(texte, 220)));
+    sortie.push_back(std::string(champ.libelle) +
+                     " : " + (que_des_blancs(texte) ? std::string("(pas encore décidé)") : ligne_courte(texte, 220)));
   }
   if (!s.paliers.empty()) {
     std::vector<std::string> paliers;
     for (std::size_t i = 0; i < s.paliers.size(); ++i)
       paliers.push_back(std::to_string(i + 1) + " " + s.paliers[i].nom);
-    sortie.push_back("Paliers : " + joindre(paliers, " › "));
+    sortie.push_back("Paliers : " + joindre(paliers, " › "));
   }
   std::vector<std::string> branches;
   for (const auto& b : e.branches)
     if (b.systeme_id == s.id) branches.push_back(b.nom);
-  if (!branches.empty()) sortie.push_back("Branches : " + joindre(branches, ", "));
+  if (!branches.empty()) sortie.push_back("Branches : " + joindre(branches, ", "));
   std::size_t techniques = 0;
   for (const auto& t : e.techniques) {
     if (t.systeme_id != s.id || techniques == 20) continue;
     ++techniques;
     std::string ligne =
-        "- technique « " + t.nom + " » (palier " + std::to_string(t.palier) + ") : " + ligne_courte(t.effet, 100);
-    if (!que_des_blancs(t.cout)) ligne += " ; coût : " + ligne_courte(t.cout, 60);
+        "- technique « " + t.nom + " » (palier " + std::to_string(t.palier) + ") : " + ligne_courte(t.effet, 100);
+    if (!que_des_blancs(t.cout)) ligne += " ; coût : " + ligne_courte(t.cout, 60);
     sortie.push_back(std::move(ligne));
   }
   for (const auto& r : e.regles)
     if (r.systeme_id == s.id)
-      sortie.push_back("- règle (" + std::string(cle(r.sorte)) + ") : " + ligne_courte(r.texte, 140));
+      sortie.push_back("- règle (" + std::string(cle(r.sorte)) + ") : " + ligne_courte(r.texte, 140));
   for (const auto& u : e.utilisateurs) {
     if (u.systeme_id != s.id) continue;
     std::uint32_t max = u.palier;
     for (const auto& m : u.montees) max = std::max(max, m.palier);
-    sortie.push_back("- utilisateur : " + nom_perso(e, u.fiche_id) + " (palier " + std::to_string(u.palier) +
+    sortie.push_back("- utilisateur : " + nom_perso(e, u.fiche_id) + " (palier " + std::to_string(u.palier) +
                      " au début, " + std::to_string(max) + " au plus haut)");
   }
   const bool libre =
@@ -278,20 +278,20 @@ std::vector<std::string> section_systemes_pouvoir(const EtatPouvoir& e, std::siz
     return {};
   std::vector<std::string> lignes_section;
   lignes_section.emplace_back("## Les systèmes de pouvoir (mode Système de pouvoir)");
-  lignes_section.push_back("Magie et pouvoir : " + std::string(libelle(LIBELLES_RELATION, v.relation)) + ".");
+  lignes_section.push_back("Magie et pouvoir : " + std::string(libelle(LIBELLES_RELATION, v.relation)) + ".");
   const std::array<std::pair<std::string_view, const std::string*>, 3> vision{
-      {{"Rôle dans l'histoire : ", &v.role}, {"Sensation voulue : ", &v.ton}, {"Thème : ", &v.theme}}};
+      {{"Rôle dans l'histoire : ", &v.role}, {"Sensation voulue : ", &v.ton}, {"Thème : ", &v.theme}}};
   for (const auto& [etiquette, texte] : vision)
     if (!que_des_blancs(*texte)) lignes_section.push_back(std::string(etiquette) + ligne_courte(*texte, 200));
   for (const auto& s : e.systemes) systeme(e, s, lignes_section);
   for (const auto& i : e.interactions) {
-    std::string ligne = "Interaction : " + nom_systeme(e, i.de) + " " +
+    std::string ligne = "Interaction : " + nom_systeme(e, i.de) + " " +
                         std::string(libelle(LIBELLES_INTERACTION, i.nature)) + " " + nom_systeme(e, i.vers);
     if (!que_des_blancs(i.note)) ligne += " (" + ligne_courte(i.note, 80) + ")";
     lignes_section.push_back(std::move(ligne));
   }
   if (!e.alertes.empty()) {
-    lignes_section.emplace_back("Points à vérifier (à signaler doucement, jamais à imposer) :");
+    lignes_section.emplace_back("Points à vérifier (à signaler doucement, jamais à imposer) :");
     for (std::size_t i = 0; i < std::min<std::size_t>(10, e.alertes.size()); ++i)
       lignes_section.push_back("- " + phrase_alerte(e.alertes[i]));
   }

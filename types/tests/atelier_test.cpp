@@ -86,7 +86,7 @@ TEST(ProposerRangement, TableDesCas) {
   // A long idea (its words sorted for the title search) is filed as its short form is.
   std::string remplissage;
   for (int k = 0; k < 60; ++k) remplissage += "zq" + std::to_string(k) + " ";
-  for (const auto& c : cas) EXPECT_EQ(classeur.proposer(remplissage + c.idee), c.attendu) << "long : " << c.idee;
+  for (const auto& c : cas) EXPECT_EQ(classeur.proposer(remplissage + c.idee), c.attendu) << "long : " << c.idee;
 }
 
 TEST(ProposerRangement, PremierDansLOrdreDonne) {
@@ -117,7 +117,7 @@ TEST(LireReponseRangement, PremiereLigneUtile) {
       {"etapes.plan.", P::vers_etape("etapes.plan")},
       {"etapes.intrigue", std::nullopt},
       {"personnage: eloise", P::vers_id(VersPlace::Personnage, 4)},
-      {"Personnage : Éloï", std::nullopt},
+      {"Personnage : Éloï", std::nullopt},
       {"personnage:P69", P::vers_id(VersPlace::Personnage, 169)},  // beyond the 60 shown
       {"scene: LA FORGE", P::vers_id(VersPlace::Scene, 7)},
       {"scene: \"La Forge\"", std::nullopt},  // only the closing quote goes

@@ -30,7 +30,7 @@ TEST(MissionParCle, TrouveLaMissionEtSonMonde) {
 TEST(MissionParCle, SansValeur) {
   for (const std::string cle :
        {"premisse", "reseau.liens ", "Reseau.liens", "RESEAU.LIENS", "heros.faiblesse", "", "reseau.lien", "reseau."}) {
-    EXPECT_FALSE(mission_par_cle(cle).has_value()) << "« " << cle << " »";
+    EXPECT_FALSE(mission_par_cle(cle).has_value()) << "« " << cle << " »";
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 const CommandeAgent& commande(std::string_view nom) {
   const auto cat = catalogue_commandes();
   const auto it = std::find_if(cat.begin(), cat.end(), [&](const CommandeAgent& c) { return c.nom == nom; });
-  if (it == cat.end()) throw std::runtime_error("commande absente : " + std::string(nom));
+  if (it == cat.end()) throw std::runtime_error("commande absente : " + std::string(nom));
   return *it;
 }
 
@@ -96,21 +96,21 @@ TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
       {"lister_fiche_monde", "Lister les fiches", "List the world sheets", "liste mes fiches"},
       {"pouvoir_lister_branche", "Lister les branches", "List the branches", "liste mes branches"},
       {"atelier_lister_echange", "Lister les échanges", "List the exchanges (dialogue)", "liste mes échanges"},
-      {"modifier_partie_resume", "Modifier le champ « résumé » d'une partie", "Edit the “summary” field of a part",
-       "le résumé de la partie L'exil : …"},
-      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'une ère",
-       "Edit the “start year” field of an era", "l'année de début de l'ère L'âge des cendres : …"},
-      {"modifier_scene_opposant", "Modifier le champ « opposant » d'une scène", "Edit the “opponent” field of a scene",
-       "l'opposant de la scène La fuite : …"},
-      {"modifier_chapitre_resume", "Modifier le champ « résumé » d'un chapitre",
-       "Edit the “summary” field of a chapter", "le résumé du chapitre Le duel : …"},
-      {"modifier_personnage_faiblesse", "Modifier le champ « faiblesse » d'un personnage",
-       "Edit the “weakness” field of a character", "la faiblesse du personnage Rin : …"},
-      {"modifier_personnage_jamais", "Modifier le champ « ne dirait jamais » d'un personnage",
-       "Edit the “would never say” field of a character", "ce que ne dirait jamais le personnage Rin : …"},
-      {"atelier_modifier_echange_dit", "Modifier le champ « ce qui est dit » d'un échange",
+      {"modifier_partie_resume", "Modifier le champ « résumé » d'une partie", "Edit the “summary” field of a part",
+       "le résumé de la partie L'exil : …"},
+      {"monde_modifier_ere_debut", "Modifier le champ « année de début » d'une ère",
+       "Edit the “start year” field of an era", "l'année de début de l'ère L'âge des cendres : …"},
+      {"modifier_scene_opposant", "Modifier le champ « opposant » d'une scène", "Edit the “opponent” field of a scene",
+       "l'opposant de la scène La fuite : …"},
+      {"modifier_chapitre_resume", "Modifier le champ « résumé » d'un chapitre",
+       "Edit the “summary” field of a chapter", "le résumé du chapitre Le duel : …"},
+      {"modifier_personnage_faiblesse", "Modifier le champ « faiblesse » d'un personnage",
+       "Edit the “weakness” field of a character", "la faiblesse du personnage Rin : …"},
+      {"modifier_personnage_jamais", "Modifier le champ « ne dirait jamais » d'un personnage",
+       "Edit the “would never say” field of a character", "ce que ne dirait jamais le personnage Rin : …"},
+      {"atelier_modifier_echange_dit", "Modifier le champ « ce qui est dit » d'un échange",
        "Edit the “what is said” field of an exchange (dialogue)",
-       "ce qui est dit dans l'échange La dispute au port : …"},
+       "ce qui est dit dans l'échange La dispute au port : …"},
       {"renommer_personnage", "Renommer un personnage", "Rename a character", "renomme Rin en …"},
       {"supprimer_idee", "Supprimer une idée", "Delete an idea",
        "supprime l'idée Le marché flotte au-dessus de la mer"},
@@ -119,22 +119,22 @@ TEST(CatalogueCommandes, LibellesEtExemplesDeriveesTelsQuels) {
        "déplace le symbole La clé rouillée en premier"},
       {"marquer_chapitre_a_venir", "Marquer un chapitre à venir", "Mark a chapter upcoming",
        "marque le chapitre 3 a venir"},
-      {"poser_etape_equilibre", "Poser l'étape « Nouvel équilibre » sur un chapitre",
-       "Place the « equilibre » step on a chapter", "l'étape Nouvel équilibre est au chapitre 4"},
-      {"monde_repondre_pouvoirs_2", "Parcours du monde : répondre à « pouvoirs », question 2",
-       "World path: answer « pouvoirs », question 2", "pour le monde, pouvoirs : …"},
+      {"poser_etape_equilibre", "Poser l'étape « Nouvel équilibre » sur un chapitre",
+       "Place the « equilibre » step on a chapter", "l'étape Nouvel équilibre est au chapitre 4"},
+      {"monde_repondre_pouvoirs_2", "Parcours du monde : répondre à « pouvoirs », question 2",
+       "World path: answer « pouvoirs », question 2", "pour le monde, pouvoirs : …"},
       {"pouvoir_modifier_cout", "Écrire le coût d'un pouvoir", "Set the cost of a power",
-       "le coût de Régénération : …"},
+       "le coût de Régénération : …"},
       {"projet_modifier_heros", "Changer le héros (profil) du projet", "Set the project's hero (profile)",
-       "le héros (profil) du manga : …"},
-      {"repondre_reseau_roles_3", "Répondre à « reseau roles », question 3", "Answer « reseau roles », question 3",
-       "pour reseau roles : …"},
+       "le héros (profil) du manga : …"},
+      {"repondre_reseau_roles_3", "Répondre à « reseau roles », question 3", "Answer « reseau roles », question 3",
+       "pour reseau roles : …"},
       {"aller_reglages_ia", "Ouvrir Réglages › IA et coach", "Open Settings › AI and coach",
        "ouvre Réglages › IA et coach"},
       {"ouvrir_pouvoir_precis", "Ouvrir un pouvoir", "Open a power", "ouvre le pouvoir Régénération"},
       {"ouvrir_arc", "Ouvrir un arc", "Open an arc", "ouvre l'arc Le tournoi"},
-      {"reglage_mode_direct_oui", "Mode direct : l'agent exécute sans proposer", "Direct mode on",
-       "mode direct : l'agent exécute sans proposer"},
+      {"reglage_mode_direct_oui", "Mode direct : l'agent exécute sans proposer", "Direct mode on",
+       "mode direct : l'agent exécute sans proposer"},
   };
   for (const Cas& c : cas) {
     const CommandeAgent& cmd = commande(c.nom);
@@ -164,7 +164,7 @@ TEST(CatalogueCommandes, Parametres) {
   EXPECT_EQ(valeur.nom_fr, "objectif de mots");
   EXPECT_EQ(commande("modifier_scene_but").params[1].sorte.genre, GenreParam::texte_long);
   // The French label elides before the article, never before the bare noun.
-  EXPECT_EQ(commande("modifier_scene_but").libelle_fr, "Modifier le champ « but » d'une scène");
+  EXPECT_EQ(commande("modifier_scene_but").libelle_fr, "Modifier le champ « but » d'une scène");
   const ParamCommande& sorte = commande("pouvoir_creer_champ").params[2];
   EXPECT_EQ(sorte.sorte.choix, (V{"texte", "liste", "jauge", "nombre", "choix", "stades", "image"}));
   EXPECT_EQ(commande("poser_etape").params[0].sorte.choix.front(), "etapes.faiblesse");

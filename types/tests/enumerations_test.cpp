@@ -26,7 +26,7 @@ TYPED_TEST(EnumerationTest, ChaqueCleRevientASaValeur) {
     const auto valeur = static_cast<TypeParam>(i);
     EXPECT_EQ(cle(valeur), cles[i]);
     EXPECT_EQ(valeur_de_cle<TypeParam>(cle(valeur)), valeur) << cles[i];
-    EXPECT_TRUE(vues.insert(cles[i]).second) << "clé en double : " << cles[i];
+    EXPECT_TRUE(vues.insert(cles[i]).second) << "clé en double : " << cles[i];
   }
 }
 
@@ -35,7 +35,7 @@ TYPED_TEST(EnumerationTest, RefuseLesClesInconnues) {
   std::string capitale = premiere;
   capitale[0] = static_cast<char>(capitale[0] - 'a' + 'A');
   for (const std::string& texte : {std::string(), std::string("inconnu"), " " + premiere, premiere + " ", capitale}) {
-    EXPECT_FALSE(valeur_de_cle<TypeParam>(texte).has_value()) << "« " << texte << " »";
+    EXPECT_FALSE(valeur_de_cle<TypeParam>(texte).has_value()) << "« " << texte << " »";
   }
 }
 
@@ -130,7 +130,7 @@ TEST(LecteursEnumerations, SynonymesDefautsEtSouplesse) {
       {"champ", "jau ge", "texte"},
   };
   for (const auto& c : cas) {
-    EXPECT_EQ(lire_avec(c.lecteur, c.texte), c.attendu) << c.lecteur << " « " << c.texte << " »";
+    EXPECT_EQ(lire_avec(c.lecteur, c.texte), c.attendu) << c.lecteur << " « " << c.texte << " »";
   }
 }
 

@@ -322,7 +322,7 @@ TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
   }
   // Each reason has its own sentence, which says what is too large.
   EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("200 000"), std::string_view::npos);
-  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDeRenvois).find("« use »"), std::string_view::npos);
+  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDeRenvois).find("« use »"), std::string_view::npos);
 }
 
 // The huge file of empty groups is refused, not drawn: 39 MiB of them.

@@ -57,7 +57,7 @@ void champs_json(EcrivainJson&, const RienEssai&) {}
 std::string par_valeur(const auto& r) { return json::ecrire(json::JsonOrdonne(r)); }
 
 TEST(JsonEnregistrement, MemesOctetsDansLesDeuxFormes) {
-  BrancheEssai pleine{"« Zéro » \"cité\"\n\x01",
+  BrancheEssai pleine{"« Zéro » \"cité\"\n\x01",
                       1000000000000000.0,
                       true,
                       {{NiveauPlace::Partie, 3}, {NiveauPlace::Chapitre, std::nullopt}},
@@ -69,7 +69,7 @@ TEST(JsonEnregistrement, MemesOctetsDansLesDeuxFormes) {
   BrancheEssai vide;
   vide.poids = 0.1;
   const std::string attendu_plein =
-      R"({"nom":"« Zéro » \"cité\"\n\u0001","poids":1000000000000000.0,"ouverte":true,)"
+      R"({"nom":"« Zéro » \"cité\"\n\u0001","poids":1000000000000000.0,"ouverte":true,)"
       R"("feuilles":[{"niveau":"partie","id":3},{"niveau":"chapitre","id":null}],)"
       R"("premiere":{"niveau":"arc","id":-9},"niveaux":["chapitre","partie"],"niveau":"partie",)"
       R"("mots":["a",""],"note":"n"})";

@@ -156,7 +156,7 @@ TEST(JsonLire, Doublons) {
         EXPECT_EQ(e->genre, Genre::Doublon);
         EXPECT_EQ(e->cle, c.cle);
         EXPECT_EQ(e->chemin, c.chemin);
-        EXPECT_NE(e->message.find("« " + c.cle + " » en double"), std::string::npos) << e->message;
+        EXPECT_NE(e->message.find("« " + c.cle + " » en double"), std::string::npos) << e->message;
       }
       ASSERT_FALSE(json::lire(c.texte, c.doublons));
     } else {
@@ -249,7 +249,7 @@ TEST(JsonLire, DoublonPlaceParSonOctet) {
   ASSERT_FALSE(e);
   // Just after the closing quote of the second key.
   EXPECT_EQ(e.error().octet, texte.rfind("\"a\"") + 3);
-  EXPECT_EQ(e.error().message, "clé « a » en double à la racine (octet 11)");
+  EXPECT_EQ(e.error().message, "clé « a » en double à la racine (octet 11)");
 }
 
 TEST(JsonLire, TextesRefuses) {
@@ -265,11 +265,11 @@ TEST(JsonLire, TextesRefuses) {
       {"1 2", Genre::Suite, 2, "caractères en trop après le document JSON à l'octet 2"},
       {std::string("{}\0", 3), Genre::Suite, 2, ""},
       {std::string("1\0", 2), Genre::Suite, 1, ""},
-      {std::string("[1,\0]", 5), Genre::Syntaxe, 3, "JSON mal formé à l'octet 3 : caractère nul"},
+      {std::string("[1,\0]", 5), Genre::Syntaxe, 3, "JSON mal formé à l'octet 3 : caractère nul"},
       {std::string("\"a\0\"", 4), Genre::Syntaxe, 2, ""},
       {"", Genre::Syntaxe, 0, "document JSON vide"},
       {" \n\t ", Genre::Syntaxe, 4, "document JSON vide"},
-      {"{\"a\":[1,tru]}", Genre::Syntaxe, 11, "JSON mal formé à l'octet 11 près de « \":[1,tru]} » (dans /a)"},
+      {"{\"a\":[1,tru]}", Genre::Syntaxe, 11, "JSON mal formé à l'octet 11 près de « \":[1,tru]} » (dans /a)"},
       {"[1,2", Genre::Syntaxe, 4, "JSON mal formé à la fin du texte"},
       {"{'a':1}", Genre::Syntaxe, 1, ""},
       {"[1,]", Genre::Syntaxe, 3, ""},
@@ -278,7 +278,7 @@ TEST(JsonLire, TextesRefuses) {
       {"\"a\nb\"", Genre::Syntaxe, 2, ""},
       {"\"\\ud800\"", Genre::Syntaxe, 7, ""},
       {"\xEF\xBB\xBF{}", Genre::Syntaxe, 0, ""},
-      {"1e400", Genre::Nombre, 0, "nombre hors des limites d'un flottant 64 bits à l'octet 0 : « 1e400 »"},
+      {"1e400", Genre::Nombre, 0, "nombre hors des limites d'un flottant 64 bits à l'octet 0 : « 1e400 »"},
       {"[-1e309]", Genre::Nombre, 1, ""},
       {"\"\xFF\"", Genre::Utf8, 1, "texte UTF-8 invalide à l'octet 1"},
       {"\"\xC0\xAF\"", Genre::Utf8, 1, ""},            // overlong

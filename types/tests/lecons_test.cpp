@@ -19,13 +19,13 @@ TEST(LeconParCle, TrouveLaLeconEtSonGroupe) {
   EXPECT_EQ(trouvee->lecon.principe,
             "Ce qu'un pouvoir ne peut pas faire, et ce qu'il coûte, compte plus que ce qu'il permet.");
   EXPECT_EQ(trouvee->lecon.questions.size(), 3u);
-  EXPECT_EQ(trouvee->lecon.questions[2], "Qu'est-ce qui peut l'annuler ?");
+  EXPECT_EQ(trouvee->lecon.questions[2], "Qu'est-ce qui peut l'annuler ?");
 }
 
 TEST(LeconParCle, SansValeur) {
   for (const std::string cle : {"heros", "Heros.desir", "heros.desir ", " heros.desir", "", "etapes.faiblesse",
                                 "heros.desi", "heros.desirs", "monde.prix\n"}) {
-    EXPECT_FALSE(lecon_par_cle(cle).has_value()) << "« " << cle << " »";
+    EXPECT_FALSE(lecon_par_cle(cle).has_value()) << "« " << cle << " »";
   }
 }
 
@@ -81,7 +81,7 @@ TEST(GroupesLecons, TypographieDesTextes) {
       EXPECT_TRUE(lecon.principe.ends_with(".")) << lecon.principe;
       for (auto q : lecon.questions) {
         verifier(q);
-        EXPECT_TRUE(q.ends_with(" ?")) << q;
+        EXPECT_TRUE(q.ends_with(" ?")) << q;
       }
     }
   }

@@ -16,8 +16,8 @@ namespace {
 TEST(CompterMots, Cas) {
   const std::pair<std::string, std::uint64_t> cas[] = {
       {"", 0},
-      {" ,;:!? … « » — ", 0},
-      {"C'est l’été, non ?", 3},
+      {" ,;:!? … « » — ", 0},
+      {"C'est l’été, non ?", 3},
       {"e-mail", 1},
       {"l'homme aujourd’hui porte-monnaie 12", 4},
       {"a - b", 2},
@@ -104,7 +104,7 @@ TEST(CompterMots, ParBlocsCommeCaractereParCaractere) {
     textes.push_back(t);
   }
   std::string longue;
-  for (int i = 0; i < 5000; ++i) longue += "l’été d'un porte-monnaie — « 12 000 » \xe2 東京 ";
+  for (int i = 0; i < 5000; ++i) longue += "l’été d'un porte-monnaie — « 12 000 » \xe2 東京 ";
   textes.push_back(longue);
   for (const auto& t : textes) ASSERT_EQ(compter_mots(t), compter_mots_reference(t)) << t;
 }

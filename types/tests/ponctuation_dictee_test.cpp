@@ -69,7 +69,7 @@ TEST(PonctuationDictee, ExemplesParLangue) {
       {"ja", "a point b", "a. B"},
   };
   for (const auto& c : cas)
-    EXPECT_EQ(appliquer_ponctuation_dictee(c.dicte, c.langue), c.attendu) << c.langue << " « " << c.dicte << " »";
+    EXPECT_EQ(appliquer_ponctuation_dictee(c.dicte, c.langue), c.attendu) << c.langue << " « " << c.dicte << " »";
 }
 
 // Phrases match whole words only; a phrase inside a longer word stays a word.

@@ -76,7 +76,7 @@ Cas cas(std::string nom, F&& remplir, std::vector<Alerte> attendu) {
 std::vector<Cas> cas_par_regle() {
   std::vector<Cas> liste;
   // Systems that cost nothing, have no limit or nothing against them.
-  liste.push_back(cas("vide : ni effet ni technique",
+  liste.push_back(cas("vide : ni effet ni technique",
                       [](EtatPouvoir& e) {
                         Systeme s;
                         s.id = 1;
@@ -103,14 +103,14 @@ std::vector<Cas> cas_par_regle() {
                         e.techniques = {technique(10, 1, "Poing", "", "un souffle", "")};
                       },
                       {SansLimite{1, "Ki"}}));
-  liste.push_back(cas("doux : rien à contrer",
+  liste.push_back(cas("doux : rien à contrer",
                       [](EtatPouvoir& e) {
                         auto s = systeme_complet(1, "Ki", Durete::Douce);
                         s.contre = "";
                         e.systemes = {s};
                       },
                       {}));
-  liste.push_back(cas("mélange : il faut un contre",
+  liste.push_back(cas("mélange : il faut un contre",
                       [](EtatPouvoir& e) {
                         auto s = systeme_complet(1, "Ki", Durete::Melange);
                         s.contre = "\u00a0";
@@ -133,7 +133,7 @@ std::vector<Cas> cas_par_regle() {
                         e.techniques = {technique(10, 1, "Poing", "", "", "")};
                       },
                       {}));
-  liste.push_back(cas("mélange : pas de technique gratuite",
+  liste.push_back(cas("mélange : pas de technique gratuite",
                       [](EtatPouvoir& e) {
                         auto s = systeme_complet(1, "Ki", Durete::Melange);
                         s.cout = "";
@@ -173,7 +173,7 @@ std::vector<Cas> cas_par_regle() {
                       {DouxQuiDecide{1, 10, "Songe"}, DouxQuiDecide{1, 11, "Éveil"}, PremiereLoi{1, 11, "Éveil"}}));
   // Techniques against a prohibition: one common stem for a short rule, two for a longer one.
   liste.push_back(
-      cas("interdit court : une racine commune",
+      cas("interdit court : une racine commune",
           [](EtatPouvoir& e) {
             e.systemes = {systeme_complet(1, "Nécro")};
             e.techniques = {technique(10, 1, "Rappel des MORTS"), technique(11, 1, "Soin", "ferme les plaies")};
@@ -181,7 +181,7 @@ std::vector<Cas> cas_par_regle() {
           },
           {ContreUnInterdit{1, 10, "Rappel des MORTS", "Interdit de ressusciter les morts"}}));
   liste.push_back(
-      cas("interdit long : deux racines communes",
+      cas("interdit long : deux racines communes",
           [](EtatPouvoir& e) {
             e.systemes = {systeme_complet(1, "Nécro")};
             e.techniques = {technique(10, 1, "Rappel des morts"), technique(11, 1, "Ressuscitée", "relève les morts")};
@@ -202,14 +202,14 @@ std::vector<Cas> cas_par_regle() {
                         e.systemes = {systeme_complet(1, "Feu")};
                         e.regles = {
                             regle(20, 1, "Le feu brûle toujours la forêt", SorteRegle::Loi),
-                            regle(21, 1, "Une exception : le feu ne brûle jamais la forêt", SorteRegle::Exception),
+                            regle(21, 1, "Une exception : le feu ne brûle jamais la forêt", SorteRegle::Exception),
                             regle(22, 1, "Le feu ne brûle jamais la forêt", SorteRegle::Loi),
                             regle(23, 1, "Le feu brûle la forêt chaque été", SorteRegle::Loi)};
                       },
                       {ReglesContraires{1, "Le feu brûle toujours la forêt", "Le feu ne brûle jamais la forêt"},
                        ReglesContraires{1, "Le feu ne brûle jamais la forêt", "Le feu brûle la forêt chaque été"}}));
   liste.push_back(cas(
-      "n élidé : négatif",
+      "n élidé : négatif",
       [](EtatPouvoir& e) {
         e.systemes = {systeme_complet(1, "Feu")};
         e.regles = {regle(20, 1, "Le brasier épargne la forêt sacrée", SorteRegle::Loi),

@@ -36,7 +36,7 @@ TEST(SectionPouvoir, SansSystemeNiVision) {
   e.interactions.clear();
   e.alertes.clear();
   EXPECT_EQ(section(e), (std::vector<std::string>{"## Les systèmes de pouvoir (mode Système de pouvoir)",
-                                                  "Magie et pouvoir : pas encore décidé.", "Thème : le deuil"}));
+                                                  "Magie et pouvoir : pas encore décidé.", "Thème : le deuil"}));
 }
 
 TEST(SectionPouvoir, UnSystemeEtSesElements) {
@@ -62,14 +62,14 @@ TEST(SectionPouvoir, UnSystemeEtSesElements) {
   const auto lignes = section(e);
   ASSERT_GE(lignes.size(), 12u);
   EXPECT_EQ(lignes[2], "### Ki (autre, mélange (un cœur clair, un halo de mystère))");
-  for (std::size_t i = 3; i < 12; ++i) EXPECT_TRUE(lignes[i].ends_with(" : (pas encore décidé)")) << lignes[i];
-  EXPECT_EQ(lignes[12], "- technique « T0 » (palier 0) : " + std::string(99, 'e') + "…");
-  EXPECT_EQ(lignes[13], "- technique « T1 » (palier 0) :  ; coût : " + std::string(59, 'c') + "…");
-  EXPECT_TRUE(contient(lignes, "- technique « T19 » (palier 0) : "));
-  EXPECT_FALSE(contient(lignes, "- technique « T20 » (palier 0) : "));
-  EXPECT_TRUE(contient(lignes, "- règle (exception) : R29"));
-  EXPECT_TRUE(contient(lignes, "- utilisateur : Rin (palier 3 au début, 5 au plus haut)"));
-  EXPECT_TRUE(contient(lignes, "- utilisateur : ? (palier 0 au début, 0 au plus haut)"));
+  for (std::size_t i = 3; i < 12; ++i) EXPECT_TRUE(lignes[i].ends_with(" : (pas encore décidé)")) << lignes[i];
+  EXPECT_EQ(lignes[12], "- technique « T0 » (palier 0) : " + std::string(99, 'e') + "…");
+  EXPECT_EQ(lignes[13], "- technique « T1 » (palier 0) :  ; coût : " + std::string(59, 'c') + "…");
+  EXPECT_TRUE(contient(lignes, "- technique « T19 » (palier 0) : "));
+  EXPECT_FALSE(contient(lignes, "- technique « T20 » (palier 0) : "));
+  EXPECT_TRUE(contient(lignes, "- règle (exception) : R29"));
+  EXPECT_TRUE(contient(lignes, "- utilisateur : Rin (palier 3 au début, 5 au plus haut)"));
+  EXPECT_TRUE(contient(lignes, "- utilisateur : ? (palier 0 au début, 0 au plus haut)"));
 }
 
 TEST(SectionPouvoir, DixPointsAVerifierAuPlus) {
@@ -78,10 +78,10 @@ TEST(SectionPouvoir, DixPointsAVerifierAuPlus) {
   for (int i = 0; i < 12; ++i) e.alertes.push_back(alerte::SansCout{1, std::string("S").append(std::to_string(i))});
   const auto lignes = section(e);
   const auto tete =
-      std::find(lignes.begin(), lignes.end(), "Points à vérifier (à signaler doucement, jamais à imposer) :");
+      std::find(lignes.begin(), lignes.end(), "Points à vérifier (à signaler doucement, jamais à imposer) :");
   ASSERT_NE(tete, lignes.end());
   EXPECT_EQ(lignes.end() - tete, 11);
-  EXPECT_EQ(lignes.back(), "- « S9 » ne coûte rien à personne");
+  EXPECT_EQ(lignes.back(), "- « S9 » ne coûte rien à personne");
 }
 
 TEST(SectionPouvoir, BudgetCoupeLaSuite) {
@@ -115,15 +115,15 @@ TEST(SectionPouvoir, ArbreLibre) {
   ASSERT_GE(lignes.size(), 8u);
   const std::vector<std::string> bloc(lignes.end() - 8, lignes.end());
   EXPECT_EQ(bloc, (std::vector<std::string>{
-                      "Rubriques de « Ki », du haut vers le bas : Famille › Type",
-                      "- Famille « Z »",
-                      "- Famille « A » — règle commune : commune",
-                      "  - Type « B »",
-                      "    - Type « C »",
-                      "      • pouvoir « Souffle » — appartient à : Rin, ? ; capacités : vole, nage ; fait : " +
-                          std::string(160, 'x') + " ; faiblesse : eau",
-                      "• pouvoir « Libre » — pouvoir libre (à personne)",
-                      "Champs des fiches : Capacités (capacites, liste)",
+                      "Rubriques de « Ki », du haut vers le bas : Famille › Type",
+                      "- Famille « Z »",
+                      "- Famille « A » — règle commune : commune",
+                      "  - Type « B »",
+                      "    - Type « C »",
+                      "      • pouvoir « Souffle » — appartient à : Rin, ? ; capacités : vole, nage ; fait : " +
+                          std::string(160, 'x') + " ; faiblesse : eau",
+                      "• pouvoir « Libre » — pouvoir libre (à personne)",
+                      "Champs des fiches : Capacités (capacites, liste)",
                   }));
 }
 
@@ -159,9 +159,9 @@ TEST(SectionPouvoir, ProfondeurBorneeA33) {
     e.rubriques.push_back(r);
   }
   const auto lignes = section(e, 1000000);
-  EXPECT_TRUE(contient(lignes, std::string(64, ' ') + "- N « R32 »"));
-  EXPECT_TRUE(contient(lignes, std::string(66, ' ') + "- N « R33 »"));
-  EXPECT_TRUE(contient(lignes, std::string(66, ' ') + "- N « R35 »"));
+  EXPECT_TRUE(contient(lignes, std::string(64, ' ') + "- N « R32 »"));
+  EXPECT_TRUE(contient(lignes, std::string(66, ' ') + "- N « R33 »"));
+  EXPECT_TRUE(contient(lignes, std::string(66, ' ') + "- N « R35 »"));
   EXPECT_FALSE(lignes.back().ends_with("…"));
 }
 

@@ -81,7 +81,7 @@ TEST(ProfilJson, LectureTolerante) {
     auto valeur = json::lire(c.texte);
     ASSERT_TRUE(valeur.has_value()) << c.texte;
     auto p = profil_depuis_json(*valeur);
-    ASSERT_TRUE(p.has_value()) << c.texte << " : " << p.error();
+    ASSERT_TRUE(p.has_value()) << c.texte << " : " << p.error();
     EXPECT_EQ(*p, c.attendu) << c.texte;
   }
 }
@@ -121,10 +121,10 @@ TEST(LigneChoixProfil, AjouteAuPlusUneLigne) {
     std::vector<std::string> attendu;
   };
   const Cas cas[] = {
-      {QUESTION_GENRE, CHOIX_GENRE, "shojo", {"Pour qui : Shōjo (émotions et relations)"}},
-      {QUESTION_THEME, CHOIX_THEME, "survie", {"Le cœur de l'histoire : Survie (rester en vie, coûte que coûte)"}},
-      {QUESTION_HEROS, CHOIX_HEROS, "anti", {"Le héros : Un anti-héros (pas vraiment un gentil)"}},
-      {QUESTION_MONDE, CHOIX_MONDE, "futur", {"Le monde : Futur (science-fiction, machines, espace)"}},
+      {QUESTION_GENRE, CHOIX_GENRE, "shojo", {"Pour qui : Shōjo (émotions et relations)"}},
+      {QUESTION_THEME, CHOIX_THEME, "survie", {"Le cœur de l'histoire : Survie (rester en vie, coûte que coûte)"}},
+      {QUESTION_HEROS, CHOIX_HEROS, "anti", {"Le héros : Un anti-héros (pas vraiment un gentil)"}},
+      {QUESTION_MONDE, CHOIX_MONDE, "futur", {"Le monde : Futur (science-fiction, machines, espace)"}},
       {QUESTION_GENRE, CHOIX_GENRE, std::nullopt, {}},
       {QUESTION_GENRE, CHOIX_GENRE, "inconnu", {}},
       {QUESTION_GENRE, CHOIX_GENRE, "Shojo", {}},
@@ -138,7 +138,7 @@ TEST(LigneChoixProfil, AjouteAuPlusUneLigne) {
   }
   std::vector<std::string> lignes{"déjà là"};
   ligne_choix_profil(lignes, "Pour qui", CHOIX_GENRE, "kodomo");
-  EXPECT_EQ(lignes, (std::vector<std::string>{"déjà là", "Pour qui : Kodomo (pour les enfants)"}));
+  EXPECT_EQ(lignes, (std::vector<std::string>{"déjà là", "Pour qui : Kodomo (pour les enfants)"}));
 }
 
 TEST(TonsLisibles, TextesDesClesConnues) {

@@ -62,7 +62,7 @@ TEST(Texte, NormaliserRecherche) {
 
 TEST(Texte, CleDeLibelle) {
   const std::vector<Cas> cas{
-      {"  Niveau de puissance !  ", "niveau_de_puissance"},
+      {"  Niveau de puissance !  ", "niveau_de_puissance"},
       {"Âge (années)", "age_annees"},
       {"!!!", "champ"},
       {"", "champ"},

@@ -50,7 +50,7 @@ TEST(LireVersion, TextesRefuses) {
       "１.２",  // full-width digits are not ASCII digits
       "+1.2-",
   };
-  for (const auto& texte : cas) EXPECT_FALSE(lire_version(texte).has_value()) << "« " << texte << " »";
+  for (const auto& texte : cas) EXPECT_FALSE(lire_version(texte).has_value()) << "« " << texte << " »";
 }
 
 TEST(VersionPlusRecente, Comparaisons) {

@@ -24,7 +24,7 @@ TEST(VocabulaireExporte, FichierDuBuildAJour) {
   ASSERT_NE(binaire, nullptr) << "ZARN_BINAIRE_DIR absent (lancer par CTest)";
   const auto chemin = std::filesystem::path(binaire) / "vocabulaire" / "vocabulaire.json";
   std::ifstream fichier(chemin, std::ios::binary);
-  ASSERT_TRUE(fichier.good()) << "fichier absent : " << chemin;
+  ASSERT_TRUE(fichier.good()) << "fichier absent : " << chemin;
   std::stringstream contenu;
   contenu << fichier.rdbuf();
   EXPECT_EQ(contenu.str(), json::ecrire(vocabulaire_json()) + "\n");

@@ -22,7 +22,7 @@ const CALME_MS = 500;
 const ECRANS = process.env.ECRANS?.split(',');
 const mesure = (cle) => !ECRANS || ECRANS.includes(cle);
 if (!adresse || !manga) {
-  console.error('usage : node bench/ecrans_longs.mjs <adresse> <manga>');
+  console.error('usage : node bench/ecrans_longs.mjs <adresse> <manga>');
   process.exit(2);
 }
 const base = new URL(adresse).origin;
@@ -201,8 +201,8 @@ try {
     for (let i = 0; i < nombre; i++) m.push(await mesurer(fragment, selecteur, n, declencher));
     const calme = m.map((x) => x.calme);
     lignes.push(
-      `${nom.padEnd(22)} prêt et calme : médiane ${mediane(calme).toFixed(0)} ms (dessiné ${mediane(m.map((x) => x.pret)).toFixed(0)} ms) ; ` +
-        `mesures ${calme.map((x) => x.toFixed(0)).join(', ')} ms ; API lue ${ko(mediane(m.map((x) => x.api)))}`,
+      `${nom.padEnd(22)} prêt et calme : médiane ${mediane(calme).toFixed(0)} ms (dessiné ${mediane(m.map((x) => x.pret)).toFixed(0)} ms) ; ` +
+        `mesures ${calme.map((x) => x.toFixed(0)).join(', ')} ms ; API lue ${ko(mediane(m.map((x) => x.api)))}`,
     );
     console.log(lignes.at(-1));
   }
@@ -248,7 +248,7 @@ try {
       touches.push(...(await page.evaluate(() => window.__touches)));
     }
     lignes.push(
-      `${'saisie dans une scène'.padEnd(22)} ${touches.length} touches à la fin de « ${longue.titre} » (${longue.texte.length} caractères) : ` +
+      `${'saisie dans une scène'.padEnd(22)} ${touches.length} touches à la fin de « ${longue.titre} » (${longue.texte.length} caractères) : ` +
         `médiane ${quantile(touches, 0.5).toFixed(1)} ms, p95 ${quantile(touches, 0.95).toFixed(1)} ms, max ${Math.max(...touches).toFixed(1)} ms`,
     );
     console.log(lignes.at(-1));
@@ -316,27 +316,27 @@ try {
     plancher.fermer();
     // The requests of the median load, in the order they were sent.
     const milieu = [...zarn].sort((a, b) => a.ecran - b.ecran)[Math.floor(zarn.length / 2)];
-    console.log(`requêtes du premier écran (chargement médian, écran à ${milieu.ecran.toFixed(0)} ms) :`);
+    console.log(`requêtes du premier écran (chargement médian, écran à ${milieu.ecran.toFixed(0)} ms) :`);
     for (const r of milieu.journal) console.log('  ' + r);
     const z = mediane(zarn.map((x) => x.ecran));
     const l = mediane(ligne.map((x) => x.ecran));
     lignes.push(
-      `${'premier écran'.padEnd(22)} médiane ${z.toFixed(0)} ms ; page d'une ligne ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)} ; ` +
+      `${'premier écran'.padEnd(22)} médiane ${z.toFixed(0)} ms ; page d'une ligne ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)} ; ` +
         `${mediane(zarn.map((x) => x.requetes))} requêtes, ${ko(mediane(zarn.map((x) => x.octets)))} reçus`,
     );
     console.log(lignes.at(-1));
     const za = mediane(zarn_ancien.map((x) => x.ecran));
     const la = mediane(ligne_ancien.map((x) => x.ecran));
     lignes.push(
-      `${'  attente injectée'.padEnd(22)} médiane ${za.toFixed(0)} ms ; page d'une ligne ${la.toFixed(0)} ms ; rapport ${(za / la).toFixed(2)} ` +
-        `(titre seul, par waitForFunction : l'ancienne mesure)`,
+      `${'  attente injectée'.padEnd(22)} médiane ${za.toFixed(0)} ms ; page d'une ligne ${la.toFixed(0)} ms ; rapport ${(za / la).toFixed(2)} ` +
+        `(titre seul, par waitForFunction : l'ancienne mesure)`,
     );
     console.log(lignes.at(-1));
     // The floor: a page with one script, one reply, one sheet and one font, against the same page.
     const b = mediane(bas.map((x) => x.ecran));
     const ba = mediane(bas_ancien.map((x) => x.ecran));
     lignes.push(
-      `${'  plancher'.padEnd(22)} page d'un script, d'une réponse, d'une feuille et d'une police : ${b.toFixed(0)} ms, rapport ${(b / l).toFixed(2)} ; ` +
+      `${'  plancher'.padEnd(22)} page d'un script, d'une réponse, d'une feuille et d'une police : ${b.toFixed(0)} ms, rapport ${(b / l).toFixed(2)} ; ` +
         `attente injectée ${ba.toFixed(0)} ms, rapport ${(ba / la).toFixed(2)}`,
     );
     console.log(lignes.at(-1));
@@ -344,9 +344,9 @@ try {
       ['taches', 'script', 'styles', 'mise_en_page']
         .map((k) => `${k.replace('_', ' ')} ${mediane(t.map((x) => x.fil[k])).toFixed(0)}`)
         .join(', ');
-    lignes.push(`${'  fil principal (ms de processeur)'.padEnd(22)} : premier écran ${fil(zarn)} ; page d'une ligne ${fil(ligne)}`);
+    lignes.push(`${'  fil principal (ms de processeur)'.padEnd(22)} : premier écran ${fil(zarn)} ; page d'une ligne ${fil(ligne)}`);
     console.log(lignes.at(-1));
-    lignes.push(`${'  idem, attente injectée'.padEnd(22)} : premier écran ${fil(zarn_ancien)} ; page d'une ligne ${fil(ligne_ancien)}`);
+    lignes.push(`${'  idem, attente injectée'.padEnd(22)} : premier écran ${fil(zarn_ancien)} ; page d'une ligne ${fil(ligne_ancien)}`);
     console.log(lignes.at(-1));
   }
 } finally {

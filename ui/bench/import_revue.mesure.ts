@@ -80,10 +80,10 @@ test('the review of a 1,000,000-word analysis', async ({ page, zarn }) => {
       ouvertures.push(r.ouverture);
       octets = r.octets;
     }
-    lignes.push(`réponse finale : ${(octets / 1e6).toFixed(2)} Mo`, `ouverture de la revue : ${ouvertures.map(ms).join(', ')}`);
+    lignes.push(`réponse finale : ${(octets / 1e6).toFixed(2)} Mo`, `ouverture de la revue : ${ouvertures.map(ms).join(', ')}`);
 
     const onglets = await page.locator('.im-onglets .onglet').allTextContents();
-    lignes.push(`onglets : ${onglets.join(' | ')}`);
+    lignes.push(`onglets : ${onglets.join(' | ')}`);
     const chrono = await cliquer_et_dessiner(
       page,
       () => page.getByRole('tab', { name: /^Chronologie/ }).click(),
@@ -91,7 +91,7 @@ test('the review of a 1,000,000-word analysis', async ({ page, zarn }) => {
     );
     const avant = await page.locator('.im-element').count();
     const suite = await cliquer_et_dessiner(page, () => page.locator('.im-suite').click(), `.im-elements > li:nth-child(${avant + 1})`);
-    lignes.push(`onglet Chronologie : ${ms(chrono)} ; « voir plus » : ${ms(suite)}`);
+    lignes.push(`onglet Chronologie : ${ms(chrono)} ; « voir plus » : ${ms(suite)}`);
 
     await page.getByRole('tab', { name: /^Personnages/ }).click();
     const champ = page.locator('.im-nom-champ input').first();
@@ -100,10 +100,10 @@ test('the review of a 1,000,000-word analysis', async ({ page, zarn }) => {
     const mesures = await mesurer_frappe(page, ' le vieux maître ', TOUCHES, PAUSE_MS);
     const image = mesures.map((x) => x.image);
     lignes.push(
-      `${TOUCHES} touches dans un nom, une toutes les ${PAUSE_MS} ms :`,
-      `  jusqu'à la fin des gestionnaires : ${resume(mesures.map((x) => x.traitement))}`,
+      `${TOUCHES} touches dans un nom, une toutes les ${PAUSE_MS} ms :`,
+      `  jusqu'à la fin des gestionnaires : ${resume(mesures.map((x) => x.traitement))}`,
       `  gestionnaires de l'entrée seuls   : ${resume(mesures.map((x) => x.seuls))}`,
-      `  jusqu'à l'image suivante         : ${resume(image)} ; au-delà de 16 ms : ${image.filter((x) => x > 16).length}`,
+      `  jusqu'à l'image suivante         : ${resume(image)} ; au-delà de 16 ms : ${image.filter((x) => x > 16).length}`,
     );
     console.log(lignes.join('\n'));
   } finally {

@@ -44,9 +44,9 @@ test('typing in a 200,000-character scene', async ({ page, zarn }) => {
     const mesures = await mesurer(page, zarn, m, texte);
     const image = mesures.map((x) => x.image);
     lignes.push(
-      `${nom} :`,
-      `  jusqu'à la fin des gestionnaires : ${resume(mesures.map((x) => x.traitement))}`,
-      `  jusqu'à l'image suivante         : ${resume(image)} ; au-delà de 16 ms : ${image.filter((x) => x > 16).length}`,
+      `${nom} :`,
+      `  jusqu'à la fin des gestionnaires : ${resume(mesures.map((x) => x.traitement))}`,
+      `  jusqu'à l'image suivante         : ${resume(image)} ; au-delà de 16 ms : ${image.filter((x) => x > 16).length}`,
     );
   }
   console.log(lignes.join('\n'));

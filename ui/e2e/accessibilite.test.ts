@@ -94,13 +94,13 @@ describe('every screen', () => {
       await ouvrir(page, zarn, '#/', { 'zarn-theme': theme, 'zarn-calme': 'oui' });
       for (const [nom, fragment] of ecrans) {
         await aller(page, fragment);
-        for (const v of await axe(page)) fautes.push(`${nom} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
+        for (const v of await axe(page)) fautes.push(`${nom} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
       }
     }
     await page.setViewportSize(TELEPHONE);
     for (const [nom, fragment] of ecrans) {
       await aller(page, fragment);
-      for (const c of await sous_le_coin(page)) fautes.push(`${nom} (390) couvert : ${c}`);
+      for (const c of await sous_le_coin(page)) fautes.push(`${nom} (390) couvert : ${c}`);
     }
     await page.setViewportSize(GRAND);
     expect(fautes, fautes.join('\n')).toEqual([]);
@@ -128,10 +128,10 @@ describe('interface words', () => {
       await ouvrir(page, zarn, '#/', { 'zarn-langue': langue, 'zarn-calme': 'oui' });
       for (const fragment of ecrans) {
         await aller(page, fragment);
-        for (const d of await marques_en_double(page)) fautes.push(`${langue} ${fragment} : marque « ${d} » en double dans la barre`);
+        for (const d of await marques_en_double(page)) fautes.push(`${langue} ${fragment} : marque « ${d} » en double dans la barre`);
         for (const largeur of [360, 390, 430]) {
           await page.setViewportSize({ width: largeur, height: 844 });
-          for (const f of await mots_casses(page, 'main#ecran')) fautes.push(`${langue} ${fragment} ${largeur} px : ${f}`);
+          for (const f of await mots_casses(page, 'main#ecran')) fautes.push(`${langue} ${fragment} ${largeur} px : ${f}`);
         }
         await page.setViewportSize(GRAND);
       }

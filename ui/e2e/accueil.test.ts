@@ -68,7 +68,7 @@ describe('home and new project', () => {
     await suivant(page);
     await page.click('[data-cle="groupe"]');
     await suivant(page);
-    await page.getByText('Un titre ?').waitFor();
+    await page.getByText('Un titre ?').waitFor();
     await page.fill('#parcours-titre', TITRE);
     await capturer(page, 'accueil', 'nouvelle-titre');
     await suivant(page);
@@ -109,7 +109,7 @@ describe('home and new project', () => {
     await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
     // An address whose element does not exist shows the not-found screen.
     await page.evaluate((id) => (location.hash = `#/m/${id}/histoire/987654`), m.id);
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
     await capturer(page, 'accueil', 'introuvable');
   });
 });
@@ -130,7 +130,7 @@ describe('project files', () => {
     expect(statSync(chemin).size).toBeGreaterThan(0);
 
     await page.setInputFiles('.accueil input[type="file"]', chemin);
-    await page.getByText(`« ${TITRE} (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.`).waitFor();
+    await page.getByText(`« ${TITRE} (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.`).waitFor();
     await page.locator('.carte-projet-titre', { hasText: `${TITRE} (copie)` }).waitFor();
     expect((await mangas(page, zarn)).map((m) => m.titre)).toEqual([TITRE, `${TITRE} (copie)`]);
   });
@@ -165,7 +165,7 @@ describe('project files', () => {
 
     await ouvrir(page, zarn, fragment);
     await page.getByRole('dialog').getByRole('button', { name: 'Ouvrir' }).click();
-    await page.getByText(`« ${TITRE} (copie) » est ouvert`).waitFor();
+    await page.getByText(`« ${TITRE} (copie) » est ouvert`).waitFor();
     expect(await mangas(page, zarn)).toHaveLength(2);
   });
 });
@@ -276,10 +276,10 @@ describe('drafts and saves on the project sheet', () => {
 
     await page.fill('#profil-titre', '   ');
     await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
-    await page.getByRole('alert').filter({ hasText: 'Le titre ne peut pas être vide : écris-en un.' }).waitFor();
+    await page.getByRole('alert').filter({ hasText: 'Le titre ne peut pas être vide : écris-en un.' }).waitFor();
     await page.fill('#profil-titre', ' Kiri ');
     await page.getByRole('button', { name: 'Enregistrer le titre' }).click();
-    await page.getByText("Rien n'a changé : il n'y avait rien à enregistrer.").waitFor();
+    await page.getByText("Rien n'a changé : il n'y avait rien à enregistrer.").waitFor();
     expect(await page.getByText('Titre enregistré.').count()).toBe(0);
     expect(envois).toEqual([]);
     expect((await mangas(page, zarn))[0].titre).toBe('Kiri');

@@ -22,13 +22,13 @@ function repondre(corps: string): unknown {
   else if (derniere.includes('tournoi'))
     contenu = { texte: 'Voilà le chapitre **Le tournoi**.', actions: [{ outil: 'creer_chapitre', titre: 'Le tournoi' }] };
   else if (derniere.includes('fantôme')) contenu = { texte: 'Je cherche.', actions: [{ outil: 'retirer', cible: 'chapitre fantôme' }] };
-  else if (derniere.includes('arrivée')) contenu = { texte: 'Je le retire ?', actions: [{ outil: 'retirer', cible: 'chapitre 1' }] };
+  else if (derniere.includes('arrivée')) contenu = { texte: 'Je le retire ?', actions: [{ outil: 'retirer', cible: 'chapitre 1' }] };
   else if (derniere.includes('finale'))
     contenu = {
       texte: 'Deux façons de faire.',
       choix: [
-        { libelle: 'Un chapitre « La finale »', exact: true, actions: [{ outil: 'creer_chapitre', titre: 'La finale' }] },
-        { libelle: 'Un chapitre « La revanche »', actions: [{ outil: 'creer_chapitre', titre: 'La revanche' }] },
+        { libelle: 'Un chapitre « La finale »', exact: true, actions: [{ outil: 'creer_chapitre', titre: 'La finale' }] },
+        { libelle: 'Un chapitre « La revanche »', actions: [{ outil: 'creer_chapitre', titre: 'La revanche' }] },
       ],
     };
   return { choices: [{ message: { role: 'assistant', content: JSON.stringify(contenu) } }] };
@@ -39,7 +39,7 @@ async function sans_faute_axe(page: Page, etat: string): Promise<void> {
   const fautes: string[] = [];
   for (const theme of ['clair', 'sombre']) {
     await poser_theme(page, theme);
-    for (const v of await axe(page)) fautes.push(`${etat} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
+    for (const v of await axe(page)) fautes.push(`${etat} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
   }
   expect(fautes, fautes.join('\n')).toEqual([]);
 }
@@ -76,7 +76,7 @@ describe('agent corner', () => {
       // A chapter asked for: the action line, the bold of the answer, the story screen rebuilt.
       await champ.fill('Imagine le chapitre du tournoi pour cet arc');
       await champ.press('Enter');
-      await panneau.getByText('Chapitre « Le tournoi » créé').waitFor();
+      await panneau.getByText('Chapitre « Le tournoi » créé').waitFor();
       expect(await panneau.locator('.bulle-agent-texte strong').textContent()).toBe('Le tournoi');
       await ecran.getByText('Le tournoi').first().waitFor();
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée", 'Le tournoi']);
@@ -85,7 +85,7 @@ describe('agent corner', () => {
       expect(envoye).toContain('Imagine le chapitre du tournoi pour cet arc');
       // The screen's sentence goes with the request.
       expect(envoye).toContain(
-        "Carte du monde du mode Histoire, manga « Le Sabre de Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
+        "Carte du monde du mode Histoire, manga « Le Sabre de Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
       );
       await capturer(page, 'agent', 'chapitre-cree');
 
@@ -108,7 +108,7 @@ describe('agent corner', () => {
       await champ.press('Enter');
       expect((await envoi).postDataJSON()).toMatchObject({ message: "Retire le chapitre de l'arrivée", direct: true });
       const suppression = panneau.locator('.action-agent[data-etat="a_confirmer"]');
-      await suppression.getByText("Supprimer le chapitre « L'arrivée » ?").waitFor();
+      await suppression.getByText("Supprimer le chapitre « L'arrivée » ?").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual(["L'arrivée"]);
       await capturer(page, 'agent', 'suppression');
       // Undone, not done and waiting states read in both themes; on a phone the thread has room and
@@ -120,7 +120,7 @@ describe('agent corner', () => {
       expect(fil, `fil de ${fil} px`).toBeGreaterThanOrEqual(TELEPHONE.height / 3);
       await page.setViewportSize(GRAND);
       await suppression.getByRole('button', { name: 'Oui, supprimer' }).click();
-      await panneau.getByText("Chapitre « L'arrivée » supprimé").waitFor();
+      await panneau.getByText("Chapitre « L'arrivée » supprimé").waitFor();
       expect(await chapitres(page, zarn, m)).toEqual([]);
       await direct.uncheck();
 
@@ -153,7 +153,7 @@ describe('agent corner', () => {
       // The palette runs a catalogue command without the model.
       await page.getByRole('button', { name: 'Commandes', exact: true }).click();
       const palette = page.locator('.panneau-palette');
-      await palette.getByRole('textbox', { name: 'Que veux-tu faire ?' }).fill('crée un personnage');
+      await palette.getByRole('textbox', { name: 'Que veux-tu faire ?' }).fill('crée un personnage');
       await palette
         .getByRole('button', { name: /Créer un personnage/ })
         .first()
@@ -161,7 +161,7 @@ describe('agent corner', () => {
       await capturer(page, 'agent', 'palette');
       await palette.getByRole('textbox').first().fill('Rin');
       await palette.getByRole('button', { name: 'Lancer' }).click();
-      await palette.getByText('Personnage « Rin » créé').waitFor();
+      await palette.getByText('Personnage « Rin » créé').waitFor();
       const personnages = async () =>
         (await a.get<{ personnages: Array<{ fiche: { nom: string } }> }>(`/mangas/${m}/personnages`)).personnages.map((p) => p.fiche.nom);
       expect(await personnages()).toEqual(['Rin']);
@@ -184,7 +184,7 @@ describe('agent corner', () => {
 
       // A world path step says its questions with the answer being typed, not saved yet.
       await ouvrir(page, zarn, `#/m/${m}/univers/etape/1`);
-      await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Le vent parle');
+      await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Le vent parle');
       await page.getByRole('button', { name: 'Agent', exact: true }).click();
       const avant = modele.demandes.length;
       await champ.fill('Relis ma réponse');
@@ -192,8 +192,8 @@ describe('agent corner', () => {
       await expect.poll(() => modele.demandes.length).toBe(avant + 1);
       const ecrit = (JSON.parse(modele.demandes[avant]) as { messages: Array<{ content: string }> }).messages;
       expect(ecrit.map((x) => x.content).join('\n')).toContain(
-        "Mode Univers, parcours guidé, étape 1 sur 12 « Le cœur du monde ». Questions : 1) Qu'est-ce qui rend ton monde unique, " +
-          'en une phrase ? → « Le vent parle » ; 2) Quelle règle de ton monde ne se brise jamais ? → «  »',
+        "Mode Univers, parcours guidé, étape 1 sur 12 « Le cœur du monde ». Questions : 1) Qu'est-ce qui rend ton monde unique, " +
+          'en une phrase ? → « Le vent parle » ; 2) Quelle règle de ton monde ne se brise jamais ? → «  »',
       );
 
       // The discussions list shows what was said: the agent's bold as bold, never its marks nor the
@@ -202,10 +202,10 @@ describe('agent corner', () => {
       const echanges = page.locator('.bi-echange');
       await echanges.filter({ hasText: 'Relis ma réponse' }).waitFor();
       const tournoi = echanges.filter({ hasText: 'Imagine le chapitre du tournoi' });
-      expect(await tournoi.locator('.bi-reponse').textContent()).toBe("L'agent : Voilà le chapitre Le tournoi.");
+      expect(await tournoi.locator('.bi-reponse').textContent()).toBe("L'agent : Voilà le chapitre Le tournoi.");
       expect(await tournoi.locator('.bi-reponse strong').textContent()).toBe('Le tournoi');
       const textes = (await echanges.allTextContents()).join('\n');
-      for (const interne of ['**', 'Carte du monde du mode Histoire', 'Mode Univers, parcours guidé', 'manga « Le Sabre de Kiri »'])
+      for (const interne of ['**', 'Carte du monde du mode Histoire', 'Mode Univers, parcours guidé', 'manga « Le Sabre de Kiri »'])
         expect(textes).not.toContain(interne);
       expect(new Set(await echanges.locator('.bi-echange-tete strong').allTextContents())).toEqual(new Set(['Agent']));
       await capturer(page, 'agent', 'discussions');
@@ -218,18 +218,18 @@ describe('agent corner', () => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     const cas: Array<[string, string, string, string]> = [
       ['fr', 'crée une scène', 'Créer une scène dans un chapitre', 'crée une scène La fuite'],
-      ['fr', 'opposant de la scène', "Modifier le champ « opposant » d'une scène", "l'opposant de la scène La fuite : …"],
-      ['fr', 'faiblesse du personnage', "Modifier le champ « faiblesse » d'un personnage", 'la faiblesse du personnage Rin : …'],
+      ['fr', 'opposant de la scène', "Modifier le champ « opposant » d'une scène", "l'opposant de la scène La fuite : …"],
+      ['fr', 'faiblesse du personnage', "Modifier le champ « faiblesse » d'un personnage", 'la faiblesse du personnage Rin : …'],
       [
         'fr',
         'jamais personnage',
-        "Modifier le champ « ne dirait jamais » d'un personnage",
-        'ce que ne dirait jamais le personnage Rin : …',
+        "Modifier le champ « ne dirait jamais » d'un personnage",
+        'ce que ne dirait jamais le personnage Rin : …',
       ],
       ['fr', 'supprime une scène', 'Supprimer une scène', 'supprime la scène La fuite'],
       ['fr', 'liste les lieux du drame', 'Lister les lieux', 'liste mes lieux'],
       ['en', 'create arc', 'Create an arc', 'crée un arc Le tournoi'],
-      ['en', 'jamais personnage', 'Edit the “would never say” field of a character', 'ce que ne dirait jamais le personnage Rin : …'],
+      ['en', 'jamais personnage', 'Edit the “would never say” field of a character', 'ce que ne dirait jamais le personnage Rin : …'],
       ['en', 'list branches', 'List the branches', 'liste mes branches'],
     ];
     let langue = '';
@@ -242,7 +242,7 @@ describe('agent corner', () => {
       }
       await palette.locator('#palette-phrase').fill(phrase);
       const commande = palette.locator('.palette-commande', { has: page.getByText(libelle, { exact: true }) });
-      await expect.poll(() => commande.locator('.palette-exemple').allTextContents(), { message: `${l} « ${phrase} »` }).toEqual([exemple]);
+      await expect.poll(() => commande.locator('.palette-exemple').allTextContents(), { message: `${l} « ${phrase} »` }).toEqual([exemple]);
     }
     await capturer(page, 'agent', 'palette-exemples');
   });

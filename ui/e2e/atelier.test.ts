@@ -30,9 +30,9 @@ describe('workshop', () => {
     await page.getByRole('radio', { name: 'Scénario' }).check();
     await page.getByText("On parlera d'épisodes et de pages.").waitFor();
     await page.getByLabel('Genre').selectOption('polar');
-    await page.getByRole('heading', { name: 'Questions du genre : Polar' }).waitFor();
+    await page.getByRole('heading', { name: 'Questions du genre : Polar' }).waitFor();
     await prochaine.getByText('Écris ta prémisse.').waitFor();
-    const q1 = page.getByRole('textbox', { name: "Quel crime lance l'enquête ?" });
+    const q1 = page.getByRole('textbox', { name: "Quel crime lance l'enquête ?" });
     await q1.fill('Le vol de la lame maudite');
     await q1.blur();
     await page.getByText('Gardé.').waitFor();
@@ -47,10 +47,10 @@ describe('workshop', () => {
     await boite.getByRole('button', { name: 'Jeter dans la boîte' }).click();
     await boite.getByText('Dans la boîte.').waitFor();
     await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
-    await boite.getByText('Zarn propose : Fiche de Rin (à cause du mot « Rin »)').waitFor();
+    await boite.getByText('Zarn propose : Fiche de Rin (à cause du mot « Rin »)').waitFor();
     // Without a model account the coach says so, and the idea waits.
-    await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
-    await boite.getByText('Pas de coach IA branché : connecte ton IA dans Réglages › Mon IA.').waitFor();
+    await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
+    await boite.getByText('Pas de coach IA branché : connecte ton IA dans Réglages › Mon IA.').waitFor();
     await capturer(page, 'atelier', 'boite-attente');
     await boite.getByRole('button', { name: 'Ranger là' }).click();
     await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
@@ -62,7 +62,7 @@ describe('workshop', () => {
     await boite.getByRole('button', { name: 'Remettre dans la boîte' }).click();
     await boite.getByRole('heading', { name: '1 en attente' }).waitFor();
     await boite.getByRole('button', { name: 'Une autre place' }).click();
-    await boite.getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
+    await boite.getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
     await boite.getByRole('button', { name: 'Ranger', exact: true }).click();
     await boite.getByRole('heading', { name: '0 en attente' }).waitFor();
     const idees = (await api(page, zarn).get<{ boite: Array<{ rangee: unknown }> }>(`/mangas/${m}/atelier`)).boite;
@@ -119,7 +119,7 @@ describe('workshop', () => {
 
     // A filing from the page keeps as many ideas shown, with the counts of the page form.
     await attente.first().getByRole('button', { name: 'Une autre place' }).click();
-    await attente.first().getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
+    await attente.first().getByLabel('Où la ranger ?').selectOption({ label: 'Étape : Le désir' });
     await attente.first().getByRole('button', { name: 'Ranger', exact: true }).click();
     await boite.getByRole('heading', { name: '40 en attente' }).waitFor();
     await boite.getByText('Idées rangées (3)').waitFor();
@@ -177,8 +177,8 @@ describe('workshop', () => {
       await ouvrir(page, zarn, `#/m/${m}/atelier`);
       const boite = page.locator('#boite');
       await boite.getByText('Zarn ne voit pas de place sûre', { exact: false }).waitFor();
-      await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
-      await boite.getByText('Le coach propose : Les symboles').waitFor();
+      await boite.getByRole('button', { name: 'Une place ? (IA)' }).click();
+      await boite.getByText('Le coach propose : Les symboles').waitFor();
       expect(modele.demandes).toHaveLength(1);
       expect(JSON.stringify(JSON.parse(modele.demandes[0]))).toContain('zzz qqq');
       await capturer(page, 'atelier', 'coach');
@@ -197,7 +197,7 @@ describe('workshop', () => {
 
     await ouvrir(page, zarn, `#/m/${m}/atelier/reseau`);
     await page.getByRole('heading', { name: 'Réseau de personnages', level: 1 }).waitFor();
-    await page.getByRole('button', { name: "Rin : c'est mon héros" }).click();
+    await page.getByRole('button', { name: "Rin : c'est mon héros" }).click();
     await page.getByText('0 cases sur 6').waitFor();
     const desir = page.getByRole('textbox', { name: 'Désir' });
     await desir.fill('Forger la lame maudite');
@@ -235,15 +235,15 @@ describe('workshop', () => {
     await page.getByRole('textbox', { name: 'Nouveau symbole' }).fill('La lame brisée');
     await page.getByRole('button', { name: 'Ajouter' }).click();
     const carte = page.locator('.at-element').filter({ hasText: 'La lame brisée' });
-    const debut = carte.getByRole('textbox', { name: '« La lame brisée » : que veut-il dire au début ?' });
+    const debut = carte.getByRole('textbox', { name: '« La lame brisée » : que veut-il dire au début ?' });
     await debut.fill('La vengeance');
     await debut.blur();
     await carte.getByText('Gardé.').waitFor();
     await carte.getByLabel('Il revient dans').selectOption({ label: 'Le dojo interdit' });
     await carte.getByRole('button', { name: 'Ajouter cette scène' }).click();
-    await carte.getByRole('textbox', { name: 'Dans « Le dojo interdit », il dit :' }).waitFor();
+    await carte.getByRole('textbox', { name: 'Dans « Le dojo interdit », il dit :' }).waitFor();
     await carte.getByRole('button', { name: 'Ajouter cette scène' }).click();
-    const sens = carte.getByRole('textbox', { name: 'Dans « La forge en feu », il dit :' });
+    const sens = carte.getByRole('textbox', { name: 'Dans « La forge en feu », il dit :' });
     await sens.fill('Le pardon');
     await sens.blur();
     await carte.getByText('Il revient déjà dans toutes tes scènes.').waitFor();
@@ -267,7 +267,7 @@ describe('workshop', () => {
     await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
     await page.getByRole('button', { name: 'Passer la mission' }).click();
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/atelier/premisse`);
-    const mission = page.getByRole('complementary', { name: "Mission en cours : Ce qu'elle a d'unique" });
+    const mission = page.getByRole('complementary', { name: "Mission en cours : Ce qu'elle a d'unique" });
     await mission.waitFor();
     await capturer(page, 'atelier', 'mission-en-cours');
 
@@ -295,12 +295,12 @@ describe('workshop', () => {
     await mission.getByRole('button', { name: 'Cherche les trous' }).click();
     await mission.getByText('Contrôle fait par Zarn, sans IA.').waitFor();
     expect(await mission.locator('li').allTextContents()).toEqual([
-      "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
-      "Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
+      "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
+      "Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
     ]);
     await capturer(page, 'atelier', 'mission-trous');
     await mission.getByRole('button', { name: 'Mission suivante' }).click();
-    const suivante = page.getByRole('complementary', { name: 'Mission en cours : Le conflit central' });
+    const suivante = page.getByRole('complementary', { name: 'Mission en cours : Le conflit central' });
     await suivante.waitFor();
     expect(await suivante.locator('li').count()).toBe(0);
     await suivante.getByRole('link', { name: 'Revenir à la mission' }).click();
@@ -311,7 +311,7 @@ describe('workshop', () => {
   test("asks where the hero's weakness shows, in six languages", async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     const cas: Array<[string, string]> = [
-      ['fr', 'Où la faiblesse de ton héros se voit-elle le plus ? Juste le nom du lieu.'],
+      ['fr', 'Où la faiblesse de ton héros se voit-elle le plus ? Juste le nom du lieu.'],
       ['en', "Where does your hero's weakness show the most? Just the name of the place."],
       ['es', '¿Dónde se nota más la debilidad de tu protagonista? Solo el nombre del lugar.'],
       ['pt', 'Onde a fraqueza do seu protagonista aparece mais? Só o nome do lugar.'],

@@ -78,7 +78,7 @@ describe('bible', () => {
       await capturer(page, 'bible', 'proposition-prise');
 
       await pouvoirs.getByRole('button', { name: 'Retirer' }).click();
-      await page.getByText('Fait retiré : « Le souffle coûte une année de vie »').waitFor();
+      await page.getByText('Fait retiré : « Le souffle coûte une année de vie »').waitFor();
       await expect.poll(async () => (await a.get<Bible>(`/mangas/${m}/bible`)).faits.length).toBe(1);
 
       // A second review keeps a second exchange; the proposals it repeats are not added again.
@@ -97,7 +97,7 @@ describe('bible', () => {
 
       // Clearing all asks first; Escape keeps everything.
       await page.getByRole('button', { name: 'Tout effacer…' }).click();
-      const dialogue = page.getByRole('dialog', { name: 'Effacer tous les échanges ?' });
+      const dialogue = page.getByRole('dialog', { name: 'Effacer tous les échanges ?' });
       await dialogue.waitFor();
       await capturer(page, 'bible', 'tout-effacer');
       await page.keyboard.press('Escape');
@@ -106,7 +106,7 @@ describe('bible', () => {
       await page.getByRole('button', { name: 'Tout effacer…' }).click();
       await dialogue.getByRole('button', { name: 'Oui, tout effacer' }).click();
       await page
-        .getByText("Rien pour l'instant. Pose une question à l'agent avec le bouton « Agent » : l'échange s'affichera ici.")
+        .getByText("Rien pour l'instant. Pose une question à l'agent avec le bouton « Agent » : l'échange s'affichera ici.")
         .waitFor();
       expect((await a.get<{ total: number }>(`/mangas/${m}/discussions`)).total).toBe(0);
       await capturer(page, 'bible', 'discussions-vides');
@@ -174,7 +174,7 @@ describe('project search', () => {
 
     await champ.fill('');
     await champ.pressSequentially('zorglub');
-    await dialogue.getByText('Rien ne parle de « zorglub » dans ce manga.').waitFor();
+    await dialogue.getByText('Rien ne parle de « zorglub » dans ce manga.').waitFor();
     await capturer(page, 'bible', 'recherche-rien');
 
     // Enter opens the chosen hit: the bible, with the fact in view and focused.

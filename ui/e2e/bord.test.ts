@@ -8,7 +8,7 @@ import { capturer, expect, ouvrir, test, type Serveur } from './harnais';
 async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
   const r =
     data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
-  expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
+  expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
   return (await r.json()) as T;
 }
 
@@ -39,7 +39,7 @@ describe('dashboard', () => {
     await page.getByText('Pas encore de séance terminée.').waitFor();
     // Only the first step is open, so it is the one open question.
     const questions = page.getByRole('region', { name: 'Questions ouvertes' });
-    expect(await questions.locator('li').allTextContents()).toEqual(["Sa faiblesseQu'est-ce qui ne va pas chez ton héros au début ?"]);
+    expect(await questions.locator('li').allTextContents()).toEqual(["Sa faiblesseQu'est-ce qui ne va pas chez ton héros au début ?"]);
     // The project bar opens on the dashboard.
     const barre = page.getByRole('navigation', { name: 'Sections du projet' });
     expect(await barre.locator('a[aria-current="page"]').getAttribute('href')).toBe(`#/m/${m}`);
@@ -64,7 +64,7 @@ describe('dashboard', () => {
     await page.reload();
     await prochaine(page).getByText('Fais le récap de ta séance').waitFor();
     expect(await prochaine(page).textContent()).toContain("1 idée attend d'être rangée.");
-    await page.getByText('Ta séance est restée ouverte : 1 idée attend ton récap.').waitFor();
+    await page.getByText('Ta séance est restée ouverte : 1 idée attend ton récap.').waitFor();
     expect(await chiffres(page)).toEqual({ idees: '1', fiches: '0', seances: '0', chapitres: '1', a_ranger: '1', a_verifier: '0' });
     await capturer(page, 'bord', 'seance-ouverte');
 
@@ -73,8 +73,8 @@ describe('dashboard', () => {
       await api(page, zarn, `/mangas/${m}/seance/${seance}/rangement`, [{ idee_id: idee.id, rangement: { vers: 'reserve' } }]),
     ).toEqual({ rangees: 1, sauvegarde_impossible: null });
     await page.reload();
-    await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
-    expect(await prochaine(page).textContent()).toContain("Qu'est-ce qui ne va pas chez ton héros au début ?");
+    await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
+    expect(await prochaine(page).textContent()).toContain("Qu'est-ce qui ne va pas chez ton héros au début ?");
     expect(await page.getByText('Ta séance est restée ouverte', { exact: false }).count()).toBe(0);
     expect(await chiffres(page)).toEqual({ idees: '1', fiches: '0', seances: '1', chapitres: '1', a_ranger: '0', a_verifier: '0' });
     await page.getByText('1 idée notée', { exact: false }).waitFor();
@@ -82,7 +82,7 @@ describe('dashboard', () => {
     expect(await page.getByText('Un sabre qui parle la nuit.').count()).toBeGreaterThanOrEqual(2);
     for (const theme of ['sombre', 'clair']) {
       await ouvrir(page, zarn, `#/m/${m}`, { 'zarn-theme': theme });
-      await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
+      await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
       await capturer(page, 'bord', `apres-seance-${theme}`);
     }
 
@@ -100,7 +100,7 @@ describe('dashboard', () => {
     await page.getByText('Noch kein Abschnitt von 5 fertig.').waitFor();
     await capturer(page, 'bord', 'deutsch');
     await ouvrir(page, zarn, '#/m/987654', { 'zarn-langue': null });
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
   });
 
   test('leads to a scene in two steps, from its writing block or the project bar', async ({ page, zarn }) => {

@@ -23,7 +23,7 @@ interface Champ {
 const CHAMPS: Champ[] = [
   { nom: "la boîte à idées de l'atelier", adresse: 'atelier', libelle: "Ton idée, telle qu'elle vient", cle: 'boite-idee' },
   {
-    nom: '« + Idée » sur les scènes',
+    nom: '« + Idée » sur les scènes',
     adresse: 'histoire/scenes',
     ouvrir: (page) => page.getByRole('button', { name: '+ Idée' }).click(),
     fermer: (page) => page.keyboard.press('Escape'),
@@ -32,7 +32,7 @@ const CHAMPS: Champ[] = [
   },
   { nom: 'le titre d’une nouvelle scène', adresse: 'histoire/scenes', libelle: 'Titre de la scène', cle: 'scene-nouvelle-titre' },
   { nom: 'un fait de la bible', adresse: 'bible', libelle: 'Le fait', cle: 'fait-texte' },
-  { nom: 'un événement de la chronologie', adresse: 'univers/chronologie', libelle: "Que s'est-il passé ?", cle: 'evenement-titre' },
+  { nom: 'un événement de la chronologie', adresse: 'univers/chronologie', libelle: "Que s'est-il passé ?", cle: 'evenement-titre' },
   {
     nom: 'une rubrique de pouvoir',
     preparer: async (page, zarn, m) => {

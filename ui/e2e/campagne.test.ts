@@ -28,7 +28,7 @@ describe('campaign', () => {
     });
     await ouvrir(page, zarn, `#/m/${m}/histoire`);
     await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
-    await page.getByText('Monde 1 : La prémisse').waitFor();
+    await page.getByText('Monde 1 : La prémisse').waitFor();
     await page.getByText("L'histoire en une phrase").waitFor();
     expect(await page.locator('.cp-monde').count()).toBe(6);
     expect(await carte_monde(page, 1).isEnabled()).toBe(true);
@@ -58,7 +58,7 @@ describe('campaign', () => {
     await dialogue.waitFor({ state: 'detached' });
     await regler.click();
     await dialogue.getByRole('radio', { name: 'Missions' }).check();
-    const combien = dialogue.getByRole('spinbutton', { name: 'Combien par jour ?' });
+    const combien = dialogue.getByRole('spinbutton', { name: 'Combien par jour ?' });
     await combien.fill('0');
     await dialogue.getByRole('button', { name: 'Garder' }).click();
     await dialogue.getByText('Écris un nombre entier, au moins 1.').waitFor();
@@ -113,7 +113,7 @@ describe('campaign', () => {
     await page.getByRole('button', { name: 'Finir la mission' }).click();
     await page.getByText("Mission faite. La suite t'attend.").waitFor();
     expect(envois.map((e) => e.corps.question)).toEqual([0, 1, 2]);
-    await page.getByText('État : Faite').waitFor();
+    await page.getByText('État : Faite').waitFor();
     await capturer(page, 'campagne', 'mission-faite');
 
     // The next mission is answered in its workshop tool.
@@ -136,10 +136,10 @@ describe('campaign', () => {
     await page.getByText('3 / 4 cases').waitFor();
     const cases = page.locator('.cp-chemin button');
     expect(await cases.evaluateAll((l) => l.map((b) => b.getAttribute('aria-label')))).toEqual([
-      "Mission 1 : L'histoire en une phrase, Faite",
-      "Mission 2 : Ce qu'elle a d'unique, Passée",
-      'Mission 3 : Le conflit central, Faite',
-      'Mission 4 : Ce qui change, À faire',
+      "Mission 1 : L'histoire en une phrase, Faite",
+      "Mission 2 : Ce qu'elle a d'unique, Passée",
+      'Mission 3 : Le conflit central, Faite',
+      'Mission 4 : Ce qui change, À faire',
     ]);
     expect(await cases.nth(3).getAttribute('aria-current')).toBe('step');
     await capturer(page, 'campagne', 'monde-1');
@@ -152,7 +152,7 @@ describe('campaign', () => {
     await capturer(page, 'campagne', 'nouveau-monde');
     await page.reload();
     await page.getByRole('heading', { name: 'Prochaine étape' }).waitFor();
-    await page.getByText('Monde 1 : La prémisse').waitFor();
+    await page.getByText('Monde 1 : La prémisse').waitFor();
     expect(await page.getByText('Nouveau monde ouvert').count()).toBe(0);
 
     await carte_monde(page, 2).click();
@@ -161,7 +161,7 @@ describe('campaign', () => {
     // The pawn stays on the next mission of the campaign, in world 1.
     expect(await page.locator('.cp-chemin [aria-current="step"]').count()).toBe(0);
     await capturer(page, 'campagne', 'monde-2');
-    await page.getByRole('button', { name: 'Mission 2 : Le désir, À faire' }).click();
+    await page.getByRole('button', { name: 'Mission 2 : Le désir, À faire' }).click();
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/atelier/etapes`);
   });
 
@@ -175,11 +175,11 @@ describe('campaign', () => {
 
     // A mission number outside the catalogue.
     await ouvrir(page, zarn, `#/m/${m}/histoire/mission/30`);
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
 
     // A project that does not exist.
     await ouvrir(page, zarn, '#/m/987654/histoire/mission/0');
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
 
     // The connection drops while sending: the message shows, the text and the question stay.
     await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
@@ -208,15 +208,15 @@ describe('structure coach', () => {
     const attendre = (texte: string) => coach.getByText(texte).waitFor();
 
     await coach.getByRole('button', { name: 'Une autre question' }).click();
-    await attendre("Sans IA branchée (ou quota du jour atteint) : voici une question écrite à l'avance.");
-    expect(await lignes()).toEqual(['Et si tu le disais en trois mots ?', "Qu'est-ce qui changerait si c'était l'inverse ?"]);
-    await coach.getByRole('button', { name: 'Une piste ?' }).click();
-    await attendre('Qui en souffre le plus ?');
-    expect(await lignes()).toEqual(['Qui en souffre le plus ?', 'Que doit ressentir le lecteur à ce moment-là ?']);
+    await attendre("Sans IA branchée (ou quota du jour atteint) : voici une question écrite à l'avance.");
+    expect(await lignes()).toEqual(['Et si tu le disais en trois mots ?', "Qu'est-ce qui changerait si c'était l'inverse ?"]);
+    await coach.getByRole('button', { name: 'Une piste ?' }).click();
+    await attendre('Qui en souffre le plus ?');
+    expect(await lignes()).toEqual(['Qui en souffre le plus ?', 'Que doit ressentir le lecteur à ce moment-là ?']);
     await capturer(page, 'campagne', 'coach-relances');
     await coach.getByRole('button', { name: 'Une autre question' }).click();
-    await attendre('Quel est le pire qui pourrait arriver ?');
-    expect(await lignes()).toEqual(['Quel est le pire qui pourrait arriver ?', "Qu'est-ce que ton héros refuse de voir ici ?"]);
+    await attendre('Quel est le pire qui pourrait arriver ?');
+    expect(await lignes()).toEqual(['Quel est le pire qui pourrait arriver ?', "Qu'est-ce que ton héros refuse de voir ici ?"]);
 
     // The gap check reads the scenes too.
     const scene = await page.request.post(`${zarn.base}/api/mangas/${m}/scenes`, { data: { titre: 'Le dojo interdit' } });
@@ -224,9 +224,9 @@ describe('structure coach', () => {
     await coach.getByRole('button', { name: 'Cherche les trous', exact: true }).click();
     await attendre('Contrôle fait par Zarn, sans IA.');
     expect(await lignes()).toEqual([
-      "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
-      "Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
-      "1 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
+      "La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
+      "Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
+      "1 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
       '1 scène(s) où rien ne change à la fin.',
       '1 scène(s) sans place dans la trame.',
     ]);
@@ -234,21 +234,21 @@ describe('structure coach', () => {
   });
 
   test('asks the model through the author account and shows its lines as text', async ({ navigateur }) => {
-    const modele = await faux_modele('- Qui perd le plus si Rin échoue ?\n- <b>Et</b> si le sabre parlait ?');
+    const modele = await faux_modele('- Qui perd le plus si Rin échoue ?\n- <b>Et</b> si le sabre parlait ?');
     await avec_modele(navigateur, modele, async (page, zarn) => {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
 
       await ouvrir(page, zarn, `#/m/${m}/histoire/mission/0`);
       await page.getByRole('textbox', { name: 'Ta réponse' }).fill('Rin, apprentie forgeronne');
       const coach = page.getByRole('complementary', { name: 'Coach de structure' });
-      await coach.getByRole('button', { name: 'Une piste ?' }).click();
+      await coach.getByRole('button', { name: 'Une piste ?' }).click();
       await coach.getByText('Le coach IA').waitFor();
-      expect(await coach.locator('li').allTextContents()).toEqual(['Qui perd le plus si Rin échoue ?', '<b>Et</b> si le sabre parlait ?']);
+      expect(await coach.locator('li').allTextContents()).toEqual(['Qui perd le plus si Rin échoue ?', '<b>Et</b> si le sabre parlait ?']);
       expect(await coach.locator('li b').count()).toBe(0);
       expect(modele.demandes).toHaveLength(1);
       const envoye = JSON.stringify(JSON.parse(modele.demandes[0]));
       expect(envoye).toContain('Rin, apprentie forgeronne');
-      expect(envoye).toContain('Qui est ton héros, en quelques mots ?');
+      expect(envoye).toContain('Qui est ton héros, en quelques mots ?');
       await capturer(page, 'campagne', 'coach-ia');
     });
   });
@@ -273,9 +273,9 @@ describe('asking the agent about a mission', () => {
         await panneau.locator('.bulle-auteur', { hasText: attendu.split('\n')[0] }).waitFor();
       };
       const trous = [
-        "- La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
-        "- Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
-        "- 1 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
+        "- La prémisse n'a pas encore sa phrase : c'est la boussole de tout le reste.",
+        "- Ton héros n'a pas encore de faiblesse : que doit-il changer ?",
+        "- 1 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
         '- 1 scène(s) où rien ne change à la fin.',
         '- 1 scène(s) sans place dans la trame.',
       ];
@@ -285,15 +285,15 @@ describe('asking the agent about a mission', () => {
       expect(await panneau.count()).toBe(0);
       await confier(
         "Une question de l'agent",
-        "Pose-moi une question pour avancer sur « L'histoire en une phrase ». N'écris pas à ma place.",
+        "Pose-moi une question pour avancer sur « L'histoire en une phrase ». N'écris pas à ma place.",
       );
       await confier(
         "Une piste de l'agent",
-        'Une piste pour : « Qui est ton héros, en quelques mots ? » Des questions, pas un texte écrit à ma place.',
+        'Une piste pour : « Qui est ton héros, en quelques mots ? » Des questions, pas un texte écrit à ma place.',
       );
       await confier(
         "L'agent cherche les trous",
-        ["Cherche les trous et les incohérences de « L'histoire en une phrase ».", ...trous].join('\n'),
+        ["Cherche les trous et les incohérences de « L'histoire en une phrase ».", ...trous].join('\n'),
       );
       const envoye = modele.demandes.map((d) => JSON.stringify(JSON.parse(d))).join('\n');
       expect(envoye).toContain('Cherche les trous et les incohérences');
@@ -306,11 +306,11 @@ describe('asking the agent about a mission', () => {
       await page.getByRole('heading', { name: 'Three character sheets', level: 1 }).waitFor();
       await confier(
         'A lead from the agent',
-        "Pose-moi une question pour avancer sur « Trois fiches de personnages ». N'écris pas à ma place.",
+        "Pose-moi une question pour avancer sur « Trois fiches de personnages ». N'écris pas à ma place.",
       );
       await confier(
         'The agent looks for gaps',
-        ['Cherche les trous et les incohérences de « Trois fiches de personnages ».', ...trous].join('\n'),
+        ['Cherche les trous et les incohérences de « Trois fiches de personnages ».', ...trous].join('\n'),
       );
       await capturer(page, 'campagne', 'agent-mission-anglais');
     });

@@ -73,8 +73,8 @@ describe('cloud account', () => {
       await capturer(page, FICHIER, 'compte-attente');
       await consentir(page, zarn.base);
       // The section asks again by itself while the sign-in waits.
-      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
-      await section(page).getByText("L'agent passe par ton compte. Crédits restants ce mois-ci : 100.").waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText("L'agent passe par ton compte. Crédits restants ce mois-ci : 100.").waitFor();
       const indicateur = bandeau(page).locator('a.compte-indicateur');
       await expect(indicateur.getAttribute('data-etat')).resolves.toBe('a_jour');
       await expect(indicateur.textContent()).resolves.toContain('En ligne');
@@ -91,7 +91,7 @@ describe('cloud account', () => {
       await creer_projet(page, zarn, 'Le Sabre de Kiri');
       await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
       await section(page).getByText('Synchronisation terminée.').waitFor();
-      await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();
+      await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();
       const etat = await (await page.request.get(zarn.base + '/api/compte')).json();
       expect(etat).toMatchObject({ connecte: true, cle_presente: true, erreur: null });
 
@@ -117,7 +117,7 @@ describe('cloud account', () => {
       // Erase, confirmed: the service keeps only the erase's mark and the account is signed out.
       expect((await nuage.controle('/_faux/etat')).paquets).toBeGreaterThan(0);
       await section(page).getByRole('button', { name: 'Effacer mes données en ligne' }).click();
-      const dialogue = page.getByRole('dialog', { name: 'Effacer tout ce que le service en ligne garde pour toi ?' });
+      const dialogue = page.getByRole('dialog', { name: 'Effacer tout ce que le service en ligne garde pour toi ?' });
       await dialogue.waitFor();
       await capturer(page, FICHIER, 'compte-effacer');
       // "Annuler" first: nothing goes.
@@ -154,7 +154,7 @@ describe('cloud account', () => {
       await page.waitForURL(/#\/reglages\/compte$/);
       await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
       await consentir(page, zarn.base);
-      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
 
       await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
       await section(page).getByText('Ton compte garde déjà des données', { exact: false }).first().waitFor();
@@ -182,7 +182,7 @@ describe('cloud account', () => {
       const stockage = () => page.evaluate(() => Object.entries(localStorage).map(([k, v]) => `${k}=${v}`.normalize('NFC')));
       await expect.poll(async () => (await stockage()).some((x) => x.startsWith('zarn-brouillon:') && x.includes('/brouillon'))).toBe(true);
       await page.reload();
-      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
       const apres = await stockage();
       const distinctifs = phrase
         .normalize('NFC')
@@ -245,9 +245,9 @@ describe('cloud account', () => {
       await ouvrir(page, zarn, '#/reglages/compte');
       await section(page).getByRole('button', { name: 'Me connecter dans mon navigateur' }).click();
       await consentir(page, zarn.base);
-      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
       // Named before any run: the start found it; a run goes through all the same.
-      const lien = section(page).getByRole('link', { name: '« Carte du vieux port » dans « Le Sabre de Kiri »' });
+      const lien = section(page).getByRole('link', { name: '« Carte du vieux port » dans « Le Sabre de Kiri »' });
       await lien.waitFor();
       await section(page).getByText('Ces images restent sur cet appareil', { exact: false }).waitFor();
       await section(page).getByRole('button', { name: 'Synchroniser maintenant' }).click();
@@ -287,7 +287,7 @@ describe('cloud account', () => {
       await bandeau(page).getByRole('button', { name: 'Se connecter' }).click();
       await section(page).getByText('Connexion en cours dans ton navigateur…').waitFor();
       await consentir(page, zarn.base);
-      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
+      await section(page).getByText('Connecté : auteur@exemple.fr').waitFor();
       // Inside a project the header has all it can hold: back, an idea, search, the account, the
       // settings.
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
@@ -337,20 +337,20 @@ describe('cloud account', () => {
             await page.setViewportSize({ width: largeur, height: 844 });
             // No sideways scroll, and the settings wholly on the screen.
             const debord = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-            if (debord > 0) fautes.push(`${ici} : la page défile de ${debord} px`);
+            if (debord > 0) fautes.push(`${ici} : la page défile de ${debord} px`);
             const reglages = await bandeau(page)
               .locator('.bandeau-reglages')
               .evaluate((e) => {
                 const r = e.getBoundingClientRect();
                 return { gauche: r.left, droite: r.right };
               });
-            if (reglages.gauche < 0 || reglages.droite > largeur) fautes.push(`${ici} : Réglages hors de l'écran (${reglages.droite} px)`);
-            for (const f of await mots_coupes(page, 'header.bandeau')) fautes.push(`${ici} : ${f}`);
+            if (reglages.gauche < 0 || reglages.droite > largeur) fautes.push(`${ici} : Réglages hors de l'écran (${reglages.droite} px)`);
+            for (const f of await mots_coupes(page, 'header.bandeau')) fautes.push(`${ici} : ${f}`);
             const h = await hauteur();
-            if (h > une_rangee) fautes.push(`${ici} : le bandeau passe de ${une_rangee} à ${h} px`);
+            if (h > une_rangee) fautes.push(`${ici} : le bandeau passe de ${une_rangee} à ${h} px`);
             // The state is a word in view, not only a tooltip.
             const mot = indicateur.locator('span:not(.compte-point, .sr-only)');
-            if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${ici} : état sans mot`);
+            if ((await mot.evaluate((e) => e.getBoundingClientRect().width)) <= 1) fautes.push(`${ici} : état sans mot`);
             // Back, an idea, search and settings keep their words for screen readers.
             for (const [classe, cle] of [
               ['.bandeau-retour', 'bandeau.retour'],
@@ -361,7 +361,7 @@ describe('cloud account', () => {
               const nom = await bandeau(page)
                 .locator(classe)
                 .evaluate((e) => e.textContent?.trim());
-              if (!nom) fautes.push(`${ici} : ${cle} sans nom`);
+              if (!nom) fautes.push(`${ici} : ${cle} sans nom`);
             }
           }
           // The longest words, as the author sees them on the narrowest phone.

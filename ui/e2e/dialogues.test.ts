@@ -123,16 +123,16 @@ describe('dialogs and panels', () => {
       if (c.ouvrir) await c.ouvrir(page, ouvreur);
       else await ouvreur.click();
       await page.locator(c.zone).first().waitFor();
-      await expect.poll(() => focus_dans(page, c.zone), { message: `${c.nom} : le focus entre` }).toBe(true);
+      await expect.poll(() => focus_dans(page, c.zone), { message: `${c.nom} : le focus entre` }).toBe(true);
       if (f === 'Échap') await page.keyboard.press('Escape');
       else if (f === 'bouton') await page.locator(c.zone).getByRole('button', { name: c.fermer, exact: true }).click();
       else await page.mouse.click(4, 4);
-      await expect.poll(() => page.locator(c.zone).count(), { message: `${c.nom} : fermé par ${f}` }).toBe(0);
+      await expect.poll(() => page.locator(c.zone).count(), { message: `${c.nom} : fermé par ${f}` }).toBe(0);
       const ici = await page.evaluate(
         () =>
           `${document.activeElement?.tagName} ${document.activeElement?.className} ${document.activeElement?.textContent?.slice(0, 30)}`,
       );
-      expect(await focus_sur_ouvreur(page), `${c.nom} : le focus revient après ${f} (il est sur ${ici})`).toBe(true);
+      expect(await focus_sur_ouvreur(page), `${c.nom} : le focus revient après ${f} (il est sur ${ici})`).toBe(true);
     }
   });
 });

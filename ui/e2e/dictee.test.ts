@@ -66,10 +66,10 @@ async function faux_transcription() {
     lignes.once('line', (l) => {
       const m = /^faux_transcription (.*)$/.exec(l);
       if (m) ok((JSON.parse(m[1]) as { adresse: string }).adresse);
-      else ko(new Error(`faux_transcription : ${l}`));
+      else ko(new Error(`faux_transcription : ${l}`));
     });
     proc.once('error', ko);
-    proc.once('exit', (c) => ko(new Error(`faux_transcription est sorti (${c}) : construis la cible faux_transcription`)));
+    proc.once('exit', (c) => ko(new Error(`faux_transcription est sorti (${c}) : construis la cible faux_transcription`)));
   });
   const controle = async (chemin: string, corps: unknown) => {
     const r = await fetch(adresse + chemin, { method: 'POST', body: JSON.stringify(corps) });
@@ -162,7 +162,7 @@ describe('dictation', () => {
       await expect.poll(() => mode(page)).toBe('erreur');
       await bandeau(page).getByText('Pas de dictée intégrée sur cet appareil.').waitFor();
       await bandeau(page)
-        .getByText(/Ajoute ta clé Mistral gratuite dans Réglages › Dictée\. En attendant : le clavier\./)
+        .getByText(/Ajoute ta clé Mistral gratuite dans Réglages › Dictée\. En attendant : le clavier\./)
         .waitFor();
       await capturer(page, 'dictee', 'sans-moteur');
       expect(await axe(page)).toEqual([]);
@@ -177,7 +177,7 @@ describe('dictation', () => {
       await bandeau(page).getByRole('button', { name: 'Ouvrir les réglages' }).click();
       await page.getByRole('heading', { name: 'Dictée et voix', level: 2 }).waitFor();
       expect(page.url()).toMatch(/#\/reglages\/dictee$/);
-      await page.getByText('Pas branché : il manque une clé Mistral.').waitFor();
+      await page.getByText('Pas branché : il manque une clé Mistral.').waitFor();
       await page.getByText('Pas de reconnaissance vocale sur cet appareil.').waitFor();
       expect(await page.getByRole('radio', { name: 'Mistral Voxtral' }).isChecked()).toBe(true);
 
@@ -223,7 +223,7 @@ describe('dictation', () => {
       await ouvrir(page, s, '#/reglages/dictee');
       await page.getByRole('button', { name: 'Retirer ma clé' }).click();
       await page.getByText('Clé retirée.').waitFor();
-      await page.getByText('Pas branché : il manque une clé Mistral.').waitFor();
+      await page.getByText('Pas branché : il manque une clé Mistral.').waitFor();
     } finally {
       await s.arreter();
       faux.arreter();

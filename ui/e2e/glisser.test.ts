@@ -117,7 +117,7 @@ async function glisser(page: Page, selecteur: string, evenements: string[], fich
   await page.evaluate(
     ([sel, types, avec_fichier]) => {
       const el = document.querySelector(sel as string);
-      if (!el) throw new Error(`introuvable : ${sel as string}`);
+      if (!el) throw new Error(`introuvable : ${sel as string}`);
       const donnees = new DataTransfer();
       if (avec_fichier) donnees.items.add(new File(['planche'], 'planche.png', { type: 'image/png' }));
       for (const type of types as string[])

@@ -72,10 +72,10 @@ describe('Google Drive', () => {
       await synchroniser(page);
       await section(page).getByText('Synchronisation terminée.').waitFor();
       await section(page).getByText('À jour', { exact: true }).waitFor();
-      await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();
+      await section(page).getByText('Dernière synchronisation :', { exact: false }).waitFor();
       await section(page).getByText('Ordinateur · vu le', { exact: false }).waitFor();
       await section(page).getByText('cet appareil', { exact: true }).waitFor();
-      await section(page).getByText('Espace utilisé dans ton Drive :', { exact: false }).waitFor();
+      await section(page).getByText('Espace utilisé dans ton Drive :', { exact: false }).waitFor();
       const copie = section(page).locator('.compte-copies-liste li', { hasText: 'Le Sabre de Kiri, copié le' });
       await copie.getByText('déjà sur cet appareil').waitFor();
       expect(await axe(page)).toEqual([]);
@@ -83,7 +83,7 @@ describe('Google Drive', () => {
       await capturer(page, FICHIER, 'google-synchronise');
 
       // A copy restored from the keyboard: a new project, which opens.
-      await copie.getByRole('button', { name: 'Récupérer « Le Sabre de Kiri »' }).focus();
+      await copie.getByRole('button', { name: 'Récupérer « Le Sabre de Kiri »' }).focus();
       await page.keyboard.press('Enter');
       const fait = section(page).getByRole('status').filter({ hasText: 'est récupéré.' });
       await fait.waitFor();
@@ -134,7 +134,7 @@ describe('Google Drive', () => {
           .count(),
       ).resolves.toBe(1);
       await expect(section(autre).locator('.erreur').count()).resolves.toBe(0);
-      await section(autre).getByText(`Connecté à Google : ${EMAIL}`).waitFor();
+      await section(autre).getByText(`Connecté à Google : ${EMAIL}`).waitFor();
       await expect(section(autre).getByText('Projets sauvegardés dans le Drive', { exact: false }).count()).resolves.toBe(0);
       await expect(section(autre).getByRole('button', { name: 'Synchroniser maintenant' }).count()).resolves.toBe(0);
       await expect(section(autre).getByText('Pas encore synchronisé', { exact: false }).count()).resolves.toBe(0);

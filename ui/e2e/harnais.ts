@@ -54,7 +54,7 @@ function binaire(): string {
 // of zarn under the build folder (as "app/zarn_essai_maj") to run instead.
 export async function demarrer_zarn(env_en_plus: Record<string, string> = {}, programme?: string): Promise<Serveur> {
   const chemin = programme ? join(BUILD, programme) : binaire();
-  if (!existsSync(chemin)) throw new Error(`binaire introuvable : ${chemin} (construis d'abord la cible zarn avec cmake)`);
+  if (!existsSync(chemin)) throw new Error(`binaire introuvable : ${chemin} (construis d'abord la cible zarn avec cmake)`);
   const donnees = mkdtempSync(join(tmpdir(), 'zarn-e2e-'));
   const env: NodeJS.ProcessEnv = { ...process.env };
   for (const k of CLES_FOURNISSEURS) delete env[k];
@@ -103,9 +103,9 @@ export async function demarrer_zarn(env_en_plus: Record<string, string> = {}, pr
     await arreter();
     const fin = sortie.join('\n').trim().split('\n').slice(-5).join('\n');
     throw new Error(
-      `zarn n'a pas affiché « ${BANNIERE.trim()} » en ${ATTENTE_BANNIERE_MS} ms` +
+      `zarn n'a pas affiché « ${BANNIERE.trim()} » en ${ATTENTE_BANNIERE_MS} ms` +
         (code !== null ? ` (sorti avec le code ${code})` : '') +
-        (fin ? ` ; dernières lignes :\n${fin}` : ''),
+        (fin ? ` ; dernières lignes :\n${fin}` : ''),
     );
   }
   const etat = () => {
@@ -117,7 +117,7 @@ export async function demarrer_zarn(env_en_plus: Record<string, string> = {}, pr
 }
 
 export async function lancer_chromium(): Promise<Browser> {
-  if (!existsSync(CHROMIUM)) throw new Error(`Chromium introuvable : ${CHROMIUM} (apt-get install chromium)`);
+  if (!existsSync(CHROMIUM)) throw new Error(`Chromium introuvable : ${CHROMIUM} (apt-get install chromium)`);
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: DRAPEAUX });
 }
 
@@ -184,8 +184,8 @@ export function brouillons_sans_cle(page: Page): Promise<string[]> {
 // that keeps a draft must have a stable name for it; no word breaks inside itself on the
 // narrowest phone, and the project bar never shows one mark twice.
 export async function capturer(page: Page, fichier: string, nom: string): Promise<void> {
-  expect(await brouillons_sans_cle(page), `${nom} : champs sans nom de brouillon stable et propre`).toEqual([]);
-  expect(await marques_en_double(page), `${nom} : marques de la barre en double`).toEqual([]);
+  expect(await brouillons_sans_cle(page), `${nom} : champs sans nom de brouillon stable et propre`).toEqual([]);
+  expect(await marques_en_double(page), `${nom} : marques de la barre en double`).toEqual([]);
   const dossier = join(ARTEFACTS, fichier);
   mkdirSync(dossier, { recursive: true });
   for (const taille of [GRAND, TELEPHONE]) {
@@ -196,7 +196,7 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
     await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
   }
   await page.setViewportSize(ETROIT);
-  expect(await mots_casses(page, 'body'), `${nom} à ${ETROIT.width} px : mots coupés en deux`).toEqual([]);
+  expect(await mots_casses(page, 'body'), `${nom} à ${ETROIT.width} px : mots coupés en deux`).toEqual([]);
   await page.setViewportSize(GRAND);
 }
 
@@ -209,7 +209,7 @@ export async function deposer(page: Page, source: string, cible: string): Promis
       const evenement = (type: string) => new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: donnees });
       const s = document.querySelector(de);
       const c = document.querySelector(vers);
-      if (!s || !c) throw new Error(`introuvable : ${s ? vers : de}`);
+      if (!s || !c) throw new Error(`introuvable : ${s ? vers : de}`);
       s.dispatchEvent(evenement('dragstart'));
       for (const type of ['dragenter', 'dragover', 'drop']) c.dispatchEvent(evenement(type));
       s.dispatchEvent(evenement('dragend'));
@@ -282,7 +282,7 @@ async function programme_kit(
   prefixe: string,
   attente_ms: number,
 ): Promise<{ ligne: string; arreter: () => Promise<void> }> {
-  if (!existsSync(chemin)) throw new Error(`programme introuvable : ${chemin} (construis d'abord les tests avec cmake)`);
+  if (!existsSync(chemin)) throw new Error(`programme introuvable : ${chemin} (construis d'abord les tests avec cmake)`);
   const proc = spawn(chemin, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const erreurs: string[] = [];
   proc.stderr?.on('data', (d) => erreurs.push(String(d)));
@@ -308,7 +308,7 @@ async function programme_kit(
   });
   if (ligne === null) {
     await arreter();
-    throw new Error(`${chemin} n'a pas affiché « ${prefixe} » en ${attente_ms} ms ; ${erreurs.join('').trim().slice(-500)}`);
+    throw new Error(`${chemin} n'a pas affiché « ${prefixe} » en ${attente_ms} ms ; ${erreurs.join('').trim().slice(-500)}`);
   }
   return { ligne, arreter };
 }
@@ -365,11 +365,11 @@ export async function demarrer_faux_nuage(): Promise<{
   controle: (chemin: string, corps?: unknown) => Promise<{ acces: string; renouvellement: string; paquets: number }>;
   arreter: () => Promise<void>;
 }> {
-  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_nuage'), [], 'faux nuage : ', 10000);
+  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_nuage'), [], 'faux nuage : ', 10000);
   const adresse = p.ligne.trim();
   const controle = async (chemin: string, corps: unknown = {}) => {
     const r = await fetch(adresse + chemin, { method: 'POST', body: JSON.stringify(corps) });
-    if (!r.ok) throw new Error(`faux nuage ${chemin} : ${r.status} ${await r.text()}`);
+    if (!r.ok) throw new Error(`faux nuage ${chemin} : ${r.status} ${await r.text()}`);
     return (await r.json()) as { acces: string; renouvellement: string; paquets: number };
   };
   return { adresse, controle, arreter: p.arreter };
@@ -383,14 +383,14 @@ export async function demarrer_faux_google(): Promise<{
   controle: (chemin: string, corps?: unknown) => Promise<unknown>;
   arreter: () => Promise<void>;
 }> {
-  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_google'), [], 'faux google : ', 10000);
+  const p = await programme_kit(join(BUILD, 'kit_test', 'zarn_faux_google'), [], 'faux google : ', 10000);
   const adresse = p.ligne.trim();
   const controle = async (chemin: string, corps: unknown = {}) => {
     const r = await fetch(adresse + chemin, {
       method: chemin === '/_faux/etat' ? 'GET' : 'POST',
       body: chemin === '/_faux/etat' ? undefined : JSON.stringify(corps),
     });
-    if (!r.ok) throw new Error(`faux google ${chemin} : ${r.status} ${await r.text()}`);
+    if (!r.ok) throw new Error(`faux google ${chemin} : ${r.status} ${await r.text()}`);
     return r.json() as Promise<unknown>;
   };
   return {

@@ -42,8 +42,8 @@ describe('story screens', () => {
     // An empty outline: the empty-path texts and the new chapter field only.
     await ouvrir(page, zarn, `#/m/${m}/histoire`);
     await page.getByRole('heading', { name: "Chemin de l'histoire" }).waitFor();
-    await page.getByText('Ta carte est vide. Pose le premier niveau : un chapitre.').waitFor();
-    await page.getByText('Chaque chapitre sera un niveau. Les parties et les arcs les regroupent ; tu pourras tout réordonner.').waitFor();
+    await page.getByText('Ta carte est vide. Pose le premier niveau : un chapitre.').waitFor();
+    await page.getByText('Chaque chapitre sera un niveau. Les parties et les arcs les regroupent ; tu pourras tout réordonner.').waitFor();
     await page.getByRole('textbox', { name: 'Titre du nouveau chapitre' }).waitFor();
     expect(await page.getByRole('link', { name: 'Modifier la frise' }).count()).toBe(0);
     await capturer(page, 'histoire', 'chemin-vide');
@@ -61,11 +61,11 @@ describe('story screens', () => {
     const ajouter_dans = (arc: string) =>
       page.locator('.hi-branche-arc', { has: ligne(page, arc) }).getByRole('button', { name: '+ Chapitre dans cet arc' });
     await ajouter_dans('Arc 1').click();
-    await ligne(page, 'Chapitre 1 : Chapitre 1').waitFor();
+    await ligne(page, 'Chapitre 1 : Chapitre 1').waitFor();
     await ajouter_dans('Arc 1').click();
-    await ligne(page, 'Chapitre 2 : Chapitre 2').waitFor();
+    await ligne(page, 'Chapitre 2 : Chapitre 2').waitFor();
     await ajouter_dans('Arc 2').click();
-    await ligne(page, 'Chapitre 3 : Chapitre 3').waitFor();
+    await ligne(page, 'Chapitre 3 : Chapitre 3').waitFor();
     expect(ordre(await lire_monde(page, zarn, m))).toEqual([
       ['Arc 1', ['Chapitre 1', 'Chapitre 2']],
       ['Arc 2', ['Chapitre 3']],
@@ -74,12 +74,12 @@ describe('story screens', () => {
 
     // A chapter dragged by its handle onto the lower half of a chapter of the other arc.
     const envois = ecritures(page);
-    const cible = ligne(page, 'Chapitre 3 : Chapitre 3');
+    const cible = ligne(page, 'Chapitre 3 : Chapitre 3');
     const boite = (await cible.boundingBox())!;
-    await ligne(page, 'Chapitre 1 : Chapitre 1')
+    await ligne(page, 'Chapitre 1 : Chapitre 1')
       .locator('.hi-poignee')
       .dragTo(cible, { targetPosition: { x: 20, y: boite.height - 4 } });
-    await ligne(page, 'Chapitre 3 : Chapitre 1').waitFor();
+    await ligne(page, 'Chapitre 3 : Chapitre 1').waitFor();
     expect(envois).toEqual(['monde/deplacer']);
     expect(ordre(await lire_monde(page, zarn, m))).toEqual([
       ['Arc 1', ['Chapitre 2']],
@@ -87,17 +87,17 @@ describe('story screens', () => {
     ]);
 
     // ↓ on the handle of the last chapter of arc 1 takes it to the start of arc 2, focus kept.
-    await ligne(page, 'Chapitre 1 : Chapitre 2').locator('.hi-poignee').focus();
+    await ligne(page, 'Chapitre 1 : Chapitre 2').locator('.hi-poignee').focus();
     await page.keyboard.press('ArrowDown');
-    await ligne(page, 'Chapitre 1 : Chapitre 2').locator('.hi-poignee:focus').waitFor();
+    await ligne(page, 'Chapitre 1 : Chapitre 2').locator('.hi-poignee:focus').waitFor();
     expect(ordre(await lire_monde(page, zarn, m))).toEqual([
       ['Arc 1', []],
       ['Arc 2', ['Chapitre 2', 'Chapitre 3', 'Chapitre 1']],
     ]);
     // "Monter" and the arc selector do the same through their own controls.
-    await ligne(page, 'Chapitre 3 : Chapitre 1').getByRole('button', { name: 'Monter' }).click();
-    await ligne(page, 'Chapitre 2 : Chapitre 1').waitFor();
-    const selecteur = ligne(page, 'Chapitre 1 : Chapitre 2').getByRole('combobox', { name: 'Dans quel arc' });
+    await ligne(page, 'Chapitre 3 : Chapitre 1').getByRole('button', { name: 'Monter' }).click();
+    await ligne(page, 'Chapitre 2 : Chapitre 1').waitFor();
+    const selecteur = ligne(page, 'Chapitre 1 : Chapitre 2').getByRole('combobox', { name: 'Dans quel arc' });
     await selecteur.focus();
     await selecteur.selectOption({ label: 'Arc 1' });
     await expect
@@ -111,7 +111,7 @@ describe('story screens', () => {
     await page.keyboard.press('Alt+1');
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/histoire`);
     await page.getByText('1 partie, 2 arcs et 3 chapitres.', { exact: false }).waitFor();
-    await page.getByText('Les 7 étapes : 0 écrite(s), 0 posée(s) sur 7').waitFor();
+    await page.getByText('Les 7 étapes : 0 écrite(s), 0 posée(s) sur 7').waitFor();
     const niveaux = page.locator('.hi-niveau');
     expect(await niveaux.count()).toBe(3);
     await capturer(page, 'histoire', 'chemin');
@@ -120,7 +120,7 @@ describe('story screens', () => {
     // Its name reads the visible number and title, with the hidden words around them.
     expect(await page.getByRole('button', { name: /^Chapitre 2 Chapitre 1 / }).evaluate((e) => e === document.activeElement)).toBe(true);
     await page.keyboard.press('Enter');
-    await page.getByText('Mode Histoire : chapitre').waitFor();
+    await page.getByText('Mode Histoire : chapitre').waitFor();
     await page.getByText('Chapitre 2 sur 3').waitFor();
     const chapitre = (await lire_monde(page, zarn, m)).arcs[1].chapitres[0];
     expect(new URL(page.url()).hash).toBe(`#/m/${m}/histoire/${chapitre.id}`);
@@ -161,7 +161,7 @@ describe('story screens', () => {
     await page.getByRole('textbox', { name: 'Une idée pour ce chapitre' }).fill('Un corbeau suit Kiri.');
     await page.getByRole('button', { name: 'Ranger ici' }).click();
     const idee = page.locator('.hi-idee', { hasText: 'Un corbeau suit Kiri.' });
-    await idee.getByText("Dans l'histoire : Chapitre 2 : Le pont brisé").waitFor();
+    await idee.getByText("Dans l'histoire : Chapitre 2 : Le pont brisé").waitFor();
     await capturer(page, 'histoire', 'niveau');
 
     // The placement widget files it on arc 1: it leaves this chapter's page.
@@ -172,7 +172,7 @@ describe('story screens', () => {
     await idee.getByRole('button', { name: "Ranger dans l'histoire" }).click();
     await idee.getByText('Je sais que ça se passe dans…').waitFor();
     await idee.getByRole('combobox', { name: 'Niveau' }).selectOption({ label: 'Arc' });
-    await idee.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Arc : Arc 1' });
+    await idee.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Arc : Arc 1' });
     await capturer(page, 'histoire', 'placement');
     await idee.getByRole('button', { name: 'Ranger', exact: true }).click();
     await idee.waitFor({ state: 'detached' });
@@ -187,7 +187,7 @@ describe('story screens', () => {
     const avant = envois.length;
     await ligne(page, 'Arc 1').getByRole('button', { name: 'Retirer' }).click();
     const dialogue = page.getByRole('dialog', {
-      name: "Retirer « Arc 1 » ? Les idées rangées là remontent d'un cran, elles ne sont pas effacées.",
+      name: "Retirer « Arc 1 » ? Les idées rangées là remontent d'un cran, elles ne sont pas effacées.",
     });
     await dialogue.waitFor();
     await capturer(page, 'histoire', 'retrait');
@@ -222,14 +222,14 @@ describe('story screens', () => {
       const boite = page.getByRole('region', { name: "Résumé de l'agent" });
 
       await ouvrir(page, zarn, `#/m/${m}/histoire/arc/${arc.id}`);
-      await page.getByText('Mode Histoire : arc').waitFor();
+      await page.getByText('Mode Histoire : arc').waitFor();
       await boite
-        .getByText("Une longue histoire ? L'agent peut résumer cet arc en quelques lignes. Il relira ce résumé au lieu de tout reprendre.")
+        .getByText("Une longue histoire ? L'agent peut résumer cet arc en quelques lignes. Il relira ce résumé au lieu de tout reprendre.")
         .waitFor();
       await boite.getByRole('button', { name: "Résumer avec l'agent" }).click();
       await boite.getByText(RESUME).waitFor();
       await boite.getByText("Résumé de l'agent, fait à ta demande. Il a tout lu.").waitFor();
-      expect(lu(0)).toContain('Arc à résumer : ' + arc.titre);
+      expect(lu(0)).toContain('Arc à résumer : ' + arc.titre);
       expect(lu(0)).toContain('La forêt');
       await capturer(page, 'histoire', 'arc-resume');
 
@@ -238,7 +238,7 @@ describe('story screens', () => {
       await ouvrir(page, zarn, `#/m/${m}/histoire/arc/${arc.id}`);
       await boite.getByText("Résumé de l'agent, fait à ta demande. Il a lu 2 chapitres sur 3.").waitFor();
       await capturer(page, 'histoire', 'arc-resume-partiel');
-      await boite.getByRole('button', { name: 'Continuer le résumé : 1 chapitre à lire' }).click();
+      await boite.getByRole('button', { name: 'Continuer le résumé : 1 chapitre à lire' }).click();
       await boite.getByText("Résumé de l'agent, fait à ta demande. Il a tout lu.").waitFor();
       expect(modele.demandes).toHaveLength(2);
       expect(lu(1)).toContain('La tempête');
@@ -252,11 +252,11 @@ describe('story screens', () => {
     for (const titre of ['Le départ', 'La forêt'])
       await page.request.post(`${zarn.base}/api/mangas/${m}/monde/chapitres`, { data: { arc_id: null, titre } });
     await ouvrir(page, zarn, `#/m/${m}/histoire/plan`);
-    await ligne(page, 'Chapitre 1 : Le départ').waitFor();
+    await ligne(page, 'Chapitre 1 : Le départ').waitFor();
     // The chapter goes behind the page's back: its move is refused, and the timeline stays.
     const w = await lire_monde(page, zarn, m);
     await page.request.post(`${zarn.base}/api/mangas/${m}/niveau/chapitre/${w.arcs[0].chapitres[0].id}/retirer`, { data: {} });
-    await ligne(page, 'Chapitre 1 : Le départ').getByRole('button', { name: 'Descendre' }).click();
+    await ligne(page, 'Chapitre 1 : Le départ').getByRole('button', { name: 'Descendre' }).click();
     await page.getByRole('alert').filter({ hasText: "Cet élément n'existe pas ou plus." }).waitFor();
     expect(await page.locator('.hi-branche-chapitre').count()).toBe(2);
     await capturer(page, 'histoire', 'refus');
@@ -272,7 +272,7 @@ describe('story screens', () => {
     await page.getByRole('heading', { name: 'Structure', level: 1 }).waitFor();
     await page.getByText('Glisse une étape sur le chapitre où elle se joue, ou choisis-le dans sa liste.').waitFor();
     const faiblesse = page.getByRole('combobox', { name: "Chapitre de l'étape La faiblesse et le besoin" });
-    await faiblesse.selectOption({ label: 'Chapitre 2 : La forêt' });
+    await faiblesse.selectOption({ label: 'Chapitre 2 : La forêt' });
     await expect
       .poll(async () => (await lire_monde(page, zarn, m)).etoiles.find((e) => e.cle === 'etapes.faiblesse')?.chapitre_id)
       .toBe(c2.id);
@@ -285,10 +285,10 @@ describe('story screens', () => {
     await capturer(page, 'histoire', 'etoiles');
 
     await ouvrir(page, zarn, `#/m/${m}/histoire`);
-    await page.getByText('Les 7 étapes : 0 écrite(s), 2 posée(s) sur 7').waitFor();
+    await page.getByText('Les 7 étapes : 0 écrite(s), 2 posée(s) sur 7').waitFor();
     // The arc's page on the path; then an address whose chapter is gone.
     await ouvrir(page, zarn, `#/m/${m}/histoire/arc/${w.arcs[0].id}`);
-    await page.getByText('Mode Histoire : arc').waitFor();
+    await page.getByText('Mode Histoire : arc').waitFor();
     await page.locator('.hi-arc.hi-choisi').waitFor();
     await capturer(page, 'histoire', 'arc');
     await ouvrir(page, zarn, `#/m/${m}/histoire/chapitre/987654`);

@@ -30,7 +30,7 @@ export interface HoteMaj {
 }
 
 export async function demarrer_hote_maj(): Promise<HoteMaj> {
-  if (!existsSync(PROGRAMME)) throw new Error(`faux hôte introuvable : ${PROGRAMME} (construis la cible faux_hote_maj)`);
+  if (!existsSync(PROGRAMME)) throw new Error(`faux hôte introuvable : ${PROGRAMME} (construis la cible faux_hote_maj)`);
   const proc = spawn(PROGRAMME, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const ligne = await new Promise<string | null>((ok) => {
     const t = setTimeout(() => ok(null), ATTENTE_MS);
@@ -53,12 +53,12 @@ export async function demarrer_hote_maj(): Promise<HoteMaj> {
   };
   if (!ligne) {
     await arreter();
-    throw new Error(`faux hôte : pas d'adresse en ${ATTENTE_MS} ms`);
+    throw new Error(`faux hôte : pas d'adresse en ${ATTENTE_MS} ms`);
   }
   const { adresse, cle } = JSON.parse(ligne) as { adresse: string; cle: string };
   const ordre = async (chemin: string, corps: unknown) => {
     const r = await fetch(adresse + chemin, { method: 'POST', body: JSON.stringify(corps) });
-    if (!r.ok) throw new Error(`faux hôte ${chemin} : ${r.status} ${await r.text()}`);
+    if (!r.ok) throw new Error(`faux hôte ${chemin} : ${r.status} ${await r.text()}`);
     return r.json() as Promise<unknown>;
   };
   return {

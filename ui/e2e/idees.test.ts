@@ -13,7 +13,7 @@ import { avec_modele, creer_projet, faux_marche } from './projet';
 async function api<T>(page: Page, s: Serveur, chemin: string, data?: unknown): Promise<T> {
   const r =
     data === undefined ? await page.request.get(s.base + '/api' + chemin) : await page.request.post(s.base + '/api' + chemin, { data });
-  expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
+  expect(r.status(), `${chemin} : ${await r.text()}`).toBe(200);
   return (await r.json()) as T;
 }
 
@@ -37,7 +37,7 @@ const REBOND = {
     { type: 'ce_qui_marche', texte: '<i>Le mystère</i> tient tout seul.' },
     { type: 'piste', texte: 'Le sabre ment à Rin.' },
     { type: 'schema', schema: { forme: 'liens', noeuds: ['Rin', 'Le sabre'], liens: [{ de: 1, vers: 0, nature: 'murmure à' }] } },
-    { type: 'question', texte: 'Pourquoi seulement la nuit ?' },
+    { type: 'question', texte: 'Pourquoi seulement la nuit ?' },
   ],
 };
 const RECAP = {
@@ -54,7 +54,7 @@ const RECAP = {
     { idee: 2, titre: 'La peur de Kiri', vers: 'fiche', fiche: 'Kiri', genre: 'personnage', avis: 'Une faiblesse claire.' },
     { idee: 3, titre: 'Le mensonge', vers: 'fiche', fiche: 'Rin' },
   ],
-  questions: ['Qui a forgé le sabre ?'],
+  questions: ['Qui a forgé le sabre ?'],
 };
 const RESUME = 'Rin porte un sabre qui lui parle la nuit.';
 
@@ -86,8 +86,8 @@ describe('idea screens', () => {
       await page.getByText(/^Séance du \d+(er)? \p{L}+$/u).waitFor();
       await carnet(page).getByText('Le carnet est vide. Dis ta première idée.').waitFor();
       await page.getByRole('button', { name: 'Personnages' }).click();
-      await page.getByRole('button', { name: "Qui est ton héros, et qu'est-ce qui lui manque ?" }).click();
-      expect(await page.locator('.id-question-choisie').textContent()).toBe("Qui est ton héros, et qu'est-ce qui lui manque ?");
+      await page.getByRole('button', { name: "Qui est ton héros, et qu'est-ce qui lui manque ?" }).click();
+      expect(await page.locator('.id-question-choisie').textContent()).toBe("Qui est ton héros, et qu'est-ce qui lui manque ?");
       expect(await page.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
       await capturer(page, 'idees', 'rafale-vide');
 
@@ -95,7 +95,7 @@ describe('idea screens', () => {
       await agent(page).getByText('Un sabre qui ne parle que la nuit.').waitFor();
       // Model text is text: the markup shows as typed.
       await agent(page).getByText('<i>Le mystère</i> tient tout seul.').waitFor();
-      await agent(page).getByText('Pourquoi seulement la nuit ?').waitFor();
+      await agent(page).getByText('Pourquoi seulement la nuit ?').waitFor();
       expect(await agent(page).getByText('Schéma des liens').count()).toBe(0);
       await noter(page, '<b>Kiri</b> a peur du noir.');
       await expect
@@ -116,9 +116,9 @@ describe('idea screens', () => {
       await page.getByRole('heading', { name: 'Ton récap' }).waitFor();
       await page.getByText('3 idées notées. Choisis une place pour chacune.').waitFor();
       await page.getByText("Rien n'entre dans le projet avant ton accord.").waitFor();
-      await page.getByText('Qui a forgé le sabre ?').waitFor();
+      await page.getByText('Qui a forgé le sabre ?').waitFor();
       const actions = page.locator('.id-action');
-      const place = (i: number) => actions.nth(i).getByRole('combobox', { name: 'Où la ranger ?' });
+      const place = (i: number) => actions.nth(i).getByRole('combobox', { name: 'Où la ranger ?' });
       expect(await place(0).inputValue()).toBe(`fiche:${rin.id}`);
       expect(await place(1).inputValue()).toBe('nouvelle');
       expect(await actions.nth(1).getByRole('textbox', { name: 'Nom de la fiche' }).inputValue()).toBe('Kiri');
@@ -196,9 +196,9 @@ describe('idea screens', () => {
       if (langue === 'de') await capturer(page, 'idees', 'recap-sans-agent-allemand');
     }
     await page.getByText('1 idée notée. Choisis sa place.').waitFor();
-    expect(await page.getByRole('combobox', { name: 'Où la ranger ?' }).inputValue()).toBe('reserve');
+    expect(await page.getByRole('combobox', { name: 'Où la ranger ?' }).inputValue()).toBe('reserve');
     // A new sheet needs a name: nothing is sent without one.
-    await page.getByRole('combobox', { name: 'Où la ranger ?' }).selectOption('nouvelle');
+    await page.getByRole('combobox', { name: 'Où la ranger ?' }).selectOption('nouvelle');
     await page.getByRole('radio', { name: 'Univers' }).check();
     await page.getByRole('button', { name: 'Tout ranger' }).click();
     await page.getByText('Donne un nom à la nouvelle fiche avant de tout ranger.').waitFor();
@@ -238,7 +238,7 @@ describe('idea screens', () => {
     const alerte = page.locator('.id-range [role="alert"]');
     await alerte.waitFor();
     expect(await alerte.textContent()).toContain(
-      "Les idées sont bien rangées, mais la copie de sauvegarde de ta base n'a pas pu être faite :",
+      "Les idées sont bien rangées, mais la copie de sauvegarde de ta base n'a pas pu être faite :",
     );
     expect(await alerte.locator('.detail').textContent()).not.toBe('');
     await capturer(page, 'idees', 'recap-sauvegarde-impossible');
@@ -269,7 +269,7 @@ describe('idea screens', () => {
     await carte('Un corbeau suit Kiri.').getByText("Pas encore rangée dans l'histoire.").waitFor();
     await carte('Un corbeau suit Kiri.').getByRole('button', { name: "Ranger dans l'histoire" }).click();
     await carte('Un corbeau suit Kiri.')
-      .getByText("Ta frise est vide : crée d'abord une partie, un arc ou un chapitre sur le chemin de l'histoire.")
+      .getByText("Ta frise est vide : crée d'abord une partie, un arc ou un chapitre sur le chemin de l'histoire.")
       .waitFor();
     await capturer(page, 'idees', 'reserve-frise-vide');
 
@@ -283,7 +283,7 @@ describe('idea screens', () => {
     await api(page, zarn, `/mangas/${m}/idees/${ids[0]}/place`, { place: { niveau: 'chapitre', id: pont } });
 
     await ouvrir(page, zarn, `#/m/${m}/idees/reserve`);
-    await carte('Le pont cède sous Kiri.').getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
+    await carte('Le pont cède sous Kiri.').getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
     const corbeau = carte('Un corbeau suit Kiri.');
     await corbeau.getByText("Pas encore rangée dans l'histoire.").waitFor();
     // From the keyboard: open the widget, choose the chapter, file it.
@@ -291,11 +291,11 @@ describe('idea screens', () => {
     await page.keyboard.press('Enter');
     await corbeau.getByText('Je sais que ça se passe dans…').waitFor();
     expect(await corbeau.getByRole('combobox', { name: 'Niveau' }).inputValue()).toBe('chapitre');
-    await corbeau.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 1 : Le départ' });
+    await corbeau.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 1 : Le départ' });
     await capturer(page, 'idees', 'reserve-placement');
     await corbeau.getByRole('button', { name: 'Ranger', exact: true }).focus();
     await page.keyboard.press('Enter');
-    await corbeau.getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
+    await corbeau.getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
     expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/${ids[1]}/place`)).json()).toEqual({
       niveau: 'chapitre',
       id: depart,
@@ -304,18 +304,18 @@ describe('idea screens', () => {
 
     // The chapter's page lists it.
     await ouvrir(page, zarn, `#/m/${m}/histoire/${depart}`);
-    await page.locator('.hi-idee', { hasText: 'Un corbeau suit Kiri.' }).getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
+    await page.locator('.hi-idee', { hasText: 'Un corbeau suit Kiri.' }).getByText("Dans l'histoire : Chapitre 1 : Le départ").waitFor();
     expect(await page.locator('.hi-idee', { hasText: 'Le pont cède sous Kiri.' }).count()).toBe(0);
 
     // A waiting idea of the box offers the timeline beside the box's own places.
     await api(page, zarn, `/mangas/${m}/atelier/boite`, { texte: 'Une lanterne sous la pluie.' });
     await ouvrir(page, zarn, `#/m/${m}/idees`);
     const lanterne = page.locator('.at-idee', { hasText: 'Une lanterne sous la pluie.' });
-    await lanterne.getByText('Ou dans la frise :').waitFor();
+    await lanterne.getByText('Ou dans la frise :').waitFor();
     await lanterne.getByRole('button', { name: "Ranger dans l'histoire" }).click();
-    await lanterne.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 2 : Le pont' });
+    await lanterne.getByRole('combobox', { name: 'Où exactement' }).selectOption({ label: 'Chapitre 2 : Le pont' });
     await lanterne.getByRole('button', { name: 'Ranger', exact: true }).click();
-    await lanterne.getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
+    await lanterne.getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
     await capturer(page, 'idees', 'boite-frise');
   });
 
@@ -343,15 +343,15 @@ describe('idea screens', () => {
     const champ = page.getByRole('searchbox', { name: 'Chercher dans ces idées' });
     await champ.fill('sabre');
     await champ.press('Enter');
-    await page.getByText('5 idées contiennent « sabre ».').waitFor();
+    await page.getByText('5 idées contiennent « sabre ».').waitFor();
     expect(await idees.count()).toBe(5);
     await champ.fill('glace');
     await champ.press('Enter');
-    await page.getByText('1 idée contient « glace ».').waitFor();
+    await page.getByText('1 idée contient « glace ».').waitFor();
     await capturer(page, 'idees', 'reserve-cherche');
     await champ.fill('lune');
     await champ.press('Enter');
-    await page.getByText('Aucune idée ne contient « lune ».').waitFor();
+    await page.getByText('Aucune idée ne contient « lune ».').waitFor();
     expect(await idees.count()).toBe(0);
     await champ.fill('');
     await page.getByText("45 idées, les plus récentes d'abord. Tu en vois 40.").waitFor();
@@ -367,6 +367,6 @@ describe('idea screens', () => {
     await page.getByText('45 Ideen, die neuesten zuerst. Du siehst 40 davon.').waitFor();
 
     await ouvrir(page, zarn, `#/m/${m}/fiche/987654`, { 'zarn-langue': null });
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
   });
 });

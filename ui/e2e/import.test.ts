@@ -12,17 +12,17 @@ import { api, avec_modele, faux_marche } from './projet';
 const FICHIER = 'import';
 
 const PHARE: Chapitre = {
-  titre: 'Chapitre 1 : Le phare',
+  titre: 'Chapitre 1 : Le phare',
   paragraphes: [
     'Aiko marchait vers la Forêt de Valmire. Ren, son frère, la suivait sans un mot.',
-    '« Attends-moi ! » cria Ren. Aiko sourit à son frère Ren.',
+    '« Attends-moi ! » cria Ren. Aiko sourit à son frère Ren.',
     '* * *',
     'En 1850, la grande guerre éclata. Nul ne peut franchir le mur de Valmire.',
     'Aiko et Ren rentrèrent au village de Kosa. Kosa dormait déjà.',
   ],
 };
 const NUIT: Chapitre = {
-  titre: 'Chapitre 2 : La nuit',
+  titre: 'Chapitre 2 : La nuit',
   paragraphes: [
     "Kenji, l'ennemi d'Aiko, attendait dans la Forêt de Valmire. Kenji détestait Aiko.",
     '— Tu ne passeras pas, dit Kenji.',
@@ -77,7 +77,7 @@ async function deposer(page: Page, fichiers: Array<ReturnType<typeof fichier>>):
 }
 
 async function sans_faute_axe(page: Page, etat: string): Promise<void> {
-  const fautes = (await axe(page)).map((v) => `${etat} ${v.regle} : ${v.noeuds.join(' | ')}`);
+  const fautes = (await axe(page)).map((v) => `${etat} ${v.regle} : ${v.noeuds.join(' | ')}`);
   expect(fautes, fautes.join('\n')).toEqual([]);
 }
 
@@ -122,7 +122,7 @@ function retenir(page: Page, motif: RegExp, methode: string, apres = false) {
 async function champ_nom(page: Page, valeur: string): Promise<Locator> {
   const champs = page.locator('.im-nom-champ input');
   const i = await champs.evaluateAll((l, v) => l.findIndex((e) => (e as HTMLInputElement).value === v), valeur);
-  expect(i, `aucun champ ne porte « ${valeur} »`).toBeGreaterThanOrEqual(0);
+  expect(i, `aucun champ ne porte « ${valeur} »`).toBeGreaterThanOrEqual(0);
   return champs.nth(i);
 }
 
@@ -256,8 +256,8 @@ describe('import', () => {
     await page.keyboard.press('Enter');
     expect((await annulation).status()).toBe(200);
     await depart.lacher();
-    await expect.poll(() => page.locator('.im-fin').textContent()).toContain("Import annulé : rien n'a été créé.");
-    await expect.poll(() => focus_sur(page)).toBe("Import annulé : rien n'a été créé.");
+    await expect.poll(() => page.locator('.im-fin').textContent()).toContain("Import annulé : rien n'a été créé.");
+    await expect.poll(() => focus_sur(page)).toBe("Import annulé : rien n'a été créé.");
     await capturer(page, FICHIER, '8-annule');
     await sans_faute_axe(page, 'annulé');
     await expect.poll(async () => (await api(page, zarn).get<{ etat: string }>(`/import/${id}`)).etat).toBe('annule');
@@ -303,7 +303,7 @@ describe('import', () => {
       await tabuler(page, page.getByRole('button', { name: 'Demander à mon IA de relire' }));
       await page.keyboard.press('Enter');
       await expect.poll(() => page.locator('.im-changements > p').textContent()).toBe("2 changements proposés par l'IA");
-      expect(await page.locator('.im-changements li').allTextContents()).toEqual(['Kosa : lieu → objet', '+ Mont Hiei (lieu)']);
+      expect(await page.locator('.im-changements li').allTextContents()).toEqual(['Kosa : lieu → objet', '+ Mont Hiei (lieu)']);
       expect(modele.demandes).toHaveLength(1);
       await page.getByRole('tab', { name: /^Objets/ }).click();
       const champ = await champ_nom(page, 'Kosa');
@@ -318,8 +318,8 @@ describe('import', () => {
   // review, and neither the result nor the next import repeats it.
   test('a quoted line is quoted once; the notice of a review stays with that review', async ({ navigateur }) => {
     const porte: Chapitre = {
-      titre: 'Chapitre 1 : La porte',
-      paragraphes: ['« Maître Soren, ouvrez ! » cria Mei devant la forge.', 'Soren ouvrit enfin la porte à Mei.'],
+      titre: 'Chapitre 1 : La porte',
+      paragraphes: ['« Maître Soren, ouvrez ! » cria Mei devant la forge.', 'Soren ouvrit enfin la porte à Mei.'],
     };
     const modele = await faux_marche(() => ({
       choices: [{ message: { content: JSON.stringify({ corrections: [], fusions: [], ajouts: [] }) } }],
@@ -338,7 +338,7 @@ describe('import', () => {
       // The analysis cuts the line at its "!": Soren's passage is the line, Mei's what follows it.
       await expect
         .poll(async () => (await sources.allTextContents()).sort())
-        .toEqual(['« Maître Soren, ouvrez ! »', '« cria Mei devant la forge. »']);
+        .toEqual(['« Maître Soren, ouvrez ! »', '« cria Mei devant la forge. »']);
       await capturer(page, FICHIER, '11-citation');
 
       const rien = 'Ton IA ne propose aucun changement.';
@@ -384,7 +384,7 @@ describe('import', () => {
     // The header's settings link asks first; staying keeps the review where it was.
     const dialogue = page.getByRole('dialog');
     await page.locator('header.bandeau .bandeau-reglages').click();
-    await dialogue.getByRole('heading', { name: 'Quitter la relecture ?' }).waitFor();
+    await dialogue.getByRole('heading', { name: 'Quitter la relecture ?' }).waitFor();
     await dialogue.getByText('Tes modifications restent sur cet appareil', { exact: false }).waitFor();
     await capturer(page, FICHIER, '12-quitter');
     await dialogue.getByRole('button', { name: 'Rester sur la relecture' }).click();
@@ -408,7 +408,7 @@ describe('import', () => {
 
     // A new visit to the import offers the review again, edits included.
     await ouvrir(page, zarn, '#/importer');
-    await page.locator('.im-reprendre').getByText('« Le phare »', { exact: false }).waitFor();
+    await page.locator('.im-reprendre').getByText('« Le phare »', { exact: false }).waitFor();
     await capturer(page, FICHIER, '13-reprendre');
     await sans_faute_axe_deux_themes(page, 'reprendre');
     await page.getByRole('link', { name: 'Reprendre la relecture' }).click();
@@ -450,7 +450,7 @@ describe('import', () => {
     await expect.poll(() => page.locator('.im-fichier .im-nom').allTextContents()).toEqual(['Le phare.docx']);
     await expect
       .poll(() => page.getByRole('alert').locator('li').allTextContents())
-      .toEqual(["Le phare.docx — Ce fichier est déjà dans la liste : il ne sera analysé qu'une fois."]);
+      .toEqual(["Le phare.docx — Ce fichier est déjà dans la liste : il ne sera analysé qu'une fois."]);
     await capturer(page, FICHIER, '14-double');
     await sans_faute_axe_deux_themes(page, 'double');
 

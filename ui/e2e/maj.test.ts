@@ -47,7 +47,7 @@ describe('updates', () => {
     await avec_hote(navigateur, async (hote, zarn, page) => {
       await hote.publier(VERSION, manifeste('9.0.0', { notes: 'Des calques pour la carte.' }));
       await ouvrir(page, zarn, '#/');
-      await avis(page).getByText('Nouvelle version disponible : 9.0.0').waitFor();
+      await avis(page).getByText('Nouvelle version disponible : 9.0.0').waitFor();
       await capturer(page, 'maj', 'avis');
       // The corner buttons stay free, and the notice passes axe.
       await page.setViewportSize(TELEPHONE);
@@ -59,7 +59,7 @@ describe('updates', () => {
       const ouvrir_page = page.waitForResponse((r) => r.url().endsWith('/api/mise-a-jour/ouvrir'));
       await avis(page).getByRole('button', { name: 'Ouvrir la page de téléchargement' }).click();
       expect(await (await ouvrir_page).json()).toBe(true);
-      await expect.poll(() => page.getByText('Copie ce lien dans ton navigateur :').count()).toBe(0);
+      await expect.poll(() => page.getByText('Copie ce lien dans ton navigateur :').count()).toBe(0);
 
       // "Plus tard" from the keyboard.
       await avis(page).getByRole('button', { name: 'Plus tard' }).focus();
@@ -78,7 +78,7 @@ describe('updates', () => {
       // A later version is announced again.
       await hote.publier(VERSION, manifeste('9.1.0'));
       await page.reload();
-      await avis(page).getByText('Nouvelle version disponible : 9.1.0').waitFor();
+      await avis(page).getByText('Nouvelle version disponible : 9.1.0').waitFor();
     });
   });
 
@@ -93,7 +93,7 @@ describe('updates', () => {
       await hote.publier(VERSION, manifeste('9.0.0'));
       const n = await hote.demandes(VERSION);
       await page.clock.runFor(20_000);
-      await avis(page).getByText('Nouvelle version disponible : 9.0.0').waitFor();
+      await avis(page).getByText('Nouvelle version disponible : 9.0.0').waitFor();
       expect(await hote.demandes(VERSION)).toBe(n + 1);
       // Once one succeeded, the next is a day later.
       await page.clock.runFor(20_000 * 15);
@@ -124,7 +124,7 @@ describe('updates', () => {
       const resultat = page.locator('.maj-resultat');
       const verifier = page.getByRole('button', { name: 'Vérifier les mises à jour' });
       await verifier.click();
-      await resultat.getByText('Nouvelle version disponible : 9.0.0').waitFor();
+      await resultat.getByText('Nouvelle version disponible : 9.0.0').waitFor();
       // The notes are text: the markup shows as typed and makes no element.
       await resultat.getByText('Plus rapide. <b>Nouveau</b> : les calques.').waitFor();
       expect(await resultat.locator('b').count()).toBe(0);
@@ -138,7 +138,7 @@ describe('updates', () => {
 
       await hote.panne(VERSION, { statut: 503 });
       await verifier.click();
-      await resultat.getByText("Impossible de vérifier pour l'instant (pas de connexion ?). Zarn marche quand même.").waitFor();
+      await resultat.getByText("Impossible de vérifier pour l'instant (pas de connexion ?). Zarn marche quand même.").waitFor();
       await capturer(page, 'maj', 'echec');
     });
   });
@@ -149,7 +149,7 @@ describe('updates', () => {
       await hote.publier('/version-essai.json', manifeste('9.5.0-essai.1'));
       await ouvrir(page, zarn, '#/reglages/maj', { 'zarn-maj-auto': 'non' });
       const ligne = page.getByRole('button', { name: /^Zarn, version \d+\.\d+\.\d+$/ });
-      const canal = page.getByRole('checkbox', { name: "Canal d'essai : recevoir les versions avant tout le monde" });
+      const canal = page.getByRole('checkbox', { name: "Canal d'essai : recevoir les versions avant tout le monde" });
       await ligne.focus();
       for (let i = 0; i < 6; i++) await page.keyboard.press('Enter');
       expect(await canal.count()).toBe(0);
@@ -168,7 +168,7 @@ describe('updates', () => {
       const lu = await page.request.get(zarn.base + '/api/mise-a-jour/canal');
       expect(await lu.json()).toEqual({ essai: true });
       await page.getByRole('button', { name: 'Vérifier les mises à jour' }).click();
-      await page.locator('.maj-resultat').getByText('Nouvelle version disponible : 9.5.0-essai.1').waitFor();
+      await page.locator('.maj-resultat').getByText('Nouvelle version disponible : 9.5.0-essai.1').waitFor();
 
       await page.reload();
       await canal.waitFor();
@@ -188,7 +188,7 @@ describe('updates', () => {
     // Without an update address, a check says so rather than "up to date".
     await page.getByRole('button', { name: 'Vérifier les mises à jour' }).click();
     await page
-      .getByText("Aucune adresse de mise à jour n'est réglée sur cet ordinateur : Zarn ne cherche pas de nouvelle version.")
+      .getByText("Aucune adresse de mise à jour n'est réglée sur cet ordinateur : Zarn ne cherche pas de nouvelle version.")
       .waitFor();
   });
 });
@@ -230,7 +230,7 @@ describe('updates with an installer platform', () => {
           await bloc.getByText('Zarn 0.1.6', { exact: true }).waitFor();
           await bloc.getByText('Les chapitres se déplacent au clavier.').waitFor();
           await bloc
-            .getByText("La nouvelle interface n'a pas démarré : Zarn est revenu à la précédente. Tes mangas n'ont pas bougé.")
+            .getByText("La nouvelle interface n'a pas démarré : Zarn est revenu à la précédente. Tes mangas n'ont pas bougé.")
             .waitFor();
           await capturer(page, 'maj', 'quoi-de-neuf');
           await bloc.getByRole('button', { name: 'Compris' }).click();
@@ -308,7 +308,7 @@ describe('updates with an installer platform', () => {
           const resultat = page.locator('.maj-resultat');
           await verifier.click();
           await resultat.getByRole('button', { name: 'Installer' }).click();
-          await resultat.getByText("Le fichier reçu n'est pas celui qui était annoncé : il n'a pas été installé.").waitFor();
+          await resultat.getByText("Le fichier reçu n'est pas celui qui était annoncé : il n'a pas été installé.").waitFor();
           await capturer(page, 'maj', 'installation-refusee');
 
           await hote.publier(VERSION, annonce(sha256), true);

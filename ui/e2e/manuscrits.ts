@@ -170,7 +170,7 @@ export function pdf_protege(): Buffer {
 // A plain-text novel of about `mots` words, in chapters of about 2,000 words.
 export function roman_txt(mots: number): Buffer {
   const phrase =
-    'Aiko marchait vers la Forêt de Valmire avec Ren, son frère. « Attends-moi ! » cria Ren. Kenji attendait au village de Kosa. ';
+    'Aiko marchait vers la Forêt de Valmire avec Ren, son frère. « Attends-moi ! » cria Ren. Kenji attendait au village de Kosa. ';
   const par_phrase = phrase.split(' ').length - 1;
   let s = '';
   let n = 0;

@@ -115,7 +115,7 @@ export const sous_le_coin = (page: Page, dans = 'main') =>
         if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
           const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
           couverts.push(
-            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
+            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
           );
           break;
         }
@@ -135,11 +135,11 @@ export const mots_coupes = (page: Page, selecteur: string) =>
         const boite = n.parentElement!;
         if (texte === '' || boite.getClientRects().length === 0 || boite.getBoundingClientRect().width <= 1) continue;
         if (boite.scrollWidth > boite.clientWidth && boite.clientWidth > 0)
-          fautes.push(`« ${texte} » : ${boite.scrollWidth} px dans ${boite.clientWidth} px`);
+          fautes.push(`« ${texte} » : ${boite.scrollWidth} px dans ${boite.clientWidth} px`);
         const plage = document.createRange();
         plage.selectNodeContents(n);
         const lignes = new Set([...plage.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
-        if (lignes.size > 1) fautes.push(`« ${texte} » sur ${lignes.size} lignes`);
+        if (lignes.size > 1) fautes.push(`« ${texte} » sur ${lignes.size} lignes`);
       }
     }
     return fautes;
@@ -168,7 +168,7 @@ export const mots_casses = (page: Page, selecteur: string) =>
           const morceaux = [...plage.getClientRects()].filter((r) => r.width > 0);
           const lignes = new Set(morceaux.map((r) => Math.round(r.top)));
           const entier = morceaux.reduce((l, r) => l + r.width, 0);
-          if (lignes.size > 1 && entier <= largeur) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
+          if (lignes.size > 1 && entier <= largeur) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
         }
       }
     }

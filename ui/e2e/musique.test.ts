@@ -52,7 +52,7 @@ describe('music panel', () => {
       const pastille = page.getByRole('button', { name: 'Musique', exact: true });
       await pastille.click();
       await expect(pastille.getAttribute('aria-expanded')).resolves.toBe('true');
-      await page.getByText('Morceau : Marée basse · Les Vagues').waitFor();
+      await page.getByText('Morceau : Marée basse · Les Vagues').waitFor();
       const pause = page.getByRole('button', { name: 'Pause', exact: true });
       await expect(pause.getAttribute('aria-pressed')).resolves.toBe('true');
       expect(await axe(page)).toEqual([]);
@@ -105,7 +105,7 @@ describe('music panel', () => {
     const pastille = page.getByRole('button', { name: 'Musique', exact: true });
     await pastille.focus();
     await page.keyboard.press('Enter');
-    await page.getByText('Morceau : Brume').waitFor();
+    await page.getByText('Morceau : Brume').waitFor();
     await page.keyboard.press('Tab');
     await expect.poll(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Pause');
     const [corps, bouton] = await Promise.all([
@@ -114,7 +114,7 @@ describe('music panel', () => {
     ]);
     expect(corps).toBeLessThanOrEqual(bouton);
     await page.getByRole('button', { name: 'Morceau suivant' }).click();
-    await page.getByText('Morceau : Course du matin').waitFor();
+    await page.getByText('Morceau : Course du matin').waitFor();
     expect((await etat_musique(page))?.piste).toBe(3);
     await page.getByRole('button', { name: 'Pause', exact: true }).click();
     await page.getByText("Rien ne joue pour l'instant", { exact: true }).waitFor();
@@ -147,7 +147,7 @@ describe('music panel', () => {
 
     await champ.fill(`  https://open.spotify.com/intl-fr/playlist/${PLAYLIST}?si=abc  `);
     await champ.press('Enter');
-    await page.getByText("C'est prêt : le lecteur est en bas de l'écran.").waitFor();
+    await page.getByText("C'est prêt : le lecteur est en bas de l'écran.").waitFor();
     const cadre_lecteur = page.locator('.musique-integre iframe');
     await expect(cadre_lecteur.getAttribute('src')).resolves.toBe(`https://open.spotify.com/embed/playlist/${PLAYLIST}`);
     await expect(cadre_lecteur.getAttribute('sandbox')).resolves.toContain('allow-scripts');

@@ -233,9 +233,9 @@ describe('style sheets', () => {
     await page.getByText('Tes mangas', { exact: true }).waitFor();
     await ouvrir(page, zarn, '#/reglages');
     await page.getByRole('heading', { name: 'Réglages', level: 1 }).waitFor();
-    expect([...new Set(vus.map(([t, suite]) => `${t} : ${suite ? 'avec' : 'sans'} la suite`))]).toEqual([
-      'Tes mangas : sans la suite',
-      'Réglages : avec la suite',
+    expect([...new Set(vus.map(([t, suite]) => `${t} : ${suite ? 'avec' : 'sans'} la suite`))]).toEqual([
+      'Tes mangas : sans la suite',
+      'Réglages : avec la suite',
     ]);
     // Put in the page between the first screen's two, the cascade keeps its order.
     const feuilles = () =>

@@ -36,7 +36,7 @@ describe('guided path', () => {
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
     await idee_rangee(page, zarn, m, 'Un sabre qui parle la nuit.', { vers: 'reserve' });
     await ouvrir(page, zarn, `#/m/${m}`);
-    await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
+    await prochaine(page).getByText('Mode Histoire : sa faiblesse').waitFor();
     const groupe = page.locator('.bord-chapitre').first();
     expect(await groupe.locator('h3').textContent()).toContain('Volet 1');
     expect(await groupe.locator('li').first().textContent()).toContain('Vide');
@@ -47,8 +47,8 @@ describe('guided path', () => {
     await page.keyboard.press('Enter');
     await expect.poll(() => new URL(page.url()).hash).toBe(`#/m/${m}/histoire/parcours/1`);
     await page.getByRole('heading', { name: 'Sa faiblesse', level: 2 }).waitFor();
-    await page.getByText('Volet 1 : Le héros · étape 1 sur 15').waitFor();
-    expect(await page.getByRole('radio', { name: "Qu'est-ce qui ne va pas chez ton héros au début ?" }).isChecked()).toBe(true);
+    await page.getByText('Volet 1 : Le héros · étape 1 sur 15').waitFor();
+    expect(await page.getByRole('radio', { name: "Qu'est-ce qui ne va pas chez ton héros au début ?" }).isChecked()).toBe(true);
     expect(await page.getByRole('link', { name: /Sa faiblesse/ }).getAttribute('aria-current')).toBe('step');
     await capturer(page, 'parcours', 'premiere-question');
 
@@ -60,13 +60,13 @@ describe('guided path', () => {
     const garder = page.getByRole('button', { name: 'Garder ma réponse' });
     await garder.focus();
     await page.keyboard.press('Enter');
-    await page.getByText("Réponse gardée. L'étape suivante est ouverte : Son besoin.").waitFor();
+    await page.getByText("Réponse gardée. L'étape suivante est ouverte : Son besoin.").waitFor();
     const reponses = page.getByRole('region', { name: 'Tes réponses à cette étape' });
     await reponses.getByText('Il ment pour se faire aimer.').waitFor();
     expect(await reponses.locator('li').first().textContent()).toContain(
-      "Réponse à : Qu'est-ce qui ne va pas chez ton héros au début ? · Fiche : Kiri",
+      "Réponse à : Qu'est-ce qui ne va pas chez ton héros au début ? · Fiche : Kiri",
     );
-    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Commencée');
+    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Commencée');
     // The field is empty again, the new sheet is chosen, and the keyboard is back in the field.
     expect(await page.getByLabel('Ta réponse').inputValue()).toBe('');
     expect(await page.getByLabel('La ranger dans la fiche').locator('option:checked').textContent()).toBe('Kiri');
@@ -81,16 +81,16 @@ describe('guided path', () => {
     expect(vue.fiches).toEqual([expect.objectContaining({ nom: 'Kiri', genre: 'personnage' })]);
 
     // A second answer, to the second question, makes the step solid.
-    await page.getByRole('radio', { name: 'Qui souffre de ce défaut, à part lui ?' }).check();
+    await page.getByRole('radio', { name: 'Qui souffre de ce défaut, à part lui ?' }).check();
     await page.getByLabel('Ta réponse').fill('Sa petite sœur, qui le croit.');
     await garder.click();
-    await page.getByText('Réponse gardée dans la fiche « Kiri ».').waitFor();
-    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Solide');
+    await page.getByText('Réponse gardée dans la fiche « Kiri ».').waitFor();
+    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Solide');
 
     // The dashboard follows: the step is solid, the next step is the following one.
     await ouvrir(page, zarn, `#/m/${m}`);
-    await prochaine(page).getByText('Mode Histoire : son besoin').waitFor();
-    expect(await prochaine(page).textContent()).toContain("Qu'est-ce que ton héros devrait comprendre sur lui-même ?");
+    await prochaine(page).getByText('Mode Histoire : son besoin').waitFor();
+    expect(await prochaine(page).textContent()).toContain("Qu'est-ce que ton héros devrait comprendre sur lui-même ?");
     expect(await page.locator('.bord-chapitre').first().locator('li').first().textContent()).toContain('Solide');
     await capturer(page, 'parcours', 'bord-apres');
 
@@ -122,11 +122,11 @@ describe('guided path', () => {
 
     // The filed idea answers the step in one press; its sheet is said.
     await page.getByText('Rattacher une idée déjà rangée (1)').click();
-    await page.getByRole('button', { name: 'Rattacher « Les cloches sonnent faux au port. » à cette étape' }).click();
+    await page.getByRole('button', { name: 'Rattacher « Les cloches sonnent faux au port. » à cette étape' }).click();
     const reponses = page.getByRole('region', { name: 'Tes réponses à cette étape' });
-    await reponses.getByText('Rattachée depuis sa fiche · Fiche : Le port').waitFor();
+    await reponses.getByText('Rattachée depuis sa fiche · Fiche : Le port').waitFor();
     await page.getByText('Rattacher une idée déjà rangée (0)').waitFor();
-    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Commencée');
+    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Commencée');
     await capturer(page, 'parcours', 'rattachee');
 
     // Detached behind the screen, then detached here: the server's refusal shows.
@@ -134,7 +134,7 @@ describe('guided path', () => {
       idee_id: (await a.get<Vue & { rangees: Array<{ id: number }> }>(`/mangas/${m}/histoire`)).rangees[0].id,
       etape: 'heros.faiblesse',
     });
-    const detacher = page.getByRole('button', { name: 'Détacher « Les cloches sonnent faux au port. » de cette étape' });
+    const detacher = page.getByRole('button', { name: 'Détacher « Les cloches sonnent faux au port. » de cette étape' });
     await detacher.click();
     await page.getByRole('alert').getByText("Cet élément n'existe pas ou plus.").waitFor();
     await capturer(page, 'parcours', 'refus');
@@ -142,12 +142,12 @@ describe('guided path', () => {
     // Attached again, then detached here: the step is empty again and the focus stays on its list.
     await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/1`);
     await page.getByText('Rattacher une idée déjà rangée (1)').click();
-    await page.getByRole('button', { name: /^Rattacher « Les cloches/ }).click();
+    await page.getByRole('button', { name: /^Rattacher « Les cloches/ }).click();
     await detacher.click();
-    await page.getByText("Idée détachée de l'étape : elle reste dans sa fiche.").waitFor();
+    await page.getByText("Idée détachée de l'étape : elle reste dans sa fiche.").waitFor();
     await reponses.getByText('Pas encore de réponse ici.').waitFor();
     expect(await page.evaluate(() => document.activeElement?.id)).toBe('pc-reponses-titre');
-    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Vide');
+    expect(await page.locator('.pc-jauge-ligne').textContent()).toContain('Jauge : Vide');
 
     // A step that is not open yet shows why, and offers no form.
     await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/3`);
@@ -156,7 +156,7 @@ describe('guided path', () => {
     expect(await page.getByLabel('Ta réponse').count()).toBe(0);
     // It leads to the step that opens the way: the first open one still without an answer.
     const aller = page.locator('.pc-fermee a');
-    expect(await aller.textContent()).toMatch(/^Répondre d'abord à « .+ »$/);
+    expect(await aller.textContent()).toMatch(/^Répondre d'abord à « .+ »$/);
     await capturer(page, 'parcours', 'fermee');
     await aller.click();
     await page.getByLabel('Ta réponse').waitFor();
@@ -165,7 +165,7 @@ describe('guided path', () => {
   test("the agent looks for a group's gaps on request; a group without answers is refused", async ({ navigateur }) => {
     const trous = {
       points: [{ etape: 'heros.faiblesse', texte: 'Son mensonge ne coûte rien à personne pour l’instant.', regle: '' }],
-      questions: [{ etape: 'heros.faiblesse', texte: 'Qui paie pour ses mensonges ?', regle: 'Le prix : un défaut se paie.' }],
+      questions: [{ etape: 'heros.faiblesse', texte: 'Qui paie pour ses mensonges ?', regle: 'Le prix : un défaut se paie.' }],
     };
     const modele = await faux_modele(JSON.stringify(trous));
     await avec_modele(navigateur, modele, async (page, zarn) => {
@@ -195,8 +195,8 @@ describe('guided path', () => {
       await section(1).getByText("Agent · ce qu'il a relevé").waitFor();
       const remarques = section(1).locator('li');
       expect(await remarques.allTextContents()).toEqual([
-        expect.stringMatching(/^À regarder : Son mensonge ne coûte rien à personne pour l’instant\.Règle : .+/),
-        'Question : Qui paie pour ses mensonges ?Règle : Le prix : un défaut se paie.',
+        expect.stringMatching(/^À regarder : Son mensonge ne coûte rien à personne pour l’instant\.Règle : .+/),
+        'Question : Qui paie pour ses mensonges ?Règle : Le prix : un défaut se paie.',
       ]);
       expect(modele.demandes).toHaveLength(1);
       expect(modele.demandes[0]).toContain('Il ment pour se faire aimer.');

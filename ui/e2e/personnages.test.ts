@@ -69,7 +69,7 @@ describe('characters', () => {
 
     // The arcs and chapters under the network.
     await page.getByRole('button', { name: "Créer l'arc" }).click();
-    await page.getByText("Donne un titre à l'arc : « L'examen », « Le siège »…").waitFor();
+    await page.getByText("Donne un titre à l'arc : « L'examen », « Le siège »…").waitFor();
     await page.fill('#nouvel-arc', 'L’examen');
     await page.getByRole('button', { name: "Créer l'arc" }).click();
     await page.getByLabel('Titre du nouveau chapitre').waitFor();
@@ -111,7 +111,7 @@ describe('characters', () => {
     await page.selectOption('#changement-chapitre', { label: 'Chapitre 1 · Arrivée' });
     await page.fill('#changement-nature', 'inséparables');
     await fiche.getByRole('button', { name: 'Ajouter ce changement' }).click();
-    await fiche.getByText("Ce lien n'existe pas encore à ce chapitre : il naît plus tard.").waitFor();
+    await fiche.getByText("Ce lien n'existe pas encore à ce chapitre : il naît plus tard.").waitFor();
     expect(await page.inputValue('#changement-nature')).toBe('inséparables');
     await capturer(page, 'personnages', 'refus-serveur');
     await fiche.getByRole('button', { name: 'Annuler' }).click();
@@ -133,7 +133,7 @@ describe('characters', () => {
     await page.selectOption('#changement-chapitre', { label: 'Chapitre 3 · Trahison' });
     await page.locator('.case-rompue input').check();
     await fiche.getByRole('button', { name: 'Ajouter ce changement' }).click();
-    await fiche.locator('.fiche-lien-etats li').nth(1).getByText('Rupture :').waitFor();
+    await fiche.locator('.fiche-lien-etats li').nth(1).getByText('Rupture :').waitFor();
     await fiche.getByRole('button', { name: 'Modifier' }).click();
     await page.fill('#lien-detail', 'Depuis l’incendie du village.');
     await fiche.getByRole('button', { name: 'Enregistrer le lien' }).click();

@@ -32,18 +32,18 @@ describe('power systems', () => {
     await capturer(page, 'pouvoir', 'vide');
 
     // The vision, one question at a time; the third is passed.
-    await page.getByRole('link', { name: 'Commencer : dis-moi ta vision du pouvoir' }).click();
+    await page.getByRole('link', { name: 'Commencer : dis-moi ta vision du pouvoir' }).click();
     await page.getByRole('heading', { name: 'Vision', level: 1 }).waitFor();
     await page.getByRole('radio', { name: 'Plusieurs systèmes' }).check();
     await capturer(page, 'pouvoir', 'vision');
     await page.getByRole('button', { name: 'Suivante →' }).click();
-    await page.getByLabel('Quel rôle joue le pouvoir dans ton histoire ?').fill('Il sépare les clans');
+    await page.getByLabel('Quel rôle joue le pouvoir dans ton histoire ?').fill('Il sépare les clans');
     await page.getByRole('button', { name: 'Suivante →' }).click();
     await page.getByText('Question 3 sur 4').waitFor();
     await page.getByRole('button', { name: 'Passer' }).click();
-    await page.getByLabel('De quoi le pouvoir parle-t-il, au fond ?').fill("Le prix de l'héritage");
+    await page.getByLabel('De quoi le pouvoir parle-t-il, au fond ?').fill("Le prix de l'héritage");
     await page.getByRole('button', { name: 'Terminer' }).click();
-    await page.getByText("Rôle dans l'histoire :").waitFor();
+    await page.getByText("Rôle dans l'histoire :").waitFor();
     await page.getByText('Il sépare les clans').waitFor();
     expect((await a.get<Etat>(`/mangas/${m}/pouvoir`)).vision).toMatchObject({
       relation: 'plusieurs',
@@ -57,7 +57,7 @@ describe('power systems', () => {
     await page.getByRole('button', { name: 'Créer le système' }).click();
     await page.getByText('Question 1 sur 10').waitFor();
     await page.getByRole('button', { name: 'Le sang' }).click();
-    await expect.poll(() => page.getByLabel("D'où vient ce pouvoir ?").inputValue()).toBe('Le sang');
+    await expect.poll(() => page.getByLabel("D'où vient ce pouvoir ?").inputValue()).toBe('Le sang');
     await capturer(page, 'pouvoir', 'guide');
     await page.getByRole('button', { name: 'Suivante →' }).click();
     await page.getByText('Tu peux en choisir plusieurs.').waitFor();
@@ -68,7 +68,7 @@ describe('power systems', () => {
     await page.getByText('Question 4 sur 10').waitFor();
     await page.getByRole('button', { name: 'Aller à la question 10' }).click();
     await page.getByText('Question 10 sur 10').waitFor();
-    await page.getByRole('button', { name: "C'est fini : voir le résultat" }).click();
+    await page.getByRole('button', { name: "C'est fini : voir le résultat" }).click();
     await page.getByRole('heading', { name: 'Souffle', level: 1 }).waitFor();
     const [souffle] = (await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes;
     expect(souffle).toMatchObject({ source: 'Le sang', acces: ['inne', 'objet'] });
@@ -108,7 +108,7 @@ describe('power systems', () => {
     await users.locator('.pv-element').getByText('!?').waitFor();
     await page.getByText('Rin monte du palier 0 au palier 1 sans raison écrite.').waitFor();
     await page.getByRole('tab', { name: 'Puissance' }).click();
-    await page.locator('.pv-puissance').getByText('Rin : palier 0 au début, 1 au plus haut').waitFor();
+    await page.locator('.pv-puissance').getByText('Rin : palier 0 au début, 1 au plus haut').waitFor();
     await page.locator('.pv-puissance').getByText('!?').waitFor();
     await capturer(page, 'pouvoir', 'puissance');
     // "Look" brings the user forward.
@@ -125,12 +125,12 @@ describe('power systems', () => {
     await a.post(`/mangas/${m}/pouvoir/systemes`, { nom: 'Lames', nature: 'discipline' });
     await ouvrir(page, zarn, `#/m/${m}/pouvoir`);
     await page.getByRole('link', { name: 'Lames' }).waitFor();
-    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? aucun effet' }).click();
-    const dialogue = page.getByRole('dialog', { name: 'Que fait « Souffle » sur « Lames » ?' });
+    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? aucun effet' }).click();
+    const dialogue = page.getByRole('dialog', { name: 'Que fait « Souffle » sur « Lames » ?' });
     await dialogue.getByRole('radio', { name: 'contre' }).check();
     await dialogue.getByRole('button', { name: 'Enregistrer' }).click();
     await dialogue.waitFor({ state: 'detached' });
-    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? contre' }).waitFor();
+    await page.getByRole('button', { name: 'Que fait « Souffle » sur « Lames » ? contre' }).waitFor();
     await capturer(page, 'pouvoir', 'systemes');
     const apres = await a.get<Etat>(`/mangas/${m}/pouvoir`);
     expect(apres.interactions).toEqual([expect.objectContaining({ de: souffle.id, vers: apres.systemes[1].id, nature: 'contre' })]);
@@ -225,8 +225,8 @@ describe('power systems', () => {
 
   test('asks the power agent, then takes one proposal and turns down the other', async ({ navigateur }) => {
     const reponse = {
-      texte: 'Ton souffle vient du sang : il faut un prix.',
-      question: 'Qui paie quand Rin souffle ?',
+      texte: 'Ton souffle vient du sang : il faut un prix.',
+      question: 'Qui paie quand Rin souffle ?',
       propositions: [
         { sorte: 'limite', systeme: 'Souffle', nom: '', texte: 'Jamais sur les morts' },
         { sorte: 'technique', systeme: 'Souffle', nom: 'Vent tranchant', texte: "Une lame d'air <b>fine</b>" },
@@ -238,9 +238,9 @@ describe('power systems', () => {
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
       const s = await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' });
       await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s.id}`);
-      await page.getByLabel('Ta question ou ton idée').fill('Que coûte mon souffle ?');
+      await page.getByLabel('Ta question ou ton idée').fill('Que coûte mon souffle ?');
       await page.getByRole('button', { name: 'Demander' }).click();
-      await page.getByText('Qui paie quand Rin souffle ?').waitFor();
+      await page.getByText('Qui paie quand Rin souffle ?').waitFor();
       expect(modele.demandes).toHaveLength(1);
       const liste = page.locator('.pv-propositions');
       await liste.getByRole('heading', { name: '2 propositions attendent ta réponse' }).waitFor();

@@ -98,7 +98,7 @@ describe('settings', () => {
     await resultats.first().getByRole('link', { name: 'Ouvrir' }).click();
     expect(page.url()).toMatch(/#\/reglages\/apparence$/);
     await champ.fill('licorne');
-    await page.getByText('Aucun réglage ne parle de « licorne ».').waitFor();
+    await page.getByText('Aucun réglage ne parle de « licorne ».').waitFor();
   });
 
   test('shows the backups and makes one on request', async ({ page, zarn }) => {
@@ -110,13 +110,13 @@ describe('settings', () => {
     await page.getByRole('button', { name: 'Sauvegarder maintenant' }).click();
     await page.getByText('Sauvegarde faite.').waitFor();
     expect(await etat.textContent()).toContain(nombre + 1 === 1 ? '1 copie gardée' : `${nombre + 1} copies gardées`);
-    expect(await etat.textContent()).toMatch(/Dernière sauvegarde : \d/);
+    expect(await etat.textContent()).toMatch(/Dernière sauvegarde : \d/);
     await capturer(page, 'reglages', 'sauvegardes');
   });
 
   test('shows that no agent is connected and offers to link the model account', async ({ page, zarn }) => {
     await ouvrir(page, zarn, '#/reglages/ia');
-    await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
+    await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
     await page.getByRole('button', { name: 'Se connecter avec OpenRouter' }).click();
     await page.getByText('Connexion en cours dans ton navigateur…').waitFor();
     const lien = await page.getByRole('link', { name: 'Ouvrir la page à la main' }).getAttribute('href');
@@ -131,7 +131,7 @@ describe('settings', () => {
       [
         { ZARN_FOURNISSEUR: 'openai', OPENAI_API_KEY: 'sk-essai', ZARN_FOURNISSEUR_ADRESSE: 'http://example.com:9' },
         'fr-FR',
-        "Le fournisseur réglé sur cet ordinateur n'a pas démarré : son adresse (ZARN_FOURNISSEUR_ADRESSE) a été refusée",
+        "Le fournisseur réglé sur cet ordinateur n'a pas démarré : son adresse (ZARN_FOURNISSEUR_ADRESSE) a été refusée",
       ],
       [
         { ZARN_FOURNISSEUR: 'openia', OPENAI_API_KEY: 'sk-essai' },
@@ -190,10 +190,10 @@ describe('settings', () => {
       [
         'fr-FR',
         {
-          ia: "Le compte OpenRouter est coupé : l'adresse réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée",
-          dictee: "Pas branché : l'adresse réglée sur cet ordinateur (ZARN_DICTEE_ADRESSE) a été refusée",
-          spotify: 'Spotify est coupé : une adresse réglée sur cet ordinateur (ZARN_SPOTIFY_API_ADRESSE) a été refusée',
-          google: 'Google est coupé : une adresse réglée sur cet ordinateur (ZARN_GOOGLE_JETON_ADRESSE) a été refusée',
+          ia: "Le compte OpenRouter est coupé : l'adresse réglée sur cet ordinateur (ZARN_OPENROUTER_ADRESSE) a été refusée",
+          dictee: "Pas branché : l'adresse réglée sur cet ordinateur (ZARN_DICTEE_ADRESSE) a été refusée",
+          spotify: 'Spotify est coupé : une adresse réglée sur cet ordinateur (ZARN_SPOTIFY_API_ADRESSE) a été refusée',
+          google: 'Google est coupé : une adresse réglée sur cet ordinateur (ZARN_GOOGLE_JETON_ADRESSE) a été refusée',
           nuage: "L'adresse du serveur en ligne réglée sur cet ordinateur (ZARN_NUAGE_ADRESSE) a été refusée",
           maj: "L'adresse de mise à jour réglée sur cet ordinateur (ZARN_MAJ_ADRESSE) a été refusée",
           verifier: 'Vérifier les mises à jour',
@@ -275,7 +275,7 @@ describe('settings', () => {
     await page.getByRole('heading', { name: 'Sons et musique', level: 2 }).waitFor();
 
     await ouvrir(page, zarn, '#/reglages/ia');
-    const lien = page.getByRole('link', { name: 'Agent : savoir-faire' });
+    const lien = page.getByRole('link', { name: 'Agent : savoir-faire' });
     await capturer(page, 'reglages', 'ia-savoir-faire');
     await lien.focus();
     await page.keyboard.press('Enter');
@@ -344,10 +344,10 @@ describe('settings', () => {
       const retour = await page.request.get(`${zarn.base}/api/ia/retour?code=essai&state=${state}`);
       expect(retour.status()).toBe(200);
       // The section asks again by itself while the sign-in waits.
-      await page.getByText('Connecté à OpenRouter — modèle : openrouter/free').waitFor();
+      await page.getByText('Connecté à OpenRouter — modèle : openrouter/free').waitFor();
       await page.getByText('Automatique · gratuit').waitFor();
       await page.getByRole('radio', { name: /Mistral Small/ }).check();
-      await page.getByText('Connecté à OpenRouter — modèle : mistralai/mistral-small:free').waitFor();
+      await page.getByText('Connecté à OpenRouter — modèle : mistralai/mistral-small:free').waitFor();
       expect(((await (await page.request.get(zarn.base + '/api/ia')).json()) as { modele: string }).modele).toBe(
         'mistralai/mistral-small:free',
       );
@@ -355,7 +355,7 @@ describe('settings', () => {
       await capturer(page, 'reglages', 'ia-connecte');
       await page.getByRole('button', { name: 'Se déconnecter' }).click();
       await page.getByRole('button', { name: 'Se connecter avec OpenRouter' }).waitFor();
-      await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
+      await page.getByText("L'agent n'est pas branché : Zarn marche quand même, sans lui.").waitFor();
     } finally {
       await contexte.close();
       await zarn.arreter();

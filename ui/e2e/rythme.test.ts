@@ -49,7 +49,7 @@ describe('rhythm effect', () => {
     const { contexte, page } = await ouvrir_contexte(navigateur, zarn);
     try {
       await ouvrir(page, zarn, '#/reglages/sons', { 'zarn-rythme': 'fort' });
-      await page.getByText("Rien ne joue pour l'instant : le cadre attend la musique.").waitFor();
+      await page.getByText("Rien ne joue pour l'instant : le cadre attend la musique.").waitFor();
       const wav = join(son.dossier, 'clics.wav');
       ecrire_clics(wav, 6);
       const fin = son.jouer(wav);
@@ -65,7 +65,7 @@ describe('rhythm effect', () => {
       await capturer(page, FICHIER, 'ecoute');
       expect(await fin).toBe(0);
       // The music over, the frame waits for more.
-      await page.getByText("Rien ne joue pour l'instant : le cadre attend la musique.").waitFor({ timeout: 20000 });
+      await page.getByText("Rien ne joue pour l'instant : le cadre attend la musique.").waitFor({ timeout: 20000 });
     } finally {
       await contexte.close();
       await zarn.arreter();
@@ -79,7 +79,7 @@ describe('rhythm effect', () => {
     try {
       await ouvrir(page, zarn, '#/reglages/sons');
       await page
-        .getByText("Zarn n'entend pas le son de cet ordinateur : le cadre bat à un rythme calme et régulier.")
+        .getByText("Zarn n'entend pas le son de cet ordinateur : le cadre bat à un rythme calme et régulier.")
         .waitFor({ timeout: 20000 });
       await page.waitForFunction(() => {
         const c = document.querySelector<HTMLElement>('.rythme-cadre');

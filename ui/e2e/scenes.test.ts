@@ -26,7 +26,7 @@ describe('scenes', () => {
     await page.getByRole('heading', { name: 'Scènes', level: 1 }).waitFor();
     await page.getByText('Pas encore de scène. Ajoute la première ci-dessus.').waitFor();
     const titre = page.getByRole('textbox', { name: 'Titre de la scène' });
-    expect(await titre.getAttribute('placeholder')).toBe('Ex. : Rin entre dans le dojo interdit');
+    expect(await titre.getAttribute('placeholder')).toBe('Ex. : Rin entre dans le dojo interdit');
     await page.getByRole('combobox', { name: 'Chapitre' }).selectOption({ label: 'La forge' });
     for (const t of ['Le dojo interdit', 'La lame volée', 'Le pont']) {
       await titre.fill(t);
@@ -40,8 +40,8 @@ describe('scenes', () => {
     const scenes = await api(page, zarn).get<Array<{ id: number; chapitre_id: number | null }>>(`/mangas/${m}/scenes`);
     expect(scenes.every((s) => s.chapitre_id !== null)).toBe(true);
     // Three neutral scenes in a row, and no step served yet.
-    await page.getByText("3 scènes neutres d'affilée : le rythme s'endort peut-être.").waitFor();
-    await page.getByText('Scènes où le héros ne veut rien : Le dojo interdit, La lame volée et Le pont.').waitFor();
+    await page.getByText("3 scènes neutres d'affilée : le rythme s'endort peut-être.").waitFor();
+    await page.getByText('Scènes où le héros ne veut rien : Le dojo interdit, La lame volée et Le pont.').waitFor();
     await capturer(page, 'scenes', 'liste');
 
     // The plan of the first scene; the charge of the second breaks the neutral run.
@@ -52,9 +52,9 @@ describe('scenes', () => {
     await veut.blur();
     await dojo.getByText('1/7').waitFor();
     await dojo.getByRole('combobox', { name: 'Place dans la trame' }).selectOption({ label: 'Le désir' });
-    await page.getByRole('combobox', { name: 'Charge de « La lame volée »' }).selectOption({ label: 'Négative' });
+    await page.getByRole('combobox', { name: 'Charge de « La lame volée »' }).selectOption({ label: 'Négative' });
     await expect.poll(() => page.getByText("scènes neutres d'affilée").count()).toBe(0);
-    await page.getByText('Scènes où le héros ne veut rien : La lame volée et Le pont.').waitFor();
+    await page.getByText('Scènes où le héros ne veut rien : La lame volée et Le pont.').waitFor();
     // The open plan stays open across the saves.
     expect(await veut.isVisible()).toBe(true);
     await capturer(page, 'scenes', 'plan');
@@ -63,13 +63,13 @@ describe('scenes', () => {
     await dojo.getByRole('button', { name: 'Écrire' }).click();
     await page.getByRole('heading', { name: 'Le dojo interdit', level: 1 }).waitFor();
     const texte = page.getByRole('textbox', { name: 'Le texte de la scène' });
-    expect(await texte.getAttribute('placeholder')).toBe("Écris ta scène ici. Le coach ne l'écrira pas pour toi : c'est ta voix.");
-    await page.getByText('Aujourd\u2019hui : 0 mots').or(page.getByText("Aujourd'hui : 0 mots")).waitFor();
+    expect(await texte.getAttribute('placeholder')).toBe("Écris ta scène ici. Le coach ne l'écrira pas pour toi : c'est ta voix.");
+    await page.getByText('Aujourd\u2019hui : 0 mots').or(page.getByText("Aujourd'hui : 0 mots")).waitFor();
     await texte.click();
     await page.keyboard.type('Rin pousse la porte du dojo. ');
     await page.getByText('Gardé automatiquement.').waitFor();
     await page.getByText('6 / 500 mots').waitFor();
-    await page.getByText("Aujourd'hui : 6 mots").waitFor();
+    await page.getByText("Aujourd'hui : 6 mots").waitFor();
     await page.getByText('Rappel de la scène').click();
     await page.getByText('Voler la lame maudite').waitFor();
     expect(await page.getByText('(pas encore écrit)').count()).toBe(6);
@@ -78,7 +78,7 @@ describe('scenes', () => {
     await page.reload();
     await page.getByRole('heading', { name: 'Le dojo interdit', level: 1 }).waitFor();
     await expect.poll(() => texte.inputValue()).toBe('Rin pousse la porte du dojo. ');
-    await page.getByText("Aujourd'hui : 6 mots").waitFor();
+    await page.getByText("Aujourd'hui : 6 mots").waitFor();
     const j = await jour(page);
     const campagne = await api(page, zarn).get<{ jour: { mots: number } }>(`/mangas/${m}/campagne?jour=${j}`);
     expect(campagne.jour.mots).toBe(6);
@@ -89,8 +89,8 @@ describe('scenes', () => {
     await page.keyboard.type('Le gardien dort.');
     await page
       .getByRole('alert')
-      .getByText('Ton texte reste ici et dans les brouillons : rien n\u2019est perdu.')
-      .or(page.getByRole('alert').getByText("Ton texte reste ici et dans les brouillons : rien n'est perdu."))
+      .getByText('Ton texte reste ici et dans les brouillons : rien n\u2019est perdu.')
+      .or(page.getByRole('alert').getByText("Ton texte reste ici et dans les brouillons : rien n'est perdu."))
       .waitFor();
     expect(await texte.inputValue()).toBe('Rin pousse la porte du dojo. Le gardien dort.');
     const brouillons = await page.evaluate(() =>
@@ -103,7 +103,7 @@ describe('scenes', () => {
     await page.unroute('**/texte');
     await page.getByRole('button', { name: 'Réessayer' }).click();
     await page.getByText('Gardé automatiquement.').waitFor();
-    await page.getByText("Aujourd'hui : 9 mots").waitFor();
+    await page.getByText("Aujourd'hui : 9 mots").waitFor();
     const stockee = await api(page, zarn).get<{ texte: string }>(`/mangas/${m}/scenes/${scenes[0].id}`);
     expect(stockee.texte).toBe('Rin pousse la porte du dojo. Le gardien dort.');
 
@@ -111,7 +111,7 @@ describe('scenes', () => {
     await page.getByRole('button', { name: 'Retour aux scènes' }).click();
     await page.locator('.sc-carte').first().waitFor();
     await page.getByText('9 / 500 mots').waitFor();
-    await page.getByRole('button', { name: 'Monter « Le pont »' }).click();
+    await page.getByRole('button', { name: 'Monter « Le pont »' }).click();
     await expect.poll(() => titres(page)).toEqual(['Le dojo interdit', 'Le pont', 'La lame volée']);
     // Both cards in view first: a scroll between press and release loses the drag.
     await page.locator('.sc-liste').evaluate((e) => e.scrollIntoView({ block: 'center' }));
@@ -123,8 +123,8 @@ describe('scenes', () => {
     expect(ordre.map((s) => s.titre)).toEqual(['La lame volée', 'Le dojo interdit', 'Le pont']);
     await capturer(page, 'scenes', 'deplacee');
 
-    await page.getByRole('button', { name: 'Retirer « Le pont »' }).click();
-    const confirmer = page.getByRole('dialog', { name: 'Retirer cette scène et son texte ?' });
+    await page.getByRole('button', { name: 'Retirer « Le pont »' }).click();
+    const confirmer = page.getByRole('dialog', { name: 'Retirer cette scène et son texte ?' });
     await confirmer.waitFor();
     await capturer(page, 'scenes', 'retrait');
     await confirmer.getByRole('button', { name: 'Retirer' }).click();
@@ -192,7 +192,7 @@ describe('scenes', () => {
           .map((k) => localStorage.getItem(k)?.length),
       );
     const alerte = page.getByRole('alert');
-    const trop_longue = alerte.getByText(/^Cette scène est trop longue pour être enregistrée : 200\s000 caractères au plus\./);
+    const trop_longue = alerte.getByText(/^Cette scène est trop longue pour être enregistrée : 200\s000 caractères au plus\./);
     const sans_brouillon = alerte.getByText(
       "Ton texte reste dans ce champ, mais il n'est gardé nulle part ailleurs, pas même dans les brouillons",
       {
@@ -208,7 +208,7 @@ describe('scenes', () => {
     await page.keyboard.insertText(colle);
     await trop_longue.waitFor();
     await sans_brouillon.waitFor();
-    expect(await alerte.getByText('dans les brouillons : rien', { exact: false }).count()).toBe(0);
+    expect(await alerte.getByText('dans les brouillons : rien', { exact: false }).count()).toBe(0);
     expect(await alerte.getByRole('button', { name: 'Réessayer' }).count()).toBe(0);
     expect(await champ.inputValue()).toBe(debut + colle);
     expect(await brouillons()).toEqual([]);
@@ -221,7 +221,7 @@ describe('scenes', () => {
     await expect.poll(() => champ.inputValue()).toBe(debut);
     const perdu = page
       .getByRole('status')
-      .getByText("Le dernier texte tapé ici était trop long pour être enregistré : il n'a pas été gardé.", {
+      .getByText("Le dernier texte tapé ici était trop long pour être enregistré : il n'a pas été gardé.", {
         exact: false,
       });
     await perdu.waitFor();
@@ -277,7 +277,7 @@ describe('scenes', () => {
     expect(await champ.evaluate((e: HTMLTextAreaElement) => [e.value.length, e.value.slice(-12)])).toEqual([500_012, 'finfinfinfin']);
     await capturer(page, 'scenes', 'mot-sans-fin');
     console.log(
-      `500 000 caractères sans espace : collage ${ms(collage)} ; par touche après eux, jusqu'à l'image suivante : ` +
+      `500 000 caractères sans espace : collage ${ms(collage)} ; par touche après eux, jusqu'à l'image suivante : ` +
         resume(mesures.map((x) => x.image)),
     );
   });
@@ -289,7 +289,7 @@ describe('scenes', () => {
     await page.getByRole('combobox', { name: 'Épisode' }).waitFor();
     expect(await page.getByRole('combobox', { name: 'Épisode' }).locator('option').first().textContent()).toBe('Sans épisode');
     await ouvrir(page, zarn, `#/m/${m}/histoire/scene/987654`);
-    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
+    await page.getByText("Cette page n'existe plus : elle a peut-être été retirée.").waitFor();
   });
 
   // Two tabs on one scene. Tab A saves first; tab B's save finds the stored text moved: it asks,
@@ -349,7 +349,7 @@ describe('scenes', () => {
   };
 
   for (const [i, choix] of CHOIX.entries()) {
-    test(`two tabs on one scene: the second save asks, and « ${choix.bouton} » loses nothing`, async ({ page, zarn }) => {
+    test(`two tabs on one scene: the second save asks, and « ${choix.bouton} » loses nothing`, async ({ page, zarn }) => {
       const { stockee, onglet_a, onglet_b } = await b_demande(page, zarn);
       // Neither text is lost: A's is stored and shown in B, B's stays in its field.
       expect(await autre_texte(onglet_b)).toBe(TEXTE_A);

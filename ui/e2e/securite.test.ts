@@ -88,7 +88,7 @@ with zipfile.ZipFile(piege, 'w', zipfile.ZIP_DEFLATED) as z:
         z.writestr(n, o)
 `;
   const r = spawnSync('python3', ['-c', script, bon, piege, page_html], { encoding: 'utf8' });
-  if (r.status !== 0) throw new Error(`python3 n'a pas fait le fichier piégé : ${r.error?.message ?? r.stderr}`);
+  if (r.status !== 0) throw new Error(`python3 n'a pas fait le fichier piégé : ${r.error?.message ?? r.stderr}`);
 }
 
 // A tab of its own at `adresse`, with the token as the old cookie would have carried it, and
@@ -178,7 +178,7 @@ describe('a neighbour on 127.0.0.1', () => {
     // language. The application's scripts are held until the refusal has come, as on a slow
     // machine: the page's first request is then answered before the texts are there.
     for (const [locale, message] of [
-      ['fr-FR', "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)."],
+      ['fr-FR', "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)."],
       ['en-US', 'This page has no session: close it and open Zarn again (window or app).'],
     ]) {
       const autre = await page.context().browser()!.newContext({ locale });
@@ -240,7 +240,7 @@ describe('pictures', () => {
       expect((await a.get<unknown[]>('/mangas')).length).toBe(1);
       // The good file still opens.
       await page.setInputFiles('.accueil input[type="file"]', bon);
-      await page.getByText('« Les Braises (copie) » est ouvert').waitFor();
+      await page.getByText('« Les Braises (copie) » est ouvert').waitFor();
       expect(readFileSync(bon).length).toBeGreaterThan(0);
 
       // The sheet's picture in a tab, the token riding along: a picture, sandboxed.

@@ -79,7 +79,7 @@ describe('lore', () => {
 
     const creer = async (sorte: string, nom: string) => {
       await ouvrir(page, zarn, `#/m/${m}/univers`);
-      await page.getByRole('combobox', { name: 'Quelle sorte ?' }).selectOption({ label: sorte });
+      await page.getByRole('combobox', { name: 'Quelle sorte ?' }).selectOption({ label: sorte });
       await page.getByRole('textbox', { name: 'Son nom' }).fill(nom);
       await page.getByRole('button', { name: 'Créer la fiche' }).click();
       await page.getByRole('heading', { name: nom, level: 1 }).waitFor();
@@ -88,36 +88,36 @@ describe('lore', () => {
     // A region answered one question at a time.
     await creer('Région', 'Kiri');
     await page.getByText('Maintenant, une seule chose').waitFor();
-    await page.getByRole('textbox', { name: "En une ou deux phrases, c'est quoi ?" }).fill('Une vallée de forges sous la neige.');
+    await page.getByRole('textbox', { name: "En une ou deux phrases, c'est quoi ?" }).fill('Une vallée de forges sous la neige.');
     await page.getByRole('button', { name: 'Garder, et la suite' }).click();
-    const relief = page.getByRole('textbox', { name: 'Quel relief : montagnes, plaines, côtes, îles ?' });
+    const relief = page.getByRole('textbox', { name: 'Quel relief : montagnes, plaines, côtes, îles ?' });
     await relief.waitFor();
     await capturer(page, 'univers', 'fiche-question');
     await relief.fill('Des cols étroits');
     await page.getByRole('button', { name: 'Garder, et la suite' }).click();
-    await page.getByRole('textbox', { name: 'Quel climat, quelles saisons ?' }).waitFor();
+    await page.getByRole('textbox', { name: 'Quel climat, quelles saisons ?' }).waitFor();
 
     await creer('Faction', 'Clan du sabre noir');
-    await page.getByRole('textbox', { name: "En une ou deux phrases, c'est quoi ?" }).fill('Des forgerons devenus seigneurs.');
+    await page.getByRole('textbox', { name: "En une ou deux phrases, c'est quoi ?" }).fill('Des forgerons devenus seigneurs.');
     await page.getByRole('button', { name: 'Garder, et la suite' }).click();
-    await page.getByRole('textbox', { name: 'Que veut cette faction, au fond ?' }).waitFor();
+    await page.getByRole('textbox', { name: 'Que veut cette faction, au fond ?' }).waitFor();
 
     // A character, the whole sheet at once, then linked.
     await creer('Personnage du lore', 'Rin');
     await page.getByRole('button', { name: 'Voir toute la fiche' }).click();
-    await page.getByRole('textbox', { name: 'Quel rôle joue-t-il dans le monde ?' }).fill('Apprentie forgeronne');
+    await page.getByRole('textbox', { name: 'Quel rôle joue-t-il dans le monde ?' }).fill('Apprentie forgeronne');
     await page.getByRole('textbox', { name: 'Son secret (pour toi seul)' }).fill('Elle est la fille du chef.');
     await page.getByRole('button', { name: 'Garder', exact: true }).click();
     await page.getByText('Gardé.').waitFor();
     await page.getByText("Cette fiche n'est liée à rien.", { exact: false }).waitFor();
     const liens = page.getByRole('region', { name: 'Ses liens' });
-    await liens.getByRole('combobox', { name: 'Quel lien ?' }).selectOption({ label: 'fait partie de' });
-    await liens.getByRole('combobox', { name: 'Avec quelle fiche ?' }).selectOption({ label: 'Clan du sabre noir' });
+    await liens.getByRole('combobox', { name: 'Quel lien ?' }).selectOption({ label: 'fait partie de' });
+    await liens.getByRole('combobox', { name: 'Avec quelle fiche ?' }).selectOption({ label: 'Clan du sabre noir' });
     const envois: string[] = [];
     page.on('request', (q) => q.method() === 'POST' && q.url().endsWith('/univers/liens') && envois.push(q.postData() ?? ''));
     await liens.getByRole('textbox', { name: "Depuis l'an (facultatif)" }).fill('300 ap. J.-C.');
     await liens.getByRole('button', { name: 'Lier' }).click();
-    await liens.getByText('Écris une année en chiffres (négative pour « avant »).').waitFor();
+    await liens.getByText('Écris une année en chiffres (négative pour « avant »).').waitFor();
     expect(envois).toHaveLength(0);
     await liens.getByRole('textbox', { name: "Depuis l'an (facultatif)" }).fill('-250');
     await liens.getByRole('button', { name: 'Lier' }).click();
@@ -145,21 +145,21 @@ describe('lore', () => {
     // The world path: two answers, then the next step.
     await page.getByRole('button', { name: 'Y aller' }).click();
     await page.getByRole('heading', { name: 'Le cœur du monde', level: 2 }).waitFor();
-    await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Les lames ont une âme.');
-    await page.getByRole('textbox', { name: 'Quelle règle de ton monde ne se brise jamais ?' }).fill('Une lame ne tue pas son forgeron.');
+    await page.getByRole('textbox', { name: "Qu'est-ce qui rend ton monde unique, en une phrase ?" }).fill('Les lames ont une âme.');
+    await page.getByRole('textbox', { name: 'Quelle règle de ton monde ne se brise jamais ?' }).fill('Une lame ne tue pas son forgeron.');
     await page.getByRole('button', { name: "Garder, et l'étape suivante" }).click();
     await page.getByRole('heading', { name: 'La terre et le relief', level: 2 }).waitFor();
-    await page.getByRole('button', { name: 'Étape 1 : Le cœur du monde, Faite. Bravo !' }).waitFor();
+    await page.getByRole('button', { name: 'Étape 1 : Le cœur du monde, Faite. Bravo !' }).waitFor();
     await capturer(page, 'univers', 'parcours');
     monde = await lire_monde(page, zarn, m);
     expect(monde.monde).toEqual({ 'coeur.1': 'Les lames ont une âme.', 'coeur.2': 'Une lame ne tue pas son forgeron.' });
 
     // A step called done with one answer; its import waits on the map, the focus on it.
-    await page.getByRole('textbox', { name: 'Où sont les grandes montagnes et les mers ?' }).fill('Au nord, la chaîne des Crocs.');
+    await page.getByRole('textbox', { name: 'Où sont les grandes montagnes et les mers ?' }).fill('Au nord, la chaîne des Crocs.');
     const fini = page.getByRole('checkbox', { name: "J'ai fini cette étape" });
     await fini.check();
-    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Faite. Bravo !' }).waitFor();
-    await page.getByText('Faite. Bravo !', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Faite. Bravo !' }).waitFor();
+    await page.getByText('Faite. Bravo !', { exact: true }).waitFor();
     await capturer(page, 'univers', 'parcours-etape-faite');
     monde = await lire_monde(page, zarn, m);
     expect(monde.monde).toMatchObject({ 'terre.2': 'Au nord, la chaîne des Crocs.', 'terre.fini': 'oui' });
@@ -170,7 +170,7 @@ describe('lore', () => {
     // Unmarked, the step is only begun again.
     await ouvrir(page, zarn, `#/m/${m}/univers/etape/2`);
     await fini.uncheck();
-    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Commencée : continue quand tu veux.' }).waitFor();
+    await page.getByRole('button', { name: 'Étape 2 : La terre et le relief, Commencée : continue quand tu veux.' }).waitFor();
     expect((await lire_monde(page, zarn, m)).monde['terre.fini']).toBeUndefined();
     // The key places open the map editor with the pin in hand.
     await ouvrir(page, zarn, `#/m/${m}/univers/etape/5`);
@@ -189,11 +189,11 @@ describe('lore', () => {
     await ere.getByRole('button', { name: 'Ajouter une ère' }).click();
     await page.getByRole('heading', { name: "L'âge des lames -500 – aujourd'hui" }).waitFor();
     const evt = page.getByRole('form', { name: 'Ajouter un événement' });
-    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('12abc');
-    await evt.getByRole('textbox', { name: "Que s'est-il passé ?" }).fill('La chute de Kiri');
+    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('12abc');
+    await evt.getByRole('textbox', { name: "Que s'est-il passé ?" }).fill('La chute de Kiri');
     await evt.getByRole('button', { name: 'Ajouter un événement' }).click();
-    await evt.getByText('Écris une année en chiffres (négative pour « avant »).').waitFor();
-    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('-250');
+    await evt.getByText('Écris une année en chiffres (négative pour « avant »).').waitFor();
+    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('-250');
     await evt.getByRole('combobox', { name: "La fiche qu'il touche" }).selectOption({ label: 'Kiri' });
     await evt
       .getByRole('textbox', { name: 'Ce qu\u2019on raconte (la légende)' })
@@ -201,8 +201,8 @@ describe('lore', () => {
       .fill('Le ciel a brûlé.');
     await evt.getByRole('button', { name: 'Ajouter un événement' }).click();
     await page.getByRole('region', { name: "L'âge des lames" }).getByText('La chute de Kiri').waitFor();
-    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('-900');
-    await evt.getByRole('textbox', { name: "Que s'est-il passé ?" }).fill('La première forge');
+    await evt.getByRole('textbox', { name: 'En quelle année ?' }).fill('-900');
+    await evt.getByRole('textbox', { name: "Que s'est-il passé ?" }).fill('La première forge');
     await evt.getByRole('button', { name: 'Ajouter un événement' }).click();
     await page.getByRole('region', { name: 'Hors des ères' }).getByText('La première forge').waitFor();
     await capturer(page, 'univers', 'chronologie');
@@ -214,7 +214,7 @@ describe('lore', () => {
 
     // The event outside every era is one of the hints on the overview.
     await ouvrir(page, zarn, `#/m/${m}/univers`);
-    await page.getByText('« La première forge » (an -900) tombe hors de toutes les ères.').waitFor();
+    await page.getByText('« La première forge » (an -900) tombe hors de toutes les ères.').waitFor();
     await page.getByText(/\d+ points? à vérifier/).waitFor();
     await capturer(page, 'univers', 'alertes');
   });
@@ -317,15 +317,15 @@ describe('world map', () => {
     await toucher_carte(page, 0.2, 0.85);
     await toucher_carte(page, 0.6, 0.85);
     await page.getByText('100 km').waitFor();
-    await page.getByText(/À pied : 3,33 jours/).waitFor();
+    await page.getByText(/À pied : 3,33 jours/).waitFor();
     await capturer(page, 'univers', 'carte-mesure');
     await page.keyboard.press('Escape');
 
     // A character placed from its sheet.
     await ouvrir(page, zarn, `#/m/${m}/univers/${id_rin}`);
-    await page.getByText('Où est-ce, sur ta carte ?').waitFor();
+    await page.getByText('Où est-ce, sur ta carte ?').waitFor();
     await page.getByRole('button', { name: 'Placer sur la carte' }).click();
-    await page.getByText('Touche la carte pour placer « Rin ».').waitFor();
+    await page.getByText('Touche la carte pour placer « Rin ».').waitFor();
     await toucher_carte(page, 0.55, 0.45);
     await attendre_enregistre(page);
     monde = await lire_monde(page, zarn, m);
@@ -343,7 +343,7 @@ describe('world map', () => {
     expect((await page.request.post(`${zarn.base}/api/mangas/${m}/univers/carte`, { data: avec })).status()).toBe(200);
     await page.reload();
     const propositions = page.getByRole('region', { name: "L'agent propose" });
-    await propositions.getByText('Un lieu : « Temple des cendres »').waitFor();
+    await propositions.getByText('Un lieu : « Temple des cendres »').waitFor();
     await capturer(page, 'univers', 'carte-proposition');
     let decision: (() => void) | null = null;
     await page.route('**/carte/propositions/0/oui', async (r) => {
@@ -443,7 +443,7 @@ describe('map styles', () => {
   test('computes a style in the page, keeps it and shows it on the map', async ({ page, zarn }) => {
     const m = await creer_projet(page, zarn, 'Atlas');
     await ouvrir(page, zarn, `#/m/${m}/univers/carte/styles`);
-    await page.getByText("Importe d'abord ta carte : les styles partent de ton dessin.").waitFor();
+    await page.getByText("Importe d'abord ta carte : les styles partent de ton dessin.").waitFor();
     const source = await importer_par_api(page, zarn, m);
     await page.reload();
     await page.getByRole('heading', { name: 'Styles de Zarn (sans IA)' }).waitFor();
@@ -515,9 +515,9 @@ describe('AI styles', () => {
       await ia.getByText('Choisis un modèle gratuit qui dessine', { exact: false }).waitFor();
       await capturer(page, 'univers', 'styles-ia-modeles');
       await ia.getByRole('button', { name: 'Pinceau' }).click();
-      await ia.getByText('Modèle qui dessine : atelier/pinceau:free').waitFor();
+      await ia.getByText('Modèle qui dessine : atelier/pinceau:free').waitFor();
 
-      await ia.getByRole('button', { name: 'Des idées de style ?' }).click();
+      await ia.getByRole('button', { name: 'Des idées de style ?' }).click();
       await ia.getByText('Encre <b>et</b> or').waitFor();
       expect(await ia.locator('b').count()).toBe(0);
       await capturer(page, 'univers', 'styles-ia-idees');
@@ -597,7 +597,7 @@ describe('map editor layout', () => {
         });
         expect(await contraste(page, couleur, fond), `lettre de ${nom} (${etat}), thème ${theme}`).toBeGreaterThanOrEqual(4.5);
       }
-      for (const v of await axe(page)) expect.fail(`${theme} ${v.regle} : ${v.noeuds.join(' | ')}`);
+      for (const v of await axe(page)) expect.fail(`${theme} ${v.regle} : ${v.noeuds.join(' | ')}`);
     }
   });
 });
@@ -661,7 +661,7 @@ describe('pictures an older version stored', () => {
         .poll(() => page.locator('.uv-toile img').evaluate((img: HTMLImageElement) => img.src.startsWith('blob:') && img.complete))
         .toBe(true);
       const apres_carte = await memoire_page(navigateur, page);
-      console.log(`mémoire de la page : vignette ${JSON.stringify(apres_vignette)}, carte ${JSON.stringify(apres_carte)}`);
+      console.log(`mémoire de la page : vignette ${JSON.stringify(apres_vignette)}, carte ${JSON.stringify(apres_carte)}`);
       for (const mesure of [apres_vignette, apres_carte]) {
         expect(mesure.noeuds).toBeLessThan(20_000);
         expect(mesure.rendu_max).toBeLessThan(400 * 1024 * 1024);
@@ -681,7 +681,7 @@ describe('pictures an older version stored', () => {
       writeFileSync(fichier, await (await page.request.get(`${zarn.base}/api/mangas/${m}/fichier-zarn`)).body());
       await ouvrir(page, zarn, '#/');
       await page.locator('input[type="file"]').setInputFiles(fichier);
-      const lien = page.locator('.zarn-images-vides').getByRole('link', { name: 'La carte dessinée « Éventail »' });
+      const lien = page.locator('.zarn-images-vides').getByRole('link', { name: 'La carte dessinée « Éventail »' });
       await lien.waitFor();
       await capturer(page, 'univers', 'zarn-image-laissee-vide');
       await lien.focus();

@@ -9,7 +9,7 @@ import { page_zarn } from './chromium.mjs';
 const adresse = process.env.ZARN_ADRESSE;
 const essais = Number(process.env.ESSAIS ?? 3);
 if (!adresse) {
-  console.error('usage : bash outils/carte_images.sh');
+  console.error('usage : bash outils/carte_images.sh');
   process.exit(2);
 }
 const LARGEUR = 2400;
@@ -76,10 +76,10 @@ try {
     data: Buffer.from(png, 'base64'),
     headers: { 'content-type': 'application/octet-stream' },
   });
-  if (!r.ok()) throw new Error(`import : ${r.status()} ${await r.text()}`);
+  if (!r.ok()) throw new Error(`import : ${r.status()} ${await r.text()}`);
   const carte = { ...(await r.json()).carte, ...carte_pleine() };
   const e = await page.request.post(`${base}/api/mangas/${manga}/univers/carte`, { data: carte });
-  if (!e.ok()) throw new Error(`carte : ${e.status()} ${await e.text()}`);
+  if (!e.ok()) throw new Error(`carte : ${e.status()} ${await e.text()}`);
 
   for (let n = 1; n <= essais; n++) {
     await page.goto(`${base}/#/m/${manga}/univers/carte`);
@@ -160,10 +160,10 @@ try {
     const repos = intervalles.filter((x) => x.debut > fin_mouvement).map((x) => x.duree);
     const pire = Math.max(...mouvement);
     console.log(
-      `essai ${n} : 800 lieux, 300 régions, 3000 tampons, 100 chemins sur ${LARGEUR}×${HAUTEUR} ; ${mouvement.length} images pendant ` +
-        `le déplacement et le zoom : médiane ${ms(quantile(mouvement, 0.5))}, 95e centile ${ms(quantile(mouvement, 0.95))}, ` +
-        `pire ${ms(pire)} (${(1000 / pire).toFixed(0)} images/s au plus bas) ; redessin net au repos (zoom ${zoom.toFixed(2)}) : ` +
-        `pire ${ms(Math.max(...repos))} ; un lieu posé : pire image ${ms(pire_pose)}`,
+      `essai ${n} : 800 lieux, 300 régions, 3000 tampons, 100 chemins sur ${LARGEUR}×${HAUTEUR} ; ${mouvement.length} images pendant ` +
+        `le déplacement et le zoom : médiane ${ms(quantile(mouvement, 0.5))}, 95e centile ${ms(quantile(mouvement, 0.95))}, ` +
+        `pire ${ms(pire)} (${(1000 / pire).toFixed(0)} images/s au plus bas) ; redessin net au repos (zoom ${zoom.toFixed(2)}) : ` +
+        `pire ${ms(Math.max(...repos))} ; un lieu posé : pire image ${ms(pire_pose)}`,
     );
   }
 } finally {

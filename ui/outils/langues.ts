@@ -42,8 +42,8 @@ export function pluginLangues(racine: string): Plugin {
     load(id) {
       if (!id.startsWith('\0' + PREFIXE)) return undefined;
       const [langue, partie, ...reste] = id.slice(PREFIXE.length + 1).split('/');
-      if (!LANGUES_DICTIONNAIRES.includes(langue)) this.error(`langue inconnue : ${langue}`);
-      if (reste.length > 0 || (partie !== undefined && partie !== 'suite')) this.error(`partie inconnue : ${id}`);
+      if (!LANGUES_DICTIONNAIRES.includes(langue)) this.error(`langue inconnue : ${langue}`);
+      if (reste.length > 0 || (partie !== undefined && partie !== 'suite')) this.error(`partie inconnue : ${id}`);
       const premiers = partie === undefined;
       const fichiers = fichiers_langue(dossier, langue).filter((f) => GROUPES_PREMIERS.includes(f.nom) === premiers);
       const groupes: GroupeTexte[] = fichiers.map((f) => {

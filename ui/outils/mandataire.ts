@@ -11,7 +11,7 @@ export function mandataire_zarn(adresse: string | undefined): Record<string, Pro
   try {
     url = new URL(adresse);
   } catch {
-    throw new Error(`ZARN_ADRESSE illisible : ${adresse}`);
+    throw new Error(`ZARN_ADRESSE illisible : ${adresse}`);
   }
   const jeton = url.searchParams.get('k');
   if (url.protocol !== 'http:' || !jeton) throw new Error(`ZARN_ADRESSE doit être l'adresse que zarn affiche, avec ?k=… : ${adresse}`);

@@ -128,7 +128,7 @@ export function pluginZarn(racine: string): Plugin {
         html = html.replace(/<(link|script)\b([^>]*?)\s(href|src)="\/([^"]+)"([^>]*)>/g, (tout, balise, avant, attr, chemin, apres) => {
           if (/\bintegrity=/.test(tout) || /\brel="preload"/.test(tout)) return tout;
           const o = octets(chemin);
-          if (o === undefined) throw new Error(`page : fichier inconnu ${chemin}`);
+          if (o === undefined) throw new Error(`page : fichier inconnu ${chemin}`);
           return `<${balise}${avant} ${attr}="/${chemin}" integrity="${integrite(o)}"${apres}>`;
         });
         // Modules the page imports later (screens, dictionaries) are checked through the import map.
@@ -136,15 +136,15 @@ export function pluginZarn(racine: string): Plugin {
         for (const [nom, e] of Object.entries(bundle))
           if (e.type === 'chunk' && (!e.isEntry || e.name === 'premiere')) modules['/' + nom] = integrite(e.code);
         const carte = `<script type="importmap">${JSON.stringify({ integrity: modules })}</script>`;
-        if (html.indexOf('<script type="module"') < 0) throw new Error('page : module de l’application absent');
+        if (html.indexOf('<script type="module"') < 0) throw new Error('page : module de l’application absent');
         // The first script runs on its own, as soon as it is there (async: neither the style sheet
         // nor the application's module holds it); after the import map, which must come first. Both
         // come before the page's links: asked for first, the script takes the connection the page
         // came on, and the projects list is on its way before the application is there.
         const debut = html.indexOf('<link');
-        if (debut < 0) throw new Error('page : liens de la page absents');
+        if (debut < 0) throw new Error('page : liens de la page absents');
         const premiere = Object.values(bundle).find((e) => e.type === 'chunk' && e.isEntry && e.name === 'premiere');
-        if (!premiere || premiere.type !== 'chunk') throw new Error('page : premier script absent');
+        if (!premiere || premiere.type !== 'chunk') throw new Error('page : premier script absent');
         const script = `<script type="module" async crossorigin src="/${premiere.fileName}" integrity="${integrite(premiere.code)}"></script>`;
         html = html.slice(0, debut) + carte + '\n    ' + script + '\n    ' + html.slice(debut);
         page.source = html;

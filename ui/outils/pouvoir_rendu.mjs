@@ -10,7 +10,7 @@ const systemes = Number(process.env.SYSTEMES ?? 12);
 const techniques = Number(process.env.TECHNIQUES ?? 200);
 const essais = Number(process.env.ESSAIS ?? 5);
 if (!adresse) {
-  console.error('usage : bash outils/pouvoir_rendu.sh');
+  console.error('usage : bash outils/pouvoir_rendu.sh');
   process.exit(2);
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -24,7 +24,7 @@ try {
   const base = new URL(adresse).origin;
   const envoyer = async (chemin, corps) => {
     const r = await page.request.post(`${base}/api${chemin}`, { data: corps });
-    if (!r.ok()) throw new Error(`${chemin} : ${r.status()} ${await r.text()}`);
+    if (!r.ok()) throw new Error(`${chemin} : ${r.status()} ${await r.text()}`);
     return r;
   };
   const profil = { genre: null, tons: [], monde: null, theme: null, heros: null };
@@ -70,7 +70,7 @@ try {
       // The first run also loads the screen's module: kept apart.
       if (i > 0) temps.push(t);
     }
-    console.log(`${nom} : médiane ${mediane(temps).toFixed(0)} ms sur ${essais} (${temps.map((x) => x.toFixed(0)).join(', ')} ms)`);
+    console.log(`${nom} : médiane ${mediane(temps).toFixed(0)} ms sur ${essais} (${temps.map((x) => x.toFixed(0)).join(', ')} ms)`);
   }
 } finally {
   await navigateur.close();

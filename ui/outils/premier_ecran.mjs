@@ -12,7 +12,7 @@ import { CHROMIUM, DRAPEAUX, servir_une_ligne } from './chromium.mjs';
 const adresse = process.argv[2];
 const nombre = Number(process.argv[3] ?? 5);
 if (!adresse) {
-  console.error('usage : node outils/premier_ecran.mjs <adresse> [chargements]');
+  console.error('usage : node outils/premier_ecran.mjs <adresse> [chargements]');
   process.exit(2);
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -66,6 +66,6 @@ for (let i = 0; i < nombre; i++) {
 temoin.fermer();
 const z = mediane(zarn.ecran);
 const l = mediane(ligne.ecran);
-console.log(`premier écran : médiane ${z.toFixed(0)} ms (${nombre} chargements à froid)`);
-console.log(`première peinture : médiane ${mediane(zarn.fcp).toFixed(0)} ms`);
-console.log(`page d'une ligne : médiane ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)}`);
+console.log(`premier écran : médiane ${z.toFixed(0)} ms (${nombre} chargements à froid)`);
+console.log(`première peinture : médiane ${mediane(zarn.fcp).toFixed(0)} ms`);
+console.log(`page d'une ligne : médiane ${l.toFixed(0)} ms ; rapport ${(z / l).toFixed(2)}`);

@@ -9,7 +9,7 @@ import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
 const [adresse, manga] = process.argv.slice(2, 4);
 const nombre = Number(process.argv[4] ?? 5);
 if (!adresse || !manga) {
-  console.error('usage : node outils/recherche_longue.mjs <adresse> <manga> [mesures]');
+  console.error('usage : node outils/recherche_longue.mjs <adresse> <manga> [mesures]');
   process.exit(2);
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -66,13 +66,13 @@ try {
       document.querySelector('.bi-recherche-etat')?.textContent ?? '',
     ]);
     mesures.push(t);
-    details.push(`${mot} : ${t.toFixed(0)} ms (${texte})`);
+    details.push(`${mot} : ${t.toFixed(0)} ms (${texte})`);
     await page.keyboard.press('Escape');
     await champ.waitFor({ state: 'detached' });
   }
   for (const d of details) console.log(d);
   console.log(
-    `recherche (${manga}) : médiane ${mediane(mesures).toFixed(0)} ms après la dernière touche ; mesures ${mesures.map((x) => x.toFixed(0)).join(', ')} ms`,
+    `recherche (${manga}) : médiane ${mediane(mesures).toFixed(0)} ms après la dernière touche ; mesures ${mesures.map((x) => x.toFixed(0)).join(', ')} ms`,
   );
 } finally {
   await navigateur.close();

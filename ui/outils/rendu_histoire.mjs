@@ -11,7 +11,7 @@ import { CHROMIUM, DRAPEAUX } from './chromium.mjs';
 const [adresse, manga] = process.argv.slice(2, 4);
 const nombre = Number(process.argv[4] ?? 5);
 if (!adresse || !manga) {
-  console.error('usage : node outils/rendu_histoire.mjs <adresse> <manga> [mesures]');
+  console.error('usage : node outils/rendu_histoire.mjs <adresse> <manga> [mesures]');
   process.exit(2);
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -48,7 +48,7 @@ try {
 
   const afficher = (nom, t) =>
     console.log(
-      `${nom} (${chapitres} chapitres) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`,
+      `${nom} (${chapitres} chapitres) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`,
     );
   for (const [nom, fragment, selecteur, n] of [
     ['chemin', `#/m/${manga}/histoire`, '.hi-niveau', chapitres],

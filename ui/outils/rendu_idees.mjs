@@ -10,7 +10,7 @@ const [adresse, manga] = process.argv.slice(2, 4);
 const nombre = Number(process.argv[4] ?? 5);
 const mot = process.argv[5] ?? '999';
 if (!adresse || !manga) {
-  console.error('usage : node outils/rendu_idees.mjs <adresse> <manga> [mesures] [mot]');
+  console.error('usage : node outils/rendu_idees.mjs <adresse> <manga> [mesures] [mot]');
   process.exit(2);
 }
 const mediane = (t) => [...t].sort((a, b) => a - b)[Math.floor(t.length / 2)];
@@ -65,12 +65,12 @@ try {
       champ.value = mot;
       const t0 = performance.now();
       champ.form.requestSubmit();
-      return window.liste_dessinee(`« ${mot} »`, 0, t0);
+      return window.liste_dessinee(`« ${mot} »`, 0, t0);
     }, mot);
   }
 
   const afficher = (nom, n, t) =>
-    console.log(`${nom} (${n} idées) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`);
+    console.log(`${nom} (${n} idées) : médiane ${mediane(t).toFixed(0)} ms ; mesures ${t.map((x) => x.toFixed(0)).join(', ')} ms`);
   // The reserve, then the filed ideas: the longest list of the story, read by the same screen part.
   for (const [liste, nom] of [
     ['reserve', 'réserve'],
@@ -84,7 +84,7 @@ try {
       recherche.push(await chercher());
     }
     afficher(`${nom}, première page`, n, premiere);
-    afficher(`${nom}, recherche « ${mot} »`, n, recherche);
+    afficher(`${nom}, recherche « ${mot} »`, n, recherche);
   }
 } finally {
   await navigateur.close();

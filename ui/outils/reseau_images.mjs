@@ -12,7 +12,7 @@ const personnages = Number(process.env.PERSONNAGES ?? 300);
 const liens = Number(process.env.LIENS ?? 1000);
 const essais = Number(process.env.ESSAIS ?? 3);
 if (!adresse) {
-  console.error('usage : bash outils/reseau_images.sh');
+  console.error('usage : bash outils/reseau_images.sh');
   process.exit(2);
 }
 const OUVERTURE_MS = 250;
@@ -26,7 +26,7 @@ const ms = (x) => `${x.toFixed(1)} ms`;
 async function histoire(requete, base, manga) {
   const envoyer = async (chemin, corps) => {
     const r = await requete.post(`${base}/api/mangas/${manga}${chemin}`, { data: corps });
-    if (!r.ok()) throw new Error(`${chemin} : ${r.status()} ${await r.text()}`);
+    if (!r.ok()) throw new Error(`${chemin} : ${r.status()} ${await r.text()}`);
     return r.json();
   };
   const ids = [];
@@ -79,9 +79,9 @@ try {
     const pose = intervalles.filter((x) => x.debut >= clic + OUVERTURE_MS).map((x) => x.duree);
     const pire = Math.max(...pose);
     console.log(
-      `essai ${e} : ${personnages} personnages, ${liens} liens ; posé ${((temps.at(-1) - clic) / 1000).toFixed(1)} s après l'ouverture, ` +
-        `${pose.length} images pendant la pose : médiane ${ms(quantile(pose, 0.5))}, 95e centile ${ms(quantile(pose, 0.95))}, ` +
-        `pire ${ms(pire)} (${(1000 / pire).toFixed(0)} images/s au plus bas) ; ouverture de l'onglet : ` +
+      `essai ${e} : ${personnages} personnages, ${liens} liens ; posé ${((temps.at(-1) - clic) / 1000).toFixed(1)} s après l'ouverture, ` +
+        `${pose.length} images pendant la pose : médiane ${ms(quantile(pose, 0.5))}, 95e centile ${ms(quantile(pose, 0.95))}, ` +
+        `pire ${ms(pire)} (${(1000 / pire).toFixed(0)} images/s au plus bas) ; ouverture de l'onglet : ` +
         `${ouverture.length} images, pire ${ms(Math.max(...ouverture))}`,
     );
   }

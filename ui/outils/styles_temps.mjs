@@ -37,7 +37,7 @@ try {
     const pixels = { data: new Uint8ClampedArray(modele), width: cote, height: cote };
     const debut = performance.now();
     appliquer_style(style, pixels, { zones, terrains: [] });
-    console.log(`${style.padEnd(11)} ${cote}×${cote} : ${((performance.now() - debut) / 1000).toFixed(2)} s`);
+    console.log(`${style.padEnd(11)} ${cote}×${cote} : ${((performance.now() - debut) / 1000).toFixed(2)} s`);
   }
 } finally {
   rmSync(dossier, { recursive: true, force: true });

@@ -357,19 +357,19 @@ export function traductions_par_defaut(racine_ui) {
 if (process.argv[1] && fileURLToPath(import.meta.url) === process.argv[1]) {
   const sortie = process.argv[2];
   if (!sortie) {
-    console.error('usage : node outils/symboles.mjs <dossier>');
+    console.error('usage : node outils/symboles.mjs <dossier>');
     process.exit(2);
   }
   const ui = join(dirname(fileURLToPath(import.meta.url)), '..');
   const r = generer_symboles(dossier_collection(ui), traductions_par_defaut(ui));
   mkdirSync(sortie, { recursive: true });
   for (const [nom, texte] of r.fichiers) writeFileSync(join(sortie, nom), texte);
-  console.log(`symboles : ${JSON.parse(r.fichiers.get('index.json')).icones.length} icônes, ${r.fichiers.size} fichiers`);
+  console.log(`symboles : ${JSON.parse(r.fichiers.get('index.json')).icones.length} icônes, ${r.fichiers.size} fichiers`);
   console.log(
     Object.entries(r.compte)
       .sort((a, b) => b[1] - a[1])
       .map(([c, n]) => `${c} ${n}`)
       .join(', '),
   );
-  if (r.ecartees.length) console.log(`écartées : ${r.ecartees.join(' ')}`);
+  if (r.ecartees.length) console.log(`écartées : ${r.ecartees.join(' ')}`);
 }

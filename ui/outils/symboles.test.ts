@@ -41,16 +41,16 @@ describe('icon bank files', () => {
     const vus = new Set<string>();
     for (const ic of index.icones) {
       const [id, auteur, en, fr, cat] = ic;
-      if (ic.length !== 5) fautes.push(`${id} : ${ic.length} éléments`);
-      if (!/^[a-z0-9]+(-[a-z0-9]+)*$/.test(id)) fautes.push(`${id} : identifiant`);
-      if (vus.has(id)) fautes.push(`${id} : deux fois`);
+      if (ic.length !== 5) fautes.push(`${id} : ${ic.length} éléments`);
+      if (!/^[a-z0-9]+(-[a-z0-9]+)*$/.test(id)) fautes.push(`${id} : identifiant`);
+      if (vus.has(id)) fautes.push(`${id} : deux fois`);
       vus.add(id);
-      if (!Number.isInteger(auteur) || auteur < 0 || auteur >= index.auteurs.length) fautes.push(`${id} : auteur ${auteur}`);
+      if (!Number.isInteger(auteur) || auteur < 0 || auteur >= index.auteurs.length) fautes.push(`${id} : auteur ${auteur}`);
       // The words of the name are always searchable, in English at least.
       const mots = en.split(' ');
-      for (const m of id.split('-')) if (!mots.includes(m)) fautes.push(`${id} : mot anglais ${m}`);
-      if (!fr.trim()) fautes.push(`${id} : pas de mot français`);
-      if (!CATEGORIES.includes(cat)) fautes.push(`${id} : catégorie ${cat}`);
+      for (const m of id.split('-')) if (!mots.includes(m)) fautes.push(`${id} : mot anglais ${m}`);
+      if (!fr.trim()) fautes.push(`${id} : pas de mot français`);
+      if (!CATEGORIES.includes(cat)) fautes.push(`${id} : catégorie ${cat}`);
     }
     expect(fautes).toEqual([]);
     // Every category is used.
@@ -66,13 +66,13 @@ describe('icon bank files', () => {
       parLettre.set(c, chemins);
       for (const [id, d] of Object.entries(chemins)) {
         if (!(c === '0' ? /^[0-9]/.test(id) : id[0] === c)) fautes.push(`${id} dans ${c}`);
-        if (!/^[Mm][0-9MmLlHhVvCcSsQqTtAaZz.,\s+-]+$/.test(d)) fautes.push(`${id} : chemin ${d.slice(0, 20)}`);
+        if (!/^[Mm][0-9MmLlHhVvCcSsQqTtAaZz.,\s+-]+$/.test(d)) fautes.push(`${id} : chemin ${d.slice(0, 20)}`);
         total++;
       }
     }
     for (const [id] of index.icones) {
       const c = /^[0-9]/.test(id) ? '0' : id[0];
-      if (typeof parLettre.get(c)![id] !== 'string') fautes.push(`${id} : sans chemin`);
+      if (typeof parLettre.get(c)![id] !== 'string') fautes.push(`${id} : sans chemin`);
     }
     expect(fautes).toEqual([]);
     expect(total).toBe(index.icones.length);

@@ -10,7 +10,7 @@ import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const [dossier, sortie, cache] = process.argv.slice(2);
 if (!dossier || !sortie) {
-  console.error('usage : node table_statique.mjs <dossier> <sortie.cpp> [<cache des compressions>]');
+  console.error('usage : node table_statique.mjs <dossier> <sortie.cpp> [<cache des compressions>]');
   process.exit(2);
 }
 
@@ -100,7 +100,7 @@ for (const f of fichiers) {
 const blob = Buffer.concat(morceaux);
 const fichier_blob = resolve(sortie.replace(/\.cpp$/, '') + '.bin');
 if (/["\\\n]/.test(fichier_blob)) {
-  console.error(`table_statique : chemin inutilisable pour l'assembleur : ${fichier_blob}`);
+  console.error(`table_statique : chemin inutilisable pour l'assembleur : ${fichier_blob}`);
   process.exit(1);
 }
 
@@ -145,4 +145,4 @@ if (!existsSync(fichier_blob) || !readFileSync(fichier_blob).equals(blob)) {
   renameSync(fichier_blob + '.part', fichier_blob);
 }
 if (!existsSync(sortie) || readFileSync(sortie, 'utf8') !== texte) writeFileSync(sortie, texte);
-console.log(`table_statique : ${fichiers.length} fichiers`);
+console.log(`table_statique : ${fichiers.length} fichiers`);

@@ -33,7 +33,7 @@ export function pluginVocabulaire(racine: string): Plugin {
     load(id) {
       if (id === '\0' + COMMANDES) {
         const chemin = join(dirname(chemin_vocabulaire(racine)), 'commandes.json');
-        if (!existsSync(chemin)) this.error(`catalogue introuvable : ${chemin} (construis d'abord zarn_commandes_json avec cmake)`);
+        if (!existsSync(chemin)) this.error(`catalogue introuvable : ${chemin} (construis d'abord zarn_commandes_json avec cmake)`);
         this.addWatchFile(chemin);
         return `export default ${readFileSync(chemin, 'utf8')};`;
       }
@@ -41,11 +41,11 @@ export function pluginVocabulaire(racine: string): Plugin {
       const cle = MODULES[id.slice(1)];
       const chemin = chemin_vocabulaire(racine);
       if (!existsSync(chemin)) {
-        this.error(`vocabulaire introuvable : ${chemin} (construis d'abord zarn_vocabulaire_json avec cmake, ou donne ZARN_VOCABULAIRE)`);
+        this.error(`vocabulaire introuvable : ${chemin} (construis d'abord zarn_vocabulaire_json avec cmake, ou donne ZARN_VOCABULAIRE)`);
       }
       this.addWatchFile(chemin);
       const partie = (JSON.parse(readFileSync(chemin, 'utf8')) as Record<string, unknown>)[cle];
-      if (typeof partie !== 'object' || partie === null) this.error(`vocabulaire sans « ${cle} » : ${chemin}`);
+      if (typeof partie !== 'object' || partie === null) this.error(`vocabulaire sans « ${cle} » : ${chemin}`);
       return `export default ${JSON.stringify(partie)};`;
     },
   };

@@ -203,7 +203,7 @@ describe('restoring', () => {
     // The restore's own input event did not rewrite anything.
     expect(stocke()).toEqual({ 'zarn-brouillon:#/m/3|t|@T': 'gardé' });
     // The next keystroke removes the mark.
-    taper(t, 'gardé !');
+    taper(t, 'gardé !');
     expect(signe()).toBeNull();
   });
 
@@ -380,9 +380,9 @@ describe('the stored text a draft is typed over', () => {
     expect(fen.zarnBrouillonRevenu!(t)).toBeNull();
     vi.advanceTimersByTime(80);
     expect(vus).toEqual([{ sur: 'v1' }]);
-    taper(t, 'brouillon !');
+    taper(t, 'brouillon !');
     expect(vus[1]).toBeNull();
-    expect(stocke()).toEqual({ [MIENNE]: 'brouillon !', [SUR]: 'v2' });
+    expect(stocke()).toEqual({ [MIENNE]: 'brouillon !', [SUR]: 'v2' });
   });
 
   it('is unknown for a draft kept without it', () => {

@@ -231,7 +231,7 @@ describe('built-in dictation', () => {
     await avancer();
     expect(b.fen.zarnDictee!.moteur()).toBe('voxtral');
     expect(mode(b)).toBe('demande');
-    expect(bandeau(b).querySelector('.dictee-repli')?.textContent).toBe('La dictée intégrée ne marche pas ici : je passe par Voxtral.');
+    expect(bandeau(b).querySelector('.dictee-repli')?.textContent).toBe('La dictée intégrée ne marche pas ici : je passe par Voxtral.');
     // The next choice avoids the engine that lacks the language.
     b.fen.zarnDictee!.annuler();
     b.fen.zarnDictee!.commencer(b.champ);
@@ -246,7 +246,7 @@ describe('built-in dictation', () => {
     expect(mode(b)).toBe('erreur');
     expect(bandeau(b).querySelector('.dictee-titre')?.textContent).toBe('Pas de dictée intégrée sur cet appareil.');
     expect(bandeau(b).querySelector('.dictee-aide')?.textContent).toBe(
-      'Ajoute ta clé Mistral gratuite dans Réglages › Dictée. En attendant : le clavier.',
+      'Ajoute ta clé Mistral gratuite dans Réglages › Dictée. En attendant : le clavier.',
     );
     const action = bandeau(b).querySelector('.dictee-action') as HTMLButtonElement;
     expect([action.hidden, action.textContent]).toEqual([false, 'Ouvrir les réglages']);

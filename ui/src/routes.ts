@@ -202,7 +202,7 @@ export function ecrire_route(r: Route): string {
     .filter(([k, v]) => k !== 'nom' && v !== undefined)
     .map(([k]) => k);
   const mo = MOTIFS.find((x) => x.nom === r.nom && parametres(x).length === cles.length && cles.every((k) => parametres(x).includes(k)));
-  if (!mo) throw new Error(`route sans adresse : ${JSON.stringify(r)}`);
+  if (!mo) throw new Error(`route sans adresse : ${JSON.stringify(r)}`);
   const valeurs = r as unknown as Record<string, string | number>;
   return '#/' + mo.pieces.map((x) => (x.startsWith(':') ? String(valeurs[x.slice(1)]) : x)).join('/');
 }

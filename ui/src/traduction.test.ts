@@ -83,7 +83,7 @@ describe('Traducteur', () => {
     expect(erreur).not.toHaveBeenCalled();
     expect([d.get('at.titre'), d.get('nulle.part'), [...d.entrees()]]).toEqual([undefined, undefined, [['a.b', 'DE ab']]]);
     expect(erreur).toHaveBeenCalledTimes(1);
-    expect(erreur.mock.calls[0][0]).toMatch(/^langues\/atelier\/de\.json illisible : /);
+    expect(erreur.mock.calls[0][0]).toMatch(/^langues\/atelier\/de\.json illisible : /);
   });
 
   it('parses a group only when a text is looked for past the groups already read', () => {

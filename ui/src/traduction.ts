@@ -68,7 +68,7 @@ export class Dictionnaire {
       this.lus.push(objet as Record<string, unknown>);
     } catch (e) {
       const dossier = g.nom ? `langues/${g.nom}` : 'langues';
-      this.console_.error(`${dossier}/${this.langue}.json illisible : ${e instanceof Error ? e.message : String(e)}`);
+      this.console_.error(`${dossier}/${this.langue}.json illisible : ${e instanceof Error ? e.message : String(e)}`);
     }
     return true;
   }

@@ -21,7 +21,7 @@ constexpr std::string_view CRLF = "\r\n";
 // the repeat is Drive's own refusal: the grant itself was just taken by the token endpoint.
 Erreur refus_drive(long statut, std::string_view raison) {
   const auto cause = statut == 403 || statut == 429 ? CauseSynchro::TropDeDemandes : CauseSynchro::Service;
-  return Erreur::synchro("drive " + std::to_string(statut) + " : " + std::string(raison), cause);
+  return Erreur::synchro("drive " + std::to_string(statut) + " : " + std::string(raison), cause);
 }
 
 std::string avec_paires(std::string_view url, const PairesRequete& paires) {
@@ -174,7 +174,7 @@ Resultat<Fichier> envoyer_fichier(ClientDrive& client, const std::optional<std::
   auto reponse = TRY(requete_drive(client, id ? "PATCH" : "POST", url, paires, std::move(corps), type));
   const auto valeur = TRY(verifier_reponse_drive(reponse));
   auto f = lire_fichier(valeur);
-  if (!f) return Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service));
+  if (!f) return Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service));
   return std::move(*f);
 }
 
@@ -213,7 +213,7 @@ Resultat<void> telecharger_a_la_suite(ClientDrive& client, std::string_view id, 
     return Echec(std::move(e));
   };
   if (trop)
-    return echec(Erreur::synchro("drive : fichier " + std::string(id) + " trop grand", CauseSynchro::PaquetIllisible));
+    return echec(Erreur::synchro("drive : fichier " + std::string(id) + " trop grand", CauseSynchro::PaquetIllisible));
   if (!reponse) return echec(std::move(reponse.error()));
   if (reponse->statut < 200 || reponse->statut > 299) return echec(refus_drive(reponse->statut, "lecture"));
   return {};

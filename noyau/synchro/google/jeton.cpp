@@ -81,7 +81,7 @@ Resultat<AccesGoogle> demander_jeton(std::string_view adresse, std::string corps
       cause = CauseSynchro::SessionRefusee;
     else if (reponse->statut == 403 || reponse->statut == 429)
       cause = CauseSynchro::TropDeDemandes;
-    return Echec(Erreur::synchro("google " + std::to_string(reponse->statut) + " : " + raison, cause));
+    return Echec(Erreur::synchro("google " + std::to_string(reponse->statut) + " : " + raison, cause));
   }
   auto acces = lire_reponse_jeton(valeur, horloge());
   if (!acces) return Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service));

@@ -93,7 +93,7 @@ Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms
       const auto n_texte = propriete(m, "n");
       if (!p || !n_texte) continue;
       if (!identifiant_drive_valide(*p)) {
-        journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
+        journal::avert(JOURNAL, "marqueur Drive ignoré : identifiant de paquet invalide", {{"id", m.id}});
         continue;
       }
       vus.insert(*p);
@@ -111,13 +111,13 @@ Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms
       }
       const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
       if (n > MORCEAUX_MAX)
-        return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (" + *n_texte + " morceaux)",
+        return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (" + *n_texte + " morceaux)",
                                      CauseSynchro::PaquetIllisible));
       auto morceaux = TRY(morceaux_de(client, *p));
       if (n == 0 || n != morceaux.size()) {
-        if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
+        if (!suivi) return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
         if (++suivi->incomplets[*p] < ECHECS_INCOMPLET_MAX)
-          return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
+          return Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service));
         journal::avert(JOURNAL, "paquet Drive incomplet ignoré après plusieurs essais",
                        {{"paquet", *p}, {"morceaux", std::to_string(morceaux.size())}, {"attendus", *n_texte}});
         continue;
@@ -132,7 +132,7 @@ Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms
       for (const auto& morceau : morceaux)
         if (auto lu = telecharger_a_la_suite(client, morceau.id, paquet.donnees, n * TAILLE_MORCEAU); !lu) {
           if (lu.error().cause != CauseSynchro::PaquetIllisible) return Echec(std::move(lu.error()));
-          return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (morceaux de plus de 4 Mio)",
+          return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (morceaux de plus de 4 Mio)",
                                        CauseSynchro::PaquetIllisible));
         }
       tenus += paquet.donnees.size();

@@ -101,7 +101,7 @@ TEST(PhraseSecours, LectureIndulgente) {
   };
   for (const char* forme : formes) {
     auto cle = lire_phrase_secours(forme);
-    ASSERT_TRUE(cle) << forme << " : " << cle.error().texte;
+    ASSERT_TRUE(cle) << forme << " : " << cle.error().texte;
     EXPECT_TRUE(meme_cle(*cle, attendue)) << forme;
     EXPECT_EQ(cle->donnees, attendue.donnees) << forme;
   }

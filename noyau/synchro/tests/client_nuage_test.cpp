@@ -81,11 +81,11 @@ TEST(ClientNuage, TextesDesReponses) {
   };
   const Cas cas[] = {
       {json_statut(500, R"({"erreur":"base en panne"})"),
-       Echec(Erreur::synchro("serveur 500 : base en panne", CauseSynchro::Service))},
+       Echec(Erreur::synchro("serveur 500 : base en panne", CauseSynchro::Service))},
       {ReponseScriptee::texte("<html>Bad gateway</html>", 502),
-       Echec(Erreur::synchro("serveur 502 : inconnu", CauseSynchro::Service))},
-      {json_statut(400, R"({"erreur":12})"), Echec(Erreur::synchro("serveur 400 : inconnu", CauseSynchro::Service))},
-      {json_statut(404, ""), Echec(Erreur::synchro("serveur 404 : inconnu", CauseSynchro::Service))},
+       Echec(Erreur::synchro("serveur 502 : inconnu", CauseSynchro::Service))},
+      {json_statut(400, R"({"erreur":12})"), Echec(Erreur::synchro("serveur 400 : inconnu", CauseSynchro::Service))},
+      {json_statut(404, ""), Echec(Erreur::synchro("serveur 404 : inconnu", CauseSynchro::Service))},
       {json_statut(204, ""), json::Json(nullptr)},
       {ReponseScriptee::texte("pas du json", 200), json::Json(nullptr)},
       {json_statut(201, R"({"a":1})"), json::Json{{"a", 1}}},
@@ -109,17 +109,17 @@ TEST(ClientNuage, HorsLigne) {
   auto client = nouveau_client_nuage(adresse, Jetons{"a", "r"});
   auto r = requete_autorisee(client, "GET", "/compte");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
   EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
   // A dropped connection and a reply that does not come in time are offline too.
   FauxNuage nuage;
   auto c2 = nouveau_client_nuage(nuage.adresse(), Jetons{nuage.acces(), nuage.renouvellement()},
                                  {std::chrono::milliseconds(300), std::chrono::seconds(30)});
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/compte", .fermer = true});
-  EXPECT_TRUE(lire_compte(c2).error().texte.starts_with("hors ligne : "));
+  EXPECT_TRUE(lire_compte(c2).error().texte.starts_with("hors ligne : "));
   nuage.injecter(PanneNuage{
       .methode = "GET", .chemin = "/compte", .statut = 200, .corps = "{}", .delai = std::chrono::milliseconds(3000)});
-  EXPECT_TRUE(lire_compte(c2).error().texte.starts_with("hors ligne : "));
+  EXPECT_TRUE(lire_compte(c2).error().texte.starts_with("hors ligne : "));
 }
 
 TEST(ClientNuage, RenouvellementUneSeuleFois) {
@@ -146,7 +146,7 @@ TEST(ClientNuage, RenouvellementUneSeuleFois) {
                             .corps = R"({"erreur":"non"})",
                             .premier_seulement = false});
   nuage.expirer_acces();
-  EXPECT_EQ(lire_compte(client), Echec(Erreur::synchro("serveur 401 : non", CauseSynchro::SessionRefusee)));
+  EXPECT_EQ(lire_compte(client), Echec(Erreur::synchro("serveur 401 : non", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.jetons, (Jetons{"acces-3", "renouvellement-3"}));
 
   // A refused renewal ends the call and keeps the old pair.
@@ -154,7 +154,7 @@ TEST(ClientNuage, RenouvellementUneSeuleFois) {
   nuage.expirer_acces();
   nuage.refuser_renouvellement();
   EXPECT_EQ(lire_compte(client),
-            Echec(Erreur::synchro("serveur 401 : renouvellement refusé", CauseSynchro::SessionRefusee)));
+            Echec(Erreur::synchro("serveur 401 : renouvellement refusé", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.jetons, (Jetons{"acces-3", "renouvellement-3"}));
 }
 
@@ -332,7 +332,7 @@ TEST(TransportNuage, PageLueAuFilDesOctetsApresUnRefus) {
 
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets", .statut = 503, .corps = {}});
   EXPECT_EQ(recevoir_lot_nuage(client, 0, 1u << 30, dossier.chemin()),
-            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_EQ(fichiers_dans(dossier.chemin()), 0u);
 }
 
@@ -358,7 +358,7 @@ TEST(TransportNuage, PagesRefusees) {
          ReponseScriptee::json(corps)});
     auto client = nouveau_client_nuage(s.adresse(), Jetons{"a", "r"});
     auto r = tout_recevoir(client, 0, dossier.chemin());
-    EXPECT_FALSE(r) << corps << " : " << r->size();
+    EXPECT_FALSE(r) << corps << " : " << r->size();
     if (!r) {
       EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro);
     }
@@ -378,7 +378,7 @@ TEST(TransportNuage, NumeroDuPaquetEnvoye) {
       {ReponseScriptee::json(R"({"numero":-1})"), Echec(absent)},
       {ReponseScriptee::json(R"({"numero":1.5})"), Echec(absent)},
       {ReponseScriptee::json(""), Echec(absent)},
-      {json_statut(503, R"({"erreur":"plein"})"), Echec(Erreur::synchro("serveur 503 : plein", CauseSynchro::Service))},
+      {json_statut(503, R"({"erreur":"plein"})"), Echec(Erreur::synchro("serveur 503 : plein", CauseSynchro::Service))},
   };
   for (const auto& cas_ : cas) {
     FauxServeur s;

@@ -122,7 +122,7 @@ TEST_F(Conflits, SeanceOuverteSeulementContreLaSeanceOuverte) {
 }
 
 TEST_F(Conflits, ResumeDArcSansToucherAuxAutres) {
-  const std::string long_texte = "Résumé de l''arc : Aki part, perd son sabre et revient changé.";
+  const std::string long_texte = "Résumé de l''arc : Aki part, perd son sabre et revient changé.";
   c->exec("INSERT INTO resume (id, manga_id, arc_id, texte) VALUES (1, 1, 1, '" + long_texte +
           "'), "
           "(2, 1, 2, 'Autre arc')");
@@ -142,7 +142,7 @@ TEST_F(Conflits, ResumeDArcSansToucherAuxAutres) {
   EXPECT_EQ(
       gardes,
       (std::vector<TexteGarde>{{1,
-                                "Version de l'autre appareil (resume) : Résumé de l'arc : Aki part, perd son sabre et "
+                                "Version de l'autre appareil (resume) : Résumé de l'arc : Aki part, perd son sabre et "
                                 "revient changé.",
                                 uuid_garde("resume", {resume_1, "0000000000000500-000000-a"}, "texte")}}));
   // A failed check with no clashing row: nothing deleted.
@@ -172,7 +172,7 @@ TEST_F(Conflits, LesEnfantsEnCascadeGardentLeursTextes) {
                      {{"manga_id", std::int64_t{1}}, {"rang", std::int64_t{1}}, {"titre", std::string("Un")}}, entrant),
             Unicite::Liberee);
   EXPECT_EQ(n("SELECT count(*) FROM chapitre"), 0);
-  EXPECT_EQ(textes_gardes(), (std::vector<std::string>{"Version de l'autre appareil (chapitre) : " + long_titre}));
+  EXPECT_EQ(textes_gardes(), (std::vector<std::string>{"Version de l'autre appareil (chapitre) : " + long_titre}));
 }
 
 }  // namespace

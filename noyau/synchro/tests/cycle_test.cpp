@@ -28,8 +28,8 @@ using zarn::test::ReponseScriptee;
 const std::string MARQUEUR = "MARQUEUR-EN-CLAIR-7f3a91";
 const std::string LONG_A = "Aki quitte le village au lever du jour, sans un mot pour personne.";
 const std::string LONG_B = "Aki reste au village et affronte enfin son père devant le conseil.";
-const std::string RESUME_A = "Résumé A : la traversée du désert et la perte du sabre de Rin.";
-const std::string RESUME_B = "Résumé B : le retour au village, le conseil et le duel final.";
+const std::string RESUME_A = "Résumé A : la traversée du désert et la perte du sabre de Rin.";
+const std::string RESUME_B = "Résumé B : le retour au village, le conseil et le duel final.";
 
 struct Poste {
   zarn::test::RepertoireTemporaire rep;
@@ -107,11 +107,11 @@ TEST_F(Cycles, DeuxAppareilsConvergent) {
 
   for (Poste* x : {&a, &b}) {
     EXPECT_EQ(x->t("SELECT texte FROM idee WHERE texte NOT LIKE 'Version%'"), LONG_B);
-    EXPECT_GE(x->n("SELECT count(*) FROM idee WHERE texte = '" + std::string("Version de l''autre appareil : ") +
+    EXPECT_GE(x->n("SELECT count(*) FROM idee WHERE texte = '" + std::string("Version de l''autre appareil : ") +
                    LONG_A + "'"),
               1);
     EXPECT_EQ(x->n("SELECT count(*) FROM idee WHERE texte = '" +
-                   std::string("Version de l''autre appareil (resume) : ") + RESUME_A + "'"),
+                   std::string("Version de l''autre appareil (resume) : ") + RESUME_A + "'"),
               1);
     EXPECT_EQ(x->n("SELECT count(*) FROM fiche"), 1);
     EXPECT_EQ(x->n("SELECT count(*) FROM relation"), 0);
@@ -140,9 +140,9 @@ TEST_F(Cycles, EchecsDUnCycle) {
   journal::Capture capture;
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets"});
   EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
-            Echec(Erreur::synchro("serveur 500 : panne", CauseSynchro::Service)));
+            Echec(Erreur::synchro("serveur 500 : panne", CauseSynchro::Service)));
   EXPECT_TRUE(capture.contient("réception arrêtée"));
-  EXPECT_TRUE(capture.contient("serveur 500 : panne"));
+  EXPECT_TRUE(capture.contient("serveur 500 : panne"));
   EXPECT_FALSE(capture.contient("envoi arrêté"));
   EXPECT_EQ(nuage.paquets().size(), 1u);
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 1);
@@ -151,9 +151,9 @@ TEST_F(Cycles, EchecsDUnCycle) {
   nuage.expirer_acces();
   nuage.injecter(PanneNuage{.methode = "POST", .chemin = "/synchro/paquets", .statut = 503});
   EXPECT_EQ(synchroniser_nuage(*b.c, cle, b.client),
-            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_TRUE(capture.contient("envoi arrêté"));
-  EXPECT_TRUE(capture.contient("serveur 503 : panne"));
+  EXPECT_TRUE(capture.contient("serveur 503 : panne"));
   EXPECT_EQ(b.n("SELECT count(*) FROM manga"), 2);
   EXPECT_EQ(b.client.jetons->acces, "acces-2");
   // The cloud is owed B's whole state: this receive, after the position, no longer met A's project
@@ -195,7 +195,7 @@ TEST_F(Cycles, PageCoupeeAppliqueeAvantLaSuite) {
   TransportNuage transport(client, b.rep.chemin(), page_max);
 
   EXPECT_EQ(recevoir_changements(*b.c, cle, transport),
-            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
+            Echec(Erreur::synchro("serveur 503 : panne", CauseSynchro::Service)));
   EXPECT_EQ(b.n("SELECT count(*) FROM idee"), 2);
   EXPECT_EQ(*lire_curseur(*b.c, Voie::Nuage), paquets[1].numero);
   auto r = recevoir_changements(*b.c, cle, transport);
@@ -240,7 +240,7 @@ TEST_F(Cycles, CycleDrivePublieLaPresence) {
   EXPECT_EQ(drive.publies[0].vu_ms, 1234);
   // The presence record fails: the cycle fails, what was pushed stays pushed.
   a.c->exec("INSERT INTO manga (titre) VALUES ('Deux')");
-  drive.panne = Erreur::synchro("drive : refusé", CauseSynchro::Service);
+  drive.panne = Erreur::synchro("drive : refusé", CauseSynchro::Service);
   EXPECT_EQ(synchroniser_drive(*a.c, cle, drive, "ordinateur", 1), Echec(*drive.panne));
   EXPECT_EQ(drive.store.paquets.size(), 2u);
   // Drive keeps its own position and mark; the cloud's are untouched.

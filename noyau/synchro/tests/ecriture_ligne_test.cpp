@@ -114,8 +114,8 @@ TEST_F(Ecriture, ImagesSvgRecues) {
     const auto v = valeurs_de_changement(*c, d("partie"), colonnes, nullptr);
     ASSERT_TRUE(v) << coupe.nom;
     const auto& gardee = std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets;
-    EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << coupe.nom << " : " << gardee;
-    EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << coupe.nom << " : " << gardee;
+    EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << coupe.nom << " : " << gardee;
+    EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << coupe.nom << " : " << gardee;
   }
 }
 
@@ -175,19 +175,19 @@ TEST_F(Ecriture, ReferencesParUuid) {
       {"parent enterré par une clé en cascade", "chapitre", R"({"arc_id":{"ref":"arcefface"},"titre":"C"})",
        ParentEfface{}},
       {"parent jamais reçu", "chapitre", R"({"arc_id":{"ref":"inconnu"},"titre":"C"})",
-       RaisonAttente{"arc_id : arc pas encore reçu"}},
+       RaisonAttente{"arc_id : arc pas encore reçu"}},
       // A reference column takes a uuid only: a number would name whatever local row has that id.
-      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", ValeurRefusee{"arc_id : référence attendue"}},
-      {"entier brut", "manga_profil", R"({"manga_id":1})", ValeurRefusee{"manga_id : référence attendue"}},
-      {"texte brut", "chapitre", R"({"arc_id":")" + arc + R"("})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"ref sans texte", "chapitre", R"({"arc_id":{"ref":5}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"entier brut", "manga_profil", R"({"manga_id":1})", ValeurRefusee{"manga_id : référence attendue"}},
+      {"texte brut", "chapitre", R"({"arc_id":")" + arc + R"("})", ValeurRefusee{"arc_id : référence attendue"}},
       {"ref avec une autre clé", "chapitre", R"({"arc_id":{"ref":")" + arc + R"(","b64":""}})",
-       ValeurRefusee{"arc_id : référence attendue"}},
-      {"image", "chapitre", R"({"arc_id":{"b64":"AAEC"}})", ValeurRefusee{"arc_id : référence attendue"}},
-      {"booléen", "chapitre", R"({"arc_id":true})", ValeurRefusee{"arc_id : référence attendue"}},
+       ValeurRefusee{"arc_id : référence attendue"}},
+      {"image", "chapitre", R"({"arc_id":{"b64":"AAEC"}})", ValeurRefusee{"arc_id : référence attendue"}},
+      {"booléen", "chapitre", R"({"arc_id":true})", ValeurRefusee{"arc_id : référence attendue"}},
       {"entier brut pour la source d'un fait vers une fiche", "fait", R"({"source_genre":"fiche","source_id":5})",
-       ValeurRefusee{"source_id : référence attendue"}},
+       ValeurRefusee{"source_id : référence attendue"}},
       {"null dans une référence", "chapitre", R"({"arc_id":null})", ValeursLigne{{"arc_id", std::monostate{}}}},
-      {"source d'un fait sans genre : un nombre", "fait", R"({"source_genre":null,"source_id":12})",
+      {"source d'un fait sans genre : un nombre", "fait", R"({"source_genre":null,"source_id":12})",
        ValeursLigne{{"source_genre", std::monostate{}}, {"source_id", std::int64_t{12}}}},
       {"objet sur une colonne qui n'est pas une référence", "partie", R"({"resume":{"ref":"x"}})",
        ValeursLigne{{"resume", std::monostate{}}}},
@@ -196,7 +196,7 @@ TEST_F(Ecriture, ReferencesParUuid) {
            R"("}})",
        ValeursLigne{
            {"manga_id", std::int64_t{1}}, {"source_genre", std::string("fiche")}, {"source_id", std::int64_t{5}}}},
-      {"source d'un fait enterrée : jamais en cascade", "fait",
+      {"source d'un fait enterrée : jamais en cascade", "fait",
        R"({"source_genre":"fiche","source_id":{"ref":"ficheeffacee"}})",
        ValeursLigne{{"source_genre", std::string("fiche")}, {"source_id", std::monostate{}}}},
       {"source d'un fait hors des tables synchronisées", "fait",

@@ -154,7 +154,7 @@ TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
   ASSERT_TRUE(ecrire_marque_envoi(*c, Voie::Nuage, 600));
   remplir(std::vector<std::size_t>(450, 20));
   TransportMemoire store;
-  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
+  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
   store.echouer_envoi(2, panne);
   auto r = envoyer_changements(*c, cle, store);
   EXPECT_EQ(r, Echec(panne));
@@ -275,7 +275,7 @@ TEST_F(Envoi, EtatCompletAUnMagasinSansMarque) {
     ASSERT_TRUE(r) << cas_.nom;
     EXPECT_EQ(*r, static_cast<std::size_t>(lignes)) << cas_.nom;
     EXPECT_EQ(changements(drive), horloges) << cas_.nom;
-    EXPECT_EQ(etat(), horloges) << cas_.nom << " : rien n'est estampillé de nouveau";
+    EXPECT_EQ(etat(), horloges) << cas_.nom << " : rien n'est estampillé de nouveau";
     EXPECT_LE(drive.paquets.size(), 5u) << cas_.nom;
     // Then the journal, from the mark the whole state left: nothing more until a change.
     EXPECT_EQ(*lire_progression_complete(*c, Voie::Drive), std::nullopt) << cas_.nom;
@@ -299,7 +299,7 @@ TEST_F(Envoi, EtatCompletInterrompuPuisRepris) {
   ASSERT_TRUE(relever_changements(*c));
   const auto tout = etat();
   TransportMemoire drive(Voie::Drive);
-  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
+  const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
   drive.echouer_envoi(2, panne);
   EXPECT_EQ(envoyer_changements(*c, cle, drive), Echec(panne));
   ASSERT_EQ(drive.paquets.size(), 1u);

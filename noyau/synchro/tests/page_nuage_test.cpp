@@ -100,10 +100,10 @@ TEST(PageNuage, FormeEtRefus) {
     if (c.refus) {
       ASSERT_FALSE(page) << c.nom;
       EXPECT_EQ(page.error().genre, Erreur::Genre::Synchro) << c.nom;
-      EXPECT_EQ(page.error().cause, *c.refus) << c.nom << " : " << page.error().texte;
+      EXPECT_EQ(page.error().cause, *c.refus) << c.nom << " : " << page.error().texte;
       continue;
     }
-    ASSERT_TRUE(page) << c.nom << " : " << page.error().texte;
+    ASSERT_TRUE(page) << c.nom << " : " << page.error().texte;
     std::vector<std::pair<std::uint64_t, std::string>> lus;
     for (const auto& p : page->paquets) lus.emplace_back(p.numero, p.donnees);
     EXPECT_EQ(lus, c.paquets) << c.nom;

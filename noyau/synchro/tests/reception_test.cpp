@@ -84,7 +84,7 @@ TEST_F(Reception, SansPaquetLaTransactionTourneQuandMeme) {
   EXPECT_EQ(recevoir(), (BilanReception{0, 0, 1, 0}));
   // The unreadable waiting row is dropped; the other is retried and waits again with today's reason.
   EXPECT_EQ(t("SELECT group_concat(uuid || '=' || raison) FROM synchro_attente"),
-            "c1=" + std::string("arc_id : arc pas encore reçu"));
+            "c1=" + std::string("arc_id : arc pas encore reçu"));
   EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 7u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(Reception, EnfantAvantParentDansLaMemeReception) {
 TEST_F(Reception, EnfantDansUnPaquetParentDansUnAutre) {
   publier({chapitre("c1", 10, "a1")});
   EXPECT_EQ(recevoir(), (BilanReception{1, 0, 1, 0}));
-  EXPECT_EQ(t("SELECT raison FROM synchro_attente WHERE uuid = 'c1'"), "arc_id : arc pas encore reçu");
+  EXPECT_EQ(t("SELECT raison FROM synchro_attente WHERE uuid = 'c1'"), "arc_id : arc pas encore reçu");
   publier({arc("a1", 5, "Avant")});
   // The waiting change counts as applied, not as received.
   EXPECT_EQ(recevoir(), (BilanReception{1, 2, 0, 0}));
@@ -119,7 +119,7 @@ TEST_F(Reception, AttentesEtIgnores) {
   publier({inconnue, sans_colonne, horloge_illisible});
   EXPECT_EQ(recevoir(), (BilanReception{3, 0, 2, 0}));
   EXPECT_EQ(t("SELECT group_concat(raison, ' | ') FROM (SELECT raison FROM synchro_attente ORDER BY uuid)"),
-            "aucune colonne connue | table inconnue : agent_fil");
+            "aucune colonne connue | table inconnue : agent_fil");
 }
 
 // A clock further ahead of this machine's time than a wrong date could explain waits: it lifts
@@ -243,8 +243,8 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     c->exec("INSERT INTO arc (manga_id, rang, titre) VALUES (1, 9, 'Local')");
     auto r = recevoir_changements(*c, cle, store);
     ASSERT_FALSE(r) << cas_.nom;
-    EXPECT_EQ(numero_paquet_illisible(r.error()), 2u) << cas_.nom << " : " << r.error().texte;
-    EXPECT_TRUE(r.error().texte.starts_with("paquet_illisible 2 : ")) << r.error().texte;
+    EXPECT_EQ(numero_paquet_illisible(r.error()), 2u) << cas_.nom << " : " << r.error().texte;
+    EXPECT_TRUE(r.error().texte.starts_with("paquet_illisible 2 : ")) << r.error().texte;
     // Nothing applied, nothing collected, the position unchanged.
     EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 0) << cas_.nom;
     EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 1) << cas_.nom;
@@ -252,7 +252,7 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     c->exec("DELETE FROM arc");
     ASSERT_TRUE(relever_changements(*c));
   }
-  EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x", CauseSynchro::HorsLigne)), std::nullopt);
+  EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x", CauseSynchro::HorsLigne)), std::nullopt);
 }
 
 // A picture that cannot be kept (the cleaner refuses it, or its base64 does not decode) never stops
@@ -503,7 +503,7 @@ TEST_F(Reception, LesVersionsDejaAppliqueesNeSontPasDesConflits) {
     std::vector<Changement> recus;
     std::vector<std::string> carnet;
   };
-  const std::string etiquette = "Version de l'autre appareil : ";
+  const std::string etiquette = "Version de l'autre appareil : ";
   const Cas cas[] = {
       {"relues depuis le début",
        {idee(h(10), LONG_B + " 10"), idee(h(20), LONG_B + " 20"), idee(h(30), LONG_B + " 30")},
@@ -549,14 +549,14 @@ TEST_F(Reception, ConflitsAvecUnChangementLocalNonEnvoye) {
     std::vector<std::string> carnet;  // the kept texts
     std::int64_t non_envoyees;
   };
-  const std::string etiquette = "Version de l'autre appareil : ";
+  const std::string etiquette = "Version de l'autre appareil : ";
   const Cas cas[] = {
       // A: the local edit is newer; the incoming text is kept, the local change still goes out.
-      {"A : local plus récent", 500, idee(100, LONG_B), LONG_A, {etiquette + LONG_B}, 1},
+      {"A : local plus récent", 500, idee(100, LONG_B), LONG_A, {etiquette + LONG_B}, 1},
       // B: the incoming edit is newer; the local text is kept and its unsent change is dropped.
-      {"B : reçu plus récent", 100, idee(500, LONG_B), LONG_B, {etiquette + LONG_A}, 0},
-      {"B : effacement reçu plus récent", 100, Changement{"idee", u, h(500), true, {}}, "", {etiquette + LONG_A}, 0},
-      {"A : effacement reçu plus ancien", 500, Changement{"idee", u, h(100), true, {}}, LONG_A, {}, 1},
+      {"B : reçu plus récent", 100, idee(500, LONG_B), LONG_B, {etiquette + LONG_A}, 0},
+      {"B : effacement reçu plus récent", 100, Changement{"idee", u, h(500), true, {}}, "", {etiquette + LONG_A}, 0},
+      {"A : effacement reçu plus ancien", 500, Changement{"idee", u, h(100), true, {}}, LONG_A, {}, 1},
       {"texte court perdu", 500, idee(100, "Court"), LONG_A, {}, 1},
       {"même texte des deux côtés", 100, idee(500, LONG_A), LONG_A, {}, 0},
   };
@@ -681,7 +681,7 @@ TEST_F(Reception, UnTexteGardeNEstEcritQuUneFois) {
     auto r = recevoir_changements(*c, cle, t);
     ASSERT_TRUE(r) << debug_erreur(r.error());
   };
-  const std::string garde = "Version de l''autre appareil : " + LONG_B;
+  const std::string garde = "Version de l''autre appareil : " + LONG_B;
   struct Cas {
     const char* nom;
     std::function<void()> recevoir_encore;
@@ -841,7 +841,7 @@ TEST_F(Reception, LaMarqueDEffacementDUnAutreRedonneLEtatComplet) {
 TEST_F(Reception, LaMarqueDueEstEnvoyeeAvantToutLeReste) {
   ASSERT_TRUE(noter_effacement(*c, Voie::Nuage));
   EXPECT_TRUE(*marque_effacement_due(*c, Voie::Nuage));
-  store.echouer_envoi(1, Erreur::synchro("hors ligne : coupé", CauseSynchro::HorsLigne));
+  store.echouer_envoi(1, Erreur::synchro("hors ligne : coupé", CauseSynchro::HorsLigne));
   EXPECT_FALSE(envoyer_changements(*c, cle, store));
   EXPECT_TRUE(*marque_effacement_due(*c, Voie::Nuage));
   ASSERT_TRUE(envoyer_changements(*c, cle, store));

@@ -142,7 +142,7 @@ class IndexApresReception : public ::testing::Test {
       auto issue = appliquer_changement(c, cache, ch, gardes);
       c.liberer_requetes();
       ASSERT_TRUE(issue) << issue.error().texte;
-      ASSERT_NE(issue->genre, IssueChangement::Genre::EnAttente) << ch.uuid << " : " << issue->raison;
+      ASSERT_NE(issue->genre, IssueChangement::Genre::EnAttente) << ch.uuid << " : " << issue->raison;
     }
     ASSERT_TRUE(pause_synchro(c, false));
     c.exec("COMMIT");

@@ -237,7 +237,7 @@ TEST_F(Releve, EchecsSansRienJournaliser) {
       {"table hors liste",
        "INSERT INTO synchro_ligne (table_nom, uuid, rowid_local, sale, modifie_ms) VALUES ('agent_fil', 'x', 1, 1, "
        "9000000000000000)",
-       "DELETE FROM synchro_ligne WHERE uuid = 'x'", Erreur::Genre::Synchro, "table non synchronisée : agent_fil"},
+       "DELETE FROM synchro_ligne WHERE uuid = 'x'", Erreur::Genre::Synchro, "table non synchronisée : agent_fil"},
       {"texte qui n'est pas de l'UTF-8",
        "INSERT INTO fiche (id, manga_id, genre, nom) VALUES (2, 1, 'personnage', CAST(X'41C328' AS TEXT))",
        "DELETE FROM fiche WHERE id = 2", Erreur::Genre::Base, ""},

@@ -87,7 +87,7 @@ TEST_F(Blob, Refus) {
   // A packet of no known shape does not read; one that does not open is the key's failure.
   const Erreur illisible = Erreur::synchro("paquet illisible", CauseSynchro::PaquetIllisible);
   const Erreur modifie =
-      Erreur::synchro("paquet illisible : clé différente ou paquet modifié", CauseSynchro::CleInvalide);
+      Erreur::synchro("paquet illisible : clé différente ou paquet modifié", CauseSynchro::CleInvalide);
   auto bon = sceller_paquet(cle, "contenu", AD);
   ASSERT_TRUE(bon);
   auto version2 = *bon;

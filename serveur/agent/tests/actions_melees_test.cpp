@@ -156,9 +156,9 @@ const std::vector<Outil> OUTILS = {
 // files the author's own words finds them there.
 // The words are quoted after a question, so that the request is never read as a command line.
 std::string demande_pour(const json::Json& action) {
-  std::string mots = "Peux-tu t'en charger ?";
+  std::string mots = "Peux-tu t'en charger ?";
   for (const auto& [cle, valeur] : action.items())
-    if (cle != "outil" && valeur.is_string()) mots += " « " + valeur.get<std::string>() + " »";
+    if (cle != "outil" && valeur.is_string()) mots += " « " + valeur.get<std::string>() + " »";
   return mots;
 }
 

@@ -69,7 +69,7 @@ TEST(ActionsAgent, Issues) {
               action(R"({"outil":"creer_chapitre","arc":99,"titre":"Perdu"})")},
              0, false, "#/m/1/histoire");
   EXPECT_EQ(lot.ids.size(), 8u);
-  EXPECT_EQ(lot.question, "Lequel ?");
+  EXPECT_EQ(lot.question, "Lequel ?");
   EXPECT_EQ(lot.aller, "#/m/1/histoire");
   ASSERT_EQ(lot.choix.size(), 2u);
   EXPECT_EQ(lot.choix[1].libelle, "Le second");
@@ -78,10 +78,10 @@ TEST(ActionsAgent, Issues) {
   EXPECT_EQ(b.ligne("SELECT nom || ' ~ ' || note FROM agent_action WHERE rang = 0"),
             R"({"_ecran":"#/m/1/histoire","titre":"sans nom"} ~ Action sans outil.)");
   const auto note_inconnu = b.ligne("SELECT note FROM agent_action WHERE rang = 1");
-  EXPECT_TRUE(note_inconnu.starts_with("Je n'ai pas de commande « chapitre nouveau ». Les plus proches : "))
+  EXPECT_TRUE(note_inconnu.starts_with("Je n'ai pas de commande « chapitre nouveau ». Les plus proches : "))
       << note_inconnu;
   EXPECT_TRUE(note_inconnu.ends_with(".")) << note_inconnu;
-  EXPECT_EQ(b.ligne("SELECT etat || '|' || note FROM agent_action WHERE rang = 2"), "refuse|Lequel ?");
+  EXPECT_EQ(b.ligne("SELECT etat || '|' || note FROM agent_action WHERE rang = 2"), "refuse|Lequel ?");
   EXPECT_EQ(b.ligne("SELECT etat || '|' || lien FROM agent_action WHERE rang = 3"), "navigation|#/m/1/histoire");
   EXPECT_EQ(b.ligne("SELECT a.etat || '|' || p.genre FROM agent_action a JOIN agent_action_plus p ON p.action_id = "
                     "a.id WHERE rang = 4"),
@@ -91,7 +91,7 @@ TEST(ActionsAgent, Issues) {
   EXPECT_EQ(b.ligne("SELECT etat FROM agent_action WHERE rang = 6"), "fait");
   EXPECT_EQ(b.ligne("SELECT etat || '|' || nom || '|' || lien || '|' || note FROM agent_action WHERE rang = 7"),
             "refuse|" + std::string(commande_du_catalogue("creer_chapitre")->libelle_fr) +
-                " « Perdu »|#/m/1/histoire|Un problème est survenu. Rien n'a été perdu.");
+                " « Perdu »|#/m/1/histoire|Un problème est survenu. Rien n'a été perdu.");
   EXPECT_EQ(b.entier("SELECT count(*) FROM chapitre WHERE titre = 'Perdu'"), 0);
 }
 
@@ -103,7 +103,7 @@ TEST(ActionsAgent, SansOutils) {
   });
   EXPECT_EQ(lot.ids.size(), 1u);
   EXPECT_EQ(b.ligne("SELECT etat FROM agent_action"), "refuse");
-  EXPECT_TRUE(b.ligne("SELECT note FROM agent_action").starts_with("Je n'ai pas de commande « creer fiche »"));
+  EXPECT_TRUE(b.ligne("SELECT note FROM agent_action").starts_with("Je n'ai pas de commande « creer fiche »"));
   EXPECT_EQ(b.entier("SELECT count(*) FROM fiche"), 0);
 }
 
@@ -140,7 +140,7 @@ TEST(ActionsAgent, PropositionSurUneCibleFixe) {
   // Words that name nothing: refused at once, nothing to confirm.
   const auto rien = lancer(b, {action(R"({"outil":"retirer","cible":"Nulle part"})")});
   EXPECT_EQ(b.ligne("SELECT etat || '|' || note FROM agent_action WHERE id = " + std::to_string(rien.ids[0])),
-            "refuse|Je ne trouve pas « Nulle part ».");
+            "refuse|Je ne trouve pas « Nulle part ».");
   EXPECT_EQ(b.entier("SELECT count(*) FROM agent_action_plus"), 0);
 }
 
@@ -181,7 +181,7 @@ TEST(ActionsAgent, Bilan) {
       {{nav}, "👀 Voilà."},
       {{info, nav}, "👀 Voilà."},
       {{nav, fait}, "✅ Fait."},
-      {{conf, refus_a}, "⚠️ À confirmer : c'est une suppression."},
+      {{conf, refus_a}, "⚠️ À confirmer : c'est une suppression."},
       {{propose}, "✅ Fait."},
   };
   for (const auto& c : cas) EXPECT_EQ(b.ok([&](Connexion& cx) { return bilan_actions(cx, c.ids); }), c.attendu);

@@ -45,7 +45,7 @@ class OutilsEssai final : public agent::OutilsAgent {
                          "WHERE a.manga_id = ?1 AND ch.titre = ?2 ORDER BY ch.id");
     st.bind(1, manga_id);
     st.bind(2, cible);
-    if (!st.executeStep()) return agent::IssueCible(agent::IssueRefus{"Je ne trouve pas « " + cible + " »."});
+    if (!st.executeStep()) return agent::IssueCible(agent::IssueRefus{"Je ne trouve pas « " + cible + " »."});
     return agent::IssueCible(
         agent::CibleAction{"chapitre", st.getColumn(0).getInt64(), st.getColumn(1).getString(), std::nullopt});
   }
@@ -116,7 +116,7 @@ class OutilsEssai final : public agent::OutilsAgent {
     }
     if (nom == "demander")
       return agent::IssueAction(agent::IssueQuestion{
-          "Lequel ?",
+          "Lequel ?",
           {{"Le premier", {{"outil", "aller"}, {"vers", "1"}}}, {"Le second", {{"outil", "aller"}, {"vers", "2"}}}}});
     if (nom == "aller")
       return agent::IssueAction(
@@ -125,7 +125,7 @@ class OutilsEssai final : public agent::OutilsAgent {
       return agent::IssueAction(agent::IssueReussie{{"liste", {}, {}, {}, agent::EtatAction::info, {}}});
     if (nom == "proposer")
       return agent::IssueAction(agent::IssueReussie{{"idée", {}, {}, {}, agent::EtatAction::propose, {}}});
-    return agent::IssueAction(agent::IssueRefus{"Je n'ai pas d'outil « " + nom + " »."});
+    return agent::IssueAction(agent::IssueRefus{"Je n'ai pas d'outil « " + nom + " »."});
   }
 };
 

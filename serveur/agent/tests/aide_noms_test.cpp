@@ -33,7 +33,7 @@ TEST(Aide, RefusAvantLeModele) {
   EXPECT_EQ(demander_aide(e.etat, aide(e.b.manga, {{true, "Bonjour"}, {true, " \n"}})).error(),
             Erreur::refuse("Écris d'abord ta question."));
   EXPECT_EQ(demander_aide(e.etat, aide(e.b.manga, {})).error(), Erreur::refuse("Écris d'abord ta question."));
-  EXPECT_EQ(demander_aide(e.etat, aide(99, {{true, "Qui ?"}})).error(), Erreur::introuvable());
+  EXPECT_EQ(demander_aide(e.etat, aide(99, {{true, "Qui ?"}})).error(), Erreur::introuvable());
   EXPECT_TRUE(e.modele->appels().empty());
 }
 
@@ -45,7 +45,7 @@ TEST(Aide, AvecProjetPropositionsEtEchange) {
   std::vector<EchangeAide> echanges;
   echanges.push_back({false, "Bonjour, je suis l'agent."});  // an agent turn first: never sent first
   for (int k = 0; k < 29; ++k) echanges.push_back({k % 2 == 0, k == 5 ? "  " : "tour " + std::to_string(k)});
-  echanges.push_back({true, " D'où vient Rin ? "});
+  echanges.push_back({true, " D'où vient Rin ? "});
   auto d = aide(e.b.manga, echanges);
   d.langue = "de";
   const auto r = demander_aide(e.etat, d).value();
@@ -56,16 +56,16 @@ TEST(Aide, AvecProjetPropositionsEtEchange) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   const auto& m = appels[0].messages;
   EXPECT_NE(m[0].content.find(TACHE_AIDE), std::string::npos);
-  EXPECT_NE(m[0].content.find("\n\nÉcran de l'auteur (le lieu) :\nFiche de Rin\nson passé\n\nManga : Essai"),
+  EXPECT_NE(m[0].content.find("\n\nÉcran de l'auteur (le lieu) :\nFiche de Rin\nson passé\n\nManga : Essai"),
             std::string::npos);
   EXPECT_TRUE(m[0].content.ends_with("\n\nRéponds en Deutsch.\n"));
   EXPECT_LE(m.size(), 1u + 20u);
   EXPECT_EQ(m[1].role, "user");
-  EXPECT_EQ(m.back().content, "D'où vient Rin ?");
+  EXPECT_EQ(m.back().content, "D'où vient Rin ?");
   for (const auto& message : m) EXPECT_FALSE(message.content.empty());
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM fait WHERE statut = 'propose'"), 1);
   EXPECT_EQ(e.b.ligne("SELECT genre, ecran, demande, reponse FROM discussion"),
-            "aide|Fiche de Rin|D'où vient Rin ?|Rin vient du port.");
+            "aide|Fiche de Rin|D'où vient Rin ?|Rin vient du port.");
   // The help exchange joins the agent's thread.
   const auto fil = e.b.ok([&](Connexion& c) { return lire_fil(c, e.b.manga); });
   ASSERT_EQ(fil.repliques.size(), 1u);
@@ -80,7 +80,7 @@ TEST(Aide, SansProjetRienNestEcrit) {
   EXPECT_EQ(r.proposes, 0u);
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM fait"), 0);
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM discussion"), 0);
-  EXPECT_EQ(e.modele->appels()[0].messages[0].content.find("Manga :"), std::string::npos);
+  EXPECT_EQ(e.modele->appels()[0].messages[0].content.find("Manga :"), std::string::npos);
 }
 
 TEST(Aide, LectureDuCorps) {
@@ -110,7 +110,7 @@ TEST(Noms, LectureDesPropositions) {
       {R"(["Kai", 3, null, {"x":1}, "Mei"])", "Kai|Mei"},
       {"```json\n{\"noms\":[\"Kai\"]}\n```", "Kai"},
       {"```\n[\"Kai\"]\n```", "Kai"},
-      {R"(Voici : {"noms":["Kai"]})", "réponse illisible"},
+      {R"(Voici : {"noms":["Kai"]})", "réponse illisible"},
       {R"({"noms":["Kai"]} voilà)", "réponse illisible"},
       {R"({"nom":["Kai"]})", "réponse illisible"},
       {R"({"noms":"Kai"})", "réponse illisible"},
@@ -137,7 +137,7 @@ TEST(Noms, DemandeEtPrompt) {
   EXPECT_EQ(proposer_noms(e.etat, e.b.manga, DemandeNoms{" ", GenreFiche::Univers, ""}).error(), Erreur::cle_agent());
   e.etat.agent = e.modele;
   EXPECT_EQ(proposer_noms(e.etat, e.b.manga, DemandeNoms{" ", GenreFiche::Univers, ""}).error(),
-            Erreur::refuse("Écris d'abord le texte à ranger : je propose des noms d'après lui."));
+            Erreur::refuse("Écris d'abord le texte à ranger : je propose des noms d'après lui."));
   EXPECT_EQ(proposer_noms(e.etat, 99, d).error(), Erreur::introuvable());
 
   e.modele->repondre(R"({"noms":["Chante-Lame"]})");
@@ -147,7 +147,7 @@ TEST(Noms, DemandeEtPrompt) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   EXPECT_NE(appels[0].messages[0].content.find(TACHE_NOMS), std::string::npos);
   EXPECT_EQ(appels[0].messages[1].content,
-            "Manga : Essai\n\nGenre de la fiche : univers\n\nNoms déjà pris :\n(aucun)\n\nLe texte à ranger :\nUne "
+            "Manga : Essai\n\nGenre de la fiche : univers\n\nNoms déjà pris :\n(aucun)\n\nLe texte à ranger :\nUne "
             "épée qui chante\n");
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM discussion"), 0);
 

@@ -25,11 +25,11 @@ TEST(ConsigneManager, DemandeAvis) {
   };
   const std::vector<Cas> cas = {
       {"Crée un chapitre", false},
-      {"Où va l'histoire ?  ", true},
+      {"Où va l'histoire ?  ", true},
       {"commentaire sur Rin", true},     // starts with "comment"
       {"donne ton avisé regard", true},  // a word beginning with "avis" after a space
       {"je sais ce que", false},         // "que " needs its space
-      {"je sais ce que ?", true},
+      {"je sais ce que ?", true},
       {"Est-ce bien", true},
       {"What now", true},
       {"renomme Rin en Kai", false},
@@ -57,21 +57,21 @@ Monde monde_de(std::vector<std::pair<std::optional<std::int64_t>, std::size_t>> 
 }
 
 TEST(ConsigneManager, Chronologie) {
-  EXPECT_EQ(chronologie(Monde{}), "(vide : ni partie, ni arc, ni chapitre)\n");
+  EXPECT_EQ(chronologie(Monde{}), "(vide : ni partie, ni arc, ni chapitre)\n");
   EXPECT_EQ(chronologie(monde_de({{1, 2}, {std::nullopt, 0}, {1, 1}}, 2)),
-            "Partie 1 « P1 »\n"
-            "  Arc 1 « A1 » (chapitres 1 à 2)\n"
-            "    Chapitre 1 « c1 »\n"
-            "    Chapitre 2 « c2 »\n"
-            "Arc 2 « A2 » (aucun chapitre)\n"
-            "Partie 1 « P1 »\n"
-            "  Arc 3 « A3 » (chapitres 3 à 3)\n"
-            "    Chapitre 3 « c1 »\n"
-            "Partie 2 « P2 » (aucun arc)");  // cut to 3000 characters, so trimmed
+            "Partie 1 « P1 »\n"
+            "  Arc 1 « A1 » (chapitres 1 à 2)\n"
+            "    Chapitre 1 « c1 »\n"
+            "    Chapitre 2 « c2 »\n"
+            "Arc 2 « A2 » (aucun chapitre)\n"
+            "Partie 1 « P1 »\n"
+            "  Arc 3 « A3 » (chapitres 3 à 3)\n"
+            "    Chapitre 3 « c1 »\n"
+            "Partie 2 « P2 » (aucun arc)");  // cut to 3000 characters, so trimmed
   // Past 60 chapters, the arcs keep their spans and lose their chapter lines.
   EXPECT_EQ(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 31}})),
-            "Arc 1 « A1 » (chapitres 1 à 30)\nArc 2 « A2 » (chapitres 31 à 61)");
-  EXPECT_NE(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 30}})).find("Chapitre 60 « c30 »"),
+            "Arc 1 « A1 » (chapitres 1 à 30)\nArc 2 « A2 » (chapitres 31 à 61)");
+  EXPECT_NE(chronologie(monde_de({{std::nullopt, 30}, {std::nullopt, 30}})).find("Chapitre 60 « c30 »"),
             std::string::npos);
 }
 
@@ -82,9 +82,9 @@ agent::Replique replique(int k, bool avec_actions = false) {
   r.demande = "demande " + std::to_string(k);
   r.reponse = "réponse " + std::to_string(k);
   if (avec_actions) {
-    r.question = "Et ensuite ?";
+    r.question = "Et ensuite ?";
     r.actions.push_back(
-        {1, "creer_chapitre", "Le tournoi", std::string("Arc 1 « Départ »"), {}, {}, agent::EtatAction::fait});
+        {1, "creer_chapitre", "Le tournoi", std::string("Arc 1 « Départ »"), {}, {}, agent::EtatAction::fait});
     r.actions.push_back({2, "retirer", "Le port", {}, {}, {}, agent::EtatAction::a_confirmer});
   }
   return r;
@@ -115,15 +115,15 @@ TEST(ConsigneManager, ProjetVideEtSections) {
   EXPECT_EQ(m[0].role, "system");
   const std::string& s = m[0].content;
   EXPECT_TRUE(s.starts_with(std::string(OUVERTURE_SANS_SKILLS) + std::string(TACHE_MANAGER) +
-                            "\n\nÉcran de l'auteur (le lieu) :\nMode Histoire\nchapitre 2\n\nManga : Cendres"));
+                            "\n\nÉcran de l'auteur (le lieu) :\nMode Histoire\nchapitre 2\n\nManga : Cendres"));
   const std::vector<std::string> dans_l_ordre = {
-      "\n## La chronologie (numéros à utiliser)\n(vide : ni partie, ni arc, ni chapitre)\n",
+      "\n## La chronologie (numéros à utiliser)\n(vide : ni partie, ni arc, ni chapitre)\n",
       "\n## Les commandes utiles pour cette demande (\"?\" : facultatif)\n\n",
       "\n" + std::string(MODE_VARIANTES) + "\n",
       "\n## Les fiches\n(aucune)\n",
-      "\n## La réserve d'idées (n° : texte)\n(vide)\n",
-      "\n## Les étoiles de structure (clé : titre)\nheros.faiblesse : ",
-      "decoupage.rythme : ",
+      "\n## La réserve d'idées (n° : texte)\n(vide)\n",
+      "\n## Les étoiles de structure (clé : titre)\nheros.faiblesse : ",
+      "decoupage.rythme : ",
       "\n## Ce que tu sais du manga (le plus utile d'abord)\nmémoire\n"};
   std::size_t depuis = 0;
   for (const auto& morceau : dans_l_ordre) {
@@ -135,12 +135,12 @@ TEST(ConsigneManager, ProjetVideEtSections) {
   EXPECT_EQ(s.find("## Ce que l'auteur a déjà"), std::string::npos);
   EXPECT_EQ(s.find("MODE DIRECT"), std::string::npos);
   EXPECT_EQ(m[1].role, "user");
-  EXPECT_EQ(m[1].content, "[Écran : Mode Histoire] Crée un chapitre");
+  EXPECT_EQ(m[1].content, "[Écran : Mode Histoire] Crée un chapitre");
 }
 
 TEST(ConsigneManager, SkillsDirectLangueEtNoms) {
   Entrees e;
-  e.demande.message = "Que penses-tu de Rin ?";
+  e.demande.message = "Que penses-tu de Rin ?";
   e.demande.direct = true;
   e.demande.langue = "EN-us";
   e.noms = "### Personnages\nRin\n";
@@ -159,7 +159,7 @@ TEST(ConsigneManager, SkillsDirectLangueEtNoms) {
   EXPECT_NE(s.find("## Ce que l'auteur a déjà (garde ses noms, son style, ses champs)\n### Personnages\nRin\n\n"),
             std::string::npos);
   EXPECT_NE(s.find("## Les fiches\nRin (personnage), La forge (univers)\n"), std::string::npos);
-  EXPECT_NE(s.find("#7 : idée neuve\n#3 : " + std::string(99, 'x') + "…\n"), std::string::npos);
+  EXPECT_NE(s.find("#7 : idée neuve\n#3 : " + std::string(99, 'x') + "…\n"), std::string::npos);
   EXPECT_TRUE(s.ends_with("\nRéponds en English. (les clés JSON et les noms d'outils restent tels quels)\n"));
 }
 
@@ -169,20 +169,20 @@ TEST(ConsigneManager, HuitOuNeufEchanges) {
   auto m = e.messages();
   ASSERT_EQ(m.size(), 1u + 16u + 1u);
   EXPECT_EQ(m[0].content.find("## Plus tôt dans votre discussion"), std::string::npos);
-  EXPECT_EQ(m[1].content, "[Écran : Écran 1] demande 1");
+  EXPECT_EQ(m[1].content, "[Écran : Écran 1] demande 1");
   EXPECT_EQ(m[16].content,
-            "réponse 8 Et ensuite ?\n[Actions : creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; "
-            "retirer « Le port » : attend le oui de l'auteur]");
+            "réponse 8 Et ensuite ?\n[Actions : creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; "
+            "retirer « Le port » : attend le oui de l'auteur]");
 
   e.echanges.insert(e.echanges.begin(), replique(0, true));
   m = e.messages();
   ASSERT_EQ(m.size(), 18u);
   EXPECT_NE(
-      m[0].content.find("\n## Plus tôt dans votre discussion (résumé)\n- L'auteur (Écran 0) : demande 0 → toi : "
-                        "réponse 0 [creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; retirer « Le port » : "
+      m[0].content.find("\n## Plus tôt dans votre discussion (résumé)\n- L'auteur (Écran 0) : demande 0 → toi : "
+                        "réponse 0 [creer_chapitre « Le tournoi » (Arc 1 « Départ ») : fait ; retirer « Le port » : "
                         "attend le oui de l'auteur]\n"),
       std::string::npos);
-  EXPECT_EQ(m[1].content, "[Écran : Écran 1] demande 1");
+  EXPECT_EQ(m[1].content, "[Écran : Écran 1] demande 1");
 }
 
 TEST(ConsigneManager, LignesDeCommandes) {
@@ -211,9 +211,9 @@ TEST(ContexteManager, DepuisLaBase) {
   const auto commandes = commandes_utiles(d.message, d.ecran);
   const auto m = b.ok([&](Connexion& c) { return contexte_manager(c, b.manga, d, commandes, Ecran{}); });
   const std::string& s = m[0].content;
-  EXPECT_NE(s.find("Arc 1 « Départ » (chapitres 1 à 1)\n  Chapitre 1 « Le port »\n"), std::string::npos);
+  EXPECT_NE(s.find("Arc 1 « Départ » (chapitres 1 à 1)\n  Chapitre 1 « Le port »\n"), std::string::npos);
   EXPECT_LT(s.find("idée récente"), s.find("vieille idée"));
-  EXPECT_NE(s.find("### Personnages\nRin\nLiens : (aucun)\n"), std::string::npos);
+  EXPECT_NE(s.find("### Personnages\nRin\nLiens : (aucun)\n"), std::string::npos);
   EXPECT_EQ(b.faire([&](Connexion& c) { return contexte_manager(c, 99, d, commandes, Ecran{}); }).error(),
             Erreur::introuvable());
 }

@@ -166,7 +166,7 @@ TEST(FilAgent, GarderEchange) {
   const auto a3 = action_stockee(b, std::nullopt, 2, "propose", "a_confirmer");
   LotActions lot;
   lot.ids = {a1, a2, a3};
-  lot.question = "De la lot ?";
+  lot.question = "De la lot ?";
   lot.aller = "#/m/1/histoire";
   lot.choix = {{"outil", false, {lire_json(R"({"outil":"x"})")}}};
   const auto vue = b.ok([&](Connexion& c) {
@@ -179,8 +179,8 @@ TEST(FilAgent, GarderEchange) {
   const auto& r = vue.repliques[0];
   EXPECT_EQ(r.demande, "demande");
   EXPECT_EQ(r.ecran, "Histoire");
-  EXPECT_EQ(r.reponse, "⚠️ À confirmer : c'est une suppression.");
-  EXPECT_EQ(r.question, "De la lot ?");
+  EXPECT_EQ(r.reponse, "⚠️ À confirmer : c'est une suppression.");
+  EXPECT_EQ(r.question, "De la lot ?");
   EXPECT_EQ(r.actions.size(), 3u);
   ASSERT_EQ(r.choix.size(), 2u);
   EXPECT_EQ(r.choix[0].libelle, "outil");

@@ -76,16 +76,16 @@ TEST(LirePlace, FormesEtRefus) {
   for (const char* texte : {R"({"niveau":"tome","id":7})", R"({"niveau":"arc"})", R"({"niveau":"arc","id":"7"})",
                             R"(["arc"])", R"(["arc",7,1])", R"({"niveau":"arc","id":9223372036854775808})", "3"})
     EXPECT_FALSE(lire_place(json::lire(texte).value())) << texte;
-  EXPECT_NE(lire_place(json::lire(R"(["tome",1])").value()).error().find("« partie », « arc » ou « chapitre »"),
+  EXPECT_NE(lire_place(json::lire(R"(["tome",1])").value()).error().find("« partie », « arc » ou « chapitre »"),
             std::string::npos);
   // A key given twice is said as such, whatever its values.
   for (const auto& [texte, refus] : std::vector<std::pair<const char*, const char*>>{
-           {R"({"niveau":"arc","id":7,"id":7})", "champ « id » en double"},
-           {R"({"id":7,"niveau":"arc","niveau":"chapitre"})", "champ « niveau » en double"}})
+           {R"({"niveau":"arc","id":7,"id":7})", "champ « id » en double"},
+           {R"({"id":7,"niveau":"arc","niveau":"chapitre"})", "champ « niveau » en double"}})
     EXPECT_EQ(lire_place(json::lire(texte, json::Doublons::Marquer).value()).error(), refus) << texte;
   auto d = demande_agent_depuis_json(
       json::lire(R"({"message":"x","place":{"niveau":"arc","id":7,"id":8}})", json::Doublons::Marquer).value());
-  EXPECT_EQ(d.error(), "« place » : champ « id » en double");
+  EXPECT_EQ(d.error(), "« place » : champ « id » en double");
 }
 
 TEST(LireDemande, ChampsEtDefauts) {
@@ -111,11 +111,11 @@ TEST(ComprendreLocalement, PhrasesEtPrefixes) {
     bool entiere;
   };
   const std::vector<Cas> cas = {
-      {"Où J'EN suis ?", R"([{"outil":"etat_projet"}])", true},
-      {"note : où on en est, je ne sais plus", R"([{"outil":"etat_projet"}])", true},
-      {"note l'idée : le marché flotte", R"([{"outil":"noter_idee","texte":"le marché flotte"}])", true},
-      {"Note cette idée :  Le Marché  ", R"([{"outil":"noter_idee","texte":"Le Marché"}])", true},
-      {"retiens : Rin a peur du feu", R"([{"outil":"retenir","texte":"Rin a peur du feu"}])", true},
+      {"Où J'EN suis ?", R"([{"outil":"etat_projet"}])", true},
+      {"note : où on en est, je ne sais plus", R"([{"outil":"etat_projet"}])", true},
+      {"note l'idée : le marché flotte", R"([{"outil":"noter_idee","texte":"le marché flotte"}])", true},
+      {"Note cette idée :  Le Marché  ", R"([{"outil":"noter_idee","texte":"Le Marché"}])", true},
+      {"retiens : Rin a peur du feu", R"([{"outil":"retenir","texte":"Rin a peur du feu"}])", true},
       {"remember: Kai lies", R"([{"outil":"retenir","texte":"Kai lies"}])", true},
       {"merci stp", "", false},
       // The space before the colon or the question mark ordinary ("\x20" stays one) or no-break.
@@ -134,7 +134,7 @@ TEST(ComprendreLocalement, PhrasesEtPrefixes) {
       EXPECT_TRUE(r.actions.empty()) << c.message;
   }
   // A prefix with nothing after it is no note: the parser reads the whole message.
-  EXPECT_FALSE(comprendre_localement("retiens :").entiere);
+  EXPECT_FALSE(comprendre_localement("retiens :").entiere);
 }
 
 TEST(ComprendreLocalement, Clauses) {

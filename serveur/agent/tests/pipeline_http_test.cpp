@@ -22,7 +22,7 @@ TEST(PipelineHttp, LigneDeCommandeDuModele) {
   BoutEnBout e;
   e.faux.repondre("POST", "/v1/chat/completions",
                   ReponseScriptee::json(reponse_modele("Je crée.\ncreer_chapitre {\"titre\":\"X\"}")));
-  const auto r = e.demander("Que penses-tu de la suite ?");
+  const auto r = e.demander("Que penses-tu de la suite ?");
   ASSERT_EQ(r.statut, 200) << r.corps;
   const auto vue = json::lire(r.corps).value();
   ASSERT_EQ(vue["repliques"].size(), 1u);
@@ -58,7 +58,7 @@ TEST(PipelineHttp, EchecsDuFournisseur) {
   for (const auto& c : cas) {
     BoutEnBout e(std::chrono::milliseconds(300));
     e.faux.repondre("POST", "/v1/chat/completions", c.reponse);
-    const auto r = e.demander("Que penses-tu de la suite ?");
+    const auto r = e.demander("Que penses-tu de la suite ?");
     ASSERT_EQ(r.statut, 200) << c.nom << r.corps;
     EXPECT_EQ(e.reponse(), std::string(c.texte)) << c.nom;
     EXPECT_EQ(e.b.ligne("SELECT rang, outil, etat FROM agent_action"), "0|faire_a_la_main|navigation") << c.nom;
@@ -71,7 +71,7 @@ TEST(PipelineHttp, RelanceSurLeReseau) {
   e.faux.repondre_suite("POST", "/v1/chat/completions",
                         {ReponseScriptee::json(reponse_modele("{ pas du json")),
                          ReponseScriptee::json(reponse_modele(R"({"texte":"Compris."})"))});
-  ASSERT_EQ(e.demander("Que penses-tu de la suite ?").statut, 200);
+  ASSERT_EQ(e.demander("Que penses-tu de la suite ?").statut, 200);
   EXPECT_EQ(e.faux.nombre_requetes(), 2u);
   EXPECT_EQ(e.reponse(), "Compris.");
   const auto seconde = json::lire(e.faux.requetes()[1].corps).value();
@@ -86,7 +86,7 @@ TEST(PipelineHttp, AideEtNomsParLePetitModele) {
   const test::EntetesTest json_type{{"Content-Type", "application/json"}};
   auto r = e.s->envoyer(e.s->requete(
       "POST", "/api/aide",
-      R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})", json_type));
+      R"({"manga_id":1,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})", json_type));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"({"texte":"Rin vient du port.","proposes":0})");
   r = e.s->envoyer(e.s->requete("POST", "/api/mangas/1/noms", R"({"texte":"Une épée","genre":"univers"})", json_type));
@@ -110,7 +110,7 @@ TEST(PipelineHttp, LAuteurPartAvantLaReponse) {
   {
     test::ConnexionBrute brute(e.s->port());
     ASSERT_TRUE(brute.ouverte());
-    const std::string corps = e.corps("Que penses-tu de la suite ?");
+    const std::string corps = e.corps("Que penses-tu de la suite ?");
     ASSERT_TRUE(brute.envoyer(
         "POST /api/mangas/1/agent HTTP/1.1\r\nHost: " + e.s->hote() + "\r\n" + e.s->ligne_jeton() +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corps.size()) + "\r\n\r\n" + corps));
@@ -133,7 +133,7 @@ TEST(PipelineHttp, LesAttentesDuModeleLaissentLaPlace) {
   ReponseScriptee jamais = ReponseScriptee::json(reponse_modele(R"({"texte":"trop tard"})"));
   jamais.delai = std::chrono::hours(1);
   e.faux.repondre("POST", "/v1/chat/completions", jamais);
-  const std::string corps = e.corps("Que penses-tu de la suite ?");
+  const std::string corps = e.corps("Que penses-tu de la suite ?");
   std::vector<test::ConnexionBrute> attentes;
   for (int i = 0; i < 32; ++i) {
     attentes.emplace_back(e.s->port());
@@ -155,16 +155,16 @@ TEST(PipelineHttp, LesAttentesDuModeleLaissentLaPlace) {
 TEST(PipelineHttp, EcranDesPouvoirsAvecLesIds) {
   test::BoutEnBout<test::BasePouvoirMonde> e;
   e.faux.repondre("POST", test::CHEMIN_MODELE, ReponseScriptee::json(reponse_modele(R"({"texte":"Compris."})")));
-  ASSERT_EQ(e.demander("Que penses-tu de mes pouvoirs ?", "#/m/1/pouvoir").statut, 200);
+  ASSERT_EQ(e.demander("Que penses-tu de mes pouvoirs ?", "#/m/1/pouvoir").statut, 200);
   const auto requetes = e.faux.requetes();
   ASSERT_EQ(requetes.size(), 1u);
   const std::string systeme = json::lire(requetes[0].corps).value()["messages"][0]["content"];
   const std::string texte = e.b.ok([&](Connexion& c) { return commandes::texte_systemes_pouvoir(c, e.b.m, false, 0); });
-  EXPECT_NE(systeme.find("### Pouvoirs (ce que l'auteur a déjà)\n" + texte + "\nPersonnages : "), std::string::npos)
+  EXPECT_NE(systeme.find("### Pouvoirs (ce que l'auteur a déjà)\n" + texte + "\nPersonnages : "), std::string::npos)
       << systeme;
-  for (const std::string& attendu : {"Système « Arts du souffle » (#" + std::to_string(e.b.souffle) + ")",
-                                     "› branche « Tempête » (#" + std::to_string(e.b.tempete) + ")",
-                                     "• pouvoir « Rafale » (#" + std::to_string(e.b.rafale) + ") à Kai"})
+  for (const std::string& attendu : {"Système « Arts du souffle » (#" + std::to_string(e.b.souffle) + ")",
+                                     "› branche « Tempête » (#" + std::to_string(e.b.tempete) + ")",
+                                     "• pouvoir « Rafale » (#" + std::to_string(e.b.rafale) + ") à Kai"})
     EXPECT_NE(texte.find(attendu), std::string::npos) << attendu << "\n" << texte;
 }
 

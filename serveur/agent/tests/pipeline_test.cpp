@@ -47,7 +47,7 @@ struct Pipeline : test::AgentScripte {
   std::string reponse() const { return b.ligne("SELECT reponse FROM discussion ORDER BY id DESC LIMIT 1"); }
 };
 
-const std::string QUESTION = "Que penses-tu du tournoi ?";
+const std::string QUESTION = "Que penses-tu du tournoi ?";
 
 TEST(Pipeline, MessageVideRienNiAppel) {
   Pipeline p;
@@ -63,8 +63,8 @@ TEST(Pipeline, CheminLocalSansModele) {
     std::string message;
     std::string outil;
   };
-  for (const Cas& c : std::vector<Cas>{{"Où j'en suis ?", "etat_projet"},
-                                       {"note : le marché flotte", "noter_idee"},
+  for (const Cas& c : std::vector<Cas>{{"Où j'en suis ?", "etat_projet"},
+                                       {"note : le marché flotte", "noter_idee"},
                                        {"crée un personnage nommé Rin", "creer_personnage"}}) {
     Pipeline p;
     p.etat.agent = nullptr;  // no model at all: the local path does not need one
@@ -94,7 +94,7 @@ TEST(Pipeline, SuccesSimple) {
   const auto& m = appels[0].messages;
   EXPECT_TRUE(m.front().content.starts_with(OUVERTURE_CONSIGNE));  // a question: the skills come
   EXPECT_NE(m.front().content.find(manager::TACHE_MANAGER), std::string::npos);
-  EXPECT_EQ(m.back().content, "[Écran : Mode Histoire] " + QUESTION);
+  EXPECT_EQ(m.back().content, "[Écran : Mode Histoire] " + QUESTION);
   EXPECT_EQ(p.actions(), "0:creer_chapitre:fait");
   EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM chapitre WHERE titre = 'Le tournoi'"), 1);
   EXPECT_EQ(p.reponse(), "✅ Chapitre **créé**.");
@@ -145,7 +145,7 @@ TEST(Pipeline, CorrectionDesRefus) {
   const auto appels = p.modele->appels();
   ASSERT_EQ(appels.size(), 2u);
   const std::string& suite = appels[1].messages.back().content;
-  EXPECT_TRUE(suite.starts_with(std::string(manager::CORRECTION) + "\n- renommer : ")) << suite;
+  EXPECT_TRUE(suite.starts_with(std::string(manager::CORRECTION) + "\n- renommer : ")) << suite;
   EXPECT_EQ(std::count(suite.begin(), suite.end(), '\n'), 1);
   EXPECT_EQ(p.actions(), "0:creer_chapitre:fait 2:creer_chapitre:fait 3:renommer:fait");
   EXPECT_EQ(p.b.entier("SELECT COUNT(*) FROM agent_action WHERE etat = 'refuse'"), 0);
@@ -155,20 +155,20 @@ TEST(Pipeline, CorrectionDesRefus) {
 
 TEST(Pipeline, CorrectionSansActionGardeLePremierPassage) {
   Pipeline p;
-  p.modele->repondre(R"({"actions":[{"outil":"renommer","cible":"chapitre 99","titre":"X"}],"texte":"Fait !"})");
+  p.modele->repondre(R"({"actions":[{"outil":"renommer","cible":"chapitre 99","titre":"X"}],"texte":"Fait !"})");
   p.modele->repondre(R"({"texte":"Je ne vois pas."})");
   p.ok(QUESTION);
   EXPECT_EQ(p.modele->appels().size(), 2u);
   EXPECT_EQ(p.actions(), "0:renommer:refuse");
   // Every action refused: the answer is their summary, not the model's claim.
-  EXPECT_NE(p.reponse(), "Fait !");
+  EXPECT_NE(p.reponse(), "Fait !");
   EXPECT_TRUE(p.reponse().starts_with("⚠️ ")) << p.reponse();
 }
 
 TEST(Pipeline, ChoixPuisChoixPris) {
   Pipeline p;
   p.modele->repondre(
-      R"({"texte":"Lequel ?","choix":[{"libelle":"Un chapitre Y","exact":true,"actions":[{"outil":"creer_chapitre","titre":"Y"}]},)"
+      R"({"texte":"Lequel ?","choix":[{"libelle":"Un chapitre Y","exact":true,"actions":[{"outil":"creer_chapitre","titre":"Y"}]},)"
       R"({"libelle":"Deux","actions":[{"outil":"creer_chapitre","titre":"Z"}]}]})");
   const auto vue = p.ok(QUESTION);
   ASSERT_EQ(vue.repliques.back().choix.size(), 2u);
@@ -194,7 +194,7 @@ TEST(Pipeline, DirectLanceLeChoixExact) {
 
 TEST(Pipeline, SuppressionAttendLeOui) {
   Pipeline p;
-  p.modele->repondre(R"({"actions":[{"outil":"retirer","cible":"chapitre 1"}],"texte":"Je le retire ?"})");
+  p.modele->repondre(R"({"actions":[{"outil":"retirer","cible":"chapitre 1"}],"texte":"Je le retire ?"})");
   const auto vue = p.ok(QUESTION);
   ASSERT_EQ(vue.repliques.back().actions.size(), 1u);
   EXPECT_EQ(vue.repliques.back().actions[0].etat, EtatAction::a_confirmer);
@@ -243,7 +243,7 @@ TEST(Pipeline, ProjetInconnu) {
   DemandeAgent d;
   d.message = QUESTION;
   EXPECT_EQ(traiter_demande_agent(p.etat, 99, d).error(), Erreur::introuvable());
-  d.message = "Où j'en suis ?";
+  d.message = "Où j'en suis ?";
   EXPECT_EQ(traiter_demande_agent(p.etat, 99, d).error(), Erreur::introuvable());
   EXPECT_TRUE(p.modele->appels().empty());
 }

@@ -89,7 +89,7 @@ TEST(RoutesAgent, CommandeDirecte) {
     EXPECT_EQ(e.post("/api/mangas/1/agent/commande", corps).statut, statut);
   }
   attendre_erreur(e.post("/api/mangas/1/agent/commande", R"({"commande":" creer_chapitre"})"), 422, "refuse",
-                  "Commande inconnue :  creer_chapitre.");
+                  "Commande inconnue :  creer_chapitre.");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM agent_action"), 0);
   attendre_erreur(e.post("/api/mangas/99/agent/commande", R"({"commande":"creer_chapitre"})"), 404, "introuvable",
                   "Cet élément n'existe pas ou plus.");
@@ -107,7 +107,7 @@ TEST(RoutesAgent, CommandeDirecte) {
 
   v = e.vue(e.post("/api/mangas/1/agent/commande",
                    R"({"commande":"supprimer_chapitre","params":{"cible":"Duel"},"ecran":"#/x"})"));
-  EXPECT_EQ(v["repliques"].back()["reponse"], "⚠️ À confirmer : c'est une suppression.");
+  EXPECT_EQ(v["repliques"].back()["reponse"], "⚠️ À confirmer : c'est une suppression.");
   EXPECT_EQ(etats(v["repliques"].back()), "a_confirmer");
   EXPECT_EQ(v["proposes"], 0);
   EXPECT_EQ(test::lire_json(e.b.ligne("SELECT donnees FROM agent_action_plus"))["_ecran"], "#/x");
@@ -204,10 +204,10 @@ TEST(RoutesAgent, Choix) {
     std::string reponse;
     std::string etats;
   };
-  for (const auto& c : std::vector<Cas>{{0, "⚠️ À confirmer : c'est une suppression.", "a_confirmer"},
+  for (const auto& c : std::vector<Cas>{{0, "⚠️ À confirmer : c'est une suppression.", "a_confirmer"},
                                         {1, "✅ Fait.", ""},
                                         {2, "👀 Voilà.", "navigation"},
-                                        {3, "⚠️ Lequel ?", "refuse"}}) {
+                                        {3, "⚠️ Lequel ?", "refuse"}}) {
     SCOPED_TRACE(c.rang);
     e.b.sql("UPDATE agent_choix SET pris = -1 WHERE discussion_id = " + std::to_string(suite));
     v = e.vue(e.post("/api/mangas/1/agent/choix/" + std::to_string(suite) + "/" + std::to_string(c.rang)));

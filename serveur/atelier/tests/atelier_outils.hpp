@@ -16,7 +16,7 @@ inline std::int64_t inserer(const BaseProjets& b, const std::string& sql, std::i
     st.exec();
     return c.getLastInsertRowid();
   });
-  if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + sql);
+  if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + sql);
   return *r;
 }
 

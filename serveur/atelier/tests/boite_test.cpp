@@ -52,7 +52,7 @@ TEST(BoiteHttp, JeterUneIdee) {
       {"texte nul", "POST", e.base, R"({"texte":null})", 422, "Failed to deserialize the JSON body"},
       {"deux textes en liste", "POST", e.base, R"(["a","b"])", 422, "Failed to deserialize the JSON body"},
       {"texte deux fois", "POST", e.base, R"({"texte":"a","texte":"b"})", 422,
-       "Failed to deserialize the JSON body into the target type: champ « texte » en double"},
+       "Failed to deserialize the JSON body into the target type: champ « texte » en double"},
   };
   test::verifier_refus(e, cas);
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM idee"), 2);
@@ -126,9 +126,9 @@ TEST(BoiteHttp, RangerRefuse) {
       {"scène sans cible", "POST", cible, R"({"place":{"vers":"scene"}})", 422, "Failed to deserialize the JSON body"},
       {"liste vide", "POST", cible, "[]", 422, "Failed to deserialize the JSON body"},
       {"place deux fois", "POST", cible, R"({"place":null,"place":null})", 422,
-       "Failed to deserialize the JSON body into the target type: champ « place » en double"},
+       "Failed to deserialize the JSON body into the target type: champ « place » en double"},
       {"vers deux fois", "POST", cible, R"({"place":{"vers":"monde","vers":"monde"}})", 422,
-       "Failed to deserialize the JSON body into the target type: place : champ « vers » en double"},
+       "Failed to deserialize the JSON body into the target type: place : champ « vers » en double"},
       {"chemin", "POST", e.base + "/x/ranger", "{}", 400, ""},
   };
   test::verifier_refus(e, cas);

@@ -27,13 +27,13 @@ TEST(CoachIdee, MessagesEtSoixanteNoms) {
   EXPECT_TRUE(vide[0].content.starts_with("Tu aides un auteur à RANGER une idée brute dans son projet."));
   EXPECT_TRUE(vide[0].content.ends_with("ou symbole, ou monde, ou boite si aucune place n'est sûre."));
   EXPECT_EQ(vide[1].role, "user");
-  EXPECT_EQ(vide[1].content, "Personnages : \nScènes : \nIdée à ranger : Une idée brute");
+  EXPECT_EQ(vide[1].content, "Personnages : \nScènes : \nIdée à ranger : Une idée brute");
 
   for (int i = 1; i <= 80; ++i) idee.personnages.emplace_back(i, "P" + std::to_string(i));
   idee.scenes = {{5, "Aube"}, {6, "Nuit"}};
   const std::string u = messages_coach_idee(idee)[1].content;
-  EXPECT_TRUE(u.starts_with("Personnages : P1, P2, P3, ")) << u;
-  EXPECT_NE(u.find(", P60\nScènes : Aube, Nuit\nIdée à ranger : "), std::string::npos) << u;
+  EXPECT_TRUE(u.starts_with("Personnages : P1, P2, P3, ")) << u;
+  EXPECT_NE(u.find(", P60\nScènes : Aube, Nuit\nIdée à ranger : "), std::string::npos) << u;
   EXPECT_EQ(u.find("P61"), std::string::npos);
 }
 
@@ -76,7 +76,7 @@ TEST(CoachIdeeHttp, ContreUnFauxServeurDeModeles) {
   test::effacer_variables_fournisseurs();
   test::FauxServeur faux;
   faux.repondre("POST", "/api/v1/chat/completions",
-                test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"« etapes.desir »\n"}}]})"));
+                test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"« etapes.desir »\n"}}]})"));
   auto coffre = std::make_shared<CoffreMemoire>();
   auto mon_ia = creer_etat_mon_ia(std::nullopt, coffre, std::make_shared<OuvreurJournal>(), 0);
   mon_ia->base = faux.adresse();
@@ -99,7 +99,7 @@ TEST(CoachIdeeHttp, ContreUnFauxServeurDeModeles) {
   EXPECT_EQ(illisible.corps, "null");
   ASSERT_EQ(faux.nombre_requetes(), 1u);
   auto envoye = test::lire_json(faux.requetes()[0].corps);
-  EXPECT_EQ(envoye["messages"][1]["content"], "Personnages : \nScènes : \nIdée à ranger : Elle veut partir");
+  EXPECT_EQ(envoye["messages"][1]["content"], "Personnages : \nScènes : \nIdée à ranger : Elle veut partir");
   // One keyword is asked for: the call neither asks for JSON nor says to write it.
   EXPECT_FALSE(envoye.contains("response_format"));
   EXPECT_EQ(envoye["messages"].size(), 2u);

@@ -57,7 +57,7 @@ TEST(CoeursHttp, TransitionsDuHeros) {
       {"devenir héros remplit les cases vides", false, "etapes.desir/0=campagne premisse.changement/0=change",
        &Coeurs::bo, R"({"role":"heros","desir":"nouveau","besoin_psy":"psy","besoin_moral":"m","blessure":"b"})",
        "etapes.desir/0=campagne etapes.faiblesse/1=psy premisse.changement/0=change", "heros|||m||b|"},
-      {"déjà héros : les différences, un champ vide efface", true,
+      {"déjà héros : les différences, un champ vide efface", true,
        "etapes.desir/0=d etapes.faiblesse/0=f premisse.changement/0=c", &Coeurs::a,
        R"({"role":"heros","desir":"d2","faiblesse":"f"})", "etapes.desir/0=d2 etapes.faiblesse/0=f",
        "heros|avant|||||"},

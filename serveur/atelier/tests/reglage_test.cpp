@@ -22,7 +22,7 @@ TEST(ReglageHttp, GenreFormatEtPublic) {
        "|manga|shojo|1", "shojo"},
       {"un genre laisse le public", "'', 'manga', 'seinen', 1", R"({"genre":"horreur","format":"manga"})",
        "horreur|manga|seinen|1", "horreur"},
-      {"genre vide : celui du public", "'polar', 'roman', 'josei', 1", R"({"format":"scenario","genre":""})",
+      {"genre vide : celui du public", "'polar', 'roman', 'josei', 1", R"({"format":"scenario","genre":""})",
        "|scenario|josei|1", "shojo"},
       {"sf en liste", "", R"(["sf","manga"])", "sf|manga|<NULL>|0", "sf"},
       {"thriller, clé ignorée", "", R"({"genre":"thriller","format":"manga","autre":3})", "thriller|manga|<NULL>|0",
@@ -68,9 +68,9 @@ TEST(GenreHttp, RepondreEtEffacer) {
   test::ServeurScenes e;
   e.b.manga("M");
   const std::string cible = "/api/mangas/1/atelier/genre";
-  auto r = e.post(cible, R"({"genre":"polar","question":0,"texte":" \n Qui ment ?\t"})");
+  auto r = e.post(cible, R"({"genre":"polar","question":0,"texte":" \n Qui ment ?\t"})");
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(lire_json(r.corps)["reponses_genre"], lire_json(R"([["polar",0,"Qui ment ?"]])"));
+  EXPECT_EQ(lire_json(r.corps)["reponses_genre"], lire_json(R"([["polar",0,"Qui ment ?"]])"));
   e.post(cible, R"({"genre":"polar","question":0,"texte":"Le maire"})");
   EXPECT_EQ(e.b.ligne("SELECT count(*), group_concat(texte) FROM atelier_reponse_genre"), "1|Le maire");
 

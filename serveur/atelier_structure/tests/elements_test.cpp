@@ -32,11 +32,11 @@ TEST(TovikElements, Deplacer) {
     const char* ordre;
   };
   const std::vector<Cas> cas{
-      {"le premier plus tôt : rien n'est écrit", 1, "-1", "A:1,B:3,C:3,D:7"},
-      {"le dernier plus tard : rien n'est écrit", 4, "0", "A:1,B:3,C:3,D:7"},
+      {"le premier plus tôt : rien n'est écrit", 1, "-1", "A:1,B:3,C:3,D:7"},
+      {"le dernier plus tard : rien n'est écrit", 4, "0", "A:1,B:3,C:3,D:7"},
       {"seul le signe compte", 4, "5", "A:1,B:3,C:3,D:7"},
-      {"sens 0 : une place plus tard", 2, "0", "A:1,C:2,B:3,D:4"},
-      {"égalité : le plus récent passe devant", 3, "-5", "A:1,C:2,B:3,D:4"},
+      {"sens 0 : une place plus tard", 2, "0", "A:1,C:2,B:3,D:4"},
+      {"égalité : le plus récent passe devant", 3, "-5", "A:1,C:2,B:3,D:4"},
       {"premier vers le second", 1, "+1", "B:1,A:2,C:3,D:4"},
   };
   for (const auto& c : cas) {

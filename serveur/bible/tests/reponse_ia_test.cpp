@@ -78,7 +78,7 @@ TEST(TexteReponseIa, Table) {
       {"JSON cassé", "{\"texte\":\"a\"", std::nullopt},
       {"tableau cassé", "[1,", std::nullopt},
       {"prose", "  Une réponse en prose.\n", "Une réponse en prose."},
-      {"prose avec accolade plus loin", "Voici : {\"a\":1}", "Voici : {\"a\":1}"},
+      {"prose avec accolade plus loin", "Voici : {\"a\":1}", "Voici : {\"a\":1}"},
       {"vide", "", std::nullopt},
       {"blanc", " \n\t ", std::nullopt},
       {"objet à 128 niveaux", "{\"texte\":\"profond\",\"n\":" + imbrique(127, "1") + "}", "profond"},

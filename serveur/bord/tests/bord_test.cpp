@@ -28,7 +28,7 @@ TEST(Bord, NouveauProjet) {
       R"({"rang":2,"titre":"Son besoin","jauge":"vide","ouverte":false},)"))
       << json;
   EXPECT_TRUE(json.ends_with(
-      R"("points":[],"questions":[{"rang":1,"etape":"Sa faiblesse","question":"Qu'est-ce qui ne va pas chez ton héros au début ?"}],)"
+      R"("points":[],"questions":[{"rang":1,"etape":"Sa faiblesse","question":"Qu'est-ce qui ne va pas chez ton héros au début ?"}],)"
       R"("recents":[],"reserve":[],"chiffres":{"idees":0,"fiches":0,"seances":0}})"))
       << json;
 
@@ -96,7 +96,7 @@ TEST(Bord, PointsRecentsEtReserve) {
   // Ideas: 4 answers + 5 reserve + 1 notebook; proposed and discarded ones and the other manga's never.
   EXPECT_EQ(texte_json(t.chiffres), R"({"idees":10,"fiches":1,"seances":0})");
   // Steps 1 and 3 are answered, so step 2 is the first empty one that is open.
-  EXPECT_EQ(t.prochaine.titre, "Mode Histoire : son besoin");
+  EXPECT_EQ(t.prochaine.titre, "Mode Histoire : son besoin");
   EXPECT_EQ(texte_json(t.prochaine.cible), R"({"etape":2})");
   std::vector<std::uint64_t> ouvertes;
   for (const auto& q : t.questions) ouvertes.push_back(q.rang);

@@ -23,8 +23,8 @@ TEST(TexteConseil, ChiffresParcoursPointsEtDerniereSeance) {
   t.idees_en_reserve = 7;
   t.reserve = {"seulement trois"};
   EXPECT_EQ(bord::texte_conseil(m, t),
-            "Manga : Braises\n\nEn chiffres : 12 idées, 3 fiches, 2 séances terminées, 7 idées en réserve.\n"
-            "\nParcours du mode Histoire (vide, commencée ou solide) :\n");
+            "Manga : Braises\n\nEn chiffres : 12 idées, 3 fiches, 2 séances terminées, 7 idées en réserve.\n"
+            "\nParcours du mode Histoire (vide, commencée ou solide) :\n");
   bord::ChapitreBord ch;
   ch.numero = 1;
   ch.titre = "Le héros";
@@ -38,16 +38,16 @@ TEST(TexteConseil, ChiffresParcoursPointsEtDerniereSeance) {
   t.points = {{"Le héros", "  " + std::string(450, 'p'), 1}, {"Le but", "Trouver sa sœur", 2}};
   t.derniere = bord::DerniereSeance{"2026-03-01", 0, {}};
   EXPECT_EQ(bord::texte_conseil(m, t),
-            "Manga : Braises\n\nEn chiffres : 12 idées, 3 fiches, 2 séances terminées, 7 idées en réserve.\n"
-            "\nParcours du mode Histoire (vide, commencée ou solide) :\n"
-            "Chapitre 1 — Le héros : Sa faiblesse (Solide) ; Son besoin (Commencée) ; Son désir (Vide) ;\n"
-            "Chapitre 2 — Les autres :\n"
-            "\nCe que l'auteur a déjà décidé :\n- Le héros : " +
+            "Manga : Braises\n\nEn chiffres : 12 idées, 3 fiches, 2 séances terminées, 7 idées en réserve.\n"
+            "\nParcours du mode Histoire (vide, commencée ou solide) :\n"
+            "Chapitre 1 — Le héros : Sa faiblesse (Solide) ; Son besoin (Commencée) ; Son désir (Vide) ;\n"
+            "Chapitre 2 — Les autres :\n"
+            "\nCe que l'auteur a déjà décidé :\n- Le héros : " +
                 std::string(399, 'p') +
-                "…\n- Le but : Trouver sa sœur\n"
-                "\nSa dernière séance :\n");
+                "…\n- Le but : Trouver sa sœur\n"
+                "\nSa dernière séance :\n");
   t.derniere->lignes = {"Un duel", "Une fuite"};
-  EXPECT_TRUE(bord::texte_conseil(m, t).ends_with("\nSa dernière séance :\n- Un duel\n- Une fuite\n"));
+  EXPECT_TRUE(bord::texte_conseil(m, t).ends_with("\nSa dernière séance :\n- Un duel\n- Une fuite\n"));
 }
 
 TEST(LireConseil, LectureStricte) {
@@ -67,8 +67,8 @@ TEST(LireConseil, LectureStricte) {
       {"titre deux fois", R"({"titre":"a","titre":"b","pourquoi":""})", "réponse illisible"},
       {"titre nombre", R"({"titre":1,"pourquoi":""})", "réponse illisible"},
       {"clôture de code", "```json\n{\"titre\":\"a\",\"pourquoi\":\"b\"}\n```", "réponse illisible"},
-      {"phrase avant", "Voici : {\"titre\":\"a\",\"pourquoi\":\"b\"}", "réponse illisible"},
-      {"texte après", "{\"titre\":\"a\",\"pourquoi\":\"b\"} !", "réponse illisible"},
+      {"phrase avant", "Voici : {\"titre\":\"a\",\"pourquoi\":\"b\"}", "réponse illisible"},
+      {"texte après", "{\"titre\":\"a\",\"pourquoi\":\"b\"} !", "réponse illisible"},
       {"titre blanc", R"({"titre":" \t","pourquoi":"b"})", "réponse vide"},
   };
   for (const auto& c : cas) {
@@ -95,10 +95,10 @@ TEST(RouteConseil, MessagesReponseEtHistorique) {
   const auto bord = b.valeur(b.faire([&](Connexion& c) { return bord::charger_bord(c, m); }));
   EXPECT_EQ(appels[0].messages[1], (MessageIa{"user", bord::texte_conseil({m, "Braises", std::nullopt}, bord)}));
   EXPECT_TRUE(appels[0].messages[1].content.starts_with(
-      "Manga : Braises\n\nEn chiffres : 0 idées, 0 fiches, 0 séances terminées, 0 idées en réserve.\n"
-      "\nParcours du mode Histoire (vide, commencée ou solide) :\nChapitre 1 — Le héros : Sa faiblesse (Vide) ;"));
+      "Manga : Braises\n\nEn chiffres : 0 idées, 0 fiches, 0 séances terminées, 0 idées en réserve.\n"
+      "\nParcours du mode Histoire (vide, commencée ou solide) :\nChapitre 1 — Le héros : Sa faiblesse (Vide) ;"));
   EXPECT_EQ(b.derniere_discussion(),
-            "conseil|Tableau de bord|Par où continuer ?|Nomme l'adversaire —  Il donne un but.");
+            "conseil|Tableau de bord|Par où continuer ?|Nomme l'adversaire —  Il donne un but.");
 
   // 503 before anything, 404 without a model call, the model's and the reader's errors.
   EXPECT_EQ(b.poster("/api/mangas/999/bord/conseil", false).statut, 503);

@@ -42,7 +42,7 @@ struct BaseLectures : BaseBord {
 // The reply form a task shows the model: what follows "sans rien autour :" up to the next blank
 // line. Its reader must accept it, or the model is asked for a reply that is then refused.
 inline std::string forme_demandee(std::string_view tache) {
-  constexpr std::string_view annonce = "sans rien autour :\n\n";
+  constexpr std::string_view annonce = "sans rien autour :\n\n";
   const std::size_t debut = tache.find(annonce);
   if (debut == std::string_view::npos) throw std::runtime_error("la tâche ne montre pas de forme de réponse");
   const std::string_view reste = tache.substr(debut + annonce.size());

@@ -92,14 +92,14 @@ TEST(ProchaineEtape, SixReglesDansLOrdre) {
       {"des idées, aucun pas sur le parcours",
        {{}, 5, 0},
        rien,
-       "Mode Histoire : sa faiblesse",
-       "Qu'est-ce qui ne va pas chez ton héros au début ?",
+       "Mode Histoire : sa faiblesse",
+       "Qu'est-ce qui ne va pas chez ton héros au début ?",
        R"({"etape":1})"},
       {"une étape vide passe avant la réserve",
        {{}, 5, 2},
        trois_premieres,
-       "Mode Histoire : l'adversaire",
-       "Qui se met en travers de ton héros ?",
+       "Mode Histoire : l'adversaire",
+       "Qui se met en travers de ton héros ?",
        R"({"etape":4})"},
       {"la réserve d'une idée",
        {{}, 5, 1},
@@ -116,7 +116,7 @@ TEST(ProchaineEtape, SixReglesDansLOrdre) {
       {"la première étape à une réponse",
        {{}, 5, 0},
        solides_sauf_7_et_9,
-       "Renforce : les règles du monde",
+       "Renforce : les règles du monde",
        "Une deuxième réponse rend cette étape solide.",
        R"({"etape":7})"},
       {"tout est solide",
@@ -147,8 +147,8 @@ TEST(ProchaineEtape, EtapeSansLecon) {
   ASSERT_EQ(etapes.size(), 1u);
   EXPECT_EQ(etapes[0].titre, "Étape.Libre");
   const auto p = prochaine_etape({{}, 1, 0}, chapitres, etapes);
-  EXPECT_EQ(p.titre, "Mode Histoire : étape.libre");
+  EXPECT_EQ(p.titre, "Mode Histoire : étape.libre");
   EXPECT_EQ(p.pourquoi, "Une étape t'attend.");
   EXPECT_EQ(texte_json(p),
-            R"({"titre":"Mode Histoire : étape.libre","pourquoi":"Une étape t'attend.","cible":{"etape":1}})");
+            R"({"titre":"Mode Histoire : étape.libre","pourquoi":"Une étape t'attend.","cible":{"etape":1}})");
 }

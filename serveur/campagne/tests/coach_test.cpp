@@ -50,7 +50,7 @@ struct Coach : BaseScenes {
   }
 };
 
-const DemandeCoach DEMANDE{"premisse.phrase", "", GenreCoach::Question, "Quelle est ton histoire ?"};
+const DemandeCoach DEMANDE{"premisse.phrase", "", GenreCoach::Question, "Quelle est ton histoire ?"};
 
 TEST(ContexteCoach, OrdreDesReponsesEtLignes) {
   Coach b;
@@ -76,17 +76,17 @@ TEST(ContexteCoach, OrdreDesReponsesEtLignes) {
   EXPECT_EQ(
       test::espaces_ordinaires(b.contexte()),
       test::espaces_ordinaires(
-          "- premisse.phrase (q3) : phrase 3\n"
-          "- etapes.desir (q1) : désir 1\n"
-          "- etapes.desir (q2) : désir 2\n"
-          "- ecriture.trois (q1) : trois\n"
-          "- zzz.inconnue (q1) : hors catalogue\n"
-          "- scène « Départ » : désir=partir ; opposant=la nuit ; conflit=peur ; retournement=aube ; change=libre ; "
+          "- premisse.phrase (q3) : phrase 3\n"
+          "- etapes.desir (q1) : désir 1\n"
+          "- etapes.desir (q2) : désir 2\n"
+          "- ecriture.trois (q1) : trois\n"
+          "- zzz.inconnue (q1) : hors catalogue\n"
+          "- scène « Départ » : désir=partir ; opposant=la nuit ; conflit=peur ; retournement=aube ; change=libre ; "
           "trame=ouverture ; 3 mots\n"
-          "- lieu « Forge » () : reflet=feu ; change=\n"
-          "- lieu « Port » (depart) : reflet=calme ; change=tempête\n"
-          "- symbole « Sabre » : début=rouillé ; fin=brillant ; 1 scène(s)\n"
-          "- révélation : Le père vit (force 3)\n"
+          "- lieu « Forge » () : reflet=feu ; change=\n"
+          "- lieu « Port » (depart) : reflet=calme ; change=tempête\n"
+          "- symbole « Sabre » : début=rouillé ; fin=brillant ; 1 scène(s)\n"
+          "- révélation : Le père vit (force 3)\n"
           "- voix de Rin : manière=sèche ; ne dit jamais=merci\n"
           "- voix de Jo : manière= ; ne dit jamais=\n"));
 }
@@ -99,14 +99,14 @@ TEST(ContexteCoach, Budgets) {
     b.reponse("premisse.unique", 0, "bb");   // 4996 + 31 > 5000: stops here
     b.reponse("premisse.unique", 1, "");     // shorter, never tried
     const auto c = b.contexte();
-    EXPECT_EQ(c, "- premisse.phrase (q1) : " + texte + "\n");
+    EXPECT_EQ(c, "- premisse.phrase (q1) : " + texte + "\n");
   }
   {
     Coach b;  // 31 scenes: the 31st never listed
     for (int i = 0; i < 31; ++i) b.scene(b.m, std::string("S").append(std::to_string(i)), i);
     const auto c = b.contexte();
-    EXPECT_NE(c.find("« S29 »"), std::string::npos);
-    EXPECT_EQ(c.find("« S30 »"), std::string::npos);
+    EXPECT_NE(c.find("« S29 »"), std::string::npos);
+    EXPECT_EQ(c.find("« S30 »"), std::string::npos);
   }
   {
     Coach b;  // a scene line over 7000 bytes ends the scenes; a later short one is not tried
@@ -116,7 +116,7 @@ TEST(ContexteCoach, Budgets) {
     const auto c = b.contexte();
     EXPECT_EQ(c.find("court"), std::string::npos);
     EXPECT_EQ(c.find("xxxx"), std::string::npos);
-    EXPECT_EQ(c, "- révélation : r (force 2)\n");
+    EXPECT_EQ(c, "- révélation : r (force 2)\n");
   }
   {
     Coach b;  // workshop lines up to 9000 bytes, the break counted
@@ -126,7 +126,7 @@ TEST(ContexteCoach, Budgets) {
           "'), (" + std::to_string(b.m) + ", 2, '" + nom + "'), (" + std::to_string(b.m) + ", 3, 'r')");
     const auto c = b.contexte();
     EXPECT_LE(c.size(), 9000u);
-    EXPECT_EQ(c.find("(force 2)\n- révélation : r"), std::string::npos);
+    EXPECT_EQ(c.find("(force 2)\n- révélation : r"), std::string::npos);
   }
 }
 
@@ -141,24 +141,24 @@ TEST(MessagesCoach, SystemeEtUtilisateur) {
   EXPECT_EQ(fr[0].role, "system");
   EXPECT_TRUE(fr[0].content.starts_with("Tu es le coach de STRUCTURE du mode Histoire de Zarn."));
   EXPECT_TRUE(
-      fr[0].content.ends_with("Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.\n\n"
+      fr[0].content.ends_with("Réponds seulement par un objet JSON : {\"lignes\": [\"...\"]}.\n\n"
                               "L'auteur demande un coup de pouce. Donne 2 ou 3 pistes de quelques mots chacune "
-                              "(10 mots au plus), sous forme de possibilités (« Et si… ? »), jamais en phrases "
+                              "(10 mots au plus), sous forme de possibilités (« Et si… ? »), jamais en phrases "
                               "d'histoire rédigées. Il choisira, ou aucune."));
   EXPECT_EQ(fr[1].role, "user");
   EXPECT_EQ(fr[1].content,
-            "Manga : « Le Sabre ».\nCe que l'auteur a déjà écrit :\n(rien encore)\n"
-            "Mission en cours : premisse.phrase\nQuestion affichée : " +
-                std::string(499, 'q') + "é\nSa réponse pour l'instant : (vide)");
+            "Manga : « Le Sabre ».\nCe que l'auteur a déjà écrit :\n(rien encore)\n"
+            "Mission en cours : premisse.phrase\nQuestion affichée : " +
+                std::string(499, 'q') + "é\nSa réponse pour l'instant : (vide)");
 
   ContexteCoach plein{{1, "T", std::nullopt}, "- ligne\n"};
   d.reponse = " " + std::string(4100, 'r');
   auto en = messages_coach(plein, d, "en-GB");
   EXPECT_TRUE(en[0].content.ends_with("Il choisira, ou aucune.\n\nRéponds en English."));
   EXPECT_EQ(en[1].content,
-            "Manga : « T ».\nCe que l'auteur a déjà écrit :\n- ligne\n\nMission en cours : premisse.phrase\n"
-            "Question affichée : " +
-                std::string(499, 'q') + "é\nSa réponse pour l'instant : " + " " + std::string(3999, 'r'));
+            "Manga : « T ».\nCe que l'auteur a déjà écrit :\n- ligne\n\nMission en cours : premisse.phrase\n"
+            "Question affichée : " +
+                std::string(499, 'q') + "é\nSa réponse pour l'instant : " + " " + std::string(3999, 'r'));
 }
 
 TEST(LireReponseCoach, Lignes) {
@@ -171,24 +171,24 @@ TEST(LireReponseCoach, Lignes) {
   };
   const auto Q = GenreCoach::Question, P = GenreCoach::Piste, V = GenreCoach::Verifier;
   const std::vector<Cas> cas{
-      {"objet JSON", R"({"lignes":["Et si… ?","Ou bien ?"]})", P, {"Et si… ?", "Ou bien ?"}},
-      {"texte autour", "Voici : {\"lignes\": [\"Une\"]} fin.", P, {"Une"}},
+      {"objet JSON", R"({"lignes":["Et si… ?","Ou bien ?"]})", P, {"Et si… ?", "Ou bien ?"}},
+      {"texte autour", "Voici : {\"lignes\": [\"Une\"]} fin.", P, {"Une"}},
       {"lignes en un texte", R"({"lignes":"Seule"})", V, {"Seule"}},
       {"éléments non textes sautés", R"({"lignes":[1,"a",null,"b"]})", P, {"a", "b"}},
       {"tableau vide", R"({"lignes":[]})", P, {}},
       {"objet sans lignes", R"({"autre":["a"]})", P, {}},
       {"lignes d'un autre type", R"({"lignes":3})", P, {}},
       {"texte simple à tirets",
-       "Trois pistes :\n- Et si elle ment ?\r\n- Et si le port brûle ?",
+       "Trois pistes :\n- Et si elle ment ?\r\n- Et si le port brûle ?",
        P,
-       {"Trois pistes :", "Et si elle ment ?", "Et si le port brûle ?"}},
+       {"Trois pistes :", "Et si elle ment ?", "Et si le port brûle ?"}},
       {"marques au début seulement",
        "- * étoile gardée\n•• point\n*-*- mêlées",
        V,
        {"* étoile gardée", "point", "mêlées"}},
       {"lignes vides ignorées", "\n\n  -  \nune\n", V, {"une"}},
-      {"question : une ligne", "a\nb\nc", Q, {"a"}},
-      {"quatre pistes : trois", R"({"lignes":["1","2","3","4"]})", P, {"1", "2", "3"}},
+      {"question : une ligne", "a\nb\nc", Q, {"a"}},
+      {"quatre pistes : trois", R"({"lignes":["1","2","3","4"]})", P, {"1", "2", "3"}},
       {"220 caractères gardés", l220, Q, {l220}},
       {"221 coupés, blanc final ôté", l221, Q, {std::string(219, 'x') + "…"}},
       {"piste coupée à 90", std::string(91, 'p'), P, {std::string(90, 'p') + "…"}},
@@ -226,11 +226,11 @@ TEST(DemanderCoach, OrdreDesVerifications) {
 
   b.ia->echouer(Erreur::quota_atteint());
   EXPECT_EQ(b.demander(DEMANDE).error(), Erreur::quota_atteint());
-  b.ia->repondre(R"({"lignes":["Qui veut-il sauver ?"]})");
+  b.ia->repondre(R"({"lignes":["Qui veut-il sauver ?"]})");
   auto ok = b.demander(DEMANDE, {}, "de");
   ASSERT_TRUE(ok) << debug_erreur(ok.error());
-  EXPECT_EQ(ok->lignes, std::vector<std::string>{"Qui veut-il sauver ?"});
-  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ok)), R"({"lignes":["Qui veut-il sauver ?"],"par_l_ia":true})");
+  EXPECT_EQ(ok->lignes, std::vector<std::string>{"Qui veut-il sauver ?"});
+  EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ok)), R"({"lignes":["Qui veut-il sauver ?"],"par_l_ia":true})");
   const auto appels = b.ia->appels();
   ASSERT_EQ(appels.size(), 2u);
   EXPECT_EQ(appels[1].taille, TailleModele::Petit);
@@ -243,20 +243,20 @@ TEST(CoachHttp, ContreUnFauxServeurDeModeles) {
   test::FauxServeur faux;
   faux.repondre(
       "POST", "/api/v1/chat/completions",
-      test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"- Et si le sabre parlait ?\n- Et si ?"}}]})"));
+      test::ReponseScriptee::json(R"({"choices":[{"message":{"content":"- Et si le sabre parlait ?\n- Et si ?"}}]})"));
   auto coffre = std::make_shared<CoffreMemoire>();
   auto mon_ia = creer_etat_mon_ia(std::nullopt, coffre, std::make_shared<OuvreurJournal>(), 0);
   mon_ia->base = faux.adresse();
   test::ServeurScenes e([&](EtatServeur& etat) { etat.mon_ia = mon_ia; });
   const auto m = std::to_string(e.b.manga("Le Sabre"));
   const std::string cible = "/api/mangas/" + m + "/campagne/coach";
-  const std::string corps = R"({"mission":"premisse.phrase","reponse":"","genre":"piste","question":"Et ?"})";
+  const std::string corps = R"({"mission":"premisse.phrase","reponse":"","genre":"piste","question":"Et ?"})";
 
   // No key in the vault: 503 before anything reaches the model server.
   auto sans = e.post(cible, corps);
   EXPECT_EQ(sans.statut, 503);
   EXPECT_EQ(test::lire_json(sans.corps)["code"], "cle_agent");
-  auto inconnue = e.post(cible, R"({"mission":"x","reponse":"","genre":"piste","question":"Et ?"})");
+  auto inconnue = e.post(cible, R"({"mission":"x","reponse":"","genre":"piste","question":"Et ?"})");
   EXPECT_EQ(inconnue.statut, 404);
   EXPECT_EQ(e.post(cible, R"({"mission":"premisse.phrase","reponse":"","genre":"aide","question":"?"})").statut, 422);
   EXPECT_EQ(faux.nombre_requetes(), 0u);
@@ -264,13 +264,13 @@ TEST(CoachHttp, ContreUnFauxServeurDeModeles) {
   coffre->ecrire_coffre(ENTREE_MON_IA, "sk-or-test");
   auto r = e.post(cible, corps);
   EXPECT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(r.corps, R"({"lignes":["Et si le sabre parlait ?","Et si ?"],"par_l_ia":true})");
+  EXPECT_EQ(r.corps, R"({"lignes":["Et si le sabre parlait ?","Et si ?"],"par_l_ia":true})");
   ASSERT_EQ(faux.nombre_requetes(), 1u);
   const auto requete = faux.requetes()[0];
   ASSERT_NE(requete.entete("authorization"), nullptr);
   EXPECT_EQ(*requete.entete("authorization"), "Bearer sk-or-test");
   auto envoye = test::lire_json(requete.corps);
-  EXPECT_NE(envoye["messages"][1]["content"].get<std::string>().find("Manga : « Le Sabre »."), std::string::npos);
+  EXPECT_NE(envoye["messages"][1]["content"].get<std::string>().find("Manga : « Le Sabre »."), std::string::npos);
 
   // A reply with no usable line is the model's failure.
   faux.repondre("POST", "/api/v1/chat/completions",

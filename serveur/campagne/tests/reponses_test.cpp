@@ -86,7 +86,7 @@ TEST(Marques, CycleDeVie) {
   const std::vector<std::pair<const char*, std::vector<Etape>>> cas{
       {"marquée faite puis à faire",
        {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"a_faire", "2024-05-02", "", A}}},
-      {"passée puis complétée : le jour reste",
+      {"passée puis complétée : le jour reste",
        {{"passee", "2024-05-01", "passee@2024-05-01", P},
         {"q0=a", "2024-05-03", "passee@2024-05-01", P},
         {"q1=b", "2024-05-04", "faite@2024-05-01", F}}},
@@ -98,11 +98,11 @@ TEST(Marques, CycleDeVie) {
       {"marque remplacée avec son jour",
        {{"faite", "2024-05-01", "faite@2024-05-01", F}, {"passee", "2024-05-07", "passee@2024-05-07", P}}},
       {"à faire sans marque", {{"a_faire", "2024-05-01", "", A}}},
-      {"à faire une mission répondue : faite par ses réponses",
+      {"à faire une mission répondue : faite par ses réponses",
        {{"q0=a", "2024-05-01", "", A},
         {"q1=b", "2024-05-01", "faite@2024-05-01", F},
         {"a_faire", "2024-05-02", "", F}}},
-      {"jour avec blanc : clé sans le blanc", {{"faite", "2024-05-01 ", "faite@2024-05-01", F}}},
+      {"jour avec blanc : clé sans le blanc", {{"faite", "2024-05-01 ", "faite@2024-05-01", F}}},
   };
   for (const auto& [nom, etapes] : cas) {
     SCOPED_TRACE(nom);

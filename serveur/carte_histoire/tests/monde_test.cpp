@@ -48,7 +48,7 @@ TEST(Monde, EtatDesChapitresEtCurseurParDefaut) {
   };
   const char* const _ = nullptr;
   const std::vector<Cas> cas{
-      {"rien d'écrit : le premier", {_, _, _}, {_, _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
+      {"rien d'écrit : le premier", {_, _, _}, {_, _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
       {"un chapitre marqué n'est jamais choisi",
        {"fini", _, _},
        {_, _, _},
@@ -56,22 +56,22 @@ TEST(Monde, EtatDesChapitresEtCurseurParDefaut) {
        {},
        1,
        "fini/0 en_cours/0 a_venir/0"},
-      {"résumé d'espaces : vide", {_, _, _}, {" \t\n", _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
-      {"résumé d'espace insécable : vide",
+      {"résumé d'espaces : vide", {_, _, _}, {" \t\n", _, _}, {_, _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
+      {"résumé d'espace insécable : vide",
        {_, _, _},
        {"\u00a0\u3000", _, _},
        {_, _, _},
        {},
        0,
        "en_cours/0 a_venir/0 a_venir/0"},
-      {"un résumé : fini", {_, _, _}, {"Il part.", _, _}, {_, _, _}, {}, 1, "fini/0 en_cours/0 a_venir/0"},
+      {"un résumé : fini", {_, _, _}, {"Il part.", _, _}, {_, _, _}, {}, 1, "fini/0 en_cours/0 a_venir/0"},
       {"idée du carnet comptée", {_, _, _}, {_, _, _}, {"carnet", _, _}, {}, 1, "fini/1 en_cours/0 a_venir/0"},
       {"idée de réserve comptée", {_, _, _}, {_, _, _}, {"reserve", _, _}, {}, 1, "fini/1 en_cours/0 a_venir/0"},
       {"idée canon comptée", {_, _, _}, {_, _, _}, {"canon", _, _}, {}, 1, "fini/1 en_cours/0 a_venir/0"},
       {"idée proposée ignorée", {_, _, _}, {_, _, _}, {"propose", _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
       {"idée écartée ignorée", {_, _, _}, {_, _, _}, {"ecarte", _, _}, {}, 0, "en_cours/0 a_venir/0 a_venir/0"},
-      {"tout est écrit : le dernier", {_, _, _}, {"a", "b", "c"}, {_, _, _}, {}, 2, "fini/0 fini/0 en_cours/0"},
-      {"tout est marqué : le dernier garde sa marque",
+      {"tout est écrit : le dernier", {_, _, _}, {"a", "b", "c"}, {_, _, _}, {}, 2, "fini/0 fini/0 en_cours/0"},
+      {"tout est marqué : le dernier garde sa marque",
        {"a_venir", "fini", "fini"},
        {_, _, _},
        {_, _, _},
@@ -296,9 +296,9 @@ TEST(Monde, LignesDesChapitres) {
     std::vector<std::string> attendu;
   };
   const std::vector<Cas> cas{
-      {0, 2, {"- Chapitre 1 : Le port", "- Chapitre 2 : La tempête"}},
-      {2, 3, {"- Chapitre 3 : L'île — Ils arrivent."}},
-      {3, 10, {"- Chapitre 4 : Le phare — " + std::string(159, 'r') + "…"}},
+      {0, 2, {"- Chapitre 1 : Le port", "- Chapitre 2 : La tempête"}},
+      {2, 3, {"- Chapitre 3 : L'île — Ils arrivent."}},
+      {3, 10, {"- Chapitre 4 : Le phare — " + std::string(159, 'r') + "…"}},
       {1, 1, {}},
       {5, 9, {}},
   };

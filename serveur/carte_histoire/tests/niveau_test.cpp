@@ -171,27 +171,27 @@ TEST(Niveau, IdeesPersonnagesLiensEtEtoilesDeChaqueNiveau) {
   const auto n = [](std::int64_t v) { return std::to_string(v); };
   const std::vector<Cas> cas{
       {NiveauPlace::Partie, h.p1,
-       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
-           " Arc : Départ [Rin]; " + n(h.i3) + "@p" + n(h.p1) + " Partie : Avant []; ",
+       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
+           " Arc : Départ [Rin]; " + n(h.i3) + "@p" + n(h.p1) + " Partie : Avant []; ",
        "Rin Kai Mei ",
-       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
-       "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",
+       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
+       "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",
        "etapes.plan "},
       {NiveauPlace::Arc, h.a1,
-       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
-           " Arc : Départ [Rin]; ",
+       n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; " + n(h.i2) + "@a" + n(h.a1) +
+           " Arc : Départ [Rin]; ",
        "Rin Kai Mei ",
-       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
-       "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",
+       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; "
+       "Kai>Mei  rival rompt Chapitre 2 : La tempête; ",
        "etapes.plan "},
       // An idea on an arc does not show on its chapters' pages; a universe sheet is no character.
-      {NiveauPlace::Chapitre, h.c1, n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; ", "Rin Kai ",
-       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; ", ""},
-      {NiveauPlace::Chapitre, h.c2, "", "Kai Mei ", "Kai>Mei  rival rompt Chapitre 2 : La tempête; ", "etapes.plan "},
-      {NiveauPlace::Arc, h.a2, n(h.i5) + "@c" + n(h.c3) + " Chapitre 3 : L'île [Kai]; ", "Kai ", "", "etapes.combat "},
-      {NiveauPlace::Partie, h.p2, "", "Mei Rin ", "Mei>Rin mentor amour nait Chapitre 4 : Le phare; ", ""},
+      {NiveauPlace::Chapitre, h.c1, n(h.i1) + "@c" + n(h.c1) + " Chapitre 1 : Le port [Ville]; ", "Rin Kai ",
+       "Rin>Kai sœurs neutre nait Chapitre 1 : Le port; Rin>Kai rivales neutre change Chapitre 1 : Le port; ", ""},
+      {NiveauPlace::Chapitre, h.c2, "", "Kai Mei ", "Kai>Mei  rival rompt Chapitre 2 : La tempête; ", "etapes.plan "},
+      {NiveauPlace::Arc, h.a2, n(h.i5) + "@c" + n(h.c3) + " Chapitre 3 : L'île [Kai]; ", "Kai ", "", "etapes.combat "},
+      {NiveauPlace::Partie, h.p2, "", "Mei Rin ", "Mei>Rin mentor amour nait Chapitre 4 : Le phare; ", ""},
       {NiveauPlace::Arc, h.a4, "", "", "", ""},
-      {NiveauPlace::Partie, h.p3, n(h.i7) + "@p" + n(h.p3) + " Partie : Seule []; ", "", "", ""},
+      {NiveauPlace::Partie, h.p3, n(h.i7) + "@p" + n(h.p3) + " Partie : Seule []; ", "", "", ""},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(cle(c.niveau)) + " " + n(c.id));
@@ -249,7 +249,7 @@ TEST(Niveau, LesIdeesLesPlusRecentesQuandIlYEnATrop) {
   ASSERT_TRUE(v);
   ASSERT_EQ(v->idees.size(), IDEES_NIVEAU_MAX);
   EXPECT_EQ(v->idees.back().idee.texte, "Une de plus.");
-  EXPECT_EQ(v->idees.back().ou, "Partie : Après");
+  EXPECT_EQ(v->idees.back().ou, "Partie : Après");
   EXPECT_EQ(v->idees.front().idee.id, recentes[1]);
 }
 

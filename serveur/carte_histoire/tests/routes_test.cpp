@@ -125,20 +125,20 @@ TEST(MondeHttp, ChaqueEcritureRepondLaCarteRafraichie) {
          EXPECT_EQ(arc_de(j, 2)["chapitres"][1]["titre"], "Le phare");
          EXPECT_EQ(j["chapitres"][3], lire_json(R"({"chapitre_id":5,"numero":4,"etat":"a_venir","idees":0})"));
        }},
-      {"un chapitre sans arc : le dernier arc, même vide", "/api/mangas/1/monde/chapitres",
+      {"un chapitre sans arc : le dernier arc, même vide", "/api/mangas/1/monde/chapitres",
        R"({"titre":"Fin","arc_id":null})",
        [](const json::Json& j) {
          EXPECT_EQ(j["arcs"].back()["titre"], "Épilogue");
          EXPECT_EQ(j["arcs"].back()["chapitres"][0]["titre"], "Fin");
        }},
-      {"un chapitre déplacé, id avant niveau : les numéros suivent", "/api/mangas/1/monde/deplacer",
+      {"un chapitre déplacé, id avant niveau : les numéros suivent", "/api/mangas/1/monde/deplacer",
        R"({"quoi":{"id":3,"niveau":"chapitre","x":0},"dans":{"niveau":"arc","id":1},"index":0})",
        [](const json::Json& j) {
          EXPECT_EQ(ids_des_chapitres(j), (std::vector<std::int64_t>{3, 1, 2, 5, 6}));
          EXPECT_EQ(j["chapitres"][0]["numero"], 1);
          EXPECT_TRUE(arc_de(j, 2)["chapitres"].size() == 1u);
        }},
-      {"un chapitre sans dans reste dans son arc, index au-delà : dernier", "/api/mangas/1/monde/deplacer",
+      {"un chapitre sans dans reste dans son arc, index au-delà : dernier", "/api/mangas/1/monde/deplacer",
        R"({"quoi":{"niveau":"chapitre","id":3},"index":99})",
        [](const json::Json& j) {
          EXPECT_EQ(ids_des_chapitres(j), (std::vector<std::int64_t>{1, 2, 3, 5, 6}));
@@ -163,7 +163,7 @@ TEST(MondeHttp, ChaqueEcritureRepondLaCarteRafraichie) {
        [](const json::Json& j) { EXPECT_TRUE(j["etoiles"][3]["chapitre_id"].is_null()); }},
       {"retirer une étoile absente répond la carte", "/api/mangas/1/monde/etoiles",
        R"({"etape":"etapes.combat","chapitre_id":null})", [](const json::Json&) {}},
-      {"une partie retirée : ses arcs prennent sa place", "/api/mangas/1/monde/parties/1/retirer", "",
+      {"une partie retirée : ses arcs prennent sa place", "/api/mangas/1/monde/parties/1/retirer", "",
        [](const json::Json& j) {
          EXPECT_EQ(j["parties"].size(), 2u);
          EXPECT_EQ(j["arcs"][1]["titre"], "Interlude");
@@ -217,7 +217,7 @@ TEST(MondeHttp, PagesDeNiveau) {
   ASSERT_EQ(j["idees"].size(), 1u);
   EXPECT_EQ(j["idees"][0]["idee"]["texte"], "Rin revient.");
   EXPECT_EQ(j["idees"][0]["fiche"], "Rin");
-  EXPECT_EQ(j["idees"][0]["ou"], "Arc : Départ");
+  EXPECT_EQ(j["idees"][0]["ou"], "Arc : Départ");
   EXPECT_EQ(j["personnages"][0]["nom"], "Rin");
   EXPECT_EQ(page(e.post(chapitre + "/idees", R"({"texte":"Sans fiche","fiche_id":null})"), chapitre)["idees"].size(),
             1u);
@@ -358,15 +358,15 @@ TEST(MondeHttp, Refus) {
       {"niveau en majuscule", "GET", "/api/mangas/1/niveau/Partie/1", "", 404, INTROUVABLE},
       {"niveau tome, corps valable", "POST", "/api/mangas/1/niveau/tome/1/changer", R"({"titre":"x"})", 404,
        INTROUVABLE},
-      {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422,
+      {"niveau tome, corps sans titre : le corps d'abord", "POST", "/api/mangas/1/niveau/tome/1/changer", "{}", 422,
        FORME},
-      {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", "", 400, "Invalid URL"},
+      {"niveau tome, id en lettres : le chemin d'abord", "GET", "/api/mangas/1/niveau/tome/un", "", 400, "Invalid URL"},
       {"retirer au niveau tome", "POST", "/api/mangas/1/niveau/tome/1/retirer", "", 404, INTROUVABLE},
       {"page d'un élément d'un autre", "GET", "/api/mangas/1/niveau/chapitre/4", "", 404, INTROUVABLE},
       {"page d'un manga inconnu", "GET", "/api/mangas/9/niveau/partie/1", "", 404, INTROUVABLE},
       {"changer sans titre", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"  ","resume":"garde"})", 422,
        "Donne un titre à cet élément."},
-      {"changer l'élément d'un autre, titre vide : l'élément d'abord", "POST", "/api/mangas/1/niveau/arc/3/changer",
+      {"changer l'élément d'un autre, titre vide : l'élément d'abord", "POST", "/api/mangas/1/niveau/arc/3/changer",
        R"({"titre":" "})", 404, INTROUVABLE},
       {"résumé nul", "POST", "/api/mangas/1/niveau/arc/1/changer", R"({"titre":"x","resume":null})", 422, FORME},
       {"idée vide", "POST", "/api/mangas/1/niveau/partie/1/idees", R"({"texte":" \n"})", 422,

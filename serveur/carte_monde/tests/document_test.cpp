@@ -15,7 +15,7 @@ constexpr std::string_view CARTE_VIDE =
 
 CarteMonde lire(std::string_view texte) {
   auto c = lire_carte_monde_json(texte);
-  EXPECT_TRUE(c) << texte << " : " << (c ? "" : c.error().message);
+  EXPECT_TRUE(c) << texte << " : " << (c ? "" : c.error().message);
   return c ? *c : CarteMonde{};
 }
 
@@ -108,7 +108,7 @@ TEST(DocumentCarte, RefusDuDocument) {
   for (const auto& c : cas) {
     auto r = lire_carte_monde_json(c.texte);
     ASSERT_FALSE(r) << c.texte;
-    EXPECT_EQ(r.error().syntaxe, c.syntaxe) << c.texte << " : " << r.error().message;
+    EXPECT_EQ(r.error().syntaxe, c.syntaxe) << c.texte << " : " << r.error().message;
     EXPECT_FALSE(r.error().message.empty());
   }
 }

@@ -98,7 +98,7 @@ const std::vector<Cas>& cas() {
       {dans("notes", R"({"texte":"\ude00","x":1,"y":2})"), false},
       {dans("notes", R"({"texte":"\x","x":1,"y":2})"), false},
       {dans("notes", R"({"texte":"\u12","x":1,"y":2})"), false},
-      {dans("notes", "{\"texte\":\"Région « é »\",\"x\":1,\"y\":2}"), true},
+      {dans("notes", "{\"texte\":\"Région « é »\",\"x\":1,\"y\":2}"), true},
       {dans("notes", "{\"texte\":\"a\tb\",\"x\":1,\"y\":2}"), false},
       {dans("notes", "{\"texte\":\"\xC3\x28\",\"x\":1,\"y\":2}"), false},
       {dans("notes", "{\"texte\":\"\xED\xA0\x80\",\"x\":1,\"y\":2}"), false},
@@ -179,7 +179,7 @@ TEST(LectureDirecteCarte, MemeReponseQueLeLecteurStrict) {
     const auto directe = lire_carte_directe(c.texte);
     EXPECT_EQ(directe.has_value(), c.directe) << c.texte << " -> " << reponse(stricte);
     if (directe) {
-      ASSERT_TRUE(stricte) << c.texte << " : " << stricte.error().message;
+      ASSERT_TRUE(stricte) << c.texte << " : " << stricte.error().message;
       EXPECT_EQ(*directe, *stricte) << c.texte;
       EXPECT_EQ(ecrire_carte_monde_json(*directe), ecrire_carte_monde_json(*stricte)) << c.texte;
     }
@@ -218,7 +218,7 @@ TEST(LectureDirecteCarte, UneCarteEcriteSeRelitEnUnePasse) {
                        points(9),
                        {i % 3 ? std::optional<std::int64_t>(-i) : std::nullopt, 300}});
     m.chemins.push_back({GenreChemin(i % 7), "Chemin\\", std::nullopt, points(5), {}});
-    m.reperes.push_back({"Repère « " + std::to_string(i) + " »", i, nombre(), nombre(), SymboleRepere(i % 18), {}});
+    m.reperes.push_back({"Repère « " + std::to_string(i) + " »", i, nombre(), nombre(), SymboleRepere(i % 18), {}});
     m.etiquettes.push_back({"Mer", nombre(), nombre(), std::uint8_t(i), nombre(), nombre(), {1, std::nullopt}});
     m.notes.push_back({"Une note.", nombre(), nombre()});
     m.terrains.push_back({Biome(i % 10), nombre(), points(4)});

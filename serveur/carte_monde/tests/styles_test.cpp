@@ -24,9 +24,9 @@ constexpr std::string_view SANS_MODELE =
     "Aucun modèle gratuit ne fabrique d'images pour l'instant. Garde un style calculé par Zarn, ou réessaie plus "
     "tard.";
 constexpr std::string_view CONSIGNE_FIXE =
-    "Redessine cette carte du monde dans le style demandé. Garde EXACTEMENT la même géographie : mêmes côtes, "
+    "Redessine cette carte du monde dans le style demandé. Garde EXACTEMENT la même géographie : mêmes côtes, "
     "mêmes montagnes, mêmes rivières, mêmes emplacements. N'ajoute aucun texte, aucune lettre, aucun nom. "
-    "Style demandé : ";
+    "Style demandé : ";
 
 const std::string PNG = std::string("\x89PNG\r\n\x1A\n", 8) + "corps";
 const std::string WEBP = std::string("RIFF\x10\x00\x00\x00WEBPVP8 ", 16) + "image";
@@ -93,7 +93,7 @@ struct BancStyles : test::BaseProjets {
     q.chemin = cible.substr(0, q_pos);
     if (q_pos != std::string::npos) q.requete = cible.substr(q_pos + 1);
     auto trouve = routeur.trouver(methode, q.chemin);
-    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + cible);
+    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + cible);
     q.parametres = std::move(trouve.parametres);
     q.corps = std::move(corps);
     return (*trouve.gestionnaire)(q);
@@ -314,7 +314,7 @@ TEST(StylesIa, RefusEtErreursDuDessin) {
         k.requete == "manga absent"
             ? b.appeler(http::Methode::Post, "/api/mangas/777/univers/styles/ia/dessiner?" + requete, k.corps)
             : b.dessiner(requete, k.corps);
-    EXPECT_EQ(r.statut, k.statut) << k.nom << " : " << r.corps;
+    EXPECT_EQ(r.statut, k.statut) << k.nom << " : " << r.corps;
     const auto j = test::corps_json(r);
     EXPECT_EQ(j["code"], k.code) << k.nom;
     if (!k.message.empty()) {

@@ -33,24 +33,24 @@ TEST_F(CommandesACle, Pouvoirs) {
   };
   const std::vector<Cas> cas = {
       {"pouvoir_donner", R"({"pouvoir":"Régénération","personnage":"Kai"})", "fait: Régénération | Kai | - | " + s},
-      {"pouvoir_donner", R"({"pouvoir":"Régénération","personnage":"Kai"})", "refus: Kai a déjà « Régénération »."},
+      {"pouvoir_donner", R"({"pouvoir":"Régénération","personnage":"Kai"})", "refus: Kai a déjà « Régénération »."},
       {"pouvoir_reprendre", R"({"pouvoir":"Régénération","personnage":"Rin"})", "fait: Régénération | Rin | - | " + s},
-      {"pouvoir_reprendre", R"({"pouvoir":"Régénération","personnage":"Rin"})", "refus: Rin n'a pas « Régénération »."},
+      {"pouvoir_reprendre", R"({"pouvoir":"Régénération","personnage":"Rin"})", "refus: Rin n'a pas « Régénération »."},
       {"pouvoir_ranger", R"({"pouvoir":"Brise","branche":"Nuit"})",
-       "refus: « Brise » et « Nuit » ne sont pas dans le même système."},
+       "refus: « Brise » et « Nuit » ne sont pas dans le même système."},
       {"pouvoir_ranger", R"({"pouvoir":"Régénération","branche":"Vent"})", "fait: Régénération | Vent | - | " + s},
       {"pouvoir_detacher", R"({"pouvoir":"Rafale"})", "fait: Rafale | - | - | " + s},
       {"pouvoirs_de_personnage", R"({"personnage":"Kai"})",
-       "fait: Kai : 2 pouvoir(s) | - | Rafale · Régénération | #/m/" + std::to_string(m) + "/personnages/" +
+       "fait: Kai : 2 pouvoir(s) | - | Rafale · Régénération | #/m/" + std::to_string(m) + "/personnages/" +
            std::to_string(kai)},
       {"pouvoirs_de_personnage", R"({"personnage":"Forgeron"})",
-       "fait: Forgeron : 0 pouvoir(s) | - | (aucun) | #/m/" + std::to_string(m) + "/personnages/" +
+       "fait: Forgeron : 0 pouvoir(s) | - | (aucun) | #/m/" + std::to_string(m) + "/personnages/" +
            std::to_string(forgeron)},
       {"pouvoir_embleme_couleur", R"({"cible":"vent","couleur":"Bleu"})", "fait: Vent | - | - | " + s},
       {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#\"><b>"})",
-       "refus: Je ne connais pas la couleur « #\"><b> »."},
+       "refus: Je ne connais pas la couleur « #\"><b> »."},
       {"pouvoir_embleme_couleur", R"({"cible":"Vent","couleur":"#zz0000"})",
-       "refus: Je ne connais pas la couleur « #zz0000 »."},
+       "refus: Je ne connais pas la couleur « #zz0000 »."},
   };
   sql("UPDATE pouvoir_rubrique SET embleme = '{\"symbole\":\"vent\",\"couleur\":\"#000000\",\"cadre\":\"rond\","
       "\"contour\":\"plein\",\"image\":\"\"}' WHERE id = " +
@@ -68,7 +68,7 @@ TEST_F(CommandesACle, Pouvoirs) {
   const auto bourrasque = entier("SELECT id FROM pouvoir_rubrique WHERE nom = 'Bourrasque'");
   EXPECT_EQ(embleme("pouvoir_rubrique", bourrasque), embleme("pouvoir_rubrique", vent));
   EXPECT_EQ(lancer("pouvoir_creer_sous_branche", R"({"branche":"Vent"})"),
-            "refus: Il manque « nom » pour « Créer une sous-branche dans une branche ».");
+            "refus: Il manque « nom » pour « Créer une sous-branche dans une branche ».");
 
   // Converting both ways keeps the element's name.
   EXPECT_EQ(lancer("pouvoir_convertir_en_branche", R"({"pouvoir":"Brise"})").substr(0, 14), "fait: Brise | ");
@@ -89,10 +89,10 @@ TEST_F(CommandesACle, CommandesDuCataloguePourLesPouvoirs) {
     std::string attendu;
   };
   const std::vector<Cas> cas = {
-      {"pouvoir_creer_systeme", R"({"nom":"magie NOIRE"})", "refus: Le système « Magie noire » existe déjà."},
+      {"pouvoir_creer_systeme", R"({"nom":"magie NOIRE"})", "refus: Le système « Magie noire » existe déjà."},
       {"pouvoir_creer_branche", R"({"nom":"Brume","dans":"Nulle part","systeme":"Magie noire"})",
        "fait: Brume | Magie noire | - | " + o},
-      {"pouvoir_creer_branche", R"({"nom":"Brume"})", "question: Dans quel système ? [Arts du souffle] [Magie noire]"},
+      {"pouvoir_creer_branche", R"({"nom":"Brume"})", "question: Dans quel système ? [Arts du souffle] [Magie noire]"},
       {"pouvoir_creer", R"({"nom":"Souffle vif","branche":"Vent","porteur":"Rin"})",
        "fait: Souffle vif | Vent | À Rin. | " + s},
       {"pouvoir_renommer_systeme", R"({"cible":"Magie noire","nom":")" + std::string(150, 'n') + R"("})",
@@ -141,20 +141,20 @@ TEST_F(CommandesACle, Projet) {
     const auto issue = ok([&](Connexion& c) -> Resultat<agent::IssueAction> {
       return commandes::executer_commande_a_cle(commandes::Commande{c, m, *cmd, arguments, vu, sans_demande}, cle);
     });
-    EXPECT_EQ(resume(issue), "refus: Commande inconnue : " + std::string(cle) + ".");
+    EXPECT_EQ(resume(issue), "refus: Commande inconnue : " + std::string(cle) + ".");
   }
   const auto etat = resultat(commande("etat_projet", json::Json::object()));
   EXPECT_EQ(etat.note,
             "👤 4 personnage(s) · 🗺 7 chapitre(s) · 🎬 0 scène(s) · 🌍 3 fiche(s) du monde · ⚡ 2 "
             "système(s), "
-            "3 pouvoir(s) · 💡 0 idée(s) à ranger · ✍ 0 réponse(s) du parcours\n→ Prochaine étape : la "
+            "3 pouvoir(s) · 💡 0 idée(s) à ranger · ✍ 0 réponse(s) du parcours\n→ Prochaine étape : la "
             "prémisse (Atelier › Prémisse).");
   EXPECT_EQ(lancer("chercher_partout", R"({"texte":"vent et ombre"})"),
-            "fait: « vent et ombre » : 2 résultat(s) | - | fiche du monde « Valombre » · branche « Vent » | -");
+            "fait: « vent et ombre » : 2 résultat(s) | - | fiche du monde « Valombre » · branche « Vent » | -");
   EXPECT_EQ(lancer("renommer_element", R"({"cible":"Rafale","nom":"Rafale noire"})"),
             "fait: Rafale noire | Rafale | - | " + pouvoir(souffle));
   EXPECT_EQ(lancer("supprimer_element", R"({"cible":"Atlantide"})"),
-            "refus: Je ne trouve rien qui s'appelle « Atlantide ».");
+            "refus: Je ne trouve rien qui s'appelle « Atlantide ».");
 }
 
 // Power and world requests through the action runner, with the real tools: a removal waits for
@@ -177,7 +177,7 @@ TEST_F(CommandesACle, ProposerConfirmerDefaire) {
   EXPECT_EQ(ligne("SELECT group_concat(etat, ',') FROM agent_action ORDER BY id"), "fait,fait,propose");
   // The proposal shows the power the words resolved to, and says how.
   EXPECT_EQ(ligne("SELECT nom || '|' || note FROM agent_action WHERE id = " + std::to_string(lot.ids[2])),
-            "Régénération|pouvoir retirer fiche « le pouvoir de Rin » : j'ai pris « Régénération ».");
+            "Régénération|pouvoir retirer fiche « le pouvoir de Rin » : j'ai pris « Régénération ».");
   // Renamed before the yes: the yes still removes that power, by id.
   sql("UPDATE pouvoir_fiche SET nom = 'Renaissance' WHERE id = " + std::to_string(regen));
   ok([&](Connexion& c) { return agent::trancher_proposition(c, m, lot.ids[2], true, &outils); });

@@ -93,7 +93,7 @@ inline std::string resume(const agent::IssueAction& issue) {
 
 inline const agent::ResultatAction& resultat(const agent::IssueAction& issue) {
   if (auto* r = std::get_if<agent::IssueReussie>(&issue)) return r->resultat;
-  throw std::runtime_error("pas un succès : " + resume(issue));
+  throw std::runtime_error("pas un succès : " + resume(issue));
 }
 
 }  // namespace zarn::test

@@ -32,9 +32,9 @@ class Commandes : public ::testing::Test, public BaseCommandes {
 };
 
 TEST_F(Commandes, Creer) {
-  EXPECT_EQ(lancer("creer_personnage", R"({"nom":"rín"})"), "refus: Le personnage « Rin » existe déjà.");
-  EXPECT_EQ(lancer("creer_personnage", R"({"title":"« Aya »"})").substr(0, 12), "fait: Aya | ");
-  EXPECT_EQ(lancer("creer_personnage", R"({})"), "refus: Il manque « nom » pour « Créer un personnage ».");
+  EXPECT_EQ(lancer("creer_personnage", R"({"nom":"rín"})"), "refus: Le personnage « Rin » existe déjà.");
+  EXPECT_EQ(lancer("creer_personnage", R"({"title":"« Aya »"})").substr(0, 12), "fait: Aya | ");
+  EXPECT_EQ(lancer("creer_personnage", R"({})"), "refus: Il manque « nom » pour « Créer un personnage ».");
   EXPECT_EQ(lancer("atelier_creer_symbole", R"({"nom":"La clé"})"),
             "fait: La clé | - | - | #/m/" + mm() + "/atelier/symboles");
   lancer("atelier_creer_symbole", R"({"titre":"Le miroir"})");
@@ -43,7 +43,7 @@ TEST_F(Commandes, Creer) {
   EXPECT_EQ(s.substr(0, s.rfind(" | ")), "fait: La fuite | Combat | -");
   EXPECT_EQ(ligne("SELECT chapitre_id FROM scene WHERE titre = 'La fuite'"), std::to_string(c2));
   EXPECT_EQ(premiers_caracteres(lancer("creer_arc", R"({"nom":"L'exil","partie":"la guerre"})"), 37),
-            "fait: L'exil | Partie 2 « La guerre »");
+            "fait: L'exil | Partie 2 « La guerre »");
   EXPECT_TRUE(lancer("creer_idee", R"({"nom":"Un marché qui flotte"})").starts_with("fait: Un marché qui flotte |"));
   EXPECT_EQ(ligne("SELECT statut FROM idee"), "reserve");
   const auto ki = lancer("pouvoir_creer_systeme", R"({"nom":"Ki"})");
@@ -51,12 +51,12 @@ TEST_F(Commandes, Creer) {
 }
 
 TEST_F(Commandes, RenommerEtModifier) {
-  EXPECT_EQ(lancer("renommer_personnage", R"({"cible":"Kai","nouveau":"« Kaito »"})"),
+  EXPECT_EQ(lancer("renommer_personnage", R"({"cible":"Kai","nouveau":"« Kaito »"})"),
             "fait: Kaito | Kai | - | #/m/" + mm() + "/personnages/" + std::to_string(kai));
   EXPECT_EQ(lancer("renommer_personnage", R"({"cible":"Rin","nom":"  "})"),
-            "refus: Il manque « nouveau nom » pour « Renommer un personnage ».");
+            "refus: Il manque « nouveau nom » pour « Renommer un personnage ».");
   EXPECT_EQ(lancer("renommer_chapitre", R"({"nom":"X"})"),
-            "refus: Il manque « chapitre » pour « Renommer un chapitre ».");
+            "refus: Il manque « chapitre » pour « Renommer un chapitre ».");
   EXPECT_EQ(lancer("renommer_chapitre", R"({"cible":"chapitre 5","nom":"Le duel"})").substr(0, 34),
             "fait: Le duel | La finale | - | #/");
   const std::int64_t rev = inserer(
@@ -74,7 +74,7 @@ TEST_F(Commandes, RenommerEtModifier) {
 
   const auto sc = scene("La fuite", 0);
   EXPECT_EQ(lancer("modifier_scene_objectif_mots", R"({"cible":"La fuite","valeur":"1 200"})"),
-            "refus: « objectif de mots » doit être un nombre.");
+            "refus: « objectif de mots » doit être un nombre.");
   lancer("modifier_scene_objectif_mots", R"({"cible":"La fuite","valeur":"1200"})");
   EXPECT_EQ(ligne("SELECT objectif_mots, typeof(objectif_mots) FROM scene WHERE id = " + std::to_string(sc)),
             "1200|integer");
@@ -120,9 +120,9 @@ TEST_F(Commandes, ListerEtChercher) {
             "fait: 2 scène(s) | - | La forêt · Grande Forêt | #/m/" + mm() + "/histoire");
   EXPECT_EQ(resultat(commande("lister_scene", json::Json::object())).nom, "3 scène(s)");
   EXPECT_EQ(lancer("chercher_scene", R"({"texte":"forêt"})"),
-            "fait: « forêt » : 2 scène(s) | - | La forêt · Grande Forêt | #/m/" + mm() + "/histoire");
+            "fait: « forêt » : 2 scène(s) | - | La forêt · Grande Forêt | #/m/" + mm() + "/histoire");
   EXPECT_EQ(lancer("chercher_scene", R"({"texte":"le la de"})"),
-            "fait: « le la de » : 0 scène(s) | - | (rien) | #/m/" + mm() + "/histoire");
+            "fait: « le la de » : 0 scène(s) | - | (rien) | #/m/" + mm() + "/histoire");
   EXPECT_EQ(lancer("atelier_lister_symbole", "{}"), "fait: 0 symbole(s) | - | (aucun) | #/m/" + mm() + "/atelier");
 }
 
@@ -136,12 +136,12 @@ TEST_F(Commandes, Deplacer) {
   lancer("atelier_deplacer_symbole", R"({"cible":"Trois","position":"99"})");
   EXPECT_EQ(ids_rangs("SELECT nom, rang FROM atelier_symbole ORDER BY rang"), "Un:0 Deux:1 Trois:2");
   EXPECT_EQ(lancer("atelier_deplacer_symbole", R"({"cible":"Un","position":"3e"})"),
-            "refus: « position (1 = en premier) » doit être un nombre.");
+            "refus: « position (1 = en premier) » doit être un nombre.");
   const auto sc1 = scene("A", 0), sc2 = scene("B", 1);
   lancer("deplacer_scene", R"({"cible":"A"})");
   EXPECT_EQ(ids_rangs("SELECT titre, rang FROM scene ORDER BY rang"), "B:0 A:1");
   const std::string arc = lancer("deplacer_arc", R"({"cible":"Les ruines","partie":"partie 1","position":"1"})");
-  EXPECT_EQ(arc.substr(0, arc.rfind(" | ")), "fait: Les ruines | Partie 1 « L'éveil » | -");
+  EXPECT_EQ(arc.substr(0, arc.rfind(" | ")), "fait: Les ruines | Partie 1 « L'éveil » | -");
   EXPECT_EQ(ligne("SELECT partie_id FROM arc WHERE id = " + std::to_string(a3)), std::to_string(p1));
   (void)s1, (void)s2, (void)s3, (void)sc1, (void)sc2;
 }

@@ -34,31 +34,31 @@ TEST_F(Endroits, DesigneParRangTitreOuRegard) {
   const auto A = NiveauPlace::Arc;
   const auto C = NiveauPlace::Chapitre;
   const std::vector<Designation> cas{
-      {"chapitre 3", {}, {}, "Chapitre 3 « Le forgeron »"},
-      {"le troisième chapitre", {}, {}, "Chapitre 3 « Le forgeron »"},
-      {"3e chapitre", {}, {}, "Chapitre 3 « Le forgeron »"},
+      {"chapitre 3", {}, {}, "Chapitre 3 « Le forgeron »"},
+      {"le troisième chapitre", {}, {}, "Chapitre 3 « Le forgeron »"},
+      {"3e chapitre", {}, {}, "Chapitre 3 « Le forgeron »"},
       {"ch 12eme", {}, {}, "Je ne trouve pas le chapitre 12."},
-      {"le dernier chapitre de la partie 1", {}, {}, "Chapitre 5 « La finale »"},
-      {"chapitre 2 de l'arc 2", {}, {}, "Chapitre 5 « La finale »"},
-      {"arc 2 chapitre 1", {}, {}, "Arc 2 « Le grand tournoi »"},
-      {"arc 2 chapitre 1", C, {}, "Chapitre 4 « Combat »"},
-      {"le premier arc de la partie 2", {}, {}, "Arc 3 « Les ruines »"},
+      {"le dernier chapitre de la partie 1", {}, {}, "Chapitre 5 « La finale »"},
+      {"chapitre 2 de l'arc 2", {}, {}, "Chapitre 5 « La finale »"},
+      {"arc 2 chapitre 1", {}, {}, "Arc 2 « Le grand tournoi »"},
+      {"arc 2 chapitre 1", C, {}, "Chapitre 4 « Combat »"},
+      {"le premier arc de la partie 2", {}, {}, "Arc 3 « Les ruines »"},
       {"chapitre 40", {}, {}, "Je ne trouve pas le chapitre 40."},
       {"le combat",
        {},
        {},
-       "Chapitre 2 « Combat » / « le combat » : il y en a 2, j'ai pris « Chapitre 2 « Combat » »."},
-      {"tournoi", {}, {}, "Arc 2 « Le grand tournoi »"},
-      {"la guerre", P, {}, "Partie 2 « La guerre »"},
-      {"ici", A, Place{C, c7}, "Arc 3 « Les ruines »"},
-      {"ici", P, Place{C, c7}, "Partie 2 « La guerre »"},
-      {"ce chapitre", {}, Place{A, a2}, "Arc 2 « Le grand tournoi »"},
-      {"", C, Place{C, c6}, "Chapitre 6 « Retour »"},
-      {"ici", {}, {}, "Je ne trouve pas « ici »."},
-      {"chapitre", {}, Place{C, c1}, "Je ne trouve pas « chapitre »."},
-      {"partie 2", C, {}, "Je ne trouve pas « partie 2 »."},
-      {"ici dans ce chapitre du tournoi", {}, Place{C, c1}, "Je ne trouve pas « ici dans ce chapitre du tournoi »."},
-      {"  le duel  ", C, {}, "Chapitre 7 « Le duel final »"},
+       "Chapitre 2 « Combat » / « le combat » : il y en a 2, j'ai pris « Chapitre 2 « Combat » »."},
+      {"tournoi", {}, {}, "Arc 2 « Le grand tournoi »"},
+      {"la guerre", P, {}, "Partie 2 « La guerre »"},
+      {"ici", A, Place{C, c7}, "Arc 3 « Les ruines »"},
+      {"ici", P, Place{C, c7}, "Partie 2 « La guerre »"},
+      {"ce chapitre", {}, Place{A, a2}, "Arc 2 « Le grand tournoi »"},
+      {"", C, Place{C, c6}, "Chapitre 6 « Retour »"},
+      {"ici", {}, {}, "Je ne trouve pas « ici »."},
+      {"chapitre", {}, Place{C, c1}, "Je ne trouve pas « chapitre »."},
+      {"partie 2", C, {}, "Je ne trouve pas « partie 2 »."},
+      {"ici dans ce chapitre du tournoi", {}, Place{C, c1}, "Je ne trouve pas « ici dans ce chapitre du tournoi »."},
+      {"  le duel  ", C, {}, "Chapitre 7 « Le duel final »"},
   };
   for (const auto& x : cas) EXPECT_EQ(designer(x.phrase, x.indice, x.vu), x.attendu) << x.phrase;
 }
@@ -118,7 +118,7 @@ TEST(Ressemblance, LePremierDesEgauxAvecUneNoteEtLeSeuil) {
   choisi = commandes::choisir_meilleur("vieux maitre", egaux);
   ASSERT_TRUE(choisi);
   EXPECT_EQ(choisi->id, 1);
-  EXPECT_EQ(choisi->note, "« vieux maitre » : il y en a 3, j'ai pris « Maître d'armes ».");
+  EXPECT_EQ(choisi->note, "« vieux maitre » : il y en a 3, j'ai pris « Maître d'armes ».");
   EXPECT_FALSE(commandes::choisir_meilleur("vieux maitre forge", egaux));
   EXPECT_FALSE(commandes::choisir_meilleur("rien", std::vector<commandes::Candidat>{}));
 }
@@ -139,9 +139,9 @@ TEST_F(Idees, ParNumeroOuParTexte) {
       {"№" + id, id},
       {"##" + id, id},
       {"marché flotte", id},
-      {"#", "Je ne trouve pas l'idée « # »."},
+      {"#", "Je ne trouve pas l'idée « # »."},
       {"#99999", "Je ne trouve pas l'idée n° 99999."},
-      {"tour de verre", "Je ne trouve pas l'idée « tour de verre »."},
+      {"tour de verre", "Je ne trouve pas l'idée « tour de verre »."},
   };
   (void)ecartee;
   for (const auto& x : cas) {

@@ -19,7 +19,7 @@ TEST_F(OutilsMonde, Univers) {
     std::string attendu;
   };
   const std::vector<Cas> cas = {
-      {R"({"outil":"creer_fiche_lore","nom":"  val-brûlé  "})", "La fiche « Val-Brûlé » existe déjà."},
+      {R"({"outil":"creer_fiche_lore","nom":"  val-brûlé  "})", "La fiche « Val-Brûlé » existe déjà."},
       {R"({"outil":"creer_fiche_lore","nom":"Nordheim","genre":"Royaume du Nord","resume":"Froid"})",
        "Nordheim | - | " + fiche_lien(phare + 1)},
       {R"({"outil":"creer_fiche_lore","nom":"Cime","genre":"montagne"})", "Cime | - | " + fiche_lien(phare + 2)},
@@ -29,24 +29,24 @@ TEST_F(OutilsMonde, Univers) {
        "Ordre du Phare contrôle Valombre | - | " + fiche_lien(phare)},
       {R"({"outil":"lier_lore","de":"Valombre","vers":"Valombre"})", "Une fiche ne se lie pas à elle-même."},
       {R"({"outil":"lier_lore","vers":"Valombre"})", "Il manque la première fiche."},
-      {R"({"outil":"lier_lore","de":"Ys","vers":"Valombre"})", "Je ne trouve pas la fiche « Ys » dans l'univers."},
+      {R"({"outil":"lier_lore","de":"Ys","vers":"Valombre"})", "Je ne trouve pas la fiche « Ys » dans l'univers."},
       {R"({"outil":"dater_lore","titre":"La chute","annee":"vers l'an -300","fiche":"Valombre"})",
-       "an -300 : La chute | - | " + univers_lien("/chronologie")},
+       "an -300 : La chute | - | " + univers_lien("/chronologie")},
       {R"({"outil":"dater_lore","titre":"La chute","annee":"trois cents"})", "Il manque l'année."},
       {R"({"outil":"creer_ere","nom":"Âge d'or","debut":1200,"fin":1100})",
        "Une ère ne peut pas finir avant de commencer."},
       {R"({"outil":"creer_ere","nom":"Âge d'or"})", "Il manque l'année de début."},
-      {R"({"outil":"repondre_monde","etape":"Cœur","texte":"x"})", "L'étape « cœur » n'existe pas."},
+      {R"({"outil":"repondre_monde","etape":"Cœur","texte":"x"})", "L'étape « cœur » n'existe pas."},
       {R"({"outil":"repondre_monde","etape":"Coeur","n":"deux","reponse":"Un monde de cendres"})",
        "Le cœur du monde | - | " + univers_lien("/etape/1")},
       {R"({"outil":"repondre_monde","etape":"secrets","question":7,"texte":"Le phare ment"})",
        "Les secrets | - | " + univers_lien("/etape/12")},
-      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Quel relief ?","texte":"Des gorges"})",
+      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Quel relief ?","texte":"Des gorges"})",
        "Val-Brûlé | - | " + fiche_lien(val_brule)},
-      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Quelles montagnes ?","texte":"Douces"})",
+      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Quelles montagnes ?","texte":"Douces"})",
        "Val-Brûlé | - | " + fiche_lien(val_brule)},
-      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Où ?","texte":"x"})",
-       "La fiche « Val-Brûlé » n'a pas de question « Où ? »."},
+      {R"({"outil":"remplir_fiche_lore","fiche":"Val-Brûlé","question":"Où ?","texte":"x"})",
+       "La fiche « Val-Brûlé » n'a pas de question « Où ? »."},
       {R"({"outil":"remplir_fiche_lore","cible":"Ordre du Phare","champ":"secret","texte":"Il éteint les feux"})",
        "Ordre du Phare | - | " + fiche_lien(phare)},
   };
@@ -64,9 +64,9 @@ TEST_F(OutilsMonde, Univers) {
 
 TEST_F(OutilsMonde, PropositionsSurLaCarte) {
   const std::string carte = univers_lien("/carte");
-  const std::string note = "Proposé sur la carte : à toi d'accepter ou non.";
+  const std::string note = "Proposé sur la carte : à toi d'accepter ou non.";
   EXPECT_EQ(lancer(R"({"outil":"proposer_style","style":"Aquarelle"})"),
-            "aquarelle | À essayer dans les styles de la carte : l'original reste gardé. | " + carte + "/styles");
+            "aquarelle | À essayer dans les styles de la carte : l'original reste gardé. | " + carte + "/styles");
   EXPECT_EQ(lancer(R"({"outil":"proposer_style","style":"etat-major"})").substr(0, 13), "etat_major | ");
   EXPECT_EQ(lancer(R"({"outil":"proposer_style","style":"gravure"})"), "Il manque la consigne du style.");
   EXPECT_EQ(lancer(R"({"outil":"proposer_style","style":"gravure","consigne":"traits fins"})").substr(0, 5), "ia | ");
@@ -97,22 +97,22 @@ TEST_F(OutilsMonde, PropositionsSurLaCarte) {
   sql("UPDATE lore_carte SET donnees = '{\"largeur\":' WHERE manga_id = " + std::to_string(m));
   for (const char* a : {R"({"outil":"proposer_etiquette","texte":"X"})", R"({"outil":"carte_ajouter_lieu","nom":"Y"})"})
     EXPECT_EQ(lancer(a),
-              "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, "
+              "La carte enregistrée est illisible : je n'y touche pas. Ouvre la carte et enregistre-la, "
               "puis redemande-moi.");
   EXPECT_EQ(ligne("SELECT donnees FROM lore_carte WHERE manga_id = " + std::to_string(m)), "{\"largeur\":");
 }
 
 TEST_F(OutilsMonde, DessinsSurLaCarte) {
-  const std::string fin = " | Fait sur la carte : « Annuler » le défait. | " + univers_lien("/carte");
+  const std::string fin = " | Fait sur la carte : « Annuler » le défait. | " + univers_lien("/carte");
   struct Cas {
     std::string arguments;
     std::string attendu;
   };
   const std::vector<Cas> cas = {
-      {R"({"outil":"carte_ajouter_lieu","nom":"Port"})", "« Port » est déjà sur la carte."},
+      {R"({"outil":"carte_ajouter_lieu","nom":"Port"})", "« Port » est déjà sur la carte."},
       {R"({"outil":"carte_ajouter_lieu","nom":"Lac","dans":"Lac"})", "Lac" + fin},
       {R"({"outil":"carte_ajouter_lieu","nom":"Tour","relier_a":"Route du sel"})",
-       "Je ne trouve pas « Route du sel » sur la carte."},
+       "Je ne trouve pas « Route du sel » sur la carte."},
       {R"({"outil":"carte_ajouter_lieu","nom":"Valombre","relier_a":"Port-Sombre","route":"bateau"})",
        "Valombre (relié à Port-Sombre)" + fin},
       {R"({"outil":"carte_ajouter_lieu","nom":"Ici","x":"50","y":"50"})", "Ici" + fin},
@@ -121,7 +121,7 @@ TEST_F(OutilsMonde, DessinsSurLaCarte) {
       {R"({"outil":"carte_renommer","ancien":"Mer grise","nouveau":"Mer d'encre"})", "Mer grise → Mer d'encre" + fin},
       {R"({"outil":"carte_renommer","cible":"Val-Brûlé","nom":"Plaines d'or"})", "Val-Brûlé → Plaines d'or" + fin},
       {R"({"outil":"carte_renommer","ancien":"Atlantide","nouveau":"x"})",
-       "Je ne trouve pas « Atlantide » sur la carte."},
+       "Je ne trouve pas « Atlantide » sur la carte."},
   };
   for (const auto& c : cas) EXPECT_EQ(lancer(c.arguments), c.attendu) << c.arguments;
   const auto lue = carte_lue();
@@ -153,21 +153,21 @@ TEST_F(OutilsMonde, AllerA) {
       {R"({"outil":"aller_a","vers":"tableau de bord"})", "Tableau de bord | - | " + p},
       {R"({"outil":"aller_a","ecran":"etape","cible":"3"})", "3 | - | " + p + "/histoire/3"},
       {R"({"outil":"aller_a","ecran":"etape","cible":"Son désir"})", "Son désir | - | " + p + "/histoire/3"},
-      {R"({"outil":"aller_a","ecran":"etape","cible":"HEROS.DESIR"})", "Je ne trouve pas l'étape « HEROS.DESIR »."},
-      {R"({"outil":"aller_a","ecran":"etape","cible":"16"})", "Je ne trouve pas l'étape « 16 »."},
+      {R"({"outil":"aller_a","ecran":"etape","cible":"HEROS.DESIR"})", "Je ne trouve pas l'étape « HEROS.DESIR »."},
+      {R"({"outil":"aller_a","ecran":"etape","cible":"16"})", "Je ne trouve pas l'étape « 16 »."},
       {R"({"outil":"aller_a","ecran":"etape monde","cible":"40"})", "40 | - | " + p + "/univers/etape/12"},
       {R"({"outil":"aller_a","ecran":"etape monde"})", "Univers › Parcours guidé | - | " + p + "/univers/etape/1"},
       {R"({"outil":"aller_a","ecran":"fiche lore","cible":"val brulee"})",
        "val brulee | - | " + p + "/univers/" + std::to_string(val_brule)},
       {R"({"outil":"aller_a","ecran":"guide","cible":"souffle"})",
        "souffle | - | " + p + "/pouvoir/" + std::to_string(souffle) + "/guide"},
-      {R"({"outil":"aller_a","ecran":"guide"})", "Je ne trouve pas le système de pouvoir «  »."},
+      {R"({"outil":"aller_a","ecran":"guide"})", "Je ne trouve pas le système de pouvoir «  »."},
       {R"({"outil":"aller_a","ecran":"chapitre","cible":"chapitre 5"})",
        "chapitre 5 | - | " + p + "/histoire/chapitre/" + std::to_string(c5)},
       {R"({"outil":"aller_a","ecran":"fiche","cible":"Kai"})",
        "Kai | - | " + p + "/personnages/" + std::to_string(kai)},
       {R"({"outil":"aller_a"})", "Dis-moi où aller."},
-      {R"({"outil":"aller_a","ecran":"cuisine"})", "Je ne connais pas l'endroit « cuisine »."},
+      {R"({"outil":"aller_a","ecran":"cuisine"})", "Je ne connais pas l'endroit « cuisine »."},
   };
   for (const auto& c : cas) EXPECT_EQ(lancer(c.arguments), c.attendu) << c.arguments;
   auto r = outil(json::Json{{"outil", "aller_a"}, {"ecran", "carte"}});

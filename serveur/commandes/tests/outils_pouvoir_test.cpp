@@ -27,9 +27,9 @@ TEST_F(OutilsPouvoir, CasParOutil) {
       {R"({"outil":"pouvoir_creer_rubrique","titre":"Éclipse","dans":"racine","systeme":"Magie noire"})",
        "Éclipse | - | " + o},
       {R"({"outil":"pouvoir_creer_rubrique","nom":"Orage","dans":"Vent","systeme":"Magie noire"})",
-       "Je ne trouve pas la rubrique « Vent »."},
+       "Je ne trouve pas la rubrique « Vent »."},
       {R"({"outil":"pouvoir_creer_rubrique","nom":"Orage","dans":"Vent"})", "Orage | - | " + s},
-      {R"({"outil":"pouvoir_changer_rubrique","rubrique":"Tempête"})", "Rien à changer : donne un nom ou une règle."},
+      {R"({"outil":"pouvoir_changer_rubrique","rubrique":"Tempête"})", "Rien à changer : donne un nom ou une règle."},
       {R"({"outil":"pouvoir_changer_rubrique","rubrique":"tempete","regle":"Jamais sous la pluie"})",
        "Tempête | - | " + s},
       {R"({"outil":"pouvoir_changer_fiche","fiche":"le pouvoir de Rin","nom":"Renaissance"})",
@@ -38,11 +38,11 @@ TEST_F(OutilsPouvoir, CasParOutil) {
       {R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Coût","valeur":"deux souffles"})",
        "Brise › Prix | - | " + s},
       {R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Portée","valeur":"10 m"})",
-       "Brise › Portée | Champ « Portée » ajouté. | " + s},
+       "Brise › Portée | Champ « Portée » ajouté. | " + s},
       {R"({"outil":"pouvoir_retirer_champ","systeme":"Magie","champ":"Nulle part"})",
-       "Je ne trouve pas le champ « Nulle part »."},
+       "Je ne trouve pas le champ « Nulle part »."},
       {R"({"outil":"pouvoir_creer_fiche","nom":"Ombre portée","rubrique":"Nuit","qui":"Zorglub"})",
-       "Ombre portée | Fiche personnage « Zorglub » créée. | " + o},
+       "Ombre portée | Fiche personnage « Zorglub » créée. | " + o},
       {R"({"outil":"pouvoir_creer_systeme"})", "Il manque le nom du système."},
       {R"({"outil":"pouvoir_remplir","pouvoir":"Brise","champ":"Coût"})", "Il manque la valeur."},
       {R"({"outil":"pouvoir_deplacer_rubrique","rubrique":"Tempête","dans":"racine","position":"1"})",
@@ -72,7 +72,7 @@ TEST_F(OutilsPouvoir, CreationsAnnoncees) {
   EXPECT_EQ(lancer(R"({"outil":"pouvoir_retirer_champ","champ":"Coût"})", vide),
             "Il n'y a encore aucun système de pouvoir.");
   const auto niveaux = lancer(R"({"outil":"pouvoir_niveaux","niveaux":["Feu",3,"  "]})", vide);
-  EXPECT_EQ(niveaux.substr(0, niveaux.rfind(" | ")), "Feu | Système « Système de pouvoir » créé.");
+  EXPECT_EQ(niveaux.substr(0, niveaux.rfind(" | ")), "Feu | Système « Système de pouvoir » créé.");
   EXPECT_EQ(ligne("SELECT group_concat(n.nom) FROM pouvoir_niveau n JOIN pouvoir_systeme s ON s.id = n.systeme_id "
                   "WHERE s.manga_id = " +
                   std::to_string(vide)),
@@ -82,7 +82,7 @@ TEST_F(OutilsPouvoir, CreationsAnnoncees) {
   const auto fiche =
       lancer(R"({"outil":"pouvoir_creer_fiche","nom":"Souffle long","systeme":"souffle",)"
              R"("valeurs":{"Coût":"un jour","Élan":["Éveil","Maîtrise"],"secret":true,"Niveau":"7/10"}})");
-  EXPECT_EQ(fiche, "Souffle long | Champ « Élan » ajouté. | " + pouvoir(souffle));
+  EXPECT_EQ(fiche, "Souffle long | Champ « Élan » ajouté. | " + pouvoir(souffle));
   EXPECT_EQ(ligne("SELECT valeurs FROM pouvoir_fiche WHERE nom = 'Souffle long'"),
             R"({"cout":"un jour","elan":"Éveil\nMaîtrise","niveau":"7"})");
 
@@ -94,7 +94,7 @@ TEST_F(OutilsPouvoir, CreationsAnnoncees) {
   // A refusal of the power features keeps its prefix: the thirteenth system.
   for (int i = 0; i < 10; ++i) lancer(R"({"outil":"pouvoir_creer_systeme","nom":"S)" + std::to_string(i) + R"("})");
   EXPECT_EQ(lancer(R"({"outil":"pouvoir_creer_systeme","nom":"Treize","nature":"Magie"})"),
-            "demande refusée : 12 systèmes au plus : creuse ceux que tu as (3e loi).");
+            "demande refusée : 12 systèmes au plus : creuse ceux que tu as (3e loi).");
 }
 
 TEST_F(OutilsPouvoir, RemplirUneJaugeEtUneListe) {

@@ -38,9 +38,9 @@ TEST_F(Recherche, ParNumeroNomPlieOuRessemblance) {
       {objet::personnage, id, "fait: Forgeron | - | - | " + id},
       {objet::personnage, "  maître D'ARMES ", "fait: Maître d'armes | - | - | " + std::to_string(maitre)},
       {objet::personnage, "le personnage Forgeron", "fait: Forgeron | - | - | " + id},
-      {objet::personnage, "forge", "fait: Forgeron | - | « forge » : j'ai pris « Forgeron ». | " + id},
+      {objet::personnage, "forge", "fait: Forgeron | - | « forge » : j'ai pris « Forgeron ». | " + id},
       {objet::personnage, "#99999",
-       "question: Je ne trouve pas « #99999 ». Quel personnage ? [Rin] [Kai] [Forgeron] "
+       "question: Je ne trouve pas « #99999 ». Quel personnage ? [Rin] [Kai] [Forgeron] "
        "[Maître d'armes]"},
       {objet::chapitre, "chapitre 3", "fait: Le forgeron | - | - | " + std::to_string(c3)},
       {objet::chapitre, "chapitre 30", "refus: Je ne trouve pas le chapitre 30."},
@@ -52,14 +52,14 @@ TEST_F(Recherche, ParNumeroNomPlieOuRessemblance) {
 TEST_F(Recherche, LeSeulEtLesQuestions) {
   const auto seul = fiche(vide, "Rin");
   EXPECT_EQ(trouver(objet::personnage, "Zorro", vide),
-            "fait: Rin | - | « Zorro » : j'ai pris « Rin », le seul personnage. | " + std::to_string(seul));
+            "fait: Rin | - | « Zorro » : j'ai pris « Rin », le seul personnage. | " + std::to_string(seul));
   for (const char* nom : {"Aya", "Bo", "Cid", "Dan", "Eli", "Fay"}) fiche(vide, nom);
   EXPECT_EQ(trouver(objet::personnage, "Zorro", vide),
-            "question: Je ne trouve pas « Zorro ». Quel personnage ? [Rin] [Aya] [Bo] [Cid] [Dan] [Eli]");
+            "question: Je ne trouve pas « Zorro ». Quel personnage ? [Rin] [Aya] [Bo] [Cid] [Dan] [Eli]");
   inserer("INSERT INTO atelier_symbole (manga_id, rang, nom) VALUES (?1, 0, 'La clé d''or')", {n(m)});
   inserer("INSERT INTO atelier_symbole (manga_id, rang, nom) VALUES (?1, 1, 'La clé d''argent')", {n(m)});
   EXPECT_EQ(trouver(objet::symbole, "clé"),
-            "question: Plusieurs symboles ressemblent à « clé ». Lequel ? [La clé d'or] [La clé d'argent]");
+            "question: Plusieurs symboles ressemblent à « clé ». Lequel ? [La clé d'or] [La clé d'argent]");
   // A choice runs the command again with the element's name under the reference key alone.
   auto r = ok([&](Connexion& c) {
     return trouver_element(c, m, objet::symbole, "clé", {}, json::Json{{"outil", "x"}, {"quoi", "clé"}, {"garde", 1}},
@@ -75,7 +75,7 @@ TEST_F(Recherche, ArgumentsEtSystemeALEcran) {
   EXPECT_EQ(lire_argument(json::Json{{"dans", "Eau"}}, "branche"), "Eau");
   EXPECT_EQ(lire_argument(json::Json{{"dans", "Eau"}}, "chapitre"), "Eau");
   EXPECT_EQ(lire_argument(json::Json{{"sorte", 3}}, "sorte"), "3");
-  EXPECT_EQ(lire_nom(json::Json{{"nom", " « Kai » "}}), "Kai");
+  EXPECT_EQ(lire_nom(json::Json{{"nom", " « Kai » "}}), "Kai");
   EXPECT_EQ(lire_nom(json::Json{{"nouveau", "“Kai”"}}), "Kai");
   // French quotes with their no-break spaces, as the interface writes them.
   EXPECT_EQ(lire_nom(json::Json{{"nom", "\u00a0«\u202fKai\u202f»\u00a0"}}), "Kai");
@@ -101,8 +101,8 @@ TEST(Arguments, VerificationsDesArgumentsDeclares) {
     std::optional<std::string> demande;
     std::string attendu;
   };
-  const std::string nombre = "« objectif de mots » doit être un nombre.";
-  const std::string manque = "Il manque « scène » pour « " + objectif->libelle_fr + " ».";
+  const std::string nombre = "« objectif de mots » doit être un nombre.";
+  const std::string manque = "Il manque « scène » pour « " + objectif->libelle_fr + " ».";
   const std::vector<Cas> cas{
       {objectif, R"({"cible":"x","valeur":"12"})", {}, "ok"},
       {objectif, R"({"cible":"x","valeur":"+12"})", {}, "ok"},
@@ -119,7 +119,7 @@ TEST(Arguments, VerificationsDesArgumentsDeclares) {
       {fiche_monde,
        R"({"nom":"Port","genre":"ville"})",
        {},
-       "« genre » : choisis parmi lieu, region, faction, peuple, culture, religion, langue, economie, technologie, "
+       "« genre » : choisis parmi lieu, region, faction, peuple, culture, religion, langue, economie, technologie, "
        "magie, objet, evenement."},
   };
   for (const auto& x : cas) {
@@ -128,7 +128,7 @@ TEST(Arguments, VerificationsDesArgumentsDeclares) {
   }
   if (idee) {
     const std::string pas_moi =
-        "Je n'écris pas l'histoire à ta place : dis-moi ce texte avec tes mots et je le range tel quel.";
+        "Je n'écris pas l'histoire à ta place : dis-moi ce texte avec tes mots et je le range tel quel.";
     auto garde = [&](std::string valeur, std::optional<std::string> demande) {
       return verifier_arguments(*idee, json::Json{{"cible", "x"}, {"valeur", valeur}}, demande).value_or("ok");
     };

@@ -16,7 +16,7 @@ class Resolution : public ::testing::Test, public BaseCommandes {
  protected:
   commandes::LecturesResolues resoudre(std::string_view message) const {
     auto actions = commandes::lire_ordres(message);
-    if (!actions) throw std::runtime_error("non lu : " + std::string(message));
+    if (!actions) throw std::runtime_error("non lu : " + std::string(message));
     return ok([&](Connexion& c) { return commandes::resoudre_lectures(c, *actions, m, {}); });
   }
   static std::string ecrit(const std::vector<json::Json>& actions) { return json::ecrire(json::Json(actions)); }
@@ -45,10 +45,10 @@ TEST_F(Resolution, UneQuestionQuandAPeutCacherUnArc) {
   auto doute = resoudre("crée un chapitre Retour à la maison");
   EXPECT_EQ(ecrit(doute.actions), R"([{"nom":"Retour à la maison","outil":"creer_chapitre"}])");
   ASSERT_TRUE(doute.question);
-  EXPECT_EQ(doute.question->texte, "« Retour à la maison » : le nom entier, ou « Retour » dans « la maison » ?");
+  EXPECT_EQ(doute.question->texte, "« Retour à la maison » : le nom entier, ou « Retour » dans « la maison » ?");
   ASSERT_EQ(doute.question->choix.size(), 2u);
-  EXPECT_EQ(doute.question->choix[0].libelle, "Nom « Retour à la maison »");
-  EXPECT_EQ(doute.question->choix[1].libelle, "Nom « Retour », dans « la maison »");
+  EXPECT_EQ(doute.question->choix[0].libelle, "Nom « Retour à la maison »");
+  EXPECT_EQ(doute.question->choix[1].libelle, "Nom « Retour », dans « la maison »");
   EXPECT_EQ(ecrit(doute.question->choix[1].actions), R"([{"arc":"maison","nom":"Retour","outil":"creer_chapitre"}])");
   // With "dans" the existing arc is simply taken.
   auto dans = resoudre("crée un chapitre Retour dans la maison");
@@ -86,7 +86,7 @@ class OutilsDuCoureur : public ::testing::Test, public BaseCommandes {
 TEST_F(OutilsDuCoureur, UnRetraitPorteSurLElementPropose) {
   auto lot = lancer({json::Json{{"outil", "retirer"}, {"cible", "chapitre 3"}}});
   ASSERT_EQ(lot.ids.size(), 1u);
-  EXPECT_EQ(ligne("SELECT nom, ou, etat FROM agent_action"), "Chapitre 3 « Le forgeron »|chapitre|propose");
+  EXPECT_EQ(ligne("SELECT nom, ou, etat FROM agent_action"), "Chapitre 3 « Le forgeron »|chapitre|propose");
   // The chapters move before the author says yes: the removal still takes the one shown.
   sql("UPDATE chapitre SET rang = 0 WHERE id = " + std::to_string(c3));
   ok([&](Connexion& c) { return agent::trancher_proposition(c, m, lot.ids[0], true, &outils); });
@@ -95,7 +95,7 @@ TEST_F(OutilsDuCoureur, UnRetraitPorteSurLElementPropose) {
 
   auto suppression = lancer({json::Json{{"outil", "supprimer_personnage"}, {"cible", "forge"}}});
   EXPECT_EQ(ligne("SELECT nom, ou, note FROM agent_action ORDER BY id DESC"),
-            "Forgeron|personnage|Supprimer un personnage « forge » : j'ai pris « Forgeron ».");
+            "Forgeron|personnage|Supprimer un personnage « forge » : j'ai pris « Forgeron ».");
   sql("DELETE FROM fiche WHERE id = " + std::to_string(forgeron));
   fiche(m, "Forgeron");
   ok([&](Connexion& c) { return agent::trancher_proposition(c, m, suppression.ids[0], true, &outils); });
@@ -112,7 +112,7 @@ TEST_F(OutilsDuCoureur, RefusQuestionsEtOutilsInconnus) {
       "SELECT group_concat(etat || ':' || coalesce(note, '-'), ' / ') FROM (SELECT * FROM agent_action ORDER BY id)");
   EXPECT_TRUE(etats.starts_with("refuse:Je ne trouve pas le chapitre 99. / fait:- / fait:- / refuse:")) << etats;
   EXPECT_EQ(entier("SELECT COUNT(*) FROM pouvoir_systeme WHERE nom = 'Ki'"), 1);
-  EXPECT_NE(etats.find("refuse:Je n'ai pas de commande « inventer ». Les plus proches : "), std::string::npos);
+  EXPECT_NE(etats.find("refuse:Je n'ai pas de commande « inventer ». Les plus proches : "), std::string::npos);
   EXPECT_EQ(entier("SELECT COUNT(*) FROM partie WHERE titre = 'Épilogue'"), 1);
 }
 

@@ -34,7 +34,7 @@ struct Essai {
 TEST(RoutesCommandes, CommandeDirecteEtConfirmation) {
   Essai e;
   auto vue = e.post(e.racine() + "/commande",
-                    json::Json{{"commande", "atelier_creer_symbole"}, {"params", {{"nom", "« La clé »"}}}});
+                    json::Json{{"commande", "atelier_creer_symbole"}, {"params", {{"nom", "« La clé »"}}}});
   EXPECT_EQ(Essai::derniere_action(vue)["etat"], "fait");
   EXPECT_EQ(Essai::derniere_action(vue)["nom"], "La clé");
   EXPECT_EQ(e.b.entier("SELECT COUNT(*) FROM atelier_symbole WHERE nom = 'La clé'"), 1);

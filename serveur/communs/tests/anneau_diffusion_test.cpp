@@ -20,7 +20,7 @@ std::vector<int> tout_lire(AnneauDiffusion<int>::Abonne& a) {
 
 TEST(AnneauDiffusion, ChaqueAbonneRecoitCeQuiSuitSonAbonnement) {
   AnneauDiffusion<int> anneau(8);
-  EXPECT_FALSE(anneau.envoyer(0)) << "personne n'écoute : perdu";
+  EXPECT_FALSE(anneau.envoyer(0)) << "personne n'écoute : perdu";
   auto a = anneau.abonner();
   EXPECT_TRUE(anneau.envoyer(1));
   auto b = anneau.abonner();
@@ -61,7 +61,7 @@ TEST(AnneauDiffusion, LaFermetureLaisseLireLaFin) {
   EXPECT_FALSE(a.ferme());
   EXPECT_EQ(a.recevoir(0ms), 1);
   EXPECT_TRUE(a.ferme());
-  EXPECT_EQ(a.recevoir(10s), std::nullopt) << "fermé : ne fait pas attendre";
+  EXPECT_EQ(a.recevoir(10s), std::nullopt) << "fermé : ne fait pas attendre";
 }
 
 // A waiting reader wakes for an event sent from another thread, in order, without loss.

@@ -53,7 +53,7 @@ TEST(OrdreHistoire, CasDOrdre) {
          b.chapitre(b.arc(m, 2, std::nullopt, "Libre"), 1, "l1");  // arc2
        },
        "Libre[l1] DansP[p1]", "arc2 partie1"},
-      {"deux parties de même rang : la plus petite id d'abord, avec tous ses arcs",
+      {"deux parties de même rang : la plus petite id d'abord, avec tous ses arcs",
        [](const BaseHistoire& b, std::int64_t m) {
          auto p1 = b.partie(m, 3);
          auto p2 = b.partie(m, 3);
@@ -70,7 +70,7 @@ TEST(OrdreHistoire, CasDOrdre) {
          b.arc(m, 7, std::nullopt, "Haut7");
        },
        "Haut3[] Interne[] Haut7[]", "arc2 partie1 arc3"},
-      {"trous et rangs égaux : rang puis id",
+      {"trous et rangs égaux : rang puis id",
        [](const BaseHistoire& b, std::int64_t m) {
          auto a = b.arc(m, 10, std::nullopt, "A");
          b.chapitre(a, 9, "c9");
@@ -174,7 +174,7 @@ TEST(OrdreHistoire, RegleDuTitre) {
       {"160 lettres accentuées gardées", accents, TITRE_MAX, accents},
       {"161 lettres accentuées", accents + "é", TITRE_MAX, accents},
       {"une espace en 160e position reste", std::string(159, 'a') + " b", TITRE_MAX, std::string(159, 'a') + " "},
-      {"sans limite : 400 caractères gardés", std::string(400, 'y'), std::nullopt, std::string(400, 'y')},
+      {"sans limite : 400 caractères gardés", std::string(400, 'y'), std::nullopt, std::string(400, 'y')},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -36,7 +36,7 @@ TEST(LireRangement, FormesAcceptees) {
   };
   for (const auto& c : cas) {
     auto r = lire_rangement(lire_json(c.corps));
-    ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
+    ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
     EXPECT_EQ(texte_json(*r), c.lu) << c.corps;
     EXPECT_EQ(json::ecrire(json::JsonOrdonne(*r)), c.lu) << c.corps;  // the recap's value form
   }
@@ -81,8 +81,8 @@ TEST(LireRangement, MembreEnDouble) {
     const char* lu;  // nullptr: refused with that reason
     const char* refus;
   } cas[] = {
-      {R"({"vers":"reserve","vers":"ecarter"})", nullptr, "champ « vers » en double"},
-      {R"({"vers":"fiche","fiche_id":1,"fiche_id":1})", nullptr, "champ « fiche_id » en double"},
+      {R"({"vers":"reserve","vers":"ecarter"})", nullptr, "champ « vers » en double"},
+      {R"({"vers":"fiche","fiche_id":1,"fiche_id":1})", nullptr, "champ « fiche_id » en double"},
       {R"({"vers":"reserve","fiche_id":1,"fiche_id":2})", R"({"vers":"reserve"})", nullptr},
   };
   for (const auto& c : cas) {
@@ -90,7 +90,7 @@ TEST(LireRangement, MembreEnDouble) {
     ASSERT_TRUE(j) << c.corps;
     auto r = lire_rangement(*j);
     if (c.lu) {
-      ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
+      ASSERT_TRUE(r.has_value()) << c.corps << " : " << r.error();
       EXPECT_EQ(texte_json(*r), c.lu);
     } else {
       ASSERT_FALSE(r.has_value()) << c.corps;
@@ -128,7 +128,7 @@ TEST(FicheParNomTest, TrouveOuCree) {
     const auto port = b.fiche(b.m, "Port", "univers");
     b.fiche(b.autre, "Rin");
     auto f = b.faire([&](Connexion& cx) { return fiche_par_nom(cx, b.m, c.genre, c.nom); });
-    ASSERT_TRUE(f.has_value()) << c.nom << " : " << debug_erreur(f.error());
+    ASSERT_TRUE(f.has_value()) << c.nom << " : " << debug_erreur(f.error());
     EXPECT_EQ(f->nom, c.attendu) << c.nom;
     EXPECT_EQ(f->genre, c.genre) << c.nom;
     EXPECT_EQ(f->manga_id, b.m) << c.nom;

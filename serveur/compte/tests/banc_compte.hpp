@@ -52,7 +52,7 @@ struct BancCompte {
       c.exec(sql);
       return true;
     });
-    if (!r) throw std::runtime_error("sql : " + sql);
+    if (!r) throw std::runtime_error("sql : " + sql);
   }
   std::int64_t entier(const std::string& sql) {
     return avec_base(base, [&](Connexion& c) { return c.execAndGet(sql).getInt64(); }).value();
@@ -63,7 +63,7 @@ struct BancCompte {
   }
   json::Json statut(http::Methode m = http::Methode::Get, std::string cible = "/api/compte", std::string corps = "") {
     auto r = appeler(m, std::move(cible), std::move(corps));
-    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
+    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
     return json::Json::parse(r.corps);
   }
 };

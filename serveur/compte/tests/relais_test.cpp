@@ -42,11 +42,11 @@ TEST(RelaisCompte, ReponsesDuRelais) {
            {403, R"({"erreur":"interdit"})", std::nullopt, Erreur::Genre::CleAgent, "", 100},
            // The session refused: signed out, the credits forgotten with the pair.
            {403, R"({"erreur":"jeton refusé"})", std::nullopt, Erreur::Genre::CleAgent, "", std::nullopt},
-           {429, R"({"erreur":"lent"})", std::nullopt, G, "relais 429 : lent", 100},
+           {429, R"({"erreur":"lent"})", std::nullopt, G, "relais 429 : lent", 100},
            {503, R"({"erreur":"relais_non_configure"})", std::nullopt, Erreur::Genre::CleAgent, "", 100},
-           {503, R"({"erreur":"maintenance"})", std::nullopt, G, "relais 503 : maintenance", 100},
-           {503, "<html>", std::nullopt, G, "relais 503 : inconnu", 100},
-           {500, R"({"erreur":42})", std::nullopt, G, "relais 500 : inconnu", 100},
+           {503, R"({"erreur":"maintenance"})", std::nullopt, G, "relais 503 : maintenance", 100},
+           {503, "<html>", std::nullopt, G, "relais 503 : inconnu", 100},
+           {500, R"({"erreur":42})", std::nullopt, G, "relais 500 : inconnu", 100},
        }) {
     FauxNuage nuage;
     BancCompte b(nuage);

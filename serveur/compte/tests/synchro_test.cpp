@@ -117,7 +117,7 @@ TEST(SynchroCompte, CodeDeChaqueCause) {
       {"429", {paquets(429, R"({"erreur":"lent"})")}, false, "trop_de_demandes", false},
       {"503", {paquets(503, R"({"erreur":"entretien"})")}, false, "serveur", false},
       {"503 aux mots d'un refus",
-       {paquets(503, R"({"erreur":"serveur 401 : jeton refusé, invalid_grant"})")},
+       {paquets(503, R"({"erreur":"serveur 401 : jeton refusé, invalid_grant"})")},
        false,
        "serveur",
        false},

@@ -209,7 +209,7 @@ TEST(Config, AdresseDeServiceRefuseeCoupeLeService) {
     }
     EXPECT_EQ(lues.error().variables, c.refusees);
     for (const char* nom : {A, B})
-      EXPECT_EQ(capture.contient(std::string(nom) + " refusée (https:// ou http:// local seulement) : la suite"),
+      EXPECT_EQ(capture.contient(std::string(nom) + " refusée (https:// ou http:// local seulement) : la suite"),
                 c.refusees.find(nom) != std::string::npos)
           << nom;
   }

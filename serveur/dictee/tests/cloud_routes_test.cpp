@@ -306,7 +306,7 @@ TEST(DicteeCloud, RienDeSecretDansLeJournal) {
   ASSERT_EQ(b.dicter("").statut, 200);
   b.faux.repondre(zarn::test::json_statut(500, R"({"detail":"x"})"));
   ASSERT_EQ(b.dicter("").statut, 502);
-  EXPECT_TRUE(capture.contient("dictée : Voxtral répond 500"));
+  EXPECT_TRUE(capture.contient("dictée : Voxtral répond 500"));
   EXPECT_FALSE(capture.evenements().empty());
   EXPECT_FALSE(capture.contient(CLE));
   EXPECT_FALSE(capture.contient("confidentiel"));

@@ -124,7 +124,7 @@ TEST(ClientDictee, IssuesDuService) {
       EXPECT_NE(r.error().texte, "hors_ligne");
       EXPECT_EQ(r.error().texte.find("127.0.0.1"), std::string::npos) << r.error().texte;
     }
-    EXPECT_EQ(capture.contient("dictée : Voxtral répond " + std::string(c.nom)), c.journal);
+    EXPECT_EQ(capture.contient("dictée : Voxtral répond " + std::string(c.nom)), c.journal);
   }
   FauxTranscription vide;
   vide.repondre(zarn::test::json_statut(200, R"({"text":""})"));
@@ -185,7 +185,7 @@ TEST(CalerNoms, Exemples) {
       {"kaito  kaito", {"Kaïto"}, "Kaïto  Kaïto"},
       {"mont fuji", {"Mont  Fuji!"}, "Mont  Fuji!"},
       {"rien à voir", {"!!!", ""}, "rien à voir"},
-      {"« strasse »", {"Straße"}, "« Straße »"},
+      {"« strasse »", {"Straße"}, "« Straße »"},
       {"mont", {"Mont Fuji"}, "mont"},
       {"kai to et kaito", {"Kai To", "Kaïto"}, "Kai To et Kaïto"},
   };

@@ -22,7 +22,7 @@ inline constexpr std::string_view TEXTE_ENREGISTRE = "go forward ten meters";
 // The recording's samples; throws when the package is missing, so the test fails.
 inline std::vector<std::int16_t> lire_enregistrement(const std::filesystem::path& chemin = ENREGISTREMENT_PAROLE) {
   std::ifstream f(chemin, std::ios::binary);
-  if (!f) throw std::runtime_error("enregistrement absent : " + chemin.string() + " (paquet pocketsphinx-testdata)");
+  if (!f) throw std::runtime_error("enregistrement absent : " + chemin.string() + " (paquet pocketsphinx-testdata)");
   std::vector<char> octets((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   std::vector<std::int16_t> r(octets.size() / 2);
   for (std::size_t i = 0; i < r.size(); ++i)

@@ -153,7 +153,7 @@ TEST(HubDictee, TexteDicteJamaisJournalise) {
   final_.texte = "secret de famille";
   final_.ms = 12;
   b.relayer(final_);
-  EXPECT_TRUE(capture.contient("dictée intégrée : fin de parole → texte 12 ms"));
+  EXPECT_TRUE(capture.contient("dictée intégrée : fin de parole → texte 12 ms"));
   EXPECT_TRUE(capture.contient("appel → écoute"));
   EXPECT_FALSE(capture.contient("secret"));
 }

@@ -65,7 +65,7 @@ TEST(DicteeNative, FluxDUneSession) {
   zarn::test::FluxTest second(b.serveur.port(), b.serveur.requete("GET", "/api/dictee/natif/flux"));
   EXPECT_EQ(b.post_json("/api/dictee/natif/arreter", R"({"session":1})"), json::Json({{"ok", true}}));
   for (auto* f : {&flux, &second}) {
-    EXPECT_EQ(f->prochain(), R"(data: {"session":1,"type":"final","texte":"fin !","ms":20})");
+    EXPECT_EQ(f->prochain(), R"(data: {"session":1,"type":"final","texte":"fin !","ms":20})");
     EXPECT_EQ(f->prochain(), R"(data: {"session":1,"type":"fin","ms":80})");
   }
 

@@ -89,7 +89,7 @@ TEST_F(RoutesFichier, ExportPuisOuvertureParCheminEtParOctets) {
   // Ids go past the largest live ones: the file's manga 2 becomes 2 + 2.
   EXPECT_EQ(json::ecrire(json::JsonOrdonne(*ouvert)),
             "{\"manga_id\":4,\"titre\":\"L'épée: tome 1 (copie)\",\"images_vides\":[]}");
-  EXPECT_TRUE(capture.contient("fichier .zarn ouvert : projet n° 4"));
+  EXPECT_TRUE(capture.contient("fichier .zarn ouvert : projet n° 4"));
 
   auto envoye = ouvrir_octets_projet(base, exporte->octets);
   ASSERT_TRUE(envoye.has_value());

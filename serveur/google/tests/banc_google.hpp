@@ -66,7 +66,7 @@ struct BancGoogle {
   // A route's status body; any other status throws.
   json::Json statut(http::Methode m = http::Methode::Get, std::string cible = "/api/google", std::string corps = "") {
     auto r = appeler(m, std::move(cible), std::move(corps));
-    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
+    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
     return json::Json::parse(r.corps);
   }
 };

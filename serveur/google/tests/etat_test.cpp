@@ -208,23 +208,23 @@ TEST(EtatGoogle, CodesDErreur) {
   };
   FauxGoogle faux;
   for (const auto& c : std::vector<Cas>{
-           {Erreur::synchro("hors ligne : Couldn't connect to server", C::HorsLigne), "hors_ligne", false},
-           {Erreur::synchro("google 400 : invalid_grant", C::SessionRefusee), "session_expiree", true},
-           {Erreur::synchro("google 429 : inconnu", C::TropDeDemandes), "trop_de_demandes", false},
-           {Erreur::synchro("google 500 : inconnu", C::Service), "serveur", false},
+           {Erreur::synchro("hors ligne : Couldn't connect to server", C::HorsLigne), "hors_ligne", false},
+           {Erreur::synchro("google 400 : invalid_grant", C::SessionRefusee), "session_expiree", true},
+           {Erreur::synchro("google 429 : inconnu", C::TropDeDemandes), "trop_de_demandes", false},
+           {Erreur::synchro("google 500 : inconnu", C::Service), "serveur", false},
            {Erreur::synchro("coffre", C::Coffre), "coffre", false},
            {Erreur::synchro("cle_differente", C::CleDifferente), "cle_differente", false},
            {Erreur::synchro("cle_absente", C::CleAbsente), "cle_absente", false},
            {Erreur::synchro("clé illisible", C::CleInvalide), "cle_invalide", false},
-           {Erreur::synchro("paquet_illisible 4 : paquet illisible", C::PaquetIllisible), "paquet_illisible", false},
+           {Erreur::synchro("paquet_illisible 4 : paquet illisible", C::PaquetIllisible), "paquet_illisible", false},
            {Erreur::synchro("ligne_trop_grande lore_image 0123abcd", C::LigneTropGrande), "ligne_trop_grande", false},
            {Erreur::synchro("pas connecté", C::PasConnecte), "pas_connecte", false},
            {Erreur::synchro("source aléatoire indisponible", C::Interne), "interne", false},
            // Texts that would once have signed out.
-           {Erreur::synchro("drive 500 : invalid_grant", C::Service), "serveur", false},
-           {Erreur::synchro("drive 403 : google 401", C::TropDeDemandes), "trop_de_demandes", false},
-           {Erreur::synchro("hors ligne : google 401 invalid_grant", C::HorsLigne), "hors_ligne", false},
-           {Erreur::synchro("paquet_illisible 4 : invalid_grant", C::CleInvalide), "cle_invalide", false},
+           {Erreur::synchro("drive 500 : invalid_grant", C::Service), "serveur", false},
+           {Erreur::synchro("drive 403 : google 401", C::TropDeDemandes), "trop_de_demandes", false},
+           {Erreur::synchro("hors ligne : google 401 invalid_grant", C::HorsLigne), "hors_ligne", false},
+           {Erreur::synchro("paquet_illisible 4 : invalid_grant", C::CleInvalide), "cle_invalide", false},
            {Erreur::base("invalid_grant"), "interne", false},
            {Erreur::interne("verrou de la base empoisonné"), "interne", false},
            {Erreur::introuvable(), "interne", false},
@@ -242,7 +242,7 @@ TEST(EtatGoogle, SessionExpireeDeconnecte) {
   b.connecter(faux);
   b.etat->donnees.email = "a@b.c";
   EXPECT_EQ(b.statut()["statut"], "a_jour");
-  noter_erreur_google(*b.etat, code_erreur_google(*b.etat, Erreur::synchro("google 400 : invalid_grant",
+  noter_erreur_google(*b.etat, code_erreur_google(*b.etat, Erreur::synchro("google 400 : invalid_grant",
                                                                            CauseSynchro::SessionRefusee)));
   const auto s = b.statut();
   EXPECT_EQ(s["connecte"], false);

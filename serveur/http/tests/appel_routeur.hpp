@@ -20,7 +20,7 @@ inline ReponseHttp appeler_routeur(const http::Routeur& routeur, http::Methode m
   r.entetes.emplace_back("content-type", "application/json");
   for (auto& e : entetes) r.entetes.push_back(std::move(e));
   auto c = routeur.trouver(m, r.chemin);
-  if (c.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + cible);
+  if (c.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + cible);
   return (*c.gestionnaire)(r);
 }
 

@@ -44,24 +44,24 @@ TEST(CorpsDoublons, CleDuRecordRefusee) {
     std::string raison;  // after the framework's sentence and ": "
   } cas[] = {
       {"titre d'une partie", e.racine() + "/monde/parties", R"({"titre":"a","titre":"b"})",
-       "champ « titre » en double"},
+       "champ « titre » en double"},
       {"niveau d'une place imbriquée", e.racine() + "/monde/deplacer",
-       R"({"quoi":{"niveau":"arc","niveau":"arc","id":1},"index":0})", "« quoi » : champ « niveau » en double"},
+       R"({"quoi":{"niveau":"arc","niveau":"arc","id":1},"index":0})", "« quoi » : champ « niveau » en double"},
       {"nature d'un lien", e.racine() + "/relations", R"({"de":1,"vers":2,"nature":"amis","nature":"rivaux"})",
-       "champ « nature » en double"},
-      {"titre d'un projet", "/api/mangas/nouveau", R"({"titre":"a","titre":"b"})", "champ « titre » en double"},
+       "champ « nature » en double"},
+      {"titre d'un projet", "/api/mangas/nouveau", R"({"titre":"a","titre":"b"})", "champ « titre » en double"},
       {"genre du profil d'un projet", "/api/mangas/nouveau", R"({"titre":"a","profil":{"genre":"x","genre":"y"}})",
-       "profil : champ « genre » en double"},
+       "profil : champ « genre » en double"},
       {"vers d'un rangement", e.racine() + rangement, decision + R"({"vers":"reserve","vers":"ecarter"}}])",
-       "décision 0 : « rangement » : champ « vers » en double"},
+       "décision 0 : « rangement » : champ « vers » en double"},
       {"membre du choix fait", e.racine() + rangement, decision + R"({"vers":"fiche","fiche_id":1,"fiche_id":2}}])",
-       "décision 0 : « rangement » : champ « fiche_id » en double"},
+       "décision 0 : « rangement » : champ « fiche_id » en double"},
       {"nom d'une fiche de l'univers", e.racine() + "/univers/fiches", R"({"genre":"lieu","nom":"a","nom":"b"})",
-       "struct NouvelleFicheLore : champ « nom » en double"},
+       "struct NouvelleFicheLore : champ « nom » en double"},
       {"nom d'un repère de la carte", e.racine() + "/univers/carte",
-       R"({"reperes":[{"nom":"R","nom":"S","x":1,"y":1}]})", "`reperes[0]` : champ « nom » en double"},
+       R"({"reperes":[{"nom":"R","nom":"S","x":1,"y":1}]})", "`reperes[0]` : champ « nom » en double"},
       {"corps d'un seul texte", "/api/fichier-zarn/chemin", R"({"chemin":"/a","chemin":"/b"})",
-       "champ « chemin » en double"},
+       "champ « chemin » en double"},
       {"nom d'un système de pouvoir", e.racine() + "/pouvoir/systemes", R"({"nom":"Feu","nom":"Eau"})",
        "duplicate field `nom`"},
   };
@@ -112,7 +112,7 @@ TEST(CorpsDoublons, ArgumentsDUneCommandeLeDernier) {
   ASSERT_EQ(r.statut, 200) << r.corps;
   // The action as the thread shows it names its arguments.
   const auto action = test::lire_json(r.corps)["repliques"][0]["actions"][0];
-  EXPECT_EQ(action["nom"], "Créer un chapitre dans un arc « Duel »");
+  EXPECT_EQ(action["nom"], "Créer un chapitre dans un arc « Duel »");
 }
 
 }  // namespace

@@ -107,21 +107,21 @@ TEST(DurcissementHttp, CorpsJamaisLuHorsDesRoutesQuiLeLisent) {
 
 TEST(DurcissementHttp, DelaisDeLectureEtDInactivite) {
   {
-    SCOPED_TRACE("tête distillée : fermée par le délai de lecture");
+    SCOPED_TRACE("tête distillée : fermée par le délai de lecture");
     test::ServeurEssai s(routeur_essai(), options(300ms, 60s));
     test::ConnexionBrute c(s.port());
     ASSERT_TRUE(c.envoyer("GET / HTTP/1.1\r\nHost: " + s.hote() + "\r\nX-Lent: a"));
     EXPECT_TRUE(c.fermee_par_le_serveur());
   }
   {
-    SCOPED_TRACE("corps incomplet : fermé par le délai de lecture");
+    SCOPED_TRACE("corps incomplet : fermé par le délai de lecture");
     test::ServeurEssai s(routeur_essai(), options(300ms, 60s));
     test::ConnexionBrute c(s.port());
     ASSERT_TRUE(c.envoyer(tete(s, "POST /api/mangas HTTP/1.1", "Content-Length: 100\r\n") + "{"));
     EXPECT_TRUE(c.fermee_par_le_serveur());
   }
   {
-    SCOPED_TRACE("connexion muette puis inactive après une réponse : fermées par le délai d'inactivité");
+    SCOPED_TRACE("connexion muette puis inactive après une réponse : fermées par le délai d'inactivité");
     test::ServeurEssai s(routeur_essai(), options(60s, 300ms));
     test::ConnexionBrute muette(s.port());
     test::ConnexionBrute gardee(s.port());

@@ -16,7 +16,7 @@ using zarn::test::RequeteTest;
 namespace {
 
 const std::string CORPS_401 =
-    R"({"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n'a pas de session."})";
+    R"({"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n'a pas de session."})";
 const std::string CORPS_403 = R"j({"code":"origine_refusee","message":"demande refusée (origine non locale)"})j";
 
 // The process's routes, plus the sign-in returns of features not built here, declared without

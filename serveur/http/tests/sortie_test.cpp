@@ -66,8 +66,8 @@ TEST(ReponseMorcelee, TableDesCas) {
   const std::vector<CasMorceaux> cas{
       {"pièces puis reste", "GET", "/api/verse/5", 200, 5, true},
       {"une pièce", "GET", "/api/verse/1", 200, 1, true},
-      {"rien de versé : entière", "GET", "/api/verse/0", 200, 0, false},
-      {"HEAD : entière, sans corps", "HEAD", "/api/verse/5", 200, -1, false},
+      {"rien de versé : entière", "GET", "/api/verse/0", 200, 0, false},
+      {"HEAD : entière, sans corps", "HEAD", "/api/verse/5", 200, -1, false},
       {"échec après la première pièce", "GET", "/api/verse-echec", 0, 0, false},
   };
   for (const auto& c : cas) {

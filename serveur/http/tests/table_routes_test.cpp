@@ -18,7 +18,7 @@ TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
   std::map<Methode, int> par_methode;
   for (const LigneRoute& l : table_routes()) {
     chemins.insert(l.chemin);
-    EXPECT_TRUE(paires.insert({l.chemin, l.methode}).second) << "en double : " << l.chemin;
+    EXPECT_TRUE(paires.insert({l.chemin, l.methode}).second) << "en double : " << l.chemin;
     ++par_methode[l.methode];
     EXPECT_TRUE(l.chemin.starts_with("/api/")) << l.chemin;
     EXPECT_FALSE(l.chemin.ends_with("/")) << l.chemin;
@@ -83,7 +83,7 @@ TEST(TableRoutes, RoutesEnregistreesConformes) {
     SCOPED_TRACE(route.chemin);
     EXPECT_TRUE(vues.insert({route.chemin, route.methode}).second) << "enregistrée deux fois";
     const LigneRoute* l = chercher_route(route.methode, route.chemin);
-    ASSERT_NE(l, nullptr) << "absente de la table : " << nom_methode(route.methode) << " " << route.chemin;
+    ASSERT_NE(l, nullptr) << "absente de la table : " << nom_methode(route.methode) << " " << route.chemin;
     EXPECT_EQ(route.limite, l->limite);
     EXPECT_EQ(route.session, l->session);
     EXPECT_EQ(route.flux, l->flux);

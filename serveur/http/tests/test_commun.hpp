@@ -16,7 +16,7 @@ class ServeurEssai {
                         http::OptionsServeur options = {
                             .fils_reseau = 2, .fils_bloquants = 4, .delai_arret = std::chrono::milliseconds(3000)}) {
     auto s = http::ServeurHttp::lier(0, options);
-    if (!s) throw std::runtime_error("liaison impossible : " + s.error().message());
+    if (!s) throw std::runtime_error("liaison impossible : " + s.error().message());
     serveur_ = std::move(*s);
     jeton_ = std::make_shared<JetonSession>(JetonSession{generer_jeton(), serveur_->port()});
     serveur_->servir(std::make_shared<const http::Routeur>(std::move(routeur)), jeton_);

@@ -51,10 +51,10 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   const bool anthropic = cas.genre == GenreFournisseur::Anthropic;
   FauxServeur faux;
   faux.par_defaut([&](const RequeteRecue&) {
-    const std::string texte = "Voici : {\"titre\":\"A\"} Bonne journée";
+    const std::string texte = "Voici : {\"titre\":\"A\"} Bonne journée";
     if (anthropic)
       return json_statut(200,
-                         Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
+                         Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Voici : {\"titre\""}},
                                                        Json{{"type", "tool_use"}, {"id", "x"}},
                                                        Json{{"type", "text"}, {"text", ":\"A\"} Bonne journée"}}})}}
                              .dump());
@@ -65,7 +65,7 @@ TEST_P(ParGenre, CheminEntetesCorpsEtExtraction) {
   // The raw reply is the model's own text; every reader that expects JSON gets its object.
   auto brute = f->discuter_brut(TailleModele::Petit, MESSAGES, "fr", {});
   ASSERT_TRUE(brute) << debug_erreur(brute.error());
-  EXPECT_EQ(*brute, "Voici : {\"titre\":\"A\"} Bonne journée");
+  EXPECT_EQ(*brute, "Voici : {\"titre\":\"A\"} Bonne journée");
   auto objet = f->discuter(TailleModele::Grand, MESSAGES, "fr");
   ASSERT_TRUE(objet) << debug_erreur(objet.error());
   EXPECT_EQ(*objet, R"({"titre":"A"})");
@@ -423,7 +423,7 @@ TEST(FournisseurEnvironnement, ChoixDuGenreEtDeLaCle) {
   }
   Variable cle("MISTRAL_API_KEY", "sk-\xE9");
   EXPECT_EQ(fournisseur_environnement().error().message,
-            "MISTRAL_API_KEY illisible (valeur illisible : ce n'est pas du texte UTF-8) : Zarn démarre sans agent, et "
+            "MISTRAL_API_KEY illisible (valeur illisible : ce n'est pas du texte UTF-8) : Zarn démarre sans agent, et "
             "aucun autre n'est pris à sa place");
 }
 
@@ -445,7 +445,7 @@ TEST(FournisseurEnvironnement, NomsAcceptesTousDitsAuRefus) {
   ASSERT_FALSE(refus);
   EXPECT_EQ(refus.error().code, REFUS_NOM_INCONNU);
   EXPECT_EQ(refus.error().message,
-            "ZARN_FOURNISSEUR inconnu : « openia » ; noms acceptés : mistral, openai, chatgpt, gpt, gemini, google, "
+            "ZARN_FOURNISSEUR inconnu : « openia » ; noms acceptés : mistral, openai, chatgpt, gpt, gemini, google, "
             "moonshot, kimi, anthropic, claude, openrouter. Zarn démarre sans cet agent");
 }
 
@@ -469,7 +469,7 @@ TEST(FournisseurEnvironnement, AdresseDeTest) {
     ASSERT_FALSE(f) << refusee;
     EXPECT_EQ(f.error().code, REFUS_ADRESSE);
     EXPECT_EQ(f.error().message,
-              "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent claude n'est pas "
+              "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent claude n'est pas "
               "branché, pour que la clé et le texte ne partent pas à son adresse publique");
   }
   for (const char* vide : {"", "  ", "/"}) {

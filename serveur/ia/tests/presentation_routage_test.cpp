@@ -81,7 +81,7 @@ TEST(DiscussionAssistant, PresentationEtLigneDeLangue) {
        {{"user", "u"}, {"system", "Court."}},
        "de",
        {{"user", "u"}, {"system", PRES + "\n\nCourt.\n\nRéponds en Deutsch.\n"}}},
-      {"français : pas de ligne", {{"system", "S"}}, "fr", {{"system", PRES + "\n\nS"}}},
+      {"français : pas de ligne", {{"system", "S"}}, "fr", {{"system", PRES + "\n\nS"}}},
       {"déjà présentée",
        {{"system", "avant " + PRES + " après"}},
        "it",

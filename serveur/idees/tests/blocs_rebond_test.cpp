@@ -11,7 +11,7 @@ namespace {
 
 std::optional<std::string> relu(std::string_view texte) {
   const auto valeur = json::lire_ordonne(texte, json::Doublons::GarderTous);
-  if (!valeur) throw std::runtime_error("JSON de test illisible : " + std::string(texte));
+  if (!valeur) throw std::runtime_error("JSON de test illisible : " + std::string(texte));
   const auto bloc = lire_bloc_agent(*valeur);
   if (!bloc) return std::nullopt;
   // The rebound answers as a value: both written forms must be the same bytes.
@@ -26,9 +26,9 @@ TEST(BlocAgent, LectureStricteEtEcritureCompacte) {
     std::optional<std::string> ecrit;  // none: unreadable
   };
   const Cas cas[] = {
-      {"question et membre en trop", R"({"texte":"Et après ?","autre":1,"type":"question"})",
-       R"({"type":"question","texte":"Et après ?"})"},
-      {"point : texte puis règle", R"({"regle":"","type":"point_a_regarder","texte":" x "})",
+      {"question et membre en trop", R"({"texte":"Et après ?","autre":1,"type":"question"})",
+       R"({"type":"question","texte":"Et après ?"})"},
+      {"point : texte puis règle", R"({"regle":"","type":"point_a_regarder","texte":" x "})",
        R"({"type":"point_a_regarder","texte":" x ","regle":""})"},
       {"texte vide lu ici", R"({"type":"reformulation","texte":""})", R"({"type":"reformulation","texte":""})"},
       {"majuscule", R"({"type":"Question","texte":"a"})", std::nullopt},
@@ -98,7 +98,7 @@ TEST(LireBlocsRebond, GardeQuatreBlocsPuisLaDerniereQuestion) {
       {"sans blocs", R"({"texte":"x"})", "réponse illisible"},
       {"blocs deux fois", R"({"blocs":[],"blocs":[)" + t("piste", "P") + "]}", "réponse illisible"},
       {"clôture de code", "```json\n[" + t("piste", "P") + "]\n```", "réponse illisible"},
-      {"prose avant", "Voici : [" + t("piste", "P") + "]", "réponse illisible"},
+      {"prose avant", "Voici : [" + t("piste", "P") + "]", "réponse illisible"},
       {"texte après", "[" + t("piste", "P") + "] merci", "réponse illisible"},
       {"nombre", "3", "réponse illisible"},
   };
@@ -113,10 +113,10 @@ TEST(LireBlocsRebond, GardeQuatreBlocsPuisLaDerniereQuestion) {
 
 TEST(TexteBlocsRebond, TextesSeulsUnParLigne) {
   const auto blocs = lire_blocs_rebond(
-      R"([{"type":"reformulation","texte":"Tu veux un duel."},{"type":"point_a_regarder","texte":"Le prix ?","regle":"Loi 2"},
-          {"type":"schema","schema":["etapes",["a"]]},{"type":"question","texte":"Qui gagne ?"}])");
+      R"([{"type":"reformulation","texte":"Tu veux un duel."},{"type":"point_a_regarder","texte":"Le prix ?","regle":"Loi 2"},
+          {"type":"schema","schema":["etapes",["a"]]},{"type":"question","texte":"Qui gagne ?"}])");
   ASSERT_TRUE(blocs);
-  EXPECT_EQ(texte_blocs_rebond(*blocs), "Tu veux un duel.\nLe prix ?\nQui gagne ?");
+  EXPECT_EQ(texte_blocs_rebond(*blocs), "Tu veux un duel.\nLe prix ?\nQui gagne ?");
   const auto schemas = lire_blocs_rebond(R"([{"type":"schema","schema":["etapes",["a"]]}])");
   ASSERT_TRUE(schemas);
   EXPECT_EQ(texte_blocs_rebond(*schemas), "");

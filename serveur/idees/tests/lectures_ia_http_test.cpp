@@ -49,10 +49,10 @@ std::vector<Lecture> lectures(const Projet& p) {
        R"({"texte":"Rin craint le feu.","proposes":0})"},
       {"lien", "POST", b + "/relations/" + std::to_string(p.lien_id) + "/agent", R"({"texte":"Deux frères."})",
        R"({"texte":"Deux frères.","proposes":0})"},
-      {"trous", "POST", b + "/histoire/chapitres/1/trous", R"({"points":[{"texte":"Pourquoi ment-il ?"}]})",
-       R"({"genre":"point","texte":"Pourquoi ment-il ?")"},
-      {"rebond", "POST", s + "/rebond", R"({"blocs":[{"type":"question","texte":"Quel sabre ?"}]})",
-       R"([{"type":"question","texte":"Quel sabre ?"}])"},
+      {"trous", "POST", b + "/histoire/chapitres/1/trous", R"({"points":[{"texte":"Pourquoi ment-il ?"}]})",
+       R"({"genre":"point","texte":"Pourquoi ment-il ?")"},
+      {"rebond", "POST", s + "/rebond", R"({"blocs":[{"type":"question","texte":"Quel sabre ?"}]})",
+       R"([{"type":"question","texte":"Quel sabre ?"}])"},
       {"recap", "GET", s + "/recap", R"({"actions":[{"idee":1,"titre":"Le sabre"}]})", R"("titre":"Le sabre")"},
       {"résumé", "POST", b + "/resumes/arcs/" + std::to_string(p.arc_id), R"({"texte":"Un départ."})",
        R"("texte":"Un départ.")"},
@@ -79,12 +79,12 @@ TEST(LecturesHttp, ContreUnFauxServeurDeModeles) {
     ServeurEssai serveur(routeur_api(etat));
     const auto avant = p.discussions();
     const auto r = serveur.envoyer(serveur.requete(l.methode, l.chemin));
-    ASSERT_EQ(r.statut, 200) << l.quoi << " : " << r.corps;
-    EXPECT_NE(r.corps.find(l.attendu), std::string::npos) << l.quoi << " : " << r.corps;
+    ASSERT_EQ(r.statut, 200) << l.quoi << " : " << r.corps;
+    EXPECT_NE(r.corps.find(l.attendu), std::string::npos) << l.quoi << " : " << r.corps;
     ASSERT_EQ(faux.nombre_requetes(), 1u) << l.quoi;
     const auto envoye = lire_json(faux.requetes()[0].corps);
     EXPECT_EQ(envoye["messages"].size(), 2u) << l.quoi;
-    EXPECT_TRUE(envoye["messages"][1]["content"].get<std::string>().starts_with("Manga : Braises")) << l.quoi;
+    EXPECT_TRUE(envoye["messages"][1]["content"].get<std::string>().starts_with("Manga : Braises")) << l.quoi;
     // Every reading but the summary keeps its exchange.
     EXPECT_EQ(p.discussions() - avant, std::string_view(l.quoi) == "résumé" ? 0 : 1) << l.quoi;
   }
@@ -106,25 +106,25 @@ TEST(LecturesHttp, ReponseEnClotureEntoureeDeMots) {
        R"("texte":"Un fait.")"},
       {"aide", "POST", "/api/aide", R"({"texte":"Rin vient du port."})",
        R"({"texte":"Rin vient du port.","proposes":0})",
-       R"({"manga_id":)" + m + R"(,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})"},
+       R"({"manga_id":)" + m + R"(,"lieu":"Fiche","echanges":[{"de_l_auteur":true,"texte":"D'où vient Rin ?"}]})"},
       {"noms", "POST", b + "/noms", R"({"noms":["Kai","Mei"]})", R"({"noms":["Kai","Mei"]})",
        R"({"texte":"Une épée","genre":"univers"})"},
       {"directions", "POST", b + "/univers/styles/ia/directions",
        R"({"directions":[{"titre":"Encre","consigne":"Des traits noirs."}]})", R"("titre":"Encre")"},
-      {"agent du pouvoir", "POST", b + "/pouvoir/agent", R"({"texte":"Quel est son prix ?"})",
-       R"("texte":"Quel est son prix ?")", "{}"},
-      {"coach de campagne", "POST", b + "/campagne/coach", R"({"lignes":["Qui veut-il sauver ?"]})",
-       R"({"lignes":["Qui veut-il sauver ?"],"par_l_ia":true})",
-       R"({"mission":"premisse.phrase","reponse":"","genre":"piste","question":"Et ?"})"},
+      {"agent du pouvoir", "POST", b + "/pouvoir/agent", R"({"texte":"Quel est son prix ?"})",
+       R"("texte":"Quel est son prix ?")", "{}"},
+      {"coach de campagne", "POST", b + "/campagne/coach", R"({"lignes":["Qui veut-il sauver ?"]})",
+       R"({"lignes":["Qui veut-il sauver ?"],"par_l_ia":true})",
+       R"({"mission":"premisse.phrase","reponse":"","genre":"piste","question":"Et ?"})"},
       {"agent", "POST", b + "/agent", R"({"texte":"Compris."})", R"("reponse":"Compris.")",
-       R"({"message":"Que penses-tu de la suite ?","ecran":"#/m/)" + m + R"(/histoire","lieu":"Mode Histoire"})"},
+       R"({"message":"Que penses-tu de la suite ?","ecran":"#/m/)" + m + R"(/histoire","lieu":"Mode Histoire"})"},
   };
   toutes.insert(toutes.end(), autres.begin(), autres.end());
   for (const auto& l : toutes) {
     SCOPED_TRACE(l.quoi);
     FauxServeur faux;
     const auto reponse =
-        ReponseScriptee::json(reponse_openai("Voici ma réponse :\n```json\n" + l.reponse + "\n```\nBonne écriture !"));
+        ReponseScriptee::json(reponse_openai("Voici ma réponse :\n```json\n" + l.reponse + "\n```\nBonne écriture !"));
     faux.repondre("POST", "/v1/chat/completions", reponse);
     faux.repondre("POST", "/api/v1/chat/completions", reponse);
     auto f = creer_fournisseur(GenreFournisseur::Openai, "sk-test");
@@ -162,11 +162,11 @@ TEST(LecturesHttp, LaBaseResteLibrePendantLAttente) {
       const auto pendant = serveur.envoyer(serveur.requete(
           "POST", "/api/mangas/" + std::to_string(p.m) + "/seance/" + std::to_string(p.seance_id) + "/pistes",
           R"({"texte":"Une piste"})", {{"Content-Type", "application/json"}}));
-      EXPECT_EQ(pendant.statut, 200) << l.quoi << " : " << pendant.corps;
+      EXPECT_EQ(pendant.statut, 200) << l.quoi << " : " << pendant.corps;
     }
     retenue->relacher();
     attente.join();
-    EXPECT_EQ(lente.statut, 200) << l.quoi << " : " << lente.corps;
+    EXPECT_EQ(lente.statut, 200) << l.quoi << " : " << lente.corps;
   }
 }
 

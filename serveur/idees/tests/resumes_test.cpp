@@ -41,7 +41,7 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
     ids.push_back(b.idee(b.m, std::string(700, static_cast<char>('a' + i % 26)), "canon", b.rin));
   b.idee(b.m, "en réserve", "reserve", b.rin);
   const auto premier = b.contexte(fiche_(b.rin));
-  std::string attendu = "Fiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n";
+  std::string attendu = "Fiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n";
   std::size_t n = 0;
   while (utf8::nombre_caracteres(attendu) + 603 <= 12000)
     attendu += "- " + std::string(599, static_cast<char>('a' + n++ % 26)) + "…\n";
@@ -57,10 +57,10 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
   EXPECT_EQ(garde.idees, n);
   EXPECT_EQ(garde.maintenant, 40u);
   const auto second = b.contexte(fiche_(b.rin));
-  EXPECT_TRUE(second.texte.starts_with("Fiche à résumer : Rin (personnage)\n\nTon résumé précédent (sur " +
+  EXPECT_TRUE(second.texte.starts_with("Fiche à résumer : Rin (personnage)\n\nTon résumé précédent (sur " +
                                        std::to_string(n) +
-                                       " idée(s)) :\nRin grandit.\n"
-                                       "\nIdées rangées depuis, les plus anciennes d'abord :\n- " +
+                                       " idée(s)) :\nRin grandit.\n"
+                                       "\nIdées rangées depuis, les plus anciennes d'abord :\n- " +
                                        std::string(599, static_cast<char>('a' + n % 26)) + "…\n"))
       << second.texte.substr(0, 300);
   EXPECT_GT(second.idees, n);
@@ -72,8 +72,8 @@ TEST(ContexteResume, FicheContinueeSurDeuxTours) {
         ")");
   const auto troisieme = b.contexte(fiche_(b.rin));
   EXPECT_TRUE(
-      troisieme.texte.ends_with("\nIdées rangées depuis, les plus anciennes d'abord :\n"
-                                "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)\n"));
+      troisieme.texte.ends_with("\nIdées rangées depuis, les plus anciennes d'abord :\n"
+                                "(aucune nouvelle idée : redis le même résumé, plus clairement si tu peux)\n"));
   EXPECT_EQ(troisieme.idees, 38u);
   EXPECT_EQ(troisieme.idee_max, ids.back());
 }
@@ -83,15 +83,15 @@ TEST(ContexteResume, NomLongCoupeEtRefus) {
   const auto long_nom = b.fiche(b.m, std::string(11990, 'N'), "univers");
   b.idee(b.m, "Une idée", "brouillon", long_nom);
   EXPECT_EQ(b.contexte(fiche_(long_nom)).texte,
-            "Fiche à résumer : " + std::string(199, 'N') +
-                "… (univers)\n\nSes idées, les plus anciennes d'abord :\n- Une idée\n");
+            "Fiche à résumer : " + std::string(199, 'N') +
+                "… (univers)\n\nSes idées, les plus anciennes d'abord :\n- Une idée\n");
   b.idee(b.m, "carnet", "carnet", b.rin);
-  EXPECT_EQ(b.refus_contexte(fiche_(b.rin)), Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
+  EXPECT_EQ(b.refus_contexte(fiche_(b.rin)), Erreur::refuse("Cette fiche est encore vide : il n'y a rien à résumer."));
   const auto autre = b.manga("Autre");
   EXPECT_EQ(b.refus_contexte(fiche_(b.fiche(autre, "Sien"))), Erreur::introuvable());
   const auto vide = b.arc(b.m, 1, {}, "Vide");
   EXPECT_EQ(b.refus_contexte(arc_(vide)),
-            Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
+            Erreur::refuse("Cet arc n'a pas encore de chapitre : il n'y a rien à résumer."));
   EXPECT_EQ(b.refus_contexte(arc_(b.arc(autre, 1))), Erreur::introuvable());
   EXPECT_EQ(b.refus_contexte(arc_(vide), 999), Erreur::introuvable());
 }
@@ -116,24 +116,24 @@ TEST(ContexteResume, ArcTitresEtLiens) {
   std::string titres;
   for (int i = 0; i < 39; ++i) {
     const std::string ligne = "- " + std::string(119, static_cast<char>('a' + i % 26)) + "…";
-    if (utf8::nombre_caracteres(titres + "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n") + 123 > 4800)
+    if (utf8::nombre_caracteres(titres + "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n") + 123 > 4800)
       break;
     titres += ligne + "\n";
   }
-  EXPECT_EQ(x.texte, "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n" + titres +
-                         "\nCe que deviennent les liens pendant cet arc :\n"
+  EXPECT_EQ(x.texte, "Arc à résumer : Départ (40 chapitres)\n\nSes chapitres :\n" + titres +
+                         "\nCe que deviennent les liens pendant cet arc :\n"
                          "- " +
-                         std::string(150, 'a') + " : Kael → Rin (" + std::string(59, 'f') +
-                         "…) devient « amis » (Autre)\n"
+                         std::string(150, 'a') + " : Kael → Rin (" + std::string(59, 'f') +
+                         "…) devient « amis » (Autre)\n"
                          "- " +
-                         std::string(150, 'b') + " : Kael → Rin (" + std::string(59, 'f') +
-                         "…) devient « ennemis » (Rivaux), rompu. " + std::string(159, 'd') + "…\n");
+                         std::string(150, 'b') + " : Kael → Rin (" + std::string(59, 'f') +
+                         "…) devient « ennemis » (Rivaux), rompu. " + std::string(159, 'd') + "…\n");
   EXPECT_EQ(x.idees, 40u);
   EXPECT_EQ(x.idee_max, 0);
   // A single chapter keeps the plural; no link change, no heading.
   const auto seul = b.arc(b.m, 2, {}, "Seul");
   b.chapitre(seul, 1, "Un");
-  EXPECT_EQ(b.contexte(arc_(seul)).texte, "Arc à résumer : Seul (1 chapitres)\n\nSes chapitres :\n- Un\n");
+  EXPECT_EQ(b.contexte(arc_(seul)).texte, "Arc à résumer : Seul (1 chapitres)\n\nSes chapitres :\n- Un\n");
 }
 
 TEST(RoutesResumes, ListeRemplacementEtRetrait) {
@@ -157,7 +157,7 @@ TEST(RoutesResumes, ListeRemplacementEtRetrait) {
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   EXPECT_TRUE(appels[0].messages[0].content.ends_with(TACHE_RESUME));
   EXPECT_EQ(appels[0].messages[1].content,
-            "Manga : Longue\n\nFiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n- Rin a "
+            "Manga : Longue\n\nFiche à résumer : Rin (personnage)\n\nSes idées, les plus anciennes d'abord :\n- Rin a "
             "peur\n");
 
   b.ia->repondre(std::string(3000, 'x'));

@@ -85,7 +85,7 @@ TEST(RoutesIdees, CreationDeFiche) {
                             R"({"nom":3,"genre":"univers"})", R"(["Kai","personnage",1])"})
     attendre_refus_texte(e.post("/api/mangas/1/fiches", corps), 422, "Failed to deserialize the JSON body");
   attendre_refus_texte(e.post("/api/mangas/1/fiches", R"({"nom":"a","nom":"b","genre":"univers"})"), 422,
-                       "Failed to deserialize the JSON body into the target type: champ « nom » en double");
+                       "Failed to deserialize the JSON body into the target type: champ « nom » en double");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM fiche"), 6);
 }
 
@@ -174,7 +174,7 @@ TEST(RoutesIdees, PageDIdees) {
   e.b.sql("UPDATE idee SET cree_le = '2024-05-01T10:00:00Z'");
   const auto textes = [&](const std::string& requete) {
     auto r = e.get("/api/mangas/1/idees/page?" + requete);
-    EXPECT_EQ(r.statut, 200) << requete << " : " << r.corps;
+    EXPECT_EQ(r.statut, 200) << requete << " : " << r.corps;
     auto j = test::corps_json(r);
     std::string s;
     for (const auto& i : j["idees"]) s += (s.empty() ? "" : "|") + i["texte"].get<std::string>();

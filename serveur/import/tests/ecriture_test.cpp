@@ -169,7 +169,7 @@ TEST(EcritureImport, EntitesRelationsFaitsEvenements) {
   EXPECT_EQ(*bilan, (BilanImport{m, 1, 0, 4, 4, 1, 2, 1, 2, 0}));
   EXPECT_EQ(b.lignes("SELECT nom, statut FROM fiche ORDER BY id"), "Aïko|canon\nRen|canon\nKyoto|canon\nMei|canon\n");
   EXPECT_EQ(b.lignes("SELECT f.nom, i.texte FROM idee i JOIN fiche f ON f.id = i.fiche_id"),
-            "Aïko|Aussi appelé : la Rousse, Ko.\nhéroïne\n« Aïko entra. »\n");
+            "Aïko|Aussi appelé : la Rousse, Ko.\nhéroïne\n« Aïko entra. »\n");
   EXPECT_EQ(b.lignes("SELECT genre, nom, couleur FROM lore_fiche WHERE nom NOT LIKE 'L_' ORDER BY id"),
             "lieu|Kyoto|5\nobjet|Lame|6\nfaction|Clan|7\nculture|Qi|0\n");
   EXPECT_EQ(b.lignes("SELECT d.nom, v.nom, r.nature, r.ton, r.detail, r.debut IS NULL FROM relation r "
@@ -289,9 +289,9 @@ TEST(EcritureImport, RefusSansRienEcrire) {
   const std::vector<Cas> cas{
       {"manga absent", introuvable, Erreur::Genre::Introuvable, ""},
       {"titre vide", sans_titre, Erreur::Genre::Refuse, "Le titre est vide."},
-      {"douze systèmes", douze, Erreur::Genre::Refuse, "12 systèmes au plus : creuse ceux que tu as (3e loi)."},
+      {"douze systèmes", douze, Erreur::Genre::Refuse, "12 systèmes au plus : creuse ceux que tu as (3e loi)."},
       {"201 pouvoirs", trop, Erreur::Genre::Refuse,
-       "Ce système a déjà beaucoup de techniques : creuse celles qui existent."},
+       "Ce système a déjà beaucoup de techniques : creuse celles qui existent."},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

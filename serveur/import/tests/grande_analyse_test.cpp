@@ -33,7 +33,7 @@ TEST(GrandeAnalyse, ValidationDUnMillionDeMots) {
   // Far above the default limit, well within the route's.
   EXPECT_GT(corps.size(), http::LIMITE_DEFAUT);
   EXPECT_LT(corps.size(), LIMITE_ANALYSE_IMPORT / 8);
-  std::cout << "analyse d'un million de mots : " << corps.size() << " octets de JSON, " << analyse->chapitres.size()
+  std::cout << "analyse d'un million de mots : " << corps.size() << " octets de JSON, " << analyse->chapitres.size()
             << " chapitres, " << scenes << " scènes, " << analyse->evenements.size() << " événements\n";
 
   ServeurImport s;

@@ -65,12 +65,12 @@ TEST(RelectureImport, ListeDesEntites) {
   a.entites[0].sorte = GenreEntite::Lieu;
   const std::string texte = lister_entites_ia(a);
   EXPECT_TRUE(
-      texte.starts_with("- id 150 | E150 | personnage | « passage de E150 »\n"
-                        "- id 300 | E300 | personnage | « passage de E300 »\n"
-                        "- id 1 | E1 | lieu | « passage de E1 »\n"))
+      texte.starts_with("- id 150 | E150 | personnage | « passage de E150 »\n"
+                        "- id 300 | E300 | personnage | « passage de E300 »\n"
+                        "- id 1 | E1 | lieu | « passage de E1 »\n"))
       << texte.substr(0, 200);
   EXPECT_EQ(std::count(texte.begin(), texte.end(), '\n'), 120);
-  EXPECT_TRUE(texte.ends_with("- id 118 | E118 | personnage | « passage de E118 »\n"));
+  EXPECT_TRUE(texte.ends_with("- id 118 | E118 | personnage | « passage de E118 »\n"));
 }
 
 TEST(RelectureImport, LectureDeLaReponse) {
@@ -80,7 +80,7 @@ TEST(RelectureImport, LectureDeLaReponse) {
     std::size_t corrections = 0, fusions = 0, ajouts = 0;
   };
   const std::vector<Cas> cas{
-      {R"(Voici : {"corrections":[{"id":1,"sorte":"lieu"}],"fusions":[],"ajouts":[]} Bonne lecture.)", true, 1},
+      {R"(Voici : {"corrections":[{"id":1,"sorte":"lieu"}],"fusions":[],"ajouts":[]} Bonne lecture.)", true, 1},
       {R"({"fusions":[{"garde":1,"absorbe":2,"pourquoi":"x"}],"autre":3})", true, 0, 1},
       {R"({"ajouts":[{"nom":"A","sorte":"lieu"}]})", true, 0, 0, 1},
       {"pas de JSON du tout", false},
@@ -122,7 +122,7 @@ TEST(RelectureImport, CorrectionsFusionsAjouts) {
               (i == 0 ? "  " + std::string(1000, 'd') + " " : "") + "\"}";
   }
   modele->repondre(
-      R"(Bien sûr ! {"corrections":[{"id":4,"sorte":"lieu"},{"id":3,"sorte":"personnage"},)"
+      R"(Bien sûr ! {"corrections":[{"id":4,"sorte":"lieu"},{"id":3,"sorte":"personnage"},)"
       R"({"id":5,"sorte":"Objet"},{"id":5,"sorte":" objet"},{"id":99,"sorte":"lieu"},{"id":3,"sorte":"faction"}],)"
       R"("fusions":[{"garde":1,"absorbe":5},{"garde":3,"absorbe":5},{"garde":2,"absorbe":2},{"garde":1,"absorbe":2}],)"
       R"("ajouts":[)" +
@@ -130,8 +130,8 @@ TEST(RelectureImport, CorrectionsFusionsAjouts) {
   auto r = relire_analyse(modele, cinq(), "en");
   ASSERT_TRUE(r) << debug_erreur(r.error());
   EXPECT_EQ(r->changements, (std::vector<std::string>{
-                                "Kyoto : personnage → lieu",
-                                "Ren : personnage → faction",
+                                "Kyoto : personnage → lieu",
+                                "Ren : personnage → faction",
                                 "Lame + Aïko",
                                 "Ko + Aïko",
                                 "+ Shin (objet)",

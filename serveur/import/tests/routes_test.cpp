@@ -130,7 +130,7 @@ TEST(RoutesImport, RelectureParLeModele) {
   auto r = s.post("/api/import/999999/enrichir", analyse);
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_TRUE(r.corps.starts_with(R"({"analyse":{"titre":"T",)")) << r.corps;
-  EXPECT_TRUE(r.corps.ends_with(R"(,"changements":["Kyoto : personnage → lieu"]})")) << r.corps;
+  EXPECT_TRUE(r.corps.ends_with(R"(,"changements":["Kyoto : personnage → lieu"]})")) << r.corps;
   EXPECT_NE(r.corps.find(R"("sorte":"lieu")"), std::string::npos);
   EXPECT_NE(r.corps.find(R"("confiance":80,"par_ia":true)"), std::string::npos);
 

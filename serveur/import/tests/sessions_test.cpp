@@ -19,7 +19,7 @@ std::string refus(const Resultat<T>& r) {
 // A story long enough that a cancel sent right after the start lands before its last step.
 std::string long_recit() {
   std::string s = "# Chapitre 1\n";
-  for (int i = 0; i < 200'000; ++i) s += "Aïko marcha vers Kyoto avec Ren. « Viens », dit Aïko.\n";
+  for (int i = 0; i < 200'000; ++i) s += "Aïko marcha vers Kyoto avec Ren. « Viens », dit Aïko.\n";
   return s;
 }
 
@@ -164,9 +164,9 @@ TEST(SessionsImport, RaisonDUnEchec) {
   const std::string longue(300, 'x');
   const Cas cas[] = {
       {"mémoire", std::make_exception_ptr(std::bad_alloc()), "mémoire insuffisante pour ces fichiers"},
-      {"exception", std::make_exception_ptr(std::out_of_range("position 12")), "erreur interne : position 12"},
+      {"exception", std::make_exception_ptr(std::out_of_range("position 12")), "erreur interne : position 12"},
       {"texte long", std::make_exception_ptr(std::runtime_error(longue)),
-       "erreur interne : " + longue.substr(0, RAISON_ECHEC_MAX)},
+       "erreur interne : " + longue.substr(0, RAISON_ECHEC_MAX)},
       {"autre chose", std::make_exception_ptr(42), "erreur interne inconnue"},
   };
   for (const auto& c : cas) EXPECT_EQ(raison_echec_analyse(c.echec), c.raison) << c.nom;

@@ -10,9 +10,9 @@ namespace {
 
 constexpr std::string_view TACHE =
     "\nL'auteur a importé la carte de son monde. Propose 4 DIRECTIONS de style visuel pour la redessiner, adaptées "
-    "à son manga (genre, ton, monde). Chaque direction : un titre court (3 à 6 mots) et une consigne précise pour un "
+    "à son manga (genre, ton, monde). Chaque direction : un titre court (3 à 6 mots) et une consigne précise pour un "
     "modèle d'images (couleurs, matière, trait, ambiance), sans changer la géographie, sans texte sur l'image. Ce "
-    "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
+    "sont des propositions : l'auteur choisit, il garde toujours son original.\n\n";
 constexpr std::string_view FORMAT =
     "\nRéponds uniquement par un objet JSON, sans rien autour "
     ":\n{\"directions\":[{\"titre\":\"…\",\"consigne\":\"…\"}]}";
@@ -22,10 +22,10 @@ std::string direction(std::string titre, std::string consigne) {
 }
 
 TEST(DirectionsStyle, ConsigneSystemeAvecEtSansMonde) {
-  EXPECT_EQ(consigne_directions("Manga : Atlas", {}),
-            "# STYLES DE LA CARTE DU MONDE" + std::string(TACHE) + "Manga : Atlas\n" + std::string(FORMAT));
-  EXPECT_EQ(consigne_directions("Manga : Atlas", {"## L'univers", "- Port"}),
-            "# STYLES DE LA CARTE DU MONDE" + std::string(TACHE) + "Manga : Atlas\n\n## L'univers\n- Port\n" +
+  EXPECT_EQ(consigne_directions("Manga : Atlas", {}),
+            "# STYLES DE LA CARTE DU MONDE" + std::string(TACHE) + "Manga : Atlas\n" + std::string(FORMAT));
+  EXPECT_EQ(consigne_directions("Manga : Atlas", {"## L'univers", "- Port"}),
+            "# STYLES DE LA CARTE DU MONDE" + std::string(TACHE) + "Manga : Atlas\n\n## L'univers\n- Port\n" +
                 std::string(FORMAT));
 }
 
@@ -38,7 +38,7 @@ TEST(DirectionsStyle, LectureDeLaReponse) {
     std::string erreur;
   };
   const Cas cas[] = {
-      {"Voici :\n```json\n{\"directions\":[" + direction("Encre", "Sumi") + "]}\n``` Bonne chance {", {"Encre"}, ""},
+      {"Voici :\n```json\n{\"directions\":[" + direction("Encre", "Sumi") + "]}\n``` Bonne chance {", {"Encre"}, ""},
       {"{\"directions\":[" + huit + "]}", {"T0", "T1", "T2", "T3", "T4", "T5"}, ""},
       {"{\"directions\":[" + direction("   ", "x") + "," + direction("Garde", " y ") + "]}", {"Garde"}, ""},
       {"{\"directions\":[]}", {}, "aucune direction"},
@@ -96,7 +96,7 @@ TEST(DirectionsStyle, Route) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].role, "system");
   EXPECT_TRUE(messages[0].content.starts_with("# STYLES DE LA CARTE DU MONDE\n"));
-  EXPECT_NE(messages[0].content.find("Manga : Atlas\n\n## L'univers (lore de l'auteur, à respecter)\n"),
+  EXPECT_NE(messages[0].content.find("Manga : Atlas\n\n## L'univers (lore de l'auteur, à respecter)\n"),
             std::string::npos);
   EXPECT_NE(messages[0].content.find("Port-Brume"), std::string::npos);
   EXPECT_EQ(messages[1], (MessageIa{"user", "Propose-moi des styles pour ma carte."}));

@@ -63,9 +63,9 @@ TEST(RoutePortrait, MessageReponseEtHistorique) {
   // The link is written in its stored direction, from Kael to Rin, whichever side Rin is on.
   EXPECT_EQ(appels[0].messages[1],
             (MessageIa{"user",
-                       "Manga : Les Braises\n\nPersonnage : Rin\n\nIdées rangées dans sa fiche :\n- Rin a peur du feu\n"
-                       "-   Rin rit  \n\nÉtapes du mode Histoire où il apparaît :\n- Sa faiblesse : Rin a peur du feu\n"
-                       "\nSes liens avec les autres personnages :\n- Kael → Rin : frère (jumeaux)\n"}));
+                       "Manga : Les Braises\n\nPersonnage : Rin\n\nIdées rangées dans sa fiche :\n- Rin a peur du feu\n"
+                       "-   Rin rit  \n\nÉtapes du mode Histoire où il apparaît :\n- Sa faiblesse : Rin a peur du feu\n"
+                       "\nSes liens avec les autres personnages :\n- Kael → Rin : frère (jumeaux)\n"}));
   EXPECT_EQ(b.derniere_discussion(),
             "portrait|Portrait de Rin|Résume ce personnage.|Rin est une rieuse qui craint le feu.");
 }
@@ -79,13 +79,13 @@ TEST(RouteLien, MessageReponseEtHistorique) {
   const auto m = b.derniers_messages();
   EXPECT_TRUE(m[0].content.ends_with(TACHE_LIEN));
   EXPECT_EQ(m[1].content,
-            "Manga : Les Braises\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"
-            "\nPersonnage : Rin\n- Rin rit\n- Rin a peur du feu\n"
-            "\nLe lien, de Kael vers Rin : frère (ton : Maître et élève)\nCe que l'auteur en dit : jumeaux\n"
-            "Le lien naît à : Départ — Le vent\n"
-            "\nCe que devient le lien, chapitre par chapitre :\n- Départ — La forge : le lien est rompu. trahison\n"
-            "- Départ — Le vent : alliés (ton : Alliés)\n");
-  EXPECT_EQ(b.derniere_discussion(), "lien|Lien Kael → Rin|Que comprends-tu de ce lien ?|Un lien de maître à élève.");
+            "Manga : Les Braises\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"
+            "\nPersonnage : Rin\n- Rin rit\n- Rin a peur du feu\n"
+            "\nLe lien, de Kael vers Rin : frère (ton : Maître et élève)\nCe que l'auteur en dit : jumeaux\n"
+            "Le lien naît à : Départ — Le vent\n"
+            "\nCe que devient le lien, chapitre par chapitre :\n- Départ — La forge : le lien est rompu. trahison\n"
+            "- Départ — Le vent : alliés (ton : Alliés)\n");
+  EXPECT_EQ(b.derniere_discussion(), "lien|Lien Kael → Rin|Que comprends-tu de ce lien ?|Un lien de maître à élève.");
 
   // From the start, neutral, no detail, a broken state with a nature.
   b.sql("UPDATE relation SET debut = NULL, ton = 'neutre', detail = ' ' WHERE id = " + std::to_string(b.lien_id));
@@ -93,8 +93,8 @@ TEST(RouteLien, MessageReponseEtHistorique) {
   b.ia->repondre(R"({"texte":"ok"})");
   ASSERT_EQ(b.poster(b.lien(b.lien_id)).statut, 200);
   const auto& texte = b.derniers_messages()[1].content;
-  EXPECT_NE(texte.find("frère (ton : Autre)\nLe lien existe depuis le début.\n\n"), std::string::npos) << texte;
-  EXPECT_NE(texte.find("- Départ — La forge : le lien est rompu (brouille). trahison\n"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("frère (ton : Autre)\nLe lien existe depuis le début.\n\n"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("- Départ — La forge : le lien est rompu (brouille). trahison\n"), std::string::npos) << texte;
 }
 
 TEST(EcrireFicheBornee, QuatreMilleCaracteresLesPlusRecentsDAbord) {
@@ -107,7 +107,7 @@ TEST(EcrireFicheBornee, QuatreMilleCaracteresLesPlusRecentsDAbord) {
   }
   std::string s;
   ecrire_fiche_bornee(s, f);
-  std::string attendu = "\nPersonnage : Rin\n";
+  std::string attendu = "\nPersonnage : Rin\n";
   for (int i = 39; i >= 21; --i) attendu += "- " + std::string(200, static_cast<char>('A' + i % 26)) + "\n";
   EXPECT_EQ(s, attendu + "(… et 21 idée(s) plus ancienne(s))\n");
 
@@ -124,7 +124,7 @@ TEST(EcrireFicheBornee, QuatreMilleCaracteresLesPlusRecentsDAbord) {
   ecrire_fiche_bornee(h, g);
   std::string longues;
   for (int i = 0; i < 14; ++i) longues += "- " + std::string(279, 'x') + "…\n";
-  EXPECT_EQ(h, "\nPersonnage : Kael\n" + longues + "- court\n(… et 1 idée(s) plus ancienne(s))\n");
+  EXPECT_EQ(h, "\nPersonnage : Kael\n" + longues + "- court\n(… et 1 idée(s) plus ancienne(s))\n");
 }
 
 TEST(RoutesLectures, RefusDansLOrdre) {
@@ -172,7 +172,7 @@ TEST(RoutesLectures, RefusDansLOrdre) {
   ASSERT_EQ(b.poster(b.lien(nu)).statut, 200);
   const auto& texte = b.derniers_messages()[1].content;
   EXPECT_NE(texte.find(
-                "Personnage : Vide\n(rien d'écrit dans sa fiche)\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"),
+                "Personnage : Vide\n(rien d'écrit dans sa fiche)\n\nPersonnage : Kael\n(rien d'écrit dans sa fiche)\n"),
             std::string::npos)
       << texte;
 }

@@ -27,7 +27,7 @@ const std::string TACHE(TACHE_AGENT_POUVOIR);
 
 std::vector<std::string> skills_ecrits(const std::string& systeme) {
   std::vector<std::string> noms;
-  const std::regex motif("===== skill : ([a-z-]+) =====\n");
+  const std::regex motif("===== skill : ([a-z-]+) =====\n");
   for (auto it = std::sregex_iterator(systeme.begin(), systeme.end(), motif); it != std::sregex_iterator(); ++it)
     noms.push_back((*it)[1]);
   return noms;
@@ -65,10 +65,10 @@ TEST(MessagesAgentPouvoir, SansSystemeNiMemoire) {
   EXPECT_EQ(messages[0].role, "system");
   EXPECT_TRUE(messages[0].content.starts_with(
       "Tu es l'agent de Zarn, co-scénariste d'un auteur de manga débutant. Tes instructions sont les skills "
-      "ci-dessous.\n\n===== skill : respect-de-l-auteur =====\n"));
+      "ci-dessous.\n\n===== skill : respect-de-l-auteur =====\n"));
   EXPECT_TRUE(messages[0].content.ends_with(TACHE +
-                                            "\n\nManga : Vierge\n\n"
-                                            "Aucun système de pouvoir pour l'instant : la vision est à découvrir.\n"
+                                            "\n\nManga : Vierge\n\n"
+                                            "Aucun système de pouvoir pour l'instant : la vision est à découvrir.\n"
                                             "\n## Ce que tu sais du reste du manga\n" +
                                             couper_texte(b.memoire(MESSAGE_DEFAUT, 5), 3000) + "\n"))
       << messages[0].content.substr(messages[0].content.size() - 400);
@@ -79,11 +79,11 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
   Agent b;
   b.sql("INSERT INTO agent_memo (manga_id, texte) VALUES (1, 'Rin ne tue jamais'), (1, 'Le vent vient des morts')");
   const std::string etape = "Étape " + std::string(60, 'e');
-  const std::string demande = " Mon héros a un pouvoir de feu, quelle limite ? ";
+  const std::string demande = " Mon héros a un pouvoir de feu, quelle limite ? ";
   const auto x = b.contexte(1, demande);
   const auto messages = messages_agent_pouvoir(x, DemandePouvoir{demande, etape, 1});
-  EXPECT_EQ(messages[1].content, "[Système regardé : Souffle] [Étape du parcours : Étape " + std::string(34, 'e') +
-                                     "] Mon héros a un pouvoir de feu, quelle limite ?");
+  EXPECT_EQ(messages[1].content, "[Système regardé : Souffle] [Étape du parcours : Étape " + std::string(34, 'e') +
+                                     "] Mon héros a un pouvoir de feu, quelle limite ?");
   // The keywords of the message and the power screen choose the skills.
   EXPECT_EQ(skills_ecrits(messages[0].content), (std::vector<std::string>{"respect-de-l-auteur", "pedagogie-debutant",
                                                                           "systeme-de-pouvoirs", "tovik-personnages"}));
@@ -92,7 +92,7 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
   ASSERT_FALSE(section.empty());
   std::string lignes;
   for (const auto& l : section) lignes += l + "\n";
-  EXPECT_NE(s.find(TACHE + "\n\nManga : Les Braises\n\n" + lignes +
+  EXPECT_NE(s.find(TACHE + "\n\nManga : Les Braises\n\n" + lignes +
                    "\n## Ce que tu sais du reste du manga\n"
                    "## Ce que tu as retenu (mémoire du projet, à respecter)\n- Le vent vient des morts\n- Rin ne tue "
                    "jamais\n\n"),
@@ -105,7 +105,7 @@ TEST(MessagesAgentPouvoir, PrefixesSectionEtMemoire) {
                           "- Rin ne tue jamais\n\n"))
       << memoire;
   EXPECT_EQ(memoire.find(section.front()), std::string::npos) << memoire;
-  EXPECT_EQ(memoire, couper_texte(b.memoire("Mon héros a un pouvoir de feu, quelle limite ?"), 3000) + "\n");
+  EXPECT_EQ(memoire, couper_texte(b.memoire("Mon héros a un pouvoir de feu, quelle limite ?"), 3000) + "\n");
 
   // A system of another manga names nothing.
   EXPECT_EQ(messages_agent_pouvoir(x, DemandePouvoir{"m", " ", 3})[1].content, "m");
@@ -117,17 +117,17 @@ TEST(MessagesAgentPouvoir, LaMemoireGardeLesPassagesDeLaQuestion) {
   Agent b;
   for (int i = 0; i < 40; ++i)
     b.sql("INSERT INTO pouvoir_regle (systeme_id, donnees) VALUES (1, '{\"id\":0,\"systeme_id\":0,\"texte\":\"Règle " +
-          std::to_string(i) + " : " + std::string(120, 'r') + "\",\"sorte\":\"regle\"}')");
+          std::to_string(i) + " : " + std::string(120, 'r') + "\",\"sorte\":\"regle\"}')");
   b.sql(
       "INSERT INTO idee (manga_id, texte, origine, statut) VALUES (1, 'La cloche de Verrebrune sonne quand un souffle "
       "ment', 'auteur', 'canon')");
-  const std::string question = "Que faire de la cloche de Verrebrune ?";
+  const std::string question = "Que faire de la cloche de Verrebrune ?";
   const auto x = b.contexte(1, question);
   ASSERT_GT(texte_de(section_systemes_pouvoir(x.etat, 6000)).size(), 3000u);
   const auto s = messages_agent_pouvoir(x, DemandePouvoir{question, "", std::nullopt})[0].content;
   const auto memoire = s.substr(s.rfind("## Ce que tu sais du reste du manga\n"));
   EXPECT_NE(memoire.find("La cloche de Verrebrune sonne quand un souffle ment"), std::string::npos) << memoire;
-  const std::string regle = "Règle 0 : ";
+  const std::string regle = "Règle 0 : ";
   EXPECT_EQ(s.find(regle), s.rfind(regle));
 }
 
@@ -154,15 +154,15 @@ TEST(LireReponseAgentPouvoir, LecturesEtRefus) {
       {"vide", "   ", &etat, {}, "réponse illisible"},
       {"tableau seul", R"([1,2])", &etat, {}, R"({"texte":"[1,2]","question":null,"propositions":[]})"},
       {"dans une clôture",
-       "Voici :\n```json\n{\"texte\":\" Bien. \"}\n```\nVoilà.",
+       "Voici :\n```json\n{\"texte\":\" Bien. \"}\n```\nVoilà.",
        &etat,
        {},
        R"({"texte":"Bien.","question":null,"propositions":[]})"},
       {"question seule",
-       R"({"question":" Et le coût ? "})",
+       R"({"question":" Et le coût ? "})",
        &etat,
        {},
-       R"({"texte":"","question":"Et le coût ?","propositions":[]})"},
+       R"({"texte":"","question":"Et le coût ?","propositions":[]})"},
       {"texte blanc", R"({"texte":"   "})", &etat, {}, "réponse vide"},
       {"texte non chaîne", R"({"texte":3,"question":""})", &etat, {}, "réponse vide"},
       {"systèmes par nom",
@@ -232,7 +232,7 @@ TEST(RouteAgentPouvoir, AvecUneDiscussionScriptee) {
   ASSERT_EQ(ia->appels().size(), 1u);
   EXPECT_EQ(ia->appels()[0].taille, TailleModele::Grand);
   EXPECT_EQ(ia->appels()[0].messages[1].content,
-            "[Système regardé : Souffle] Aide-moi à avancer sur mon système de pouvoir.");
+            "[Système regardé : Souffle] Aide-moi à avancer sur mon système de pouvoir.");
 
   // Another manga's system as the default: only the reformulation keeps its place, without a system.
   ia->repondre(R"({"propositions":[{"sorte":"cout","texte":"x"},{"texte":"reformulée"}]})");
@@ -277,13 +277,13 @@ TEST(RouteAgentPouvoir, ContreUnFauxServeurDeModeles) {
                 ReponseScriptee::json(json::Json{
                     {"choices",
                      json::Json::array({json::Json{
-                         {"message", json::Json{{"content", R"({"texte":"Quel prix ?","question":"Qui paie ?"})"}}}}})}}
+                         {"message", json::Json{{"content", R"({"texte":"Quel prix ?","question":"Qui paie ?"})"}}}}})}}
                                           .dump()));
   auto f = creer_fournisseur(GenreFournisseur::Openai, "sk-test");
   f->adresse = faux.adresse() + std::string(profil_fournisseur(GenreFournisseur::Openai).chemin);
   auto r = b.poster("/api/mangas/1/pouvoir/agent", R"({"message":"Aide"})", "application/json", f);
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(r.corps, R"({"texte":"Quel prix ?","question":"Qui paie ?","propositions":[]})");
+  EXPECT_EQ(r.corps, R"({"texte":"Quel prix ?","question":"Qui paie ?","propositions":[]})");
   ASSERT_EQ(faux.nombre_requetes(), 1u);
   const auto envoye = lire_json(faux.requetes()[0].corps);
   EXPECT_EQ(envoye["messages"][1]["content"], "Aide");

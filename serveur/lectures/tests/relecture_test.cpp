@@ -123,7 +123,7 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
                             "(SELECT * FROM fait WHERE statut = 'propose' AND origine = 'agent' ORDER BY id)")),
             test::espaces_ordinaires(
                 "personnages/fait/Rin a peur du noir./fiche Rin/fiche/" + std::to_string(rin) +
-                " ; regles/fait/Deux lunes./chapitre 12/-/- ; "
+                " ; regles/fait/Deux lunes./chapitre 12/-/- ; "
                 "monde/contradiction/Rin est morte au chapitre 2 mais parle au 5./chapitre 2] / [chapitre 5/-/-"));
   EXPECT_EQ(v.discussion(), "bible|La Bible du manga|Relis la Bible et propose.|Voici ce que je propose. Tu décides.");
 
@@ -135,10 +135,10 @@ TEST(RelectureHttp, PromptPropositionsEtEchange) {
   EXPECT_TRUE(appels[0].messages[0].content.ends_with(CONSIGNE_RELECTURE));
   EXPECT_EQ(appels[0].messages[1].role, "user");
   const std::string& utilisateur = appels[0].messages[1].content;
-  EXPECT_TRUE(utilisateur.starts_with("Manga : ")) << utilisateur;
+  EXPECT_TRUE(utilisateur.starts_with("Manga : ")) << utilisateur;
   EXPECT_NE(
-      utilisateur.find("\n\nLa Bible, telle que l'auteur l'a validée :\n(vide pour l'instant)\n\n\nCe que tu sais "
-                       "du manga (le plus utile d'abord) :\n"),
+      utilisateur.find("\n\nLa Bible, telle que l'auteur l'a validée :\n(vide pour l'instant)\n\n\nCe que tu sais "
+                       "du manga (le plus utile d'abord) :\n"),
       std::string::npos)
       << utilisateur;
 

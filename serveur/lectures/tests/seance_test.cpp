@@ -54,12 +54,12 @@ TEST(ContexteSeance, CarnetNumeroteParPosition) {
   const Idee a = idee_carnet(40, "  Rin part\nau nord");
   const Idee b = idee_carnet(41, "Un pont", Origine::Agent);
   EXPECT_EQ(texte_carnet(m, "CTX\n", {a, b}),
-            "Manga : Les Braises\n\nCe que tu sais du manga (le plus utile d'abord) :\nCTX\n"
-            "\nCarnet de la séance, dans l'ordre :\n1. [auteur]   Rin part\nau nord\n"
+            "Manga : Les Braises\n\nCe que tu sais du manga (le plus utile d'abord) :\nCTX\n"
+            "\nCarnet de la séance, dans l'ordre :\n1. [auteur]   Rin part\nau nord\n"
             "2. [piste de toi, gardée par l'auteur] Un pont\n");
   EXPECT_EQ(texte_carnet(m, "", {}),
-            "Manga : Les Braises\n\nCe que tu sais du manga (le plus utile d'abord) :\n"
-            "\nCarnet de la séance, dans l'ordre :\n");
+            "Manga : Les Braises\n\nCe que tu sais du manga (le plus utile d'abord) :\n"
+            "\nCarnet de la séance, dans l'ordre :\n");
 }
 
 TEST(ContexteSeance, BudgetSelonLeCarnet) {
@@ -113,12 +113,12 @@ TEST(RouteRebond, MessagesReponseEtHistorique) {
   b.note(b.manga, b.seance_id, "  Kael trahit Rin ");
   b.ia->repondre(
       R"({"blocs":[{"type":"reformulation","texte":" Kael change de camp. "},)"
-      R"({"type":"schema","schema":["avant_apres","ami","ennemi"]},{"type":"question","texte":"Pourquoi ?"}]})");
+      R"({"type":"schema","schema":["avant_apres","ami","ennemi"]},{"type":"question","texte":"Pourquoi ?"}]})");
   const auto r = b.poster(b.chemin("/rebond"));
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"([{"type":"reformulation","texte":" Kael change de camp. "},)"
                      R"({"type":"schema","schema":{"forme":"avant_apres","avant":"ami","apres":"ennemi"}},)"
-                     R"({"type":"question","texte":"Pourquoi ?"}])");
+                     R"({"type":"question","texte":"Pourquoi ?"}])");
   const auto appels = b.ia->appels();
   ASSERT_EQ(appels.size(), 1u);
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
@@ -131,7 +131,7 @@ TEST(RouteRebond, MessagesReponseEtHistorique) {
   EXPECT_TRUE(
       m[1].content.ends_with("2. [piste de toi, gardée par l'auteur] Un duel au port\n"
                              "3. [auteur]   Kael trahit Rin \n\nRéponds à l'idée n° 3."));
-  EXPECT_EQ(b.derniere_discussion(), "rebond|Séance d'idées en vrac|Kael trahit Rin|Kael change de camp. \nPourquoi ?");
+  EXPECT_EQ(b.derniere_discussion(), "rebond|Séance d'idées en vrac|Kael trahit Rin|Kael change de camp. \nPourquoi ?");
 }
 
 TEST(RouteRebond, LaFormeDemandeeEstLue) {
@@ -216,7 +216,7 @@ TEST(ConstruireRecap, UneActionParIdeeEtRangementsReparés) {
   const auto x = carnet_de({"a", "b", "c"}, fiches);
   for (const auto& c : cas) {
     const auto brut = lire_recap_brut(c.brut);
-    ASSERT_TRUE(brut) << c.quoi << " : " << brut.error();
+    ASSERT_TRUE(brut) << c.quoi << " : " << brut.error();
     EXPECT_EQ(rangements(construire_recap(x, *brut, std::nullopt)), c.attendu) << c.quoi;
   }
 }
@@ -240,7 +240,7 @@ TEST(ConstruireRecap, TitresAvisPistesEtQuestions) {
           R"("titre":"Le pont","rangement":{"vers":"reserve"},"avis":"Bien.","regle":null,"pistes":["a","b","c"]}],)"
           R"("questions":["q1","q2","q3","q4","q5"],"sans_agent":null,"sans_agent_code":null})");
   EXPECT_EQ(texte_historique_recap(r),
-            "- " + std::string(39, 'e') + "…\n- Le pont : Bien.\n? q1\n? q2\n? q3\n? q4\n? q5");
+            "- " + std::string(39, 'e') + "…\n- Le pont : Bien.\n? q1\n? q2\n? q3\n? q4\n? q5");
 }
 
 TEST(LireRecapBrut, LecturesStrictes) {
@@ -258,7 +258,7 @@ TEST(RouteRecap, AvecLeModele) {
   b.note(b.manga, b.seance_id, "Rin entre au port");
   b.piste("Une tempête");
   b.ia->repondre(R"({"actions":[{"idee":1,"titre":"Arrivée","vers":"fiche","fiche":"rin","avis":"Clair."},
-      {"idee":2,"titre":"Tempête","vers":"reserve"}],"questions":["Qui l'attend ?"]})");
+      {"idee":2,"titre":"Tempête","vers":"reserve"}],"questions":["Qui l'attend ?"]})");
   const auto r = b.demander(Methode::Get, b.chemin("/recap"));
   ASSERT_EQ(r.statut, 200) << r.corps;
   const auto j = corps_json(r);
@@ -272,7 +272,7 @@ TEST(RouteRecap, AvecLeModele) {
   const auto x = b.contexte();
   EXPECT_EQ(appels[0].messages[1], (MessageIa{"user", texte_carnet(x.manga, x.contexte, x.carnet)}));
   EXPECT_EQ(b.derniere_discussion(),
-            "recap|Récap de la séance|2 idée(s) à ranger|- Arrivée : Clair.\n- Tempête\n? Qui l'attend ?");
+            "recap|Récap de la séance|2 idée(s) à ranger|- Arrivée : Clair.\n- Tempête\n? Qui l'attend ?");
 }
 
 TEST(RouteRecap, SansAgentToujoursUneReponse) {
@@ -306,7 +306,7 @@ TEST(RouteRecap, SansAgentToujoursUneReponse) {
        "quota_atteint"},
       {"réponse de travers", [&] { b.ia->repondre(R"({"actions":[{"idee":1,"avis":null}]})"); }, true,
        std::string(RECAP_DE_TRAVERS), "reponse_de_travers"},
-      {"objet coupé", [&] { b.ia->repondre(R"(Voici : {"actions":[{"idee":1,)"); }, true, std::string(RECAP_DE_TRAVERS),
+      {"objet coupé", [&] { b.ia->repondre(R"(Voici : {"actions":[{"idee":1,)"); }, true, std::string(RECAP_DE_TRAVERS),
        "reponse_de_travers"},
   };
   for (const auto& c : cas) {

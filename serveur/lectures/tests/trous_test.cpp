@@ -22,7 +22,7 @@ ReponseParcours reponse_de(std::string texte, std::optional<std::uint64_t> quest
 }
 
 std::string entete_etape(const Lecon& l) {
-  return "\n[" + std::string(l.cle) + "] " + std::string(l.titre) + "\nRègle : " + std::string(l.principe) + "\n";
+  return "\n[" + std::string(l.cle) + "] " + std::string(l.titre) + "\nRègle : " + std::string(l.principe) + "\n";
 }
 
 TEST(TexteTrous, ReponsesLesPlusRecentesDAbordEtEtapesSansReponse) {
@@ -32,11 +32,11 @@ TEST(TexteTrous, ReponsesLesPlusRecentesDAbordEtEtapesSansReponse) {
   faiblesse.reponses = {reponse_de("Il ment", 1), reponse_de("  Il vole  "), reponse_de("hors liste", 7),
                         reponse_de(std::string(1000, 'a'), 0)};
   const std::string attendu =
-      "Manga : Trous\n\nChapitre 1 du parcours : Le héros\nMéthode suivie : " + std::string(HEROS.methode) + "\n" +
+      "Manga : Trous\n\nChapitre 1 du parcours : Le héros\nMéthode suivie : " + std::string(HEROS.methode) + "\n" +
       entete_etape(HEROS.lecons[0]) +
-      "- L'auteur répond à « Qu'est-ce qui ne va pas chez ton héros au début ? » : " + std::string(399, 'a') +
-      "…\n- L'auteur répond : hors liste\n- L'auteur répond : Il vole\n" +
-      "- L'auteur répond à « Qui souffre de ce défaut, à part lui ? » : Il ment\n" + entete_etape(HEROS.lecons[1]) +
+      "- L'auteur répond à « Qu'est-ce qui ne va pas chez ton héros au début ? » : " + std::string(399, 'a') +
+      "…\n- L'auteur répond : hors liste\n- L'auteur répond : Il vole\n" +
+      "- L'auteur répond à « Qui souffre de ce défaut, à part lui ? » : Il ment\n" + entete_etape(HEROS.lecons[1]) +
       "(l'auteur n'a pas encore répondu à cette étape)\n" + entete_etape(HEROS.lecons[2]) +
       "(l'auteur n'a pas encore répondu à cette étape)\n";
   EXPECT_EQ(texte_trous(m, HEROS, {faiblesse}), attendu);
@@ -53,9 +53,9 @@ TEST(TexteTrous, BudgetParEtapeSansEmprunt) {
   // 3000 characters for the step: nine lines of 321, the newest.
   std::string lignes;
   for (int i = 29; i >= 21; --i)
-    lignes += "- L'auteur répond : " + std::string(300, static_cast<char>('a' + i % 26)) + "\n";
+    lignes += "- L'auteur répond : " + std::string(300, static_cast<char>('a' + i % 26)) + "\n";
   EXPECT_NE(texte.find(entete_etape(HISTOIRE.lecons[0]) + lignes + "(… et 21 réponse(s) plus ancienne(s))\n" +
-                       entete_etape(HISTOIRE.lecons[1]) + "- L'auteur répond : court\n"),
+                       entete_etape(HISTOIRE.lecons[1]) + "- L'auteur répond : court\n"),
             std::string::npos)
       << texte;
 }
@@ -67,7 +67,7 @@ std::string remarques(std::string_view reponse, const GroupeLecons& groupe = HER
 }
 
 TEST(LireTrousBruts, LectureStricteEtRegles) {
-  const std::string desir = "Son désir : " + std::string(HEROS.lecons[2].principe);
+  const std::string desir = "Son désir : " + std::string(HEROS.lecons[2].principe);
   const std::string methode_heros(HEROS.methode), methode_autres(AUTRES.methode);
   struct Cas {
     const char* quoi;
@@ -100,7 +100,7 @@ TEST(LireTrousBruts, LectureStricteEtRegles) {
       {"membre inconnu ignoré", R"({"remarques":[{"texte":"a"}],"questions":[{"texte":"q","x":null}]})", &HEROS,
        R"({"remarques":[{"genre":"question","texte":"q","regle":")" + methode_heros + R"("}]})"},
       {"clôture de code", "```json\n{}\n```", &HEROS, "erreur réponse illisible"},
-      {"phrase avant", "Voici : {}", &HEROS, "erreur réponse illisible"},
+      {"phrase avant", "Voici : {}", &HEROS, "erreur réponse illisible"},
       {"second document", "{} {}", &HEROS, "erreur réponse illisible"},
       {"étape nulle", R"({"points":[{"etape":null,"texte":"a"}]})", &HEROS, "erreur réponse illisible"},
       {"texte nombre", R"({"points":[{"texte":3}]})", &HEROS, "erreur réponse illisible"},
@@ -160,28 +160,28 @@ TEST(RouteTrous, MessagesRemarquesEtHistorique) {
   Trous b;
   b.repondre_a("autres.allie", "Kael aide Rin");
   b.ia->repondre(R"({"points":[{"etape":"autres.allie","texte":"Kael ne dit jamais non."}],
-                     "questions":[{"etape":"autres.adversaire","texte":"Qui s'oppose à Rin ?","regle":"L'adversaire"}]})");
+                     "questions":[{"etape":"autres.adversaire","texte":"Qui s'oppose à Rin ?","regle":"L'adversaire"}]})");
   const auto r = b.poster(b.chemin("2"));
   ASSERT_EQ(r.statut, 200) << r.corps;
-  EXPECT_EQ(r.corps, R"({"remarques":[{"genre":"point","texte":"Kael ne dit jamais non.","regle":"L'allié : )" +
+  EXPECT_EQ(r.corps, R"({"remarques":[{"genre":"point","texte":"Kael ne dit jamais non.","regle":"L'allié : )" +
                          std::string(AUTRES.lecons[1].principe) +
-                         R"("},{"genre":"question","texte":"Qui s'oppose à Rin ?","regle":"L'adversaire"}]})");
+                         R"("},{"genre":"question","texte":"Qui s'oppose à Rin ?","regle":"L'adversaire"}]})");
   const auto appels = b.ia->appels();
   ASSERT_EQ(appels.size(), 1u);
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);
   EXPECT_TRUE(appels[0].messages[0].content.ends_with(TACHE_TROUS));
   const auto x = b.valeur(b.faire([&](Connexion& c) { return lire_chapitre_parcours(c, b.m, 2); }));
   EXPECT_EQ(appels[0].messages[1], (MessageIa{"user", texte_trous(x.manga, AUTRES, x.etapes)}));
-  EXPECT_NE(appels[0].messages[1].content.find("\n- L'auteur répond : Kael aide Rin\n"), std::string::npos);
+  EXPECT_NE(appels[0].messages[1].content.find("\n- L'auteur répond : Kael aide Rin\n"), std::string::npos);
   EXPECT_EQ(b.derniere_discussion(),
-            "trous|Mode Histoire, chapitre 2|Cherche les trous|- Kael ne dit jamais non.\n- Qui s'oppose à Rin ?");
+            "trous|Mode Histoire, chapitre 2|Cherche les trous|- Kael ne dit jamais non.\n- Qui s'oppose à Rin ?");
 
   // Nothing retained: 200 and no row; an unreadable reply or a model failure: its error, no row.
   const auto avant = b.discussions();
   b.ia->repondre(R"({"questions":[{"texte":" "}]})");
   EXPECT_EQ(b.poster(b.chemin("2")).corps, R"({"remarques":[]})");
   // The object in a code fence is read; a reply of the wrong form is not.
-  b.ia->repondre("Voici :\n```json\n{}\n```");
+  b.ia->repondre("Voici :\n```json\n{}\n```");
   EXPECT_EQ(b.poster(b.chemin("2")).corps, R"({"remarques":[]})");
   b.ia->repondre(R"({"points":{}})");
   EXPECT_EQ(code_erreur(b.poster(b.chemin("2"))), "agent_muet");

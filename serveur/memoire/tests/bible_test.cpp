@@ -149,7 +149,7 @@ TEST(Bible, LienDeLaSource) {
 }
 
 TEST(Bible, Section) {
-  const std::string titre = "## La Bible : les faits établis par l'auteur (ne les contredis pas)\n";
+  const std::string titre = "## La Bible : les faits établis par l'auteur (ne les contredis pas)\n";
   struct Cas {
     const char* nom;
     std::vector<NouveauFait> faits;
@@ -159,7 +159,7 @@ TEST(Bible, Section) {
   const std::string cent = fois(10, "abcdefghij");  // 100 characters
   std::vector<NouveauFait> quarante(40, fait().de_texte(cent));
   std::string budget = titre;
-  for (int i = 0; i < 26; ++i) budget += "- Monde : " + cent + "\n";
+  for (int i = 0; i < 26; ++i) budget += "- Monde : " + cent + "\n";
   budget += "(… et 14 autre(s) fait(s))\n";
   const std::string long_texte = fois(300, "é");
 
@@ -173,21 +173,21 @@ TEST(Bible, Section) {
         fait().de_classe("chronologie").de_texte("C"), fait().de_classe("pouvoirs").de_texte("Po"),
         fait().de_classe("monde").de_texte("M3")},
        3000,
-       titre + "- Personnages : P\n- Monde : M1\n- Monde : M3\n- Pouvoirs : Po\n- Chronologie : C\n- Règles : R\n"},
+       titre + "- Personnages : P\n- Monde : M1\n- Monde : M3\n- Pouvoirs : Po\n- Chronologie : C\n- Règles : R\n"},
       {"source rognée, source blanche ignorée",
        {fait().de_texte("  La magie a un prix.  ").de_source("  chapitre 12 "),
         fait().de_texte("Sans source").de_source("   ")},
        3000,
-       titre + "- Monde : La magie a un prix. [chapitre 12]\n- Monde : Sans source\n"},
-      {"texte coupé à 240", {fait().de_texte(long_texte)}, 3000, titre + "- Monde : " + fois(239, "é") + "…\n"},
+       titre + "- Monde : La magie a un prix. [chapitre 12]\n- Monde : Sans source\n"},
+      {"texte coupé à 240", {fait().de_texte(long_texte)}, 3000, titre + "- Monde : " + fois(239, "é") + "…\n"},
       // Without room for the heading, a short line still fits: 59 characters and its newline.
-      {"limite 60 sans titre", {fait().de_texte(fois(49, "x"))}, 60, "- Monde : " + fois(49, "x") + "\n"},
+      {"limite 60 sans titre", {fait().de_texte(fois(49, "x"))}, 60, "- Monde : " + fois(49, "x") + "\n"},
       {"titre tout juste", {fait().de_texte("x")}, 68, titre},
       // A shorter line further on still finds room; the count line then does not fit.
       {"la suite plus courte passe",
        {fait().de_texte(fois(50, "y")), fait().de_texte("z")},
        68 + 13,
-       titre + "- Monde : z\n"},
+       titre + "- Monde : z\n"},
       {"quarante faits dans 3000", quarante, 3000, budget},
   };
   for (const auto& c : cas) {

@@ -36,7 +36,7 @@ TEST(ChoixSkills, ExemplesEtCasLimites) {
   const std::vector<Cas> cas{
       {"rien", {LIBRE, page(PageEcran::Autre), "", false, false}, {}, {{"memoire-et-continuite", 0}}},
       {"écran Pouvoir, deux mots-clés",
-       {LIBRE, page(PageEcran::Pouvoir), "Mon héros a un pouvoir de feu, quelle limite ?", false, true},
+       {LIBRE, page(PageEcran::Pouvoir), "Mon héros a un pouvoir de feu, quelle limite ?", false, true},
        {"systeme-de-pouvoirs", "tovik-personnages"},
        {{"systeme-de-pouvoirs", 11}, {"tovik-personnages", 3}, {"memoire-et-continuite", 1}, {"univers-coherence", 1}}},
       {"l'apostrophe ouvre un mot",
@@ -87,7 +87,7 @@ TEST(ChoixSkills, ExemplesEtCasLimites) {
        {{SorteMoment::RelectureBible}, page(PageEcran::Bible), "", false, true},
        {"memoire-et-continuite", "univers-coherence"},
        {{"memoire-et-continuite", 104}, {"univers-coherence", 6}, {"systeme-de-pouvoirs", 1}}},
-      {"égalité : l'index d'abord",
+      {"égalité : l'index d'abord",
        {LIBRE, page(PageEcran::Autre), "page puis scene", false, false},
        {"scene-et-dramaturgie", "script-case-par-case"},
        {}},
@@ -107,7 +107,7 @@ TEST(ChoixSkills, ExemplesEtCasLimites) {
        {LIBRE, etape("histoire.revelation"), "", false, true},
        {"memoire-et-continuite", "mystere-et-indices", "tovik-structure"},
        {{"memoire-et-continuite", 3}, {"mystere-et-indices", 3}, {"tovik-structure", 2}}},
-      {"aide hors projet : pas de mémoire",
+      {"aide hors projet : pas de mémoire",
        {LIBRE, page(PageEcran::Bible), "", false, false},
        {"memoire-et-continuite", "univers-coherence"},
        {{"memoire-et-continuite", 3}}},
@@ -164,15 +164,15 @@ TEST(ChoixSkills, CompositionDuMessage) {
   EXPECT_EQ(vide.role, "system");
   std::string attendu(OUVERTURE_CONSIGNE);
   for (std::size_t i : {0u, 1u})
-    attendu += "===== skill : " + std::string(table_skills()[i].nom) + " =====\n" +
+    attendu += "===== skill : " + std::string(table_skills()[i].nom) + " =====\n" +
                std::string(table_skills()[i].document) + "\n\n";
   attendu += consigne;
   EXPECT_EQ(vide.content, attendu);
 
-  const ContexteSkills pouvoir{LIBRE, page(PageEcran::Pouvoir), "Mon héros a un pouvoir de feu, quelle limite ?", false,
+  const ContexteSkills pouvoir{LIBRE, page(PageEcran::Pouvoir), "Mon héros a un pouvoir de feu, quelle limite ?", false,
                                true};
   const auto message = composer_consigne_agent(pouvoir, consigne);
-  const std::string_view ouverture = "===== skill : ";
+  const std::string_view ouverture = "===== skill : ";
   std::vector<std::string> blocs;
   for (std::size_t p = message.content.find(ouverture); p != std::string::npos;
        p = message.content.find(ouverture, p + 1)) {

@@ -59,19 +59,19 @@ std::string section(const std::string& texte, std::string_view titre) {
 TEST(ContexteEcran, SectionsDansLOrdre) {
   BaseMemoire b;
   b.sql(PROJET_COMPLET);
-  const auto texte = contexte(b, Regard{std::nullopt, {1}, "Que devient la lame de Rin ?"}, 12000);
+  const auto texte = contexte(b, Regard{std::nullopt, {1}, "Que devient la lame de Rin ?"}, 12000);
   const std::vector<std::string> titres{
       "## Ce que l'auteur regarde en ce moment",
-      "\n### Rin (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Rin cache une lame sous "
+      "\n### Rin (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Rin cache une lame sous "
       "sa cape\n",
       "## Passages retrouvés dans le manga pour cette demande",
-      "## La Bible : les faits établis par l'auteur",
-      "## Où en est l'histoire\nChronologie : 2 partie(s), 3 arc(s), 3 chapitre(s).",
-      "\n## Ses liens\n- Rin → Kai : frères d'armes (Alliés)\n",
-      "\n## Les personnages proches\n- Kai : Kai jure de venger son père\n",
-      "\n## L'essentiel, dans les mots de l'auteur\n- Son désir : Kai jure de venger son père\n",
+      "## La Bible : les faits établis par l'auteur",
+      "## Où en est l'histoire\nChronologie : 2 partie(s), 3 arc(s), 3 chapitre(s).",
+      "\n## Ses liens\n- Rin → Kai : frères d'armes (Alliés)\n",
+      "\n## Les personnages proches\n- Kai : Kai jure de venger son père\n",
+      "\n## L'essentiel, dans les mots de l'auteur\n- Son désir : Kai jure de venger son père\n",
       "\n## Les arcs (3 en tout)\n- Arc un (2 chapitres) — La fuite vers le nord\n",
-      "\n## Autres fiches d'univers (noms seulement) : Forêt\n",
+      "\n## Autres fiches d'univers (noms seulement) : Forêt\n",
       "## L'univers (lore de l'auteur, à respecter)",
       "## Les systèmes de pouvoir (mode Système de pouvoir)"};
   std::size_t avant = 0;
@@ -83,7 +83,7 @@ TEST(ContexteEcran, SectionsDansLOrdre) {
   }
   // Rin and Kai are shown in full: no other character's name line.
   EXPECT_EQ(texte.find("Autres personnages"), std::string::npos);
-  EXPECT_EQ(texte.find("Fiches : aucune"), std::string::npos);
+  EXPECT_EQ(texte.find("Fiches : aucune"), std::string::npos);
   EXPECT_TRUE(texte.ends_with('\n'));
 }
 
@@ -94,7 +94,7 @@ TEST(ContexteEcran, RegardVideEtProjetSansFiche) {
   EXPECT_EQ(vide.find("## Ce que l'auteur regarde"), std::string::npos);
   EXPECT_EQ(vide.find("## Ses liens"), std::string::npos);
   EXPECT_EQ(vide.find("## Passages"), std::string::npos);
-  EXPECT_NE(vide.find("\n## Autres personnages (noms seulement) : Kai, Rin\n"), std::string::npos);
+  EXPECT_NE(vide.find("\n## Autres personnages (noms seulement) : Kai, Rin\n"), std::string::npos);
   // A request of spaces alone searches nothing.
   EXPECT_EQ(contexte(b, Regard{std::nullopt, {}, " \t\u00a0 "}, 12000).find("## Passages"), std::string::npos);
 
@@ -105,7 +105,7 @@ TEST(ContexteEcran, RegardVideEtProjetSansFiche) {
       "INSERT INTO lore_fiche (manga_id, genre, nom) VALUES (1, 'lieu', 'Port');");
   const auto texte = sans.valeur([](Connexion& c) { return contexte_ecran(c, 1, Regard{}, 4000); });
   const auto arcs = texte.find("## Les arcs (1 en tout)");
-  const auto aucune = texte.find("Fiches : aucune pour l'instant.\n");
+  const auto aucune = texte.find("Fiches : aucune pour l'instant.\n");
   const auto univers = texte.find("## L'univers");
   ASSERT_NE(aucune, std::string::npos);
   EXPECT_LT(arcs, aucune);
@@ -127,7 +127,7 @@ TEST(ContexteEcran, FichesEnVue) {
     if (l.starts_with("### ")) en_vue.push_back(l.substr(4, l.find(' ', 4) - 4));
   EXPECT_EQ(en_vue, (std::vector<std::string>{"Rin", "Forêt", "Maya", "Sora"}));
   // The fifth cited sheet is left to the other names.
-  EXPECT_NE(texte.find("Autres personnages (noms seulement) : Kai"), std::string::npos);
+  EXPECT_NE(texte.find("Autres personnages (noms seulement) : Kai"), std::string::npos);
 }
 
 TEST(ContexteEcran, PartDesFichesEtIdeesLaissees) {
@@ -144,7 +144,7 @@ TEST(ContexteEcran, PartDesFichesEtIdeesLaissees) {
   // 55 % of 4000 shared by two sheets: Rin's ceiling is the heading's 40 characters plus 1100.
   const std::size_t titre = caracteres("## Ce que l'auteur regarde en ce moment\n");
   const std::size_t entete =
-      caracteres("\n### Rin (personnage, 250 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n");
+      caracteres("\n### Rin (personnage, 250 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n");
   const std::size_t montrees = (titre + 1100 - titre - entete) / 103;  // each idea line: "- " + 100 + newline
   const std::string compte = "(… et " + std::to_string(200 - montrees) + " idée(s) plus ancienne(s), non montrées)\n";
   // Newest first: the last idea shown is number 250 - montrees + 1.
@@ -156,7 +156,7 @@ TEST(ContexteEcran, PartDesFichesEtIdeesLaissees) {
   ASSERT_NE(kai, std::string::npos);
   EXPECT_LE(caracteres(texte.substr(0, kai)), titre + 1100 + caracteres(compte));
   EXPECT_NE(
-      texte.find("\n### Kai (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Kai rit\n"),
+      texte.find("\n### Kai (personnage, 1 idée(s) rangée(s))\nSes idées, les plus récentes d'abord :\n- Kai rit\n"),
       std::string::npos);
 }
 
@@ -170,7 +170,7 @@ TEST(ContexteEcran, ResumeDeFiche) {
   b.sql(sql);
   const std::string rin =
       "\n### Rin (personnage, 12 idée(s) rangée(s))\n"
-      "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n";
+      "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n";
   auto texte = contexte(b, Regard{std::nullopt, {1}, ""}, 12000);
   EXPECT_NE(texte.find(rin + "## Où en est"), std::string::npos) << texte;
   b.sql(
@@ -178,8 +178,8 @@ TEST(ContexteEcran, ResumeDeFiche) {
       "1)");
   texte = contexte(b, Regard{std::nullopt, {1}, ""}, 12000);
   EXPECT_NE(texte.find("\n### Rin (personnage, 13 idée(s) rangée(s))\n"
-                       "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n"
-                       "Idées rangées depuis ce résumé, les plus récentes d'abord :\n- idée 13\n## Où en est"),
+                       "Résumé (fait par toi à la demande de l'auteur, sur 12 idée(s)) : Rin, en bref\n"
+                       "Idées rangées depuis ce résumé, les plus récentes d'abord :\n- idée 13\n## Où en est"),
             std::string::npos)
       << texte;
 }
@@ -196,7 +196,7 @@ TEST(ContexteEcran, RetourChariotEtLignesTropLongues) {
   // 12 % of 1000 leaves room for the heading cut away, the short lines, but not the long one.
   const auto texte = contexte(b, Regard{}, 1000);
   EXPECT_EQ(texte.find('\r'), std::string::npos);
-  EXPECT_NE(texte.find("- Monde : Ligne un\nLigne deux\n- Règles : Court\n"), std::string::npos) << texte;
+  EXPECT_NE(texte.find("- Monde : Ligne un\nLigne deux\n- Règles : Court\n"), std::string::npos) << texte;
 }
 
 TEST(ContexteEcran, JamaisAuDelaDuBudget) {

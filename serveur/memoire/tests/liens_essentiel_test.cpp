@@ -102,19 +102,19 @@ TEST(LiensProches, Sections) {
   std::unordered_set<std::int64_t> montrees{1};
   EXPECT_EQ(ecrire({1, 2}, 10000, montrees),
             "\n## Ses liens\n"
-            "- Rin → Kai : frères (Famille)\n"
-            "- Rin → Maya : ennemis jurés (Rivaux, rompu depuis)\n"
-            "- Sora → Rin : maître (Alliés)\n"
-            "- Rin → Ren : inconnus (Autre)\n"
+            "- Rin → Kai : frères (Famille)\n"
+            "- Rin → Maya : ennemis jurés (Rivaux, rompu depuis)\n"
+            "- Sora → Rin : maître (Alliés)\n"
+            "- Rin → Ren : inconnus (Autre)\n"
             "\n## Les personnages proches\n"
-            "- Maya : Maya, la rivale de toujours\n"
-            "- Sora : Sora a peur du feu\n"
-            "- Ren : (rien d'écrit)\n");
+            "- Maya : Maya, la rivale de toujours\n"
+            "- Sora : Sora a peur du feu\n"
+            "- Ren : (rien d'écrit)\n");
   EXPECT_EQ(montrees, (std::unordered_set<std::int64_t>{1, 4, 5, 6}));
 
   // The ceiling drops link lines, counted at the end; the dropped links still bring their close characters.
   std::unordered_set<std::int64_t> aucune;
-  const std::string entete = "\n## Ses liens\n- Rin → Kai : frères (Famille)\n";
+  const std::string entete = "\n## Ses liens\n- Rin → Kai : frères (Famille)\n";
   const std::string texte = ecrire({1}, entete.size() - 2, aucune);  // "→" is 3 bytes, one character
   EXPECT_EQ(texte, entete + "(… et 3 autre(s) lien(s))\n");
   EXPECT_TRUE(aucune.empty());
@@ -160,7 +160,7 @@ TEST(EssentielArcs, SectionsEssentielEtArcs) {
   };
   const std::string tout =
       "\n## L'essentiel, dans les mots de l'auteur\n"
-      "- Le prix des pouvoirs : Il ment\n"
+      "- Le prix des pouvoirs : Il ment\n"
       "\n## Les arcs (3 en tout)\n"
       "- Arc un (2 chapitres)\n"
       "- Arc deux (0 chapitres)\n"
@@ -188,14 +188,14 @@ TEST(EssentielArcs, AutresNoms) {
   };
   // Most ideas first, equal counts in name order; a universe sheet never among the characters.
   EXPECT_EQ(ecrire(1000, {}),
-            "\n## Autres personnages (noms seulement) : Aki, Cyd, Ben\n"
-            "\n## Autres fiches d'univers (noms seulement) : Port\n");
+            "\n## Autres personnages (noms seulement) : Aki, Cyd, Ben\n"
+            "\n## Autres fiches d'univers (noms seulement) : Port\n");
   EXPECT_EQ(ecrire(1000, {1, 2, 3, 4}), "");
   EXPECT_EQ(ecrire(1000, {3}),
-            "\n## Autres personnages (noms seulement) : Aki, Ben\n"
-            "\n## Autres fiches d'univers (noms seulement) : Port\n");
+            "\n## Autres personnages (noms seulement) : Aki, Ben\n"
+            "\n## Autres fiches d'univers (noms seulement) : Port\n");
   // The room keeps 40 characters free: the names that do not fit are counted.
-  const std::string debut = "\n## Autres personnages (noms seulement) : ";  // 42 characters
+  const std::string debut = "\n## Autres personnages (noms seulement) : ";  // 42 characters
   EXPECT_EQ(ecrire(42 + 3 + 40, {}), debut + "Aki (… et 2 autres)\n");
   EXPECT_EQ(ecrire(42 + 2 + 40, {}), "");
 }

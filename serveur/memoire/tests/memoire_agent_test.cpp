@@ -54,7 +54,7 @@ TEST(MemoireAgent, NomsCites) {
       {"Lumi et Lucas", {2, 1}},  // no word boundary: lu is found in lucas
       {"la lumière", {2}},        // inside a longer word
       {"K et k", {}},             // one letter never counts
-      {"Alors ÉLISE ?", {5, 4}},  // lower-cased, accents kept; " Al " is matched as "al"
+      {"Alors ÉLISE ?", {5, 4}},  // lower-cased, accents kept; " Al " is matched as "al"
       {"elise", {}},              // accents are not folded
       {"", {}},
   };
@@ -104,10 +104,10 @@ TEST(MemoireAgent, FichesDuLieuEtDeLaDemande) {
   BaseMemoire b;
   const std::string loin = std::string(120, '.') + " Kai";
   EXPECT_EQ(memoire(b, loin).find("## Ce que l'auteur regarde"), std::string::npos);
-  const auto texte = memoire(b, loin, "Et Kai ?");
+  const auto texte = memoire(b, loin, "Et Kai ?");
   EXPECT_NE(texte.find("### Kai"), std::string::npos);
   // The place's sheets come before the request's.
-  const auto deux = memoire(b, "Fiche de Rin", "Et Kai ?");
+  const auto deux = memoire(b, "Fiche de Rin", "Et Kai ?");
   EXPECT_LT(deux.find("### Rin"), deux.find("### Kai"));
 }
 
@@ -133,14 +133,14 @@ TEST(MemoireAgent, ConsigneEtMemoireDUnProjet) {
   b.sql(sql);
 
   const auto manga = b.valeur([](Connexion& c) { return lire_manga(c, 1); });
-  const std::string demande = "Rin peut-il utiliser son pouvoir sans limite ?";
+  const std::string demande = "Rin peut-il utiliser son pouvoir sans limite ?";
   const ContexteSkills contexte{{SorteMoment::Libre},
                                 Ecran{.page = PageEcran::Pouvoir},
                                 demande,
                                 manga.profil && manga.profil->genre.has_value(),
                                 true};
   const auto consigne = composer_consigne_agent(contexte, "# Ta réponse, maintenant\nRéponds en JSON.");
-  const std::string_view ouverture = "===== skill : ";
+  const std::string_view ouverture = "===== skill : ";
   std::vector<std::string> blocs;
   for (auto p = consigne.content.find(ouverture); p != std::string::npos; p = consigne.content.find(ouverture, p + 1))
     blocs.push_back(

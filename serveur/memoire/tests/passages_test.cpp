@@ -18,7 +18,7 @@ using Mots = std::vector<std::string>;
 
 const std::string TITRE = "## Passages retrouvés dans le manga pour cette demande\n";
 const std::string NOTE =
-    "(Cite l'origine entre crochets quand tu t'en sers. « Ce qu'on s'est dit » n'est pas un fait établi.)\n";
+    "(Cite l'origine entre crochets quand tu t'en sers. « Ce qu'on s'est dit » n'est pas un fait établi.)\n";
 
 Resultat<std::string> section(const BaseMemoire& b, std::string_view demande, const Regard& regard,
                               std::size_t limite = 4000) {
@@ -40,18 +40,18 @@ TEST(Passages, MotsDeRecherche) {
     Mots mots;
   };
   const std::vector<Cas> cas{
-      {"Que fait le dragon dans l'arc du tournoi ?", {"dragon", "arc", "tournoi"}},
-      {"et toi ?", {"et", "toi"}},  // only stop words: all kept
+      {"Que fait le dragon dans l'arc du tournoi ?", {"dragon", "arc", "tournoi"}},
+      {"et toi ?", {"et", "toi"}},  // only stop words: all kept
       {"le dragon le dragon dragon", {"dragon"}},
       {"dragon ile dragon", {"dragon", "ile", "dragon"}},
       {"un deux trois quatre cinq six sept huit neuf dix onze douze",
        {"deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix", "onze"}},
       {"L'Épée du Roi-Soleil", {"epee", "roi", "soleil"}},
-      {"São Ñandú, ÇA VA ?", {"são", "ñandu", "va"}},
+      {"São Ñandú, ÇA VA ?", {"são", "ñandu", "va"}},
       {"Œuvre  d’AKI", {"oeuvre", "aki"}},
       {"\"dragon\" NEAR(a b) -x :y ^z AND *", {"dragon", "near", "b", "x", "z", "and"}},  // "a" and "y" are stop words
       {"", {}},
-      {"!!! ... ???", {}},
+      {"!!! ... ???", {}},
   };
   for (const auto& c : cas) EXPECT_EQ(mots_de_recherche(c.texte), c.mots) << c.texte;
   EXPECT_EQ(MOTS_VIDES_RECHERCHE.size(), 130u);
@@ -67,10 +67,10 @@ TEST(Passages, RequeteDeRecherche) {
     std::optional<std::string> requete;
   };
   const std::vector<Cas> cas{
-      {"Que fait le dragon dans l'arc du tournoi ?", false, false, R"("dragon"* OR "arc"* OR "tournoi"*)"},
-      {"Que fait le dragon dans l'arc du tournoi ?", true, false, R"("dragon"* AND "arc"* AND "tournoi"*)"},
-      {"et toi ?", false, false, std::nullopt},
-      {"et toi ?", true, true, R"("et" AND "toi"*)"},
+      {"Que fait le dragon dans l'arc du tournoi ?", false, false, R"("dragon"* OR "arc"* OR "tournoi"*)"},
+      {"Que fait le dragon dans l'arc du tournoi ?", true, false, R"("dragon"* AND "arc"* AND "tournoi"*)"},
+      {"et toi ?", false, false, std::nullopt},
+      {"et toi ?", true, true, R"("et" AND "toi"*)"},
       {"Kai et le roi", false, true, R"("kai"* OR "roi"*)"},  // stop words go when others remain
       {"", true, true, std::nullopt},
       {"\"dragon\" NEAR(a b) -x :y ^z AND *", false, false, R"("dragon"* OR "near"* OR "b" OR "x" OR "z" OR "and"*)"},
@@ -115,7 +115,7 @@ TEST(Passages, TextesHostilesSansErreur) {
       const auto requete = requete_recherche(t, tous, vides);
       if (!requete) continue;
       const auto hits = b.lire([&](Connexion& c) { return chercher_passages(c, 1, *requete, 60); });
-      EXPECT_TRUE(hits) << *requete << " : " << debug_erreur(hits.error());
+      EXPECT_TRUE(hits) << *requete << " : " << debug_erreur(hits.error());
     }
     const auto s = section(b, t, Regard{std::nullopt, {1}, t});
     EXPECT_TRUE(s) << debug_erreur(s.error());
@@ -257,10 +257,10 @@ TEST(Passages, Section) {
         "INSERT INTO cherche (rowid, titre, texte, manga_id) VALUES (16 * 50 + 1, '', 'fantome perdu', 1);");
   const Regard rien{std::nullopt, {}, ""};
 
-  EXPECT_EQ(*section(b, "et toi ?", rien), "");
+  EXPECT_EQ(*section(b, "et toi ?", rien), "");
   EXPECT_EQ(*section(b, "licorne", rien), TITRE +
                                               "Aucun passage du manga ne parle de ces mots. Appuie-toi sur le reste de "
-                                              "la mémoire ; si elle ne répond pas non plus, dis à l'auteur que tu ne "
+                                              "la mémoire ; si elle ne répond pas non plus, dis à l'auteur que tu ne "
                                               "trouves rien au lieu d'inventer.\n");
   // A hit whose element is gone is left out silently.
   EXPECT_EQ(*section(b, "fantome", rien), TITRE + NOTE);

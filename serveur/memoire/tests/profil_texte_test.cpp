@@ -10,13 +10,13 @@ using namespace zarn;
 
 namespace {
 
-const std::string ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
-const std::string SHONEN = "- Pour qui : Shōnen (action, combats, se dépasser)";
+const std::string ENTETE = "Idées principales choisies par l'auteur (tiens-en compte, sans les lui répéter) :";
+const std::string SHONEN = "- Pour qui : Shōnen (action, combats, se dépasser)";
 const std::string TONS =
-    "- Le ton : Épique (grand, fort, des moments qui marquent), Sombre (dur, inquiétant, sans pitié)";
-const std::string FANTASY = "- Le monde : Fantasy (magie, royaumes, créatures)";
-const std::string VENGEANCE = "- Le cœur de l'histoire : Vengeance (faire payer ce qui a été fait)";
-const std::string ADO = "- Le héros : Un ado (il veut prouver ce qu'il vaut)";
+    "- Le ton : Épique (grand, fort, des moments qui marquent), Sombre (dur, inquiétant, sans pitié)";
+const std::string FANTASY = "- Le monde : Fantasy (magie, royaumes, créatures)";
+const std::string VENGEANCE = "- Le cœur de l'histoire : Vengeance (faire payer ce qui a été fait)";
+const std::string ADO = "- Le héros : Un ado (il veut prouver ce qu'il vaut)";
 
 ProfilManga cendres() {
   ProfilManga p;
@@ -64,13 +64,13 @@ TEST(ProfilTexte, OrdreDesLignes) {
   auto un_seul = profil([](ProfilManga& p) { p.heros = "ado"; });
 
   const std::vector<Cas> cas{
-      {"profil non fini", std::nullopt, {"Manga : Cendres"}},
-      {"profil complet", cendres(), {"Manga : Cendres", ENTETE, SHONEN, TONS, FANTASY, VENGEANCE, ADO}},
-      {"sans public, le ton suit le monde", sans_public, {"Manga : Cendres", ENTETE, FANTASY, TONS, VENGEANCE, ADO}},
-      {"seulement les tons", tons_seuls, {"Manga : Cendres", ENTETE, "- Le ton : Léger (drôle, vif, on sourit)"}},
-      {"rien de connu", rien_de_connu, {"Manga : Cendres"}},
-      {"ton inconnu sauté", ton_inconnu_au_milieu, {"Manga : Cendres", ENTETE, FANTASY, TONS}},
-      {"une seule réponse, sans ton", un_seul, {"Manga : Cendres", ENTETE, ADO}},
+      {"profil non fini", std::nullopt, {"Manga : Cendres"}},
+      {"profil complet", cendres(), {"Manga : Cendres", ENTETE, SHONEN, TONS, FANTASY, VENGEANCE, ADO}},
+      {"sans public, le ton suit le monde", sans_public, {"Manga : Cendres", ENTETE, FANTASY, TONS, VENGEANCE, ADO}},
+      {"seulement les tons", tons_seuls, {"Manga : Cendres", ENTETE, "- Le ton : Léger (drôle, vif, on sourit)"}},
+      {"rien de connu", rien_de_connu, {"Manga : Cendres"}},
+      {"ton inconnu sauté", ton_inconnu_au_milieu, {"Manga : Cendres", ENTETE, FANTASY, TONS}},
+      {"une seule réponse, sans ton", un_seul, {"Manga : Cendres", ENTETE, ADO}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -42,7 +42,7 @@ const std::vector<Attendu> STRUCTURES{
      {"# Mémoire et continuité", "## Pourquoi ce skill existe", "## Ce que contient la mémoire de Zarn",
       "## Le statut d'une information", "## La conduite à tenir", "### 1. Regarde avant de proposer",
       "### 2. Cite l'endroit", "### 3. Précise le moment", "### 4. Signale, ne tranche pas",
-      "### 5. Dis « je ne trouve pas »", "### 6. Propose de noter, n'écris pas", "### 7. Rappelle au bon moment",
+      "### 5. Dis « je ne trouve pas »", "### 6. Propose de noter, n'écris pas", "### 7. Rappelle au bon moment",
       "## Exemples", "## Vérification avant d'envoyer"}},
     {"import-existant",
      {"# Reprendre un projet existant", "## Pourquoi c'est délicat", "## Les trois règles de l'import",
@@ -55,9 +55,9 @@ const std::vector<Attendu> STRUCTURES{
       "## Comment faire un diagnostic", "### Forme du diagnostic", "## Expliquer à un débutant", "## Pièges à éviter",
       "## Limites de la méthode"}},
     {"tovik-personnages",
-     {"# Personnages selon Tovik", "## L'idée centrale", "## Le héros : ce qu'il faut savoir sur lui",
+     {"# Personnages selon Tovik", "## L'idée centrale", "## Le héros : ce qu'il faut savoir sur lui",
       "### Le héros qui ne change pas", "## L'adversaire", "## La toile des personnages",
-      "### L'opposition à quatre coins", "### Les doublons", "## L'argument moral : le thème par les personnages",
+      "### L'opposition à quatre coins", "### Les doublons", "## L'argument moral : le thème par les personnages",
       "## Comment faire un diagnostic", "### Forme du diagnostic", "## Expliquer à un débutant", "## Pièges à éviter",
       "## Compléments utiles"}},
     {"structures-complementaires",
@@ -65,7 +65,7 @@ const std::vector<Attendu> STRUCTURES{
       "## Le voyage du héros — la quête", "## Kishōtenketsu — construire sans conflit", "## Jo-ha-kyū — le rythme",
       "## Promesse, progrès, récompense", "## Comment t'en servir"}},
     {"scene-et-dramaturgie",
-     {"# Scène et dramaturgie", "## Ce que fait une scène", "## Le test de base : cinq questions",
+     {"# Scène et dramaturgie", "## Ce que fait une scène", "## Le test de base : cinq questions",
       "## La valeur qui bascule, et l'écart", "## Protagoniste, objectif, obstacles", "## Montrer plutôt que dire",
       "## Autres réglages", "## Forme du diagnostic", "## Pièges à éviter"}},
     {"personnage-manga",
@@ -94,7 +94,7 @@ const std::vector<Attendu> STRUCTURES{
       "## Escalader sans gonfler la puissance", "## Le plan de série",
       "## Garder le fil sur des centaines de chapitres", "## Pièges à éviter"}},
     {"mystere-et-indices",
-     {"# Mystères et indices", "## Ce que ce skill ajoute", "## Mystère ou suspense : choisir",
+     {"# Mystères et indices", "## Ce que ce skill ajoute", "## Mystère ou suspense : choisir",
       "## Le fusil chargé, dans les deux sens", "## Jouer loyal avec le lecteur", "## La fausse piste",
       "## Le rythme des révélations sur une longue série", "## Le registre des questions ouvertes",
       "## Vérifier une révélation avant qu'elle tombe", "## Pièges à éviter"}},
@@ -102,7 +102,7 @@ const std::vector<Attendu> STRUCTURES{
      {"# Antagonistes et conflit", "## Ce que ce skill ajoute à Tovik",
       "## Une histoire vaut ce que vaut son opposition", "### Le héros doit partir perdant",
       "### L'opposition n'est pas toujours une personne", "## Le conflit à plusieurs niveaux",
-      "## L'antagoniste : les questions à poser", "### « Il a raison » : jusqu'où ?", "## Les rivaux",
+      "## L'antagoniste : les questions à poser", "### « Il a raison » : jusqu'où ?", "## Les rivaux",
       "### Le passage de rival à allié", "## L'escalade du conflit", "## Forme du diagnostic", "## Pièges à éviter"}},
     {"theme-et-message",
      {"# Thème et message", "## Ce que ce skill ajoute à Tovik", "## Le thème se découvre, il ne se décrète pas",
@@ -110,7 +110,7 @@ const std::vector<Attendu> STRUCTURES{
       "## Faire porter le thème sans prêcher", "## Le thème sur une longue série", "## Thèmes typiques en manga",
       "## Pièges à éviter"}},
     {"genres-manga",
-     {"# Les genres du manga", "## À quoi sert ce skill", "## D'abord : public n'est pas genre", "## Les publics",
+     {"# Les genres du manga", "## À quoi sert ce skill", "## D'abord : public n'est pas genre", "## Les publics",
       "### Le shōnen en détail", "## Les genres", "## Surprendre sans trahir", "## Mélanger les genres",
       "## Comment t'en servir", "## Pièges à éviter"}},
 };
@@ -172,7 +172,7 @@ TEST(Skills, StructureDesDixHuitDocuments) {
     const std::string texte(s.document);
     for (std::sregex_iterator it(texte.begin(), texte.end(), renvoi), fin; it != fin; ++it) {
       const std::string cite = (*it)[1];
-      EXPECT_TRUE(cite == table[index_skill(cite)].nom) << "renvoi vers un skill inconnu : " << cite;
+      EXPECT_TRUE(cite == table[index_skill(cite)].nom) << "renvoi vers un skill inconnu : " << cite;
     }
   }
 }
@@ -184,7 +184,7 @@ TEST(Skills, DocumentsEmbarquesEtMotsCles) {
   // Keywords are plain ASCII and already in the form the author's message is folded to.
   for (const Skill& s : table_skills()) {
     for (std::string_view mot : s.mots_cles) {
-      SCOPED_TRACE(std::string(s.nom) + " : " + std::string(mot));
+      SCOPED_TRACE(std::string(s.nom) + " : " + std::string(mot));
       EXPECT_FALSE(mot.empty());
       for (char c : mot) EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80);
       EXPECT_EQ(plier_mots_cles(mot), mot);

@@ -21,7 +21,7 @@ TEST(TexteBorne, LignesGardeesOuLaissees) {
       {"exactement la place moins un", dix, "abcde", {}, true},
       {"un caractère de trop", dix, "abcdef", {}, false},
       {"caractères et non octets", dix, "ééééé", {}, true},
-      {"ligne vide : un caractère", TexteBorne{"", 9, 10}, "", {}, true},
+      {"ligne vide : un caractère", TexteBorne{"", 9, 10}, "", {}, true},
       {"texte plein", TexteBorne{"", 10, 10}, "", {}, false},
       {"déjà au-delà de la limite", TexteBorne{"", 12, 10}, "", {}, false},
       {"plafond atteint juste", dix, "ab", 7, true},

@@ -61,22 +61,22 @@ TEST(SectionUnivers, LignesDansLOrdre) {
   EXPECT_EQ(w.section(100000),
             (std::vector<std::string>{
                 "## L'univers (lore de l'auteur, à respecter)",
-                "- Qu'est-ce qui rend ton monde unique, en une phrase ? Un monde sans soleil",
-                "- Quelle vérité ton lecteur découvrira-t-il à la fin ? La fin",
+                "- Qu'est-ce qui rend ton monde unique, en une phrase ? Un monde sans soleil",
+                "- Quelle vérité ton lecteur découvrira-t-il à la fin ? La fin",
                 "- Ordre (faction)",
-                "- Port-Brume (lieu) : Un port | À quoi ressemble ce lieu au premier regard ? Gris | SECRET de "
-                "l'auteur, à ne pas dévoiler trop tôt : Le maire est mort",
+                "- Port-Brume (lieu) : Un port | À quoi ressemble ce lieu au premier regard ? Gris | SECRET de "
+                "l'auteur, à ne pas dévoiler trop tôt : Le maire est mort",
                 "- Ordre contrôle Port-Brume (de -10 à 20)",
                 "- Port-Brume est lié à Ordre",
-                "Les ères du monde :",
-                "- Âge sombre : de -5 à 9. Nuit",
-                "- Âge d'or : de 10 à aujourd'hui. ",
-                "Chronologie du monde :",
-                "- an -1 : Peste",
-                "- an 12 : Crue | on raconte : Un déluge | VÉRITÉ secrète de l'auteur : Un barrage",
-                "Carte du monde : 2 région(s), 1 repère(s), 0 chemin(s) ; régions : Nord ; lieux : Phare",
-                "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :",
-                "- le secret de « Port-Brume » semble déjà écrit dans l'histoire",
+                "Les ères du monde :",
+                "- Âge sombre : de -5 à 9. Nuit",
+                "- Âge d'or : de 10 à aujourd'hui. ",
+                "Chronologie du monde :",
+                "- an -1 : Peste",
+                "- an 12 : Crue | on raconte : Un déluge | VÉRITÉ secrète de l'auteur : Un barrage",
+                "Carte du monde : 2 région(s), 1 repère(s), 0 chemin(s) ; régions : Nord ; lieux : Phare",
+                "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :",
+                "- le secret de « Port-Brume » semble déjà écrit dans l'histoire",
             }));
 }
 
@@ -96,7 +96,7 @@ TEST(SectionUnivers, Budgets) {
   EXPECT_TRUE(w.section(0).empty());
   EXPECT_EQ(w.section(45), std::vector<std::string>{"## L'univers (lore de l'auteur, à respecter)"});
   // The heading does not fit; the era heading does; no era line fits in what is left.
-  EXPECT_EQ(w.section(30), std::vector<std::string>{"Les ères du monde :"});
+  EXPECT_EQ(w.section(30), std::vector<std::string>{"Les ères du monde :"});
 
   // Answers cut at 200 characters, white space collapsed first.
   const std::string deux_cents(200, 'a');
@@ -113,14 +113,14 @@ TEST(SectionUnivers, PointsAVerifier) {
   w.ere("Plus tard", 1000);  // every event falls in no era: nine hints
   const auto tout = w.section(100000);
   ASSERT_EQ(tout.size(), 1u + 11u + 1u + 1u + 8u);
-  EXPECT_EQ(tout.back(), "- « Fin 7 » (an 7) ne tombe dans aucune ère");
+  EXPECT_EQ(tout.back(), "- « Fin 7 » (an 7) ne tombe dans aucune ère");
 
   // Exactly 80 left after the sections: no point; 81: the heading alone.
   const auto sections = cout_de(std::vector<std::string>(tout.begin(), tout.begin() + 13));
   EXPECT_EQ(w.section(sections + 80).size(), 13u);
   const auto avec_titre = w.section(sections + 81);
   ASSERT_EQ(avec_titre.size(), 14u);
-  EXPECT_EQ(avec_titre.back(), "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :");
+  EXPECT_EQ(avec_titre.back(), "Points à vérifier dans le lore (à signaler, jamais à corriger seul) :");
   for (std::size_t budget : {std::size_t{50}, sections, sections + 200}) EXPECT_LE(cout_de(w.section(budget)), budget);
 }
 

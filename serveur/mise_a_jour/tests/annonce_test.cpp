@@ -157,7 +157,7 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
         e.niveau == journal::Niveau::Warn && e.message == "adresse de mise à jour refusée (https:// seulement)";
     illisibles += e.niveau == journal::Niveau::Warn &&
                   e.message ==
-                      "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
+                      "ZARN_MAJ_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : Zarn ne "
                       "cherche de nouvelle version nulle part";
   }
   EXPECT_EQ(avertissements, refusees) << "one warning per refused non-blank address";

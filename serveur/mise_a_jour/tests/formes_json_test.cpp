@@ -42,7 +42,7 @@ TEST(FormesMiseAJour, OctetPourOctet) {
           R"({"etape":"telechargement","recu":5,"total":10})"),
       cas("téléchargement de taille inconnue", Installation{E::Telechargement, 0, std::nullopt, RaisonEchec::Reseau},
           R"({"etape":"telechargement","recu":0,"total":null})"),
-      cas("lancée : ni reçu ni raison", Installation{E::Lancee, 7, 7, RaisonEchec::Empreinte}, R"({"etape":"lancee"})"),
+      cas("lancée : ni reçu ni raison", Installation{E::Lancee, 7, 7, RaisonEchec::Empreinte}, R"({"etape":"lancee"})"),
       cas("échec et sa raison", Installation::echec(RaisonEchec::RienAInstaller),
           R"({"etape":"echec","raison":"rien_a_installer"})"),
       cas("rien de neuf", Nouveautes{}, R"({"quoi_de_neuf":null,"retour":false})"),
@@ -50,7 +50,7 @@ TEST(FormesMiseAJour, OctetPourOctet) {
           R"({"quoi_de_neuf":{"version":"0.2.0","paquet":null,"notes":null},"retour":true})"),
       cas("du neuf complet", Nouveautes{QuoiDeNeuf{"0.2.0", 3, "é\"\n"}, false},
           R"({"quoi_de_neuf":{"version":"0.2.0","paquet":3,"notes":"é\"\n"},"retour":false})"),
-      cas("annonce sans installeur : clés absentes", nue,
+      cas("annonce sans installeur : clés absentes", nue,
           R"({"version":"0.2.0","lien":"https://zarn.example/page","notes":null})"),
       cas("état avec annonce complète et paquet", etat,
           R"({"actuelle":"0.1.6","configuree":true,"nouvelle":{"version":"0.3.0","lien":"https://zarn.example/p",)"

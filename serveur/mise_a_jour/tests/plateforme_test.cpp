@@ -133,7 +133,7 @@ TEST(Plateforme, RetourEnArriereQuandLInterfaceNeConfirmePas) {
   ASSERT_TRUE(dossier_interface_active(*maj));
   journal::Capture capture;
   EXPECT_TRUE(surveiller_paquet(*maj));
-  EXPECT_TRUE(capture.contient("l'interface du paquet n'a pas démarré : retour à la précédente"));
+  EXPECT_TRUE(capture.contient("l'interface du paquet n'a pas démarré : retour à la précédente"));
   const auto r = registre(*maj);
   EXPECT_FALSE(r.actif);
   EXPECT_FALSE(r.essai);

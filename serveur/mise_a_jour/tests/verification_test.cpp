@@ -96,7 +96,7 @@ TEST(Verification, CanalDEssai) {
     journal::Capture capture;
     const auto e = verifier_mises_a_jour(*maj);
     EXPECT_EQ(e.echec, c.choix == Aucune);
-    EXPECT_EQ(capture.contient("vérification de mise à jour impossible : réponse en erreur"), c.choix == Aucune)
+    EXPECT_EQ(capture.contient("vérification de mise à jour impossible : réponse en erreur"), c.choix == Aucune)
         << "only a failure with no manifest at all is logged";
     EXPECT_EQ(hote.demandes("/version-essai.json"), c.canal && c.chemin == "/version.json" ? 1u : 0u);
     const auto derniere = maj->derniere_annonce.copie();

@@ -81,7 +81,7 @@ struct BancMusique {
   }
   json::Json appeler_json(http::Methode m, std::string cible, std::string corps = "") {
     auto r = appeler(m, std::move(cible), std::move(corps));
-    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
+    if (r.statut != 200) throw std::runtime_error("statut " + std::to_string(r.statut) + " : " + r.corps);
     return json::Json::parse(r.corps);
   }
 };

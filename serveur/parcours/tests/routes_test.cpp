@@ -166,7 +166,7 @@ TEST(RoutesParcours, ReponseTapee) {
 TEST(RoutesParcours, ChoixDeRangementLuParLesDeuxRoutes) {
   Essai e;
   const std::string vers_inconnu =
-      "« rangement » : « vers » n'est pas une valeur connue (attendu : `fiche`, `nouvelle_fiche`, `reserve`, "
+      "« rangement » : « vers » n'est pas une valeur connue (attendu : `fiche`, `nouvelle_fiche`, `reserve`, "
       "`ecarter`)";
   const struct {
     const char* rangement;
@@ -180,11 +180,11 @@ TEST(RoutesParcours, ChoixDeRangementLuParLesDeuxRoutes) {
       {R"({"vers":"nouvelle_fiche","genre":"univers","nom":"Mer","fiche_id":1,"fiche_id":2})", "univers|Mer", ""},
       {R"({"vers":"Reserve"})", nullptr, vers_inconnu},
       {R"(["tiroir"])", nullptr, vers_inconnu},
-      {R"({"vers":"fiche","vers":"reserve","fiche_id":1})", nullptr, "« rangement » : champ « vers » en double"},
+      {R"({"vers":"fiche","vers":"reserve","fiche_id":1})", nullptr, "« rangement » : champ « vers » en double"},
       {R"({"vers":"nouvelle_fiche","genre":"univers","nom":"a","nom":"b"})", nullptr,
-       "« rangement » : champ « nom » en double"},
+       "« rangement » : champ « nom » en double"},
       {R"({"vers":"nouvelle_fiche","genre":{"univers":{"a":1}},"nom":"Port"})", nullptr,
-       "« rangement » : « genre » doit être personnage ou univers"},
+       "« rangement » : « genre » doit être personnage ou univers"},
   };
   const auto rangee = [&] {
     return e.b.ligne(
@@ -206,7 +206,7 @@ TEST(RoutesParcours, ChoixDeRangementLuParLesDeuxRoutes) {
       EXPECT_EQ(e.b.entier("SELECT count(*) FROM idee WHERE statut != 'carnet'"), avant + 2);
     } else {
       attendre_refus_texte(reponse, 422, std::string(test::FORME) + ": " + c.raison);
-      attendre_refus_texte(rangement, 422, std::string(test::FORME) + ": décision 0 : " + c.raison);
+      attendre_refus_texte(rangement, 422, std::string(test::FORME) + ": décision 0 : " + c.raison);
       EXPECT_EQ(e.b.entier("SELECT count(*) FROM idee WHERE statut != 'carnet'"), avant);
     }
   }

@@ -159,15 +159,15 @@ TEST(DeplacementsHistoire, RetraitsRemontentLesIdeesDUnNiveau) {
     const char* apres;  // "partie_id:P1 ..." of the ideas in id order, "-" for none
   };
   const std::vector<Cas> cas{
-      {"chapitre : ses idées vont sur son arc",
+      {"chapitre : ses idées vont sur son arc",
        "c2",
        {{"chapitre_id", "c2"}, {"chapitre_id", "c1"}},
        "arc_id:A1 chapitre_id:c1"},
-      {"arc d'une partie : idées de l'arc et de ses chapitres sur la partie",
+      {"arc d'une partie : idées de l'arc et de ses chapitres sur la partie",
        "A1",
        {{"arc_id", "A1"}, {"chapitre_id", "c3"}, {"chapitre_id", "c4"}},
        "partie_id:P1 partie_id:P1 chapitre_id:c4"},
-      {"arc du haut : ses idées perdent leur place", "A0", {{"arc_id", "A0"}, {"chapitre_id", "c6"}}, "- -"},
+      {"arc du haut : ses idées perdent leur place", "A0", {{"arc_id", "A0"}, {"chapitre_id", "c6"}}, "- -"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -32,7 +32,7 @@ struct BaseHistoire : BaseProjets {
       st.exec();
       return c.getLastInsertRowid();
     });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + sql);
+    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + sql);
     return *r;
   }
 

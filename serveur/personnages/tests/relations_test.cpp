@@ -51,11 +51,11 @@ TEST(RelationsHistoire, RefusDeValiderRelationDansLOrdre) {
        "Dis en quelques mots quel est le lien."},
       {"un personnage vers lui-même", ModeRelation::Creation, l.lien(l.rin, l.rin),
        "Un lien relie deux personnages différents."},
-      {"de : fiche univers", ModeRelation::Creation, l.lien(l.ville, l.kai),
+      {"de : fiche univers", ModeRelation::Creation, l.lien(l.ville, l.kai),
        "Un lien relie deux personnages de ce manga."},
-      {"de : fiche inconnue", ModeRelation::Creation, l.lien(999, l.kai),
+      {"de : fiche inconnue", ModeRelation::Creation, l.lien(999, l.kai),
        "Un lien relie deux personnages de ce manga."},
-      {"vers : personnage d'un autre manga", ModeRelation::Creation, l.lien(l.rin, l.etranger),
+      {"vers : personnage d'un autre manga", ModeRelation::Creation, l.lien(l.rin, l.etranger),
        "Un lien relie deux personnages de ce manga."},
       {"début hors du manga", ModeRelation::Creation, l.lien(l.rin, l.kai, l.chapitre_etranger),
        "Ce chapitre n'existe pas dans ce manga."},
@@ -87,7 +87,7 @@ TEST(RelationsHistoire, EtatEtChapitreDeNaissance) {
     });
   };
   EXPECT_EQ(etat(l.c1, "ennemis").error(),
-            Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
+            Erreur::refuse("Ce lien n'existe pas encore à ce chapitre : il naît plus tard."));
   EXPECT_EQ(etat(l.chapitre_etranger, "x").error(), Erreur::refuse("Ce chapitre n'existe pas dans ce manga."));
   EXPECT_EQ(etat(l.c3, "  ").error(), Erreur::refuse("Dis en quelques mots ce que devient le lien."));
   auto sur_naissance = etat(l.c2, " ennemis ");

@@ -92,7 +92,7 @@ TEST(CreerSysteme, DouzeAuPlusEtCouleurSelonLeCompte) {
   const auto champs = b.entier("SELECT count(*) FROM pouvoir_champ");
   auto refuse = b.creer("Treizième");
   ASSERT_FALSE(refuse.has_value());
-  EXPECT_EQ(refuse.error(), Erreur::refuse("12 systèmes au plus : creuse ceux que tu as (3e loi)."));
+  EXPECT_EQ(refuse.error(), Erreur::refuse("12 systèmes au plus : creuse ceux que tu as (3e loi)."));
   EXPECT_EQ(b.systemes(), 12);
   EXPECT_EQ(b.entier("SELECT count(*) FROM pouvoir_champ"), champs);
 }

@@ -58,8 +58,8 @@ TEST(EcrireElementPouvoir, LimitesDeNombre) {
   ASSERT_TRUE(onzieme.has_value()) << debug_erreur(onzieme.error());
   ASSERT_TRUE(b.ecrire(Branche{0, 1, "Douzième", ""}).has_value());
   EXPECT_EQ(b.compte("pouvoir_branche", 1), 12);
-  attendre_refus(b.ecrire(Branche{0, 1, "Treizième", ""}), "12 branches au plus : regroupe-les en familles.");
-  attendre_refus(b.ecrire(Branche{0, 1, "", ""}), "12 branches au plus : regroupe-les en familles.");
+  attendre_refus(b.ecrire(Branche{0, 1, "Treizième", ""}), "12 branches au plus : regroupe-les en familles.");
+  attendre_refus(b.ecrire(Branche{0, 1, "", ""}), "12 branches au plus : regroupe-les en familles.");
   EXPECT_TRUE(b.ecrire(Branche{11, 1, "Lames fines", ""}).has_value());
   EXPECT_TRUE(b.ecrire(Branche{0, 2, "Ailleurs", ""}).has_value());
   EXPECT_EQ(b.compte("pouvoir_branche", 1), 12);
@@ -69,7 +69,7 @@ TEST(EcrireElementPouvoir, LimitesDeNombre) {
   ASSERT_TRUE(b.ecrire(Technique{.systeme_id = 1, .nom = "Deux centième"}).has_value());
   EXPECT_EQ(b.compte("pouvoir_technique", 1), 200);
   attendre_refus(b.ecrire(Technique{.systeme_id = 1, .nom = "Une de trop"}),
-                 "Ce système a déjà beaucoup de techniques : creuse celles qui existent.");
+                 "Ce système a déjà beaucoup de techniques : creuse celles qui existent.");
   EXPECT_TRUE(b.ecrire(Technique{.id = 21, .systeme_id = 1, .nom = "Lame"}).has_value());
   EXPECT_EQ(b.compte("pouvoir_technique", 1), 200);
 
@@ -103,15 +103,15 @@ TEST(EcrireElementPouvoir, NettoyageParGenre) {
       {"120 lettres accentuées gardées", Technique{.systeme_id = 1, .nom = accents}, "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":null,"nom":")" + accents +
            R"(","effet":"","cout":"","limite":"","palier":0,"vue_au":null,"decide_au":null})"},
-      {"technique : branche d'un autre système, palier 25, chapitres",
+      {"technique : branche d'un autre système, palier 25, chapitres",
        Technique{0, 1, 99, " Vague ", " e ", " c ", " l ", 25, 51, 999}, "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":null,"nom":"Vague","effet":"e","cout":"c","limite":"l","palier":10,)"
        R"("vue_au":51,"decide_au":null})"},
-      {"technique : branche du système gardée", Technique{.systeme_id = 1, .branche_id = 12, .nom = "Vague"},
+      {"technique : branche du système gardée", Technique{.systeme_id = 1, .branche_id = 12, .nom = "Vague"},
        "pouvoir_technique",
        R"({"id":0,"systeme_id":0,"branche_id":12,"nom":"Vague","effet":"","cout":"","limite":"","palier":0,)"
        R"("vue_au":null,"decide_au":null})"},
-      {"utilisateur : 25 montées, techniques [21, 21, 9, 22]", Utilisateur{0, 1, 32, 12, 25, montees, {21, 21, 9, 22}},
+      {"utilisateur : 25 montées, techniques [21, 21, 9, 22]", Utilisateur{0, 1, 32, 12, 25, montees, {21, 21, 9, 22}},
        "pouvoir_utilisateur",
        R"({"id":0,"systeme_id":0,"fiche_id":0,"branche_id":12,"palier":10,"montees":[)" + vingt_montees +
            R"(],"techniques":[21,21,22]})"},
@@ -121,7 +121,7 @@ TEST(EcrireElementPouvoir, NettoyageParGenre) {
   for (const auto& c : cas) {
     Elements b;
     auto etat = b.ecrire(c.demande);
-    ASSERT_TRUE(etat.has_value()) << c.nom << " : " << debug_erreur(etat.error());
+    ASSERT_TRUE(etat.has_value()) << c.nom << " : " << debug_erreur(etat.error());
     EXPECT_EQ(b.donnees(c.table, b.dernier(c.table)), c.stocke) << c.nom;
   }
 }
@@ -137,7 +137,7 @@ TEST(EcrireElementPouvoir, RefusEtIntrouvables) {
       {"système inconnu", Regle{0, 999, "x", SorteRegle::Loi}, std::nullopt},
       {"changement d'un élément d'un autre système", Technique{.id = 21, .systeme_id = 2, .nom = "Lame"}, std::nullopt},
       {"changement d'un élément inconnu", Regle{999, 1, "x", SorteRegle::Loi}, std::nullopt},
-      {"id négatif : un changement", Branche{-1, 1, "Feu", ""}, std::nullopt},
+      {"id négatif : un changement", Branche{-1, 1, "Feu", ""}, std::nullopt},
       {"nom de branche vide", Branche{0, 1, " \n ", ""}, "Donne un nom à ta branche."},
       {"nom de technique vide", Technique{.systeme_id = 1, .nom = "\u00a0"}, "Donne un nom à ta technique."},
       {"règle vide", Regle{0, 1, "   ", SorteRegle::Interdit}, "Écris ta règle en quelques mots."},

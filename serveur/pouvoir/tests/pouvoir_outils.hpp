@@ -20,7 +20,7 @@ struct BasePouvoir : BaseProjets {
     etat.agent = std::move(agent);
     const http::Routeur routeur = routeur_api(etat);
     auto trouve = routeur.trouver(http::Methode::Post, chemin);
-    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
+    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;
     q.methode = http::Methode::Post;
     q.chemin = std::move(chemin);

@@ -118,7 +118,7 @@ TEST(DeciderProposition, ChaqueSorteAcceptee) {
     Propositions b;
     const auto id = b.proposer(1, c.sorte, c.nom, texte);
     auto r = b.decider(id, true);
-    ASSERT_TRUE(r.has_value()) << cle(c.sorte) << " : " << debug_erreur(r.error());
+    ASSERT_TRUE(r.has_value()) << cle(c.sorte) << " : " << debug_erreur(r.error());
     EXPECT_EQ(b.etat(id), "acceptee") << cle(c.sorte);
     EXPECT_TRUE(std::none_of(r->propositions.begin(), r->propositions.end(),
                              [&](const PropositionPouvoir& p) { return p.id == id; }));
@@ -178,7 +178,7 @@ TEST(DeciderProposition, RefusGardentEnAttente) {
   const auto palier = b.proposer(1, Sorte::Palier, "Onzième", "trop");
   const auto avant = b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1");
   EXPECT_EQ(b.decider(palier, true).error(),
-            Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
+            Erreur::refuse("10 paliers au plus : retire-en un avant d'en ajouter un autre."));
   EXPECT_EQ(b.etat(palier), "attente");
   EXPECT_EQ(b.ligne("SELECT donnees FROM pouvoir_systeme WHERE id = 1"), avant);
 
@@ -187,7 +187,7 @@ TEST(DeciderProposition, RefusGardentEnAttente) {
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10)"
       " INSERT INTO pouvoir_branche (systeme_id, donnees) SELECT 1, '{\"nom\":\"b' || i || '\"}' FROM n");
   const auto branche = b.proposer(1, Sorte::Branche, "Treizième", "trop");
-  EXPECT_EQ(b.decider(branche, true).error(), Erreur::refuse("12 branches au plus : regroupe-les en familles."));
+  EXPECT_EQ(b.decider(branche, true).error(), Erreur::refuse("12 branches au plus : regroupe-les en familles."));
   EXPECT_EQ(b.etat(branche), "attente");
 
   // A system removed meanwhile removes its proposals with it.

@@ -102,7 +102,7 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
   for (const auto& c : cas) {
     Systemes b;
     auto etat = b.enregistrer(c.donne);
-    ASSERT_TRUE(etat.has_value()) << c.quoi << " : " << debug_erreur(etat.error());
+    ASSERT_TRUE(etat.has_value()) << c.quoi << " : " << debug_erreur(etat.error());
     EXPECT_EQ(b.stocke(2), c.attendu) << c.quoi;
     EXPECT_EQ(b.ligne("SELECT nom FROM pouvoir_systeme WHERE id = 2"), c.attendu.nom) << c.quoi;
     EXPECT_EQ(etat->systemes[1], c.attendu) << c.quoi;

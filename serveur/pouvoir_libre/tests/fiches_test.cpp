@@ -172,7 +172,7 @@ TEST(Conversions, Limites) {
       " INSERT INTO pouvoir_fiche (systeme_id, nom) SELECT 1, 'f' || i FROM n");
   // 200 rubriques: a sheet cannot become the 201st; 500 sheets: a rubrique still becomes the 501st.
   const auto avant = b.tout();
-  attendre(b.appliquer(EnBranche{141}), Erreur::refuse("200 branches au plus : regroupe-les."));
+  attendre(b.appliquer(EnBranche{141}), Erreur::refuse("200 branches au plus : regroupe-les."));
   EXPECT_EQ(b.tout(), avant);
   attendre(b.appliquer(CreerFiche{1, std::nullopt, "501"}), Erreur::refuse("500 fiches au plus."));
   ASSERT_TRUE(b.appliquer(EnPouvoir{121}).has_value());

@@ -58,11 +58,11 @@ TEST(ImagesFiche, EnvoiLectureRetraitParLeServeur) {
       std::any_of(fiches.begin(), fiches.end(), [](const auto& f) { return f["id"] == 141 && f["a_image"] == true; }));
   auto trop = envoyer(141, grande + "x");
   EXPECT_EQ(trop.statut, 422);
-  EXPECT_EQ(message(trop), "Image trop lourde : 8 Mo au plus.");
+  EXPECT_EQ(message(trop), "Image trop lourde : 8 Mo au plus.");
   // Beyond the route's limit the transport answers before the service.
   EXPECT_EQ(envoyer(141, std::string(IMAGE_FICHE_MAX + 1025, 'x')).statut, 413);
   // Too big and of the wrong kind: the size sentence; for another manga's sheet: not found first.
-  EXPECT_EQ(message(envoyer(141, std::string(IMAGE_FICHE_MAX + 1, 'x'))), "Image trop lourde : 8 Mo au plus.");
+  EXPECT_EQ(message(envoyer(141, std::string(IMAGE_FICHE_MAX + 1, 'x'))), "Image trop lourde : 8 Mo au plus.");
   EXPECT_EQ(envoyer(145, std::string(IMAGE_FICHE_MAX + 1, 'x')).statut, 404);
 
   const std::string jpeg("\xFF\xD8\xFF", 3);

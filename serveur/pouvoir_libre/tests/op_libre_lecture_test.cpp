@@ -101,7 +101,7 @@ TEST(LectureOpLibre, ChaqueCleAbsenteNulleOuDeTravers) {
     const auto& o = OPERATIONS[i];
     ASSERT_EQ(o.op, OPERATIONS_LIBRES[i]);
     auto complet = lire(objet(o));
-    ASSERT_TRUE(complet.has_value()) << objet(o) << " : " << complet.error();
+    ASSERT_TRUE(complet.has_value()) << objet(o) << " : " << complet.error();
     EXPECT_EQ(complet->index(), i);
     for (const auto& c : o.cles) {
       const auto absente = objet(o, c.nom);

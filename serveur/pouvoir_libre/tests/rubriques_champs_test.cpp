@@ -70,7 +70,7 @@ TEST(Rubriques, CreationChangementEtLimites) {
       " INSERT INTO pouvoir_rubrique (systeme_id, nom) SELECT 1, 'r' || i FROM n");
   ASSERT_TRUE(b.appliquer(CreerRubrique{1, std::nullopt, "deux-centième", ""}).has_value());
   attendre(b.appliquer(CreerRubrique{1, std::nullopt, "de trop", ""}),
-           Erreur::refuse("200 rubriques au plus : regroupe-les."));
+           Erreur::refuse("200 rubriques au plus : regroupe-les."));
 
   // changer_rubrique with only its id changes nothing.
   const auto avant = b.tout();

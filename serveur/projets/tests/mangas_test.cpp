@@ -194,7 +194,7 @@ TEST(Mangas, NouveauMangaAuProfilRefuseNeLaisseRien) {
 TEST(Mangas, PanneDeLaBaseApresLaCreationAnnuleToutEnErreurInterne) {
   BaseProjets b;
   b.sql("CREATE TEMP TRIGGER panne BEFORE INSERT ON manga_profil BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
-  auto r = b.post("/api/mangas/nouveau", lire_json(R"({"titre":"Perdu ?"})"));
+  auto r = b.post("/api/mangas/nouveau", lire_json(R"({"titre":"Perdu ?"})"));
   attendre_erreur(r, 500, "interne", "Un problème est survenu. Rien n'a été perdu.");
   EXPECT_EQ(b.nombre_mangas(), 0);
   b.sql("DROP TRIGGER panne");

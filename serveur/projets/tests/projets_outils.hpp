@@ -30,12 +30,12 @@ struct BaseProjets {
 
   void sql(const std::string& texte) const {
     auto r = avec_base(base, [&](Connexion& c) { c.exec(texte); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
+    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
   }
 
   std::int64_t entier(const std::string& texte) const {
     auto r = avec_base(base, [&](Connexion& c) -> std::int64_t { return c.execAndGet(texte).getInt64(); });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
+    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
     return *r;
   }
 
@@ -51,7 +51,7 @@ struct BaseProjets {
       }
       return s;
     });
-    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
+    if (!r) throw std::runtime_error(debug_erreur(r.error()) + " : " + texte);
     return *r;
   }
 
@@ -76,7 +76,7 @@ struct BaseProjets {
   static ReponseHttp appeler_sur(const http::Routeur& routeur, http::Methode methode, std::string chemin,
                                  const std::optional<json::Json>& corps = {}) {
     auto trouve = routeur.trouver(methode, chemin);
-    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
+    if (trouve.issue != http::Routeur::Issue::Route) throw std::runtime_error("pas de route : " + chemin);
     http::Requete q;
     q.methode = methode;
     q.chemin = std::move(chemin);
@@ -111,13 +111,13 @@ struct BaseProjets {
 template <class Reponse>
 json::Json corps_json(const Reponse& r) {
   auto j = json::lire(r.corps);
-  if (!j) throw std::runtime_error("réponse non JSON : " + r.corps);
+  if (!j) throw std::runtime_error("réponse non JSON : " + r.corps);
   return *j;
 }
 
 inline json::Json lire_json(std::string_view texte) {
   auto j = json::lire(texte);
-  if (!j) throw std::runtime_error("JSON de test illisible : " + std::string(texte));
+  if (!j) throw std::runtime_error("JSON de test illisible : " + std::string(texte));
   return *j;
 }
 

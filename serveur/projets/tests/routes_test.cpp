@@ -88,7 +88,7 @@ TEST(ProjetsHttp, Refus) {
        "text/plain; charset=utf-8", "Failed to parse the request body as JSON"},
       {"clé en double", "POST", "/api/mangas/nouveau", "application/json", R"({"titre":"a","titre":"b"})", 422,
        "text/plain; charset=utf-8",
-       "Failed to deserialize the JSON body into the target type: champ « titre » en double"},
+       "Failed to deserialize the JSON body into the target type: champ « titre » en double"},
       {"objet au lieu du titre", "POST", "/api/mangas", "application/json", R"({"titre":"Objet"})", 422,
        "text/plain; charset=utf-8", "Failed to deserialize the JSON body into the target type"},
       {"tons d'une autre forme", "POST", "/api/mangas/1/profil", "application/json", R"({"profil":{"tons":"epique"}})",

@@ -79,7 +79,7 @@ TEST(CaptureRythme, ClicsA120BpmPuisSilence) {
   std::size_t pendant = 0;
   for (const auto& m : j.mesures) pendant += m.t < 4000;
   EXPECT_NEAR(static_cast<double>(pendant), 4.0 * 48000 / 1116, 2.0);
-  EXPECT_EQ(s.arrets, 1) << "arrêt demandé : la source est arrêtée";
+  EXPECT_EQ(s.arrets, 1) << "arrêt demandé : la source est arrêtée";
 }
 
 // Nothing plays: a zero measurement at the first poll 23 ms or more after the previous one.

@@ -52,7 +52,7 @@ TEST(DetecteurRythme, PremiereMesureFenetreVide) {
   auto r = d.mesurer(5.0f, 0.00003f, 0);  // mean f1 = f1 / 2 = 1.5e-5: already sound
   EXPECT_FALSE(r.etat);
   EXPECT_FALSE(r.bat);
-  EXPECT_EQ(d.bascule_depuis, 0u) << "la tenue vers « ecoute » commence";
+  EXPECT_EQ(d.bascule_depuis, 0u) << "la tenue vers « ecoute » commence";
   DetecteurRythme d2;
   d2.mesurer(5.0f, 0.000019f, 0);  // mean 0.95e-5: not sound
   EXPECT_FALSE(d2.bascule_depuis);
@@ -68,7 +68,7 @@ TEST(DetecteurRythme, TenuesDesEtats) {
   {
     std::vector<Bloc> v;
     ajouter(v, 0, 400, 0.0f, 1.0f);
-    cas.push_back({"« ecoute » après 300 ms de son", v, {"300:ecoute"}});
+    cas.push_back({"« ecoute » après 300 ms de son", v, {"300:ecoute"}});
   }
   {
     std::vector<Bloc> v{{0, 1, 0}, {0, 1, 290}};
@@ -85,7 +85,7 @@ TEST(DetecteurRythme, TenuesDesEtats) {
     std::vector<Bloc> v;
     ajouter(v, 0, 1000, 0.0f, 1.0f);
     ajouter(v, 1025, 4000, 0.0f, 0.0f);
-    cas.push_back({"« silence » après 1500 ms de calme", v, {"300:ecoute", "3725:silence"}});
+    cas.push_back({"« silence » après 1500 ms de calme", v, {"300:ecoute", "3725:silence"}});
   }
   {
     std::vector<Bloc> v;

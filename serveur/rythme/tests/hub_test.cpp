@@ -138,7 +138,7 @@ TEST(HubRythme, SansMoteurEtHubDisparu) {
     auto hub = HubRythme::creer(moteur);
     auto b = hub->abonner(0);
   }
-  EXPECT_FALSE(moteur->envoyer(EncoreRythme{})) << "le hub n'existe plus : arrêt";
+  EXPECT_FALSE(moteur->envoyer(EncoreRythme{})) << "le hub n'existe plus : arrêt";
 }
 
 // Events sent while nobody listens are lost; only the last state survives.

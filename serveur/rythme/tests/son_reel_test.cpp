@@ -86,7 +86,7 @@ TEST(RythmeSonReel, ClicsA120BpmPuisSilence) {
   bool silence = false;
   while (!silence) {
     auto e = flux.prochain();
-    ASSERT_TRUE(e) << "flux fini ; reçus : " << recus.size() << "\n" << zarn.erreurs();
+    ASSERT_TRUE(e) << "flux fini ; reçus : " << recus.size() << "\n" << zarn.erreurs();
     recus.push_back({Horloge::now(), *e});
     silence = *e == R"(data: {"t":"etat","etat":"silence"})";
     ASSERT_LT(Horloge::now() - debut, 30s);
@@ -105,7 +105,7 @@ TEST(RythmeSonReel, ClicsA120BpmPuisSilence) {
     }
   }
   ASSERT_NE(ecoute, SIZE_MAX);
-  ASSERT_GE(bats.size(), 6u) << "battements reçus : " << bats.size();
+  ASSERT_GE(bats.size(), 6u) << "battements reçus : " << bats.size();
   EXPECT_LT(ecoute, dernier_bat);
   // Beats about 500 ms apart: the median spacing, robust to a scheduling hiccup on a busy machine.
   std::vector<long> ecarts;
@@ -122,8 +122,8 @@ TEST(RythmeSonReel, ClicsA120BpmPuisSilence) {
   // the stream is open, and how late the first beat came after the first click that may beat.
   const double secondes = std::chrono::duration<double>(fin - debut).count();
   const double cpu = 100.0 * static_cast<double>(cpu_apres - cpu_avant) / sysconf(_SC_CLK_TCK) / secondes;
-  std::cout << "[mesure] CPU de zarn pendant la lecture : " << cpu << " % d'un cœur sur " << secondes << " s\n";
-  std::cout << "[mesure] battements : " << bats.size() << ", écart médian " << mediane << " ms\n";
+  std::cout << "[mesure] CPU de zarn pendant la lecture : " << cpu << " % d'un cœur sur " << secondes << " s\n";
+  std::cout << "[mesure] battements : " << bats.size() << ", écart médian " << mediane << " ms\n";
 }
 
 // No sound server: six set-ups about 0.8 s apart, then "indisponible" to the open stream.

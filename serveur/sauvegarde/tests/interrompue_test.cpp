@@ -60,7 +60,7 @@ TEST(SauvegardeInterrompue, KillPendantLaCopieNeLaissePasDeSauvegarde) {
   int statut = 0;
   ::waitpid(enfant, &statut, 0);
   ASSERT_TRUE(vue) << "la copie n'a jamais commencé";
-  ASSERT_TRUE(WIFSIGNALED(statut)) << "la copie a fini avant d'être tuée : base trop petite";
+  ASSERT_TRUE(WIFSIGNALED(statut)) << "la copie a fini avant d'être tuée : base trop petite";
 
   auto liste = sauvegarde::lister_sauvegardes(dossier);
   ASSERT_TRUE(liste.has_value());

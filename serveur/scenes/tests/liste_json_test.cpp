@@ -29,7 +29,7 @@ TEST(ScenesListeJson, MemesOctetsQueLaListeLue) {
   const std::vector<std::pair<std::string, std::optional<std::int64_t>>> textes{
       {"", std::nullopt},
       {"Deux mots", ch},
-      {"« Il a dit \"non\" » \\ puis\n\tl’été\r\x01", std::nullopt},
+      {"« Il a dit \"non\" » \\ puis\n\tl’été\r\x01", std::nullopt},
       {std::string(5000, 'a') + "é" + std::string(3000, 'b'), ch},
       {"\xf0\x9f\x99\x82 émoji", std::nullopt},
   };

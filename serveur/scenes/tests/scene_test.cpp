@@ -218,8 +218,8 @@ TEST(Scenes, Deplacement) {
       {"sens 5 comme 1", {{"A", 1}, {"B", 2}, {"C", 3}}, "A", 5, "B:1,A:2,C:3"},
       {"sens -100 comme -1", {{"A", 1}, {"B", 2}, {"C", 3}}, "C", -100, "A:1,C:2,B:3"},
       {"sens 0 renumérote", {{"A", 1}, {"B", 2}, {"C", 7}}, "B", 0, "A:1,B:2,C:3"},
-      {"premier vers le haut : rien d'écrit", {{"A", 1}, {"B", 5}}, "A", -1, "A:1,B:5"},
-      {"dernier vers le bas : rien d'écrit", {{"A", 2}, {"B", 9}}, "B", 1, "A:2,B:9"},
+      {"premier vers le haut : rien d'écrit", {{"A", 1}, {"B", 5}}, "A", -1, "A:1,B:5"},
+      {"dernier vers le bas : rien d'écrit", {{"A", 2}, {"B", 9}}, "B", 1, "A:2,B:9"},
       {"égalités par id", {{"A", 4}, {"B", 4}, {"C", 4}}, "C", -1, "A:1,C:2,B:3"},
       {"seule scène", {{"A", 3}}, "A", 0, "A:1"},
   };

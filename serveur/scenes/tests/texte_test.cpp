@@ -41,9 +41,9 @@ TEST(TexteScene, GainsDuJour) {
        {{mots(3), "2024-01-05", 3, "2024-01-05=3"}, {mots(7), "2024-01-06", 7, "2024-01-05=3,2024-01-06=4"}}},
       {"texte vide puis blanc", {{"", "2024-01-05", 0, ""}, {"   \n ", "2024-01-05", 0, ""}}},
       {"heure après le jour", {{mots(2), "2024-01-05T23:59", 2, "2024-01-05=2"}}},
-      {"mois sur un chiffre : autre clé",
+      {"mois sur un chiffre : autre clé",
        {{mots(2), "2024-1-05", 2, "2024-1-05=2"}, {mots(3), "2024-01-05", 3, "2024-01-05=1,2024-1-05=2"}}},
-      {"blancs autour du jour : la clé du jour rogné", {{mots(4), "  2024-05-01 ", 4, "2024-05-01=4"}}},
+      {"blancs autour du jour : la clé du jour rogné", {{mots(4), "  2024-05-01 ", 4, "2024-05-01=4"}}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -106,7 +106,7 @@ TEST(TexteScene, VersionDuTexteEcrase) {
     bool remplace;
   };
   const Cas cas[] = {
-      {"sans version : comme avant", "texte lu", std::nullopt, true},
+      {"sans version : comme avant", "texte lu", std::nullopt, true},
       {"la version du texte stocké", "texte lu", lu, true},
       {"texte vide et sa version", "", version_texte_scene(""), true},
       {"le texte a changé ailleurs", "autre onglet, autres mots", lu, false},

@@ -140,7 +140,7 @@ TEST(ChargementUnivers, MotsRetenusSuiventChaqueEcriture) {
     requetes.remettre_a_zero();
     const auto r =
         BaseUnivers::appeler_sur(routeur, http::Methode::Get, "/api/mangas/" + std::to_string(manga) + "/univers");
-    if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
+    if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
     return r.corps;
   };
   const auto signale = [](const std::string& doc) { return doc.find(R"("ecrit":"kaelin")") != std::string::npos; };

@@ -211,10 +211,10 @@ TEST(Incoherences, DeuxProprietaires) {
 
 TEST(Incoherences, EvenementsDoubles) {
   Univers u;
-  u.evenements = {evenement("La Chute", 10), evenement("la chute", 10), evenement("LA CHUTE !", 12),
+  u.evenements = {evenement("La Chute", 10), evenement("la chute", 10), evenement("LA CHUTE !", 12),
                   evenement("La chute", 14), evenement("...", 1),       evenement("...", 2)};
   EXPECT_EQ(hints(u),
-            "{\"sorte\":\"evenement_double\",\"titre\":\"LA CHUTE !\",\"annees\":[10,12]}\n"
+            "{\"sorte\":\"evenement_double\",\"titre\":\"LA CHUTE !\",\"annees\":[10,12]}\n"
             "{\"sorte\":\"evenement_double\",\"titre\":\"La chute\",\"annees\":[10,14]}\n");
 }
 
@@ -324,7 +324,7 @@ TEST(Incoherences, OrdreDesVerifications) {
   u.carte.zones = {zone(3, {{0, 0}, {10, 0}, {10, 10}})};
   u.carte.reperes = {repere(2, 50, 50), repere(2, 60, 60)};
   std::vector<std::size_t> ordre;
-  for (const auto& i : incoherences_univers(u, "Kaelin dit : le roi est mort")) ordre.push_back(i.index());
+  for (const auto& i : incoherences_univers(u, "Kaelin dit : le roi est mort")) ordre.push_back(i.index());
   const std::vector<std::size_t> attendu{
       6,       // doublon
       0,       // secret_devoile
@@ -355,7 +355,7 @@ TEST(Incoherences, HistoireParMorceauxCommeEntiere) {
   Univers u;
   u.fiches = {fiche(1, "Kaelan", GenreLore::Personnage, "le roi est mort"), fiche(2, "Port Vénal", GenreLore::Lieu)};
   std::vector<std::string> lignes;
-  for (int i = 0; i < 4000; ++i) lignes.push_back("Ligne " + std::to_string(i) + " : la pluie tombe sur les toits.");
+  for (int i = 0; i < 4000; ++i) lignes.push_back("Ligne " + std::to_string(i) + " : la pluie tombe sur les toits.");
   lignes[1200] = "Au matin le roi";
   lignes[1201] = "est mort, dit-on.";
   lignes[3999] = "Kaelin revient au port de Vénel.";

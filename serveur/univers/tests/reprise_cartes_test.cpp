@@ -274,13 +274,13 @@ TEST(RepriseCarte, CeQueLaCarteNePrendPasEstLaisseUneFois) {
              std::to_string(k) + ", 0.5, 0.5, 'p' || i FROM n");
        },
        0, "non|0|0|0",
-       "copiée sans fusion, la carte du monde la refuse : Cette carte est trop grande ou sort du cadre."},
+       "copiée sans fusion, la carte du monde la refuse : Cette carte est trop grande ou sort du cadre."},
       {"carte du monde illisible", png(1600, 900),
        [&](std::int64_t m, std::int64_t k) {
          b.epingle(k, 0.5, 0.5, "perdue");
          b.sql("INSERT INTO lore_carte (manga_id, donnees) VALUES (" + std::to_string(m) + ", '{\"zones\":null}')");
        },
-       0, "{\"zones\":null}", "la carte du monde enregistrée est illisible : images copiées sans fusion"},
+       0, "{\"zones\":null}", "la carte du monde enregistrée est illisible : images copiées sans fusion"},
       {"carte saine", png(1600, 900), [&](std::int64_t, std::int64_t k) { b.epingle(k, 0.5, 0.5, "gardée"); }, 1,
        "oui|1|0|0", nullptr},
   };

@@ -97,9 +97,9 @@ TEST(UniversHttp, RefusDuTransport) {
   };
   for (const auto& c : cas) {
     const auto r = e.envoyer(c.methode, c.cible, c.corps, c.type);
-    EXPECT_EQ(r.statut, c.statut) << c.nom << " : " << r.corps;
+    EXPECT_EQ(r.statut, c.statut) << c.nom << " : " << r.corps;
     if (r.statut != 413) {
-      EXPECT_TRUE(type_de(r).starts_with("text/plain")) << c.nom << " : " << type_de(r);
+      EXPECT_TRUE(type_de(r).starts_with("text/plain")) << c.nom << " : " << type_de(r);
     }
   }
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_ere") + e.b.entier("SELECT count(*) FROM lore_evenement") +
@@ -211,7 +211,7 @@ TEST(UniversHttp, CartePropositionsEtStyle) {
                      {R"({"image":)" + std::to_string(ailleurs) + "}", std::nullopt}};
   for (const auto& c : cas) {
     const auto r = e.post("/style", c.corps);
-    ASSERT_EQ(r.statut, 200) << c.corps << " : " << r.corps;
+    ASSERT_EQ(r.statut, 200) << c.corps << " : " << r.corps;
     const auto style = lire_json(r.corps)["carte"]["style"];
     EXPECT_EQ(style.is_null() ? std::nullopt : std::optional<std::int64_t>(style.get<std::int64_t>()), c.style)
         << c.corps;
@@ -248,7 +248,7 @@ TEST(UniversHttp, ImportDImages) {
   };
   for (const auto& c : cas) {
     const auto r = e.importer(c.requete, c.octets);
-    EXPECT_EQ(r.statut, c.statut) << c.requete << " : " << r.corps;
+    EXPECT_EQ(r.statut, c.statut) << c.requete << " : " << r.corps;
     if (c.message) {
       EXPECT_EQ(message(r), c.message) << c.requete;
     }
@@ -338,11 +338,11 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
   for (std::uint64_t i = 0; i < ELEMENTS_SVG_MAX; ++i) groupes += "<g/>";
   r = e.importer("largeur=100&hauteur=100", groupes + "</svg>");
   EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.");
+  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.");
   r = e.importer("largeur=100&hauteur=100", test::svg_eventail());
   EXPECT_EQ(r.statut, 422);
   EXPECT_EQ(message(r),
-            "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, copies "
+            "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, copies "
             "comprises.");
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
 }

@@ -47,7 +47,7 @@ struct BaseUnivers : BaseHistoire {
   // The world document of the GET route.
   std::string document() const {
     auto r = get("/api/mangas/" + std::to_string(m) + "/univers");
-    if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
+    if (r.statut != 200) throw std::runtime_error("GET univers : " + r.corps);
     return r.corps;
   }
   std::string chemin(const std::string& fin = {}) const {

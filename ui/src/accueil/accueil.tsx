@@ -29,7 +29,7 @@ export default function Accueil() {
   const autres = () => projets().filter((p) => p !== dernier());
   decrire_ecran(
     () =>
-      `Page d'accueil : ${projets().length} manga(s) (${projets()
+      `Page d'accueil : ${projets().length} manga(s) (${projets()
         .map((p) => p.titre)
         .join(', ')})`,
   );

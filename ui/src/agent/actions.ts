@@ -60,6 +60,6 @@ export const derniere = (f: FilAgent): RepliqueAgent | undefined => f.repliques[
 
 // The stored answer of an exchange whose deletion waits for the author's yes. Once it is decided
 // (done or kept), the line is stale: the action's own state says what happened.
-export const BILAN_A_CONFIRMER = "⚠️ À confirmer : c'est une suppression.";
+export const BILAN_A_CONFIRMER = "⚠️ À confirmer : c'est une suppression.";
 export const reponse_a_jour = (r: RepliqueAgent): string =>
   r.reponse === BILAN_A_CONFIRMER && !r.actions.some((a) => a.etat === 'a_confirmer') ? '' : r.reponse;

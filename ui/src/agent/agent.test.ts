@@ -81,17 +81,17 @@ const action = (a: Partial<ActionAgent>): ActionAgent => ({
 
 describe('action lines', () => {
   it.each<[string, Partial<ActionAgent>, string]>([
-    ['a tool with its own line', {}, 'Chapitre « Le duel » créé'],
-    ['a tool without one', { outil: 'outil_inconnu' }, 'Action : Le duel'],
+    ['a tool with its own line', {}, 'Chapitre « Le duel » créé'],
+    ['a tool without one', { outil: 'outil_inconnu' }, 'Action : Le duel'],
     ['a navigation', { outil: 'aller_univers', nom: "l'univers", etat: 'navigation' }, "Je t'emmène dans l'univers"],
   ])('%s', (_cas, a, attendu) => {
     expect(ligne_resultat(action(a), t, si)).toBe(attendu);
   });
 
   it.each<[string | null, string]>([
-    ['chapitre', 'Supprimer le chapitre « Le duel » ?'],
-    ['inconnu', "Supprimer l'élément « Le duel » ?"],
-    [null, "Supprimer l'élément « Le duel » ?"],
+    ['chapitre', 'Supprimer le chapitre « Le duel » ?'],
+    ['inconnu', "Supprimer l'élément « Le duel » ?"],
+    [null, "Supprimer l'élément « Le duel » ?"],
   ])('a deletion of a %s', (ou, attendu) => {
     expect(question_suppression(action({ etat: 'a_confirmer', ou }), t, si)).toBe(attendu);
   });
@@ -206,11 +206,11 @@ describe('screen sentences', () => {
   const niveau = (p: Partial<PageNiveau>) =>
     ({ place: { niveau: 'chapitre', id: '4' }, titre: 'Le duel', numero: null, total: 9, idees: [], resume: '', ...p }) as PageNiveau;
   it.each<[string, string, string]>([
-    ['a level page alone', lieu_niveau(niveau({})), 'Page chapitre « Le duel » de la carte du monde (mode Histoire).'],
+    ['a level page alone', lieu_niveau(niveau({})), 'Page chapitre « Le duel » de la carte du monde (mode Histoire).'],
     [
       'a level page with its number, ideas and summary',
       lieu_niveau(niveau({ numero: 3, idees: [{}, {}] as PageNiveau['idees'], resume: ' Rin perd. ' })),
-      "Page chapitre « Le duel » de la carte du monde (mode Histoire). Chapitre 3 sur 9. 2 idée(s) rangée(s) ici. Résumé de l'auteur : Rin perd.",
+      "Page chapitre « Le duel » de la carte du monde (mode Histoire). Chapitre 3 sur 9. 2 idée(s) rangée(s) ici. Résumé de l'auteur : Rin perd.",
     ],
     [
       'characters and their links',
@@ -219,7 +219,7 @@ describe('screen sentences', () => {
         relations: [{ de: '1', vers: '2', nature: 'rivaux' }],
         chronologie: [{}],
       } as unknown as Cartographie),
-      'Écran Personnages du manga Kiri, cartes et réseau : 2 personnage(s) (Rin, Kai), 1 relation(s) (Rin – Kai : rivaux) ; 1 arc(s)',
+      'Écran Personnages du manga Kiri, cartes et réseau : 2 personnage(s) (Rin, Kai), 1 relation(s) (Rin – Kai : rivaux) ; 1 arc(s)',
     ],
     [
       'the story map and its pawn',
@@ -229,7 +229,7 @@ describe('screen sentences', () => {
         arcs: [{ chapitres: [{ id: '5', titre: "L'arrivée" }] }],
         courant: '5',
       } as unknown as Monde),
-      "Carte du monde du mode Histoire, manga « Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
+      "Carte du monde du mode Histoire, manga « Kiri » : 0 partie(s), 1 arc(s), 1 chapitre(s). Le pion est sur : L'arrivée.",
     ],
   ])('%s', (_cas, phrase, attendu) => {
     expect(phrase).toBe(attendu);
@@ -237,13 +237,13 @@ describe('screen sentences', () => {
 
   it("takes the screen's own sentence first, else names the screen by its title", async () => {
     // The settings screen reads nothing here: no request leaves for it.
-    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
+    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
     const fin = createRoot((fin) => {
       decrire_ecran(() => 'Réglages, section du son');
       return fin;
     });
     expect(await lieu_lu({ nom: 'Reglages' })).toBe('Réglages, section du son');
     fin();
-    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
+    expect(await lieu_lu({ nom: 'Reglages' })).toBe('Écran « Réglages »');
   });
 });

@@ -14,23 +14,23 @@ import { traduire } from '../traduction';
 
 export function lieu_personnages(titre: string, c: Cartographie): string {
   const noms = new Map(c.personnages.map((p) => [p.fiche.id, p.fiche.nom]));
-  const liens = c.relations.map((r) => `${noms.get(r.de) ?? '?'} – ${noms.get(r.vers) ?? '?'} : ${r.nature}`);
+  const liens = c.relations.map((r) => `${noms.get(r.de) ?? '?'} – ${noms.get(r.vers) ?? '?'} : ${r.nature}`);
   return (
-    `Écran Personnages du manga ${titre}, cartes et réseau : ${c.personnages.length} personnage(s) ` +
+    `Écran Personnages du manga ${titre}, cartes et réseau : ${c.personnages.length} personnage(s) ` +
     `(${liste(c.personnages.map((p) => p.fiche.nom))}), ${c.relations.length} relation(s)` +
-    `${liens.length > 0 ? ` (${liens.join(' ; ')})` : ''} ; ${c.chronologie.length} arc(s)`
+    `${liens.length > 0 ? ` (${liens.join(' ; ')})` : ''} ; ${c.chronologie.length} arc(s)`
   );
 }
 
 export function lieu_portrait(titre: string, p: Portrait): string {
   const idees = p.idees.map((i) => i.texte);
   return (
-    `Portrait de ${p.fiche.nom}, personnage du manga ${titre} : ${p.idees_total} idée(s) rangée(s)` +
-    `${idees.length > 0 ? ` (${idees.join(' ; ')})` : ''} ; étapes de l'histoire où il apparaît : ` +
+    `Portrait de ${p.fiche.nom}, personnage du manga ${titre} : ${p.idees_total} idée(s) rangée(s)` +
+    `${idees.length > 0 ? ` (${idees.join(' ; ')})` : ''} ; étapes de l'histoire où il apparaît : ` +
     `${liste(
       p.etapes.map((e) => e.titre),
       'aucune',
-    )} ; liens : ${liste(p.liens.map((l) => `${l.autre.nom} (${l.relation.nature})`))} ; ` +
+    )} ; liens : ${liste(p.liens.map((l) => `${l.autre.nom} (${l.relation.nature})`))} ; ` +
     `épinglé sur ${p.lieux.length} carte(s)`
   );
 }
@@ -39,23 +39,23 @@ export function lieu_histoire(w: Monde): string {
   const chapitres = w.arcs.flatMap((a) => a.chapitres);
   const pion = chapitres.find((c) => c.id === w.courant)?.titre ?? 'aucun chapitre';
   return (
-    `Carte du monde du mode Histoire, manga « ${w.manga.titre} » : ${w.parties.length} partie(s), ` +
-    `${w.arcs.length} arc(s), ${chapitres.length} chapitre(s). Le pion est sur : ${pion}.`
+    `Carte du monde du mode Histoire, manga « ${w.manga.titre} » : ${w.parties.length} partie(s), ` +
+    `${w.arcs.length} arc(s), ${chapitres.length} chapitre(s). Le pion est sur : ${pion}.`
   );
 }
 
 export function lieu_niveau(p: PageNiveau): string {
-  let s = `Page ${p.place.niveau} « ${p.titre} » de la carte du monde (mode Histoire).`;
+  let s = `Page ${p.place.niveau} « ${p.titre} » de la carte du monde (mode Histoire).`;
   if (p.numero !== null) s += ` Chapitre ${p.numero} sur ${p.total}.`;
   if (p.idees.length > 0) s += ` ${p.idees.length} idée(s) rangée(s) ici.`;
-  if (p.resume.trim() !== '') s += ` Résumé de l'auteur : ${p.resume.trim()}`;
+  if (p.resume.trim() !== '') s += ` Résumé de l'auteur : ${p.resume.trim()}`;
   return s;
 }
 
 // The plain sentence of a screen that has no sentence of its own.
 export function lieu_titre(r: Route): string {
   const cle = titre_ecran(r);
-  return cle ? `Écran « ${traduire(cle, undefined, 'fr')} »` : 'Écran de Zarn';
+  return cle ? `Écran « ${traduire(cle, undefined, 'fr')} »` : 'Écran de Zarn';
 }
 
 const titre_manga = async (m: string): Promise<string | null> => {

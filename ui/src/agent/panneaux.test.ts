@@ -108,7 +108,7 @@ describe('agent panel', () => {
     const champ = await ouvrir_agent(hote);
     saisir(champ, 'crée un chapitre Le duel');
     entree(champ);
-    await attendre(() => texte(hote).includes('Chapitre « Le duel » créé'));
+    await attendre(() => texte(hote).includes('Chapitre « Le duel » créé'));
 
     expect(posts(appels, '/api/mangas/1/agent')[0].corps).toMatchObject({
       message: 'crée un chapitre Le duel',
@@ -118,12 +118,12 @@ describe('agent panel', () => {
       direct: false,
     });
     expect((posts(appels, '/api/mangas/1/agent')[0].corps as { lieu: string }).lieu).toBe(
-      'Écran Personnages du manga Kiri, cartes et réseau : 0 personnage(s) (aucun), 0 relation(s) ; 0 arc(s)',
+      'Écran Personnages du manga Kiri, cartes et réseau : 0 personnage(s) (aucun), 0 relation(s) ; 0 arc(s)',
     );
     const bulle = hote.querySelector('.panneau .bulle-agent-texte')!;
     expect([...bulle.querySelectorAll('*')].map((e) => e.tagName)).toEqual(['STRONG']);
     expect(bulle.textContent).toBe('Voilà Le duel <img src=x onerror=alert(1)>');
-    expect(texte(hote)).toContain('Dans : Arc 1');
+    expect(texte(hote)).toContain('Dans : Arc 1');
     expect(champ.value).toBe('');
 
     // The text size is set and kept; direct mode is only shown, never switched.
@@ -146,9 +146,9 @@ describe('agent panel', () => {
   it('confirms a deletion, undoes an action, and takes a choice', async () => {
     const proposee = action(20, { outil: 'supprimer_chapitre', etat: 'a_confirmer', nom: 'Le duel', ou: 'chapitre' });
     // The stored answer of the exchange, as the server keeps it once the deletion is decided.
-    const attente = "⚠️ À confirmer : c'est une suppression.";
+    const attente = "⚠️ À confirmer : c'est une suppression.";
     const avec_choix = replique(4, {
-      question: 'Lequel ?',
+      question: 'Lequel ?',
       choix: [
         { libelle: 'Le **duel**', exact: true, actions: [] },
         { libelle: 'Le retour', exact: false, actions: [] },
@@ -169,7 +169,7 @@ describe('agent panel', () => {
     const { hote, fin } = await monter('#/m/1/personnages');
     await attendre(() => hote.querySelector('.coin') !== null);
     bouton(hote, 'Agent').click();
-    await attendre(() => texte(hote).includes('Supprimer le chapitre « Le duel » ?'));
+    await attendre(() => texte(hote).includes('Supprimer le chapitre « Le duel » ?'));
     expect(texte(hote)).toContain('À confirmer');
     expect(texte(hote)).toContain('Exactement ce que tu as demandé');
     expect(texte(hote)).toContain('En bonus');
@@ -177,7 +177,7 @@ describe('agent panel', () => {
     expect(texte(hote)).toContain(attente);
 
     bouton(hote, 'Oui, supprimer').click();
-    await attendre(() => texte(hote).includes('Chapitre « Le duel » supprimé'));
+    await attendre(() => texte(hote).includes('Chapitre « Le duel » supprimé'));
     // Decided: the waiting line is gone, the action says what happened.
     expect(texte(hote)).not.toContain(attente);
     expect(boutons_de(hote, 'Voir')).toHaveLength(1);
@@ -223,7 +223,7 @@ describe('agent panel', () => {
     const appels = serveur({
       'POST /api/mangas/1/agent': [
         { statut: 200, corps: fil([replique(1, { demande: 'Pose-moi une question.' })]) },
-        { statut: 200, corps: fil([replique(1, { demande: 'Pose-moi une question.' }), replique(2, { demande: 'Une piste ?' })]) },
+        { statut: 200, corps: fil([replique(1, { demande: 'Pose-moi une question.' }), replique(2, { demande: 'Une piste ?' })]) },
       ],
     });
     const { hote, fin } = await monter('#/m/1/personnages');
@@ -237,9 +237,9 @@ describe('agent panel', () => {
 
     // The panel open and the author typing: the message goes, the typing comes back.
     saisir(champ, 'mon idée en cours');
-    confier_a_l_agent('1', 'Une piste ?');
+    confier_a_l_agent('1', 'Une piste ?');
     await attendre(() => posts(appels, '/api/mangas/1/agent').length === 2);
-    expect((posts(appels, '/api/mangas/1/agent')[1].corps as { message: string }).message).toBe('Une piste ?');
+    expect((posts(appels, '/api/mangas/1/agent')[1].corps as { message: string }).message).toBe('Une piste ?');
     await attendre(() => hote.querySelectorAll('.replique').length === 2);
     expect(champ.value).toBe('mon idée en cours');
     expect(message_confie()).toBeNull();
@@ -315,12 +315,12 @@ describe('help panel', () => {
     bouton(hote, 'Aide').click();
     await attendre(() => hote.querySelector('#aide-question') !== null);
     // The characters screens have their own suggestions.
-    expect(texte(hote)).toContain('Comment relier deux personnages ?');
-    bouton(hote, 'Comment relier deux personnages ?').click();
+    expect(texte(hote)).toContain('Comment relier deux personnages ?');
+    bouton(hote, 'Comment relier deux personnages ?').click();
     await attendre(() => texte(hote).includes('montrent tes personnages'));
     expect(texte(hote)).toContain("L'agent propose 2 fait(s) pour ta Bible.");
     const champ = hote.querySelector<HTMLTextAreaElement>('#aide-question')!;
-    saisir(champ, 'Et ensuite ?');
+    saisir(champ, 'Et ensuite ?');
     entree(champ);
     await attendre(() => posts(appels, '/api/aide').length === 2);
     expect(posts(appels, '/api/aide')[1].corps).toMatchObject({
@@ -328,9 +328,9 @@ describe('help panel', () => {
       ecran: '#/m/1/personnages',
       langue: 'fr',
       echanges: [
-        { de_l_auteur: true, texte: 'Comment relier deux personnages ?' },
+        { de_l_auteur: true, texte: 'Comment relier deux personnages ?' },
         { de_l_auteur: false, texte: 'Les **cartes** montrent tes personnages.' },
-        { de_l_auteur: true, texte: 'Et ensuite ?' },
+        { de_l_auteur: true, texte: 'Et ensuite ?' },
       ],
     });
     await attendre(() => texte(hote).includes('Oui.'));
@@ -338,7 +338,7 @@ describe('help panel', () => {
     z.aller({ nom: 'Reglages' });
     await attendre(() => texte(hote).includes('Nouvel écran'));
     expect(texte(hote)).not.toContain('montrent tes personnages');
-    expect(texte(hote)).toContain("Qu'est-ce que je peux faire sur cet écran ?");
+    expect(texte(hote)).toContain("Qu'est-ce que je peux faire sur cet écran ?");
     fin();
   });
 });
@@ -399,7 +399,7 @@ describe('command palette', () => {
 
     hote.querySelector<HTMLInputElement>('.palette-formulaire input[type="checkbox"]')!.click();
     bouton(hote, 'Lancer').click();
-    await attendre(() => texte(hote).includes('Chapitre « Le duel » supprimé'));
+    await attendre(() => texte(hote).includes('Chapitre « Le duel » supprimé'));
     expect(posts(appels, '/api/mangas/1/agent/commande')[0].corps).toEqual({
       commande: 'supprimer_chapitre',
       params: { cible: 'Le duel' },

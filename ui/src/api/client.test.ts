@@ -34,7 +34,7 @@ describe('error mapping', () => {
     ['no reply', 'coupe', 'fr', { code: 'hors_ligne', message: HORS_LIGNE_FR }],
     [
       "401 session, in the author's language",
-      rep(401, '{"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n\'a pas de session."}'),
+      rep(401, '{"code":"session","message":"Ouvre Zarn par sa fenêtre : cette page n\'a pas de session."}'),
       'en',
       { code: 'session', message: 'This page has no session: close it and open Zarn again (window or app).' },
     ],
@@ -42,7 +42,7 @@ describe('error mapping', () => {
       '401 session in French',
       rep(401, '{"code":"session","message":"serveur"}'),
       'fr',
-      { code: 'session', message: "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)." },
+      { code: 'session', message: "Cette page n'a pas de session : ferme-la et rouvre Zarn (fenêtre ou appli)." },
     ],
     [
       '403 foreign origin',

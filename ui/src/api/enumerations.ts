@@ -6,6 +6,6 @@ import enumerations from 'virtual:zarn-enumerations';
 
 export function enumeration(nom: string): readonly string[] {
   const cles = enumerations[nom];
-  if (!cles) throw new Error(`énumération absente du vocabulaire : ${nom}`);
+  if (!cles) throw new Error(`énumération absente du vocabulaire : ${nom}`);
   return cles;
 }

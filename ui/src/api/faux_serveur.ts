@@ -77,6 +77,6 @@ export const attendre = async (condition: () => boolean) => {
 
 export const bouton = (hote: HTMLElement, texte: string) => {
   const b = [...hote.querySelectorAll('button')].find((x) => x.textContent?.trim() === texte);
-  if (!b) throw new Error(`bouton absent : ${texte}`);
+  if (!b) throw new Error(`bouton absent : ${texte}`);
   return b;
 };

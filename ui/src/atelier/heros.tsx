@@ -27,7 +27,7 @@ export function questions_heros(m: Id, a: Atelier, prendre: Prendre, t: T): Ques
   return CASES_COEUR.map((c) => ({
     cle: `coeur.${c}`,
     quoi: t('at.coeur.pour', { nom: h.nom }),
-    question: `${t(`at.coeur.${c}`)} : ${t(`at.coeur.${c}.aide`)}`,
+    question: `${t(`at.coeur.${c}`)} : ${t(`at.coeur.${c}.aide`)}`,
     valeur: h[c],
     garder: (texte: string) => garder(m, h, prendre)({ [c]: texte }),
   }));

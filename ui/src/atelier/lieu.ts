@@ -3,4 +3,4 @@
 import type { OutilAtelier } from '../routes';
 import { traduire } from '../traduction';
 
-export const lieu_outil = (outil: OutilAtelier) => `Mode Histoire, Atelier, outil « ${traduire(`at.o.${outil}.nom`, {}, 'fr')} ».`;
+export const lieu_outil = (outil: OutilAtelier) => `Mode Histoire, Atelier, outil « ${traduire(`at.o.${outil}.nom`, {}, 'fr')} ».`;

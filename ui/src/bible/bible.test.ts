@@ -54,9 +54,9 @@ describe('screen sentence', () => {
   it('describes the bible, with the fact being written', () => {
     const b = { faits: [fait('1', { statut: 'canon' })], proposes: [fait('2'), fait('3')] };
     const phrase = lieu_bible('Kiri', b);
-    expect(phrase).toBe("La Bible du manga Kiri : 1 fait(s) établi(s), 2 proposition(s) de l'agent en attente");
+    expect(phrase).toBe("La Bible du manga Kiri : 1 fait(s) établi(s), 2 proposition(s) de l'agent en attente");
     expect(avec_ecriture(phrase, '  ')).toBe(phrase);
-    expect(avec_ecriture(phrase, ' La lame dort ')).toBe(`${phrase} Ce que l'auteur est en train d'écrire : La lame dort`);
+    expect(avec_ecriture(phrase, ' La lame dort ')).toBe(`${phrase} Ce que l'auteur est en train d'écrire : La lame dort`);
   });
 
   it('follows its screen and goes with it', () => {

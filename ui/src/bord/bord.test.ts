@@ -56,16 +56,16 @@ describe('next-step card', () => {
       bord({ etape: 1 }, 4),
       apercu(0, 2),
       'fr',
-      'Mode Histoire : sa faiblesse',
-      "Qu'est-ce qui ne va pas chez ton héros au début ?",
+      'Mode Histoire : sa faiblesse',
+      "Qu'est-ce qui ne va pas chez ton héros au début ?",
     ],
     [
       'empty step 4',
       bord({ etape: 4 }, 4, { 1: 'solide', 2: 'commencee', 3: 'commencee' }),
       apercu(0, 2),
       'fr',
-      "Mode Histoire : l'adversaire",
-      'Qui se met en travers de ton héros ?',
+      "Mode Histoire : l'adversaire",
+      'Qui se met en travers de ton héros ?',
     ],
     ['reserve, one idea', bord('reserve', 4), apercu(0, 1), 'fr', "Trie ta réserve d'idées", "1 idée n'a pas encore de place."],
     ['reserve, five ideas', bord('reserve', 4), apercu(0, 5), 'fr', "Trie ta réserve d'idées", "5 idées n'ont pas encore de place."],
@@ -74,7 +74,7 @@ describe('next-step card', () => {
       bord({ etape: 7 }, 4, { 7: 'commencee' }),
       apercu(0, 0),
       'fr',
-      'Renforce : les règles du monde',
+      'Renforce : les règles du monde',
       'Une deuxième réponse rend cette étape solide.',
     ],
     ['all solid', bord('seance', 4), apercu(0, 0), 'fr', 'Ouvre une séance', 'Ton parcours est solide. Place aux nouvelles idées.'],
@@ -134,7 +134,7 @@ describe('screen description', () => {
       { id: '3', nom: 'La Cité', genre: 'univers' },
     ]);
     expect(lieu_bord(a)).toBe(
-      'Page du manga Le Sabre : tableau de bord, 2 fiche(s) personnage (Aki, Bao), 1 fiche(s) univers (La Cité), ' +
+      'Page du manga Le Sabre : tableau de bord, 2 fiche(s) personnage (Aki, Bao), 1 fiche(s) univers (La Cité), ' +
         '2 idée(s) en réserve, mode Histoire à 1 chapitre(s) sur 5',
     );
   });

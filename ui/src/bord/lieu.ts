@@ -8,7 +8,7 @@ export function lieu_bord(a: ApercuManga): string {
   const personnages = noms('personnage');
   const univers = noms('univers');
   return (
-    `Page du manga ${a.manga.titre} : tableau de bord, ${personnages.length} fiche(s) personnage (${personnages.join(', ')}), ` +
+    `Page du manga ${a.manga.titre} : tableau de bord, ${personnages.length} fiche(s) personnage (${personnages.join(', ')}), ` +
     `${univers.length} fiche(s) univers (${univers.join(', ')}), ${a.reserve.length} idée(s) en réserve, ` +
     `mode Histoire à ${a.chapitres_histoire} chapitre(s) sur ${NOMBRE_CHAPITRES}`
   );

@@ -80,7 +80,7 @@ describe('local gap check', () => {
   it('says how many scenes lack each part, in French', () => {
     const t = chercher_trous(campagne(tout_pose), [scene('', '', 'x'), scene('', 'x', 'x')]);
     expect(t.map((x) => traduire(x.cle, x.valeurs, 'fr'))).toEqual([
-      "2 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
+      "2 scène(s) sans conflit : qu'est-ce qui résiste au personnage ?",
       '1 scène(s) où rien ne change à la fin.',
     ]);
     expect(traduire(chercher_trous(campagne(tout_pose), [])[0].cle, undefined, 'fr')).toBe(

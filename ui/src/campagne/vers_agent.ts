@@ -10,7 +10,7 @@ export interface DemandeMission {
 }
 
 export function message_agent(genre: GenreCoach, d: DemandeMission): string {
-  if (genre === 'piste' && d.question !== null) return `Une piste pour : « ${d.question} » Des questions, pas un texte écrit à ma place.`;
-  if (genre === 'verifier') return [`Cherche les trous et les incohérences de « ${d.titre} ».`, ...d.trous.map((t) => `- ${t}`)].join('\n');
-  return `Pose-moi une question pour avancer sur « ${d.titre} ». N'écris pas à ma place.`;
+  if (genre === 'piste' && d.question !== null) return `Une piste pour : « ${d.question} » Des questions, pas un texte écrit à ma place.`;
+  if (genre === 'verifier') return [`Cherche les trous et les incohérences de « ${d.titre} ».`, ...d.trous.map((t) => `- ${t}`)].join('\n');
+  return `Pose-moi une question pour avancer sur « ${d.titre} ». N'écris pas à ma place.`;
 }

@@ -27,7 +27,7 @@ describe('initiales', () => {
     ],
     // Accents and case do not make two marks differ; a leading sign is no letter.
     [
-      ['Écriture', 'écrans', '« Idées »'],
+      ['Écriture', 'écrans', '« Idées »'],
       ['Éc', 'Ér', 'I'],
     ],
     // The same name twice takes its later letters, then numbers.

@@ -13,7 +13,7 @@ export function decrire_ecran(phrase: () => string): void {
 
 // A screen with a text being written adds that text.
 export function avec_ecriture(phrase: string, texte: string): string {
-  return texte.trim() === '' ? phrase : `${phrase} Ce que l'auteur est en train d'écrire : ${texte.trim()}`;
+  return texte.trim() === '' ? phrase : `${phrase} Ce que l'auteur est en train d'écrire : ${texte.trim()}`;
 }
 
 // A list inside a sentence: the first few items, then how many more, so that a large project

@@ -42,7 +42,7 @@ describe('a project file named by the address', () => {
     expect(appels().map(([a, i]) => [a, i.method, i.body])).toEqual([
       ['/api/fichier-zarn/chemin', 'POST', JSON.stringify({ chemin: '/home/a/<b>Kiri</b> & co.zarn' })],
     ]);
-    expect(hote.textContent).toContain("« Kiri (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.");
+    expect(hote.textContent).toContain("« Kiri (copie) » est ouvert : c'est un nouveau projet, rien n'a été écrasé.");
     expect(hote.querySelector('[role="dialog"]')).toBeNull();
     expect(location.hash).toBe('#/');
   });
@@ -57,7 +57,7 @@ describe('a project file named by the address', () => {
     await attendre();
     const liens = [...hote.querySelectorAll<HTMLAnchorElement>('[role="dialog"] .zarn-images-vides a')];
     expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
-      ['La carte dessinée « <b>Éventail</b> »', '#/m/4/univers'],
+      ['La carte dessinée « <b>Éventail</b> »', '#/m/4/univers'],
       ['Une carte dessinée sans nom', '#/m/4/univers'],
     ]);
     expect(hote.querySelector('[role="dialog"] .zarn-images-vides b')).toBeNull();
@@ -73,7 +73,7 @@ describe('a project file named by the address', () => {
     await attendre();
     bouton(hote, 'Ouvrir').click();
     await attendre();
-    expect(hote.querySelector('[role="dialog"] .zarn-images-vides')?.textContent).toContain('La carte dessinée « Carte »');
+    expect(hote.querySelector('[role="dialog"] .zarn-images-vides')?.textContent).toContain('La carte dessinée « Carte »');
     bouton(hote, 'Fermer').click();
     await attendre();
     expect(hote.querySelector('[role="dialog"]')).toBeNull();

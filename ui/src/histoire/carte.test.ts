@@ -43,8 +43,8 @@ const vide = monde({ parties: [], arcs: [], courant: null });
 
 describe('summary line of the path', () => {
   it.each<[string, Monde, LangueInterface, string]>([
-    ['with parts and the pawn', monde(), 'fr', '2 parties, 3 arcs et 5 chapitres. Tu en es au chapitre 2 : La forêt.'],
-    ['without parts', monde({ parties: [] }), 'fr', '3 arcs et 5 chapitres. Tu en es au chapitre 2 : La forêt.'],
+    ['with parts and the pawn', monde(), 'fr', '2 parties, 3 arcs et 5 chapitres. Tu en es au chapitre 2 : La forêt.'],
+    ['without parts', monde({ parties: [] }), 'fr', '3 arcs et 5 chapitres. Tu en es au chapitre 2 : La forêt.'],
     [
       'one of each, no pawn',
       monde({ parties: [partie('1', 1)], arcs: [arc('10', '1', 1, [ch('100', '10', 'Seul')])], courant: null }),
@@ -61,9 +61,9 @@ describe('summary line of the path', () => {
 
 describe('labels', () => {
   it.each<[Place, LangueInterface, string]>([
-    [P('partie', '1'), 'fr', 'Partie : Partie 1'],
-    [P('arc', '12'), 'fr', 'Arc : Arc 12'],
-    [P('chapitre', '103'), 'fr', 'Chapitre 4 : La ville'],
+    [P('partie', '1'), 'fr', 'Partie : Partie 1'],
+    [P('arc', '12'), 'fr', 'Arc : Arc 12'],
+    [P('chapitre', '103'), 'fr', 'Chapitre 4 : La ville'],
     [P('chapitre', '103'), 'en', 'Chapter 4: La ville'],
     [P('chapitre', '999'), 'fr', 'un endroit retiré'],
     [P('arc', '999'), 'it', 'un posto rimosso'],
@@ -73,15 +73,15 @@ describe('labels', () => {
 
   it('offers the elements of one level in story order, the current place marked', () => {
     expect(choix_places(monde(), 'partie', P('partie', '2'), 'fr').map((c) => c.texte)).toEqual([
-      'Partie : Partie 1',
-      'Partie : Partie 2 (ici)',
+      'Partie : Partie 1',
+      'Partie : Partie 2 (ici)',
     ]);
     expect(choix_places(monde(), 'chapitre', P('arc', '10'), 'fr').map((c) => c.texte)).toEqual([
-      'Chapitre 1 : Le départ',
-      'Chapitre 2 : La forêt',
-      'Chapitre 3 : Le pont',
-      'Chapitre 4 : La ville',
-      'Chapitre 5 : Le duel',
+      'Chapitre 1 : Le départ',
+      'Chapitre 2 : La forêt',
+      'Chapitre 3 : Le pont',
+      'Chapitre 4 : La ville',
+      'Chapitre 5 : Le duel',
     ]);
     expect(choix_places(monde(), 'arc', P('arc', '11'), 'en').map((c) => c.texte)).toEqual([
       'Arc: Arc 10',

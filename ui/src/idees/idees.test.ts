@@ -17,12 +17,12 @@ describe('agent blocks', () => {
     ['ce_qui_marche', { type: 'ce_qui_marche', texte: 'Le mystère.' }, ['Le mystère.'], null],
     [
       'point_a_regarder',
-      { type: 'point_a_regarder', texte: 'Qui l’a forgé ?', regle: 'Un objet a un prix.' },
-      ['À regarder : Qui l’a forgé ?', 'Règle : Un objet a un prix.'],
+      { type: 'point_a_regarder', texte: 'Qui l’a forgé ?', regle: 'Un objet a un prix.' },
+      ['À regarder : Qui l’a forgé ?', 'Règle : Un objet a un prix.'],
       null,
     ],
-    ['piste', { type: 'piste', texte: 'Le sabre ment.' }, ['Piste : Le sabre ment.'], 'Le sabre ment.'],
-    ['question', { type: 'question', texte: 'Pourquoi la nuit ?' }, ['Pourquoi la nuit ?'], null],
+    ['piste', { type: 'piste', texte: 'Le sabre ment.' }, ['Piste : Le sabre ment.'], 'Le sabre ment.'],
+    ['question', { type: 'question', texte: 'Pourquoi la nuit ?' }, ['Pourquoi la nuit ?'], null],
     ['markup stays text', { type: 'reformulation', texte: '<b>gras</b>' }, ['<b>gras</b>'], null],
   ])('%s', (_, bloc, lignes, piste) => {
     const v = vue_bloc(bloc, t);
@@ -140,9 +140,9 @@ describe('paging', () => {
   it.each<[number, number, string, string]>([
     [95, 40, '', "95 idées, les plus récentes d'abord. Tu en vois 40."],
     [12, 12, '', "12 idées, les plus récentes d'abord."],
-    [1, 1, ' sabre ', '1 idée contient « sabre ».'],
-    [3, 3, 'sabre', '3 idées contiennent « sabre ».'],
-    [0, 0, 'lune', 'Aucune idée ne contient « lune ».'],
+    [1, 1, ' sabre ', '1 idée contient « sabre ».'],
+    [3, 3, 'sabre', '3 idées contiennent « sabre ».'],
+    [0, 0, 'lune', 'Aucune idée ne contient « lune ».'],
   ])('%i ideas, %i shown, search "%s"', (total, vues, cherche, attendu) => {
     const c = compte_liste(total, vues, cherche);
     expect(traduire_nombre(c.prefixe, total, c.valeurs, 'fr')).toBe(attendu);
@@ -211,7 +211,7 @@ describe('recap', () => {
     const sans_cle = { sans_agent: "L'agent n'est pas branché. Connecte ton IA dans Réglages › Mon IA.", sans_agent_code: 'cle_agent' };
     expect(raison_sans_agent(sans_cle, l)).toBe(traduire('erreur.cle_agent', undefined, l));
     const de_travers = {
-      sans_agent: "L'agent a répondu de travers. Tes idées sont toutes là : range-les toi-même.",
+      sans_agent: "L'agent a répondu de travers. Tes idées sont toutes là : range-les toi-même.",
       sans_agent_code: 'reponse_de_travers',
     };
     expect(raison_sans_agent(de_travers, l)).toBe(traduire('recap.de_travers', undefined, l));
@@ -250,7 +250,7 @@ describe('summaries', () => {
   });
 
   it('offers to continue with the ideas left', () => {
-    expect(traduire_nombre('resume.continuer', 3, {}, 'fr')).toBe('Continuer le résumé : 3 idées à lire');
+    expect(traduire_nombre('resume.continuer', 3, {}, 'fr')).toBe('Continuer le résumé : 3 idées à lire');
     expect(traduire_nombre('resume.partiel', 12, { total: 15 }, 'fr')).toBe(
       "Résumé de l'agent, fait à ta demande. Il a lu 12 idées sur 15.",
     );

@@ -131,22 +131,22 @@ describe('server keys', () => {
 });
 
 describe('citation', () => {
-  const guillemets = (t: string) => `« ${t} »`;
+  const guillemets = (t: string) => `« ${t} »`;
   it.each([
-    ['Aiko marchait vers la forêt.', '« Aiko marchait vers la forêt. »'],
+    ['Aiko marchait vers la forêt.', '« Aiko marchait vers la forêt. »'],
     // A line of dialogue keeps its own marks, whichever the manuscript's language uses.
-    ['« Maître Soren, ouvrez ! » cria Rin.', '« Maître Soren, ouvrez ! » cria Rin.'],
+    ['« Maître Soren, ouvrez ! » cria Rin.', '« Maître Soren, ouvrez ! » cria Rin.'],
     ['“Wait for me!” Ren cried.', '“Wait for me!” Ren cried.'],
     ['„Warte!“, rief Ren.', '„Warte!“, rief Ren.'],
     ['"Attends", dit-il.', '"Attends", dit-il.'],
-    ['  « Attends-moi ! »  ', '« Attends-moi ! »'],
+    ['  « Attends-moi ! »  ', '« Attends-moi ! »'],
     // Cut at its "!", the line gets back its closing mark; what follows it loses its stray one.
-    ['« Maître Soren, ouvrez !', '« Maître Soren, ouvrez ! »'],
+    ['« Maître Soren, ouvrez !', '« Maître Soren, ouvrez ! »'],
     ['“Wait for me!', '“Wait for me!”'],
     ['«\u0020Ouvrez\u0020!', '«\u0020Ouvrez\u0020!\u0020»'],
     ['«\u202fOuvrez\u202f!', '«\u202fOuvrez\u202f!\u202f»'],
-    ['» cria Mei devant la forge.', '« cria Mei devant la forge. »'],
+    ['» cria Mei devant la forge.', '« cria Mei devant la forge. »'],
     // A mark further in is the passage's own business.
-    ['Il cria « non » et partit.', '« Il cria « non » et partit. »'],
+    ['Il cria « non » et partit.', '« Il cria « non » et partit. »'],
   ])('%j reads %j', (texte, attendu) => expect(citation(texte, guillemets)).toBe(attendu));
 });

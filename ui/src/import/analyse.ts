@@ -132,7 +132,7 @@ export function lieu_import(phase: string, fichiers: string[], a: Analyse | null
   const debut = "Import d'une histoire existante";
   if (phase === 'revue' && a) {
     const n = (o: Onglet) => taille_onglet(a, o);
-    return `${debut}, relecture de ce qui a été trouvé : ${n('chapitres')} chapitre(s), ${n('personnage')} personnage(s) (${liste_courte(
+    return `${debut}, relecture de ce qui a été trouvé : ${n('chapitres')} chapitre(s), ${n('personnage')} personnage(s) (${liste_courte(
       a.entites.filter((e) => e.sorte === 'personnage').map((e) => e.nom),
     )}), ${n('lieu')} lieu(x), ${coches(a)} élément(s) coché(s)`;
   }
@@ -144,7 +144,7 @@ export function lieu_import(phase: string, fichiers: string[], a: Analyse | null
     echec: "l'analyse a échoué",
     bilan: 'le projet est créé',
   };
-  return `${debut}, ${etapes[phase] ?? phase} : ${fichiers.length} fichier(s) (${liste_courte(fichiers)})`;
+  return `${debut}, ${etapes[phase] ?? phase} : ${fichiers.length} fichier(s) (${liste_courte(fichiers)})`;
 }
 
 // The quotation marks that open a line of dialogue, each with the one that closes it.

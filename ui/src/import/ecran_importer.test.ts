@@ -133,7 +133,7 @@ describe('import screen', () => {
     ]);
     for (const a of appels.filter((x) => x.entetes))
       expect(a.entetes).toEqual({ 'x-zarn-langue': 'fr', 'x-zarn-jeton': 'jeton-essai', 'Content-Type': 'application/octet-stream' });
-    expect(page.hote.querySelector('.im-problemes li')?.textContent).toBe("b.pdf — PDF fait d'images (scan) : il n'a pas de texte à lire.");
+    expect(page.hote.querySelector('.im-problemes li')?.textContent).toBe("b.pdf — PDF fait d'images (scan) : il n'a pas de texte à lire.");
     bouton(page.hote, 'Personnages 2').click();
     await attendre(() => page.hote.querySelectorAll('.im-nom-champ input').length === 2);
     expect([...page.hote.querySelectorAll<HTMLInputElement>('.im-nom-champ input')].map((c) => c.value)).toEqual([
@@ -178,7 +178,7 @@ describe('import screen', () => {
     choix.value = '2';
     bouton(page.hote, 'Fusionner').click();
     await attendre(() => page.hote.querySelectorAll('.im-nom-champ input').length === 1);
-    expect(page.hote.textContent).toContain('Aussi appelé : Aiko la brave');
+    expect(page.hote.textContent).toContain('Aussi appelé : Aiko la brave');
     expect(page.hote.querySelector('.im-creer')?.textContent).toBe('Créer (4 éléments cochés)');
 
     // Every tick taken off, tab by tab.
@@ -205,7 +205,7 @@ describe('import screen', () => {
     ]);
     expect(a.relations.map((r) => [r.de, r.vers, r.fois])).toEqual([[1, 3, 3]]);
     for (const l of [a.chapitres, a.entites, a.relations]) expect(l.filter((x) => x.garder)).toEqual([]);
-    expect(page.hote.textContent).toContain("Rien n'était coché : aucun élément n'a été ajouté.");
+    expect(page.hote.textContent).toContain("Rien n'était coché : aucun élément n'a été ajouté.");
   });
 
   it("writes into the address's project, with no title to ask", async () => {

@@ -7,5 +7,5 @@ export function lieu_nouvelle(page: number): string {
   const champ = QUESTIONS[page];
   if (champ === undefined) return '';
   const question = traduire(`parcours.q.${champ}`, {}, 'fr');
-  return `Créer une histoire, question ${page + 1} sur ${QUESTIONS.length} : ${question} (choix en cartes, « Je ne sais pas encore » possible)`;
+  return `Créer une histoire, question ${page + 1} sur ${QUESTIONS.length} : ${question} (choix en cartes, « Je ne sais pas encore » possible)`;
 }

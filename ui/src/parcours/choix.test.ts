@@ -85,10 +85,10 @@ describe('ideas to attach', () => {
 describe('screen description', () => {
   it('names the step, its gauge, its questions and its answers', () => {
     expect(lieu_parcours(vue({ 1: ['commencee', true], 2: ['vide', true] }), 1)).toBe(
-      'Mode Histoire, parcours guidé en 15 étapes : 0 volet(s) fini(s) sur 5, étape 1 « Sa faiblesse » (commencée). ' +
-        "Questions : 1) Qu'est-ce qui ne va pas chez ton héros au début ? 2) Qui souffre de ce défaut, à part lui ? 3) D'où vient ce défaut ? " +
-        'Réponses : « Idée 101 »',
+      'Mode Histoire, parcours guidé en 15 étapes : 0 volet(s) fini(s) sur 5, étape 1 « Sa faiblesse » (commencée). ' +
+        "Questions : 1) Qu'est-ce qui ne va pas chez ton héros au début ? 2) Qui souffre de ce défaut, à part lui ? 3) D'où vient ce défaut ? " +
+        'Réponses : « Idée 101 »',
     );
-    expect(lieu_parcours(vue(), 3)).toContain('étape 3 « Son désir » (vide, pas encore ouverte)');
+    expect(lieu_parcours(vue(), 3)).toContain('étape 3 « Son désir » (vide, pas encore ouverte)');
   });
 });

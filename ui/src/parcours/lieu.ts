@@ -11,15 +11,15 @@ export function lieu_parcours(v: VueParcours, rang: number): string {
   const etapes = etapes_situees(v);
   const ici = etapes[rang - 1];
   const lecon = lecons.flatMap((g) => g.lecons).find((l) => l.cle === ici?.etape.cle);
-  const debut = `Mode Histoire, parcours guidé en ${etapes.length} étapes : ${v.faits} volet(s) fini(s) sur ${v.chapitres.length}`;
+  const debut = `Mode Histoire, parcours guidé en ${etapes.length} étapes : ${v.faits} volet(s) fini(s) sur ${v.chapitres.length}`;
   if (!ici || !lecon) return debut;
   const reponses = liste_courte(
-    ici.etape.reponses.map((r) => `« ${r.idee.texte} »`),
+    ici.etape.reponses.map((r) => `« ${r.idee.texte} »`),
     '',
   );
   return (
-    `${debut}, étape ${rang} « ${lecon.titre} » (${JAUGES[ici.etape.jauge]}${ici.etape.ouverte ? '' : ', pas encore ouverte'}). ` +
-    `Questions : ${lecon.questions.map((q, i) => `${i + 1}) ${q}`).join(' ')}` +
-    (reponses ? ` Réponses : ${reponses}` : '')
+    `${debut}, étape ${rang} « ${lecon.titre} » (${JAUGES[ici.etape.jauge]}${ici.etape.ouverte ? '' : ', pas encore ouverte'}). ` +
+    `Questions : ${lecon.questions.map((q, i) => `${i + 1}) ${q}`).join(' ')}` +
+    (reponses ? ` Réponses : ${reponses}` : '')
   );
 }

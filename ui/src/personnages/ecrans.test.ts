@@ -33,7 +33,7 @@ const idee = (id: number, texte: string, origine: string) => ({
 });
 const PORTRAIT = {
   fiche: fiche(3, 'Aiko'),
-  idees: [idee(1, 'Elle ment <i>toujours</i>.', 'auteur'), idee(2, 'Et si elle trahissait Bren ?', 'agent')],
+  idees: [idee(1, 'Elle ment <i>toujours</i>.', 'auteur'), idee(2, 'Et si elle trahissait Bren ?', 'agent')],
   idees_total: 40,
   etapes: [],
   liens: [{ relation: RELATION, autre: fiche(4, 'Bren') }],
@@ -133,7 +133,7 @@ describe('characters screens', () => {
     serveur({
       [adresse]: [
         { statut: 502, corps: { code: 'agent_muet', message: 'réponse illisible' } },
-        { statut: 200, corps: { texte: 'Deux rivaux qui se ressemblent. Qui cède le premier ?', proposes: 0 } },
+        { statut: 200, corps: { texte: 'Deux rivaux qui se ressemblent. Qui cède le premier ?', proposes: 0 } },
       ],
     });
     const page = await monter('#/m/1/personnages');
@@ -155,7 +155,7 @@ describe('characters screens', () => {
     expect(dialogue.querySelector('.lecture-agent [role="alert"]')?.textContent).toBe('réponse illisible');
     bouton(dialogue, "Demande à l'agent").click();
     await attendre(() => texte(dialogue).includes('Agent · sa lecture du lien'));
-    expect(dialogue.querySelector('.bulle-agent-texte')?.textContent).toBe('Deux rivaux qui se ressemblent. Qui cède le premier ?');
+    expect(dialogue.querySelector('.bulle-agent-texte')?.textContent).toBe('Deux rivaux qui se ressemblent. Qui cède le premier ?');
   });
 
   it('refuses a link on the page in order, then shows the server’s refusal with the fields kept', async () => {
@@ -179,7 +179,7 @@ describe('characters screens', () => {
     await attendre(() => refus() === 'Choisis deux personnages différents.');
     saisir(form.querySelector<HTMLSelectElement>('#relier-vers')!, '4');
     relier.click();
-    await attendre(() => refus() === 'Dis le lien en quelques mots : rivaux, sœurs…');
+    await attendre(() => refus() === 'Dis le lien en quelques mots : rivaux, sœurs…');
     expect(appels.filter((a) => a.methode === 'POST')).toEqual([]);
 
     saisir(form.querySelector<HTMLInputElement>('#relier-nature')!, ' alliés ');

@@ -9,7 +9,7 @@ describe('refusals of the forms, in their order', () => {
     ['nothing chosen', { de: null, vers: null, nature: '' }, 'Choisis les deux personnages.'],
     ['one character missing, even with the same other', { de: '1', vers: null, nature: '' }, 'Choisis les deux personnages.'],
     ['the same character twice, nature empty', { de: '1', vers: '1', nature: '' }, 'Choisis deux personnages différents.'],
-    ['a blank nature', { de: '1', vers: '2', nature: '  \u00a0' }, 'Dis le lien en quelques mots : rivaux, sœurs…'],
+    ['a blank nature', { de: '1', vers: '2', nature: '  \u00a0' }, 'Dis le lien en quelques mots : rivaux, sœurs…'],
     ['a whole link', { de: '1', vers: '2', nature: 'sœurs' }, null],
   ])('linking: %s', (_, f, attendu) => {
     expect(fr(refus_relier(f))).toBe(attendu);
@@ -25,7 +25,7 @@ describe('refusals of the forms, in their order', () => {
   });
 
   it('refuses blank titles of arcs and chapters', () => {
-    expect(fr(refus_titre_arc(' '))).toBe("Donne un titre à l'arc : « L'examen », « Le siège »…");
+    expect(fr(refus_titre_arc(' '))).toBe("Donne un titre à l'arc : « L'examen », « Le siège »…");
     expect(fr(refus_titre_chapitre(''))).toBe('Donne un titre au chapitre.');
     expect([refus_titre_arc('Le siège'), refus_titre_chapitre('x')]).toEqual([null, null]);
   });

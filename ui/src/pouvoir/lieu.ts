@@ -8,8 +8,8 @@ export function lieu_pouvoir(e: EtatPouvoir): string {
   const relation = traduire(`pv.relation.${e.vision.relation}`, {}, 'fr');
   const noms = e.systemes.map((s) => s.nom).join(', ');
   return (
-    `Mode Système de pouvoir : magie et pouvoir = ${relation} ; ${e.systemes.length} système(s) (${noms}) ; ` +
-    `${e.alertes.length} point(s) à vérifier ; ${e.propositions.length} proposition(s) de l'agent en attente`
+    `Mode Système de pouvoir : magie et pouvoir = ${relation} ; ${e.systemes.length} système(s) (${noms}) ; ` +
+    `${e.alertes.length} point(s) à vérifier ; ${e.propositions.length} proposition(s) de l'agent en attente`
   );
 }
 
@@ -20,10 +20,10 @@ const ecrit = (t: string) => (t.trim() === '' ? "rien pour l'instant" : t.trim()
 export function lieu_systeme(e: EtatPouvoir, s: Systeme, vue: string): string {
   const du = <T extends { systeme_id: string | null }>(l: T[]) => l.filter((x) => x.systeme_id === s.id).length;
   return (
-    `Fiche du système de pouvoir « ${s.nom} » (${fr(`pv.nature.${s.nature}`)}, ${fr(`pv.durete.${s.durete}`)}) : ` +
+    `Fiche du système de pouvoir « ${s.nom} » (${fr(`pv.nature.${s.nature}`)}, ${fr(`pv.durete.${s.durete}`)}) : ` +
     `${progression(s)} étape(s) du parcours sur ${QUESTIONS.length}, ${du(e.branches)} branche(s), ` +
     `${du(e.techniques)} technique(s), ${s.paliers.length} palier(s), ${du(e.utilisateurs)} utilisateur(s), ` +
-    `${du(e.regles)} règle(s), schéma regardé : ${fr(`pv.schema.${vue}`)}, ${du(e.alertes)} point(s) à vérifier`
+    `${du(e.regles)} règle(s), schéma regardé : ${fr(`pv.schema.${vue}`)}, ${du(e.alertes)} point(s) à vérifier`
   );
 }
 
@@ -32,8 +32,8 @@ export function lieu_guide(brouillon: Systeme, i: number): string {
   const q = QUESTIONS[i];
   const reponse = q.cle === 'acces' ? brouillon.acces.map((a) => fr(`pv.acces.${a}`)).join(', ') : brouillon[q.cle];
   return (
-    `Parcours guidé du système de pouvoir « ${brouillon.nom} » : question ${i + 1} sur ${QUESTIONS.length} ` +
-    `(« ${fr(`pv.guide.q.${q.cle}`)} »), ce que l'auteur écrit : ${ecrit(reponse)}`
+    `Parcours guidé du système de pouvoir « ${brouillon.nom} » : question ${i + 1} sur ${QUESTIONS.length} ` +
+    `(« ${fr(`pv.guide.q.${q.cle}`)} »), ce que l'auteur écrit : ${ecrit(reponse)}`
   );
 }
 
@@ -41,7 +41,7 @@ export function lieu_vision(v: Vision, i: number): string {
   const cle = ETAPES_VISION[i];
   const reponse = cle === 'relation' ? fr(`pv.relation.${v.relation}`) : v[cle];
   return (
-    `Parcours guidé du mode Système de pouvoir, vision d'ensemble : question ${i + 1} sur ${ETAPES_VISION.length} ` +
-    `(« ${fr(`pv.vision.q.${cle}`)} »), ce que l'auteur écrit : ${ecrit(reponse)}`
+    `Parcours guidé du mode Système de pouvoir, vision d'ensemble : question ${i + 1} sur ${ETAPES_VISION.length} ` +
+    `(« ${fr(`pv.vision.q.${cle}`)} »), ce que l'auteur écrit : ${ecrit(reponse)}`
   );
 }

@@ -109,7 +109,7 @@ describe('Google Drive section', () => {
       expect(texte(hote)).toContain(plat('Projets sauvegardés dans le Drive de auteur@exemple.fr'));
       expect(texte(hote)).toContain(plat('Ordinateur · vu le'));
       expect(texte(hote)).toContain(plat('cet appareil'));
-      expect(texte(hote)).toContain(plat('Espace utilisé dans ton Drive : 2 ko'));
+      expect(texte(hote)).toContain(plat('Espace utilisé dans ton Drive : 2 ko'));
       const b = bouton(section(hote), 'Synchroniser maintenant');
       b.click();
       await attendre(() => section(hote).querySelector('[role=status]')?.textContent === 'Synchronisation en cours…');
@@ -117,7 +117,7 @@ describe('Google Drive section', () => {
       lacher();
       await attendre(() => dit(hote, 'Synchronisation terminée.'));
       expect(texte(hote)).toContain(plat('À jour'));
-      expect(texte(hote)).toContain(plat('Dernière synchronisation :'));
+      expect(texte(hote)).toContain(plat('Dernière synchronisation :'));
       expect(b.disabled).toBe(false);
       // The copies are read again after a run that went through.
       await attendre(() => dit(hote, 'Kiri, copié le'));
@@ -143,11 +143,11 @@ describe('Google Drive section', () => {
       // A copy of a project already here is marked, and can still be restored.
       const lignes = [...section(hote).querySelectorAll('.compte-copies-liste li')];
       expect(lignes[1].textContent).toContain('déjà sur cet appareil');
-      expect(lignes.map((l) => l.querySelector('button')?.getAttribute('aria-label'))).toEqual(['Récupérer « Kiri »', 'Récupérer « Ici »']);
+      expect(lignes.map((l) => l.querySelector('button')?.getAttribute('aria-label'))).toEqual(['Récupérer « Kiri »', 'Récupérer « Ici »']);
       const lectures = () => appels.filter((a) => a.adresse === '/api/mangas').length;
       const avant = lectures();
       lignes[0].querySelector('button')!.click();
-      await attendre(() => dit(hote, '« Kiri » est récupéré.'));
+      await attendre(() => dit(hote, '« Kiri » est récupéré.'));
       expect(appels.find((a) => a.adresse === '/api/google/copies/recuperer')?.corps).toEqual({ projet: copie.projet });
       expect(section(hote).querySelector<HTMLAnchorElement>('.compte-fait a')?.getAttribute('href')).toBe('#/m/7');
       await attendre(() => lectures() > avant);
@@ -176,7 +176,7 @@ describe('Google Drive section', () => {
       expect(texte(hote).split(plat('Ton Drive est fermé par une autre clé')).length - 1).toBe(1);
       expect(texte(hote).match(/\btape\b/g)).toHaveLength(1);
       expect(section(hote).querySelector('.erreur')).toBeNull();
-      expect(texte(hote)).toContain(plat('Connecté à Google : '));
+      expect(texte(hote)).toContain(plat('Connecté à Google : '));
       expect(texte(hote)).not.toContain(plat('Projets sauvegardés'));
       expect(() => bouton(hote, 'Synchroniser maintenant')).toThrow();
       expect(texte(hote)).not.toContain(plat('Pas encore synchronisé'));
@@ -234,8 +234,8 @@ describe('Google Drive section', () => {
       await attendre(() => dit(hote, 'Ces images restent sur cet appareil'));
       const liens = [...section(hote).querySelectorAll<HTMLAnchorElement>('.compte-images a')];
       expect(liens.map((a) => [a.textContent, a.getAttribute('href')])).toEqual([
-        ['« Continent » dans « Kiri »', '#/m/7/univers'],
-        ['Une image sans nom dans « Kiri »', '#/m/7/pouvoir'],
+        ['« Continent » dans « Kiri »', '#/m/7/univers'],
+        ['Une image sans nom dans « Kiri »', '#/m/7/pouvoir'],
       ]);
     } finally {
       fin();

@@ -23,7 +23,7 @@ describe('settings search', () => {
     expect(sections('https://')).toEqual(['compte:compte.adresse']);
     expect(sections('QR')).toEqual(['compte:compte.relier']);
     // Before French punctuation, an ordinary space and a no-break one find the same text.
-    expect(sections('le soir ; clair')).toEqual(['apparence:rg.theme']);
+    expect(sections('le soir ; clair')).toEqual(['apparence:rg.theme']);
     expect(sections('le soir\u202f; clair')).toEqual(['apparence:rg.theme']);
     expect(sections('   ')).toEqual([]);
     expect(sections('licorne')).toEqual([]);

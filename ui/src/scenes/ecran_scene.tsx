@@ -46,7 +46,7 @@ function Ecriture(props: { m: string; scene: Scene; mots_du_jour: () => number |
   const [mots, poser_mots] = createSignal(props.scene.mots);
   // The text as of the last count: the sentence follows the writing without a copy at every key.
   const [ecrit, poser_ecrit] = createSignal(props.scene.texte);
-  decrire_ecran(() => avec_ecriture(`Mode Histoire : écriture de la scène « ${props.scene.titre} ».`, ecrit()));
+  decrire_ecran(() => avec_ecriture(`Mode Histoire : écriture de la scène « ${props.scene.titre} ».`, ecrit()));
   // Words the saves of this visit added to the day, over what the campaign said at the start.
   const [gagnes, poser_gagnes] = createSignal(0);
   let mots_gardes = props.scene.mots;

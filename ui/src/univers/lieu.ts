@@ -8,16 +8,16 @@ import { etat_etape, jauge } from './fiches';
 import { ETAPES_MONDE, GENRES_LORE, type Outil } from './vocabulaire';
 
 const fr = (cle: string, valeurs?: Record<string, string | number>) => traduire(cle, valeurs, 'fr');
-const question = (q: string, r: string) => `${q} → « ${r.trim()} »`;
+const question = (q: string, r: string) => `${q} → « ${r.trim()} »`;
 
 export function lieu_univers(u: Univers): string {
   const faites = ETAPES_MONDE.filter((s) => etat_etape(u.monde, s.cle) === 'faite').length;
   const prochaine = ETAPES_MONDE.find((s) => etat_etape(u.monde, s.cle) !== 'faite');
   return (
-    `Mode Univers & Lore, vue d'ensemble (la carte du monde au centre) : ${u.fiches.length} fiche(s) du monde ` +
+    `Mode Univers & Lore, vue d'ensemble (la carte du monde au centre) : ${u.fiches.length} fiche(s) du monde ` +
     `(${liste_courte(u.fiches.map((f) => f.nom))}), ${u.eres.length} ère(s), ${u.evenements.length} événement(s), ` +
-    `carte : ${u.carte.zones.length} région(s) et ${u.carte.reperes.length} repère(s), parcours guidé : ${faites} étape(s) ` +
-    `faite(s) sur 12, prochaine : ${prochaine ? fr(`uv.etape.${prochaine.cle}.titre`) : 'aucune, tout est fait'}, ` +
+    `carte : ${u.carte.zones.length} région(s) et ${u.carte.reperes.length} repère(s), parcours guidé : ${faites} étape(s) ` +
+    `faite(s) sur 12, prochaine : ${prochaine ? fr(`uv.etape.${prochaine.cle}.titre`) : 'aucune, tout est fait'}, ` +
     `${u.incoherences.length} point(s) à vérifier`
   );
 }
@@ -31,11 +31,11 @@ export function lieu_fiche_lore(f: FicheLore): string {
     [fr('uv.fiche.secret'), f.secret],
   ].filter(([, r]) => r.trim() !== '');
   return (
-    `Fiche de lore « ${f.nom} » (${fr(`uv.genre.${f.genre}`)}) du mode Univers, jauge ${jauge(f).pourcent} %. ` +
-    `Réponses : ${liste_courte(
+    `Fiche de lore « ${f.nom} » (${fr(`uv.genre.${f.genre}`)}) du mode Univers, jauge ${jauge(f).pourcent} %. ` +
+    `Réponses : ${liste_courte(
       reponses.map(([q, r]) => question(q, r)),
       'aucune',
-      ' ; ',
+      ' ; ',
     )}`
   );
 }
@@ -44,16 +44,16 @@ export function lieu_fiche_lore(f: FicheLore): string {
 export function lieu_etape_monde(n: number, r1: string, r2: string): string {
   const cle = ETAPES_MONDE[n - 1].cle;
   return (
-    `Mode Univers, parcours guidé, étape ${n} sur 12 « ${fr(`uv.etape.${cle}.titre`)} ». ` +
-    `Questions : 1) ${question(fr(`uv.etape.${cle}.q1`), r1)} ; 2) ${question(fr(`uv.etape.${cle}.q2`), r2)}`
+    `Mode Univers, parcours guidé, étape ${n} sur 12 « ${fr(`uv.etape.${cle}.titre`)} ». ` +
+    `Questions : 1) ${question(fr(`uv.etape.${cle}.q1`), r1)} ; 2) ${question(fr(`uv.etape.${cle}.q2`), r2)}`
   );
 }
 
 export function lieu_carte(c: CarteMonde, outil: Outil): string {
   return (
-    `Éditeur de la carte du monde (mode Univers) : ${c.zones.length} région(s) (${liste_courte(c.zones.map((z) => z.nom))}), ` +
+    `Éditeur de la carte du monde (mode Univers) : ${c.zones.length} région(s) (${liste_courte(c.zones.map((z) => z.nom))}), ` +
     `${c.reperes.length} repère(s) (${liste_courte(c.reperes.map((r) => r.nom))}), ${c.chemins.length} chemin(s), ` +
-    `${c.propositions.length} proposition(s) de l'agent en attente. Outil en main : ${fr(`uv.outil.${outil}`)}.`
+    `${c.propositions.length} proposition(s) de l'agent en attente. Outil en main : ${fr(`uv.outil.${outil}`)}.`
   );
 }
 
@@ -80,15 +80,15 @@ export function lieu_styles(u: Univers, ia: EtatStylesIa | undefined): string {
           ? `branchée (${modele})`
           : 'branchée, sans modèle qui dessine';
   return (
-    `Styles de la carte du monde (mode Univers) : original ${original ? `« ${nom_image(original, 'fr')} »` : 'aucun'}, ` +
-    `${gardes} style(s) gardé(s), style montré : ${montre ? nom_image(montre, 'fr') : original ? "l'original" : 'aucun'}. ` +
-    `IA d'images : ${etat_ia}`
+    `Styles de la carte du monde (mode Univers) : original ${original ? `« ${nom_image(original, 'fr')} »` : 'aucun'}, ` +
+    `${gardes} style(s) gardé(s), style montré : ${montre ? nom_image(montre, 'fr') : original ? "l'original" : 'aucun'}. ` +
+    `IA d'images : ${etat_ia}`
   );
 }
 
 export function lieu_chronologie(u: Univers): string {
   return (
-    `Chronologie du monde (mode Univers) : ${u.eres.length} ère(s) (${liste_courte(u.eres.map((e) => e.nom))}), ` +
+    `Chronologie du monde (mode Univers) : ${u.eres.length} ère(s) (${liste_courte(u.eres.map((e) => e.nom))}), ` +
     `${u.evenements.length} événement(s) (${liste_courte(u.evenements.map((e) => `${e.titre} (${e.annee})`))})`
   );
 }

@@ -124,13 +124,13 @@ TEST_F(CyclesDrive, UnMarqueurIncompletNeBloquePasPourToujours) {
   faux.deposer("zarn-c", json::Json{{"p", "EEEEEEEEEEEE"}, {"i", "0"}}, "x");
   a.c->exec("INSERT INTO manga (titre) VALUES ('Un')");
   for (unsigned essai = 1; essai < ECHECS_INCOMPLET_MAX; ++essai)
-    EXPECT_EQ(essayer(a), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
+    EXPECT_EQ(essayer(a), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
   // The failures are counted across runs (another client each time, as the program does).
   a.client = test::client_faux(faux);
   EXPECT_GT(synchro(a).envoyes, 0u);
   // Each device counts its own.
   for (unsigned essai = 1; essai < ECHECS_INCOMPLET_MAX; ++essai)
-    EXPECT_EQ(essayer(b), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
+    EXPECT_EQ(essayer(b), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
   synchro(b);
   EXPECT_EQ(b.t("SELECT titre FROM manga"), "Un");
 }

@@ -74,7 +74,7 @@ TEST_F(Drive, Un401RenouvelleEtRejoueUneFoisAvecLeMemeCorps) {
                             .premier_seulement = false});
   faux.effacer_requetes();
   EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
-            Echec(Erreur::synchro("drive 401 : authError", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive 401 : authError", CauseSynchro::Service)));
   EXPECT_EQ(requetes("/drive/v3/files").size(), 2u);
   faux.effacer_pannes();
 
@@ -82,7 +82,7 @@ TEST_F(Drive, Un401RenouvelleEtRejoueUneFoisAvecLeMemeCorps) {
   faux.expirer_acces();
   client.renouvellement = "perdu";
   EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
-            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
 }
 
 TEST_F(Drive, TextesDesRefus) {
@@ -95,14 +95,14 @@ TEST_F(Drive, TextesDesRefus) {
   using C = CauseSynchro;
   const Cas cas[] = {
       {403, R"({"error":{"errors":[{"reason":"insufficientPermissions"}],"status":"PERMISSION_DENIED"}})",
-       "drive 403 : insufficientPermissions", C::TropDeDemandes},
-      {403, R"({"error":{"status":"PERMISSION_DENIED","message":"non"}})", "drive 403 : PERMISSION_DENIED",
+       "drive 403 : insufficientPermissions", C::TropDeDemandes},
+      {403, R"({"error":{"status":"PERMISSION_DENIED","message":"non"}})", "drive 403 : PERMISSION_DENIED",
        C::TropDeDemandes},
-      {429, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})", "drive 429 : rateLimitExceeded",
+      {429, R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})", "drive 429 : rateLimitExceeded",
        C::TropDeDemandes},
-      {500, R"({"error":{"errors":[{"reason":5}],"status":"INTERNAL"}})", "drive 500 : INTERNAL", C::Service},
-      {502, "<html>mauvaise passerelle</html>", "drive 502 : inconnu", C::Service},
-      {400, R"({"error":"x"})", "drive 400 : inconnu", C::Service},
+      {500, R"({"error":{"errors":[{"reason":5}],"status":"INTERNAL"}})", "drive 500 : INTERNAL", C::Service},
+      {502, "<html>mauvaise passerelle</html>", "drive 502 : inconnu", C::Service},
+      {400, R"({"error":"x"})", "drive 400 : inconnu", C::Service},
   };
   for (const auto& c : cas) {
     faux.injecter(PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .statut = c.statut, .corps = c.corps});
@@ -119,7 +119,7 @@ TEST_F(Drive, HorsLigne) {
   faux.injecter(PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .fermer = true});
   auto r = lister_fichiers(client, "trashed = false", false);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
   EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Drive, UnEchecALaTroisiemePageNeDonneRien) {
   client.adresses.drive = serveur.adresse() + "/drive/v3";
   client.acces = {"jeton", std::nullopt, std::nullopt, maintenant + 3'600'000};
   EXPECT_EQ(lister_fichiers(client, "trashed = false", false),
-            Echec(Erreur::synchro("drive 503 : UNAVAILABLE", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive 503 : UNAVAILABLE", CauseSynchro::Service)));
 }
 
 TEST_F(Drive, EnvoiMultipartExact) {
@@ -215,7 +215,7 @@ TEST_F(Drive, ReponseDEnvoiIllisible) {
   faux.injecter(
       PanneGoogle{.methode = "POST", .chemin = "/upload/drive/v3/files", .statut = 200, .corps = R"({"name":"x"})"});
   EXPECT_EQ(envoyer_fichier(client, std::nullopt, "x", json::Json::object(), ""),
-            Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive : réponse", CauseSynchro::Service)));
 }
 
 TEST_F(Drive, TelechargementPlafonne) {
@@ -227,10 +227,10 @@ TEST_F(Drive, TelechargementPlafonne) {
   EXPECT_EQ(lu->size(), TELECHARGEMENT_MAX);
   auto refus = telecharger_fichier(client, trop);
   ASSERT_FALSE(refus);
-  EXPECT_TRUE(refus.error().texte.starts_with("hors ligne : ")) << refus.error().texte;
+  EXPECT_TRUE(refus.error().texte.starts_with("hors ligne : ")) << refus.error().texte;
   EXPECT_EQ(parametres(requetes("/drive/v3/files/" + id)[0]), (ParametresRequete{{"alt", "media"}}));
   EXPECT_EQ(telecharger_fichier(client, "absent"),
-            Echec(Erreur::synchro("drive 404 : lecture", CauseSynchro::Service)));
+            Echec(Erreur::synchro("drive 404 : lecture", CauseSynchro::Service)));
 }
 
 // Pieces appended to a packet as they arrive: a refused token's reply never lands there, and a
@@ -271,7 +271,7 @@ TEST_F(Drive, SuppressionDeuxFois) {
   EXPECT_TRUE(faux.fichiers().empty());
   faux.injecter(PanneGoogle{.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 403});
   EXPECT_EQ(supprimer_fichier(client, id),
-            Echec(Erreur::synchro("drive 403 : suppression", CauseSynchro::TropDeDemandes)));
+            Echec(Erreur::synchro("drive 403 : suppression", CauseSynchro::TropDeDemandes)));
   const auto suppressions = requetes("/drive/v3/files/" + id);
   ASSERT_EQ(suppressions.size(), 3u);
   EXPECT_TRUE(suppressions[0].requete.empty());

@@ -60,13 +60,13 @@ TEST(JetonGoogle, ReponsesDuPointDeJeton) {
       {"expires_in en texte", json_statut(200, R"({"access_token":"a","expires_in":"10"})"),
        Echec(Erreur::synchro("réponse illisible", CauseSynchro::Service))},
       {"invalid_grant", json_statut(400, R"({"error":"invalid_grant","error_description":"x"})"),
-       Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee))},
+       Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee))},
       {"error objet", json_statut(400, R"({"error":{"code":400}})"),
-       Echec(Erreur::synchro("google 400 : inconnu", CauseSynchro::Service))},
+       Echec(Erreur::synchro("google 400 : inconnu", CauseSynchro::Service))},
       {"erreur HTML", ReponseScriptee::texte("<html>", 503),
-       Echec(Erreur::synchro("google 503 : inconnu", CauseSynchro::Service))},
+       Echec(Erreur::synchro("google 503 : inconnu", CauseSynchro::Service))},
       {"429", json_statut(429, R"({"error":"rate_limit"})"),
-       Echec(Erreur::synchro("google 429 : rate_limit", CauseSynchro::TropDeDemandes))},
+       Echec(Erreur::synchro("google 429 : rate_limit", CauseSynchro::TropDeDemandes))},
   };
   for (const auto& c : cas) {
     FauxServeur serveur;
@@ -87,12 +87,12 @@ TEST(JetonGoogle, HorsLigne) {
   serveur->repondre("POST", "/token", ReponseScriptee::fermeture());
   auto r = demander_jeton(serveur->adresse() + "/token", "", std::chrono::seconds(5));
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
   EXPECT_EQ(r.error().cause, CauseSynchro::HorsLigne);
   // A redirect is no token: it comes back as a status.
   serveur->repondre("POST", "/token", ReponseScriptee{302, {{"location", "http://127.0.0.1:1/"}}, "", {}, false});
   EXPECT_EQ(demander_jeton(serveur->adresse() + "/token", "", std::chrono::seconds(5)),
-            Echec(Erreur::synchro("google 302 : inconnu", CauseSynchro::Service)));
+            Echec(Erreur::synchro("google 302 : inconnu", CauseSynchro::Service)));
 }
 
 TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
@@ -101,7 +101,7 @@ TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
   faux.ajouter_code({"code-1", defi_pkce(verificateur), "sub-42", "ami@exemple.fr"});
   const std::string jeton = faux.adresse() + "/token";
   EXPECT_EQ(echanger_code(jeton, "id", std::nullopt, "code-1", "faux", "http://127.0.0.1:1/api/google/retour"),
-            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
   auto acces = echanger_code(jeton, "id", std::nullopt, "code-1", verificateur, "http://127.0.0.1:1/api/google/retour");
   ASSERT_TRUE(acces) << acces.error().texte;
   EXPECT_EQ(acces->access_token, faux.acces());
@@ -110,7 +110,7 @@ TEST(JetonGoogle, EchangeDuCodeAvecLeVerificateur) {
   EXPECT_EQ(lire_id_token(*acces->id_token), (IdentiteGoogle{"sub-42", "ami@exemple.fr"}));
   // A code serves once.
   EXPECT_EQ(echanger_code(jeton, "id", std::nullopt, "code-1", verificateur, "r"),
-            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
 }
 
 TEST(JetonGoogle, RenouvellementDuClient) {
@@ -145,7 +145,7 @@ TEST(JetonGoogle, RenouvellementDuClient) {
   faux.tourner_renouvellement(false);
   client.renouvellement = "revoque";
   EXPECT_EQ(renouveler_acces(client),
-            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
+            Echec(Erreur::synchro("google 400 : invalid_grant", CauseSynchro::SessionRefusee)));
   EXPECT_EQ(client.acces, avant);
 }
 

@@ -122,7 +122,7 @@ TEST_F(TransportDriveTest, MarqueurIncomplet) {
     autre.deposer("zarn-m", json::Json{{"p", "CCCCCCCCCCCC"}, {"n", c.n}}, "{}");
     for (std::size_t i = 0; i < c.morceaux; ++i)
       autre.deposer("zarn-c", json::Json{{"p", "CCCCCCCCCCCC"}, {"i", std::to_string(i)}}, "x");
-    EXPECT_EQ(tirer(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service))) << c.n;
+    EXPECT_EQ(tirer(cl, 0), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service))) << c.n;
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(TransportDriveTest, UnMarqueurIncompletEstSauteApresPlusieursEssais) {
   ASSERT_TRUE(envoyer_paquet_drive(client, synchro::PaquetSortant{"y", "suivant"}));
   SuiviPull suivi;
   for (unsigned essai = 1; essai < ECHECS_INCOMPLET_MAX; ++essai) {
-    EXPECT_EQ(tirer(client, 0, &suivi), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
+    EXPECT_EQ(tirer(client, 0, &suivi), Echec(Erreur::synchro("drive : paquet incomplet", CauseSynchro::Service)));
     EXPECT_EQ(suivi.incomplets.at("DDDDDDDDDDDD"), essai);
   }
   auto recus = tirer(client, 0, &suivi);
@@ -291,7 +291,7 @@ TEST_F(TransportDriveTest, ToutEffacerCommenceParLesMarqueurs) {
   // A failed delete stops the wipe with its error.
   faux.deposer("x", json::Json::object(), "");
   faux.injecter({.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 500});
-  EXPECT_EQ(tout_effacer_drive(client), Echec(Erreur::synchro("drive 500 : suppression", CauseSynchro::Service)));
+  EXPECT_EQ(tout_effacer_drive(client), Echec(Erreur::synchro("drive 500 : suppression", CauseSynchro::Service)));
 }
 
 }  // namespace
