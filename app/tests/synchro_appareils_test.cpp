@@ -501,6 +501,8 @@ void image_refusee_puis_renommee(Magasins& m, Appareils& v) {
                            {"largeur", cote},
                            {"hauteur", cote},
                            {"origine", "import"},
+                           // As every sender writes it: a device left to its default would date it itself.
+                           {"cree_le", "2026-01-02T03:04:05Z"},
                            {"image", Json{{"b64", base64_standard(octets)}}}});
   };
   deposer(
