@@ -319,7 +319,8 @@ describe('import', () => {
   test('a quoted line is quoted once; the notice of a review stays with that review', async ({ navigateur }) => {
     const porte: Chapitre = {
       titre: 'Chapitre 1 : La porte',
-      paragraphes: ['« Maître Soren, ouvrez ! » cria Mei devant la forge.', 'Soren ouvrit enfin la porte à Mei.'],
+      // The manuscript as its author typed it: garde l'espace ordinaire.
+      paragraphes: ['« Maître Soren, ouvrez ! » cria Mei devant la forge.', 'Soren ouvrit enfin la porte à Mei.'],
     };
     const modele = await faux_marche(() => ({
       choices: [{ message: { content: JSON.stringify({ corrections: [], fusions: [], ajouts: [] }) } }],
@@ -336,9 +337,9 @@ describe('import', () => {
       await revoir();
       const sources = page.locator('.im-source p');
       // The analysis cuts the line at its "!": Soren's passage is the line, Mei's what follows it.
-      await expect
-        .poll(async () => (await sources.allTextContents()).sort())
-        .toEqual(['« Maître Soren, ouvrez ! »', '« cria Mei devant la forge. »']);
+      // The author's quotation as the reading gives it back: garde l'espace ordinaire.
+      const tapee = '« Maître Soren, ouvrez ! »';
+      await expect.poll(async () => (await sources.allTextContents()).sort()).toEqual([tapee, '« cria Mei devant la forge. »']);
       await capturer(page, FICHIER, '11-citation');
 
       const rien = 'Ton IA ne propose aucun changement.';
