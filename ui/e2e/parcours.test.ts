@@ -142,7 +142,7 @@ describe('guided path', () => {
     // Attached again, then detached here: the step is empty again and the focus stays on its list.
     await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/1`);
     await page.getByText('Rattacher une idée déjà rangée (1)').click();
-    await page.getByRole('button', { name: /^Rattacher « Les cloches/ }).click();
+    await page.getByRole('button', { name: /^Rattacher «\sLes cloches/ }).click();
     await detacher.click();
     await page.getByText("Idée détachée de l'étape : elle reste dans sa fiche.").waitFor();
     await reponses.getByText('Pas encore de réponse ici.').waitFor();
@@ -196,7 +196,7 @@ describe('guided path', () => {
       const remarques = section(1).locator('li');
       expect(await remarques.allTextContents()).toEqual([
         expect.stringMatching(/^À regarder : Son mensonge ne coûte rien à personne pour l’instant\.Règle : .+/),
-        'Question : Qui paie pour ses mensonges ?Règle : Le prix : un défaut se paie.',
+        'Question : Qui paie pour ses mensonges\u202f?Règle : Le prix : un défaut se paie.',
       ]);
       expect(modele.demandes).toHaveLength(1);
       expect(modele.demandes[0]).toContain('Il ment pour se faire aimer.');

@@ -12,6 +12,7 @@ import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { traduire_si } from '../traduction';
 import { commander, erreur_spotify, poser_erreur_spotify, poser_musique_en_pause } from './etat';
+import { apres_soulignes } from '../coquille/apres_soulignes';
 
 // Covers come only from the service's own picture hosts, which the page's content policy allows
 // too; anything else is not shown.
@@ -85,7 +86,7 @@ export function CompteSpotify() {
         <Show when={lu()?.adresse_refusee}>
           {(v) => (
             <p class="erreur adresse-refusee" role="status">
-              {z.t('musique.spotify.adresse_refusee', { variables: v() })}
+              {apres_soulignes(z.t('musique.spotify.adresse_refusee', { variables: v() }))}
             </p>
           )}
         </Show>

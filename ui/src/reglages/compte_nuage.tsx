@@ -19,6 +19,7 @@ import { date_ms, message_code } from '../compte/textes';
 import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { Confirmation } from '../coquille/confirmation';
+import { apres_soulignes } from '../coquille/apres_soulignes';
 
 // The cloud account ("Compte Zarn en ligne"): the service's address, sign-in through the browser,
 // sync, credits, the twelve words on a new device, the key for a phone, sign-out and erase.
@@ -139,7 +140,7 @@ export function CompteNuage() {
                       <Show when={s().adresse_refusee} fallback={<p class="aide">{z.t('compte.sans_adresse')}</p>}>
                         {(v) => (
                           <p class="erreur adresse-refusee" role="status">
-                            {z.t('compte.adresse_refusee', { variables: v() })}
+                            {apres_soulignes(z.t('compte.adresse_refusee', { variables: v() }))}
                           </p>
                         )}
                       </Show>

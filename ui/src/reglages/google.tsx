@@ -28,6 +28,7 @@ import { ImagesVides } from '../coquille/images_vides';
 import { utiliser_projets } from '../projets';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_si } from '../traduction';
+import { apres_soulignes } from '../coquille/apres_soulignes';
 
 // Google Drive: sign-in through the browser, how the sync stands, sync on request, the linked
 // devices, the space used, conflicts, the encrypted copies and their restore, the key, sign-out
@@ -149,7 +150,7 @@ export function SectionGoogle() {
               </Show>
               <Show when={vue_google(e()) === 'coupe'}>
                 <p class="erreur adresse-refusee" role="status">
-                  {z.t('google.adresse_refusee', { variables: e().adresse_refusee ?? '' })}
+                  {apres_soulignes(z.t('google.adresse_refusee', { variables: e().adresse_refusee ?? '' }))}
                 </p>
               </Show>
               <Show when={vue_google(e()) === 'non_configure'}>

@@ -14,6 +14,7 @@ import { utiliser_zarn } from '../contexte';
 import { AttenteConnexion, relire_tant_que } from '../coquille/attente_connexion';
 import { ecrire_route } from '../routes';
 import { traduire_si } from '../traduction';
+import { apres_soulignes } from '../coquille/apres_soulignes';
 
 // The author's own model account, and which provider answers when the agent is used.
 export function SectionIa() {
@@ -83,7 +84,7 @@ export function SectionIa() {
                 <Show when={e().adresse_refusee}>
                   {(v) => (
                     <p class="erreur adresse-refusee" role="status">
-                      {z.t('rg.ia.adresse_refusee', { variables: v() })}
+                      {apres_soulignes(z.t('rg.ia.adresse_refusee', { variables: v() }))}
                     </p>
                   )}
                 </Show>

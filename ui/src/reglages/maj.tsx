@@ -5,6 +5,7 @@ import { utiliser_zarn } from '../contexte';
 import { ActionsNouvelle } from '../maj/actions';
 import { verifier, version_ignoree } from '../maj/verifications';
 import { AUTRES_CLES, ecrire_cle, lire_autres_reglages, stockage_local } from './locaux';
+import { apres_soulignes } from '../coquille/apres_soulignes';
 
 declare const __ZARN_VERSION__: string;
 
@@ -130,7 +131,7 @@ export function SectionMaj() {
                   when={e().configuree}
                   fallback={
                     <Show when={e().adresse_refusee} fallback={<p>{z.t('maj.non_configuree')}</p>}>
-                      {(v) => <p class="erreur adresse-refusee">{z.t('maj.adresse_refusee', { variables: v() })}</p>}
+                      {(v) => <p class="erreur adresse-refusee">{apres_soulignes(z.t('maj.adresse_refusee', { variables: v() }))}</p>}
                     </Show>
                   }
                 >
