@@ -29,7 +29,7 @@ constexpr std::size_t QUARANTE_MIO = std::size_t{40} << 20;
 constexpr int ENSEMBLE = 12;
 
 [[noreturn]] void echouer(const std::string& quoi) {
-  std::fprintf(stderr, "échec : %s\n", quoi.c_str());
+  std::fprintf(stderr, "échec : %s\n", quoi.c_str());
   std::exit(1);
 }
 
@@ -46,7 +46,7 @@ std::string image_40_mio() {
 std::string lire(const ZarnLance& z, const std::string& chemin, std::size_t attendu) {
   auto r = z.envoyer("GET", chemin);
   if (r.statut != 200 || r.corps.size() != attendu)
-    echouer("lecture : " + std::to_string(r.statut) + ", " + std::to_string(r.corps.size()) + " octets");
+    echouer("lecture : " + std::to_string(r.statut) + ", " + std::to_string(r.corps.size()) + " octets");
   return std::move(r.corps);
 }
 
@@ -68,7 +68,7 @@ void mesurer(const char* cas, const ZarnLance& z, const std::string& chemin, std
   for (auto& f : fils) f.join();
   const double ensemble = secondes_depuis(debut);
   const long pic = bench::memoire_ko("VmHWM:", pid);
-  std::printf("%s : une lecture %.3f s (médiane de 3) ; %d à la fois %.2f s, mémoire %.0f Mo avant, pic %.0f Mo\n", cas,
+  std::printf("%s : une lecture %.3f s (médiane de 3) ; %d à la fois %.2f s, mémoire %.0f Mo avant, pic %.0f Mo\n", cas,
               seules[1], ENSEMBLE, ensemble, avant / 1024.0, pic / 1024.0);
   std::fflush(stdout);
 }
@@ -85,7 +85,7 @@ int main() {
     const auto manga = z.creer_manga("Atlas");
     const std::string univers = "/api/mangas/" + std::to_string(manga) + "/univers";
     const auto r = z.envoyer_octets(univers + "/images?largeur=4000&hauteur=3000", image);
-    if (r.statut != 200) echouer("import : " + r.corps.substr(0, 300));
+    if (r.statut != 200) echouer("import : " + r.corps.substr(0, 300));
     id = z.json_de("GET", univers)["images"][0]["id"].get<std::int64_t>();
     chemin = univers + "/images/" + std::to_string(id);
     mesurer("servie telle quelle", z, chemin, image.size());
@@ -93,7 +93,7 @@ int main() {
   {
     // Zarn is stopped: the row loses its sync line, so that the cleaning cannot vouch for it.
     auto c = ouvrir_connexion(dossier.chemin() / FICHIER_BASE);
-    if (!c) echouer("base : " + debug_erreur(c.error()));
+    if (!c) echouer("base : " + debug_erreur(c.error()));
     (*c)->exec("DELETE FROM synchro_ligne WHERE table_nom = 'lore_image' AND rowid_local = " + std::to_string(id));
   }
   ZarnLance z(dossier.chemin(), {});
