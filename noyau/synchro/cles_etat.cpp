@@ -86,6 +86,8 @@ Resultat<std::optional<std::string>> lire_texte_horloge(Connexion& c) { return l
 
 Resultat<void> ecrire_horloge(Connexion& c, const Hlc& h) { return ecrire_etat_synchro(c, CLE_HORLOGE, texte_hlc(h)); }
 
+Resultat<void> oublier_horloge(Connexion& c) { return effacer_cle(c, std::string(CLE_HORLOGE)); }
+
 Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v) {
   auto valeur = TRY(lire_etat_synchro(c, cle_de(PREFIXE_CURSEUR, v)));
   if (!valeur) return 0;

@@ -41,6 +41,8 @@ Resultat<std::optional<Hlc>> lire_horloge(Connexion& c);
 // Its text as stored, absent or not, for a writer that keeps it only when it changes.
 Resultat<std::optional<std::string>> lire_texte_horloge(Connexion& c);
 Resultat<void> ecrire_horloge(Connexion& c, const Hlc& h);
+// Removes it: a clock beyond the bound that nothing replaced.
+Resultat<void> oublier_horloge(Connexion& c);
 
 // "curseur:<store>": the store's reception position, an unsigned decimal (one leading "+"
 // allowed). Absent or unreadable: 0, the store read from its beginning.

@@ -12,6 +12,8 @@ namespace {
 
 using Releve = test::BaseSynchro;
 
+constexpr const char* AUTRE_APPAREIL = "bbbbbbbbbbbbbbbb";
+
 json::Json vers(const std::string& uuid) { return json::Json::object({{"ref", uuid}}); }
 
 std::vector<std::string> cles(const Changement& ch) {
@@ -191,8 +193,8 @@ TEST_F(Releve, Estampillage) {
 }
 
 // A date that once ran days ahead: its clock is not stamped from again, nor a change time taken
-// then; a row whose own clock ran ahead is stamped just after it, so that its new version still
-// wins; the clock kept afterwards is within the bound.
+// then, nor a row's own clock that ran ahead (it would carry on to every later edit of the row);
+// the clock kept afterwards is within the bound.
 TEST_F(Releve, HorlogeEnAvanceBornee) {
   const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
   const std::uint64_t avant = heure_murale_ms();
@@ -216,9 +218,52 @@ TEST_F(Releve, HorlogeEnAvanceBornee) {
   const auto deux = *lire_hlc(dernier("idee", 2).hlc);
   EXPECT_GE(deux.ms, avant);
   EXPECT_LE(deux.ms, apres);
-  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{propre.ms, propre.compteur + 1, moi}));
+  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{avant - 500, 0, moi}));
   const auto gardee = *lire_horloge(*c);
   EXPECT_FALSE(trop_en_avance(*gardee, apres)) << texte_hlc(*gardee);
+}
+
+// The date was put right: the versions this device stamped while it ran ahead are collected again
+// as they stand, at clocks of now, once; another device's version is left to that device.
+TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  const std::uint64_t avant = heure_murale_ms();
+  const std::uint64_t loin = avant + 3 * AVANCE_MAX_MS;
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+      "(2, 1, 'b', 'auteur', 'carnet'), (3, 1, 'c', 'auteur', 'carnet'), (4, 1, 'd', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const auto horloge = [&](int id, const Hlc& h) {
+    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(h) +
+            "' WHERE table_nom = 'idee' AND rowid_local = " + std::to_string(id));
+  };
+  horloge(1, {loin, 1, moi});
+  horloge(2, {loin, 2, AUTRE_APPAREIL});
+  horloge(3, {avant - 100, 0, moi});
+  horloge(4, {loin, 3, moi});
+  c->exec("UPDATE idee SET texte = 'd2' WHERE id = 4");
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 3, moi}));
+
+  EXPECT_EQ(relever_changements(*c), 2u);
+  const std::uint64_t apres = heure_murale_ms();
+  for (const auto& [id, texte] : {std::pair{1, "a"}, std::pair{4, "d2"}}) {
+    const auto ch = dernier("idee", id);
+    EXPECT_EQ(ch.colonnes.at("texte"), texte);
+    const auto h = *lire_hlc(ch.hlc);
+    EXPECT_EQ(h.appareil, moi);
+    EXPECT_GE(h.ms, avant) << ch.hlc;
+    EXPECT_LE(h.ms, apres) << ch.hlc;
+    EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ch.uuid + "'"), ch.hlc);
+  }
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 2);
+  EXPECT_FALSE(trop_en_avance(**lire_horloge(*c), apres));
+  EXPECT_EQ(relever_changements(*c), 0u);
+
+  // Nothing to take up again: the clock beyond the bound goes all the same.
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 9, moi}));
+  EXPECT_EQ(relever_changements(*c), 0u);
+  EXPECT_FALSE(lire_etat_synchro(*c, "hlc")->has_value());
 }
 
 TEST_F(Releve, EchecsSansRienJournaliser) {
