@@ -21,6 +21,7 @@ constexpr std::string_view PREFIXE_RECUS = "recus:";
 constexpr std::string_view PREFIXE_EFFACEMENT = "effacement:";
 constexpr std::string_view PREFIXE_RETENUES = "retenues:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
+constexpr std::string_view PREFIXE_EN_AVANCE = "avance:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
 constexpr std::string_view CLE_NETTOYAGE = "nettoyage_svg";
@@ -199,6 +200,28 @@ Resultat<void> elaguer_horloges_avant(Connexion& c) {
         non_envoyee("0") + ")");
     return {};
   });
+}
+
+Resultat<VersionsEnAvance> lire_versions_en_avance(Connexion& c) {
+  return sans_exception([&]() -> Resultat<VersionsEnAvance> {
+    VersionsEnAvance versions;
+    // The keys' range on the primary key: nothing read while no row waits.
+    auto& st = c.preparer("SELECT substr(cle, 8), valeur FROM synchro_etat WHERE cle >= 'avance:' AND cle < 'avance;'");
+    const RemiseAZero raz(st);
+    while (st.executeStep()) {
+      auto [uuid, valeur] = TRY((lire_ligne<std::string, std::string_view>(st)));
+      versions.emplace(std::move(uuid), lire_hlc(valeur));
+    }
+    return versions;
+  });
+}
+
+Resultat<void> noter_version_en_avance(Connexion& c, std::string_view uuid, const std::optional<Hlc>& avant) {
+  return ecrire_etat_synchro(c, std::string(PREFIXE_EN_AVANCE) + std::string(uuid), avant ? texte_hlc(*avant) : "");
+}
+
+Resultat<void> oublier_version_en_avance(Connexion& c, std::string_view uuid) {
+  return effacer_cle(c, std::string(PREFIXE_EN_AVANCE) + std::string(uuid));
 }
 
 Resultat<void> ecrire_evincee(Connexion& c, std::string_view table, std::string_view uuid, const Changement& ch) {

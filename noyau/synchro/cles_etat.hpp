@@ -94,6 +94,13 @@ Resultat<void> noter_horloges_avant(Connexion& c);
 // Drops the notes of rows that have no such entry any more.
 Resultat<void> elaguer_horloges_avant(Connexion& c);
 
+// "avance:<uuid>": a row whose received change waits beyond the bound (en_avance.hpp), with the clock
+// of the row's version here when that change first waited (empty: none). Unreadable: as if none.
+using VersionsEnAvance = std::map<std::string, std::optional<Hlc>>;
+Resultat<VersionsEnAvance> lire_versions_en_avance(Connexion& c);
+Resultat<void> noter_version_en_avance(Connexion& c, std::string_view uuid, const std::optional<Hlc>& avant);
+Resultat<void> oublier_version_en_avance(Connexion& c, std::string_view uuid);
+
 // "evincee:<table>:<uuid>:<its uuid>": the version of a row that depended on (table, uuid) when a
 // clash took that one out (dependants.hpp), a change as JSON. Unreadable: dropped.
 Resultat<void> ecrire_evincee(Connexion& c, std::string_view table, std::string_view uuid, const Changement& ch);
