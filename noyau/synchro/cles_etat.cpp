@@ -1,6 +1,7 @@
 #include "noyau/synchro/cles_etat.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/synchro/decimal.hpp"
@@ -20,6 +21,7 @@ constexpr std::string_view PREFIXE_COMPLET = "complet:";
 constexpr std::string_view PREFIXE_RECUS = "recus:";
 constexpr std::string_view PREFIXE_EFFACEMENT = "effacement:";
 constexpr std::string_view PREFIXE_RETENUES = "retenues:";
+constexpr std::string_view PREFIXE_INCOMPLETS = "incomplets:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
 constexpr std::string_view PREFIXE_EN_AVANCE = "avance:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
@@ -166,6 +168,25 @@ Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages) {
   json::Json valeur = json::Json::array();
   for (const auto& [debut, fin] : plages) valeur.push_back(json::Json::array({debut, fin}));
   return ecrire_etat_synchro(c, cle_de(PREFIXE_RETENUES, v), json::ecrire(valeur));
+}
+
+Resultat<MarqueursIncomplets> lire_incomplets(Connexion& c, Voie v) {
+  MarqueursIncomplets incomplets;
+  const auto texte = TRY(lire_etat_synchro(c, cle_de(PREFIXE_INCOMPLETS, v)));
+  if (!texte) return incomplets;
+  const auto valeur = json::lire(*texte);
+  if (!valeur || !valeur->is_object()) return incomplets;
+  for (const auto& [p, n] : valeur->items())
+    if (n.is_number_unsigned() && n.get<std::uint64_t>() <= std::numeric_limits<unsigned>::max())
+      incomplets.emplace(p, n.get<unsigned>());
+  return incomplets;
+}
+
+Resultat<void> ecrire_incomplets(Connexion& c, Voie v, const MarqueursIncomplets& incomplets) {
+  if (incomplets.empty()) return effacer_cle(c, cle_de(PREFIXE_INCOMPLETS, v));
+  json::Json valeur = json::Json::object();
+  for (const auto& [p, n] : incomplets) valeur[p] = n;
+  return ecrire_etat_synchro(c, cle_de(PREFIXE_INCOMPLETS, v), json::ecrire(valeur));
 }
 
 std::vector<std::string> cles_de_voie(Voie v) {

@@ -1,8 +1,8 @@
 #pragma once
 // Every kind of key of synchro_etat, the device's own sync state: its name, how it reads, how it
 // writes, and what a value that does not read means. The engine reads and writes that table only
-// through these (the project copies of the Google side keep their "copie_" keys, and Drive its
-// incomplete markers, through lire_etat_synchro and ecrire_etat_synchro). Every operation runs on
+// through these (the project copies of the Google side keep their "copie_" keys through
+// lire_etat_synchro and ecrire_etat_synchro). Every operation runs on
 // the caller's connection and returns SQLite's failures as Erreur::Base.
 #include <cstdint>
 #include <map>
@@ -82,6 +82,13 @@ Resultat<void> devoir_marque_effacement(Connexion& c, Voie v, bool due);
 using PlagesSeq = std::vector<std::pair<std::int64_t, std::int64_t>>;
 Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v);
 Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages);
+
+// "incomplets:<store>": the markers a pull found without all their pieces, by packet id, with how
+// many pulls in a row failed on each (transport_drive.hpp); a JSON object. Absent or unreadable: none
+// (an entry that is not a count is left out). Written empty, the key goes.
+using MarqueursIncomplets = std::map<std::string, unsigned>;
+Resultat<MarqueursIncomplets> lire_incomplets(Connexion& c, Voie v);
+Resultat<void> ecrire_incomplets(Connexion& c, Voie v, const MarqueursIncomplets& incomplets);
 
 // The keys a store keeps here, its position included: what leaving it forgets.
 std::vector<std::string> cles_de_voie(Voie v);
