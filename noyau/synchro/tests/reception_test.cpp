@@ -964,7 +964,7 @@ TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
     // Plays the case on row `u`, known here at `origine` (an older clock than anything it brings).
     std::function<void(const std::string& u)> jouer;
     std::string titre;
-    std::vector<std::string> carnet;
+    std::vector<std::string> carnet = {};
     bool attend = false;  // the version stamped ahead still waits
   };
   const Cas cas[] = {
@@ -1048,6 +1048,7 @@ TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
     std::vector<std::string> carnet;
   };
   const Echue echues[] = {{"la version qu'elle a trouvée", false, {}}, {"éditée ici depuis", true, {etiquette + ici}}};
+  int heures = 20;
   for (const auto& e : echues) {
     const std::string u = "echue" + std::to_string(rangs++);
     publier({version(u, a(-60'000), origine)});
@@ -1055,8 +1056,9 @@ TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
     const std::string trouvee = t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + u + "'");
     if (e.editee_ici) editer_ici(u, ici);
     ASSERT_TRUE(noter_version_en_avance(*c, u, lire_hlc(trouvee)));
-    // Within the bound now, and later than anything stamped here since.
-    const Changement echue = version(u, a(20 * 3'600'000), en_avance);
+    // Within the bound now, and later than anything stamped here since (the one before lifted the
+    // clock to its own).
+    const Changement echue = version(u, a(heures++ * 3'600'000), en_avance);
     SQLite::Statement st(*c, "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4)");
     st.bind(1, u);
     st.bind(2, echue.hlc);

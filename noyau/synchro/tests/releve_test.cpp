@@ -2,6 +2,8 @@
 // the clock, the sync state accessors, and the failures that must journal nothing.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tables.hpp"
@@ -243,17 +245,19 @@ TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
   horloge(3, {avant - 100, 0, moi});
   horloge(4, {loin, 3, moi});
   c->exec("UPDATE idee SET texte = 'd2' WHERE id = 4");
+  // Their change times, as the triggers left them: today's.
+  c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(avant - 5000) +
+          " WHERE table_nom = 'idee' AND rowid_local = 1");
+  c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(avant - 4000) +
+          " WHERE table_nom = 'idee' AND rowid_local = 4");
   ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 3, moi}));
 
   EXPECT_EQ(relever_changements(*c), 2u);
   const std::uint64_t apres = heure_murale_ms();
-  for (const auto& [id, texte] : {std::pair{1, "a"}, std::pair{4, "d2"}}) {
+  for (const auto& [id, texte, ms] : {std::tuple{1, "a", avant - 5000}, std::tuple{4, "d2", avant - 4000}}) {
     const auto ch = dernier("idee", id);
     EXPECT_EQ(ch.colonnes.at("texte"), texte);
-    const auto h = *lire_hlc(ch.hlc);
-    EXPECT_EQ(h.appareil, moi);
-    EXPECT_GE(h.ms, avant) << ch.hlc;
-    EXPECT_LE(h.ms, apres) << ch.hlc;
+    EXPECT_EQ(ch.hlc, texte_hlc(Hlc{ms, 0, moi}));
     EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ch.uuid + "'"), ch.hlc);
   }
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 2);
