@@ -61,8 +61,12 @@ IssueEnAvance SuiviEnAvance::decider(std::string_view uuid, const Hlc& entrant, 
   if (it == lignes_.end() || entrant.appareil != it->second.appareil) return IssueEnAvance::Sans;
   auto& l = it->second;
   if (l.fin) return avant_dans_le_magasin(rang, *l.fin) ? IssueEnAvance::Remplacee : IssueEnAvance::Sans;
-  // Waiting still; or an older version of the row, met again, or its device's earlier one.
-  if (en_avance || (l.avant && entrant <= *l.avant) || (l.rang && rang < *l.rang && rang < nombre_recus_))
+  // Waiting still; or its device's earlier version, before it in the store. A change of the lot
+  // that follows it there is its device's later one whatever its clock (the same store keeps a
+  // device's changes in order: one that reaches this device late through a second store is met
+  // again after it); one that follows a change waiting from before the lot must also be newer than
+  // the version it met (through the other store, an older one can come after it).
+  if (en_avance || (l.rang && rang < *l.rang && rang < nombre_recus_) || (!l.rang && l.avant && entrant <= *l.avant))
     return IssueEnAvance::Sans;
   l.fin = rang;
   // The version the waiting change met, or one its own device made since, is what it replaces.

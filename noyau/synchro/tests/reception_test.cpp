@@ -988,6 +988,16 @@ TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
        suite,
        {},
        true},
+      // Its later version came first through this store; the other store brings both, in order.
+      {"par l'autre magasin, après sa suite",
+       [&](const std::string& u) {
+         publier({version(u, a(-30'000), suite)});
+         recevoir();
+         TransportMemoire drive(Voie::Drive);
+         publier({version(u, loin, en_avance), version(u, a(-30'000), suite)}, AUTRE, &drive);
+         recevoir(&drive);
+       },
+       suite},
       {"un troisième appareil pendant l'attente",
        [&](const std::string& u) {
          publier({version(u, loin, en_avance)});
