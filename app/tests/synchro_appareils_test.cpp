@@ -14,6 +14,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -28,6 +30,7 @@
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/png.hpp"
+#include "kit_test/repertoire.hpp"
 #include "kit_test/sqlite_externe.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
@@ -62,17 +65,21 @@ struct Magasins {
   FauxNuage nuage;
   FauxNuage autre_nuage;
   FauxGoogle google;
+  // The files a device whose date is shifted reads it from (DateDecalee), kept while devices run.
+  RepertoireTemporaire dates;
 };
 
 // One device: its own data directory, the cloud at `nuage`, the stand-in Google, no loop; `lot`:
-// how many received changes it applies per transaction (ZARN_SYNCHRO_LOT), the default when empty.
+// how many received changes it applies per transaction (ZARN_SYNCHRO_LOT), the default when empty;
+// `plus`: more variables.
 struct Appareil : ZarnGoogle {
   Magasins& m;
-  explicit Appareil(Magasins& magasins, const std::string& lot = "")
+  explicit Appareil(Magasins& magasins, const std::string& lot = "", const VariablesZarn& plus = {})
       : ZarnGoogle(magasins.google,
                    [&] {
                      auto v = variables_compte(magasins.nuage.adresse());
                      if (!lot.empty()) v["ZARN_SYNCHRO_LOT"] = lot;
+                     for (const auto& [nom, valeur] : plus) v[nom] = valeur;
                      return v;
                    }()),
         m(magasins) {}
@@ -180,8 +187,8 @@ struct Scenario {
   std::vector<std::string> gardes = {};
 };
 
-Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "") {
-  return *v.emplace_back(std::make_unique<Appareil>(m, lot));
+Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "", const VariablesZarn& plus = {}) {
+  return *v.emplace_back(std::make_unique<Appareil>(m, lot, plus));
 }
 
 // A signs in to the cloud, makes the project (`preparer` adds to it) and syncs; each of `autres`
@@ -656,6 +663,93 @@ void images_lourdes(Magasins& m, Appareils& v) {
   }
 }
 
+// A device's date, shifted by the offset written in a file that its Zarn reads at every look at the
+// time: libfaketime, preloaded, moves the program's clock and SQLite's 'now' together, and leaves
+// the monotonic clock (time-outs, timers) alone. The program is the one that ships.
+class DateDecalee {
+ public:
+  explicit DateDecalee(Magasins& m, const std::string& nom) : fichier_(m.dates.chemin() / nom) { decaler("+0"); }
+  // "+3d", "+0"...: libfaketime's relative offsets.
+  void decaler(const std::string& decalage) const { std::ofstream(fichier_, std::ios::trunc) << decalage << "\n"; }
+  VariablesZarn variables() const {
+    const std::filesystem::path bibliotheque = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    // Without it the test cannot shift anything: it fails (scripts/installer.sh installs faketime).
+    EXPECT_TRUE(std::filesystem::exists(bibliotheque)) << bibliotheque << " absente : paquet Debian faketime";
+    return {{"LD_PRELOAD", bibliotheque.string()},
+            {"FAKETIME_TIMESTAMP_FILE", fichier_.string()},
+            {"FAKETIME_NO_CACHE", "1"},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+  }
+
+ private:
+  std::filesystem::path fichier_;
+};
+
+// A's date runs three days ahead while the author rewrites a scene there; A syncs, and B keeps that
+// version waiting for its time. A's date is put right. B writes the scene first (`b_d_abord`, before
+// A has synced since) or A syncs first; then each device rewrites the scene in turn, B last. No
+// version stays pinned to A's wrong date: B's last text is in the scene everywhere, now.
+void date_en_avance_puis_remise(Magasins& m, Appareils& v, bool b_d_abord) {
+  const DateDecalee date(m, "a");
+  auto& a = nouvel_appareil(m, v, "", date.variables());
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date.decaler("+3d");
+  a.ecrire("Le fleuve", TEXTE_A);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_ORIGINE);
+
+  date.decaler("+0");
+  if (b_d_abord) {
+    b.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+    b.synchro_nuage();
+  }
+  a.synchro_nuage();
+  b.synchro_nuage();
+  // A's version reaches B today, not in three days.
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_A);
+  a.ecrire("Le fleuve", TEXTE_B1);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_B1);
+  b.ecrire("Le fleuve", TEXTE_B2);
+  synchros({&b, &a, &b});
+  for (const auto* z : {&a, &b}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
+}
+
+// A and B use the cloud and Google. A rewrites a scene and syncs Google only, then rewrites it
+// again and syncs the cloud only. B receives the later version from the cloud (and passes it on to
+// Google), then the earlier one from Google: the author's own earlier text is no other device's
+// version, and no idea keeps it.
+void version_plus_ancienne_passee_par_l_autre_magasin(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  for (const auto* z : {&a, &b}) {
+    z->rejoindre_google(z == &a ? nullptr : &a);
+    z->synchro_google();
+  }
+
+  a.ecrire("Le fleuve", TEXTE_B1);
+  a.synchro_google();
+  a.ecrire("Le fleuve", TEXTE_B2);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  b.synchro_google();
+  for (const auto* z : {&a, &b, &a}) {
+    z->synchro_nuage();
+    z->synchro_google();
+  }
+  for (const auto* z : {&a, &b}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
+}
+
 // Plays each scenario on devices of its own, stops them, and compares their databases.
 void jouer_et_comparer(std::span<const Scenario> scenarios) {
   for (const auto& s : scenarios) {
@@ -716,6 +810,21 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
        [](Magasins& m, Appareils& v) { effacement_sur_un_paquet_non_recu(m, v, true); }},
       {"trois appareils, deux magasins, chacun son tour", trois_appareils_deux_magasins},
       {"image refusée reçue, puis renommée ici", image_refusee_puis_renommee},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// A date that ran ahead and was put right, and a version that reaches a device through both stores.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUneDateAvanceOuQuUneVersionFaitLeTour) {
+  const Scenario scenarios[] = {
+      {"date en avance puis remise, A se synchronise d'abord",
+       [](Magasins& m, Appareils& v) { date_en_avance_puis_remise(m, v, false); }},
+      // B's text, written before A's first run with its date right, gives way to A's version taken
+      // up again by that run; it is kept.
+      {"date en avance puis remise, B écrit d'abord",
+       [](Magasins& m, Appareils& v) { date_en_avance_puis_remise(m, v, true); },
+       {AUTRE_VERSION + " (scene) : " + TEXTE_HORS_LIGNE}},
+      {"version plus ancienne passée par l'autre magasin", version_plus_ancienne_passee_par_l_autre_magasin},
   };
   jouer_et_comparer(scenarios);
 }
