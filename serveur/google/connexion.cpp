@@ -8,7 +8,6 @@
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/jeton.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
-#include "noyau/synchro/sql.hpp"
 #include "serveur/google/verification_cle.hpp"
 #include "types/url.hpp"
 
@@ -172,42 +171,27 @@ namespace {
 // The erase itself, the Drive client's new refresh token kept whatever the outcome.
 ResultatGoogle<void> effacer_drive(EtatGoogle& etat, ClientDrive& client, const SourceBase& source) {
   // The account's key, when this device holds the one the Drive's data is sealed with: what Drive
-  // holds is received before it goes (on a connection of the erase's own, none held across the
-  // network), and the mark is sealed with it. Data this device cannot read is erased unread.
+  // holds is received before it goes, and the mark is sealed with it. Data this device cannot read
+  // is erased unread.
   std::optional<synchro::CleCompte> cle;
   if (auto verifiee = verifier_cle_google(etat, client))
     cle = std::move(*verifiee);
   else if (verifiee.error().genre != Erreur::Genre::Synchro || (verifiee.error().cause != CauseSynchro::CleAbsente &&
                                                                 verifiee.error().cause != CauseSynchro::CleDifferente))
     return tl::unexpected(code_erreur_drive(etat, verifiee.error(), source));
-  std::unique_ptr<Connexion> propre;
-  if (source.chemin_base) {
-    auto ouverte = synchro::ouvrir_connexion_cycle(*source.chemin_base);
-    if (!ouverte) return tl::unexpected(std::string("interne"));
-    propre = std::move(*ouverte);
-  }
-  std::optional<TransportDrive> transport;
-  if (propre) transport.emplace(client, *propre);
-  if (cle && transport)
-    if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, *transport, etat.lot_reception); !recu)
-      return tl::unexpected(code_erreur_drive(etat, recu.error(), source));
-
-  if (auto efface = tout_effacer_drive(client); !efface)
-    return tl::unexpected(code_erreur_drive(etat, efface.error(), source));
-  const auto noter = [](Connexion& c) -> Resultat<void> {
-    TransactionEcriture ecriture(c);
-    TRY(synchro::noter_effacement(c, synchro::Voie::Drive));
-    // When and with what digest each project was last copied: the copies are gone.
-    c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
-    ecriture.valider();
-    return {};
-  };
-  if (!(propre ? synchro::sans_exception([&] { return noter(*propre); }) : avec_source(source, noter)))
-    return tl::unexpected(std::string("interne"));
-  // Owed until Drive takes it: the next push posts it otherwise.
-  if (cle && transport)
-    if (auto marque = synchro::envoyer_marque_effacement(*propre, *cle, *transport); !marque)
-      journal::avert(CIBLE, "marque d'effacement pas encore envoyée", {{"erreur", affichage_erreur(marque.error())}});
+  // A connection of the erase's own: none is held across the network.
+  if (!source.chemin_base) return tl::unexpected(std::string("interne"));
+  auto propre = synchro::ouvrir_connexion_cycle(*source.chemin_base);
+  if (!propre) return tl::unexpected(std::string("interne"));
+  TransportDrive transport(client, **propre);
+  auto efface = synchro::effacer_magasin(
+      **propre, cle, transport, etat.lot_reception, [&] { return tout_effacer_drive(client); },
+      [](Connexion& c) -> Resultat<void> {
+        // When and with what digest each project was last copied: the copies go with the rest.
+        c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
+        return {};
+      });
+  if (!efface) return tl::unexpected(code_erreur_drive(etat, efface.error(), source));
   return {};
 }
 

@@ -39,10 +39,11 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
 // the journal no longer waits for it.
 void deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
 
-// Receives what Drive holds (when the key reads it), deletes every file of the application folder,
-// forgets what Drive was sent (the next push gives it the whole current state) and the project
-// copies' marks, leaves the mark that tells the other devices (effacement.hpp), then signs out.
-// Nothing local changes when Drive fails. Not while a run goes ("deja_en_cours").
+// Receives what Drive holds (when the key reads it), forgets what Drive was sent (the next push
+// gives it the whole current state) and the project copies' marks, deletes every file of the
+// application folder, leaves the mark that tells the other devices (effacement.hpp), then signs
+// out. The erase is recorded before Drive deletes anything: a failure after that leaves the author
+// signed in with the erase still owed (effacer_magasin). Not while a run goes ("deja_en_cours").
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase& source);
 
 // This device leaves the Drive: the database forgets its position and mark there, so that the

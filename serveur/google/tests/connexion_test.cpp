@@ -307,13 +307,16 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   const auto sales = [&] { return b.entier("SELECT count(*) FROM synchro_ligne WHERE sale = 1"); };
   ASSERT_EQ(sales(), 0);
 
-  // Drive refuses a deletion halfway: signed in still, nothing local changed.
+  // Drive refuses a deletion halfway: signed in still, the erase recorded all the same (Drive may
+  // have deleted some files): the whole state and the mark are owed to it, the copies go again.
   faux.injecter({.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 503});
   auto s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], "serveur");
   EXPECT_EQ(s["connecte"], true);
+  EXPECT_FALSE(faux.fichiers().empty());
   EXPECT_EQ(sales(), 0);
-  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 3);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'effacement:drive'"), 1);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 1);
 
   s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);
