@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -65,24 +66,29 @@ struct Magasins {
   FauxNuage nuage;
   FauxNuage autre_nuage;
   FauxGoogle google;
+  FauxGoogle autre_google;  // another Google account's
   // The files a device whose date is shifted reads it from (DateDecalee), kept while devices run.
   RepertoireTemporaire dates;
 };
 
-// One device: its own data directory, the cloud at `nuage`, the stand-in Google, no loop; `lot`:
-// how many received changes it applies per transaction (ZARN_SYNCHRO_LOT), the default when empty;
-// `plus`: more variables.
+// One device: its own data directory, the cloud at `nuage`, the stand-in Google (`google`, the
+// first account's unless given), no loop; `lot`: how many received changes it applies per
+// transaction (ZARN_SYNCHRO_LOT), the default when empty; `plus`: more variables.
 struct Appareil : ZarnGoogle {
   Magasins& m;
-  explicit Appareil(Magasins& magasins, const std::string& lot = "", const VariablesZarn& plus = {})
-      : ZarnGoogle(magasins.google,
+  FauxGoogle* google;
+  std::string sub = "sub-1";  // the Google account it signs in to
+  explicit Appareil(Magasins& magasins, const std::string& lot = "", const VariablesZarn& plus = {},
+                    FauxGoogle* g = nullptr)
+      : ZarnGoogle(g ? *g : magasins.google,
                    [&] {
                      auto v = variables_compte(magasins.nuage.adresse());
                      if (!lot.empty()) v["ZARN_SYNCHRO_LOT"] = lot;
                      for (const auto& [nom, valeur] : plus) v[nom] = valeur;
                      return v;
                    }()),
-        m(magasins) {}
+        m(magasins),
+        google(g ? g : &magasins.google) {}
 
   std::int64_t manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
   std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(manga()) + suite; }
@@ -109,7 +115,7 @@ struct Appareil : ZarnGoogle {
   }
   void connecter_google() const {
     static int codes = 0;
-    connecter(m.google, "code-" + std::to_string(++codes));
+    connecter(*google, "code-" + std::to_string(++codes), sub);
   }
 
   std::int64_t fiche(const std::string& nom) const {
@@ -187,8 +193,9 @@ struct Scenario {
   std::vector<std::string> gardes = {};
 };
 
-Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "", const VariablesZarn& plus = {}) {
-  return *v.emplace_back(std::make_unique<Appareil>(m, lot, plus));
+Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "", const VariablesZarn& plus = {},
+                          FauxGoogle* google = nullptr) {
+  return *v.emplace_back(std::make_unique<Appareil>(m, lot, plus, google));
 }
 
 // A signs in to the cloud, makes the project (`preparer` adds to it) and syncs; each of `autres`
@@ -750,6 +757,113 @@ void version_plus_ancienne_passee_par_l_autre_magasin(Magasins& m, Appareils& v)
   for (const auto* z : {&a, &b}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
 }
 
+// How an online erase is cut once the store took the delete: its reply lost on the way back, or the
+// erasing device killed while the store holds the reply.
+enum class Coupure { ReponsePerdue, Tue };
+
+// A writes five scenes and B a text in one of them; A, which has not received it yet, erases the
+// online data (the cloud's or the Drive's) and the erase is cut after the store took its (first)
+// delete. A comes back (started again when it was killed, signed in again with the key), then
+// erases again (`reessayer`) or just syncs; B syncs; C joins. The erase said what happened, and C
+// receives the five scenes with B's text.
+void effacement_coupe(Magasins& m, Appareils& v, bool drive, Coupure coupure, bool reessayer) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  const char* const scenes[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
+  const auto ecrire_projet = [&] {
+    for (const char* titre : scenes) a.scene(titre);
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  };
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
+    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
+  };
+  if (drive) {
+    a.creer_manga("Kaze");
+    ecrire_projet();
+    a.rejoindre_google();
+    a.synchro_google();
+    b.rejoindre_google(&a);
+    b.synchro_google();
+  } else {
+    projet_partage(m, a, {&b}, ecrire_projet);
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b);
+
+  const std::string route = drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne";
+  Panne panne{.methode = "DELETE", .chemin = drive ? "/drive/v3/files/" : "/synchro/paquets", .apres = true};
+  (coupure == Coupure::Tue ? panne.retenir : panne.fermer) = true;
+  drive ? m.google.injecter(panne) : m.nuage.injecter(panne);
+  if (drive) a.connecter_google();
+  if (coupure == Coupure::ReponsePerdue) {
+    const auto s = a.json_de("POST", route);
+    EXPECT_EQ(s["erreur"], "hors_ligne");
+    EXPECT_EQ(s["connecte"], true);
+  } else {
+    // The request goes from a thread of its own: it never gets its answer.
+    auto effacement =
+        std::async(std::launch::async, [adresse = a.adresse, route] { return envoyer_zarn(adresse, "POST", route); });
+    ASSERT_TRUE(drive ? m.google.attendre_reponse_retenue() : m.nuage.attendre_reponse_retenue());
+    a.relancer(SIGKILL);
+    drive ? m.google.liberer_reponses() : m.nuage.liberer_reponses();
+    effacement.wait();
+    // Its vault went with it: the author signs in again and gives the key of the other device.
+    rejoindre(a, &b);
+  }
+  if (reessayer) {
+    if (drive) a.connecter_google();
+    ASSERT_EQ(a.json_de("POST", route)["erreur"], nullptr);
+    rejoindre(a, nullptr);
+  }
+  synchroniser(a);
+  synchroniser(b);
+  auto& c = nouvel_appareil(m, v);
+  rejoindre(c, &a);
+  synchroniser(c);
+  for (const auto* z : {&a, &b, &c, &a}) synchroniser(*z);
+  for (const auto* z : {&a, &b, &c}) {
+    ASSERT_EQ(z->titres(), std::vector<std::string>{"Kaze"});
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 5u);
+    EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
+  }
+}
+
+// A, on Google alone, writes four scenes. While another program holds a write on A's database,
+// A's sign-out from Google says so (503 "base_occupee") and leaves A signed in; once the program
+// is gone, the author signs out again when Zarn still shows the account, quits, and signs in to
+// another Google account, whose Drive C joins: C receives the four scenes.
+void sortie_google_base_tenue_puis_autre_compte(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  a.creer_manga("Kaze");
+  for (const char* titre : {"Le fleuve", "Le conseil", "La forge", "Le col"}) a.scene(titre);
+  a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  a.rejoindre_google();
+  a.synchro_google();
+  {
+    AutreConnexion dehors(a.donnees / "zarn.sqlite", "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+    const auto r = a.envoyer("POST", "/api/google/deconnexion");
+    EXPECT_EQ(r.statut, 503) << r.corps;
+    EXPECT_EQ(json::lire(r.corps).value_or(Json::object()).value("code", ""), "base_occupee");
+    EXPECT_EQ(a.json_de("GET", "/api/google")["connecte"], true);
+  }
+  if (a.json_de("GET", "/api/google")["connecte"] == true) {
+    ASSERT_EQ(a.json_de("POST", "/api/google/deconnexion")["connecte"], false);
+  }
+  a.google = &m.autre_google;
+  a.sub = "sub-2";
+  a.relancer(SIGTERM, variables_google(m.autre_google));
+  a.rejoindre_google();
+  a.synchro_google();
+  auto& c = nouvel_appareil(m, v, "", {}, &m.autre_google);
+  c.sub = "sub-2";
+  c.rejoindre_google(&a);
+  c.synchro_google();
+  ASSERT_EQ(c.titres(), std::vector<std::string>{"Kaze"});
+  EXPECT_EQ(c.json_de("GET", c.chemin("/scenes")).size(), 4u);
+  EXPECT_EQ(c.texte("Le fleuve"), TEXTE_ORIGINE);
+}
+
 // Plays each scenario on devices of its own, stops them, and compares their databases.
 void jouer_et_comparer(std::span<const Scenario> scenarios) {
   for (const auto& s : scenarios) {
@@ -849,6 +963,27 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLesLignesSeHeurtent) {
       {"perdante reçue par les deux magasins",
        perdante_recue_par_les_deux_magasins,
        {AUTRE_VERSION + " (scene) : " + TEXTE_A}},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// An erase cut after the store took its delete, on either store, and a sign-out from Google while
+// another program holds the database: nothing of the author's is lost, and the next device, or the
+// next account's, receives it all.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUnEffacementOuUneSortieSontCoupes) {
+  const Scenario scenarios[] = {
+      {"effacement en ligne dont la réponse se perd, nuage",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, false, Coupure::ReponsePerdue, false); }},
+      {"effacement en ligne dont la réponse se perd, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::ReponsePerdue, false); }},
+      {"effacement en ligne dont la réponse se perd, puis repris, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::ReponsePerdue, true); }},
+      {"effacement en ligne tué après la suppression, nuage",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, false, Coupure::Tue, false); }},
+      {"effacement en ligne tué après la suppression, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::Tue, false); }},
+      {"sortie de Google pendant que la base est tenue, puis un autre compte",
+       sortie_google_base_tenue_puis_autre_compte},
   };
   jouer_et_comparer(scenarios);
 }

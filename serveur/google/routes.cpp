@@ -71,11 +71,15 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
           return page_retour_connexion(q.entetes, issue.has_value());
         },
         {.session = false});
-  r.post("/api/google/deconnexion", [g, base, statut](const Requete&) {
+  // As the cloud's: a sign-out the database cannot take answers its failure (503 "base_occupee")
+  // and leaves the author signed in.
+  r.post("/api/google/deconnexion", [g, base, statut](const Requete&) -> ReponseHttp {
+    Resultat<void> sortie;
     (void)sans_panique([&] {
-      google::deconnecter_google(*g, base);
+      sortie = google::deconnecter_google(*g, base);
       return google::ResultatGoogle<void>{};
     });
+    TRY(sortie);
     return statut();
   });
   r.post("/api/google/effacer-en-ligne", [g, source, statut](const Requete&) {

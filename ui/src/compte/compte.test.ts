@@ -4,7 +4,8 @@ import type { EtatGoogle } from '../api/google';
 import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from './google';
 import { etat_indicateur } from './indicateur';
 import { image_qr } from './cle';
-import { taille_lisible } from './textes';
+import { charger_langue, traduire } from '../traduction';
+import { message_code, taille_lisible } from './textes';
 
 const compte = (plus: Partial<EtatCompte> = {}): EtatCompte => ({
   adresse: 'https://nuage.exemple',
@@ -120,6 +121,23 @@ describe('texts', () => {
     [3.25 * 1024 ** 3, 'de', '3,3 GB'],
   ])('%d bytes in %s', (octets, langue, attendu) => {
     expect(taille_lisible(octets, langue).replace(/\s/g, ' ')).toBe(attendu);
+  });
+
+  it.each<[string, 'compte' | 'google', string, string]>([
+    ["the section's own sentence", 'google', 'hors_ligne', 'google.erreur.hors_ligne'],
+    ["a database's code as the server's replies say it", 'google', 'base_occupee', 'erreur.base_occupee'],
+    ["a database's code as the server's replies say it", 'compte', 'base_occupee', 'erreur.base_occupee'],
+  ])('%s: %s %s', async (_cas, famille, code, cle) => {
+    await charger_langue('de');
+    const t = (c: string, v?: Record<string, string>) => traduire(c, v, 'de');
+    expect(message_code(famille, code, t, 'de')).toBe(traduire(cle, {}, 'de'));
+    expect(traduire(cle, {}, 'de')).not.toBe(cle);
+  });
+
+  it('names a code this build does not know', async () => {
+    await charger_langue('en');
+    const t = (c: string, v?: Record<string, string>) => traduire(c, v, 'en');
+    expect(message_code('google', 'code_futur', t, 'en')).toContain('code_futur');
   });
 
   it('keeps the QR drawing as an image address, never as markup', () => {
