@@ -373,7 +373,9 @@ describe('idea screens', () => {
     await page.keyboard.press('Enter');
     await bouton.click({ force: true });
     expect(placements).toHaveLength(1);
+    const refus = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/place'));
     lacher();
+    expect((await refus).status()).toBe(404);
     await page.unroute('**/api/mangas/*/idees/*/place');
 
     // Refused in the author's language, and the list read again no longer offers the chapter.
