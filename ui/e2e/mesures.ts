@@ -175,6 +175,37 @@ export const mots_casses = (page: Page, selecteur: string) =>
     return fautes;
   }, selecteur);
 
+// The French punctuation signs under `selecteur` that a line break left at the start of a line
+// (": suite", "? »"): the sign sits on another line than the character before it, which is no
+// line end of the text itself. Each as the sign and the words before it.
+export const signes_en_debut_de_ligne = (page: Page, selecteur: string) =>
+  page.evaluate((s) => {
+    const fautes: string[] = [];
+    const ligne = (n: Node, i: number) => {
+      const plage = document.createRange();
+      plage.setStart(n, i);
+      plage.setEnd(n, i + 1);
+      const r = [...plage.getClientRects()].find((x) => x.width > 0 || x.height > 0);
+      return r ? Math.round(r.top) : null;
+    };
+    for (const racine of document.querySelectorAll<HTMLElement>(s)) {
+      const marche = document.createTreeWalker(racine, NodeFilter.SHOW_TEXT);
+      for (let n = marche.nextNode(); n; n = marche.nextNode()) {
+        const texte = n.textContent ?? '';
+        if (n.parentElement!.getClientRects().length === 0) continue;
+        for (const m of texte.matchAll(/[:;!?»]/g)) {
+          // The character before the sign, blanks included: a break falls on a blank.
+          const avant = m.index - 1;
+          if (avant < 0 || texte[avant] === '\n') continue;
+          const a = ligne(n, avant);
+          const b = ligne(n, m.index);
+          if (a !== null && b !== null && b > a) fautes.push(`« ${texte.slice(Math.max(0, avant - 20), m.index + 1)} »`);
+        }
+      }
+    }
+    return fautes;
+  }, selecteur);
+
 // The short marks of the project bar shown more than once.
 export const marques_en_double = (page: Page) =>
   page.evaluate(() => {
