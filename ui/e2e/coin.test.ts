@@ -103,12 +103,14 @@ describe('on a phone, the corner', () => {
       const carte = page.locator('.id-idees li').filter({ hasText: "Pas encore rangée dans l'histoire." }).last();
       const ouvrir_form = carte.getByRole('button', { name: "Ranger dans l'histoire" });
       await ouvrir_form.waitFor();
-      // The button sits just above the corner's band, where an author taps it: the form opens
-      // under it, below the fold.
+      // The button sits just above the corner and the music pill, where an author taps it: the
+      // form opens under it, below the fold.
       const sous_le_bouton = await ouvrir_form.evaluate((b) => {
-        const reserve = parseFloat(getComputedStyle(document.documentElement).scrollPaddingBottom);
-        window.scrollBy({ top: b.getBoundingClientRect().bottom - (innerHeight - reserve - 4), behavior: 'instant' });
-        return innerHeight - b.getBoundingClientRect().bottom - reserve;
+        const plafond = Math.min(
+          ...[...document.querySelectorAll('.coin-bouton, .mini-lecteur-pastille')].map((e) => e.getBoundingClientRect().top),
+        );
+        window.scrollBy({ top: b.getBoundingClientRect().bottom - (plafond - 12), behavior: 'instant' });
+        return plafond - b.getBoundingClientRect().bottom;
       });
       expect(sous_le_bouton, `place sous « Ranger dans l'histoire » à ${nom}`).toBeLessThan(24);
       await en_vue_et_libre(ouvrir_form, `« Ranger dans l'histoire » à ${nom}`);
