@@ -23,6 +23,7 @@ import type { Id } from '../routes';
 import { ParId } from './composants';
 import { Jeter } from './jeter';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
+import { montrer_ouvert } from '../coquille/montrer';
 import { Refus } from '../coquille/refus';
 import { PAR_PAGE, suite } from '../idees/pages';
 import { traduire_nombre } from '../traduction';
@@ -215,7 +216,7 @@ function IdeeEnAttente(props: CarteBoite) {
           </button>
         </div>
         <Show when={choisir()}>
-          <div class="at-choix-place">
+          <div ref={montrer_ouvert} class="at-choix-place">
             <label for={id_choix}>{z.t('at.boite.ou')}</label>
             <select ref={choix} id={id_choix}>
               <For each={places_possibles(props.lieux)}>

@@ -4,6 +4,7 @@ import { createEffect, createResource, createSignal, For, Show, Suspense, type A
 import type { Reponse } from '../api/client';
 import { lire_monde, placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { montrer_ouvert } from '../coquille/montrer';
 import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 import { choix_places, est_vide, libelle_place } from './carte';
@@ -159,6 +160,7 @@ export function Placement(props: {
             {(m) => (
               <Show when={!est_vide(m())} fallback={<p class="detail">{z.t('place.frise_vide')}</p>}>
                 <form
+                  ref={montrer_ouvert}
                   class="hi-placement-form"
                   aria-busy={en_cours()}
                   onSubmit={(e) => {
