@@ -15,27 +15,37 @@ import {
 import { PISTES } from './panneau';
 import { message_musique } from './spotify';
 
-// The embedded player of the stored link, at the bottom of the screen while the link is the source.
-function LecteurIntegre(props: { adresse: string }) {
-  const z = utiliser_zarn();
-  // The page keeps room under its last lines for the player, as high as it reaches in the view
-  // (its note takes more lines in a narrow view or another language).
+// Keeps on the page's root, under `nom`, a length of the element in pixels as it grows or the
+// view changes: the page keeps room for it under its last lines.
+function suivre_longueur(element: () => Element, nom: string, longueur: (r: DOMRect) => number) {
   const racine = document.documentElement;
-  racine.setAttribute('data-lecteur-integre', '');
-  let boite!: HTMLDivElement;
-  const mesurer = () =>
-    racine.style.setProperty('--lecteur-integre-haut', `${Math.ceil(innerHeight - boite.getBoundingClientRect().top)}px`);
+  const mesurer = () => racine.style.setProperty(nom, `${Math.ceil(longueur(element().getBoundingClientRect()))}px`);
   const suivi = new ResizeObserver(mesurer);
   onMount(() => {
-    suivi.observe(boite);
+    suivi.observe(element());
     addEventListener('resize', mesurer);
   });
   onCleanup(() => {
     suivi.disconnect();
     removeEventListener('resize', mesurer);
-    racine.removeAttribute('data-lecteur-integre');
-    racine.style.removeProperty('--lecteur-integre-haut');
+    racine.style.removeProperty(nom);
   });
+}
+
+// The embedded player of the stored link, at the bottom of the screen while the link is the source.
+function LecteurIntegre(props: { adresse: string }) {
+  const z = utiliser_zarn();
+  // Its note takes more lines in a narrow view or another language.
+  const racine = document.documentElement;
+  racine.setAttribute('data-lecteur-integre', '');
+  onCleanup(() => racine.removeAttribute('data-lecteur-integre'));
+  let boite!: HTMLDivElement;
+  // How high it reaches above the view's bottom.
+  suivre_longueur(
+    () => boite,
+    '--lecteur-integre-haut',
+    (r) => innerHeight - r.top,
+  );
   return (
     <div ref={boite} class="musique-integre">
       <iframe
@@ -62,7 +72,13 @@ export function MiniLecteur() {
   const [ouvert, poser_ouvert] = createSignal(false);
   const source = () => r.musique_source[0]();
   let racine: HTMLDivElement | undefined;
-  let pastille: HTMLButtonElement | undefined;
+  let pastille!: HTMLButtonElement;
+  // The pill grows with the text size: the page's reserve follows its height.
+  suivre_longueur(
+    () => pastille,
+    '--mini-lecteur-hauteur',
+    (r) => r.height,
+  );
 
   // Spotify's player is read again every 3 seconds while it is the source.
   createEffect(() => {
