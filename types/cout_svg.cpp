@@ -27,7 +27,8 @@ using svg::Propriete;
 // - every element built or painted (in the document, in a use's copy, at each marker placed, in
 //   a clip path, mask or pattern each time one is applied): 1.9 kB for a rect with its attributes,
 //   0.5 kB for an empty group, 1 to 2 kB for a marker placed; a use with its copy, 4.1 kB;
-// - a text element: 9 kB with its layout, and some 160 bytes for each character it lays out;
+// - a text element: 9 kB with its layout, and for each character it lays out some 160 bytes
+//   alone, nearly 200 on the map (29 copies of a text of 20,000 characters took 114 MB there);
 // - path data: 11 bytes for each byte of it (a path of a million segments, 8 MB, took 87 MB); a
 //   style sheet, 20 bytes for each of its bytes. Copies share them, but draw them again: 1,000
 //   copies of a path of 1,000 segments took 12 MB and a second and a half, 99,000 copies of one
@@ -45,7 +46,7 @@ constexpr std::uint64_t ELEMENT = 2048;
 constexpr std::uint64_t USE = 2048;
 constexpr std::uint64_t TEXTE = 10240;
 constexpr std::uint64_t NOEUD_TEXTE = 64;
-constexpr std::uint64_t PAR_CARACTERE = 192;
+constexpr std::uint64_t PAR_CARACTERE = 256;
 constexpr std::uint64_t PAR_OCTET_TRACE = 12;
 constexpr std::uint64_t PAR_OCTET_FEUILLE = 24;
 constexpr std::uint64_t PAR_OCTET = 4;
