@@ -46,10 +46,9 @@ std::optional<double> nombre(std::string_view t, std::size_t& i) {
     while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
     if (k > exposant) j = k;
   }
-  std::string copie(t.substr(i, j - i));
-  if (copie.front() == '+') copie.erase(0, 1);
+  const std::size_t debut = t[i] == '+' ? i + 1 : i;
   double v = 0;
-  std::from_chars(copie.data(), copie.data() + copie.size(), v);
+  std::from_chars(t.data() + debut, t.data() + j, v);
   i = j;
   return v;
 }
