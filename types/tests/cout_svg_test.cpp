@@ -203,7 +203,8 @@ TEST(CoutSvg, MotifsEtFiltresPesentLeurSurface) {
       {"500 marais hachurés, agrandis par la feuille", hachures(500, "<g>", espace, "g{transform:scale(40)}"),
        RefusSvg::TropDEffets},
       {"500 marais hachurés, agrandis par une animation",
-       hachures(500, R"s(<g><animateTransform attributeName="transform" type="scale" values="1;40" dur="9s"/>)s", espace),
+       hachures(500, R"s(<g><animateTransform attributeName="transform" type="scale" values="1;40" dur="9s"/>)s",
+                espace),
        RefusSvg::TropDEffets},
       // In the units of each box: a tile of 8 by 8 boxes of 40 by 30.
       {"500 marais hachurés à la boîte", hachures(500, "<g>", ""), RefusSvg::TropDEffets},
@@ -216,99 +217,99 @@ TEST(CoutSvg, MotifsEtFiltresPesentLeurSurface) {
 }
 
 std::string hexa(char c) {
-    constexpr std::string_view CHIFFRES = "0123456789ABCDEF";
-    return {CHIFFRES[static_cast<unsigned char>(c) >> 4], CHIFFRES[static_cast<unsigned char>(c) & 15]};
+  constexpr std::string_view CHIFFRES = "0123456789ABCDEF";
+  return {CHIFFRES[static_cast<unsigned char>(c) >> 4], CHIFFRES[static_cast<unsigned char>(c) & 15]};
 }
 
 // A raster picture carried inside is decoded whole, whatever media type its link names; one whose
 // bytes are no raster picture is no link Zarn keeps.
 TEST(CoutSvg, UneImageIncorporeePeseSesPixels) {
-    verifier({
-        {"PNG de 2 000 pixels de côté", test::svg_image_incorporee(2'000), std::nullopt},
-        {"PNG de 6 000 pixels de côté", test::svg_image_incorporee(6'000), RefusSvg::TropLourde},
-    });
-    std::string gif("GIF89a\x70\x17\x70\x17\0\0\0\0", 14);  // 6,000 x 6,000
-    struct Lien {
-      const char* nom;
-      std::string lien;
-      std::optional<std::uint64_t> pixels;
-    };
-    const std::string png = base64_standard(test::entete_png(6'000));
-    const Lien liens[] = {
-        {"PNG", "data:image/png;base64," + png, 36'000'000},
-        {"PNG nommé JPEG, en lignes, sans remplissage",
-         "data:image/jpeg;base64," + png.substr(0, 20) + "\n " + png.substr(20, png.find('=') - 20), 36'000'000},
-        {"PNG échappé", "DATA:image/png;base64," + png.substr(0, 4) + "%" + hexa(png[4]) + png.substr(5), 36'000'000},
-        {"GIF", "data:image/gif;base64," + base64_standard(gif), 36'000'000},
-        {"PNG trop court pour dire sa taille", "data:image/png;base64,iVBORw0KGgo=", 0},
-        {"BMP nommé PNG",
-         "data:image/png;base64," + base64_standard(std::string("BM\x36\0\0\0", 6) + std::string(60, '\0')),
-         std::nullopt},
-        {"SVG nommé PNG", "data:image/png;base64," + base64_standard("<svg xmlns='http://www.w3.org/2000/svg'/>"),
-         std::nullopt},
-        {"fragment", "#a", std::nullopt},
-    };
-    for (const auto& l : liens) EXPECT_EQ(svg::pixels_image_incorporee(l.lien), l.pixels) << l.nom;
-    // A link whose bytes are no raster picture goes.
-    const auto propre = assainir_svg(DEBUT_SVG + R"(<image href="data:image/png;base64,Qk0=" width="1"/></svg>)");
-    ASSERT_TRUE(propre);
-    EXPECT_EQ(propre->find("href"), std::string::npos) << *propre;
+  verifier({
+      {"PNG de 2 000 pixels de côté", test::svg_image_incorporee(2'000), std::nullopt},
+      {"PNG de 6 000 pixels de côté", test::svg_image_incorporee(6'000), RefusSvg::TropLourde},
+  });
+  std::string gif("GIF89a\x70\x17\x70\x17\0\0\0\0", 14);  // 6,000 x 6,000
+  struct Lien {
+    const char* nom;
+    std::string lien;
+    std::optional<std::uint64_t> pixels;
+  };
+  const std::string png = base64_standard(test::entete_png(6'000));
+  const Lien liens[] = {
+      {"PNG", "data:image/png;base64," + png, 36'000'000},
+      {"PNG nommé JPEG, en lignes, sans remplissage",
+       "data:image/jpeg;base64," + png.substr(0, 20) + "\n " + png.substr(20, png.find('=') - 20), 36'000'000},
+      {"PNG échappé", "DATA:image/png;base64," + png.substr(0, 4) + "%" + hexa(png[4]) + png.substr(5), 36'000'000},
+      {"GIF", "data:image/gif;base64," + base64_standard(gif), 36'000'000},
+      {"PNG trop court pour dire sa taille", "data:image/png;base64,iVBORw0KGgo=", 0},
+      {"BMP nommé PNG",
+       "data:image/png;base64," + base64_standard(std::string("BM\x36\0\0\0", 6) + std::string(60, '\0')),
+       std::nullopt},
+      {"SVG nommé PNG", "data:image/png;base64," + base64_standard("<svg xmlns='http://www.w3.org/2000/svg'/>"),
+       std::nullopt},
+      {"fragment", "#a", std::nullopt},
+  };
+  for (const auto& l : liens) EXPECT_EQ(svg::pixels_image_incorporee(l.lien), l.pixels) << l.nom;
+  // A link whose bytes are no raster picture goes.
+  const auto propre = assainir_svg(DEBUT_SVG + R"(<image href="data:image/png;base64,Qk0=" width="1"/></svg>)");
+  ASSERT_TRUE(propre);
+  EXPECT_EQ(propre->find("href"), std::string::npos) << *propre;
 }
 
 // A drawn map as an author makes one stays whole: a traced coastline, thousands of places and
 // labels, a forest through use, a hatched marsh, a shaded hill.
 TEST(CoutSvg, UneVraieCarteResteAcceptee) {
-    const std::string carte = test::svg_carte_dessinee();
-    const auto propre = assainir_svg_motive(carte);
-    ASSERT_TRUE(propre) << phrase_refus_svg(propre.error());
-    EXPECT_EQ(*propre, carte);
-    // The same with more of everything is past the bound: a map's budget is not endless.
-    EXPECT_FALSE(assainir_svg(test::svg_carte_dessinee(100'000, 6'000, 6'000)));
-    // An emblem's budget is smaller: a badge stays, a map does not.
-    EXPECT_TRUE(assainir_svg(test::svg_rectangles(500), COUT_SVG_EMBLEME_MAX));
-    EXPECT_EQ(assainir_svg_motive(carte, COUT_SVG_EMBLEME_MAX), tl::unexpected(RefusSvg::TropLourde));
+  const std::string carte = test::svg_carte_dessinee();
+  const auto propre = assainir_svg_motive(carte);
+  ASSERT_TRUE(propre) << phrase_refus_svg(propre.error());
+  EXPECT_EQ(*propre, carte);
+  // The same with more of everything is past the bound: a map's budget is not endless.
+  EXPECT_FALSE(assainir_svg(test::svg_carte_dessinee(100'000, 6'000, 6'000)));
+  // An emblem's budget is smaller: a badge stays, a map does not.
+  EXPECT_TRUE(assainir_svg(test::svg_rectangles(500), COUT_SVG_EMBLEME_MAX));
+  EXPECT_EQ(assainir_svg_motive(carte, COUT_SVG_EMBLEME_MAX), tl::unexpected(RefusSvg::TropLourde));
 }
 
 // The vertices the browser places markers on, read from path data as it reads it.
 TEST(CoutSvg, SommetsDesChemins) {
-    const std::pair<const char*, std::uint64_t> cas[] = {
-        {"", 1},
-        {"M0 0", 2},
-        {"M0 0L1 1 2 2", 4},
-        {"M0,0 1,1 2,2z", 5},
-        {"m0-1-2-3.5.5", 4},
-        {"M0 0h1v1H0V0zm5 5l1 1", 9},
-        {"M0 0C1 1 2 2 3 3S4 4 5 5Q6 6 7 7T8 8", 6},
-        {"M0 0a5 5 0 011 1 5 5 0 1 0 2 2", 4},
-        {"M0 0A5,5,0,1,1,9,9", 3},
-        // Past an error, every number left.
-        {"M0 0L1 1 X 3 4 5", 6},
-        {"M0 0z 1 2", 5},
-        {"1 2 3", 4},
-        {"M 1e2 2E-1 L .5 -.5", 3},
-    };
-    for (const auto& [d, n] : cas) EXPECT_EQ(svg::sommets_chemin(d), n) << d;
+  const std::pair<const char*, std::uint64_t> cas[] = {
+      {"", 1},
+      {"M0 0", 2},
+      {"M0 0L1 1 2 2", 4},
+      {"M0,0 1,1 2,2z", 5},
+      {"m0-1-2-3.5.5", 4},
+      {"M0 0h1v1H0V0zm5 5l1 1", 9},
+      {"M0 0C1 1 2 2 3 3S4 4 5 5Q6 6 7 7T8 8", 6},
+      {"M0 0a5 5 0 011 1 5 5 0 1 0 2 2", 4},
+      {"M0 0A5,5,0,1,1,9,9", 3},
+      // Past an error, every number left.
+      {"M0 0L1 1 X 3 4 5", 6},
+      {"M0 0z 1 2", 5},
+      {"1 2 3", 4},
+      {"M 1e2 2E-1 L .5 -.5", 3},
+  };
+  for (const auto& [d, n] : cas) EXPECT_EQ(svg::sommets_chemin(d), n) << d;
 }
 
 TEST(CoutSvg, AgrandissementDesTransformations) {
-    const std::pair<const char*, double> cas[] = {
-        {"", 1},
-        {"translate(10 20) rotate(45 1 2)", 1},
-        {"scale(2)", 2},
-        {"scale(2,-5)", 5},
-        {"scale(2) scale(3)", 6},
-        {"matrix(3 0 0 4 0 0)", 5},
-        {"skewX(45)", std::sqrt(3.0)},
-        {"scale(2", std::numeric_limits<double>::infinity()},
-        {"zoom(2)", std::numeric_limits<double>::infinity()},
-        {"translate(1 2 3)", std::numeric_limits<double>::infinity()},
-    };
-    for (const auto& [t, a] : cas) {
-      if (std::isinf(a))
-        EXPECT_TRUE(std::isinf(svg::agrandissement(t))) << t;
-      else
-        EXPECT_NEAR(svg::agrandissement(t), a, 1e-9) << t;
-    }
+  const std::pair<const char*, double> cas[] = {
+      {"", 1},
+      {"translate(10 20) rotate(45 1 2)", 1},
+      {"scale(2)", 2},
+      {"scale(2,-5)", 5},
+      {"scale(2) scale(3)", 6},
+      {"matrix(3 0 0 4 0 0)", 5},
+      {"skewX(45)", std::sqrt(3.0)},
+      {"scale(2", std::numeric_limits<double>::infinity()},
+      {"zoom(2)", std::numeric_limits<double>::infinity()},
+      {"translate(1 2 3)", std::numeric_limits<double>::infinity()},
+  };
+  for (const auto& [t, a] : cas) {
+    if (std::isinf(a))
+      EXPECT_TRUE(std::isinf(svg::agrandissement(t))) << t;
+    else
+      EXPECT_NEAR(svg::agrandissement(t), a, 1e-9) << t;
+  }
 }
 
 }  // namespace
