@@ -337,7 +337,7 @@ describe('pictures that would cost the page too much to draw', () => {
           ),
         };
         console.log(
-          `pics des écrans, images refusées : ${JSON.stringify(Object.fromEntries(Object.entries(pics).map(([k, v]) => [k, `${(v / MIO).toFixed(0)} Mio`])))}`,
+          `pics des écrans, images refusées : ${JSON.stringify(Object.fromEntries(Object.entries(pics).map(([k, v]) => [k, `${(v / MIO).toFixed(0)} Mio`])))}`,
         );
         for (const [ecran, pic] of Object.entries(pics)) expect(pic, ecran).toBeLessThan(BUDGET_PAGE);
       } finally {
@@ -363,7 +363,7 @@ describe('pictures that would cost the page too much to draw', () => {
         const dessinees = await pic_ecran(navigateur, zarn, `#/m/${m}/univers/carte/styles`, vignette_dessinee);
         const carte = await pic_ecran(navigateur, zarn, `#/m/${m}/univers/carte`, carte_dessinee, `carte-${i}`);
         console.log(
-          `${genre} : ${n} au plus ; pic de la page ${(dessinees / MIO).toFixed(0)} Mio (cartes dessinées), ${(carte / MIO).toFixed(0)} Mio (carte)`,
+          `${genre} : ${n} au plus ; pic de la page ${(dessinees / MIO).toFixed(0)} Mio (cartes dessinées), ${(carte / MIO).toFixed(0)} Mio (carte)`,
         );
         expect(dessinees, `${genre} ${n}, cartes dessinées`).toBeLessThan(BUDGET_PAGE);
         expect(carte, `${genre} ${n}, carte`).toBeLessThan(BUDGET_PAGE);
@@ -386,7 +386,7 @@ describe('pictures that would cost the page too much to draw', () => {
         tailles.push(`${g.nom} ${n}`);
       }
       const pic = await pic_ecran(navigateur, zarn, `#/m/${m}/pouvoir`, emblemes_dessines);
-      console.log(`emblèmes au plus lourd (${tailles.join(', ')}) : pic de la page ${(pic / MIO).toFixed(0)} Mio`);
+      console.log(`emblèmes au plus lourd (${tailles.join(', ')}) : pic de la page ${(pic / MIO).toFixed(0)} Mio`);
       expect(pic).toBeLessThan(BUDGET_PAGE);
     });
   }, 1_800_000);

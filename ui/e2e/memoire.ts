@@ -70,10 +70,10 @@ export async function sous_plafond<T>(navigateur: Browser, plafond: number, corp
   }, 100);
   try {
     const valeur = await corps();
-    if (depasse) throw new Error(`un rendu a dépassé ${plafond >> 20} Mio (${depasse >> 20} Mio) : arrêté`);
+    if (depasse) throw new Error(`un rendu a dépassé ${plafond >> 20} Mio (${depasse >> 20} Mio) : arrêté`);
     return valeur;
   } catch (e) {
-    if (depasse) throw new Error(`un rendu a dépassé ${plafond >> 20} Mio (${depasse >> 20} Mio) : arrêté ; ${String(e)}`);
+    if (depasse) throw new Error(`un rendu a dépassé ${plafond >> 20} Mio (${depasse >> 20} Mio) : arrêté ; ${String(e)}`);
     throw e;
   } finally {
     clearInterval(garde);

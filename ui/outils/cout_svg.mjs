@@ -21,7 +21,7 @@ const MODELE_SEUL = Boolean(process.env.MODELE_SEUL);
 const ESTIMATEUR = process.env.COUT_SVG ?? fileURLToPath(new URL('../../build/bench/cout_svg', import.meta.url));
 function estimation(svg) {
   const r = spawnSync(ESTIMATEUR, [], { input: svg, encoding: 'utf8', maxBuffer: 1 << 20 });
-  if (r.error) return `(estimateur introuvable : ${ESTIMATEUR})`;
+  if (r.error) return `(estimateur introuvable : ${ESTIMATEUR})`;
   const sortie = r.stdout.trim();
   return r.status === 0 ? `${(Number(sortie) / MIO).toFixed(0)} Mio` : sortie;
 }
@@ -280,7 +280,7 @@ async function principal() {
   };
   // The page's own peak with an empty picture: what each picture adds is measured above it.
   const base = MODELE_SEUL ? { pic: 0 } : await mesurer(CAS.vide());
-  console.log(`page seule : ${(base.pic / MIO).toFixed(0)} Mio ; cas, taille, octets, ajout mesuré, estimation du nettoyeur`);
+  console.log(`page seule : ${(base.pic / MIO).toFixed(0)} Mio ; cas, taille, octets, ajout mesuré, estimation du nettoyeur`);
   for (const [nom, f] of Object.entries(CAS)) {
     if (nom === 'vide' || (filtres.length && !filtres.some((x) => nom.includes(x)))) continue;
     for (const n of TAILLES.length ? TAILLES : defaut[nom]) {
