@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "types/arbre_svg.hpp"
+#include "types/cout_svg.hpp"
+#include "types/geometrie_svg.hpp"
 #include "types/url.hpp"
 #include "types/utf8.hpp"
 
@@ -100,13 +102,14 @@ std::string_view rogner_blancs(std::string_view s) {
   return s.substr(debut, s.find_last_not_of(BLANCS) - debut + 1);
 }
 
-// A link target that stays inside the picture: a fragment, or a raster picture carried in it.
+// A link target that stays inside the picture: a fragment, or a raster picture carried in it
+// whose size can be read (what the browser decodes is weighed by it).
 bool cible_interne(std::string_view valeur) {
   const std::string v = minuscules_ascii(rogner_blancs(valeur));
   if (v.starts_with('#')) return true;
   for (std::string_view debut :
        {"data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,", "data:image/gif;base64,"})
-    if (v.starts_with(debut)) return true;
+    if (v.starts_with(debut)) return svg::pixels_image_incorporee(valeur).has_value();
   return false;
 }
 
@@ -245,118 +248,40 @@ std::uint64_t elements_tenus(std::string_view o, std::uint64_t borne) {
   return n;
 }
 
-// The next node in document order after `n`'s subtree, staying below `racine`.
-pugi::xml_node apres_sous_arbre(pugi::xml_node n, const pugi::xml_node& racine) {
-  while (n && n != racine) {
-    if (pugi::xml_node s = n.next_sibling()) return s;
-    n = n.parent();
-  }
-  return {};
-}
-
-// The next element in document order, staying below `racine`.
-pugi::xml_node element_suivant(pugi::xml_node n, const pugi::xml_node& racine) {
-  for (pugi::xml_node e = n.first_child() ? n.first_child() : apres_sous_arbre(n, racine); e;
-       e = e.first_child() ? e.first_child() : apres_sous_arbre(e, racine))
-    if (e.type() == pugi::node_element) return e;
-  return {};
-}
-
-// The element a use draws, as the browser finds it: its href (which wins over xlink:href),
-// a fragment percent-decoded, the first element of that id.
-std::optional<std::string> fragment_use(const pugi::xml_node& use) {
-  pugi::xml_attribute lien = use.attribute("href");
-  if (!lien) lien = use.attribute("xlink:href");
-  const std::string_view valeur = rogner_blancs(lien.value());
-  if (!valeur.starts_with('#')) return std::nullopt;
-  return decoder_pourcent(valeur.substr(1), false).value_or(std::string(valeur.substr(1)));
-}
-
-// How many elements the browser builds for the tree: each element once, and for each use the
-// whole of what its target builds. Counted once per element through the reference graph, without
-// recursion; the count stops past `borne`.
-tl::expected<std::uint64_t, RefusSvg> elements_construits(const pugi::xml_node& racine, std::uint64_t borne) {
-  std::vector<pugi::xml_node> elements;
-  std::unordered_map<const void*, std::uint32_t> rang;
-  std::unordered_map<std::string_view, std::uint32_t> ids;
-  for (pugi::xml_node e = racine; e; e = element_suivant(e, racine)) {
-    if (elements.size() == borne) return tl::unexpected(RefusSvg::TropDElements);
-    const auto r = static_cast<std::uint32_t>(elements.size());
-    rang.emplace(e.internal_object(), r);
-    if (pugi::xml_attribute id = e.attribute("id")) ids.emplace(id.value(), r);
-    elements.push_back(e);
-  }
-  constexpr std::uint32_t AUCUNE = UINT32_MAX;
-  std::vector<std::uint32_t> cible(elements.size(), AUCUNE);
-  for (std::uint32_t r = 0; r < elements.size(); ++r)
-    if (std::string_view(elements[r].name()) == "use")
-      if (const auto fragment = fragment_use(elements[r]))
-        if (auto it = ids.find(*fragment); it != ids.end()) cible[r] = it->second;
-
-  // Depth-first over children and use targets: an element met again while its own count is still
-  // open is one of its own ancestors in that walk, so a use draws something that holds it.
-  enum class Etat : std::uint8_t { Neuf, Ouvert, Compte };
-  std::vector<Etat> etat(elements.size(), Etat::Neuf);
-  std::vector<std::uint64_t> poids(elements.size(), 0);
-  std::vector<std::pair<std::uint32_t, bool>> pile{{0, false}};
-  const auto dependances = [&](std::uint32_t r, auto&& voir) {
-    for (pugi::xml_node c = elements[r].first_child(); c; c = c.next_sibling())
-      if (c.type() == pugi::node_element) voir(rang.at(c.internal_object()));
-    if (cible[r] != AUCUNE) voir(cible[r]);
-  };
-  while (!pile.empty()) {
-    auto& [r, ouvert] = pile.back();
-    if (ouvert) {
-      const std::uint32_t fini = r;
-      pile.pop_back();
-      std::uint64_t total = 1;
-      dependances(fini, [&](std::uint32_t d) { total = std::min(total + poids[d], borne + 1); });
-      if (total > borne) return tl::unexpected(RefusSvg::TropDeRenvois);
-      poids[fini] = total;
-      etat[fini] = Etat::Compte;
-      continue;
-    }
-    if (etat[r] != Etat::Neuf) {
-      pile.pop_back();
-      continue;
-    }
-    ouvert = true;
-    const std::uint32_t courant = r;
-    etat[courant] = Etat::Ouvert;
-    bool boucle = false;
-    dependances(courant, [&](std::uint32_t d) {
-      if (etat[d] == Etat::Ouvert) boucle = true;
-      if (etat[d] == Etat::Neuf) pile.emplace_back(d, false);
-    });
-    if (boucle) return tl::unexpected(RefusSvg::RenvoiEnBoucle);
-  }
-  return poids[0];
-}
-
 }  // namespace
 
 std::string_view phrase_refus_svg(RefusSvg refus) {
-  static_assert(ELEMENTS_SVG_MAX == 200'000, "the sentences give the bound");
+  static_assert(ELEMENTS_SVG_MAX == 50'000, "the sentences give the bound");
   switch (refus) {
     case RefusSvg::PasUnSvg: return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
     case RefusSvg::Entites: return "Cette image SVG déclare des entités XML, que Zarn ne lit pas.";
-    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.";
+    case RefusSvg::TropDElements: return "Cette image SVG a trop d'éléments pour être affichée : 50 000 au plus.";
+    case RefusSvg::TropLourde:
+      return "Cette image SVG demanderait trop de mémoire au navigateur pour être dessinée : trop de formes, de "
+             "tracés, de texte ou d'images incorporées.";
     case RefusSvg::TropDeRenvois:
-      return "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, "
-             "copies comprises.";
+      return "Cette image SVG ferait dessiner trop de copies par ses renvois « use » : le navigateur n'aurait pas "
+             "assez de mémoire pour l'afficher.";
+    case RefusSvg::TropDeMarqueurs:
+      return "Cette image SVG placerait trop de marqueurs (« marker ») le long de ses tracés : le navigateur "
+             "n'aurait pas assez de mémoire pour l'afficher.";
+    case RefusSvg::TropDEffets:
+      return "Cette image SVG appliquerait trop de fois ses découpes, masques, motifs ou filtres : le navigateur "
+             "n'aurait pas assez de mémoire pour l'afficher.";
     case RefusSvg::RenvoiEnBoucle:
-      return "Cette image SVG a un renvoi « use » qui se contient lui-même : elle ne pourrait pas être dessinée.";
+      return "Cette image SVG a un renvoi (« use », marqueur, découpe, masque, motif ou filtre) qui se contient "
+             "lui-même : elle ne pourrait pas être dessinée.";
   }
   return "Ce fichier n'est pas une image PNG, JPEG, WebP ou SVG.";
 }
 
-std::optional<std::string> assainir_svg(std::string_view octets) {
-  auto propre = assainir_svg_motive(octets);
+std::optional<std::string> assainir_svg(std::string_view octets, std::uint64_t budget) {
+  auto propre = assainir_svg_motive(octets, budget);
   if (!propre) return std::nullopt;
   return std::move(*propre);
 }
 
-tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets) {
+tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets, std::uint64_t budget) {
   if (elements_tenus(octets, ELEMENTS_SVG_MAX) > ELEMENTS_SVG_MAX) return tl::unexpected(RefusSvg::TropDElements);
   pugi::xml_document doc;
   // No document type, entity, processing instruction or comment survives the reading: only
@@ -384,13 +309,13 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets)
   if (!nettoyer_noeud(racine, xlink)) return tl::unexpected(RefusSvg::PasUnSvg);
   for (pugi::xml_node n = racine.first_child(); n;) {
     if (!nettoyer_noeud(n, xlink)) {
-      pugi::xml_node suivant = apres_sous_arbre(n, racine);
+      pugi::xml_node suivant = svg::apres_sous_arbre(n, racine);
       n.parent().remove_child(n);
       n = suivant;
     } else if (pugi::xml_node enfant = n.first_child()) {
       n = enfant;
     } else {
-      n = apres_sous_arbre(n, racine);
+      n = svg::apres_sous_arbre(n, racine);
     }
   }
   // The namespaces first on the root; the xlink one only where the picture declared or uses it,
@@ -400,8 +325,7 @@ tl::expected<std::string, RefusSvg> assainir_svg_motive(std::string_view octets)
   racine.remove_attribute("xmlns:xlink");
   if (xlink) racine.prepend_attribute("xmlns:xlink").set_value(std::string(NS_XLINK).c_str());
   racine.prepend_attribute("xmlns").set_value(std::string(NS_SVG).c_str());
-  if (auto construits = elements_construits(racine, ELEMENTS_SVG_MAX); !construits)
-    return tl::unexpected(construits.error());
+  if (auto cout = cout_du_dessin(racine, budget); !cout) return tl::unexpected(cout.error());
   std::ostringstream sortie;
   doc.save(sortie, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return std::move(sortie).str();

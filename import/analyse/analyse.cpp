@@ -8,8 +8,8 @@
 #include "import/entites/extraction.hpp"
 #include "import/entites/regroupement.hpp"
 #include "import/jetons/pliage.hpp"
-#include "import/lecture/image.hpp"
 #include "types/casse.hpp"
+#include "types/entete_image.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::manuscrit {

@@ -26,7 +26,7 @@
 namespace zarn::synchro {
 
 // Raised whenever the cleaner's rules change, so that every stored picture meets them once.
-inline constexpr int VERSION_NETTOYAGE_SVG = 2;
+inline constexpr int VERSION_NETTOYAGE_SVG = 3;
 
 struct BilanNettoyage {
   std::size_t nettoyees = 0;  // written again

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
 #include "noyau/fichier_zarn/export.hpp"
 #include "noyau/fichier_zarn/import.hpp"
@@ -226,7 +227,8 @@ TEST_F(Refus, ChaqueFichierPiegeDonneSonCodeSansRienChanger) {
 
 // A world picture may be an SVG, as Zarn itself keeps them: such a file still opens, and its
 // picture comes in as drawing only, whatever an older build let it hold. One the cleaner refuses
-// comes in empty and is named; the rest of the project comes in with it.
+// (unreadable, or too costly to draw) comes in empty and is named; the rest of the project comes
+// in with it.
 TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
   const std::string image = "images/lore_image/image/2.png";
   ASSERT_TRUE(test::ouvrir_fichier(bon).entrees.contains(image));
@@ -236,7 +238,7 @@ TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
     std::string attendu;
     bool vide;
   };
-  const Cas cas[] = {
+  std::vector<Cas> cas = {
       {"déclaration en tête", "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg'/>",
        R"(<svg xmlns="http://www.w3.org/2000/svg"/>)", false},
       {"script et renvoi au dehors",
@@ -247,6 +249,9 @@ TEST_F(Refus, ImageDuMondeEnSvgAdmise) {
        true},
       {"éventail de renvois", test::svg_eventail(), std::string(SVG_VIDE), true},
   };
+  // Too costly to draw, though small: markers placing markers, clip paths through clip paths,
+  // heavy copies, patterns and filters over the whole picture, a decompression bomb.
+  for (const auto& c : test::svg_couteux()) cas.push_back({c.nom, c.svg, std::string(SVG_VIDE), true});
   for (const auto& k : cas) {
     SCOPED_TRACE(k.nom);
     auto r = importer(avec_entree(bon, image, k.svg));

@@ -29,7 +29,7 @@ objets="$sortie/objets"
 mkdir -p "$objets"
 options=(-std=c++20 -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -I"$racine")
 objet() { echo "$objets/$(realpath --relative-to="$racine" "$1" | tr / _).o"; }
-sources=("${archive_zip[@]}" "${texte[@]}" "$lecture/decodage.cpp" "$lecture/image.cpp" "${balisage[@]}"
+sources=("${archive_zip[@]}" "${texte[@]}" "$lecture/decodage.cpp" "$racine/types/entete_image.cpp" "${balisage[@]}"
   "${documents[@]}")
 for c in fuzz_fichier_zarn fuzz_import_texte fuzz_import_balisage fuzz_import_archives fuzz_import_image; do
   sources+=("$racine/fuzz/$c.cpp")
@@ -55,7 +55,7 @@ lier() {
 }
 lier fuzz_fichier_zarn "${archive_zip[@]}" "$racine/types/utf8.cpp"
 lier fuzz_import_texte "$lecture/decodage.cpp" "${texte[@]}"
-lier fuzz_import_image "$lecture/image.cpp"
+lier fuzz_import_image "$racine/types/entete_image.cpp"
 lier fuzz_import_balisage "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}" "${texte[@]}"
 lier fuzz_import_archives "${balisage[@]}" "${documents[@]}" "${archive_zip[@]}" "${texte[@]}"
 

@@ -7,7 +7,6 @@
 
 #include <SQLiteCpp/Statement.h>
 
-#include "import/lecture/image.hpp"
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
@@ -16,6 +15,7 @@
 #include "serveur/pouvoir/elements.hpp"
 #include "serveur/projets/mangas.hpp"
 #include "types/casse.hpp"
+#include "types/entete_image.hpp"
 #include "types/json_direct.hpp"
 #include "types/texte.hpp"
 

@@ -277,10 +277,10 @@ TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
     for (std::uint64_t i = 1; i < n; ++i) svg += "<g/>";
     return svg + "</svg>";
   };
-  // A forest: one tree symbol of five elements drawn 20,000 times, as a map's relief is.
+  // A forest: one tree symbol of five elements drawn 4,000 times, as a map's relief is.
   std::string foret = R"(<svg xmlns="http://www.w3.org/2000/svg"><defs><symbol id="arbre"><g><path d="M0 0"/>)"
                       R"(<circle r="1"/><circle r="2"/></g></symbol></defs>)";
-  for (int i = 0; i < 20'000; ++i) foret += "<use href=\"#arbre\" x=\"" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < 4'000; ++i) foret += "<use href=\"#arbre\" x=\"" + std::to_string(i) + "\"/>";
   foret += "</svg>";
   struct Cas {
     const char* nom;
@@ -321,7 +321,7 @@ TEST(ImageSvg, CeQueLeNavigateurConstruitEstBorne) {
       EXPECT_TRUE(r.has_value());
   }
   // Each reason has its own sentence, which says what is too large.
-  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("200 000"), std::string_view::npos);
+  EXPECT_NE(phrase_refus_svg(RefusSvg::TropDElements).find("50 000"), std::string_view::npos);
   EXPECT_NE(phrase_refus_svg(RefusSvg::TropDeRenvois).find("« use »"), std::string_view::npos);
 }
 
@@ -334,7 +334,7 @@ TEST(ImageSvg, DesGroupesVidesParMillions) {
 }
 
 TEST(ImageSvg, UneImbricationProfondeNePeseQueSaTaille) {
-  constexpr int PROFONDEUR = 150'000;
+  constexpr int PROFONDEUR = 49'000;
   std::string svg = R"s(<svg xmlns="http://www.w3.org/2000/svg">)s";
   for (int i = 0; i < PROFONDEUR; ++i) svg += i % 2 ? "<g>" : "<g onclick=\"alert(1)\">";
   svg += "<script>alert(2)</script>";

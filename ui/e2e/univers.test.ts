@@ -6,9 +6,10 @@ import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, demarrer_zarn, expect, GRAND, ouvrir, ouvrir_contexte, TELEPHONE, test, type Serveur } from './harnais';
+import { memoire_page } from './memoire';
 import { axe, contraste } from './mesures';
 import { api, creer_projet, faux_marche, lier_compte_ia } from './projet';
 
@@ -608,22 +609,6 @@ function eventail(): string {
   let svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300"><defs><rect id="n0" width="1" height="1"/>';
   for (let i = 1; i <= 30; i++) svg += `<g id="n${i}"><use href="#n${i - 1}"/><use href="#n${i - 1}"/></g>`;
   return svg + '</defs><use href="#n30"/></svg>';
-}
-
-// What the page holds once drawn: the tab's own counters (nodes, script heap) through the DevTools
-// protocol, and the resident memory of the browser's page processes.
-async function memoire_page(navigateur: Browser, page: Page) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const { metrics } = await cdp.send('Performance.getMetrics');
-  await cdp.detach();
-  const mesure = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
-  const navigation = await navigateur.newBrowserCDPSession();
-  const { processInfo } = (await navigation.send('SystemInfo.getProcessInfo')) as { processInfo: Array<{ type: string; id: number }> };
-  await navigation.detach();
-  const residente = (pid: number) => Number(/VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0) * 1024;
-  const rendus = processInfo.filter((p) => p.type === 'renderer').map((p) => residente(p.id));
-  return { noeuds: mesure.Nodes, tas_js: mesure.JSHeapUsedSize, rendu_max: Math.max(...rendus) };
 }
 
 describe('pictures an older version stored', () => {

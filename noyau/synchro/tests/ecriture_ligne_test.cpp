@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kit_test/svg_coupes.hpp"
+#include "kit_test/svg_couteux.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/releve.hpp"
@@ -117,6 +118,27 @@ TEST_F(Ecriture, ImagesSvgRecues) {
     EXPECT_EQ(gardee.find("ailleurs"), std::string::npos) << coupe.nom << " : " << gardee;
     EXPECT_NE(gardee.find(R"(<rect width="5" height="5"/>)"), std::string::npos) << coupe.nom << " : " << gardee;
   }
+}
+
+// A peer's picture too costly to draw (markers placing markers, clip paths through clip paths,
+// heavy copies...) is left empty and named, as one an import refuses; its emblem loses its picture
+// and keeps the rest.
+TEST_F(Ecriture, ImagesSvgTropCouteusesRecues) {
+  for (const auto& k : zarn::test::svg_couteux()) {
+    SCOPED_TRACE(k.nom);
+    ColonnesChangement colonnes{{"resume", Json{{"b64", base64_standard(k.svg)}}}};
+    std::vector<std::string> vides;
+    const auto v = valeurs_de_changement(*c, d("partie"), colonnes, &vides);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(std::get<BlobSql>(std::get<ValeursLigne>(*v).at(0).second).octets, std::string(IMAGE_VIDE));
+    EXPECT_EQ(vides, std::vector<std::string>{"resume"});
+  }
+  const Json objet = {{"symbole", "feu"},
+                      {"image", "data:image/svg+xml;base64," + base64_standard(zarn::test::svg_marqueurs_en_chaine())}};
+  const auto v = valeurs("pouvoir_rubrique", Json{{"embleme", json::ecrire(objet)}}.dump());
+  const Embleme recu = lire_embleme_json(std::get<std::string>(std::get<ValeursLigne>(v).at(0).second));
+  EXPECT_EQ(recu.symbole, "feu");
+  EXPECT_EQ(recu.image, "");
 }
 
 // A peer's emblem is kept as a save here keeps it: its SVG picture cleaned, in every column that

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/secret.hpp"
@@ -229,6 +230,47 @@ TEST_F(ImagesSortantes, UnNettoyageAnterieurNeDispensePasDuSuivant) {
   EXPECT_EQ(octets(id), EVENTAIL);
   EXPECT_EQ(refusees(), (ImagesRefusees{{"lore_image", uuid("lore_image", id)}}));
   EXPECT_EQ(t("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), std::to_string(VERSION_NETTOYAGE_SVG));
+}
+
+// Pictures the previous cleaning took, though they cost the page gigabytes to draw (markers that
+// place markers, clip paths through clip paths, heavy copies, patterns and filters over the whole
+// picture, a decompression bomb): this one keeps them as they are, listed and never sent, and
+// empties such an emblem's picture; a drawn map as an author makes one stays as it is.
+TEST_F(ImagesSortantes, LeNettoyageRefuseCeQuiCouteTropADessiner) {
+  const auto couteux = zarn::test::svg_couteux();
+  std::vector<std::int64_t> ids;
+  for (const auto& k : couteux) ids.push_back(image(k.nom, k.svg));
+  const std::string carte = zarn::test::svg_carte_dessinee(20'000, 500, 500);
+  const auto id_carte = image("Carte", carte);
+  const std::string embleme = R"({"symbole":"feu","couleur":"","cadre":"rond","contour":"plein","image":")"
+                              "data:image/svg+xml;base64," +
+                              base64_standard(zarn::test::svg_marqueurs_en_chaine()) + "\"}";
+  c->exec("INSERT INTO pouvoir_systeme (id, manga_id, nom) VALUES (1, 1, 'Souffle')");
+  SQLite::Statement rub(*c, "INSERT INTO pouvoir_rubrique (id, systeme_id, nom, embleme) VALUES (2, 1, 'Eau', ?1)");
+  rub.bind(1, embleme);
+  rub.exec();
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  ASSERT_TRUE(ecrire_etat_synchro(*c, "nettoyage_svg", std::to_string(VERSION_NETTOYAGE_SVG - 1)));
+
+  const auto bilan = nettoyer_images_stockees(*c);
+  ASSERT_TRUE(bilan && *bilan);
+  EXPECT_EQ((*bilan)->refusees, couteux.size());
+  EXPECT_EQ((*bilan)->nettoyees, 0u);
+  EXPECT_EQ((*bilan)->emblemes, 1u);
+  ImagesRefusees attendues;
+  for (std::size_t i = 0; i < couteux.size(); ++i) {
+    SCOPED_TRACE(couteux[i].nom);
+    EXPECT_EQ(octets(ids[i]), couteux[i].svg);
+    attendues.insert({"lore_image", uuid("lore_image", ids[i])});
+  }
+  EXPECT_EQ(refusees(), attendues);
+  EXPECT_EQ(octets(id_carte), carte);
+  const Embleme vide = lire_embleme_json(t("SELECT embleme FROM pouvoir_rubrique WHERE id = 2"));
+  EXPECT_EQ(vide.symbole, "feu");
+  EXPECT_EQ(vide.image, "");
+  // Nothing refused leaves, and nothing was collected again.
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne WHERE sale = 1"), 0);
 }
 
 // Emblems stored with an SVG picture (an older build kept them as they came) are written again as a

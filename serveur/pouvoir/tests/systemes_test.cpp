@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit_test/svg_couteux.hpp"
 #include "serveur/pouvoir/tests/pouvoir_outils.hpp"
 #include "types/base64.hpp"
 
@@ -106,6 +107,40 @@ TEST(EnregistrerSysteme, NettoieChaqueChamp) {
     EXPECT_EQ(b.stocke(2), c.attendu) << c.quoi;
     EXPECT_EQ(b.ligne("SELECT nom FROM pouvoir_systeme WHERE id = 2"), c.attendu.nom) << c.quoi;
     EXPECT_EQ(etat->systemes[1], c.attendu) << c.quoi;
+  }
+}
+
+// An emblem's picture that would cost the power screen too much to draw goes, the rest of the
+// emblem stays: a badge is held to less than a map, and a small one stays whole.
+TEST(EnregistrerSysteme, ImageDEmblemeTropCouteuseADessinerRetiree) {
+  struct Cas {
+    const char* nom;
+    std::string svg;
+    bool gardee;
+  };
+  const std::vector<Cas> cas = {
+      {"marqueurs en chaîne", svg_marqueurs_en_chaine(), false},
+      {"découpes imbriquées", svg_decoupes_imbriquees(), false},
+      {"chemin copié", svg_chemin_copie(2'000, 1'000), false},
+      {"texte copié", svg_texte_copie(2'000, 1'000), false},
+      {"feuille copiée", svg_feuille_copiee(2'000, 1'000), false},
+      {"motifs grands comme l'image", svg_motifs(100), false},
+      {"filtres grands comme l'image", svg_filtres(100), false},
+      {"PNG incorporé", svg_image_incorporee(16'000), false},
+      {"5 000 rectangles, une carte et non un insigne", svg_rectangles(5'000), false},
+      {"200 rectangles", svg_rectangles(200), true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string image = "data:image/svg+xml;base64," + base64_standard(c.svg);
+    // Within the emblem's weight: only what drawing it costs decides.
+    ASSERT_LE(image.size(), IMAGE_EMBLEME_MAX);
+    Systemes b;
+    ASSERT_TRUE(b.enregistrer(
+        Systeme{.nom = "Souffle", .embleme = {"feu", "#a0b1c2", CadreEmbleme::Rond, ContourEmbleme::Plein, image}}));
+    const Embleme gardee = b.stocke(2).embleme;
+    EXPECT_EQ(gardee.symbole, "feu");
+    EXPECT_EQ(gardee.image, c.gardee ? image : "");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_test/svg_coupes.hpp"
+#include "kit_test/svg_couteux.hpp"
 #include "kit_test/svg_eventail.hpp"
 #include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/fonctionnalites.hpp"
@@ -340,13 +341,29 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
   for (std::uint64_t i = 0; i < ELEMENTS_SVG_MAX; ++i) groupes += "<g/>";
   r = e.importer("largeur=100&hauteur=100", groupes + "</svg>");
   EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 200 000 au plus.");
+  EXPECT_EQ(message(r), "Cette image SVG a trop d'éléments pour être affichée : 50 000 au plus.");
   r = e.importer("largeur=100&hauteur=100", test::svg_eventail());
   EXPECT_EQ(r.statut, 422);
-  EXPECT_EQ(message(r),
-            "Cette image SVG ferait dessiner trop d'éléments par ses renvois « use » : 200 000 au plus, copies "
-            "comprises.");
+  EXPECT_EQ(message(r), phrase_refus_svg(RefusSvg::TropDeRenvois));
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+}
+
+// A picture that would cost the page gigabytes to draw, though it weighs a few kilobytes: refused
+// with the sentence that says what makes it so, and nothing is stored nor changed on the map; a
+// drawn map as an author makes one comes in.
+TEST(UniversHttp, ImagesSvgTropCouteusesADessinerRefusees) {
+  Essai e;
+  ASSERT_EQ(e.importer("largeur=100&hauteur=100", SVG).statut, 200);
+  const auto carte = e.b.ligne("SELECT donnees FROM lore_carte");
+  for (const auto& c : test::svg_couteux()) {
+    SCOPED_TRACE(c.nom);
+    const auto r = e.importer("largeur=1600&hauteur=1200", c.svg);
+    EXPECT_EQ(r.statut, 422);
+    EXPECT_EQ(message(r), phrase_refus_svg(c.refus));
+  }
+  EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
+  EXPECT_EQ(e.b.ligne("SELECT donnees FROM lore_carte"), carte);
+  EXPECT_EQ(e.importer("largeur=1600&hauteur=1200", test::svg_carte_dessinee()).statut, 200);
 }
 
 // A world picture stored as an older version stored it, as it came: while the start's cleaning

@@ -1,4 +1,4 @@
-#include "import/lecture/image.hpp"
+#include "types/entete_image.hpp"
 
 namespace zarn {
 

@@ -1,0 +1,1 @@
+export function png_uni(n: number): Promise<Buffer>;
