@@ -42,13 +42,15 @@ std::uint64_t apres_de(std::string_view requete) {
   return 0;
 }
 
+// A character of standard base64's alphabet, padding aside.
+bool alphabet_base64(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 // A packet's bytes as a JSON text: base64 (as a device posts it) as it is, fast for hundreds of
 // megabytes; anything a test put there by hand through the writer.
 void ajouter_base64(std::string& corps, const std::string& donnees) {
-  const bool base64 = std::ranges::all_of(donnees, [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=';
-  });
+  const bool base64 = std::ranges::all_of(donnees, [](char c) { return alphabet_base64(c) || c == '='; });
   if (!base64) return json::ajouter_texte(corps, donnees);
   corps += '"';
   corps += donnees;
@@ -105,6 +107,16 @@ std::optional<Membres> membres_textes(std::string_view corps) {
   for (auto& [cle, v] : valeur->items())
     if (v.is_string()) membres.emplace(cle, v.get<std::string>());
   return membres;
+}
+
+// Whether the text is canonical padded standard base64, as the devices read it, in one pass over
+// the text (decoding and encoding again tens of megabytes would keep the device waiting): every
+// quartet but the last needs only the alphabet; the decoder reads the last, padding and all.
+bool base64_canonique(std::string_view texte) {
+  if (texte.size() % 4 != 0) return false;
+  const std::size_t dernier = texte.empty() ? 0 : texte.size() - 4;
+  return std::ranges::all_of(texte.substr(0, dernier), alphabet_base64) &&
+         lire_base64_standard(texte.substr(dernier)).has_value();
 }
 
 }  // namespace
@@ -376,7 +388,7 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     if (r.methode == "POST") {
       auto corps = membres_textes(r.corps);
       if (!corps || !corps->contains("appareil") || !corps->contains("donnees") ||
-          !lire_base64_standard((*corps)["donnees"]))
+          !base64_canonique((*corps)["donnees"]))
         return erreur(400, "paquet invalide");
       const std::uint64_t numero = ++dernier_numero_;
       paquets_.push_back({numero, std::move((*corps)["appareil"]), std::move((*corps)["donnees"])});

@@ -10,6 +10,7 @@
 #include "kit_test/processus.hpp"
 #include "noyau/http_client.hpp"
 #include "noyau/synchro/client_nuage.hpp"
+#include "types/json.hpp"
 
 namespace zarn::test {
 namespace {
@@ -61,11 +62,13 @@ TEST(FauxNuage, PaquetsPostes) {
     std::string appareil;
   };
   const std::vector<Cas> cas{
-      {"comme les appareils l'écrivent", R"({"appareil":"a1","donnees":"AAAA"})", 200, "a1"},
+      {"comme les appareils l'écrivent", R"({"appareil":"a1","donnees":"AAAAAAE="})", 200, "a1"},
       {"blancs, ordre, échappement, autre membre", " {\n\"donnees\" : \"AAAA\", \"appareil\":\"a\\u0031\", \"n\": 1 } ",
        200, "a1"},
       {"clé en double", R"({"appareil":"a1","appareil":"a2","donnees":"AAAA"})", 400, ""},
       {"base64 non canonique", R"({"appareil":"a1","donnees":"AAB="})", 400, ""},
+      {"remplissage au milieu", R"({"appareil":"a1","donnees":"AA==AAAA"})", 400, ""},
+      {"hors de l'alphabet", R"({"appareil":"a1","donnees":"AA-AAAAA"})", 400, ""},
       {"sans appareil", R"({"donnees":"AAAA"})", 400, ""},
       {"appareil qui n'est pas un texte", R"({"appareil":1,"donnees":"AAAA"})", 400, ""},
       {"texte après l'objet", R"({"appareil":"a1","donnees":"AAAA"}x)", 400, ""},
@@ -84,7 +87,7 @@ TEST(FauxNuage, PaquetsPostes) {
     ASSERT_EQ(paquets.size(), c.statut == 200 ? 1u : 0u) << c.nom;
     if (c.statut != 200) continue;
     EXPECT_EQ(paquets[0].appareil, c.appareil) << c.nom;
-    EXPECT_EQ(paquets[0].donnees, "AAAA") << c.nom;
+    EXPECT_EQ(paquets[0].donnees, json::lire(c.corps)->at("donnees")) << c.nom;
   }
 }
 
