@@ -241,10 +241,14 @@ TEST(CompteBoutEnBout, FermetureHorsLigneDansLeDelai) {
   const auto avant = nuage.nombre_requetes();
   z.processus->signaler(SIGTERM);
   ASSERT_TRUE(nuage.attendre_requetes(avant + 1));
-  // Far less than the requests' own 30 s time-out: the shutdown's deadline ends it.
-  const auto fin = z.processus->attendre_fin(std::chrono::seconds(25));
+  // A bound only so that a program that never ends fails the test: the log says what ended the
+  // fetch, the shutdown's deadline rather than its own time-out.
+  const auto fin = z.processus->attendre_fin(std::chrono::minutes(2));
   ASSERT_TRUE(fin) << "zarn attend encore le service";
   EXPECT_EQ(*fin, 0);
+  const auto arret = z.processus->attendre_ligne("réception arrêtée");
+  ASSERT_TRUE(arret);
+  EXPECT_NE(arret->find("appel abandonné"), std::string::npos) << *arret;
   nuage.relacher();
   z.processus.reset();
 }
