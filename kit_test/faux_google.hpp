@@ -84,7 +84,7 @@ class FauxGoogle {
 
   std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
   // Until `n` requests arrived in all (false after `limite`).
-  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const {
+  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = ATTENTE_REQUETES) const {
     return serveur_.attendre_requetes(n, limite);
   }
   void effacer_requetes() { serveur_.effacer_requetes(); }
