@@ -268,6 +268,8 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
     } else {
       relacher();
     }
+  } else if (r.chemin == "/_faux/liberer_reponses") {
+    serveur_.liberer_reponses();
   } else if (r.chemin == "/_faux/deposer") {
     // A packet another device sent: the account then holds data.
     paquets_.push_back(
@@ -280,6 +282,12 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
                               {"renouvellement", "renouvellement-" + std::to_string(generation_)},
                               {"paquets", paquets_.size()}}));
 }
+
+bool FauxNuage::attendre_reponse_retenue(std::chrono::milliseconds limite) const {
+  return serveur_.attendre_reponses_retenues(1, limite);
+}
+
+void FauxNuage::liberer_reponses() { serveur_.liberer_reponses(); }
 
 void FauxNuage::retenir(std::string methode, std::string chemin) {
   std::lock_guard l(verrou_retenue_);
@@ -311,8 +319,10 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     }
   }
 
-  if (auto panne = pannes_.prendre(r)) return *panne;
+  return pannes_.repondre(r, [&] { return traiter(r); });
+}
 
+ReponseScriptee FauxNuage::traiter(const RequeteRecue& r) {
   if (r.methode == "GET" && r.chemin == "/compte/google/debut") return page_connexion(r.requete);
   if (r.methode == "POST" && r.chemin == "/compte/jetons") return echanger_ticket(r);
   if (r.methode == "POST" && r.chemin == "/compte/deconnexion") {
