@@ -183,7 +183,7 @@ TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
 // large picture on a slow machine outlasts the deadline), fails as the exchanges do, keeps the
 // mark of what the store took, and the next push sends the rest.
 TEST_F(Envoi, ArretDesEchangesNeScelleRienDePlus) {
-  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
+  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
   struct Cas {
     const char* nom;
     std::size_t rang;  // posts tried before the stop
@@ -209,7 +209,7 @@ TEST_F(Envoi, ArretDesEchangesNeScelleRienDePlus) {
 TEST_F(Envoi, ArretDesEchangesPendantLEtatComplet) {
   ajouter_fiches(450);
   const auto tout = etat();
-  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
+  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
   TransportMemoire drive(Voie::Drive);
   drive.arreter_apres(1, arret);
   EXPECT_EQ(envoyer_changements(*c, cle, drive), Echec(arret));
