@@ -82,9 +82,14 @@ class FauxGoogle {
   std::string deposer(std::string nom, json::Json proprietes, std::string contenu);
   void masquer(const std::string& id, bool masque);
 
+  // From now on every request is recorded, then waits for liberer() before it is answered: a test
+  // acts while a run is inside an exchange.
+  void retenir() { serveur_.retenir(); }
+  void liberer() { serveur_.liberer(); }
+
   std::vector<RequeteRecue> requetes() const { return serveur_.requetes(); }
   // Until `n` requests arrived in all (false after `limite`).
-  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const {
+  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = ATTENTE_REQUETES) const {
     return serveur_.attendre_requetes(n, limite);
   }
   void effacer_requetes() { serveur_.effacer_requetes(); }

@@ -1,6 +1,9 @@
 #include "kit_test/faux_nuage.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include <boost/url/parse_query.hpp>
 
@@ -39,17 +42,81 @@ std::uint64_t apres_de(std::string_view requete) {
   return 0;
 }
 
+// A character of standard base64's alphabet, padding aside.
+bool alphabet_base64(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
 // A packet's bytes as a JSON text: base64 (as a device posts it) as it is, fast for hundreds of
 // megabytes; anything a test put there by hand through the writer.
 void ajouter_base64(std::string& corps, const std::string& donnees) {
-  const bool base64 = std::ranges::all_of(donnees, [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-           c == '=';
-  });
+  const bool base64 = std::ranges::all_of(donnees, [](char c) { return alphabet_base64(c) || c == '='; });
   if (!base64) return json::ajouter_texte(corps, donnees);
   corps += '"';
   corps += donnees;
   corps += '"';
+}
+
+using Membres = std::map<std::string, std::string>;
+
+// An object whose members are all plain texts (printable ASCII, no escape), read in one pass;
+// nothing when the text is anything else.
+std::optional<Membres> textes_simples(std::string_view t) {
+  std::size_t i = 0;
+  const auto blancs = [&] {
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+  };
+  const auto signe = [&](char c) {
+    blancs();
+    if (i >= t.size() || t[i] != c) return false;
+    ++i;
+    return true;
+  };
+  const auto texte = [&]() -> std::optional<std::string_view> {
+    if (!signe('"')) return std::nullopt;
+    const std::size_t debut = i;
+    for (; i < t.size() && t[i] != '"'; ++i)
+      if (const auto c = static_cast<unsigned char>(t[i]); c < 0x20 || c > 0x7e || c == '\\') return std::nullopt;
+    if (i >= t.size()) return std::nullopt;
+    return t.substr(debut, i++ - debut);
+  };
+  Membres membres;
+  if (!signe('{')) return std::nullopt;
+  do {
+    const auto cle = texte();
+    if (!cle || !signe(':')) return std::nullopt;
+    const auto valeur = texte();
+    if (!valeur || !membres.emplace(*cle, *valeur).second) return std::nullopt;
+  } while (signe(','));
+  if (!signe('}')) return std::nullopt;
+  blancs();
+  if (i != t.size()) return std::nullopt;
+  return membres;
+}
+
+// The text members of a JSON object (a packet's post: "appareil", "donnees"), other members left
+// out; nothing when the body is not an object. A packet's base64 runs to tens of megabytes, which the
+// generic reader takes a character at a time, long enough on a busy machine for the device to read
+// the wait for the answer as a silent service: the usual body is read in one pass, anything else
+// (escapes, other values, a key given twice) by the generic reader.
+std::optional<Membres> membres_textes(std::string_view corps) {
+  if (auto simples = textes_simples(corps)) return simples;
+  auto valeur = json::lire(corps);
+  if (!valeur || !valeur->is_object()) return std::nullopt;
+  Membres membres;
+  for (auto& [cle, v] : valeur->items())
+    if (v.is_string()) membres.emplace(cle, v.get<std::string>());
+  return membres;
+}
+
+// Whether the text is canonical padded standard base64, as the devices read it, in one pass over
+// the text (decoding and encoding again tens of megabytes would keep the device waiting): every
+// quartet but the last needs only the alphabet; the decoder reads the last, padding and all.
+bool base64_canonique(std::string_view texte) {
+  if (texte.size() % 4 != 0) return false;
+  const std::size_t dernier = texte.empty() ? 0 : texte.size() - 4;
+  return std::ranges::all_of(texte.substr(0, dernier), alphabet_base64) &&
+         lire_base64_standard(texte.substr(dernier)).has_value();
 }
 
 }  // namespace
@@ -329,12 +396,12 @@ ReponseScriptee FauxNuage::traiter(const RequeteRecue& r) {
       return ReponseScriptee::json(std::move(corps));
     }
     if (r.methode == "POST") {
-      auto corps = json::lire(r.corps);
-      if (!corps || !corps->is_object() || !(*corps)["appareil"].is_string() || !(*corps)["donnees"].is_string() ||
-          !lire_base64_standard((*corps)["donnees"].get<std::string>()))
+      auto corps = membres_textes(r.corps);
+      if (!corps || !corps->contains("appareil") || !corps->contains("donnees") ||
+          !base64_canonique((*corps)["donnees"]))
         return erreur(400, "paquet invalide");
       const std::uint64_t numero = ++dernier_numero_;
-      paquets_.push_back({numero, (*corps)["appareil"].get<std::string>(), (*corps)["donnees"].get<std::string>()});
+      paquets_.push_back({numero, std::move((*corps)["appareil"]), std::move((*corps)["donnees"])});
       return ReponseScriptee::json(json::ecrire(json::Json{{"numero", numero}}));
     }
     if (r.methode == "DELETE") {

@@ -77,7 +77,9 @@ struct FauxServeur::Etat {
   std::uint64_t liberations = 0;      // liberer_reponses() calls
   std::map<std::string, Script> scripts;
   Gestionnaire defaut;
-  std::vector<RequeteRecue> requetes;
+  // Shared with the handler: a body of tens of megabytes (a picture's packet) is never copied, which
+  // on a busy machine would keep the client waiting for its answer as long as a silent service.
+  std::vector<std::shared_ptr<const RequeteRecue>> requetes;
   std::set<int> connexions;  // open sockets, shut down at the end to wake their readers
   std::vector<std::thread> fils;
   asio::io_context io;
@@ -117,9 +119,10 @@ struct FauxServeur::Etat {
       beast::error_code ec;
       http::read(socket, tampon, lecteur, ec);
       if (ec) break;
-      const auto& m = lecteur.get();
+      auto& m = lecteur.get();
 
-      RequeteRecue requete;
+      auto recue = std::make_shared<RequeteRecue>();
+      RequeteRecue& requete = *recue;
       requete.methode = std::string(m.method_string());
       requete.cible = std::string(m.target());
       const auto q = requete.cible.find('?');
@@ -127,12 +130,12 @@ struct FauxServeur::Etat {
       if (q != std::string::npos) requete.requete = requete.cible.substr(q + 1);
       for (const auto& champ : m)
         requete.entetes.emplace_back(std::string(champ.name_string()), std::string(champ.value()));
-      requete.corps = m.body();
+      requete.corps = std::move(m.body());
       const bool garder = m.keep_alive();
       const unsigned version = m.version();
       {
         std::lock_guard verrou(mutex);
-        requetes.push_back(requete);
+        requetes.push_back(recue);
       }
       changement.notify_all();
       {
@@ -273,7 +276,10 @@ void FauxServeur::liberer_reponses() {
 
 std::vector<RequeteRecue> FauxServeur::requetes() const {
   std::lock_guard verrou(etat_->mutex);
-  return etat_->requetes;
+  std::vector<RequeteRecue> copie;
+  copie.reserve(etat_->requetes.size());
+  for (const auto& r : etat_->requetes) copie.push_back(*r);
+  return copie;
 }
 
 std::size_t FauxServeur::nombre_requetes() const {

@@ -53,6 +53,8 @@ inline ReponseScriptee json_statut(int statut, std::string corps) {
 
 using Gestionnaire = std::function<ReponseScriptee(const RequeteRecue&)>;
 
+inline constexpr std::chrono::seconds ATTENTE_REQUETES{60};
+
 class FauxServeur {
  public:
   FauxServeur();
@@ -80,13 +82,15 @@ class FauxServeur {
 
   // Answers marked `retenue`: until `n` of them in all are held (false when the limit passes
   // first), and letting every one held go.
-  bool attendre_reponses_retenues(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const;
+  bool attendre_reponses_retenues(std::size_t n, std::chrono::milliseconds limite = ATTENTE_REQUETES) const;
   void liberer_reponses();
 
   std::vector<RequeteRecue> requetes() const;
   std::size_t nombre_requetes() const;
-  // Waits until at least n requests are recorded; false when the limit passes first.
-  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const;
+  // Waits until at least n requests are recorded; false when the limit passes first. The default
+  // limit is a guard against a request that never comes, generous for a loaded machine: a test
+  // waiting for a request that comes pays nothing for it.
+  bool attendre_requetes(std::size_t n, std::chrono::milliseconds limite = ATTENTE_REQUETES) const;
   void effacer_requetes();
 
  private:

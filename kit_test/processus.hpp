@@ -22,6 +22,10 @@ std::filesystem::path binaire_zarn();
 
 class Processus {
  public:
+  // The waits' default: a guard against a line or an end that never comes, generous for a loaded
+  // machine (a test whose event comes pays nothing for it).
+  static constexpr std::chrono::seconds GARDE{60};
+
   // The environment is the given variables only, plus PATH and HOME.
   Processus(const std::filesystem::path& programme, const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& environnement);
@@ -30,11 +34,10 @@ class Processus {
   Processus& operator=(const Processus&) = delete;
 
   // Waits until standard output holds a line containing the text; that line, or nothing.
-  std::optional<std::string> attendre_ligne(const std::string& texte,
-                                            std::chrono::milliseconds delai = std::chrono::seconds(20));
+  std::optional<std::string> attendre_ligne(const std::string& texte, std::chrono::milliseconds delai = GARDE);
   void signaler(int signal);
   // Exit status (or 128 + signal); nothing when it has not ended within the delay.
-  std::optional<int> attendre_fin(std::chrono::milliseconds delai = std::chrono::seconds(20));
+  std::optional<int> attendre_fin(std::chrono::milliseconds delai = GARDE);
   std::string sortie() const;
   std::string erreurs() const;
   pid_t pid() const { return pid_; }

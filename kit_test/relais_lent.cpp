@@ -57,8 +57,9 @@ struct RelaisLent::Etat {
   int ecoute = -1;
   std::thread accepteur;
 
-  std::mutex verrou;
-  std::condition_variable changement;
+  mutable std::mutex verrou;
+  // The link spoke again, stopped, or let bytes through.
+  mutable std::condition_variable changement;
   bool arret = false;
   bool silencieux = false;
   std::size_t debit = 0;
@@ -83,6 +84,8 @@ struct RelaisLent::Etat {
       if (changement.wait_until(l, moment, [&] { return arret; })) return false;
     }
     relayes += n;
+    l.unlock();
+    changement.notify_all();
     return true;
   }
 
@@ -213,6 +216,11 @@ void RelaisLent::silence(bool silencieux) {
 std::uint64_t RelaisLent::octets_relayes() const {
   std::lock_guard l(etat_->verrou);
   return etat_->relayes;
+}
+
+bool RelaisLent::attendre_octets(std::uint64_t n, std::chrono::milliseconds limite) const {
+  std::unique_lock l(etat_->verrou);
+  return etat_->changement.wait_for(l, limite, [&] { return etat_->relayes >= n; });
 }
 
 }  // namespace zarn::test

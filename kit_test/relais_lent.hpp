@@ -5,6 +5,7 @@
 // as it would there. Silenced, it takes connections and reads what comes but lets nothing through
 // either way, as a service that went quiet (a connection in flight stalls where it is). The same
 // relay runs as the program build/kit_test/zarn_relais_lent for browser tests.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ class RelaisLent {
   void silence(bool silencieux);
   // Bytes let through so far, both directions together.
   std::uint64_t octets_relayes() const;
+  // Waits until at least `n` bytes were let through in all; false when the limit passes first.
+  bool attendre_octets(std::uint64_t n, std::chrono::milliseconds limite) const;
 
  private:
   struct Etat;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@ class TransportMemoire final : public synchro::TransportPaquets {
 
   Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override {
     ++envois_tentes;
+    if (arret_ && envois_tentes > arret_->first) return Echec(arret_->second);
     if (auto it = echecs_.find(envois_tentes); it != echecs_.end()) return Echec(it->second);
     const std::uint64_t numero = ++numeros_;
     octets_recus += paquet.donnees.size();
@@ -40,6 +42,15 @@ class TransportMemoire final : public synchro::TransportPaquets {
   // The `rang`-th post from the start (1 = the first ever) fails with that error, and stores
   // nothing; the posts after it succeed again.
   void echouer_envoi(std::size_t rang, Erreur erreur) { echecs_.insert_or_assign(rang, std::move(erreur)); }
+
+  // The exchanges stop for good once `rang` posts were tried (0: before any), as at the program's
+  // closing deadline: arret() gives that error from then on, and a post still tried (counted)
+  // fails with it.
+  void arreter_apres(std::size_t rang, Erreur erreur) { arret_.emplace(rang, std::move(erreur)); }
+  std::optional<Erreur> arret() const override {
+    if (arret_ && envois_tentes >= arret_->first) return arret_->second;
+    return std::nullopt;
+  }
 
   std::vector<synchro::PaquetRecu> paquets;
   std::size_t envois_tentes = 0;
@@ -53,6 +64,7 @@ class TransportMemoire final : public synchro::TransportPaquets {
   synchro::Voie voie_;
   std::uint64_t numeros_ = 0;
   std::map<std::size_t, Erreur> echecs_;
+  std::optional<std::pair<std::size_t, Erreur>> arret_;
 };
 
 }  // namespace zarn::test

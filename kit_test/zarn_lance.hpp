@@ -35,7 +35,7 @@ void par_le_mandataire(VariablesZarn& variables, const std::string& adresse);
 
 // The start address of the banner; nothing when none came within the delay or it does not read.
 std::optional<AdresseDepart> attendre_banniere(Processus& processus,
-                                               std::chrono::milliseconds delai = std::chrono::seconds(20));
+                                               std::chrono::milliseconds delai = Processus::GARDE);
 
 // A request to the started program: the session token in x-zarn-jeton unless `session` is false,
 // a JSON content type when there is a body.

@@ -212,6 +212,8 @@ CURLcode transferer(CURL* h, const Surveillance& s) {
 
 }  // namespace
 
+EchecHttp echec_abandonne() { return EchecHttp{EchecHttp::Genre::Abandonnee, "appel abandonné"}; }
+
 ClientHttp::ClientHttp(OptionsClient options) : options_(options) { initialiser_curl(); }
 
 tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) const {
@@ -289,7 +291,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
   }
 
-  if (surveillance.arret_demande()) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
+  if (surveillance.arret_demande()) return tl::unexpected(echec_abandonne());
   const auto debut = std::chrono::steady_clock::now();
   surveillance.dernier_octet = debut;
   const CURLcode code = transferer(h, surveillance);
@@ -307,7 +309,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     return tl::unexpected(EchecHttp{
         G::Transport, "aucun octet échangé pendant " + std::to_string(options_.delai_inactivite.count() / 1000) + " s",
         true, collecte.commencee});
-  if (code == CURLE_ABORTED_BY_CALLBACK) return tl::unexpected(EchecHttp{G::Abandonnee, "appel abandonné"});
+  if (code == CURLE_ABORTED_BY_CALLBACK) return tl::unexpected(echec_abandonne());
   if (code != CURLE_OK) {
     std::string texte = tampon_erreur[0] != '\0' ? std::string(tampon_erreur) : curl_easy_strerror(code);
     const auto genre = (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) ? G::Requete : G::Transport;

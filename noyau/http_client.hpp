@@ -81,6 +81,9 @@ struct EchecHttp {
   bool duree_depassee = false;
 };
 
+// The failure of a call stopped by its abandon or by its client's closing.
+EchecHttp echec_abandonne();
+
 class ClientHttp {
  public:
   explicit ClientHttp(OptionsClient options = {});

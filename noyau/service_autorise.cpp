@@ -51,6 +51,13 @@ Erreur erreur_transport(const http_client::EchecHttp& echec) {
   return Erreur::synchro("hors ligne : " + echec.texte, cause);
 }
 
+std::optional<Erreur> arret_service(const http_client::ClientHttp& agent, const Abandon* abandon) {
+  const auto& arret = agent.options().arret;
+  if ((abandon && abandon->demande()) || (arret && arret->demande()))
+    return erreur_transport(http_client::echec_abandonne());
+  return std::nullopt;
+}
+
 Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, const RequeteService& requete) {
   return envoyer_http(agent, requete_http(requete));
 }

@@ -78,6 +78,11 @@ Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, con
 Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, const RequeteService& requete,
                                                 const SourceJeton& jeton);
 
+// The failure every call through `agent` with `abandon` now meets before sending anything, once
+// either stop is raised (the caller's abandon, the agent's closing); nothing while calls may go.
+// Work that only prepares such a call asks first: what it would build could not leave.
+std::optional<Erreur> arret_service(const http_client::ClientHttp& agent, const Abandon* abandon);
+
 // A call that got no usable reply: "hors ligne : <why>", cause HorsLigne (unreached, silent for
 // the inactivity limit, abandoned); a reply past the cap did come, so its cause is the service's
 // (Service); a transfer still moving when the whole-request bound ran out reached the service over

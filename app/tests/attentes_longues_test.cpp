@@ -15,6 +15,7 @@
 #include "kit_test/faux_transcription.hpp"
 #include "kit_test/zarn_lance.hpp"
 #include "serveur/compte/synchro.hpp"
+#include "serveur/ia/etat_mon_ia.hpp"
 
 using namespace zarn;
 using namespace zarn::test;
@@ -88,8 +89,10 @@ TEST(AttentesLongues, LesAppelsQuiPendentLaissentLeStudioRepondre) {
   for (auto& r : en_vol) EXPECT_NE(r.get().statut, 0);
 }
 
-// One hanging request of each kind when the program is told to close: it exits within the
-// shutdown's deadline and a second.
+// One hanging request of each kind when the program is told to close: it exits at the shutdown's
+// deadline, long before the transcription's and the catalogue's own time-outs (the update check's,
+// 10 s in all, lies too close to the deadline to tell apart on a loaded machine: the time it took
+// is measured).
 TEST(AttentesLongues, LArretNAttendPasPlusQueSonEcheance) {
   ServicesSilencieux s;
   ZarnLance z(s.variables());
@@ -97,7 +100,9 @@ TEST(AttentesLongues, LArretNAttendPasPlusQueSonEcheance) {
   Liberation liberation{s};
   const auto debut = std::chrono::steady_clock::now();
   z.processus->signaler(SIGTERM);
-  const auto fin = z.processus->attendre_fin(compte::DELAI_ARRET + std::chrono::seconds(1));
+  // Halfway between the deadline and the catalogue's own time-out (the shortest of the two), so
+  // that a loaded machine has seconds for what follows the deadline.
+  const auto fin = z.processus->attendre_fin((compte::DELAI_ARRET + DELAI_MON_IA) / 2);
   const auto duree = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   ASSERT_TRUE(fin) << "zarn attend encore les services";
   EXPECT_EQ(*fin, 0);

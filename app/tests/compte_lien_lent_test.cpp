@@ -1,12 +1,13 @@
 // The cloud account over an ordinary link, against the real program: a 38 MiB world picture sent
 // or received through a link of 2 MB/s (over half a minute for one request) arrives whole; a
-// service that goes silent ends the run offline within the inactivity limit; and a long transfer
-// still going when the program closes is stopped at the shutdown's deadline.
+// service that goes silent ends the run offline at the inactivity limit; and a long transfer still
+// going when the program closes is stopped at the shutdown's deadline.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -79,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(CompteBoutEnBout, GrandeImage, ::testing::Values(LienLe
                          });
 
 // A service that takes the request and never answers: the run ends offline once nothing has moved
-// for the inactivity limit, long before the whole-request bound.
+// for the inactivity limit, which its log names (the whole-request bound, half an hour away, would
+// read as a link too slow).
 TEST(CompteBoutEnBout, UnServiceMuetEstHorsLigneAuBoutDeLInactivite) {
   FauxNuage nuage;
   ZarnCompte a(nuage);
@@ -90,35 +92,50 @@ TEST(CompteBoutEnBout, UnServiceMuetEstHorsLigneAuBoutDeLInactivite) {
   nuage.injecter(PanneNuage{.methode = "GET", .chemin = "/synchro/paquets", .delai = std::chrono::hours(1)});
   const auto debut = Horloge::now();
   EXPECT_EQ(a.synchroniser()["erreur"], "hors_ligne");
-  const auto duree = Horloge::now() - debut;
-  EXPECT_GE(duree, synchro::DELAIS_NUAGE.inactivite);
-  EXPECT_LT(duree, synchro::DELAIS_NUAGE.inactivite + std::chrono::seconds(15));
+  EXPECT_GE(Horloge::now() - debut, synchro::DELAIS_NUAGE.inactivite);
+  const auto arret = a.processus->attendre_ligne("réception arrêtée");
+  ASSERT_TRUE(arret);
+  const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(synchro::DELAIS_NUAGE.inactivite).count();
+  EXPECT_NE(arret->find("aucun octet échangé pendant " + std::to_string(secondes) + " s"), std::string::npos) << *arret;
   // Speaking again, the service takes what waited.
   nuage.effacer_pannes();
   EXPECT_EQ(a.synchroniser()["erreur"], nullptr);
 }
 
-// Closing while a picture crawls up a slow link: the last run stops at the shutdown's deadline.
+// Closing while a sync sends a picture up a slow link: the send, still moving (so neither its
+// inactivity limit nor its whole-request bound ends it), stops at the shutdown's deadline, the
+// program ends, and the picture never reaches the service.
 TEST(CompteBoutEnBout, FermetureDansLeDelaiPendantUnLongEnvoi) {
   FauxNuage nuage;
-  RelaisLent lien(nuage.port(), 400'000);
+  // About forty seconds of upload for the picture's packet: whatever the machine's speed, the send
+  // is still going at the deadline.
+  RelaisLent lien(nuage.port(), 100'000);
+  // Before the program: however the test ends, the program is closed before the sync is awaited.
+  std::future<ReponseTest> synchro;
   ZarnCompte a(lien.adresse());
   a.connecter(nuage);
   const auto manga = a.creer_manga("Kaze");
   ASSERT_EQ(a.synchroniser()["erreur"], nullptr);
   const auto paquets = nuage.paquets().size();
-  // About 20 s of upload over this link, far past the 8 s of the shutdown.
   const auto envoi = a.envoyer_octets(chemin_images(manga) + "?largeur=4000&hauteur=3000&nom=Continent",
-                                      image_png(std::size_t{6} << 20));
+                                      image_png(std::size_t{2} << 20));
   ASSERT_EQ(envoi.statut, 200);
+  // A sync asked from the settings carries it; the program is told to close once its packet is
+  // under way, however long the program took to make it.
   const auto avant = lien.octets_relayes();
+  synchro = std::async(std::launch::async,
+                       [adresse = a.adresse] { return envoyer_zarn(adresse, "POST", "/api/compte/synchroniser"); });
+  ASSERT_TRUE(lien.attendre_octets(avant + (std::size_t{256} << 10), std::chrono::minutes(5))) << "l'envoi ne part pas";
   a.processus->signaler(SIGTERM);
-  const auto fin = a.processus->attendre_fin(std::chrono::seconds(25));
+  // A bound only so that a program that never ends fails the test: what stopped the send is read
+  // from its log.
+  const auto fin = a.processus->attendre_fin(std::chrono::minutes(2));
   ASSERT_TRUE(fin) << "zarn attend encore la fin de l'envoi";
   EXPECT_EQ(*fin, 0);
-  // The last run did start sending it, and it never arrived.
-  EXPECT_GT(lien.octets_relayes(), avant + (std::size_t{1} << 20));
   EXPECT_EQ(nuage.paquets().size(), paquets);
+  const auto arret = a.processus->attendre_ligne("envoi arrêté");
+  ASSERT_TRUE(arret);
+  EXPECT_NE(arret->find("appel abandonné"), std::string::npos) << *arret;
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "noyau/fil_reseau.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
+#include "noyau/synchro/client_nuage.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "types/json.hpp"
 
@@ -142,7 +143,9 @@ TEST(CompteBoutEnBout, RelaisPendantUneSynchroRetenue) {
     return z.envoyer("POST", "/api/mangas/" + std::to_string(manga) + "/agent",
                      json::ecrire(Json{{"message", "Bonjour"}}));
   });
-  const bool repondu = question.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  // The held run ends on its own once nothing moved for the inactivity limit, and a question stuck
+  // behind it would be answered then: the question comes first, while the run still waits.
+  const bool repondu = question.wait_for(synchro::DELAIS_NUAGE.inactivite) == std::future_status::ready;
   const bool synchro_finie = synchro.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   nuage.relacher();
   ASSERT_TRUE(repondu) << "la question attend la synchronisation";
@@ -214,7 +217,8 @@ TEST(CompteBoutEnBout, SondePendantUnCoffreQuiFaitAttendre) {
   compte = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/compte"); });
   ASSERT_TRUE(processus->attendre_ligne("coffre retenu : cle"));
   sonde = std::async(std::launch::async, [&] { return envoyer_zarn(adresse, "GET", "/api/sante"); });
-  const bool repondu = sonde.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  // The vault waits until the test lets it go: the bound only fails a probe that never answers.
+  const bool repondu = sonde.wait_for(Processus::GARDE) == std::future_status::ready;
   const bool compte_fini = compte.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   processus->signaler(SIGUSR1);
   ASSERT_TRUE(repondu) << "la sonde attend le coffre";
@@ -241,10 +245,14 @@ TEST(CompteBoutEnBout, FermetureHorsLigneDansLeDelai) {
   const auto avant = nuage.nombre_requetes();
   z.processus->signaler(SIGTERM);
   ASSERT_TRUE(nuage.attendre_requetes(avant + 1));
-  // Far less than the requests' own 30 s time-out: the shutdown's deadline ends it.
-  const auto fin = z.processus->attendre_fin(std::chrono::seconds(25));
+  // A bound only so that a program that never ends fails the test: the log says what ended the
+  // fetch, the shutdown's deadline rather than its own time-out.
+  const auto fin = z.processus->attendre_fin(std::chrono::minutes(2));
   ASSERT_TRUE(fin) << "zarn attend encore le service";
   EXPECT_EQ(*fin, 0);
+  const auto arret = z.processus->attendre_ligne("réception arrêtée");
+  ASSERT_TRUE(arret);
+  EXPECT_NE(arret->find("appel abandonné"), std::string::npos) << *arret;
   nuage.relacher();
   z.processus.reset();
 }

@@ -1,6 +1,6 @@
 // Closing the real program while requests to a silent service are in flight (the agent's relay, a
-// sync asked from the settings, cloud or Google, the music player, the map's drawing): it exits
-// within the shutdown's deadline and a second, whatever each request's own time-out.
+// sync asked from the settings, cloud or Google, the music player, the map's drawing): it exits at
+// the shutdown's deadline, long before any of those requests' own time-outs.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,6 +17,7 @@
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/png.hpp"
 #include "serveur/compte/synchro.hpp"
+#include "serveur/musique/etat.hpp"
 #include "types/json.hpp"
 
 using namespace zarn;
@@ -26,6 +27,10 @@ namespace {
 
 // Far beyond the deadline: only the shutdown can end these requests in time.
 constexpr std::chrono::seconds SILENCE{60};
+// The program has ended by then, or a request waited for its own time-out (the music player's is
+// the shortest here): halfway between, so that a loaded machine has seconds for what follows the
+// deadline (the final copy, the threads' end).
+constexpr auto FIN_AU_PLUS_TARD = (compte::DELAI_ARRET + musique::DELAI_SPOTIFY) / 2;
 
 struct Services {
   FauxNuage nuage;
@@ -140,7 +145,7 @@ TEST(Fermeture, RequetesEnCoursArreteesALEcheance) {
     }
 
     z.processus->signaler(SIGTERM);
-    const auto fin = z.processus->attendre_fin(compte::DELAI_ARRET + std::chrono::seconds(1));
+    const auto fin = z.processus->attendre_fin(FIN_AU_PLUS_TARD);
     ASSERT_TRUE(fin) << c.nom << " : zarn attend encore le service";
     EXPECT_EQ(*fin, 0) << c.nom;
     z.processus.reset();

@@ -78,13 +78,20 @@ TEST(GoogleBoutEnBout, UnDeuxiemeRunPendantUnRun) {
   ZarnGoogle z(google);
   z.connecter(google, "code-z");
   ASSERT_EQ(z.json_de("POST", "/api/google/synchroniser")["erreur"], nullptr);
-  // The stand-in holds the next run's first listing, then refuses it.
-  google.injecter(
-      PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .statut = 503, .delai = std::chrono::seconds(3)});
+  // The stand-in holds the next run's first request until the second run was refused, then
+  // refuses the run's listing.
+  google.injecter(PanneGoogle{.methode = "GET", .chemin = "/drive/v3/files", .statut = 503});
+  google.retenir();
   const auto avant = google.requetes().size();
   auto premier = std::async(std::launch::async, [&] { return z.json_de("POST", "/api/google/synchroniser"); });
+  // Let go however the test ends, before the run is awaited.
+  struct Liberation {
+    FauxGoogle& google;
+    ~Liberation() { google.liberer(); }
+  } liberation{google};
   ASSERT_TRUE(google.attendre_requetes(avant + 1));
   const auto s = z.json_de("POST", "/api/google/synchroniser");
+  google.liberer();
   EXPECT_EQ(s["erreur"], "deja_en_cours");
   EXPECT_EQ(s["statut"], "en_cours");
   // The held run ends on its own failure, which replaces the code.

@@ -1,14 +1,17 @@
-// The fake cloud as the browser tests use it (its own process, steered over HTTP under /_faux/), and
-// its faults that come after the request was done.
+// The fake cloud as the browser tests use it (its own process, steered over HTTP under /_faux/), the
+// packets it takes, and its faults that come after the request was done.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/processus.hpp"
 #include "noyau/http_client.hpp"
 #include "noyau/synchro/client_nuage.hpp"
+#include "types/json.hpp"
 
 namespace zarn::test {
 namespace {
@@ -51,6 +54,46 @@ TEST(FauxNuageProcessus, PilotageParHttp) {
 
   p.signaler(SIGTERM);
   EXPECT_EQ(p.attendre_fin(), 0);
+}
+
+// A packet's post as devices write it is read in one pass, anything else by the JSON reader, with
+// the same verdict: the texts "appareil" and "donnees" (canonical base64) are needed, other
+// members are left out, a key given twice or a body that is not one object is refused.
+TEST(FauxNuage, PaquetsPostes) {
+  struct Cas {
+    const char* nom;
+    std::string corps;
+    long statut;
+    std::string appareil;
+  };
+  const std::vector<Cas> cas{
+      {"comme les appareils l'écrivent", R"({"appareil":"a1","donnees":"AAAAAAE="})", 200, "a1"},
+      {"blancs, ordre, échappement, autre membre", " {\n\"donnees\" : \"AAAA\", \"appareil\":\"a\\u0031\", \"n\": 1 } ",
+       200, "a1"},
+      {"clé en double", R"({"appareil":"a1","appareil":"a2","donnees":"AAAA"})", 400, ""},
+      {"base64 non canonique", R"({"appareil":"a1","donnees":"AAB="})", 400, ""},
+      {"remplissage au milieu", R"({"appareil":"a1","donnees":"AA==AAAA"})", 400, ""},
+      {"hors de l'alphabet", R"({"appareil":"a1","donnees":"AA-AAAAA"})", 400, ""},
+      {"sans appareil", R"({"donnees":"AAAA"})", 400, ""},
+      {"appareil qui n'est pas un texte", R"({"appareil":1,"donnees":"AAAA"})", 400, ""},
+      {"texte après l'objet", R"({"appareil":"a1","donnees":"AAAA"}x)", 400, ""},
+      {"pas un objet", R"(["a1","AAAA"])", 400, ""},
+  };
+  for (const auto& c : cas) {
+    FauxNuage nuage;
+    const auto r = http_client::ClientHttp().envoyer({"POST",
+                                                      nuage.adresse() + "/synchro/paquets",
+                                                      {{"authorization", "Bearer " + nuage.acces()}},
+                                                      c.corps,
+                                                      nullptr});
+    ASSERT_TRUE(r) << c.nom;
+    EXPECT_EQ(r->statut, c.statut) << c.nom << " " << r->corps;
+    const auto paquets = nuage.paquets();
+    ASSERT_EQ(paquets.size(), c.statut == 200 ? 1u : 0u) << c.nom;
+    if (c.statut != 200) continue;
+    EXPECT_EQ(paquets[0].appareil, c.appareil) << c.nom;
+    EXPECT_EQ(paquets[0].donnees, json::lire(c.corps)->at("donnees")) << c.nom;
+  }
 }
 
 // A fault after the request: the store did it (its packets are gone) and its reply is lost, or held

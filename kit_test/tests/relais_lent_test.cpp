@@ -1,5 +1,5 @@
-// The slow link: bytes go through both ways unchanged and counted; silenced, nothing reaches the
-// service and nothing comes back; the program relays the same way.
+// The slow link: bytes go through both ways unchanged and counted (a test can wait on them);
+// silenced, nothing reaches the service and nothing comes back; the program relays the same way.
 #include "kit_test/relais_lent.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <future>
 
 #include "kit_test/faux_serveur.hpp"
 #include "kit_test/processus.hpp"
@@ -33,14 +34,19 @@ TEST(RelaisLent, LesOctetsPassentIntactsDansLesDeuxSens) {
   // Fast enough for a quick test, slow enough to be paced in many steps.
   RelaisLent relais(service.port(), 4'000'000);
   const std::string corps = corps_varie(600'000);
+  // A test waits on the bytes going through: woken as they pass.
+  auto attente =
+      std::async(std::launch::async, [&] { return relais.attendre_octets(corps.size(), std::chrono::minutes(1)); });
   http_client::ClientHttp client;
   const auto r = client.envoyer({"POST", relais.adresse() + "/echo", {{"content-type", "text/plain"}}, corps});
+  EXPECT_TRUE(attente.get());
   ASSERT_TRUE(r) << r.error().texte;
   EXPECT_EQ(r->statut, 200);
   EXPECT_TRUE(r->corps == corps) << r->corps.size();
   ASSERT_EQ(service.requetes().size(), 1u);
   EXPECT_TRUE(service.requetes()[0].corps == corps);
   EXPECT_GT(relais.octets_relayes(), 2 * corps.size());
+  EXPECT_FALSE(relais.attendre_octets(relais.octets_relayes() + 1, std::chrono::milliseconds(0)));
 }
 
 // The pace is kept each way: a body sent and echoed takes at least the time its bytes need at that

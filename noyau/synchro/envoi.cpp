@@ -241,11 +241,14 @@ Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& tra
   std::string clair;
   for (;;) {
     while (!fin && tampon.size() < ENTREES_PAR_LECTURE && octets(tampon) <= CONTENU_MAX_PAQUET) {
+      if (auto arret = transport.arret()) return echec(std::move(*arret));
       auto r = lire(lu, ENTREES_PAR_LECTURE - tampon.size(), tampon);
       if (!r) return echec(std::move(r.error()));
       fin = *r;
     }
     if (tampon.empty()) return emis;
+    // Nothing more is sealed for a store whose exchanges were stopped: the packet could not leave.
+    if (auto arret = transport.arret()) return echec(std::move(*arret));
     const std::size_t n = a_emballer(tampon, transport.paquet_max());
     clair.assign(1, '[');
     for (std::size_t i = 0; i < n; ++i) {

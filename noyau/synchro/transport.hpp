@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ class TransportPaquets {
   // Stores one packet and gives the number the store gave it; or the failure (the packet may
   // then still have been stored: a lost reply).
   virtual Resultat<std::uint64_t> envoyer_paquet(PaquetSortant paquet) = 0;
+
+  // Once the exchanges with the store are stopped for good (the program closing at its deadline),
+  // the failure each of them now meets at once; nothing while they may go on. The push asks before
+  // it reads and seals a packet: for a large picture on a slow machine that work alone outlasts
+  // the deadline many times over, and the packet could not leave.
+  virtual std::optional<Erreur> arret() const { return std::nullopt; }
 };
 
 }  // namespace zarn::synchro

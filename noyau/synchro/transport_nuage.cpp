@@ -89,6 +89,8 @@ Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres
 }
 
 Resultat<std::uint64_t> envoyer_paquet_nuage(ClientNuage& client, PaquetSortant paquet) {
+  // The body (the packet in base64) is not built for a request that could not leave.
+  if (auto arret = service::arret_service(client.agent, client.abandon)) return Echec(std::move(*arret));
   const json::Json corps{{"appareil", std::move(paquet.appareil)}, {"donnees", base64_standard(paquet.donnees)}};
   auto reponse = TRY(requete_autorisee(client, "POST", "/synchro/paquets", std::optional<json::Json>(corps)));
   const auto valeur = TRY(lire_reponse_nuage(reponse));

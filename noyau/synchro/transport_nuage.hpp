@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "noyau/erreur.hpp"
+#include "noyau/service_autorise.hpp"
 #include "noyau/synchro/client_nuage.hpp"
 #include "noyau/synchro/transport.hpp"
 
@@ -51,6 +53,7 @@ class TransportNuage final : public TransportPaquets {
   Resultat<std::uint64_t> envoyer_paquet(PaquetSortant paquet) override {
     return envoyer_paquet_nuage(client_, std::move(paquet));
   }
+  std::optional<Erreur> arret() const override { return service::arret_service(client_.agent, client_.abandon); }
 
  private:
   ClientNuage& client_;

@@ -1,5 +1,6 @@
 #include "noyau/service_autorise.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,40 @@ TEST(ServiceAutorise, EchecsSansReponse) {
     EXPECT_EQ(r.error().genre, Erreur::Genre::Synchro) << c.chemin;
     EXPECT_EQ(r.error().cause, c.cause) << c.chemin << " " << r.error().texte;
     EXPECT_TRUE(r.error().texte.starts_with("hors ligne : ")) << r.error().texte;
+  }
+}
+
+// Work that only prepares a call learns that it could not leave: once the caller's abandon or the
+// agent's closing is raised, the failure the call itself meets, with nothing sent.
+TEST(ServiceAutorise, ArretAvantLAppel) {
+  FauxServeur faux;
+  faux.repondre("POST", "/paquets", json_statut(200, "{}"));
+  struct Cas {
+    const char* nom;
+    bool appel;
+    bool agent;
+  };
+  for (const auto& c : {Cas{"rien de levé", false, false}, Cas{"abandon de l'appel", true, false},
+                        Cas{"fermeture de l'agent", false, true}}) {
+    auto abandon = std::make_shared<Abandon>();
+    auto options = service::agent_service({}).options();
+    options.arret = abandon;
+    const http_client::ClientHttp agent(options);
+    Abandon appel;
+    if (c.appel) appel.demander();
+    if (c.agent) abandon->demander();
+    const auto arret = service::arret_service(agent, &appel);
+    const auto avant = faux.nombre_requetes();
+    const auto r = service::envoyer(agent, {"POST", faux.adresse() + "/paquets", "{}", "application/json", &appel});
+    if (!c.appel && !c.agent) {
+      EXPECT_EQ(arret, std::nullopt) << c.nom;
+      EXPECT_TRUE(r) << c.nom;
+      continue;
+    }
+    ASSERT_TRUE(arret) << c.nom;
+    EXPECT_EQ(r, Echec(*arret)) << c.nom;
+    EXPECT_EQ(arret->cause, CauseSynchro::HorsLigne) << c.nom;
+    EXPECT_EQ(faux.nombre_requetes(), avant) << c.nom;
   }
 }
 

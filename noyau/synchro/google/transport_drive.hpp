@@ -18,6 +18,7 @@
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
+#include "noyau/service_autorise.hpp"
 #include "noyau/synchro/cycle.hpp"
 #include "noyau/synchro/google/client_drive.hpp"
 
@@ -100,6 +101,7 @@ class TransportDrive final : public synchro::ContexteDrive {
   Resultat<synchro::LotPaquets> recevoir_lot(std::uint64_t apres, std::size_t octets) override;
   Resultat<std::uint64_t> envoyer_paquet(synchro::PaquetSortant paquet) override;
   Resultat<void> publier_appareil(const synchro::Appareil& appareil) override;
+  std::optional<Erreur> arret() const override { return service::arret_service(client_.agent, client_.abandon); }
 
  private:
   ClientDrive& client_;

@@ -59,6 +59,14 @@ struct Envoi : test::BaseSynchro {
     }
     return v;
   }
+  // That many sheets, collected: a whole state of several packets.
+  void ajouter_fiches(int nombre) {
+    SQLite::Transaction tx(*c);
+    for (int i = 1; i <= nombre; ++i)
+      c->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Fiche " + std::to_string(i) + "')");
+    tx.commit();
+    ASSERT_TRUE(relever_changements(*c));
+  }
   std::int64_t non_envoyees() { return n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"); }
   // Every change the store holds, opened: "uuid hlc" for a live row, "uuid hlc efface" for a deletion.
   std::multiset<std::string> changements(const TransportMemoire& store) {
@@ -168,6 +176,54 @@ TEST_F(Envoi, EchecDuMagasinLaisseLeResteNonEnvoye) {
   EXPECT_EQ(store.paquets.size(), 3u);
   EXPECT_EQ(non_envoyees(), 0);
   EXPECT_EQ(n("SELECT count(*) FROM synchro_journal"), 500);
+}
+
+// The program closing stops the store's exchanges before the push or while a packet is taken: the
+// push reads and seals nothing more (each packet would be refused at once, after work that for a
+// large picture on a slow machine outlasts the deadline), fails as the exchanges do, keeps the
+// mark of what the store took, and the next push sends the rest.
+TEST_F(Envoi, ArretDesEchangesNeScelleRienDePlus) {
+  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
+  struct Cas {
+    const char* nom;
+    std::size_t rang;  // posts tried before the stop
+  };
+  for (const auto& cas : {Cas{"avant le premier paquet", 0}, Cas{"pendant le premier paquet", 1}}) {
+    c->exec("DELETE FROM synchro_journal; UPDATE synchro_etat SET valeur = '0' WHERE cle = 'envoye:nuage'");
+    // Three packets: no two of these fit in one.
+    remplir({300000, 300000, 300000});
+    TransportMemoire store;
+    store.arreter_apres(cas.rang, arret);
+    EXPECT_EQ(envoyer_changements(*c, cle, store), Echec(arret)) << cas.nom;
+    EXPECT_EQ(store.envois_tentes, cas.rang) << cas.nom;
+    EXPECT_EQ(paquets(store), std::vector<std::vector<std::size_t>>(cas.rang, {300000})) << cas.nom;
+    EXPECT_EQ(non_envoyees(), static_cast<std::int64_t>(3 - cas.rang)) << cas.nom;
+
+    TransportMemoire apres;
+    EXPECT_EQ(envoyer_changements(*c, cle, apres), 3 - cas.rang) << cas.nom;
+    EXPECT_EQ(non_envoyees(), 0) << cas.nom;
+  }
+}
+
+// The same within a whole state: the store's progress through it is kept.
+TEST_F(Envoi, ArretDesEchangesPendantLEtatComplet) {
+  ajouter_fiches(450);
+  const auto tout = etat();
+  const Erreur arret = Erreur::synchro("hors ligne : appel abandonné", CauseSynchro::HorsLigne);
+  TransportMemoire drive(Voie::Drive);
+  drive.arreter_apres(1, arret);
+  EXPECT_EQ(envoyer_changements(*c, cle, drive), Echec(arret));
+  EXPECT_EQ(drive.envois_tentes, 1u);
+  const auto premier = changements(drive);
+  EXPECT_EQ(premier.size(), ENTREES_PAR_LECTURE);
+  EXPECT_TRUE(lire_progression_complete(*c, Voie::Drive)->has_value());
+
+  TransportMemoire reprise(Voie::Drive);
+  ASSERT_EQ(envoyer_changements(*c, cle, reprise), tout.size() - premier.size());
+  auto ensemble = premier;
+  for (const auto& ch : changements(reprise)) ensemble.insert(ch);
+  EXPECT_EQ(ensemble, tout);
+  EXPECT_EQ(*lire_progression_complete(*c, Voie::Drive), std::nullopt);
 }
 
 // A row whose packet the store could never hand back stops the push at it, named, and stays
@@ -290,13 +346,7 @@ TEST_F(Envoi, EtatCompletAUnMagasinSansMarque) {
 // changed meanwhile goes through the journal, under its new clock. The changes the store was
 // found to hold are left out.
 TEST_F(Envoi, EtatCompletInterrompuPuisRepris) {
-  {
-    SQLite::Transaction tx(*c);
-    for (int i = 1; i <= 450; ++i)
-      c->exec("INSERT INTO fiche (manga_id, genre, nom) VALUES (1, 'personnage', 'Fiche " + std::to_string(i) + "')");
-    tx.commit();
-  }
-  ASSERT_TRUE(relever_changements(*c));
+  ajouter_fiches(450);
   const auto tout = etat();
   TransportMemoire drive(Voie::Drive);
   const Erreur panne = Erreur::synchro("hors ligne : délai dépassé", CauseSynchro::HorsLigne);
