@@ -59,11 +59,12 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
     octets += p.donnees.size();
-    auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
-    if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
+    // Opened where it lies: the packet becomes its text, never held twice.
+    if (auto ouvert = ouvrir_sur_place(cle.donnees, p.donnees, p.appareil); !ouvert)
+      return Echec(paquet_illisible(p.numero, ouvert.error().texte, ouvert.error().cause));
     const std::size_t avant = recus.changements.size();
-    if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
-    // Read: its sealed bytes are done with.
+    if (auto lu = recus.changements.lire_paquet(p.donnees); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
+    // Read: its text is done with.
     std::string().swap(p.donnees);
     // A packet of no change: the store was emptied there. The lot ends with it, so that what came
     // before and what comes after are told apart.
@@ -424,8 +425,8 @@ Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recu
     const auto vue = recus.vue(rang);
     // The row's earlier version that some store still waits for: this one replaces it.
     executer_avec(c, effacer, std::string(vue.uuid));
-    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
-                  std::string(vue.uuid), std::string(vue.hlc), ecrire_changement(recus.changement(rang)));
+    inscrire_au_journal(c, ++seq, std::string(vue.uuid), std::string(vue.hlc),
+                        ecrire_changement(recus.changement(rang)));
     if (rang < nombre_recus) derniere_recue = seq;
   }
   if (derniere_recue >= premiere) {

@@ -1,5 +1,6 @@
 #include "noyau/synchro/releve.hpp"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/substituts.hpp"
 
@@ -46,6 +48,29 @@ Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non
 }
 
 }  // namespace
+
+void inscrire_au_journal(Connexion& c, std::int64_t seq, const std::string& uuid, const std::string& hlc,
+                         const std::string& contenu) {
+  std::optional<PagesBornees> bornees;
+  if (contenu.size() >= VALEUR_GRANDE) bornees.emplace(c);
+  auto& st = c.preparer("INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)");
+  st.bind(1, seq);
+  st.bind(2, uuid);
+  st.bind(3, hlc);
+  // Known to end where it does (a JSON text holds no NUL): SQLite reads it in place instead of a
+  // copy it would end itself.
+  st.bindNoCopy(4, contenu.c_str());
+  // The text was lent: the statement lets go of it however it ends.
+  try {
+    st.exec();
+  } catch (...) {
+    st.tryReset();
+    st.clearBindings();
+    throw;
+  }
+  st.reset();
+  st.clearBindings();
+}
 
 Resultat<std::size_t> relever_changements(Connexion& c) {
   return sans_exception([&]() -> Resultat<std::size_t> {
@@ -109,8 +134,9 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         }
         contenu.clear();
         ajouter_changement(contenu, ch);
-        executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
-                      ligne.uuid, ch.hlc, contenu);
+        // Its columns are in the text now: a picture is not held twice while it is written.
+        ch.colonnes.clear();
+        inscrire_au_journal(c, ++seq, ligne.uuid, ch.hlc, contenu);
         ++journalisees;
         // The line read above, by its rowid rather than its (table_nom, uuid) key: the same row.
         executer_avec(c, "UPDATE synchro_ligne SET sale = 0, hlc = ?1, efface = ?2 WHERE rowid = ?3", ch.hlc,
@@ -135,8 +161,7 @@ Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std:
     std::string contenu;
     ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
     executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
-    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
-                  TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
+    inscrire_au_journal(c, TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
     executer_avec(c,
                   "UPDATE synchro_ligne SET rowid_local = NULL, efface = 1, sale = 0, hlc = ?1 "
                   "WHERE table_nom = ?2 AND uuid = ?3",
