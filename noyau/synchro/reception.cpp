@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/environnement.hpp"
@@ -551,33 +552,24 @@ Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& 
 
 namespace {
 
-// One lot in one write transaction, the store's position and received packets with it.
+// One lot in one write transaction, the store's position and received packets with it. The
+// transaction's write lock is taken before anything is read (BEGIN IMMEDIATE), so a write of the
+// studio's own connection in between cannot make its first write fail as busy.
 Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, const PaquetsRecus* retenus) {
-  // IMMEDIATE: the write lock is taken before anything is read, so a write of the studio's own
-  // connection in between cannot make the first write of this transaction fail as busy.
   return sans_exception([&]() -> Resultat<BilanReception> {
-    c.exec("BEGIN IMMEDIATE");
-    auto r = sans_exception([&]() -> Resultat<BilanReception> {
+    TransactionEcriture ecriture(c);
+    auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
       auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
       if (recus.efface) TRY(magasin_efface_ailleurs(c, voie));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       TRY(ecrire_curseur(c, voie, recus.curseur));
       return bilan;
     });
-    if (r)
-      r = sans_exception([&]() -> Resultat<BilanReception> {
-        c.exec("COMMIT");
-        return std::move(*r);
-      });
-    if (!r && c.dans_transaction()) {
-      c.liberer_requetes();
-      try {
-        c.exec("ROLLBACK");
-      } catch (const SQLite::Exception&) {
-        // The first error is the one reported.
-      }
-    }
-    return r;
+    // Done with, however the lot ended: a statement left running would keep its changes from the
+    // commit, or its snapshot from the rollback.
+    c.liberer_requetes();
+    if (bilan) ecriture.valider();
+    return bilan;
   });
 }
 
