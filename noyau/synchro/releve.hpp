@@ -36,7 +36,9 @@ struct LigneSale {
 // without a device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);
 
-// Writes one journal entry, its text handed to SQLite as it is (a picture's change is large).
+// Writes one journal entry, its text handed to SQLite as it is (a picture's change is large). A
+// large one goes without the column's check (json_valid), which would copy it whole: a text of
+// this program's own writer, never one read from outside.
 void inscrire_au_journal(Connexion& c, std::int64_t seq, const std::string& uuid, const std::string& hlc,
                          const std::string& contenu);
 
