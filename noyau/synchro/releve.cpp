@@ -166,6 +166,8 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         // Its columns are in the text now: a picture is not held twice while it is written.
         ch.colonnes.clear();
         inscrire_au_journal(c, ++seq, ligne.uuid, ch.hlc, contenu);
+        // A picture's text is not kept, as room, beside the next row's picture.
+        if (contenu.size() >= VALEUR_GRANDE) std::string().swap(contenu);
         ++journalisees;
         // The line read above, by its rowid rather than its (table_nom, uuid) key: the same row.
         executer_avec(c, "UPDATE synchro_ligne SET sale = 0, hlc = ?1, efface = ?2 WHERE rowid = ?3", ch.hlc,
