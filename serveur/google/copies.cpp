@@ -14,6 +14,7 @@
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/outils_drive.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/scellement.hpp"
 
 namespace zarn::google {
@@ -78,8 +79,13 @@ Resultat<bool> envoyer_copie_projet(Connexion& c, ClientDrive& client, const syn
     return Echec(Erreur::base("projet " + std::to_string(manga_id) + " sans ligne de synchronisation"));
   if (marque_recente(TRY(synchro::lire_etat_synchro(c, std::string(MARQUE_COPIE_MS) + projet)), maintenant_ms))
     return false;
-  // The project file is sealed where it lies and sent from there, never held twice.
-  std::string corps = TRY(exporter_projet(c, manga_id));
+  // The project file is sealed where it lies and sent from there, never held twice; its pictures
+  // are read with few of SQLite's pages kept beside it.
+  std::string corps;
+  {
+    const synchro::PagesBornees bornees(c);
+    corps = TRY(exporter_projet(c, manga_id));
+  }
   const auto manifeste = TRY(lire_manifeste_octets(corps));
   if (TRY(synchro::lire_etat_synchro(c, std::string(MARQUE_COPIE_EMPREINTE) + projet)) == manifeste.contenu) {
     TRY(ecrire_marques(c, projet, std::nullopt, maintenant_ms));
