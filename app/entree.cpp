@@ -19,7 +19,13 @@ tl::expected<std::filesystem::path, std::string> choisir_donnees(const VariableL
   namespace fs = std::filesystem;
   // Each variable is looked at only when the earlier ones leave the choice to it.
   if (!zarn_donnees) return tl::unexpected(message_illisible(zarn_donnees.error(), REMEDE_DONNEES));
-  if (*zarn_donnees && !(*zarn_donnees)->empty()) return fs::path(**zarn_donnees);
+  if (*zarn_donnees) {
+    if ((*zarn_donnees)->empty())
+      return tl::unexpected(
+          std::string("ZARN_DONNEES vide : donnez-y le chemin du dossier de données, ou retirez la variable "
+                      "pour le dossier par défaut"));
+    return fs::path(**zarn_donnees);
+  }
   if (!xdg_data_home) return tl::unexpected(message_illisible(xdg_data_home.error(), REMEDE_DONNEES));
   if (*xdg_data_home && fs::path(**xdg_data_home).is_absolute())
     return (fs::path(**xdg_data_home) / "zarn").lexically_normal();

@@ -14,11 +14,11 @@ namespace zarn::entree {
 
 inline constexpr std::uint16_t PORT_PAR_DEFAUT = 4710;
 
-// ZARN_DONNEES when set and not empty; else the user's data folder as Linux desktops name it:
+// ZARN_DONNEES when set; else the user's data folder as Linux desktops name it:
 // $XDG_DATA_HOME/zarn when that is an absolute path, else $HOME/.local/share/zarn; "donnees"
-// in the working directory only when neither is known. A variable that decides and does not
-// read is refused with the sentence the entry prints: another folder would quietly open another
-// set of projects.
+// in the working directory only when neither is known. ZARN_DONNEES set but empty, or a variable
+// that decides and does not read, is refused with the sentence the entry prints: another folder
+// would quietly open another set of projects.
 tl::expected<std::filesystem::path, std::string> choisir_donnees(const VariableLue& zarn_donnees,
                                                                  const VariableLue& xdg_data_home,
                                                                  const VariableLue& home);

@@ -177,6 +177,12 @@ void FauxGoogle::effacer_pannes() {
   pannes_.effacer();
 }
 
+bool FauxGoogle::attendre_reponse_retenue(std::chrono::milliseconds limite) const {
+  return serveur_.attendre_reponses_retenues(1, limite);
+}
+
+void FauxGoogle::liberer_reponses() { serveur_.liberer_reponses(); }
+
 std::vector<FichierFaux> FauxGoogle::fichiers() const {
   std::lock_guard l(verrou_);
   return fichiers_;
@@ -231,6 +237,8 @@ ReponseScriptee FauxGoogle::controle(const RequeteRecue& r) {
     c.sub = v.value("sub", c.sub);
     c.email = v.value("email", c.email);
     codes_.ajouter(c.code, c.defi, c);
+  } else if (r.chemin == "/_faux/liberer_reponses") {
+    serveur_.liberer_reponses();
   } else if (r.chemin == "/_faux/deposer") {
     ajouter(v.value("nom", std::string()), v.value("proprietes", json::Json::object()),
             v.value("contenu", std::string()));
@@ -380,9 +388,10 @@ ReponseScriptee FauxGoogle::repondre(const RequeteRecue& r) {
       return refus_oauth("contrôle mal formé");
     }
   }
-  if (auto panne = pannes_.prendre(r)) return *panne;
-  if (r.methode == "POST" && (r.chemin == "/token" || r.chemin == "/revoke")) return jeton(r);
-  return drive(r);
+  return pannes_.repondre(r, [&] {
+    if (r.methode == "POST" && (r.chemin == "/token" || r.chemin == "/revoke")) return jeton(r);
+    return drive(r);
+  });
 }
 
 }  // namespace zarn::test

@@ -5,7 +5,8 @@
 // byte for byte; download; delete), all in memory. Creation times come from the system clock,
 // strictly increasing, unless a test freezes the clock (then every file gets that millisecond).
 // Faults are injected per method and path: a status with a body, a delay, a dropped connection,
-// for the next request only or until cleared. The same controls answer over HTTP under /_faux/
+// an answer held, for the next request only or until cleared; before or after the request is done
+// (pannes.hpp). The same controls answer over HTTP under /_faux/
 // (programmes/faux_google.cpp), so browser tests drive it as a process.
 //
 // Addresses: the token endpoint is <adresse>/token, revocation <adresse>/revoke, the Drive bases
@@ -70,6 +71,10 @@ class FauxGoogle {
 
   void injecter(PanneGoogle panne);
   void effacer_pannes();
+  // A fault's held answer (Panne::retenir): until one is held (false once `limite` passed: a broken
+  // program), and letting them go.
+  bool attendre_reponse_retenue(std::chrono::milliseconds limite = std::chrono::minutes(2)) const;
+  void liberer_reponses();
 
   // Files in creation order.
   std::vector<FichierFaux> fichiers() const;

@@ -201,6 +201,8 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
     } else {
       relacher();
     }
+  } else if (r.chemin == "/_faux/liberer_reponses") {
+    serveur_.liberer_reponses();
   } else if (r.chemin == "/_faux/deposer") {
     // A packet another device sent: the account then holds data.
     paquets_.push_back(
@@ -213,6 +215,12 @@ ReponseScriptee FauxNuage::controle(const RequeteRecue& r) {
                               {"renouvellement", "renouvellement-" + std::to_string(generation_)},
                               {"paquets", paquets_.size()}}));
 }
+
+bool FauxNuage::attendre_reponse_retenue(std::chrono::milliseconds limite) const {
+  return serveur_.attendre_reponses_retenues(1, limite);
+}
+
+void FauxNuage::liberer_reponses() { serveur_.liberer_reponses(); }
 
 void FauxNuage::retenir(std::string methode, std::string chemin) {
   std::lock_guard l(verrou_retenue_);
@@ -244,8 +252,10 @@ ReponseScriptee FauxNuage::repondre(const RequeteRecue& r) {
     }
   }
 
-  if (auto panne = pannes_.prendre(r)) return *panne;
+  return pannes_.repondre(r, [&] { return traiter(r); });
+}
 
+ReponseScriptee FauxNuage::traiter(const RequeteRecue& r) {
   if (r.methode == "GET" && r.chemin == "/compte/google/debut") return page_connexion(r.requete);
   if (r.methode == "POST" && r.chemin == "/compte/jetons") return echanger_ticket(r);
   if (r.methode == "POST" && r.chemin == "/compte/deconnexion") {

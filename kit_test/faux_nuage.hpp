@@ -5,7 +5,8 @@
 // sign-out, the account record, the agent relay (POST /agent: `texte_agent`, one credit a call), and
 // the packet store (numbers 1, 2, 3..., pages of `taille_page` packets with `suite`),
 // all in memory. Faults are injected per method and path: a status with a body, a delay, a
-// dropped connection, for the next request only or until cleared. The same controls answer over
+// dropped connection, an answer held, for the next request only or until cleared; before or after
+// the request is done (pannes.hpp). The same controls answer over
 // HTTP under /_faux/ (see faux_nuage_programme.cpp), so that browser tests drive it as a process.
 #include <chrono>
 #include <condition_variable>
@@ -53,6 +54,10 @@ class FauxNuage {
 
   void injecter(PanneNuage panne);
   void effacer_pannes();
+  // A fault's held answer (Panne::retenir): until one is held (false once `limite` passed: a broken
+  // program), and letting them go.
+  bool attendre_reponse_retenue(std::chrono::milliseconds limite = std::chrono::minutes(2)) const;
+  void liberer_reponses();
 
   void taille_page(std::size_t n);
   // A hostile store: the next `pages` fetches are answered with a page of one packet of
@@ -92,6 +97,8 @@ class FauxNuage {
 
  private:
   ReponseScriptee repondre(const RequeteRecue& r);
+  // What the service does with a request; the caller holds verrou_.
+  ReponseScriptee traiter(const RequeteRecue& r);
   ReponseScriptee controle(const RequeteRecue& r);
   // The caller holds verrou_.
   ReponseScriptee page_connexion(std::string_view requete);

@@ -73,6 +73,8 @@ struct FauxServeur::Etat {
   mutable std::condition_variable changement;
   bool arret = false;
   bool retenu = false;
+  std::size_t reponses_retenues = 0;  // held in all
+  std::uint64_t liberations = 0;      // liberer_reponses() calls
   std::map<std::string, Script> scripts;
   Gestionnaire defaut;
   std::vector<RequeteRecue> requetes;
@@ -140,6 +142,14 @@ struct FauxServeur::Etat {
       }
 
       ReponseScriptee r = choisir(requete);
+      if (r.retenue) {
+        std::unique_lock verrou(mutex);
+        ++reponses_retenues;
+        const std::uint64_t avant = liberations;
+        changement.notify_all();
+        changement.wait(verrou, [&] { return liberations != avant || arret; });
+        if (arret) break;
+      }
       if (r.delai.count() > 0) {
         std::unique_lock verrou(mutex);
         if (changement.wait_for(verrou, r.delai, [&] { return arret; })) break;
@@ -244,6 +254,19 @@ void FauxServeur::liberer() {
   {
     std::lock_guard verrou(etat_->mutex);
     etat_->retenu = false;
+  }
+  etat_->changement.notify_all();
+}
+
+bool FauxServeur::attendre_reponses_retenues(std::size_t n, std::chrono::milliseconds limite) const {
+  std::unique_lock verrou(etat_->mutex);
+  return etat_->changement.wait_for(verrou, limite, [&] { return etat_->reponses_retenues >= n; });
+}
+
+void FauxServeur::liberer_reponses() {
+  {
+    std::lock_guard verrou(etat_->mutex);
+    ++etat_->liberations;
   }
   etat_->changement.notify_all();
 }

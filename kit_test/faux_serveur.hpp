@@ -36,6 +36,9 @@ struct ReponseScriptee {
   std::chrono::milliseconds delai{0};
   // Closes the connection without any answer, after the delay.
   bool fermer_sans_repondre = false;
+  // Once chosen (the request done), waits until liberer_reponses() (or the server's end) before
+  // the delay and the answer: a test acts while the answer is on its way.
+  bool retenue = false;
 
   static ReponseScriptee json(std::string corps, std::uint16_t statut = 200);
   // Closes the connection without answering.
@@ -74,6 +77,11 @@ class FauxServeur {
   // liberer() (or the server's end), which lets the held ones get their answers.
   void retenir();
   void liberer();
+
+  // Answers marked `retenue`: until `n` of them in all are held (false when the limit passes
+  // first), and letting every one held go.
+  bool attendre_reponses_retenues(std::size_t n, std::chrono::milliseconds limite = std::chrono::seconds(10)) const;
+  void liberer_reponses();
 
   std::vector<RequeteRecue> requetes() const;
   std::size_t nombre_requetes() const;

@@ -50,20 +50,22 @@ AdresseDepart lancer_zarn(std::optional<Processus>& processus, const std::filesy
   return *adresse;
 }
 
-ZarnLance::ZarnLance(VariablesZarn variables, int signal)
-    : temporaire(std::in_place), donnees(temporaire->chemin()), signal_arret(signal) {
-  adresse = lancer_zarn(processus, donnees, std::move(variables));
+ZarnLance::ZarnLance(VariablesZarn v, int signal)
+    : temporaire(std::in_place), donnees(temporaire->chemin()), signal_arret(signal), variables(std::move(v)) {
+  adresse = lancer_zarn(processus, donnees, variables);
 }
 
-ZarnLance::ZarnLance(std::filesystem::path d, VariablesZarn variables, int signal)
-    : donnees(std::move(d)), signal_arret(signal) {
-  adresse = lancer_zarn(processus, donnees, std::move(variables));
+ZarnLance::ZarnLance(std::filesystem::path d, VariablesZarn v, int signal)
+    : donnees(std::move(d)), signal_arret(signal), variables(std::move(v)) {
+  adresse = lancer_zarn(processus, donnees, variables);
 }
 
-ZarnLance::~ZarnLance() {
+ZarnLance::~ZarnLance() { arreter(signal_arret); }
+
+void ZarnLance::arreter(int signal) {
   if (!processus) return;
   if (!processus->attendre_fin(std::chrono::milliseconds(0))) {
-    processus->signaler(signal_arret);
+    processus->signaler(signal);
     processus->attendre_fin();
   }
   // A route answered on the network thread reached the database, the vault or the disk: the
@@ -71,6 +73,13 @@ ZarnLance::~ZarnLance() {
   const auto sortie = processus->sortie();
   const auto faute = sortie.find(FAUTE_FIL_RESEAU);
   EXPECT_EQ(faute, std::string::npos) << sortie.substr(faute == std::string::npos ? 0 : faute, 200);
+  processus.reset();
+}
+
+void ZarnLance::relancer(int signal, const VariablesZarn& changees) {
+  arreter(signal);
+  for (const auto& [nom, valeur] : changees) variables[nom] = valeur;
+  adresse = lancer_zarn(processus, donnees, variables);
 }
 
 ReponseTest ZarnLance::envoyer(std::string methode, std::string cible, std::string corps, bool session) const {

@@ -75,12 +75,20 @@ struct ZarnLance {
   std::int64_t creer_manga(const std::string& titre) const;
   // The projects' titles, sorted.
   std::vector<std::string> titres() const;
+  // The program stopped with `signal` (SIGKILL: a crash) and started again over the same data
+  // directory, `changees` over the variables it had; its new address in `adresse`.
+  void relancer(int signal, const VariablesZarn& changees = {});
 
   std::optional<RepertoireTemporaire> temporaire;
   std::filesystem::path donnees;
   int signal_arret;
+  VariablesZarn variables;  // as given, environnement_zarn's left out
   std::optional<Processus> processus;
   AdresseDepart adresse;
+
+ private:
+  // Stops the program with `signal` unless it ended, and checks its log.
+  void arreter(int signal);
 };
 
 }  // namespace zarn::test

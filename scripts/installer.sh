@@ -23,8 +23,9 @@ if [ "${ZARN_TESTS_AUSSI:-0}" = 1 ]; then
   # fuzz run (clang with libFuzzer), the source checks (Python, clang-format), a crafted project
   # file of the browser tests and the window test's API calls (Python), the encrypted PDFs of the
   # PDF reader's tests (qpdf), a private sound server for the audio tests (pulseaudio, paplay), the
-  # system's sqlite3 shell as another program using the database beside Zarn.
-  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 clang-format qpdf pulseaudio pulseaudio-utils sqlite3)
+  # system's sqlite3 shell as another program using the database beside Zarn, libfaketime for a
+  # device whose date runs ahead in the sync tests.
+  paquets+=(chromium xvfb xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 clang-format qpdf pulseaudio pulseaudio-utils sqlite3 faketime)
   # Recorded English speech for the built-in dictation tests.
   paquets+=(pocketsphinx-testdata)
 fi

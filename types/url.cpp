@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include <boost/url/encode.hpp>
+#include <boost/url/parse.hpp>
 #include <boost/url/pct_string_view.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
 
@@ -48,17 +49,29 @@ bool port_de_service_valide(std::string_view chiffres) {
   return n >= 1 && n <= 65535;
 }
 
-bool port_d_autorite_valide(std::string_view autorite) {
-  // An IPv6 literal holds colons of its own: the port can only follow its bracket.
-  if (autorite.starts_with('[')) {
-    const auto fin = autorite.find(']');
-    if (fin == std::string_view::npos) return true;
-    autorite.remove_prefix(fin + 1);
-    if (autorite.empty()) return true;
-    return autorite.front() == ':' && port_de_service_valide(autorite.substr(1));
+std::optional<AdresseDecoupee> decouper_adresse(std::string_view a) {
+  if (utf8::premier_octet_invalide(a) != std::string_view::npos) return std::nullopt;
+  std::string uri;
+  uri.reserve(a.size());
+  for (std::size_t i = 0; i < a.size();) {
+    const auto debut = i;
+    const char32_t c = utf8::suivant(a, i);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || blanc_unicode(c)) return std::nullopt;
+    if (c < 0x80)
+      uri.push_back(static_cast<char>(c));
+    else
+      uri += encoder_url(a.substr(debut, i - debut));
   }
-  const auto deux_points = autorite.rfind(':');
-  return deux_points == std::string_view::npos || port_de_service_valide(autorite.substr(deux_points + 1));
+  const auto lue = boost::urls::parse_uri(uri);
+  if (!lue || !lue->has_authority() || lue->encoded_host().empty()) return std::nullopt;
+  // After an authority the path is empty or begins with "/" (this parser takes "host:84a" for
+  // port 84 and path "a").
+  if (!lue->encoded_path().empty() && !lue->encoded_path().starts_with('/')) return std::nullopt;
+  using boost::urls::host_type;
+  const auto hote = lue->host_type();
+  if (hote != host_type::name && hote != host_type::ipv4 && hote != host_type::ipv6) return std::nullopt;
+  if (lue->has_port() && !port_de_service_valide(lue->port())) return std::nullopt;
+  return AdresseDecoupee{lue->has_userinfo(), lue->has_query(), lue->has_fragment()};
 }
 
 bool hote_local_de_service(std::string_view t) {
@@ -72,18 +85,9 @@ bool hote_local_de_service(std::string_view t) {
 }
 
 bool adresse_nuage_valide(std::string_view a) {
-  constexpr std::string_view HTTPS = "https://";
-  if (a.starts_with(HTTPS)) {
-    auto reste = a.substr(HTTPS.size());
-    if (reste.empty()) return false;
-    // Text that is not UTF-8 cannot be read for white space: refused with it.
-    if (utf8::premier_octet_invalide(reste) != std::string_view::npos) return false;
-    for (std::size_t i = 0; i < reste.size();) {
-      const char32_t c = utf8::suivant(reste, i);
-      if (blanc_unicode(c) || c == '#' || c == '?' || c == '@' || c == '\\') return false;
-    }
-    return port_d_autorite_valide(reste.substr(0, reste.find('/')));
-  }
+  const auto lue = decouper_adresse(a);
+  if (!lue) return false;
+  if (a.starts_with("https://")) return !lue->identifiants && !lue->requete && !lue->fragment;
   constexpr std::string_view HTTP = "http://";
   return a.starts_with(HTTP) && hote_local_de_service(a.substr(HTTP.size()));
 }

@@ -25,17 +25,25 @@ std::optional<ParametresRequete> lire_requete(std::string_view requete);
 // mistyped port is refused where it is set, not at the first call).
 bool port_de_service_valide(std::string_view chiffres);
 
-// An address's host and port ("host", "host:port", "[v6]", "[v6]:port"): true unless a port is
-// given that port_de_service_valide refuses.
-bool port_d_autorite_valide(std::string_view autorite);
+// A service address as Boost.URL reads it: a URI (RFC 3986) once each byte of a character outside
+// ASCII is percent-encoded (as a client sends it), with an authority whose host is a name, an IPv4
+// address or an IPv6 literal, not empty, and a port if any that port_de_service_valide accepts.
+// Nothing for text that is not UTF-8 or holds a control character or Unicode white space, and for
+// anything a URL reader would refuse at the first call (an unclosed "[", a bad escape, a "\\").
+struct AdresseDecoupee {
+  bool identifiants = false;  // "user@" before the host
+  bool requete = false;
+  bool fragment = false;
+};
+std::optional<AdresseDecoupee> decouper_adresse(std::string_view adresse);
 
 // This computer as a plain-http service address gives it: "127.0.0.1", "localhost" or "[::1]",
 // then nothing, or ":" and a port port_de_service_valide accepts; byte for byte.
 bool hote_local_de_service(std::string_view hote_et_port);
 
-// "https://" then at least one character and no Unicode white space, '#', '?', '@' or '\\' (a path
-// may follow the host), a port if any that port_de_service_valide accepts; or "http://" and this
-// computer as hote_local_de_service reads it, nothing after. Byte for byte.
+// "https://" then what decouper_adresse reads, without user, query or fragment (a path may follow
+// the host); or "http://" and this computer as hote_local_de_service reads it, nothing after. Byte
+// for byte.
 bool adresse_nuage_valide(std::string_view adresse);
 
 }  // namespace zarn

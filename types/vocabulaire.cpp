@@ -4,6 +4,7 @@
 #include <string>
 
 #include "types/campagne.hpp"
+#include "types/codes_erreur.hpp"
 #include "types/embleme.hpp"
 #include "types/enumerations.hpp"
 #include "types/lecons.hpp"
@@ -122,6 +123,9 @@ JsonOrdonne vocabulaire_json() {
   sortie["lecons"] = lecons();
   sortie["campagne"] = campagne();
   sortie["profil"] = profil();
+  JsonOrdonne codes = JsonOrdonne::array();
+  for (auto c : CODES_ERREUR_FIXES) codes.push_back(std::string(c));
+  sortie["codes_erreur"] = std::move(codes);
   return sortie;
 }
 

@@ -5,7 +5,7 @@
 
 namespace zarn {
 
-// Keys: "enumerations", "titres_discussion", "lecons", "campagne", "profil".
+// Keys: "enumerations", "titres_discussion", "lecons", "campagne", "profil", "codes_erreur".
 json::JsonOrdonne vocabulaire_json();
 
 }  // namespace zarn

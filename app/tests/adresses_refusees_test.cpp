@@ -147,8 +147,10 @@ const VariablesZarn BESOINS{{"MISTRAL_API_KEY", "cle-mistral-0123456789"},
 TEST(AdressesRefusees, UnServiceRefuseNeJointRienEtDitPourquoi) {
   FauxServeur ici;         // every accepted address
   FauxServeur mandataire;  // the way out to every other address
+  // Malformed ones too, which a URL reader would refuse only at the first call: an unclosed IPv6
+  // literal, a control character.
   const std::vector<std::string> refusees{"http://example.com:9", "ftp://127.0.0.1:9", "pas une adresse",
-                                          "http://127.0.0.1:0"};
+                                          "http://127.0.0.1:0",   "https://[::1",      "https://nuage\x07.exemple"};
   // The update address keeps its own line for an address it refuses.
   const auto refus = [](const std::string& variable, const std::string& raison) {
     return variable == "ZARN_MAJ_ADRESSE" && raison.starts_with("https")

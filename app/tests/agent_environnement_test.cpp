@@ -44,6 +44,17 @@ TEST(AgentEnvironnement, UnFournisseurRefuseNeRecoitRienEtDitPourquoi) {
        "ZARN_FOURNISSEUR_ADRESSE refusée (valeur illisible : ce n'est pas du texte UTF-8) : l'agent openai n'est pas "
        "branché",
        "adresse_refusee"},
+      // Malformed: refused at the start, not at the first call.
+      {"adresse sans crochet fermant",
+       {{"ZARN_FOURNISSEUR", "openai"}, {"OPENAI_API_KEY", "sk-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", "https://[::1"}},
+       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché",
+       "adresse_refusee"},
+      {"adresse avec un caractère de contrôle",
+       {{"ZARN_FOURNISSEUR", "openai"},
+        {"OPENAI_API_KEY", "sk-essai"},
+        {"ZARN_FOURNISSEUR_ADRESSE", "https://modele\x07.exemple/v1"}},
+       "ZARN_FOURNISSEUR_ADRESSE refusée (https:// ou http:// local seulement) : l'agent openai n'est pas branché",
+       "adresse_refusee"},
       {"adresse refusée, fournisseur pris aux clés",
        {{"MISTRAL_API_KEY", "m-essai"}, {"ZARN_FOURNISSEUR_ADRESSE", "ftp://127.0.0.1:9"}},
        "l'agent mistral n'est pas branché",

@@ -14,38 +14,46 @@ VariableLue illisible(const char* nom) { return tl::unexpected(VariableIllisible
 }  // namespace
 
 TEST(Entree, DossierDeDonnees) {
+  const auto illisible_msg = [](const std::string& nom) {
+    return nom +
+           " illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez le dossier de données en UTF-8 dans "
+           "ZARN_DONNEES, ou corrigez la variable";
+  };
+  const std::string VIDE =
+      "ZARN_DONNEES vide : donnez-y le chemin du dossier de données, ou retirez la variable pour le dossier par "
+      "défaut";
   struct Cas {
     VariableLue zarn_donnees, xdg, home;
-    std::string attendu;  // empty: refused, naming the variable
+    std::string attendu;  // the folder, or the sentence that stops the start
+    bool refuse = false;
   };
-  for (const auto& c : std::vector<Cas>{{"/d", "/x", "/h", "/d"},
-                                        {"", "/x", "/h", "/x/zarn"},
-                                        {{}, "/x/", "/h", "/x/zarn"},
-                                        // XDG: a relative or empty value is ignored.
-                                        {{}, "rel", "/h", "/h/.local/share/zarn"},
-                                        {{}, "", "/h", "/h/.local/share/zarn"},
-                                        {{}, {}, "/h", "/h/.local/share/zarn"},
-                                        {{}, {}, "", "donnees"},
-                                        {{}, {}, "rel", "donnees"},
-                                        {{}, {}, {}, "donnees"},
-                                        {"rel", {}, {}, "rel"},
-                                        // A variable that does not read stops the start where it
-                                        // decides, and only there.
-                                        {illisible("ZARN_DONNEES"), "/x", "/h", ""},
-                                        {"/d", illisible("XDG_DATA_HOME"), illisible("HOME"), "/d"},
-                                        {{}, illisible("XDG_DATA_HOME"), "/h", ""},
-                                        {"", "/x", illisible("HOME"), "/x/zarn"},
-                                        {{}, "rel", illisible("HOME"), ""}}) {
+  const std::vector<Cas> cas{{"/d", "/x", "/h", "/d"},
+                             {{}, "/x/", "/h", "/x/zarn"},
+                             // XDG: a relative or empty value is ignored.
+                             {{}, "rel", "/h", "/h/.local/share/zarn"},
+                             {{}, "", "/h", "/h/.local/share/zarn"},
+                             {{}, {}, "/h", "/h/.local/share/zarn"},
+                             {{}, {}, "", "donnees"},
+                             {{}, {}, "rel", "donnees"},
+                             {{}, {}, {}, "donnees"},
+                             {"rel", {}, {}, "rel"},
+                             // Set but empty: most likely a setting gone wrong, which must not open another set of
+                             // projects than the one it meant.
+                             {"", "/x", "/h", VIDE, true},
+                             {"", illisible("XDG_DATA_HOME"), illisible("HOME"), VIDE, true},
+                             // A variable that does not read stops the start where it decides, and only there.
+                             {illisible("ZARN_DONNEES"), "/x", "/h", illisible_msg("ZARN_DONNEES"), true},
+                             {"/d", illisible("XDG_DATA_HOME"), illisible("HOME"), "/d"},
+                             {{}, illisible("XDG_DATA_HOME"), "/h", illisible_msg("XDG_DATA_HOME"), true},
+                             {{}, "/x", illisible("HOME"), "/x/zarn"},
+                             {{}, "rel", illisible("HOME"), illisible_msg("HOME"), true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.attendu);
     const auto lu = choisir_donnees(c.zarn_donnees, c.xdg, c.home);
-    if (!c.attendu.empty()) {
-      EXPECT_EQ(lu, std::filesystem::path(c.attendu)) << c.attendu;
-      continue;
-    }
-    ASSERT_FALSE(lu);
-    const auto& nom = (!c.zarn_donnees ? c.zarn_donnees : !c.xdg ? c.xdg : c.home).error().nom;
-    EXPECT_EQ(lu.error(), nom +
-                              " illisible (valeur illisible : ce n'est pas du texte UTF-8) : donnez le dossier de "
-                              "données en UTF-8 dans ZARN_DONNEES, ou corrigez la variable");
+    if (c.refuse)
+      EXPECT_EQ(lu, tl::unexpected(c.attendu));
+    else
+      EXPECT_EQ(lu, std::filesystem::path(c.attendu));
   }
 }
 

@@ -139,6 +139,38 @@ TEST(Processus, DemarrageRateDitErrorEtSortAvecUn) {
   EXPECT_TRUE(fs::is_empty(ailleurs.chemin())) << "rien n'est écrit à travers un lien";
 }
 
+// The start names the data folder it opens, whichever setting chose it, as an absolute path.
+TEST(Processus, LeDemarrageNommeSonDossierDeDonnees) {
+  RepertoireTemporaire d;
+  struct Cas {
+    const char* nom;
+    VariablesZarn variables;
+    fs::path attendu;
+  };
+  const std::vector<Cas> cas{
+      {"ZARN_DONNEES",
+       {{"ZARN_DONNEES", (d.chemin() / "choisi/../choisi").string()}, {"XDG_DATA_HOME", (d.chemin() / "x").string()}},
+       d.chemin() / "choisi"},
+      {"XDG_DATA_HOME",
+       {{"XDG_DATA_HOME", (d.chemin() / "x").string()}, {"HOME", (d.chemin() / "maison").string()}},
+       d.chemin() / "x" / "zarn"},
+      {"HOME", {{"HOME", (d.chemin() / "maison").string()}}, d.chemin() / "maison" / ".local" / "share" / "zarn"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto variables = environnement_zarn(c.attendu, c.variables);
+    if (!c.variables.contains("ZARN_DONNEES")) variables.erase("ZARN_DONNEES");
+    Processus zarn(binaire_zarn(), {}, variables);
+    ASSERT_TRUE(attendre_banniere(zarn)) << zarn.sortie() << zarn.erreurs();
+    const auto ligne = zarn.attendre_ligne("zarn_serveur: Dossier de données : ");
+    ASSERT_TRUE(ligne) << zarn.sortie();
+    EXPECT_TRUE(ligne->ends_with(" : " + c.attendu.string())) << *ligne;
+    EXPECT_TRUE(fs::exists(c.attendu / "zarn.sqlite"));
+    zarn.signaler(SIGTERM);
+    EXPECT_EQ(zarn.attendre_fin(), 0);
+  }
+}
+
 // A mistyped port is said and nothing starts: no data folder touched, no other port taken.
 TEST(Processus, PortInvalideRefuse) {
   for (const std::string valeur : {"abc", "80800", "-1", " 4711", "4711 ", "+"}) {

@@ -14,7 +14,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -28,6 +31,7 @@
 #include "kit_test/faux_nuage.hpp"
 #include "kit_test/lignes_synchro.hpp"
 #include "kit_test/png.hpp"
+#include "kit_test/repertoire.hpp"
 #include "kit_test/sqlite_externe.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/cle.hpp"
@@ -62,20 +66,29 @@ struct Magasins {
   FauxNuage nuage;
   FauxNuage autre_nuage;
   FauxGoogle google;
+  FauxGoogle autre_google;  // another Google account's
+  // The files a device whose date is shifted reads it from (DateDecalee), kept while devices run.
+  RepertoireTemporaire dates;
 };
 
-// One device: its own data directory, the cloud at `nuage`, the stand-in Google, no loop; `lot`:
-// how many received changes it applies per transaction (ZARN_SYNCHRO_LOT), the default when empty.
+// One device: its own data directory, the cloud at `nuage`, the stand-in Google (`google`, the
+// first account's unless given), no loop; `lot`: how many received changes it applies per
+// transaction (ZARN_SYNCHRO_LOT), the default when empty; `plus`: more variables.
 struct Appareil : ZarnGoogle {
   Magasins& m;
-  explicit Appareil(Magasins& magasins, const std::string& lot = "")
-      : ZarnGoogle(magasins.google,
+  FauxGoogle* google;
+  std::string sub = "sub-1";  // the Google account it signs in to
+  explicit Appareil(Magasins& magasins, const std::string& lot = "", const VariablesZarn& plus = {},
+                    FauxGoogle* g = nullptr)
+      : ZarnGoogle(g ? *g : magasins.google,
                    [&] {
                      auto v = variables_compte(magasins.nuage.adresse());
                      if (!lot.empty()) v["ZARN_SYNCHRO_LOT"] = lot;
+                     for (const auto& [nom, valeur] : plus) v[nom] = valeur;
                      return v;
                    }()),
-        m(magasins) {}
+        m(magasins),
+        google(g ? g : &magasins.google) {}
 
   std::int64_t manga() const { return json_de("GET", "/api/mangas")[0]["id"].get<std::int64_t>(); }
   std::string chemin(const std::string& suite) const { return "/api/mangas/" + std::to_string(manga()) + suite; }
@@ -102,7 +115,7 @@ struct Appareil : ZarnGoogle {
   }
   void connecter_google() const {
     static int codes = 0;
-    connecter(m.google, "code-" + std::to_string(++codes));
+    connecter(*google, "code-" + std::to_string(++codes), sub);
   }
 
   std::int64_t fiche(const std::string& nom) const {
@@ -180,8 +193,9 @@ struct Scenario {
   std::vector<std::string> gardes = {};
 };
 
-Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "") {
-  return *v.emplace_back(std::make_unique<Appareil>(m, lot));
+Appareil& nouvel_appareil(Magasins& m, Appareils& v, const std::string& lot = "", const VariablesZarn& plus = {},
+                          FauxGoogle* google = nullptr) {
+  return *v.emplace_back(std::make_unique<Appareil>(m, lot, plus, google));
 }
 
 // A signs in to the cloud, makes the project (`preparer` adds to it) and syncs; each of `autres`
@@ -656,6 +670,200 @@ void images_lourdes(Magasins& m, Appareils& v) {
   }
 }
 
+// A device's date, shifted by the offset written in a file that its Zarn reads at every look at the
+// time: libfaketime, preloaded, moves the program's clock and SQLite's 'now' together, and leaves
+// the monotonic clock (time-outs, timers) alone. The program is the one that ships.
+class DateDecalee {
+ public:
+  explicit DateDecalee(Magasins& m, const std::string& nom) : fichier_(m.dates.chemin() / nom) { decaler("+0"); }
+  // "+3d", "+0"...: libfaketime's relative offsets.
+  void decaler(const std::string& decalage) const { std::ofstream(fichier_, std::ios::trunc) << decalage << "\n"; }
+  VariablesZarn variables() const {
+    const std::filesystem::path bibliotheque = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+    // Without it the test cannot shift anything: it fails (scripts/installer.sh installs faketime).
+    EXPECT_TRUE(std::filesystem::exists(bibliotheque)) << bibliotheque << " absente : paquet Debian faketime";
+    return {{"LD_PRELOAD", bibliotheque.string()},
+            {"FAKETIME_TIMESTAMP_FILE", fichier_.string()},
+            {"FAKETIME_NO_CACHE", "1"},
+            {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+  }
+
+ private:
+  std::filesystem::path fichier_;
+};
+
+// A's date runs three days ahead while the author rewrites a scene there; A syncs, and B keeps that
+// version waiting for its time. A's date is put right. B writes the scene first (`b_d_abord`, before
+// A has synced since) or A syncs first; then each device rewrites the scene in turn, B last. No
+// version stays pinned to A's wrong date: B's last text is in the scene everywhere, now.
+void date_en_avance_puis_remise(Magasins& m, Appareils& v, bool b_d_abord) {
+  const DateDecalee date(m, "a");
+  auto& a = nouvel_appareil(m, v, "", date.variables());
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  date.decaler("+3d");
+  a.ecrire("Le fleuve", TEXTE_A);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_ORIGINE);
+
+  date.decaler("+0");
+  if (b_d_abord) {
+    b.ecrire("Le fleuve", TEXTE_HORS_LIGNE);
+    b.synchro_nuage();
+  }
+  a.synchro_nuage();
+  b.synchro_nuage();
+  // A's version reaches B today, not in three days.
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_A);
+  a.ecrire("Le fleuve", TEXTE_B1);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  EXPECT_EQ(b.texte("Le fleuve"), TEXTE_B1);
+  b.ecrire("Le fleuve", TEXTE_B2);
+  synchros({&b, &a, &b});
+  for (const auto* z : {&a, &b}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
+}
+
+// A and B use the cloud and Google. A rewrites a scene and syncs Google only, then rewrites it
+// again and syncs the cloud only. B receives the later version from the cloud (and passes it on to
+// Google), then the earlier one from Google: the author's own earlier text is no other device's
+// version, and no idea keeps it.
+void version_plus_ancienne_passee_par_l_autre_magasin(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  projet_partage(m, a, {&b}, [&] {
+    a.scene("Le fleuve");
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  });
+  for (const auto* z : {&a, &b}) {
+    z->rejoindre_google(z == &a ? nullptr : &a);
+    z->synchro_google();
+  }
+
+  a.ecrire("Le fleuve", TEXTE_B1);
+  a.synchro_google();
+  a.ecrire("Le fleuve", TEXTE_B2);
+  a.synchro_nuage();
+  b.synchro_nuage();
+  b.synchro_google();
+  for (const auto* z : {&a, &b, &a}) {
+    z->synchro_nuage();
+    z->synchro_google();
+  }
+  for (const auto* z : {&a, &b}) EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B2);
+}
+
+// How an online erase is cut once the store took the delete: its reply lost on the way back, or the
+// erasing device killed while the store holds the reply.
+enum class Coupure { ReponsePerdue, Tue };
+
+// A writes five scenes and B a text in one of them; A, which has not received it yet, erases the
+// online data (the cloud's or the Drive's) and the erase is cut after the store took its (first)
+// delete. A comes back (started again when it was killed, signed in again with the key), then
+// erases again (`reessayer`) or just syncs; B syncs; C joins. The erase said what happened, and C
+// receives the five scenes with B's text.
+void effacement_coupe(Magasins& m, Appareils& v, bool drive, Coupure coupure, bool reessayer) {
+  auto& a = nouvel_appareil(m, v);
+  auto& b = nouvel_appareil(m, v);
+  const char* const scenes[] = {"Le fleuve", "Le conseil", "La forge", "Le col", "Le retour"};
+  const auto ecrire_projet = [&] {
+    for (const char* titre : scenes) a.scene(titre);
+    a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  };
+  const auto synchroniser = [drive](const Appareil& z) { drive ? z.synchro_google() : z.synchro_nuage(); };
+  const auto rejoindre = [&](const Appareil& z, const Appareil* premier) {
+    drive ? z.rejoindre_google(premier) : z.rejoindre_nuage(m.nuage, premier);
+  };
+  if (drive) {
+    a.creer_manga("Kaze");
+    ecrire_projet();
+    a.rejoindre_google();
+    a.synchro_google();
+    b.rejoindre_google(&a);
+    b.synchro_google();
+  } else {
+    projet_partage(m, a, {&b}, ecrire_projet);
+  }
+  b.ecrire("Le fleuve", TEXTE_B1);
+  synchroniser(b);
+
+  const std::string route = drive ? "/api/google/effacer-en-ligne" : "/api/compte/effacer-en-ligne";
+  Panne panne{.methode = "DELETE", .chemin = drive ? "/drive/v3/files/" : "/synchro/paquets", .apres = true};
+  (coupure == Coupure::Tue ? panne.retenir : panne.fermer) = true;
+  drive ? m.google.injecter(panne) : m.nuage.injecter(panne);
+  if (drive) a.connecter_google();
+  if (coupure == Coupure::ReponsePerdue) {
+    const auto s = a.json_de("POST", route);
+    EXPECT_EQ(s["erreur"], "hors_ligne");
+    EXPECT_EQ(s["connecte"], true);
+  } else {
+    // The request goes from a thread of its own: it never gets its answer.
+    auto effacement =
+        std::async(std::launch::async, [adresse = a.adresse, route] { return envoyer_zarn(adresse, "POST", route); });
+    ASSERT_TRUE(drive ? m.google.attendre_reponse_retenue() : m.nuage.attendre_reponse_retenue());
+    a.relancer(SIGKILL);
+    drive ? m.google.liberer_reponses() : m.nuage.liberer_reponses();
+    effacement.wait();
+    // Its vault went with it: the author signs in again and gives the key of the other device.
+    rejoindre(a, &b);
+  }
+  if (reessayer) {
+    if (drive) a.connecter_google();
+    ASSERT_EQ(a.json_de("POST", route)["erreur"], nullptr);
+    rejoindre(a, nullptr);
+  }
+  synchroniser(a);
+  synchroniser(b);
+  auto& c = nouvel_appareil(m, v);
+  rejoindre(c, &a);
+  synchroniser(c);
+  for (const auto* z : {&a, &b, &c, &a}) synchroniser(*z);
+  for (const auto* z : {&a, &b, &c}) {
+    ASSERT_EQ(z->titres(), std::vector<std::string>{"Kaze"});
+    EXPECT_EQ(z->json_de("GET", z->chemin("/scenes")).size(), 5u);
+    EXPECT_EQ(z->texte("Le fleuve"), TEXTE_B1);
+  }
+}
+
+// A, on Google alone, writes four scenes. While another program holds a write on A's database,
+// A's sign-out from Google says so (503 "base_occupee") and leaves A signed in; once the program
+// is gone, the author signs out again when Zarn still shows the account, quits, and signs in to
+// another Google account, whose Drive C joins: C receives the four scenes.
+void sortie_google_base_tenue_puis_autre_compte(Magasins& m, Appareils& v) {
+  auto& a = nouvel_appareil(m, v);
+  a.creer_manga("Kaze");
+  for (const char* titre : {"Le fleuve", "Le conseil", "La forge", "Le col"}) a.scene(titre);
+  a.ecrire("Le fleuve", TEXTE_ORIGINE);
+  a.rejoindre_google();
+  a.synchro_google();
+  {
+    AutreConnexion dehors(a.donnees / "zarn.sqlite", "BEGIN IMMEDIATE; INSERT INTO manga (titre) VALUES ('Dehors');");
+    const auto r = a.envoyer("POST", "/api/google/deconnexion");
+    EXPECT_EQ(r.statut, 503) << r.corps;
+    EXPECT_EQ(json::lire(r.corps).value_or(Json::object()).value("code", ""), "base_occupee");
+    EXPECT_EQ(a.json_de("GET", "/api/google")["connecte"], true);
+  }
+  if (a.json_de("GET", "/api/google")["connecte"] == true) {
+    ASSERT_EQ(a.json_de("POST", "/api/google/deconnexion")["connecte"], false);
+  }
+  a.google = &m.autre_google;
+  a.sub = "sub-2";
+  a.relancer(SIGTERM, variables_google(m.autre_google));
+  a.rejoindre_google();
+  a.synchro_google();
+  auto& c = nouvel_appareil(m, v, "", {}, &m.autre_google);
+  c.sub = "sub-2";
+  c.rejoindre_google(&a);
+  c.synchro_google();
+  ASSERT_EQ(c.titres(), std::vector<std::string>{"Kaze"});
+  EXPECT_EQ(c.json_de("GET", c.chemin("/scenes")).size(), 4u);
+  EXPECT_EQ(c.texte("Le fleuve"), TEXTE_ORIGINE);
+}
+
 // Plays each scenario on devices of its own, stops them, and compares their databases.
 void jouer_et_comparer(std::span<const Scenario> scenarios) {
   for (const auto& s : scenarios) {
@@ -720,6 +928,21 @@ TEST(SynchroAppareils, MemesLignesPartoutQuelsQueSoientLotsMagasinsEtRetours) {
   jouer_et_comparer(scenarios);
 }
 
+// A date that ran ahead and was put right, and a version that reaches a device through both stores.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUneDateAvanceOuQuUneVersionFaitLeTour) {
+  const Scenario scenarios[] = {
+      {"date en avance puis remise, A se synchronise d'abord",
+       [](Magasins& m, Appareils& v) { date_en_avance_puis_remise(m, v, false); }},
+      // B's text, written before A's first run with its date right, gives way to A's version taken
+      // up again by that run; it is kept.
+      {"date en avance puis remise, B écrit d'abord",
+       [](Magasins& m, Appareils& v) { date_en_avance_puis_remise(m, v, true); },
+       {AUTRE_VERSION + " (scene) : " + TEXTE_HORS_LIGNE}},
+      {"version plus ancienne passée par l'autre magasin", version_plus_ancienne_passee_par_l_autre_magasin},
+  };
+  jouer_et_comparer(scenarios);
+}
+
 TEST(SynchroAppareils, MemesLignesPartoutQuelQueSoitLePoidsDesImages) {
   const Scenario scenarios[] = {{"images lourdes par le nuage", images_lourdes}};
   jouer_et_comparer(scenarios);
@@ -740,6 +963,27 @@ TEST(SynchroAppareils, MemesLignesPartoutQuandLesLignesSeHeurtent) {
       {"perdante reçue par les deux magasins",
        perdante_recue_par_les_deux_magasins,
        {AUTRE_VERSION + " (scene) : " + TEXTE_A}},
+  };
+  jouer_et_comparer(scenarios);
+}
+
+// An erase cut after the store took its delete, on either store, and a sign-out from Google while
+// another program holds the database: nothing of the author's is lost, and the next device, or the
+// next account's, receives it all.
+TEST(SynchroAppareils, MemesLignesPartoutQuandUnEffacementOuUneSortieSontCoupes) {
+  const Scenario scenarios[] = {
+      {"effacement en ligne dont la réponse se perd, nuage",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, false, Coupure::ReponsePerdue, false); }},
+      {"effacement en ligne dont la réponse se perd, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::ReponsePerdue, false); }},
+      {"effacement en ligne dont la réponse se perd, puis repris, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::ReponsePerdue, true); }},
+      {"effacement en ligne tué après la suppression, nuage",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, false, Coupure::Tue, false); }},
+      {"effacement en ligne tué après la suppression, Drive",
+       [](Magasins& m, Appareils& v) { effacement_coupe(m, v, true, Coupure::Tue, false); }},
+      {"sortie de Google pendant que la base est tenue, puis un autre compte",
+       sortie_google_base_tenue_puis_autre_compte},
   };
   jouer_et_comparer(scenarios);
 }

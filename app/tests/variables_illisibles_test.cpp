@@ -1,9 +1,10 @@
 // Every variable the program reads, set to bytes that are not UTF-8, as the real program starts
 // with it: never taken for an unset one. The port and the data folder stop the start with a
-// message; every service such a variable sets stays off and says why, in the log (by the
-// variable's name, never its value) and in its status; and nothing goes out: every outside call
-// would go through the proxy, a fake that counts what comes. The address variables are in
-// adresses_refusees_test.cpp, with the other refused addresses.
+// message (the data folder also when it is set but empty); every service such a variable sets
+// stays off and says why, in the log (by the variable's name, never its value) and in its status;
+// and nothing goes out: every outside call would go through the proxy, a fake that counts what
+// comes. The address variables are in adresses_refusees_test.cpp, with the other refused
+// addresses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,25 +41,32 @@ TEST(VariablesIllisibles, LeDossierEtLePortArretentLeDemarrage) {
   struct Cas {
     std::string variable;
     bool sans_dossier;  // ZARN_DONNEES unset, so that the variable decides
-    std::string suite;
+    std::string valeur;
+    std::string ligne;  // what stops the start
   };
   const std::vector<Cas> cas{
-      {"ZARN_PORT", false,
-       "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la variable pour le port 4710"},
-      {"ZARN_DONNEES", false, DONNEES},
-      {"XDG_DATA_HOME", true, DONNEES},
-      {"HOME", true, DONNEES},
+      {"ZARN_PORT", false, ILLISIBLE,
+       ligne_illisible("ZARN_PORT",
+                       "donnez un nombre de 0 à 65535 (0 : n'importe quel port libre), ou retirez la "
+                       "variable pour le port 4710")},
+      {"ZARN_DONNEES", false, ILLISIBLE, ligne_illisible("ZARN_DONNEES", DONNEES)},
+      {"XDG_DATA_HOME", true, ILLISIBLE, ligne_illisible("XDG_DATA_HOME", DONNEES)},
+      {"HOME", true, ILLISIBLE, ligne_illisible("HOME", DONNEES)},
+      // Set but empty is no more taken for unset than a value that does not read.
+      {"ZARN_DONNEES", false, "",
+       "ZARN_DONNEES vide : donnez-y le chemin du dossier de données, ou retirez la variable pour le dossier par "
+       "défaut"},
   };
   for (const auto& c : cas) {
-    SCOPED_TRACE(c.variable);
+    SCOPED_TRACE(c.variable + "=" + c.valeur);
     auto variables = environnement_zarn(d.chemin() / "donnees");
     if (c.sans_dossier) variables.erase("ZARN_DONNEES");
     // Where the default folders would be, were the variable taken for unset.
     if (c.variable != "HOME") variables["HOME"] = (d.chemin() / "maison").string();
-    variables[c.variable] = ILLISIBLE;
+    variables[c.variable] = c.valeur;
     Processus zarn(binaire_zarn(), {}, variables);
     EXPECT_EQ(zarn.attendre_fin(std::chrono::seconds(20)), 1);
-    EXPECT_EQ(zarn.erreurs(), "Error: " + ligne_illisible(c.variable, c.suite) + "\n");
+    EXPECT_EQ(zarn.erreurs(), "Error: " + c.ligne + "\n");
     EXPECT_EQ(zarn.sortie().find(BANNIERE_ZARN), std::string::npos);
     EXPECT_FALSE(fs::exists(d.chemin() / "donnees"));
     EXPECT_FALSE(fs::exists(d.chemin() / "maison"));

@@ -16,22 +16,27 @@
 
 namespace zarn::test {
 
+// Every Google address at the stand-in, a client id, the background loop kept away.
+inline VariablesZarn variables_google(const FauxGoogle& faux) {
+  return {{"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
+          {"ZARN_GOOGLE_COMPTES_ADRESSE", faux.adresse()},
+          {"ZARN_GOOGLE_JETON_ADRESSE", faux.adresse()},
+          {"ZARN_GOOGLE_API_ADRESSE", faux.adresse()},
+          // The loop never runs within a test: every run here is the route's.
+          {"ZARN_GOOGLE_BOUCLE_S", "3600,3600"}};
+}
+
 struct ZarnGoogle : ZarnLance {
   // `autres`: more variables (the cloud account's, for a device that uses both).
   explicit ZarnGoogle(const FauxGoogle& faux, std::map<std::string, std::string> autres = {})
       : ZarnLance([&] {
-          autres.insert({{"ZARN_GOOGLE_CLIENT_ID", "client-essai"},
-                         {"ZARN_GOOGLE_COMPTES_ADRESSE", faux.adresse()},
-                         {"ZARN_GOOGLE_JETON_ADRESSE", faux.adresse()},
-                         {"ZARN_GOOGLE_API_ADRESSE", faux.adresse()},
-                         // The loop never runs within a test: every run here is the route's.
-                         {"ZARN_GOOGLE_BOUCLE_S", "3600,3600"}});
+          autres.merge(variables_google(faux));
           return std::move(autres);
         }()) {}
 
   // The author's browser: Google's page (which the stand-in stands for by knowing the code), then
-  // the return to the program, without the session.
-  void connecter(FauxGoogle& faux, const std::string& code) const {
+  // the return to the program, without the session; signed in to the account `sub`.
+  void connecter(FauxGoogle& faux, const std::string& code, const std::string& sub = "sub-1") const {
     connecter_service("/api/google/connexion", [&](std::string_view lien) -> std::optional<std::string> {
       const std::string l(lien);
       if (!l.starts_with(faux.adresse() + "/o/oauth2/v2/auth?")) {
@@ -39,7 +44,7 @@ struct ZarnGoogle : ZarnLance {
         return std::nullopt;
       }
       auto p = parametres_lien(l);
-      faux.ajouter_code({code, p["code_challenge"], "sub-1", "auteur@exemple.fr"});
+      faux.ajouter_code({code, p["code_challenge"], sub, "auteur@exemple.fr"});
       return "/api/google/retour?code=" + code + "&state=" + p["state"];
     });
   }

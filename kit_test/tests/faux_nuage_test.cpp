@@ -1,8 +1,11 @@
-// The fake cloud as the browser tests use it: its own process, steered over HTTP under /_faux/.
+// The fake cloud as the browser tests use it (its own process, steered over HTTP under /_faux/), and
+// its faults that come after the request was done.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 
+#include "kit_test/faux_nuage.hpp"
 #include "kit_test/processus.hpp"
 #include "noyau/http_client.hpp"
 #include "noyau/synchro/client_nuage.hpp"
@@ -41,9 +44,40 @@ TEST(FauxNuageProcessus, PilotageParHttp) {
   auto compte = synchro::lire_compte(client);
   ASSERT_TRUE(compte);
   EXPECT_EQ(compte->octets, 6u);
+  // A delete the store does and whose reply is lost.
+  controle("/_faux/panne", R"({"methode":"DELETE","chemin":"/synchro/paquets","apres":true,"fermer":true})");
+  EXPECT_FALSE(synchro::requete_autorisee(client, "DELETE", "/synchro/paquets"));
+  EXPECT_EQ(synchro::lire_compte(client).value().octets, 0u);
 
   p.signaler(SIGTERM);
   EXPECT_EQ(p.attendre_fin(), 0);
+}
+
+// A fault after the request: the store did it (its packets are gone) and its reply is lost, or held
+// until the test lets it go.
+TEST(FauxNuage, PanneApresLaRequete) {
+  for (const bool retenir : {false, true}) {
+    SCOPED_TRACE(retenir ? "retenue" : "perdue");
+    FauxNuage nuage;
+    nuage.deposer("tel", "AAAAAAAA");
+    nuage.injecter(
+        {.methode = "DELETE", .chemin = "/synchro/paquets", .fermer = !retenir, .apres = true, .retenir = retenir});
+    auto client =
+        synchro::nouveau_client_nuage(nuage.adresse(), synchro::Jetons{nuage.acces(), nuage.renouvellement()});
+    auto suppression = std::async(std::launch::async,
+                                  [&] { return synchro::requete_autorisee(client, "DELETE", "/synchro/paquets"); });
+    if (retenir) {
+      ASSERT_TRUE(nuage.attendre_reponse_retenue());
+      EXPECT_TRUE(nuage.paquets().empty());
+      nuage.liberer_reponses();
+      const auto reponse = suppression.get();
+      ASSERT_TRUE(reponse);
+      EXPECT_EQ(reponse->statut, 500);
+    } else {
+      EXPECT_EQ(suppression.get().error().cause, CauseSynchro::HorsLigne);
+      EXPECT_TRUE(nuage.paquets().empty());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "noyau/synchro/cles_etat.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/synchro/decimal.hpp"
@@ -20,7 +21,9 @@ constexpr std::string_view PREFIXE_COMPLET = "complet:";
 constexpr std::string_view PREFIXE_RECUS = "recus:";
 constexpr std::string_view PREFIXE_EFFACEMENT = "effacement:";
 constexpr std::string_view PREFIXE_RETENUES = "retenues:";
+constexpr std::string_view PREFIXE_INCOMPLETS = "incomplets:";
 constexpr std::string_view PREFIXE_AVANT = "avant:";
+constexpr std::string_view PREFIXE_EN_AVANCE = "avance:";
 constexpr std::string_view PREFIXE_EVINCEE = "evincee:";
 constexpr std::string_view CLE_IMAGES_REFUSEES = "images_refusees";
 constexpr std::string_view CLE_NETTOYAGE = "nettoyage_svg";
@@ -85,6 +88,8 @@ Resultat<std::optional<Hlc>> lire_horloge(Connexion& c) {
 Resultat<std::optional<std::string>> lire_texte_horloge(Connexion& c) { return lire_etat_synchro(c, CLE_HORLOGE); }
 
 Resultat<void> ecrire_horloge(Connexion& c, const Hlc& h) { return ecrire_etat_synchro(c, CLE_HORLOGE, texte_hlc(h)); }
+
+Resultat<void> oublier_horloge(Connexion& c) { return effacer_cle(c, std::string(CLE_HORLOGE)); }
 
 Resultat<std::uint64_t> lire_curseur(Connexion& c, Voie v) {
   auto valeur = TRY(lire_etat_synchro(c, cle_de(PREFIXE_CURSEUR, v)));
@@ -165,6 +170,25 @@ Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages) {
   return ecrire_etat_synchro(c, cle_de(PREFIXE_RETENUES, v), json::ecrire(valeur));
 }
 
+Resultat<MarqueursIncomplets> lire_incomplets(Connexion& c, Voie v) {
+  MarqueursIncomplets incomplets;
+  const auto texte = TRY(lire_etat_synchro(c, cle_de(PREFIXE_INCOMPLETS, v)));
+  if (!texte) return incomplets;
+  const auto valeur = json::lire(*texte);
+  if (!valeur || !valeur->is_object()) return incomplets;
+  for (const auto& [p, n] : valeur->items())
+    if (n.is_number_unsigned() && n.get<std::uint64_t>() <= std::numeric_limits<unsigned>::max())
+      incomplets.emplace(p, n.get<unsigned>());
+  return incomplets;
+}
+
+Resultat<void> ecrire_incomplets(Connexion& c, Voie v, const MarqueursIncomplets& incomplets) {
+  if (incomplets.empty()) return effacer_cle(c, cle_de(PREFIXE_INCOMPLETS, v));
+  json::Json valeur = json::Json::object();
+  for (const auto& [p, n] : incomplets) valeur[p] = n;
+  return ecrire_etat_synchro(c, cle_de(PREFIXE_INCOMPLETS, v), json::ecrire(valeur));
+}
+
 std::vector<std::string> cles_de_voie(Voie v) {
   return {cle_de(PREFIXE_CURSEUR, v), cle_de(PREFIXE_MARQUE, v), cle_de(PREFIXE_COMPLET, v), cle_de(PREFIXE_RECUS, v),
           cle_de(PREFIXE_RETENUES, v)};
@@ -197,6 +221,28 @@ Resultat<void> elaguer_horloges_avant(Connexion& c) {
         non_envoyee("0") + ")");
     return {};
   });
+}
+
+Resultat<VersionsEnAvance> lire_versions_en_avance(Connexion& c) {
+  return sans_exception([&]() -> Resultat<VersionsEnAvance> {
+    VersionsEnAvance versions;
+    // The keys' range on the primary key: nothing read while no row waits.
+    auto& st = c.preparer("SELECT substr(cle, 8), valeur FROM synchro_etat WHERE cle >= 'avance:' AND cle < 'avance;'");
+    const RemiseAZero raz(st);
+    while (st.executeStep()) {
+      auto [uuid, valeur] = TRY((lire_ligne<std::string, std::string_view>(st)));
+      versions.emplace(std::move(uuid), lire_hlc(valeur));
+    }
+    return versions;
+  });
+}
+
+Resultat<void> noter_version_en_avance(Connexion& c, std::string_view uuid, const std::optional<Hlc>& avant) {
+  return ecrire_etat_synchro(c, std::string(PREFIXE_EN_AVANCE) + std::string(uuid), avant ? texte_hlc(*avant) : "");
+}
+
+Resultat<void> oublier_version_en_avance(Connexion& c, std::string_view uuid) {
+  return effacer_cle(c, std::string(PREFIXE_EN_AVANCE) + std::string(uuid));
 }
 
 Resultat<void> ecrire_evincee(Connexion& c, std::string_view table, std::string_view uuid, const Changement& ch) {

@@ -1,8 +1,8 @@
 #pragma once
 // Every kind of key of synchro_etat, the device's own sync state: its name, how it reads, how it
 // writes, and what a value that does not read means. The engine reads and writes that table only
-// through these (the project copies of the Google side keep their "copie_" keys, and Drive its
-// incomplete markers, through lire_etat_synchro and ecrire_etat_synchro). Every operation runs on
+// through these (the project copies of the Google side keep their "copie_" keys through
+// lire_etat_synchro and ecrire_etat_synchro). Every operation runs on
 // the caller's connection and returns SQLite's failures as Erreur::Base.
 #include <cstdint>
 #include <map>
@@ -41,6 +41,8 @@ Resultat<std::optional<Hlc>> lire_horloge(Connexion& c);
 // Its text as stored, absent or not, for a writer that keeps it only when it changes.
 Resultat<std::optional<std::string>> lire_texte_horloge(Connexion& c);
 Resultat<void> ecrire_horloge(Connexion& c, const Hlc& h);
+// Removes it: a clock beyond the bound that nothing replaced.
+Resultat<void> oublier_horloge(Connexion& c);
 
 // "curseur:<store>": the store's reception position, an unsigned decimal (one leading "+"
 // allowed). Absent or unreadable: 0, the store read from its beginning.
@@ -81,6 +83,13 @@ using PlagesSeq = std::vector<std::pair<std::int64_t, std::int64_t>>;
 Resultat<PlagesSeq> lire_retenues(Connexion& c, Voie v);
 Resultat<void> ecrire_retenues(Connexion& c, Voie v, const PlagesSeq& plages);
 
+// "incomplets:<store>": the markers a pull found without all their pieces, by packet id, with how
+// many pulls in a row failed on each (transport_drive.hpp); a JSON object. Absent or unreadable: none
+// (an entry that is not a count is left out). Written empty, the key goes.
+using MarqueursIncomplets = std::map<std::string, unsigned>;
+Resultat<MarqueursIncomplets> lire_incomplets(Connexion& c, Voie v);
+Resultat<void> ecrire_incomplets(Connexion& c, Voie v, const MarqueursIncomplets& incomplets);
+
 // The keys a store keeps here, its position included: what leaving it forgets.
 std::vector<std::string> cles_de_voie(Voie v);
 
@@ -91,6 +100,13 @@ Resultat<std::optional<Hlc>> lire_horloge_avant(Connexion& c, std::string_view u
 Resultat<void> noter_horloges_avant(Connexion& c);
 // Drops the notes of rows that have no such entry any more.
 Resultat<void> elaguer_horloges_avant(Connexion& c);
+
+// "avance:<uuid>": a row whose received change waits beyond the bound (en_avance.hpp), with the clock
+// of the row's version here when that change first waited (empty: none). Unreadable: as if none.
+using VersionsEnAvance = std::map<std::string, std::optional<Hlc>>;
+Resultat<VersionsEnAvance> lire_versions_en_avance(Connexion& c);
+Resultat<void> noter_version_en_avance(Connexion& c, std::string_view uuid, const std::optional<Hlc>& avant);
+Resultat<void> oublier_version_en_avance(Connexion& c, std::string_view uuid);
 
 // "evincee:<table>:<uuid>:<its uuid>": the version of a row that depended on (table, uuid) when a
 // clash took that one out (dependants.hpp), a change as JSON. Unreadable: dropped.

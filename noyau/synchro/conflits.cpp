@@ -229,7 +229,7 @@ Resultat<Unicite> resoudre_unicite(Connexion& c, CacheDescriptions& cache, std::
     }));
     if (!ins.uuid.empty()) {
       TRY(journaliser_effacement(c, table, ins.uuid, texte_hlc(juste_apres(h.value_or(Hlc{})))));
-      if (non_envoyes) non_envoyes->insert(ins.uuid);
+      if (non_envoyes) non_envoyes->insert_or_assign(ins.uuid, std::string());
     }
   }
   return Unicite::Liberee;

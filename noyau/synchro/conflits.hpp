@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "noyau/base/connexion.hpp"
@@ -75,9 +75,10 @@ Resultat<void> garder_textes(Connexion& c, CacheDescriptions& cache, std::string
                              const ColonnesChangement& gagnante, std::vector<TexteGarde>& gardes);
 
 // The uuids that have a journal entry unsent to the store received from (beyond its mark and not
-// flagged sent), read once per receive and kept up to date by it
+// flagged sent), each with the device that stamped that entry's change (empty for a clash's
+// deletion), read once per receive and kept up to date by it
 // (the journal has no index on uuid: one lookup per change would make the receive quadratic).
-using NonEnvoyes = std::unordered_set<std::string>;
+using NonEnvoyes = std::unordered_map<std::string, std::string>;
 
 // Whether a deletion's clock is one a clash gave (juste_apres: no device), not an author's.
 inline bool horloge_d_eviction(const Hlc& h) { return h.appareil.empty(); }

@@ -17,6 +17,21 @@ constexpr std::string_view MARQUE = "[]";
 
 }  // namespace
 
+Resultat<void> effacer_magasin(Connexion& c, const std::optional<CleCompte>& cle, TransportPaquets& transport,
+                               std::size_t lot, const SuppressionDistante& supprimer, const NoteEffacement& aussi) {
+  const Voie voie = transport.voie();
+  if (cle) TRY(recevoir_avant_effacement(c, *cle, transport, lot));
+  TRY(noter_effacement(c, voie, aussi));
+  TRY(supprimer());
+  journal::info(CIBLE, "magasin effacé", {{"magasin", std::string(nom_voie(voie))}});
+  // Owed until the store takes it: the next push posts it otherwise.
+  if (cle)
+    if (auto marque = envoyer_marque_effacement(c, *cle, transport); !marque)
+      journal::avert(CIBLE, "marque d'effacement pas encore envoyée",
+                     {{"magasin", std::string(nom_voie(voie))}, {"erreur", affichage_erreur(marque.error())}});
+  return {};
+}
+
 Resultat<void> recevoir_avant_effacement(Connexion& c, const CleCompte& cle, TransportPaquets& transport,
                                          std::size_t lot) {
   auto recu = recevoir_changements(c, cle, transport, lot);
@@ -30,11 +45,12 @@ Resultat<void> recevoir_avant_effacement(Connexion& c, const CleCompte& cle, Tra
   return {};
 }
 
-Resultat<void> noter_effacement(Connexion& c, Voie v) {
+Resultat<void> noter_effacement(Connexion& c, Voie v, const NoteEffacement& aussi) {
   return sans_exception([&]() -> Resultat<void> {
     PointDeReprise ecriture(c);
     TRY(tout_renvoyer(c, v));
     TRY(devoir_marque_effacement(c, v, true));
+    if (aussi) TRY(aussi(c));
     ecriture.valider();
     return {};
   });

@@ -16,6 +16,7 @@
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
+#include "noyau/synchro/non_envoyees.hpp"
 #include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
@@ -44,28 +45,27 @@ std::size_t octets(const Tampon& tampon) {
   return total;
 }
 
-// Whether the entry lies in one of the ranges.
-bool retenue(const PlagesSeq& retenues, std::int64_t seq) {
-  return std::ranges::any_of(retenues, [&](const auto& p) { return p.first <= seq && seq <= p.second; });
-}
-
-// Up to `nombre` journal entries after `lu`, appended to `tampon` but those of `retenues` (changes the
-// store gave, passed on to the others); `lu` moves to the last one read. Gives whether the journal's
-// end was reached.
+// Up to `nombre` journal entries after `lu`, appended to `tampon` when they are not yet sent to the
+// store (`non_envoyees`: the changes it gave, passed on to the others, never are); `lu` moves to the
+// last one read, so that the store's mark goes past those too. Gives whether the journal's end was
+// reached.
 Resultat<bool> entrees_apres(Connexion& c, std::int64_t& lu, std::size_t nombre, Tampon& tampon,
-                             const PlagesSeq& retenues) {
+                             const NonEnvoyeesA& non_envoyees) {
   return sans_exception([&]() -> Resultat<bool> {
-    auto& st = c.preparer("SELECT seq, uuid, contenu FROM synchro_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2");
+    // The text of an entry the store has is not read (contenu is never NULL).
+    auto& st = c.preparer("SELECT seq, uuid, CASE WHEN " + non_envoyees.condition +
+                          " THEN contenu END FROM synchro_journal WHERE seq > ?3 ORDER BY seq LIMIT ?4");
     const RemiseAZero raz(st);
-    st.bind(1, lu);
-    st.bind(2, static_cast<std::int64_t>(nombre));
+    non_envoyees.lier(st);
+    st.bind(3, lu);
+    st.bind(4, static_cast<std::int64_t>(nombre));
     std::size_t lues = 0;
     // Read as they are: the journal's own JSON texts (checked by json_valid when written), whose
     // UTF-8 check by the typed reader cost a percent of a 100,000-row push.
     while (st.executeStep()) {
       lu = st.getColumn(0).getInt64();
       ++lues;
-      if (!retenues.empty() && retenue(retenues, lu)) continue;
+      if (st.getColumn(2).isNull()) continue;
       tampon.push_back({lu, st.getColumn(1).getString(), st.getColumn(2).getString()});
     }
     return lues < nombre;
@@ -327,12 +327,12 @@ Resultat<std::size_t> envoyer_changements(Connexion& c, const CleCompte& cle, Tr
   if (TRY(attend_etat_complet(c, voie))) envoyes += TRY(envoyer_etat_complet(c, cle, transport, appareil, tenus));
 
   const std::int64_t marque = TRY(lire_marque_envoi(c, voie)).value_or(0);
-  const PlagesSeq retenues = TRY(lire_retenues(c, voie));
+  const NonEnvoyeesA non_envoyees = TRY(non_envoyees_a(c, voie));
   std::int64_t fin_lue = marque;
   const Emis emis = TRY(emettre(
       c, cle, transport, appareil, marque,
       [&](std::int64_t& lu, std::size_t nombre, Tampon& tampon) {
-        auto r = entrees_apres(c, lu, nombre, tampon, retenues);
+        auto r = entrees_apres(c, lu, nombre, tampon, non_envoyees);
         fin_lue = lu;
         return r;
       },

@@ -66,7 +66,8 @@ Hlc estampiller(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, s
 // time that far ahead counts as `maintenant_ms` (this machine's date once ran ahead: its changes
 // would otherwise wait on every device, and its stale edits win meanwhile); past the row's own
 // clock `propre` all the same (just after it), so that the change still wins over the version it
-// replaces.
+// replaces, unless that clock is itself beyond the bound: such a clock only says that its version
+// was made before now, and going past it would carry it on to every later edit of the row.
 Hlc estampiller_borne(const std::optional<Hlc>& precedente, std::int64_t modifie_ms, const std::optional<Hlc>& propre,
                       std::string_view appareil, std::uint64_t maintenant_ms);
 

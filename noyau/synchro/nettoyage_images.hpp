@@ -15,7 +15,9 @@
 // cleaning (synchro_etat "nettoyage_svg") written with the last: a start stopped halfway does it
 // again, which changes nothing already clean.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "noyau/base/base.hpp"
 #include "noyau/base/connexion.hpp"
@@ -37,5 +39,12 @@ Resultat<std::optional<BilanNettoyage>> nettoyer_images_stockees(Connexion& c);
 
 // The start's one call, before any request: takes the lock, cleans and logs what it did.
 void nettoyer_images_au_demarrage(const BasePartagee& base);
+
+// Whether the picture stored in that row is known to be as the cleaner writes it, so that a read
+// may serve it as it is: this version of the cleaning has passed over the stored pictures (every
+// way in cleans what comes after it: upload, project file, receive, the old maps' takeover) and
+// the row is not listed among those it refused, which stay as they came. Otherwise (the start's
+// cleaning failed, or a row it could not name) the read cleans the picture itself.
+Resultat<bool> image_stockee_nettoyee(Connexion& c, std::string_view table, std::int64_t rowid);
 
 }  // namespace zarn::synchro

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_set>
 #include <utility>
 
 #include "noyau/base/base.hpp"
@@ -14,6 +15,7 @@
 #include "noyau/synchro/dependants.hpp"
 #include "noyau/synchro/ecriture_ligne.hpp"
 #include "noyau/synchro/effacement.hpp"
+#include "noyau/synchro/en_avance.hpp"
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/inscription_directe.hpp"
 #include "noyau/synchro/recherche_differee.hpp"
@@ -77,15 +79,25 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
   return recus;
 }
 
+// The device part of a clock's text (after its second "-"); the whole text when it has none.
+std::string_view appareil_de(std::string_view hlc) {
+  const auto premier = hlc.find('-');
+  const auto second = premier == std::string_view::npos ? premier : hlc.find('-', premier + 1);
+  return second == std::string_view::npos ? hlc : hlc.substr(second + 1);
+}
+
 // Unsent as the store being received from sees it: an entry it was handed (up to its mark) is the
 // past of what it brings back, not a local change that clashes with it. While the whole state is
 // still on its way there, its mark says nothing of what it has.
 Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
   NonEnvoyes uuids;
   const auto non_envoyees = TRY(non_envoyees_a(c, voie));
-  SQLite::Statement st(c, "SELECT uuid FROM synchro_journal WHERE " + non_envoyees.condition);
+  SQLite::Statement st(c, "SELECT uuid, hlc FROM synchro_journal WHERE " + non_envoyees.condition);
   non_envoyees.lier(st);
-  while (st.executeStep()) uuids.insert(TRY(lire_ligne_seule<std::string>(st)));
+  while (st.executeStep()) {
+    auto [uuid, hlc] = TRY((lire_ligne<std::string, std::string_view>(st)));
+    uuids.insert_or_assign(std::move(uuid), std::string(appareil_de(hlc)));
+  }
   return uuids;
 }
 
@@ -107,26 +119,49 @@ Resultat<std::size_t> reprendre_attente(Connexion& c, ChangementsRecus& recus) {
 
 // A clock too far ahead is left out: its change waits (appliquer) and lifts nothing. A counter
 // beyond COMPTEUR_MAX lifts this device's to COMPTEUR_MAX only: its next stamp goes to the next
-// millisecond, past the received clock, instead of staying stuck on a saturated counter.
-Resultat<void> relever_horloge(Connexion& c, const ChangementsRecus& recus) {
-  const std::uint64_t maintenant = heure_murale_ms();
+// millisecond, past the received clock, instead of staying stuck on a saturated counter. Gives
+// whether a clock was too far ahead.
+Resultat<bool> relever_horloge(Connexion& c, const ChangementsRecus& recus, std::uint64_t maintenant) {
   std::optional<Hlc> plus_grande;
-  for (std::size_t i = 0; i < recus.size(); ++i)
-    if (auto h = lire_hlc(recus.vue(i).hlc);
-        h && !trop_en_avance(*h, maintenant) && (!plus_grande || *h > *plus_grande))
+  bool en_avance = false;
+  for (std::size_t i = 0; i < recus.size(); ++i) {
+    auto h = lire_hlc(recus.vue(i).hlc);
+    if (!h) continue;
+    if (trop_en_avance(*h, maintenant))
+      en_avance = true;
+    else if (!plus_grande || *h > *plus_grande)
       plus_grande = std::move(h);
-  if (!plus_grande) return {};
+  }
+  if (!plus_grande) return en_avance;
   plus_grande = borner_compteur(std::move(*plus_grande));
   const auto stockee = TRY(lire_horloge(c));
   // A stored clock beyond the bound (this machine's date once ran ahead) is never stamped from again.
   if (!stockee || trop_en_avance(*stockee, maintenant) || *plus_grande > *stockee) TRY(ecrire_horloge(c, *plus_grande));
-  return {};
+  return en_avance;
 }
 
-bool a_non_envoye(Connexion& c, std::string_view uuid, NonEnvoyes* non_envoyes) {
+// The row's change not yet handed to the store received from, as the incoming change meets it.
+struct NonEnvoye {
+  bool present = false;
+  // Stamped by another device than the incoming one: made beside it (an edit here, or another
+  // device's change passed on from the other store), and the loser's texts are kept. The incoming
+  // device's own change passed on from the other store is only an earlier or later version of it.
+  bool a_cote = false;
+};
+
+NonEnvoye non_envoye_de(Connexion& c, std::string_view uuid, std::string_view appareil, NonEnvoyes* non_envoyes) {
   // A cold device has nothing unsent: no key to build.
-  if (non_envoyes) return !non_envoyes->empty() && non_envoyes->contains(std::string(uuid));
-  return ligne_existe(c, "SELECT 1 FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
+  if (non_envoyes) {
+    if (non_envoyes->empty()) return {};
+    const auto it = non_envoyes->find(std::string(uuid));
+    if (it == non_envoyes->end()) return {};
+    return {true, it->second != appareil};
+  }
+  auto& st = c.preparer("SELECT hlc FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"));
+  const RemiseAZero raz(st);
+  st.bind(1, std::string(uuid));
+  if (!st.executeStep()) return {};
+  return {true, appareil_de(st.getColumn(0).getString()) != appareil};
 }
 
 // Whether the change is the history of the row's unsent local change rather than an edit made
@@ -229,7 +264,7 @@ void noter_images_vides(const ChangementsRecus::Vue& ch, const std::vector<std::
 
 Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
-                                    IdentiteAttendue* attendue);
+                                    IdentiteAttendue* attendue, SuiviEnAvance* en_avance = nullptr);
 
 // A row written with a received picture: the empty drawing standing in for one not kept (its columns
 // noted), or a picture kept, which ends an earlier stand-in.
@@ -273,36 +308,47 @@ Resultat<void> rendre_dependants(Connexion& c, CacheDescriptions& cache, std::st
   return {};
 }
 
-// `attendue`: the receive's insert triggers give a new row its registration at once.
+// `attendue`: the receive's insert triggers give a new row its registration at once. `en_avance`:
+// the lot's rows whose change waits beyond the bound.
 Resultat<IssueChangement> appliquer(Connexion& c, CacheDescriptions& cache, const AAppliquer& a,
                                     std::vector<TexteGarde>& gardes, NonEnvoyes* non_envoyes,
-                                    IdentiteAttendue* attendue) {
+                                    IdentiteAttendue* attendue, SuiviEnAvance* en_avance) {
   const auto& ch = a.ch;
   if (!est_table_synchro(ch.table))
     return IssueChangement{Genre::EnAttente, "table inconnue : " + std::string(ch.table)};
   const auto entrant = lire_hlc(ch.hlc);
   if (!entrant) return IssueChangement{Genre::Ignoree, {}};
-  if (trop_en_avance(*entrant, heure_murale_ms()))
-    return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
+  const bool trop_tot = trop_en_avance(*entrant, heure_murale_ms());
+  const bool suivie = en_avance && !en_avance->vide() && !a.reprise;
+  if (trop_tot && !suivie) return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const auto ligne = TRY(lire_ligne_synchro(c, ch.table, ch.uuid));
+  const IssueEnAvance issue_en_avance =
+      suivie ? en_avance->decider(ch.uuid, *entrant, trop_tot, a.rang, ligne ? ligne->hlc : std::nullopt)
+             : IssueEnAvance::Sans;
+  if (issue_en_avance == IssueEnAvance::Remplacee) return IssueChangement{Genre::Ignoree, {}};
+  if (trop_tot) return IssueChangement{Genre::EnAttente, std::string(RAISON_EN_AVANCE)};
   const std::optional<std::int64_t> rowid = ligne ? ligne->rowid_local : std::nullopt;
-  const bool non_envoye = !a.reprise && a_non_envoye(c, ch.uuid, non_envoyes);
+  const NonEnvoye non_envoye = a.reprise ? NonEnvoye{} : non_envoye_de(c, ch.uuid, entrant->appareil, non_envoyes);
+  // The version here was made beside the incoming one: whichever loses leaves its texts.
+  const bool a_cote = issue_en_avance == IssueEnAvance::ACote || non_envoye.a_cote;
 
   // Equal clocks are the same change.
   if (!a.reprise && ligne && ligne->hlc && *ligne->hlc >= *entrant) {
-    if (non_envoye && !ch.efface && rowid && !TRY(deja_applique(c, ch.uuid, *entrant)))
+    if (a_cote && !ch.efface && rowid &&
+        (issue_en_avance == IssueEnAvance::ACote || !TRY(deja_applique(c, ch.uuid, *entrant))))
       if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid)))
         TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, ch.hlc}, a.colonnes_json(), *locale, gardes));
     return IssueChangement{Genre::Ignoree, {}};
   }
 
-  if (non_envoye) {
-    if (rowid)
-      if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid))) {
-        const std::string hlc_local = ligne->hlc ? texte_hlc(*ligne->hlc) : std::string();
-        TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
-                          ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
-      }
+  if (a_cote && rowid)
+    if (auto locale = TRY(lire_ligne_locale(c, cache, ch.table, *rowid))) {
+      const std::string hlc_local = ligne->hlc ? texte_hlc(*ligne->hlc) : std::string();
+      TRY(garder_textes(c, cache, ch.table, *rowid, {ch.uuid, hlc_local}, *locale,
+                        ch.efface ? ColonnesChangement{} : a.colonnes_json(), gardes));
+    }
+  if (non_envoye.present) {
+    // Lost, or an earlier version of the incoming change: it never leaves.
     executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(ch.uuid));
     if (non_envoyes) non_envoyes->erase(std::string(ch.uuid));
   }
@@ -457,7 +503,19 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
   for (std::size_t i = 0; i < nombre_attente; ++i) travail.push_back(static_cast<std::uint32_t>(nombre_recus + i));
   for (std::size_t i = 0; i < nombre_recus; ++i) travail.push_back(static_cast<std::uint32_t>(i));
   std::ranges::stable_sort(travail, {}, [&](std::uint32_t i) { return recus.vue(i).hlc; });
-  TRY(relever_horloge(c, recus));
+  const std::uint64_t maintenant = heure_murale_ms();
+  const bool trop_tot = TRY(relever_horloge(c, recus, maintenant));
+  // Only a lot where a change waits, or arrives beyond the bound, has anything to follow.
+  SuiviEnAvance en_avance;
+  const bool a_suivre = trop_tot || nombre_attente > 0;
+  if (a_suivre) {
+    const std::string appareil = TRY(identifiant_appareil(c));
+    // An edit made here and not yet sent: what the row was before it is what a waiting change met.
+    en_avance = TRY(SuiviEnAvance::preparer(c, recus, nombre_recus, maintenant, [&](std::string_view uuid) {
+      const auto it = non_envoyes.find(std::string(uuid));
+      return Resultat<bool>(it != non_envoyes.end() && it->second == appareil);
+    }));
+  }
 
   const RechercheDifferee recherche = TRY(differer_recherche(c));
   // Nothing to insert (a receive with nothing new): the schema stays untouched.
@@ -475,8 +533,8 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
     for (const std::uint32_t rang : travail) {
       recus.colonnes(rang, colonnes);
       const AAppliquer a{recus.vue(rang), colonnes, nullptr, &recus, rang};
-      auto issue =
-          TRY(sans_exception([&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue); }));
+      auto issue = TRY(sans_exception(
+          [&] { return appliquer(c, cache, a, gardes, &non_envoyes, inscriptions.attendue, &en_avance); }));
       // Statements handed out for one change are done with: their snapshots go.
       c.liberer_requetes();
       switch (issue.genre) {
@@ -496,6 +554,12 @@ Resultat<BilanReception> appliquer_tout(Connexion& c, Voie voie, ChangementsRecu
 
   for (const auto& a : attente) mettre_en_attente(c, recus.changement(a.rang), a.raison);
   bilan.en_attente = attente.size();
+  if (a_suivre) {
+    std::unordered_set<std::string> attendent;
+    for (const auto& a : attente)
+      if (a.raison == RAISON_EN_AVANCE) attendent.emplace(recus.vue(a.rang).uuid);
+    TRY(en_avance.ecrire(c, attendent));
+  }
   if (!appliques.empty()) TRY(transmettre(c, voie, recus, std::move(appliques), nombre_recus));
   bilan.conflits = TRY(ecrire_gardes(c, gardes));
   c.liberer_requetes();

@@ -72,6 +72,24 @@ class SansControle {
   bool avant_ = false;
 };
 
+// This device's date ran ahead and is right again: every row whose version it stamped then, its
+// clock still beyond the bound, is collected again as it stands, now. The other devices hold that
+// version waiting for its time (reception.hpp): this one replaces it with a clock of today, so that
+// nobody waits days on it, and the edits made anywhere afterwards win over it.
+Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appareil, std::uint64_t maintenant) {
+  std::vector<std::int64_t> lignes;
+  {
+    SQLite::Statement st(c, "SELECT rowid, hlc FROM synchro_ligne WHERE sale = 0 AND hlc IS NOT NULL");
+    while (st.executeStep()) {
+      const auto [ligne, hlc] = TRY((lire_ligne<std::int64_t, std::string_view>(st)));
+      if (const auto h = lire_hlc(hlc); h && h->appareil == appareil && trop_en_avance(*h, maintenant))
+        lignes.push_back(ligne);
+    }
+  }
+  for (const auto ligne : lignes) executer_avec(c, "UPDATE synchro_ligne SET sale = 1 WHERE rowid = ?1", ligne);
+  return {};
+}
+
 }  // namespace
 
 void inscrire_au_journal(Connexion& c, std::int64_t seq, const std::string& uuid, const std::string& hlc,
@@ -107,12 +125,21 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     const std::string appareil = TRY(identifiant_appareil(c));
     const auto stockee = TRY(lire_texte_horloge(c));
     std::optional<Hlc> horloge = stockee ? lire_hlc(*stockee) : std::nullopt;
-
+    const std::uint64_t maintenant = heure_murale_ms();
+    // A stored clock beyond the bound is never stamped from; it goes once this run is over.
+    const bool remise = horloge && trop_en_avance(*horloge, maintenant);
+    if (remise) {
+      horloge.reset();
+      // The rows changed meanwhile are noted before the versions taken up again join them: the
+      // clock those had before says nothing of what came before them.
+      TRY(noter_horloges_avant(c));
+      TRY(reprendre_versions_en_avance(c, appareil, maintenant));
+    }
     const auto lignes = TRY(lignes_sales(c));
     std::size_t journalisees = 0;
     if (!lignes.empty()) {
       // Before their clocks are replaced; a row that already has an unsent change keeps its note.
-      TRY(noter_horloges_avant(c));
+      if (!remise) TRY(noter_horloges_avant(c));
       auto non_envoyees = TRY(entrees_non_envoyees(c));
       ImagesRefusees refusees = TRY(lire_images_refusees(c));
       const ImagesRefusees refusees_avant = refusees;
@@ -120,7 +147,6 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
       const std::size_t substituts_avant = substituts.size();
       std::vector<std::string> colonnes_refusees;
       std::int64_t seq = TRY(derniere_seq(c));
-      const std::uint64_t maintenant = heure_murale_ms();
       CacheDescriptions descriptions;
       CacheUuids uuids;
       std::string contenu;
@@ -179,6 +205,8 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
     // Written back even when nothing was stamped, so a stored clock comes back in its normal form.
     if (horloge) {
       if (texte_hlc(*horloge) != stockee) TRY(ecrire_horloge(c, *horloge));
+    } else if (remise) {
+      TRY(oublier_horloge(c));
     }
     ecriture.valider();
     return journalisees;

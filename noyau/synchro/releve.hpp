@@ -31,7 +31,10 @@ struct LigneSale {
 // what it was before this change. A row whose picture the cleaner refuses is not journalled (its
 // earlier unsent entry goes too): its line is marked clean and the row listed among the images
 // refusées, which a later collection of it as a deletion or with a picture the cleaner takes lists
-// no more. Everything runs in one write transaction (a savepoint inside the caller's): a failure
+// no more. A stored clock beyond the bound (this device's date ran ahead, and is right again) is
+// not stamped from: the rows whose version this device stamped then, their clock beyond the bound,
+// are collected again as they stand, at clocks of now, and the stored clock goes unless a stamp
+// replaces it. Everything runs in one write transaction (a savepoint inside the caller's): a failure
 // journals nothing. Gives the number of lines journalled. Erreur::Synchro "appareil inconnu"
 // without a device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);

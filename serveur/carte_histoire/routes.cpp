@@ -37,6 +37,24 @@ ReponseHttp niveau_apres(const BasePartagee& base, std::int64_t manga, const Pla
   return vue_apres(base, ecrire, [&](Connexion& c) { return charger_niveau(c, manga, place); });
 }
 
+// "ids=1,2,3": the ideas a page of cards shows, whose places it reads at once; 400 when an id does
+// not read or there are more than one read takes.
+http::Extrait<std::vector<std::int64_t>> ids_des_idees(const Requete& q) {
+  const std::string texte = TRY(http::parametre_requis(q, "ids"));
+  std::vector<std::int64_t> ids;
+  for (std::size_t debut = 0;;) {
+    const auto virgule = texte.find(',', debut);
+    const auto n = http::entier_decimal(std::string_view(texte).substr(debut, virgule - debut));
+    if (!n || ids.size() == PLACES_LUES_MAX)
+      return tl::unexpected(
+          http::refus_texte(400, "Failed to deserialize query string: ids: " +
+                                     std::string(n ? "too many ids" : "invalid digit found in string")));
+    ids.push_back(*n);
+    if (virgule == std::string::npos) return ids;
+    debut = virgule + 1;
+  }
+}
+
 // The place named by the path's level word and id. The word is compared byte for byte; any
 // other word is an element that does not exist (JSON 404), tested once the body is read.
 Resultat<Place> place_du_chemin(const Requete& q, std::int64_t id) {
@@ -135,6 +153,11 @@ void inscrire_niveaux(http::Routeur& r, const BasePartagee& base) {
 }
 
 void inscrire_place_idee(http::Routeur& r, const BasePartagee& base) {
+  r.get("/api/mangas/{manga_id}/idees/places", [base](const Requete& q) -> ReponseHttp {
+    auto manga = TRY(http::entier_chemin(q, "manga_id"));
+    auto ids = TRY(ids_des_idees(q));
+    return repondre_direct(avec_base(base, [&](Connexion& c) { return lire_places_idees(c, manga, ids); }));
+  });
   r.get("/api/mangas/{manga_id}/idees/{idee_id}/place", [base](const Requete& q) -> ReponseHttp {
     auto manga = TRY(http::entier_chemin(q, "manga_id"));
     auto idee = TRY(http::entier_chemin(q, "idee_id"));

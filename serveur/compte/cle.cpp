@@ -9,14 +9,19 @@ Resultat<CleAffichee> lire_cle_compte(EtatCompte& etat) {
   return cle_affichee(*etat.coffre, ENTREE_CLE);
 }
 
-void entrer_cle_compte(EtatCompte& etat, std::string_view texte) {
+std::optional<std::string> entrer_cle_compte(EtatCompte& etat, std::string_view texte) {
   auto cle = synchro::lire_phrase_secours(texte);
-  if (!cle) return noter_erreur(etat, "phrase_invalide");
+  if (!cle) return std::string("phrase_invalide");
   const std::string phrase = synchro::phrase_de_cle(*cle);
-  if (phrase.empty()) return noter_erreur(etat, "interne");
-  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE, phrase)) return noter_erreur(etat, "coffre");
-  noter_erreur(etat, std::nullopt);
-  reveiller(etat);
+  if (phrase.empty())
+    noter_erreur(etat, "interne");
+  else if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE, phrase))
+    noter_erreur(etat, "coffre");
+  else {
+    noter_erreur(etat, std::nullopt);
+    reveiller(etat);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zarn::compte

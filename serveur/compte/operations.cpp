@@ -99,34 +99,23 @@ namespace {
 std::optional<std::string> effacer_service(EtatCompte& etat, const SourceBase& source) {
   auto client = client_compte(etat);
   if (!client) return client.error();
-  // The account's key, when this device holds one: what the store holds is received before it goes
-  // (on a connection of the erase's own, none held across the network), and the mark is sealed
-  // with it.
+  // The account's key, when this device holds one: what the store holds is received before it goes,
+  // and the mark is sealed with it.
   std::optional<synchro::CleCompte> cle;
   if (etat.coffre)
     if (auto phrase = etat.coffre->lire_coffre(ENTREE_CLE))
       if (auto lue = synchro::lire_phrase_secours(*phrase)) cle = std::move(*lue);
-  std::unique_ptr<Connexion> propre;
-  if (source.chemin_base) {
-    auto ouverte = synchro::ouvrir_connexion_cycle(*source.chemin_base);
-    if (!ouverte) return "interne";
-    propre = std::move(*ouverte);
-  }
-  // Pages go through a file of the data folder; with no connection of its own nothing is received.
-  synchro::TransportNuage transport(*client, propre ? synchro::dossier_de_la_base(*propre) : std::filesystem::path{});
-  if (cle && propre)
-    if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, transport, etat.lot_reception); !recu)
-      return code_erreur_compte(etat, recu.error());
-
-  auto reponse = synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets");
-  auto lu = reponse ? synchro::lire_reponse_nuage(*reponse) : Resultat<json::Json>(Echec(reponse.error()));
-  if (!lu) return code_erreur_compte(etat, lu.error());
-  const auto noter = [](Connexion& c) { return synchro::noter_effacement(c, synchro::Voie::Nuage); };
-  if (!(propre ? noter(*propre) : avec_source(source, noter))) return "interne";
-  // Owed until the store takes it: the next push posts it otherwise.
-  if (cle && propre)
-    if (auto marque = synchro::envoyer_marque_effacement(*propre, *cle, transport); !marque)
-      journal::avert(CIBLE, "marque d'effacement pas encore envoyée", {{"erreur", affichage_erreur(marque.error())}});
+  // A connection of the erase's own: none is held across the network.
+  if (!source.chemin_base) return "interne";
+  auto propre = synchro::ouvrir_connexion_cycle(*source.chemin_base);
+  if (!propre) return "interne";
+  synchro::TransportNuage transport(*client, synchro::dossier_de_la_base(**propre));
+  auto efface = synchro::effacer_magasin(**propre, cle, transport, etat.lot_reception, [&]() -> Resultat<void> {
+    const auto reponse = TRY(synchro::requete_autorisee(*client, "DELETE", "/synchro/paquets"));
+    TRY(synchro::lire_reponse_nuage(reponse));
+    return {};
+  });
+  if (!efface) return code_erreur_compte(etat, efface.error());
   return std::nullopt;
 }
 

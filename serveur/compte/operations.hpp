@@ -27,10 +27,11 @@ Resultat<void> deconnecter_compte(EtatCompte& etat, const BasePartagee& base);
 // it): every run, the loop and erasing online ask again.
 void oublier_service_refuse(EtatCompte& etat, const SourceBase& source);
 
-// Receives what the service's store holds (when the key reads it), deletes the account's packets
-// there, marks every synced row to go out again and leaves the mark that tells the other devices
-// (effacement.hpp), then signs out; the code of the first failure, recorded. Not while a run goes
-// ("deja_en_cours").
+// Receives what the service's store holds (when the key reads it), marks every synced row to go out
+// again, deletes the account's packets there and leaves the mark that tells the other devices
+// (effacement.hpp), then signs out; the code of the first failure, recorded. The erase is recorded
+// before the service deletes anything: a failure after that leaves the author signed in with the
+// erase still owed (effacer_magasin). Not while a run goes ("deja_en_cours").
 void effacer_en_ligne(EtatCompte& etat, const SourceBase& source);
 
 }  // namespace zarn::compte

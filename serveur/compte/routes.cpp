@@ -1,5 +1,8 @@
 #include "serveur/compte/routes.hpp"
 
+#include <optional>
+#include <string>
+
 #include "serveur/communs/images_a_remplacer.hpp"
 #include "serveur/compte/cle.hpp"
 #include "serveur/compte/connexion.hpp"
@@ -17,8 +20,10 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   const compte::EtatComptePartage c = etat.compte ? etat.compte : std::make_shared<compte::EtatCompte>();
   const auto chemin_base = etat.chemin_base;
   const BasePartagee base = etat.base;
-  auto statut = [c, source = SourceBase{etat.chemin_base, etat.base}] {
+  // `refus`: the refusal of this request alone, said in `erreur` in place of the state's.
+  auto statut = [c, source = SourceBase{etat.chemin_base, etat.base}](std::optional<std::string> refus = std::nullopt) {
     auto s = compte::statut_compte(*c);
+    if (refus) s.erreur = std::move(refus);
     s.images_a_remplacer = lire_images_a_remplacer(source);
     return repondre_json(json::JsonOrdonne(s));
   };
@@ -60,8 +65,7 @@ void inscrire_routes_compte(http::Routeur& r, const EtatServeur& etat) {
   });
   r.post("/api/compte/cle", [c, statut](const Requete& q) -> ReponseHttp {
     auto phrase = TRY(http::corps_champ_texte(q, "phrase"));
-    compte::entrer_cle_compte(*c, phrase);
-    return statut();
+    return statut(compte::entrer_cle_compte(*c, phrase));
   });
   r.post("/api/compte/synchroniser", [c, chemin_base, statut](const Requete&) {
     // The run records its own outcome, "deja_en_cours" included.

@@ -4,7 +4,6 @@
 #include "noyau/journal.hpp"
 #include "types/casse.hpp"
 #include "types/url.hpp"
-#include "types/utf8.hpp"
 
 namespace zarn::config {
 
@@ -60,18 +59,12 @@ tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google() {
 }
 
 bool adresse_maj_acceptee(std::string_view a) {
-  if (utf8::premier_octet_invalide(a) != std::string_view::npos) return false;
-  for (std::size_t i = 0; i < a.size();) {
-    const char32_t c = utf8::suivant(a, i);
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || blanc_unicode(c)) return false;
-  }
-  constexpr std::string_view HTTPS = "https://", HTTP = "http://";
-  const bool https = a.starts_with(HTTPS);
-  if (!https && !a.starts_with(HTTP)) return false;
-  const auto reste = a.substr(https ? HTTPS.size() : HTTP.size());
-  const auto autorite = reste.substr(0, reste.find_first_of("/?#"));
-  if (https) return !reste.empty() && port_d_autorite_valide(autorite);
-  return hote_local_de_service(autorite);
+  if (!decouper_adresse(a)) return false;
+  constexpr std::string_view HTTP = "http://";
+  if (a.starts_with("https://")) return true;
+  if (!a.starts_with(HTTP)) return false;
+  const auto reste = a.substr(HTTP.size());
+  return hote_local_de_service(reste.substr(0, reste.find_first_of("/?#")));
 }
 
 tl::expected<std::optional<std::string>, AdresseRefusee> adresse_maj(const VariableLue& variable) {

@@ -53,10 +53,10 @@ AdresseService adresse_service(const char* variable, std::string_view publique, 
 // variable under the rule above; one refused, Google stays off.
 tl::expected<google::AdressesGoogle, AdresseRefusee> adresses_google();
 
-// The update manifest's rule, which keeps the path: no white space (Unicode) or control
-// character anywhere, and "https://" with at least one byte after it, or "http://" to this
-// computer as hote_local_de_service reads it (127.0.0.1, localhost or [::1]); a port if any that
-// port_de_service_valide accepts.
+// The update manifest's rule, which keeps the path, the query and the fragment: an address that
+// decouper_adresse reads (no white space or control character, a port if any that
+// port_de_service_valide accepts), "https://" to any host, or "http://" to this computer as
+// hote_local_de_service reads it (127.0.0.1, localhost or [::1]).
 bool adresse_maj_acceptee(std::string_view adresse);
 
 inline constexpr const char* VARIABLE_MAJ = "ZARN_MAJ_ADRESSE";

@@ -21,11 +21,15 @@ void lancer_synchro_apres_cle(EtatGoogle& etat, const SourceBase& source) {
   etat.reveil.signaler();
 }
 
-void entrer_cle_google(EtatGoogle& etat, const SourceBase& source, std::string_view texte) {
+std::optional<std::string> entrer_cle_google(EtatGoogle& etat, const SourceBase& source, std::string_view texte) {
+  const auto noter = [&](std::string_view code) {
+    noter_erreur_google(etat, code);
+    return std::optional<std::string>();
+  };
   const auto cle = cle_depuis_texte(texte);
-  if (!cle) return noter_erreur_google(etat, "phrase_invalide");
+  if (!cle) return std::string("phrase_invalide");
   const std::string phrase = synchro::phrase_de_cle(*cle);
-  if (phrase.empty()) return noter_erreur_google(etat, "interne");
+  if (phrase.empty()) return noter("interne");
 
   auto client = client_drive(etat, DELAI_DRIVE);
   if (client) {
@@ -33,12 +37,17 @@ void entrer_cle_google(EtatGoogle& etat, const SourceBase& source, std::string_v
     auto verifiee = verifier_cle_google(etat, *client, &*cle);
     if (client->renouvellement_change && etat.coffre)
       (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
-    if (!verifiee) return noter_erreur_google(etat, code_erreur_drive(etat, verifiee.error(), source));
+    if (!verifiee) {
+      auto code = code_erreur_drive(etat, verifiee.error(), source);
+      if (code == "cle_differente") return code;
+      return noter(code);
+    }
   } else if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, phrase)) {
-    return noter_erreur_google(etat, "coffre");
+    return noter("coffre");
   }
   noter_erreur_google(etat, std::nullopt);
   lancer_synchro_apres_cle(etat, source);
+  return std::nullopt;
 }
 
 }  // namespace zarn::google

@@ -8,7 +8,6 @@
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/jeton.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
-#include "noyau/synchro/sql.hpp"
 #include "serveur/google/verification_cle.hpp"
 #include "types/url.hpp"
 
@@ -43,15 +42,18 @@ void revoquer(const EtatGoogle& etat, const std::string& renouvellement) {
     journal::info(CIBLE, "révocation du jeton Google sans réponse favorable");
 }
 
+// The database forgets the Drive's position and mark; its failure logged and given back.
+Resultat<void> quitter_drive(const SourceBase& source) {
+  auto oubli = avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); });
+  if (!oubli) journal::avert(CIBLE, "position de Drive non oubliée", {{"erreur", affichage_erreur(oubli.error())}});
+  return oubli;
+}
+
 }  // namespace
 
 void oublier_drive(EtatGoogle& etat, const SourceBase& source) {
   etat.drive_a_oublier.store(true);
-  if (!avec_source(source, [](Connexion& c) { return synchro::oublier_voie(c, synchro::Voie::Drive); })) {
-    journal::avert(CIBLE, "position de Drive non oubliée : ce sera fait avant la prochaine synchronisation");
-    return;
-  }
-  etat.drive_a_oublier.store(false);
+  if (quitter_drive(source)) etat.drive_a_oublier.store(false);
 }
 
 std::string code_erreur_drive(EtatGoogle& etat, const Erreur& erreur, const SourceBase& source) {
@@ -113,17 +115,26 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
                              adresse_retour_google(etat), DELAI_JETON, horloge_systeme_ms, &etat.arret);
   if (!acces) return echec(etat, code_erreur_drive(etat, acces.error(), SourceBase{std::nullopt, base}));
   if (!acces->refresh_token) return echec(etat, "connexion_echouee");
-  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
-    return echec(etat, "coffre");
   const auto identite = acces->id_token ? lire_id_token(*acces->id_token) : std::nullopt;
   bool autre_compte = false;
+  {
+    std::lock_guard l(etat.verrou);
+    autre_compte = identite && etat.donnees.sub && *etat.donnees.sub != identite->sub;
+  }
+  // Another Google account: the previous Drive's position and mark go before anything of the new
+  // one is kept, since nothing would tell the two apart afterwards. When the database cannot take
+  // it, the sign-in fails and changes nothing.
+  if (autre_compte)
+    if (auto oubli = quitter_drive(SourceBase{std::nullopt, base}); !oubli)
+      return echec(etat, std::string(message_erreur(oubli.error()).code));
+  if (!etat.coffre || !etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, *acces->refresh_token))
+    return echec(etat, "coffre");
   {
     std::lock_guard l(etat.verrou);
     auto& d = etat.donnees;
     if (identite) {
       // Another Google account: the previous one's sync history is not this one's.
       if (d.sub && *d.sub != identite->sub) {
-        autre_compte = true;
         d.derniere_synchro.reset();
         d.appareils.clear();
         d.espace_octets.reset();
@@ -139,17 +150,19 @@ ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartage
     else
       d.erreur = "interne";
   }
-  if (autre_compte) oublier_drive(etat, SourceBase{std::nullopt, base});
   etat.reveil.signaler();
   return {};
 }
 
-void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
+Resultat<void> deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
+  // Forgotten first: a sign-out the database cannot take leaves the author signed in, the account
+  // id with it (another account's sign-in still forgets this Drive then).
+  TRY(quitter_drive(SourceBase{std::nullopt, base}));
+  etat.drive_a_oublier.store(false);
   if (etat.coffre) {
     if (auto renouvellement = etat.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE)) revoquer(etat, *renouvellement);
     etat.coffre->effacer_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
   }
-  oublier_drive(etat, SourceBase{std::nullopt, base});
   std::lock_guard l(etat.verrou);
   auto& d = etat.donnees;
   d.connexion.reset();
@@ -165,6 +178,7 @@ void deconnecter_google(EtatGoogle& etat, const BasePartagee& base) {
   d.accueil_vu = true;
   d.rappel_vu = true;
   if (!enregistrer_google_json(etat, d)) d.erreur = "interne";
+  return {};
 }
 
 namespace {
@@ -172,42 +186,27 @@ namespace {
 // The erase itself, the Drive client's new refresh token kept whatever the outcome.
 ResultatGoogle<void> effacer_drive(EtatGoogle& etat, ClientDrive& client, const SourceBase& source) {
   // The account's key, when this device holds the one the Drive's data is sealed with: what Drive
-  // holds is received before it goes (on a connection of the erase's own, none held across the
-  // network), and the mark is sealed with it. Data this device cannot read is erased unread.
+  // holds is received before it goes, and the mark is sealed with it. Data this device cannot read
+  // is erased unread.
   std::optional<synchro::CleCompte> cle;
   if (auto verifiee = verifier_cle_google(etat, client))
     cle = std::move(*verifiee);
   else if (verifiee.error().genre != Erreur::Genre::Synchro || (verifiee.error().cause != CauseSynchro::CleAbsente &&
                                                                 verifiee.error().cause != CauseSynchro::CleDifferente))
     return tl::unexpected(code_erreur_drive(etat, verifiee.error(), source));
-  std::unique_ptr<Connexion> propre;
-  if (source.chemin_base) {
-    auto ouverte = synchro::ouvrir_connexion_cycle(*source.chemin_base);
-    if (!ouverte) return tl::unexpected(std::string("interne"));
-    propre = std::move(*ouverte);
-  }
-  std::optional<TransportDrive> transport;
-  if (propre) transport.emplace(client, *propre);
-  if (cle && transport)
-    if (auto recu = synchro::recevoir_avant_effacement(*propre, *cle, *transport, etat.lot_reception); !recu)
-      return tl::unexpected(code_erreur_drive(etat, recu.error(), source));
-
-  if (auto efface = tout_effacer_drive(client); !efface)
-    return tl::unexpected(code_erreur_drive(etat, efface.error(), source));
-  const auto noter = [](Connexion& c) -> Resultat<void> {
-    TransactionEcriture ecriture(c);
-    TRY(synchro::noter_effacement(c, synchro::Voie::Drive));
-    // When and with what digest each project was last copied: the copies are gone.
-    c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
-    ecriture.valider();
-    return {};
-  };
-  if (!(propre ? synchro::sans_exception([&] { return noter(*propre); }) : avec_source(source, noter)))
-    return tl::unexpected(std::string("interne"));
-  // Owed until Drive takes it: the next push posts it otherwise.
-  if (cle && transport)
-    if (auto marque = synchro::envoyer_marque_effacement(*propre, *cle, *transport); !marque)
-      journal::avert(CIBLE, "marque d'effacement pas encore envoyée", {{"erreur", affichage_erreur(marque.error())}});
+  // A connection of the erase's own: none is held across the network.
+  if (!source.chemin_base) return tl::unexpected(std::string("interne"));
+  auto propre = synchro::ouvrir_connexion_cycle(*source.chemin_base);
+  if (!propre) return tl::unexpected(std::string("interne"));
+  TransportDrive transport(client, **propre);
+  auto efface = synchro::effacer_magasin(
+      **propre, cle, transport, etat.lot_reception, [&] { return tout_effacer_drive(client); },
+      [](Connexion& c) -> Resultat<void> {
+        // When and with what digest each project was last copied: the copies go with the rest.
+        c.exec("DELETE FROM synchro_etat WHERE cle LIKE 'copie\\_%' ESCAPE '\\'");
+        return {};
+      });
+  if (!efface) return tl::unexpected(code_erreur_drive(etat, efface.error(), source));
   return {};
 }
 
@@ -223,7 +222,8 @@ ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase&
   if (client->renouvellement_change && etat.coffre)
     (void)etat.coffre->ecrire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE, client->renouvellement);
   if (!issue) return issue;
-  deconnecter_google(etat, source.base);
+  if (auto sortie = deconnecter_google(etat, source.base); !sortie)
+    return tl::unexpected(std::string(message_erreur(sortie.error()).code));
   return {};
 }
 

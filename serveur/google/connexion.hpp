@@ -29,27 +29,30 @@ ResultatGoogle<void> lien_connexion_google(EtatGoogle& etat);
 // unless `state` is the pending sign-in's; otherwise the sign-in ends, successful or not, and a
 // failure's code is recorded: "connexion_refusee", "connexion_echouee", a mapped token failure,
 // "coffre". Success stores the refresh token and wakes the background sync; signed in to another
-// account than before, the database forgets the previous Drive's position and mark.
+// account than before, the database forgets the previous Drive's position and mark first, and a
+// database that cannot take it fails the sign-in ("base_occupee").
 ResultatGoogle<void> retour_connexion_google(EtatGoogle& etat, const BasePartagee& base,
                                              const std::optional<std::string>& code,
                                              const std::optional<std::string>& state,
                                              const std::optional<std::string>& error);
 
-// Always completes locally, online or not. The database forgets Drive's position and mark, so that
-// the journal no longer waits for it.
-void deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
+// Forgets the Drive's position and mark first, so that the journal no longer waits for it: when
+// the database cannot take it (another program holds it), nothing changes, the author stays signed
+// in, and its failure comes back. Then completes locally, online or not.
+Resultat<void> deconnecter_google(EtatGoogle& etat, const BasePartagee& base);
 
-// Receives what Drive holds (when the key reads it), deletes every file of the application folder,
-// forgets what Drive was sent (the next push gives it the whole current state) and the project
-// copies' marks, leaves the mark that tells the other devices (effacement.hpp), then signs out.
-// Nothing local changes when Drive fails. Not while a run goes ("deja_en_cours").
+// Receives what Drive holds (when the key reads it), forgets what Drive was sent (the next push
+// gives it the whole current state) and the project copies' marks, deletes every file of the
+// application folder, leaves the mark that tells the other devices (effacement.hpp), then signs
+// out. The erase is recorded before Drive deletes anything: a failure after that leaves the author
+// signed in with the erase still owed (effacer_magasin). Not while a run goes ("deja_en_cours").
 ResultatGoogle<void> effacer_google_en_ligne(EtatGoogle& etat, const SourceBase& source);
 
-// This device leaves the Drive: the database forgets its position and mark there, so that the
-// journal no longer waits for it (the author signed out, or Google ended the sign-in).
-// When the database cannot take it (another program holds it), the request stays
-// (drive_a_oublier) until a later call, or the next run, has done it: a run never goes with the
-// position of a Drive left.
+// Google ended the sign-in: the database forgets the Drive's position and mark, so that the journal
+// no longer waits for it. When the database cannot take it (another program holds it), the
+// request stays (drive_a_oublier) until a later call, or the next run, has done it. A request lost
+// with the process costs nothing but the journal's wait: the account id stays, so that another
+// account's sign-in forgets the Drive all the same.
 void oublier_drive(EtatGoogle& etat, const SourceBase& source);
 
 // code_erreur_google, and when Google ended the sign-in ("session_expiree"), the Drive left as the

@@ -29,8 +29,9 @@ google::ResultatGoogle<void> sans_panique(F&& operation) {
 
 }  // namespace
 
-ReponseHttp repondre_statut_google(google::EtatGoogle& g, const SourceBase& source) {
+ReponseHttp repondre_statut_google(google::EtatGoogle& g, const SourceBase& source, std::optional<std::string> refus) {
   auto statut = google::statut_google(g);
+  if (refus) statut.erreur = std::move(refus);
   statut.images_a_remplacer = lire_images_a_remplacer(source);
   return repondre_json(json::JsonOrdonne(statut));
 }
@@ -71,11 +72,15 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
           return page_retour_connexion(q.entetes, issue.has_value());
         },
         {.session = false});
-  r.post("/api/google/deconnexion", [g, base, statut](const Requete&) {
+  // As the cloud's: a sign-out the database cannot take answers its failure (503 "base_occupee")
+  // and leaves the author signed in.
+  r.post("/api/google/deconnexion", [g, base, statut](const Requete&) -> ReponseHttp {
+    Resultat<void> sortie;
     (void)sans_panique([&] {
-      google::deconnecter_google(*g, base);
+      sortie = google::deconnecter_google(*g, base);
       return google::ResultatGoogle<void>{};
     });
+    TRY(sortie);
     return statut();
   });
   r.post("/api/google/effacer-en-ligne", [g, source, statut](const Requete&) {
@@ -91,14 +96,15 @@ void inscrire_routes_google(http::Routeur& r, const EtatServeur& etat) {
     reponse.entetes.emplace_back("cache-control", "no-store");
     return reponse;
   });
-  r.post("/api/google/cle", [g, source, statut](const Requete& q) -> ReponseHttp {
+  r.post("/api/google/cle", [g, source](const Requete& q) -> ReponseHttp {
     auto phrase = TRY(http::corps_champ_texte(q, "phrase"));
+    std::optional<std::string> refus;
     auto issue = sans_panique([&] {
-      google::entrer_cle_google(*g, source, phrase);
+      refus = google::entrer_cle_google(*g, source, phrase);
       return google::ResultatGoogle<void>{};
     });
     if (!issue) google::noter_erreur_google(*g, issue.error());
-    return statut();
+    return repondre_statut_google(*g, source, std::move(refus));
   });
 }
 

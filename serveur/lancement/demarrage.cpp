@@ -133,6 +133,10 @@ std::shared_ptr<dictee::EtatDictee> etat_dictee_initial(const CoffrePartage& cof
 tl::expected<EtatLance, ErreurDemarrage> demarrer_serveur(const fs::path& donnees, std::uint16_t port,
                                                           OptionsDemarrage options) {
   if (auto refus = securiser_donnees(donnees)) return tl::unexpected(ErreurDemarrage{"Io(" + *refus + ")"});
+  // Which set of projects this start opens, whichever setting chose the folder.
+  std::error_code ec_absolu;
+  const auto absolu = fs::absolute(donnees, ec_absolu);
+  journal::info(CIBLE, "Dossier de données : " + (ec_absolu ? donnees : absolu).lexically_normal().string());
 
   // A second start must not touch the database of the running instance.
   auto verrou = prendre_verrou(donnees);

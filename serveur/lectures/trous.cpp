@@ -75,6 +75,7 @@ void champs_json(EcrivainJson& e, const Remarque& r) {
   e("genre", r.genre);
   e("texte", r.texte);
   e("regle", r.regle);
+  e("regle_de", r.regle_de);
 }
 
 std::string ecrire_remarques(const std::vector<Remarque>& remarques) {
@@ -129,13 +130,16 @@ std::optional<Remarque> remarque_depuis_brute(const RemarqueBrute& brute, GenreR
                                               const GroupeLecons& groupe) {
   const auto texte = retirer_blancs_unicode(brute.texte);
   if (texte.empty()) return std::nullopt;
-  Remarque r{genre, std::string(texte), std::string(retirer_blancs_unicode(brute.regle))};
+  Remarque r{genre, std::string(texte), std::string(retirer_blancs_unicode(brute.regle)), std::nullopt};
   if (r.regle.empty()) {
     const auto lecon = lecon_par_cle(retirer_blancs_unicode(brute.etape));
-    if (lecon && lecon->groupe.numero == groupe.numero)
+    if (lecon && lecon->groupe.numero == groupe.numero) {
       r.regle = std::string(lecon->lecon.titre) + " : " + std::string(lecon->lecon.principe);
-    else
+      r.regle_de = std::string(lecon->lecon.cle);
+    } else {
       r.regle = std::string(groupe.methode);
+      r.regle_de = std::string(REGLE_DE_LA_METHODE);
+    }
   }
   return r;
 }

@@ -4,6 +4,7 @@
 // rule it rests on. It never writes in the author's place, and the project does not change.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +36,19 @@ struct TableCles<GenreRemarque> {
   static constexpr std::array<std::string_view, 2> cles{"question", "point"};
 };
 
+// What a rule the model left empty was filled from: its step's lesson, or the chapter's method.
+// The interface says it in the author's language from its own texts of the path.
+inline constexpr std::string_view REGLE_DE_LA_METHODE = "methode";
+
 struct Remarque {
   GenreRemarque genre = GenreRemarque::Point;
   std::string texte;  // trimmed, never empty
   std::string regle;  // never empty
+  // Absent when `regle` is the model's own words; else the lesson's key, or REGLE_DE_LA_METHODE.
+  std::optional<std::string> regle_de;
 };
 
-// {"genre","texte","regle"}
+// {"genre","texte","regle","regle_de"}
 void champs_json(EcrivainJson& e, const Remarque& r);
 // {"remarques":[…]}
 std::string ecrire_remarques(const std::vector<Remarque>& remarques);
@@ -63,7 +70,7 @@ Resultat<ChapitreRelu> lire_chapitre_parcours(Connexion& c, std::int64_t manga_i
 std::string texte_trous(const MangaLu& manga, const GroupeLecons& groupe, const std::vector<EtapeParcours>& etapes);
 
 // The remark as kept, or nothing for a blank text; without a rule, the named step's own (when
-// it is one of this chapter's), else the chapter's method.
+// it is one of this chapter's), else the chapter's method, and `regle_de` says which.
 std::optional<Remarque> remarque_depuis_brute(const RemarqueBrute& brute, GenreRemarque genre,
                                               const GroupeLecons& groupe);
 

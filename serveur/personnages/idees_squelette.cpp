@@ -7,6 +7,7 @@
 #include "noyau/base/ligne.hpp"
 #include "serveur/communs/fiches.hpp"
 #include "types/casse.hpp"
+#include "types/json.hpp"
 
 namespace zarn {
 
@@ -25,6 +26,17 @@ constexpr const char* SQL_POSE_PLACE =
     "ON CONFLICT (idee_id) DO UPDATE SET partie_id = excluded.partie_id, arc_id = excluded.arc_id, "
     "chapitre_id = excluded.chapitre_id";
 constexpr const char* SQL_PLACE = "SELECT partie_id, arc_id, chapitre_id FROM idee_place WHERE idee_id = ?1";
+constexpr const char* SQL_PLACES =
+    "SELECT i.id, p.partie_id, p.arc_id, p.chapitre_id FROM idee i LEFT JOIN idee_place p ON p.idee_id = i.id "
+    "WHERE i.manga_id = ?1 AND i.id IN (SELECT value FROM json_each(?2)) ORDER BY i.id";
+
+// The place a row of idee_place names; none when the idea has no row.
+std::optional<Place> place_de_ligne(EntierNul partie, EntierNul arc, EntierNul chapitre) {
+  if (partie) return Place{NiveauPlace::Partie, *partie};
+  if (arc) return Place{NiveauPlace::Arc, *arc};
+  if (chapitre) return Place{NiveauPlace::Chapitre, *chapitre};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -109,10 +121,28 @@ Resultat<std::optional<Place>> lire_place_idee(Connexion& c, std::int64_t manga_
   st.bind(1, idee_id);
   if (!st.executeStep()) return std::optional<Place>();
   const auto [partie, arc, chapitre] = TRY(lire_ligne<EntierNul, EntierNul, EntierNul>(st));
-  if (partie) return std::optional<Place>(Place{NiveauPlace::Partie, *partie});
-  if (arc) return std::optional<Place>(Place{NiveauPlace::Arc, *arc});
-  if (chapitre) return std::optional<Place>(Place{NiveauPlace::Chapitre, *chapitre});
-  return std::optional<Place>();
+  return place_de_ligne(partie, arc, chapitre);
+}
+
+void champs_json(EcrivainJson& e, const PlaceDeLIdee& p) {
+  e("idee", p.idee);
+  e("place", p.place);
+}
+
+Resultat<std::vector<PlaceDeLIdee>> lire_places_idees(Connexion& c, std::int64_t manga_id,
+                                                      std::span<const std::int64_t> idees) {
+  TRY(lire_manga(c, manga_id));
+  std::vector<PlaceDeLIdee> places;
+  if (idees.empty()) return places;
+  auto& st = c.preparer(SQL_PLACES);
+  const RemiseAZero raz(st);
+  st.bind(1, manga_id);
+  st.bind(2, json::ecrire(json::Json(std::vector<std::int64_t>(idees.begin(), idees.end()))));
+  while (st.executeStep()) {
+    const auto [idee, partie, arc, chapitre] = TRY(lire_ligne<std::int64_t, EntierNul, EntierNul, EntierNul>(st));
+    places.push_back({idee, place_de_ligne(partie, arc, chapitre)});
+  }
+  return places;
 }
 
 std::string message_erreur_base(const Erreur& erreur_base) { return message_erreur(erreur_base).message; }

@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "noyau/base/connexion.hpp"
 #include "noyau/erreur.hpp"
 #include "serveur/communs/place.hpp"
 #include "types/enumerations.hpp"
+#include "types/json_enregistrement.hpp"
 
 namespace zarn {
 
@@ -37,6 +40,22 @@ Resultat<std::int64_t> noter_idee_ici(Connexion& c, std::int64_t manga_id, const
 Resultat<std::optional<Place>> placer_idee(Connexion& c, std::int64_t manga_id, std::int64_t idee_id,
                                            const std::optional<Place>& place);
 Resultat<std::optional<Place>> lire_place_idee(Connexion& c, std::int64_t manga_id, std::int64_t idee_id);
+
+// An idea and its place in the story (none: not in it).
+struct PlaceDeLIdee {
+  std::int64_t idee = 0;
+  std::optional<Place> place;
+};
+// {"idee","place"}
+void champs_json(EcrivainJson& e, const PlaceDeLIdee& p);
+
+// The most ideas one read of places takes: a page of idea cards is far below it.
+inline constexpr std::size_t PLACES_LUES_MAX = 200;
+
+// The places of those ideas in one read, by increasing id, each once: the cards of a page share
+// it. An id that is not one of the manga's ideas is left out; Introuvable for a missing manga.
+Resultat<std::vector<PlaceDeLIdee>> lire_places_idees(Connexion& c, std::int64_t manga_id,
+                                                      std::span<const std::int64_t> idees);
 
 // The sentence the author reads for any database failure, for the agent's action reports.
 std::string message_erreur_base(const Erreur& erreur_base);

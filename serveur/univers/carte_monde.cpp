@@ -5,6 +5,7 @@
 #include "noyau/base/base.hpp"
 #include "noyau/base/lectures.hpp"
 #include "noyau/base/ligne.hpp"
+#include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/propositions.hpp"
 #include "serveur/carte_monde/stockage.hpp"
@@ -88,7 +89,9 @@ Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t mang
   st.bind(2, manga_id);
   if (!st.executeStep()) return Echec(Erreur::introuvable());
   auto [genre, image] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
-  return OctetsImageLore{std::move(genre), std::move(image.octets)};
+  const bool a_nettoyer = reconnaitre_image(image.octets) == GenreImage::Svg &&
+                          !TRY(synchro::image_stockee_nettoyee(c, "lore_image", image_id));
+  return OctetsImageLore{std::move(genre), std::move(image.octets), a_nettoyer};
 }
 
 std::string octets_a_montrer(std::string octets) {

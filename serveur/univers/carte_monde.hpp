@@ -35,15 +35,17 @@ inline constexpr std::size_t TAILLE_MAX_IMAGE = 40u * 1024u * 1024u;
 Resultat<Univers> importer_image_lore(Connexion& c, std::int64_t manga_id, const EnvoiImage& envoi,
                                       std::string_view octets);
 
+// A stored picture as a read finds it. Every way in cleans an SVG, and the start cleans once what
+// an older version stored: the bytes are served as they are, never cleaned again (a 40 MiB
+// picture takes seconds), unless the stored pictures' cleaning cannot vouch for this one.
 struct OctetsImageLore {
   std::string genre_image;
   std::string octets;
+  bool a_nettoyer = false;  // an SVG to pass through octets_a_montrer before it is served
 };
 Resultat<OctetsImageLore> lire_octets_image_lore(Connexion& c, std::int64_t manga_id, std::int64_t image_id);
-// The bytes a read answers, worked out without the lock: an SVG as the cleaner writes it (what is
-// stored already, unless an older version or another program wrote it), the empty drawing for one
-// the cleaner refuses (kept by the start's cleaning, listed to be replaced), which the page must
-// never draw.
+// An SVG as the cleaner writes it, or the empty drawing for one the cleaner refuses, which the page
+// must never draw; other bytes as they are. Worked out without the lock.
 std::string octets_a_montrer(std::string octets);
 
 // Deletes the picture (and its copies) and clears the map's references to it.

@@ -8,6 +8,7 @@
 #include "noyau/journal.hpp"
 #include "serveur/carte_monde/images.hpp"
 #include "serveur/carte_monde/stockage.hpp"
+#include "serveur/univers/carte_monde.hpp"
 #include "serveur/univers/fiche.hpp"
 #include "types/casse.hpp"
 #include "types/texte.hpp"
@@ -193,7 +194,8 @@ Resultat<RepriseManga> reprendre_manga(Connexion& c, std::int64_t manga_id, cons
     st.bind(1, a.id);
     if (!st.executeStep()) return Echec(Erreur::introuvable());
     auto [genre, blob] = TRY((lire_ligne<std::string, OctetsBlob>(st)));
-    const std::string octets = std::move(blob.octets);
+    // Kept as drawing only, as every way in keeps a world picture: it is served as stored.
+    const std::string octets = univers::octets_a_montrer(std::move(blob.octets));
     st.reset();
     const auto [l, h] = dimensions_image(octets);
 

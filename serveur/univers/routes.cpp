@@ -178,8 +178,8 @@ void inscrire_routes_univers(http::Routeur& r, const EtatServeur& etat) {
     const auto manga = TRY(http::entier_chemin(q, "manga_id"));
     const auto id = TRY(http::entier_chemin(q, "id"));
     auto image = TRY(avec_base(base, [&](Connexion& c) { return lire_octets_image_lore(c, manga, id); }));
-    return reponse_image_etiquetee(octets_a_montrer(std::move(image.octets)), q.entete("if-none-match"),
-                                   /*svg_admis=*/true);
+    if (image.a_nettoyer) image.octets = octets_a_montrer(std::move(image.octets));
+    return reponse_image_etiquetee(std::move(image.octets), q.entete("if-none-match"), /*svg_admis=*/true);
   });
 
   r.post(chemin("/images/{id}/styles"),

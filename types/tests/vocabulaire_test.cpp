@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "types/campagne.hpp"
+#include "types/codes_erreur.hpp"
 #include "types/enumerations.hpp"
 #include "types/lecons.hpp"
 #include "types/profil.hpp"
@@ -37,7 +38,10 @@ TEST(VocabulaireExporte, FormeLueParLInterface) {
   const JsonOrdonne v = vocabulaire_json();
   std::vector<std::string> tables;
   for (const auto& [cle, _] : v.items()) tables.push_back(cle);
-  EXPECT_EQ(tables, (std::vector<std::string>{"enumerations", "titres_discussion", "lecons", "campagne", "profil"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"enumerations", "titres_discussion", "lecons", "campagne", "profil",
+                                              "codes_erreur"}));
+  EXPECT_EQ(v["codes_erreur"].size(), CODES_ERREUR_FIXES.size());
+  EXPECT_EQ(v["codes_erreur"][0], "introuvable");
 
   EXPECT_EQ(json::ecrire(v["enumerations"]["ton"]), R"(["allie","rival","amour","famille","mentor","neutre"])");
   EXPECT_EQ(json::ecrire(v["enumerations"]["style_carte"]),

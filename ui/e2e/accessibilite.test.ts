@@ -3,7 +3,7 @@
 // once the page is scrolled to its end.
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
-import { expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
+import { ETROIT, expect, GRAND, ouvrir, TELEPHONE, test, type Serveur } from './harnais';
 import { axe, marques_en_double, mots_casses, sous_le_coin } from './mesures';
 import { api, creer_projet } from './projet';
 
@@ -87,7 +87,7 @@ async function aller(page: Page, fragment: string): Promise<void> {
 }
 
 describe('every screen', () => {
-  test('has no axe violation in either theme, and no control under the corner at the phone size', async ({ page, zarn }) => {
+  test('has no axe violation in either theme, and no control under the corner at either phone size', async ({ page, zarn }) => {
     const ecrans = await preparer(page, zarn);
     const fautes: string[] = [];
     for (const theme of ['sombre', 'clair']) {
@@ -97,10 +97,12 @@ describe('every screen', () => {
         for (const v of await axe(page)) fautes.push(`${nom} (${theme}) ${v.regle} : ${v.noeuds.join(' | ')}`);
       }
     }
-    await page.setViewportSize(TELEPHONE);
-    for (const [nom, fragment] of ecrans) {
-      await aller(page, fragment);
-      for (const c of await sous_le_coin(page)) fautes.push(`${nom} (390) couvert : ${c}`);
+    for (const taille of [TELEPHONE, ETROIT]) {
+      await page.setViewportSize(taille);
+      for (const [nom, fragment] of ecrans) {
+        await aller(page, fragment);
+        for (const c of await sous_le_coin(page)) fautes.push(`${nom} (${taille.width}x${taille.height}) couvert : ${c}`);
+      }
     }
     await page.setViewportSize(GRAND);
     expect(fautes, fautes.join('\n')).toEqual([]);

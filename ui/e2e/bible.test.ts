@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe } from 'vitest';
 import { capturer, expect, ouvrir, test } from './harnais';
-import { axe, poser_theme } from './mesures';
+import { axe, poser_theme, signes_en_debut_de_ligne } from './mesures';
 import { api, avec_modele, creer_projet, faux_modele } from './projet';
 
 interface Fait {
@@ -118,6 +118,14 @@ describe('bible', () => {
       await expect.poll(() => page.locator('.bi-savoir').count()).toBe(savoirs.length);
       await page.getByRole('heading', { name: savoirs[0].nom, level: 2 }).waitFor();
       await capturer(page, 'bible', 'savoir-faire');
+      // Every document opened on a phone: its French punctuation never opens a line.
+      for (const details of await page.locator('.bi-savoir details').all()) await details.locator('summary').click();
+      await expect.poll(() => page.locator('.bi-savoir details[open]').count()).toBe(savoirs.length);
+      for (const largeur of [390, 360]) {
+        await page.setViewportSize({ width: largeur, height: 844 });
+        expect(await signes_en_debut_de_ligne(page, '.bi-contenu'), `${largeur} px`).toEqual([]);
+      }
+      await capturer(page, 'bible', 'savoir-faire-contenu');
     });
   });
 

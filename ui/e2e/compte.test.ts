@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { entropyToMnemonic, wordlists } from 'bip39';
 import { describe } from 'vitest';
-import { ARTEFACTS, capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test } from './harnais';
+import { ARTEFACTS, capturer, demarrer_faux_nuage, demarrer_zarn, expect, ouvrir, ouvrir_contexte, test, type Serveur } from './harnais';
 import { axe, mots_coupes, poser_theme, sous_le_coin } from './mesures';
 import { creer_projet } from './projet';
 
@@ -19,6 +19,32 @@ const FICHIER = 'compte';
 const BOUCLE_LENTE = { ZARN_COMPTE_BOUCLE_S: '3600,3600' };
 
 const section = (page: Page) => page.locator('section.compte-nuage');
+const PROFIL_VIDE = { genre: null, tons: [], monde: null, theme: null, heros: null };
+
+// A call of a zarn's API from the test itself, outside any page: what another window or the
+// background loop would do. Answers the reply's JSON, and fails on anything but 200.
+async function appel(s: Serveur, methode: 'GET' | 'POST', chemin: string, corps?: unknown): Promise<unknown> {
+  const entetes: Record<string, string> = { 'x-zarn-jeton': s.jeton };
+  if (corps !== undefined) entetes['content-type'] = 'application/json';
+  const r = await fetch(s.base + '/api' + chemin, {
+    method: methode,
+    headers: entetes,
+    body: corps === undefined ? undefined : JSON.stringify(corps),
+  });
+  const texte = await r.text();
+  expect(r.status, `${chemin} : ${texte}`).toBe(200);
+  return JSON.parse(texte);
+}
+
+// The sign-in as the settings start it, the service's page answered as the browser would: it sends
+// the browser back to zarn's return page.
+async function connecter_par_api(s: Serveur): Promise<void> {
+  const { lien_connexion } = (await appel(s, 'POST', '/compte/connexion')) as { lien_connexion: string | null };
+  expect(lien_connexion).toBeTruthy();
+  const retour = await fetch(lien_connexion!);
+  expect(retour.url.startsWith(s.base + '/api/compte/retour?')).toBe(true);
+  await expect.poll(async () => ((await appel(s, 'GET', '/compte')) as { connecte: boolean }).connecte).toBe(true);
+}
 const bandeau = (page: Page) => page.locator('header.bandeau');
 
 // The sign-in link shown while the sign-in waits, opened as the browser would: the service's page
@@ -270,6 +296,56 @@ describe('cloud account', () => {
       await zarn.arreter();
       await nuage.arreter();
       rmSync(donnees, { recursive: true, force: true });
+    }
+  });
+
+  test('the home screen left open shows the project a sync brings, with no timer of its own on the list', async ({ navigateur }) => {
+    const nuage = await demarrer_faux_nuage();
+    const env = { ...BOUCLE_LENTE, ZARN_NUAGE_ADRESSE: nuage.adresse };
+    const a = await demarrer_zarn(env);
+    const b = await demarrer_zarn(env);
+    const { contexte, page } = await ouvrir_contexte(navigateur, b);
+    try {
+      // The first device: signed in, a project, a run that makes the key and sends it.
+      await connecter_par_api(a);
+      await appel(a, 'POST', '/mangas/nouveau', { titre: 'Le Sabre de Kiri', profil: PROFIL_VIDE });
+      expect(await appel(a, 'POST', '/compte/synchroniser')).toMatchObject({ erreur: null, cle_presente: true });
+      const { phrase } = (await appel(a, 'GET', '/compte/cle')) as { phrase: string };
+      // This device: signed in with the account's key, no run yet.
+      await connecter_par_api(b);
+      expect(await appel(b, 'POST', '/compte/cle', { phrase })).toMatchObject({ erreur: null, derniere_synchro: null });
+
+      // Time moves only when the test moves it.
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 1000);
+      await ouvrir(page, b, '#/');
+      await page.getByRole('button', { name: 'Créer une histoire' }).waitFor();
+      await bandeau(page).locator('a.compte-indicateur').waitFor();
+      const listes: string[] = [];
+      page.on('request', (q) => new URL(q.url()).pathname === '/api/mangas' && listes.push(q.method()));
+      // The account's state is asked again at its pace; while no run ends, the list is not.
+      const lectures_compte = () => page.waitForResponse((r) => new URL(r.url()).pathname === '/api/compte');
+      let lue = lectures_compte();
+      await page.clock.runFor(60_000);
+      await lue;
+      expect(listes).toEqual([]);
+
+      // A run goes on this device while the page stays open (the background loop, as here asked
+      // for outside the page): it brings the project.
+      expect(await appel(b, 'POST', '/compte/synchroniser')).toMatchObject({ erreur: null });
+      lue = lectures_compte();
+      await page.clock.runFor(60_000);
+      await lue;
+      await page.locator('.carte-projet', { hasText: 'Le Sabre de Kiri' }).waitFor();
+      await expect(page.getByRole('button', { name: 'Créer une histoire' }).count()).resolves.toBe(0);
+      await page.getByText("Choisis celui sur lequel tu travailles aujourd'hui.").waitFor();
+      expect(listes).toEqual(['GET']);
+      await capturer(page, FICHIER, 'accueil-apres-synchro');
+    } finally {
+      await contexte.close();
+      await a.arreter();
+      await b.arreter();
+      await nuage.arreter();
     }
   });
 

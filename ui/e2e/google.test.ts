@@ -160,6 +160,19 @@ describe('Google Drive', () => {
           .count(),
       ).resolves.toBe(0);
       await capturer(autre, FICHIER, 'google-mots-refuses');
+      // The refusal was that attempt's answer: a fresh visit, in another language too, is told
+      // what to do, not what went wrong before.
+      await autre.reload();
+      await section(autre).getByText('Ton Drive garde déjà des données', { exact: false }).waitFor();
+      await expect(section(autre).getByRole('alert').count()).resolves.toBe(0);
+      await expect(section(autre).getByText('Ces 12 mots', { exact: false }).count()).resolves.toBe(0);
+      await autre.evaluate(() => localStorage.setItem('zarn-langue', 'en'));
+      await autre.reload();
+      await section(autre).getByText('Your Drive already holds data: type your 12 recovery words to open it here.').waitFor();
+      await expect(section(autre).getByRole('alert').count()).resolves.toBe(0);
+      await capturer(autre, FICHIER, 'google-apres-refus-rechargee');
+      await autre.evaluate(() => localStorage.setItem('zarn-langue', 'fr'));
+      await autre.reload();
       await champ.fill('');
       await champ.click();
       await autre.keyboard.type(mots.join(' '));

@@ -11,7 +11,7 @@ import { chromium, type Browser, type BrowserContext, type Page } from 'playwrig
 import { test as base, expect } from 'vitest';
 import { CHROMIUM, DRAPEAUX, jeton_de_l_adresse, requetes_avec_jeton } from '../outils/chromium.mjs';
 import { NOMS_DE_CHAMP, SECRETS, TYPES_GARDES } from '../scripts/brouillons';
-import { marques_en_double, mots_casses } from './mesures';
+import { marques_en_double, mots_casses, sous_le_coin } from './mesures';
 
 const ici = dirname(fileURLToPath(import.meta.url));
 export const RACINE = resolve(ici, '..', '..');
@@ -124,7 +124,7 @@ export async function lancer_chromium(): Promise<Browser> {
 export const GRAND = { width: 1280, height: 820 };
 export const TELEPHONE = { width: 390, height: 844 };
 // The narrowest phone the interface is measured on.
-export const ETROIT = { width: 360, height: 844 };
+export const ETROIT = { width: 360, height: 740 };
 
 // A fresh context, French first so that the page's language is known, holding the session.
 export async function ouvrir_contexte(
@@ -179,10 +179,19 @@ export function brouillons_sans_cle(page: Page): Promise<string[]> {
   );
 }
 
+// No control of the screen or of the open corner panel stays under the corner's buttons, the
+// music pill or the open panel once brought into view (see `sous_le_coin`), at the page's size.
+export async function rien_sous_le_coin(page: Page, nom: string): Promise<void> {
+  const { width, height } = page.viewportSize() ?? GRAND;
+  const couverts = [...(await sous_le_coin(page, 'main')), ...(await sous_le_coin(page, '#coin-panneau'))];
+  expect(couverts, `${nom} à ${width}x${height} : contrôles couverts`).toEqual([]);
+}
+
 // Keeps a screenshot of the page as it is, at the desktop and the phone sizes, under
 // build/artefacts/ui/<file>/<nom>-<size>.png; the page is left at the desktop size. Every field
 // that keeps a draft must have a stable name for it; no word breaks inside itself on the
-// narrowest phone, and the project bar never shows one mark twice.
+// narrowest phone, no control stays under the corner on either phone, and the project bar never
+// shows one mark twice.
 export async function capturer(page: Page, fichier: string, nom: string): Promise<void> {
   expect(await brouillons_sans_cle(page), `${nom} : champs sans nom de brouillon stable et propre`).toEqual([]);
   expect(await marques_en_double(page), `${nom} : marques de la barre en double`).toEqual([]);
@@ -195,8 +204,10 @@ export async function capturer(page: Page, fichier: string, nom: string): Promis
     expect(debord, `${nom} à ${taille.width} px déborde de ${debord} px`).toBeLessThanOrEqual(0);
     await page.screenshot({ path: join(dossier, `${nom}-${taille.width}x${taille.height}.png`), fullPage: true, animations: 'disabled' });
   }
+  await rien_sous_le_coin(page, nom);
   await page.setViewportSize(ETROIT);
   expect(await mots_casses(page, 'body'), `${nom} à ${ETROIT.width} px : mots coupés en deux`).toEqual([]);
+  await rien_sous_le_coin(page, nom);
   await page.setViewportSize(GRAND);
 }
 

@@ -75,6 +75,8 @@ describe('story screens', () => {
     // A chapter dragged by its handle onto the lower half of a chapter of the other arc.
     const envois = ecritures(page);
     const cible = ligne(page, 'Chapitre 3 : Chapitre 3');
+    // The target in view above the corner first, so that the drag itself scrolls nothing.
+    await cible.scrollIntoViewIfNeeded();
     const boite = (await cible.boundingBox())!;
     await ligne(page, 'Chapitre 1 : Chapitre 1')
       .locator('.hi-poignee')

@@ -249,10 +249,10 @@ describe('idea screens', () => {
     const ids = await en_reserve(page, zarn, m, ['Le pont cède sous Kiri.', 'Un corbeau suit Kiri.']);
     const carte = (texte: string) => page.locator('.id-idees li', { hasText: texte });
 
-    // Each card reads its place on its own: the list is drawn while the reads are held.
+    // The cards read their places together: the list is drawn while that read is held.
     let lacher!: () => void;
     const retenue = new Promise<void>((ok) => (lacher = ok));
-    const places = '**/api/mangas/*/idees/*/place';
+    const places = '**/api/mangas/*/idees/places?*';
     await page.route(places, async (r) => {
       await retenue;
       // A read that the page's reload left behind is already answered.
@@ -317,6 +317,83 @@ describe('idea screens', () => {
     await lanterne.getByRole('button', { name: 'Ranger', exact: true }).click();
     await lanterne.getByText("Dans l'histoire : Chapitre 2 : Le pont").waitFor();
     await capturer(page, 'idees', 'boite-frise');
+  });
+
+  test('a page of cards reads its places once; one placement at a time; a chapter removed meanwhile leaves the list, said in English', async ({
+    page,
+    zarn,
+  }) => {
+    const m = await creer_projet(page, zarn, 'Kiri');
+    const textes = Array.from({ length: 45 }, (_, k) => `Idée numéro ${k + 1}`);
+    const ids = await en_reserve(page, zarn, m, textes);
+    await api(page, zarn, `/mangas/${m}/monde/chapitres`, { arc_id: null, titre: 'Le départ' });
+    const monde = await api<{ arcs: Array<{ chapitres: Array<{ id: number }> }> }>(page, zarn, `/mangas/${m}/monde/chapitres`, {
+      arc_id: null,
+      titre: 'Le pont',
+    });
+    const [depart, pont] = monde.arcs.flatMap((a) => a.chapitres.map((c) => c.id));
+    const lectures: string[] = [];
+    const placements: string[] = [];
+    page.on('request', (q) => {
+      const chemin = new URL(q.url()).pathname;
+      if (q.method() === 'GET' && /\/idees\/(places|\d+\/place)$/.test(chemin)) lectures.push(chemin);
+      if (q.method() === 'POST' && /\/idees\/\d+\/place$/.test(chemin)) placements.push(chemin);
+    });
+
+    await ouvrir(page, zarn, `#/m/${m}/idees/reserve`, { 'zarn-langue': 'en' });
+    const cartes = page.locator('.id-idees li');
+    await expect.poll(() => page.locator('.hi-placement-ou').count()).toBe(40);
+    // Forty cards, one read of their places.
+    expect(lectures).toEqual([`/api/mangas/${m}/idees/places`]);
+    await page.getByRole('button', { name: /^Show 5 more ideas/ }).click();
+    await expect.poll(() => page.locator('.hi-placement-ou').count()).toBe(45);
+    expect(lectures).toHaveLength(2);
+    expect(await cartes.count()).toBe(45);
+
+    const carte = cartes.filter({ hasText: 'Idée numéro 45' });
+    await carte.getByRole('button', { name: 'Place in the story' }).click();
+    const element = carte.getByRole('combobox', { name: 'Where exactly' });
+    await element.selectOption({ label: 'Chapter 2: Le pont' });
+    // The chapter goes elsewhere (another tab, the agent) while the form is open.
+    await api(page, zarn, `/mangas/${m}/niveau/chapitre/${pont}/retirer`, {});
+
+    // The first press is held on its way: a second one meanwhile sends nothing.
+    let lacher!: () => void;
+    const retenue = new Promise<void>((ok) => (lacher = ok));
+    await page.route('**/api/mangas/*/idees/*/place', async (r) => {
+      await retenue;
+      await r.continue();
+    });
+    const envoi = page.waitForRequest((q) => q.method() === 'POST' && q.url().endsWith('/place'));
+    const bouton = carte.getByRole('button', { name: 'Place it', exact: true });
+    await bouton.focus();
+    await page.keyboard.press('Enter');
+    await envoi;
+    await expect(carte.locator('form').getAttribute('aria-busy')).resolves.toBe('true');
+    await page.keyboard.press('Enter');
+    await bouton.click({ force: true });
+    expect(placements).toHaveLength(1);
+    const refus = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/place'));
+    lacher();
+    expect((await refus).status()).toBe(404);
+    await page.unroute('**/api/mangas/*/idees/*/place');
+
+    // Refused in the author's language, and the list read again no longer offers the chapter.
+    await carte.getByRole('alert').getByText("This item doesn't exist, or no longer does.").waitFor();
+    await expect.poll(() => element.locator('option').allTextContents()).toEqual(['Choose…', 'Chapter 1: Le départ']);
+    expect(await element.inputValue()).toBe('');
+    expect(await carte.textContent()).not.toMatch(/existe|Chapitre|Ranger|histoire/);
+    expect(placements).toHaveLength(1);
+    await capturer(page, 'idees', 'reserve-placement-refuse-en');
+
+    await element.selectOption({ label: 'Chapter 1: Le départ' });
+    await bouton.click();
+    await carte.getByText('In the story: Chapter 1: Le départ').waitFor();
+    expect(await (await page.request.get(`${zarn.base}/api/mangas/${m}/idees/places?ids=${ids[44]}`)).json()).toEqual([
+      { idee: ids[44], place: { niveau: 'chapitre', id: depart } },
+    ]);
+    // Placing read nothing more than the outline.
+    expect(lectures).toHaveLength(2);
   });
 
   test('pages a long reserve by 40, searches it, and reads the box in German', async ({ page, zarn }) => {

@@ -1,6 +1,6 @@
 // Measures several browser tests take on the rendered page: WCAG contrast of rendered colours,
 // the background an element shows on, axe-core's WCAG 2.1 A and AA violations, the controls a
-// floating button covers once the page is scrolled to its end, the words a row cuts, the words
+// floating button or panel covers once brought into view, the words a row cuts, the words
 // broken across two lines, and the project bar's marks.
 import { createRequire } from 'node:module';
 import type { Page } from 'playwright-core';
@@ -83,22 +83,40 @@ export async function axe(page: Page): Promise<Violation[]> {
   });
 }
 
-// The controls (labels included) inside `dans` (the screen, or a corner panel) still under a
-// floating button (the corner's, the music pill) once the page is scrolled to its end. A control
-// scrolled out of its box (a panel's thread) is not shown, so nothing covers it.
+// The controls (labels included) inside `dans` (the screen, or a corner panel) that a floating
+// element covers (the corner's buttons, the music pill, the embedded player, the open corner
+// panel) once each is brought into view as a focus or a tap brings it: the browser's own
+// scrolling, which keeps clear of the page's scroll padding. A control at the page's end, one the
+// page scrolls only under the corner, or one an open panel hides for good is reported. Covered
+// means that the page's topmost element at a point of the control's shown box (a grid of points)
+// belongs to a floating element: what a tap there would hit. A control scrolled out of its box (a
+// panel's thread) is not shown, so nothing covers it; one taller than the part of the view above
+// the page's scroll padding (a long text, a tall card) shows its top there, and that part must be
+// free. Every scroll position is put back.
 export const sous_le_coin = (page: Page, dans = 'main') =>
   page.evaluate((portee) => {
-    window.scrollTo(0, document.documentElement.scrollHeight);
-    const coins = [...document.querySelectorAll('.coin-bouton, .mini-lecteur-pastille')].map((b) => b.getBoundingClientRect());
+    const FLOTTANTS = '.coin-bouton, .mini-lecteur-pastille, .musique-integre, #coin-panneau';
+    const defilables = [document.scrollingElement ?? document.documentElement];
+    for (const e of document.querySelectorAll<HTMLElement>('body *')) {
+      const o = getComputedStyle(e);
+      if ((o.overflowY !== 'visible' && e.scrollHeight > e.clientHeight) || (o.overflowX !== 'visible' && e.scrollWidth > e.clientWidth))
+        defilables.push(e);
+    }
+    const positions = defilables.map((e) => [e.scrollLeft, e.scrollTop] as const);
     const controles = document.querySelectorAll<HTMLElement>(
       ['a[href]', 'button', 'input', 'select', 'label', 'textarea', 'summary', '[tabindex]:not([tabindex="-1"])']
         .map((c) => `${portee} ${c}`)
         .join(', '),
     );
-    // The part of the control its scrolling boxes let show.
+    // The part of the control its scrolling boxes and the view let show.
     const montre = (c: HTMLElement) => {
       const r = c.getBoundingClientRect();
-      let [haut, bas, gauche, droite] = [r.top, r.bottom, r.left, r.right];
+      let [haut, bas, gauche, droite] = [
+        Math.max(r.top, 0),
+        Math.min(r.bottom, innerHeight),
+        Math.max(r.left, 0),
+        Math.min(r.right, innerWidth),
+      ];
       for (let e = c.parentElement; e && e !== document.body; e = e.parentElement) {
         if (getComputedStyle(e).overflow === 'visible') continue;
         const b = e.getBoundingClientRect();
@@ -106,20 +124,35 @@ export const sous_le_coin = (page: Page, dans = 'main') =>
       }
       return { top: haut, bottom: bas, left: gauche, right: droite, width: droite - gauche, height: bas - haut };
     };
+    // The floating element over the point, if the topmost element there is one of its own.
+    const flottant_sur = (c: HTMLElement, x: number, y: number) => {
+      const dessus = document.elementFromPoint(x, y)?.closest<HTMLElement>(FLOTTANTS);
+      return dessus && !dessus.contains(c) ? { dessus, x: Math.round(x), y: Math.round(y) } : null;
+    };
     const couverts: string[] = [];
+    // The line above which a control brought into view stops.
+    const fond = innerHeight - (parseFloat(getComputedStyle(document.documentElement).scrollPaddingBottom) || 0);
     for (const c of controles) {
-      const r = montre(c);
       // Laid out but not shown (inside a closed <details>, hidden): nothing to cover.
-      if (r.width <= 0 || r.height <= 0 || !c.checkVisibility({ visibilityProperty: true, contentVisibilityAuto: true })) continue;
-      for (const k of coins)
-        if (r.left < k.right && r.right > k.left && r.top < k.bottom && r.bottom > k.top) {
-          const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
-          couverts.push(
-            `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} »`,
-          );
-          break;
-        }
+      if (!c.checkVisibility({ visibilityProperty: true, contentVisibilityAuto: true })) continue;
+      const grand = c.getBoundingClientRect().height > fond;
+      c.scrollIntoView({ block: 'nearest', inline: 'nearest', behavior: 'instant' });
+      const r = montre(c);
+      if (grand) [r.bottom, r.height] = [Math.min(r.bottom, fond), Math.min(r.bottom, fond) - r.top];
+      // Scrolling stops on whole pixels: the points keep a pixel inside the box.
+      if (r.width <= 2 || r.height <= 2) continue;
+      let sous: ReturnType<typeof flottant_sur> = null;
+      for (let i = 0; i <= 4 && !sous; i++)
+        for (let j = 0; j <= 2 && !sous; j++)
+          sous = flottant_sur(c, r.left + 1 + ((r.width - 2) * i) / 4, r.top + 1 + ((r.height - 2) * j) / 2);
+      if (sous) {
+        const nom = c.getAttribute('aria-label') ?? c.getAttribute('name') ?? c.textContent ?? '';
+        couverts.push(
+          `${c.tagName.toLowerCase()}.${c.className} dans ${c.parentElement?.className ?? ''} « ${nom.trim().slice(0, 40)} » sous ${sous.dessus.className || sous.dessus.id} en ${sous.x},${sous.y}`,
+        );
+      }
     }
+    defilables.forEach((e, i) => e.scrollTo({ left: positions[i][0], top: positions[i][1], behavior: 'instant' }));
     return couverts;
   }, dans);
 
@@ -169,6 +202,37 @@ export const mots_casses = (page: Page, selecteur: string) =>
           const lignes = new Set(morceaux.map((r) => Math.round(r.top)));
           const entier = morceaux.reduce((l, r) => l + r.width, 0);
           if (lignes.size > 1 && entier <= largeur) fautes.push(`« ${m[0]} » dans ${boite.tagName.toLowerCase()}.${boite.className}`);
+        }
+      }
+    }
+    return fautes;
+  }, selecteur);
+
+// The French punctuation signs under `selecteur` that a line break left at the start of a line
+// (": suite", "? »"): the sign sits on another line than the character before it, which is no
+// line end of the text itself. Each as the sign and the words before it.
+export const signes_en_debut_de_ligne = (page: Page, selecteur: string) =>
+  page.evaluate((s) => {
+    const fautes: string[] = [];
+    const ligne = (n: Node, i: number) => {
+      const plage = document.createRange();
+      plage.setStart(n, i);
+      plage.setEnd(n, i + 1);
+      const r = [...plage.getClientRects()].find((x) => x.width > 0 || x.height > 0);
+      return r ? Math.round(r.top) : null;
+    };
+    for (const racine of document.querySelectorAll<HTMLElement>(s)) {
+      const marche = document.createTreeWalker(racine, NodeFilter.SHOW_TEXT);
+      for (let n = marche.nextNode(); n; n = marche.nextNode()) {
+        const texte = n.textContent ?? '';
+        if (n.parentElement!.getClientRects().length === 0) continue;
+        for (const m of texte.matchAll(/[:;!?»]/g)) {
+          // The character before the sign, blanks included: a break falls on a blank.
+          const avant = m.index - 1;
+          if (avant < 0 || texte[avant] === '\n') continue;
+          const a = ligne(n, avant);
+          const b = ligne(n, m.index);
+          if (a !== null && b !== null && b > a) fautes.push(`« ${texte.slice(Math.max(0, avant - 20), m.index + 1)} »`);
         }
       }
     }

@@ -30,6 +30,16 @@ async function idee_rangee(page: Page, s: Serveur, m: string, texte: string, ran
 
 const prochaine = (page: Page) => page.locator('.bord-prochaine');
 
+// An answer to the first question of the hero's weakness, filed on a new sheet "Kiri".
+async function repondre_faiblesse(page: Page, s: Serveur, m: string, texte: string): Promise<void> {
+  await api(page, s).post(`/mangas/${m}/histoire/reponses`, {
+    etape: 'heros.faiblesse',
+    question: 0,
+    texte,
+    rangement: { vers: 'nouvelle_fiche', nom: 'Kiri', genre: 'personnage' },
+  });
+}
+
 describe('guided path', () => {
   test('the next step leads to the first question, and an answer moves the gauge and the next step', async ({ page, zarn }) => {
     const a = api(page, zarn);
@@ -171,12 +181,7 @@ describe('guided path', () => {
     await avec_modele(navigateur, modele, async (page, zarn) => {
       const a = api(page, zarn);
       const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
-      await a.post(`/mangas/${m}/histoire/reponses`, {
-        etape: 'heros.faiblesse',
-        question: 0,
-        texte: 'Il ment pour se faire aimer.',
-        rangement: { vers: 'nouvelle_fiche', nom: 'Kiri', genre: 'personnage' },
-      });
+      await repondre_faiblesse(page, zarn, m, 'Il ment pour se faire aimer.');
       const section = (n: number) => page.getByRole('region', { name: `Les trous du volet ${n}` });
 
       // The second group has no answer yet: the server says so, and no model is asked.
@@ -206,6 +211,28 @@ describe('guided path', () => {
       const historique = await a.get<{ discussions: Array<{ genre: string; demande: string }> }>(`/mangas/${m}/discussions`);
       expect(historique.discussions.map((d) => [d.genre, d.demande])).toEqual([['trous', 'Cherche les trous']]);
       expect(etape(await a.get<Vue>(`/mangas/${m}/histoire`), 'heros.faiblesse').reponses).toHaveLength(1);
+    });
+  });
+
+  test('a rule the agent left empty is said in the author language, from the step or the method', async ({ navigateur }) => {
+    // The model's own words are in the author's language; the rules it left out are filled.
+    const trous = {
+      points: [{ etape: 'heros.faiblesse', texte: 'His lie costs nobody anything yet.', regle: '' }],
+      questions: [{ etape: 'Sa faiblesse', texte: 'Who pays for his lies?', regle: ' ' }],
+    };
+    const modele = await faux_modele(JSON.stringify(trous));
+    await avec_modele(navigateur, modele, async (page, zarn) => {
+      const m = await creer_projet(page, zarn, 'The Sword of Kiri');
+      await repondre_faiblesse(page, zarn, m, 'He lies to be loved.');
+      await ouvrir(page, zarn, `#/m/${m}/histoire/parcours/1`, { 'zarn-langue': 'en' });
+      const section = page.getByRole('region', { name: 'Gaps in stage 1' });
+      await section.getByRole('button', { name: 'Look for gaps' }).click();
+      await section.getByText('Agent · what it noticed').waitFor();
+      expect(await section.locator('li').allTextContents()).toEqual([
+        "Worth a look: His lie costs nobody anything yet.Rule: The weakness: At the start, your hero has a flaw that spoils their life, and they don't see it.",
+        'Question: Who pays for his lies?Rule: steps 1 and 2: the weakness, the need, the desire',
+      ]);
+      await capturer(page, 'parcours', 'trous-english');
     });
   });
 

@@ -184,6 +184,38 @@ describe('power systems', () => {
     await capturer(page, 'pouvoir', 'arbre');
   });
 
+  test('keeps what the question in view holds when the author leaves the guided path for later', async ({ page, zarn }) => {
+    const a = api(page, zarn);
+    const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');
+    const s = (await a.post<{ id: number }>(`/mangas/${m}/pouvoir/systemes`, { nom: 'Souffle', nature: 'magie' })).id;
+    const souffle = async () => (await a.get<Etat>(`/mangas/${m}/pouvoir`)).systemes.find((x) => x.id === s)!;
+    const plus_tard = page.getByRole('link', { name: 'Continuer plus tard' });
+    const systeme = page.getByRole('heading', { name: 'Souffle', level: 1 });
+
+    // A tick on the second question, left at once from the keyboard.
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s}/guide`);
+    await page.getByText('Question 1 sur 10').waitFor();
+    await page.getByRole('button', { name: 'Aller à la question 2' }).click();
+    await page.getByText('Tu peux en choisir plusieurs.').waitFor();
+    await page.getByRole('checkbox', { name: 'Par un contrat' }).check();
+    await plus_tard.focus();
+    await page.keyboard.press('Enter');
+    await systeme.waitFor();
+    expect((await souffle()).acces).toEqual(['contrat']);
+    await page.getByText('1/10 questions').waitFor();
+
+    // Back on the path: the tick is there, and a text being written is kept the same way.
+    await ouvrir(page, zarn, `#/m/${m}/pouvoir/${s}/guide`);
+    await page.getByRole('button', { name: 'Aller à la question 2' }).click();
+    expect(await page.getByRole('checkbox', { name: 'Par un contrat' }).isChecked()).toBe(true);
+    expect(await page.getByRole('checkbox', { name: 'Inné' }).isChecked()).toBe(false);
+    await page.getByRole('button', { name: 'Aller à la question 1', exact: true }).click();
+    await page.getByLabel("D'où vient ce pouvoir ?").fill('Le sang');
+    await plus_tard.click();
+    await systeme.waitFor();
+    expect(await souffle()).toMatchObject({ source: 'Le sang', acces: ['contrat'] });
+  });
+
   test('edits the emblem with a symbol and a colour, and refuses a heavy picture before sending it', async ({ page, zarn }) => {
     const a = api(page, zarn);
     const m = await creer_projet(page, zarn, 'Le Sabre de Kiri');

@@ -1,8 +1,8 @@
 // French punctuation never opens a line: a no-break space (U+00A0) before ":", a narrow no-break
 // space (U+202F) before ";", "!" and "?" and inside « ». The rule runs over every French text of
 // the repository: the interface's French dictionaries, the string literals of the interface's
-// code and tests, and those of the C++ (messages, refusals, prompts, and the tests that compare
-// them). SQL, code, times ("12:30"), addresses and parameters (":id") have no space before their
+// code and tests, those of the C++ (messages, refusals, prompts, and the tests that compare
+// them), and the agent's skill documents (Markdown). SQL, code, times ("12:30"), addresses and parameters (":id") have no space before their
 // colon, or are left out as SQL.
 //
 //   node ui/outils/espaces_francais.mjs             each missing one as file:line:column, exit 1
@@ -23,9 +23,11 @@ const AVANT = { ':': INSECABLE, ';': FINE, '!': FINE, '?': FINE, '»': FINE };
 const ESPACES = ' \u00a0\u202f';
 // What may stand before the space: the end of a word, a number, a closing mark, a placeholder,
 // an ellipsis, a sign ("Rin, ? ; Mei", a name not known shown as "?"), a quoted name's closing
-// backtick ("`reperes[0]` : champ"). An operator ("a = ?") is code, and so is a straight double
-// quote ("\"cle\" : 1" is JSON, whose only spaces are ordinary ones).
-const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.?!`]/u;
+// backtick ("`reperes[0]` : champ"), a plus ("+ et − : zoom") or any typographic sign outside
+// ASCII (minus, times, arrows, currencies, dashes). An ASCII operator ("a = ?", "a < ?") is
+// code, and so is a straight double quote ("\"cle\" : 1" is JSON, whose only spaces are
+// ordinary ones).
+const AVANT_ESPACE = /[\p{L}\p{N}\p{M}\p{So})\]}»'’…*%.?!`+]|[^\0-\x7f](?<=[\p{Sm}\p{Sc}\p{Pd}])/u;
 // What may follow ":;!?": the end of the text or of a word group, an escape ("\n"), a closing
 // mark, another sign ("?!"), a placeholder or the bar between the columns of a row ("Rin ?|oui").
 // A letter or digit right after is code (":id", "a ?b", "!important").
@@ -138,6 +140,18 @@ export function textes_json(source) {
   return textes;
 }
 
+// Every line of a French Markdown document (the agent's skill documents, shown whole on the
+// know-how page): the whole text is prose, tables and the forms of its fenced blocks included.
+export function textes_md(source) {
+  const textes = [];
+  let debut = 0;
+  for (const ligne of source.split('\n')) {
+    textes.push({ debut, texte: ligne });
+    debut += ligne.length + 1;
+  }
+  return textes;
+}
+
 // Every string, template piece, regular expression and JSX text of TypeScript source, read by the
 // compiler's own parser.
 export function textes_ts(source, nom, ts) {
@@ -202,6 +216,7 @@ export function fichiers(racine = RACINE) {
       if (/^(ui|rendu)\/.*\.(ts|tsx|mts|mjs)$/.test(f) && !f.endsWith('.d.mts') && !f.endsWith('.d.ts'))
         return [{ chemin: f, sorte: 'ts' }];
       if (/\.(cpp|hpp|h)$/.test(f)) return [{ chemin: f, sorte: 'cpp' }];
+      if (/^serveur\/memoire\/competences\/[^/]+\.md$/.test(f)) return [{ chemin: f, sorte: 'md' }];
       return [];
     });
 }
@@ -209,6 +224,7 @@ export function fichiers(racine = RACINE) {
 function textes_de(source, f, ts) {
   if (f.sorte === 'json') return textes_json(source);
   if (f.sorte === 'cpp') return textes_cpp(source);
+  if (f.sorte === 'md') return textes_md(source);
   return textes_ts(source, f.chemin, ts);
 }
 
@@ -248,15 +264,17 @@ export function examiner(source, f, ts) {
 }
 
 // The files the fixer changed, formatted as the checks want them: a no-break space counts wider
-// than a space for clang-format, and a line at its limit moves.
+// than a space for clang-format, and a line at its limit moves. A Markdown document keeps its
+// own layout: no formatter goes over it.
 async function formater(changes, ts_ou_json, cpp) {
   if (cpp.length > 0) execFileSync('clang-format', ['-i', ...cpp], { cwd: RACINE });
-  if (ts_ou_json.length === 0) return;
-  const prettier = createRequire(join(RACINE, 'ui', 'package.json'))('prettier');
-  const options = await prettier.resolveConfig(join(RACINE, 'ui', '.prettierrc.json'));
-  for (const f of ts_ou_json) {
-    const chemin = join(RACINE, f);
-    writeFileSync(chemin, await prettier.format(readFileSync(chemin, 'utf8'), { ...options, filepath: chemin }));
+  if (ts_ou_json.length > 0) {
+    const prettier = createRequire(join(RACINE, 'ui', 'package.json'))('prettier');
+    const options = await prettier.resolveConfig(join(RACINE, 'ui', '.prettierrc.json'));
+    for (const f of ts_ou_json) {
+      const chemin = join(RACINE, f);
+      writeFileSync(chemin, await prettier.format(readFileSync(chemin, 'utf8'), { ...options, filepath: chemin }));
+    }
   }
   console.log(`espaces français : ${changes} fichier(s) changé(s) et remis en forme`);
 }
@@ -265,7 +283,7 @@ async function principal() {
   const corriger_aussi = process.argv.includes('--corriger');
   const ts = createRequire(join(RACINE, 'ui', 'package.json'))('typescript');
   let total = 0;
-  const [ts_ou_json, cpp] = [[], []];
+  const [ts_ou_json, cpp, md] = [[], [], []];
   for (const f of fichiers()) {
     const chemin = join(RACINE, f.chemin);
     const { fautes, corrige } = examiner(readFileSync(chemin, 'utf8'), f, ts);
@@ -273,12 +291,12 @@ async function principal() {
     total += fautes.length;
     if (corriger_aussi) {
       writeFileSync(chemin, corrige);
-      (f.sorte === 'cpp' ? cpp : ts_ou_json).push(f.chemin);
+      (f.sorte === 'cpp' ? cpp : f.sorte === 'md' ? md : ts_ou_json).push(f.chemin);
     } else for (const l of fautes) console.log(l);
   }
   if (corriger_aussi) {
     console.log(`espaces français : ${total} mise(s) en place`);
-    await formater(ts_ou_json.length + cpp.length, ts_ou_json, cpp);
+    await formater(ts_ou_json.length + cpp.length + md.length, ts_ou_json, cpp);
   } else if (total > 0) {
     console.log(`espaces français : ${total} à mettre en place (node ui/outils/espaces_francais.mjs --corriger)`);
     process.exit(1);

@@ -2,7 +2,7 @@
 // The rule of French punctuation's no-break spaces, and the texts it reads in each kind of file.
 import { createRequire } from 'node:module';
 import { describe, expect, it } from 'vitest';
-import { corriger, examiner, textes_cpp, textes_json, textes_ts } from './espaces_francais.mjs';
+import { corriger, examiner, fichiers, textes_cpp, textes_json, textes_md, textes_ts } from './espaces_francais.mjs';
 
 const ts = createRequire(import.meta.url)('typescript');
 // Written out, so that the cases read: `_` a no-break space, `~` a narrow one.
@@ -20,6 +20,10 @@ describe('the rule', () => {
     ['Voici :{texte}', 'Voici_:{texte}'],
     ["aide|D'où vient Rin ?|Il vient du port.", "aide|D'où vient Rin~?|Il vient du port."],
     ['`reperes[0]` : champ', '`reperes[0]`_: champ'],
+    // A sign that ends a word: a plus, and any typographic sign outside ASCII.
+    ['+ et − : zoom', '+ et −_: zoom'],
+    ['Prix : 5 € ; 3 × ? → !', 'Prix_: 5 €~; 3 ×~? →~!'],
+    ['un tiret — : puis', 'un tiret —_: puis'],
     // Pieces a sentence is joined from.
     [' : ', '_: '],
     [' »', '~»'],
@@ -36,6 +40,8 @@ describe('the rule', () => {
     ['gzip ; q=1', 'gzip ; q=1'],
     ['animation: none !important', 'animation: none !important'],
     ['a = ? ', 'a = ? '],
+    ['a < ? OU b > ? OU c - ? OU d | ? OU e ~ ?', 'a < ? OU b > ? OU c - ? OU d | ? OU e ~ ?'],
+    ['`${a} $ : b`', '`${a} $ : b`'],
     [' IS ?', ' IS ?'],
     // A name not known shown as "?", an empty value between two separators.
     ['Rin, ? ; Mei', 'Rin, ?~; Mei'],
@@ -64,6 +70,23 @@ describe('the texts of a file', () => {
 
   it('reads the values of a JSON dictionary, not its keys', () => {
     expect(textes(textes_json('{\n  "a.b": "Titre : x",\n  "c \\" :": "Quoi ?"\n}'))).toEqual(['Titre : x', 'Quoi ?']);
+  });
+
+  it('reads every line of a skill document, its tables and fenced forms included', () => {
+    const source = ['---', 'name: x', 'description: Quoi ; quand', '---', '| A | B : c |', '```', 'Règle : [nom]', '```'].join('\n');
+    const lues = textes_md(source);
+    expect(textes(lues)).toEqual(source.split('\n'));
+    for (const t of lues) expect(source.slice(t.debut, t.debut + t.texte.length)).toBe(t.texte);
+    const { corrige } = examiner(source, { chemin: 'x.md', sorte: 'md' }, ts);
+    expect(vu(corrige)).toBe(source.replace('Quoi ;', 'Quoi~;').replace('B :', 'B_:').replace('Règle :', 'Règle_:'));
+  });
+
+  it('goes over the skill documents with the interface and the C++', () => {
+    const lus = fichiers();
+    expect(lus).toContainEqual({ chemin: 'serveur/memoire/competences/tovik-structure.md', sorte: 'md' });
+    expect(lus).toContainEqual({ chemin: 'ui/src/langues/personnages/fr.json', sorte: 'json' });
+    // Other Markdown (the guides) is not the agent's text.
+    expect(lus.filter((f) => f.sorte === 'md').every((f) => f.chemin.startsWith('serveur/memoire/competences/'))).toBe(true);
   });
 
   it('reads TypeScript strings, template pieces, regular expressions and JSX text', () => {

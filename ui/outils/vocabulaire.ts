@@ -1,8 +1,9 @@
 // The profile choice tables and the campaign catalogue come from the vocabulary the server's build
 // exports (vocabulaire/vocabulaire.json), so that the C++ tables stay their one source. Only the
 // parts the interface reads are put into the bundle, each as its own module: "virtual:zarn-profil",
-// "virtual:zarn-campagne", "virtual:zarn-lecons" and "virtual:zarn-enumerations" (the keys of the
-// server's enumerations, so that no list is typed again here). The command catalogue exported beside it
+// "virtual:zarn-campagne", "virtual:zarn-lecons", "virtual:zarn-enumerations" (the keys of the
+// server's enumerations, so that no list is typed again here) and "virtual:zarn-codes-erreur" (the
+// error codes whose sentence never changes, which the dictionaries say in every language). The command catalogue exported beside it
 // (vocabulaire/commandes.json) is "virtual:zarn-commandes", loaded with the command palette.
 import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -14,6 +15,7 @@ const MODULES: Record<string, string> = {
   'virtual:zarn-campagne': 'campagne',
   'virtual:zarn-lecons': 'lecons',
   'virtual:zarn-enumerations': 'enumerations',
+  'virtual:zarn-codes-erreur': 'codes_erreur',
 };
 
 export function chemin_vocabulaire(racine: string): string {

@@ -13,6 +13,7 @@ import { feuille_suite } from './coquille/feuille_suite';
 import { coquille_entiere, tardifs_prets } from './coquille/tardifs';
 import { musique_en_pause } from './musique/etat';
 import { ContexteCompte, creer_compte_en_ligne } from './compte/etat';
+import { suivre_fin_de_run, suivre_google } from './compte/suivi_synchro';
 import { ContexteZarn, type Zarn } from './contexte';
 import { module_ecran } from './ecrans';
 import { langue_courante } from './langue';
@@ -69,6 +70,10 @@ export function App(props: { zarn: Zarn; lire_projets?: () => Promise<Reponse<Ma
   const r = z.reglages;
   const projets = creer_liste_projets(props.lire_projets);
   const compte = creer_compte_en_ligne(undefined, tardifs_prets);
+  // What a sync brought shows in the projects list, from the account or from Google.
+  const google = suivre_google(tardifs_prets);
+  suivre_fin_de_run(() => compte.lu()?.derniere_synchro, projets.modifiee);
+  suivre_fin_de_run(() => google()?.derniere_synchro, projets.modifiee);
   createEffect(() =>
     appliquer_attributs(document.documentElement, {
       theme: r.theme[0](),

@@ -10,6 +10,7 @@ import { garder_raccourci_dictee } from './coquille/tardifs_dictee';
 import { langue_courante } from './langue';
 import { attendre_musique } from './ponts';
 import { prendre_premiere_liste } from './premiere';
+import { preparer_sons_au_premier_geste } from './sons';
 import { charger_langue, charger_premiers_textes } from './traduction';
 
 // The drafts are watched before any field is drawn; the session token is taken from the start
@@ -41,6 +42,7 @@ if (zarn.route().nom !== 'Accueil') {
 }
 attendre_musique(window, () => import('../scripts/musique'));
 garder_raccourci_dictee();
+preparer_sons_au_premier_geste(window, () => zarn.reglages.son[0]());
 void textes.then(() => {
   render(() => <App zarn={zarn} lire_projets={lire_projets} />, document.body);
   // Drawn: the dictation, the update checks (this interface runs: a new interface package is

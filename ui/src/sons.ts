@@ -1,5 +1,5 @@
-// Interface sounds: nine gestures, each with two or three choices; one audio context made on
-// first use, every file fetched and decoded once in the background.
+// Interface sounds: nine gestures, each with two or three choices; one audio context made on the
+// first gesture or the first sound, every file fetched and decoded once in the background.
 export interface Choix {
   cle: string;
   fichier: string | null; // null: synthesised from noise
@@ -76,6 +76,11 @@ interface Moteur {
   sortie: AudioNode;
   bruit: AudioBuffer;
   tampons: Map<string, AudioBuffer>;
+  // Each file's decoded buffer once it has arrived, or null when it could not be read.
+  arrivees: Map<string, Promise<AudioBuffer | null>>;
+  // The last sound asked for: one asked before its file arrived plays on arrival, unless a later
+  // one was asked for meanwhile.
+  dernier: object | null;
 }
 
 let moteur: Moteur | null = null;
@@ -104,18 +109,70 @@ function creer_moteur(): Moteur | null {
   const bruit = ctx.createBuffer(1, Math.floor(ctx.sampleRate * 0.3), ctx.sampleRate);
   const d = bruit.getChannelData(0);
   for (let i = 0; i < d.length; i++) d[i] = Math.random() * 2 - 1;
-  const m: Moteur = { ctx, sortie: forme, bruit, tampons: new Map() };
+  const m: Moteur = { ctx, sortie: forme, bruit, tampons: new Map(), arrivees: new Map(), dernier: null };
   const fichiers = new Set(GESTES.flatMap((g) => g.choix.map((ch) => ch.fichier).filter((f): f is string => !!f)));
   for (const f of fichiers) {
-    fetch(`/sons/${f}.ogg`)
+    const arrivee = fetch(`/sons/${f}.ogg`)
       .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error(String(r.status)))))
       .then((o) => ctx.decodeAudioData(o))
-      .then((b) => m.tampons.set(f, b))
-      .catch(() => {
-        // This choice stays silent.
-      });
+      .then((b) => {
+        m.tampons.set(f, b);
+        return b;
+      })
+      // This choice stays silent.
+      .catch(() => null);
+    m.arrivees.set(f, arrivee);
   }
   return m;
+}
+
+// The engine, made once; null where the page has no audio.
+function preparer_moteur(): Moteur | null {
+  try {
+    moteur ??= creer_moteur();
+  } catch {
+    return null;
+  }
+  return moteur;
+}
+
+// The engine is made on the author's first press or key: a page may start its audio then, and the
+// files are on their way before the first sound is asked for. With sound off, nothing is fetched
+// until a gesture finds it on.
+export function preparer_sons_au_premier_geste(fen: Window, actif: () => boolean): void {
+  const gestes = ['pointerdown', 'keydown'] as const;
+  const preparer = () => {
+    if (!actif()) return;
+    for (const g of gestes) fen.removeEventListener(g, preparer, true);
+    preparer_moteur();
+  };
+  for (const g of gestes) fen.addEventListener(g, preparer, true);
+}
+
+function jouer_tampon(m: Moteur, tampon: AudioBuffer, gain: GainNode): void {
+  const s = m.ctx.createBufferSource();
+  s.buffer = tampon;
+  s.playbackRate.value = 0.96 + Math.random() * 0.08;
+  s.connect(gain);
+  s.start(m.ctx.currentTime + 0.005);
+}
+
+function jouer_page(m: Moteur, [freq, q, duree]: [number, number, number], gain: GainNode): void {
+  const { ctx } = m;
+  const t = ctx.currentTime + 0.005;
+  const s = ctx.createBufferSource();
+  s.buffer = m.bruit;
+  const filtre = ctx.createBiquadFilter();
+  filtre.type = 'bandpass';
+  filtre.frequency.value = freq;
+  filtre.Q.value = q;
+  const env = ctx.createGain();
+  env.gain.setValueAtTime(0, t);
+  env.gain.linearRampToValueAtTime(1, t + 0.012);
+  env.gain.exponentialRampToValueAtTime(0.001, t + duree);
+  s.connect(filtre).connect(env).connect(gain);
+  s.start(t);
+  s.stop(t + duree + 0.02);
 }
 
 // `volume` is the 0-100 setting; `choix` the nine chosen indices.
@@ -125,39 +182,26 @@ export function jouer_son(evenement: number, actif: boolean, volume: number, cho
   if (i < 0) return;
   const geste = GESTES[i];
   const ch = geste.choix[choix[i] ?? 0] ?? geste.choix[0];
+  const m = preparer_moteur();
+  if (!m) return;
+  const demande = {};
+  m.dernier = demande;
   try {
-    moteur ??= creer_moteur();
-    if (!moteur) return;
-    const { ctx } = moteur;
-    if (ctx.state === 'suspended') void ctx.resume();
-    const t = ctx.currentTime + 0.005;
-    const gain = ctx.createGain();
+    if (m.ctx.state === 'suspended') void m.ctx.resume();
+    const gain = m.ctx.createGain();
     gain.gain.value = (volume / 100) * geste.niveau * ch.niveau;
-    gain.connect(moteur.sortie);
-    if (ch.fichier) {
-      const tampon = moteur.tampons.get(ch.fichier);
-      if (!tampon) return;
-      const s = ctx.createBufferSource();
-      s.buffer = tampon;
-      s.playbackRate.value = 0.96 + Math.random() * 0.08;
-      s.connect(gain);
-      s.start(t);
-    } else {
-      const [freq, q, duree] = PAGES[choix[i] ?? 0] ?? PAGES[0];
-      const s = ctx.createBufferSource();
-      s.buffer = moteur.bruit;
-      const filtre = ctx.createBiquadFilter();
-      filtre.type = 'bandpass';
-      filtre.frequency.value = freq;
-      filtre.Q.value = q;
-      const env = ctx.createGain();
-      env.gain.setValueAtTime(0, t);
-      env.gain.linearRampToValueAtTime(1, t + 0.012);
-      env.gain.exponentialRampToValueAtTime(0.001, t + duree);
-      s.connect(filtre).connect(env).connect(gain);
-      s.start(t);
-      s.stop(t + duree + 0.02);
-    }
+    gain.connect(m.sortie);
+    if (!ch.fichier) return jouer_page(m, PAGES[choix[i] ?? 0] ?? PAGES[0], gain);
+    const tampon = m.tampons.get(ch.fichier);
+    if (tampon) return jouer_tampon(m, tampon, gain);
+    void m.arrivees.get(ch.fichier)?.then((b) => {
+      if (!b || m.dernier !== demande) return;
+      try {
+        jouer_tampon(m, b, gain);
+      } catch {
+        // No audio on this page: stay silent.
+      }
+    });
   } catch {
     // No audio on this page: stay silent.
   }

@@ -21,8 +21,6 @@ constexpr std::string_view PRESENCE = "zarn-a-";
 constexpr std::string_view TEMOIN = "zarn-temoin";
 constexpr std::string_view CLE = "zarn-cle";
 constexpr std::string_view JOURNAL = "zarn_noyau::drive";
-// The failures of incomplete markers, between pulls.
-constexpr std::string_view CLE_INCOMPLETS = "incomplets:drive";
 
 std::string requete_nom(std::string_view nom) { return "name = '" + litteral_requete(nom) + "'"; }
 
@@ -51,17 +49,6 @@ Resultat<std::optional<Fichier>> plus_ancien(ClientDrive& client, std::string_vi
 Resultat<void> supprimer_tous(ClientDrive& client, const std::vector<Fichier>& fichiers) {
   for (const auto& f : fichiers) TRY(supprimer_fichier(client, f.id));
   return {};
-}
-
-std::map<std::string, unsigned> lire_incomplets(Connexion& c) {
-  std::map<std::string, unsigned> incomplets;
-  auto texte = synchro::lire_etat_synchro(c, CLE_INCOMPLETS);
-  if (!texte || !*texte) return incomplets;
-  const auto valeur = json::lire(**texte);
-  if (!valeur || !valeur->is_object()) return incomplets;
-  for (const auto& [p, n] : valeur->items())
-    if (n.is_number_unsigned()) incomplets.emplace(p, n.get<unsigned>());
-  return incomplets;
 }
 
 }  // namespace
@@ -207,17 +194,14 @@ Resultat<void> tout_effacer_drive(ClientDrive& client) {
 Resultat<synchro::LotPaquets> TransportDrive::recevoir_lot(std::uint64_t apres, std::size_t octets) {
   SuiviPull suivi;
   for (auto& [p, numero] : TRY(synchro::lire_paquets_recus(c_, synchro::Voie::Drive))) suivi.deja_recus.insert(p);
-  suivi.incomplets = lire_incomplets(c_);
+  // The failures of incomplete markers, between pulls.
+  suivi.incomplets = TRY(synchro::lire_incomplets(c_, synchro::Voie::Drive));
   const auto avant = suivi.incomplets;
   const auto appareil = synchro::identifiant_appareil(c_);
   auto lot = recevoir_lot_drive(client_, static_cast<std::int64_t>(apres), octets, &suivi,
                                 appareil ? std::string_view(*appareil) : std::string_view());
   // The failures count whatever the pull gave.
-  if (suivi.incomplets != avant) {
-    json::Json incomplets = json::Json::object();
-    for (const auto& [p, n] : suivi.incomplets) incomplets[p] = n;
-    TRY(synchro::ecrire_etat_synchro(c_, CLE_INCOMPLETS, json::ecrire(incomplets)));
-  }
+  if (suivi.incomplets != avant) TRY(synchro::ecrire_incomplets(c_, synchro::Voie::Drive, suivi.incomplets));
   if (!lot) return Echec(std::move(lot.error()));
   synchro::LotPaquets recus;
   recus.suite = lot->suite;

@@ -144,5 +144,63 @@ TEST(Horloge, JusteApres) {
   }
 }
 
+// A row's change is stamped past the row's own clock, so that it wins over the version it replaces,
+// unless that clock is beyond the bound: a date that ran ahead and was put right would otherwise
+// carry it on to every later edit of the row, and each would wait days on the other devices.
+TEST(Horloge, EstampillageBorneParLaLigne) {
+  constexpr std::uint64_t MAINTENANT = 1'800'000'000'000;
+  constexpr std::uint64_t JOUR = AVANCE_MAX_MS;
+  struct Cas {
+    const char* nom;
+    std::optional<Hlc> precedente;
+    std::int64_t modifie;
+    std::optional<Hlc> propre;
+    Hlc attendue;
+  };
+  const Cas cas[] = {
+      {"rien avant", std::nullopt, MAINTENANT - 10, std::nullopt, {MAINTENANT - 10, 0, "moi"}},
+      {"la sienne plus ancienne",
+       std::nullopt,
+       MAINTENANT - 10,
+       Hlc{MAINTENANT - 500, 3, "b"},
+       {MAINTENANT - 10, 0, "moi"}},
+      {"la sienne un peu en avance",
+       std::nullopt,
+       MAINTENANT - 10,
+       Hlc{MAINTENANT + 3'600'000, 3, "b"},
+       {MAINTENANT + 3'600'000, 4, "moi"}},
+      {"la sienne juste à la borne",
+       std::nullopt,
+       MAINTENANT - 10,
+       Hlc{MAINTENANT + JOUR, 3, "b"},
+       {MAINTENANT + JOUR, 4, "moi"}},
+      {"la sienne au-delà de la borne",
+       std::nullopt,
+       MAINTENANT - 10,
+       Hlc{MAINTENANT + 3 * JOUR, 3, "moi"},
+       {MAINTENANT - 10, 0, "moi"}},
+      {"la sienne et la précédente au-delà",
+       Hlc{MAINTENANT + 3 * JOUR, 9, "moi"},
+       MAINTENANT - 10,
+       Hlc{MAINTENANT + 3 * JOUR, 3, "moi"},
+       {MAINTENANT - 10, 0, "moi"}},
+      {"changée sous la date en avance",
+       std::nullopt,
+       static_cast<std::int64_t>(MAINTENANT + 3 * JOUR),
+       Hlc{MAINTENANT + 3 * JOUR, 3, "moi"},
+       {MAINTENANT, 0, "moi"}},
+      {"la précédente en deçà passe avant",
+       Hlc{MAINTENANT + 60'000, 2, "b"},
+       MAINTENANT - 10,
+       Hlc{MAINTENANT + 3 * JOUR, 3, "moi"},
+       {MAINTENANT + 60'000, 3, "moi"}},
+  };
+  for (const auto& c : cas) {
+    const Hlc h = estampiller_borne(c.precedente, c.modifie, c.propre, "moi", MAINTENANT);
+    EXPECT_EQ(h, c.attendue) << c.nom << " : " << texte_hlc(h);
+    EXPECT_FALSE(trop_en_avance(h, MAINTENANT)) << c.nom;
+  }
+}
+
 }  // namespace
 }  // namespace zarn::synchro

@@ -43,19 +43,21 @@ struct Reception : test::BaseSynchro {
     ASSERT_TRUE(relever_changements(*c));
     c->exec("UPDATE synchro_journal SET envoye = 1");
   }
-  // A packet of the other device holding these changes.
-  void publier(const std::vector<Changement>& changements, const std::string& appareil = AUTRE) {
+  // A packet of the other device holding these changes (in `vers`, the cloud store by default).
+  void publier(const std::vector<Changement>& changements, const std::string& appareil = AUTRE,
+               TransportMemoire* vers = nullptr) {
+    auto& magasin = vers ? *vers : store;
     std::string clair = "[";
     for (const auto& ch : changements) {
       if (clair.size() > 1) clair += ',';
       ajouter_changement(clair, ch);
     }
     clair += ']';
-    const std::uint64_t numero = store.paquets.empty() ? 1 : store.paquets.back().numero + 1;
-    store.paquets.push_back({numero, appareil, *sceller_paquet(cle.donnees, clair, appareil)});
+    const std::uint64_t numero = magasin.paquets.empty() ? 1 : magasin.paquets.back().numero + 1;
+    magasin.paquets.push_back({numero, appareil, *sceller_paquet(cle.donnees, clair, appareil)});
   }
-  BilanReception recevoir() {
-    auto r = recevoir_changements(*c, cle, store);
+  BilanReception recevoir(TransportMemoire* depuis = nullptr) {
+    auto r = recevoir_changements(*c, cle, depuis ? *depuis : store);
     if (!r) throw std::runtime_error(debug_erreur(r.error()));
     return *r;
   }
@@ -928,6 +930,207 @@ TEST_F(Reception, UnChangementRecuVaALAutreMagasinSeulement) {
   EXPECT_NE(clair.find(h(2)), std::string::npos) << clair;
   EXPECT_NE(clair.find("Le retour"), std::string::npos) << clair;
   EXPECT_FALSE(*changements_en_attente(*c, Voie::Drive));
+}
+
+// A device on both stores passes on what one store brings to the other. A version of the same
+// device that the other store brings afterwards, older or newer, is that device's own history, not
+// an edit made beside it; a third device's older version is, and its text is kept.
+TEST_F(Reception, UnChangementPasseDUnMagasinALAutreNEstPasUneEditionLocale) {
+  const std::int64_t fin = *derniere_seq(*c);
+  for (Voie v : VOIES) ASSERT_TRUE(ecrire_marque_envoi(*c, v, fin));
+  TransportMemoire drive(Voie::Drive);
+  const std::string titre = "Version de l'autre appareil (arc) : ";
+  struct Cas {
+    const char* nom;
+    Changement par_drive;
+    std::string titre_final;
+    std::vector<std::string> carnet;
+  };
+  const auto version = [&](const std::string& u, std::uint64_t ms, const std::string& texte, const char* appareil) {
+    Changement ch = arc(u, ms, texte);
+    ch.hlc = h(ms, appareil);
+    return ch;
+  };
+  const Cas cas[] = {
+      {"plus ancienne du même appareil", version("p1", 10, LONG_A, AUTRE), LONG_B, {}},
+      {"plus récente du même appareil", version("p2", 30, LONG_A, AUTRE), LONG_A, {}},
+      {"plus ancienne d'un troisième", version("p3", 10, LONG_A, "cccccccccccccccc"), LONG_B, {titre + LONG_A}},
+  };
+  for (const auto& cas_ : cas) {
+    const std::string u = cas_.par_drive.uuid;
+    publier({version(u, 20, LONG_B, AUTRE)});
+    recevoir();
+    ASSERT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0 AND uuid = '" + u + "'"), 1) << cas_.nom;
+    publier({cas_.par_drive}, AUTRE, &drive);
+    EXPECT_EQ(recevoir(&drive).conflits, cas_.carnet.size()) << cas_.nom;
+    EXPECT_EQ(t("SELECT titre FROM arc WHERE rowid = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')"),
+              cas_.titre_final)
+        << cas_.nom;
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY id"), cas_.carnet)
+        << cas_.nom;
+    c->exec("DELETE FROM idee; UPDATE synchro_journal SET envoye = 1");
+  }
+}
+
+// A change stamped days ahead (its device's date ran ahead) waits. Its device's later version,
+// wherever it comes in the store after it, replaces it: the waiting one is dropped. What the row
+// became here meanwhile, by this device's edit or another's change, meets the change that ends the
+// wait (the later version, or the waiting one come due) as an edit made beside it: the loser's text
+// is kept. An older version of the row that the store brings before it changes nothing of that.
+TEST_F(Reception, UneVersionEnAvanceCedeALaSuiteDeSonAppareil) {
+  const std::uint64_t maintenant = heure_murale_ms();
+  const auto a = [&](std::int64_t decalage_ms, const char* appareil = AUTRE) {
+    return texte_hlc(Hlc{static_cast<std::uint64_t>(static_cast<std::int64_t>(maintenant) + decalage_ms), 0, appareil});
+  };
+  const std::string loin = a(3 * static_cast<std::int64_t>(AVANCE_MAX_MS));
+  const std::string etiquette = "Version de l'autre appareil (arc) : ";
+  const std::string origine = "Le titre de départ de cet arc, que tous les appareils ont reçu.";
+  const std::string en_avance = "Le titre écrit sous une date en avance de trois jours, sur l'autre appareil.";
+  const std::string suite = "Le titre que l'autre appareil écrit une fois sa date remise à l'heure.";
+  const std::string ici = "Le titre que l'auteur écrit ici pendant que l'autre version attend.";
+  const std::string tiers = "Le titre qu'un troisième appareil envoie pendant que l'autre version attend.";
+  int rangs = 0;
+  const auto version = [&](const std::string& u, const std::string& hlc, const std::string& titre) {
+    Changement ch = arc(u, 0, titre);
+    ch.hlc = hlc;
+    return ch;
+  };
+  const auto titre_de = [&](const std::string& u) {
+    return t("SELECT titre FROM arc WHERE rowid = (SELECT rowid_local FROM synchro_ligne WHERE uuid = '" + u + "')");
+  };
+  const auto editer_ici = [&](const std::string& u, const std::string& titre) {
+    SQLite::Statement st(*c,
+                         "UPDATE arc SET titre = ?1 WHERE rowid = (SELECT rowid_local FROM synchro_ligne "
+                         "WHERE uuid = ?2)");
+    st.bind(1, titre);
+    st.bind(2, u);
+    st.exec();
+    ASSERT_TRUE(relever_changements(*c));
+    c->exec("UPDATE synchro_journal SET envoye = 1");
+  };
+  struct Cas {
+    const char* nom;
+    // Plays the case on row `u`, known here at `origine` (an older clock than anything it brings).
+    std::function<void(const std::string& u)> jouer;
+    std::string titre;
+    std::vector<std::string> carnet = {};
+    bool attend = false;  // the version stamped ahead still waits
+  };
+  const Cas cas[] = {
+      {"sa suite arrive plus tard",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance)});
+         recevoir();
+         publier({version(u, a(-30'000), suite)});
+         recevoir();
+       },
+       suite},
+      {"sa suite dans le même paquet",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance), version(u, a(-30'000), suite)});
+       },
+       suite},
+      {"une version plus ancienne avant elle dans le même paquet",
+       [&](const std::string& u) {
+         publier({version(u, a(-30'000), suite), version(u, loin, en_avance)});
+       },
+       suite,
+       {},
+       true},
+      // Its later version came first through this store; the other store brings both, in order.
+      {"par l'autre magasin, après sa suite",
+       [&](const std::string& u) {
+         publier({version(u, a(-30'000), suite)});
+         recevoir();
+         TransportMemoire drive(Voie::Drive);
+         publier({version(u, loin, en_avance), version(u, a(-30'000), suite)}, AUTRE, &drive);
+         recevoir(&drive);
+       },
+       suite},
+      {"un troisième appareil pendant l'attente",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance)});
+         recevoir();
+         publier({version(u, a(-40'000, "cccccccccccccccc"), tiers)});
+       },
+       tiers,
+       {},
+       true},
+      {"un troisième appareil, puis sa suite plus récente",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance)});
+         recevoir();
+         publier({version(u, a(-40'000, "cccccccccccccccc"), tiers)});
+         recevoir();
+         publier({version(u, a(-30'000), suite)});
+       },
+       suite,
+       {etiquette + tiers}},
+      {"édité ici pendant l'attente, puis sa suite plus ancienne",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance)});
+         recevoir();
+         editer_ici(u, ici);
+         publier({version(u, a(-30'000), suite)});
+       },
+       ici,
+       {etiquette + suite}},
+      {"édité ici pendant l'attente, puis sa suite plus récente",
+       [&](const std::string& u) {
+         publier({version(u, loin, en_avance)});
+         recevoir();
+         editer_ici(u, ici);
+         publier({version(u, a(3'600'000), suite)});
+       },
+       suite,
+       {etiquette + ici}},
+  };
+  for (const auto& cas_ : cas) {
+    const std::string u = "avance" + std::to_string(rangs++);
+    publier({version(u, a(-60'000), origine)});
+    recevoir();
+    cas_.jouer(u);
+    recevoir();
+    EXPECT_EQ(titre_de(u), cas_.titre) << cas_.nom;
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY texte"), cas_.carnet)
+        << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_attente WHERE uuid = '" + u + "'"), cas_.attend ? 1 : 0) << cas_.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_etat WHERE cle = 'avance:" + u + "'"), cas_.attend ? 1 : 0) << cas_.nom;
+    c->exec("DELETE FROM idee; UPDATE synchro_journal SET envoye = 1");
+  }
+
+  // Its time has come: it wins over the version it met, and over one made beside it, whose text is
+  // kept. (The wait is played by the note a receive leaves and the row it left waiting.)
+  struct Echue {
+    const char* nom;
+    bool editee_ici;
+    std::vector<std::string> carnet;
+  };
+  const Echue echues[] = {{"la version qu'elle a trouvée", false, {}}, {"éditée ici depuis", true, {etiquette + ici}}};
+  int heures = 20;
+  for (const auto& e : echues) {
+    const std::string u = "echue" + std::to_string(rangs++);
+    publier({version(u, a(-60'000), origine)});
+    recevoir();
+    const std::string trouvee = t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + u + "'");
+    if (e.editee_ici) editer_ici(u, ici);
+    ASSERT_TRUE(noter_version_en_avance(*c, u, lire_hlc(trouvee)));
+    // Within the bound now, and later than anything stamped here since (the one before lifted the
+    // clock to its own).
+    const Changement echue = version(u, a(heures++ * 3'600'000), en_avance);
+    SQLite::Statement st(*c, "INSERT INTO synchro_attente (uuid, hlc, contenu, raison) VALUES (?1, ?2, ?3, ?4)");
+    st.bind(1, u);
+    st.bind(2, echue.hlc);
+    st.bind(3, ecrire_changement(echue));
+    st.bind(4, std::string(RAISON_EN_AVANCE));
+    st.exec();
+    recevoir();
+    EXPECT_EQ(titre_de(u), en_avance) << e.nom;
+    EXPECT_EQ(test::colonne(*c, "SELECT texte FROM idee WHERE texte LIKE 'Version%' ORDER BY texte"), e.carnet)
+        << e.nom;
+    EXPECT_EQ(n("SELECT count(*) FROM synchro_etat WHERE cle = 'avance:" + u + "'"), 0) << e.nom;
+    c->exec("DELETE FROM idee; UPDATE synchro_journal SET envoye = 1");
+  }
 }
 
 }  // namespace

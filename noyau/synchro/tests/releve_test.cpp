@@ -2,6 +2,8 @@
 // the clock, the sync state accessors, and the failures that must journal nothing.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tables.hpp"
@@ -12,6 +14,8 @@ namespace zarn::synchro {
 namespace {
 
 using Releve = test::BaseSynchro;
+
+constexpr const char* AUTRE_APPAREIL = "bbbbbbbbbbbbbbbb";
 
 json::Json vers(const std::string& uuid) { return json::Json::object({{"ref", uuid}}); }
 
@@ -217,8 +221,8 @@ TEST_F(Releve, Estampillage) {
 }
 
 // A date that once ran days ahead: its clock is not stamped from again, nor a change time taken
-// then; a row whose own clock ran ahead is stamped just after it, so that its new version still
-// wins; the clock kept afterwards is within the bound.
+// then, nor a row's own clock that ran ahead (it would carry on to every later edit of the row);
+// the clock kept afterwards is within the bound.
 TEST_F(Releve, HorlogeEnAvanceBornee) {
   const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
   const std::uint64_t avant = heure_murale_ms();
@@ -242,9 +246,54 @@ TEST_F(Releve, HorlogeEnAvanceBornee) {
   const auto deux = *lire_hlc(dernier("idee", 2).hlc);
   EXPECT_GE(deux.ms, avant);
   EXPECT_LE(deux.ms, apres);
-  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{propre.ms, propre.compteur + 1, moi}));
+  EXPECT_EQ(dernier("idee", 3).hlc, texte_hlc(Hlc{avant - 500, 0, moi}));
   const auto gardee = *lire_horloge(*c);
   EXPECT_FALSE(trop_en_avance(*gardee, apres)) << texte_hlc(*gardee);
+}
+
+// The date was put right: the versions this device stamped while it ran ahead are collected again
+// as they stand, at clocks of now, once; another device's version is left to that device.
+TEST_F(Releve, VersionsEnAvanceReprisesUneFois) {
+  const std::string moi = t("SELECT valeur FROM synchro_etat WHERE cle = 'appareil'");
+  const std::uint64_t avant = heure_murale_ms();
+  const std::uint64_t loin = avant + 3 * AVANCE_MAX_MS;
+  c->exec(
+      "INSERT INTO idee (id, manga_id, texte, origine, statut) VALUES (1, 1, 'a', 'auteur', 'carnet'), "
+      "(2, 1, 'b', 'auteur', 'carnet'), (3, 1, 'c', 'auteur', 'carnet'), (4, 1, 'd', 'auteur', 'carnet')");
+  ASSERT_TRUE(relever_changements(*c));
+  c->exec("UPDATE synchro_journal SET envoye = 1");
+  const auto horloge = [&](int id, const Hlc& h) {
+    c->exec("UPDATE synchro_ligne SET hlc = '" + texte_hlc(h) +
+            "' WHERE table_nom = 'idee' AND rowid_local = " + std::to_string(id));
+  };
+  horloge(1, {loin, 1, moi});
+  horloge(2, {loin, 2, AUTRE_APPAREIL});
+  horloge(3, {avant - 100, 0, moi});
+  horloge(4, {loin, 3, moi});
+  c->exec("UPDATE idee SET texte = 'd2' WHERE id = 4");
+  // Their change times, as the triggers left them: today's.
+  c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(avant - 5000) +
+          " WHERE table_nom = 'idee' AND rowid_local = 1");
+  c->exec("UPDATE synchro_ligne SET modifie_ms = " + std::to_string(avant - 4000) +
+          " WHERE table_nom = 'idee' AND rowid_local = 4");
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 3, moi}));
+
+  EXPECT_EQ(relever_changements(*c), 2u);
+  const std::uint64_t apres = heure_murale_ms();
+  for (const auto& [id, texte, ms] : {std::tuple{1, "a", avant - 5000}, std::tuple{4, "d2", avant - 4000}}) {
+    const auto ch = dernier("idee", id);
+    EXPECT_EQ(ch.colonnes.at("texte"), texte);
+    EXPECT_EQ(ch.hlc, texte_hlc(Hlc{ms, 0, moi}));
+    EXPECT_EQ(t("SELECT hlc FROM synchro_ligne WHERE uuid = '" + ch.uuid + "'"), ch.hlc);
+  }
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 2);
+  EXPECT_FALSE(trop_en_avance(**lire_horloge(*c), apres));
+  EXPECT_EQ(relever_changements(*c), 0u);
+
+  // Nothing to take up again: the clock beyond the bound goes all the same.
+  ASSERT_TRUE(ecrire_horloge(*c, Hlc{loin, 9, moi}));
+  EXPECT_EQ(relever_changements(*c), 0u);
+  EXPECT_FALSE(lire_etat_synchro(*c, "hlc")->has_value());
 }
 
 TEST_F(Releve, EchecsSansRienJournaliser) {

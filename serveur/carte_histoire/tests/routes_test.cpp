@@ -13,6 +13,7 @@
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/refus.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/personnages/idees_squelette.hpp"
 #include "serveur/personnages/tests/histoire_outils.hpp"
 
 using namespace zarn;
@@ -261,6 +262,29 @@ TEST(MondeHttp, PlaceDUneIdee) {
   auto r = e.post("/api/mangas/1/idees/2/place", R"({"place":null})");
   EXPECT_EQ(r.statut, 200);
   EXPECT_EQ(r.corps, "null");
+}
+
+// A page of idea cards reads its places at once: each of the manga's ideas asked for, by id, with
+// its place or null; another manga's idea or an unknown id is left out.
+TEST(MondeHttp, PlacesDesIdeesEnUneLecture) {
+  Essai e;
+  ASSERT_EQ(e.post("/api/mangas/1/idees/1/place", R"({"place":{"niveau":"chapitre","id":2}})").statut, 200);
+  const auto r = e.get("/api/mangas/1/idees/places?ids=2,3,99,1,1");
+  ASSERT_EQ(r.statut, 200) << r.corps;
+  EXPECT_EQ(type_de(r), "application/json");
+  EXPECT_EQ(r.corps, R"([{"idee":1,"place":{"niveau":"chapitre","id":2}},{"idee":2,"place":null}])");
+  EXPECT_EQ(e.get("/api/mangas/2/idees/places?ids=1,3").corps, R"([{"idee":3,"place":null}])");
+  EXPECT_EQ(e.get("/api/mangas/9/idees/places?ids=1").statut, 404);
+
+  std::string deux_cents = "1";
+  for (int i = 2; i <= static_cast<int>(PLACES_LUES_MAX); ++i) deux_cents += "," + std::to_string(i);
+  EXPECT_EQ(e.get("/api/mangas/1/idees/places?ids=" + deux_cents).statut, 200);
+  for (const std::string& refusee : {std::string("?ids="), std::string("?ids=1,,2"), std::string("?ids=1,"),
+                                     std::string("?ids=un"), std::string(""), "?ids=" + deux_cents + ",201"}) {
+    const auto x = e.get("/api/mangas/1/idees/places" + refusee);
+    EXPECT_EQ(x.statut, 400) << refusee;
+    EXPECT_TRUE(x.corps.starts_with("Failed to deserialize query string")) << x.corps;
+  }
 }
 
 // The title of a new part or arc comes as {"titre": …} or as the list of that one value.

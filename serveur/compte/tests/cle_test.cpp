@@ -64,10 +64,13 @@ TEST(CleCompte, PhrasesRefusees) {
     FauxNuage nuage;
     BancCompte b(nuage);
     b.coffre->ecrire_coffre(ENTREE_CLE, "ancienne");
+    b.etat->infos.erreur = "cle_absente";
     auto s = b.statut(Methode::Post, "/api/compte/cle", json::ecrire(json::Json{{"phrase", texte}}));
     EXPECT_EQ(s["erreur"], "phrase_invalide") << texte;
     EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE), "ancienne") << texte;
     EXPECT_FALSE(b.etat->reveil.prendre());
+    // The refusal was that attempt's answer: the state still says what to do.
+    EXPECT_EQ(b.statut(Methode::Get, "/api/compte")["erreur"], "cle_absente") << texte;
   }
 }
 

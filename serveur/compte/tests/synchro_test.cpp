@@ -192,12 +192,16 @@ TEST(SynchroCompte, EffacerEnLigne) {
   b.statut(Methode::Post, "/api/compte/synchroniser");
   ASSERT_EQ(b.entier("SELECT COUNT(*) FROM synchro_ligne WHERE sale = 1"), 0);
 
+  // Refused: signed in still, and the erase recorded all the same (whether the service deleted
+  // anything is not known): the whole state and the mark are owed to it.
   nuage.injecter(PanneNuage{.methode = "DELETE", .chemin = "/synchro/paquets", .statut = 503});
   auto s = b.statut(Methode::Post, "/api/compte/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], "serveur");
   EXPECT_EQ(s["connecte"], true);
   EXPECT_FALSE(nuage.paquets().empty());
   EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_ligne WHERE sale = 1"), 0);
+  EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_etat WHERE cle = 'envoye:nuage'"), 0);
+  EXPECT_EQ(b.entier("SELECT COUNT(*) FROM synchro_etat WHERE cle = 'effacement:nuage'"), 1);
 
   s = b.statut(Methode::Post, "/api/compte/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);

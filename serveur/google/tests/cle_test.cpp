@@ -83,9 +83,12 @@ TEST(CleGoogle, EntreesRefusees) {
   BancGoogle b(faux);
   b.connecter(faux);
   b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, "ancienne");
+  b.etat->donnees.erreur = "cle_absente";
   for (const std::string& texte : {QR + "=", PHRASE + " nerveux", std::string(" ")}) {
     EXPECT_EQ(b.statut(Methode::Post, "/api/google/cle", corps(texte))["erreur"], "phrase_invalide") << texte;
     EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE_GOOGLE), "ancienne");
+    // The refusal was that attempt's answer: the state still says what to do.
+    EXPECT_EQ(b.statut(Methode::Get, "/api/google")["erreur"], "cle_absente") << texte;
   }
   EXPECT_FALSE(b.etat->reveil.prendre());
   EXPECT_TRUE(faux.requetes().empty());
@@ -102,9 +105,11 @@ TEST(CleGoogle, VerifieeContreLeTemoinAvantLeCoffre) {
   BancGoogle b(faux);
   b.connecter(faux);
   b.coffre->ecrire_coffre(ENTREE_CLE_GOOGLE, synchro::phrase_de_cle(compte));
-  // A valid phrase of another key: refused, the key held here stays.
+  // A valid phrase of another key: refused in the answer, the key held here and the state stay.
+  b.etat->donnees.erreur = "cle_absente";
   auto s = b.statut(Methode::Post, "/api/google/cle", corps(PHRASE));
   EXPECT_EQ(s["erreur"], "cle_differente");
+  EXPECT_EQ(b.statut(Methode::Get, "/api/google")["erreur"], "cle_absente");
   EXPECT_EQ(b.coffre->lire_coffre(ENTREE_CLE_GOOGLE), synchro::phrase_de_cle(compte));
   EXPECT_FALSE(b.etat->reveil.prendre());
   // The account's key as its QR text: stored as its words, the sync started.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "kit_test/parametres_lien.hpp"
+#include "kit_test/sqlite_externe.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "serveur/google/tests/banc_google.hpp"
@@ -307,13 +308,16 @@ TEST(EffacementGoogle, ToutEffaceRenvoiePuisDeconnecte) {
   const auto sales = [&] { return b.entier("SELECT count(*) FROM synchro_ligne WHERE sale = 1"); };
   ASSERT_EQ(sales(), 0);
 
-  // Drive refuses a deletion halfway: signed in still, nothing local changed.
+  // Drive refuses a deletion halfway: signed in still, the erase recorded all the same (Drive may
+  // have deleted some files): the whole state and the mark are owed to it, the copies go again.
   faux.injecter({.methode = "DELETE", .chemin = "/drive/v3/files/", .statut = 503});
   auto s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], "serveur");
   EXPECT_EQ(s["connecte"], true);
+  EXPECT_FALSE(faux.fichiers().empty());
   EXPECT_EQ(sales(), 0);
-  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 3);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle = 'effacement:drive'"), 1);
+  EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE 'copie%'"), 1);
 
   s = b.statut(Methode::Post, "/api/google/effacer-en-ligne");
   EXPECT_EQ(s["erreur"], nullptr);
@@ -370,6 +374,58 @@ TEST(QuitterDrive, PositionEtMarqueOubliees) {
     EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 0) << c.nom;
     EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_journal WHERE envoye = 0"), 0) << c.nom;
     EXPECT_EQ(b.entier("SELECT valeur FROM synchro_etat WHERE cle = 'curseur:nuage'"), 3) << c.nom;
+  }
+}
+
+// Leaving a Drive while another program holds a write on the database: the sign-out answers the
+// database's refusal, and a sign-in to another account fails; either leaves the Drive, the token and
+// the account id as they were, so that nothing pairs the previous Drive's position with another
+// one. Once the program is gone, the same request leaves the Drive.
+TEST(QuitterDrive, BaseTenueRienNeChange) {
+  struct Cas {
+    std::string nom;
+    std::function<void(BancGoogle&, FauxGoogle&, bool tenue)> quitter;
+  };
+  const std::vector<Cas> cas{
+      {"deconnexion",
+       [](BancGoogle& b, FauxGoogle&, bool tenue) {
+         const auto r = b.appeler(Methode::Post, "/api/google/deconnexion");
+         EXPECT_EQ(r.statut, tenue ? 503 : 200) << r.corps;
+         if (tenue) {
+           EXPECT_EQ(json::lire(r.corps).value()["code"], "base_occupee");
+         }
+       }},
+      {"autre compte",
+       [](BancGoogle& b, FauxGoogle& faux, bool tenue) {
+         static int codes = 0;
+         const std::string code = "code-autre-" + std::to_string(++codes);
+         const auto lien = lien_avec_code(b, faux, code, "sub-2", "autre@exemple.fr");
+         EXPECT_EQ(retour(b, lien, code), tenue ? PAGE_ECHEC : PAGE_OK);
+         EXPECT_EQ(b.statut()["erreur"], tenue ? json::Json("base_occupee") : json::Json());
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    FauxGoogle faux;
+    BancGoogle b(faux);
+    const auto lien = lien_avec_code(b, faux, "code-1");
+    ASSERT_EQ(retour(b, lien, "code-1"), PAGE_OK);
+    const auto jeton = b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE);
+    ASSERT_TRUE(avec_base(b.base, [](Connexion& cx) {
+      cx.exec("INSERT OR REPLACE INTO synchro_etat(cle, valeur) VALUES ('envoye:drive', '4'), ('curseur:drive', '7')");
+      // The refusal comes at once: the other program keeps its write until the test lets it go.
+      cx.setBusyTimeout(50);
+    }));
+    {
+      test::AutreConnexion dehors(b.rep.chemin() / FICHIER_BASE, "BEGIN IMMEDIATE;");
+      c.quitter(b, faux, true);
+      EXPECT_EQ(b.coffre->lire_coffre(ENTREE_RENOUVELLEMENT_GOOGLE), jeton);
+      EXPECT_EQ(b.etat->donnees.sub, "sub-1");
+      EXPECT_EQ(appels(faux, "/revoke"), 0u);
+    }
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 2);
+    c.quitter(b, faux, false);
+    EXPECT_EQ(b.entier("SELECT count(*) FROM synchro_etat WHERE cle LIKE '%:drive'"), 0);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "noyau/journal.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "types/codes_erreur.hpp"
+#include "types/json.hpp"
 
 using namespace zarn;
 using namespace zarn::http;
@@ -44,6 +46,15 @@ struct CasGarde {
 };
 
 }  // namespace
+
+// The guards' refusals (the bodies the cases below check) are said in the author's language.
+TEST(Gardes, CodesDesRefusTraduits) {
+  for (const std::string& corps : {CORPS_401, CORPS_403}) {
+    const auto j = json::lire(corps);
+    ASSERT_TRUE(j.has_value()) << corps;
+    EXPECT_TRUE(code_erreur_fixe((*j)["code"].get<std::string>())) << corps;
+  }
+}
 
 TEST(Gardes, HoteAttendu) {
   struct Cas {

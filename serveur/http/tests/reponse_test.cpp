@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "noyau/journal.hpp"
+#include "types/codes_erreur.hpp"
 
 using zarn::Erreur;
 
@@ -106,6 +107,19 @@ TEST(Erreur, ChaqueVarianteDonneSonStatutSonCorpsEtSonJournal) {
       EXPECT_TRUE(ev.empty());
     }
   }
+}
+
+// Every code but "refuse" comes with a sentence that never changes, which the interface has in
+// six languages (the exported list is what its own test checks).
+TEST(Erreur, ChaqueCodeAuTexteFixeEstExporte) {
+  for (const auto& c : cas()) {
+    SCOPED_TRACE(c.debug);
+    const bool code_de_fichier_inconnu =
+        c.erreur.genre == Erreur::Genre::Fichier && c.code != zarn::ZARN_ABIME && c.code != zarn::ZARN_RECENT;
+    if (c.code == "refuse" || code_de_fichier_inconnu) continue;
+    EXPECT_TRUE(zarn::code_erreur_fixe(c.code)) << c.code;
+  }
+  EXPECT_FALSE(zarn::code_erreur_fixe("refuse"));
 }
 
 TEST(Erreur, JsonErreurNeJournaliseJamais) {

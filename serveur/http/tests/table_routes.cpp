@@ -134,6 +134,7 @@ constexpr LigneRoute LIGNES[] = {
     {"carte de l'histoire", Methode::Post, "/api/mangas/{manga_id}/niveau/{niveau}/{id}/retirer", DEFAUT, true, false},
     {"carte de l'histoire", Methode::Post, "/api/mangas/{manga_id}/niveau/{niveau}/{id}/idees", DEFAUT, true, false},
     {"carte de l'histoire", Methode::Post, "/api/mangas/{manga_id}/niveau/chapitre/{id}/marque", DEFAUT, true, false},
+    {"carte de l'histoire", Methode::Get, "/api/mangas/{manga_id}/idees/places", DEFAUT, true, false},
     {"carte de l'histoire", Methode::Get, "/api/mangas/{manga_id}/idees/{idee_id}/place", DEFAUT, true, false},
     {"carte de l'histoire", Methode::Post, "/api/mangas/{manga_id}/idees/{idee_id}/place", DEFAUT, true, false},
     {"agent", Methode::Get, "/api/mangas/{manga_id}/agent", DEFAUT, true, false},

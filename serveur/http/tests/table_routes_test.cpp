@@ -23,9 +23,9 @@ TEST(TableRoutes, CompteDesCheminsEtDesMethodes) {
     EXPECT_TRUE(l.chemin.starts_with("/api/")) << l.chemin;
     EXPECT_FALSE(l.chemin.ends_with("/")) << l.chemin;
   }
-  EXPECT_EQ(chemins.size(), 219u);
-  EXPECT_EQ(table_routes().size(), 233u);
-  EXPECT_EQ(par_methode[Methode::Get], 63);
+  EXPECT_EQ(chemins.size(), 220u);
+  EXPECT_EQ(table_routes().size(), 234u);
+  EXPECT_EQ(par_methode[Methode::Get], 64);
   EXPECT_EQ(par_methode[Methode::Post], 169);
   EXPECT_EQ(par_methode[Methode::Delete], 1);
 }

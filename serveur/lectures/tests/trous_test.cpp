@@ -82,23 +82,25 @@ TEST(LireTrousBruts, LectureStricteEtRegles) {
     six_q += (i > 1 ? "," : "") + p("q" + std::to_string(i));
   }
   for (int i = 1; i <= 4; ++i)
-    huit += std::string(i > 1 ? "," : "") + R"({"genre":"point","texte":"p)" + std::to_string(i) + R"(","regle":"R"})";
-  for (int i = 1; i <= 4; ++i) huit += R"(,{"genre":"question","texte":"q)" + std::to_string(i) + R"(","regle":"R"})";
+    huit += std::string(i > 1 ? "," : "") + R"({"genre":"point","texte":"p)" + std::to_string(i) +
+            R"(","regle":"R","regle_de":null})";
+  for (int i = 1; i <= 4; ++i)
+    huit += R"(,{"genre":"question","texte":"q)" + std::to_string(i) + R"(","regle":"R","regle_de":null})";
   const Cas cas[] = {
       {"listes vides", R"( {"questions":[],"points":[]} )", &HEROS, R"({"remarques":[]})"},
       {"objet vide", "{}", &HEROS, R"({"remarques":[]})"},
       {"quatre et quatre, points d'abord", R"({"questions":[)" + six_q + R"(],"points":[)" + six_p + "]}", &HEROS,
        R"({"remarques":[)" + huit + "]}"},
       {"texte blanc sauté", R"({"points":[{"texte":"  "},{"texte":" a ","regle":" r "}]})", &HEROS,
-       R"({"remarques":[{"genre":"point","texte":"a","regle":"r"}]})"},
+       R"({"remarques":[{"genre":"point","texte":"a","regle":"r","regle_de":null}]})"},
       {"règle de l'étape", R"({"points":[{"etape":" heros.desir ","texte":"a","regle":" "}]})", &HEROS,
-       R"({"remarques":[{"genre":"point","texte":"a","regle":")" + desir + R"("}]})"},
+       R"({"remarques":[{"genre":"point","texte":"a","regle":")" + desir + R"(","regle_de":"heros.desir"}]})"},
       {"étape d'un autre chapitre", R"({"questions":[{"etape":"heros.desir","texte":"a"}]})", &AUTRES,
-       R"({"remarques":[{"genre":"question","texte":"a","regle":")" + methode_autres + R"("}]})"},
+       R"({"remarques":[{"genre":"question","texte":"a","regle":")" + methode_autres + R"(","regle_de":"methode"}]})"},
       {"titre au lieu de la clé", R"({"questions":[{"etape":"Son désir","texte":"a"}]})", &HEROS,
-       R"({"remarques":[{"genre":"question","texte":"a","regle":")" + methode_heros + R"("}]})"},
+       R"({"remarques":[{"genre":"question","texte":"a","regle":")" + methode_heros + R"(","regle_de":"methode"}]})"},
       {"membre inconnu ignoré", R"({"remarques":[{"texte":"a"}],"questions":[{"texte":"q","x":null}]})", &HEROS,
-       R"({"remarques":[{"genre":"question","texte":"q","regle":")" + methode_heros + R"("}]})"},
+       R"({"remarques":[{"genre":"question","texte":"q","regle":")" + methode_heros + R"(","regle_de":"methode"}]})"},
       {"clôture de code", "```json\n{}\n```", &HEROS, "erreur réponse illisible"},
       {"phrase avant", "Voici : {}", &HEROS, "erreur réponse illisible"},
       {"second document", "{} {}", &HEROS, "erreur réponse illisible"},
@@ -165,7 +167,8 @@ TEST(RouteTrous, MessagesRemarquesEtHistorique) {
   ASSERT_EQ(r.statut, 200) << r.corps;
   EXPECT_EQ(r.corps, R"({"remarques":[{"genre":"point","texte":"Kael ne dit jamais non.","regle":"L'allié : )" +
                          std::string(AUTRES.lecons[1].principe) +
-                         R"("},{"genre":"question","texte":"Qui s'oppose à Rin ?","regle":"L'adversaire"}]})");
+                         R"(","regle_de":"autres.allie"},{"genre":"question","texte":"Qui s'oppose à Rin ?",)"
+                         R"("regle":"L'adversaire","regle_de":null}]})");
   const auto appels = b.ia->appels();
   ASSERT_EQ(appels.size(), 1u);
   EXPECT_EQ(appels[0].taille, TailleModele::Petit);

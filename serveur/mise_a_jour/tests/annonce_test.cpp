@@ -129,6 +129,15 @@ TEST(Annonce, RegleDeLAdresseDeMiseAJour) {
       {"http://127.0.0.1:0/version.json", std::nullopt},
       {"http://[::1]:99999/version.json", std::nullopt},
       {"http://127.0.0.1.example/version.json", std::nullopt},
+      // The path, query and fragment stay; what a URL reader would refuse at the first call does
+      // not start the engine.
+      {"https://maj.example/version.json?canal=essai#v", "https://maj.example/version.json?canal=essai#v"},
+      {"https://[::1/version.json", std::nullopt},
+      {"https://[::1]:8443/version.json", "https://[::1]:8443/version.json"},
+      {"https:///version.json", std::nullopt},
+      {"https://maj.example/\x01version.json", std::nullopt},
+      {"https://maj.example/%zz/version.json", std::nullopt},
+      {"https://maj.example\\version.json", std::nullopt},
       {"ftp://maj.example/v.json", std::nullopt},
       {"", std::nullopt},
   };

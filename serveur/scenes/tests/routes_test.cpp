@@ -3,6 +3,7 @@
 
 #include "serveur/scenes/tests/scenes_outils.hpp"
 #include "serveur/scenes/texte.hpp"
+#include "types/codes_erreur.hpp"
 #include "types/json.hpp"
 
 namespace zarn {
@@ -87,6 +88,7 @@ TEST(ScenesHttp, DeuxEcransSurUneScene) {
   EXPECT_EQ(type_reponse(b), "application/json");
   EXPECT_EQ(lire_json(b.corps),
             lire_json(R"({"code":"texte_change","message":")" + std::string(PHRASE_TEXTE_CHANGE) + R"("})"));
+  EXPECT_TRUE(code_erreur_fixe(lire_json(b.corps)["code"].get<std::string>()));
   EXPECT_EQ(e.b.ligne("SELECT texte FROM scene"), "Le début. Écrit dans A.");
   EXPECT_EQ(e.b.entier("SELECT mots FROM ecriture_jour"), 3);
   // B read again, saves over A's version: the author chose to replace it.

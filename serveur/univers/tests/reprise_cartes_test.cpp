@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "kit_test/svg_eventail.hpp"
 #include "noyau/journal.hpp"
 #include "serveur/carte_monde/stockage.hpp"
 #include "serveur/projets/tests/projets_outils.hpp"
+#include "types/image_svg.hpp"
 
 namespace zarn::carte_monde {
 namespace {
@@ -358,6 +360,36 @@ TEST(RepriseCarte, UnMangaEnPanneNeBloquePasLesSuivants) {
   EXPECT_TRUE(r->echecs.empty());
   EXPECT_EQ(r->fusionnees, 1);
   EXPECT_EQ(b.entier("SELECT dans_l_atlas FROM carte_reprise WHERE carte_id = " + std::to_string(attend)), 1);
+}
+
+// An old map's picture comes into the world pictures as every way in brings one, as drawing only:
+// an SVG with a script cleaned, one the cleaner refuses as the empty drawing, a raster as it is.
+// The read then serves it as stored.
+TEST(RepriseCarte, UneImageSvgEstRepriseCommeDessin) {
+  const std::string avec_script =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
+  const std::pair<std::string, std::string> cas[] = {
+      {avec_script, R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="9"/></svg>)"},
+      {test::svg_eventail(), std::string(SVG_VIDE)},
+      {png(100, 100), png(100, 100)},
+  };
+  BaseReprise b;
+  const auto m = b.manga("M");
+  std::vector<std::int64_t> anciennes;
+  for (const auto& [ancienne, reprise] : cas) anciennes.push_back(b.ancienne(m, ancienne));
+  ASSERT_TRUE(b.reprendre_());
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    const auto octets = avec_base(b.base, [&](Connexion& c) {
+      SQLite::Statement st(c,
+                           "SELECT i.image FROM carte_reprise r JOIN lore_image i ON i.id = r.image_id "
+                           "WHERE r.carte_id = ?1");
+      st.bind(1, anciennes[i]);
+      if (!st.executeStep()) return std::string("(aucune)");
+      const auto col = st.getColumn(0);
+      return std::string(static_cast<const char*>(col.getBlob()), static_cast<std::size_t>(col.getBytes()));
+    });
+    EXPECT_EQ(octets, cas[i].second) << i;
+  }
 }
 
 TEST(RepriseCarte, AnciensMotsClesAvecRepli) {

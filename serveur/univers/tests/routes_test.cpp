@@ -4,8 +4,10 @@
 
 #include "kit_test/svg_coupes.hpp"
 #include "kit_test/svg_eventail.hpp"
+#include "noyau/synchro/nettoyage_images.hpp"
 #include "serveur/fonctionnalites.hpp"
 #include "serveur/http/tests/test_commun.hpp"
+#include "serveur/univers/carte_monde.hpp"
 #include "serveur/univers/tests/univers_outils.hpp"
 #include "types/image_svg.hpp"
 
@@ -347,18 +349,89 @@ TEST(UniversHttp, ImagesSvgGardeesCommeDessin) {
   EXPECT_EQ(e.b.entier("SELECT count(*) FROM lore_image"), 1);
 }
 
-// A picture stored before the bound (an older version kept it) is never drawn: the read serves the
-// empty drawing, and the stored bytes stay the author's.
-TEST(UniversHttp, UneImageStockeeTropLourdeADessinerNEstPasServie) {
+// A world picture stored as an older version stored it, as it came: while the start's cleaning
+// has not passed over it the read cleans it itself; once it has, the read serves what is stored,
+// never cleaning it again, and the empty drawing for one the cleaning refused (kept as the author's
+// bytes, listed to be replaced).
+TEST(UniversHttp, UneImageStockeeEstNettoyeeUneFoisPuisServieTelleQuelle) {
+  const std::string avec_script =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
+  const std::string nettoyee = R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="9"/></svg>)";
+  struct Cas {
+    const char* nom;
+    std::string stockee;
+    std::string servie;          // before the cleaning and after it
+    std::string gardee;          // stored after the cleaning
+    bool nettoyee_a_la_lecture;  // after the cleaning
+  };
+  const Cas cas[] = {
+      {"propre", SVG, SVG, SVG, false},
+      {"avec un script", avec_script, nettoyee, nettoyee, false},
+      {"trop à construire", test::svg_eventail(), std::string(SVG_VIDE), test::svg_eventail(), true},
+      {"png", PNG, PNG, PNG, false},
+  };
   Essai e;
-  ASSERT_EQ(e.importer("largeur=100&hauteur=100", SVG).statut, 200);
-  const std::string id = std::to_string(e.b.entier("SELECT max(id) FROM lore_image"));
-  e.b.sql("UPDATE lore_image SET image = CAST('" + test::svg_eventail() + "' AS BLOB) WHERE id = " + id);
-  const auto r = e.envoyer("GET", e.b.chemin("/images/" + id), {}, "");
-  ASSERT_EQ(r.statut, 200);
-  EXPECT_EQ(r.corps, SVG_VIDE);
-  EXPECT_EQ(type_de(r), "image/svg+xml");
-  EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + id), test::svg_eventail());
+  std::vector<std::string> ids;
+  for (const auto& c : cas)
+    ids.push_back(std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, ?2, 'image/svg+xml', 400, 300, 'import', CAST(?3 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), c.nom, c.stockee})));
+  e.b.sql("DELETE FROM synchro_etat WHERE cle = 'nettoyage_svg'");
+  const auto servie = [&](const std::string& id) {
+    return e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps;
+  };
+  const auto a_nettoyer = [&](const std::string& id) {
+    return e.b.faire([&](Connexion& c) { return lire_octets_image_lore(c, e.b.m, std::stoll(id)); })->a_nettoyer;
+  };
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    SCOPED_TRACE(cas[i].nom);
+    EXPECT_EQ(servie(ids[i]), cas[i].servie);
+    EXPECT_EQ(a_nettoyer(ids[i]), cas[i].stockee != PNG);
+  }
+
+  const auto bilan = e.b.faire([](Connexion& c) { return synchro::nettoyer_images_stockees(c); });
+  ASSERT_TRUE(bilan && *bilan);
+  for (std::size_t i = 0; i < std::size(cas); ++i) {
+    SCOPED_TRACE(cas[i].nom);
+    EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + ids[i]), cas[i].gardee);
+    EXPECT_EQ(a_nettoyer(ids[i]), cas[i].nettoyee_a_la_lecture);
+    const auto r = e.envoyer("GET", e.b.chemin("/images/" + ids[i]), {}, "");
+    ASSERT_EQ(r.statut, 200);
+    EXPECT_EQ(r.corps, cas[i].servie);
+    EXPECT_EQ(type_de(r), cas[i].stockee == PNG ? "image/png" : "image/svg+xml");
+  }
+}
+
+// A picture that may still need cleaning is cleaned by the read: when the stored pictures met
+// only an older version of the cleaning, or when the cleaning could not name the row (and so
+// could not list it when it refused it).
+TEST(UniversHttp, UneImageANettoyerNEstJamaisServieTelleQuelle) {
+  const std::string avec_script =
+      R"s(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><rect width="9"/></svg>)s";
+  Essai e;
+  const auto stocker = [&](const std::string& octets) {
+    return std::to_string(
+        e.b.inserer("INSERT INTO lore_image (manga_id, genre_image, largeur, hauteur, origine, image) "
+                    "VALUES (?1, 'image/svg+xml', 400, 300, 'import', CAST(?2 AS BLOB))",
+                    {test::BaseUnivers::n(e.b.m), octets}));
+  };
+  const auto servie = [&](const std::string& id) {
+    return e.envoyer("GET", e.b.chemin("/images/" + id), {}, "").corps;
+  };
+
+  const auto sans_nom = stocker(test::svg_eventail());
+  e.b.sql("DELETE FROM synchro_ligne WHERE table_nom = 'lore_image' AND rowid_local = " + sans_nom);
+  ASSERT_TRUE(e.b.faire([](Connexion& c) { return synchro::nettoyer_images_stockees(c); }));
+  EXPECT_EQ(e.b.ligne("SELECT CAST(image AS TEXT) FROM lore_image WHERE id = " + sans_nom), test::svg_eventail());
+  EXPECT_EQ(servie(sans_nom), SVG_VIDE);
+
+  const auto ancienne = stocker(avec_script);
+  const auto anterieure = std::to_string(synchro::VERSION_NETTOYAGE_SVG - 1);
+  e.b.sql("UPDATE synchro_etat SET valeur = '" + anterieure + "' WHERE cle = 'nettoyage_svg'");
+  ASSERT_EQ(e.b.ligne("SELECT valeur FROM synchro_etat WHERE cle = 'nettoyage_svg'"), anterieure);
+  EXPECT_EQ(servie(ancienne), *assainir_svg(avec_script));
+  EXPECT_EQ(servie(sans_nom), SVG_VIDE);
 }
 
 // A style sheet whose pieces join into an outside address is stored without it.

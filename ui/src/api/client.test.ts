@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { LangueInterface } from '../langue';
+import codes_erreur from 'virtual:zarn-codes-erreur';
+import { LANGUES, type LangueInterface } from '../langue';
+import { traduire_si } from '../traduction';
 import { Client, nom_de_disposition, requete, taille_json, type ErreurApi } from './client';
 import { AnalyseFlux, evenement_rythme, Flux, SourceAvecJeton, type EnvironnementFlux, type SourceEvenements } from './flux';
 import { entier, liste, objet, texte } from './verif';
@@ -57,10 +59,28 @@ describe('error mapping', () => {
       { code: 'refuse', message: 'Le titre est vide.' },
     ],
     [
-      "404 introuvable keeps the server's sentence",
+      "404 introuvable, in the author's language",
       rep(404, '{"code":"introuvable","message":"Cet élément n\'existe pas ou plus."}'),
       'it',
-      { code: 'introuvable', message: "Cet élément n'existe pas ou plus." },
+      { code: 'introuvable', message: 'Questo elemento non esiste o non esiste più.' },
+    ],
+    [
+      '502 agent_muet',
+      rep(502, '{"code":"agent_muet","message":"L\'agent ne répond pas pour l\'instant. Réessaie dans un moment."}'),
+      'en',
+      { code: 'agent_muet', message: "The agent isn't answering right now. Try again in a moment." },
+    ],
+    [
+      '500 interne',
+      rep(500, '{"code":"interne","message":"Un problème est survenu. Rien n\'a été perdu."}'),
+      'de',
+      { code: 'interne', message: 'Etwas ist schiefgelaufen. Nichts ist verloren gegangen.' },
+    ],
+    [
+      'a code this build does not know keeps the sentence',
+      rep(409, '{"code":"nouveau","message":"Phrase du serveur."}'),
+      'en',
+      { code: 'nouveau', message: 'Phrase du serveur.' },
     ],
     [
       '422 zarn_abime',
@@ -106,6 +126,19 @@ describe('error mapping', () => {
   ])('%s', async (_cas, reponse, l, attendu) => {
     const { c } = faux(reponse, () => l);
     expect(await c.lire('/x', article)).toEqual({ ok: false, erreur: attendu });
+  });
+
+  // The server's list: a code added there without its six texts fails here.
+  it("says every fixed-sentence code of the server in the author's language", () => {
+    expect(codes_erreur).toEqual(expect.arrayContaining(['introuvable', 'interne', 'session', 'texte_change']));
+    const manquants = codes_erreur.flatMap((code) =>
+      LANGUES.filter((l) => traduire_si(`erreur.${code}`, l) === undefined).map((l) => `${l} erreur.${code}`),
+    );
+    expect(manquants).toEqual([]);
+    // Each language its own words, not French carried over.
+    for (const l of LANGUES.filter((x) => x !== 'fr'))
+      for (const code of codes_erreur)
+        expect(traduire_si(`erreur.${code}`, l), `${l} ${code}`).not.toBe(traduire_si(`erreur.${code}`, 'fr'));
   });
 
   it('decodes a 2xx reply followed by white space, ignoring members it does not name', async () => {
@@ -189,8 +222,14 @@ describe('requests', () => {
     if (!r.ok) throw new Error('attendu ok');
     expect(r.valeur.nom).toBe("L'épée.zarn");
     expect(new Uint8Array(await r.valeur.octets.arrayBuffer())).toEqual(new Uint8Array([1, 2, 3]));
-    const refus = faux(rep(404, '{"code":"introuvable","message":"Absent."}'));
-    expect(await refus.c.fichier('/api/x')).toEqual({ ok: false, erreur: { code: 'introuvable', message: 'Absent.' } });
+    // Said as any other reply's error: in the author's language when the code has a text.
+    const refus = faux(rep(404, '{"code":"introuvable","message":"Absent."}'), () => 'de');
+    expect(await refus.c.fichier('/api/x')).toEqual({
+      ok: false,
+      erreur: { code: 'introuvable', message: 'Dieses Element gibt es nicht oder nicht mehr.' },
+    });
+    const sans_texte = faux(rep(422, '{"code":"refuse","message":"Absent."}'));
+    expect(await sans_texte.c.fichier('/api/x')).toEqual({ ok: false, erreur: { code: 'refuse', message: 'Absent.' } });
     expect(await faux('coupe').c.fichier('/api/x')).toEqual({ ok: false, erreur: { code: 'hors_ligne', message: HORS_LIGNE_FR } });
   });
 

@@ -138,7 +138,13 @@ export const noter_idee = (m: Id, p: Place, texte_idee: string, fiche_id: Id | n
 
 export const retirer_niveau = (m: Id, p: Place) => client.envoyer(`${chemin_niveau(m, p)}/retirer`, {}, monde);
 
-export const lire_place = (m: Id, idee: Id) => client.lire(`/mangas/${m}/idees/${idee}/place`, nul_ou(place));
+const place_de_l_idee = objet({ idee: id, place: nul_ou(place) });
+export type PlaceDeLIdee = Type<typeof place_de_l_idee>;
+// The most ideas one read of places takes (the server's bound).
+export const PLACES_PAR_LECTURE = 200;
+// The places of a page's ideas in one request, by id; an idea that is not the project's is left out.
+export const lire_places = (m: Id, idees: readonly Id[]) =>
+  client.lire(`/mangas/${m}/idees/places?ids=${idees.join(',')}`, liste(place_de_l_idee));
 
 // No place: the idea leaves the story.
 export const placer_idee = (m: Id, idee: Id, p: Place | null) =>

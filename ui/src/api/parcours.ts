@@ -38,7 +38,9 @@ export const detacher_idee = (m: Id, idee_id: Id, etape: string) =>
 
 // The agent's reading of one group's answers: points (a gap, a contradiction) then questions,
 // each with the rule it rests on. Nothing of the project changes.
-const remarque = objet({ genre: parmi(['point', 'question'] as const), texte, regle: texte });
+// `regle_de`: where a rule the model left empty was taken from (a step's key, or "methode" for the
+// chapter's method line), so that it is said in the author's language; null for the model's words.
+const remarque = objet({ genre: parmi(['point', 'question'] as const), texte, regle: texte, regle_de: nul_ou(texte) });
 export type RemarqueTrous = Type<typeof remarque>;
 
 export const chercher_trous = (m: Id, numero: number) =>

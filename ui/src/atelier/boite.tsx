@@ -18,10 +18,12 @@ import {
 import type { Reponse } from '../api/client';
 import { utiliser_zarn } from '../contexte';
 import { monde_a_la_demande, PlacementIdee, type MondePartage } from '../histoire/placement';
+import { places_a_la_demande, type PlacesPartagees } from '../histoire/places';
 import type { Id } from '../routes';
 import { ParId } from './composants';
 import { Jeter } from './jeter';
 import { cle_place, libelle_place, place_de_cle, places_possibles, type Lieux } from './places';
+import { montrer_ouvert } from '../coquille/montrer';
 import { Refus } from '../coquille/refus';
 import { PAR_PAGE, suite } from '../idees/pages';
 import { traduire_nombre } from '../traduction';
@@ -88,6 +90,8 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
   const rangees = liste_boite(() => props.m, 'rangees', ouverte, version);
   const compte = () => props.lieux.atelier.boite;
   const monde = monde_a_la_demande(() => props.m);
+  // The cards stay drawn, by id, when the box is read again: each keeps the place it read.
+  const places = places_a_la_demande(() => props.m);
   return (
     <section class="at-boite boite" id="boite" aria-labelledby="boite-titre" tabindex="-1">
       <h2 id="boite-titre">{z.t('at.boite.titre')}</h2>
@@ -95,7 +99,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
       <h3>{z.t('at.boite.attente', { n: compte().attente })}</h3>
       <ul class="at-idees">
         <ParId each={attente.idees()} id={(i) => i.id}>
-          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
+          {(i) => <IdeeEnAttente m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} places={places} />}
         </ParId>
       </ul>
       <Suite l={attente} />
@@ -105,7 +109,7 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
           <Show when={rangees.lue()} fallback={<p class="ecran-attente">{z.t('commun.chargement')}</p>}>
             <ul class="at-idees">
               <ParId each={rangees.idees()} id={(i) => i.id}>
-                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} />}
+                {(i) => <IdeeRangee m={props.m} idee={i()} lieux={props.lieux} prendre={props.prendre} monde={monde} places={places} />}
               </ParId>
             </ul>
           </Show>
@@ -118,7 +122,14 @@ export function Boite(props: { m: Id; lieux: Lieux; prendre: (r: Reponse<Atelier
 
 type Coach = { genre: 'place'; proposition: Proposition } | { genre: 'rien' } | { genre: 'refus'; texte: string };
 
-type CarteBoite = { m: Id; idee: IdeeBoite; lieux: Lieux; prendre: (r: Reponse<Atelier>) => string | null; monde: MondePartage };
+type CarteBoite = {
+  m: Id;
+  idee: IdeeBoite;
+  lieux: Lieux;
+  prendre: (r: Reponse<Atelier>) => string | null;
+  monde: MondePartage;
+  places: PlacesPartagees;
+};
 
 function IdeeEnAttente(props: CarteBoite) {
   const z = utiliser_zarn();
@@ -205,7 +216,7 @@ function IdeeEnAttente(props: CarteBoite) {
           </button>
         </div>
         <Show when={choisir()}>
-          <div class="at-choix-place">
+          <div ref={montrer_ouvert} class="at-choix-place">
             <label for={id_choix}>{z.t('at.boite.ou')}</label>
             <select ref={choix} id={id_choix}>
               <For each={places_possibles(props.lieux)}>
@@ -225,7 +236,7 @@ function IdeeEnAttente(props: CarteBoite) {
             </button>
           </div>
         </Show>
-        <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} avant={z.t('at.boite.frise')} />
+        <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} places={props.places} avant={z.t('at.boite.frise')} />
       </Show>
       <Refus message={refus()} />
     </li>
@@ -247,7 +258,7 @@ function IdeeRangee(props: CarteBoite) {
         {z.t('at.boite.remettre')}
       </button>
       <Refus message={refus()} />
-      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} />
+      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} places={props.places} />
     </li>
   );
 }

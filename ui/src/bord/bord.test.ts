@@ -119,8 +119,8 @@ describe('next-step card', () => {
 describe('lesson texts', () => {
   it('keeps the French words of the catalogue', () => {
     const catalogue = textes_catalogue();
-    // Each group's title; each step's title, principle and example; the 40 questions of the path.
-    expect(Object.keys(catalogue)).toHaveLength(NOMBRE_CHAPITRES + 3 * CLES_ETAPES.length + 40);
+    // Each group's title and method; each step's title, principle and example; the 40 questions of the path.
+    expect(Object.keys(catalogue)).toHaveLength(2 * NOMBRE_CHAPITRES + 3 * CLES_ETAPES.length + 40);
     const fr: Record<string, string> = { ...fr_bord, ...fr_parcours };
     for (const [cle, texte] of Object.entries(catalogue)) expect(fr[cle], cle).toBe(texte);
   });

@@ -1,38 +1,51 @@
 // The cloud service's address, checked here by the server's own rule before anything is sent:
-// https with no blank, "#", "?", "@" or "\" after it, or http to this computer only
-// (127.0.0.1, localhost or [::1]); a port, if any, from 1 to 65535. Both sides run
+// https and a URI as RFC 3986 writes it (a character outside ASCII standing for its
+// percent-encoded bytes), with a host (a name, an IPv4 address or an IPv6 literal) and no user,
+// query or fragment; or http to this computer only (127.0.0.1, localhost or [::1]). No blank or
+// control character anywhere; a port, if any, from 1 to 65535. Both sides run
 // types/tests/adresses_nuage.json.
 const BLANCS = /\p{White_Space}/u;
+const CONTROLES = /\p{Cc}/u;
 const HTTPS = 'https://';
 const HTTP = 'http://';
 const LOCAUX = ['127.0.0.1', 'localhost', '[::1]'];
+
+// RFC 3986's pieces: a host name, then the path's segments (which may hold ":" and "@").
+const ECHAPPE = '%[0-9A-Fa-f]{2}';
+const HORS_ASCII = '[^\\x00-\\x7f]';
+const NOM = `(?:[A-Za-z0-9\\-._~!$&'()*+,;=]|${ECHAPPE}|${HORS_ASCII})+`;
+const SEGMENT = `(?:[A-Za-z0-9\\-._~!$&'()*+,;=:@]|${ECHAPPE}|${HORS_ASCII})*`;
+const ADRESSE_HTTPS = new RegExp(`^(${NOM}|\\[[^\\]]*\\])(?::([^/]*))?((?:/${SEGMENT})*)$`, 'u');
 
 // One to five digits, from 1 to 65535.
 function port_valide(chiffres: string): boolean {
   return /^[0-9]{1,5}$/.test(chiffres) && Number(chiffres) >= 1 && Number(chiffres) <= 65535;
 }
 
-// "host", "host:port", "[v6]" or "[v6]:port": a port given must be valid.
-function autorite_valide(autorite: string): boolean {
-  if (autorite.startsWith('[')) {
-    const fin = autorite.indexOf(']');
-    if (fin < 0) return true;
-    const reste = autorite.slice(fin + 1);
-    return reste === '' || (reste.startsWith(':') && port_valide(reste.slice(1)));
-  }
-  const deux_points = autorite.lastIndexOf(':');
-  return deux_points < 0 || port_valide(autorite.slice(deux_points + 1));
+// RFC 3986's IPv6address: eight groups of one to four hex digits, the last two of which an IPv4
+// address may stand for, and one "::" at most for one or more groups of zeros.
+function ipv6_valide(texte: string): boolean {
+  const octet = '(?:25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])';
+  const ipv4 = new RegExp(`^(.*:)${octet}(?:\\.${octet}){3}$`).exec(texte);
+  const groupes = ipv4 ? `${ipv4[1]}0:0` : texte;
+  const moities = groupes.split('::');
+  if (moities.length > 2) return false;
+  const liste = (m: string) => (m === '' ? [] : m.split(':'));
+  const lues = moities.map(liste);
+  if (!lues.flat().every((g) => /^[0-9A-Fa-f]{1,4}$/.test(g))) return false;
+  const n = lues.flat().length;
+  return moities.length === 2 ? n <= 7 : n === 8;
 }
 
 export function adresse_nuage_valide(a: string): boolean {
+  // A lone surrogate is no character: the server refuses text that is not UTF-8.
+  if (/\p{Cs}/u.test(a) || BLANCS.test(a) || CONTROLES.test(a)) return false;
   if (a.startsWith(HTTPS)) {
-    const reste = a.slice(HTTPS.length);
-    if (reste === '') return false;
-    // A lone surrogate is no character: the server refuses text that is not UTF-8.
-    if (/\p{Cs}/u.test(reste)) return false;
-    if (BLANCS.test(reste) || /[#?@\\]/.test(reste)) return false;
-    const barre = reste.indexOf('/');
-    return autorite_valide(barre < 0 ? reste : reste.slice(0, barre));
+    const lue = ADRESSE_HTTPS.exec(a.slice(HTTPS.length));
+    if (!lue) return false;
+    const [, hote, port] = lue;
+    if (hote.startsWith('[') && !ipv6_valide(hote.slice(1, -1))) return false;
+    return port === undefined || port_valide(port);
   }
   if (!a.startsWith(HTTP)) return false;
   const reste = a.slice(HTTP.length);

@@ -1,10 +1,13 @@
-import { describe, expect, it } from 'vitest';
+import { createRoot, createSignal } from 'solid-js';
+import { describe, expect, it, vi } from 'vitest';
 import type { EtatCompte } from '../api/compte';
 import type { EtatGoogle } from '../api/google';
 import { conseil_google, demander_cle_google, google_a_relire, statut_google, vue_google } from './google';
 import { etat_indicateur } from './indicateur';
 import { image_qr } from './cle';
-import { taille_lisible } from './textes';
+import { charger_langue, traduire } from '../traduction';
+import { message_code, taille_lisible } from './textes';
+import { RELECTURE_GOOGLE_MS, suivre_fin_de_run, suivre_google } from './suivi_synchro';
 
 const compte = (plus: Partial<EtatCompte> = {}): EtatCompte => ({
   adresse: 'https://nuage.exemple',
@@ -122,11 +125,86 @@ describe('texts', () => {
     expect(taille_lisible(octets, langue).replace(/\s/g, ' ')).toBe(attendu);
   });
 
+  it.each<[string, 'compte' | 'google', string, string]>([
+    ["the section's own sentence", 'google', 'hors_ligne', 'google.erreur.hors_ligne'],
+    ["a database's code as the server's replies say it", 'google', 'base_occupee', 'erreur.base_occupee'],
+    ["a database's code as the server's replies say it", 'compte', 'base_occupee', 'erreur.base_occupee'],
+  ])('%s: %s %s', async (_cas, famille, code, cle) => {
+    await charger_langue('de');
+    const t = (c: string, v?: Record<string, string>) => traduire(c, v, 'de');
+    expect(message_code(famille, code, t, 'de')).toBe(traduire(cle, {}, 'de'));
+    expect(traduire(cle, {}, 'de')).not.toBe(cle);
+  });
+
+  it('names a code this build does not know', async () => {
+    await charger_langue('en');
+    const t = (c: string, v?: Record<string, string>) => traduire(c, v, 'en');
+    expect(message_code('google', 'code_futur', t, 'en')).toContain('code_futur');
+  });
+
   it('keeps the QR drawing as an image address, never as markup', () => {
     const svg = '<svg xmlns="http://www.w3.org/2000/svg"><rect fill="#ffffff"/></svg>';
     const adresse = image_qr(svg);
     expect(adresse.startsWith('data:image/svg+xml;charset=utf-8,')).toBe(true);
     expect(adresse).not.toMatch(/[<>"#]/);
     expect(decodeURIComponent(adresse.slice(adresse.indexOf(',') + 1))).toBe(svg);
+  });
+});
+
+describe('the projects list following syncs', () => {
+  it('is read again each time a run ended, never at the first reading nor for a failed one', async () => {
+    const [fin, poser_fin] = createSignal<number | null | undefined>(undefined);
+    const relire = vi.fn();
+    const arreter = createRoot((arreter) => {
+      suivre_fin_de_run(fin, relire);
+      return arreter;
+    });
+    const suite: Array<[number | null | undefined, number]> = [
+      // The first reading: the list came with the page.
+      [null, 0],
+      // The same state read again, then a failed reading: nothing.
+      [null, 0],
+      [undefined, 0],
+      // A first run, then the next one; read again after a failed reading, the same end is no run.
+      [1000, 1],
+      [undefined, 1],
+      [1000, 1],
+      [2000, 2],
+      // Signed out, then a run after signing in again.
+      [null, 2],
+      [3000, 3],
+    ];
+    for (const [valeur, fois] of suite) {
+      poser_fin(valeur);
+      expect(relire, String(valeur)).toHaveBeenCalledTimes(fois);
+    }
+    arreter();
+  });
+
+  it("reads Google's state after the first screen, then again only while signed in", async () => {
+    vi.useFakeTimers();
+    try {
+      const etats = [google({ derniere_synchro: null }), google({ derniere_synchro: 5 }), google({ connecte: false })];
+      const lire = vi.fn(async () => ({ ok: true as const, valeur: etats[Math.min(lire.mock.calls.length - 1, etats.length - 1)] }));
+      const [pret, poser_pret] = createSignal(false);
+      const { lu, arreter } = createRoot((arreter) => ({ lu: suivre_google(pret, lire), arreter }));
+      await vi.advanceTimersByTimeAsync(RELECTURE_GOOGLE_MS);
+      expect(lire).not.toHaveBeenCalled();
+      poser_pret(true);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(lire).toHaveBeenCalledTimes(1);
+      expect(lu()?.derniere_synchro).toBeNull();
+      await vi.advanceTimersByTimeAsync(RELECTURE_GOOGLE_MS);
+      expect(lire).toHaveBeenCalledTimes(2);
+      expect(lu()?.derniere_synchro).toBe(5);
+      // Signed out: no more readings, however long the page stays.
+      await vi.advanceTimersByTimeAsync(RELECTURE_GOOGLE_MS);
+      expect(lire).toHaveBeenCalledTimes(3);
+      await vi.advanceTimersByTimeAsync(10 * RELECTURE_GOOGLE_MS);
+      expect(lire).toHaveBeenCalledTimes(3);
+      arreter();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

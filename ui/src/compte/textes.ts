@@ -26,13 +26,14 @@ export function taille_lisible(octets: number, langue: string): string {
   return new Intl.NumberFormat(langue, { style: 'unit', unit: unites[i], unitDisplay: 'short', maximumFractionDigits: chiffres }).format(n);
 }
 
-// The sentence of a code of the account ("compte") or Drive ("google") state; a code this build
-// does not know still says which it is.
+// The sentence of a code of the account ("compte") or Drive ("google") state; a database's code
+// ("base_occupee") reads as every reply of the server says it; a code this build does not know
+// still says which it is.
 export function message_code(
   famille: 'compte' | 'google',
   code: string,
   t: (c: string, v?: Record<string, string>) => string,
   l: LangueInterface,
 ): string {
-  return traduire_si(`${famille}.erreur.${code}`, l) ?? t(`${famille}.erreur.autre`, { code });
+  return traduire_si(`${famille}.erreur.${code}`, l) ?? traduire_si(`erreur.${code}`, l) ?? t(`${famille}.erreur.autre`, { code });
 }

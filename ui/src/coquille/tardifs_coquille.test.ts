@@ -18,7 +18,7 @@ describe('the shell before and after the first screen', () => {
     history.replaceState(null, '', '#/');
   });
 
-  it('draws the corner and the file confirmation, and reads the account, only once the first screen is there', async () => {
+  it('draws the corner and the file confirmation, and reads the account and Google, only once the first screen is there', async () => {
     localStorage.setItem('zarn-langue', 'fr');
     const appels: string[] = [];
     vi.stubGlobal('fetch', async (adresse: string) => {
@@ -38,7 +38,7 @@ describe('the shell before and after the first screen', () => {
       expect(hote.querySelector('.coin')).toBeNull();
       expect(hote.querySelector('[role="dialog"]')).toBeNull();
       expect(coquille_entiere()).toBe(false);
-      expect(appels.filter((a) => a.startsWith('/api/compte'))).toEqual([]);
+      expect(appels.filter((a) => a.startsWith('/api/compte') || a.startsWith('/api/google'))).toEqual([]);
 
       lancer_tardifs();
       await new Promise((ok) => setTimeout(ok, 0));
@@ -46,6 +46,7 @@ describe('the shell before and after the first screen', () => {
       expect([...hote.querySelectorAll('.coin-bouton')].map((b) => b.textContent)).toEqual(['Aide']);
       expect(hote.querySelector('[role="dialog"] .chemin-fichier')?.textContent).toBe('/tmp/k.zarn');
       await vi.waitFor(() => expect(appels).toContain('/api/compte'));
+      await vi.waitFor(() => expect(appels).toContain('/api/google'));
     } finally {
       fin();
       hote.remove();

@@ -140,6 +140,7 @@ export function PageNiveau(props: { m: Id; place: Place; dans_chemin?: boolean }
                           libelle={i.ou}
                           monde={monde.monde}
                           ouvrir={monde.vouloir}
+                          relire={monde.relire}
                           range={() => void refetch()}
                         />
                       </li>

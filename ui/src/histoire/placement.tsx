@@ -2,11 +2,13 @@
 // file it on a part, an arc or a chapter, or to take it out of the story.
 import { createEffect, createResource, createSignal, For, Show, Suspense, type Accessor } from 'solid-js';
 import type { Reponse } from '../api/client';
-import { lire_monde, lire_place, placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
+import { lire_monde, placer_idee, type Monde, type Niveau, type Place } from '../api/histoire';
 import { utiliser_zarn } from '../contexte';
+import { montrer_ouvert } from '../coquille/montrer';
 import { Refus } from '../coquille/refus';
 import type { Id } from '../routes';
 import { choix_places, est_vide, libelle_place } from './carte';
+import type { PlacesPartagees } from './places';
 
 // The outline the widgets of a list share, read once, the first time one of them needs it (to
 // name an idea's place, or to offer the places): a list of ideas without a place reads none.
@@ -14,33 +16,35 @@ export interface MondePartage {
   lu: Accessor<Reponse<Monde> | undefined>;
   monde: Accessor<Monde | undefined>;
   vouloir: () => void;
+  // Reads it again, the form staying as it is meanwhile: after a refusal, an element offered may
+  // have gone.
+  relire: () => void;
 }
 
 export function monde_a_la_demande(m: Accessor<Id>): MondePartage {
   const [voulu, vouloir] = createSignal(false);
-  const [lu] = createResource(
+  const [lu, { refetch }] = createResource(
     () => voulu() && m(),
     (x) => lire_monde(x),
   );
   return {
-    lu,
+    lu: () => lu.latest,
     monde: () => {
-      const r = lu();
+      const r = lu.latest;
       return r?.ok ? r.valeur : undefined;
     },
     vouloir: () => vouloir(true),
+    relire: () => void (voulu() && refetch()),
   };
 }
 
-// The widget of a card whose place is not in the card's own record: read from the server, then
-// named from the shared outline. It waits inside itself: a list of cards stays drawn while each
-// card reads its place.
-export function PlacementIdee(props: { m: Id; idee: Id; monde: MondePartage; avant?: string }) {
+// The widget of a card whose place is not in the card's own record: read with the other cards of
+// its list, then named from the shared outline. It waits inside itself: a list of cards stays
+// drawn while the outline is read.
+export function PlacementIdee(props: { m: Id; idee: Id; monde: MondePartage; places: PlacesPartagees; avant?: string }) {
   const z = utiliser_zarn();
-  const [place, { mutate }] = createResource(
-    () => [props.m, props.idee] as const,
-    ([m, i]) => lire_place(m, i),
-  );
+  createEffect(() => props.places.demander(props.idee));
+  const place = () => props.places.de(props.idee);
   const actuelle = () => {
     const r = place();
     return r?.ok ? r.valeur : null;
@@ -70,7 +74,8 @@ export function PlacementIdee(props: { m: Id; idee: Id; monde: MondePartage; ava
           libelle={libelle() ?? null}
           monde={props.monde.monde}
           ouvrir={props.monde.vouloir}
-          range={(p) => mutate({ ok: true, valeur: p })}
+          relire={props.monde.relire}
+          range={(p) => props.places.poser(props.idee, p)}
         />
       </Show>
     </Suspense>
@@ -86,6 +91,8 @@ export function Placement(props: {
   monde: () => Monde | undefined;
   // Asks for the outline (read once, when the form first opens).
   ouvrir: () => void;
+  // Reads the outline again after a refusal.
+  relire: () => void;
   range: (p: Place | null) => void;
 }) {
   const z = utiliser_zarn();
@@ -93,11 +100,28 @@ export function Placement(props: {
   const [niveau, poser_niveau] = createSignal<Niveau>(props.place?.niveau ?? 'chapitre');
   const [choisi, choisir] = createSignal<Id>('');
   const [erreur, poser_erreur] = createSignal<string | null>(null);
+  // One placement at a time: a second press while one travels is not sent, so that the answers
+  // cannot come back out of order.
+  const [en_cours, poser_en_cours] = createSignal(false);
+  const choix = () => {
+    const m = props.monde();
+    return m ? choix_places(m, niveau(), props.place, z.langue()) : [];
+  };
+  // An element the outline read again no longer has is not chosen any more.
+  createEffect(() => {
+    const c = choisi();
+    if (c !== '' && props.monde() && !choix().some((x) => x.id === c)) choisir('');
+  });
   const envoyer = async (p: Place | null) => {
+    if (en_cours()) return;
+    poser_en_cours(true);
     const r = await placer_idee(props.m, props.idee, p);
+    poser_en_cours(false);
     if (!r.ok) {
       poser_erreur(r.erreur.message);
       z.jouer_son(6);
+      // The refusal may come from an element removed meanwhile (elsewhere, or by the agent).
+      props.relire();
       return;
     }
     poser_erreur(null);
@@ -124,7 +148,7 @@ export function Placement(props: {
           {z.t('place.ranger')}
         </button>
         <Show when={props.place}>
-          <button type="button" class="discret" onClick={() => void envoyer(null)}>
+          <button type="button" class="discret" aria-disabled={en_cours()} onClick={() => void envoyer(null)}>
             {z.t('place.retirer')}
           </button>
         </Show>
@@ -136,7 +160,9 @@ export function Placement(props: {
             {(m) => (
               <Show when={!est_vide(m())} fallback={<p class="detail">{z.t('place.frise_vide')}</p>}>
                 <form
+                  ref={montrer_ouvert}
                   class="hi-placement-form"
+                  aria-busy={en_cours()}
                   onSubmit={(e) => {
                     e.preventDefault();
                     if (choisi() !== '') void envoyer({ niveau: niveau(), id: choisi() });
@@ -161,12 +187,10 @@ export function Placement(props: {
                     <span>{z.t('place.element')}</span>
                     <select id={id_liste} value={choisi()} onChange={(e) => choisir(e.currentTarget.value)}>
                       <option value="">{z.t('place.choisis')}</option>
-                      <For each={choix_places(m(), niveau(), props.place, z.langue())}>
-                        {(c) => <option value={c.id}>{c.texte}</option>}
-                      </For>
+                      <For each={choix()}>{(c) => <option value={c.id}>{c.texte}</option>}</For>
                     </select>
                   </label>
-                  <button type="submit" disabled={choisi() === ''}>
+                  <button type="submit" disabled={choisi() === ''} aria-disabled={en_cours()}>
                     {z.t('place.valider')}
                   </button>
                 </form>

@@ -5,6 +5,7 @@ import { createEffect, createSignal, createUniqueId, For, on, Show } from 'solid
 import { lire_page, type Idee, type ListeIdees } from '../api/idees';
 import { utiliser_zarn } from '../contexte';
 import { monde_a_la_demande, PlacementIdee, type MondePartage } from '../histoire/placement';
+import { places_a_la_demande, type PlacesPartagees } from '../histoire/places';
 import { ecrire_route, type Id } from '../routes';
 import { traduire_nombre } from '../traduction';
 import { jour_idee } from './jours';
@@ -22,6 +23,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
   const [charge, poser_charge] = createSignal(false);
   const [erreur, poser_erreur] = createSignal<string | null>(null);
   const monde = monde_a_la_demande(() => props.m);
+  const places = places_a_la_demande(() => props.m);
   let generation = 0;
 
   const charger = async (depuis: number) => {
@@ -38,6 +40,8 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
     poser_erreur(null);
     poser_total(r.valeur.total);
     if (cherche() === '') props.compter?.(r.valeur.total);
+    // A list read anew reads its places anew too.
+    if (depuis === 0) places.oublier();
     poser_idees(depuis === 0 ? r.valeur.idees : [...idees(), ...r.valeur.idees]);
     poser_lue(true);
   };
@@ -97,7 +101,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
           </p>
         </Show>
         <ul class="id-idees">
-          <For each={idees()}>{(i) => <LigneIdee m={props.m} idee={i} fiches={props.fiches} monde={monde} />}</For>
+          <For each={idees()}>{(i) => <LigneIdee m={props.m} idee={i} fiches={props.fiches} monde={monde} places={places} />}</For>
         </ul>
         <Show when={prochaine()}>
           {(s) => (
@@ -113,7 +117,7 @@ export function ListePaginee(props: { m: Id; liste: ListeIdees; vide: string; fi
 
 // One idea: its text, its day, who it came from, in the filed list the sheet it is on, and its
 // place in the story.
-export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean; monde: MondePartage }) {
+export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean; monde: MondePartage; places: PlacesPartagees }) {
   const z = utiliser_zarn();
   return (
     <li class="id-idee">
@@ -127,7 +131,7 @@ export function LigneIdee(props: { m: Id; idee: Idee; fiches?: boolean; monde: M
           {(f) => <a href={ecrire_route({ nom: 'Fiche', m: props.m, id: f() })}>{z.t('idees.voir_fiche')}</a>}
         </Show>
       </p>
-      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} />
+      <PlacementIdee m={props.m} idee={props.idee.id} monde={props.monde} places={props.places} />
     </li>
   );
 }

@@ -1,4 +1,4 @@
-import { createEffect, createMemo, createSignal, onCleanup, Show } from 'solid-js';
+import { createEffect, createMemo, createSignal, onCleanup, onMount, Show } from 'solid-js';
 import { utiliser_zarn } from '../contexte';
 import { fermer_menu_au_dehors } from '../coquille/clavier';
 import { ecrire_route } from '../routes';
@@ -18,11 +18,26 @@ import { message_musique } from './spotify';
 // The embedded player of the stored link, at the bottom of the screen while the link is the source.
 function LecteurIntegre(props: { adresse: string }) {
   const z = utiliser_zarn();
-  // The page keeps room under its last lines for the player.
-  document.documentElement.setAttribute('data-lecteur-integre', '');
-  onCleanup(() => document.documentElement.removeAttribute('data-lecteur-integre'));
+  // The page keeps room under its last lines for the player, as high as it reaches in the view
+  // (its note takes more lines in a narrow view or another language).
+  const racine = document.documentElement;
+  racine.setAttribute('data-lecteur-integre', '');
+  let boite!: HTMLDivElement;
+  const mesurer = () =>
+    racine.style.setProperty('--lecteur-integre-haut', `${Math.ceil(innerHeight - boite.getBoundingClientRect().top)}px`);
+  const suivi = new ResizeObserver(mesurer);
+  onMount(() => {
+    suivi.observe(boite);
+    addEventListener('resize', mesurer);
+  });
+  onCleanup(() => {
+    suivi.disconnect();
+    removeEventListener('resize', mesurer);
+    racine.removeAttribute('data-lecteur-integre');
+    racine.style.removeProperty('--lecteur-integre-haut');
+  });
   return (
-    <div class="musique-integre">
+    <div ref={boite} class="musique-integre">
       <iframe
         name="zarn-lecteur"
         title={z.t('musique.integre.titre')}

@@ -23,6 +23,7 @@ export function nombre_questions(cle: string): number {
 
 export const cle_titre_etape = (cle: string) => `bord.lecon.${cle}`;
 export const cle_groupe = (numero: number) => `bord.groupe.${numero}`;
+export const cle_methode = (numero: number) => `lecon.methode.${numero}`;
 export const cle_point = (cle: string) => `bord.point.${cle}`;
 // The step's question at that index (from 0); the dashboard shows the first one.
 export const cle_question = (cle: string, index = 0) => `lecon.question.${cle}.${index + 1}`;
@@ -34,6 +35,7 @@ export function textes_catalogue(): Record<string, string> {
   const r: Record<string, string> = {};
   for (const g of lecons) {
     r[cle_groupe(g.numero)] = g.titre;
+    r[cle_methode(g.numero)] = g.methode;
     for (const l of g.lecons) {
       r[cle_titre_etape(l.cle)] = l.titre;
       r[cle_principe(l.cle)] = l.principe;

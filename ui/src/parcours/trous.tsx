@@ -7,6 +7,8 @@ import { utiliser_zarn } from '../contexte';
 import { Refus } from '../coquille/refus';
 import { Attente } from '../idees/attente';
 import type { Id } from '../routes';
+import { traduire_si } from '../traduction';
+import { cle_methode, cle_principe, cle_titre_etape } from './lecons';
 
 type EtatTrous = { genre: 'attente' } | { genre: 'lu'; remarques: RemarqueTrous[] };
 
@@ -28,6 +30,15 @@ export function Trous(props: { m: Id; volet: number }) {
     }
     poser_etat({ genre: 'lu', remarques: r.valeur.remarques });
     z.jouer_son(5);
+  };
+  // A rule the server filled from the path is said from this interface's own texts of the path.
+  const regle = (x: RemarqueTrous) => {
+    const l = z.langue();
+    if (x.regle_de === null) return x.regle;
+    if (x.regle_de === 'methode') return traduire_si(cle_methode(props.volet), l) ?? x.regle;
+    const titre = traduire_si(cle_titre_etape(x.regle_de), l);
+    const principe = traduire_si(cle_principe(x.regle_de), l);
+    return titre !== undefined && principe !== undefined ? z.t('pc.trous.regle_lecon', { titre, principe }) : x.regle;
   };
   const remarques = () => {
     const e = etat();
@@ -54,7 +65,7 @@ export function Trous(props: { m: Id; volet: number }) {
                           <strong>{z.t(`pc.trous.${x.genre}`)}</strong>
                           {x.texte}
                         </p>
-                        <p class="detail">{z.t('pc.trous.regle', { regle: x.regle })}</p>
+                        <p class="detail">{z.t('pc.trous.regle', { regle: regle(x) })}</p>
                       </li>
                     )}
                   </For>

@@ -9,6 +9,8 @@ declare module 'virtual:zarn-lecons' {
   interface GroupeVocabulaire {
     numero: number;
     titre: string;
+    // The method the group's steps follow, one line (a gap check's rule when the model gives none).
+    methode: string;
     lecons: LeconVocabulaire[];
   }
   const lecons: GroupeVocabulaire[];

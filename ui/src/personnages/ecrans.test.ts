@@ -152,7 +152,10 @@ describe('characters screens', () => {
 
     bouton(dialogue, "Demande à l'agent").click();
     await attendre(() => dialogue.querySelector('.lecture-agent [role="alert"]') !== null);
-    expect(dialogue.querySelector('.lecture-agent [role="alert"]')?.textContent).toBe('réponse illisible');
+    // Said with the interface's own sentence for the code, in the author's language.
+    expect(dialogue.querySelector('.lecture-agent [role="alert"]')?.textContent).toBe(
+      "L'agent ne répond pas pour l'instant. Réessaie dans un moment.",
+    );
     bouton(dialogue, "Demande à l'agent").click();
     await attendre(() => texte(dialogue).includes('Agent · sa lecture du lien'));
     expect(dialogue.querySelector('.bulle-agent-texte')?.textContent).toBe('Deux rivaux qui se ressemblent. Qui cède le premier ?');

@@ -1,5 +1,6 @@
 // The guided path of one system: one question at a time, with ideas to pick, saved into the
-// system's sheet as each answer is left. Passing a question keeps what it held.
+// system's sheet as each answer is left, or as the author leaves for later. Passing a question keeps
+// what it held.
 import { createSignal, createUniqueId, For, Index, Show } from 'solid-js';
 import { ACCES, enregistrer_systeme, type EtatPouvoir, type Systeme } from '../api/pouvoir';
 import { utiliser_zarn } from '../contexte';
@@ -60,8 +61,10 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
   const aller = async (j: number) => {
     if (await enregistrer(false)) poser_i(j);
   };
-  const finir = async () => {
-    if (await enregistrer(true)) z.aller({ nom: 'Systeme', m: props.m, id: props.systeme.id });
+  // Leaving, at the end or for later, keeps what the question in view holds (its ticks have no
+  // draft of their own).
+  const sortir = async (fini: boolean) => {
+    if (await enregistrer(fini)) z.aller({ nom: 'Systeme', m: props.m, id: props.systeme.id });
   };
 
   return (
@@ -69,7 +72,7 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
       class="boite pv-pas"
       onSubmit={(e) => {
         e.preventDefault();
-        void (derniere() ? finir() : aller(i() + 1));
+        void (derniere() ? sortir(true) : aller(i() + 1));
       }}
     >
       <p class="detail">{z.t('pv.guide.n_sur', { n: i() + 1, total: QUESTIONS.length })}</p>
@@ -151,7 +154,15 @@ function Guide(props: { m: string; etat: EtatPouvoir; systeme: Systeme; ecrire: 
             {z.t('pv.guide.sais_pas')}
           </button>
         </Show>
-        <a class="bouton discret" href={ecrire_route({ nom: 'Systeme', m: props.m, id: props.systeme.id })}>
+        <a
+          class="bouton discret"
+          href={ecrire_route({ nom: 'Systeme', m: props.m, id: props.systeme.id })}
+          onClick={(e) => {
+            if (e.ctrlKey || e.metaKey || e.shiftKey || e.altKey) return;
+            e.preventDefault();
+            void sortir(false);
+          }}
+        >
           {z.t('pv.guide.plus_tard')}
         </a>
       </div>

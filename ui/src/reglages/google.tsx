@@ -83,7 +83,10 @@ export function SectionGoogle() {
     poser_synchro(true);
     const bien = await envoyer(synchroniser_google, z.t('google.synchro_faite'));
     poser_synchro(false);
-    if (bien) void copies_ctl.refetch();
+    if (!bien) return;
+    void copies_ctl.refetch();
+    // The run may have brought projects.
+    projets.modifiee();
   };
   const recuperer = async (c: CopieProjet) => {
     poser_occupe(true);

@@ -1,0 +1,20 @@
+#pragma once
+// The codes of the API's error replies whose sentence never changes: the interface says each in
+// the author's language (its text "erreur.<code>"), the reply's French sentence being the
+// fallback. "refuse" is not one of them: it carries the sentence the refusal itself wrote.
+#include <array>
+#include <string_view>
+
+namespace zarn {
+
+inline constexpr std::array<std::string_view, 12> CODES_ERREUR_FIXES{
+    "introuvable",  "quota_atteint", "cle_agent",   "agent_muet", "interne",         "base_occupee",
+    "disque_plein", "zarn_abime",    "zarn_recent", "session",    "origine_refusee", "texte_change"};
+
+constexpr bool code_erreur_fixe(std::string_view code) {
+  for (auto c : CODES_ERREUR_FIXES)
+    if (c == code) return true;
+  return false;
+}
+
+}  // namespace zarn
