@@ -29,8 +29,8 @@ class RemplisseurCompact {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  // Over `texte`, read through `lecture`.
-  RemplisseurCompact(ChangementsRecus& r, LectureJson& lecture, std::string_view texte)
+  // Over `texte`, read through `lecture` when a picture's text is to be stepped over.
+  RemplisseurCompact(ChangementsRecus& r, LectureJson* lecture, std::string_view texte)
       : r_(r), lecture_(lecture), texte_(texte) {}
 
   bool null() { return valeur(Genre::Nul); }
@@ -162,7 +162,7 @@ class RemplisseurCompact {
           genre_objet_ = Genre::Reference;
         else if (cle == "b64") {
           genre_objet_ = Genre::Image;
-          lecture_.sauter_chaine();
+          if (lecture_) lecture_->sauter_chaine();
         } else
           return false;
         return true;
@@ -192,13 +192,13 @@ class RemplisseurCompact {
 
   // A picture's text, stepped over by the parser (read by it when it holds an escape).
   bool garder_image(const string_t& v) {
-    const auto plage = lecture_.saut();
+    const auto plage = lecture_ ? lecture_->saut() : std::nullopt;
     r_.garder_image(image_objet_, plage ? texte_.substr(plage->debut, plage->longueur) : std::string_view(v));
     return true;
   }
 
   ChangementsRecus& r_;
-  LectureJson& lecture_;
+  LectureJson* lecture_;
   std::string_view texte_;
   Ou ou_ = Ou::Racine;
   unsigned vus_ = 0;
@@ -290,12 +290,21 @@ tl::expected<void, std::string> ChangementsRecus::lire_paquet(std::string_view t
   // What the general reader refuses before parsing is left to it.
   if (utf8::premier_octet_invalide(texte) == std::string_view::npos && texte.find('\0') == std::string_view::npos &&
       !texte.starts_with("\xEF\xBB\xBF")) {
-    LectureJson lecture(texte);
-    RemplisseurCompact remplisseur(*this, lecture, texte);
-    if (json::Json::sax_parse(lecture.debut(), lecture.fin(), &remplisseur, json::Json::input_format_t::json, true,
-                              false) &&
-        remplisseur.fini())
-      return {};
+    bool lu = false;
+    // Stepping over a string costs the parser a call per byte: done only where a picture may be.
+    if (texte.find("\"b64\"") == std::string_view::npos) {
+      RemplisseurCompact remplisseur(*this, nullptr, texte);
+      lu = json::Json::sax_parse(texte.data(), texte.data() + texte.size(), &remplisseur,
+                                 json::Json::input_format_t::json, true, false) &&
+           remplisseur.fini();
+    } else {
+      LectureJson lecture(texte);
+      RemplisseurCompact remplisseur(*this, &lecture, texte);
+      lu = json::Json::sax_parse(lecture.debut(), lecture.fin(), &remplisseur, json::Json::input_format_t::json, true,
+                                 false) &&
+           remplisseur.fini();
+    }
+    if (lu) return {};
   }
   retirer_depuis(changements, valeurs, arena, autres, images);
   auto tableau = json::lire(texte);
