@@ -1,16 +1,21 @@
-// The peak memory of a device receiving heavy pictures, on the real program: device A (zarn
-// headless) puts world pictures in a project and pushes them to the stand-in cloud, or to the
-// stand-in Google Drive; a fresh device B joins with A's key and receives them in one sync run.
-// B's peak resident memory (the kernel's high-water mark of its process) is measured for one
-// picture of 38 MiB, then for 400 MiB of pictures (ten of 38 MiB and four of 5 MiB). Goal: the
-// second peak within 1.5 times the first, on either store (the receive holds a bounded part of
-// what the store sends, whatever the store holds). A Drive run also leaves an encrypted copy of
-// each project on Drive after its sync, built from the whole project file: B's uploads fail, so
-// that its runs end before that copy and its peak is the receive's.
+// The peak memory of devices moving heavy pictures, on the real program: device A (zarn headless)
+// puts world pictures in a project and pushes them to the stand-in cloud, or to the stand-in
+// Google Drive; a fresh device B joins with A's key and receives them in one sync run. Measured,
+// as the kernel's high-water mark of each process above what it held before the step:
+// - A's sync run that sends them (collect, seal, post), its mark reset just before the run; on
+//   Drive, the run also leaves an encrypted copy of the project on Drive, built from the whole
+//   project file, after its packets;
+// - B's receive, from before its key was entered (B's uploads fail on Drive, so that its runs end
+//   before that copy and its peak is the receive's).
+// For one picture of 38 MiB (goal: at most three times the picture, sending and receiving), then
+// for 400 MiB of pictures (ten of 38 MiB and four of 5 MiB): goal, B's peak within 1.5 times the
+// first (the receive holds a bounded part of what the store sends, whatever it holds), and A's
+// Drive run about the project file once.
 // Needs build/app/zarn (or ZARN_BINAIRE_DIR). Usage: bench_reception_images [nuage|drive]...
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,12 +36,19 @@ constexpr std::size_t MIO = std::size_t{1} << 20;
 struct Charge {
   const char* nom;
   std::vector<std::size_t> images;  // their sizes
+  std::size_t octets() const { return std::accumulate(images.begin(), images.end(), std::size_t{0}); }
 };
 
 struct Mesure {
-  long avant_ko = 0;  // B's resident memory before its key was entered
-  long pic_ko = 0;    // B's peak over its whole life
+  long avant_ko = 0;  // resident memory before the step
+  long pic_ko = 0;    // the high-water mark after it
   double secondes = 0;
+  long au_dessus_ko() const { return pic_ko - avant_ko; }
+};
+
+struct Mesures {
+  Mesure envoi;      // A's run
+  Mesure reception;  // B's
 };
 
 [[noreturn]] void echouer(const std::string& quoi) {
@@ -58,26 +70,43 @@ void mettre_images(const ZarnLance& a, const Charge& charge) {
       echouer("image refusée");
 }
 
-long ko(const char* cle, const ZarnLance& z) { return bench::memoire_ko(cle, std::to_string(z.processus->pid())); }
+std::string pid(const ZarnLance& z) { return std::to_string(z.processus->pid()); }
+long ko(const char* cle, const ZarnLance& z) { return bench::memoire_ko(cle, pid(z)); }
 
-Mesure par_le_nuage(const Charge& charge) {
+// A step of one program: its resident memory before, its mark reset, the step, its mark after.
+template <class F>
+Mesure mesurer(const ZarnLance& z, F&& etape) {
+  Mesure m;
+  m.avant_ko = ko("VmRSS:", z);
+  bench::remettre_pic(pid(z));
+  const auto debut = std::chrono::steady_clock::now();
+  etape();
+  m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  m.pic_ko = ko("VmHWM:", z);
+  return m;
+}
+
+Mesures par_le_nuage(const Charge& charge) {
   FauxNuage nuage;
   ZarnCompte a(nuage);
   a.connecter(nuage);
   mettre_images(a, charge);
-  if (!a.synchroniser()["erreur"].is_null()) echouer("envoi de A");
+  Mesures m;
+  m.envoi = mesurer(a, [&] {
+    if (const auto statut = a.synchroniser(); !statut["erreur"].is_null())
+      echouer("envoi de A : " + json::ecrire(statut["erreur"]));
+  });
   // The posts' bodies go: only the store's own copy stays.
   nuage.effacer_requetes();
 
   ZarnCompte b(nuage);
-  Mesure m;
-  m.avant_ko = ko("VmRSS:", b);
+  m.reception.avant_ko = ko("VmRSS:", b);
   b.rejoindre(nuage, a);
   const auto debut = std::chrono::steady_clock::now();
   const auto statut = b.synchroniser();
-  m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  m.reception.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   if (!statut["erreur"].is_null()) echouer("réception de B : " + json::ecrire(statut["erreur"]));
-  m.pic_ko = ko("VmHWM:", b);
+  m.reception.pic_ko = ko("VmHWM:", b);
   verifier_images(b, charge.images.size());
   return m;
 }
@@ -92,12 +121,16 @@ json::Json synchroniser_google(const ZarnGoogle& z) {
   }
 }
 
-Mesure par_drive(const Charge& charge) {
+Mesures par_drive(const Charge& charge) {
   FauxGoogle google;
   ZarnGoogle a(google);
   a.connecter(google, "code-a");
   mettre_images(a, charge);
-  if (const auto e = synchroniser_google(a); !e.is_null()) echouer("synchronisation Google de A : " + json::ecrire(e));
+  Mesures m;
+  m.envoi = mesurer(a, [&] {
+    if (const auto e = synchroniser_google(a); !e.is_null())
+      echouer("synchronisation Google de A : " + json::ecrire(e));
+  });
   google.effacer_requetes();
   // B's runs stop at their first upload, after the receive: the copy of the project a run leaves
   // on Drive once synced (built from the whole project file) never starts, and the peak is the
@@ -105,8 +138,7 @@ Mesure par_drive(const Charge& charge) {
   google.injecter(PanneGoogle{.methode = "POST", .chemin = "/upload/drive/v3/files", .premier_seulement = false});
 
   ZarnGoogle b(google);
-  Mesure m;
-  m.avant_ko = ko("VmRSS:", b);
+  m.reception.avant_ko = ko("VmRSS:", b);
   b.connecter(google, "code-b");
   const auto debut = std::chrono::steady_clock::now();
   // The key's entry starts a run; the one asked for then waits for it and runs again.
@@ -114,10 +146,22 @@ Mesure par_drive(const Charge& charge) {
   if (!cle["erreur"].is_null() && cle["erreur"] != "deja_en_cours")
     echouer("clé de B : " + json::ecrire(cle["erreur"]));
   (void)synchroniser_google(b);
-  m.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-  m.pic_ko = ko("VmHWM:", b);
+  m.reception.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  m.reception.pic_ko = ko("VmHWM:", b);
   verifier_images(b, charge.images.size());
   return m;
+}
+
+void afficher(const char* magasin, const char* qui, const Charge& charge, const Mesure& m) {
+  const double image_mo = static_cast<double>(charge.images.front()) / 1e6;
+  const double total_mo = static_cast<double>(charge.octets()) / 1e6;
+  const double au_dessus_mo = static_cast<double>(m.au_dessus_ko()) * 1024.0 / 1e6;
+  std::printf(
+      "%s, %s, %s : pic %.1f Mo au-dessus du départ (%.2f fois la plus grande image, %.2f fois le tout), "
+      "pic %.1f Mo, %.1f Mo au départ, %.1f s\n",
+      magasin, charge.nom, qui, au_dessus_mo, au_dessus_mo / image_mo, au_dessus_mo / total_mo,
+      static_cast<double>(m.pic_ko) * 1024.0 / 1e6, static_cast<double>(m.avant_ko) * 1024.0 / 1e6, m.secondes);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -131,16 +175,18 @@ int main(int argc, char** argv) {
   const Charge charges[] = {{"une image de 38 Mio", {38 * MIO}}, {"400 Mio d'images", lourdes}};
   for (const auto& magasin : magasins) {
     if (magasin != "nuage" && magasin != "drive") echouer("magasin inconnu : " + magasin);
-    std::vector<Mesure> mesures;
+    const char* envoi = magasin == "nuage" ? "envoi par A" : "run de A (envoi, puis copie du projet)";
+    std::vector<Mesures> mesures;
     for (const auto& charge : charges) {
-      const Mesure m = magasin == "nuage" ? par_le_nuage(charge) : par_drive(charge);
-      std::printf("%s, %s : pic de B %.1f Mo (%.1f Mo avant la synchronisation), reçues en %.1f s\n", magasin.c_str(),
-                  charge.nom, m.pic_ko / 1024.0, m.avant_ko / 1024.0, m.secondes);
-      std::fflush(stdout);
+      const Mesures m = magasin == "nuage" ? par_le_nuage(charge) : par_drive(charge);
+      afficher(magasin.c_str(), envoi, charge, m.envoi);
+      afficher(magasin.c_str(), "réception par B", charge, m.reception);
       mesures.push_back(m);
     }
-    const double rapport = static_cast<double>(mesures[1].pic_ko) / static_cast<double>(mesures[0].pic_ko);
-    std::printf("%s : pic pour 400 Mio / pic pour 38 Mio = %.2f (but : 1,5 au plus)\n", magasin.c_str(), rapport);
+    const double rapport =
+        static_cast<double>(mesures[1].reception.pic_ko) / static_cast<double>(mesures[0].reception.pic_ko);
+    std::printf("%s : pic de B pour 400 Mio / pic de B pour 38 Mio = %.2f (but : 1,5 au plus)\n", magasin.c_str(),
+                rapport);
     std::fflush(stdout);
   }
   return 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Peak resident memory of the benchmark's own process: the kernel's high-water mark (VmHWM),
-// reset before a measured step through /proc/self/clear_refs.
+// Peak resident memory of the benchmark's own process, or of a program it started: the kernel's
+// high-water mark (VmHWM), reset before a measured step through /proc/<process>/clear_refs.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -16,6 +16,9 @@ inline long memoire_ko(const char* cle, const std::string& processus = "self") {
   return -1;
 }
 
-inline void remettre_pic() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Resets the high-water mark of this process by default, or of another one of this user's.
+inline void remettre_pic(const std::string& processus = "self") {
+  std::ofstream("/proc/" + processus + "/clear_refs") << "5";
+}
 
 }  // namespace zarn::bench

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "noyau/fichier_atomique.hpp"
 #include "noyau/fil_reseau.hpp"
@@ -58,29 +60,27 @@ Resultat<void> FichierDeverse::vider() {
   return {};
 }
 
-FichierDeverse::Lecture::Lecture(const FichierDeverse& fichier)
-    : fd_(fichier.fd_), tampon_(std::make_unique<char[]>(TAMPON_LECTURE)) {
-  remplir();
-}
-
-void FichierDeverse::Lecture::avancer() {
-  ++lus_;
-  if (++position_ >= longueur_) remplir();
-}
-
-void FichierDeverse::Lecture::remplir() {
-  position_ = 0;
-  longueur_ = 0;
+Resultat<std::size_t> FichierDeverse::lire_a(std::uint64_t decalage, char* tampon, std::size_t n) const {
+  verifier_hors_fil_reseau("le disque");
   for (;;) {
-    const auto n = ::pread(fd_, tampon_.get(), TAMPON_LECTURE, static_cast<off_t>(decalage_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) echec_ = Erreur::interne(std::string("lecture d'un fichier de réception : ") + std::strerror(errno));
-    if (n > 0) {
-      longueur_ = static_cast<std::size_t>(n);
-      decalage_ += longueur_;
-    }
-    return;
+    const auto lus = ::pread(fd_, tampon, n, static_cast<off_t>(decalage));
+    if (lus >= 0) return static_cast<std::size_t>(lus);
+    if (errno != EINTR) return Echec(erreur_systeme(chemin_, errno));
   }
+}
+
+Resultat<void> FichierDeverse::lire_plage(std::uint64_t debut, std::uint64_t longueur,
+                                          const std::function<bool(std::string_view)>& recevoir) const {
+  const auto tampon = std::make_unique<char[]>(TAMPON_LECTURE);
+  while (longueur > 0) {
+    const std::size_t n =
+        TRY(lire_a(debut, tampon.get(), static_cast<std::size_t>(std::min<std::uint64_t>(TAMPON_LECTURE, longueur))));
+    if (n == 0) return Echec(Erreur::interne(chemin_.string() + " : fichier plus court que prévu"));
+    if (!recevoir(std::string_view(tampon.get(), n))) return {};
+    debut += n;
+    longueur -= n;
+  }
+  return {};
 }
 
 }  // namespace zarn

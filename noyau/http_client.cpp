@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -103,6 +104,28 @@ std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, vo
   valeur = rogner(valeur, " \t\r\n");
   c->entetes->emplace_back(en_minuscules(nom), std::string(valeur));
   return total;
+}
+
+// The body handed to libcurl from its source, from wherever libcurl asks.
+struct LectureCorps {
+  const SourceCorps* source;
+  std::uint64_t position = 0;
+};
+
+std::size_t fournir_corps(char* tampon, std::size_t taille, std::size_t n, void* opaque) {
+  auto* l = static_cast<LectureCorps*>(opaque);
+  const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(taille * n, l->source->taille - l->position));
+  if (k > 0) l->source->lire(l->position, tampon, k);
+  l->position += k;
+  return k;
+}
+
+int placer_corps(void* opaque, curl_off_t decalage, int origine) {
+  auto* l = static_cast<LectureCorps*>(opaque);
+  if (origine != SEEK_SET || decalage < 0 || static_cast<std::uint64_t>(decalage) > l->source->taille)
+    return CURL_SEEKFUNC_FAIL;
+  l->position = static_cast<std::uint64_t>(decalage);
+  return CURL_SEEKFUNC_OK;
 }
 
 struct LibererListe {
@@ -241,8 +264,8 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
   // A request without a body says nothing of a body's type: libcurl would otherwise add a form type.
   const bool type_donne =
       std::ranges::any_of(requete.entetes, [](const auto& e) { return meme_nom_entete(e.first, "content-type"); });
-  if (requete.methode != "GET" && requete.corps.empty() && !type_donne)
-    brute = curl_slist_append(brute, "Content-Type:");
+  const bool sans_corps = requete.corps.empty() && !requete.source.lire;
+  if (requete.methode != "GET" && sans_corps && !type_donne) brute = curl_slist_append(brute, "Content-Type:");
   std::unique_ptr<curl_slist, LibererListe> liste(brute);
 
   Reponse reponse;
@@ -254,6 +277,7 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
                     options_.corps_des_refus && !en_flux,
                     &requete,
                     options_.suivre_redirections};
+  LectureCorps lecture_corps{&requete.source};
   char tampon_erreur[CURL_ERROR_SIZE] = {0};
   const std::string sans_proxy = liste_sans_proxy();
 
@@ -287,8 +311,17 @@ tl::expected<Reponse, EchecHttp> ClientHttp::envoyer(const Requete& requete) con
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
     if (requete.methode != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, requete.methode.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requete.corps.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
+    if (requete.source.lire) {
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requete.source.taille));
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, fournir_corps);
+      curl_easy_setopt(h, CURLOPT_READDATA, &lecture_corps);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, placer_corps);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &lecture_corps);
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requete.corps.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps.data());
+    }
   }
 
   if (surveillance.arret_demande()) return tl::unexpected(echec_abandonne());

@@ -23,6 +23,13 @@ namespace zarn::http_client {
 
 using Entetes = std::vector<std::pair<std::string, std::string>>;
 
+// A request body handed out piece by piece rather than held whole (a packet carrying a picture, in
+// base64): `taille` bytes, any n of them from any offset (a request sent again reads them again).
+struct SourceCorps {
+  std::uint64_t taille = 0;
+  std::function<void(std::uint64_t decalage, char* tampon, std::size_t n)> lire = nullptr;
+};
+
 struct Requete {
   std::string methode = "GET";
   std::string adresse;
@@ -36,6 +43,8 @@ struct Requete {
   // Either returning false stops the transfer; the call then fails as `Arretee`.
   std::function<bool(long statut, std::optional<std::uint64_t> longueur)> entetes_recus = nullptr;
   std::function<bool(std::string_view morceau)> morceau = nullptr;
+  // Sent instead of `corps` when set.
+  SourceCorps source{};
 };
 
 struct Reponse {

@@ -4,13 +4,14 @@ namespace zarn::service {
 
 namespace {
 
-http_client::Requete requete_http(const RequeteService& r) {
+http_client::Requete requete_http(RequeteService&& r) {
   http_client::Requete h;
-  h.methode = r.methode;
-  h.adresse = r.adresse;
-  if (!r.corps.empty()) {
-    h.corps = r.corps;
-    h.entetes.emplace_back("content-type", r.type);
+  h.methode = std::move(r.methode);
+  h.adresse = std::move(r.adresse);
+  if (!r.corps.empty() || r.source.lire) {
+    h.corps = std::move(r.corps);
+    h.source = std::move(r.source);
+    h.entetes.emplace_back("content-type", std::move(r.type));
   }
   h.abandon = r.abandon;
   if (r.flux) {
@@ -58,13 +59,13 @@ std::optional<Erreur> arret_service(const http_client::ClientHttp& agent, const 
   return std::nullopt;
 }
 
-Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, const RequeteService& requete) {
-  return envoyer_http(agent, requete_http(requete));
+Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, RequeteService requete) {
+  return envoyer_http(agent, requete_http(std::move(requete)));
 }
 
-Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, const RequeteService& requete,
+Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, RequeteService requete,
                                                 const SourceJeton& jeton) {
-  auto h = requete_http(requete);
+  auto h = requete_http(std::move(requete));
   h.entetes.emplace_back("authorization", "Bearer " + TRY(jeton.actuel()));
   auto reponse = TRY(envoyer_http(agent, h));
   if (reponse.statut != 401) return reponse;

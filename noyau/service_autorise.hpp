@@ -60,6 +60,8 @@ struct RequeteService {
   const Abandon* abandon = nullptr;
   // The body read as it comes instead of collected (the reply's `corps` then stays empty).
   const FluxReponse* flux = nullptr;
+  // Sent instead of `corps` when set, as it goes (a body too large to hold whole).
+  http_client::SourceCorps source{};
 };
 
 // Where the bearer token comes from: the one to send now (refreshed first when the holder knows it
@@ -69,13 +71,14 @@ struct SourceJeton {
   std::function<Resultat<std::string>()> renouveler;
 };
 
-// Without a token. Every status comes back as a reply.
-Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, const RequeteService& requete);
+// Without a token. Every status comes back as a reply. The request is taken: its body is sent
+// where it lies.
+Resultat<http_client::Reponse> envoyer(const http_client::ClientHttp& agent, RequeteService requete);
 
 // With "authorization: Bearer <token>". A 401 on the first attempt asks the source for a new
 // token and sends the same request once more; a second 401 comes back as a reply. A failure of
 // the source is the call's failure.
-Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, const RequeteService& requete,
+Resultat<http_client::Reponse> envoyer_autorise(const http_client::ClientHttp& agent, RequeteService requete,
                                                 const SourceJeton& jeton);
 
 // The failure every call through `agent` with `abandon` now meets before sending anything, once

@@ -4,7 +4,39 @@
 
 namespace zarn::synchro {
 
+namespace {
+
+// Room enough for the text when no value needs an escape: a picture's text is never moved as the
+// change's text grows.
+std::size_t taille_prevue(const Changement& ch) {
+  std::size_t n = 96 + ch.table.size() + ch.uuid.size() + ch.hlc.size();
+  for (const auto& [nom, valeur] : ch.colonnes) {
+    n += nom.size() + 24;
+    if (valeur.is_string())
+      n += valeur.get_ref<const std::string&>().size();
+    else if (valeur.is_object())
+      for (const auto& v : valeur)
+        if (v.is_string()) n += v.get_ref<const std::string&>().size() + 12;
+  }
+  return n;
+}
+
+// {"b64": text} written in place; any other value through the writer.
+void ajouter_valeur(std::string& s, const json::Json& valeur) {
+  if (valeur.is_object() && valeur.size() == 1)
+    if (const auto it = valeur.find("b64"); it != valeur.end() && it->is_string()) {
+      s += "{\"b64\":";
+      json::ajouter_texte(s, it->get_ref<const std::string&>());
+      s += '}';
+      return;
+    }
+  s += json::ecrire(valeur);
+}
+
+}  // namespace
+
 void ajouter_changement(std::string& s, const Changement& ch) {
+  s.reserve(s.size() + taille_prevue(ch));
   s += "{\"table\":";
   json::ajouter_texte(s, ch.table);
   s += ",\"uuid\":";
@@ -19,7 +51,7 @@ void ajouter_changement(std::string& s, const Changement& ch) {
     premier = false;
     json::ajouter_texte(s, nom);
     s += ':';
-    s += json::ecrire(valeur);
+    ajouter_valeur(s, valeur);
   }
   s += "}}";
 }

@@ -53,9 +53,9 @@ Resultat<Jetons> renouveler_jetons(ClientNuage& client) {
   return *client.jetons;
 }
 
-Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
-                                                 const std::optional<json::Json>& corps,
-                                                 const service::FluxReponse* flux) {
+namespace {
+
+Resultat<http_client::Reponse> envoyer_avec_jeton(ClientNuage& client, service::RequeteService requete) {
   if (!client.jetons) return Echec(Erreur::synchro("pas connecté", CauseSynchro::PasConnecte));
   const service::SourceJeton jeton{[&]() -> Resultat<std::string> { return client.jetons->acces; },
                                    [&]() -> Resultat<std::string> {
@@ -66,7 +66,23 @@ Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::strin
                                      return client.jetons->acces;
                                    }};
   // A second 401 goes back as it is: the caller reads it as a refused sign-in.
-  return service::envoyer_autorise(client.agent, requete_nuage(client, methode, chemin, corps, flux), jeton);
+  return service::envoyer_autorise(client.agent, std::move(requete), jeton);
+}
+
+}  // namespace
+
+Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view methode, std::string_view chemin,
+                                                 const std::optional<json::Json>& corps,
+                                                 const service::FluxReponse* flux) {
+  return envoyer_avec_jeton(client, requete_nuage(client, methode, chemin, corps, flux));
+}
+
+Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view chemin,
+                                                 http_client::SourceCorps source) {
+  service::RequeteService requete = requete_nuage(client, "POST", chemin, std::nullopt);
+  requete.source = std::move(source);
+  requete.type = TYPE_JSON;
+  return envoyer_avec_jeton(client, std::move(requete));
 }
 
 Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse) {

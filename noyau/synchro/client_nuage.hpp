@@ -77,6 +77,11 @@ Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::strin
                                                  const std::optional<json::Json>& corps = std::nullopt,
                                                  const service::FluxReponse* flux = nullptr);
 
+// The same for a POST whose JSON body is handed out as it is sent (a packet carrying a picture,
+// never held whole in its text form).
+Resultat<http_client::Reponse> requete_autorisee(ClientNuage& client, std::string_view chemin,
+                                                 http_client::SourceCorps source);
+
 // The reply's JSON value (null for an empty or non-JSON body), or "serveur <status> : <erreur>"
 // outside 200-299: a refused session (401, or 403 whose erreur is "jeton refusé") as its cause.
 Resultat<json::Json> lire_reponse_nuage(const http_client::Reponse& reponse);

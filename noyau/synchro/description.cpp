@@ -67,6 +67,7 @@ DescriptionTable lire_description(Connexion& c, std::string_view table) {
     SQLite::Statement st(c, "PRAGMA table_info(" + nom + ")");
     while (st.executeStep()) {
       d.colonnes.push_back(st.getColumn("name").getString());
+      if (egal_sans_casse_ascii(st.getColumn("type").getString(), "BLOB")) d.images = true;
       if (st.getColumn("pk").getInt() > 0)
         cles_primaires.emplace_back(d.colonnes.back(), st.getColumn("type").getString());
     }

@@ -34,6 +34,7 @@ struct DescriptionTable {
                                                                     // the rowid alias alone when it is a reference
   std::optional<std::string> alias_rowid;                           // the INTEGER PRIMARY KEY column, if any
   std::map<std::string, ReferenceSynchro, std::less<>> references;  // by column
+  bool images = false;  // a column is declared BLOB: a row may carry a large picture
 };
 
 // Built fresh by each collection or reception: a table is described at most once per run.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 #include <sqlite3.h>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/secret.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
@@ -56,12 +58,31 @@ void lier_valeur_sql(SQLite::Statement& st, int rang, const ValeurSql& v) {
         else if constexpr (std::is_same_v<T, double>)
           st.bind(rang, x);
         else if constexpr (std::is_same_v<T, std::string>)
-          st.bind(rang, x);
+          st.bindNoCopy(rang, x);
         else
-          st.bind(rang, x.octets.data(), static_cast<int>(x.octets.size()));
+          st.bindNoCopy(rang, x.octets.data(), static_cast<int>(x.octets.size()));
       },
       v);
 }
+
+namespace {
+
+// The bytes of a text or a blob; 0 for the others.
+std::size_t taille_sql(const ValeurSql& v) {
+  return std::visit(
+      [](const auto& x) -> std::size_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::string>)
+          return x.size();
+        else if constexpr (std::is_same_v<T, BlobSql> || std::is_same_v<T, BlobEmprunte>)
+          return x.octets.size();
+        else
+          return 0;
+      },
+      v);
+}
+
+}  // namespace
 
 bool echec_contrainte(const Erreur& e) {
   return e.genre == Erreur::Genre::Base && (e.code_sql & 0xff) == SQLITE_CONSTRAINT;
@@ -141,6 +162,8 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
       } else {
         std::optional<std::string_view> b64;
         bool b64_texte = true;
+        // A picture's bytes decoded already: kept where they are, but an SVG's, cleaned.
+        std::optional<std::string_view> octets;
         switch (vue.genre) {
           case G::Nul:
           case G::Reference: v = std::monostate{}; break;
@@ -154,7 +177,12 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
             break;
           case G::Reel: v = vue.reel; break;
           case G::Texte: v = std::string(vue.texte); break;
-          case G::Image: b64 = vue.texte; break;
+          case G::Image:
+            if (vue.octets)
+              octets = vue.texte;
+            else
+              b64 = vue.texte;
+            break;
           case G::Autre:
             if (vue.autre->is_array()) {
               v = json::ecrire(*vue.autre);
@@ -169,15 +197,30 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
         // A peer's emblem is kept as a save here would keep it, its picture cleaned.
         if (auto* texte = std::get_if<std::string>(&v))
           if (auto propre = texte_embleme_nettoye(d.table, nom, *texte)) *texte = std::move(*propre);
-        if (b64) {
-          auto octets = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
-          // A peer's SVG is kept as drawing only, as one imported here would be.
-          if (octets && reconnaitre_image(*octets) == GenreImage::Svg) octets = assainir_svg(*octets);
-          if (!octets) {
-            octets = std::string(IMAGE_VIDE);
-            if (images_vides) images_vides->emplace_back(nom);
+        if (b64 || octets) {
+          // The bytes this builds (decoded here, an SVG cleaned, the empty drawing) are the values'
+          // own; those a view held decoded go as they are.
+          std::optional<std::string> propres;
+          const auto vue_de = [](const std::optional<std::string>& p) {
+            return p ? std::optional<std::string_view>(*p) : std::nullopt;
+          };
+          if (b64) {
+            propres = b64_texte ? lire_base64_standard(*b64) : std::nullopt;
+            octets = vue_de(propres);
           }
-          v = BlobSql{std::move(*octets)};
+          // A peer's SVG is kept as drawing only, as one imported here would be.
+          if (octets && reconnaitre_image(*octets) == GenreImage::Svg) {
+            propres = assainir_svg(*octets);
+            octets = vue_de(propres);
+          }
+          if (!octets) {
+            if (images_vides) images_vides->emplace_back(nom);
+            v = BlobSql{std::string(IMAGE_VIDE)};
+          } else if (propres) {
+            v = BlobSql{std::move(*propres)};
+          } else {
+            v = BlobEmprunte{*octets};
+          }
         }
       }
       valeurs.emplace_back(std::string(nom), std::move(v));
@@ -227,14 +270,21 @@ Resultat<std::int64_t> ecrire_ligne(Connexion& c, std::string_view table, std::o
     }
     // The same few shapes come back for every row of a table: prepared once per connection.
     auto& st = c.preparer(sql);
+    std::optional<PagesBornees> bornees;
+    if (std::ranges::any_of(valeurs, [](const auto& v) { return taille_sql(v.second) >= VALEUR_GRANDE; }))
+      bornees.emplace(c);
     for (std::size_t i = 0; i < valeurs.size(); ++i) lier_valeur_sql(st, static_cast<int>(i + 1), valeurs[i].second);
     if (rowid) st.bind(static_cast<int>(valeurs.size() + 1), static_cast<std::int64_t>(*rowid));
+    // The values' bytes were lent: the statement lets go of them however it ends.
     try {
       st.exec();
     } catch (const SQLite::Exception& e) {
-      st.reset();
+      st.tryReset();
+      st.clearBindings();
       return Echec(erreur_sql(e));
     }
+    st.reset();
+    st.clearBindings();
     return rowid ? *rowid : c.getLastInsertRowid();
   });
 }

@@ -25,8 +25,15 @@ struct BlobSql {
   bool operator==(const BlobSql&) const = default;
 };
 
+// A BLOB whose bytes the caller holds for as long as the values (a received picture): handed to
+// SQLite as they are, never copied.
+struct BlobEmprunte {
+  std::string_view octets;
+  bool operator==(const BlobEmprunte& autre) const { return octets == autre.octets; }
+};
+
 // NULL, INTEGER, REAL, TEXT or BLOB.
-using ValeurSql = std::variant<std::monostate, std::int64_t, double, std::string, BlobSql>;
+using ValeurSql = std::variant<std::monostate, std::int64_t, double, std::string, BlobSql, BlobEmprunte>;
 
 // (column, value) in the byte order of the column names.
 using ValeursLigne = std::vector<std::pair<std::string, ValeurSql>>;
@@ -82,6 +89,7 @@ struct VueValeur {
   std::uint64_t non_signe = 0;
   double reel = 0;
   std::string_view texte;             // Texte, the uuid of a Reference, the base64 of an Image
+  bool octets = false;                // Image: `texte` holds its bytes, decoded already
   const json::Json* autre = nullptr;  // Autre
 };
 VueValeur vue_valeur(const json::Json& valeur);
@@ -91,7 +99,8 @@ struct ColonneVue {
   VueValeur valeur;
 };
 
-// valeurs_de_changement over such views, in the byte order of the column names.
+// valeurs_de_changement over such views, in the byte order of the column names. A picture's bytes
+// that a view holds (`octets`) come back borrowed (BlobEmprunte): they must outlive the values.
 Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable& d,
                                             std::span<const ColonneVue> colonnes,
                                             std::vector<std::string>* images_vides = nullptr,
@@ -100,14 +109,16 @@ Resultat<ValeursChangement> valeurs_de_vues(Connexion& c, const DescriptionTable
 // UPDATE of the row at `rowid` (the same rowid back, whatever was changed) or INSERT of a new one
 // (its rowid back). The database's error comes back unchanged (Erreur::Base with SQLite's
 // extended code), so that a constraint failure can be told from the others. `valeurs` is not
-// empty.
+// empty. Texts and blobs go to SQLite without a copy of their own, and the statement lets go of
+// them before this returns.
 Resultat<std::int64_t> ecrire_ligne(Connexion& c, std::string_view table, std::optional<std::int64_t> rowid,
                                     const ValeursLigne& valeurs);
 
 // The uuid is known here as deleted at that clock: no local row, efface 1, clean.
 Resultat<void> enterrer_ligne(Connexion& c, std::string_view table, std::string_view uuid, std::string_view hlc);
 
-// Binds one value at that position.
+// Binds one value at that position, its bytes without a copy: they must last until the statement
+// runs and lets go of them.
 void lier_valeur_sql(SQLite::Statement& st, int rang, const ValeurSql& v);
 
 // True for SQLite's constraint failures (any kind).

@@ -17,6 +17,7 @@
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
 #include "noyau/synchro/non_envoyees.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/scellement.hpp"
 #include "noyau/synchro/sql.hpp"
@@ -190,6 +191,8 @@ void elaguer(Connexion& c) {
 // removed at once instead of being flagged first.
 Resultat<void> noter_envoi(Connexion& c, Voie voie, std::int64_t derniere, bool fin) {
   return sans_exception([&]() -> Resultat<void> {
+    // Flagging an entry rewrites it whole, a picture's change too; removing one reads its pages.
+    const PagesBornees bornees(c);
     PointDeReprise ecriture(c);
     TRY(ecrire_marque_envoi(c, voie, derniere));
     if (fin) {
@@ -238,10 +241,11 @@ Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& tra
   Tampon tampon;
   std::int64_t lu = depuis;
   bool fin = false;
-  std::string clair;
   for (;;) {
     while (!fin && tampon.size() < ENTREES_PAR_LECTURE && octets(tampon) <= CONTENU_MAX_PAQUET) {
       if (auto arret = transport.arret()) return echec(std::move(*arret));
+      // A picture's change is read with few pages kept.
+      const PagesBornees bornees(c);
       auto r = lire(lu, ENTREES_PAR_LECTURE - tampon.size(), tampon);
       if (!r) return echec(std::move(r.error()));
       fin = *r;
@@ -250,16 +254,26 @@ Resultat<Emis> emettre(Connexion& c, const CleCompte& cle, TransportPaquets& tra
     // Nothing more is sealed for a store whose exchanges were stopped: the packet could not leave.
     if (auto arret = transport.arret()) return echec(std::move(*arret));
     const std::size_t n = a_emballer(tampon, transport.paquet_max());
-    clair.assign(1, '[');
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i) clair += ',';
-      clair += tampon[i].contenu;
+    // One buffer is the packet's text, then the packet: a change alone (a picture's) is framed and
+    // sealed where it was read.
+    std::string paquet;
+    if (n == 1) {
+      paquet = std::move(tampon.front().contenu);
+      paquet.insert(paquet.begin(), '[');
+    } else {
+      std::size_t total = 0;
+      for (std::size_t i = 0; i < n; ++i) total += tampon[i].contenu.size();
+      paquet.reserve(taille_scellee(total, n));
+      for (std::size_t i = 0; i < n; ++i) {
+        paquet += i ? ',' : '[';
+        paquet += tampon[i].contenu;
+      }
     }
-    clair += ']';
-    auto scelle = sceller_paquet(cle.donnees, clair, appareil);
-    if (!scelle) return echec(std::move(scelle.error()));
-    if (scelle->size() > transport.paquet_max()) return echec(ligne_trop_grande(c, tampon.front(), scelle->size()));
-    if (auto r = transport.envoyer_paquet(PaquetSortant{appareil, std::move(*scelle)}); !r)
+    paquet += ']';
+    if (auto scelle = sceller_sur_place(cle.donnees, paquet, appareil); !scelle)
+      return echec(std::move(scelle.error()));
+    if (paquet.size() > transport.paquet_max()) return echec(ligne_trop_grande(c, tampon.front(), paquet.size()));
+    if (auto r = transport.envoyer_paquet(PaquetSortant{appareil, std::move(paquet)}); !r)
       return echec(std::move(r.error()));
     emis.jusqua = tampon[n - 1].seq;
     emis.nombre += n;

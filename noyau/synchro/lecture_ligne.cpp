@@ -1,6 +1,7 @@
 #include "noyau/synchro/lecture_ligne.hpp"
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <sqlite3.h>
@@ -8,6 +9,7 @@
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/etat.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "types/image.hpp"
@@ -77,6 +79,9 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
                                                           CacheUuids* uuids,
                                                           std::vector<std::string>* images_refusees) {
   return sans_exception([&]() -> Resultat<std::optional<ColonnesChangement>> {
+    // A row that may carry a large picture is read with few pages kept.
+    std::optional<PagesBornees> bornees;
+    if (d.images) bornees.emplace(c);
     // One text per table, so the statement is prepared once per connection.
     auto& st = c.preparer("SELECT * FROM " + identifiant_sql(d.table) + " WHERE rowid = ?1");
     const RemiseAZero raz(st);
@@ -122,6 +127,8 @@ Resultat<std::optional<ColonnesChangement>> lire_colonnes(Connexion& c, const De
         }
       }
       auto valeur = TRY(encoder(c, v, cibles[i], uuids));
+      // A picture's bytes are done with once in base64: never held beside the rest.
+      if (v.type == SQLITE_BLOB) std::string().swap(v.texte);
       colonnes.emplace(std::move(v.colonne), std::move(valeur));
     }
     return colonnes;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "noyau/lecture_json.hpp"
 #include "noyau/secret.hpp"
 #include "types/json.hpp"
 
@@ -15,13 +16,15 @@ namespace {
 // What an open object or list of the page is.
 enum class Cadre : std::uint8_t { Page, Liste, Paquet, Autre };
 
-// The parser's events, followed through the page's shape; a packet is decoded and kept once its
-// object closes, so its base64 text is held alone.
+// The parser's events, followed through the page's shape. A packet's base64 text is stepped over
+// by the parser and decoded from the file as it is read there, so that its bytes alone are held;
+// the packet is kept once its object closes.
 class LecteurPage {
  public:
   using Json = json::Json;
 
-  explicit LecteurPage(PageNuage& page) : page_(page) {}
+  LecteurPage(PageNuage& page, const FichierDeverse& fichier, LectureJson& lecture)
+      : page_(page), fichier_(fichier), lecture_(lecture) {}
 
   bool null() { return scalaire(); }
   bool boolean(bool v) {
@@ -43,7 +46,9 @@ class LecteurPage {
   bool binary(Json::binary_t&) { return scalaire(); }
   bool string(Json::string_t& v) {
     if (dans(Cadre::Paquet, "donnees")) {
-      donnees_ = std::move(v);
+      if (const auto plage = lecture_.saut()) return decoder(*plage);
+      donnees_vues_ = true;
+      octets_ = lire_base64_standard(v);
       return true;
     }
     if (dans(Cadre::Paquet, "appareil")) {
@@ -57,7 +62,8 @@ class LecteurPage {
     if (pile_.empty()) return ouvrir(Cadre::Page, true);
     if (pile_.back().genre == Cadre::Liste) {
       numero_.reset();
-      donnees_.reset();
+      donnees_vues_ = false;
+      octets_.reset();
       appareil_.reset();
       return ouvrir(Cadre::Paquet, true);
     }
@@ -84,6 +90,7 @@ class LecteurPage {
     auto& cadre = pile_.back();
     if (!cadre.cles.insert(cle).second) return refuser("clé « " + cle + " » en double");
     cadre.cle = std::move(cle);
+    if (dans(Cadre::Paquet, "donnees")) lecture_.sauter_chaine();
     return true;
   }
 
@@ -146,19 +153,34 @@ class LecteurPage {
     return ouvrir(Cadre::Autre, objet);
   }
 
+  // The packet's text, stepped over in the file, read from there into its bytes: room for them
+  // once, and no copy of the text.
+  bool decoder(LectureJson::Plage plage) {
+    donnees_vues_ = true;
+    std::string octets;
+    octets.reserve(static_cast<std::size_t>(plage.longueur / 4 * 3));
+    LecteurBase64 base64(octets);
+    if (auto lu = fichier_.lire_plage(plage.debut, plage.longueur,
+                                      [&](std::string_view morceau) { return base64.ajouter(morceau); });
+        !lu) {
+      refus = std::move(lu.error());
+      return false;
+    }
+    if (base64.finir()) octets_ = std::move(octets);
+    return true;
+  }
+
   bool garder_paquet() {
-    for (const auto& [present, cle] :
-         {std::pair{numero_.has_value(), "numero"}, std::pair{donnees_.has_value(), "donnees"},
-          std::pair{appareil_.has_value(), "appareil"}})
+    for (const auto& [present, cle] : {std::pair{numero_.has_value(), "numero"}, std::pair{donnees_vues_, "donnees"},
+                                       std::pair{appareil_.has_value(), "appareil"}})
       if (!present) return refuser(std::string("champ « ") + cle + " » manquant");
-    auto octets = lire_base64_standard(*donnees_);
-    if (!octets) {
+    if (!octets_) {
       refus =
           Erreur::synchro("base64 invalide dans le paquet " + std::to_string(*numero_), CauseSynchro::PaquetIllisible);
       return false;
     }
-    donnees_.reset();
-    page_.paquets.push_back({*numero_, std::move(*appareil_), std::move(*octets)});
+    page_.paquets.push_back({*numero_, std::move(*appareil_), std::move(*octets_)});
+    octets_.reset();
     return true;
   }
 
@@ -168,11 +190,14 @@ class LecteurPage {
   }
 
   PageNuage& page_;
+  const FichierDeverse& fichier_;
+  LectureJson& lecture_;
   std::vector<Ouvert> pile_;
   bool paquets_vus_ = false;
   std::optional<bool> suite_;
   std::optional<std::uint64_t> numero_;
-  std::optional<std::string> donnees_;
+  bool donnees_vues_ = false;
+  std::optional<std::string> octets_;  // none when the text is no canonical base64
   std::optional<std::string> appareil_;
 };
 
@@ -180,8 +205,8 @@ class LecteurPage {
 
 Resultat<PageNuage> lire_page_nuage(const FichierDeverse& fichier, bool coupee) {
   PageNuage page;
-  LecteurPage lecteur(page);
-  FichierDeverse::Lecture lecture(fichier);
+  LectureJson lecture(fichier);
+  LecteurPage lecteur(page, fichier, lecture);
   json::Json::sax_parse(lecture.debut(), lecture.fin(), &lecteur, json::Json::input_format_t::json, true, false);
   if (lecture.echec()) return Echec(*lecture.echec());
   if (lecteur.refus) return Echec(std::move(*lecteur.refus));

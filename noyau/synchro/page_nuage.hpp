@@ -1,7 +1,7 @@
 #pragma once
 // A page of the cloud's packet store, {"paquets": [{"numero", "donnees", "appareil"}...],
-// "suite"}, read from the file it was written to as it arrived: however large the page, only one
-// packet's text is held at a time besides the packets already decoded.
+// "suite"}, read from the file it was written to as it arrived: however large the page, only its
+// packets' bytes are held, decoded from the file as they are read there, never their text.
 #include <vector>
 
 #include "noyau/erreur.hpp"

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "noyau/base/base.hpp"
 #include "noyau/base/ligne.hpp"
 #include "noyau/base/sql_texte.hpp"
 #include "noyau/environnement.hpp"
@@ -61,11 +62,12 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
     recus.curseur = std::max(recus.curseur, p.numero);
     if (p.appareil == appareil) continue;
     octets += p.donnees.size();
-    auto clair = ouvrir_paquet(cle.donnees, p.donnees, p.appareil);
-    if (!clair) return Echec(paquet_illisible(p.numero, clair.error().texte, clair.error().cause));
+    // Opened where it lies: the packet becomes its text, never held twice.
+    if (auto ouvert = ouvrir_sur_place(cle.donnees, p.donnees, p.appareil); !ouvert)
+      return Echec(paquet_illisible(p.numero, ouvert.error().texte, ouvert.error().cause));
     const std::size_t avant = recus.changements.size();
-    if (auto lu = recus.changements.lire_paquet(*clair); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
-    // Read: its sealed bytes are done with.
+    if (auto lu = recus.changements.lire_paquet(p.donnees); !lu) return Echec(paquet_illisible(p.numero, lu.error()));
+    // Read: its text is done with.
     std::string().swap(p.donnees);
     // A packet of no change: the store was emptied there. The lot ends with it, so that what came
     // before and what comes after are told apart.
@@ -470,8 +472,8 @@ Resultat<void> transmettre(Connexion& c, Voie voie, const ChangementsRecus& recu
     const auto vue = recus.vue(rang);
     // The row's earlier version that some store still waits for: this one replaces it.
     executer_avec(c, effacer, std::string(vue.uuid));
-    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
-                  std::string(vue.uuid), std::string(vue.hlc), ecrire_changement(recus.changement(rang)));
+    inscrire_au_journal(c, ++seq, std::string(vue.uuid), std::string(vue.hlc),
+                        ecrire_changement(recus.changement(rang)));
     if (rang < nombre_recus) derniere_recue = seq;
   }
   if (derniere_recue >= premiere) {
@@ -614,33 +616,24 @@ Resultat<IssueChangement> appliquer_changement(Connexion& c, CacheDescriptions& 
 
 namespace {
 
-// One lot in one write transaction, the store's position and received packets with it.
+// One lot in one write transaction, the store's position and received packets with it. The
+// transaction's write lock is taken before anything is read (BEGIN IMMEDIATE), so a write of the
+// studio's own connection in between cannot make its first write fail as busy.
 Resultat<BilanReception> appliquer_lot(Connexion& c, Voie voie, Recus recus, const PaquetsRecus* retenus) {
-  // IMMEDIATE: the write lock is taken before anything is read, so a write of the studio's own
-  // connection in between cannot make the first write of this transaction fail as busy.
   return sans_exception([&]() -> Resultat<BilanReception> {
-    c.exec("BEGIN IMMEDIATE");
-    auto r = sans_exception([&]() -> Resultat<BilanReception> {
+    TransactionEcriture ecriture(c);
+    auto bilan = sans_exception([&]() -> Resultat<BilanReception> {
       auto bilan = TRY(appliquer_tout(c, voie, recus.changements));
       if (recus.efface) TRY(magasin_efface_ailleurs(c, voie));
       if (retenus) TRY(ecrire_paquets_recus(c, voie, *retenus));
       TRY(ecrire_curseur(c, voie, recus.curseur));
       return bilan;
     });
-    if (r)
-      r = sans_exception([&]() -> Resultat<BilanReception> {
-        c.exec("COMMIT");
-        return std::move(*r);
-      });
-    if (!r && c.dans_transaction()) {
-      c.liberer_requetes();
-      try {
-        c.exec("ROLLBACK");
-      } catch (const SQLite::Exception&) {
-        // The first error is the one reported.
-      }
-    }
-    return r;
+    // Done with, however the lot ended: a statement left running would keep its changes from the
+    // commit, or its snapshot from the rollback.
+    c.liberer_requetes();
+    if (bilan) ecriture.valider();
+    return bilan;
   });
 }
 

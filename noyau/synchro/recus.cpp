@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "noyau/lecture_json.hpp"
+#include "types/base64.hpp"
 #include "types/utf8.hpp"
 
 namespace zarn::synchro {
@@ -27,7 +29,9 @@ class RemplisseurCompact {
   using string_t = Json::string_t;
   using binary_t = Json::binary_t;
 
-  explicit RemplisseurCompact(ChangementsRecus& r) : r_(r) {}
+  // Over `texte`, read through `lecture` when a picture's text is to be stepped over.
+  RemplisseurCompact(ChangementsRecus& r, LectureJson* lecture, std::string_view texte)
+      : r_(r), lecture_(lecture), texte_(texte) {}
 
   bool null() { return valeur(Genre::Nul); }
   bool boolean(bool v) {
@@ -62,6 +66,7 @@ class RemplisseurCompact {
       case Ou::Objet:
         if (genre_objet_ == Genre::Nul || objet_plein_) return false;
         objet_plein_ = true;
+        if (genre_objet_ == Genre::Image) return garder_image(v);
         texte_objet_ = r_.garder(v);
         return true;
       default: return false;
@@ -94,6 +99,7 @@ class RemplisseurCompact {
       case Ou::Colonnes:
         genre_objet_ = Genre::Nul;
         objet_plein_ = false;
+        image_objet_ = {};
         ou_ = Ou::Objet;
         return true;
       default: return false;
@@ -115,7 +121,17 @@ class RemplisseurCompact {
         if (!objet_plein_) return false;
         ou_ = Ou::Colonnes;
         const Tranche t = texte_objet_;
-        return valeur(genre_objet_, [&](ChangementsRecus::Valeur& x) { x.texte = t; });
+        const ChangementsRecus::Valeur image = image_objet_;
+        return valeur(genre_objet_, [&](ChangementsRecus::Valeur& x) {
+          if (genre_objet_ != Genre::Image) {
+            x.texte = t;
+          } else if (image.octets) {
+            x.octets = true;
+            x.image = image.image;
+          } else {
+            x.texte = image.texte;
+          }
+        });
       }
       default: return false;
     }
@@ -144,9 +160,10 @@ class RemplisseurCompact {
         if (genre_objet_ != Genre::Nul) return false;
         if (cle == "ref")
           genre_objet_ = Genre::Reference;
-        else if (cle == "b64")
+        else if (cle == "b64") {
           genre_objet_ = Genre::Image;
-        else
+          if (lecture_) lecture_->sauter_chaine();
+        } else
           return false;
         return true;
       default: return false;
@@ -173,7 +190,16 @@ class RemplisseurCompact {
     return true;
   }
 
+  // A picture's text, stepped over by the parser (read by it when it holds an escape).
+  bool garder_image(const string_t& v) {
+    const auto plage = lecture_ ? lecture_->saut() : std::nullopt;
+    r_.garder_image(image_objet_, plage ? texte_.substr(plage->debut, plage->longueur) : std::string_view(v));
+    return true;
+  }
+
   ChangementsRecus& r_;
+  LectureJson* lecture_;
+  std::string_view texte_;
   Ou ou_ = Ou::Racine;
   unsigned vus_ = 0;
   Champ champ_ = Champ::Table;
@@ -181,6 +207,7 @@ class RemplisseurCompact {
   Genre genre_objet_ = Genre::Nul;
   bool objet_plein_ = false;
   Tranche texte_objet_;
+  ChangementsRecus::Valeur image_objet_;  // a picture: its bytes, or its text
 };
 
 ChangementsRecus::Tranche ChangementsRecus::garder(std::string_view texte) {
@@ -195,6 +222,16 @@ std::uint32_t ChangementsRecus::nom(const std::string& n) {
   return it->second;
 }
 
+void ChangementsRecus::garder_image(Valeur& v, std::string_view b64) {
+  if (auto octets = lire_base64_standard(b64)) {
+    v.octets = true;
+    v.image = static_cast<std::uint32_t>(images_.size());
+    images_.push_back(std::move(*octets));
+  } else {
+    v.texte = garder(b64);
+  }
+}
+
 bool ChangementsRecus::ranger_dernier() {
   const Recu& ch = changements_.back();
   const auto debut = valeurs_.begin() + ch.premiere;
@@ -204,11 +241,12 @@ bool ChangementsRecus::ranger_dernier() {
 }
 
 void ChangementsRecus::retirer_depuis(std::size_t changements, std::size_t valeurs, std::size_t arena,
-                                      std::size_t autres) {
+                                      std::size_t autres, std::size_t images) {
   changements_.resize(changements);
   valeurs_.resize(valeurs);
   arena_.resize(arena);
   autres_.resize(autres);
+  images_.resize(images);
 }
 
 void ChangementsRecus::ajouter_valeur(std::uint32_t nom, const json::Json& j) {
@@ -223,8 +261,8 @@ void ChangementsRecus::ajouter_valeur(std::uint32_t nom, const json::Json& j) {
     case Genre::NonSigne: v.non_signe = vue.non_signe; break;
     case Genre::Reel: v.reel = vue.reel; break;
     case Genre::Texte:
-    case Genre::Reference:
-    case Genre::Image: v.texte = garder(vue.texte); break;
+    case Genre::Reference: v.texte = garder(vue.texte); break;
+    case Genre::Image: garder_image(v, vue.texte); break;
     case Genre::Autre:
       v.autre = static_cast<std::uint32_t>(autres_.size());
       autres_.push_back(j);
@@ -248,24 +286,34 @@ void ChangementsRecus::ajouter(const Changement& ch) {
 
 tl::expected<void, std::string> ChangementsRecus::lire_paquet(std::string_view texte) {
   const std::size_t changements = changements_.size(), valeurs = valeurs_.size(), arena = arena_.size(),
-                    autres = autres_.size();
+                    autres = autres_.size(), images = images_.size();
   // What the general reader refuses before parsing is left to it.
   if (utf8::premier_octet_invalide(texte) == std::string_view::npos && texte.find('\0') == std::string_view::npos &&
       !texte.starts_with("\xEF\xBB\xBF")) {
-    RemplisseurCompact remplisseur(*this);
-    if (json::Json::sax_parse(texte.data(), texte.data() + texte.size(), &remplisseur, json::Json::input_format_t::json,
-                              true, false) &&
-        remplisseur.fini())
-      return {};
+    bool lu = false;
+    // Stepping over a string costs the parser a call per byte: done only where a picture may be.
+    if (texte.find("\"b64\"") == std::string_view::npos) {
+      RemplisseurCompact remplisseur(*this, nullptr, texte);
+      lu = json::Json::sax_parse(texte.data(), texte.data() + texte.size(), &remplisseur,
+                                 json::Json::input_format_t::json, true, false) &&
+           remplisseur.fini();
+    } else {
+      LectureJson lecture(texte);
+      RemplisseurCompact remplisseur(*this, &lecture, texte);
+      lu = json::Json::sax_parse(lecture.debut(), lecture.fin(), &remplisseur, json::Json::input_format_t::json, true,
+                                 false) &&
+           remplisseur.fini();
+    }
+    if (lu) return {};
   }
-  retirer_depuis(changements, valeurs, arena, autres);
+  retirer_depuis(changements, valeurs, arena, autres, images);
   auto tableau = json::lire(texte);
   if (!tableau) return tl::unexpected(std::move(tableau.error()));
   if (!tableau->is_array()) return tl::unexpected(std::string("un paquet est un tableau de changements"));
   for (auto& element : *tableau) {
     auto ch = changement_de_json(std::move(element));
     if (!ch) {
-      retirer_depuis(changements, valeurs, arena, autres);
+      retirer_depuis(changements, valeurs, arena, autres, images);
       return tl::unexpected(std::move(ch.error().texte));
     }
     ajouter(*ch);
@@ -292,8 +340,11 @@ void ChangementsRecus::colonnes(std::size_t rang, std::vector<ColonneVue>& sorti
       case Genre::NonSigne: c.valeur.non_signe = v.non_signe; break;
       case Genre::Reel: c.valeur.reel = v.reel; break;
       case Genre::Texte:
-      case Genre::Reference:
-      case Genre::Image: c.valeur.texte = texte(v.texte); break;
+      case Genre::Reference: c.valeur.texte = texte(v.texte); break;
+      case Genre::Image:
+        c.valeur.octets = v.octets;
+        c.valeur.texte = v.octets ? std::string_view(images_[v.image]) : texte(v.texte);
+        break;
       case Genre::Autre: c.valeur.autre = &autres_[v.autre]; break;
     }
     sortie.push_back(c);
@@ -314,7 +365,9 @@ Changement ChangementsRecus::changement(std::size_t rang) const {
       case Genre::Reel: j = v.reel; break;
       case Genre::Texte: j = std::string(texte(v.texte)); break;
       case Genre::Reference: j = json::Json::object({{"ref", std::string(texte(v.texte))}}); break;
-      case Genre::Image: j = json::Json::object({{"b64", std::string(texte(v.texte))}}); break;
+      case Genre::Image:
+        j = json::Json::object({{"b64", v.octets ? base64_standard(images_[v.image]) : std::string(texte(v.texte))}});
+        break;
       case Genre::Autre: j = autres_[v.autre]; break;
     }
     ch.colonnes.emplace(noms_[v.nom], std::move(j));

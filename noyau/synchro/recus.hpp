@@ -1,8 +1,10 @@
 #pragma once
 // The changes of one receive's lot, held compactly from their packets until their turn: every text
-// in one arena, each column as the value it will be bound as (a reference keeps its uuid, an image
-// its base64 text), each column name stored once. A large receive holds thousands of changes at
-// once: a map of JSON values per change cost ten times the packet's own size.
+// in one arena, each column as the value it will be bound as (a reference keeps its uuid, a picture
+// its bytes, decoded from the packet's text where it lies, out of the arena), each column name
+// stored once. A large receive holds thousands of changes at once: a map of JSON values per change
+// cost ten times the packet's own size, and a picture's text held again by the parser and the
+// arena cost several times the picture.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,12 +58,14 @@ class ChangementsRecus {
   struct Valeur {
     std::uint32_t nom = 0;  // in noms_
     VueValeur::Genre genre = VueValeur::Genre::Nul;
+    bool octets = false;  // Image: its bytes, in images_
     union {
       std::int64_t entier;
       std::uint64_t non_signe;
       double reel;
       Tranche texte;
       std::uint32_t autre;  // in autres_
+      std::uint32_t image;  // in images_
     };
     Valeur() : entier(0) {}
   };
@@ -73,18 +77,23 @@ class ChangementsRecus {
   };
 
   Tranche garder(std::string_view texte);
+  // A picture's canonical base64 kept as its bytes, out of the arena; any other text as it is,
+  // for the conversion to refuse.
+  void garder_image(Valeur& v, std::string_view b64);
   std::string_view texte(Tranche t) const { return std::string_view(arena_).substr(t.debut, t.longueur); }
   std::uint32_t nom(const std::string& n);
   void ajouter_valeur(std::uint32_t nom, const json::Json& v);
   // Sorts the last change's values by name; false when a name is given twice.
   bool ranger_dernier();
-  void retirer_depuis(std::size_t changements, std::size_t valeurs, std::size_t arena, std::size_t autres);
+  void retirer_depuis(std::size_t changements, std::size_t valeurs, std::size_t arena, std::size_t autres,
+                      std::size_t images);
 
   std::string arena_;
   std::vector<std::string> noms_;
   std::unordered_map<std::string, std::uint32_t> rangs_noms_;
   std::vector<Valeur> valeurs_;
-  std::vector<json::Json> autres_;  // values of another shape, which no device of ours sends
+  std::vector<json::Json> autres_;   // values of another shape, which no device of ours sends
+  std::vector<std::string> images_;  // pictures' bytes
   std::vector<Recu> changements_;
 };
 

@@ -1,7 +1,10 @@
 #include "noyau/synchro/releve.hpp"
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "noyau/base/ligne.hpp"
 #include "noyau/journal.hpp"
@@ -11,6 +14,7 @@
 #include "noyau/synchro/horloge.hpp"
 #include "noyau/synchro/images_refusees.hpp"
 #include "noyau/synchro/lecture_ligne.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/sql.hpp"
 #include "noyau/synchro/substituts.hpp"
 
@@ -45,6 +49,29 @@ Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non
   return entrees;
 }
 
+// The column's check (json_valid) set aside while one large entry is written: it would hold a whole
+// copy of the text beside this one and SQLite's record of it. The text is this writer's own, valid
+// by construction, as every smaller entry that the check still reads.
+class SansControle {
+ public:
+  explicit SansControle(Connexion& c) : c_(c) {
+    SQLite::Statement st(c_, "PRAGMA ignore_check_constraints");
+    avant_ = st.executeStep() && st.getColumn(0).getInt() != 0;
+    c_.exec("PRAGMA ignore_check_constraints = ON");
+  }
+  ~SansControle() {
+    sqlite3_exec(c_.poignee(),
+                 avant_ ? "PRAGMA ignore_check_constraints = ON" : "PRAGMA ignore_check_constraints = OFF", nullptr,
+                 nullptr, nullptr);
+  }
+  SansControle(const SansControle&) = delete;
+  SansControle& operator=(const SansControle&) = delete;
+
+ private:
+  Connexion& c_;
+  bool avant_ = false;
+};
+
 // This device's date ran ahead and is right again: every row whose version it stamped then, its
 // clock still beyond the bound, is collected again as it stands, now. The other devices hold that
 // version waiting for its time (reception.hpp): this one replaces it with a clock of today, so that
@@ -64,6 +91,33 @@ Resultat<void> reprendre_versions_en_avance(Connexion& c, std::string_view appar
 }
 
 }  // namespace
+
+void inscrire_au_journal(Connexion& c, std::int64_t seq, const std::string& uuid, const std::string& hlc,
+                         const std::string& contenu) {
+  std::optional<PagesBornees> bornees;
+  std::optional<SansControle> sans_controle;
+  if (contenu.size() >= VALEUR_GRANDE) {
+    bornees.emplace(c);
+    sans_controle.emplace(c);
+  }
+  auto& st = c.preparer("INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)");
+  st.bind(1, seq);
+  st.bind(2, uuid);
+  st.bind(3, hlc);
+  // Known to end where it does (a JSON text holds no NUL): SQLite reads it in place instead of a
+  // copy it would end itself.
+  st.bindNoCopy(4, contenu.c_str());
+  // The text was lent: the statement lets go of it however it ends.
+  try {
+    st.exec();
+  } catch (...) {
+    st.tryReset();
+    st.clearBindings();
+    throw;
+  }
+  st.reset();
+  st.clearBindings();
+}
 
 Resultat<std::size_t> relever_changements(Connexion& c) {
   return sans_exception([&]() -> Resultat<std::size_t> {
@@ -135,8 +189,11 @@ Resultat<std::size_t> relever_changements(Connexion& c) {
         }
         contenu.clear();
         ajouter_changement(contenu, ch);
-        executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)", ++seq,
-                      ligne.uuid, ch.hlc, contenu);
+        // Its columns are in the text now: a picture is not held twice while it is written.
+        ch.colonnes.clear();
+        inscrire_au_journal(c, ++seq, ligne.uuid, ch.hlc, contenu);
+        // A picture's text is not kept, as room, beside the next row's picture.
+        if (contenu.size() >= VALEUR_GRANDE) std::string().swap(contenu);
         ++journalisees;
         // The line read above, by its rowid rather than its (table_nom, uuid) key: the same row.
         executer_avec(c, "UPDATE synchro_ligne SET sale = 0, hlc = ?1, efface = ?2 WHERE rowid = ?3", ch.hlc,
@@ -163,8 +220,7 @@ Resultat<void> journaliser_effacement(Connexion& c, std::string_view table, std:
     std::string contenu;
     ajouter_changement(contenu, Changement{std::string(table), std::string(uuid), hlc, true, {}});
     executer_avec(c, "DELETE FROM synchro_journal WHERE uuid = ?1 AND " + non_envoyee("0"), std::string(uuid));
-    executer_avec(c, "INSERT INTO synchro_journal (seq, uuid, hlc, contenu) VALUES (?1, ?2, ?3, ?4)",
-                  TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
+    inscrire_au_journal(c, TRY(derniere_seq(c)) + 1, std::string(uuid), hlc, contenu);
     executer_avec(c,
                   "UPDATE synchro_ligne SET rowid_local = NULL, efface = 1, sale = 0, hlc = ?1 "
                   "WHERE table_nom = ?2 AND uuid = ?3",

@@ -39,6 +39,12 @@ struct LigneSale {
 // without a device identifier.
 Resultat<std::size_t> relever_changements(Connexion& c);
 
+// Writes one journal entry, its text handed to SQLite as it is (a picture's change is large). A
+// large one goes without the column's check (json_valid), which would copy it whole: a text of
+// this program's own writer, never one read from outside.
+void inscrire_au_journal(Connexion& c, std::int64_t seq, const std::string& uuid, const std::string& hlc,
+                         const std::string& contenu);
+
 // Journals the deletion of (table, uuid) under a clock of its own rather than this device's next
 // one, replacing the row's unsent entry, and leaves its line buried and clean at that clock: a row
 // a received change pushed out takes that change's clock, whenever and in whichever lot it is

@@ -32,10 +32,20 @@ Resultat<std::string> sceller_paquet(const CleDonnees& cle, std::string_view cla
 // data, altered or truncated). No plaintext is given on failure.
 Resultat<std::string> ouvrir_paquet(const CleDonnees& cle, std::string_view paquet, std::string_view donnees_associees);
 
+// The same two in place, for a blob too large to hold twice (a packet carrying a picture, a
+// project's copy). Sealing: `tampon` holds the plaintext and becomes the sealed blob, SURCOUT_PAQUET
+// bytes longer (reserved beforehand, they spare a copy); a plaintext past the cipher's limit is
+// refused and left as it was.
+Resultat<void> sceller_sur_place(const CleDonnees& cle, std::string& tampon, std::string_view donnees_associees);
+// Opening: `tampon` holds the sealed blob and becomes its plaintext; on failure its bytes are lost.
+Resultat<void> ouvrir_sur_place(const CleDonnees& cle, std::string& tampon, std::string_view donnees_associees);
+
 namespace detail {
 // sceller_paquet with the nonce given, for known-answer tests of the layout.
 Resultat<std::string> sceller_avec_nonce(const CleDonnees& cle, const NoncePaquet& nonce, std::string_view clair,
                                          std::string_view donnees_associees);
+Resultat<void> sceller_sur_place_avec_nonce(const CleDonnees& cle, const NoncePaquet& nonce, std::string& tampon,
+                                            std::string_view donnees_associees);
 }  // namespace detail
 
 }  // namespace zarn::synchro

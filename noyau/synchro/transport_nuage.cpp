@@ -1,11 +1,15 @@
 #include "noyau/synchro/transport_nuage.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <optional>
+#include <span>
 
 #include "noyau/fichier_deverse.hpp"
 #include "noyau/secret.hpp"
 #include "noyau/synchro/page_nuage.hpp"
+#include "types/json.hpp"
 
 namespace zarn::synchro {
 
@@ -58,6 +62,34 @@ Resultat<bool> telecharger_page(ClientNuage& client, std::uint64_t apres, Fichie
   return false;
 }
 
+// One piece of a request body laid out end to end with others: a text as it is, or the base64 of
+// bytes.
+struct PieceCorps {
+  std::string_view octets;
+  bool en_base64 = false;
+  std::uint64_t taille() const { return en_base64 ? longueur_base64_standard(octets.size()) : octets.size(); }
+};
+
+// Bytes [decalage, decalage + n) of the pieces end to end, none of them written whole.
+void lire_pieces(std::span<const PieceCorps> pieces, std::uint64_t decalage, char* tampon, std::size_t n) {
+  for (const auto& p : pieces) {
+    if (n == 0) return;
+    const std::uint64_t taille = p.taille();
+    if (decalage >= taille) {
+      decalage -= taille;
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, taille - decalage));
+    if (p.en_base64)
+      extrait_base64_standard(p.octets, decalage, tampon, k);
+    else
+      std::memcpy(tampon, p.octets.data() + decalage, k);
+    tampon += k;
+    n -= k;
+    decalage = 0;
+  }
+}
+
 }  // namespace
 
 Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres, std::size_t octets,
@@ -89,10 +121,19 @@ Resultat<LotPaquets> recevoir_lot_nuage(ClientNuage& client, std::uint64_t apres
 }
 
 Resultat<std::uint64_t> envoyer_paquet_nuage(ClientNuage& client, PaquetSortant paquet) {
-  // The body (the packet in base64) is not built for a request that could not leave.
+  // The body is not built for a request that could not leave.
   if (auto arret = service::arret_service(client.agent, client.abandon)) return Echec(std::move(*arret));
-  const json::Json corps{{"appareil", std::move(paquet.appareil)}, {"donnees", base64_standard(paquet.donnees)}};
-  auto reponse = TRY(requete_autorisee(client, "POST", "/synchro/paquets", std::optional<json::Json>(corps)));
+  // {"appareil": …, "donnees": base64}, its base64 written piece by piece as it is sent: a packet
+  // carrying a picture is never held again in base64.
+  std::string debut = "{\"appareil\":";
+  json::ajouter_texte(debut, paquet.appareil);
+  debut += ",\"donnees\":\"";
+  const std::array<PieceCorps, 3> pieces{{{debut}, {paquet.donnees, true}, {"\"}"}}};
+  std::uint64_t taille = 0;
+  for (const auto& p : pieces) taille += p.taille();
+  http_client::SourceCorps corps{
+      taille, [&](std::uint64_t decalage, char* tampon, std::size_t n) { lire_pieces(pieces, decalage, tampon, n); }};
+  auto reponse = TRY(requete_autorisee(client, "/synchro/paquets", std::move(corps)));
   const auto valeur = TRY(lire_reponse_nuage(reponse));
   if (valeur.is_object())
     if (auto it = valeur.find("numero"); it != valeur.end() && it->is_number_unsigned())

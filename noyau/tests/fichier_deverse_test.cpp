@@ -1,5 +1,5 @@
-// A spilled file: no name left in its folder, its bytes read back whole across many buffers,
-// emptied for another use.
+// A spilled file: no name left in its folder, its bytes read back whole across many buffers or a
+// range at a time, emptied for another use.
 #include "noyau/fichier_deverse.hpp"
 
 #include <gtest/gtest.h>
@@ -9,12 +9,13 @@
 #include <string>
 
 #include "kit_test/repertoire.hpp"
+#include "noyau/lecture_json.hpp"
 
 namespace zarn {
 namespace {
 
 std::string relire(const FichierDeverse& f) {
-  FichierDeverse::Lecture lecture(f);
+  LectureJson lecture(f);
   std::string lu(lecture.debut(), lecture.fin());
   EXPECT_FALSE(lecture.echec());
   EXPECT_EQ(lecture.lus(), lu.size());
@@ -37,6 +38,18 @@ TEST(FichierDeverse, SansNomReluEnEntierPuisVide) {
   ASSERT_GT(attendu.size(), 128u * 1024u);
   EXPECT_EQ(f->taille(), attendu.size());
   EXPECT_TRUE(relire(*f) == attendu);
+
+  // A range, a buffer at a time, as long as the reader wants it.
+  std::string plage;
+  ASSERT_TRUE(f->lire_plage(100, 100'000, [&](std::string_view m) {
+    plage += m;
+    return true;
+  }));
+  EXPECT_TRUE(plage == attendu.substr(100, 100'000));
+  std::size_t appels = 0;
+  ASSERT_TRUE(f->lire_plage(0, attendu.size(), [&](std::string_view) { return ++appels < 2; }));
+  EXPECT_EQ(appels, 2u);
+  EXPECT_FALSE(f->lire_plage(attendu.size() - 10, 11, [](std::string_view) { return true; }));
 
   ASSERT_TRUE(f->vider());
   ASSERT_TRUE(f->ajouter("neuf"));

@@ -1,5 +1,6 @@
 #include "noyau/service_autorise.hpp"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,33 +36,56 @@ struct Jetons {
   }
 };
 
+// A body handed out piece by piece from wherever it is asked, as a large one is.
+http_client::SourceCorps source_de(const std::string& corps) {
+  return {corps.size(), [&corps](std::uint64_t decalage, char* tampon, std::size_t n) {
+            std::memcpy(tampon, corps.data() + decalage, n);
+          }};
+}
+
+// The request as given, its body whole or handed out as it is sent.
+RequeteService requete(std::string methode, std::string adresse, const std::string& corps, std::string type,
+                       bool par_source) {
+  RequeteService r{std::move(methode), std::move(adresse), corps, std::move(type)};
+  if (par_source && !corps.empty()) {
+    r.corps.clear();
+    r.source = source_de(corps);
+  }
+  return r;
+}
+
 TEST(ServiceAutorise, LaMethodeEtLeCorpsPartentTelsQuels) {
   struct Cas {
     std::string methode;
     std::string corps;
   };
-  const Cas cas[] = {{"GET", ""}, {"POST", R"({"a":1})"}, {"POST", ""},  {"PUT", R"({"b":2})"},
-                     {"PUT", ""}, {"PATCH", "x=1"},       {"DELETE", ""}};
+  std::string grand;
+  for (int i = 0; i < 300'000; ++i) grand += static_cast<char>('a' + i % 26);
+  const Cas cas[] = {{"GET", ""},      {"POST", R"({"a":1})"}, {"POST", ""},    {"PUT", R"({"b":2})"}, {"PUT", ""},
+                     {"PATCH", "x=1"}, {"DELETE", ""},         {"POST", grand}, {"PATCH", grand}};
   FauxServeur faux;
   faux.par_defaut([](const RequeteRecue&) { return json_statut(200, "{}"); });
   const auto agent = service::agent_service({});
-  for (const auto& c : cas) {
-    faux.effacer_requetes();
-    Jetons j;
-    auto r = service::envoyer_autorise(agent, {c.methode, faux.adresse() + "/chemin?q=1", c.corps, "application/json"},
-                                       j.source());
-    ASSERT_TRUE(r) << c.methode << " " << r.error().texte;
-    const auto recues = faux.requetes();
-    ASSERT_EQ(recues.size(), 1u);
-    EXPECT_EQ(recues[0].methode, c.methode);
-    EXPECT_EQ(recues[0].cible, "/chemin?q=1");
-    EXPECT_EQ(recues[0].corps, c.corps);
-    EXPECT_EQ(*recues[0].entete("authorization"), "Bearer jeton-0");
-    if (c.corps.empty())
-      EXPECT_EQ(recues[0].entete("content-type"), nullptr) << c.methode;
-    else
-      EXPECT_EQ(*recues[0].entete("content-type"), "application/json") << c.methode;
-  }
+  for (const auto& c : cas)
+    for (const bool par_source : {false, true}) {
+      SCOPED_TRACE(c.methode + " " + std::to_string(c.corps.size()) + (par_source ? " par morceaux" : ""));
+      faux.effacer_requetes();
+      Jetons j;
+      auto r = service::envoyer_autorise(
+          agent, requete(c.methode, faux.adresse() + "/chemin?q=1", c.corps, "application/json", par_source),
+          j.source());
+      ASSERT_TRUE(r) << c.methode << " " << r.error().texte;
+      const auto recues = faux.requetes();
+      ASSERT_EQ(recues.size(), 1u);
+      EXPECT_EQ(recues[0].methode, c.methode);
+      EXPECT_EQ(recues[0].cible, "/chemin?q=1");
+      EXPECT_TRUE(recues[0].corps == c.corps);
+      EXPECT_EQ(*recues[0].entete("authorization"), "Bearer jeton-0");
+      if (c.corps.empty())
+        EXPECT_EQ(recues[0].entete("content-type"), nullptr) << c.methode;
+      else
+        EXPECT_EQ(*recues[0].entete("content-type"), "application/json") << c.methode;
+    }
 }
 
 TEST(ServiceAutorise, UnRefusDuJetonRenouvelleUneFois) {
@@ -79,28 +103,30 @@ TEST(ServiceAutorise, UnRefusDuJetonRenouvelleUneFois) {
       {"401 sans renouvellement", {json_statut(401, "{}")}, true, 0, {"jeton-0"}},
       {"403 rendu tel quel", {json_statut(403, "{}")}, false, 403, {"jeton-0"}},
   };
-  for (const auto& c : cas) {
-    FauxServeur faux;
-    faux.repondre_suite("POST", "/x", c.suite);
-    Jetons j;
-    j.refus = c.refus;
-    auto r = service::envoyer_autorise(service::agent_service({}),
-                                       {"POST", faux.adresse() + "/x", "corps", "text/plain"}, j.source());
-    if (c.statut == 0) {
-      ASSERT_FALSE(r) << c.nom;
-      EXPECT_EQ(r.error().cause, CauseSynchro::SessionRefusee) << c.nom;
-    } else {
-      ASSERT_TRUE(r) << c.nom;
-      EXPECT_EQ(r->statut, c.statut) << c.nom;
+  for (const auto& c : cas)
+    for (const bool par_source : {false, true}) {
+      FauxServeur faux;
+      faux.repondre_suite("POST", "/x", c.suite);
+      Jetons j;
+      j.refus = c.refus;
+      auto r = service::envoyer_autorise(service::agent_service({}),
+                                         requete("POST", faux.adresse() + "/x", "corps", "text/plain", par_source),
+                                         j.source());
+      if (c.statut == 0) {
+        ASSERT_FALSE(r) << c.nom;
+        EXPECT_EQ(r.error().cause, CauseSynchro::SessionRefusee) << c.nom;
+      } else {
+        ASSERT_TRUE(r) << c.nom;
+        EXPECT_EQ(r->statut, c.statut) << c.nom;
+      }
+      std::vector<std::string> envoyes;
+      for (const auto& q : faux.requetes()) {
+        envoyes.push_back(q.entete("authorization")->substr(7));
+        EXPECT_EQ(q.corps, "corps") << c.nom;  // the repeat carries the same body
+      }
+      EXPECT_EQ(envoyes, c.jetons_envoyes) << c.nom;
+      EXPECT_LE(j.renouvellements, 1) << c.nom;
     }
-    std::vector<std::string> envoyes;
-    for (const auto& q : faux.requetes()) {
-      envoyes.push_back(q.entete("authorization")->substr(7));
-      EXPECT_EQ(q.corps, "corps") << c.nom;  // the repeat carries the same body
-    }
-    EXPECT_EQ(envoyes, c.jetons_envoyes) << c.nom;
-    EXPECT_LE(j.renouvellements, 1) << c.nom;
-  }
 }
 
 // The token never follows a redirect to the host it names.

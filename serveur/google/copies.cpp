@@ -14,6 +14,7 @@
 #include "noyau/synchro/etat.hpp"
 #include "noyau/synchro/google/outils_drive.hpp"
 #include "noyau/synchro/google/transport_drive.hpp"
+#include "noyau/synchro/pages_bornees.hpp"
 #include "noyau/synchro/scellement.hpp"
 
 namespace zarn::google {
@@ -78,17 +79,23 @@ Resultat<bool> envoyer_copie_projet(Connexion& c, ClientDrive& client, const syn
     return Echec(Erreur::base("projet " + std::to_string(manga_id) + " sans ligne de synchronisation"));
   if (marque_recente(TRY(synchro::lire_etat_synchro(c, std::string(MARQUE_COPIE_MS) + projet)), maintenant_ms))
     return false;
-  const std::string octets = TRY(exporter_projet(c, manga_id));
-  const auto manifeste = TRY(lire_manifeste_octets(octets));
+  // The project file is sealed where it lies and sent from there, never held twice; its pictures
+  // are read with few of SQLite's pages kept beside it.
+  std::string corps;
+  {
+    const synchro::PagesBornees bornees(c);
+    corps = TRY(exporter_projet(c, manga_id));
+  }
+  const auto manifeste = TRY(lire_manifeste_octets(corps));
   if (TRY(synchro::lire_etat_synchro(c, std::string(MARQUE_COPIE_EMPREINTE) + projet)) == manifeste.contenu) {
     TRY(ecrire_marques(c, projet, std::nullopt, maintenant_ms));
     return false;
   }
-  const EnteteCopie entete{projet, manifeste.titre, manifeste.cree_ms, octets.size(), manifeste.contenu};
+  const EnteteCopie entete{projet, manifeste.titre, manifeste.cree_ms, corps.size(), manifeste.contenu};
   const auto entete_scellee =
       TRY(synchro::sceller_paquet(cle.donnees, ecrire_entete_copie(entete), donnees_associees_entete(projet)));
-  const auto corps_scelle = TRY(synchro::sceller_paquet(cle.donnees, octets, donnees_associees_corps(projet)));
-  TRY(ecrire_copie_drive(client, projet, entete_scellee, corps_scelle));
+  TRY(synchro::sceller_sur_place(cle.donnees, corps, donnees_associees_corps(projet)));
+  TRY(ecrire_copie_drive(client, projet, entete_scellee, corps));
   TRY(ecrire_marques(c, projet, manifeste.contenu, maintenant_ms));
   return true;
 }
@@ -270,14 +277,15 @@ Resultat<std::string> lire_copie(ClientDrive& client, const synchro::CleCompte& 
   const auto n = synchro::lire_decimal<std::uint64_t>(*n_texte).value_or(0);
   const auto morceaux = sans_doublons_de_rang(TRY(lister_morceaux_copie(client, *version)));
   if (n == 0 || morceaux.size() != n) return Echec(Erreur::synchro("drive : copie incomplète", CauseSynchro::Service));
-  std::string scelle;
-  for (const auto& m : morceaux) {
-    scelle += TRY(telecharger_fichier(client, m.id));
-    if (scelle.size() > CORPS_SCELLE_MAX) return Echec(Erreur::fichier(ZARN_ABIME));
+  // The pieces straight into one buffer, opened where it lies: the project file is held once.
+  std::string copie;
+  if (auto lu = telecharger_morceaux(client, morceaux, copie, CORPS_SCELLE_MAX); !lu) {
+    if (lu.error().cause == CauseSynchro::PaquetIllisible) return Echec(Erreur::fichier(ZARN_ABIME));
+    return Echec(std::move(lu.error()));
   }
-  auto octets = synchro::ouvrir_paquet(cle.donnees, scelle, donnees_associees_corps(projet));
-  if (!octets) return Echec(Erreur::fichier(ZARN_ABIME));
-  return std::move(*octets);
+  if (!synchro::ouvrir_sur_place(cle.donnees, copie, donnees_associees_corps(projet)))
+    return Echec(Erreur::fichier(ZARN_ABIME));
+  return copie;
 }
 
 Resultat<ProjetOuvert> restaurer_copie(const BasePartagee& base, ClientDrive& client, const synchro::CleCompte& cle,

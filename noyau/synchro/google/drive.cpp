@@ -99,7 +99,7 @@ Resultat<http_client::Reponse> requete_drive(ClientDrive& client, std::string_vi
         return client.acces.access_token;
       }};
   // A second 401 goes back to the caller, whose check reports it.
-  return service::envoyer_autorise(client.agent, r, jeton);
+  return service::envoyer_autorise(client.agent, std::move(r), jeton);
 }
 
 Resultat<json::Json> verifier_reponse_drive(const http_client::Reponse& reponse) {

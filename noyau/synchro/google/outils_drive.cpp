@@ -126,6 +126,16 @@ Resultat<std::vector<Fichier>> lister_morceaux(ClientDrive& client, std::string_
   return morceaux;
 }
 
+Resultat<void> telecharger_morceaux(ClientDrive& client, const std::vector<Fichier>& morceaux, std::string& destination,
+                                    std::size_t max) {
+  std::size_t attendus = destination.size();
+  for (const auto& morceau : morceaux)
+    attendus += morceau.size ? synchro::lire_decimal<std::size_t>(*morceau.size).value_or(0) : 0;
+  destination.reserve(std::min(attendus, max));
+  for (const auto& morceau : morceaux) TRY(telecharger_a_la_suite(client, morceau.id, destination, max));
+  return {};
+}
+
 std::vector<Fichier> sans_doublons_de_rang(std::vector<Fichier> morceaux) {
   std::vector<Fichier> uniques;
   for (auto& m : morceaux)

@@ -46,4 +46,10 @@ Resultat<std::vector<Fichier>> lister_morceaux(ClientDrive& client, std::string_
 // Sorted pieces with each run of the same index (meme_rang) cut to its first.
 std::vector<Fichier> sans_doublons_de_rang(std::vector<Fichier> morceaux);
 
+// The pieces' contents one after the other, appended to `destination` as they arrive, room made
+// for them once as listed (a packet, a project's copy, is never moved as it grows); `max` bytes in
+// `destination` at most in the end, else Erreur::Synchro PaquetIllisible.
+Resultat<void> telecharger_morceaux(ClientDrive& client, const std::vector<Fichier>& morceaux, std::string& destination,
+                                    std::size_t max);
+
 }  // namespace zarn::google

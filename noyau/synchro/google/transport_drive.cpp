@@ -110,18 +110,12 @@ Resultat<LotDrive> recevoir_lot_drive(ClientDrive& client, std::int64_t apres_ms
         continue;
       }
       if (suivi) suivi->incomplets.erase(*p);
-      // Room for the pieces as listed, so that a large packet is not copied as it grows.
-      std::size_t attendus = 0;
-      for (const auto& morceau : morceaux)
-        attendus += morceau.size ? synchro::lire_decimal<std::size_t>(*morceau.size).value_or(0) : 0;
-      paquet.donnees.reserve(std::min<std::size_t>(attendus, n * TAILLE_MORCEAU));
       // Straight into the packet: no piece is held apart from it.
-      for (const auto& morceau : morceaux)
-        if (auto lu = telecharger_a_la_suite(client, morceau.id, paquet.donnees, n * TAILLE_MORCEAU); !lu) {
-          if (lu.error().cause != CauseSynchro::PaquetIllisible) return Echec(std::move(lu.error()));
-          return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (morceaux de plus de 4 Mio)",
-                                       CauseSynchro::PaquetIllisible));
-        }
+      if (auto lu = telecharger_morceaux(client, morceaux, paquet.donnees, n * TAILLE_MORCEAU); !lu) {
+        if (lu.error().cause != CauseSynchro::PaquetIllisible) return Echec(std::move(lu.error()));
+        return Echec(Erreur::synchro("drive : paquet " + *p + " trop grand (morceaux de plus de 4 Mio)",
+                                     CauseSynchro::PaquetIllisible));
+      }
       tenus += paquet.donnees.size();
       lot.paquets.push_back(std::move(paquet));
     }

@@ -4,6 +4,7 @@
 
 #include "noyau/synchro/lecture_paquet.hpp"
 #include "noyau/synchro/recus.hpp"
+#include "types/base64.hpp"
 
 namespace zarn::synchro {
 namespace {
@@ -117,8 +118,12 @@ TEST(LecturePaquet, MemesChangementsMemesRefusQuUnDocumentEntier) {
 }
 
 // The compact form gives back each change as it travelled, and views its columns as the
-// conversion of the change's own JSON values would.
+// conversion of the change's own JSON values would; a picture's canonical base64 is viewed as its
+// bytes, however long, or written with escapes.
 TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
+  std::string grande;
+  for (int i = 0; i < 100'000; ++i)
+    grande += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7) % 64];
   std::string ecrit = "[";
   for (int i = 0; i < 3; ++i) ecrit += (i ? "," : "") + ecrire_changement(exemple(i));
   ecrit += "," + ecrire_changement(Changement{"idee", "u", "h", true, {}}) + "]";
@@ -131,6 +136,9 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
       R"([{"hlc":"h","colonnes":{"b":"\u00e9\n","a":[1,[2,{"c":null}]],"e":1e3,"f":-0.0,"g":{"b64":1}},"uuid":"u","table":"t"},
           {"table":"t","uuid":"v","hlc":"h","efface":false,"colonnes":{"r":{"ref":"x","autre":1},"s":{},"t":{"ref":null}}}])",
       R"([{"table":"t","uuid":"u","hlc":"h","autre":{"a":[1]},"colonnes":{"a":1}}])",
+      // Pictures: a long one, one with escapes, base64 that is not canonical, an empty one.
+      R"([{"table":"t","uuid":"u","hlc":"h","colonnes":{"a":{"b64" : ")" + grande +
+          R"("},"b":{"b64":"QU\/+\u0041A=="},"c":{"b64":"QR=="},"d":{"b64":""},"e":"apr\u00e8s"}}])",
       // Refused, whole.
       "{}",
       R"([{"table":"t","uuid":"u","hlc":"h"},{"table":"t","uuid":"u"}])",
@@ -167,7 +175,11 @@ TEST(LecturePaquet, FormeCompacteMemesChangementsMemesRefus) {
         const VueValeur du_json = vue_valeur(colonne->second);
         EXPECT_EQ(v.nom, colonne->first);
         EXPECT_EQ(v.valeur.genre, du_json.genre) << v.nom;
-        EXPECT_EQ(v.valeur.texte, du_json.texte) << v.nom;
+        // Only canonical base64 stands for bytes.
+        const auto octets =
+            du_json.genre == VueValeur::Genre::Image ? lire_base64_standard(du_json.texte) : std::nullopt;
+        EXPECT_EQ(v.valeur.octets, octets.has_value()) << v.nom;
+        EXPECT_EQ(v.valeur.texte, octets ? std::string_view(*octets) : du_json.texte) << v.nom;
         EXPECT_EQ(v.valeur.entier, du_json.entier) << v.nom;
         EXPECT_EQ(v.valeur.non_signe, du_json.non_signe) << v.nom;
         if (v.valeur.autre) {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <sqlite3.h>
+
 #include "kit_test/transport_memoire.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/secret.hpp"
@@ -255,6 +257,53 @@ TEST_F(Reception, PaquetIllisibleNeChangeRien) {
     ASSERT_TRUE(relever_changements(*c));
   }
   EXPECT_EQ(numero_paquet_illisible(Erreur::synchro("hors ligne : x", CauseSynchro::HorsLigne)), std::nullopt);
+}
+
+// What a careless statement of this program leaves behind: a write stepped once and never reset,
+// from within a trigger on the receive's last write (its position), after every savepoint.
+struct EcritureLaissee {
+  sqlite3_stmt* st = nullptr;
+  ~EcritureLaissee() { sqlite3_finalize(st); }
+  static void laisser(sqlite3_context* ctx, int, sqlite3_value**) {
+    auto* e = static_cast<EcritureLaissee*>(sqlite3_user_data(ctx));
+    if (!e->st) {
+      sqlite3_prepare_v2(sqlite3_context_db_handle(ctx), "INSERT INTO temp.trace (x) VALUES (1) RETURNING x", -1,
+                         &e->st, nullptr);
+      sqlite3_step(e->st);
+    }
+    sqlite3_result_null(ctx);
+  }
+};
+
+// A commit refused because a statement of the connection still writes is this program's fault, said
+// as the other writes of the program say it (never as another program's lock, which would be waited
+// out); the lot is rolled back whole and the position stays.
+TEST_F(Reception, UnCommitRefuseEstDitCommePartout) {
+  publier({arc("a1", 10, "Bon")});
+  EcritureLaissee laissee;
+  ASSERT_EQ(sqlite3_create_function_v2(c->poignee(), "laisser_ecriture", 0, SQLITE_UTF8, &laissee,
+                                       EcritureLaissee::laisser, nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  c->exec(
+      "CREATE TEMP TABLE trace (x);"
+      "CREATE TEMP TRIGGER laisse_ajout AFTER INSERT ON main.synchro_etat WHEN new.cle LIKE 'curseur:%' "
+      "BEGIN SELECT laisser_ecriture(); END;"
+      "CREATE TEMP TRIGGER laisse_change AFTER UPDATE ON main.synchro_etat WHEN new.cle LIKE 'curseur:%' "
+      "BEGIN SELECT laisser_ecriture(); END;");
+  auto r = recevoir_changements(*c, cle, store);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(base_occupee(r.error())) << r.error().texte;
+  EXPECT_EQ(r.error().genre, Erreur::Genre::Base);
+  EXPECT_EQ(r.error().code_sql, SQLITE_MISUSE);
+  EXPECT_EQ(r.error().texte, "validation refusée : une instruction qui écrit est restée en cours");
+  EXPECT_FALSE(c->dans_transaction());
+  EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 0);
+  EXPECT_EQ(*lire_curseur(*c, Voie::Nuage), 0u);
+  // Nothing left running, the next receive goes through.
+  sqlite3_reset(laissee.st);
+  c->exec("DROP TRIGGER temp.laisse_ajout; DROP TRIGGER temp.laisse_change;");
+  EXPECT_EQ(recevoir().appliques, 1u);
+  EXPECT_EQ(n("SELECT count(*) FROM arc WHERE titre = 'Bon'"), 1);
 }
 
 // A picture that cannot be kept (the cleaner refuses it, or its base64 does not decode) never stops

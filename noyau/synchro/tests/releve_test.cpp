@@ -8,6 +8,7 @@
 #include "noyau/synchro/releve.hpp"
 #include "noyau/synchro/tables.hpp"
 #include "noyau/synchro/tests/outils_synchro.hpp"
+#include "types/base64.hpp"
 
 namespace zarn::synchro {
 namespace {
@@ -92,6 +93,31 @@ TEST_F(Releve, EncodageDesLignes) {
   // Every line carries the clock of its entry.
   EXPECT_EQ(n("SELECT count(*) FROM synchro_ligne l JOIN synchro_journal j ON j.uuid = l.uuid AND j.hlc = l.hlc"),
             sales);
+}
+
+// A picture's change is journalled whole, with the picture's bytes as the row holds them. The large
+// entry goes without the journal's own check (which would copy it whole) and bounds SQLite's
+// cache while it is written; both are back as they were for what comes after.
+TEST_F(Releve, UneImageEntiereEtLeControleRemisApres) {
+  std::string image(3u << 20, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 2654435761u) >> 13);
+  {
+    SQLite::Statement st(*c,
+                         "INSERT INTO lore_image (manga_id, nom, genre_image, largeur, hauteur, origine, image) "
+                         "VALUES (1, 'Carte', 'image/png', 10, 10, 'import', ?1)");
+    st.bind(1, image.data(), static_cast<int>(image.size()));
+    st.exec();
+  }
+  const auto cache = n("PRAGMA cache_size");
+  ASSERT_TRUE(relever_changements(*c));
+  const auto changements = journal("uuid = '" + uuid("lore_image", 1) + "'");
+  ASSERT_EQ(changements.size(), 1u);
+  const auto& b64 = changements[0].colonnes.at("image").at("b64");
+  EXPECT_TRUE(lire_base64_standard(b64.get<std::string>()) == image);
+  EXPECT_EQ(n("PRAGMA cache_size"), cache);
+  EXPECT_EQ(n("PRAGMA ignore_check_constraints"), 0);
+  EXPECT_THROW(inscrire_au_journal(*c, 999, "u", "h", "{pas du JSON"), SQLite::Exception);
+  EXPECT_EQ(n("SELECT count(*) FROM synchro_journal WHERE seq = 999"), 0);
 }
 
 TEST_F(Releve, SuppressionsEtLignesOrphelines) {

@@ -1,6 +1,8 @@
-// HKDF and the sealed blob: known answers for both primitives, the blob's layout, and every way
-// a blob fails to open.
+// HKDF and the sealed blob: known answers for both primitives, the blob's layout, sealing and
+// opening in place, and every way a blob fails to open.
 #include <gtest/gtest.h>
+
+#include <sodium.h>
 
 #include "noyau/synchro/hkdf.hpp"
 #include "noyau/synchro/scellement.hpp"
@@ -129,6 +131,45 @@ TEST_F(Blob, Refus) {
       ASSERT_FALSE(r) << octet << ":" << bit;
       EXPECT_EQ(r.error(), modifie);
     }
+}
+
+// In place, in the room reserved for it: the cipher's own output laid out as a sealed copy is, for
+// texts across its block sizes, without a copy of the text; opened where it lies, the text again.
+TEST_F(Blob, SurPlaceSansCopie) {
+  const auto nonce = tableau_hexa<NoncePaquet>("404142434445464748494a4b4c4d4e4f5051525354555657");
+  for (std::size_t n : {0u, 1u, 63u, 64u, 65u, 511u, 512u, 513u, 70000u, 300001u}) {
+    std::string clair(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) clair[i] = static_cast<char>(i * 7 + n);
+    // The cipher's output, out of place.
+    std::string chiffre(n + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+    unsigned long long ecrits = 0;
+    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(chiffre.data()), &ecrits,
+                                                         reinterpret_cast<const unsigned char*>(clair.data()), n,
+                                                         reinterpret_cast<const unsigned char*>(AD.data()), AD.size(),
+                                                         nullptr, nonce.data(), cle.data()),
+              0);
+    const std::string attendu =
+        std::string(1, static_cast<char>(VERSION_PAQUET)) + std::string(nonce.begin(), nonce.end()) + chiffre;
+
+    std::string tampon;
+    tampon.reserve(n + SURCOUT_PAQUET);
+    tampon.assign(clair);
+    const char* ou = tampon.data();
+    ASSERT_TRUE(detail::sceller_sur_place_avec_nonce(cle, nonce, tampon, AD)) << n;
+    EXPECT_EQ(tampon, attendu) << n;
+    EXPECT_EQ(tampon.data(), ou) << n;
+    EXPECT_EQ(detail::sceller_avec_nonce(cle, nonce, clair, AD), attendu) << n;
+    ASSERT_TRUE(ouvrir_sur_place(cle, tampon, AD)) << n;
+    EXPECT_EQ(tampon, clair) << n;
+    EXPECT_EQ(tampon.data(), ou) << n;
+  }
+  // A blob that does not open leaves nothing of itself behind.
+  auto paquet = sceller_paquet(cle, "un texte", AD);
+  ASSERT_TRUE(paquet);
+  (*paquet)[30] ^= 1;
+  EXPECT_EQ(ouvrir_sur_place(cle, *paquet, AD),
+            Echec(Erreur::synchro("paquet illisible : clé différente ou paquet modifié", CauseSynchro::CleInvalide)));
+  EXPECT_EQ(*paquet, "");
 }
 
 TEST_F(Blob, VideDonneQuaranteEtUnOctets) {
