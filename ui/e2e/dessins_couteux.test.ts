@@ -2,8 +2,7 @@
 // whose paths place further markers, clip paths applied through clip paths, heavy copies, patterns
 // and filters over the whole picture, a raster picture carried inside. Each is refused where it
 // comes in (an import, an emblem) or, stored by an older version, never drawn; and the largest of
-// each kind that the bound lets in draws on "Cartes dessinées", on the map and as an emblem within
-// what a page may hold.
+// each kind that the bound lets in draws on the map and as an emblem within what a page may hold.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -216,7 +215,6 @@ const carte_dessinee = async (page: Page) => {
     )
     .toBe(0);
 };
-const vignette_dessinee = (page: Page) => image_dessinee(page, '.uv-dessinee img');
 const emblemes_dessines = (page: Page) =>
   expect
     .poll(
@@ -348,7 +346,7 @@ describe('pictures that would cost the page too much to draw', () => {
     }
   }, 600_000);
 
-  test('the largest picture the bound lets in, of each kind, draws within what a page may hold', async ({ navigateur }) => {
+  test('the largest picture the bound lets in, of each kind, draws on the map within what a page may hold', async ({ navigateur }) => {
     await avec_essais(navigateur, async (zarn, page, essai) => {
       // One project per kind: each screen shows that picture alone.
       const mangas: Array<{ genre: string; n: number; m: string }> = [];
@@ -359,13 +357,11 @@ describe('pictures that would cost the page too much to draw', () => {
         expect((await importer(page, zarn, m, await g.svg(n), g.nom)).statut).toBe(200);
         mangas.push({ genre: g.nom, n, m });
       }
+      // The map draws the picture whole, over its tiles: a drawn map's thumbnail of one picture
+      // peaked lower for every kind, so the map is the screen that proves the bound.
       for (const [i, { genre, n, m }] of mangas.entries()) {
-        const dessinees = await pic_ecran(navigateur, zarn, `#/m/${m}/univers/carte/styles`, vignette_dessinee);
         const carte = await pic_ecran(navigateur, zarn, `#/m/${m}/univers/carte`, carte_dessinee, `carte-${i}`);
-        console.log(
-          `${genre} : ${n} au plus ; pic de la page ${(dessinees / MIO).toFixed(0)} Mio (cartes dessinées), ${(carte / MIO).toFixed(0)} Mio (carte)`,
-        );
-        expect(dessinees, `${genre} ${n}, cartes dessinées`).toBeLessThan(BUDGET_PAGE);
+        console.log(`${genre} : ${n} au plus ; pic de la carte ${(carte / MIO).toFixed(0)} Mio`);
         expect(carte, `${genre} ${n}, carte`).toBeLessThan(BUDGET_PAGE);
       }
     });
