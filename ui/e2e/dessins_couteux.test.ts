@@ -361,7 +361,7 @@ describe('pictures that would cost the page too much to draw', () => {
       // peaked lower for every kind, so the map is the screen that proves the bound.
       for (const [i, { genre, n, m }] of mangas.entries()) {
         const carte = await pic_ecran(navigateur, zarn, `#/m/${m}/univers/carte`, carte_dessinee, `carte-${i}`);
-        console.log(`${genre} : ${n} au plus ; pic de la carte ${(carte / MIO).toFixed(0)} Mio`);
+        console.log(`${genre} : ${n} au plus ; pic de la carte ${(carte / MIO).toFixed(0)} Mio`);
         expect(carte, `${genre} ${n}, carte`).toBeLessThan(BUDGET_PAGE);
       }
     });
