@@ -4,26 +4,19 @@
 // cache beside the value itself, up to the connection's whole cache. Pages written go to the log
 // early instead; pages read are read again if needed.
 #include <cstddef>
-#include <cstdint>
 
-#include "noyau/base/connexion.hpp"
+#include "noyau/base/pragma_tenu.hpp"
 
 namespace zarn::synchro {
 
 // From this size a value is large.
 inline constexpr std::size_t VALEUR_GRANDE = 1u << 20;
 
-// The connection's cache bounded for the guard's life (a few MiB), as it was after.
-class PagesBornees {
+// The connection's cache bounded for the guard's life (2 MiB: the pragma's negative form counts
+// KiB), as it was after.
+class PagesBornees : PragmaTenu {
  public:
-  explicit PagesBornees(Connexion& c);
-  ~PagesBornees();
-  PagesBornees(const PagesBornees&) = delete;
-  PagesBornees& operator=(const PagesBornees&) = delete;
-
- private:
-  Connexion& c_;
-  std::int64_t avant_;
+  explicit PagesBornees(Connexion& c) : PragmaTenu(c, "cache_size", -2048) {}
 };
 
 }  // namespace zarn::synchro

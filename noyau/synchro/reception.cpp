@@ -79,11 +79,10 @@ Resultat<Recus> ouvrir_paquets(std::vector<PaquetRecu>& paquets, std::size_t deb
   return recus;
 }
 
-// The device part of a clock's text (after its second "-"); the whole text when it has none.
-std::string_view appareil_de(std::string_view hlc) {
-  const auto premier = hlc.find('-');
-  const auto second = premier == std::string_view::npos ? premier : hlc.find('-', premier + 1);
-  return second == std::string_view::npos ? hlc : hlc.substr(second + 1);
+// The device that stamped a clock's text; the whole text when it is not a clock.
+std::string appareil_de(std::string_view hlc) {
+  auto h = lire_hlc(hlc);
+  return h ? std::move(h->appareil) : std::string(hlc);
 }
 
 // Unsent as the store being received from sees it: an entry it was handed (up to its mark) is the
@@ -96,7 +95,7 @@ Resultat<NonEnvoyes> lire_non_envoyes(Connexion& c, Voie voie) {
   non_envoyees.lier(st);
   while (st.executeStep()) {
     auto [uuid, hlc] = TRY((lire_ligne<std::string, std::string_view>(st)));
-    uuids.insert_or_assign(std::move(uuid), std::string(appareil_de(hlc)));
+    uuids.insert_or_assign(std::move(uuid), appareil_de(hlc));
   }
   return uuids;
 }

@@ -4,9 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "noyau/base/ligne.hpp"
+#include "noyau/base/pragma_tenu.hpp"
 #include "noyau/journal.hpp"
 #include "noyau/synchro/changement.hpp"
 #include "noyau/synchro/description.hpp"
@@ -52,24 +51,9 @@ Resultat<std::unordered_map<std::string, std::vector<std::int64_t>>> entrees_non
 // The column's check (json_valid) set aside while one large entry is written: it would hold a whole
 // copy of the text beside this one and SQLite's record of it. The text is this writer's own, valid
 // by construction, as every smaller entry that the check still reads.
-class SansControle {
+class SansControle : PragmaTenu {
  public:
-  explicit SansControle(Connexion& c) : c_(c) {
-    SQLite::Statement st(c_, "PRAGMA ignore_check_constraints");
-    avant_ = st.executeStep() && st.getColumn(0).getInt() != 0;
-    c_.exec("PRAGMA ignore_check_constraints = ON");
-  }
-  ~SansControle() {
-    sqlite3_exec(c_.poignee(),
-                 avant_ ? "PRAGMA ignore_check_constraints = ON" : "PRAGMA ignore_check_constraints = OFF", nullptr,
-                 nullptr, nullptr);
-  }
-  SansControle(const SansControle&) = delete;
-  SansControle& operator=(const SansControle&) = delete;
-
- private:
-  Connexion& c_;
-  bool avant_ = false;
+  explicit SansControle(Connexion& c) : PragmaTenu(c, "ignore_check_constraints", 1) {}
 };
 
 // This device's date ran ahead and is right again: every row whose version it stamped then, its
